@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the hosts need.
+# Idempotent: when everything is present it only checks and returns.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev libfuzzer-14-dev
+  # libraries the application and engine use
+  zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libfreetype-dev libminizip-dev libtinyxml2-dev
+  rapidjson-dev libflatbuffers-dev flatbuffers-compiler libxxhash-dev libtinyobjloader-dev uthash-dev
+  # 2D drawing and text for the platform stand-ins
+  libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
+  # GL: EGL and OpenGL ES 2.0 on Mesa (llvmpipe when headless)
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  # audio
+  libopenal-dev libsndfile1-dev
+  # storage
+  libsqlite3-dev
+  # desktop window
+  libsdl2-dev xvfb xauth
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
