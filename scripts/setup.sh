@@ -23,11 +23,14 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )
 
+# One dpkg-query for the whole list keeps the "everything present" case well under a second.
+declare -A present=()
+while read -r name state; do
+  [ "$state" = "installed" ] && present[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  [ -n "${present[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
