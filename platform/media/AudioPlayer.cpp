@@ -1,0 +1,241 @@
+#include "platform/media/AudioPlayer.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// One device and context for the whole program, opened on first use. A failure is
+// remembered so a machine without audio does not retry on every sound.
+struct AudioDevice {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    bool tried = false;
+
+    bool open() {
+        if (tried)
+            return context != nullptr;
+        tried = true;
+        device = alcOpenDevice(nullptr);
+        if (!device) {
+            std::fprintf(stderr, "[media] no audio device; sounds stay silent\n");
+            return false;
+        }
+        context = alcCreateContext(device, nullptr);
+        if (!context || !alcMakeContextCurrent(context)) {
+            std::fprintf(stderr, "[media] could not create an audio context; sounds stay silent\n");
+            if (context)
+                alcDestroyContext(context);
+            alcCloseDevice(device);
+            context = nullptr;
+            device = nullptr;
+            return false;
+        }
+        return true;
+    }
+};
+
+AudioDevice& audioDevice() {
+    static AudioDevice device;
+    return device;
+}
+
+std::vector<AudioPlayer*>& livePlayers() {
+    static std::vector<AudioPlayer*> players;
+    return players;
+}
+
+// libsndfile reads from memory through these callbacks.
+struct MemoryFile {
+    std::span<const std::uint8_t> bytes;
+    sf_count_t offset = 0;
+};
+
+sf_count_t memLength(void* user) {
+    return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size());
+}
+
+sf_count_t memSeek(sf_count_t offset, int whence, void* user) {
+    auto* file = static_cast<MemoryFile*>(user);
+    sf_count_t base = 0;
+    if (whence == SEEK_CUR)
+        base = file->offset;
+    if (whence == SEEK_END)
+        base = static_cast<sf_count_t>(file->bytes.size());
+    sf_count_t target = base + offset;
+    if (target < 0 || target > static_cast<sf_count_t>(file->bytes.size()))
+        return -1;
+    file->offset = target;
+    return file->offset;
+}
+
+sf_count_t memRead(void* ptr, sf_count_t count, void* user) {
+    auto* file = static_cast<MemoryFile*>(user);
+    sf_count_t left = static_cast<sf_count_t>(file->bytes.size()) - file->offset;
+    sf_count_t n = std::clamp<sf_count_t>(count, 0, std::max<sf_count_t>(left, 0));
+    if (n > 0)
+        std::memcpy(ptr, file->bytes.data() + file->offset, static_cast<std::size_t>(n));
+    file->offset += n;
+    return n;
+}
+
+sf_count_t memWrite(const void*, sf_count_t, void*) {
+    return 0;
+}
+sf_count_t memTell(void* user) {
+    return static_cast<MemoryFile*>(user)->offset;
+}
+
+}  // namespace
+
+std::unique_ptr<AudioPlayer> AudioPlayer::fromData(std::span<const std::uint8_t> bytes, std::string* error) {
+    auto fail = [&](const std::string& why) -> std::unique_ptr<AudioPlayer> {
+        if (error)
+            *error = why;
+        return nullptr;
+    };
+    if (bytes.empty())
+        return fail("empty sound data");
+    MemoryFile file{bytes, 0};
+    SF_VIRTUAL_IO io{memLength, memSeek, memRead, memWrite, memTell};
+    SF_INFO info{};
+    SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &file);
+    if (!sf)
+        return fail(std::string("undecodable sound: ") + sf_strerror(nullptr));
+    // OpenAL plays mono and stereo; refuse anything else rather than mix it down badly.
+    if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 || info.frames <= 0 ||
+        info.frames > 48000LL * 60 * 10) {
+        sf_close(sf);
+        return fail("unsupported sound layout");
+    }
+    std::unique_ptr<AudioPlayer> player(new AudioPlayer());
+    player->samples_.resize(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
+    sf_count_t got = sf_readf_short(sf, player->samples_.data(), info.frames);
+    sf_close(sf);
+    if (got <= 0)
+        return fail("sound has no samples");
+    player->frames_ = static_cast<std::size_t>(got);
+    player->samples_.resize(player->frames_ * static_cast<std::size_t>(info.channels));
+    player->sampleRate_ = info.samplerate;
+    player->channels_ = info.channels;
+    livePlayers().push_back(player.get());
+    return player;
+}
+
+std::unique_ptr<AudioPlayer> AudioPlayer::fromFile(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error)
+            *error = "cannot open " + path;
+        return nullptr;
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return fromData(bytes, error);
+}
+
+AudioPlayer::~AudioPlayer() {
+    auto& players = livePlayers();
+    players.erase(std::remove(players.begin(), players.end(), this), players.end());
+    if (source_) {
+        alSourceStop(source_);
+        alDeleteSources(1, &source_);
+    }
+    if (buffer_)
+        alDeleteBuffers(1, &buffer_);
+}
+
+void AudioPlayer::setVolume(float volume) {
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
+    if (source_)
+        alSourcef(source_, AL_GAIN, volume_);
+}
+
+bool AudioPlayer::prepare() {
+    if (source_)
+        return true;
+    if (!audioDevice().open())
+        return false;
+    alGetError();
+    alGenBuffers(1, &buffer_);
+    ALenum format = channels_ == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+    alBufferData(buffer_, format, samples_.data(),
+                 static_cast<ALsizei>(samples_.size() * sizeof(std::int16_t)), sampleRate_);
+    alGenSources(1, &source_);
+    if (alGetError() != AL_NO_ERROR) {
+        std::fprintf(stderr, "[media] could not prepare a sound on the device\n");
+        if (source_)
+            alDeleteSources(1, &source_);
+        if (buffer_)
+            alDeleteBuffers(1, &buffer_);
+        source_ = buffer_ = 0;
+        return false;
+    }
+    alSourcei(source_, AL_BUFFER, static_cast<ALint>(buffer_));
+    alSourcei(source_, AL_LOOPING, AL_FALSE);
+    alSourcef(source_, AL_GAIN, volume_);
+    samples_.clear();
+    samples_.shrink_to_fit();
+    return true;
+}
+
+bool AudioPlayer::play() {
+    if (!prepare())
+        return false;
+    if (isPlaying())
+        return true;
+    alSourcei(source_, AL_LOOPING, AL_FALSE);
+    alSourcePlay(source_);
+    started_ = true;
+    return true;
+}
+
+void AudioPlayer::stop() {
+    if (source_)
+        alSourceStop(source_);
+}
+
+bool AudioPlayer::isPlaying() const {
+    if (!source_)
+        return false;
+    ALint state = AL_STOPPED;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING;
+}
+
+double AudioPlayer::duration() const {
+    return sampleRate_ > 0 ? static_cast<double>(frames_) / sampleRate_ : 0.0;
+}
+
+bool AudioPlayer::checkFinished() {
+    if (!started_ || isPlaying())
+        return false;
+    started_ = false;
+    return true;
+}
+
+void AudioPlayer::pollPlayers() {
+    // Copy first: a callback may destroy or create players.
+    std::vector<AudioPlayer*> players = livePlayers();
+    for (AudioPlayer* player : players) {
+        auto& live = livePlayers();
+        if (std::find(live.begin(), live.end(), player) == live.end())
+            continue;
+        if (player->checkFinished() && player->finished_)
+            player->finished_(*player, true);
+    }
+}
+
+bool AudioPlayer::deviceAvailable() {
+    return audioDevice().open();
+}
+
+}  // namespace platform

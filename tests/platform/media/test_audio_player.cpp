@@ -1,0 +1,89 @@
+#include "platform/media/AudioPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/platform/media/WavFixture.h"
+
+using platform::AudioPlayer;
+using testing_media::makeWav;
+
+TEST(AudioPlayer, DecodesMonoAndStereoWav) {
+    auto mono = AudioPlayer::fromData(makeWav(0.5, 1, 8000));
+    ASSERT_NE(mono, nullptr);
+    EXPECT_EQ(mono->channels(), 1);
+    EXPECT_EQ(mono->sampleRate(), 8000);
+    EXPECT_EQ(mono->frameCount(), 4000u);
+    EXPECT_DOUBLE_EQ(mono->duration(), 0.5);
+
+    auto stereo = AudioPlayer::fromData(makeWav(0.25, 2, 16000));
+    ASSERT_NE(stereo, nullptr);
+    EXPECT_EQ(stereo->channels(), 2);
+}
+
+TEST(AudioPlayer, RefusesBadDataWithAnError) {
+    std::vector<std::uint8_t> garbage(100, 0x5a);
+    std::vector<std::uint8_t> truncated = makeWav(0.1);
+    truncated.resize(20);
+    for (const auto& bytes : {std::vector<std::uint8_t>{}, garbage, truncated, makeWav(0.1, 3)}) {
+        std::string error;
+        EXPECT_EQ(AudioPlayer::fromData(bytes, &error), nullptr);
+        EXPECT_FALSE(error.empty());
+    }
+    std::string error;
+    EXPECT_EQ(AudioPlayer::fromFile("/nonexistent/sound.wav", &error), nullptr);
+    EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+TEST(AudioPlayer, VolumeIsClamped) {
+    auto player = AudioPlayer::fromData(makeWav(0.1));
+    ASSERT_NE(player, nullptr);
+    player->setVolume(0.3f);
+    EXPECT_FLOAT_EQ(player->volume(), 0.3f);
+    player->setVolume(4.0f);
+    EXPECT_FLOAT_EQ(player->volume(), 1.0f);
+    player->setVolume(-1.0f);
+    EXPECT_FLOAT_EQ(player->volume(), 0.0f);
+}
+
+// Runs on openal-soft's null output: playback advances in real time without hardware.
+TEST(AudioPlayer, PlaysOnceAndReportsTheEndOnce) {
+    if (!AudioPlayer::deviceAvailable())
+        GTEST_SKIP() << "no OpenAL device";
+    auto player = AudioPlayer::fromData(makeWav(0.05));
+    ASSERT_NE(player, nullptr);
+    int finished = 0;
+    player->setFinishedCallback([&](AudioPlayer&, bool ok) {
+        EXPECT_TRUE(ok);
+        ++finished;
+    });
+    ASSERT_TRUE(player->prepare());
+    EXPECT_FALSE(player->isPlaying());
+    ASSERT_TRUE(player->play());
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_TRUE(player->play());  // still playing: not restarted, still fine
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (player->isPlaying() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(player->isPlaying());
+    AudioPlayer::pollPlayers();
+    AudioPlayer::pollPlayers();
+    EXPECT_EQ(finished, 1);
+}
+
+TEST(AudioPlayer, TwoPlayersPlayTogether) {
+    if (!AudioPlayer::deviceAvailable())
+        GTEST_SKIP() << "no OpenAL device";
+    auto a = AudioPlayer::fromData(makeWav(1.0));
+    auto b = AudioPlayer::fromData(makeWav(1.0));
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(a->play());
+    ASSERT_TRUE(b->play());
+    EXPECT_TRUE(a->isPlaying());
+    EXPECT_TRUE(b->isPlaying());
+    a->stop();
+    EXPECT_FALSE(a->isPlaying());
+    EXPECT_TRUE(b->isPlaying());
+}
