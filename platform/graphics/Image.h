@@ -1,0 +1,81 @@
+// Immutable bitmap images: decode (PNG, JPEG), encode (PNG, JPEG), crop, scale, hash.
+// Pixels are kept premultiplied ARGB32: one native-endian uint32 per pixel, 0xAARRGGBB,
+// rows top to bottom, `stride()` bytes apart. Copies share the pixels (cheap to pass).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
+
+namespace platform {
+
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class Image {
+  public:
+    // A null image: draws nothing, size 0.
+    Image() = default;
+
+    // Bad or truncated data, an unknown format or a picture too large to hold
+    // (over 16384 pixels a side) give nullopt and one log line, never a crash.
+    static std::optional<Image> decode(std::span<const uint8_t> bytes, double scale = 1);
+    static std::optional<Image> load(const std::string& path, double scale = 1);
+    // Premultiplied ARGB32 pixels as described above; `stride` 0 means width * 4.
+    // Nullopt for a non-positive or too large size or too little data.
+    static std::optional<Image> fromARGB32(int width, int height, const uint32_t* pixels, int stride = 0,
+                                           double scale = 1);
+
+    bool isNull() const { return impl_ == nullptr; }
+    explicit operator bool() const { return !isNull(); }
+    int pixelWidth() const;
+    int pixelHeight() const;
+    // Pixels per point (2 on a retina-style bitmap); size() is in points.
+    double scale() const;
+    Size size() const;
+
+    const uint32_t* data() const;
+    int stride() const;
+    // Straight RGBA of one pixel; transparent black outside the image.
+    Color pixelAt(int x, int y) const;
+    // The raw premultiplied ARGB32 value of one pixel; 0 outside the image.
+    uint32_t rawPixelAt(int x, int y) const;
+
+    // The part of the image inside `r` (intersected with the image); null when empty.
+    Image cropped(const PixelRect& r) const;
+    // Redrawn at a new pixel size with high-quality filtering; null for a size of 0.
+    Image scaledTo(int width, int height) const;
+    // The same pixels with another point scale.
+    Image withScale(double scale) const;
+
+    // Hash of size and pixels; equal pictures hash equal whatever their origin.
+    uint64_t contentHash() const;
+
+    // Empty vector when the image is null or encoding fails.
+    std::vector<uint8_t> encodePNG() const;
+    // quality 0..1, 0.9 by default; JPEG has no alpha, so pixels are put over black.
+    std::vector<uint8_t> encodeJPEG(double quality = 0.9) const;
+    // Written atomically (temporary file then rename); false with a log line on failure.
+    bool writePNG(const std::string& path) const;
+    bool writeJPEG(const std::string& path, double quality = 0.9) const;
+
+    struct Impl;
+    // For the drawing code of this module.
+    const Impl* impl() const { return impl_.get(); }
+    explicit Image(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
+
+  private:
+    std::shared_ptr<const Impl> impl_;
+};
+
+}  // namespace platform
