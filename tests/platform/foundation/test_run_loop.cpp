@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+
+using platform::RunLoop;
+using platform::ScopedVirtualClock;
+
+namespace {
+
+struct Target {
+    explicit Target(std::vector<std::string>* l) : log(l) {}
+    std::vector<std::string>* log;
+    ~Target() { log->push_back("destroyed"); }
+};
+
+class RunLoopTest : public ::testing::Test {
+  protected:
+    ScopedVirtualClock clock_;
+    RunLoop& loop_ = RunLoop::main();
+    std::vector<std::string> log_;
+
+    std::function<void()> note(std::string s) {
+        return [this, s] { log_.push_back(s); };
+    }
+};
+
+TEST_F(RunLoopTest, ItemsRunInTimeOrderAndTiesInSchedulingOrder) {
+    auto obj = std::make_shared<int>(0);
+    loop_.perform(obj, "b", {}, 0.2, note("perform b @0.2"));
+    auto t = loop_.scheduleTimer(0.1, false, [this](platform::Timer&) { log_.push_back("timer @0.1"); });
+    loop_.perform(obj, "a", {}, 0.1, note("perform a @0.1"));
+    loop_.nextTurn(note("next turn"));
+    loop_.dispatchAsync(note("dispatched"));
+    loop_.perform(obj, "c", {}, 0.2, note("perform c @0.2"));
+
+    loop_.advance(0.05);
+    EXPECT_EQ(log_, (std::vector<std::string>{"next turn", "dispatched"}));
+    loop_.advance(0.5);
+    EXPECT_EQ(log_, (std::vector<std::string>{"next turn", "dispatched", "timer @0.1", "perform a @0.1",
+                                              "perform b @0.2", "perform c @0.2"}));
+    EXPECT_DOUBLE_EQ(loop_.now(), 0.55);
+    EXPECT_FALSE(t->isValid());
+}
+
+TEST_F(RunLoopTest, ZeroDelayWorkScheduledDuringATurnWaitsForTheNextTurn) {
+    int hookCalls = 0;
+    loop_.addEndOfTurnHook([&] { log_.push_back("end of turn " + std::to_string(++hookCalls)); });
+    loop_.nextTurn([this] {
+        log_.push_back("first");
+        loop_.nextTurn(note("second"));
+    });
+    EXPECT_TRUE(loop_.runOnce());
+    EXPECT_EQ(log_, (std::vector<std::string>{"first", "end of turn 1"}));
+    loop_.advance(0);
+    EXPECT_EQ(log_.back(), "end of turn 2");
+    EXPECT_EQ(log_[2], "second");
+}
+
+TEST_F(RunLoopTest, RepeatingTimerFiresOnItsGridUntilInvalidated) {
+    std::vector<double> fires;
+    auto timer = loop_.scheduleTimer(1.0 / 30, true, [&](platform::Timer& t) {
+        fires.push_back(loop_.now());
+        if (fires.size() == 4) {
+            t.invalidate();  // from inside its own action
+        }
+    });
+    loop_.advance(1.0);
+    ASSERT_EQ(fires.size(), 4u);
+    EXPECT_NEAR(fires[3], 4.0 / 30, 1e-9);
+    EXPECT_FALSE(timer->isValid());
+    EXPECT_EQ(loop_.pendingCount(), 0u);
+}
+
+TEST_F(RunLoopTest, CancelMatchesTargetSelectorAndArgument) {
+    auto a = std::make_shared<int>(1);
+    auto b = std::make_shared<int>(2);
+    auto card = std::make_shared<std::string>("card");
+    loop_.perform(a, "fit", {}, 0.1, note("a fit nil"));
+    loop_.perform(a, "fit", 3, 0.1, note("a fit 3"));
+    loop_.perform(a, "fit", card, 0.1, note("a fit card"));
+    loop_.perform(a, "remove", {}, 0.1, note("a remove"));
+    loop_.perform(b, "fit", {}, 0.1, note("b fit"));
+
+    EXPECT_EQ(loop_.cancelPerforms(a.get(), "fit", 3.0), 1);  // numbers compare by value
+    EXPECT_EQ(loop_.cancelPerforms(a.get(), "fit", std::make_shared<std::string>("card")), 0);  // identity
+    EXPECT_EQ(loop_.cancelPerforms(a.get(), "fit", card), 1);
+    EXPECT_EQ(loop_.cancelPerforms(a.get(), "fit", {}), 1);
+    loop_.advance(1);
+    EXPECT_EQ(log_, (std::vector<std::string>{"a remove", "b fit"}));
+}
+
+TEST_F(RunLoopTest, PendingPerformKeepsTargetAliveUntilRunOrCancelled) {
+    std::weak_ptr<Target> ran, cancelled;
+    {
+        auto t1 = std::make_shared<Target>(&log_);
+        auto t2 = std::make_shared<Target>(&log_);
+        ran = t1;
+        cancelled = t2;
+        loop_.perform(t1, "go", {}, 0.5, [raw = t1.get(), this] { log_.push_back(raw ? "ran" : "?"); });
+        loop_.perform(t2, "go", {}, 0.5, note("must not run"));
+    }
+    EXPECT_FALSE(ran.expired());
+    EXPECT_EQ(loop_.cancelAllPerforms(cancelled.lock().get()), 1);
+    EXPECT_TRUE(cancelled.expired());
+    loop_.advance(1);
+    EXPECT_TRUE(ran.expired());
+    EXPECT_EQ(log_, (std::vector<std::string>{"destroyed", "ran", "destroyed"}));
+}
+
+TEST_F(RunLoopTest, PerformCancelledFromInsideAnotherDueAtTheSameTimeDoesNotRun) {
+    auto obj = std::make_shared<int>(0);
+    loop_.perform(obj, "first", {}, 0.3, [this, raw = obj.get()] {
+        log_.push_back("first");
+        loop_.cancelPerforms(raw, "second", {});
+    });
+    loop_.perform(obj, "second", {}, 0.3, note("second"));
+    loop_.advance(1);
+    EXPECT_EQ(log_, (std::vector<std::string>{"first"}));
+}
+
+TEST_F(RunLoopTest, NestedPumpingRunsLaterWorkAndMovesTheClock) {
+    auto obj = std::make_shared<int>(0);
+    loop_.perform(obj, "outer", {}, 0.1, [this] {
+        log_.push_back("outer start");
+        loop_.runFor(0.5);  // a handler that waits for an animation
+        log_.push_back("outer end");
+    });
+    loop_.perform(obj, "inner", {}, 0.3,
+                  [this] { log_.push_back("inner at " + std::to_string(loop_.now())); });
+    loop_.perform(obj, "after", {}, 0.7, note("after"));
+    loop_.advance(0.2);
+    EXPECT_EQ(log_, (std::vector<std::string>{"outer start", "inner at 0.300000", "outer end"}));
+    EXPECT_DOUBLE_EQ(loop_.now(), 0.6);  // time never goes back after a nested step
+    loop_.advance(0.2);
+    EXPECT_EQ(log_.back(), "after");
+}
+
+TEST_F(RunLoopTest, RunUntilStopsWhenThePredicateHoldsOrTimesOut) {
+    bool done = false;
+    loop_.scheduleTimer(0.25, false, [&](platform::Timer&) { done = true; });
+    EXPECT_TRUE(loop_.runUntil([&] { return done; }, 5));
+    EXPECT_DOUBLE_EQ(loop_.now(), 0.25);
+    EXPECT_FALSE(loop_.runUntil([] { return false; }, 1));
+    EXPECT_DOUBLE_EQ(loop_.now(), 1.25);
+}
+
+TEST_F(RunLoopTest, DispatchFromOtherThreadsRunsOnTheMainLoopInOrder) {
+    std::atomic<int> sum{0};
+    std::vector<int> order;
+    std::thread worker([&] {
+        for (int i = 0; i < 100; ++i) {
+            loop_.dispatchAsync([&, i] {
+                order.push_back(i);
+                sum += i;
+            });
+        }
+    });
+    worker.join();
+    loop_.advance(0);
+    EXPECT_EQ(sum.load(), 4950);
+    ASSERT_EQ(order.size(), 100u);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+}
+
+TEST_F(RunLoopTest, ResetDropsEverythingAndReleasesTargets) {
+    std::weak_ptr<Target> weak;
+    {
+        auto t = std::make_shared<Target>(&log_);
+        weak = t;
+        loop_.perform(t, "x", {}, 1, note("never"));
+    }
+    auto timer = loop_.scheduleTimer(1, true, [](platform::Timer&) {});
+    RunLoop::resetMain();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_FALSE(timer->isValid());
+    EXPECT_EQ(loop_.pendingCount(), 0u);
+    EXPECT_FALSE(loop_.hasVirtualClock());
+}
+
+TEST(RunLoopRealClock, RunForWaitsForRealTimers) {
+    RunLoop loop;
+    bool fired = false;
+    loop.scheduleTimer(0.02, false, [&](platform::Timer&) { fired = true; });
+    double start = loop.now();
+    EXPECT_TRUE(loop.runUntil([&] { return fired; }, 2.0));
+    EXPECT_GE(loop.now() - start, 0.019);
+}
+
+}  // namespace
