@@ -1,0 +1,688 @@
+#include "platform/layers/Layer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/layers/Transaction.h"
+#include "platform/layers/TransactionInternal.h"
+
+namespace platform {
+
+namespace detail {
+
+struct AnimationRecord {
+    std::string key;
+    std::shared_ptr<Animation> animation;
+    double beginTime = 0;
+    std::vector<std::shared_ptr<TransactionGroup>> groups;
+    bool stopped = false;
+};
+
+}  // namespace detail
+
+namespace {
+
+constexpr const char* kEndSelector = "layerAnimationEnd";
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+void notifyStop(const std::shared_ptr<detail::AnimationRecord>& record, bool finished) {
+    const Animation& animation = *record->animation;
+    if (auto delegate = animation.delegate()) {
+        delegate->animationDidStop(animation, finished);
+    }
+    if (animation.stopHandler()) {
+        animation.stopHandler()(animation, finished);
+    }
+    auto groups = std::move(record->groups);
+    record->groups.clear();
+    for (auto& group : groups) {
+        group->animationEnded();
+    }
+}
+
+// The transform restricted to the layer's plane (z = 0), projected: (x, y, 1) times the 3x3 of
+// rows 1, 2, 4 and columns 1, 2, 4, then divided by w.
+Point applyPlane(const Transform3D& m, Point p) {
+    double x = p.x * m.m11 + p.y * m.m21 + m.m41;
+    double y = p.x * m.m12 + p.y * m.m22 + m.m42;
+    double w = p.x * m.m14 + p.y * m.m24 + m.m44;
+    if (w == 0) {
+        return {kNaN, kNaN};
+    }
+    return {x / w, y / w};
+}
+
+Point unapplyPlane(const Transform3D& m, Point p) {
+    const double a = m.m11, b = m.m12, c = m.m14;
+    const double d = m.m21, e = m.m22, f = m.m24;
+    const double g = m.m41, h = m.m42, i = m.m44;
+    // Inverse of the 3x3 [[a b c][d e f][g h i]] by cofactors.
+    double A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+    double det = a * A + b * B + c * C;
+    if (std::fabs(det) < 1e-12) {
+        return {kNaN, kNaN};
+    }
+    double D = -(b * i - c * h), E = a * i - c * g, F = -(a * h - b * g);
+    double G = b * f - c * e, H = -(a * f - c * d), I = a * e - b * d;
+    // Row vector (px, py, 1) times the inverse (the transposed cofactors over det).
+    double x = (p.x * A + p.y * D + G) / det;
+    double y = (p.x * B + p.y * E + H) / det;
+    double w = (p.x * C + p.y * F + I) / det;
+    if (w == 0) {
+        return {kNaN, kNaN};
+    }
+    return {x / w, y / w};
+}
+
+Rect boxAround(const Point (&pts)[4]) {
+    double minX = pts[0].x, maxX = pts[0].x, minY = pts[0].y, maxY = pts[0].y;
+    for (const Point& p : pts) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+}  // namespace
+
+Layer::Layer() : alive_(std::make_shared<Layer*>(this)) {
+    detail::noteChange();
+}
+
+Layer::~Layer() {
+    *alive_ = nullptr;
+    for (auto& sub : sublayers_) {
+        sub->superlayer_ = nullptr;
+    }
+    // A layer that goes away takes its animations with it: transactions waiting for them must
+    // not wait for ever. Delegates are not told (the layer may be the delegate).
+    if (!animations_.empty()) {
+        RunLoop& loop = RunLoop::main();
+        for (auto& record : animations_) {
+            if (record->stopped) {
+                continue;
+            }
+            record->stopped = true;
+            loop.cancelPerforms(record.get(), kEndSelector, {});
+            if (!record->groups.empty()) {
+                loop.nextTurn([groups = std::move(record->groups)] {
+                    for (auto& g : groups) {
+                        g->animationEnded();
+                    }
+                });
+            }
+        }
+    }
+}
+
+// ---- Tree -------------------------------------------------------------------------------------
+
+bool Layer::acceptsSublayer(const Layer* layer) const {
+    if (layer == nullptr) {
+        logLine("layers", "refused to add a null sublayer");
+        return false;
+    }
+    if (layer == this || isDescendantOf(layer)) {
+        logLine("layers", "refused to add %s inside itself", layer->description().c_str());
+        return false;
+    }
+    return true;
+}
+
+void Layer::insertAt(std::shared_ptr<Layer> layer, int index) {
+    if (layer->superlayer_ != nullptr) {
+        layer->removeFromSuperlayer();
+    }
+    index = std::clamp(index, 0, static_cast<int>(sublayers_.size()));
+    layer->superlayer_ = this;
+    sublayers_.insert(sublayers_.begin() + index, std::move(layer));
+    detail::noteChange();
+}
+
+bool Layer::addSublayer(std::shared_ptr<Layer> layer) {
+    if (!acceptsSublayer(layer.get())) {
+        return false;
+    }
+    // Moving a sublayer to the top of the same superlayer: after its removal the count is one less.
+    insertAt(std::move(layer), std::numeric_limits<int>::max());
+    return true;
+}
+
+bool Layer::insertSublayer(std::shared_ptr<Layer> layer, int index) {
+    if (!acceptsSublayer(layer.get())) {
+        return false;
+    }
+    insertAt(std::move(layer), index);
+    return true;
+}
+
+bool Layer::insertSublayerBelow(std::shared_ptr<Layer> layer, const Layer* sibling) {
+    if (!acceptsSublayer(layer.get())) {
+        return false;
+    }
+    if (layer->superlayer_ == this) {
+        layer->removeFromSuperlayer();
+    }
+    int index = indexOfSublayer(sibling);
+    insertAt(std::move(layer), index < 0 ? 0 : index);
+    return true;
+}
+
+bool Layer::insertSublayerAbove(std::shared_ptr<Layer> layer, const Layer* sibling) {
+    if (!acceptsSublayer(layer.get())) {
+        return false;
+    }
+    if (layer->superlayer_ == this) {
+        layer->removeFromSuperlayer();
+    }
+    int index = indexOfSublayer(sibling);
+    insertAt(std::move(layer), index < 0 ? std::numeric_limits<int>::max() : index + 1);
+    return true;
+}
+
+void Layer::removeFromSuperlayer() {
+    Layer* parent = superlayer_;
+    if (parent == nullptr) {
+        return;
+    }
+    auto keep = weak_from_this().lock();  // the superlayer may hold the last reference
+    auto& siblings = parent->sublayers_;
+    auto it =
+        std::find_if(siblings.begin(), siblings.end(), [this](const auto& s) { return s.get() == this; });
+    superlayer_ = nullptr;
+    if (it != siblings.end()) {
+        siblings.erase(it);
+    }
+    detail::noteChange();
+}
+
+int Layer::indexOfSublayer(const Layer* layer) const {
+    for (size_t i = 0; i < sublayers_.size(); ++i) {
+        if (sublayers_[i].get() == layer) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool Layer::isDescendantOf(const Layer* ancestor) const {
+    for (const Layer* l = superlayer_; l != nullptr; l = l->superlayer_) {
+        if (l == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Layer* Layer::rootLayer() {
+    Layer* l = this;
+    while (l->superlayer_ != nullptr) {
+        l = l->superlayer_;
+    }
+    return l;
+}
+
+// ---- Model changes ----------------------------------------------------------------------------
+
+bool Layer::shouldAnimateImplicitly(std::string_view) const {
+    return superlayer_ != nullptr;
+}
+
+void Layer::changeModel(std::string_view actionKey, const LayerState& next) {
+    AnimationValue before, after;
+    readKeyPath(model_, actionKey, before);
+    readKeyPath(next, actionKey, after);
+    if (before == after) {
+        model_ = next;
+        return;
+    }
+    detail::noteChange();
+    bool animate = !Transaction::disableActions() && Transaction::animationDuration() > 0 &&
+                   shouldAnimateImplicitly(actionKey);
+    AnimationValue from;
+    if (animate) {
+        readKeyPath(presentationState(), actionKey, from);
+    }
+    bool sizeChanged = !(next.bounds.size == model_.bounds.size);
+    model_ = next;
+    if (sizeChanged && needsDisplayOnBoundsChange_) {
+        setNeedsDisplay();
+    }
+    if (animate) {
+        BasicAnimation action{std::string(actionKey)};
+        action.setFromValue(from);
+        action.setDuration(Transaction::animationDuration());
+        action.setTimingFunction(Transaction::timingFunction());
+        addAnimation(action, std::string(actionKey));
+    }
+}
+
+void Layer::setBounds(const Rect& bounds) {
+    LayerState next = model_;
+    next.bounds = bounds;
+    changeModel("bounds", next);
+}
+
+void Layer::setPosition(const Point& position) {
+    LayerState next = model_;
+    next.position = position;
+    changeModel("position", next);
+}
+
+void Layer::setAnchorPoint(const Point& anchor) {
+    LayerState next = model_;
+    next.anchorPoint = anchor;
+    changeModel("anchorPoint", next);
+}
+
+void Layer::setZPosition(double z) {
+    LayerState next = model_;
+    next.zPosition = z;
+    changeModel("zPosition", next);
+}
+
+void Layer::setTransform(const Transform3D& t) {
+    LayerState next = model_;
+    next.transform = t;
+    changeModel("transform", next);
+}
+
+void Layer::setSublayerTransform(const Transform3D& t) {
+    LayerState next = model_;
+    next.sublayerTransform = t;
+    changeModel("sublayerTransform", next);
+}
+
+void Layer::setOpacity(double opacity) {
+    LayerState next = model_;
+    next.opacity = opacity;
+    changeModel("opacity", next);
+}
+
+void Layer::setBackgroundColor(std::optional<Color> color) {
+    LayerState next = model_;
+    next.backgroundColor = color;
+    changeModel("backgroundColor", next);
+}
+
+void Layer::setBorderColor(std::optional<Color> color) {
+    LayerState next = model_;
+    next.borderColor = color;
+    changeModel("borderColor", next);
+}
+
+void Layer::setBorderWidth(double width) {
+    LayerState next = model_;
+    next.borderWidth = width;
+    changeModel("borderWidth", next);
+}
+
+void Layer::setCornerRadius(double radius) {
+    LayerState next = model_;
+    next.cornerRadius = radius;
+    changeModel("cornerRadius", next);
+}
+
+void Layer::setHidden(bool hidden) {
+    detail::noteChange();
+    hidden_ = hidden;
+}
+
+void Layer::setMask(std::shared_ptr<Layer> mask) {
+    if (mask.get() == this) {
+        logLine("layers", "refused to make a layer its own mask");
+        return;
+    }
+    detail::noteChange();
+    mask_ = std::move(mask);
+}
+
+void Layer::setContentsScale(double scale) {
+    if (std::isfinite(scale) && scale > 0) {
+        contentsScale_ = scale;
+    }
+}
+
+Rect Layer::frame() const {
+    const Rect& b = model_.bounds;
+    Point corners[4] = {convertToSuperlayer({b.minX(), b.minY()}), convertToSuperlayer({b.maxX(), b.minY()}),
+                        convertToSuperlayer({b.minX(), b.maxY()}), convertToSuperlayer({b.maxX(), b.maxY()})};
+    return boxAround(corners);
+}
+
+void Layer::setFrame(const Rect& frame) {
+    Rect f = frame.standardized();
+    LayerState next = model_;
+    next.bounds.size = f.size;
+    changeModel("bounds", next);
+    next.position = {f.x() + model_.anchorPoint.x * f.width(), f.y() + model_.anchorPoint.y * f.height()};
+    changeModel("position", next);
+}
+
+AnimationValue Layer::valueForKeyPath(std::string_view keyPath) const {
+    AnimationValue v;
+    readKeyPath(model_, keyPath, v);
+    return v;
+}
+
+bool Layer::setValueForKeyPath(std::string_view keyPath, const AnimationValue& value) {
+    std::string_view actionKey = actionKeyForKeyPath(keyPath);
+    LayerState next = model_;
+    if (actionKey.empty() || !writeKeyPath(next, keyPath, value)) {
+        logLine("layers", "no settable value at key path \"%.*s\"", static_cast<int>(keyPath.size()),
+                keyPath.data());
+        return false;
+    }
+    changeModel(actionKey, next);
+    return true;
+}
+
+void Layer::setAttachment(const std::string& key, std::shared_ptr<void> value) {
+    if (value) {
+        attachments_[key] = std::move(value);
+    } else {
+        attachments_.erase(key);
+    }
+}
+
+std::shared_ptr<void> Layer::attachment(const std::string& key) const {
+    auto it = attachments_.find(key);
+    return it == attachments_.end() ? nullptr : it->second;
+}
+
+void Layer::copyPropertiesFrom(const Layer& o) {
+    detail::noteChange();
+    model_ = o.model_;
+    hidden_ = o.hidden_;
+    doubleSided_ = o.doubleSided_;
+    masksToBounds_ = o.masksToBounds_;
+    contents_ = o.contents_;
+    contentsGravity_ = o.contentsGravity_;
+    contentsRect_ = o.contentsRect_;
+    contentsScale_ = o.contentsScale_;
+    minificationFilter_ = o.minificationFilter_;
+    magnificationFilter_ = o.magnificationFilter_;
+    name_ = o.name_;
+    opaque_ = o.opaque_;
+    needsDisplayOnBoundsChange_ = o.needsDisplayOnBoundsChange_;
+    edgeAntialiasingMask_ = o.edgeAntialiasingMask_;
+}
+
+// ---- Points -----------------------------------------------------------------------------------
+
+Point Layer::anchorInBounds() const {
+    const Rect& b = model_.bounds;
+    return {b.x() + model_.anchorPoint.x * b.width(), b.y() + model_.anchorPoint.y * b.height()};
+}
+
+Point Layer::convertToSuperlayer(Point p) const {
+    Point q = p - anchorInBounds();
+    if (!model_.transform.isIdentity()) {
+        q = applyPlane(model_.transform, q);
+    }
+    q = q + model_.position;
+    if (superlayer_ != nullptr && !superlayer_->model_.sublayerTransform.isIdentity()) {
+        Point pa = superlayer_->anchorInBounds();
+        q = applyPlane(superlayer_->model_.sublayerTransform, q - pa) + pa;
+    }
+    return q;
+}
+
+Point Layer::convertFromSuperlayer(Point p) const {
+    Point q = p;
+    if (superlayer_ != nullptr && !superlayer_->model_.sublayerTransform.isIdentity()) {
+        Point pa = superlayer_->anchorInBounds();
+        q = unapplyPlane(superlayer_->model_.sublayerTransform, q - pa) + pa;
+    }
+    q = q - model_.position;
+    if (!model_.transform.isIdentity()) {
+        q = unapplyPlane(model_.transform, q);
+    }
+    return q + anchorInBounds();
+}
+
+Point Layer::toWorld(Point p) const {
+    for (const Layer* l = this; l != nullptr; l = l->superlayer_) {
+        p = l->convertToSuperlayer(p);
+    }
+    return p;
+}
+
+Point Layer::fromWorld(Point p) const {
+    std::vector<const Layer*> chain;
+    for (const Layer* l = this; l != nullptr; l = l->superlayer_) {
+        chain.push_back(l);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        p = (*it)->convertFromSuperlayer(p);
+    }
+    return p;
+}
+
+Point Layer::convertPointFromLayer(Point p, const Layer* from) const {
+    if (from == this) {
+        return p;
+    }
+    return fromWorld(from != nullptr ? from->toWorld(p) : p);
+}
+
+Point Layer::convertPointToLayer(Point p, const Layer* to) const {
+    if (to == this) {
+        return p;
+    }
+    Point world = toWorld(p);
+    return to != nullptr ? to->fromWorld(world) : world;
+}
+
+Rect Layer::convertRectFromLayer(const Rect& r, const Layer* from) const {
+    Point pts[4] = {
+        convertPointFromLayer({r.minX(), r.minY()}, from), convertPointFromLayer({r.maxX(), r.minY()}, from),
+        convertPointFromLayer({r.minX(), r.maxY()}, from), convertPointFromLayer({r.maxX(), r.maxY()}, from)};
+    return boxAround(pts);
+}
+
+Rect Layer::convertRectToLayer(const Rect& r, const Layer* to) const {
+    Point pts[4] = {
+        convertPointToLayer({r.minX(), r.minY()}, to), convertPointToLayer({r.maxX(), r.minY()}, to),
+        convertPointToLayer({r.minX(), r.maxY()}, to), convertPointToLayer({r.maxX(), r.maxY()}, to)};
+    return boxAround(pts);
+}
+
+bool Layer::containsPoint(Point p) const {
+    return model_.bounds.contains(p);
+}
+
+std::shared_ptr<Layer> Layer::hitTest(Point p) {
+    if (hidden_) {
+        return nullptr;
+    }
+    Point local = convertFromSuperlayer(p);
+    if (!std::isfinite(local.x) || !std::isfinite(local.y) || !containsPoint(local)) {
+        return nullptr;
+    }
+    if (!sublayers_.empty()) {
+        std::vector<Layer*> order;
+        order.reserve(sublayers_.size());
+        for (auto& s : sublayers_) {
+            order.push_back(s.get());
+        }
+        std::stable_sort(order.begin(), order.end(), [](const Layer* a, const Layer* b) {
+            return a->model_.zPosition < b->model_.zPosition;
+        });
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            if (auto hit = (*it)->hitTest(local)) {
+                return hit;
+            }
+        }
+    }
+    return sharedSelf();
+}
+
+// ---- Drawing ----------------------------------------------------------------------------------
+
+void Layer::setNeedsDisplay() {
+    needsDisplay_ = true;
+    if (auto self = sharedSelf()) {
+        detail::requestDisplay(self);
+    }
+}
+
+void Layer::displayIfNeeded() {
+    if (needsDisplay_) {
+        needsDisplay_ = false;
+        display();
+    }
+}
+
+void Layer::display() {
+    const Rect& b = model_.bounds;
+    int w = static_cast<int>(std::ceil(std::fabs(b.width()) * contentsScale_));
+    int h = static_cast<int>(std::ceil(std::fabs(b.height()) * contentsScale_));
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+        contents_ = Image();
+        return;
+    }
+    auto context = GraphicsContext::createBitmap(w, h, contentsScale_);
+    context->translate(-b.minX(), -b.minY());
+    drawInContext(*context);
+    contents_ = context->makeImage();
+}
+
+void Layer::drawInContext(GraphicsContext&) {}
+
+void Layer::renderContents(GraphicsContext& context, const LayerState& state) const {
+    if (contents_.isNull()) {
+        return;
+    }
+    const Rect& cr = contentsRect_;
+    if (cr == Rect{0, 0, 1, 1}) {
+        context.drawImage(contents_, state.bounds);
+        return;
+    }
+    int pw = contents_.pixelWidth(), ph = contents_.pixelHeight();
+    PixelRect part{static_cast<int>(std::floor(cr.x() * pw)), static_cast<int>(std::floor(cr.y() * ph)),
+                   static_cast<int>(std::ceil(cr.width() * pw)),
+                   static_cast<int>(std::ceil(cr.height() * ph))};
+    context.drawImage(contents_.cropped(part), state.bounds);
+}
+
+// ---- Animations -------------------------------------------------------------------------------
+
+void Layer::addAnimation(const Animation& animation, const std::string& key) {
+    RunLoop& loop = RunLoop::main();
+    double now = loop.now();
+    auto copy = animation.clone();
+    copy->resolve(presentationState(now));
+    std::string k = key.empty() ? "__animation" + std::to_string(++nextAnimationKey_) : key;
+    removeAnimationForKey(k);
+
+    auto record = std::make_shared<detail::AnimationRecord>();
+    record->key = k;
+    record->animation = copy;
+    record->beginTime = now;
+    record->groups = detail::openGroups();
+    for (auto& g : record->groups) {
+        ++g->pending;
+    }
+    animations_.push_back(record);
+
+    double total = copy->activeDuration();
+    if (std::isfinite(total)) {
+        std::weak_ptr<Layer*> alive = alive_;
+        std::weak_ptr<detail::AnimationRecord> weakRecord = record;
+        loop.perform(record, kEndSelector, {}, std::max(total, 0.0), [alive, weakRecord] {
+            auto layer = alive.lock();
+            auto rec = weakRecord.lock();
+            if (layer && *layer && rec) {
+                (*layer)->animationFinished(rec.get());
+            }
+        });
+    }
+}
+
+void Layer::animationFinished(detail::AnimationRecord* raw) {
+    auto it =
+        std::find_if(animations_.begin(), animations_.end(), [raw](const auto& r) { return r.get() == raw; });
+    if (it == animations_.end() || (*it)->stopped) {
+        return;
+    }
+    auto record = *it;
+    record->stopped = true;
+    if (record->animation->isRemovedOnCompletion()) {
+        animations_.erase(it);
+    }
+    notifyStop(record, true);
+}
+
+void Layer::stopRecord(const std::shared_ptr<detail::AnimationRecord>& record) {
+    if (record->stopped) {
+        return;
+    }
+    record->stopped = true;
+    RunLoop& loop = RunLoop::main();
+    loop.cancelPerforms(record.get(), kEndSelector, {});
+    loop.nextTurn([record] { notifyStop(record, false); });
+}
+
+std::shared_ptr<const Animation> Layer::animationForKey(const std::string& key) const {
+    for (const auto& r : animations_) {
+        if (r->key == key) {
+            return r->animation;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> Layer::animationKeys() const {
+    std::vector<std::string> keys;
+    for (const auto& r : animations_) {
+        keys.push_back(r->key);
+    }
+    return keys;
+}
+
+void Layer::removeAnimationForKey(const std::string& key) {
+    auto it =
+        std::find_if(animations_.begin(), animations_.end(), [&key](const auto& r) { return r->key == key; });
+    if (it == animations_.end()) {
+        return;
+    }
+    auto record = *it;
+    animations_.erase(it);
+    stopRecord(record);
+}
+
+void Layer::removeAllAnimations() {
+    auto removed = std::move(animations_);
+    animations_.clear();
+    for (auto& r : removed) {
+        stopRecord(r);
+    }
+}
+
+LayerState Layer::presentationState() const {
+    return presentationState(RunLoop::main().now());
+}
+
+LayerState Layer::presentationState(double time) const {
+    LayerState state = model_;
+    for (const auto& r : animations_) {
+        r->animation->apply(state, model_, time - r->beginTime);
+    }
+    return state;
+}
+
+std::string Layer::description() const {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "%s[(%g,%g)]", className(), model_.position.x, model_.position.y);
+    return buffer;
+}
+
+}  // namespace platform
