@@ -8,7 +8,7 @@ namespace engine {
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 18;
+constexpr std::size_t kTgaHeaderSize = 18;
 // The header's size is outside input: never allocate more than a 8192 x 8192 RGBA image for it.
 constexpr std::size_t kMaxPixelBytes = 256u * 1024u * 1024u;
 
@@ -69,7 +69,7 @@ void decodeRunLength(const unsigned char* buffer, std::size_t length, TgaImage* 
 }  // namespace
 
 bool readTgaHeader(const unsigned char* buffer, std::size_t length, TgaImage* info) {
-    if (buffer == nullptr || info == nullptr || length < kHeaderSize) {
+    if (buffer == nullptr || info == nullptr || length < kTgaHeaderSize) {
         return false;
     }
     info->type = buffer[2];
@@ -80,7 +80,7 @@ bool readTgaHeader(const unsigned char* buffer, std::size_t length, TgaImage* in
 
     // The pixels follow the image-ID field (its length is byte 0) and, when present, the colour
     // map (its entry count at bytes 5-6 and its entry size in bits at byte 7).
-    std::size_t offset = kHeaderSize + buffer[0];
+    std::size_t offset = kTgaHeaderSize + buffer[0];
     if (buffer[1] == 1) {
         const std::size_t entries = static_cast<std::size_t>(buffer[5] | (buffer[6] << 8));
         const std::size_t entryBytes = (static_cast<std::size_t>(buffer[7]) + 7) / 8;
