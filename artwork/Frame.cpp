@@ -1,0 +1,330 @@
+#include "artwork/Frame.h"
+
+#include <cmath>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/Paths.h"
+#include "platform/graphics/Font.h"
+
+platform::Rect StyleKitResizedRect(StyleKitResizingBehavior behavior, const platform::Rect& rect,
+                                   const platform::Rect& target) {
+    if (rect == target || target == platform::Rect{0, 0, 0, 0}) {
+        return rect;
+    }
+    double sx = std::fabs(target.width() / rect.width());
+    double sy = std::fabs(target.height() / rect.height());
+    // A degenerate canvas gives infinite or undefined factors; keep such a canvas at design size
+    // rather than pass NaN into the drawing transform.
+    if (!std::isfinite(sx)) {
+        sx = 1;
+    }
+    if (!std::isfinite(sy)) {
+        sy = 1;
+    }
+    switch (behavior) {
+        case StyleKitResizingBehavior::AspectFit:
+            sx = sy = std::min(sx, sy);
+            break;
+        case StyleKitResizingBehavior::AspectFill:
+            sx = sy = std::max(sx, sy);
+            break;
+        case StyleKitResizingBehavior::Center:
+            sx = sy = 1;
+            break;
+        case StyleKitResizingBehavior::Stretch:
+        default:
+            break;
+    }
+    const platform::Rect r = rect.standardized();
+    const double w = r.width() * sx, h = r.height() * sy;
+    return {target.x() + (target.width() - w) / 2, target.y() + (target.height() - h) / 2, w, h};
+}
+
+// --- Palette: made once, on first use, then only read.
+namespace {
+
+struct Palette {
+    platform::Color bulbGColor{0, 0.541, 0.314, 1};
+    platform::Color bulbGFilement{0.107, 0.832, 0.107, 1};
+    platform::Color bulbRColor{0.722, 0.114, 0.075, 1};
+    platform::Color bulbRFilement{0.494, 0.09, 0.09, 1};
+    platform::Color bulbOColor{0.937, 0.718, 0, 1};
+    platform::Color bulbOFilement{0.392, 0.392, 0.008, 1};
+    platform::Color redealRed{0.694, 0.302, 0.286, 1};
+    platform::Color redealGreen{0.059, 0.769, 0.059, 1};
+    platform::Color autoMoveGray{0.574, 0.574, 0.574, 1};
+    platform::Color autoMoveBlue{0.046, 0.437, 1, 1};
+    platform::Color white{1, 1, 1, 1};
+    platform::Color black{0, 0, 0, 1};
+    platform::Color darkGray{0.385, 0.385, 0.385, 1};
+};
+
+const Palette& palette() {
+    static const Palette p;
+    return p;
+}
+
+StyleKitMenu::ImageProvider& imageProvider() {
+    static StyleKitMenu::ImageProvider provider;
+    return provider;
+}
+
+platform::Image bundleImage(std::string_view name) {
+    if (auto path = platform::Paths::shared().existingResource(name)) {
+        if (auto img = platform::Image::load(path->string())) {
+            return *img;
+        }
+    }
+    // A missing picture leaves its place empty; say so once per name.
+    static std::set<std::string, std::less<>> reported;
+    if (reported.find(name) == reported.end()) {
+        reported.emplace(name);
+        platform::logLine("artwork", "missing picture \"%.*s\"", static_cast<int>(name.size()), name.data());
+    }
+    return {};
+}
+
+}  // namespace
+
+const platform::Color& StyleKitMenu::bulbGColor() {
+    return palette().bulbGColor;
+}
+const platform::Color& StyleKitMenu::bulbGFilement() {
+    return palette().bulbGFilement;
+}
+const platform::Color& StyleKitMenu::bulbRColor() {
+    return palette().bulbRColor;
+}
+const platform::Color& StyleKitMenu::bulbRFilement() {
+    return palette().bulbRFilement;
+}
+const platform::Color& StyleKitMenu::bulbOColor() {
+    return palette().bulbOColor;
+}
+const platform::Color& StyleKitMenu::bulbOFilement() {
+    return palette().bulbOFilement;
+}
+const platform::Color& StyleKitMenu::redealRed() {
+    return palette().redealRed;
+}
+const platform::Color& StyleKitMenu::redealGreen() {
+    return palette().redealGreen;
+}
+const platform::Color& StyleKitMenu::autoMoveGray() {
+    return palette().autoMoveGray;
+}
+const platform::Color& StyleKitMenu::autoMoveBlue() {
+    return palette().autoMoveBlue;
+}
+const platform::Color& StyleKitMenu::white() {
+    return palette().white;
+}
+const platform::Color& StyleKitMenu::black() {
+    return palette().black;
+}
+const platform::Color& StyleKitMenu::darkGray() {
+    return palette().darkGray;
+}
+
+void StyleKitMenu::setImageProvider(ImageProvider provider) {
+    imageProvider() = std::move(provider);
+}
+
+platform::Image StyleKitMenu::imageNamed(std::string_view name) {
+    if (imageProvider()) {
+        return imageProvider()(name);
+    }
+    return bundleImage(name);
+}
+
+namespace stylekit {
+
+Balance& balance() {
+    static Balance b;
+    return b;
+}
+
+void save(GraphicsContext& ctx) {
+    ++balance().saves;
+    ctx.save();
+}
+
+void restore(GraphicsContext& ctx) {
+    --balance().saves;
+    ctx.restore();
+}
+
+void beginLayer(GraphicsContext& ctx) {
+    ++balance().layers;
+    ctx.beginTransparencyLayer();
+}
+
+void endLayer(GraphicsContext& ctx) {
+    --balance().layers;
+    ctx.endTransparencyLayer();
+}
+
+DrawingFrame::DrawingFrame(const platform::Rect& frame, StyleKitResizingBehavior behavior, double w, double h)
+    : ctx_(platform::currentContext()) {
+    if (ctx_ == nullptr) {
+        return;
+    }
+    save(*ctx_);
+    const platform::Rect r = StyleKitResizedRect(behavior, {0, 0, w, h}, frame);
+    ctx_->translate(r.x(), r.y());
+    ctx_->scale(r.width() / w, r.height() / h);
+    shadowScale_ = std::min(r.width() / w, r.height() / h);
+}
+
+DrawingFrame::~DrawingFrame() {
+    if (ctx_ != nullptr) {
+        restore(*ctx_);
+    }
+}
+
+platform::Path toPath(const Outline& outline) {
+    platform::Path p;
+    for (const auto& s : outline.segs()) {
+        switch (s.op) {
+            case Outline::Op::Move:
+                p.moveTo({s.p.x, s.p.y});
+                break;
+            case Outline::Op::Line:
+                p.addLineTo({s.p.x, s.p.y});
+                break;
+            case Outline::Op::Curve:
+                p.addCurveTo({s.p.x, s.p.y}, {s.c1.x, s.c1.y}, {s.c2.x, s.c2.y});
+                break;
+            case Outline::Op::Close:
+                p.close();
+                break;
+        }
+    }
+    return p;
+}
+
+void fill(GraphicsContext& ctx, const Outline& outline, const Color& color) {
+    ctx.setFillColor(color);
+    ctx.fillPath(toPath(outline));
+}
+
+void strokePath(GraphicsContext& ctx, const platform::Path& path, const Color& color, const Stroke& s) {
+    platform::LineStyle style;
+    style.width = s.width;
+    style.miterLimit = s.miterLimit;
+    if (s.round) {
+        style.cap = platform::LineCap::Round;
+        style.join = platform::LineJoin::Round;
+    } else if (s.bevel) {
+        style.join = platform::LineJoin::Bevel;
+    }
+    if (s.dash > 0) {
+        style.dashes = {s.dash, 0};
+        style.dashPhase = s.phase;
+    }
+    ctx.setStrokeColor(color);
+    ctx.strokePath(path, style);
+}
+
+void stroke(GraphicsContext& ctx, const Outline& outline, const Color& color, const Stroke& style) {
+    strokePath(ctx, toPath(outline), color, style);
+}
+
+void label(GraphicsContext& ctx, StyleKitText text, std::string_view font, double size, const Color& color,
+           Align align, const Box& box) {
+    if (!text || text->empty()) {
+        return;
+    }
+    auto f = platform::Font::withName(font, size);
+    platform::TextAttributes attrs;
+    // A face we cannot find falls back to the system face of the same weight and size.
+    attrs.font = f ? *f
+                   : (font.find("Bold") != std::string_view::npos ? platform::Font::boldSystem(size)
+                                                                  : platform::Font::system(size));
+    attrs.color = color;
+    attrs.alignment = static_cast<platform::TextAlignment>(align);
+    const double h = platform::measureTextHeight(*text, attrs, box.w);
+    save(ctx);
+    ctx.clipToRect(rect(box));
+    ctx.drawText(*text, {box.x, box.y + (box.h - h) / 2, box.w, h}, attrs);
+    restore(ctx);
+}
+
+void toolbarLabel(GraphicsContext& ctx, std::string_view text, const Box& box) {
+    label(ctx, text, "Arial-BoldMT", 34, Color::lightGray(), Align::Centre, box);
+}
+
+void image(GraphicsContext& ctx, const platform::Image& picture, const platform::Path& clip, Pt origin) {
+    if (picture.isNull()) {
+        return;
+    }
+    save(ctx);
+    ctx.clipToPath(clip);
+    ctx.translate(origin.x, origin.y);
+    const platform::Size size = picture.size();
+    ctx.scale(1, -1);
+    ctx.translate(0, -size.height);
+    ctx.drawImageFlipped(picture, {0, 0, size.width, size.height});
+    restore(ctx);
+}
+
+platform::Gradient gradient2(const Color& a, const Color& b) {
+    return platform::Gradient({a, b}, {0, 1});
+}
+
+void linearFill(GraphicsContext& ctx, const Outline& shape, const platform::Gradient& g, Pt start, Pt end,
+                bool extend) {
+    save(ctx);
+    ctx.clipToPath(toPath(shape));
+    ctx.drawLinearGradient(g, {start.x, start.y}, {end.x, end.y},
+                           extend ? unsigned{platform::kGradientExtendBoth} : 0u);
+    restore(ctx);
+}
+
+void radialFill(GraphicsContext& ctx, const Outline& shape, const platform::Gradient& g, Pt centre,
+                double radius, bool extend) {
+    save(ctx);
+    ctx.clipToPath(toPath(shape));
+    ctx.drawRadialGradient(g, {centre.x, centre.y}, 0, {centre.x, centre.y}, radius,
+                           extend ? unsigned{platform::kGradientExtendBoth} : 0u);
+    restore(ctx);
+}
+
+void group(GraphicsContext& ctx, double alpha, const std::function<void()>& draw) {
+    save(ctx);
+    ctx.setAlpha(alpha);
+    beginLayer(ctx);
+    draw();
+    endLayer(ctx);
+    restore(ctx);
+}
+
+void withShadow(GraphicsContext& ctx, double scale, const Color& color, Pt offset, double blur,
+                const std::function<void()>& draw) {
+    save(ctx);
+    ctx.setShadow({offset.x * scale, offset.y * scale}, blur * scale, color);
+    draw();
+    restore(ctx);
+}
+
+void innerShadow(GraphicsContext& ctx, double scale, const Outline& shape, const Color& color, Pt offset,
+                 double blur) {
+    save(ctx);
+    ctx.clipToRect(rect(shape.bounds()));
+    ctx.clearShadow();
+    ctx.setAlpha(color.alpha);
+    beginLayer(ctx);
+    const Color opaque = color.withAlpha(1);
+    ctx.setShadow({offset.x * scale, offset.y * scale}, blur * scale, opaque);
+    ctx.setBlendMode(platform::BlendMode::SourceOut);
+    beginLayer(ctx);
+    fill(ctx, shape, opaque);
+    endLayer(ctx);
+    endLayer(ctx);
+    restore(ctx);
+}
+
+}  // namespace stylekit

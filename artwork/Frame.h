@@ -1,0 +1,97 @@
+// The drawing frame every artwork runs inside, and the shared procedures for labels, images,
+// shadows, group opacity and gradient fills. Internal to the artwork; tests read the balance
+// counters to check that each artwork leaves save/restore and layers as it found them.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "artwork/Outline.h"
+#include "artwork/StyleKitMenu.h"
+#include "platform/graphics/GraphicsContext.h"
+
+namespace stylekit {
+
+using platform::Color;
+using platform::GraphicsContext;
+
+// Open saves and transparency layers made through this module (for tests).
+struct Balance {
+    int saves = 0;
+    int layers = 0;
+};
+Balance& balance();
+
+void save(GraphicsContext& ctx);
+void restore(GraphicsContext& ctx);
+void beginLayer(GraphicsContext& ctx);
+void endLayer(GraphicsContext& ctx);
+
+// Saves the current context, maps the canvas (0, 0, w, h) into the frame; restores on exit.
+class DrawingFrame {
+  public:
+    DrawingFrame(const platform::Rect& frame, StyleKitResizingBehavior behavior, double w, double h);
+    ~DrawingFrame();
+    DrawingFrame(const DrawingFrame&) = delete;
+    DrawingFrame& operator=(const DrawingFrame&) = delete;
+
+    // False when there is no current context; then nothing is drawn.
+    explicit operator bool() const { return ctx_ != nullptr; }
+    GraphicsContext& ctx() { return *ctx_; }
+    double shadowScale() const { return shadowScale_; }
+
+  private:
+    GraphicsContext* ctx_;
+    double shadowScale_ = 1;
+};
+
+platform::Path toPath(const Outline& outline);
+
+inline platform::Rect rect(const Box& b) {
+    return {b.x, b.y, b.w, b.h};
+}
+
+void fill(GraphicsContext& ctx, const Outline& outline, const Color& color);
+
+struct Stroke {
+    double width = 1;
+    double miterLimit = 10;
+    bool round = false;  // round caps and joins
+    double dash = 0;     // a dash with no gap draws solid; kept to follow the design's numbers
+    double phase = 0;
+    bool bevel = false;
+};
+void stroke(GraphicsContext& ctx, const Outline& outline, const Color& color, const Stroke& style);
+void strokePath(GraphicsContext& ctx, const platform::Path& path, const Color& color, const Stroke& style);
+
+// Label procedure: text wrapped to the box width, centred vertically in the box, cut by the box.
+enum class Align { Left = 0, Centre = 1, Right = 2 };
+void label(GraphicsContext& ctx, StyleKitText text, std::string_view font, double size, const Color& color,
+           Align align, const Box& box);
+// The toolbar word: Arial-BoldMT 34, light grey, centred.
+void toolbarLabel(GraphicsContext& ctx, std::string_view text, const Box& box);
+
+// Image procedure: clip, move to the origin, draw the picture upright at its own size.
+void image(GraphicsContext& ctx, const platform::Image& picture, const platform::Path& clip, Pt origin);
+
+// Gradient fills: clip to the shape, paint the gradient, restore.
+platform::Gradient gradient2(const Color& a, const Color& b);
+void linearFill(GraphicsContext& ctx, const Outline& shape, const platform::Gradient& g, Pt start, Pt end,
+                bool extend);
+void radialFill(GraphicsContext& ctx, const Outline& shape, const platform::Gradient& g, Pt centre,
+                double radius, bool extend = true);
+
+// Group opacity: the group is composited once at alpha a.
+void group(GraphicsContext& ctx, double alpha, const std::function<void()>& draw);
+
+// Outer shadow around `draw` (offset and blur in design units, scaled by the frame).
+void withShadow(GraphicsContext& ctx, double shadowScale, const Color& color, Pt offset, double blur,
+                const std::function<void()>& draw);
+// Shadow inside the shape along its edges.
+void innerShadow(GraphicsContext& ctx, double shadowScale, const Outline& shape, const Color& color,
+                 Pt offset, double blur);
+
+// The two fanned cards with a club and a heart cut out (redeal and resume buttons).
+void drawFannedCards(GraphicsContext& ctx, const Color& left, const Color& right);
+
+}  // namespace stylekit
