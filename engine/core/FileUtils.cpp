@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "engine/core/Log.h"
 #include "engine/core/ZipUtils.h"
@@ -46,6 +47,15 @@ void ResizableBufferAdapter<Data>::resize(std::size_t size) {
         return;
     }
     buffer_->fastSet(grown, static_cast<int64_t>(size));
+}
+
+void ResizableBufferAdapter<std::string>::resize(std::size_t size) {
+    try {
+        buffer_->resize(size);
+    } catch (const std::exception&) {
+        buffer_->clear();
+        buffer_->shrink_to_fit();
+    }
 }
 
 FileUtils* FileUtils::getInstance() {
@@ -432,37 +442,40 @@ bool FileUtils::writeFileAtomically(const std::string& fullPath, const void* byt
                   std::strerror(errno));
         return false;
     }
-    bool ok = fchmod(fd, mode) == 0;
+    // The first failure's errno is kept for the log line; later steps only clean up.
+    int failure = fchmod(fd, mode) == 0 ? 0 : errno;
     const auto* cursor = static_cast<const unsigned char*>(bytes);
     std::size_t left = size;
-    while (ok && left > 0) {
+    while (failure == 0 && left > 0) {
         const ssize_t written = ::write(fd, cursor, left);
         if (written < 0) {
-            if (errno == EINTR) {
-                continue;
+            if (errno != EINTR) {
+                failure = errno;
             }
-            ok = false;
+            continue;
+        }
+        if (written == 0) {
+            failure = EIO;  // no progress: never spin
             break;
         }
         cursor += written;
         left -= static_cast<std::size_t>(written);
     }
-    if (ok && fsync(fd) != 0) {
-        ok = false;
+    if (failure == 0 && fsync(fd) != 0) {
+        failure = errno;
     }
-    const int savedErrno = errno;
-    if (::close(fd) != 0) {
-        ok = false;
+    if (::close(fd) != 0 && failure == 0) {
+        failure = errno;
     }
-    if (ok && std::rename(temporary.c_str(), fullPath.c_str()) != 0) {
-        ok = false;
+    if (failure == 0 && std::rename(temporary.c_str(), fullPath.c_str()) != 0) {
+        failure = errno;
     }
-    if (!ok) {
-        engineLog("FileUtils: failed to write %s: %s", fullPath.c_str(),
-                  std::strerror(savedErrno ? savedErrno : errno));
+    if (failure != 0) {
+        engineLog("FileUtils: failed to write %s: %s", fullPath.c_str(), std::strerror(failure));
         ::unlink(temporary.c_str());
+        return false;
     }
-    return ok;
+    return true;
 }
 
 bool FileUtils::writeDataToFile(const Data& data, const std::string& fullPath) {

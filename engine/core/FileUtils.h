@@ -45,7 +45,8 @@ template <>
 class ResizableBufferAdapter<std::string> : public ResizableBuffer {
   public:
     explicit ResizableBufferAdapter(std::string* buffer) : buffer_(buffer) {}
-    void resize(std::size_t size) override { buffer_->resize(size); }
+    // On allocation failure the text is emptied, so the reader sees no buffer and fails cleanly.
+    void resize(std::size_t size) override;
     void* buffer() const override { return buffer_->empty() ? nullptr : &(*buffer_)[0]; }
 
   private:

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -134,6 +138,18 @@ TEST_F(FileUtilsTest, GetContentsStatusCodes) {
     EXPECT_EQ(files_->getContents("", &buffer), FileUtils::Status::NotExists);
     EXPECT_EQ(files_->getContents("missing.txt", &buffer), FileUtils::Status::NotExists);
     EXPECT_EQ(files_->getContents("cards", &buffer), FileUtils::Status::ReadFailed) << "a directory";
+    {
+        // A socket exists but cannot be opened as a file.
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string socketPath = bundle_ + "/cards/socket";
+        ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        EXPECT_EQ(files_->getContents("cards/socket", &buffer), FileUtils::Status::OpenFailed);
+        close(fd);
+    }
     EXPECT_EQ(files_->getContents("cards/ace.txt", &buffer), FileUtils::Status::OK);
     EXPECT_EQ(text, "spades");
 
@@ -270,6 +286,27 @@ TEST_F(FileUtilsTest, SAXParserReadsFilesThroughTheFileUtilities) {
     EXPECT_EQ(names.names, (std::vector<std::string>{"map", "layer"}));
     EXPECT_FALSE(parser.parse(std::string("maps/missing.tmx")));
     EXPECT_FALSE(parser.parse(std::string("maps/empty.tmx")));
+}
+
+TEST_F(FileUtilsTest, EnvironmentChoosesBundleAndDataFoldersByDefault) {
+    put("card.png");
+    const char* savedBundle = std::getenv("VELMORA_BUNDLE_DIR");
+    const std::string restoreBundle = savedBundle == nullptr ? "" : savedBundle;
+    FileUtilsApple::setBundlePath("");
+    FileUtilsApple::setDataPath("");
+    setenv("VELMORA_BUNDLE_DIR", (bundle_ + "/").c_str(), 1);
+    setenv("VELMORA_DATA_DIR", data_.c_str(), 1);
+    FileUtils::destroyInstance();
+    FileUtils* files = FileUtils::getInstance();
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->fullPathForFilename("card.png"), bundle_ + "/card.png");
+    EXPECT_EQ(files->getWritablePath(), data_ + "/Documents/");
+    unsetenv("VELMORA_DATA_DIR");
+    if (savedBundle == nullptr) {
+        unsetenv("VELMORA_BUNDLE_DIR");
+    } else {
+        setenv("VELMORA_BUNDLE_DIR", restoreBundle.c_str(), 1);
+    }
 }
 
 TEST(FileUtilsInstanceTest, NoPlatformMeansNoInstance) {
