@@ -1,0 +1,8 @@
+# engine_core, part 2: scheduler, events and listeners, the event dispatcher, text input.
+list(APPEND ENGINE_CORE_SOURCES
+  EventDispatcher.cpp
+  EventListener.cpp
+  IMEDispatcher.cpp
+  Scheduler.cpp
+  Touch.cpp
+)

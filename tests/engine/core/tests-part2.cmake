@@ -1,0 +1,10 @@
+# Tests of engine_core, part 2: scheduler, events and the dispatcher, text input.
+velmora_test(test_engine_core_scheduler
+  SOURCES test_scheduler.cpp
+  LIBS engine_core)
+
+velmora_test(test_engine_core_events
+  SOURCES
+    test_event_dispatcher.cpp
+    test_ime_dispatcher.cpp
+  LIBS engine_core)
