@@ -69,10 +69,10 @@ Point unapplyPlane(const Transform3D& m, Point p) {
     }
     double D = -(b * i - c * h), E = a * i - c * g, F = -(a * h - b * g);
     double G = b * f - c * e, H = -(a * f - c * d), I = a * e - b * d;
-    // Row vector (px, py, 1) times the inverse (the transposed cofactors over det).
-    double x = (p.x * A + p.y * D + G) / det;
-    double y = (p.x * B + p.y * E + H) / det;
-    double w = (p.x * C + p.y * F + I) / det;
+    // Row vector (px, py, 1) times the inverse: column j of the inverse is row j of the cofactors.
+    double x = (p.x * A + p.y * B + C) / det;
+    double y = (p.x * D + p.y * E + F) / det;
+    double w = (p.x * G + p.y * H + I) / det;
     if (w == 0) {
         return {kNaN, kNaN};
     }

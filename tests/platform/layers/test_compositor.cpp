@@ -1,0 +1,239 @@
+// Rendering a layer tree by pixel probes: sibling order by zPosition, back-facing layers,
+// opacity as a group, corner radius, border, masksToBounds, shape masks, stretched contents,
+// drawInContext at the contents scale, presentation values at a time, and a PNG snapshot.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "LayerTestSupport.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/layers/Compositor.h"
+#include "platform/layers/ShapeLayer.h"
+#include "platform/layers/Transform3D.h"
+
+namespace {
+
+using platform::Color;
+using platform::Compositor;
+using platform::Image;
+using platform::Layer;
+using platform::Rect;
+
+constexpr Color kRed = Color::rgba(1, 0, 0);
+constexpr Color kGreen = Color::rgba(0, 1, 0);
+constexpr Color kBlue = Color::rgba(0, 0, 1);
+constexpr Color kWhite = Color::white();
+constexpr Color kYellow = Color::rgba(1, 1, 0);
+
+::testing::AssertionResult colorAt(const Image& image, int x, int y, Color expected,
+                                   double tolerance = 0.02) {
+    Color c = image.pixelAt(x, y);
+    double d = std::max({std::fabs(c.red - expected.red), std::fabs(c.green - expected.green),
+                         std::fabs(c.blue - expected.blue), std::fabs(c.alpha - expected.alpha)});
+    if (d <= tolerance) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "pixel (" << x << ", " << y << ") is rgba(" << c.red << ", " << c.green << ", " << c.blue
+           << ", " << c.alpha << "), expected rgba(" << expected.red << ", " << expected.green << ", "
+           << expected.blue << ", " << expected.alpha << ")";
+}
+
+class LayerCompositor : public layertest::LayerTest {
+  protected:
+    LayerCompositor() { root_->setFrame({0, 0, 100, 100}); }
+
+    std::shared_ptr<Layer> box(const std::shared_ptr<Layer>& parent, Rect frame, Color color) {
+        auto layer = layerIn(parent, frame);
+        platform::TransactionScope quiet(true);
+        layer->setBackgroundColor(color);
+        return layer;
+    }
+    // By default long after any implicit animation has ended.
+    Image render(double time = 10) { return Compositor::renderImage(*root_, {100, 100}, 1, time, kWhite); }
+
+    std::shared_ptr<Layer> root_ = Layer::make();
+};
+
+TEST_F(LayerCompositor, SiblingsDrawByZPositionThenOrder) {
+    auto red = box(root_, {0, 0, 60, 60}, kRed);
+    auto blue = box(root_, {40, 40, 60, 60}, kBlue);
+    EXPECT_TRUE(colorAt(render(), 50, 50, kBlue));
+    EXPECT_TRUE(colorAt(render(), 10, 10, kRed));
+    EXPECT_TRUE(colorAt(render(), 90, 10, kWhite));
+    red->setZPosition(1);
+    EXPECT_TRUE(colorAt(render(), 50, 50, kRed));
+}
+
+TEST_F(LayerCompositor, BackFacingSingleSidedLayersAreHidden) {
+    platform::Transform3D faceDown;
+    faceDown.m11 = -1;
+    faceDown.m33 = -1;
+    auto card = layerIn(root_, {0, 0, 100, 100});
+    auto back = box(card, {0, 0, 100, 100}, kGreen);
+    auto front = box(card, {0, 0, 100, 100}, kRed);
+    back->setDoubleSided(false);
+    front->setDoubleSided(false);
+    front->setTransform(faceDown);
+    EXPECT_TRUE(colorAt(render(), 50, 50, kGreen)) << "face down shows the back";
+
+    front->setTransform({});
+    back->setTransform(faceDown);
+    EXPECT_TRUE(colorAt(render(), 50, 50, kRed)) << "face up shows the front";
+
+    // Turning the whole card over hides the front and shows the back again.
+    card->setTransform(faceDown);
+    EXPECT_TRUE(colorAt(render(), 50, 50, kGreen));
+
+    // A double-sided layer shows from both sides.
+    card->setTransform({});
+    front->setHidden(true);
+    back->setDoubleSided(true);
+    EXPECT_TRUE(colorAt(render(), 50, 50, kGreen));
+}
+
+TEST_F(LayerCompositor, OpacityAppliesToTheLayerAndItsSublayersAsOneGroup) {
+    auto group = layerIn(root_, {0, 0, 100, 100});
+    box(group, {0, 0, 60, 100}, kRed);
+    box(group, {40, 0, 60, 100}, kRed);
+    group->setOpacity(0.5);
+    Image image = render();
+    const Color half = Color::rgba(1, 0.5, 0.5);
+    EXPECT_TRUE(colorAt(image, 20, 50, half));
+    EXPECT_TRUE(colorAt(image, 50, 50, half)) << "the overlap is not darker: the group is faded as a whole";
+    group->setOpacity(0);
+    EXPECT_TRUE(colorAt(render(), 50, 50, kWhite));
+}
+
+TEST_F(LayerCompositor, CornerRadiusBorderAndMasksToBounds) {
+    auto layer = box(root_, {0, 0, 100, 100}, kBlue);
+    {
+        platform::TransactionScope quiet(true);
+        layer->setCornerRadius(30);
+        layer->setBorderWidth(6);
+        layer->setBorderColor(kYellow);
+    }
+    auto spill = box(layer, {50, 50, 100, 100}, kGreen);
+    Image image = render();
+    EXPECT_TRUE(colorAt(image, 2, 2, kWhite)) << "rounded corner";
+    EXPECT_TRUE(colorAt(image, 2, 50, kYellow)) << "border inside the bounds";
+    EXPECT_TRUE(colorAt(image, 30, 30, kBlue));
+    EXPECT_TRUE(colorAt(image, 70, 70, kGreen));
+    EXPECT_TRUE(colorAt(image, 97, 70, kYellow)) << "the border is drawn over the sublayers";
+    EXPECT_TRUE(colorAt(image, 98, 98, kGreen)) << "sublayers are not clipped by default";
+
+    layer->setMasksToBounds(true);
+    image = render();
+    EXPECT_TRUE(colorAt(image, 98, 98, kWhite)) << "clipped to the rounded bounds";
+    EXPECT_TRUE(colorAt(image, 70, 70, kGreen));
+}
+
+TEST_F(LayerCompositor, ShapeLayerMaskShowsOnlyItsPath) {
+    auto layer = box(root_, {0, 0, 100, 100}, kRed);
+    auto mask = platform::ShapeLayer::make();
+    mask->setFrame({0, 0, 100, 100});
+    mask->setPath(platform::Path::rect({0, 0, 50, 100}));
+    layer->setMask(mask);
+    Image image = render();
+    EXPECT_TRUE(colorAt(image, 25, 50, kRed));
+    EXPECT_TRUE(colorAt(image, 75, 50, kWhite));
+
+    // Drawn as a layer of its own, a shape layer fills and strokes its path.
+    layer->setMask(nullptr);
+    auto shape = platform::ShapeLayer::make();
+    shape->setFrame({0, 0, 100, 100});
+    shape->setPath(platform::Path::rect({60, 60, 30, 30}));
+    shape->setFillColor(kGreen);
+    root_->addSublayer(shape);
+    image = render();
+    EXPECT_TRUE(colorAt(image, 75, 75, kGreen));
+    EXPECT_TRUE(colorAt(image, 25, 25, kRed));
+}
+
+TEST_F(LayerCompositor, ContentsAreStretchedIntoTheBounds) {
+    // 2 x 2 picture: red, green on top; blue, white below.
+    const uint32_t pixels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    auto picture = Image::fromARGB32(2, 2, pixels);
+    ASSERT_TRUE(picture);
+    auto layer = layerIn(root_, {0, 0, 100, 100});
+    layer->setContents(*picture);
+    Image image = render();
+    EXPECT_TRUE(colorAt(image, 20, 20, kRed, 0.15));
+    EXPECT_TRUE(colorAt(image, 80, 20, kGreen, 0.15));
+    EXPECT_TRUE(colorAt(image, 20, 80, kBlue, 0.15));
+
+    // contentsRect picks the right half.
+    layer->setContentsRect({0.5, 0, 0.5, 1});
+    EXPECT_TRUE(colorAt(render(), 50, 20, kGreen, 0.15));
+}
+
+TEST_F(LayerCompositor, DrawInContextFillsABitmapAtTheContentsScale) {
+    struct Painted : Layer {
+        int draws = 0;
+        void drawInContext(platform::GraphicsContext& context) override {
+            ++draws;
+            context.setFillColor(kBlue);
+            context.fillRect({bounds().x(), bounds().y(), 10, 10});  // the top-left corner
+        }
+    };
+    auto layer = std::make_shared<Painted>();
+    layer->setBounds({-5, -5, 40, 40});
+    layer->setAnchorPoint({0, 0});
+    layer->setPosition({20, 20});
+    layer->setContentsScale(2);
+    root_->addSublayer(layer);
+    layer->setNeedsDisplay();
+    loop().runOnce();  // displayed when the turn's transaction commits
+    EXPECT_EQ(layer->draws, 1);
+    EXPECT_EQ(layer->contents().pixelWidth(), 80);
+    Image image = render();
+    EXPECT_TRUE(colorAt(image, 25, 25, kBlue));
+    EXPECT_TRUE(colorAt(image, 35, 35, kWhite));
+    EXPECT_EQ(layer->draws, 1) << "not drawn again until marked";
+
+    // Resizing redraws only when asked to.
+    layer->setNeedsDisplayOnBoundsChange(true);
+    layer->setBounds({0, 0, 20, 20});
+    render();
+    EXPECT_EQ(layer->draws, 2);
+    EXPECT_EQ(layer->contents().pixelWidth(), 40);
+}
+
+TEST_F(LayerCompositor, RendersPresentationValuesAtTheGivenTime) {
+    auto card = box(root_, {0, 0, 20, 20}, kRed);  // centre (10, 10)
+    card->setPosition({90, 10});                   // implicitly animated over 0.25 s
+    EXPECT_TRUE(colorAt(render(0), 10, 10, kRed));
+    EXPECT_TRUE(colorAt(render(0.125), 50, 10, kRed));
+    EXPECT_TRUE(colorAt(render(0.125), 10, 10, kWhite));
+    EXPECT_TRUE(colorAt(render(1), 90, 10, kRed));
+}
+
+TEST_F(LayerCompositor, WritesAPngSnapshotOfASmallScene) {
+    auto felt = box(root_, {0, 0, 100, 100}, Color::rgba(0, 0.4, 0));
+    for (int i = 0; i < 3; ++i) {
+        auto card = layerIn(felt, {10.0 + 25 * i, 20, 30, 45});
+        platform::TransactionScope quiet(true);
+        card->setBackgroundColor(i == 1 ? kBlue : kWhite);
+        card->setCornerRadius(3);
+        card->setBorderWidth(1);
+        card->setBorderColor(Color::black());
+        card->setTransform(platform::Transform3D::rotation(0.1 * (i - 1), 0, 0, 1));
+    }
+    char pattern[] = "/tmp/velmora-layers-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string dir = pattern;
+    std::string path = dir + "/scene.png";
+    ASSERT_TRUE(Compositor::writePNG(*root_, {100, 100}, 2, path));
+    auto loaded = Image::load(path);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->pixelWidth(), 200);
+    EXPECT_EQ(loaded->pixelHeight(), 200);
+    EXPECT_TRUE(colorAt(*loaded, 10, 10, Color::rgba(0, 0.4, 0)));
+    EXPECT_TRUE(colorAt(*loaded, 2 * 50, 2 * 42, kBlue)) << "the middle card";
+    EXPECT_TRUE(colorAt(*loaded, 2 * 20, 2 * 42, kWhite));
+    std::filesystem::remove_all(dir);
+
+    EXPECT_FALSE(Compositor::writePNG(*root_, {0, 0}, 1, dir + "/empty.png"));
+}
+
+}  // namespace
