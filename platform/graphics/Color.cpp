@@ -1,19 +1,11 @@
 #include "platform/graphics/Color.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/GraphicsInternal.h"
 
 namespace platform {
 
-namespace {
-
-double clampUnit(double v) {
-    return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
-}
-
-}  // namespace
+using graphics_detail::clampUnit;
 
 Color Color::clamped() const {
     return {clampUnit(red), clampUnit(green), clampUnit(blue), clampUnit(alpha)};

@@ -29,9 +29,9 @@
 
 namespace platform {
 
-// Values as the artwork code numbers them (3 overlay, 19 source out). Porter-Duff modes
-// (Clear to Xor) act on the whole clip when compositing a transparency layer, and on the
-// drawn shape otherwise.
+// Values as the artwork code numbers them (3 overlay, 19 source out). Copy, SourceIn,
+// SourceOut, DestinationIn and DestinationAtop act on the whole clip, as Cairo's do:
+// outside the drawn shape the source counts as clear.
 enum class BlendMode {
     Normal = 0,
     Multiply = 1,

@@ -1,24 +1,307 @@
 #include "platform/graphics/Image.h"
 
+#include <cairo.h>
+#include <fcntl.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/graphics/GraphicsInternal.h"
+
 namespace platform {
 
-struct Image::Impl {
-    int width = 0;
-    int height = 0;
-    int stride = 0;
-    double scale = 1;
-    std::vector<uint32_t> pixels;
+namespace {
+
+using graphics_detail::logError;
+
+// Past this many pixels a decode is refused: a small hostile file may claim a huge size.
+constexpr int64_t kMaxPixelCount = 64LL * 1024 * 1024;
+
+bool acceptableSize(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxBitmapSide && height <= kMaxBitmapSide &&
+           width * height <= kMaxPixelCount;
+}
+
+double usableScale(double scale) {
+    return (std::isfinite(scale) && scale > 0) ? scale : 1.0;
+}
+
+uint32_t premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    auto mul = [a](uint8_t c) { return static_cast<uint32_t>((c * a + 127) / 255); };
+    return (static_cast<uint32_t>(a) << 24) | (mul(r) << 16) | (mul(g) << 8) | mul(b);
+}
+
+// Straight B, G, R, A bytes (the memory order of ARGB32 on a little-endian machine).
+void unpremultiplyToBGRA(uint32_t v, uint8_t* out) {
+    const uint32_t a = v >> 24;
+    auto un = [a](uint32_t c) {
+        return static_cast<uint8_t>(a == 0 ? 0 : std::min<uint32_t>(255, (c * 255 + a / 2) / a));
+    };
+    out[0] = un(v & 0xff);
+    out[1] = un((v >> 8) & 0xff);
+    out[2] = un((v >> 16) & 0xff);
+    out[3] = static_cast<uint8_t>(a);
+}
+
+std::optional<Image> decodePNG(std::span<const uint8_t> bytes, double scale) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+        logError("PNG refused: %s", png.message);
+        return std::nullopt;
+    }
+    if (!acceptableSize(png.width, png.height)) {
+        logError("PNG refused: %u x %u pixels is too large", png.width, png.height);
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
+        logError("PNG refused: %s", png.message);
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    auto impl = std::make_shared<Image::Impl>();
+    impl->width = static_cast<int>(png.width);
+    impl->height = static_cast<int>(png.height);
+    impl->scale = scale;
+    impl->pixels.resize(static_cast<size_t>(impl->width) * impl->height);
+    for (size_t i = 0; i < impl->pixels.size(); ++i) {
+        const uint8_t* p = &rgba[i * 4];
+        impl->pixels[i] = premultiply(p[0], p[1], p[2], p[3]);
+    }
+    png_image_free(&png);
+    return Image(std::move(impl));
+}
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
 };
 
-std::optional<Image> Image::decode(std::span<const uint8_t>, double) {
+void onJpegError(j_common_ptr info) {
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    (*info->err->format_message)(info, error->message);
+    std::longjmp(error->jump, 1);
+}
+
+void onJpegMessage(j_common_ptr, int) {}
+
+// libjpeg reports errors by longjmp; only plain values live in this frame, and the
+// outputs are written through references the caller owns.
+bool decodeJPEGRows(const uint8_t* data, size_t size, std::vector<uint8_t>& rgb, int& width, int& height,
+                    char* message) {
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = onJpegError;
+    error.manager.emit_message = onJpegMessage;
+    if (setjmp(error.jump) != 0) {
+        std::memcpy(message, error.message, JMSG_LENGTH_MAX);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    if (!acceptableSize(info.image_width, info.image_height)) {
+        std::snprintf(message, JMSG_LENGTH_MAX, "%u x %u pixels is too large", info.image_width,
+                      info.image_height);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_start_decompress(&info);
+    width = static_cast<int>(info.output_width);
+    height = static_cast<int>(info.output_height);
+    const size_t rowBytes = static_cast<size_t>(width) * info.output_components;
+    std::vector<uint8_t> row(rowBytes);
+    rgb.resize(static_cast<size_t>(width) * height * 3);
+    while (info.output_scanline < info.output_height) {
+        const size_t y = info.output_scanline;
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&info, rows, 1);
+        uint8_t* out = &rgb[y * width * 3];
+        for (int x = 0; x < width; ++x) {
+            if (cmyk) {
+                // Adobe writes CMYK inverted: each byte is already 255 minus the ink.
+                const uint8_t* p = &row[static_cast<size_t>(x) * 4];
+                out[x * 3 + 0] = static_cast<uint8_t>(p[0] * p[3] / 255);
+                out[x * 3 + 1] = static_cast<uint8_t>(p[1] * p[3] / 255);
+                out[x * 3 + 2] = static_cast<uint8_t>(p[2] * p[3] / 255);
+            } else if (info.output_components == 3) {
+                std::memcpy(out + x * 3, &row[static_cast<size_t>(x) * 3], 3);
+            } else {
+                out[x * 3 + 0] = out[x * 3 + 1] = out[x * 3 + 2] = row[x];
+            }
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+std::optional<Image> decodeJPEG(std::span<const uint8_t> bytes, double scale) {
+    std::vector<uint8_t> rgb;
+    int width = 0, height = 0;
+    char message[JMSG_LENGTH_MAX] = {};
+    if (!decodeJPEGRows(bytes.data(), bytes.size(), rgb, width, height, message)) {
+        logError("JPEG refused: %s", message);
+        return std::nullopt;
+    }
+    auto impl = std::make_shared<Image::Impl>();
+    impl->width = width;
+    impl->height = height;
+    impl->scale = scale;
+    impl->pixels.resize(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < impl->pixels.size(); ++i) {
+        impl->pixels[i] = premultiply(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 255);
+    }
+    return Image(std::move(impl));
+}
+
+bool encodeJPEGRows(const Image::Impl& img, int quality, unsigned char*& out, unsigned long& outSize,
+                    char* message) {
+    jpeg_compress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = onJpegError;
+    error.manager.emit_message = onJpegMessage;
+    if (setjmp(error.jump) != 0) {
+        std::memcpy(message, error.message, JMSG_LENGTH_MAX);
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &out, &outSize);
+    info.image_width = static_cast<JDIMENSION>(img.width);
+    info.image_height = static_cast<JDIMENSION>(img.height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(img.width) * 3);
+    while (info.next_scanline < info.image_height) {
+        const uint32_t* src = &img.pixels[static_cast<size_t>(info.next_scanline) * img.width];
+        // Premultiplied colour is the colour over black, which is what a JPEG without
+        // alpha shows.
+        for (int x = 0; x < img.width; ++x) {
+            row[x * 3 + 0] = static_cast<uint8_t>(src[x] >> 16);
+            row[x * 3 + 1] = static_cast<uint8_t>(src[x] >> 8);
+            row[x * 3 + 2] = static_cast<uint8_t>(src[x]);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) {
+        logError("nothing to write to %s", path.c_str());
+        return false;
+    }
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        logError("cannot create a file beside %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    size_t written = 0;
+    bool ok = true;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ok = false;
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    // mkstemp makes the file private; pictures are ordinary files.
+    ok = ok && ::chmod(temp.c_str(), 0644) == 0;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        logError("cannot write %s: %s", path.c_str(), std::strerror(errno));
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Image> Image::decode(std::span<const uint8_t> bytes, double scale) {
+    scale = usableScale(scale);
+    static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0) {
+        return decodePNG(bytes, scale);
+    }
+    if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
+        return decodeJPEG(bytes, scale);
+    }
+    logError("image refused: neither PNG nor JPEG (%zu bytes)", bytes.size());
     return std::nullopt;
 }
-std::optional<Image> Image::load(const std::string&, double) {
-    return std::nullopt;
+
+std::optional<Image> Image::load(const std::string& path, double scale) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        logError("cannot open image %s", path.c_str());
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        logError("cannot read image %s", path.c_str());
+        return std::nullopt;
+    }
+    return decode(bytes, scale);
 }
-std::optional<Image> Image::fromARGB32(int, int, const uint32_t*, int, double) {
-    return std::nullopt;
+
+std::optional<Image> Image::fromARGB32(int width, int height, const uint32_t* pixels, int stride,
+                                       double scale) {
+    if (!acceptableSize(width, height) || pixels == nullptr) {
+        return std::nullopt;
+    }
+    if (stride == 0) {
+        stride = width * 4;
+    }
+    if (stride < width * 4) {
+        return std::nullopt;
+    }
+    auto impl = std::make_shared<Impl>();
+    impl->width = width;
+    impl->height = height;
+    impl->scale = usableScale(scale);
+    impl->pixels.resize(static_cast<size_t>(width) * height);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(&impl->pixels[static_cast<size_t>(y) * width], bytes + static_cast<size_t>(y) * stride,
+                    static_cast<size_t>(width) * 4);
+    }
+    return Image(std::move(impl));
 }
+
 int Image::pixelWidth() const {
     return impl_ ? impl_->width : 0;
 }
@@ -29,43 +312,150 @@ double Image::scale() const {
     return impl_ ? impl_->scale : 1;
 }
 Size Image::size() const {
-    return {};
+    return impl_ ? Size{impl_->width / impl_->scale, impl_->height / impl_->scale} : Size{};
 }
 const uint32_t* Image::data() const {
-    return nullptr;
+    return impl_ ? impl_->pixels.data() : nullptr;
 }
 int Image::stride() const {
-    return 0;
+    return impl_ ? impl_->width * 4 : 0;
 }
-Color Image::pixelAt(int, int) const {
-    return Color::clear();
+
+uint32_t Image::rawPixelAt(int x, int y) const {
+    if (!impl_ || x < 0 || y < 0 || x >= impl_->width || y >= impl_->height) {
+        return 0;
+    }
+    return impl_->pixels[static_cast<size_t>(y) * impl_->width + x];
 }
-uint32_t Image::rawPixelAt(int, int) const {
-    return 0;
+
+Color Image::pixelAt(int x, int y) const {
+    return graphics_detail::colorFromARGB32(rawPixelAt(x, y));
 }
-Image Image::cropped(const PixelRect&) const {
-    return {};
+
+Image Image::cropped(const PixelRect& r) const {
+    if (!impl_) {
+        return {};
+    }
+    const int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
+    const int x1 = static_cast<int>(std::min<int64_t>(impl_->width, int64_t{r.x} + std::max(0, r.width)));
+    const int y1 = static_cast<int>(std::min<int64_t>(impl_->height, int64_t{r.y} + std::max(0, r.height)));
+    if (x1 <= x0 || y1 <= y0) {
+        return {};
+    }
+    auto impl = std::make_shared<Impl>();
+    impl->width = x1 - x0;
+    impl->height = y1 - y0;
+    impl->scale = impl_->scale;
+    impl->pixels.resize(static_cast<size_t>(impl->width) * impl->height);
+    for (int y = y0; y < y1; ++y) {
+        std::memcpy(&impl->pixels[static_cast<size_t>(y - y0) * impl->width],
+                    &impl_->pixels[static_cast<size_t>(y) * impl_->width + x0],
+                    static_cast<size_t>(impl->width) * 4);
+    }
+    return Image(std::move(impl));
 }
-Image Image::scaledTo(int, int) const {
-    return {};
+
+Image Image::scaledTo(int width, int height) const {
+    if (!impl_ || !acceptableSize(width, height)) {
+        return {};
+    }
+    auto impl = std::make_shared<Impl>();
+    impl->width = width;
+    impl->height = height;
+    impl->scale = impl_->scale;
+    impl->pixels.assign(static_cast<size_t>(width) * height, 0);
+    cairo_surface_t* target = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(impl->pixels.data()), CAIRO_FORMAT_ARGB32, width, height, width * 4);
+    cairo_surface_t* source = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(impl_->pixels.data())), CAIRO_FORMAT_ARGB32,
+        impl_->width, impl_->height, impl_->width * 4);
+    cairo_t* cr = cairo_create(target);
+    cairo_scale(cr, static_cast<double>(width) / impl_->width, static_cast<double>(height) / impl_->height);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    cairo_surface_destroy(source);
+    cairo_surface_destroy(target);
+    return Image(std::move(impl));
 }
-Image Image::withScale(double) const {
-    return *this;
+
+Image Image::withScale(double scale) const {
+    if (!impl_) {
+        return {};
+    }
+    auto impl = std::make_shared<Impl>();
+    impl->width = impl_->width;
+    impl->height = impl_->height;
+    impl->scale = usableScale(scale);
+    impl->pixels = impl_->pixels;
+    return Image(std::move(impl));
 }
+
 uint64_t Image::contentHash() const {
-    return 0;
+    if (!impl_) {
+        return 0;
+    }
+    const uint64_t seed = (static_cast<uint64_t>(impl_->width) << 32) | static_cast<uint32_t>(impl_->height);
+    return XXH3_64bits_withSeed(impl_->pixels.data(), impl_->pixels.size() * sizeof(uint32_t), seed);
 }
+
 std::vector<uint8_t> Image::encodePNG() const {
-    return {};
+    if (!impl_) {
+        return {};
+    }
+    std::vector<uint8_t> bgra(impl_->pixels.size() * 4);
+    for (size_t i = 0; i < impl_->pixels.size(); ++i) {
+        unpremultiplyToBGRA(impl_->pixels[i], &bgra[i * 4]);
+    }
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(impl_->width);
+    png.height = static_cast<png_uint_32>(impl_->height);
+    png.format = PNG_FORMAT_BGRA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, bgra.data(), 0, nullptr)) {
+        logError("PNG encoding failed: %s", png.message);
+        return {};
+    }
+    std::vector<uint8_t> out(size);
+    if (!png_image_write_to_memory(&png, out.data(), &size, 0, bgra.data(), 0, nullptr)) {
+        logError("PNG encoding failed: %s", png.message);
+        return {};
+    }
+    out.resize(size);
+    return out;
 }
-std::vector<uint8_t> Image::encodeJPEG(double) const {
-    return {};
+
+std::vector<uint8_t> Image::encodeJPEG(double quality) const {
+    if (!impl_) {
+        return {};
+    }
+    const int q =
+        std::isfinite(quality) ? static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100)) : 90;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    char message[JMSG_LENGTH_MAX] = {};
+    std::vector<uint8_t> out;
+    if (encodeJPEGRows(*impl_, std::max(1, q), buffer, size, message)) {
+        out.assign(buffer, buffer + size);
+    } else {
+        logError("JPEG encoding failed: %s", message);
+    }
+    std::free(buffer);
+    return out;
 }
-bool Image::writePNG(const std::string&) const {
-    return false;
+
+bool Image::writePNG(const std::string& path) const {
+    return writeFileAtomically(path, encodePNG());
 }
-bool Image::writeJPEG(const std::string&, double) const {
-    return false;
+
+bool Image::writeJPEG(const std::string& path, double quality) const {
+    return writeFileAtomically(path, encodeJPEG(quality));
 }
 
 }  // namespace platform

@@ -1,0 +1,62 @@
+// Private to platform/graphics: the insides of Image and Font shared by the drawing
+// code, and the Pango text layout helpers. Not for use outside this folder.
+#pragma once
+
+#include <pango/pango.h>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
+
+namespace platform {
+
+// Largest bitmap side we make or decode; keeps a hostile header from asking for gigabytes.
+inline constexpr int kMaxBitmapSide = 16384;
+
+struct Image::Impl {
+    int width = 0;
+    int height = 0;
+    double scale = 1;
+    // Premultiplied ARGB32, width * height values, rows packed (stride = width * 4).
+    std::vector<uint32_t> pixels;
+};
+
+struct Font::Impl {
+    std::string name;
+    std::string family;
+    double size = 12;
+    bool bold = false;
+    double ascender = 0;
+    double descender = 0;
+    // Owned; holds family, weight, style, stretch and the absolute size in points.
+    PangoFontDescription* description = nullptr;
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl();
+};
+
+namespace graphics_detail {
+
+// Into 0..1, NaN to 0.
+inline double clampUnit(double v) {
+    return v > 0 ? (v < 1 ? v : 1.0) : 0.0;
+}
+
+void logError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A layout of the text for the attributes, in points, with a unit matrix and unhinted
+// metrics. `boxWidth` <= 0 or infinite lays out without wrapping. `xOffset` receives the
+// shift that aligns an unwrapped layout inside the box. The caller unrefs the layout.
+PangoLayout* createTextLayout(std::string_view utf8, const TextAttributes& attributes, double boxWidth,
+                              double* xOffset);
+
+// Straight RGBA from one premultiplied ARGB32 value.
+Color colorFromARGB32(uint32_t argb);
+
+}  // namespace graphics_detail
+}  // namespace platform
