@@ -20,6 +20,8 @@ namespace {
 // Binary lists can share objects, so a small file could otherwise expand without limit.
 constexpr int kMaxDepth = 256;
 constexpr std::size_t kMaxValues = 1u << 20;
+// Shared binary objects also let one long string be copied many times: bound the text made.
+constexpr std::size_t kMaxTextBytes = 64u * 1024u * 1024u;
 
 Value integerValue(std::int64_t n) {
     if (n >= std::numeric_limits<std::int32_t>::min() && n <= std::numeric_limits<std::int32_t>::max()) {
@@ -366,6 +368,9 @@ class BinaryReader {
                 if (!readCount(&pos, info, &n) || !inObjects(pos, n)) {
                     return fail("bad string");
                 }
+                if (!spendText(n)) {
+                    return false;
+                }
                 std::string text;
                 for (std::uint64_t i = 0; i < n; ++i) {
                     appendUtf8(text, bytes_[pos + i]);  // bytes above 0x7F read as Latin-1
@@ -377,6 +382,9 @@ class BinaryReader {
                 std::uint64_t n = 0;
                 if (!readCount(&pos, info, &n) || n > tableOffset_ || !inObjects(pos, n * 2)) {
                     return fail("bad string");
+                }
+                if (!spendText(n * 2)) {
+                    return false;
                 }
                 *out = Value(utf16ToUtf8(bytes_ + pos, n));
                 return true;
@@ -394,6 +402,14 @@ class BinaryReader {
             default:
                 return fail("unknown object");
         }
+    }
+
+    bool spendText(std::uint64_t bytes) {
+        if (bytes > kMaxTextBytes - textBytes_) {
+            return fail("too much text");
+        }
+        textBytes_ += bytes;
+        return true;
     }
 
     bool readRefs(std::uint64_t pos, std::uint64_t n, std::vector<std::uint64_t>* refs) {
@@ -477,6 +493,7 @@ class BinaryReader {
     std::uint64_t objectCount_ = 0;
     std::uint64_t tableOffset_ = 0;
     std::size_t count_ = 0;
+    std::uint64_t textBytes_ = 0;
     const char* error_ = "malformed";
 };
 

@@ -22,7 +22,7 @@ ValueMap readMap(FileUtils* files, const std::string& text) {
     return files->getValueMapFromData(text.data(), static_cast<int>(text.size()));
 }
 
-// Builds binary lists object by object: one-byte references, two-byte offsets.
+// Builds binary lists object by object: one-byte references, four-byte offsets.
 class BinaryList {
   public:
     int add(Bytes object) {
@@ -42,7 +42,13 @@ class BinaryList {
     }
     int boolean(bool b) { return add({static_cast<unsigned char>(b ? 0x09 : 0x08)}); }
     int ascii(const std::string& s) {
-        Bytes o = {static_cast<unsigned char>(0x50 | s.size())};
+        Bytes o;
+        if (s.size() < 15) {
+            o.push_back(static_cast<unsigned char>(0x50 | s.size()));
+        } else {
+            o = {0x5F, 0x13};  // the count follows as an 8-byte integer object
+            append(o, s.size(), 8);
+        }
         o.insert(o.end(), s.begin(), s.end());
         return add(o);
     }
@@ -56,7 +62,12 @@ class BinaryList {
     }
     int data() { return add({0x42, 0xDE, 0xAD}); }
     int array(const std::vector<int>& refs) {
-        Bytes o = {static_cast<unsigned char>(0xA0 | refs.size())};
+        Bytes o;
+        if (refs.size() < 15) {
+            o.push_back(static_cast<unsigned char>(0xA0 | refs.size()));
+        } else {
+            o = {0xAF, 0x10, static_cast<unsigned char>(refs.size())};
+        }
         o.insert(o.end(), refs.begin(), refs.end());
         return add(o);
     }
@@ -78,11 +89,10 @@ class BinaryList {
         }
         const std::size_t table = out.size();
         for (std::size_t offset : offsets) {
-            out.push_back(static_cast<unsigned char>(offset >> 8));
-            out.push_back(static_cast<unsigned char>(offset & 0xFF));
+            append(out, offset, 4);
         }
         Bytes trailer(6, 0);
-        trailer.push_back(2);
+        trailer.push_back(4);
         trailer.push_back(1);
         append(trailer, objects_.size(), 8);
         append(trailer, static_cast<std::uint64_t>(top), 8);
@@ -202,6 +212,12 @@ TEST_F(PropertyListTest, MalformedListsGiveAnEmptyMap) {
     }
     const std::string expanding = wide.build(wide.dict({wide.ascii("k")}, {level}));
 
+    // One 1 MiB string listed 100 times would make 100 MiB of text.
+    BinaryList copies;
+    const int longText = copies.ascii(std::string(1024 * 1024, 'w'));
+    const std::string copied =
+        copies.build(copies.dict({copies.ascii("k")}, {copies.array(std::vector<int>(100, longText))}));
+
     BinaryList badKey;
     const std::string numericKey = badKey.build(badKey.dict({badKey.integer(1)}, {badKey.boolean(true)}));
 
@@ -222,6 +238,7 @@ TEST_F(PropertyListTest, MalformedListsGiveAnEmptyMap) {
         {"root is an array", xmlList("<array><string>x</string></array>")},
         {"binary cycle", cyclic},
         {"binary expansion", expanding},
+        {"binary text copies", copied},
         {"binary non-string key", numericKey},
         {"binary truncated", truncated},
         {"binary header only", "bplist00"},
