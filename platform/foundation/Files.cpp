@@ -1,0 +1,107 @@
+#include "platform/foundation/Files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+bool fail(std::string* error, std::string message) {
+    if (error) {
+        *error = std::move(message);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> readFile(const std::filesystem::path& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        fail(error, "cannot open " + path.string() + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        fail(error, "cannot read " + path.string());
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
+    std::error_code ec;
+    auto dir = path.parent_path();
+    if (!dir.empty()) {
+        std::filesystem::create_directories(dir, ec);
+        if (ec) {
+            return fail(error, "cannot create " + dir.string() + ": " + ec.message());
+        }
+    }
+    std::string temp = path.string() + ".tmp-XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        return fail(error,
+                    "cannot create a temporary file for " + path.string() + ": " + std::strerror(errno));
+    }
+    auto abandon = [&](const std::string& what) {
+        int saved = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return fail(error, what + " " + path.string() + ": " + std::strerror(saved));
+    };
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return abandon("cannot write");
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    // mkstemp makes the file private (0600); user data files are created readable by the user only.
+    if (::fsync(fd) != 0) {
+        return abandon("cannot flush");
+    }
+    if (::close(fd) != 0) {
+        int saved = errno;
+        ::unlink(temp.c_str());
+        return fail(error, "cannot close " + path.string() + ": " + std::strerror(saved));
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int saved = errno;
+        ::unlink(temp.c_str());
+        return fail(error, "cannot replace " + path.string() + ": " + std::strerror(saved));
+    }
+    return true;
+}
+
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path, std::string* error) {
+    std::error_code ec;
+    for (int i = 1; i < 1000; ++i) {
+        std::filesystem::path target =
+            path.string() + (i == 1 ? ".corrupt" : ".corrupt-" + std::to_string(i));
+        if (std::filesystem::exists(target, ec)) {
+            continue;
+        }
+        std::filesystem::rename(path, target, ec);
+        if (ec) {
+            fail(error, "cannot move " + path.string() + " aside: " + ec.message());
+            return std::nullopt;
+        }
+        return target;
+    }
+    fail(error, "too many damaged copies beside " + path.string());
+    return std::nullopt;
+}
+
+}  // namespace platform

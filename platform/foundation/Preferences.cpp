@@ -1,0 +1,240 @@
+#include "platform/foundation/Preferences.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Paths.h"
+
+namespace platform {
+
+namespace {
+
+std::mutex& standardMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::unique_ptr<Preferences>& standardSlot() {
+    static std::unique_ptr<Preferences>* slot = new std::unique_ptr<Preferences>;
+    return *slot;
+}
+
+std::string numberText(const PlistValue& v) {
+    if (auto b = v.asBool()) {
+        return *b ? "1" : "0";
+    }
+    if (auto i = v.asInteger()) {
+        return std::to_string(*i);
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", *v.asReal());
+    return buf;
+}
+
+}  // namespace
+
+Preferences& Preferences::standard() {
+    std::lock_guard<std::mutex> lock(standardMutex());
+    auto& slot = standardSlot();
+    if (!slot) {
+        slot = std::make_unique<Preferences>(Paths::shared().preferencesFile());
+        slot->load();
+    }
+    return *slot;
+}
+
+void Preferences::resetStandard() {
+    std::unique_ptr<Preferences> old;
+    std::lock_guard<std::mutex> lock(standardMutex());
+    old = std::move(standardSlot());
+}
+
+Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) {}
+
+Preferences::LoadResult Preferences::load() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    values_.clear();
+    dirty_ = false;
+    corruptCopy_.reset();
+    std::error_code ec;
+    if (!std::filesystem::exists(file_, ec)) {
+        loadResult_ = LoadResult::Missing;
+        return loadResult_;
+    }
+    std::string error;
+    auto bytes = readFile(file_, &error);
+    if (!bytes) {
+        // The file is there but unreadable: keep it, and keep it from being overwritten.
+        lastError_ = error;
+        logLine("Preferences", "%s", error.c_str());
+        loadResult_ = LoadResult::Unreadable;
+        return loadResult_;
+    }
+    auto value = readPropertyList(*bytes, &error);
+    if (value && !value->asDictionary()) {
+        error = "the top level is not a dictionary";
+        value.reset();
+    }
+    if (!value) {
+        lastError_ = "damaged preferences file " + file_.string() + ": " + error;
+        std::string moveError;
+        corruptCopy_ = moveAside(file_, &moveError);
+        if (corruptCopy_) {
+            logLine("Preferences", "%s; kept as %s, starting with empty settings", lastError_.c_str(),
+                    corruptCopy_->c_str());
+            loadResult_ = LoadResult::Corrupt;
+        } else {
+            logLine("Preferences", "%s; %s; settings will not be saved over it", lastError_.c_str(),
+                    moveError.c_str());
+            loadResult_ = LoadResult::Unreadable;
+        }
+        return loadResult_;
+    }
+    values_ = std::move(*value->asDictionary());
+    loadResult_ = LoadResult::Loaded;
+    return loadResult_;
+}
+
+Preferences::LoadResult Preferences::loadResult() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return loadResult_;
+}
+
+std::optional<std::filesystem::path> Preferences::corruptCopy() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return corruptCopy_;
+}
+
+void Preferences::registerDefaults(const PlistValue::Dictionary& defaults) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [k, v] : defaults) {
+        defaults_.insert_or_assign(k, v);
+    }
+}
+
+PlistValue Preferences::object(std::string_view key) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto it = values_.find(key); it != values_.end()) {
+        return it->second;
+    }
+    if (auto it = defaults_.find(key); it != defaults_.end()) {
+        return it->second;
+    }
+    return {};
+}
+
+bool Preferences::contains(std::string_view key) const {
+    return !object(key).isNull();
+}
+
+bool Preferences::boolForKey(std::string_view key) const {
+    return object(key).toBool().value_or(false);
+}
+
+int32_t Preferences::intForKey(std::string_view key) const {
+    int64_t v = int64ForKey(key);
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+int64_t Preferences::int64ForKey(std::string_view key) const {
+    return object(key).toInt64().value_or(0);
+}
+
+double Preferences::doubleForKey(std::string_view key) const {
+    return object(key).toDouble().value_or(0.0);
+}
+
+std::optional<std::string> Preferences::stringForKey(std::string_view key) const {
+    PlistValue v = object(key);
+    if (auto s = v.asString()) {
+        return *s;
+    }
+    if (v.isNumber()) {
+        return numberText(v);
+    }
+    return std::nullopt;
+}
+
+std::optional<PlistValue::Data> Preferences::dataForKey(std::string_view key) const {
+    PlistValue v = object(key);
+    if (auto d = v.asData()) {
+        return *d;
+    }
+    return std::nullopt;
+}
+
+std::optional<PlistValue::Array> Preferences::arrayForKey(std::string_view key) const {
+    PlistValue v = object(key);
+    if (auto a = v.asArray()) {
+        return *a;
+    }
+    return std::nullopt;
+}
+
+std::optional<PlistValue::Dictionary> Preferences::dictionaryForKey(std::string_view key) const {
+    PlistValue v = object(key);
+    if (auto d = v.asDictionary()) {
+        return *d;
+    }
+    return std::nullopt;
+}
+
+bool Preferences::set(std::string_view key, PlistValue value) {
+    if (value.isNull()) {
+        remove(key);
+        return false;
+    }
+    std::string error;
+    if (!writePropertyList(value, &error)) {
+        logLine("Preferences", "refused to store '%.*s': %s", static_cast<int>(key.size()), key.data(),
+                error.c_str());
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    values_.insert_or_assign(std::string(key), std::move(value));
+    dirty_ = true;
+    return true;
+}
+
+void Preferences::remove(std::string_view key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto it = values_.find(key); it != values_.end()) {
+        values_.erase(it);
+        dirty_ = true;
+    }
+}
+
+PlistValue::Dictionary Preferences::snapshot() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return values_;
+}
+
+bool Preferences::synchronize() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (loadResult_ == LoadResult::Unreadable) {
+        lastError_ = "not saving over " + file_.string() + ", which could not be read or moved aside";
+        logLine("Preferences", "%s", lastError_.c_str());
+        return false;
+    }
+    if (!dirty_) {
+        return true;
+    }
+    std::string error;
+    if (!writePropertyListFile(file_, PlistValue(values_), &error)) {
+        lastError_ = error;
+        logLine("Preferences", "cannot save: %s", error.c_str());
+        return false;
+    }
+    dirty_ = false;
+    return true;
+}
+
+std::string Preferences::lastError() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastError_;
+}
+
+}  // namespace platform

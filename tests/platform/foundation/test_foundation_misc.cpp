@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Random.h"
+#include "tests/platform/foundation/TempDir.h"
+
+namespace {
+
+TEST(Random, DrawStreamMatchesTheCLibrarySequence) {
+    for (uint32_t seed : {0u, 1u, 2u, 12345u, 0x7fffffffu, 0x80000001u, 0xffffffffu}) {
+        ::srandom(seed);
+        platform::RandomSource source(seed);
+        for (int i = 0; i < 1000; ++i) {
+            ASSERT_EQ(source.next(), static_cast<int32_t>(::random())) << "seed " << seed << " draw " << i;
+        }
+    }
+}
+
+TEST(Random, ShuffleSourceIsReproducibleAndBounded) {
+    platform::ShuffleSource a(42), b(42), c(43);
+    std::vector<uint32_t> sa, sb, sc;
+    for (int i = 0; i < 16; ++i) {
+        sa.push_back(a.next());
+        sb.push_back(b.next());
+        sc.push_back(c.next());
+    }
+    EXPECT_EQ(sa, sb);
+    EXPECT_NE(sa, sc);
+    std::set<uint32_t> seen;
+    for (int i = 0; i < 2000; ++i) {
+        uint32_t v = a.below(52);
+        ASSERT_LT(v, 52u);
+        seen.insert(v);
+    }
+    EXPECT_EQ(seen.size(), 52u);
+    EXPECT_EQ(a.below(0), 0u);
+}
+
+TEST(Paths, ResourcesStayInsideTheBundle) {
+    platform::Paths paths;
+    paths.setBundleDir("/bundle");
+    paths.setDataDir("/data");
+    EXPECT_EQ(paths.resource("cards/back.png"), std::filesystem::path("/bundle/cards/back.png"));
+    for (const char* bad : {"", "/etc/passwd", "../secret", "cards/../../x", "a/.."}) {
+        EXPECT_FALSE(paths.resource(bad)) << bad;
+        EXPECT_FALSE(paths.document(bad)) << bad;
+    }
+    EXPECT_EQ(paths.document("custom.png"), std::filesystem::path("/data/Documents/custom.png"));
+    EXPECT_EQ(paths.preferencesFile(), std::filesystem::path("/data/Preferences.plist"));
+}
+
+TEST(Paths, EnvironmentOverridesTheDefaults) {
+    TempDir dir;
+    ::setenv("VELMORA_DATA_DIR", (dir / "data").c_str(), 1);
+    ::setenv("VELMORA_BUNDLE_DIR", (dir / "bundle").c_str(), 1);
+    platform::Paths::reset();
+    EXPECT_EQ(platform::Paths::shared().dataDir(), dir / "data");
+    EXPECT_EQ(platform::Paths::shared().bundleDir(), dir / "bundle");
+    EXPECT_TRUE(platform::Paths::shared().ensureDataDirs());
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "data/Documents"));
+    std::filesystem::create_directories(dir / "bundle");
+    std::ofstream(dir / "bundle/sounds.plist") << "<plist><dict/></plist>";
+    EXPECT_TRUE(platform::Paths::shared().existingResource("sounds", "plist"));
+    EXPECT_FALSE(platform::Paths::shared().existingResource("missing", "plist"));
+    ::unsetenv("VELMORA_DATA_DIR");
+    ::unsetenv("VELMORA_BUNDLE_DIR");
+    platform::Paths::reset();
+}
+
+TEST(DeviceProfile, PresetsAndOptions) {
+    auto tablet = platform::DeviceProfile::preset("tablet");
+    ASSERT_TRUE(tablet);
+    EXPECT_TRUE(tablet->isTablet());
+    auto notched = platform::DeviceProfile::notchedPhone();
+    EXPECT_GT(notched.topSafeInset, 24);
+    EXPECT_NE(notched.machine.find("iPhone13"), std::string::npos);
+
+    platform::DeviceProfile p;
+    std::string error;
+    EXPECT_TRUE(p.applyOption("screen", "320x568", &error));
+    EXPECT_TRUE(p.applyOption("orientation", "landscape-right", &error));
+    EXPECT_TRUE(p.applyOption("idiom", "none", &error));
+    EXPECT_TRUE(p.applyOption("machine", "iPhone10,3", &error));
+    EXPECT_EQ(p.boundsWidth(), 568);
+    EXPECT_EQ(p.idiom, platform::Idiom::Unspecified);
+    EXPECT_EQ(p.machine, "iPhone10,3");
+    struct Bad {
+        const char* name;
+        const char* value;
+    } bad[] = {{"screen", "320"}, {"screen", "0x10"},  {"screen", "axb"},           {"scale", "-1"},
+               {"scale", "nan"},  {"top-inset", "-3"}, {"orientation", "sideways"}, {"device", "watch"},
+               {"colour", "red"}};
+    for (const auto& b : bad) {
+        error.clear();
+        EXPECT_FALSE(p.applyOption(b.name, b.value, &error)) << b.name << "=" << b.value;
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(p.screenWidth, 320);  // refused options change nothing
+}
+
+TEST(NumberFormatter, EnglishStyles) {
+    using platform::NumberStyle;
+    struct Case {
+        NumberStyle style;
+        double value;
+        const char* text;
+    } cases[] = {
+        {NumberStyle::Decimal, 0, "0"},
+        {NumberStyle::Decimal, 1234, "1,234"},
+        {NumberStyle::Decimal, -1234567, "-1,234,567"},
+        {NumberStyle::Decimal, 1234.5678, "1,234.568"},
+        {NumberStyle::Decimal, 0.0005, "0"},  // half-even: ties go to the even digit
+        {NumberStyle::Decimal, 0.0015, "0.002"},
+        {NumberStyle::Decimal, -0.0001, "0"},
+        {NumberStyle::Decimal, 999.9996, "1,000"},
+        {NumberStyle::Decimal, 1e21, "1,000,000,000,000,000,000,000"},
+        {NumberStyle::Currency, 1234, "$1,234.00"},
+        {NumberStyle::Currency, 999999, "$999,999.00"},
+        {NumberStyle::Currency, -5.5, "-$5.50"},
+        {NumberStyle::Currency, 2.675, "$2.68"},
+        {NumberStyle::Currency, 0.125, "$0.12"},
+        {NumberStyle::Percent, 0.25, "25%"},
+        {NumberStyle::Percent, 12.345, "1,234%"},
+        {NumberStyle::Scientific, 1234, "1.234E3"},
+        {NumberStyle::Scientific, 0.05, "5E-2"},
+        {NumberStyle::SpellOut, 1234, "one thousand two hundred thirty-four"},
+        {NumberStyle::SpellOut, -15, "minus fifteen"},
+        {NumberStyle::SpellOut, 2.5, "two point five"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::NumberFormatter::shared(c.style).format(c.value), c.text) << c.value;
+    }
+    EXPECT_FALSE(platform::stringWithNumberStyle(1, 0));
+    EXPECT_FALSE(platform::stringWithNumberStyle(1, 6));
+    EXPECT_EQ(&platform::NumberFormatter::shared(NumberStyle::Currency),
+              &platform::NumberFormatter::shared(NumberStyle::Currency));
+}
+
+TEST(NumberFormatter, CurrencyFractionDigitsFollowTheMaximum) {
+    platform::NumberFormatter f(platform::NumberStyle::Currency);
+    f.setMaximumFractionDigits(0);
+    EXPECT_EQ(f.format(100), "$100");
+    f.setMaximumFractionDigits(2);
+    EXPECT_EQ(f.format(1.5), "$1.5");  // lowering the maximum also lowered the minimum
+    f.setMinimumFractionDigits(2);
+    EXPECT_EQ(f.format(250), "$250.00");
+    EXPECT_EQ(f.parse("-$1,234.50"), -1234.5);
+    EXPECT_FALSE(f.parse("$12abc"));
+    EXPECT_EQ(platform::NumberFormatter(platform::NumberStyle::Percent).parse("25%"), 0.25);
+}
+
+TEST(Assert, MessageIsFormattedAndNamesFileAndLine) {
+    platform::ScopedAssertionRecorder recorder;
+    testing::internal::CaptureStderr();
+    int line = __LINE__ + 1;
+    VELMORA_ASSERT(1 + 1 == 3, "%s forgot to implement -setUpBoard", "KlondikeGame");
+    VELMORA_ASSERT(true, "never");
+    std::string printed = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(recorder.count(), 1);
+    EXPECT_EQ(recorder.last(), "KlondikeGame forgot to implement -setUpBoard");
+    EXPECT_NE(printed.find("test_foundation_misc.cpp:" + std::to_string(line)), std::string::npos) << printed;
+    EXPECT_NE(printed.find("KlondikeGame forgot to implement -setUpBoard"), std::string::npos);
+}
+
+}  // namespace

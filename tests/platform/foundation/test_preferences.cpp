@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Preferences.h"
+#include "tests/platform/foundation/TempDir.h"
+
+using platform::PlistValue;
+using platform::Preferences;
+
+namespace {
+
+class PreferencesTest : public ::testing::Test {
+  protected:
+    TempDir dir_;
+    std::filesystem::path file_ = dir_ / "Preferences.plist";
+
+    void writeRaw(const std::string& text) { std::ofstream(file_, std::ios::binary) << text; }
+};
+
+TEST_F(PreferencesTest, ValuesSurviveARestart) {
+    {
+        Preferences prefs(file_);
+        EXPECT_EQ(prefs.load(), Preferences::LoadResult::Missing);
+        prefs.setBool("menuAtTop", true);
+        prefs.setInt("currentVersion", 103);
+        prefs.setInt("startingMoney", int64_t{5000000000});
+        prefs.setDouble("volume", 0.25);
+        prefs.setString("name", "Ann");
+        prefs.setData("currentGame", {1, 2, 3});
+        prefs.set("list", PlistValue::Array{1, "x"});
+        prefs.set("dict", PlistValue::Dictionary{{"k", 2}});
+        prefs.setInt("gone", 1);
+        prefs.remove("gone");
+        ASSERT_TRUE(prefs.synchronize()) << prefs.lastError();
+    }
+    Preferences prefs(file_);
+    ASSERT_EQ(prefs.load(), Preferences::LoadResult::Loaded);
+    EXPECT_TRUE(prefs.boolForKey("menuAtTop"));
+    EXPECT_EQ(prefs.intForKey("currentVersion"), 103);
+    EXPECT_EQ(prefs.int64ForKey("startingMoney"), 5000000000);
+    EXPECT_EQ(prefs.intForKey("startingMoney"), INT32_MAX);  // a 32-bit read saturates
+    EXPECT_DOUBLE_EQ(prefs.doubleForKey("volume"), 0.25);
+    EXPECT_EQ(prefs.stringForKey("name"), "Ann");
+    EXPECT_EQ(prefs.dataForKey("currentGame"), (PlistValue::Data{1, 2, 3}));
+    EXPECT_EQ(prefs.arrayForKey("list")->size(), 2u);
+    EXPECT_EQ(prefs.dictionaryForKey("dict")->at("k"), PlistValue(2));
+    EXPECT_FALSE(prefs.contains("gone"));
+}
+
+TEST_F(PreferencesTest, AbsentIsDistinctFromZeroAndDefaultsAreNeverWritten) {
+    Preferences prefs(file_);
+    prefs.load();
+    prefs.registerDefaults({{"wallpaperChoice", 1}, {"currentGameNumber", 1}});
+    EXPECT_FALSE(prefs.contains("badgesOn"));
+    EXPECT_FALSE(prefs.boolForKey("badgesOn"));
+    EXPECT_TRUE(prefs.object("badgesOn").isNull());
+    prefs.setBool("badgesOn", false);
+    EXPECT_TRUE(prefs.contains("badgesOn"));
+
+    EXPECT_EQ(prefs.intForKey("wallpaperChoice"), 1);
+    prefs.setInt("wallpaperChoice", 0);
+    EXPECT_EQ(prefs.intForKey("wallpaperChoice"), 0);  // a stored 0 hides the default
+    prefs.remove("wallpaperChoice");
+    EXPECT_EQ(prefs.intForKey("wallpaperChoice"), 1);
+    ASSERT_TRUE(prefs.synchronize());
+
+    auto stored = platform::readPropertyListFile(file_);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->find("currentGameNumber"), nullptr);
+    EXPECT_NE(stored->find("badgesOn"), nullptr);
+}
+
+TEST_F(PreferencesTest, TypedReadsConvertNumbersAndRefuseOtherTypes) {
+    Preferences prefs(file_);
+    prefs.setString("number text", "42");
+    prefs.setDouble("real", 3.99);
+    prefs.set("list", PlistValue::Array{});
+    EXPECT_EQ(prefs.intForKey("number text"), 42);
+    EXPECT_EQ(prefs.intForKey("real"), 3);
+    EXPECT_EQ(prefs.stringForKey("real"), "3.9900000000000002");
+    EXPECT_EQ(prefs.intForKey("list"), 0);
+    EXPECT_FALSE(prefs.stringForKey("list"));
+    EXPECT_FALSE(prefs.dataForKey("real"));
+}
+
+TEST_F(PreferencesTest, ValuesWithoutAPlistFormAreRefusedAndStoreNothing) {
+    Preferences prefs(file_);
+    prefs.setInt("keep", 7);
+    EXPECT_FALSE(prefs.set("bad", PlistValue::Array{PlistValue()}));
+    EXPECT_FALSE(prefs.set("keep", PlistValue("bell\x07")));
+    EXPECT_FALSE(prefs.contains("bad"));
+    EXPECT_EQ(prefs.intForKey("keep"), 7);
+    EXPECT_TRUE(prefs.synchronize());
+    prefs.set("keep", PlistValue());  // a null removes
+    EXPECT_FALSE(prefs.contains("keep"));
+}
+
+TEST_F(PreferencesTest, CorruptFileIsKeptAsideReportedAndNotOverwritten) {
+    const std::string damaged = "<?xml version=\"1.0\"?><plist><dict><key>currentGame</key><data>AAEC";
+    for (const std::string& text : {damaged, std::string("<plist><array/></plist>")}) {
+        writeRaw(text);
+        Preferences prefs(file_);
+        EXPECT_EQ(prefs.load(), Preferences::LoadResult::Corrupt) << text;
+        ASSERT_TRUE(prefs.corruptCopy());
+        EXPECT_EQ(platform::readFile(*prefs.corruptCopy()), text);
+        EXPECT_FALSE(prefs.lastError().empty());
+        EXPECT_FALSE(prefs.contains("currentGame"));
+
+        prefs.setInt("currentVersion", 103);
+        ASSERT_TRUE(prefs.synchronize());
+        Preferences again(file_);
+        EXPECT_EQ(again.load(), Preferences::LoadResult::Loaded);
+        EXPECT_EQ(again.intForKey("currentVersion"), 103);
+        std::filesystem::remove(file_);
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "Preferences.plist.corrupt"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "Preferences.plist.corrupt-2"));
+}
+
+TEST_F(PreferencesTest, FailedWriteIsReportedAndKeepsChangesForLater) {
+    // A directory where the file should go makes the final rename fail, whatever the user's privileges.
+    std::filesystem::create_directories(file_);
+    Preferences prefs(file_);
+    prefs.setInt("a", 1);
+    EXPECT_FALSE(prefs.synchronize());
+    EXPECT_FALSE(prefs.lastError().empty());
+    int leftovers = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir_.path())) {
+        ++leftovers;
+    }
+    EXPECT_EQ(leftovers, 1) << "the temporary file was not cleaned up";
+    std::filesystem::remove(file_);
+    EXPECT_TRUE(prefs.synchronize());
+    Preferences again(file_);
+    again.load();
+    EXPECT_EQ(again.intForKey("a"), 1);
+}
+
+TEST_F(PreferencesTest, StandardStoreLivesInTheDataFolderAndReloadsAfterReset) {
+    platform::Paths::shared().setDataDir(dir_.path());
+    Preferences::resetStandard();
+    Preferences::standard().setInt("gameScale", 2);
+    ASSERT_TRUE(Preferences::standard().synchronize());
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "Preferences.plist"));
+    Preferences::resetStandard();
+    EXPECT_EQ(Preferences::standard().intForKey("gameScale"), 2);
+    Preferences::resetStandard();
+    platform::Paths::reset();
+}
+
+}  // namespace
