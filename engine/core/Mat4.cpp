@@ -135,9 +135,11 @@ void Mat4::createPerspective(float fieldOfViewDegrees, float aspectRatio, float 
     if (!dst)
         return;
     float theta = fieldOfViewDegrees * 0.017453292f * 0.5f;
-    // tan() has no usable value at multiples of pi/2 (and 0 would divide by zero).
-    if (std::fabs(std::fmod(theta, kPiOver2)) < kQuaternionTolerance)
-        return;
+    // tan() has no usable value at multiples of pi/2 (and 0 would divide by zero). The
+    // remainder is checked against both ends: float rounding can leave theta just below a
+    // multiple, where fmod answers almost pi/2 instead of almost 0.
+    float remainder = std::fabs(std::fmod(theta, kPiOver2));
+    if (remainder < kQuaternionTolerance || kPiOver2 - remainder < kQuaternionTolerance) return;
     float divisor = std::tan(theta);
     float factor = 1.0f / divisor;
     float rangeInverse = 1.0f / (zFar - zNear);
