@@ -1,9 +1,8 @@
-// EventDispatcher: files listeners by listener id and delivers events to them: fixed priorities
-// below 0 first, then listeners bound to scene nodes (the node drawn last first), then fixed
-// priorities above 0. Touches go one by one (claiming, swallowing) and then all at once.
-// Adds and removals made during a delivery wait until the outermost delivery ends. It holds one
-// reference per listener and none to nodes. Main thread only. Its running scene comes from the
-// source its owner (the director) installs; with none, scene-graph ordering waits.
+// EventDispatcher: delivers events to listeners filed by id: fixed priorities below 0, then
+// listeners of scene nodes (the node drawn last first), then fixed priorities above 0; touches one
+// by one (claiming, swallowing), then all at once. Changes made during a delivery wait for its end.
+// Holds one reference per listener, none to nodes. Main thread only. The running scene comes from
+// a source the director installs (EventNode.h); with none, scene-graph ordering waits.
 #pragma once
 
 #include <functional>

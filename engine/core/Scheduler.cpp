@@ -290,6 +290,11 @@ void Scheduler::unscheduleAllForTarget(void* target) {
     if (!target) {
         return;
     }
+    unscheduleAllTimersForTarget(target);
+    unscheduleUpdate(target);
+}
+
+void Scheduler::unscheduleAllTimersForTarget(void* target) {
     auto found = timerRecordIndex_.find(target);
     if (found != timerRecordIndex_.end()) {
         TimerRecord& record = *found->second;
@@ -313,13 +318,13 @@ void Scheduler::unscheduleAllForTarget(void* target) {
             removeTimerRecord(found->second);
         }
     }
-    unscheduleUpdate(target);
 }
 
 void Scheduler::unscheduleAllWithMinPriority(int minPriority) {
+    // Every timer goes, but a timer target's per-frame update only by its priority like any other.
     for (auto it = timerRecords_.begin(); it != timerRecords_.end();) {
         auto next = std::next(it);
-        unscheduleAllForTarget(it->target);
+        unscheduleAllTimersForTarget(it->target);
         it = next;
     }
 

@@ -1,7 +1,7 @@
 // Scheduler: per-frame updates (one per target, ordered by priority) and selector timers (any
 // number per target, run in the order targets first got one), driven by update(dt) once a frame.
-// Main thread only, except performFunctionInEngineThread, which any thread may call.
-// Targets are not retained; the owner unschedules a target before it dies.
+// Main thread only, except performFunctionInEngineThread, which any thread may call. Targets are
+// not retained and are known by address: pass the same pointer (Ref first among the bases).
 #pragma once
 
 #include <cstdint>
@@ -105,6 +105,7 @@ class Scheduler : public Ref {
     // While a pass runs the entry is only marked and removed at the end of the pass.
     void unscheduleUpdate(void* target);
     void unscheduleAllForTarget(void* target);
+    // Every timer, and the per-frame updates whose priority is at least the minimum.
     void unscheduleAllWithMinPriority(int minPriority);
     void unscheduleAll();
 
@@ -146,6 +147,7 @@ class Scheduler : public Ref {
     void priorityIn(UpdateList& list, std::function<void(float)> callback, void* target, int priority,
                     bool paused);
     void removeUpdateEntry(void* target);
+    void unscheduleAllTimersForTarget(void* target);
     void removeTimerRecord(TimerRecordList::iterator record);
     TimerRecord* findTimerRecord(const void* target);
     const TimerRecord* findTimerRecord(const void* target) const;

@@ -281,14 +281,18 @@ TEST_F(SchedulerTest, UnscheduleAllRemovesTheSystemPriorityUpdateToo) {
     scheduler_->scheduleUpdate(system, Scheduler::kPrioritySystem, false);
     scheduler_->scheduleUpdate(negative, -2, false);
     scheduler_->scheduleUpdate(positive, 2, false);
+    scheduler_->schedule(kTick, negative, 0.0f, false);
 
+    // Timers all go; a timer target's update below the minimum stays.
     scheduler_->unscheduleAllWithMinPriority(0);
-    frames({0.016f});
-    EXPECT_EQ(log_, (std::vector<std::string>{"system", "negative"}));
+    frames({0.0f, 0.016f});
+    EXPECT_EQ(log_, (std::vector<std::string>{"system", "negative", "system", "negative"}));
+    EXPECT_FALSE(scheduler_->isScheduled(kTick, negative));
+    log_.clear();
 
     scheduler_->unscheduleAll();
     frames({0.016f});
-    EXPECT_EQ(log_.size(), 2u);
+    EXPECT_TRUE(log_.empty());
 }
 
 TEST_F(SchedulerTest, NullTargetsAndSelectorsAreIgnored) {
