@@ -120,8 +120,8 @@ struct Node {
     int64_t integer = 0;
     double real = 0;
     std::string_view bytes;
-    std::vector<Node> items;
-    std::vector<std::pair<std::string_view, Node>> entries;
+    std::vector<Node> items;             // array elements, or dictionary values
+    std::vector<std::string_view> keys;  // dictionary keys, parallel to items
     uint64_t ref = 0;
 };
 
@@ -230,13 +230,13 @@ class Parser {
                 if (!count(n)) {
                     return false;
                 }
-                out.entries.resize(static_cast<size_t>(n));
-                for (size_t i = 0; i < out.entries.size(); ++i) {
-                    if (!string(out.entries[i].first) ||
-                        !node(out.entries[i].second, depth + 1, objectCount)) {
+                out.keys.resize(static_cast<size_t>(n));
+                out.items.resize(static_cast<size_t>(n));
+                for (size_t i = 0; i < out.keys.size(); ++i) {
+                    if (!string(out.keys[i]) || !node(out.items[i], depth + 1, objectCount)) {
                         return false;
                     }
-                    if (i > 0 && !(out.entries[i - 1].first < out.entries[i].first)) {
+                    if (i > 0 && !(out.keys[i - 1] < out.keys[i])) {
                         return false;  // keys must be unique and ascending
                     }
                 }
@@ -286,12 +286,12 @@ std::optional<PlistValue> toValue(const Node& n) {
         }
         case kDict: {
             PlistValue::Dictionary dict;
-            for (const auto& [key, item] : n.entries) {
-                auto v = toValue(item);
+            for (size_t i = 0; i < n.keys.size(); ++i) {
+                auto v = toValue(n.items[i]);
                 if (!v) {
                     return std::nullopt;
                 }
-                dict.emplace(std::string(key), std::move(*v));
+                dict.emplace(std::string(n.keys[i]), std::move(*v));
             }
             return PlistValue(std::move(dict));
         }
