@@ -61,6 +61,12 @@ enum class LineBreakMode {
 };
 
 struct TextAttributes {
+    TextAttributes() = default;
+    explicit TextAttributes(Font f, std::optional<Color> c = std::nullopt,
+                            TextAlignment a = TextAlignment::Left,
+                            LineBreakMode mode = LineBreakMode::WordWrap)
+        : font(std::move(f)), color(c), alignment(a), lineBreak(mode) {}
+
     Font font = Font::system(12);
     // Unset: the context's fill colour.
     std::optional<Color> color;

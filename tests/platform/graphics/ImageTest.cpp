@@ -1,0 +1,176 @@
+#include "platform/graphics/Image.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "PixelProbe.h"
+#include "platform/graphics/GraphicsContext.h"
+
+namespace platform {
+namespace {
+
+using platform::testing::pixelNear;
+
+// 4 x 2 picture: top row red, green, blue, half-clear white; bottom row black.
+Image sampleImage() {
+    auto ctx = GraphicsContext::createBitmap(4, 2);
+    const Color top[4] = {Color::rgba(1, 0, 0), Color::rgba(0, 1, 0), Color::rgba(0, 0, 1),
+                          Color::gray(1, 0.5)};
+    for (int x = 0; x < 4; ++x) {
+        ctx->setFillColor(top[x]);
+        ctx->fillRect({static_cast<double>(x), 0, 1, 1});
+    }
+    ctx->setFillColor(Color::black());
+    ctx->fillRect({0, 1, 4, 1});
+    return ctx->makeImage();
+}
+
+uint32_t crc32(const uint8_t* data, size_t size) {
+    uint32_t crc = 0xffffffffu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-graphics-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    std::string file(const char* name) const { return (path_ / name).string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+TEST(ImageTest, PixelsArePremultipliedARGB32) {
+    const Image image = sampleImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixelWidth(), 4);
+    EXPECT_EQ(image.pixelHeight(), 2);
+    EXPECT_EQ(image.stride(), 16);
+    EXPECT_EQ(image.rawPixelAt(0, 0), 0xffff0000u);
+    EXPECT_EQ(image.rawPixelAt(3, 0), 0x80808080u);
+    EXPECT_TRUE(pixelNear(image.pixelAt(3, 0), Color::gray(1, 0.5)));
+    EXPECT_EQ(image.rawPixelAt(4, 0), 0u);
+    EXPECT_EQ(image.pixelAt(-1, 0), Color::clear());
+}
+
+TEST(ImageTest, PNGRoundTripKeepsPixelsAndHash) {
+    const Image image = sampleImage();
+    const std::vector<uint8_t> png = image.encodePNG();
+    ASSERT_FALSE(png.empty());
+    const auto decoded = Image::decode(png, 2);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->contentHash(), image.contentHash());
+    EXPECT_EQ(decoded->size(), Size(2, 1));  // 4 x 2 pixels at scale 2
+    EXPECT_NE(image.cropped({0, 0, 3, 2}).contentHash(), image.contentHash());
+}
+
+TEST(ImageTest, JPEGRoundTripIsCloseAndDropsAlpha) {
+    auto ctx = GraphicsContext::createBitmap(32, 32);
+    ctx->setFillColor(Color::rgba(0.8, 0.2, 0.1));
+    ctx->fillRect({0, 0, 32, 32});
+    const std::vector<uint8_t> jpeg = ctx->makeImage().encodeJPEG();
+    const auto decoded = Image::decode(jpeg);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->pixelWidth(), 32);
+    EXPECT_TRUE(pixelNear(decoded->pixelAt(16, 16), Color::rgba(0.8, 0.2, 0.1), 0.03));
+}
+
+TEST(ImageTest, BadDataIsRefusedWithoutCrashing) {
+    const std::vector<uint8_t> png = sampleImage().encodePNG();
+    const std::vector<uint8_t> jpeg = sampleImage().encodeJPEG();
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases = {
+        {"empty", {}},
+        {"garbage", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"truncated PNG", std::vector<uint8_t>(png.begin(), png.begin() + static_cast<long>(png.size() / 2))},
+        {"PNG signature only", std::vector<uint8_t>(png.begin(), png.begin() + 8)},
+        {"truncated JPEG", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 20)},
+    };
+    // A well-formed PNG whose header claims 100000 x 100000 pixels.
+    std::vector<uint8_t> huge = png;
+    const uint8_t big[8] = {0, 1, 0x86, 0xa0, 0, 1, 0x86, 0xa0};
+    std::copy(std::begin(big), std::end(big), huge.begin() + 16);
+    const uint32_t crc = crc32(&huge[12], 17);  // chunk type and data of IHDR
+    for (int i = 0; i < 4; ++i) {
+        huge[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    }
+    cases.push_back({"huge PNG header", huge});
+    for (const Case& c : cases) {
+        EXPECT_FALSE(Image::decode(c.bytes).has_value()) << c.name;
+    }
+    EXPECT_FALSE(Image::load("/nonexistent/picture.png").has_value());
+    EXPECT_FALSE(Image::fromARGB32(0, 5, nullptr).has_value());
+}
+
+TEST(ImageTest, CropAndScale) {
+    const Image image = sampleImage();
+    const Image blue = image.cropped({2, 0, 5, 1});  // cut to the image
+    EXPECT_EQ(blue.pixelWidth(), 2);
+    EXPECT_EQ(blue.pixelHeight(), 1);
+    EXPECT_EQ(blue.rawPixelAt(0, 0), 0xff0000ffu);
+    EXPECT_TRUE(image.cropped({10, 10, 2, 2}).isNull());
+    EXPECT_TRUE(image.cropped({0, 0, -1, 2}).isNull());
+
+    const Image big = image.scaledTo(40, 20);
+    EXPECT_EQ(big.pixelWidth(), 40);
+    EXPECT_TRUE(pixelNear(big.pixelAt(2, 2), Color::rgba(1, 0, 0)));
+    EXPECT_TRUE(pixelNear(big.pixelAt(20, 18), Color::black()));
+    EXPECT_TRUE(image.scaledTo(0, 5).isNull());
+    EXPECT_TRUE(Image().scaledTo(5, 5).isNull());
+}
+
+TEST(ImageTest, DrawImageUprightOrFlipped) {
+    const Image image = sampleImage();
+    auto ctx = GraphicsContext::createBitmap(8, 8);
+    ctx->setInterpolationQuality(InterpolationQuality::None);
+    ctx->drawImage(image, {0, 0, 8, 4});  // top row at the rect's top
+    EXPECT_TRUE(pixelNear(ctx->pixelAt(0, 0), Color::rgba(1, 0, 0)));
+    EXPECT_TRUE(pixelNear(ctx->pixelAt(0, 3), Color::black()));
+    ctx->drawImageFlipped(image, {0, 4, 8, 4});  // top row at the rect's bottom
+    EXPECT_TRUE(pixelNear(ctx->pixelAt(0, 4), Color::black()));
+    EXPECT_TRUE(pixelNear(ctx->pixelAt(2, 7), Color::rgba(0, 1, 0)));
+
+    // The artwork's way: flip the space, then draw flipped, and the picture is upright.
+    auto artwork = GraphicsContext::createBitmap(4, 2);
+    artwork->translate(0, 2);
+    artwork->scale(1, -1);
+    artwork->drawImageFlipped(image, {0, 0, 4, 2});
+    EXPECT_EQ(artwork->makeImage().contentHash(), image.contentHash());
+    artwork->drawImage(Image(), {0, 0, 4, 2});  // null image: nothing
+}
+
+TEST(ImageTest, WritesFilesAtomically) {
+    TempDir dir;
+    const Image image = sampleImage();
+    const std::string path = dir.file("picture.png");
+    ASSERT_TRUE(image.writePNG(path));
+    const auto loaded = Image::load(path);
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->contentHash(), image.contentHash());
+    EXPECT_TRUE(image.writeJPEG(dir.file("picture.jpg")));
+    EXPECT_FALSE(image.writePNG(dir.file("missing-folder/picture.png")));
+    EXPECT_FALSE(Image().writePNG(dir.file("null.png")));
+    // Nothing but the two pictures is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
+                            std::filesystem::directory_iterator{}),
+              2);
+}
+
+}  // namespace
+}  // namespace platform
