@@ -1,0 +1,89 @@
+// Pieces on the table that can be picked up, dragged, selected, tapped and destroyed (cards,
+// menu bits, dragged runs), and the program's small random functions. Main thread only.
+// The random functions draw from the process-wide random() stream of platform/foundation.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/layers/Transform3D.h"
+#include "table/VUZLayer.h"
+
+class BitHolder;
+class Player;
+
+class Bit : public VUZLayer {
+  public:
+    const char* className() const override { return "Bit"; }
+
+    // "transform.scale" (stored in single precision) and "transform.rotation" in degrees.
+    double scale() const;
+    void setScale(double scale);
+    int rotation() const;
+    void setRotation(int degrees);
+
+    bool pickedUp() const { return pickedUp_; }
+    // Lifts the bit (scaled up, zPosition 20) or puts it back to its resting look.
+    void setPickedUp(bool up);
+    bool selected() const { return selected_; }
+    void setSelected(bool selected);
+    bool revealed() const { return revealed_; }
+    void setRevealed(bool revealed) { revealed_ = revealed; }
+
+    // A picked-up bit is transparent to hit tests, so they find what lies under it.
+    bool containsPoint(platform::Point p) const override;
+
+    // The first holder up the layer tree; null when another bit comes first (a card carried
+    // in a dragged run) or there is none.
+    virtual std::shared_ptr<BitHolder> holder() const;
+
+    // Grows and fades out, then leaves its superlayer one second later.
+    virtual void destroy();
+
+    std::shared_ptr<Player> owner() const { return owner_; }
+    void setOwner(std::shared_ptr<Player> owner) { owner_ = std::move(owner); }
+    bool isFriendly() const;
+    bool isUnfriendly() const;
+
+    std::int64_t tag() const { return tag_; }
+    void setTag(std::int64_t tag) { tag_ = tag; }
+    std::int64_t gameTag() const { return gameTag_; }
+    void setGameTag(std::int64_t tag) { gameTag_ = tag; }
+
+    int restingZ() const { return restingZ_; }
+
+  protected:
+    Bit() = default;
+
+  private:
+    int restingZ_ = 0;
+    platform::Transform3D restingTransform_;
+    bool pickedUp_ = false;
+    std::shared_ptr<Player> owner_;
+    std::int64_t tag_ = 0;
+    bool selected_ = false;
+    bool revealed_ = false;
+    std::int64_t gameTag_ = 0;
+};
+
+// An image button on the table; its tag is the menu-bit tag the board controller dispatches.
+class MenuBit : public Bit {
+  public:
+    MenuBit() = default;
+    const char* className() const override { return "MenuBit"; }
+
+    static std::shared_ptr<MenuBit> menuBitInSuperlayer(const std::shared_ptr<platform::Layer>& superlayer,
+                                                        const std::string& imageName, int tag,
+                                                        platform::Rect bounds, platform::Point position);
+};
+
+// ---- Random functions (draws from the shared random() stream) -----------------------------------
+int RandomIntBetween(int low, int high);
+float RandomFloatBetween(float low, float high);
+// Not the previous result when the range has three or more values (at most ten draws).
+int RandomIntBetweenNoRepeat(int low, int high);
+long RandomLongBetween(long low, long high);
+double EvenFloor(double x);
+// Forgets the remembered no-repeat result (tests).
+void ResetRandomNoRepeat();

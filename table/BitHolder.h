@@ -1,0 +1,114 @@
+// Places on the table that hold bits, the drag-and-drop contract they all answer, and the
+// program-wide holder registry: holders in creation order since the last reset, whose
+// indexes (undo tags) number the holders of the board-state string and order the move
+// search. The registry keeps its holders alive until the next reset. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "table/Bit.h"
+
+class Card;
+
+// Holder tags.
+inline constexpr std::int64_t HolderTagStock = 0;
+inline constexpr std::int64_t HolderTagTableau = 1;
+inline constexpr std::int64_t HolderTagFoundation = 2;
+inline constexpr std::int64_t HolderTagWaste = 3;
+inline constexpr std::int64_t HolderTagTurnedWaste = 4;
+inline constexpr std::int64_t HolderTagReserve = 5;
+inline constexpr std::int64_t HolderTagFreeCell = 6;
+inline constexpr std::int64_t HolderTagSeatCard = 7;
+inline constexpr std::int64_t HolderTagCaptiveQueensWaste = 13;
+inline constexpr std::int64_t HolderTagUntracked = 99999;
+
+class BitHolder : public VUZLayer {
+  public:
+    static constexpr int kRegistrySize = 512;
+
+    ~BitHolder() override;
+    const char* className() const override { return "BitHolder"; }
+
+    // ---- Registry -------------------------------------------------------------------------------
+    static void resetForNewUndos();
+    // The holder in that slot; null for an empty slot or an index outside the registry.
+    static std::shared_ptr<BitHolder> getUndoBitFor(int index);
+    static int getNumberBits();
+    static void removeFromUndo(const BitHolder* holder);
+
+    // ---- The drag-and-drop contract ---------------------------------------------------------
+    virtual void destroyBit();
+    // The bit that will really be dragged (already out of the holder's bookkeeping) or null.
+    virtual std::shared_ptr<Bit> canDragBit(const std::shared_ptr<Bit>& bit);
+    virtual void cancelDragBit(const std::shared_ptr<Bit>& bit);
+    virtual void draggedBitTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& dst);
+    virtual bool canDropBitAtPoint(const std::shared_ptr<Bit>& bit, platform::Point p);
+    virtual void willNotDropBit(const std::shared_ptr<Bit>& bit);
+    virtual bool dropBitAtPoint(const std::shared_ptr<Bit>& bit, platform::Point p);
+    // The single held bit; forgotten (null) once it is neither a sublayer nor picked up.
+    virtual std::shared_ptr<Bit> bit();
+    virtual void setBit(const std::shared_ptr<Bit>& bit);
+    virtual bool isEmpty() { return bit() == nullptr; }
+    bool highlighted() const { return highlighted_; }
+    virtual void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+
+    std::int64_t tag() const { return tag_; }
+    void setTag(std::int64_t tag) { tag_ = tag; }
+    std::int64_t gameTag() const { return gameTag_; }
+    void setGameTag(std::int64_t tag) { gameTag_ = tag; }
+    std::int64_t undotag() const { return undotag_; }
+    void setUndotag(std::int64_t tag) { undotag_ = tag; }
+    std::int64_t preferenceTag() const { return preferenceTag_; }
+    void setPreferenceTag(std::int64_t tag) { preferenceTag_ = tag; }
+
+    // Registers a new holder. Holders are made only through this (or a subclass's create),
+    // because registration needs the shared owner.
+    template <class T, class... Args>
+    static std::shared_ptr<T> create(Args&&... args) {
+        auto holder = std::make_shared<T>(std::forward<Args>(args)...);
+        std::shared_ptr<BitHolder> base = holder;
+        registerHolder(base);
+        base->didRegister();
+        return holder;
+    }
+
+  protected:
+    BitHolder();
+    // Set-up that a subclass does once registered (its "init" body).
+    virtual void didRegister() {}
+    std::shared_ptr<Bit> bit_;
+
+  private:
+    static void registerHolder(const std::shared_ptr<BitHolder>& holder);
+    bool highlighted_ = false;
+    std::int64_t undotag_ = -1;
+    std::int64_t tag_ = 0;
+    std::int64_t gameTag_ = 0;
+    std::int64_t preferenceTag_ = 0;
+};
+
+// A one-card slot (poker seats and board cards). Never written to board-state strings.
+class CardHolder : public BitHolder {
+  public:
+    CardHolder() = default;
+    const char* className() const override { return "CardHolder"; }
+    static std::shared_ptr<CardHolder> make() { return create<CardHolder>(); }
+
+    std::shared_ptr<Card> topCard() const;
+    // Programming error: cards go in with addCard or addBit.
+    void setBit(const std::shared_ptr<Bit>& bit) override;
+    void addCard(const std::shared_ptr<Card>& card);
+    std::shared_ptr<Card> removeCard();
+    bool addBit(const std::shared_ptr<Bit>& bit);
+
+    std::shared_ptr<Bit> canDragBit(const std::shared_ptr<Bit>& bit) override;
+    void cancelDragBit(const std::shared_ptr<Bit>& bit) override;
+    void draggedBitTo(const std::shared_ptr<Bit>&, const std::shared_ptr<BitHolder>&) override {}
+    void setHighlighted(bool highlighted) override;
+    bool canDropBitAtPoint(const std::shared_ptr<Bit>& bit, platform::Point p) override;
+    bool dropBitAtPoint(const std::shared_ptr<Bit>& bit, platform::Point p) override;
+
+  protected:
+    void didRegister() override;
+};

@@ -1,0 +1,98 @@
+// The view of the table: it builds a fresh table layer for each game (sized for the device,
+// orientation and board scale), hands it to the game, and turns touches into picks, drags,
+// drops, taps and two-tap moves, asking the holder under the finger and the game at each
+// step. Also the device classes and table insets the rule classes read. Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/View.h"
+#include "table/Bit.h"
+#include "table/BitHolder.h"
+
+class Game;
+class VUZLayer;
+
+// Device classes from the device profile's machine name.
+bool IsLargePhone();
+bool IsCompactPhone();
+bool IsNotchedPhone();
+// The main window's top safe-area inset is above 24 points.
+bool HasTallTopInset();
+
+class BoardUIView : public platform::View {
+  public:
+    using LayerFilter = std::function<bool(const platform::Layer&)>;
+    static constexpr double kDragThreshold = 48;
+
+    BoardUIView() = default;
+    static std::shared_ptr<BoardUIView> make(platform::Rect frame) {
+        auto view = std::make_shared<BoardUIView>();
+        view->setFrame(frame);
+        return view;
+    }
+
+    const std::shared_ptr<Game>& game() const { return game_; }
+    const std::shared_ptr<VUZLayer>& table() const { return table_; }
+    platform::Size gameBoardInset() const { return gameBoardInset_; }
+
+    // ---- Game start and table layout --------------------------------------------------------
+    // Starts a new game of the registered class; an unknown name asserts and changes nothing.
+    void startGameNamed(const std::string& name);
+    // Installs a game read from a saved game.
+    void setGame(const std::shared_ptr<Game>& game, const std::string& name);
+    void getTableInsetsForGame(const std::string& name);
+    double gameInsetForClass(const std::string& name) const;
+    platform::Rect gameBoardFrame() const;
+    // Stops and removes the whole table; the flying card (if any) is stopped too.
+    void cleanTable();
+    void reloadCardBacks();
+
+    // ---- Touches -------------------------------------------------------------------------------
+    void touchesBegan(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
+    void touchesMoved(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
+    void touchesEnded(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
+    void touchesCancelled(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
+
+    // The topmost visible layer under p (view coordinates) passing the filter, menus first;
+    // *offset gets that layer's position minus p.
+    std::shared_ptr<platform::Layer> hitTestPoint(platform::Point p, const LayerFilter& filter,
+                                                  platform::Point* offset);
+    void dropEverything();
+    void checkForDragBit(const Bit* bit);
+
+    const std::shared_ptr<Bit>& dragBit() const { return dragBit_; }
+    const std::shared_ptr<Bit>& selectedBit() const { return selectedBit_; }
+    const std::shared_ptr<BitHolder>& dropTarget() const { return dropTarget_; }
+    bool dragMoved() const { return dragMoved_; }
+
+  private:
+    void beginAt(platform::Point p);
+    void moveTo(platform::Point p);
+    void endAt(platform::Point p);
+    void findDropTarget(platform::Point p);
+    void checkFoo(const std::shared_ptr<Bit>& bit);
+    void clearSelection();
+    void twoTapMove(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& from,
+                    const std::shared_ptr<BitHolder>& to);
+    void putBack(const std::shared_ptr<Bit>& bit);
+    std::shared_ptr<platform::Touch> followedTouch(const platform::TouchSet& touches) const;
+
+    std::shared_ptr<Game> game_;
+    std::shared_ptr<VUZLayer> table_;
+    platform::Size gameBoardInset_;
+
+    std::weak_ptr<platform::Touch> followed_;
+    platform::Point dragStartPos_;
+    std::shared_ptr<Bit> dragBit_;
+    std::shared_ptr<Bit> selectedBit_;
+    std::shared_ptr<BitHolder> oldHolder_;
+    std::shared_ptr<platform::Layer> oldSuperlayer_;
+    int oldLayerIndex_ = 0;
+    platform::Point oldPos_;
+    platform::Point dragOffset_;
+    bool dragMoved_ = false;
+    std::shared_ptr<BitHolder> dropTarget_;
+};

@@ -1,0 +1,309 @@
+#include "table/Card.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/layers/Transaction.h"
+#include "table/TableServices.h"
+
+namespace {
+platform::Size& classCardSize() {
+    static platform::Size size{100, 150};
+    return size;
+}
+int& classCardStyle() {
+    static int style = 0;
+    return style;
+}
+double evenTowardsZero(double v) {
+    auto i = static_cast<std::int64_t>(v);
+    return static_cast<double>(i - i % 2);
+}
+CardClass playingCardRange(int location, int length) {
+    return {location, length, [](int serial, platform::Point p) -> std::shared_ptr<Card> {
+                return PlayingCard::make(serial, p);
+            }};
+}
+}  // namespace
+
+int RankOfSerial(int serial) {
+    return serial < Card::kWildSerial ? (serial - 1) % 13 + 1 : Card::kWildSerial;
+}
+int SuitOfSerial(int serial) {
+    return serial < Card::kWildSerial ? (serial - 1) / 13 : 4;
+}
+int ColorOfSerial(int serial) {
+    int suit = SuitOfSerial(serial);
+    return suit == 1 || suit == 2 ? 0 : 1;
+}
+
+// ---- Card ------------------------------------------------------------------------------------
+
+platform::Size Card::cardSize() {
+    return classCardSize();
+}
+
+void Card::setCardSize(platform::Size size) {
+    classCardSize() = {evenTowardsZero(size.width), evenTowardsZero(size.height)};
+}
+
+const platform::Transform3D& Card::faceUpTransform() {
+    static const platform::Transform3D up = platform::Transform3D::identity();
+    return up;
+}
+
+const platform::Transform3D& Card::faceDownTransform() {
+    static const platform::Transform3D down = [] {
+        auto t = platform::Transform3D::identity();
+        t.m11 = -1;
+        t.m33 = -1;
+        return t;
+    }();
+    return down;
+}
+
+CardClass Card::cardClass() {
+    VELMORA_ASSERT(false, "%s forgot to override +serialNumberRange", "Card");
+    return {0, 0, [](int serial, platform::Point p) { return Card::make(serial, p); }};
+}
+
+std::shared_ptr<Card> Card::make(int serial, platform::Point position) {
+    auto card = std::make_shared<Card>();
+    card->setUp(serial, position);
+    return card;
+}
+
+void Card::setUp(int serial, platform::Point position) {
+    serialNumber_ = serial;
+    auto size = cardSize();
+    setBounds({0, 0, size.width, size.height});
+    setPosition(position);
+    back_ = createBack();
+    addSublayer(back_);
+    front_ = createFront();
+    front_->setTransform(faceDownTransform());
+    addSublayer(front_);
+}
+
+void Card::setFaceUp(bool up) {
+    if (up == faceUp_)
+        return;
+    platform::TransactionScope flip;
+    platform::Transaction::setAnimationDuration(0.1);
+    if (front_)
+        front_->setTransform(up ? faceUpTransform() : faceDownTransform());
+    if (back_)
+        back_->setTransform(up ? faceDownTransform() : faceUpTransform());
+    faceUp_ = up;
+}
+
+void Card::resetCard() {
+    if (front_) {
+        front_->removeAllAnimations();
+        front_->setTransform(faceDownTransform());
+    }
+    if (back_) {
+        back_->removeAllAnimations();
+        back_->setTransform(faceUpTransform());
+    }
+    faceUp_ = false;
+}
+
+std::shared_ptr<VUZLayer> Card::createFront() {
+    auto front = VUZLayer::make();
+    auto size = cardSize();
+    front->setBounds({0, 0, size.width, size.height});
+    front->setPosition({size.width / 2, size.height / 2});
+    front->setEdgeAntialiasingMask(0);
+    front->setBackgroundColor(SharedWhiteColor());
+    front->setCornerRadius(size.height / 150 * 8);
+    front->setBorderWidth(1);
+    front->setBorderColor(SharedWhiteColor());
+    front->setDoubleSided(false);
+    return front;
+}
+
+namespace {
+platform::Image backImage() {
+    auto& services = TableServices::get();
+    int choice = services.cardBackChoice();
+    if (choice == 1) {
+        if (auto custom = services.customImage())
+            return *custom;
+    }
+    return GetCGImageNamed(choice == 2 ? "newcardback.png" : "clean_back.png");
+}
+}  // namespace
+
+std::shared_ptr<VUZLayer> Card::createBack() {
+    auto back = VUZLayer::make();
+    auto b = bounds();
+    back->setBounds({0, 0, b.width(), b.height()});
+    back->setPosition({b.width() / 2, b.height() / 2});
+    back->setDoubleSided(false);
+    back->setContents(backImage());
+    return back;
+}
+
+void Card::resetBackImage() {
+    if (back_)
+        back_->setContents(backImage());
+}
+
+void Card::xMulYMul(double xMul, double yMul) {
+    for (auto& face : {front_, back_}) {
+        if (!face)
+            continue;
+        auto b = face->bounds();
+        face->setBounds({b.x() * xMul, b.y(), b.width() * xMul, b.height() * yMul});
+        auto p = face->position();
+        face->setPosition({p.x * xMul, p.y * yMul});
+    }
+}
+
+std::string Card::description() const {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "%s[#%i]", className(), serialNumber_);
+    return buffer;
+}
+
+void Card::destroy() {
+    platform::RunLoop::main().cancelAllPerforms(this);
+    Bit::destroy();
+}
+
+// ---- PlayingCard -----------------------------------------------------------------------------
+
+std::shared_ptr<PlayingCard> PlayingCard::make(int serial, platform::Point position) {
+    auto card = std::make_shared<PlayingCard>();
+    card->setUp(serial, position);
+    return card;
+}
+
+CardClass PlayingCard::cardClass() {
+    return playingCardRange(1, 52);
+}
+CardClass PlayingCardOneSuit::cardClass() {
+    return playingCardRange(40, 13);
+}
+CardClass PlayingCardTwoSuit::cardClass() {
+    return playingCardRange(27, 26);
+}
+CardClass PlayingCardThreeSuit::cardClass() {
+    return playingCardRange(14, 39);
+}
+
+std::string PlayingCard::cardPngForSerialNumber(int serial) {
+    if (serial == kWildSerial)
+        return "wild.png";
+    const char* format = "%d.png";
+    switch (classCardStyle()) {
+        case 1:
+            format = "c%d.png";
+            break;
+        case 3:
+            format = "i%d.png";
+            break;
+        case 4:
+            format = "ii%d.png";
+            break;
+        case 5:
+            format = "e%d.png";
+            break;
+        default:
+            break;
+    }
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, format, serial);
+    return buffer;
+}
+
+void PlayingCard::setCardChoice(int style) {
+    classCardStyle() = style;
+    for (int serial = 1; serial <= 52; ++serial)
+        (void)GetCGImageNamed(cardPngForSerialNumber(serial));
+}
+
+int PlayingCard::cardChoice() {
+    return classCardStyle();
+}
+
+std::shared_ptr<VUZLayer> PlayingCard::createFront() {
+    auto front = VUZLayer::make();
+    auto size = cardSize();
+    front->setBounds({0, 0, size.width, size.height});
+    front->setPosition({size.width / 2, size.height / 2});
+    front->setContents(GetCGImageNamed(cardPngForSerialNumber(serialNumber())));
+    front->setEdgeAntialiasingMask(platform::kEdgeAll);
+    front->setDoubleSided(false);
+    keyCard_ = false;
+    return front;
+}
+
+void PlayingCard::resetFrontImage() {
+    if (front_)
+        front_->setContents(GetCGImageNamed(cardPngForSerialNumber(serialNumber())));
+    keyCard_ = false;
+}
+
+int PlayingCard::rank() const {
+    return RankOfSerial(serialNumber());
+}
+int PlayingCard::suit() const {
+    return SuitOfSerial(serialNumber());
+}
+int PlayingCard::color() const {
+    return ColorOfSerial(serialNumber());
+}
+int PlayingCard::pokerRank() const {
+    return rank() == 1 ? 14 : rank();
+}
+
+std::string PlayingCard::pokerEvalDescription() const {
+    static const char* ranks = "A23456789TJQK";
+    static const char* suits = "cdhs";
+    int r = rank();
+    int s = suit();
+    if (r < 1 || r > 13 || s < 0 || s > 3)
+        return "??";
+    return {ranks[r - 1], suits[s]};
+}
+
+std::string PlayingCard::suitString() const {
+    static const char* suits[] = {"\u2663", "\u2666", "\u2665", "\u2660"};
+    int s = suit();
+    return s >= 0 && s < 4 ? suits[s] : "?";
+}
+
+std::string PlayingCard::rankString() const {
+    static const char* ranks = "A234567890JQK";
+    int r = rank();
+    if (r == 10)
+        return "10";
+    if (r < 1 || r > 13)
+        return "?";
+    return std::string(1, ranks[r - 1]);
+}
+
+std::string PlayingCard::description() const {
+    return std::string(className()) + "[" + rankString() + suitString() + "]";
+}
+
+void PlayingCard::makeKeyCard() {
+    if (front_) {
+        int s = static_cast<int>(platform::DeviceProfile::current().scale);
+        auto size = front_->bounds().size;
+        int w = static_cast<int>(size.width * s);
+        int h = static_cast<int>(size.height * s);
+        auto context = platform::GraphicsContext::createBitmap(w, h, 1);
+        platform::Rect whole(0, 0, w, h);
+        context->drawImage(front_->contents(), whole);
+        context->drawImage(GetCGImageNamed("key.png"), whole);
+        front_->setContents(context->makeImage());
+    }
+    keyCard_ = true;
+}

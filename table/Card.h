@@ -1,0 +1,130 @@
+// Cards: a bit with a serial number, a face and a back that turns over with a short flip.
+// Serials 1..52 (suit = (serial-1)/13 in clubs, diamonds, hearts, spades order; rank =
+// (serial-1)%13+1), 53 the wild card. The card size and the face style are class-wide.
+// Main thread only. Missing face or back images draw nothing.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/layers/Transform3D.h"
+#include "table/Bit.h"
+
+class Card;
+
+// The range of serials a card class deals, with the way to make one of its cards; decks are
+// built from a class (a one-, two- or three-suit class for the Spider variants).
+struct CardClass {
+    int location = 0;
+    int length = 0;
+    std::function<std::shared_ptr<Card>(int serial, platform::Point position)> make;
+};
+
+class Card : public Bit {
+  public:
+    static constexpr int kWildSerial = 53;
+
+    const char* className() const override { return "Card"; }
+
+    // Makes a face-down card of the given serial at the position, with its back and front.
+    static std::shared_ptr<Card> make(int serial, platform::Point position);
+
+    // Each side truncated to an integer and made even towards zero (73.9 becomes 72).
+    static platform::Size cardSize();
+    static void setCardSize(platform::Size size);
+    static const platform::Transform3D& faceUpTransform();
+    static const platform::Transform3D& faceDownTransform();
+    // Card itself has no range: an assertion, answering an empty range.
+    static CardClass cardClass();
+
+    int serialNumber() const { return serialNumber_; }
+    // Replaces the serial only; resetFrontImage refreshes the face.
+    void setToSerialNumber(int serial) { serialNumber_ = serial; }
+
+    bool faceUp() const { return faceUp_; }
+    bool faceUpPretty() const { return faceUp_; }
+    void setFaceUp(bool up);
+    void setFaceUpPretty(bool up) { setFaceUp(up); }
+    // Face down at once, running animations of the two faces removed.
+    void resetCard();
+
+    void resetBackImage();
+    virtual void resetFrontImage() {}
+    // Rescales both faces (board resize).
+    void xMulYMul(double xMul, double yMul);
+    // 1 (descending) when this serial is lower, else -1: sorting puts the highest first.
+    int serialCompare(const Card& other) const { return serialNumber_ < other.serialNumber_ ? 1 : -1; }
+
+    const std::shared_ptr<VUZLayer>& front() const { return front_; }
+    const std::shared_ptr<VUZLayer>& back() const { return back_; }
+
+    std::string description() const override;
+
+    // Cancels every delayed perform aimed at the card and does the bit's destroy.
+    void destroy() override;
+
+    Card() = default;
+
+  protected:
+    // Called once by the factories after construction (shared ownership exists then).
+    void setUp(int serial, platform::Point position);
+    virtual std::shared_ptr<VUZLayer> createFront();
+    std::shared_ptr<VUZLayer> createBack();
+
+    std::shared_ptr<VUZLayer> front_;
+    std::shared_ptr<VUZLayer> back_;
+
+  private:
+    int serialNumber_ = 0;
+    bool faceUp_ = false;
+};
+
+class PlayingCard : public Card {
+  public:
+    const char* className() const override { return "PlayingCard"; }
+    static std::shared_ptr<PlayingCard> make(int serial, platform::Point position = {});
+    static CardClass cardClass();
+
+    static std::string cardPngForSerialNumber(int serial);
+    // Stores the face style and loads every face of it, so a missing face shows at once.
+    static void setCardChoice(int style);
+    static int cardChoice();
+
+    void resetFrontImage() override;
+    int rank() const;
+    int suit() const;
+    // 0 red (diamonds, hearts), 1 black (clubs, spades, the wild card).
+    int color() const;
+    int pokerRank() const;
+    std::string pokerEvalDescription() const;
+    int pokerCompare(const PlayingCard& other) const { return pokerRank() < other.pokerRank() ? 1 : -1; }
+    std::string suitString() const;
+    std::string rankString() const;
+    std::string description() const override;
+
+    void makeKeyCard();
+    bool keyCard() const { return keyCard_; }
+
+  protected:
+    std::shared_ptr<VUZLayer> createFront() override;
+
+  private:
+    bool keyCard_ = false;
+};
+
+// Deck classes of one, two and three suits (spades; hearts and spades; all but clubs).
+struct PlayingCardOneSuit {
+    static CardClass cardClass();
+};
+struct PlayingCardTwoSuit {
+    static CardClass cardClass();
+};
+struct PlayingCardThreeSuit {
+    static CardClass cardClass();
+};
+
+// Rank, suit and colour of a serial without a card.
+int RankOfSerial(int serial);
+int SuitOfSerial(int serial);
+int ColorOfSerial(int serial);

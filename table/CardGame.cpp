@@ -1,0 +1,733 @@
+#include "table/CardGame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/layers/ShapeLayer.h"
+#include "table/BoardStateFormat.h"
+#include "table/BoardUIView.h"
+#include "table/Card.h"
+#include "table/Deck.h"
+#include "table/Stack.h"
+#include "table/TableServices.h"
+#include "table/VUZAudioController.h"
+
+namespace {
+bool gCardMoveAnimating = false;
+// The flight that owns the flag; a cancelled flight's late stop must not clear the flag of
+// a newer one.
+std::uint64_t gActiveFlight = 0;
+std::uint64_t gFlightCounter = 0;
+bool gRestoredBoardInvalid = false;
+int gLastShownSeconds = -1;
+double gLandscapeAllowance = 1;
+bool gLandscapeAllowanceComputed = false;
+
+int rankOf(const std::shared_ptr<Card>& c) {
+    return c ? RankOfSerial(c->serialNumber()) : 0;
+}
+int suitOf(const std::shared_ptr<Card>& c) {
+    return c ? SuitOfSerial(c->serialNumber()) : 0;
+}
+int colorOf(const std::shared_ptr<Card>& c) {
+    return c ? ColorOfSerial(c->serialNumber()) : 0;
+}
+
+std::string numbered(const char* format, int n) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, n);
+    return buffer;
+}
+
+void addToTarget(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& dst) {
+    if (auto stack = std::dynamic_pointer_cast<Stack>(dst))
+        stack->addBit(card);
+    else if (auto deck = std::dynamic_pointer_cast<Deck>(dst))
+        deck->addCard(card);
+    else if (auto slot = std::dynamic_pointer_cast<CardHolder>(dst))
+        slot->addCard(card);
+    else if (dst)
+        dst->dropBitAtPoint(card, {});
+}
+}  // namespace
+
+bool cardMoveAnimating() {
+    return gCardMoveAnimating;
+}
+void setCardMoveAnimating(bool on) {
+    gCardMoveAnimating = on;
+}
+void CancelCardFlight() {
+    if (!gCardMoveAnimating)
+        return;
+    gActiveFlight = 0;
+    gCardMoveAnimating = false;
+    if (auto layer = HeldAnimatingLayer())
+        layer->removeAnimationForKey("animateAndBlock:");
+}
+
+bool restoredBoardInvalid() {
+    return gRestoredBoardInvalid;
+}
+void setRestoredBoardInvalid(bool on) {
+    gRestoredBoardInvalid = on;
+}
+
+int PointsForMove(std::int64_t src, std::int64_t dst) {
+    struct Row {
+        std::int64_t src, dst;
+        int points;
+    };
+    static const Row rows[] = {
+        {HolderTagStock, HolderTagWaste, 250},         {HolderTagStock, HolderTagTurnedWaste, 250},
+        {HolderTagWaste, HolderTagTableau, 250},       {HolderTagWaste, HolderTagFoundation, 500},
+        {HolderTagTurnedWaste, HolderTagTableau, 250}, {HolderTagTurnedWaste, HolderTagFoundation, 500},
+        {HolderTagStock, HolderTagFoundation, 500},    {HolderTagTableau, HolderTagFoundation, 500},
+        {HolderTagReserve, HolderTagTableau, 1500},    {HolderTagReserve, HolderTagFoundation, 1000},
+        {HolderTagFoundation, HolderTagTableau, -750}, {HolderTagTableau, HolderTagWaste, 250},
+    };
+    for (const auto& row : rows)
+        if (row.src == src && row.dst == dst)
+            return row.points;
+    return 0;
+}
+
+CardGame::~CardGame() {
+    if (timerTimer_)
+        timerTimer_->invalidate();
+}
+
+void CardGame::init() {
+    Game::init();
+    righty_ = TableServices::get().rightHanded();
+    setDeckIsDead(false);
+}
+
+// ---- Services ---------------------------------------------------------------------------------
+
+double CardGame::iOS() const {
+    if (!platform::DeviceProfile::current().isLandscape())
+        return 0;
+    if (isFamily(kFamilyOsmosis))
+        return 1.5;
+    if (isFamily(kFamilyScorpion))
+        return 0;
+    if (!gLandscapeAllowanceComputed) {
+        gLandscapeAllowance = IsNotchedPhone() ? 3 : IsLargePhone() ? 2 : 1;
+        gLandscapeAllowanceComputed = true;
+    }
+    return gLandscapeAllowance;
+}
+
+void CardGame::resetLandscapeAllowance() {
+    gLandscapeAllowance = 1;
+    gLandscapeAllowanceComputed = false;
+}
+
+std::shared_ptr<Card> CardGame::getCard(const std::shared_ptr<BitHolder>& holder) const {
+    if (!holder)
+        return nullptr;
+    if (auto stack = std::dynamic_pointer_cast<Stack>(holder))
+        return std::dynamic_pointer_cast<Card>(stack->topBit());
+    if (auto deck = std::dynamic_pointer_cast<Deck>(holder))
+        return deck->topCard();
+    if (auto slot = std::dynamic_pointer_cast<CardHolder>(holder))
+        return slot->topCard();
+    return std::dynamic_pointer_cast<Card>(holder->bit());
+}
+
+std::shared_ptr<Card> CardGame::getSecondCard(const std::shared_ptr<BitHolder>& holder) const {
+    if (auto stack = std::dynamic_pointer_cast<Stack>(holder)) {
+        const auto& bits = stack->bits();
+        return bits.size() >= 2 ? std::dynamic_pointer_cast<Card>(bits[bits.size() - 2]) : nullptr;
+    }
+    if (auto deck = std::dynamic_pointer_cast<Deck>(holder)) {
+        const auto& cards = deck->cards();
+        return cards.size() >= 2 ? cards[cards.size() - 2] : nullptr;
+    }
+    return nullptr;
+}
+
+void CardGame::deckDeal() {
+    playSFX("Card Flip 2", 0);
+}
+
+void CardGame::playSFX(const std::string& title, float delay) {
+    if (delay == 0) {
+        VUZAudioController::sharedInstance().playTitle(title);
+        return;
+    }
+    platform::RunLoop::main().perform(shared_from_this(), "playTitle:", title, delay,
+                                      [title] { VUZAudioController::sharedInstance().playTitle(title); });
+}
+
+void CardGame::animateAndPlace(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                               const std::shared_ptr<BitHolder>& dst, Completion completion) {
+    auto refuse = [&] {
+        if (completion)
+            completion(false);
+    };
+    auto card = std::dynamic_pointer_cast<Card>(bit);
+    if (!card || !src || !dst || card->holder() != src || cardMoveAnimating())
+        return refuse();
+    if (auto stack = std::dynamic_pointer_cast<Stack>(src)) {
+        stack->removeBitFromStack(card);
+    } else if (auto deck = std::dynamic_pointer_cast<Deck>(src)) {
+        auto taken = deck->removeTopCard();
+        if (taken != card) {
+            if (taken)
+                deck->addCard(taken);
+            return refuse();
+        }
+    } else if (auto slot = std::dynamic_pointer_cast<CardHolder>(src)) {
+        if (slot->topCard() != card)
+            return refuse();
+        slot->canDragBit(card);
+    } else {
+        return refuse();
+    }
+
+    card->removeAllAnimations();
+    std::shared_ptr<platform::Layer> flightLayer;
+    if (table_ && table_->superlayer())
+        flightLayer = table_->superlayer()->sharedSelf();
+    if (!flightLayer)
+        flightLayer = table_;
+    ReparentLayerInPlace(card, flightLayer, -1);
+    card->setPickedUp(true);
+    dst->setHighlighted(true);
+    platform::RunLoop::main().perform(card, "setPickedUp:", 0, 0.1,
+                                      [raw = card.get()] { raw->setPickedUp(false); });
+
+    platform::Point aim{dst->bounds().midX(), dst->bounds().midY()};
+    if (card->superlayer())
+        aim = card->superlayer()->convertPointFromLayer(aim, dst.get());
+    if (auto stack = std::dynamic_pointer_cast<Stack>(dst); stack && !TableServices::get().longAnimations())
+        stack->finalPositionFor(card, &aim);
+
+    setCardMoveAnimating(true);
+    std::uint64_t flight = ++gFlightCounter;
+    gActiveFlight = flight;
+    card->animateAndBlock("position", card->position(), aim, 0.2,
+                          [card, dst, flight, completion = std::move(completion)](bool finished) {
+                              dst->setHighlighted(false);
+                              card->setPickedUp(false);
+                              addToTarget(card, dst);
+                              if (gActiveFlight == flight) {
+                                  gActiveFlight = 0;
+                                  setCardMoveAnimating(false);
+                              } else {
+                                  finished = false;  // cancelled: the move no longer counts
+                              }
+                              if (completion)
+                                  completion(finished);
+                          });
+}
+
+void CardGame::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                              const std::shared_ptr<BitHolder>& dst) {
+    playSFX(numbered("Deal Cards %d", RandomIntBetween(1, 6)), 0);
+    scoreMovedFromTo(bit, src, dst);
+    Game::bitMovedFromTo(bit, src, dst);
+}
+
+// ---- Move search ----------------------------------------------------------------------------
+
+std::vector<std::shared_ptr<Bit>> CardGame::isThereAMove(int* resultCode) {
+    if (isPokerGame())
+        return {};
+    bool reveals = TableServices::get().cardRevealsPickup();
+    canAutoMove_ = false;
+    std::vector<std::shared_ptr<Bit>> found;
+    found.reserve(52);
+    int a = kNoMove;
+    int n = BitHolder::getNumberBits();
+    std::vector<std::shared_ptr<BitHolder>> holders(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        holders[static_cast<size_t>(i)] = BitHolder::getUndoBitFor(i);
+    auto holderAt = [&](int i) -> const std::shared_ptr<BitHolder>& {
+        return holders[static_cast<size_t>(i)];
+    };
+    auto record = [&](const std::shared_ptr<Card>& card) {
+        cardCanMove_ = card;
+        if (std::find(found.begin(), found.end(), card) == found.end())
+            found.push_back(card);
+    };
+
+    // Pass 0: forget the marks of the last search.
+    for (auto& holder : holders) {
+        if (!holder)
+            continue;
+        if (auto stack = std::dynamic_pointer_cast<Stack>(holder)) {
+            for (auto& bit : stack->bits())
+                bit->setRevealed(false);
+        } else if (auto deck = std::dynamic_pointer_cast<Deck>(holder)) {
+            for (auto& card : deck->cards())
+                card->setRevealed(false);
+        } else if (auto card = getCard(holder)) {
+            card->setRevealed(false);
+        }
+    }
+
+    // Pass 1: a top card onto another card.
+    for (int i = 0; i < n; ++i) {
+        auto& src = holderAt(i);
+        if (!src || src->tag() == HolderTagFoundation || src->tag() == HolderTagUntracked)
+            continue;
+        auto c = getCard(src);
+        if (!c || !c->faceUp() || !canBitMoveFrom(c, src))
+            continue;
+        for (int j = 0; j < n; ++j) {
+            auto& dst = holderAt(j);
+            if (j == i || !dst || !getCard(dst))
+                continue;
+            if (canBitMoveFromTo(c, src, dst) && !redundantMoveFromTo(src, dst)) {
+                record(c);
+                a = kRealMove;
+                if (dst->tag() == HolderTagFoundation) {
+                    canAutoMove_ = true;
+                    autoMoveSrc_ = i;
+                    autoMoveDst_ = j;
+                }
+            }
+        }
+    }
+
+    // Pass 2: runs of fanned piles.
+    for (int i = 0; i < n; ++i) {
+        auto stack = std::dynamic_pointer_cast<Stack>(holderAt(i));
+        if (!stack || !stack->dragAsStacks() || stack->bits().empty())
+            continue;
+        auto tag = stack->tag();
+        if (tag == HolderTagFoundation || tag == HolderTagFreeCell || tag == HolderTagUntracked)
+            continue;
+        bool marked = false;
+        auto bits = stack->bits();
+        for (size_t p = 0; p < bits.size(); ++p) {
+            auto probe = std::make_shared<DraggedStackTest>(stack, p, bits.size() - p);
+            if (!canBitMoveFrom(probe, stack)) {
+                marked = false;
+                continue;
+            }
+            auto card = std::dynamic_pointer_cast<Card>(bits[p]);
+            if (!card || !card->faceUp())
+                continue;
+            if (reveals && !marked) {
+                marked = true;
+                card->setRevealed(true);
+            }
+            for (int k = 0; k < n; ++k) {
+                auto& dst = holderAt(k);
+                if (k == i || !dst || dst->tag() == HolderTagUntracked || dst->tag() == HolderTagFreeCell)
+                    continue;
+                if (canBitMoveFromTo(card, stack, dst) &&
+                    !redundantMoveFromIndexTo(stack, static_cast<int>(p), dst)) {
+                    record(card);
+                    a = kRealMove;
+                }
+            }
+        }
+    }
+
+    // Pass 3: a top card to an empty place.
+    std::int64_t best = -999;
+    for (int i = 0; i < n; ++i) {
+        auto& src = holderAt(i);
+        if (!src)
+            continue;
+        auto tag = src->tag();
+        if (tag == HolderTagFoundation || tag == HolderTagUntracked || tag == HolderTagFreeCell)
+            continue;
+        auto c = getCard(src);
+        if (!c || !c->faceUp())
+            continue;
+        for (int j = n - 1; j >= 0; --j) {
+            auto& dst = holderAt(j);
+            if (j == i || !dst || dst->tag() == HolderTagUntracked || dst->tag() == HolderTagFreeCell ||
+                getCard(dst))
+                continue;
+            if (!canBitMoveFromTo(c, src, dst) || redundantMoveFromTo(src, dst))
+                continue;
+            record(c);
+            if (a == kNoMove || a == kWeakMove) {
+                bool real = (rankOf(c) == 13 && dst->tag() == HolderTagTableau) ||
+                            dst->tag() == HolderTagFoundation || isFamily(kFamilyGaps) ||
+                            isFamily(kFamilyFortyThieves);
+                a = real ? kRealMove : kWeakMove;
+            }
+            if (dst->tag() == HolderTagFoundation && dst->preferenceTag() > best) {
+                canAutoMove_ = true;
+                autoMoveSrc_ = i;
+                autoMoveDst_ = j;
+                best = dst->preferenceTag();
+            }
+        }
+    }
+
+    // Pass 4: the stock still deals.
+    if (a == kNoMove) {
+        for (int i = 0; i < n; ++i) {
+            auto& holder = holderAt(i);
+            if (!holder || holder->tag() != HolderTagStock)
+                continue;
+            if (auto top = getCard(holder)) {
+                record(top);
+                a = kWeakMove;
+            }
+        }
+    }
+
+    cardCanMove_.reset();
+    if (a == kNoMove && canStillRedeal())
+        a = kWeakMove;
+    if (deckIsDead() && a != kRealMove)
+        a = kNoMove;
+    currentRet_ = a;
+    if (resultCode)
+        *resultCode = a;
+    if (a == kNoMove)
+        return {};
+    return found;
+}
+
+bool CardGame::redundantMoveFromTo(const std::shared_ptr<BitHolder>& src,
+                                   const std::shared_ptr<BitHolder>& dst) {
+    if (isFamily(kFamilyGolf))
+        return false;
+    if (src->tag() == HolderTagWaste || src->tag() == HolderTagTurnedWaste)
+        return false;
+    if (dst->tag() == HolderTagFoundation || dst->tag() == HolderTagFreeCell)
+        return false;
+    auto u = getSecondCard(src);
+    auto t = getCard(dst);
+    if (!u && !t)
+        return !isFamily(kFamilyGaps);
+    if (gameStacksAlternateColors() && !gameStacksRegardlessOfSuit())
+        return rankOf(u) == rankOf(t) && colorOf(u) == colorOf(t);
+    if (isFamily(kFamilyFortyThieves) && !foundationsBuildInSuit())
+        return rankOf(u) == rankOf(t) && suitOf(u) == suitOf(t);
+    return rankOf(u) == rankOf(t) && (!foundationsBuildInSuit() || suitOf(u) == suitOf(t));
+}
+
+bool CardGame::redundantMoveFromIndexTo(const std::shared_ptr<Stack>& src, int position,
+                                        const std::shared_ptr<BitHolder>& dst) {
+    if (dst->tag() == HolderTagFoundation)
+        return true;
+    const auto& bits = src->bits();
+    std::shared_ptr<Card> u;
+    if (position > 0 && static_cast<size_t>(position) <= bits.size())
+        u = std::dynamic_pointer_cast<Card>(bits[static_cast<size_t>(position - 1)]);
+    auto t = getCard(dst);
+    if (t) {
+        if (!t->faceUp() || (u && !u->faceUp()))
+            return false;
+    } else {
+        if (!u)
+            return true;
+        if (!u->faceUp())
+            return false;
+    }
+    if (!gameStacksAlternateColors() || foundationsBuildInSuit()) {
+        if (isFamily(kFamilyScorpion) || isFamily(kFamilyRussianSolitaire))
+            return false;
+        return rankOf(t) == rankOf(u);
+    }
+    return rankOf(t) == rankOf(u) && colorOf(t) == colorOf(u);
+}
+
+bool CardGame::playerHint() {
+    auto cards = isThereAMove(nullptr);
+    if (cards.empty()) {
+        playSFX("Negative", 0);
+        return false;
+    }
+    for (auto& bit : cards) {
+        auto card = std::dynamic_pointer_cast<Card>(bit);
+        cardCanMove_ = card;
+        auto wiggle = platform::BasicAnimation::make("transform");
+        wiggle->setFromValue(bit->transform());
+        wiggle->setToValue(bit->transform().rotated(0.2, 0, 0, 1));
+        wiggle->setDuration(0.2);
+        wiggle->setAutoreverses(true);
+        wiggle->setRepeatCount(3);
+        bit->addAnimation(*wiggle, "wiggle");
+        if (scoreType() == kScoreTypePoints) {
+            if (score() > 100)
+                setScore(score() - 100);
+        } else {
+            spendMoney(-5);
+        }
+        playSFX("Click 1", 0);
+    }
+    return true;
+}
+
+// ---- Scoring and automatic moves ---------------------------------------------------------------
+
+void CardGame::scoreMovedFromTo(const std::shared_ptr<Bit>&, const std::shared_ptr<BitHolder>& src,
+                                const std::shared_ptr<BitHolder>& dst) {
+    if (winner() || !src || !dst)
+        return;
+    if (scoreType() == kScoreTypePoints) {
+        int points = PointsForMove(src->tag(), dst->tag());
+        setScore(std::max(0, score() + points * multiplier()));
+        return;
+    }
+    bool fromFoundation = src->tag() == HolderTagFoundation;
+    bool toFoundation = dst->tag() == HolderTagFoundation;
+    if ((fromFoundation || toFoundation) && currentTurnNo() != 1)
+        playSFX(numbered("Chip Throw %d", RandomIntBetween(1, 3)), 0);
+    spendMoney(fromFoundation ? -5 : toFoundation ? 5 : 0);
+}
+
+void CardGame::spendMoney(int amount) {
+    setScore(score() + amount);
+    auto& services = TableServices::get();
+    services.addToScore(amount, services.myID(), true);
+}
+
+void CardGame::autoMove(bool keepGoing) {
+    if (cardMoveAnimating())
+        return;
+    std::weak_ptr<Game> weakSelf = weak_from_this();
+    platform::RunLoop::main().dispatchAsync([weakSelf, keepGoing] {
+        if (auto self = std::static_pointer_cast<CardGame>(weakSelf.lock()))
+            self->autoMoveStep(keepGoing);
+    });
+}
+
+void CardGame::autoMoveStep(bool keepGoing) {
+    isThereAMove(nullptr);
+    if (!canAutoMove_)
+        return;
+    auto src = BitHolder::getUndoBitFor(autoMoveSrc_);
+    auto dst = BitHolder::getUndoBitFor(autoMoveDst_);
+    auto card = std::dynamic_pointer_cast<PlayingCard>(getCard(src));
+    if (!card || !card->faceUp() || !dst)
+        return;
+    std::weak_ptr<Game> weakSelf = weak_from_this();
+    animateAndPlace(card, src, dst, [weakSelf, card, src, dst, keepGoing](bool finished) {
+        auto self = std::static_pointer_cast<CardGame>(weakSelf.lock());
+        // A flight cut short (the table cleaned, the game replaced) reports no move.
+        if (!self || !finished)
+            return;
+        self->bitMovedFromTo(card, src, dst);
+        self->canAutoMove_ = false;
+        self->isThereAMove(nullptr);
+        if (self->canAutoMove_ && keepGoing)
+            self->autoMove(true);
+    });
+}
+
+// ---- Countdown clock --------------------------------------------------------------------------
+
+int CardGame::timeBonus() {
+    return std::max(0, gLastShownSeconds);
+}
+
+std::shared_ptr<VUZLayer> CardGame::timerLayer(int index) const {
+    switch (index) {
+        case 0:
+            return timer0_;
+        case 1:
+            return timer1_;
+        case 2:
+            return n0_;
+        case 3:
+            return n1_;
+        case 4:
+            return h0_;
+        case 5:
+            return h1_;
+        case 6:
+            return h2_;
+        default:
+            return nullptr;
+    }
+}
+
+void CardGame::startTimer(int seconds, platform::Point centre, float k) {
+    gLastShownSeconds = -1;
+    auto makeLayer = [&](std::shared_ptr<VUZLayer>& layer, const char* image, double w, double h,
+                         platform::Point at) {
+        if (layer)
+            return;
+        layer = VUZLayer::make();
+        layer->setContents(GetCGImageNamed(image));
+        layer->setBounds({0, 0, w, h});
+        layer->setPosition(at);
+        if (table_)
+            table_->addSublayer(layer);
+    };
+    double side = 128 * k;
+    makeLayer(timer1_, "ip_timer1.png", side, side, centre);
+    if (!timer0_) {
+        makeLayer(timer0_, "ip_timer0.png", side, side, centre);
+        auto mask = platform::ShapeLayer::make();
+        mask->setFillColor(SharedWhiteColor());
+        mask->setFrame(timer0_->bounds());
+        timer0_->setMask(mask);
+        timerMask_ = mask;
+    }
+    makeLayer(n0_, "n6.png", 16 * k, 24 * k, {centre.x - 8 * k, centre.y});
+    makeLayer(n1_, "n0.png", 16 * k, 24 * k, {centre.x + 8 * k, centre.y});
+    makeLayer(h0_, "n6.png", 11 * k, 24 * k, {centre.x - 11 * k, centre.y});
+    makeLayer(h1_, "n0.png", 11 * k, 24 * k, {centre.x, centre.y});
+    makeLayer(h2_, "n0.png", 11 * k, 24 * k, {centre.x + 11 * k, centre.y});
+    timerTop_ = seconds;
+    timerTopAngle_ = 0;
+    for (auto& face : {timer0_, timer1_}) {
+        face->setAnchorPoint({0, 0});
+        face->setPosition({centre.x - 64 * k, centre.y - 64 * k});
+        face->setHidden(false);
+    }
+    timerAnglePerTick_ = seconds > 0 ? 12.0f / static_cast<float>(seconds) : 0.0f;
+    timerScale_ = k;
+    if (!timerTimer_) {
+        std::weak_ptr<Game> weakSelf = weak_from_this();
+        timerTimer_ =
+            platform::RunLoop::main().scheduleTimer(1.0 / 30, true, [weakSelf](platform::Timer& timer) {
+                if (auto self = std::static_pointer_cast<CardGame>(weakSelf.lock()))
+                    self->timerTick();
+                else
+                    timer.invalidate();
+            });
+        paused_ = false;
+        timerTick();
+    }
+}
+
+void CardGame::timerTick() {
+    if (paused_ || timerTopAngle_ >= 360)
+        return;
+    float k = timerScale_;
+    if (timerTopAngle_ > 0 && timerMask_) {
+        platform::Path path;
+        path.moveTo({64.0 * k, 64.0 * k});
+        path.addLineTo({64.0 * k, 0});
+        path.addArc({64.0 * k, 64.0 * k}, 64.0 * k, M_PI / 2, (timerTopAngle_ + 90) * M_PI / 180, true);
+        path.addLineTo({64.0 * k, 64.0 * k});
+        std::static_pointer_cast<platform::ShapeLayer>(timerMask_)->setPath(path);
+    }
+    // A clock of no time at all (or a bad total) has nothing to count: it runs out at once
+    // instead of dividing by zero.
+    if (timerTop_ <= 0 || timerAnglePerTick_ <= 0) {
+        timerTopAngle_ = 360;
+        timerFinished();
+        if (gLastShownSeconds != 0) {
+            gLastShownSeconds = 0;
+            showDigits(0, false);
+        }
+        return;
+    }
+    timerTopAngle_ += timerAnglePerTick_;
+    if (timerTopAngle_ >= 360)
+        timerFinished();
+    float remaining = std::max(0.0f, (360 - timerTopAngle_) / timerAnglePerTick_ / 30);
+    int shown = static_cast<int>(std::floor(remaining + 0.5));
+    if (shown == gLastShownSeconds)
+        return;
+    gLastShownSeconds = shown;
+    showDigits(shown, remaining > 99);
+}
+
+void CardGame::showDigits(int v, bool threeDigits) {
+    auto pulse = [](const std::shared_ptr<VUZLayer>& layer) {
+        auto toggle = platform::BasicAnimation::make("transform");
+        toggle->setFromValue(layer->transform());
+        toggle->setToValue(layer->transform().scaled(1.4, 1.4, 1.4));
+        toggle->setDuration(0.15);
+        toggle->setAutoreverses(true);
+        layer->addAnimation(*toggle, "toggle");
+    };
+    auto digit = [](int d) { return GetCGImageNamed(numbered("n%d.png", d)); };
+    if (!n0_ || !h0_)
+        return;
+    if (threeDigits) {
+        n0_->setHidden(true);
+        n1_->setHidden(true);
+        h0_->setContents(digit(v / 100 % 10));
+        h1_->setContents(digit(v / 10 % 10));
+        h2_->setContents(digit(v % 10));
+        for (auto& layer : {h0_, h1_, h2_}) {
+            layer->setHidden(false);
+            pulse(layer);
+        }
+    } else {
+        for (auto& layer : {h0_, h1_, h2_})
+            layer->setHidden(true);
+        n0_->setContents(digit(v / 10 % 10));
+        n1_->setContents(digit(v % 10));
+        for (auto& layer : {n0_, n1_}) {
+            layer->setHidden(false);
+            pulse(layer);
+        }
+    }
+}
+
+void CardGame::addTime(int seconds) {
+    float oldPerTick = timerAnglePerTick_;
+    timerTop_ += seconds;
+    timerAnglePerTick_ = timerTop_ > 0 ? 12.0f / static_cast<float>(timerTop_) : 0.0f;
+    if (oldPerTick > 0)
+        timerTopAngle_ = timerTopAngle_ / oldPerTick * timerAnglePerTick_;
+    timerTick();
+}
+
+void CardGame::toggleTimer() {
+    bool pausing = !paused_;
+    paused_ = !paused_;
+    if (!timer0_ || !timer1_)
+        return;
+    if (pausing && gLastShownSeconds <= 59) {
+        timer0_->setContents(GetCGImageNamed("ip_pause1.png"));
+        timer1_->setContents(GetCGImageNamed("ip_pause0.png"));
+    } else {
+        timer0_->setContents(GetCGImageNamed("ip_timer0.png"));
+        timer1_->setContents(GetCGImageNamed("ip_timer1.png"));
+    }
+}
+
+void CardGame::stopTimer() {
+    paused_ = true;
+    if (timerTimer_)
+        timerTimer_->invalidate();
+    timerTimer_.reset();
+    timerTop_ = 0;
+    if (timer0_)
+        timer0_->setMask(nullptr);
+    timerMask_.reset();
+    for (auto* layer : {&timer0_, &timer1_, &n0_, &n1_, &h0_, &h1_, &h2_}) {
+        if (*layer)
+            (*layer)->removeFromSuperlayer();
+        layer->reset();
+    }
+}
+
+void CardGame::stopGame() {
+    platform::RunLoop::main().cancelAllPerforms(this);
+    stopTimer();
+}
+
+void CardGame::throwCard(const std::shared_ptr<platform::Layer>& card) {
+    if (!card)
+        return;
+    double w = table_ ? table_->bounds().width() : 0;
+    double h = table_ ? table_->bounds().height() : 0;
+    platform::Point to{static_cast<double>(RandomIntBetween(0, static_cast<int>(w))),
+                       static_cast<double>(RandomIntBetween(0, static_cast<int>(h)))};
+    auto move = platform::BasicAnimation::make("position");
+    move->setFromValue(card->position());
+    move->setToValue(to);
+    move->setDuration(RandomFloatBetween(0.1f, 2.0f));
+    move->setTimingFunction(platform::TimingFunction::EaseInEaseOut);
+    move->setRemovedOnCompletion(false);
+    card->addAnimation(*move, "moveit");
+    card->setPosition(to);
+    card->setValueForKeyPath("transform.rotation",
+                             static_cast<double>(RandomFloatBetween(0, static_cast<float>(M_PI))));
+}

@@ -1,0 +1,157 @@
+// The base of every card game: redeal count, right-handed layout, top-card services, the
+// animated placement of one card at a time (CardMoveAnimating), the move sound, scoring by
+// holder tags, the move search behind hints and automatic moves, the countdown clock and
+// the board-state string. Main thread only; flights, ticks and automatic moves arrive
+// through the main run loop.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Geometry.h"
+#include "table/Game.h"
+
+class Card;
+class Stack;
+class Deck;
+class VUZLayer;
+
+namespace platform {
+class Layer;
+class Timer;
+}  // namespace platform
+
+// One card flight at a time for the whole program; every rule answer that would start or
+// accept a move refuses while it is set.
+bool cardMoveAnimating();
+void setCardMoveAnimating(bool on);
+// Stops the card in flight at once (a table being removed): the flag is cleared now and the
+// flight's completion reports false when its stop arrives.
+void CancelCardFlight();
+// Set when a board-state string could not be restored as written.
+bool restoredBoardInvalid();
+void setRestoredBoardInvalid(bool on);
+
+// Move search result codes.
+inline constexpr int kNoMove = 0;
+inline constexpr int kRealMove = 1;
+inline constexpr int kWeakMove = 2;
+
+// Families the shared rules tell apart (instead of asking a rule class's lineage).
+enum GameFamily : unsigned {
+    kFamilyNone = 0,
+    kFamilyGaps = 1u << 0,
+    kFamilyFortyThieves = 1u << 1,
+    kFamilyGolf = 1u << 2,
+    kFamilyScorpion = 1u << 3,
+    kFamilyRussianSolitaire = 1u << 4,
+    kFamilyOsmosis = 1u << 5,
+};
+
+// Points for a move between holders of these tags (the first matching row of the table).
+int PointsForMove(std::int64_t sourceTag, std::int64_t targetTag);
+
+class CardGame : public Game {
+  public:
+    ~CardGame() override;
+    void init() override;
+
+    // ---- Hooks for rule classes ----------------------------------------------------------------
+    virtual unsigned families() const { return kFamilyNone; }
+    bool isFamily(GameFamily f) const { return (families() & f) != 0; }
+    virtual bool canStillRedeal() { return true; }
+    virtual bool gameCanAutoMove() { return false; }
+    virtual int multiplier() { return 1; }
+    virtual bool gameStacksAlternateColors() { return true; }
+    virtual bool gameStacksRegardlessOfSuit() { return false; }
+    virtual bool foundationsBuildInSuit() { return false; }
+    virtual void timerFinished() {}
+    void undoActionFinished() override {}
+    virtual void scoreMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                                  const std::shared_ptr<BitHolder>& dst);
+
+    // ---- Services -------------------------------------------------------------------------------
+    int redeals() const { return redeals_; }
+    void setRedeals(int redeals) { redeals_ = redeals; }
+    bool righty() const { return righty_; }
+    void setRighty(bool righty) { righty_ = righty; }
+    bool canAutoMove() const { return canAutoMove_; }
+    int autoMoveSrc() const { return autoMoveSrc_; }
+    int autoMoveDst() const { return autoMoveDst_; }
+    int currentRet() const { return currentRet_; }
+    const std::shared_ptr<Card>& cardCanMove() const { return cardCanMove_; }
+
+    // The landscape allowance in card columns.
+    double iOS() const;
+    static void resetLandscapeAllowance();
+    std::shared_ptr<Card> getCard(const std::shared_ptr<BitHolder>& holder) const;
+    std::shared_ptr<Card> getSecondCard(const std::shared_ptr<BitHolder>& holder) const;
+    void deckDeal();
+    void playSFX(const std::string& title, float delay);
+
+    // Flies the card from src to dst (0.2 s) and adds it there; completion(true) once it has
+    // landed. Refused (completion(false) at once, nothing moves) when the card is not in src
+    // or another card is flying. A flight cut short still lands the card and clears the flag,
+    // but reports false; a move is reported only for a finished flight.
+    void animateAndPlace(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                         const std::shared_ptr<BitHolder>& dst, Completion completion) override;
+    // Move sound, scoring, then the end of the turn.
+    void bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                        const std::shared_ptr<BitHolder>& dst) override;
+
+    std::vector<std::shared_ptr<Bit>> isThereAMove(int* resultCode) override;
+    bool redundantMoveFromTo(const std::shared_ptr<BitHolder>& src, const std::shared_ptr<BitHolder>& dst);
+    bool redundantMoveFromIndexTo(const std::shared_ptr<Stack>& src, int position,
+                                  const std::shared_ptr<BitHolder>& dst);
+    bool playerHint();
+
+    // ---- Scoring, automatic moves, clock ---------------------------------------------------
+    void spendMoney(int amount) override;
+    void autoMove(bool keepGoing);
+    void startTimer(int seconds, platform::Point centre, float scale);
+    void addTime(int seconds);
+    void toggleTimer();
+    void stopTimer();
+    void stopGame() override;
+    static int timeBonus();
+    void timerTick();
+    bool paused() const { return paused_; }
+    int timerTop() const { return timerTop_; }
+    float timerTopAngle() const { return timerTopAngle_; }
+    void throwCard(const std::shared_ptr<platform::Layer>& card);
+    // The clock's layers (null while stopped): faces 0 and 1, two-digit and three-digit display.
+    std::shared_ptr<VUZLayer> timerLayer(int index) const;
+
+    // ---- Board-state string -----------------------------------------------------------------
+    std::string stateString() override;
+    // Validates the whole string first; a malformed one (or any restore while a card flies)
+    // sets RestoredBoardInvalid and leaves the table untouched.
+    void setStateString(const std::string& state) override;
+    std::string initialStateString() override { return ""; }
+    static std::shared_ptr<Card> removeSerialNumberFromArray(int serial,
+                                                             std::vector<std::shared_ptr<Card>>& cards);
+
+  protected:
+    CardGame() = default;
+    int redeals_ = 0;
+
+  private:
+    void autoMoveStep(bool keepGoing);
+    void showDigits(int value, bool threeDigits);
+
+    std::shared_ptr<Card> cardCanMove_;
+    bool canAutoMove_ = false;
+    int autoMoveSrc_ = 0;
+    int autoMoveDst_ = 0;
+    int currentRet_ = 0;
+    bool righty_ = false;
+    std::shared_ptr<VUZLayer> timer0_, timer1_, n0_, n1_, h0_, h1_, h2_;
+    std::shared_ptr<platform::Layer> timerMask_;
+    int timerTop_ = 0;
+    float timerTopAngle_ = 0;
+    float timerAnglePerTick_ = 0;
+    float timerScale_ = 1;
+    std::shared_ptr<platform::Timer> timerTimer_;
+    bool paused_ = false;
+};

@@ -1,0 +1,142 @@
+// The board-state string of CardGame: the writer and the validating reader.
+#include <algorithm>
+
+#include "platform/foundation/Assert.h"
+#include "table/BoardStateFormat.h"
+#include "table/Card.h"
+#include "table/CardGame.h"
+#include "table/Deck.h"
+#include "table/Stack.h"
+#include "table/TableServices.h"
+
+namespace {
+// Holders the writer writes (and so the only ones a string may name): piles, not single
+// card slots and not untracked holders.
+bool isWrittenHolder(const std::shared_ptr<BitHolder>& holder) {
+    if (!holder || holder->tag() == HolderTagUntracked)
+        return false;
+    return std::dynamic_pointer_cast<Stack>(holder) || std::dynamic_pointer_cast<Deck>(holder);
+}
+
+int flagsOf(const Card& card) {
+    int flags = card.faceUp() ? boardstate::kFlagFaceUp : 0;
+    if (auto playing = dynamic_cast<const PlayingCard*>(&card); playing && playing->keyCard())
+        flags |= boardstate::kFlagKeyCard;
+    return flags;
+}
+}  // namespace
+
+std::string CardGame::stateString() {
+    auto head = boardstate::header(redeals_);
+    VELMORA_ASSERT(head.has_value(), "redeal count %d cannot be written (0 to 8 or unlimited)", redeals_);
+    std::string out = head.value_or(redeals_ > 8 ? "-8" : "-0");
+    int n = BitHolder::getNumberBits();
+    for (int i = 0; i < n; ++i) {
+        auto holder = BitHolder::getUndoBitFor(i);
+        if (!isWrittenHolder(holder))
+            continue;
+        auto write = [&](const std::shared_ptr<Card>& card) {
+            if (!card)
+                return;
+            bool ok = boardstate::appendEntry(out, static_cast<int>(holder->undotag()), card->serialNumber(),
+                                              flagsOf(*card));
+            VELMORA_ASSERT(ok, "holder %lld (card %d) does not fit a board-state entry",
+                           static_cast<long long>(holder->undotag()), card->serialNumber());
+        };
+        if (auto stack = std::dynamic_pointer_cast<Stack>(holder)) {
+            for (auto& bit : stack->bits())
+                write(std::dynamic_pointer_cast<Card>(bit));
+        } else if (auto deck = std::dynamic_pointer_cast<Deck>(holder)) {
+            for (auto& card : deck->cards())
+                write(card);
+        }
+    }
+    return out;
+}
+
+std::shared_ptr<Card> CardGame::removeSerialNumberFromArray(int serial,
+                                                            std::vector<std::shared_ptr<Card>>& cards) {
+    auto it = std::find_if(cards.begin(), cards.end(),
+                           [serial](const auto& c) { return c && c->serialNumber() == serial; });
+    if (it == cards.end())
+        return nullptr;
+    auto card = *it;
+    cards.erase(it);
+    return card;
+}
+
+void CardGame::setStateString(const std::string& state) {
+    // A card in flight would land on a table that has been dealt anew under it.
+    if (cardMoveAnimating()) {
+        platform::logLine("table", "board restore refused while a card is flying");
+        setRestoredBoardInvalid(true);
+        return;
+    }
+    // Strings come from the backend too: check all of it before a single card moves.
+    std::string error;
+    auto parsed = boardstate::parse(state, BitHolder::getNumberBits(), &error);
+    if (parsed) {
+        for (const auto& entry : parsed->entries) {
+            if (!isWrittenHolder(BitHolder::getUndoBitFor(entry.holder))) {
+                error =
+                    "holder " + std::to_string(entry.holder) + " cannot hold cards from a board-state string";
+                parsed.reset();
+                break;
+            }
+        }
+    }
+    if (!parsed) {
+        platform::logLine("table", "board-state string refused: %s", error.c_str());
+        setRestoredBoardInvalid(true);
+        return;
+    }
+
+    std::vector<std::shared_ptr<Card>> pool;
+    int n = BitHolder::getNumberBits();
+    for (int i = 0; i < n; ++i) {
+        auto holder = BitHolder::getUndoBitFor(i);
+        if (!holder)
+            continue;
+        if (auto stack = std::dynamic_pointer_cast<Stack>(holder)) {
+            for (auto& bit : stack->removeAllBits())
+                if (auto card = std::dynamic_pointer_cast<Card>(bit))
+                    pool.push_back(card);
+        } else if (auto deck = std::dynamic_pointer_cast<Deck>(holder)) {
+            for (auto& card : deck->removeAllCards())
+                pool.push_back(card);
+        }
+        holder->setHidden(false);
+    }
+
+    redeals_ = parsed->redeals;
+    for (const auto& entry : parsed->entries) {
+        auto card = removeSerialNumberFromArray(entry.serial, pool);
+        if (!card) {
+            setRestoredBoardInvalid(true);
+            continue;
+        }
+        auto holder = BitHolder::getUndoBitFor(entry.holder);
+        std::shared_ptr<Card> top;
+        if (auto stack = std::dynamic_pointer_cast<Stack>(holder)) {
+            stack->addBit(card);
+            top = std::dynamic_pointer_cast<Card>(stack->topBit());
+        } else if (auto deck = std::dynamic_pointer_cast<Deck>(holder)) {
+            deck->addCard(card);
+            top = deck->cards().empty() ? nullptr : deck->cards().back();
+        }
+        if (!top)
+            continue;
+        top->setFaceUp((entry.flags & boardstate::kFlagFaceUp) != 0);
+        if (auto playing = std::dynamic_pointer_cast<PlayingCard>(top)) {
+            if (entry.flags & boardstate::kFlagKeyCard)
+                playing->makeKeyCard();
+            else if (playing->keyCard())
+                playing->resetFrontImage();
+        }
+    }
+
+    for (int i = 0; i < n; ++i)
+        if (auto stack = std::dynamic_pointer_cast<Stack>(BitHolder::getUndoBitFor(i)))
+            stack->shrinkStack();
+    TableServices::get().updateCanPlay();
+}

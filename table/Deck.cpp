@@ -1,0 +1,377 @@
+#include "table/Deck.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/layers/Transaction.h"
+#include "table/Stack.h"
+#include "table/TableServices.h"
+
+namespace {
+bool isTablet() {
+    return platform::DeviceProfile::current().isTablet();
+}
+}  // namespace
+
+void Deck::didRegister() {
+    auto size = Card::cardSize();
+    setBounds({0, 0, size.width, size.height});
+    setCornerRadius(8);
+    setBackgroundColor(SharedSlotColor());
+    setBorderColor(SharedSlotBorderColor());
+    if (TableServices::get().badgesOn())
+        showCount(true);
+}
+
+std::shared_ptr<Deck> Deck::makeWithCards(const CardClass& cardClass, int packs) {
+    auto deck = make();
+    for (int pack = 0; pack < packs; ++pack)
+        for (int serial = cardClass.location; serial < cardClass.location + cardClass.length; ++serial)
+            if (cardClass.make)
+                deck->cards_.push_back(cardClass.make(serial, {0, 0}));
+    deck->showTopCard();
+    return deck;
+}
+
+std::shared_ptr<Card> Deck::topCard() {
+    return std::static_pointer_cast<Card>(bit_);
+}
+
+void Deck::shuffle() {
+    pshuffle();
+    showTopCard();
+}
+
+void Deck::pshuffle() {
+    if (cards_.size() < 2)
+        return;
+    std::vector<std::shared_ptr<Card>> shuffled;
+    shuffled.reserve(cards_.size());
+    auto& source = platform::ShuffleSource::shared();
+    while (!cards_.empty()) {
+        size_t i = source.below(static_cast<std::uint32_t>(cards_.size()));
+        shuffled.push_back(cards_[i]);
+        cards_.erase(cards_.begin() + static_cast<long>(i));
+    }
+    cards_.swap(shuffled);
+}
+
+void Deck::flip() {
+    std::vector<std::shared_ptr<Card>> flipped;
+    flipped.reserve(cards_.size());
+    platform::Point centre{bounds().midX(), bounds().midY()};
+    for (auto it = cards_.rbegin(); it != cards_.rend(); ++it) {
+        auto& card = *it;
+        card->setPosition(centre);
+        bool wasUp = card->faceUp();
+        card->resetCard();
+        card->setFaceUp(!wasUp);
+        card->setZPosition(0);
+        flipped.push_back(card);
+    }
+    cards_.swap(flipped);
+    showTopCard();
+}
+
+void Deck::faceUp() {
+    for (auto it = cards_.rbegin(); it != cards_.rend(); ++it)
+        (*it)->setFaceUp(true);
+    showTopCard();
+}
+
+void Deck::faceDown() {
+    for (auto it = cards_.rbegin(); it != cards_.rend(); ++it)
+        (*it)->resetCard();
+    showTopCard();
+}
+
+void Deck::sort() {
+    std::stable_sort(cards_.begin(), cards_.end(),
+                     [](const auto& a, const auto& b) { return a->serialNumber() > b->serialNumber(); });
+    showTopCard();
+}
+
+void Deck::addCard(const std::shared_ptr<Card>& card) {
+    if (!card)
+        return;
+    cards_.push_back(card);
+    showTopCard();
+}
+
+void Deck::addCardAtBottom(const std::shared_ptr<Card>& card) {
+    if (!card)
+        return;
+    cards_.insert(cards_.begin(), card);
+    if (cards_.size() == 1)
+        showTopCard();
+}
+
+void Deck::addCards(const std::vector<std::shared_ptr<Card>>& cards) {
+    for (auto& card : cards)
+        if (card)
+            cards_.push_back(card);
+    showTopCard();
+}
+
+void Deck::addCardsNoPeeking(const std::vector<std::shared_ptr<Card>>& cards) {
+    for (auto& card : cards)
+        if (card)
+            cards_.push_back(card);
+}
+
+bool Deck::addBit(const std::shared_ptr<Bit>& bit) {
+    if (auto run = std::dynamic_pointer_cast<DraggedStack>(bit)) {
+        for (auto& carried : run->bits())
+            if (!addBit(carried))
+                return false;
+        if (run->sublayers().empty())
+            run->removeFromSuperlayer();
+        return true;
+    }
+    if (auto card = std::dynamic_pointer_cast<Card>(bit)) {
+        addCard(card);
+        return true;
+    }
+    return false;
+}
+
+std::shared_ptr<Card> Deck::removeTopCard() {
+    if (cards_.empty())
+        return nullptr;
+    auto card = cards_.back();
+    card->setZPosition(0);
+    cards_.pop_back();
+    if (bit_ == card)
+        bit_.reset();
+    showTopCard();
+    return card;
+}
+
+std::shared_ptr<Card> Deck::removeCardWithSerialNumber(int serial) {
+    auto it = std::find_if(cards_.begin(), cards_.end(),
+                           [serial](const auto& c) { return c->serialNumber() == serial; });
+    if (it == cards_.end())
+        return nullptr;
+    auto card = *it;
+    cards_.erase(it);
+    bit_.reset();
+    return card;
+}
+
+std::vector<std::shared_ptr<Card>> Deck::removeAllCards() {
+    std::vector<std::shared_ptr<Card>> old;
+    old.swap(cards_);
+    for (auto& card : old)
+        card->removeFromSuperlayer();
+    showTopCard();
+    updateBadge();
+    return old;
+}
+
+void Deck::setBit(const std::shared_ptr<Bit>&) {
+    VELMORA_ASSERT(false, "Don't call -setBit");
+}
+
+void Deck::setHighlighted(bool highlighted) {
+    BitHolder::setHighlighted(highlighted);
+    setBorderWidth(highlighted ? 4 : 0);
+}
+
+std::shared_ptr<Bit> Deck::canDragBit(const std::shared_ptr<Bit>& bit) {
+    if (!bit || bit != bit_ || cards_.empty() || cards_.back() != bit)
+        return nullptr;
+    return removeTopCard();
+}
+
+void Deck::cancelDragBit(const std::shared_ptr<Bit>& bit) {
+    addCard(std::dynamic_pointer_cast<Card>(bit));
+}
+
+bool Deck::canDropBitAtPoint(const std::shared_ptr<Bit>& bit, platform::Point) {
+    return std::dynamic_pointer_cast<Card>(bit) || std::dynamic_pointer_cast<DraggedStack>(bit);
+}
+
+bool Deck::dropBitAtPoint(const std::shared_ptr<Bit>& bit, platform::Point) {
+    return addBit(bit);
+}
+
+void Deck::showTopCard() {
+    std::shared_ptr<Card> top = cards_.empty() ? nullptr : cards_.back();
+    std::shared_ptr<Card> old = std::static_pointer_cast<Card>(bit_);
+    if (top != old) {
+        if (old) {
+            bool oldInPile = std::find(cards_.begin(), cards_.end(), old) != cards_.end();
+            if (oldInPile && top && top->superlayer()) {
+                // The old card stays visible under the new top while that slides in.
+                auto self = std::static_pointer_cast<Deck>(shared_from_this());
+                platform::RunLoop::main().perform(self, "x_removeObsoleteCard:", old, 1.0,
+                                                  [raw = self.get(), old] { raw->removeObsoleteCard(old); });
+            } else {
+                DetachLayerInstantly(old);
+            }
+        }
+        bit_ = top;
+        if (top) {
+            platform::Point centre{bounds().midX(), bounds().midY()};
+            if (top->superlayer() == this) {
+                auto keep = top;
+                {
+                    platform::TransactionScope quiet(true);
+                    top->removeFromSuperlayer();
+                    addSublayer(keep);
+                }
+                top->setPosition(centre);
+            } else if (top->superlayer()) {
+                ReparentLayerInPlace(top, shared_from_this(), -1);
+                top->setPosition(centre);
+            } else {
+                top->setPosition(centre);
+                addSublayer(top);
+            }
+        }
+    }
+    updateBadge();
+}
+
+void Deck::updateBadge() {
+    if (!badge_)
+        return;
+    if (cards_.size() > 1) {
+        badge_->autoBadgeSizeWithString(std::to_string(cards_.size()));
+        badge_->setHidden(false);
+    } else {
+        badge_->setHidden(true);
+    }
+}
+
+void Deck::removeObsoleteCard(const std::shared_ptr<Card>& card) {
+    bool inPile = std::find(cards_.begin(), cards_.end(), card) != cards_.end();
+    if (inPile && card != bit_) {
+        card->setZPosition(0);
+        DetachLayerInstantly(card);
+    }
+}
+
+void Deck::showCount(bool show) {
+    if (show && !badge_) {
+        badge_ = TableServices::get().makeBadge("52");
+        if (!badge_)
+            return;
+        badge_->setZPosition(99);
+        addSublayer(badge_);
+        if (!isTablet())
+            badge_->setBadgeScaleFactor(0.75);
+        auto bf = badge_->frame();
+        badge_->setPosition({bf.width() / 2, frame().height() - bf.height() / 2});
+        updateBadge();
+    } else if (!show && badge_) {
+        badge_->removeFromSuperlayer();
+        badge_.reset();
+    }
+}
+
+void Deck::resize(Deck& deck, double xMul, double yMul) {
+    for (auto it = deck.cards_.rbegin(); it != deck.cards_.rend(); ++it) {
+        auto& card = *it;
+        auto b = card->bounds();
+        card->setBounds({b.x() * xMul, b.y() * xMul, b.width() * xMul, b.height() * yMul});
+        auto p = card->position();
+        card->setPosition({p.x * xMul, p.y * yMul});
+        card->xMulYMul(xMul, yMul);
+    }
+}
+
+// ---- MultiDeck -------------------------------------------------------------------------------
+
+void MultiDeck::didRegister() {
+    Deck::didRegister();
+    auto b = bounds();
+    setBounds({b.x(), b.y(), std::floor(b.width() * 1.5), b.height()});
+}
+
+void MultiDeck::showCardAt(const std::shared_ptr<Card>& card, platform::Point p, int index) {
+    if (!card)
+        return;
+    if (card->superlayer() == this) {
+        auto keep = card;
+        {
+            platform::TransactionScope quiet(true);
+            card->removeFromSuperlayer();
+            addSublayer(keep);
+        }
+        card->setPosition(p);
+    } else if (card->superlayer()) {
+        ReparentLayerInPlace(card, shared_from_this(), index);
+        card->setPosition(p);
+    } else {
+        card->setPosition(p);
+        addSublayer(card);
+    }
+}
+
+void MultiDeck::showTopCard() {
+    if (!showMultiple_) {
+        Deck::showTopCard();
+        return;
+    }
+    std::shared_ptr<Card> top = cards_.empty() ? nullptr : cards_.back();
+    std::shared_ptr<Card> old = std::static_pointer_cast<Card>(bit_);
+    if (top == old)
+        return;
+    if (old)
+        old->setZPosition(1);
+    if (top)
+        top->setZPosition(2);
+    double cx = bounds().midX();
+    float step = static_cast<float>(bounds().width() / 6);
+    size_t n = cards_.size();
+    if (n >= 2) {
+        auto& under = cards_[n - 2];
+        under->setPosition({std::floor(cx + step), under->position().y});
+    }
+    if (n >= 3) {
+        auto& third = cards_[n - 3];
+        third->setPosition({std::floor(cx + 2 * step), third->position().y});
+        third->setZPosition(0);
+    }
+    if (n >= 7) {
+        auto sixth = cards_[n - 6];
+        if (top && top->superlayer()) {
+            auto self = std::static_pointer_cast<Deck>(shared_from_this());
+            platform::RunLoop::main().perform(self, "x_removeObsoleteCard:", sixth, 1.0,
+                                              [raw = self.get(), sixth] { raw->removeObsoleteCard(sixth); });
+        } else {
+            sixth->setZPosition(0);
+            DetachLayerInstantly(sixth);
+        }
+    }
+    bit_ = top;
+    if (top)
+        showCardAt(top, {bounds().midX(), bounds().midY()}, -1);
+}
+
+// ---- CustomBadge -----------------------------------------------------------------------------
+
+std::shared_ptr<CustomBadge> CustomBadge::customBadgeWithString(const std::string& text) {
+    auto badge = std::make_shared<CustomBadge>();
+    badge->setBounds({0, 0, 32, 32});
+    badge->setBackgroundColor(SharedBlueColor());
+    badge->setBorderColor(SharedWhiteColor());
+    badge->setBorderWidth(2);
+    badge->setCornerRadius(16);
+    badge->text_ = text;
+    return badge;
+}
+
+void CustomBadge::autoBadgeSizeWithString(const std::string& text) {
+    text_ = text;
+    setNeedsDisplay();
+}
+
+std::shared_ptr<CustomBadge> TableServices::makeBadge(const std::string& text) {
+    return CustomBadge::customBadgeWithString(text);
+}

@@ -1,0 +1,98 @@
+// Piles that show only their top card: stocks, wastes, foundations. A deck makes the cards
+// of one or more packs of a card class, shuffles them (shared shuffle source, seedable in
+// tests), turns the pile over, sorts it and can show a count badge. Only the shown top card
+// is normally in the layer tree. MultiDeck can fan the two cards under its top.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "table/BitHolder.h"
+#include "table/Card.h"
+
+class CustomBadge;
+
+class Deck : public BitHolder {
+  public:
+    Deck() = default;
+    const char* className() const override { return "Deck"; }
+    static std::shared_ptr<Deck> make() { return create<Deck>(); }
+    // The cards of `packs` packs of the class, serials ascending, face down, not shuffled.
+    static std::shared_ptr<Deck> makeWithCards(const CardClass& cardClass, int packs);
+
+    const std::vector<std::shared_ptr<Card>>& cards() const { return cards_; }
+    std::shared_ptr<Card> topCard();
+    const std::shared_ptr<CustomBadge>& badge() const { return badge_; }
+
+    void shuffle();
+    void pshuffle();
+    void flip();
+    void faceUp();
+    void faceDown();
+    void sort();
+    void addCard(const std::shared_ptr<Card>& card);
+    void addCardAtBottom(const std::shared_ptr<Card>& card);
+    void addCards(const std::vector<std::shared_ptr<Card>>& cards);
+    void addCardsNoPeeking(const std::vector<std::shared_ptr<Card>>& cards);
+    bool addBit(const std::shared_ptr<Bit>& bit);
+    std::shared_ptr<Card> removeTopCard();
+    std::shared_ptr<Card> removeCardWithSerialNumber(int serial);
+    std::vector<std::shared_ptr<Card>> removeAllCards();
+    void showCount(bool show);
+    // Rescales every card of the pile (most are not in the layer tree).
+    static void resize(Deck& deck, double xMul, double yMul);
+
+    void setBit(const std::shared_ptr<Bit>& bit) override;
+    void setHighlighted(bool highlighted) override;
+    std::shared_ptr<Bit> canDragBit(const std::shared_ptr<Bit>& bit) override;
+    void cancelDragBit(const std::shared_ptr<Bit>& bit) override;
+    void draggedBitTo(const std::shared_ptr<Bit>&, const std::shared_ptr<BitHolder>&) override {}
+    bool canDropBitAtPoint(const std::shared_ptr<Bit>& bit, platform::Point p) override;
+    bool dropBitAtPoint(const std::shared_ptr<Bit>& bit, platform::Point p) override;
+
+    // Detaches a replaced top card that is still in the pile and not shown again.
+    void removeObsoleteCard(const std::shared_ptr<Card>& card);
+
+  protected:
+    void didRegister() override;
+    virtual void showTopCard();
+    void updateBadge();
+
+    std::vector<std::shared_ptr<Card>> cards_;
+    std::shared_ptr<CustomBadge> badge_;
+};
+
+class MultiDeck : public Deck {
+  public:
+    MultiDeck() = default;
+    const char* className() const override { return "MultiDeck"; }
+    static std::shared_ptr<MultiDeck> make() { return create<MultiDeck>(); }
+
+    bool showMultiple() const { return showMultiple_; }
+    void setShowMultiple(bool on) { showMultiple_ = on; }
+    void showCardAt(const std::shared_ptr<Card>& card, platform::Point p, int index);
+
+  protected:
+    void didRegister() override;
+    void showTopCard() override;
+
+  private:
+    bool showMultiple_ = false;
+};
+
+// The count badge of decks. The board controller's menus draw the real artwork; this one
+// keeps the text, the size and the scale factor and draws a plain badge.
+class CustomBadge : public VUZLayer {
+  public:
+    CustomBadge() = default;
+    const char* className() const override { return "CustomBadge"; }
+    static std::shared_ptr<CustomBadge> customBadgeWithString(const std::string& text);
+    void autoBadgeSizeWithString(const std::string& text);
+    const std::string& text() const { return text_; }
+    double badgeScaleFactor() const { return scaleFactor_; }
+    void setBadgeScaleFactor(double factor) { scaleFactor_ = factor; }
+
+  private:
+    std::string text_;
+    double scaleFactor_ = 1;
+};

@@ -1,0 +1,289 @@
+#include "table/Stack.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/layers/Transaction.h"
+#include "table/Card.h"
+
+namespace {
+double& boardHeight() {
+    static double height = 0;
+    return height;
+}
+bool isTablet() {
+    return platform::DeviceProfile::current().isTablet();
+}
+bool layoutsAsFaceUp(const Bit& bit) {
+    auto card = dynamic_cast<const Card*>(&bit);
+    return !card || card->faceUp();
+}
+}  // namespace
+
+double BoardHeight() {
+    return boardHeight();
+}
+void SetBoardHeight(double height) {
+    boardHeight() = height;
+}
+
+Stack::Stack(platform::Point startPos, platform::Size spacing, int wrapInterval, platform::Size wrapSpacing)
+    : startPos_(startPos), spacing_(spacing), wrapSpacing_(wrapSpacing), wrapInterval_(wrapInterval) {}
+
+void Stack::didRegister() {
+    setCornerRadius(8);
+    setBackgroundColor(SharedSlotColor());
+    setBorderColor(SharedSlotBorderColor());
+    // Phones fan wider; the layout halves it again when it passes a third of a card.
+    if (!isTablet())
+        spacing_.height *= 2;
+    upsideDown_ = true;
+}
+
+platform::Point Stack::positionForIndex(int index, double m, double* returnedHeight) const {
+    if (bits_.empty())
+        return startPos_;
+    double h0Bounds = bits_.front()->bounds().height();
+    if (!shrinkFaceup_ && spacing_.height > static_cast<double>(0.333f) * h0Bounds)
+        m = m / 2;
+    float sx = 0;
+    float sy = 0;
+    float half = static_cast<float>(m / 2);
+    float full = static_cast<float>(m);
+    int limit = std::min<int>(index, static_cast<int>(bits_.size()));
+    for (int i = 0; i < limit; ++i) {
+        const Bit& bit = *bits_[static_cast<size_t>(i)];
+        if (shrinkFaceup_ || !layoutsAsFaceUp(bit)) {
+            sx += static_cast<float>(spacing_.width * half);
+            sy += static_cast<float>(spacing_.height * half);
+        } else {
+            sx += static_cast<float>(spacing_.width * full);
+            sy += static_cast<float>(spacing_.height * full);
+            if (bit.revealed())
+                sy += static_cast<float>(spacing_.height * full * 0.5);
+        }
+    }
+    platform::Rect f = frame();
+    if (returnedHeight) {
+        double h0 = bits_.front()->frame().height();
+        *returnedHeight = BoardHeight() - std::floor(f.height() - (startPos_.y + sy) - h0 / 2);
+    }
+    if (upsideDown_)
+        return {f.width() - std::floor(sx + startPos_.x), std::floor(startPos_.y + sy)};
+    return {std::floor(sx + startPos_.x), f.height() - std::floor(startPos_.y + sy)};
+}
+
+void Stack::shrinkStack() {
+    // A pile dragged away whole leaves nothing to lay out.
+    if (bits_.empty())
+        return;
+    double limit = BoardHeight() + 0.25 * Card::cardSize().height;
+    double r = 0;
+    positionForIndex(static_cast<int>(bits_.size()) - 1, 1, &r);
+    if (r >= limit) {
+        double h0 = bits_.front()->frame().height();
+        double top = BoardHeight() - (frame().height() - startPos_.y + h0 / 2);
+        stackMul_ = std::min(1.0, (limit - top) / (r - top) * 0.9);
+    } else {
+        stackMul_ = 1;
+    }
+    for (size_t i = 0; i < bits_.size(); ++i)
+        bits_[i]->setPosition(positionForIndex(static_cast<int>(i), stackMul_));
+}
+
+void Stack::queueShrinkMission() {
+    if (bits_.empty() || onShrinkMission_)
+        return;
+    onShrinkMission_ = true;
+    auto self = std::static_pointer_cast<Stack>(shared_from_this());
+    platform::RunLoop::main().perform(self, "shrinkMission", nullptr, kFittingDelay,
+                                      [raw = self.get()] { raw->shrinkMission(); });
+}
+
+void Stack::shrinkMission() {
+    if (!onShrinkMission_)
+        return;
+    onShrinkMission_ = false;
+    if (!bits_.empty())
+        shrinkStack();
+}
+
+void Stack::addBit(const std::shared_ptr<Bit>& bit) {
+    if (!bit)
+        return;
+    if (auto run = std::dynamic_pointer_cast<DraggedStack>(bit)) {
+        for (auto& carried : run->bits())
+            addBit(carried);
+        if (run->sublayers().empty())
+            run->removeFromSuperlayer();
+        return;
+    }
+    int i = static_cast<int>(bits_.size());
+    bits_.push_back(bit);
+    platform::Point p = positionForIndex(i, stackMul_);
+    ReparentLayerInPlace(bit, shared_from_this(), i);
+    bit->setPosition(p);
+    queueShrinkMission();
+}
+
+void Stack::addBitAtBottom(const std::shared_ptr<Bit>& bit) {
+    if (!bit)
+        return;
+    if (auto run = std::dynamic_pointer_cast<DraggedStack>(bit)) {
+        for (auto& carried : run->bits()) {
+            bits_.insert(bits_.begin(), carried);
+            ReparentLayerInPlace(carried, shared_from_this(), 0);
+        }
+        if (run->sublayers().empty())
+            run->removeFromSuperlayer();
+    } else {
+        bits_.insert(bits_.begin(), bit);
+        platform::Point p = positionForIndex(0, stackMul_);
+        ReparentLayerInPlace(bit, shared_from_this(), 0);
+        bit->setPosition(p);
+    }
+    queueShrinkMission();
+}
+
+void Stack::removeBitFromStack(const std::shared_ptr<Bit>& bit) {
+    auto it = std::find(bits_.begin(), bits_.end(), bit);
+    if (it == bits_.end())
+        return;
+    bits_.erase(it);
+    queueShrinkMission();
+}
+
+void Stack::removeBit(const std::shared_ptr<Bit>& bit) {
+    auto it = std::find(bits_.begin(), bits_.end(), bit);
+    if (it == bits_.end())
+        return;
+    bit->removeFromSuperlayer();
+    bits_.erase(it);
+    queueShrinkMission();
+}
+
+std::vector<std::shared_ptr<Bit>> Stack::removeAllBits() {
+    std::vector<std::shared_ptr<Bit>> old;
+    old.swap(bits_);
+    for (auto& bit : old)
+        bit->removeFromSuperlayer();
+    return old;
+}
+
+void Stack::setNumberOfBits(unsigned n) {
+    if (n > bits_.size()) {
+        VELMORA_ASSERT(false, "Cannot increase numberOfBits (from %d to %d)", static_cast<int>(bits_.size()),
+                       static_cast<int>(n));
+        return;
+    }
+    while (bits_.size() > n)
+        removeBit(bits_.back());
+}
+
+bool Stack::finalPositionFor(const std::shared_ptr<Bit>& bit, platform::Point* point) const {
+    if (!bit || !point)
+        return false;
+    platform::Point p =
+        bits_.empty() ? startPos_ : positionForIndex(static_cast<int>(bits_.size()), stackMul_);
+    if (platform::Layer* super = bit->superlayer())
+        p = super->convertPointFromLayer(p, this);
+    *point = p;
+    return true;
+}
+
+void Stack::setHighlighted(bool highlighted) {
+    BitHolder::setHighlighted(highlighted);
+    setBorderWidth(highlighted ? 6 : 0);
+}
+
+std::shared_ptr<Bit> Stack::canDragBit(const std::shared_ptr<Bit>& bit) {
+    auto it = std::find(bits_.begin(), bits_.end(), bit);
+    if (it == bits_.end())
+        return nullptr;
+    bool isTop = it + 1 == bits_.end();
+    if (isTop) {
+        bits_.erase(it);
+        return bit;
+    }
+    if (!dragAsStacks_)
+        return nullptr;
+    std::vector<std::shared_ptr<Bit>> run(it, bits_.end());
+    bits_.erase(it, bits_.end());
+    platform::Point grabbed = bit->position();
+    auto dragged = DraggedStack::make(run);
+    {
+        platform::TransactionScope quiet(true);
+        addSublayer(dragged);
+        auto b = dragged->bounds();
+        dragged->setAnchorPoint(
+            {b.width() > 0 ? grabbed.x / b.width() : 0, b.height() > 0 ? grabbed.y / b.height() : 0});
+        dragged->setPosition(grabbed);
+    }
+    shrinkStack();
+    return dragged;
+}
+
+void Stack::cancelDragBit(const std::shared_ptr<Bit>& bit) {
+    addBit(bit);
+    if (std::dynamic_pointer_cast<DraggedStack>(bit))
+        bit->removeFromSuperlayer();
+}
+
+void Stack::draggedBitTo(const std::shared_ptr<Bit>&, const std::shared_ptr<BitHolder>&) {
+    if (bits_.empty())
+        return;
+    double limit = isTablet() ? BoardHeight() : BoardHeight() + 48;
+    double r = 0;
+    auto layers = sublayers();
+    int count = std::min<int>(static_cast<int>(layers.size()), static_cast<int>(bits_.size()));
+    for (int i = 0; i < count; ++i)
+        layers[static_cast<size_t>(i)]->setPosition(positionForIndex(i, 1, &r));
+    if (r >= limit)
+        shrinkStack();
+}
+
+bool Stack::dropBitAtPoint(const std::shared_ptr<Bit>& bit, platform::Point) {
+    addBit(bit);
+    return true;
+}
+
+// ---- Dragged runs ----------------------------------------------------------------------------
+
+std::shared_ptr<DraggedStack> DraggedStack::make(const std::vector<std::shared_ptr<Bit>>& bits) {
+    auto dragged = std::make_shared<DraggedStack>();
+    platform::TransactionScope quiet(true);
+    platform::Rect box(0, 0, 0, 0);
+    for (auto& bit : bits) {
+        platform::Rect f = bit->frame();
+        double minX = std::min(box.minX(), f.minX());
+        double minY = std::min(box.minY(), f.minY());
+        double maxX = std::max(box.maxX(), f.maxX());
+        double maxY = std::max(box.maxY(), f.maxY());
+        box = platform::Rect(minX, minY, maxX - minX, maxY - minY);
+        dragged->addSublayer(bit);
+    }
+    dragged->setBounds(box);
+    dragged->setAnchorPoint({0, 0});
+    dragged->setPosition({0, 0});
+    return dragged;
+}
+
+std::vector<std::shared_ptr<Bit>> DraggedStack::bits() const {
+    std::vector<std::shared_ptr<Bit>> out;
+    for (auto& layer : sublayers())
+        if (auto bit = std::dynamic_pointer_cast<Bit>(layer))
+            out.push_back(bit);
+    return out;
+}
+
+std::vector<std::shared_ptr<Bit>> DraggedStackTest::bits() const {
+    if (!originalStack_)
+        return {};
+    const auto& all = originalStack_->bits();
+    size_t from = std::min(location_, all.size());
+    size_t to = std::min(location_ + length_, all.size());
+    return {all.begin() + static_cast<long>(from), all.begin() + static_cast<long>(to)};
+}

@@ -1,0 +1,117 @@
+// Fanned piles (tableau piles, reserve fans): cards laid out from a start position with a
+// per-card spacing (half for face-down cards), squeezed when the fan would run off the
+// bottom of the board and let out again when there is room. The fitting pass is debounced
+// by 0.3 s on the main run loop. DraggedStack carries a run during a drag; DraggedStackTest
+// stands for a run in the move search without touching any layer.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "table/BitHolder.h"
+
+class Stack : public BitHolder {
+  public:
+    static constexpr double kFittingDelay = 0.3;
+
+    Stack(platform::Point startPos, platform::Size spacing, int wrapInterval = 2147483647,
+          platform::Size wrapSpacing = {});
+    const char* className() const override { return "Stack"; }
+    static std::shared_ptr<Stack> make(platform::Point startPos, platform::Size spacing) {
+        return create<Stack>(startPos, spacing);
+    }
+
+    platform::Point startPos() const { return startPos_; }
+    void setStartPos(platform::Point p) { startPos_ = p; }
+    platform::Size spacing() const { return spacing_; }
+    void setSpacing(platform::Size s) { spacing_ = s; }
+    platform::Size wrapSpacing() const { return wrapSpacing_; }
+    void setWrapSpacing(platform::Size s) { wrapSpacing_ = s; }
+    int wrapInterval() const { return wrapInterval_; }
+    bool dragAsStacks() const { return dragAsStacks_; }
+    void setDragAsStacks(bool on) { dragAsStacks_ = on; }
+    bool upsideDown() const { return upsideDown_; }
+    void setUpsideDown(bool on) { upsideDown_ = on; }
+    bool shrinkFaceup() const { return shrinkFaceup_; }
+    void setShrinkFaceup(bool on) { shrinkFaceup_ = on; }
+    double stackMul() const { return stackMul_; }
+
+    const std::vector<std::shared_ptr<Bit>>& bits() const { return bits_; }
+    unsigned numberOfBits() const { return static_cast<unsigned>(bits_.size()); }
+    // Only shortens: a larger number is a programming error.
+    void setNumberOfBits(unsigned n);
+    std::shared_ptr<Bit> topBit() const { return bits_.empty() ? nullptr : bits_.back(); }
+
+    // Where the card at index goes, in the stack's own coordinates; *returnedHeight gets the
+    // board y of that card's lower edge for a stack whose frame ends at the board's bottom.
+    // Needs at least one card.
+    platform::Point positionForIndex(int index, double multiplier, double* returnedHeight = nullptr) const;
+    void shrinkStack();
+    void queueShrinkMission();
+    void shrinkMission();
+    bool onShrinkMission() const { return onShrinkMission_; }
+
+    void addBit(const std::shared_ptr<Bit>& bit);
+    void addBitAtBottom(const std::shared_ptr<Bit>& bit);
+    // Takes the bit out of the list and leaves its layer where it is.
+    void removeBitFromStack(const std::shared_ptr<Bit>& bit);
+    void removeBit(const std::shared_ptr<Bit>& bit);
+    std::vector<std::shared_ptr<Bit>> removeAllBits();
+    // The place the next card would take, in the coordinates of the bit's superlayer (the
+    // start position, unchanged, when the stack is empty).
+    bool finalPositionFor(const std::shared_ptr<Bit>& bit, platform::Point* point) const;
+
+    void setHighlighted(bool highlighted) override;
+    std::shared_ptr<Bit> canDragBit(const std::shared_ptr<Bit>& bit) override;
+    void cancelDragBit(const std::shared_ptr<Bit>& bit) override;
+    void draggedBitTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& dst) override;
+    bool dropBitAtPoint(const std::shared_ptr<Bit>& bit, platform::Point p) override;
+    // A stack never uses the single-bit slot: it stays empty whatever the stack holds.
+    std::shared_ptr<Bit> bit() override { return nullptr; }
+    bool isEmpty() override { return true; }
+
+  protected:
+    void didRegister() override;
+
+  private:
+    platform::Point startPos_;
+    platform::Size spacing_;
+    platform::Size wrapSpacing_;
+    int wrapInterval_;
+    std::vector<std::shared_ptr<Bit>> bits_;
+    bool dragAsStacks_ = false;
+    bool upsideDown_ = true;
+    bool shrinkFaceup_ = false;
+    bool onShrinkMission_ = false;
+    double stackMul_ = 1;
+};
+
+class DraggedStack : public Bit {
+  public:
+    DraggedStack() = default;
+    const char* className() const override { return "DraggedStack"; }
+    // Carries the bits as sublayers, keeping their positions: its bounds are the smallest
+    // rectangle with the origin and every bit's frame.
+    static std::shared_ptr<DraggedStack> make(const std::vector<std::shared_ptr<Bit>>& bits);
+    virtual std::vector<std::shared_ptr<Bit>> bits() const;
+};
+
+class DraggedStackTest : public DraggedStack {
+  public:
+    DraggedStackTest(std::shared_ptr<Stack> stack, size_t location, size_t length)
+        : originalStack_(std::move(stack)), location_(location), length_(length) {}
+    const char* className() const override { return "DraggedStackTest"; }
+    // The stack's current cards cut to the range; they stay in their stack.
+    std::vector<std::shared_ptr<Bit>> bits() const override;
+    std::shared_ptr<BitHolder> holder() const override { return nullptr; }
+    const std::shared_ptr<Stack>& originalStack() const { return originalStack_; }
+
+  private:
+    std::shared_ptr<Stack> originalStack_;
+    size_t location_;
+    size_t length_;
+};
+
+// The usable height of the board in points, set when a table is laid out.
+double BoardHeight();
+void SetBoardHeight(double height);

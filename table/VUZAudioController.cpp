@@ -1,0 +1,85 @@
+#include "table/VUZAudioController.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/media/AudioPlayer.h"
+
+namespace {
+std::unique_ptr<VUZAudioController>& sharedSlot() {
+    static std::unique_ptr<VUZAudioController> shared;
+    return shared;
+}
+}  // namespace
+
+VUZAudioController::VUZAudioController() : token_(std::make_shared<int>(0)) {}
+VUZAudioController::~VUZAudioController() = default;
+
+VUZAudioController& VUZAudioController::sharedInstance() {
+    auto& slot = sharedSlot();
+    if (!slot)
+        slot.reset(new VUZAudioController());
+    return *slot;
+}
+
+void VUZAudioController::resetShared() {
+    sharedSlot().reset();
+}
+
+bool VUZAudioController::addNewPlayerWithTitle(const std::string& title, const std::string& fileName,
+                                               float volume) {
+    auto path = platform::Paths::shared().resource(fileName);
+    if (!path)
+        return false;
+    std::ifstream in(*path, std::ios::binary);
+    if (!in)
+        return false;
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto player = platform::AudioPlayer::fromData(bytes);
+    if (!player)
+        return false;
+    player->setVolume(volume);
+    player->prepare();
+    player->setFinishedCallback([this](platform::AudioPlayer& p, bool) { playerFinished(p); });
+    players_[title] = std::move(player);
+    return true;
+}
+
+float VUZAudioController::volumeOf(const std::string& title) const {
+    auto it = players_.find(title);
+    return it == players_.end() ? 0.0f : it->second->volume();
+}
+
+bool VUZAudioController::isPlaying(const std::string& title) const {
+    auto it = players_.find(title);
+    return it != players_.end() && it->second->isPlaying();
+}
+
+void VUZAudioController::playTitle(const std::string& title) {
+    if (muted_ || players_.empty())
+        return;
+    auto it = players_.find(title);
+    if (it == players_.end())
+        return;
+    auto& player = *it->second;
+    if (player.isPlaying())
+        return;
+    if (!player.play())
+        return;
+    if (recorder_)
+        recorder_(title);
+    // Look for the end once the sound should be over, so the player is prepared again.
+    std::weak_ptr<int> alive = token_;
+    platform::RunLoop::main().perform(token_, "pollPlayers", title, player.duration() + 0.05, [alive] {
+        if (!alive.expired())
+            platform::AudioPlayer::pollPlayers();
+    });
+}
+
+void VUZAudioController::playerFinished(platform::AudioPlayer& player) {
+    titles_.clear();
+    player.prepare();
+}

@@ -1,0 +1,299 @@
+#include "table/VUZLayer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/layers/Transaction.h"
+#include "table/Game.h"
+#include "table/TableServices.h"
+
+namespace {
+std::shared_ptr<VUZLayer>& heldLayer() {
+    static std::shared_ptr<VUZLayer> held;
+    return held;
+}
+}  // namespace
+
+// ---- VUZLayer ---------------------------------------------------------------------------------
+
+VUZLayer::VUZLayer() {
+    setContentsScale(platform::DeviceProfile::current().scale);
+}
+
+std::string VUZLayer::description() const {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, "%s[(%g,%g)]", className(), position().x, position().y);
+    return buffer;
+}
+
+void VUZLayer::animateAndBlock(const std::string& keyPath, const platform::AnimationValue& from,
+                               const platform::AnimationValue& to, double duration,
+                               std::function<void(bool)> completion) {
+    platform::TransactionScope quiet(true);
+    auto animation = platform::BasicAnimation::make(keyPath);
+    animation->setDuration(duration);
+    animation->setFromValue(from);
+    animation->setToValue(to);
+    animation->setTimingFunction(platform::TimingFunction::Linear);
+    animation->setRemovedOnCompletion(true);
+    std::weak_ptr<VUZLayer> weakSelf = std::static_pointer_cast<VUZLayer>(shared_from_this());
+    animation->setStopHandler(
+        [weakSelf, completion = std::move(completion)](const platform::Animation& stopped, bool finished) {
+            if (auto self = weakSelf.lock()) {
+                if (self->curAnimation_.get() == &stopped) {
+                    self->curAnimation_.reset();
+                    if (heldLayer() == self)
+                        heldLayer().reset();
+                }
+            }
+            if (completion)
+                completion(finished);
+        });
+    heldLayer() = std::static_pointer_cast<VUZLayer>(shared_from_this());
+    addAnimation(*animation, "animateAndBlock:");
+    curAnimation_ = animationForKey("animateAndBlock:");
+    setValueForKeyPath(keyPath, to);
+}
+
+std::shared_ptr<Game> VUZLayer::gameIfAny() const {
+    for (const platform::Layer* layer = this; layer; layer = layer->superlayer()) {
+        if (auto vuz = dynamic_cast<const VUZLayer*>(layer)) {
+            if (auto game = vuz->game_.lock())
+                return game;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Game> VUZLayer::game() const {
+    auto game = gameIfAny();
+    VELMORA_ASSERT(game != nullptr, "Couldn't look up Game from %s", description().c_str());
+    return game;
+}
+
+std::shared_ptr<VUZLayer> HeldAnimatingLayer() {
+    return heldLayer();
+}
+
+// ---- VUZTextLayer -------------------------------------------------------------------------
+
+std::string VUZTextLayer::alignmentModeFor(int mask) {
+    if ((mask & kMinXMargin) && (mask & kMaxXMargin))
+        return "center";
+    if (mask & kWidthSizable)
+        return "center";
+    if (mask & kMinXMargin)
+        return "right";
+    return "left";
+}
+
+std::shared_ptr<VUZTextLayer> VUZTextLayer::textLayerInSuperlayer(
+    const std::shared_ptr<platform::Layer>& superlayer, const std::string& text, const platform::Font& font,
+    int alignment) {
+    auto layer = std::make_shared<VUZTextLayer>();
+    layer->setString(text);
+    layer->setNeedsDisplayOnBoundsChange(true);
+    layer->setFont(font);
+    layer->setForegroundColor(SharedBlackColor());
+    std::string mode = alignmentModeFor(alignment);
+    layer->setAlignmentMode(mode);
+    double dy = superlayer ? superlayer->borderWidth() : 0;
+    double dx = mode == "center" ? 0 : dy + RoundHalfAway(font.pointSize() / 3);
+    platform::Rect area = superlayer ? superlayer->bounds() : platform::Rect{};
+    area = platform::Rect(area.x() + dx, area.y() + dy, area.width() - 2 * dx, area.height() - 2 * dy);
+    double lineHeight = font.ascender() - font.descender();
+    layer->setBounds(platform::Rect(0, font.descender(), area.width(), lineHeight));
+    layer->setAnchorPoint({0, 0});
+    double free = area.height() - lineHeight;
+    double offset = area.y();
+    if (alignment & kHeightSizable)
+        offset = area.y() + free / 2;
+    else if (alignment & kMinYMargin)
+        offset = area.y() + free;
+    layer->setPosition({area.x(), std::floor(offset)});
+    if (superlayer)
+        superlayer->addSublayer(layer);
+    return layer;
+}
+
+std::shared_ptr<VUZTextLayer> VUZTextLayer::textLayerInSuperlayer(
+    const std::shared_ptr<platform::Layer>& superlayer, const std::string& text, double fontSize,
+    int alignment) {
+    return textLayerInSuperlayer(superlayer, text, platform::Font::system(fontSize), alignment);
+}
+
+void VUZTextLayer::drawInContext(platform::GraphicsContext& context) {
+    VUZLayer::drawInContext(context);
+    if (string_.empty())
+        return;
+    context.save();
+    platform::TextAttributes attributes;
+    attributes.font = font_;
+    attributes.color = foregroundColor_;
+    attributes.lineBreak = platform::LineBreakMode::Clip;
+    attributes.alignment = alignmentMode_ == "center"  ? platform::TextAlignment::Center
+                           : alignmentMode_ == "right" ? platform::TextAlignment::Right
+                                                       : platform::TextAlignment::Left;
+    context.drawText(string_, bounds(), attributes);
+    context.restore();
+}
+
+// ---- Colours --------------------------------------------------------------------------------
+
+using platform::Color;
+Color SharedBlackColor() {
+    return Color::gray(0, 1);
+}
+Color SharedWhiteColor() {
+    return Color::gray(1, 1);
+}
+Color SharedPanelColor() {
+    return Color::rgba(0.05, 0.1, 0.1, 0.95);
+}
+Color SharedHalfBlackColor() {
+    return Color::gray(0, 0.5);
+}
+Color SharedQuarterBlackColor() {
+    return Color::gray(0, 0.25);
+}
+Color SharedSlotColor() {
+    return Color::gray(1, 0.1);
+}
+Color SharedSlotBorderColor() {
+    return Color::rgba(1, 1, 0, 0.5);
+}
+Color SharedSelectionColor() {
+    return Color::rgba(1, 1, 0, 0.5);
+}
+Color SharedRedColor() {
+    return Color::rgba(1, 0, 0, 1);
+}
+Color SharedBlueColor() {
+    return Color::rgba(0.1, 0.1, 0.8, 1);
+}
+Color SharedGreenColor() {
+    return Color::rgba(0.1, 0.8, 0.1, 1);
+}
+Color SharedYellowColor() {
+    return Color::rgba(1, 1, 0, 1);
+}
+Color MakeGrayColor(double white, double alpha) {
+    return Color::gray(white, alpha);
+}
+Color MakeRGBAColor(double red, double green, double blue, double alpha) {
+    return Color::rgba(red, green, blue, alpha);
+}
+
+// ---- Images ---------------------------------------------------------------------------------
+
+namespace {
+struct ImageCache {
+    std::map<std::string, platform::Image> images;
+    std::set<std::string> missing;
+};
+ImageCache& imageCache() {
+    static ImageCache cache;
+    return cache;
+}
+}  // namespace
+
+platform::Image GetCGImageNamed(const std::string& name) {
+    std::string file = name;
+    if (auto slash = file.find_last_of('/'); slash != std::string::npos)
+        file = file.substr(slash + 1);
+    auto& cache = imageCache();
+    if (auto it = cache.images.find(file); it != cache.images.end())
+        return it->second;
+    if (cache.missing.count(file))
+        return {};
+    std::optional<platform::Image> image;
+    if (auto path = platform::Paths::shared().existingResource(file))
+        image = platform::Image::load(path->string());
+    if (!image) {
+        // Resources are generated at build time; a missing one draws nothing rather than stop.
+        platform::logLine("table", "Couldn't find bundle image resource '%s'", file.c_str());
+        cache.missing.insert(file);
+        return {};
+    }
+    cache.images[file] = *image;
+    return *image;
+}
+
+void ClearImageCache() {
+    imageCache().images.clear();
+    imageCache().missing.clear();
+}
+
+platform::Size ScaledImageSize(int width, int height, double factor) {
+    double w = width;
+    double h = height;
+    if (factor > 0) {
+        if (factor >= 4)
+            factor = factor / std::max(w, h);
+        w = std::ceil(factor * w);
+        h = std::ceil(factor * h);
+    }
+    return {w, h};
+}
+
+platform::Image ScaleImageBy(const platform::Image& image, double factor) {
+    if (image.isNull())
+        return {};
+    auto size = ScaledImageSize(image.pixelWidth(), image.pixelHeight(), factor);
+    return image.scaledTo(static_cast<int>(size.width), static_cast<int>(size.height));
+}
+
+// ---- Transactions ---------------------------------------------------------------------------
+
+void SuspendImplicitAnimations() {
+    platform::Transaction::begin();
+    platform::Transaction::setDisableActions(true);
+}
+
+void ResumeImplicitAnimations() {
+    platform::Transaction::commit();
+}
+
+void ReparentLayerInPlace(const std::shared_ptr<platform::Layer>& layer,
+                          const std::shared_ptr<platform::Layer>& newSuperlayer, int index) {
+    if (!layer || !newSuperlayer)
+        return;
+    std::shared_ptr<platform::Layer> keep = layer;
+    platform::Transaction::flush();
+    platform::TransactionScope quiet(true);
+    platform::Point p = layer->position();
+    if (platform::Layer* old = layer->superlayer())
+        p = newSuperlayer->convertPointFromLayer(p, old);
+    layer->removeFromSuperlayer();
+    layer->setPosition(p);
+    if (index < 0)
+        newSuperlayer->addSublayer(keep);
+    else
+        newSuperlayer->insertSublayer(keep, index);
+}
+
+void DetachLayerInstantly(const std::shared_ptr<platform::Layer>& layer) {
+    if (!layer)
+        return;
+    platform::TransactionScope quiet(true);
+    layer->removeFromSuperlayer();
+}
+
+void PumpRunLoopFor(double seconds) {
+    platform::RunLoop::main().runFor(seconds);
+}
+
+bool IsBoardPortrait() {
+    return TableServices::get().isPortrait();
+}
+
+double RoundHalfAway(double x) {
+    return std::round(x);
+}

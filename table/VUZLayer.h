@@ -1,0 +1,134 @@
+// Base of every table layer, the one-string text layer, the shared colours, the image
+// helpers and the transaction helpers that all table code uses around layer moves.
+// Built on the platform layer tree and drawing stand-ins. Main thread only. Layers are
+// owned by shared_ptr; a layer owns its sublayers. A missing image resource draws nothing
+// and is logged once.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/layers/Layer.h"
+
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
+
+class Game;
+
+class VUZLayer : public platform::Layer {
+  public:
+    VUZLayer();
+    static std::shared_ptr<VUZLayer> make() { return std::make_shared<VUZLayer>(); }
+
+    // "%@[(%g,%g)]": class name and position.
+    virtual std::string description() const;
+    virtual const char* className() const { return "VUZLayer"; }
+
+    // One explicit linear animation of the key path, removed when it completes; the model
+    // value is set to `to` at once. The completion runs with true when the animation has
+    // finished and false when it was removed early (so a flight's bookkeeping always ends).
+    void animateAndBlock(const std::string& keyPath, const platform::AnimationValue& from,
+                         const platform::AnimationValue& to, double duration,
+                         std::function<void(bool)> completion);
+    // The animation last started with animateAndBlock, until it stops.
+    bool hasCurrentAnimation() const { return curAnimation_ != nullptr; }
+
+    // The layer key "Game": the game this table belongs to.
+    void setGame(std::weak_ptr<Game> game) { game_ = std::move(game); }
+    // The game of the first layer up the tree that holds one; asserts "Couldn't look up Game
+    // from %@" and answers null when none does.
+    std::shared_ptr<Game> game() const;
+    std::shared_ptr<Game> gameIfAny() const;
+
+  private:
+    std::weak_ptr<Game> game_;
+    std::shared_ptr<const platform::Animation> curAnimation_;
+};
+
+// The layer that the most recent animateAndBlock started on (kept alive until its animation
+// stops or another layer starts one).
+std::shared_ptr<VUZLayer> HeldAnimatingLayer();
+
+class VUZTextLayer : public VUZLayer {
+  public:
+    // Autoresizing bits of the alignment mask.
+    enum : int { kMinXMargin = 1, kWidthSizable = 2, kMaxXMargin = 4, kMinYMargin = 8, kHeightSizable = 16 };
+
+    VUZTextLayer() : font_(platform::Font::system(12)) {}
+    const char* className() const override { return "VUZTextLayer"; }
+
+    // Makes, places and adds a text layer on top of the superlayer's sublayers.
+    static std::shared_ptr<VUZTextLayer> textLayerInSuperlayer(
+        const std::shared_ptr<platform::Layer>& superlayer, const std::string& text,
+        const platform::Font& font, int alignment);
+    static std::shared_ptr<VUZTextLayer> textLayerInSuperlayer(
+        const std::shared_ptr<platform::Layer>& superlayer, const std::string& text, double fontSize,
+        int alignment);
+
+    const std::string& string() const { return string_; }
+    void setString(std::string s) {
+        string_ = std::move(s);
+        setNeedsDisplay();
+    }
+    const platform::Font& font() const { return font_; }
+    void setFont(platform::Font font) { font_ = std::move(font); }
+    platform::Color foregroundColor() const { return foregroundColor_; }
+    void setForegroundColor(platform::Color color) { foregroundColor_ = color; }
+    // "left", "center" or "right".
+    const std::string& alignmentMode() const { return alignmentMode_; }
+    void setAlignmentMode(std::string mode) { alignmentMode_ = std::move(mode); }
+
+    // The alignment mode for an autoresizing mask.
+    static std::string alignmentModeFor(int mask);
+
+    void drawInContext(platform::GraphicsContext& context) override;
+
+  private:
+    std::string string_;
+    platform::Font font_;
+    platform::Color foregroundColor_ = platform::Color::black();
+    std::string alignmentMode_ = "left";
+};
+
+// ---- Shared colours ---------------------------------------------------------------------------
+platform::Color SharedBlackColor();
+platform::Color SharedWhiteColor();
+platform::Color SharedPanelColor();
+platform::Color SharedHalfBlackColor();
+platform::Color SharedQuarterBlackColor();
+platform::Color SharedSlotColor();
+platform::Color SharedSlotBorderColor();
+platform::Color SharedSelectionColor();
+platform::Color SharedRedColor();
+platform::Color SharedBlueColor();
+platform::Color SharedGreenColor();
+platform::Color SharedYellowColor();
+platform::Color MakeGrayColor(double white, double alpha);
+platform::Color MakeRGBAColor(double red, double green, double blue, double alpha);
+
+// ---- Images -----------------------------------------------------------------------------------
+// The bundle image named by the last path component of name; null (logged once per name)
+// when the bundle has no such image.
+platform::Image GetCGImageNamed(const std::string& name);
+// Forgets loaded images and the names already logged as missing (tests, bundle changes).
+void ClearImageCache();
+// The size a ScaleImageBy redraw gets (factor >= 4 is a length for the longer side).
+platform::Size ScaledImageSize(int width, int height, double factor);
+platform::Image ScaleImageBy(const platform::Image& image, double factor);
+
+// ---- Transactions and helpers ------------------------------------------------------------------
+void SuspendImplicitAnimations();
+void ResumeImplicitAnimations();
+// Moves the layer under the new superlayer at index (on top when negative) without
+// animation and without moving it on screen.
+void ReparentLayerInPlace(const std::shared_ptr<platform::Layer>& layer,
+                          const std::shared_ptr<platform::Layer>& newSuperlayer, int index);
+void DetachLayerInstantly(const std::shared_ptr<platform::Layer>& layer);
+// Runs the main run loop for the given seconds.
+void PumpRunLoopFor(double seconds);
+bool IsBoardPortrait();
+// Rounds halves away from zero, as the layout formulas ask.
+double RoundHalfAway(double x);
