@@ -198,7 +198,7 @@ void Console::createCommands() {
         {"debugmsg",
          "Whether or not to forward the debug messages on the console. Args: [-h | help | on | off | ]",
          [this](int fd, const std::string&) {
-             printToDescriptor(fd, "Debug message is: %s\n", forwardDebugStrings_ ? "on" : "off");
+             printToDescriptor(fd, "Debug message is: %s\n", forwardDebugStrings_.load() ? "on" : "off");
          },
          {}});
     for (const char* state : {"on", "off"}) {

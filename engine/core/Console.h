@@ -4,6 +4,7 @@
 // thread-safe; everything else belongs to the engine's main thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -99,7 +100,7 @@ class Console : public Ref {
     bool running_ = false;
     bool endThread_ = false;
     std::map<std::string, CommandEntry> commands_;
-    bool forwardDebugStrings_ = false;
+    std::atomic<bool> forwardDebugStrings_{false};  // read by log calls on any thread
     mutable std::mutex debugStringsMutex_;
     std::vector<std::string> debugStrings_;
     int touchId_ = 0;

@@ -9,6 +9,8 @@
 
 namespace engine {
 
+const std::string kEmptyString;
+
 namespace {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;

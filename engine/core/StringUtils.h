@@ -10,6 +10,9 @@
 
 namespace engine {
 
+// The shared empty text, for functions that return a string by reference.
+extern const std::string kEmptyString;
+
 // Longest text formatString keeps: longer results are cut to this many bytes.
 inline constexpr size_t kFormatStringMaxLength = 102399;
 
