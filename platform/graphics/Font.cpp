@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "platform/graphics/GraphicsInternal.h"
@@ -231,11 +232,26 @@ Font makeFont(const std::string& name, const FaceChoice& face, double size) {
     pango_font_description_set_style(impl->description, face.style);
     pango_font_description_set_stretch(impl->description, face.stretch);
     pango_font_description_set_absolute_size(impl->description, size * PANGO_SCALE);
-    PangoFontMetrics* metrics =
-        pango_context_get_metrics(TextRuntime::forThisThread().context(), impl->description, nullptr);
-    impl->ascender = pango_font_metrics_get_ascent(metrics) / static_cast<double>(PANGO_SCALE);
-    impl->descender = -pango_font_metrics_get_descent(metrics) / static_cast<double>(PANGO_SCALE);
-    pango_font_metrics_unref(metrics);
+    // Unhinted metrics grow linearly with the size, so one lookup per face serves all
+    // sizes; the artwork makes its fonts anew on every draw.
+    static std::map<std::tuple<std::string, int, int, int>, std::pair<double, double>> perPoint;
+    const auto key = std::make_tuple(face.family, static_cast<int>(face.weight), static_cast<int>(face.style),
+                                     static_cast<int>(face.stretch));
+    auto it = perPoint.find(key);
+    if (it == perPoint.end()) {
+        constexpr double kProbeSize = 1000;
+        PangoFontDescription* probe = pango_font_description_copy(impl->description);
+        pango_font_description_set_absolute_size(probe, kProbeSize * PANGO_SCALE);
+        PangoFontMetrics* metrics =
+            pango_context_get_metrics(TextRuntime::forThisThread().context(), probe, nullptr);
+        const double ascent = pango_font_metrics_get_ascent(metrics) / (kProbeSize * PANGO_SCALE);
+        const double descent = pango_font_metrics_get_descent(metrics) / (kProbeSize * PANGO_SCALE);
+        pango_font_metrics_unref(metrics);
+        pango_font_description_free(probe);
+        it = perPoint.emplace(key, std::make_pair(ascent, descent)).first;
+    }
+    impl->ascender = it->second.first * size;
+    impl->descender = -it->second.second * size;
     return Font(std::move(impl));
 }
 
