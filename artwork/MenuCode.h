@@ -1,0 +1,23 @@
+// The layer of every vector-drawn table button: on each display it draws the artwork chosen by
+// its tag and state (gameTag), fitted into its bounds. Depends on the table's MenuBit and on the
+// artwork. Main thread only; owned by its superlayer like every table layer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "table/Bit.h"
+
+class MenuCode : public MenuBit {
+  public:
+    MenuCode() = default;
+    const char* className() const override { return "MenuCode"; }
+
+    // A new button of `tag`, `bounds` in size and centred on `position`, added on top of the
+    // superlayer (none: not added) and marked for display.
+    static std::shared_ptr<MenuCode> menuCodeInSuperLayer(const std::shared_ptr<platform::Layer>& superlayer,
+                                                          std::int64_t tag, platform::Rect bounds,
+                                                          platform::Point position);
+
+    void drawInContext(platform::GraphicsContext& context) override;
+};

@@ -1,0 +1,232 @@
+// Every artwork drawn for real: context left as found, nothing outside the design boxes, and the
+// colours at the points the artwork fixes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ArtworkTestSupport.h"
+#include "artwork/ArtworkCatalog.h"
+#include "artwork/Frame.h"
+#include "artwork/StyleKitMenu.h"
+
+namespace {
+
+using artwork_test::Canvas;
+using artwork_test::kClear;
+using artwork_test::near;
+using B = StyleKitResizingBehavior;
+using M = StyleKitMenu;
+using platform::Color;
+
+// No picture resources in these tests unless a test installs some.
+class ArtworkRender : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        M::setImageProvider([](std::string_view) { return platform::Image(); });
+    }
+    void TearDown() override { M::setImageProvider(nullptr); }
+};
+
+TEST_F(ArtworkRender, EveryFrameFormLeavesTheContextAsItFoundIt) {
+    for (const auto& e : artworkCatalog()) {
+        Canvas c(300, 200, 1);
+        auto& ctx = *c.ctx;
+        ctx.translate(7, 9);
+        ctx.clipToRect({0, 0, 250, 180});
+        ctx.setAlpha(0.9);
+        ctx.setFillColor({0.1, 0.2, 0.3, 1});
+        ctx.setStrokeColor({0.4, 0.5, 0.6, 1});
+        const auto ctm = ctx.ctm();
+        const auto clip = ctx.clipBoundingBox();
+        stylekit::balance() = {};
+        c.draw([&] { e.draw({3, 4, e.width * 0.8, e.height * 0.6}, B::Stretch); });
+        EXPECT_EQ(stylekit::balance().saves, 0) << e.name;
+        EXPECT_EQ(stylekit::balance().layers, 0) << e.name;
+        EXPECT_EQ(ctx.ctm(), ctm) << e.name;
+        EXPECT_EQ(ctx.clipBoundingBox(), clip) << e.name;
+        EXPECT_DOUBLE_EQ(ctx.alpha(), 0.9) << e.name;
+        EXPECT_EQ(ctx.blendMode(), platform::BlendMode::Normal) << e.name;
+        EXPECT_EQ(ctx.fillColor(), (Color{0.1, 0.2, 0.3, 1})) << e.name;
+        EXPECT_EQ(ctx.strokeColor(), (Color{0.4, 0.5, 0.6, 1})) << e.name;
+        // An unclosed transparency layer would swallow this square.
+        ctx.setAlpha(1);
+        ctx.setFillColor({1, 0, 1, 1});
+        ctx.fillRect({230, 160, 10, 10});
+        EXPECT_TRUE(near(c.at(7 + 235, 9 + 165), {1, 0, 1, 1})) << e.name;
+    }
+}
+
+TEST_F(ArtworkRender, EveryFrameFormDrawsOnlyNearItsCanvas) {
+    // The artwork's design boxes reach at most a stroke's half width past the canvas.
+    const double margin = 12, slack = 2.5;
+    for (const auto& e : artworkCatalog()) {
+        Canvas c(e.width + 2 * margin, e.height + 2 * margin, 1);
+        c.draw([&] { e.draw({margin, margin, e.width, e.height}, B::Stretch); });
+        int outside = 0, inside = 0;
+        for (int y = 0; y < c.ctx->pixelHeight(); ++y) {
+            for (int x = 0; x < c.ctx->pixelWidth(); ++x) {
+                if (c.ctx->pixelAt(x, y).alpha < 0.02) {
+                    continue;
+                }
+                const bool in = x + 1 >= margin - slack && x <= margin + e.width + slack &&
+                                y + 1 >= margin - slack && y <= margin + e.height + slack;
+                (in ? inside : outside) += 1;
+            }
+        }
+        EXPECT_EQ(outside, 0) << e.name;
+        EXPECT_GT(inside, 200) << e.name << " drew (almost) nothing";
+    }
+}
+
+TEST_F(ArtworkRender, ZeroFrameDrawsAtDesignSize) {
+    Canvas c(192, 88);
+    c.draw([] { M::drawAddPlayerWithFrame({0, 0, 0, 0}, B::AspectFit); });
+    EXPECT_TRUE(near(c.at(96.43, 27.57), M::bulbGFilement()));
+}
+
+TEST_F(ArtworkRender, AspectFitIntoToolbarButtonScalesAndCentres) {
+    // 88 x 44 bounds: factor 88/192, bands of 1.83 above and below.
+    const double k = 88.0 / 192;
+    Canvas c(88, 44, 4);
+    c.draw([] { M::drawAddPlayerWithFrame({0, 0, 88, 44}, B::AspectFit); });
+    EXPECT_TRUE(near(c.at(96.43 * k, 1.83 + 27.57 * k), M::bulbGFilement()));
+    EXPECT_TRUE(near(c.at(44, 0.8), kClear)) << "band above";
+}
+
+TEST_F(ArtworkRender, TallButtonShowsAtHalfSizeInAShortFrame) {
+    Canvas c(192, 88);
+    c.draw([] { M::drawCallMenuWithFrame({0, 0, 192, 88}, B::AspectFit, std::nullopt); });
+    // 96 x 88 centred: bands of 48 on both sides; the gold frame's left edge at 48 + 19/2.
+    EXPECT_TRUE(near(c.at(20, 40), kClear));
+    EXPECT_TRUE(near(c.at(48 + 9.5, 22), {0.988, 0.875, 0.129, 1}, 0.06));
+}
+
+struct Probe {
+    const char* artwork;
+    double x, y;
+    Color expected;
+    double tolerance = 0.04;
+};
+
+// Colours at points the artwork fixes (design units, drawn at design size).
+TEST_F(ArtworkRender, PixelProbes) {
+    const Color clear = kClear;
+    const Probe probes[] = {
+        // main menu: tiles and a suit over red at 80%
+        {"drawMainMenuWithFrame", 22, 50, {0.267, 0.267, 0.267, 1}},
+        {"drawMainMenuWithFrame", 60, 50, {0.694, 0.302, 0.286, 1}},
+        {"drawMainMenuWithFrame", 75.03, 27, {0.789, 0.712, 0.708, 1}},
+        {"drawMainMenuWithFrame", 55, 30, clear},
+        // PLAY!: the largest star's centre is pale yellow; the P stem from the letter gradient
+        {"drawMenuPlayWithFrame", 96.42, 13.22, {1, 1, 0.4, 1}},
+        {"drawMenuPlayWithFrame", 24, 70, {0.712, 0.053, 0.099, 1}, 0.05},
+        // call: amount box gradient halfway, gold frame, icon
+        {"drawCallMenuWithFrame", 25, 44, {0.32, 0.52, 0.12, 1}},
+        {"drawCallMenuWithFrame", 19, 44, {0.988, 0.875, 0.129, 1}, 0.06},
+        {"drawAllInMenuWithFrame", 25, 44, {0.5, 0.06, 0.1, 1}},
+        {"drawCheckMenuWithFrame", 95, 25, {0.26, 0.78, 1, 1}},
+        {"drawRedealMenuWithFrame", 95, 5, {0.672, 0.463, 0.845, 1}, 0.05},
+        {"drawLeaveTableWithFrame", 120, 20, {1, 0.522, 0.04, 1}},
+        {"drawAddPlayerWithFrame", 96.43, 27.57, StyleKitMenu::bulbGFilement()},
+        {"drawAddPlayerWithFrame", 75, 10, clear},
+        {"drawRemovePlayerWithFrame", 96, 27.6, StyleKitMenu::bulbRColor()},
+        {"drawRemovePlayerWithFrame", 96, 45, clear},
+        // casino sign: star centre, empty emblem without its picture, gold band
+        {"drawSelectMenuWithFrame", 84.78, 16.59, {1, 1, 0.4, 1}},
+        {"drawSelectMenuWithFrame", 84, 98, clear},
+        {"drawPowerupMenuWithFrame", 34.4, 18.5, clear},
+        {"drawGameBannerWithFrame", 300, 46, {0.196, 0.196, 0.196, 0.44}},
+        {"drawPotBannerWithFrame", 385, 30, {0.196, 0.196, 0.196, 0.44}},
+        {"drawMenuRestartWithFrame", 94.8, 49, {1, 0.466, 0.04, 1}},
+        {"drawMenuRestartWithFrame", 94.8, 30, clear},
+        {"drawRulesMenuWithFrame", 95.4, 44.2, StyleKitMenu::redealRed()},
+        // hint: glass under one overlay of white at a quarter, between the filament legs
+        {"drawHintMenuWithFrame(green)", 95.2, 33, {0, 0.654, 0.391, 1}},
+        {"drawHintMenuWithFrame(orange)", 95.2, 33, {0.953, 0.788, 0, 1}},
+        {"drawHintMenuWithFrame(dark)", 95.2, 33, {0.48, 0.48, 0.48, 1}},
+        {"drawHintMenuWithFrame(red)", 95.2, 49.7, StyleKitMenu::bulbRFilement()},
+        // redeal cards: flat colours, suit signs are holes
+        {"drawSolitaireRedealMenuWithFrame(green)", 116, 45, StyleKitMenu::bulbGFilement()},
+        {"drawSolitaireRedealMenuWithFrame(green)", 76, 49, StyleKitMenu::redealGreen()},
+        {"drawSolitaireRedealMenuWithFrame(red)", 115.9, 28, clear},
+        {"drawSolitaireRedealMenuWithFrame(red)", 76.4, 28, clear},
+        {"drawSolitaireRedealMenuWithFrame(red)", 96, 42, StyleKitMenu::redealRed()},
+        // icons at opacity 0.8
+        {"drawAutoMenuWithFrame(blue)", 92.15, 23.3, StyleKitMenu::autoMoveBlue().withAlpha(0.8)},
+        {"drawAutoMenuWithFrame(gray)", 92.15, 23.3, StyleKitMenu::autoMoveGray().withAlpha(0.8)},
+        {"drawUndoMenuWithFrame(green)", 95.3, 49, StyleKitMenu::redealGreen().withAlpha(0.8)},
+        {"drawUndoMenuWithFrame(gray)", 95.3, 30, clear},
+        // challenge: grey group at 0.6; gold inset under its highlight at 0.2
+        {"drawChallengeMenu_0WithFrame", 96.16, 28.81, {0.902, 0.902, 0.902, 0.6}},
+        {"drawChallengeMenu_3WithFrame", 95.5, 28.5, {0.993, 0.72, 0.055, 1}, 0.06},
+        {"drawMenuShuffleWithFrame", 95, 30, clear},
+        {"drawMenuRebuyInWithFrame", 95, 12, StyleKitMenu::autoMoveBlue()},
+        {"drawMenuRebuyInWithFrame", 95, 50, StyleKitMenu::redealGreen()},
+        {"drawMenuAlertWithFrame", 80, 50, StyleKitMenu::bulbRColor()},
+        {"drawMenuAlertWithFrame", 95.5, 46, clear},
+        {"drawMenuAlertWithFrame", 95.8, 20, clear},
+        // slot: white plate, reel white across its middle, silver at its top
+        {"drawSlotMenuWithFrame", 23, 80, {1, 1, 1, 1}},
+        {"drawSlotMenuWithFrame", 28, 43, {1, 1, 1, 1}},
+        {"drawSlotMenuWithFrame", 28, 10, {0.77, 0.81, 0.85, 1}},
+        {"drawResumeMenuWithFrame", 116, 40, StyleKitMenu::bulbGFilement()},
+        {"drawPlayMenuWithFrame", 80, 40, {0.694, 0.302, 0.286, 1}},
+        {"drawPlayMenuWithFrame", 95.03, 27, {0.12, 0, 0, 1}},
+        {"drawJqtMenuWithFrame", 92, 25, {1, 0.149, 0, 1}},
+        {"drawStatsMenuWithFrame", 93.5, 42, {0.999, 0.986, 0, 1}},
+        {"drawOptionsMenuWithFrame", 74.5, 22.46, Color::lightGray().withAlpha(0.8)},
+        {"drawOptionsMenuWithFrame", 85, 32, clear},
+        {"drawOptionsMenuWithFrame", 96.5, 26, Color::lightGray().withAlpha(0.8)},
+        {"drawCustomizeMenuWithFrame", 91.93, 12.2, {0.36, 0.56, 0.12, 1}},
+        {"drawCustomizeMenuWithFrame", 91.93, 28.17, clear},
+    };
+    for (const Probe& p : probes) {
+        const ArtworkEntry* e = findArtwork(p.artwork);
+        ASSERT_NE(e, nullptr) << p.artwork;
+        Canvas c(e->width, e->height, 4);
+        c.draw([&] { e->draw({0, 0, e->width, e->height}, B::Stretch); });
+        EXPECT_TRUE(near(c.at(p.x, p.y), p.expected, p.tolerance))
+            << p.artwork << " at " << p.x << ", " << p.y;
+    }
+}
+
+TEST_F(ArtworkRender, AbsentAmountLeavesTheBoxEmptyAndLongOnesAreCutByTheirBox) {
+    Canvas none(192, 176, 2), longText(192, 176, 2);
+    none.draw([] { M::drawCallMenuWithCallNumber(std::nullopt); });
+    longText.draw([] { M::drawCallMenuWithCallNumber("$88,888,888,888,888,888,888,888,888,888"); });
+    // The amount box's gradient shows where the amount would be.
+    EXPECT_TRUE(near(none.at(95, 44), {0.32, 0.52, 0.12, 1}));
+    // The wrapped amount is cut at the label box (y 15 to 73): the strip above it stays gradient.
+    const Color above = longText.at(95, 12);
+    EXPECT_TRUE(near(above, none.at(95, 12))) << "text leaked above its box";
+    int changed = 0;
+    for (double y = 16; y < 72; y += 2) {
+        for (double x = 25; x < 165; x += 2) {
+            changed += !near(longText.at(x, y), none.at(x, y));
+        }
+    }
+    EXPECT_GT(changed, 5) << "the amount was not drawn";
+}
+
+TEST_F(ArtworkRender, PictureIsDrawnUprightAtHalfSizeAndCutToItsRect) {
+    // A picture red in its top half and blue below, larger than the clip.
+    std::vector<uint32_t> px(400 * 300);
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            px[y * 400 + x] = y < 150 ? 0xFFFF0000u : 0xFF0000FFu;
+        }
+    }
+    const auto picture = platform::Image::fromARGB32(400, 300, px.data());
+    ASSERT_TRUE(picture.has_value());
+    M::setImageProvider(
+        [&](std::string_view name) { return name == "casino_Image.png" ? *picture : platform::Image(); });
+    Canvas c(172, 120, 2);
+    c.draw([] { M::drawSelectMenu(); });
+    // 0.48 scale from (10, 33): the red half ends at y 33 + 72.
+    EXPECT_TRUE(near(c.at(40, 40), {1, 0, 0, 1})) << "top of the picture is at the top";
+    EXPECT_TRUE(near(c.at(40, 108), {0, 0, 1, 1}));
+    // Cut at its rect (x 10 + 0.48 * 312 = 159.76): beyond it no picture.
+    EXPECT_TRUE(near(c.at(163, 108), kClear));
+}
+
+}  // namespace
