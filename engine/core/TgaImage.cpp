@@ -9,8 +9,9 @@ namespace engine {
 namespace {
 
 constexpr std::size_t kTgaHeaderSize = 18;
-// The header's size is outside input: never allocate more than a 8192 x 8192 RGBA image for it.
-constexpr std::size_t kMaxPixelBytes = 256u * 1024u * 1024u;
+// The header's size is outside input: never allocate more than a 4096 x 4096 RGBA image for it
+// (the largest texture the renderer makes on the devices we target).
+constexpr std::size_t kMaxPixelBytes = 64u * 1024u * 1024u;
 
 std::size_t bytesPerPixel(const TgaImage& info) {
     return info.pixelDepth / 8u;

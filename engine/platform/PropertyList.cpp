@@ -19,9 +19,9 @@ namespace {
 // Bounds for untrusted lists: nesting deeper than this, or more values in total, is refused.
 // Binary lists can share objects, so a small file could otherwise expand without limit.
 constexpr int kMaxDepth = 256;
-constexpr std::size_t kMaxValues = 1u << 20;
+constexpr std::size_t kMaxValues = 1u << 18;
 // Shared binary objects also let one long string be copied many times: bound the text made.
-constexpr std::size_t kMaxTextBytes = 64u * 1024u * 1024u;
+constexpr std::size_t kMaxTextBytes = 16u * 1024u * 1024u;
 
 Value integerValue(std::int64_t n) {
     if (n >= std::numeric_limits<std::int32_t>::min() && n <= std::numeric_limits<std::int32_t>::max()) {
@@ -181,6 +181,15 @@ class XmlReader {
         if (text.empty() || end != text.data() + text.size() ||
             (ec != std::errc() && ec != std::errc::result_out_of_range)) {
             return fail("malformed real");
+        }
+        if (ec == std::errc::result_out_of_range) {
+            // from_chars leaves the value alone here: saturate as strtod would, to infinity when
+            // the exponent is too large and to zero when it is too small.
+            const bool negative = text.front() == '-';
+            const std::size_t e = text.find_first_of("eE");
+            const bool tiny = e != std::string_view::npos && e + 1 < text.size() && text[e + 1] == '-';
+            d = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+            d = negative ? -d : d;
         }
         *out = Value(d);
         return true;
@@ -371,9 +380,13 @@ class BinaryReader {
                 if (!spendText(n)) {
                     return false;
                 }
-                std::string text;
-                for (std::uint64_t i = 0; i < n; ++i) {
-                    appendUtf8(text, bytes_[pos + i]);  // bytes above 0x7F read as Latin-1
+                const auto* first = reinterpret_cast<const char*>(bytes_ + pos);
+                std::string text(first, first + n);
+                if (std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; })) {
+                    text.clear();
+                    for (std::uint64_t i = 0; i < n; ++i) {
+                        appendUtf8(text, bytes_[pos + i]);  // bytes above 0x7F read as Latin-1
+                    }
                 }
                 *out = Value(std::move(text));
                 return true;

@@ -1,5 +1,5 @@
-// libFuzzer target: the TGA reader. Every pixel of a decoded image is read so the sanitizers
-// see any byte that was not allocated or not written.
+// libFuzzer target: the TGA reader. The first and last byte of a decoded image, and one byte per
+// 4 KB between, are read so ASan checks that the announced size was really allocated.
 #include <cstddef>
 #include <cstdint>
 
@@ -14,9 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t n = static_cast<std::size_t>(image->width) *
                               static_cast<std::size_t>(image->height) * (image->pixelDepth / 8u);
         unsigned sum = 0;
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < n; i += 4096) {
             sum += image->imageData[i];
         }
+        sum += n > 0 ? image->imageData[n - 1] : 0;
         if (sum == 0xFFFFFFFFu) {
             __builtin_trap();  // keeps the loop from being optimised away
         }

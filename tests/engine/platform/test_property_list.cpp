@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -129,7 +130,8 @@ TEST_F(PropertyListTest, XmlValuesFollowTheTypeRules) {
         <key>blob</key><data>3q0=</data>
         <key>when</key><date>2020-01-01T00:00:00Z</date>
         <key>list</key><array><integer>1</integer><string>two</string></array>
-        <key>nested</key><dict><key>inner</key><real>-1e3</real></dict>
+        <key>nested</key><dict><key>inner</key><real>-1e3</real><key>huge</key><real>-1e999</real>
+            <key>tiny</key><real>1e-999</real></dict>
     </dict>)"));
     struct Case {
         const char* key;
@@ -166,6 +168,8 @@ TEST_F(PropertyListTest, XmlValuesFollowTheTypeRules) {
     EXPECT_FALSE(map.at("no").asBool());
     EXPECT_EQ(map.at("list").asValueVector(), (ValueVector{Value(1), Value("two")}));
     EXPECT_EQ(map.at("nested").asValueMap().at("inner").asDouble(), -1000.0);
+    EXPECT_EQ(map.at("nested").asValueMap().at("huge").asDouble(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(map.at("nested").asValueMap().at("tiny").asDouble(), 0.0);
 }
 
 TEST_F(PropertyListTest, BinaryListsAreRead) {
@@ -212,7 +216,7 @@ TEST_F(PropertyListTest, MalformedListsGiveAnEmptyMap) {
     }
     const std::string expanding = wide.build(wide.dict({wide.ascii("k")}, {level}));
 
-    // One 1 MiB string listed 100 times would make 100 MiB of text.
+    // One 1 MiB string listed 100 times would make 100 MiB of text (the bound is 16 MiB).
     BinaryList copies;
     const int longText = copies.ascii(std::string(1024 * 1024, 'w'));
     const std::string copied =
