@@ -41,6 +41,20 @@ AffineTransform localTransform(const LayerState& s, const LayerState* parent) {
     return t;
 }
 
+// The layer's filters: "linear" (the default) is bilinear, "trilinear" the smooth high-quality
+// scaling, "nearest" no interpolation; a picture shown smaller than its size uses the
+// minification filter.
+InterpolationQuality interpolationFor(const Layer& layer) {
+    const std::string& filter = layer.minificationFilter();
+    if (filter == "nearest") {
+        return InterpolationQuality::None;
+    }
+    if (filter == "trilinear") {
+        return InterpolationQuality::High;
+    }
+    return InterpolationQuality::Low;
+}
+
 Path boundsPath(const Rect& r, double radius) {
     return radius > 0 ? Path::roundedRect(r, radius) : Path::rect(r);
 }
@@ -106,6 +120,9 @@ void drawLayer(Layer& layer, const LayerState* parent, GraphicsContext& ctx, dou
     if (clip) {
         ctx.save();
         ctx.clipToPath(boundsPath(b, s.cornerRadius));
+    }
+    if (!layer.contents().isNull()) {
+        ctx.setInterpolationQuality(interpolationFor(layer));
     }
     layer.renderContents(ctx, s);
     const auto& subs = layer.sublayers();

@@ -563,7 +563,31 @@ void Layer::renderContents(GraphicsContext& context, const LayerState& state) co
     }
     const Rect& cr = contentsRect_;
     if (cr == Rect{0, 0, 1, 1}) {
-        context.drawImage(contents_, state.bounds);
+        const Rect& b = state.bounds;
+        double scale = context.contentsScale();
+        AffineTransform device =
+            AffineTransform::concat(context.ctm(), AffineTransform::makeScale(scale, scale));
+        double w = b.width() * device.a, h = b.height() * device.d;
+        int pw = static_cast<int>(std::lround(w)), ph = static_cast<int>(std::lround(h));
+        bool upright = device.b == 0 && device.c == 0 && w > 0 && h > 0 && std::fabs(w - pw) < 1e-6 &&
+                       std::fabs(h - ph) < 1e-6 && minificationFilter_ != "nearest";
+        if (upright && (pw != contents_.pixelWidth() || ph != contents_.pixelHeight())) {
+            // Only a size asked for twice in a row is cached: a picture that is growing or
+            // shrinking in an animation would otherwise be rescaled on every frame.
+            bool steady = pw == requestedWidth_ && ph == requestedHeight_;
+            requestedWidth_ = pw;
+            requestedHeight_ = ph;
+            if (steady) {
+                if (scaledSource_.impl() != contents_.impl() || scaledContents_.pixelWidth() != pw ||
+                    scaledContents_.pixelHeight() != ph) {
+                    scaledSource_ = contents_;
+                    scaledContents_ = contents_.scaledTo(pw, ph);
+                }
+                context.drawImage(scaledContents_, b);
+                return;
+            }
+        }
+        context.drawImage(contents_, b);
         return;
     }
     int pw = contents_.pixelWidth(), ph = contents_.pixelHeight();

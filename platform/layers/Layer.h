@@ -253,6 +253,12 @@ class Layer : public std::enable_shared_from_this<Layer> {
     std::map<std::string, std::shared_ptr<void>, std::less<>> attachments_;
     std::vector<std::shared_ptr<detail::AnimationRecord>> animations_;
     uint64_t nextAnimationKey_ = 0;
+    // The contents pre-scaled to the pixel size they last showed at, so a still picture is
+    // copied 1:1 instead of filtered on every frame.
+    mutable Image scaledSource_;
+    mutable Image scaledContents_;
+    mutable int requestedWidth_ = 0;
+    mutable int requestedHeight_ = 0;
     // Lets delayed work find out whether this layer still exists.
     std::shared_ptr<Layer*> alive_;
 };

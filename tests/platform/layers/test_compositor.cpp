@@ -162,6 +162,16 @@ TEST_F(LayerCompositor, ContentsAreStretchedIntoTheBounds) {
     EXPECT_TRUE(colorAt(image, 80, 20, kGreen, 0.15));
     EXPECT_TRUE(colorAt(image, 20, 80, kBlue, 0.15));
 
+    // A picture that keeps its size on screen is scaled once and reused; a new picture is not
+    // hidden by the old one's scaled copy.
+    EXPECT_TRUE(colorAt(render(), 20, 20, kRed, 0.15));
+    EXPECT_TRUE(colorAt(render(), 80, 80, kWhite, 0.15));
+    const uint32_t bluePixel = 0xFF0000FFu;
+    layer->setContents(*Image::fromARGB32(1, 1, &bluePixel));
+    EXPECT_TRUE(colorAt(render(), 20, 20, kBlue));
+    layer->setContents(*picture);
+    EXPECT_TRUE(colorAt(render(), 80, 20, kGreen, 0.15));
+
     // contentsRect picks the right half.
     layer->setContentsRect({0.5, 0, 0.5, 1});
     EXPECT_TRUE(colorAt(render(), 50, 20, kGreen, 0.15));

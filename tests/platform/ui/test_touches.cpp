@@ -1,0 +1,158 @@
+// Views and touches: delivery to the view under the finger (hidden and non-interactive views
+// let touches through), locations in a view's own space, the touch set and its count, taps,
+// drags, several fingers, cancellation, tap counts, and the view tree with its layers.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/layers/Transaction.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/View.h"
+
+namespace {
+
+using platform::Point;
+using platform::Rect;
+using platform::TouchEvent;
+using platform::TouchFeeder;
+using platform::TouchSet;
+using platform::View;
+
+// Writes "<name> <phase> <touches>/<all> (x,y)" for each event, location in its own space.
+class RecordingView : public View {
+  public:
+    RecordingView(std::string name, std::vector<std::string>* log, Rect frame)
+        : View(frame), name_(std::move(name)), log_(log) {}
+    void touchesBegan(const TouchSet& t, const TouchEvent& e) override { record("began", t, e); }
+    void touchesMoved(const TouchSet& t, const TouchEvent& e) override { record("moved", t, e); }
+    void touchesEnded(const TouchSet& t, const TouchEvent& e) override { record("ended", t, e); }
+    void touchesCancelled(const TouchSet& t, const TouchEvent& e) override { record("cancelled", t, e); }
+    int lastTapCount = 0;
+
+  private:
+    void record(const char* phase, const TouchSet& touches, const TouchEvent& event) {
+        Point p = touches.front()->locationInView(this);
+        lastTapCount = touches.front()->tapCount();
+        std::ostringstream line;
+        line << name_ << ' ' << phase << ' ' << touches.size() << '/' << event.allTouches().size() << " ("
+             << p.x << ',' << p.y << ')';
+        log_->push_back(line.str());
+    }
+    std::string name_;
+    std::vector<std::string>* log_;
+};
+
+class Touches : public ::testing::Test {
+  protected:
+    Touches() {
+        platform::Transaction::reset();
+        root_->addSubview(board_);
+        board_->addSubview(card_);
+    }
+
+    platform::ScopedVirtualClock clock_;
+    std::vector<std::string> log_;
+    std::shared_ptr<View> root_ = View::make({0, 0, 400, 300});
+    std::shared_ptr<RecordingView> board_ =
+        std::make_shared<RecordingView>("board", &log_, Rect{0, 50, 400, 250});
+    std::shared_ptr<RecordingView> card_ =
+        std::make_shared<RecordingView>("card", &log_, Rect{100, 100, 50, 75});
+    TouchFeeder feeder_{root_};
+};
+
+TEST_F(Touches, TapGoesToTheDeepestViewWithItsOwnCoordinates) {
+    feeder_.tap(110, 160);  // card's frame starts at (100, 150) in window space
+    feeder_.tap(50, 60);
+    EXPECT_EQ(log_, (std::vector<std::string>{"card began 1/1 (10,10)", "card ended 1/1 (10,10)",
+                                              "board began 1/1 (50,10)", "board ended 1/1 (50,10)"}));
+    EXPECT_NEAR(clock_.now(), 4 * feeder_.stepInterval(), 1e-12) << "each event gets a run-loop step";
+}
+
+TEST_F(Touches, DragStaysWithTheViewItBeganOn) {
+    feeder_.drag({110, 160}, {300, 260}, 3);
+    ASSERT_EQ(log_.size(), 5u);
+    EXPECT_EQ(log_.front(), "card began 1/1 (10,10)");
+    EXPECT_EQ(log_[3], "card moved 1/1 (200,110)") << "the last move lands exactly on the end point";
+    EXPECT_EQ(log_.back(), "card ended 1/1 (200,110)");
+}
+
+TEST_F(Touches, HiddenAndNonInteractiveViewsLetTouchesThrough) {
+    card_->setHidden(true);
+    feeder_.tap(110, 160);
+    card_->setHidden(false);
+    card_->setUserInteractionEnabled(false);
+    feeder_.tap(110, 160);
+    board_->setUserInteractionEnabled(false);
+    feeder_.tap(110, 160);  // only the plain root view is left: it passes the event on to nobody
+    EXPECT_EQ(log_, (std::vector<std::string>{"board began 1/1 (110,110)", "board ended 1/1 (110,110)",
+                                              "board began 1/1 (110,110)", "board ended 1/1 (110,110)"}));
+}
+
+TEST_F(Touches, PlainViewsPassTouchesToTheirSuperview) {
+    auto plain = View::make({0, 0, 20, 20});
+    card_->addSubview(plain);
+    feeder_.tap(105, 155);
+    EXPECT_EQ(log_.front(), "card began 1/1 (5,5)");
+}
+
+TEST_F(Touches, SeveralFingersShowInTheTouchSetAndTheEvent) {
+    int first = feeder_.begin({110, 160});
+    int second = feeder_.begin({300, 100});
+    feeder_.beginMany({{120, 170}, {130, 180}});
+    EXPECT_EQ(feeder_.touchesDown(), 4);
+    feeder_.move(second, {310, 100});
+    feeder_.end(first);
+    feeder_.cancelAll();
+    EXPECT_EQ(feeder_.touchesDown(), 0);
+    EXPECT_FALSE(feeder_.move(first, {0, 0})) << "an ended touch is unknown";
+    EXPECT_EQ(log_, (std::vector<std::string>{
+                        "card began 1/1 (10,10)",
+                        "board began 1/2 (300,50)",
+                        "card began 2/4 (20,20)",
+                        "board moved 1/4 (310,50)",
+                        "card ended 1/4 (10,10)",
+                        "board cancelled 1/3 (310,50)",
+                        "card cancelled 2/3 (20,20)",
+                    }));
+}
+
+TEST_F(Touches, QuickTapsAtOnePlaceCountUp) {
+    feeder_.tap(110, 160);
+    EXPECT_EQ(card_->lastTapCount, 1);
+    feeder_.tap(112, 161);
+    EXPECT_EQ(card_->lastTapCount, 2);
+    clock_.advance(1);
+    feeder_.tap(112, 161);
+    EXPECT_EQ(card_->lastTapCount, 1);
+}
+
+TEST_F(Touches, ViewTreeKeepsLayersInStepAndNeverAnimatesItsOwnLayer) {
+    EXPECT_EQ(card_->layer()->superlayer(), board_->layer().get());
+    EXPECT_FALSE(card_->addSubview(root_));
+    EXPECT_FALSE(card_->addSubview(nullptr));
+
+    // A plain layer added to the board stays below subviews inserted under existing ones.
+    auto table = platform::Layer::make();
+    board_->layer()->insertSublayer(table, 0);
+    auto under = View::make({0, 0, 10, 10});
+    board_->insertSubview(under, 0);
+    EXPECT_EQ(board_->layer()->indexOfSublayer(table.get()), 0);
+    EXPECT_EQ(board_->layer()->indexOfSublayer(under->layer().get()), 1);
+    EXPECT_EQ(board_->subviews().front(), under);
+
+    card_->setFrame({0, 0, 60, 90});
+    EXPECT_TRUE(card_->layer()->animationKeys().empty());
+    EXPECT_EQ(card_->frame(), Rect(0, 0, 60, 90));
+    EXPECT_EQ(card_->bounds(), Rect(0, 0, 60, 90));
+
+    card_->removeFromSuperview();
+    EXPECT_EQ(card_->superview(), nullptr);
+    EXPECT_EQ(card_->layer()->superlayer(), nullptr);
+    feeder_.tap(110, 160);
+    EXPECT_EQ(log_.front(), "board began 1/1 (110,110)");
+}
+
+}  // namespace
