@@ -368,19 +368,41 @@ class ArchiveEncoder {
     }
 
     std::vector<uint8_t> finish(const std::string& root) const {
-        std::string out(kMagic, sizeof kMagic);
-        out += static_cast<char>(kArchiveFormatVersion);
-        putVarint(out, records_.size());
+        // Headers are small; build them first, then copy everything once into a buffer of the final size
+        // (growing a large buffer step by step costs more in page faults than in copying).
+        std::vector<std::string> headers;
+        headers.reserve(records_.size() * 2 + 1);
+        std::string head(kMagic, sizeof kMagic);
+        head += static_cast<char>(kArchiveFormatVersion);
+        putVarint(head, records_.size());
+        size_t total = head.size() + root.size();
         for (const auto& r : records_) {
-            putString(out, r.className);
-            putVarint(out, r.entries.size());
+            std::string h;
+            putString(h, r.className);
+            putVarint(h, r.entries.size());
+            total += h.size();
+            headers.push_back(std::move(h));
             for (const auto& [k, v] : r.entries) {
-                putString(out, k);
-                out += v;
+                std::string kh;
+                putString(kh, k);
+                total += kh.size() + v.size();
+                headers.push_back(std::move(kh));
             }
         }
-        out += root;
-        return std::vector<uint8_t>(out.begin(), out.end());
+        std::vector<uint8_t> out;
+        out.reserve(total);
+        auto append = [&out](const std::string& s) { out.insert(out.end(), s.begin(), s.end()); };
+        append(head);
+        size_t next = 0;
+        for (const auto& r : records_) {
+            append(headers[next++]);
+            for (const auto& [k, v] : r.entries) {
+                append(headers[next++]);
+                append(v);
+            }
+        }
+        append(root);
+        return out;
     }
 
   private:
@@ -538,7 +560,9 @@ class ArchiveDecoder {
         }
         auto object = ArchiveRegistry::shared().make(r.className);
         if (!object) {
-            failWith("unknown class '" + std::string(r.className) + "' in archive");
+            std::string message("unknown class in archive: ");
+            message.append(r.className);
+            failWith(std::move(message));
             return nullptr;
         }
         if (depth_ >= kMaxObjectDepth) {
@@ -552,7 +576,9 @@ class ArchiveDecoder {
         --depth_;
         if (!ok) {
             if (error_.empty()) {
-                failWith("'" + std::string(r.className) + "' refused its archived state");
+                std::string message(r.className);
+                message.append(" refused its archived state");
+                failWith(std::move(message));
             }
             return nullptr;
         }

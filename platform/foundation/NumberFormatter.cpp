@@ -35,7 +35,7 @@ void shortestDigits(double v, std::string& digits, int& point) {
         digits.pop_back();
     }
     if (digits.empty() || digits == "0") {
-        digits = "0";
+        digits.assign(1, '0');
         point = 1;
     }
 }
@@ -47,7 +47,7 @@ void roundHalfEven(std::string& digits, int& point, int maxFraction) {
         return;
     }
     if (keep < 0) {
-        digits = "0";
+        digits.assign(1, '0');
         point = 1;
         return;
     }
@@ -70,7 +70,7 @@ void roundHalfEven(std::string& digits, int& point, int maxFraction) {
         }
     }
     if (digits.empty()) {
-        digits = "0";
+        digits.assign(1, '0');
         point = 1;
     }
 }

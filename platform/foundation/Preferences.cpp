@@ -74,11 +74,11 @@ Preferences::LoadResult Preferences::load() {
         return loadResult_;
     }
     auto value = readPropertyList(*bytes, &error);
-    if (value && !value->asDictionary()) {
+    PlistValue::Dictionary* dict = value ? value->asDictionary() : nullptr;
+    if (value && !dict) {
         error = "the top level is not a dictionary";
-        value.reset();
     }
-    if (!value) {
+    if (!dict) {
         lastError_ = "damaged preferences file " + file_.string() + ": " + error;
         std::string moveError;
         corruptCopy_ = moveAside(file_, &moveError);
@@ -93,7 +93,7 @@ Preferences::LoadResult Preferences::load() {
         }
         return loadResult_;
     }
-    values_ = std::move(*value->asDictionary());
+    values_ = std::move(*dict);
     loadResult_ = LoadResult::Loaded;
     return loadResult_;
 }

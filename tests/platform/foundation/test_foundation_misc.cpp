@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Digest.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
@@ -154,6 +155,24 @@ TEST(NumberFormatter, CurrencyFractionDigitsFollowTheMaximum) {
     EXPECT_EQ(f.parse("-$1,234.50"), -1234.5);
     EXPECT_FALSE(f.parse("$12abc"));
     EXPECT_EQ(platform::NumberFormatter(platform::NumberStyle::Percent).parse("25%"), 0.25);
+}
+
+TEST(Digest, Md5MatchesTheReferenceVectors) {
+    struct Case {
+        std::string text;
+        const char* hex;
+    } cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+        {std::string(55, 'a'), "ef1772b6dff9a122358552954ad0df65"},  // padding fits in the last block
+        {std::string(56, 'a'), "3b0c8ac703f828b04c6c197006d17218"},  // padding needs another block
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::md5Hex(c.text), c.hex) << c.text.size();
+    }
 }
 
 TEST(Assert, MessageIsFormattedAndNamesFileAndLine) {

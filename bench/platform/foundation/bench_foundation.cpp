@@ -1,0 +1,92 @@
+// Speed of the foundation paths the game hits often: saving a game with a long undo history, settings
+// files, and the run loop's delayed work.
+#include <benchmark/benchmark.h>
+
+#include "platform/foundation/Archive.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace {
+
+struct Turn : platform::Archivable {
+    std::string state = std::string(52 * 9 + 2, '-');
+    int32_t score = 0;
+    std::string archiveClassName() const override { return "Turn"; }
+    void encode(platform::ArchiveWriter& w) const override {
+        w.encodeInt32("status", 3);
+        w.encodeString("boardState", state);
+        w.encodeInt32("score", score);
+    }
+    bool decode(platform::ArchiveReader& r) override {
+        state = r.decodeString("boardState").value_or("");
+        score = r.decodeInt32("score");
+        return true;
+    }
+};
+
+struct Game : platform::Archivable {
+    std::vector<std::shared_ptr<Turn>> turns;
+    std::string archiveClassName() const override { return "Game"; }
+    void encode(platform::ArchiveWriter& w) const override { w.encodeObjectArray("turns", turns); }
+    bool decode(platform::ArchiveReader& r) override {
+        turns = r.decodeObjectArray<Turn>("turns");
+        return true;
+    }
+};
+
+std::shared_ptr<Game> makeGame(int turns) {
+    auto g = std::make_shared<Game>();
+    for (int i = 0; i < turns; ++i) {
+        g->turns.push_back(std::make_shared<Turn>());
+    }
+    return g;
+}
+
+void BM_ArchiveGame(benchmark::State& state) {
+    auto game = makeGame(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(platform::archiveObject(game));
+    }
+}
+BENCHMARK(BM_ArchiveGame)->Arg(500);
+
+void BM_UnarchiveGame(benchmark::State& state) {
+    auto& reg = platform::ArchiveRegistry::shared();
+    reg.registerClass<Game>("Game");
+    reg.registerClass<Turn>("Turn");
+    auto bytes = platform::archiveObject(makeGame(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(platform::unarchiveObject(bytes));
+    }
+}
+BENCHMARK(BM_UnarchiveGame)->Arg(500);
+
+void BM_PreferencesPlistRoundTrip(benchmark::State& state) {
+    platform::PlistValue::Dictionary d;
+    for (int i = 0; i < 200; ++i) {
+        d["key" + std::to_string(i)] = i % 3 == 0 ? platform::PlistValue(i) : platform::PlistValue("value");
+    }
+    platform::PlistValue v(d);
+    for (auto _ : state) {
+        auto text = platform::writePropertyList(v);
+        benchmark::DoNotOptimize(platform::readPropertyList(*text));
+    }
+}
+BENCHMARK(BM_PreferencesPlistRoundTrip);
+
+// Many delayed performs pending at once, then run: a board full of cards each with a fitting pass.
+void BM_RunLoopPerforms(benchmark::State& state) {
+    platform::RunLoop loop;
+    loop.useVirtualClock();
+    auto target = std::make_shared<int>(0);
+    int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) {
+            loop.perform(target, "fit", i, 0.01 * (i % 7), [] {});
+        }
+        loop.advance(1);
+    }
+}
+BENCHMARK(BM_RunLoopPerforms)->Arg(100)->Arg(1000);
+
+}  // namespace
