@@ -118,6 +118,21 @@ TEST_F(ConsoleClient, DebugMessageCommandSwitchesForwarding) {
     EXPECT_FALSE(console.runCommandLine(fds_[0], "nonsense"));
 }
 
+TEST_F(ConsoleClient, HelpListsCommandsWithTabbedColumns) {
+    Console console;
+    console.runCommandLine(fds_[0], "help");
+    std::string out = drain();
+    EXPECT_EQ(out.rfind("\nAvailable commands:\n\tallocator\t\tDisplay allocator diagnostics", 0), 0u);
+    EXPECT_NE(out.find("\tfps\t\t\tTurn on / off the FPS."), std::string::npos);
+    EXPECT_NE(out.find("\tprojection\t\tChange or print"), std::string::npos);
+    EXPECT_EQ(out.substr(out.size() - 3), std::string("> ", 3));  // prompt with its terminator
+
+    console.runCommandLine(fds_[0], "resolution help");  // the unnamed sub-command has no help line
+    EXPECT_EQ(
+        drain(),
+        "Change or print the window resolution. Args: [-h | help | width height resolution_policy | ]\n");
+}
+
 TEST_F(ConsoleClient, SendRefusesTheBarePromptAndSplitsLongOutput) {
     EXPECT_EQ(Console::sendToDescriptor(fds_[0], "> ", 2), 0);
     std::string big(1300, 'z');
