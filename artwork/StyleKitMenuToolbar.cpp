@@ -356,7 +356,8 @@ void StyleKitMenu::drawAutoMenuWithFrame(const Rect& frame, Behavior resizing, c
     auto& ctx = f.ctx();
     toolbarLabel(ctx, "auto", kLabelBox);
     const Affine place = Affine::rotate(-36.2 * kDeg).then(Affine::translate(92.15, 23.3));
-    const Outline piece = jigsawPiece().transformed(place);
+    // The piece turned into place, then fitted to the box the design gives it on the canvas.
+    const Outline piece = jigsawPiece().transformed(place).fittedTo({70.58, -0.35, 48.99, 51.82});
     save(ctx);
     beginLayer(ctx);
     ctx.clipToPath(toPath(piece));
