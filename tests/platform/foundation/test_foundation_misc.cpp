@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Calendar.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
 #include "tests/platform/foundation/TempDir.h"
 
 namespace {
@@ -173,6 +176,22 @@ TEST(Digest, Md5MatchesTheReferenceVectors) {
     for (const auto& c : cases) {
         EXPECT_EQ(platform::md5Hex(c.text), c.hex) << c.text.size();
     }
+}
+
+TEST(Calendar, TodayAndYesterdayFollowTheTimeZoneAndTheVirtualClock) {
+    platform::ScopedVirtualClock clock;
+    clock.loop().setVirtualWallTime(1767225600 + 3600);  // 2026-01-01 01:00 UTC
+    platform::setCalendarUtcOffset(0);
+    EXPECT_TRUE(platform::isToday(1767225600));          // midnight UTC, same day
+    EXPECT_TRUE(platform::isYesterday(1767225600 - 1));  // one second before
+    EXPECT_FALSE(platform::isToday(1767225600 - 1));
+    platform::setCalendarUtcOffset(-2 * 3600);  // 23:00 the day before, two hours west
+    EXPECT_TRUE(platform::isToday(1767225600 - 1));
+    EXPECT_FALSE(platform::isYesterday(1767225600 - 1));
+    clock.advance(86400);  // a day of play later
+    EXPECT_TRUE(platform::isYesterday(1767225600 - 1));
+    EXPECT_EQ(platform::calendarDay(NAN), 0);
+    platform::setCalendarUtcOffset(std::nullopt);
 }
 
 TEST(Assert, MessageIsFormattedAndNamesFileAndLine) {
