@@ -16,9 +16,12 @@
     } while (0)
 #else
 #define ENGINE_DEBUG 0
-#define ENGINE_ASSERT(cond, ...) \
-    do {                         \
-        (void)sizeof(cond);      \
+// Not evaluated, but still type- and format-checked, and its operands count as used.
+#define ENGINE_ASSERT(cond, ...)                                               \
+    do {                                                                       \
+        (void)sizeof(cond);                                                    \
+        if (false)                                                             \
+            ::engine::assertionFailed(__FILE__, __LINE__, #cond, __VA_ARGS__); \
     } while (0)
 #endif
 
