@@ -41,9 +41,9 @@ class Value {
     static const Value Null;
 
     Value();
-    explicit Value(unsigned char v);
+    Value(unsigned char v);
     Value(int v);
-    explicit Value(unsigned int v);
+    Value(unsigned int v);
     Value(float v);
     Value(double v);
     Value(bool v);
