@@ -10,6 +10,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/layers/Transaction.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/TouchScript.h"
 #include "platform/ui/View.h"
 
 namespace {
@@ -153,6 +154,52 @@ TEST_F(Touches, ViewTreeKeepsLayersInStepAndNeverAnimatesItsOwnLayer) {
     EXPECT_EQ(card_->layer()->superlayer(), nullptr);
     feeder_.tap(110, 160);
     EXPECT_EQ(log_.front(), "board began 1/1 (110,110)");
+}
+
+TEST_F(Touches, ScriptDrivesTheFeeder) {
+    auto error = platform::runTouchScript(feeder_, R"(
+        # a tap on the card, a drag on the board, then two fingers
+        tap 110 160
+        drag 50 60 70 80 2
+        down 1 110 160
+        down 2 300 100   # second finger
+        move 2 310 100
+        up 1
+        cancel
+        wait 0.5
+    )");
+    ASSERT_FALSE(error) << error->line << ": " << error->message;
+    EXPECT_EQ(log_, (std::vector<std::string>{
+                        "card began 1/1 (10,10)", "card ended 1/1 (10,10)", "board began 1/1 (50,10)",
+                        "board moved 1/1 (60,20)", "board moved 1/1 (70,30)", "board ended 1/1 (70,30)",
+                        "card began 1/1 (10,10)", "board began 1/2 (300,50)", "board moved 1/2 (310,50)",
+                        "card ended 1/2 (10,10)", "board cancelled 1/1 (310,50)"}));
+    EXPECT_NEAR(clock_.now(), 11 * feeder_.stepInterval() + 0.5, 1e-9);
+}
+
+TEST_F(Touches, BadScriptIsRefusedWithItsLineBeforeAnythingRuns) {
+    struct Case {
+        const char* script;
+        int line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"tap 1", 1, "\"tap\" takes 2 numbers"},
+        {"tap 110 160\ntap 1 x", 2, "not a number: \"x\""},
+        {"tap 110 160\n\n  jump 1 2", 3, "unknown command \"jump\""},
+        {"drag 1 2 3 4 0", 1, "drag steps must be a whole number from 1 to 10000"},
+        {"wait -1", 1, "wait must be from 0 to 86400 seconds"},
+        {"down 1.5 3 4", 1, "finger numbers are whole numbers from 0 to 1000"},
+        {"tap nan 3", 1, "not a number: \"nan\""},
+    };
+    for (const Case& c : cases) {
+        auto error = platform::runTouchScript(feeder_, c.script);
+        ASSERT_TRUE(error) << c.script;
+        EXPECT_EQ(error->line, c.line) << c.script;
+        EXPECT_EQ(error->message, c.message) << c.script;
+    }
+    EXPECT_TRUE(log_.empty()) << "nothing of a refused script runs";
+    EXPECT_EQ(feeder_.touchesDown(), 0);
 }
 
 }  // namespace

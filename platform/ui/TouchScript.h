@@ -1,0 +1,23 @@
+#pragma once
+// Touch scripts for the headless host: one command a line, run through a TouchFeeder.
+//   tap X Y                  drag X1 Y1 X2 Y2 [STEPS]   (10 steps by default)
+//   down N X Y               move N X Y        up N        cancel        wait SECONDS
+// N names a finger within the script; '#' starts a comment. Points are window points. The whole
+// script is checked before anything runs: a bad line refuses the script with its line number.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/Touch.h"
+
+namespace platform {
+
+struct TouchScriptError {
+    int line = 0;
+    std::string message;
+};
+
+std::optional<TouchScriptError> runTouchScript(TouchFeeder& feeder, std::string_view script);
+
+}  // namespace platform
