@@ -46,7 +46,8 @@ double applyTiming(TimingFunction timing, double t) {
 }
 
 double Animation::activeDuration() const {
-    double cycle = std::max(duration_, 0.0) * (autoreverses_ ? 2 : 1);
+    // A duration that is not a positive number (NaN included) makes the animation end at once.
+    double cycle = (duration_ > 0 ? duration_ : 0.0) * (autoreverses_ ? 2 : 1);
     double repeats = repeatCount_ > 0 ? repeatCount_ : 1;
     return cycle * repeats;
 }

@@ -125,6 +125,22 @@ TEST_F(LayerAnimations, ExplicitPacingReversesAndRepeats) {
     EXPECT_NEAR(platform::applyTiming(TimingFunction::EaseInEaseOut, 0.75), 1 - early, 1e-6);
 }
 
+TEST_F(LayerAnimations, NonsenseTimingEndsAtOnceWithoutEffect) {
+    for (double duration : {0.0, -1.0, std::nan("")}) {
+        BasicAnimation a("position.x");
+        a.setFromValue(500.0);
+        a.setToValue(600.0);
+        a.setDuration(duration);
+        a.setRepeatCount(std::nan(""));
+        a.setDelegate(log_);
+        card_->addAnimation(a, "odd");
+        EXPECT_DOUBLE_EQ(card_->presentationState().position.x, 50);
+        loop().runOnce();
+        EXPECT_EQ(card_->animationForKey("odd"), nullptr) << duration;
+    }
+    EXPECT_EQ(log_->stops.size(), 3u);
+}
+
 TEST_F(LayerAnimations, TransformKeyPathsAnimateScaleAndRotation) {
     BasicAnimation grow("transform.scale");
     grow.setFromValue(1.0);
