@@ -1,6 +1,7 @@
 #include "platform/layers/Transform3D.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace platform {
@@ -228,13 +229,15 @@ Transform3D Transform3D::interpolate(const Transform3D& a, const Transform3D& b,
                      da.angle + delta * t};
         return compose(d);
     }
-    const double* pa = &a.m11;
-    const double* pb = &b.m11;
-    Transform3D r;
-    double* pr = &r.m11;
+    static_assert(sizeof(Transform3D) == 16 * sizeof(double));
+    double pa[16], pb[16], pr[16];
+    std::memcpy(pa, &a, sizeof pa);
+    std::memcpy(pb, &b, sizeof pb);
     for (int i = 0; i < 16; ++i) {
         pr[i] = lerp(pa[i], pb[i], t);
     }
+    Transform3D r;
+    std::memcpy(&r, pr, sizeof pr);
     return r;
 }
 

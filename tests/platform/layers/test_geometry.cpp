@@ -174,18 +174,17 @@ TEST_F(LayerGeometry, TransformInterpolationTurnsRatherThanShrinks) {
     EXPECT_NEAR(flipMid.m11, 0, 1e-12);
     EXPECT_NEAR(flipMid.m22, 1, 1e-12);
 
+    // A perspective transform cannot be taken apart: it blends element by element.
+    Transform3D perspective;
+    perspective.m34 = -1.0 / 500;
+    EXPECT_DOUBLE_EQ(Transform3D::interpolate({}, perspective, 0.5).m34, -1.0 / 1000);
+
     Transform3D inverse;
     ASSERT_TRUE(b.invert(inverse));
-    EXPECT_TRUE([&] {
-        Transform3D id = b.concat(inverse);
-        const double* p = &id.m11;
-        for (int i = 0; i < 16; ++i) {
-            if (std::fabs(p[i] - ((i % 5 == 0) ? 1 : 0)) > 1e-12) {
-                return false;
-            }
-        }
-        return true;
-    }());
+    Transform3D id = b.concat(inverse);
+    for (double v : {id.m11 - 1, id.m12, id.m21, id.m22 - 1, id.m33 - 1, id.m41, id.m42, id.m44 - 1}) {
+        EXPECT_NEAR(v, 0, 1e-12);
+    }
     EXPECT_FALSE(Transform3D::scale(0, 1, 1).invert(inverse));
 }
 
