@@ -93,14 +93,33 @@ const StarColours kGrey{
     {0.702, 0.702, 0.702, 1}, {0.902, 0.902, 0.902, 1}, {0.949, 0.949, 0.949, 1}, {0.6, 0.6, 0.6, 1}};
 const StarColours kGoldColours{{0.839, 0.573, 0, 1}, {0.988, 0.804, 0.129, 1}, {0.988, 0.875, 0.129, 1}, {}};
 
+// The face moved by the sweep, joined to the face along its lower edges (from the side points
+// down), so a band as deep as the sweep shows under the face. Every piece runs clockwise, so the
+// non-zero rule unites them.
+Outline sweptBody(const Outline& face, Pt sweep) {
+    std::vector<Pt> pts;
+    for (const auto& seg : face.segs()) {
+        if (seg.op != Outline::Op::Close) {
+            pts.push_back(seg.p);
+        }
+    }
+    Outline body = face.transformed(Affine::translate(sweep.x, sweep.y));
+    if (pts.size() != 10) {
+        return body;
+    }
+    for (size_t i = 2; i < 8; ++i) {
+        const Pt p = pts[i], q = pts[i + 1];
+        Outline quad = Outline::polygon({p, q, {q.x + sweep.x, q.y + sweep.y}, {p.x + sweep.x, p.y + sweep.y}});
+        body.append(quad.nodeArea() < 0 ? quad.reversed() : quad);
+    }
+    return body;
+}
+
 // gold is null for a grey star.
 void drawStar(GraphicsContext& ctx, const StarPlacement& s, const platform::Gradient* gold) {
     const StarColours& c = gold ? kGoldColours : kGrey;
     const Outline face = tiltedStar(s.face, s.tilt);
-    // The body is the face swept down its axis: face and moved face together.
-    Outline body = face;
-    body.append(face.transformed(Affine::translate(s.sweep.x, s.sweep.y)));
-    fill(ctx, body.fittedTo(s.body), c.body);
+    fill(ctx, sweptBody(face, s.sweep), c.body);
     fill(ctx, face, c.face);
     if (s.hasRim) {
         fill(ctx, tiltedStar(s.rim, s.tilt), c.rim);

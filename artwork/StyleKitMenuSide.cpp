@@ -33,17 +33,18 @@ Outline makerEmblem() {
     o.append(diamond({104.21, 23.91, 5.59, 6.95}));
     o.append(diamond({107.65, 31.07, 4.34, 4.78}));
     auto body = [](Pt p) {
-        if (inEllipse(p, {81.16, 1.17, 14, 10.5}) || inEllipse(p, {86, 9, 26, 38})) {
+        // Head, a narrow upright torso (so the back plates stand out along its back), and a tail
+        // sweeping down to the right.
+        if (inEllipse(p, {81.16, 1.17, 14, 10.5}) || inEllipse(p, {84, 8, 18, 38})) {
             return true;
         }
-        // Tail sweeping down to the right.
-        if (p.y >= 30 && p.y <= 49.65 && p.x >= 95) {
-            const double t = (p.y - 30) / 19.65;
-            return p.x <= 104 + 20 * t && p.x >= 95 + 14 * t;
+        if (p.y >= 34 && p.y <= 49.65 && p.x >= 92) {
+            const double t = (p.y - 34) / 15.65;
+            return p.x <= 100 + 24 * t && p.x >= 92 + 8 * t;
         }
         return false;
     };
-    o.append(radialOutline({96, 26}, body, 40, 96).fittedTo({81.16, 1.17, 42.84, 48.48}));
+    o.append(radialOutline({93, 28}, body, 40, 120).fittedTo({81.16, 1.17, 42.84, 48.48}));
     auto limb = [](Pt p) {
         if (inEllipse(p, {68, -0.04, 8, 8})) {
             return true;

@@ -174,64 +174,54 @@ Outline jigsawPiece() {
     return o.fittedTo({-28.23, -26.05, 56.45, 52.1});
 }
 
-// One piece of the recycling sign drawn as a bent band (tail) or a band ending in a head, in
-// the unit square of its box.
-Outline unitPiece(const std::vector<Pt>& unitPts, const Box& box) {
-    std::vector<Pt> pts;
-    for (const Pt& p : unitPts) {
-        pts.push_back({box.x + p.x * box.w, box.y + p.y * box.h});
+// A band of the given width along a centre line, cut square at its start; with a head, it ends in
+// an arrowhead of `headLength` pointing along `headDir` and `headWidth` across its base.
+Outline band(const std::vector<Pt>& line, double width, double headLength = 0, Pt headDir = {},
+             double headWidth = 0) {
+    const size_t n = line.size();
+    std::vector<Pt> left, right;
+    for (size_t i = 0; i < n; ++i) {
+        // Miter normal: the mean of the normals of the segments meeting here.
+        double nx = 0, ny = 0;
+        for (size_t j : {i == 0 ? i : i - 1, i + 1 < n ? i : i - 1}) {
+            const double dx = line[j + 1].x - line[j].x, dy = line[j + 1].y - line[j].y;
+            const double len = std::hypot(dx, dy);
+            nx += -dy / len;
+            ny += dx / len;
+        }
+        const double len = std::hypot(nx, ny);
+        nx /= len;
+        ny /= len;
+        left.push_back({line[i].x + nx * width / 2, line[i].y + ny * width / 2});
+        right.push_back({line[i].x - nx * width / 2, line[i].y - ny * width / 2});
     }
-    return Outline::polygon(pts);
+    std::vector<Pt> pts(left.begin(), left.end());
+    if (headLength > 0) {
+        const Pt end = line.back();
+        const double hl = std::hypot(headDir.x, headDir.y);
+        const Pt d{headDir.x / hl, headDir.y / hl};
+        const Pt nrm{-d.y, d.x};
+        pts.push_back({end.x + nrm.x * headWidth / 2, end.y + nrm.y * headWidth / 2});
+        pts.push_back({end.x + d.x * headLength, end.y + d.y * headLength});
+        pts.push_back({end.x - nrm.x * headWidth / 2, end.y - nrm.y * headWidth / 2});
+    }
+    pts.insert(pts.end(), right.rbegin(), right.rend());
+    Outline o = Outline::polygon(pts);
+    return o.nodeArea() < 0 ? o.reversed() : o;
 }
 
+// Three bent arrows chasing one another clockwise round a triangle, each a tail and a head, each
+// piece fitted to its box.
 Outline recyclingSign() {
     Outline o;
-    // 1: head turning the top corner, arrowhead pointing down the right side.
-    o.append(unitPiece({{0, 0.08},
-                        {0.25, 0},
-                        {0.45, 0.12},
-                        {0.62, 0.42},
-                        {0.85, 0.3},
-                        {1, 1},
-                        {0.28, 0.78},
-                        {0.45, 0.68},
-                        {0.3, 0.45},
-                        {0.1, 0.42}},
-                       {96.12, 0.06, 21.28, 17.7}));
-    // 2: tail rising into the top corner.
-    o.append(unitPiece({{0, 0.75}, {0.6, 0.05}, {0.85, 0}, {1, 0.05}, {0.8, 0.45}, {0.55, 0.55}, {0.35, 1}},
-                       {75.57, 0.06, 24.19, 19.32}));
-    // 3: head pointing up the left side.
-    o.append(unitPiece({{0.1, 0.9},
-                        {0.02, 0.7},
-                        {0.25, 0.3},
-                        {0.02, 0.22},
-                        {0.75, 0},
-                        {1, 0.62},
-                        {0.78, 0.5},
-                        {0.5, 0.85},
-                        {0.55, 1},
-                        {0.2, 1}},
-                       {65, 19.97, 21.27, 25.65}));
-    // 4: tail bending into the lower right corner.
-    o.append(unitPiece({{0, 0.25}, {0.55, 0}, {1, 0.75}, {0.9, 1}, {0.45, 1}, {0.5, 0.8}},
-                       {106.69, 18.27, 18.31, 19.09}));
-    // 5: tail turning the lower left corner.
+    o.append(band({{97.5, 4.5}, {103, 3.5}, {108, 8}}, 8, 9, {0.484, 0.875}, 17)
+                 .fittedTo({96.12, 0.06, 21.28, 17.7}));
+    o.append(band({{79, 17}, {90, 5.5}, {95, 4}}, 8).fittedTo({75.57, 0.06, 24.19, 19.32}));
+    o.append(band({{72, 45}, {77, 36}}, 8, 9, {0.5, -0.866}, 17).fittedTo({65, 19.97, 21.27, 25.65}));
+    o.append(band({{109, 21}, {118, 36}}, 8).fittedTo({106.69, 18.27, 18.31, 19.09}));
+    o.append(band({{91, 48}, {80, 48}, {76, 44}}, 8).fittedTo({74.83, 38.69, 17.22, 14.08}));
     o.append(
-        unitPiece({{0.05, 0}, {0.55, 0.3}, {0.42, 0.5}, {1, 0.52}, {1, 1}, {0.2, 1}, {0, 0.78}, {0, 0.4}},
-                  {74.83, 38.69, 17.22, 14.08}));
-    // 6: head turning the lower right corner, arrowhead pointing left along the bottom.
-    o.append(unitPiece({{0.65, 0},
-                        {0.95, 0.3},
-                        {1, 0.55},
-                        {0.85, 0.72},
-                        {0.42, 0.72},
-                        {0.42, 1},
-                        {0, 0.6},
-                        {0.42, 0.2},
-                        {0.42, 0.42},
-                        {0.72, 0.42}},
-                       {96.78, 33.46, 25.21, 24.54}));
+        band({{118, 37}, {119, 46}, {113, 49}}, 8, 9, {-1, 0}, 17).fittedTo({96.78, 33.46, 25.21, 24.54}));
     return o;
 }
 
