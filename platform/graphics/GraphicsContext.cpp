@@ -769,6 +769,22 @@ static void drawImageInto(GraphicsContext::Impl& d, const Image& image, const Re
         return;
     }
     const Image::Impl* img = image.impl();
+    // For a smooth picture drawn at under half its pixel size, start from a halved copy
+    // (kept with the image) so the filter only has to bridge a factor of two or less.
+    std::shared_ptr<const Image::Impl> reduced;
+    if (d.state.interpolation == InterpolationQuality::High) {
+        double wx = r.width(), wy = 0, hx = 0, hy = r.height();
+        cairo_user_to_device_distance(d.cr, &wx, &wy);
+        cairo_user_to_device_distance(d.cr, &hx, &hy);
+        const double factor = std::max(std::hypot(wx, wy) / img->width, std::hypot(hx, hy) / img->height);
+        if (factor > 0 && factor < 0.5) {
+            const int level = std::min(16, static_cast<int>(std::floor(std::log2(1 / factor))));
+            reduced = img->reduced(level);
+            if (reduced != nullptr) {
+                img = reduced.get();
+            }
+        }
+    }
     // Cairo only reads a source surface; the pixels stay const in practice.
     cairo_surface_t* source = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(img->pixels.data())), CAIRO_FORMAT_ARGB32,

@@ -5,6 +5,8 @@
 #include <pango/pango.h>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +24,15 @@ struct Image::Impl {
     double scale = 1;
     // Premultiplied ARGB32, width * height values, rows packed (stride = width * 4).
     std::vector<uint32_t> pixels;
+
+    // The picture halved `level` times (level 1 or more; each side at least 1 pixel),
+    // made on first use and kept: drawing far smaller than the pixels with a smoothing
+    // filter is then one cheap bilinear pass instead of a wide convolution per draw.
+    std::shared_ptr<const Impl> reduced(int level) const;
+
+  private:
+    mutable std::mutex reducedMutex_;
+    mutable std::vector<std::shared_ptr<const Impl>> reduced_;
 };
 
 struct Font::Impl {

@@ -249,7 +249,50 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
     return true;
 }
 
+// Each output pixel the average of (up to) 2 x 2 source pixels; premultiplied values
+// average correctly as they are.
+std::shared_ptr<const Image::Impl> halve(const Image::Impl& src) {
+    auto out = std::make_shared<Image::Impl>();
+    out->width = std::max(1, (src.width + 1) / 2);
+    out->height = std::max(1, (src.height + 1) / 2);
+    out->scale = src.scale / 2;
+    out->pixels.resize(static_cast<size_t>(out->width) * out->height);
+    for (int y = 0; y < out->height; ++y) {
+        const int y0 = std::min(2 * y, src.height - 1), y1 = std::min(2 * y + 1, src.height - 1);
+        for (int x = 0; x < out->width; ++x) {
+            const int x0 = std::min(2 * x, src.width - 1), x1 = std::min(2 * x + 1, src.width - 1);
+            const uint32_t p[4] = {src.pixels[static_cast<size_t>(y0) * src.width + x0],
+                                   src.pixels[static_cast<size_t>(y0) * src.width + x1],
+                                   src.pixels[static_cast<size_t>(y1) * src.width + x0],
+                                   src.pixels[static_cast<size_t>(y1) * src.width + x1]};
+            uint32_t v = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const uint32_t sum = ((p[0] >> shift) & 0xff) + ((p[1] >> shift) & 0xff) +
+                                     ((p[2] >> shift) & 0xff) + ((p[3] >> shift) & 0xff);
+                v |= ((sum + 2) / 4) << shift;
+            }
+            out->pixels[static_cast<size_t>(y) * out->width + x] = v;
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+std::shared_ptr<const Image::Impl> Image::Impl::reduced(int level) const {
+    std::lock_guard<std::mutex> lock(reducedMutex_);
+    while (static_cast<int>(reduced_.size()) < level) {
+        const Impl& from = reduced_.empty() ? *this : *reduced_.back();
+        if (from.width == 1 && from.height == 1) {
+            break;
+        }
+        reduced_.push_back(halve(from));
+    }
+    if (reduced_.empty()) {
+        return nullptr;
+    }
+    return reduced_[std::min<size_t>(static_cast<size_t>(level), reduced_.size()) - 1];
+}
 
 std::optional<Image> Image::decode(std::span<const uint8_t> bytes, double scale) {
     scale = usableScale(scale);

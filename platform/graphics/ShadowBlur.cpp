@@ -27,8 +27,18 @@ std::vector<int> boxRadiiForGaussian(double sigma, int passes) {
 }
 
 // One running-sum box pass over `count` samples `step` apart; outside is clear.
+// Division by the window as a multiply and shift: a divide per pixel dominated the blur.
+uint32_t reciprocal(int window) {
+    return static_cast<uint32_t>(((1u << 16) + window / 2) / window);
+}
+
+inline uint8_t average(int sum, uint32_t inverse) {
+    return static_cast<uint8_t>(
+        std::min<uint32_t>(255, (static_cast<uint32_t>(sum) * inverse + (1u << 15)) >> 16));
+}
+
 void boxPass(const uint8_t* in, uint8_t* out, int count, int step, int radius) {
-    const int window = 2 * radius + 1;
+    const uint32_t inverse = reciprocal(2 * radius + 1);
     int sum = 0;
     for (int i = 0; i < std::min(radius, count); ++i) {
         sum += in[i * step];
@@ -42,7 +52,39 @@ void boxPass(const uint8_t* in, uint8_t* out, int count, int step, int radius) {
         if (drop >= 0) {
             sum -= in[drop * step];
         }
-        out[i * step] = static_cast<uint8_t>((sum + window / 2) / window);
+        out[i * step] = average(sum, inverse);
+    }
+}
+
+// The same pass down the columns of a whole picture, a row at a time so memory is read in
+// order.
+void verticalBoxPass(const uint8_t* in, uint8_t* out, int width, int height, int stride, int radius,
+                     std::vector<int>& sums) {
+    const uint32_t inverse = reciprocal(2 * radius + 1);
+    sums.assign(static_cast<size_t>(width), 0);
+    for (int y = 0; y < std::min(radius, height); ++y) {
+        const uint8_t* row = in + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            sums[x] += row[x];
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        if (y + radius < height) {
+            const uint8_t* row = in + static_cast<size_t>(y + radius) * stride;
+            for (int x = 0; x < width; ++x) {
+                sums[x] += row[x];
+            }
+        }
+        if (y - radius - 1 >= 0) {
+            const uint8_t* row = in + static_cast<size_t>(y - radius - 1) * stride;
+            for (int x = 0; x < width; ++x) {
+                sums[x] -= row[x];
+            }
+        }
+        uint8_t* dst = out + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            dst[x] = average(sums[x], inverse);
+        }
     }
 }
 
@@ -97,6 +139,7 @@ ShadowMask makeShadowMask(const unsigned char* argb, int width, int height, int 
         return mask;
     }
     std::vector<uint8_t> scratch(mask.alpha.size());
+    std::vector<int> sums;
     for (int r : radii) {
         if (r == 0) {
             continue;
@@ -105,9 +148,7 @@ ShadowMask makeShadowMask(const unsigned char* argb, int width, int height, int 
             const size_t offset = static_cast<size_t>(y) * mask.stride;
             boxPass(mask.alpha.data() + offset, scratch.data() + offset, mask.width, 1, r);
         }
-        for (int x = 0; x < mask.width; ++x) {
-            boxPass(scratch.data() + x, mask.alpha.data() + x, mask.height, mask.stride, r);
-        }
+        verticalBoxPass(scratch.data(), mask.alpha.data(), mask.width, mask.height, mask.stride, r, sums);
     }
     return mask;
 }

@@ -155,6 +155,29 @@ TEST(ImageTest, DrawImageUprightOrFlipped) {
     artwork->drawImage(Image(), {0, 0, 4, 2});  // null image: nothing
 }
 
+TEST(ImageTest, SmoothDownscaleAveragesFineDetail) {
+    // One-pixel black and white checks drawn at an eighth of their size come out grey.
+    std::vector<uint32_t> checks(64 * 64);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            checks[static_cast<size_t>(y) * 64 + x] = ((x + y) % 2 == 0) ? 0xffffffffu : 0xff000000u;
+        }
+    }
+    const auto image = Image::fromARGB32(64, 64, checks.data());
+    ASSERT_TRUE(image.has_value());
+    auto ctx = GraphicsContext::createBitmap(16, 16, 2);
+    ctx->scale(0.5, 1);  // the reduction is chosen from the size in pixels, transform included
+    ctx->drawImage(*image, {0, 0, 16, 4});
+    for (int x : {1, 4, 7}) {
+        EXPECT_TRUE(pixelNear(ctx->pixelAt(x, 4), Color::gray(0.5), 0.06)) << x;
+    }
+    // Drawn again (the halved copies are kept), the result is the same.
+    const uint64_t first = ctx->makeImage().contentHash();
+    ctx->clearRect({0, 0, 32, 8});
+    ctx->drawImage(*image, {0, 0, 16, 4});
+    EXPECT_EQ(ctx->makeImage().contentHash(), first);
+}
+
 TEST(ImageTest, WritesFilesAtomically) {
     TempDir dir;
     const Image image = sampleImage();
