@@ -109,7 +109,8 @@ Outline sweptBody(const Outline& face, Pt sweep) {
     }
     for (size_t i = 2; i < 8; ++i) {
         const Pt p = pts[i], q = pts[i + 1];
-        Outline quad = Outline::polygon({p, q, {q.x + sweep.x, q.y + sweep.y}, {p.x + sweep.x, p.y + sweep.y}});
+        Outline quad =
+            Outline::polygon({p, q, {q.x + sweep.x, q.y + sweep.y}, {p.x + sweep.x, p.y + sweep.y}});
         body.append(quad.nodeArea() < 0 ? quad.reversed() : quad);
     }
     return body;

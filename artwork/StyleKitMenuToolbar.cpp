@@ -24,8 +24,7 @@ Outline restartArrow() {
     r.headAngle = angleOf(c, {114.79, 6.72}) - 2 * M_PI;  // anticlockwise on screen, through the bottom
     r.head = {{114.79, 6.72}, {121.62, -0.22}, {121.63, -0.24},
               {99.45, -0.24}, {99.45, 22.32},  {106.48, 15.33}};
-    Outline o = ringArrow(r);
-    return o.fittedTo({67, -0.24, 55.73, 55.24});
+    return ringArrow(r);
 }
 
 // Undo: the mirror of restart, tail at the upper right, head at the upper left.
@@ -35,7 +34,7 @@ Outline undoArrow() {
     r.tailAngle = angleOf(c, {114.52, 6.55});
     r.headAngle = angleOf(c, {75.8, 6.72}) + 2 * M_PI;  // clockwise on screen, through the bottom
     r.head = {{75.8, 6.72}, {69.08, -0.27}, {90.79, -0.27}, {90.79, 22.32}, {83.92, 15.33}};
-    return ringArrow(r).fittedTo({68, -0.27, 54.47, 55.27});
+    return ringArrow(r);
 }
 
 // Question mark hook: a thick arc over the top running into a short stem.
