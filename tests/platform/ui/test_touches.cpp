@@ -46,9 +46,9 @@ class RecordingView : public View {
     std::vector<std::string>* log_;
 };
 
-class Touches : public ::testing::Test {
+class ViewTouches : public ::testing::Test {
   protected:
-    Touches() {
+    ViewTouches() {
         platform::Transaction::reset();
         root_->addSubview(board_);
         board_->addSubview(card_);
@@ -64,7 +64,7 @@ class Touches : public ::testing::Test {
     TouchFeeder feeder_{root_};
 };
 
-TEST_F(Touches, TapGoesToTheDeepestViewWithItsOwnCoordinates) {
+TEST_F(ViewTouches, TapGoesToTheDeepestViewWithItsOwnCoordinates) {
     feeder_.tap(110, 160);  // card's frame starts at (100, 150) in window space
     feeder_.tap(50, 60);
     EXPECT_EQ(log_, (std::vector<std::string>{"card began 1/1 (10,10)", "card ended 1/1 (10,10)",
@@ -72,7 +72,7 @@ TEST_F(Touches, TapGoesToTheDeepestViewWithItsOwnCoordinates) {
     EXPECT_NEAR(clock_.now(), 4 * feeder_.stepInterval(), 1e-12) << "each event gets a run-loop step";
 }
 
-TEST_F(Touches, DragStaysWithTheViewItBeganOn) {
+TEST_F(ViewTouches, DragStaysWithTheViewItBeganOn) {
     feeder_.drag({110, 160}, {300, 260}, 3);
     ASSERT_EQ(log_.size(), 5u);
     EXPECT_EQ(log_.front(), "card began 1/1 (10,10)");
@@ -80,7 +80,7 @@ TEST_F(Touches, DragStaysWithTheViewItBeganOn) {
     EXPECT_EQ(log_.back(), "card ended 1/1 (200,110)");
 }
 
-TEST_F(Touches, HiddenAndNonInteractiveViewsLetTouchesThrough) {
+TEST_F(ViewTouches, HiddenAndNonInteractiveViewsLetTouchesThrough) {
     card_->setHidden(true);
     feeder_.tap(110, 160);
     card_->setHidden(false);
@@ -92,14 +92,14 @@ TEST_F(Touches, HiddenAndNonInteractiveViewsLetTouchesThrough) {
                                               "board began 1/1 (110,110)", "board ended 1/1 (110,110)"}));
 }
 
-TEST_F(Touches, PlainViewsPassTouchesToTheirSuperview) {
+TEST_F(ViewTouches, PlainViewsPassTouchesToTheirSuperview) {
     auto plain = View::make({0, 0, 20, 20});
     card_->addSubview(plain);
     feeder_.tap(105, 155);
     EXPECT_EQ(log_.front(), "card began 1/1 (5,5)");
 }
 
-TEST_F(Touches, SeveralFingersShowInTheTouchSetAndTheEvent) {
+TEST_F(ViewTouches, SeveralFingersShowInTheTouchSetAndTheEvent) {
     int first = feeder_.begin({110, 160});
     int second = feeder_.begin({300, 100});
     feeder_.beginMany({{120, 170}, {130, 180}});
@@ -120,7 +120,7 @@ TEST_F(Touches, SeveralFingersShowInTheTouchSetAndTheEvent) {
                     }));
 }
 
-TEST_F(Touches, QuickTapsAtOnePlaceCountUp) {
+TEST_F(ViewTouches, QuickTapsAtOnePlaceCountUp) {
     feeder_.tap(110, 160);
     EXPECT_EQ(card_->lastTapCount, 1);
     feeder_.tap(112, 161);
@@ -130,7 +130,7 @@ TEST_F(Touches, QuickTapsAtOnePlaceCountUp) {
     EXPECT_EQ(card_->lastTapCount, 1);
 }
 
-TEST_F(Touches, ViewTreeKeepsLayersInStepAndNeverAnimatesItsOwnLayer) {
+TEST_F(ViewTouches, ViewTreeKeepsLayersInStepAndNeverAnimatesItsOwnLayer) {
     EXPECT_EQ(card_->layer()->superlayer(), board_->layer().get());
     EXPECT_FALSE(card_->addSubview(root_));
     EXPECT_FALSE(card_->addSubview(nullptr));
@@ -156,7 +156,7 @@ TEST_F(Touches, ViewTreeKeepsLayersInStepAndNeverAnimatesItsOwnLayer) {
     EXPECT_EQ(log_.front(), "board began 1/1 (110,110)");
 }
 
-TEST_F(Touches, ScriptDrivesTheFeeder) {
+TEST_F(ViewTouches, ScriptDrivesTheFeeder) {
     auto error = platform::runTouchScript(feeder_, R"(
         # a tap on the card, a drag on the board, then two fingers
         tap 110 160
@@ -177,7 +177,7 @@ TEST_F(Touches, ScriptDrivesTheFeeder) {
     EXPECT_NEAR(clock_.now(), 11 * feeder_.stepInterval() + 0.5, 1e-9);
 }
 
-TEST_F(Touches, BadScriptIsRefusedWithItsLineBeforeAnythingRuns) {
+TEST_F(ViewTouches, BadScriptIsRefusedWithItsLineBeforeAnythingRuns) {
     struct Case {
         const char* script;
         int line;
