@@ -208,6 +208,18 @@ TEST_F(ArtworkRender, AbsentAmountLeavesTheBoxEmptyAndLongOnesAreCutByTheirBox) 
     EXPECT_GT(changed, 5) << "the amount was not drawn";
 }
 
+TEST_F(ArtworkRender, MalformedTextsAreDrawnWithoutHarm) {
+    Canvas banners(480, 56, 1);
+    banners.draw([] {
+        M::drawGameBannerWithBannerText(std::string_view("a\0b", 3));
+        M::drawPotBannerWithPotText("");
+    });
+    Canvas c(192, 176, 1);
+    c.draw([] { M::drawCallMenuWithCallNumber(std::string_view("\xff\xfe$1\xc3", 5)); });
+    EXPECT_TRUE(
+        near(c.at(95, 12), {0.2 + 0.24 * 4 / 72, 0.36 + 0.32 * 4 / 72, 0.08 + 0.08 * 4 / 72, 1}, 0.05));
+}
+
 TEST_F(ArtworkRender, PictureIsDrawnUprightAtHalfSizeAndCutToItsRect) {
     // A picture red in its top half and blue below, larger than the clip.
     std::vector<uint32_t> px(400 * 300);
