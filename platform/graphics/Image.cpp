@@ -128,12 +128,14 @@ bool decodeJPEGRows(const uint8_t* data, size_t size, std::vector<uint8_t>& rgb,
     jpeg_start_decompress(&info);
     width = static_cast<int>(info.output_width);
     height = static_cast<int>(info.output_height);
-    const size_t rowBytes = static_cast<size_t>(width) * info.output_components;
-    std::vector<uint8_t> row(rowBytes);
+    // The row buffer comes from libjpeg's own pool, freed by jpeg_destroy even when an
+    // error jumps past this frame (a std::vector here would leak).
+    JSAMPARRAY rows = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                static_cast<JDIMENSION>(width * info.output_components), 1);
+    const uint8_t* row = rows[0];
     rgb.resize(static_cast<size_t>(width) * height * 3);
     while (info.output_scanline < info.output_height) {
         const size_t y = info.output_scanline;
-        JSAMPROW rows[1] = {row.data()};
         jpeg_read_scanlines(&info, rows, 1);
         uint8_t* out = &rgb[y * width * 3];
         for (int x = 0; x < width; ++x) {
@@ -195,7 +197,10 @@ bool encodeJPEGRows(const Image::Impl& img, int quality, unsigned char*& out, un
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(img.width) * 3);
+    // From libjpeg's pool, so an error jumping out of this frame frees it too.
+    JSAMPARRAY rows = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                static_cast<JDIMENSION>(img.width * 3), 1);
+    uint8_t* row = rows[0];
     while (info.next_scanline < info.image_height) {
         const uint32_t* src = &img.pixels[static_cast<size_t>(info.next_scanline) * img.width];
         // Premultiplied colour is the colour over black, which is what a JPEG without
@@ -205,7 +210,6 @@ bool encodeJPEGRows(const Image::Impl& img, int quality, unsigned char*& out, un
             row[x * 3 + 1] = static_cast<uint8_t>(src[x] >> 8);
             row[x * 3 + 2] = static_cast<uint8_t>(src[x]);
         }
-        JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);

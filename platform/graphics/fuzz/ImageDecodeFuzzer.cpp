@@ -1,0 +1,22 @@
+// Feeds arbitrary bytes to the PNG/JPEG decoder; whatever decodes is then re-encoded,
+// cropped and scaled, so those paths see odd sizes too.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/graphics/Image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const auto image = platform::Image::decode(std::span<const uint8_t>(data, size));
+    if (!image) {
+        return 0;
+    }
+    if (static_cast<int64_t>(image->pixelWidth()) * image->pixelHeight() > 1 << 20) {
+        return 0;  // decoding was the point; big pictures only slow the rest down
+    }
+    (void)image->contentHash();
+    (void)image->encodePNG();
+    (void)image->cropped({1, 1, image->pixelWidth() / 2, image->pixelHeight() / 2});
+    (void)image->scaledTo(3, 5);
+    return 0;
+}
