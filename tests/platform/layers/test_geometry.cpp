@@ -188,4 +188,58 @@ TEST_F(LayerGeometry, TransformInterpolationTurnsRatherThanShrinks) {
     EXPECT_FALSE(Transform3D::scale(0, 1, 1).invert(inverse));
 }
 
+TEST_F(LayerGeometry, CopyTakesEveryModelPropertyButNotTreeOrAttachments) {
+    auto original = Layer::make();
+    original->setBounds({1, 2, 30, 40});
+    original->setPosition({5, 6});
+    original->setZPosition(2.5);
+    original->setAnchorPoint({0, 1});
+    original->setTransform(faceDown());
+    original->setHidden(true);
+    original->setDoubleSided(false);
+    original->setSublayerTransform(Transform3D::scale(2, 2, 1));
+    original->setMasksToBounds(true);
+    original->setContentsRect({0, 0, 0.5, 0.5});
+    original->setContentsGravity("center");
+    original->setName("face");
+    original->setOpaque(true);
+    original->setNeedsDisplayOnBoundsChange(true);
+    original->setEdgeAntialiasingMask(0);
+    original->setBackgroundColor(platform::Color::white());
+    original->setOpacity(0.5);
+    original->setCornerRadius(8);
+    original->setBorderWidth(6);
+    original->setBorderColor(std::nullopt);
+    original->setContentsScale(2);
+    original->setAttachment("Game", std::make_shared<int>(7));
+    original->addSublayer(Layer::make());
+
+    auto copy = Layer::make();
+    copy->copyPropertiesFrom(*original);
+    EXPECT_EQ(copy->bounds(), original->bounds());
+    EXPECT_EQ(copy->position(), original->position());
+    EXPECT_EQ(copy->zPosition(), 2.5);
+    EXPECT_EQ(copy->anchorPoint(), original->anchorPoint());
+    EXPECT_EQ(copy->transform(), faceDown());
+    EXPECT_TRUE(copy->isHidden());
+    EXPECT_FALSE(copy->isDoubleSided());
+    EXPECT_EQ(copy->sublayerTransform(), original->sublayerTransform());
+    EXPECT_TRUE(copy->masksToBounds());
+    EXPECT_EQ(copy->contentsRect(), original->contentsRect());
+    EXPECT_EQ(copy->contentsGravity(), "center");
+    EXPECT_EQ(copy->name(), "face");
+    EXPECT_TRUE(copy->isOpaque());
+    EXPECT_TRUE(copy->needsDisplayOnBoundsChange());
+    EXPECT_EQ(copy->edgeAntialiasingMask(), 0u);
+    EXPECT_EQ(copy->backgroundColor(), platform::Color::white());
+    EXPECT_EQ(copy->opacity(), 0.5);
+    EXPECT_EQ(copy->cornerRadius(), 8);
+    EXPECT_EQ(copy->borderWidth(), 6);
+    EXPECT_EQ(copy->borderColor(), std::nullopt);
+    EXPECT_EQ(copy->contentsScale(), 2);
+    EXPECT_TRUE(copy->sublayers().empty());
+    EXPECT_EQ(copy->attachment("Game"), nullptr);
+    EXPECT_NE(original->attachment("Game"), nullptr);
+}
+
 }  // namespace
