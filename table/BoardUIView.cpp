@@ -531,8 +531,8 @@ void BoardUIView::clearSelection() {
     selectedBit_.reset();
 }
 
-void BoardUIView::twoTapMove(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& from,
-                             const std::shared_ptr<BitHolder>& to) {
+void BoardUIView::twoTapMove(std::shared_ptr<Bit> bit, std::shared_ptr<BitHolder> from,
+                             std::shared_ptr<BitHolder> to) {
     selectedBit_.reset();
     dropTarget_.reset();
     dragBit_.reset();

@@ -75,8 +75,8 @@ class BoardUIView : public platform::View {
     void findDropTarget(platform::Point p);
     void checkFoo(const std::shared_ptr<Bit>& bit);
     void clearSelection();
-    void twoTapMove(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& from,
-                    const std::shared_ptr<BitHolder>& to);
+    // By value: the arguments are often the view's own fields, which this clears.
+    void twoTapMove(std::shared_ptr<Bit> bit, std::shared_ptr<BitHolder> from, std::shared_ptr<BitHolder> to);
     void putBack(const std::shared_ptr<Bit>& bit);
     std::shared_ptr<platform::Touch> followedTouch(const platform::TouchSet& touches) const;
 

@@ -76,6 +76,8 @@ class FixtureGame : public CardGame {
     int fixedScoreType = kScoreTypePoints;
     int moveMultiplier = 1;
     int setUpCount = 0;
+    int timerFinishedCount = 0;
+    void timerFinished() override { ++timerFinishedCount; }
     std::vector<std::string> clicked;
 
     std::shared_ptr<Deck> stock, waste, foundation1, foundation2;
