@@ -192,3 +192,21 @@ TEST(RunLoopRealClock, RunForWaitsForRealTimers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunLoopRealClock, RunWakesForDispatchesAndReturnsWhenStoppedFromAnotherThread) {
+    RunLoop loop;
+    std::atomic<int> ran{0};
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        loop.dispatchAsync([&] { ++ran; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        loop.stop();
+    });
+    loop.run();  // would block for an hour if neither the dispatch nor stop() woke it
+    worker.join();
+    EXPECT_EQ(ran.load(), 1);
+}
+
+}  // namespace
