@@ -1,6 +1,7 @@
 #include "platform/foundation/Preferences.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <system_error>
 
@@ -29,9 +30,10 @@ std::string numberText(const PlistValue& v) {
     if (auto i = v.asInteger()) {
         return std::to_string(*i);
     }
+    // The shortest text that reads back as the same double, as the platform's number text does.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17g", *v.asReal());
-    return buf;
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *v.asReal());
+    return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
 }  // namespace

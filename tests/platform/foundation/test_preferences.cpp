@@ -80,7 +80,7 @@ TEST_F(PreferencesTest, TypedReadsConvertNumbersAndRefuseOtherTypes) {
     prefs.set("list", PlistValue::Array{});
     EXPECT_EQ(prefs.intForKey("number text"), 42);
     EXPECT_EQ(prefs.intForKey("real"), 3);
-    EXPECT_EQ(prefs.stringForKey("real"), "3.9900000000000002");
+    EXPECT_EQ(prefs.stringForKey("real"), "3.99");
     EXPECT_EQ(prefs.intForKey("list"), 0);
     EXPECT_FALSE(prefs.stringForKey("list"));
     EXPECT_FALSE(prefs.dataForKey("real"));
