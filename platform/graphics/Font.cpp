@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <tuple>
 #include <utility>
 
@@ -193,7 +194,9 @@ std::optional<FaceChoice> lookUpPostScriptName(const std::string& name) {
 
 std::optional<FaceChoice> resolveName(const std::string& name) {
     // Names resolve the same way all run long; fontconfig lookups are slow enough to keep.
+    static std::mutex mutex;
     static std::map<std::string, std::optional<FaceChoice>, std::less<>> cache;
+    std::lock_guard<std::mutex> lock(mutex);
     if (auto it = cache.find(name); it != cache.end()) {
         return it->second;
     }
@@ -234,7 +237,9 @@ Font makeFont(const std::string& name, const FaceChoice& face, double size) {
     pango_font_description_set_absolute_size(impl->description, size * PANGO_SCALE);
     // Unhinted metrics grow linearly with the size, so one lookup per face serves all
     // sizes; the artwork makes its fonts anew on every draw.
+    static std::mutex mutex;
     static std::map<std::tuple<std::string, int, int, int>, std::pair<double, double>> perPoint;
+    std::lock_guard<std::mutex> lock(mutex);
     const auto key = std::make_tuple(face.family, static_cast<int>(face.weight), static_cast<int>(face.style),
                                      static_cast<int>(face.stretch));
     auto it = perPoint.find(key);
@@ -255,8 +260,12 @@ Font makeFont(const std::string& name, const FaceChoice& face, double size) {
     return Font(std::move(impl));
 }
 
+// Sizes above this are taken as mistakes, like non-positive ones (Pango's sizes are ints
+// of 1/1024 point and would overflow).
+constexpr double kMaxPointSize = 10000;
+
 double usableSize(double size) {
-    return (std::isfinite(size) && size > 0) ? size : 12.0;
+    return (std::isfinite(size) && size > 0 && size <= kMaxPointSize) ? size : 12.0;
 }
 
 std::optional<FaceChoice> choiceOf(const Font::Impl& impl) {
@@ -271,7 +280,7 @@ std::optional<FaceChoice> choiceOf(const Font::Impl& impl) {
 }  // namespace
 
 std::optional<Font> Font::withName(std::string_view postScriptName, double pointSize) {
-    if (!std::isfinite(pointSize) || pointSize <= 0 || pointSize > 10000) {
+    if (!std::isfinite(pointSize) || pointSize <= 0 || pointSize > kMaxPointSize) {
         return std::nullopt;
     }
     const std::string name(postScriptName);

@@ -1,7 +1,7 @@
 // Fonts by PostScript name (resolved through fontconfig to installed faces) and the text
 // attributes used to measure and draw strings. Sizes are in points; metrics are unhinted,
-// so a layout is the same at every contents scale. Main thread only (Pango is not shared
-// between threads).
+// so a layout is the same at every contents scale. Safe from any thread: each thread
+// lays text out with its own Pango context.
 #pragma once
 
 #include <memory>

@@ -314,7 +314,10 @@ struct GraphicsContext::Impl {
         const unsigned char* data = cairo_image_surface_get_data(image);
         ShadowMask mask;
         if (data != nullptr && cairo_image_surface_get_format(image) == CAIRO_FORMAT_ARGB32) {
-            mask = makeShadowMask(data, w, h, stride, st.shadow.blur * scale);
+            // A blur beyond this spreads a shadow so thin it no longer shows; the cap keeps
+            // a wild value from asking for a mask of gigabytes.
+            constexpr double kMaxBlurPixels = 256;
+            mask = makeShadowMask(data, w, h, stride, std::min(st.shadow.blur * scale, kMaxBlurPixels));
         }
         cairo_surface_unmap_image(groupSurface, image);
         if (mask.width == 0) {
@@ -327,8 +330,12 @@ struct GraphicsContext::Impl {
         cairo_set_operator(cr, cairoOperator(st.blend));
         setSourceColor(cr, st.shadow.color, st.alpha);
         // The group's pixel (0, 0) sits at device (-devX, -devY).
-        const double x = -devX + mask.originX + st.shadow.offset.width * scale;
-        const double y = -devY + mask.originY + st.shadow.offset.height * scale;
+        // Offsets far past any bitmap side are held there, where they still miss it.
+        constexpr double kFarAway = 1 << 20;
+        const double x =
+            -devX + mask.originX + std::clamp(st.shadow.offset.width * scale, -kFarAway, kFarAway);
+        const double y =
+            -devY + mask.originY + std::clamp(st.shadow.offset.height * scale, -kFarAway, kFarAway);
         cairo_mask_surface(cr, maskSurface, x, y);
         cairo_restore(cr);
         cairo_surface_destroy(maskSurface);

@@ -161,7 +161,8 @@ class GraphicsContext {
     void drawText(std::string_view utf8, const Rect& r, const TextAttributes& attributes);
 
     // --- Reading the bitmap back.
-    // A copy of the pixels (scale = contentsScale); null for an empty context.
+    // A copy of the pixels (scale = contentsScale); null for an empty context. Drawing
+    // inside a transparency layer that has not ended yet is not in it.
     Image makeImage() const;
     // Straight RGBA of one pixel (device pixels, y down); transparent outside.
     Color pixelAt(int x, int y) const;

@@ -432,5 +432,25 @@ TEST(GraphicsContextTest, NonFiniteInputIsIgnored) {
     EXPECT_PIXEL(*ctx, 7, 7, kRed);
 }
 
+TEST(GraphicsContextTest, ExtremeValuesDoNotBreakTheContext) {
+    auto ctx = bitmap(20, 20);
+    ctx->setFillColor(kRed);
+    ctx->save();
+    ctx->setShadow({1e300, -1e300}, 1e9, Color::black());
+    ctx->fillRect({0, 0, 5, 5});
+    ctx->setShadow({2, 0}, 1e9, Color::black());  // capped blur: a faint, wide shadow
+    ctx->fillRect({0, 0, 5, 5});
+    ctx->restore();
+    ctx->save();
+    ctx->scale(1e200, 1e200);  // overflows to a transform without an inverse
+    ctx->fillRect({0, 0, 5, 5});
+    ctx->restore();
+    ctx->drawText("big", {0, 0, 20, 20}, TextAttributes(Font::system(1e9)));
+    EXPECT_EQ(Font::system(1e9).pointSize(), 12);
+    ctx->clearRect({0, 0, 20, 20});
+    ctx->fillRect({10, 10, 5, 5});
+    EXPECT_PIXEL(*ctx, 12, 12, kRed);
+}
+
 }  // namespace
 }  // namespace platform
