@@ -276,17 +276,24 @@ std::string NumberFormatter::format(double value) const {
         case NumberStyle::SpellOut: {
             double whole = std::trunc(std::fabs(value));
             if (whole >= 1e18) {
-                return format(value < 0 ? -whole : whole);  // too large to spell: digits instead
+                // Too large to spell out: digits instead.
+                std::string digits = plainDecimal(std::fabs(value), 0, 0, true, isZero);
+                return negative ? "-" + digits : digits;
             }
-            std::string s = spellInteger(static_cast<uint64_t>(whole));
-            std::string frac = plainDecimal(std::fabs(value) - whole, 0, maxFraction_, false, isZero);
-            if (auto dot = frac.find('.'); dot != std::string::npos) {
+            // Round first, then spell the whole part and read out the fraction digit by digit.
+            std::string rounded = plainDecimal(std::fabs(value), 0, maxFraction_, false, isZero);
+            auto dot = rounded.find('.');
+            uint64_t wholePart = 0;
+            std::from_chars(rounded.data(),
+                            rounded.data() + (dot == std::string::npos ? rounded.size() : dot), wholePart);
+            std::string s = spellInteger(wholePart);
+            if (dot != std::string::npos) {
                 s += " point";
-                for (char c : frac.substr(dot + 1)) {
+                for (char c : rounded.substr(dot + 1)) {
                     s += std::string(" ") + kOnes[c - '0'];
                 }
             }
-            return negative && (whole != 0 || !isZero) ? "minus " + s : s;
+            return negative && !isZero ? "minus " + s : s;
         }
     }
     return {};

@@ -137,6 +137,9 @@ TEST(NumberFormatter, EnglishStyles) {
         {NumberStyle::SpellOut, 1234, "one thousand two hundred thirty-four"},
         {NumberStyle::SpellOut, -15, "minus fifteen"},
         {NumberStyle::SpellOut, 2.5, "two point five"},
+        {NumberStyle::SpellOut, 2.99999999, "three"},
+        {NumberStyle::SpellOut, 0, "zero"},
+        {NumberStyle::SpellOut, -1e20, "-100,000,000,000,000,000,000"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::NumberFormatter::shared(c.style).format(c.value), c.text) << c.value;
