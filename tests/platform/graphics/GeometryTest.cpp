@@ -14,7 +14,7 @@ void expectPointNear(Point actual, Point expected) {
     EXPECT_NEAR(actual.y, expected.y, 1e-9);
 }
 
-TEST(GeometryTest, TransformOperationsApplyToTheSourceSpaceFirst) {
+TEST(GraphicsGeometryTest, TransformOperationsApplyToTheSourceSpaceFirst) {
     // translated() then scaled(): a point is first scaled, then moved.
     const AffineTransform t = AffineTransform::identity().translated(10, 20).scaled(2, 3);
     expectPointNear(t.apply({1, 1}), {12, 23});
@@ -25,14 +25,14 @@ TEST(GeometryTest, TransformOperationsApplyToTheSourceSpaceFirst) {
     expectPointNear(inv->apply(t.apply({5, -7})), {5, -7});
 }
 
-TEST(GeometryTest, SingularTransformsHaveNoInverse) {
+TEST(GraphicsGeometryTest, SingularTransformsHaveNoInverse) {
     EXPECT_FALSE(AffineTransform::makeScale(0, 1).inverted().has_value());
     EXPECT_FALSE(AffineTransform::makeScale(1, NAN).isInvertible());
     EXPECT_FALSE((AffineTransform{1, 2, 2, 4, 0, 0}).isInvertible());
     EXPECT_TRUE(AffineTransform::makeScale(1e-4, 1e-4).isInvertible());
 }
 
-TEST(GeometryTest, RectsWithNegativeSizeActByTheirAbsoluteSize) {
+TEST(GraphicsGeometryTest, RectsWithNegativeSizeActByTheirAbsoluteSize) {
     const Rect r{100, 0, -50, 88};
     EXPECT_EQ(r.standardized(), Rect(50, 0, 50, 88));
     EXPECT_TRUE(r.contains({60, 10}));
@@ -49,7 +49,7 @@ size_t countOf(const Path& path, Path::ElementType type) {
     return n;
 }
 
-TEST(PathTest, ArcJoinsTheCurrentPointAndFollowsTheClockwiseFlag) {
+TEST(GraphicsPathTest, ArcJoinsTheCurrentPointAndFollowsTheClockwiseFlag) {
     constexpr double kPi = std::numbers::pi;
     Path shortWay;
     shortWay.moveTo({0, 0});
@@ -87,7 +87,7 @@ TEST(PathTest, ArcJoinsTheCurrentPointAndFollowsTheClockwiseFlag) {
     EXPECT_TRUE(nothing.isEmpty());
 }
 
-TEST(PathTest, RoundedRectAndEllipseStayInTheirRect) {
+TEST(GraphicsPathTest, RoundedRectAndEllipseStayInTheirRect) {
     EXPECT_EQ(Path::roundedRect({10, 20, 30, 40}, 8).bounds(), Rect(10, 20, 30, 40));
     EXPECT_EQ(Path::roundedRect({10, 20, -30, 40}, 100).bounds(), Rect(-20, 20, 30, 40));
     EXPECT_EQ(Path::ellipse({0, 0, 10, 6}).bounds(), Rect(0, 0, 10, 6));

@@ -165,9 +165,9 @@ struct GradientCase {
     Color after;
 };
 
-class GradientExtendTest : public ::testing::TestWithParam<GradientCase> {};
+class GraphicsGradientExtendTest : public ::testing::TestWithParam<GradientCase> {};
 
-TEST_P(GradientExtendTest, LinearGradientExtendsOnlyWhereAsked) {
+TEST_P(GraphicsGradientExtendTest, LinearGradientExtendsOnlyWhereAsked) {
     const GradientCase& c = GetParam();
     auto ctx = bitmap(100, 10);
     const Gradient g({kRed, kBlue}, {0, 1});
@@ -177,7 +177,7 @@ TEST_P(GradientExtendTest, LinearGradientExtendsOnlyWhereAsked) {
     EXPECT_PIXEL_TOL(*ctx, 50, 5, Color::rgba(0.5, 0, 0.5), 0.03);
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, GradientExtendTest,
+INSTANTIATE_TEST_SUITE_P(Options, GraphicsGradientExtendTest,
                          ::testing::Values(GradientCase{"None", 0, kClear, kClear},
                                            GradientCase{"Both", kGradientExtendBoth, kRed, kBlue},
                                            GradientCase{"BeforeStart", kGradientDrawsBeforeStart, kRed,

@@ -53,7 +53,7 @@ class TempDir {
     std::filesystem::path path_;
 };
 
-TEST(ImageTest, PixelsArePremultipliedARGB32) {
+TEST(GraphicsImageTest, PixelsArePremultipliedARGB32) {
     const Image image = sampleImage();
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.pixelWidth(), 4);
@@ -66,7 +66,7 @@ TEST(ImageTest, PixelsArePremultipliedARGB32) {
     EXPECT_EQ(image.pixelAt(-1, 0), Color::clear());
 }
 
-TEST(ImageTest, PNGRoundTripKeepsPixelsAndHash) {
+TEST(GraphicsImageTest, PNGRoundTripKeepsPixelsAndHash) {
     const Image image = sampleImage();
     const std::vector<uint8_t> png = image.encodePNG();
     ASSERT_FALSE(png.empty());
@@ -77,7 +77,7 @@ TEST(ImageTest, PNGRoundTripKeepsPixelsAndHash) {
     EXPECT_NE(image.cropped({0, 0, 3, 2}).contentHash(), image.contentHash());
 }
 
-TEST(ImageTest, JPEGRoundTripIsCloseAndDropsAlpha) {
+TEST(GraphicsImageTest, JPEGRoundTripIsCloseAndDropsAlpha) {
     auto ctx = GraphicsContext::createBitmap(32, 32);
     ctx->setFillColor(Color::rgba(0.8, 0.2, 0.1));
     ctx->fillRect({0, 0, 32, 32});
@@ -88,7 +88,7 @@ TEST(ImageTest, JPEGRoundTripIsCloseAndDropsAlpha) {
     EXPECT_TRUE(pixelNear(decoded->pixelAt(16, 16), Color::rgba(0.8, 0.2, 0.1), 0.03));
 }
 
-TEST(ImageTest, BadDataIsRefusedWithoutCrashing) {
+TEST(GraphicsImageTest, BadDataIsRefusedWithoutCrashing) {
     const std::vector<uint8_t> png = sampleImage().encodePNG();
     const std::vector<uint8_t> jpeg = sampleImage().encodeJPEG();
     struct Case {
@@ -118,7 +118,7 @@ TEST(ImageTest, BadDataIsRefusedWithoutCrashing) {
     EXPECT_FALSE(Image::fromARGB32(0, 5, nullptr).has_value());
 }
 
-TEST(ImageTest, CropAndScale) {
+TEST(GraphicsImageTest, CropAndScale) {
     const Image image = sampleImage();
     const Image blue = image.cropped({2, 0, 5, 1});  // cut to the image
     EXPECT_EQ(blue.pixelWidth(), 2);
@@ -135,7 +135,7 @@ TEST(ImageTest, CropAndScale) {
     EXPECT_TRUE(Image().scaledTo(5, 5).isNull());
 }
 
-TEST(ImageTest, DrawImageUprightOrFlipped) {
+TEST(GraphicsImageTest, DrawImageUprightOrFlipped) {
     const Image image = sampleImage();
     auto ctx = GraphicsContext::createBitmap(8, 8);
     ctx->setInterpolationQuality(InterpolationQuality::None);
@@ -155,7 +155,7 @@ TEST(ImageTest, DrawImageUprightOrFlipped) {
     artwork->drawImage(Image(), {0, 0, 4, 2});  // null image: nothing
 }
 
-TEST(ImageTest, SmoothDownscaleAveragesFineDetail) {
+TEST(GraphicsImageTest, SmoothDownscaleAveragesFineDetail) {
     // One-pixel black and white checks drawn at an eighth of their size come out grey.
     std::vector<uint32_t> checks(64 * 64);
     for (int y = 0; y < 64; ++y) {
@@ -178,7 +178,7 @@ TEST(ImageTest, SmoothDownscaleAveragesFineDetail) {
     EXPECT_EQ(ctx->makeImage().contentHash(), first);
 }
 
-TEST(ImageTest, WritesFilesAtomically) {
+TEST(GraphicsImageTest, WritesFilesAtomically) {
     TempDir dir;
     const Image image = sampleImage();
     const std::string path = dir.file("picture.png");

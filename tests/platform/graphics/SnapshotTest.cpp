@@ -11,7 +11,7 @@
 namespace platform {
 namespace {
 
-TEST(SnapshotTest, SceneDrawsAndWritesAPNG) {
+TEST(GraphicsSnapshotTest, SceneDrawsAndWritesAPNG) {
     auto ctx = GraphicsContext::createBitmap(192 * 2, 88 * 2, 2);
     pushCurrentContext(ctx.get());
     const Rect frame{4, 4, 184, 70};

@@ -36,7 +36,7 @@ Font arialBold(double size) {
     return font ? *font : Font::system(size);
 }
 
-TEST(FontTest, PostScriptNamesMapToInstalledFaces) {
+TEST(GraphicsFontTest, PostScriptNamesMapToInstalledFaces) {
     struct Case {
         const char* name;
         const char* family;
@@ -59,7 +59,7 @@ TEST(FontTest, PostScriptNamesMapToInstalledFaces) {
     EXPECT_EQ(Font::system(-3).pointSize(), 12);
 }
 
-TEST(FontTest, CondensedFaceIsNarrowerThanTheRegularBold) {
+TEST(GraphicsFontTest, CondensedFaceIsNarrowerThanTheRegularBold) {
     const auto condensed = Font::withName("Futura-CondensedExtraBold", 20);
     const auto regular = Font::withName("DejaVuSans-Bold", 20);
     ASSERT_TRUE(condensed && regular);
@@ -68,7 +68,7 @@ TEST(FontTest, CondensedFaceIsNarrowerThanTheRegularBold) {
     EXPECT_LT(narrow, wide * 0.95);
 }
 
-TEST(FontTest, MetricsScaleWithTheSize) {
+TEST(GraphicsFontTest, MetricsScaleWithTheSize) {
     const Font font = arialBold(100);
     EXPECT_NEAR(font.ascender(), 90.5, 3);
     EXPECT_NEAR(font.descender(), -21.2, 3);
@@ -79,7 +79,7 @@ TEST(FontTest, MetricsScaleWithTheSize) {
     EXPECT_NEAR(small.ascender(), font.ascender() / 10, 0.01);
 }
 
-TEST(TextTest, MeasuredHeightGrowsWithWrappedLines) {
+TEST(GraphicsTextTest, MeasuredHeightGrowsWithWrappedLines) {
     const TextAttributes attrs(arialBold(20));
     const double line = attrs.font.lineHeight();
     EXPECT_NEAR(measureTextHeight("Play", attrs, 200), line, 1);
@@ -98,7 +98,7 @@ TEST(TextTest, MeasuredHeightGrowsWithWrappedLines) {
     EXPECT_NEAR(measureTextHeight("ok \xff\xfe", attrs, 200), line, 1);
 }
 
-TEST(TextTest, AlignmentPlacesLinesInTheBox) {
+TEST(GraphicsTextTest, AlignmentPlacesLinesInTheBox) {
     // Where the middle of the ink lands in a 200 point box, given the text's width w.
     struct Case {
         TextAlignment alignment;
@@ -121,7 +121,7 @@ TEST(TextTest, AlignmentPlacesLinesInTheBox) {
     }
 }
 
-TEST(TextTest, TextIsClippedToItsRectAndTakesItsColour) {
+TEST(GraphicsTextTest, TextIsClippedToItsRectAndTakesItsColour) {
     auto ctx = GraphicsContext::createBitmap(100, 100);
     const TextAttributes attrs(arialBold(20), Color::rgba(0, 0, 1));
     const double line = attrs.font.lineHeight();
@@ -141,7 +141,7 @@ TEST(TextTest, TextIsClippedToItsRectAndTakesItsColour) {
                                              Color::rgba(1, 0, 0)));
 }
 
-TEST(TextTest, LayoutDoesNotChangeWithTheContentsScale) {
+TEST(GraphicsTextTest, LayoutDoesNotChangeWithTheContentsScale) {
     const TextAttributes attrs(arialBold(13), Color::black());
     const char* text = "Winnable deals and a long label that wraps";
     auto small = GraphicsContext::createBitmap(120, 80, 1);
