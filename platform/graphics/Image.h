@@ -1,6 +1,7 @@
 // Immutable bitmap images: decode (PNG, JPEG), encode (PNG, JPEG), crop, scale, hash.
 // Pixels are kept premultiplied ARGB32: one native-endian uint32 per pixel, 0xAARRGGBB,
-// rows top to bottom, `stride()` bytes apart. Copies share the pixels (cheap to pass).
+// rows top to bottom, `stride()` bytes apart. Copies share the pixels (cheap to pass);
+// drawing one far smaller with High quality keeps halved copies with it (a third more).
 #pragma once
 
 #include <cstdint>
