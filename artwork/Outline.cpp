@@ -66,6 +66,31 @@ Outline Outline::polygon(const std::vector<Pt>& pts) {
     return o;
 }
 
+Outline Outline::roundedPolygon(const std::vector<Pt>& pts, double radius) {
+    const size_t n = pts.size();
+    if (n < 3 || radius <= 0) {
+        return polygon(pts);
+    }
+    auto toward = [](Pt from, Pt to, double d) {
+        const double len = std::hypot(to.x - from.x, to.y - from.y);
+        const double k = len > 0 ? std::min(d, len / 2) / len : 0;
+        return Pt{from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k};
+    };
+    Outline o;
+    for (size_t i = 0; i < n; ++i) {
+        const Pt v = pts[i], prev = pts[(i + n - 1) % n], next = pts[(i + 1) % n];
+        const Pt a = toward(v, prev, radius), b = toward(v, next, radius);
+        if (i == 0) {
+            o.moveTo(a);
+        } else {
+            o.lineTo(a);
+        }
+        o.curveTo(b, {a.x + (v.x - a.x) * 0.55, a.y + (v.y - a.y) * 0.55},
+                  {b.x + (v.x - b.x) * 0.55, b.y + (v.y - b.y) * 0.55});
+    }
+    return o.close();
+}
+
 Outline& Outline::arcTo(Pt c, double rx, double ry, double a0, double a1) {
     const double total = a1 - a0;
     const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(total) / (M_PI / 2) - 1e-9)));

@@ -54,6 +54,9 @@ class Outline {
     // A closed polygon through the points.
     static Outline polygon(std::initializer_list<Pt> pts);
     static Outline polygon(const std::vector<Pt>& pts);
+    // The closed polygon with each corner rounded by a curve that starts `radius` before it (at most
+    // half of each side), staying inside the polygon's hull.
+    static Outline roundedPolygon(const std::vector<Pt>& pts, double radius);
     // A closed ellipse inscribed in the box, four curves; clockwise on screen unless reversed.
     static Outline ellipse(const Box& box, bool clockwise = true);
     // Rectangle with quarter-ellipse corners (rx across, ry down), clockwise on screen.

@@ -42,6 +42,9 @@ Outline radialOutline(Pt centre, const std::function<bool(Pt)>& inside, double m
         angles.push_back(n);
     }
     std::sort(angles.begin(), angles.end());
+    // An extra angle that is already sampled would give a repeated node.
+    angles.erase(std::unique(angles.begin(), angles.end(), [](double a, double b) { return b - a < 1e-9; }),
+                 angles.end());
     std::vector<Pt> pts;
     const int steps = 160;
     for (double a : angles) {
@@ -185,7 +188,7 @@ std::vector<Pt> glyphPoints(char c) {
 
 }  // namespace
 
-Outline glyph(char c, const Box& b) {
+Outline glyph(char c, const Box& b, double cornerRadius) {
     if (c == 'O') {
         return Outline::roundedRect(b, b.w * 0.45, b.h * 0.3);
     }
@@ -193,7 +196,7 @@ Outline glyph(char c, const Box& b) {
     for (Pt& p : pts) {
         p = {b.x + p.x * b.w, b.y + p.y * b.h};
     }
-    return Outline::polygon(pts);
+    return Outline::roundedPolygon(pts, cornerRadius);
 }
 
 Outline glyphCounter(char c, const Box& b) {

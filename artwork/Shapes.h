@@ -29,7 +29,8 @@ Outline tiltedStar(const Box& box, double tiltDegrees);
 
 // A heavy capital letter (one of "ACEILNOPRSTUWY!") fitted to its box, clockwise; counters are
 // not included (callers place them in their own boxes, reversed).
-Outline glyph(char letter, const Box& box);
+// `cornerRadius` rounds the letter's corners (design units).
+Outline glyph(char letter, const Box& box, double cornerRadius = 0);
 // The counter (hole) of P, A, O or R in its box, counter-clockwise so it stays open.
 Outline glyphCounter(char letter, const Box& box);
 

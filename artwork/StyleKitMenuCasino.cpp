@@ -64,17 +64,17 @@ Outline casinoLetters() {
 
 Outline powerLetters() {
     Outline o;
-    o.append(glyph('P', {23, 5.86, 22.79, 35.62}));
+    o.append(glyph('P', {23, 5.86, 22.79, 35.62}, 2.5));
     o.append(glyphCounter('P', {32.07, 15.94, 4.68, 5.24}));
-    o.append(glyph('O', {47.16, 5.86, 31.86, 35.62}));
+    o.append(glyph('O', {47.16, 5.86, 31.86, 35.62}, 2.5));
     o.append(glyphCounter('O', {56.2, 15.94, 13.75, 15.42}));
-    o.append(glyph('W', {79.15, 5.86, 39.82, 35.61}));
-    o.append(glyph('E', {120.34, 5.86, 19.99, 35.62}));
-    o.append(glyph('R', {141.7, 5.86, 24.09, 35.62}));
-    o.append(glyph('U', {57.9, 47.39, 23.84, 35.61}));
-    o.append(glyph('P', {83.12, 47.39, 22.78, 35.61}));
+    o.append(glyph('W', {79.15, 5.86, 39.82, 35.61}, 2.5));
+    o.append(glyph('E', {120.34, 5.86, 19.99, 35.62}, 2.5));
+    o.append(glyph('R', {141.7, 5.86, 24.09, 35.62}, 2.5));
+    o.append(glyph('U', {57.9, 47.39, 23.84, 35.61}, 2.5));
+    o.append(glyph('P', {83.12, 47.39, 22.78, 35.61}, 2.5));
     o.append(glyphCounter('P', {92.19, 57.46, 4.67, 5.24}));
-    o.append(glyph('S', {107.28, 47.39, 23.83, 35.61}));
+    o.append(glyph('S', {107.28, 47.39, 23.83, 35.61}, 2.5));
     return o;
 }
 

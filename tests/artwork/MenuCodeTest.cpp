@@ -117,6 +117,21 @@ TEST_F(MenuCodeTest, AmountsAreFetchedAtEachDisplay) {
     EXPECT_GT(differing, 20) << "the new amount should show after a redisplay";
 }
 
+TEST_F(MenuCodeTest, ContentsChangeOnlyWhenTheButtonIsRedisplayed) {
+    auto amounts = std::make_shared<FakeAmounts>();
+    ButtonAmountSource::setInstance(amounts);
+    auto call = MenuCode::menuCodeInSuperLayer(nullptr, 57, {0, 0, 96, 88}, {48, 44});
+    amounts->call = "$10";
+    call->displayIfNeeded();
+    const auto shown = call->contents().contentHash();
+    amounts->call = "$20";
+    call->displayIfNeeded();
+    EXPECT_EQ(call->contents().contentHash(), shown) << "no redisplay was asked for";
+    call->setNeedsDisplay();
+    call->displayIfNeeded();
+    EXPECT_NE(call->contents().contentHash(), shown);
+}
+
 TEST_F(MenuCodeTest, AllInButtonsShowTheRaiseAmount) {
     auto amounts = std::make_shared<FakeAmounts>();
     amounts->raise = "$777";
