@@ -141,6 +141,9 @@ void Layer::insertAt(std::shared_ptr<Layer> layer, int index) {
         layer->removeFromSuperlayer();
     }
     index = std::clamp(index, 0, static_cast<int>(sublayers_.size()));
+    if (layer->attachGeneration_ == UINT64_MAX) {
+        layer->attachGeneration_ = detail::commitGeneration();
+    }
     layer->superlayer_ = this;
     sublayers_.insert(sublayers_.begin() + index, std::move(layer));
     detail::noteChange();
@@ -232,7 +235,7 @@ Layer* Layer::rootLayer() {
 // ---- Model changes ----------------------------------------------------------------------------
 
 bool Layer::shouldAnimateImplicitly(std::string_view) const {
-    return superlayer_ != nullptr;
+    return superlayer_ != nullptr && attachGeneration_ < detail::commitGeneration();
 }
 
 void Layer::changeModel(std::string_view actionKey, const LayerState& next) {

@@ -22,6 +22,7 @@
 //   Point p = card->convertPointFromLayer({1, 2}, table.get());
 //   platform::Image snapshot = platform::Compositor::renderImage(*table, {1024, 768}, 1, now);
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -209,7 +210,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
     LayerState presentationState(double time) const;
 
     // Whether a model change of this key (an action key such as "position", "transform")
-    // animates implicitly when actions are enabled. By default: when the layer has a superlayer.
+    // animates implicitly when actions are enabled. By default: when the layer is in a tree and
+    // has been since a commit (a layer put in a tree for the first time takes the values set in
+    // the same transaction without animation: it has not been shown yet).
     virtual bool shouldAnimateImplicitly(std::string_view key) const;
 
     // "Layer[(x,y)]"-style text for logs.
@@ -253,6 +256,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
     std::map<std::string, std::shared_ptr<void>, std::less<>> attachments_;
     std::vector<std::shared_ptr<detail::AnimationRecord>> animations_;
     uint64_t nextAnimationKey_ = 0;
+    // The commit generation when the layer first got a superlayer (none yet: the maximum).
+    uint64_t attachGeneration_ = UINT64_MAX;
     // The contents pre-scaled to the pixel size they last showed at, so a still picture is
     // copied 1:1 instead of filtered on every frame.
     mutable Image scaledSource_;

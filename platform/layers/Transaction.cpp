@@ -17,6 +17,8 @@ struct State {
     // the hook (and this token with it), and everything open then belongs to a loop that is gone.
     std::weak_ptr<int> hookToken;
     std::vector<std::weak_ptr<Layer>> displayQueue;
+    // Outermost commits so far: a layer first put in a tree since the last one is new.
+    uint64_t generation = 1;
 };
 
 State& state() {
@@ -58,6 +60,7 @@ void finishCommit(const std::shared_ptr<detail::TransactionGroup>& group) {
         RunLoop::main().nextTurn(std::move(completion));
     }
     if (state().stack.empty()) {
+        ++state().generation;
         displayPending();
     }
 }
@@ -105,6 +108,10 @@ void detail::TransactionGroup::animationEnded() {
 std::vector<std::shared_ptr<detail::TransactionGroup>> detail::openGroups() {
     noteChange();
     return state().stack;
+}
+
+uint64_t detail::commitGeneration() {
+    return state().generation;
 }
 
 void detail::noteChange() {

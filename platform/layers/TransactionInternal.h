@@ -2,6 +2,7 @@
 // Between Transaction.cpp and Layer.cpp: the open transaction groups that animations count
 // towards, and the layers waiting for display. Not for use outside platform/layers.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,8 @@ std::vector<std::shared_ptr<TransactionGroup>> openGroups();
 // Called on every model change: opens the implicit transaction when none is open.
 void noteChange();
 void requestDisplay(const std::shared_ptr<Layer>& layer);
+// Counts outermost commits; grows by one each time the last open transaction commits.
+uint64_t commitGeneration();
 
 }  // namespace detail
 }  // namespace platform

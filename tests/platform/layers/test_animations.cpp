@@ -26,6 +26,9 @@ struct StopLog : platform::AnimationDelegate {
 
 class LayerAnimations : public layertest::LayerTest {
   protected:
+    // Commit the new tree, so later changes of the card animate.
+    LayerAnimations() { Transaction::flush(); }
+
     std::shared_ptr<Layer> root_ = Layer::make();
     std::shared_ptr<Layer> card_ = layerIn(root_, {0, 0, 100, 150});  // position (50, 75)
     std::shared_ptr<StopLog> log_ = std::make_shared<StopLog>();
@@ -44,29 +47,47 @@ TEST_F(LayerAnimations, ImplicitChangeSetsTheModelAtOnceAndAnimatesThePresentati
     EXPECT_TRUE(card_->animationKeys().empty());
 }
 
-TEST_F(LayerAnimations, ImplicitAnimationOnlyInATreeWithActionsOn) {
+TEST_F(LayerAnimations, ImplicitAnimationOnlyInACommittedTreeWithActionsOn) {
     struct Case {
+        const char* name;
         bool inTree;
+        bool committed;  // a commit has passed since the layer joined the tree
         bool disabled;
         bool animates;
     };
-    for (Case c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+    const Case cases[] = {
+        {"shown", true, true, false, true},
+        {"actions off", true, true, true, false},
+        {"just added", true, false, false, false},
+        {"loose", false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         auto layer = Layer::make();
         if (c.inTree) {
             root_->addSublayer(layer);
+        }
+        if (c.committed) {
+            Transaction::flush();
         }
         Transaction::begin();
         Transaction::setDisableActions(c.disabled);
         layer->setOpacity(0.5);
         layer->setBackgroundColor(platform::Color::white());
         Transaction::commit();
-        EXPECT_EQ(layer->animationForKey("opacity") != nullptr, c.animates) << c.inTree << c.disabled;
+        EXPECT_EQ(layer->animationForKey("opacity") != nullptr, c.animates);
         EXPECT_EQ(layer->animationForKey("backgroundColor") != nullptr, c.animates);
         // Hidden, contents and a value set to what it already is never animate.
         layer->setHidden(true);
         layer->setOpacity(0.5);
         EXPECT_EQ(layer->animationKeys().size(), c.animates ? 2u : 0u);
     }
+
+    // Moving a shown layer to another superlayer keeps it shown: it animates at once.
+    auto other = layerIn(root_, {0, 0, 10, 10});
+    other->addSublayer(card_);
+    card_->setPosition({1, 1});
+    EXPECT_NE(card_->animationForKey("position"), nullptr);
 }
 
 TEST_F(LayerAnimations, RetargetingStartsFromWhatIsShown) {

@@ -211,6 +211,7 @@ TEST_F(LayerCompositor, DrawInContextFillsABitmapAtTheContentsScale) {
 
 TEST_F(LayerCompositor, RendersPresentationValuesAtTheGivenTime) {
     auto card = box(root_, {0, 0, 20, 20}, kRed);  // centre (10, 10)
+    platform::Transaction::flush();                // shown once: later changes animate
     card->setPosition({90, 10});                   // implicitly animated over 0.25 s
     EXPECT_TRUE(colorAt(render(0), 10, 10, kRed));
     EXPECT_TRUE(colorAt(render(0.125), 50, 10, kRed));

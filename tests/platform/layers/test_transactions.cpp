@@ -15,6 +15,9 @@ using platform::Transaction;
 
 class LayerTransactions : public layertest::LayerTest {
   protected:
+    // Commit the new tree, so later changes of the card animate.
+    LayerTransactions() { Transaction::flush(); }
+
     std::shared_ptr<Layer> root_ = Layer::make();
     std::shared_ptr<Layer> card_ = layerIn(root_, {0, 0, 100, 150});
 
