@@ -12,7 +12,7 @@
 //   card->setPosition({200, 300});            // anchor point (0.5, 0.5): the centre sits there
 //   card->setContents(*platform::Image::load("7.png"));
 //   table->addSublayer(card);                 // or insertSublayer(card, 0)
-//   card->setPosition({400, 300});            // implicitly animated (0.25 s) in a tree
+//   card->setPosition({400, 300});            // animated (0.25 s) once the tree was committed
 //   { platform::TransactionScope quiet(true); card->setZPosition(20); }   // not animated
 //   auto fly = platform::BasicAnimation::make("position");
 //   fly->setFromValue(platform::Point{400, 300}); fly->setToValue(platform::Point{10, 10});
