@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/Touch.h"
+#include "tests/table/TableFixture.h"
+
+namespace {
+
+class InsetGame : public FixtureGame {
+  public:
+    bool insetRequired() const override { return true; }
+};
+
+class BoardViewTest : public TableTest {
+  protected:
+    void SetUp() override {
+        TableTest::SetUp();
+        GameRegistry::registerClass<FixtureGame>("FixtureGame");
+        GameRegistry::registerClass<InsetGame>("InsetGame");
+    }
+    void TearDown() override {
+        services.view = nullptr;
+        TableTest::TearDown();
+    }
+    std::shared_ptr<BoardUIView> startOn(platform::Rect frame, const char* name = "FixtureGame") {
+        auto view = BoardUIView::make(frame);
+        services.view = view.get();
+        view->startGameNamed(name);
+        return view;
+    }
+    std::shared_ptr<FixtureGame> gameOf(const BoardUIView& view) {
+        return std::dynamic_pointer_cast<FixtureGame>(view.game());
+    }
+    // The centre of a layer in the view's coordinates.
+    platform::Point centre(const BoardUIView& view, const std::shared_ptr<platform::Layer>& layer) {
+        auto b = layer->bounds();
+        return view.layer()->convertPointFromLayer({b.midX(), b.midY()}, layer.get());
+    }
+};
+
+}  // namespace
+
+TEST_F(BoardViewTest, TableInsetsForDevicesAndSettings) {
+    struct Row {
+        const char* device;
+        const char* machine;
+        double topSafeInset;
+        double w, h;
+        bool menuAtTop;
+        int scale;
+        const char* game;
+        platform::Rect frame;
+        double boardHeight;
+    };
+    const Row rows[] = {
+        {"phone", "iPhone8,1", 20, 667, 375, false, 1, "FixtureGame", {0, 0, 667, 375}, 375},
+        {"phone", "iPhone8,1", 20, 667, 375, true, 1, "FixtureGame", {0, 44, 667, 331}, 331},
+        {"phone", "iPhone8,1", 20, 375, 667, false, 1, "FixtureGame", {0, 44, 375, 623}, 623},
+        {"notched", "iPhone13,2", 47, 390, 844, false, 1, "FixtureGame", {0, 99, 390, 745}, 745},
+        {"tablet", "iPad7,5", 20, 768, 1024, false, 3, "FixtureGame", {0, 64, 768, 960}, 960},
+        {"tablet", "iPad7,5", 20, 1024, 768, false, 3, "FixtureGame", {0, 0, 1024, 768}, 768},
+        {"notched", "iPhone13,2", 47, 812, 375, false, 3, "FixtureGame", {131, 0, 550, 375}, 375},
+        {"notched", "iPhone13,2", 47, 812, 375, false, 1, "InsetGame", {106, 0, 600, 375}, 375},
+        {"phone", "iPhone8,2", 20, 736, 414, false, 2, "FixtureGame", {47, 0, 642, 414}, 414},
+        // Widened insets would leave the table narrower than its height: it stays h + 2 wide.
+        {"phone", "iPhone8,1", 20, 480, 400, false, 3, "FixtureGame", {39, 0, 402, 400}, 400},
+    };
+    for (const auto& row : rows) {
+        auto profile = *platform::DeviceProfile::preset(row.device);
+        profile.machine = row.machine;
+        profile.topSafeInset = row.topSafeInset;
+        platform::DeviceProfile::setCurrent(profile);
+        services.menuAtTopSetting = row.menuAtTop;
+        services.scale = row.scale;
+        auto view = startOn({0, 0, row.w, row.h}, row.game);
+        EXPECT_EQ(view->table()->frame(), row.frame)
+            << row.device << " " << row.w << "x" << row.h << " " << row.game;
+        EXPECT_DOUBLE_EQ(BoardHeight(), row.boardHeight) << row.device << " " << row.w << "x" << row.h;
+    }
+}
+
+TEST_F(BoardViewTest, DeviceClassesFromMachineNames) {
+    struct Row {
+        const char* machine;
+        bool large, compact, notched;
+    };
+    const Row rows[] = {{"iPhone8,2", true, false, false},  {"iPhone12,8", false, true, false},
+                        {"iPhone14,6", false, true, false}, {"iPhone13,1", false, false, false},
+                        {"iPhone13,2", false, false, true}, {"iPhone11,8", false, false, true},
+                        {"iPhone10,3", false, false, true}, {"iPad7,5", false, false, false},
+                        {"x86_64", false, false, false}};
+    for (const auto& row : rows) {
+        auto profile = platform::DeviceProfile::phone();
+        profile.machine = row.machine;
+        platform::DeviceProfile::setCurrent(profile);
+        EXPECT_EQ(IsLargePhone(), row.large) << row.machine;
+        EXPECT_EQ(IsCompactPhone(), row.compact) << row.machine;
+        EXPECT_EQ(IsNotchedPhone(), row.notched) << row.machine;
+    }
+}
+
+TEST_F(BoardViewTest, StartingAGameDealsAndRecordsTheDeal) {
+    auto view = startOn({0, 0, 1024, 768});
+    auto game = gameOf(*view);
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->turns()[1]->boardState(), game->stateString());
+    EXPECT_EQ(view->table()->superlayer(), view->layer().get());
+
+    // The board is centred: the holders' box sits in the middle of the table.
+    platform::Rect box = game->stock->frame();
+    for (int i = 0; i < BitHolder::getNumberBits(); ++i)
+        box = box.unionWith(BitHolder::getUndoBitFor(i)->frame());
+    EXPECT_NEAR(box.midX(), 512, 1);
+
+    platform::ScopedAssertionRecorder asserts;
+    auto table = view->table();
+    view->startGameNamed("NoSuchGame");
+    EXPECT_EQ(asserts.last(), "Unknown game 'NoSuchGame'");
+    EXPECT_EQ(view->table(), table);
+    EXPECT_EQ(view->game(), game);
+}
+
+TEST_F(BoardViewTest, CleanTableRemovesTheWholeTable) {
+    auto view = startOn({0, 0, 1024, 768});
+    auto game = gameOf(*view);
+    auto table = view->table();
+    auto buried = game->stock->cards().front();
+    view->cleanTable();
+    EXPECT_EQ(table->superlayer(), nullptr);
+    EXPECT_EQ(buried->superlayer(), nullptr);
+    EXPECT_EQ(game->stock->superlayer(), nullptr);
+}
+
+// ---- Touches -------------------------------------------------------------------------------------
+
+class TouchTest : public BoardViewTest {
+  protected:
+    void SetUp() override {
+        BoardViewTest::SetUp();
+        view = startOn({0, 0, 1024, 768});
+        game = gameOf(*view);
+        game->setStateString("-9-06-001-1-06-002-1-07-003-1");
+        game->turns()[1]->captureBoardState();
+        game->onClick = [](auto&) { return false; };
+        touches = std::make_unique<platform::TouchFeeder>(view);
+        touches->setStepInterval(0.01);
+    }
+    size_t turnCount() const { return game->turns().size(); }
+
+    std::shared_ptr<BoardUIView> view;
+    std::shared_ptr<FixtureGame> game;
+    std::unique_ptr<platform::TouchFeeder> touches;
+};
+
+TEST_F(TouchTest, FortySevenPointsIsATapAndFortyEightADrag) {
+    auto card = game->pile1->topBit();
+    auto start = centre(*view, card);
+    touches->drag(start, {start.x + 47, start.y + 47}, 4);
+    EXPECT_EQ(game->clicked, std::vector<std::string>{"PlayingCard"});
+    EXPECT_EQ(game->pile1->topBit(), card) << "a tapped card goes back to its holder first";
+    EXPECT_EQ(view->selectedBit(), card) << "a movable card the game does not act on is selected";
+    EXPECT_TRUE(card->selected());
+
+    // 48 points over empty felt: a drag that finds no target glides back.
+    touches->drag(start, {start.x + 48, start.y + 300}, 4);
+    EXPECT_EQ(game->clicked.size(), 1u);
+    EXPECT_EQ(game->pile1->topBit(), card);
+    EXPECT_EQ(card->superlayer(), game->pile1.get());
+    EXPECT_EQ(turnCount(), 2u);
+    EXPECT_EQ(view->selectedBit(), nullptr) << "a drag clears the selection";
+    clock.advance(1);
+    EXPECT_EQ(card->position(), game->pile1->positionForIndex(1, game->pile1->stackMul()));
+}
+
+TEST_F(TouchTest, DropOnAnotherPileIsAMove) {
+    auto card = game->pile1->topBit();
+    touches->drag(centre(*view, card), centre(*view, game->pile2), 6);
+    EXPECT_EQ(game->pile2->topBit(), card);
+    EXPECT_EQ(game->pile1->numberOfBits(), 1u);
+    EXPECT_EQ(turnCount(), 3u);
+    EXPECT_FALSE(card->pickedUp());
+}
+
+TEST_F(TouchTest, DropOnTheSourceNeverCounts) {
+    auto card = game->pile1->topBit();
+    auto start = centre(*view, card);
+    int id = touches->begin(start);
+    touches->move(id, {start.x, start.y + 200});
+    touches->move(id, start);
+    EXPECT_EQ(view->dropTarget(), nullptr) << "the source is never a drop target";
+    touches->end(id);
+    EXPECT_EQ(game->pile1->topBit(), card);
+    EXPECT_EQ(turnCount(), 2u);
+}
+
+TEST_F(TouchTest, RefusedDropGlidesBack) {
+    game->canMoveTo = [](auto&, auto&, auto&) { return false; };
+    auto card = game->pile1->topBit();
+    touches->drag(centre(*view, card), centre(*view, game->pile2), 6);
+    EXPECT_EQ(game->pile1->topBit(), card);
+    EXPECT_EQ(game->pile2->numberOfBits(), 1u);
+    EXPECT_EQ(turnCount(), 2u);
+}
+
+TEST_F(TouchTest, SlidingBetweenMenuBitsPerformsOnlyTheLast) {
+    auto a = MenuBit::menuBitInSuperlayer(view->table(), "", 6, {0, 0, 60, 40}, {100, 700});
+    auto b = MenuBit::menuBitInSuperlayer(view->table(), "", 8, {0, 0, 60, 40}, {200, 700});
+    touches->drag(centre(*view, a), centre(*view, b), 5);
+    EXPECT_EQ(services.featured, (std::vector<std::int64_t>{6, 8}));
+    EXPECT_EQ(services.responded, std::vector<std::int64_t>{8});
+
+    // Sliding off onto empty felt performs nothing.
+    services.responded.clear();
+    touches->drag(centre(*view, a), {400, 650}, 5);
+    EXPECT_TRUE(services.responded.empty());
+}
+
+TEST_F(TouchTest, SecondFingerIsIgnoredWhileACardIsHeld) {
+    auto card = game->pile1->topBit();
+    int first = touches->begin(centre(*view, card));
+    EXPECT_EQ(view->dragBit(), card);
+    touches->begin(centre(*view, game->pile2->topBit()));
+    EXPECT_EQ(view->dragBit(), card);
+    touches->cancelAll();
+    EXPECT_EQ(view->dragBit(), nullptr);
+    EXPECT_EQ(game->pile1->topBit(), card);
+    (void)first;
+}
+
+TEST_F(TouchTest, TwoTapMoveAndSelectionRules) {
+    auto card = game->pile1->topBit();
+    auto c = centre(*view, card);
+    touches->tap(c.x, c.y);
+    ASSERT_EQ(view->selectedBit(), card);
+    view->dropEverything();
+    EXPECT_EQ(view->selectedBit(), card) << "nothing in hand: the selection stays";
+
+    // Tap another card whose pile takes the selected one: it flies there.
+    auto other = centre(*view, game->pile2->topBit());
+    touches->tap(other.x, other.y);
+    EXPECT_EQ(view->selectedBit(), nullptr);
+    clock.advance(0.5);
+    EXPECT_EQ(game->pile2->topBit(), card);
+    EXPECT_EQ(turnCount(), 3u);
+}
+
+TEST_F(TouchTest, AStackOffersItsFirstMovableCard) {
+    auto top = game->pile1->bits()[1];
+    game->pile1->setDragAsStacks(false);
+    game->canMove = [&](const std::shared_ptr<Bit>& bit, auto&) { return bit == top ? false : true; };
+    // The top card may not move, and no other card of the pile can be dragged alone.
+    int id = touches->begin(centre(*view, top));
+    EXPECT_EQ(view->dragBit(), nullptr);
+    touches->end(id);
+    EXPECT_EQ(game->pile1->numberOfBits(), 2u);
+
+    // With runs allowed the pile offers the run from its first movable card.
+    game->pile1->setDragAsStacks(true);
+    id = touches->begin(centre(*view, top));
+    EXPECT_TRUE(std::dynamic_pointer_cast<DraggedStack>(view->dragBit()));
+    touches->cancel(id);
+    EXPECT_EQ(game->pile1->numberOfBits(), 2u);
+}
