@@ -172,8 +172,14 @@ DrawingFrame::DrawingFrame(const platform::Rect& frame, StyleKitResizingBehavior
     if (ctx_ == nullptr) {
         return;
     }
-    save(*ctx_);
     const platform::Rect r = StyleKitResizedRect(behavior, {0, 0, w, h}, frame);
+    // A frame of NaN or infinite values has no place to draw into: draw nothing.
+    if (!std::isfinite(r.x()) || !std::isfinite(r.y()) || !std::isfinite(r.width()) ||
+        !std::isfinite(r.height())) {
+        ctx_ = nullptr;
+        return;
+    }
+    save(*ctx_);
     ctx_->translate(r.x(), r.y());
     ctx_->scale(r.width() / w, r.height() / h);
     shadowScale_ = std::min(r.width() / w, r.height() / h);

@@ -78,6 +78,28 @@ TEST(DrawingFrame, WithoutAContextNothingIsDrawn) {
     StyleKitMenu::drawMainMenu();  // must not crash
 }
 
+TEST(DrawingFrame, FramesWithoutFiniteValuesDrawNothing) {
+    const double nan = std::nan(""), inf = INFINITY;
+    auto ctx = platform::GraphicsContext::createBitmap(50, 50);
+    platform::pushCurrentContext(ctx.get());
+    for (const platform::Rect& frame :
+         {platform::Rect{nan, 0, 10, 10}, platform::Rect{0, 0, inf, 10}, platform::Rect{0, 0, 10, -inf}}) {
+        stylekit::DrawingFrame f(frame, B::AspectFit, 192, 88);
+        EXPECT_FALSE(static_cast<bool>(f));
+        StyleKitMenu::drawHintMenuWithFrame(frame, B::AspectFit, StyleKitMenu::bulbGColor(),
+                                            StyleKitMenu::black());
+    }
+    platform::popCurrentContext();
+    int painted = 0;
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 50; ++x) {
+            painted += ctx->pixelAt(x, y).alpha > 0;
+        }
+    }
+    EXPECT_EQ(painted, 0);
+    EXPECT_TRUE(ctx->ctm().isIdentity());
+}
+
 TEST(Palette, ColoursAreTheNamedValues) {
     EXPECT_EQ(StyleKitMenu::bulbGColor(), (platform::Color{0, 0.541, 0.314, 1}));
     EXPECT_EQ(StyleKitMenu::redealGreen(), (platform::Color{0.059, 0.769, 0.059, 1}));
