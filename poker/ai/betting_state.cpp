@@ -305,7 +305,7 @@ void BettingState::splitPots() {
                 best = std::max(best, value[s]);
             }
         }
-        int winners[kMaxSeats];
+        int winners[kMaxSeats] = {};
         int w = 0;
         for (int i = 1; i <= n_; ++i) {
             int s = (dealer_ + i) % n_;
@@ -315,7 +315,8 @@ void BettingState::splitPots() {
         int layer = f * contributors;
         for (int i = 0; i < w; ++i)
             winnings_[winners[i]] += layer / w;
-        winnings_[winners[0]] += layer % w;
+        if (w > 0)
+            winnings_[winners[0]] += layer % w;
         for (int s = 0; s < n_; ++s) {
             if (remaining[s] > 0)
                 remaining[s] -= f;
