@@ -2,6 +2,7 @@
 // station and a random player through the AI's own table engine, and prints big blinds won per
 // 100 hands. Each deal is played twice with the seats swapped, which cancels most card luck.
 //   poker_sim [--hands N] [--seed S] [--sets DIR]     measure the sets in DIR
+//   poker_sim --matrix [--hands N] [--sets DIR]       every set against every other
 //   poker_sim --write-sets DIR                        write the generated sets 2..8 into DIR
 #include <cmath>
 #include <cstdio>
@@ -108,6 +109,18 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 1;
     std::string setsDir = POKER_SIM_DEFAULT_SETS;
     std::string writeDir;
+    bool matrix = false;
+    std::vector<double> skills, preflopSkills;  // tuning overrides for --write-sets, one per entry 2..8
+    auto parseList = [](const std::string& text) {
+        std::vector<double> out;
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            std::size_t comma = text.find(',', pos);
+            out.push_back(std::atof(text.substr(pos, comma - pos).c_str()));
+            pos = comma == std::string::npos ? text.size() : comma + 1;
+        }
+        return out;
+    };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -123,6 +136,12 @@ int main(int argc, char** argv) {
             seed = std::strtoull(value().c_str(), nullptr, 10);
         } else if (arg == "--sets") {
             setsDir = value();
+        } else if (arg == "--skills") {
+            skills = parseList(value());
+        } else if (arg == "--preflop-skills") {
+            preflopSkills = parseList(value());
+        } else if (arg == "--matrix") {
+            matrix = true;
         } else if (arg == "--write-sets") {
             writeDir = value();
         } else {
@@ -138,7 +157,12 @@ int main(int argc, char** argv) {
                 std::ofstream out(tmp);
                 out << "# Tth parameter set, catalogue entry " << e
                     << " (written by poker_sim --write-sets)\n";
-                out << pokersim::generateEntry(e).toText();
+                pokersim::Knobs knobs = pokersim::knobsForEntry(e);
+                if (skills.size() == 7)
+                    knobs.skill = skills[e - 2];
+                if (preflopSkills.size() == 7)
+                    knobs.preflopSkill = preflopSkills[e - 2];
+                out << pokersim::generateParamSet(knobs, e == 2).toText();
                 if (!out) {
                     std::fprintf(stderr, "cannot write %s\n", tmp.c_str());
                     return 1;
@@ -166,6 +190,30 @@ int main(int argc, char** argv) {
     Contender station{"calling station", [] { return std::make_unique<CallingStation>(); }};
     Contender randomPlayer{"random", [] { return std::make_unique<RandomPlayer>(); }};
 
+    if (matrix) {
+        // Every set against every other: the row set's winnings.
+        std::printf("| row vs column |");
+        for (auto& l : levels)
+            std::printf(" %s |", l.name.c_str());
+        std::printf("\n|---|");
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            std::printf("---|");
+        std::printf("\n");
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            std::printf("| %s |", levels[i].name.c_str());
+            for (std::size_t j = 0; j < levels.size(); ++j) {
+                if (i == j) {
+                    std::printf(" — |");
+                    continue;
+                }
+                Result r = match(levels[i], levels[j], deals, seed + 1000 * i + j);
+                std::printf(" %+.1f |", r.bbPer100);
+            }
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+        return 0;
+    }
     std::printf(
         "%d hands per match, seed %llu; big blinds won per 100 hands by the first (± standard error)\n\n",
         deals * 4, static_cast<unsigned long long>(seed));

@@ -110,6 +110,8 @@ RowInfo rowInfo(int kind, int row) {
     return {kRows[row], row <= 3};
 }
 
+// Code choice by strength; each level switches on one more habit of good play (levels are
+// skill 0, 1/6, .., 1 for entries 2..8).
 const char* madeCode(double st, int street, int position, const Knobs& k) {
     const double s = k.skill;
     const double capAt = 0.86 + 0.12 * (1 - s * k.aggression);
@@ -118,38 +120,51 @@ const char* madeCode(double st, int street, int position, const Knobs& k) {
     const double callDownAt = 0.42 + 0.08 * s + (street == 2 ? 0.04 * s : 0);
     const double callOneAt = 0.30 - 0.16 * (1 - s);
     if (st >= capAt)
-        return (s >= 0.8 && street == 0 && position == 0) ? "CR" : "A3";
+        return (s >= 0.75 && street == 0 && position == 0) ? "CR" : "A3";
     if (st >= raiseAt)
         return "S3";
     if (st >= betAt)
-        return s >= 0.5 ? "B3" : "B2";
+        return s >= 0.3 ? "B3" : "B2";
+    // From level 6 on: bet medium hands when checked to in last position.
     if (st >= callDownAt)
-        return s >= 0.5 ? "b2" : "P3";
-    if (st >= callOneAt)
-        return street == 2 && s >= 0.5 ? "P1" : s >= 0.34 ? "b1" : "P2";
-    if (s < 0.2)
+        return s >= 0.6 && position == 2 ? "B2" : s >= 0.45 ? "b2" : "P3";
+    if (st >= callOneAt) {
+        if (s < 0.25)
+            return "P2";
+        if (s >= 0.6 && position == 2 && street < 2)
+            return "B1";
+        return street == 2 && s >= 0.45 ? "P1" : "b1";
+    }
+    if (s < 0.1)
         return "P1";  // the weakest level calls a bet with nothing
-    return s >= 0.5 ? "x1" : "P0";
+    return s >= 0.45 ? "x1" : "P0";
 }
 
 const char* drawCode(double st, int street, const Knobs& k) {
     if (street == 2)
         return "--";
     const double s = k.skill;
+    const bool semiBluff = s >= 0.6;
     if (st >= 0.55)
-        return s >= 0.5 ? "B3" : "P3";
+        return semiBluff ? "B3" : "P3";
     if (st >= 0.44)
-        return s >= 0.5 ? (street == 0 ? "b2" : "P2") : "P3";
+        return semiBluff && street == 0 ? "b2" : street == 0 ? "P3" : "P2";
     if (st >= 0.3)
         return street == 0 ? "P2" : "P1";
-    return s >= 0.5 ? "P1" : "P2";
+    return s >= 0.4 ? "P1" : "P2";
 }
 
 }  // namespace
 
 Knobs knobsForEntry(int entry) {
+    // Tuned with poker_sim --matrix: pre-flop skill pays most near the top, post-flop skill stops
+    // paying beyond one half (the habits switched on above it did not win against these sets).
+    static constexpr double kPreflop[7] = {0, 0.1, 0.4, 0.6, 0.8, 0.9, 1.0};
+    static constexpr double kPostflop[7] = {0, 0.12, 0.35, 0.5, 0.5, 0.5, 0.5};
+    const int i = std::clamp(entry, 2, 8) - 2;
     Knobs k;
-    k.skill = std::clamp((entry - 2) / 6.0, 0.0, 1.0);
+    k.skill = kPostflop[i];
+    k.preflopSkill = kPreflop[i];
     k.aggression = 1.0;
     return k;
 }
@@ -157,6 +172,7 @@ Knobs knobsForEntry(int entry) {
 ParamSet generateParamSet(const Knobs& knobs, bool neverRaisePairs) {
     ParamSet set;
     const double s = knobs.skill;
+    const double ps = knobs.preflopSkill;
     // Requirements of a good player by betting situation, and of the weakest one.
     static constexpr double kGoodRaise[6] = {7.5, 9.0, 11.0, 13.0, 13.0, 15.0};
     static constexpr double kGoodCall[6] = {7.5, 6.0, 8.0, 10.0, 5.0, 9.0};
@@ -167,9 +183,9 @@ ParamSet generateParamSet(const Knobs& knobs, bool neverRaisePairs) {
     for (int sec = 0; sec < mapoker::kPreflopSections; ++sec) {
         for (int sit = 0; sit < 6; ++sit) {
             for (int seat = 0; seat < 7; ++seat) {
-                double bonus = kSeatBonus[seat] * s;
-                double raiseReq = lerp(kBadRaise[sit], kGoodRaise[sit], s) - bonus;
-                double callReq = lerp(kBadCall[sit], kGoodCall[sit], s) - bonus;
+                double bonus = kSeatBonus[seat] * ps;
+                double raiseReq = lerp(kBadRaise[sit], kGoodRaise[sit], ps) - bonus;
+                double callReq = lerp(kBadCall[sit], kGoodCall[sit], ps) - bonus;
                 PreflopTriple raise{50, threshold(sec, raiseReq - 1), threshold(sec, raiseReq)};
                 if (neverRaisePairs && sec == 0)
                     raise = {0, 15, 15};

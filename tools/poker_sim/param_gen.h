@@ -8,8 +8,9 @@
 namespace pokersim {
 
 struct Knobs {
-    double skill = 1.0;       // 0 loose-passive .. 1 tight-aggressive
-    double aggression = 1.0;  // scales how readily strong hands bet and raise
+    double skill = 1.0;         // post-flop: 0 loose-passive .. 1 tight-aggressive
+    double preflopSkill = 1.0;  // the same for the pre-flop tables
+    double aggression = 1.0;    // scales how readily strong hands bet and raise
 };
 
 Knobs knobsForEntry(int entry);
