@@ -227,10 +227,10 @@ void strokePath(GraphicsContext& ctx, const platform::Path& path, const Color& c
     } else if (s.bevel) {
         style.join = platform::LineJoin::Bevel;
     }
-    if (s.dash > 0) {
-        style.dashes = {s.dash, 0};
-        style.dashPhase = s.phase;
-    }
+    // The design's dash patterns all have a gap of 0, which strokes as one continuous line; a solid
+    // stroke draws the same without splitting the path into dashes.
+    (void)s.dash;
+    (void)s.phase;
     ctx.setStrokeColor(color);
     ctx.strokePath(path, style);
 }

@@ -57,7 +57,7 @@ struct Stroke {
     double width = 1;
     double miterLimit = 10;
     bool round = false;  // round caps and joins
-    double dash = 0;     // a dash with no gap draws solid; kept to follow the design's numbers
+    double dash = 0;     // dash length of a (dash, 0) pattern: solid; kept to follow the design's numbers
     double phase = 0;
     bool bevel = false;
 };

@@ -231,7 +231,9 @@ Outline ringArrow(const RingArrow& s) {
     return o.close();
 }
 
-Outline casinoEmblem() {
+namespace {
+
+Outline traceCasinoEmblem() {
     const Pt left{46.72, 73}, mid{84.32, 73}, right{122.6, 73};
     const std::vector<std::vector<Pt>> tips = {
         {{10, 73}, {17.51, 69.25}, {17.51, 76.75}},
@@ -262,6 +264,14 @@ Outline casinoEmblem() {
     }
     Outline o = radialOutline(mid, inside, 80, 256, extra);
     return o.fittedTo({10, 33, 149.56, 80.01});
+}
+
+}  // namespace
+
+// Tracing the emblem takes a few milliseconds; the outline never changes, so it is traced once.
+const Outline& casinoEmblem() {
+    static const Outline emblem = traceCasinoEmblem();
+    return emblem;
 }
 
 }  // namespace stylekit

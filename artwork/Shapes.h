@@ -47,7 +47,8 @@ struct RingArrow {
 };
 Outline ringArrow(const RingArrow& spec);
 
-// The casino emblem: three overlapping circles with four pointed tips, as straight edges.
-Outline casinoEmblem();
+// The casino emblem: three overlapping circles with four pointed tips, as straight edges. Traced
+// on first use and kept (it is fixed data).
+const Outline& casinoEmblem();
 
 }  // namespace stylekit
