@@ -129,6 +129,10 @@ class CardGame : public Game {
     // sets RestoredBoardInvalid and leaves the table untouched.
     void setStateString(const std::string& state) override;
     std::string initialStateString() override { return ""; }
+    // Adds the key "redeals" to the saved game.
+    void encode(platform::ArchiveWriter& writer) const override;
+    bool decode(platform::ArchiveReader& reader) override;
+
     static std::shared_ptr<Card> removeSerialNumberFromArray(int serial,
                                                              std::vector<std::shared_ptr<Card>>& cards);
 

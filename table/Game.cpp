@@ -443,6 +443,15 @@ std::string Game::description() const {
 // ---- Registry -------------------------------------------------------------------------------
 
 void GameRegistry::registerClass(const std::string& name, Game::Factory factory) {
+    // Saved games name their rule class: the archive makes it the same way (init run, so the
+    // archived players and turns replace fresh ones).
+    platform::ArchiveRegistry::shared().registerClass(
+        name, [factory, name]() -> std::shared_ptr<platform::Archivable> {
+            auto game = factory();
+            if (game)
+                game->setClassName(name);
+            return game;
+        });
     gameClasses()[name] = std::move(factory);
 }
 

@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/foundation/Archive.h"
+
 class VUZLayer;
 class Bit;
 class BitHolder;
@@ -32,8 +34,9 @@ inline constexpr int kScoreTypeCash = 36;
 // The notification posted with the ended Turn as its object after every ended turn.
 inline constexpr const char* kTurnCompleteNotification = "TurnComplete";
 
-class Player : public std::enable_shared_from_this<Player> {
+class Player : public std::enable_shared_from_this<Player>, public platform::Archivable {
   public:
+    Player() = default;
     explicit Player(const std::shared_ptr<Game>& game);
 
     std::shared_ptr<Game> game() const { return game_.lock(); }
@@ -55,6 +58,11 @@ class Player : public std::enable_shared_from_this<Player> {
 
     std::string description() const;
 
+    // Saved-game keys "game", "name", "extraValues".
+    std::string archiveClassName() const override { return "Player"; }
+    void encode(platform::ArchiveWriter& writer) const override;
+    bool decode(platform::ArchiveReader& reader) override;
+
   private:
     friend class Game;
     std::weak_ptr<Game> game_;
@@ -62,7 +70,7 @@ class Player : public std::enable_shared_from_this<Player> {
     ExtraValues extraValues_;
 };
 
-class Turn : public std::enable_shared_from_this<Turn> {
+class Turn : public std::enable_shared_from_this<Turn>, public platform::Archivable {
   public:
     enum Status : int { kOpen = 0, kEnded = 2, kFinished = 3 };
 
@@ -96,6 +104,13 @@ class Turn : public std::enable_shared_from_this<Turn> {
     std::shared_ptr<Player> nextPlayer() const;
     std::string description() const;
 
+    // Saved-game keys "game", "player", "status", "move", "boardState", "date", "comment", "score".
+    std::string archiveClassName() const override { return "Turn"; }
+    void encode(platform::ArchiveWriter& writer) const override;
+    bool decode(platform::ArchiveReader& reader) override;
+    // For the archive registry only.
+    static std::shared_ptr<Turn> makeEmpty() { return std::shared_ptr<Turn>(new Turn()); }
+
   private:
     friend class Game;
     Turn() = default;
@@ -110,7 +125,7 @@ class Turn : public std::enable_shared_from_this<Turn> {
     bool replaying_ = false;
 };
 
-class Game : public std::enable_shared_from_this<Game> {
+class Game : public std::enable_shared_from_this<Game>, public platform::Archivable {
   public:
     using Factory = std::function<std::shared_ptr<Game>()>;
     using PlayerObserver = std::function<void(const std::shared_ptr<Player>&)>;
@@ -221,6 +236,15 @@ class Game : public std::enable_shared_from_this<Game> {
 
     std::string description() const;
 
+    // ---- Saved game -------------------------------------------------------------------------
+    // Recorded under the rule class's name; keys "players", "winner", "turns", "extraValues",
+    // "realNumberOfMoves". The table, score and current turn are not archived: reading makes
+    // the last turn current, and the table is dealt from its board state.
+    std::string archiveClassName() const override { return className_; }
+    void encode(platform::ArchiveWriter& writer) const override;
+    // Refuses (false) an archive without players or turns, or with a turn of another game.
+    bool decode(platform::ArchiveReader& reader) override;
+
   protected:
     Game() = default;
     std::shared_ptr<VUZLayer> table_;
@@ -265,3 +289,7 @@ class GameRegistry {
     static std::shared_ptr<Game> create(const std::string& name);
     static void reset();
 };
+
+// Registers "Player" and "Turn" with the archive registry (rule classes are registered there
+// by GameRegistry::registerClass).
+void RegisterTableArchiveClasses();

@@ -200,6 +200,7 @@ class TableTest : public ::testing::Test {
         TableServices::install(nullptr);
         BitHolder::resetForNewUndos();
         GameRegistry::reset();
+        platform::ArchiveRegistry::shared().clear();
         VUZAudioController::resetShared();
         setCardMoveAnimating(false);
         platform::Transaction::reset();

@@ -188,3 +188,40 @@ TEST_F(TurnsTest, ExtraValuesFallBackByKey) {
     game->setValueForKey("level", std::nullopt);
     EXPECT_FALSE(game->valueForKey("level"));
 }
+
+TEST_F(TurnsTest, SavedGameRoundTripRestoresTheLastTurn) {
+    RegisterTableArchiveClasses();
+    GameRegistry::registerClass<FixtureGame>("FixtureGame");
+    auto view = BoardUIView::make({0, 0, 1024, 768});
+    view->startGameNamed("FixtureGame");
+    auto game = std::dynamic_pointer_cast<FixtureGame>(view->game());
+    for (int i = 0; i < 4; ++i)
+        move(*game);
+    game->setValueForKey("level", std::int64_t{4});
+    game->setRedeals(2);
+    game->turns()[5]->captureBoardState();
+    const std::string board = game->stateString();
+    auto bytes = platform::archiveObject(game);
+
+    std::string error;
+    auto copy = std::dynamic_pointer_cast<FixtureGame>(platform::unarchiveObject(bytes, &error));
+    ASSERT_TRUE(copy) << error;
+    EXPECT_EQ(copy->className(), "FixtureGame");
+    EXPECT_EQ(copy->turns().size(), 6u);
+    EXPECT_EQ(copy->currentTurnNo(), 5u);
+    EXPECT_EQ(copy->realNumberOfMoves(), 4);
+    EXPECT_EQ(copy->redeals(), 2);
+    EXPECT_EQ(std::get<std::int64_t>(*copy->valueForKey("level")), 4);
+    EXPECT_EQ(copy->turns()[3]->game(), copy);
+    EXPECT_EQ(copy->currentPlayer(), copy->players().front());
+
+    view->cleanTable();
+    view->setGame(copy, "FixtureGame");
+    EXPECT_EQ(view->game(), copy);
+    EXPECT_EQ(copy->stateString(), board) << "the table is dealt from the last turn's board";
+
+    // Corrupt or cut data is refused, never half-read.
+    bytes.resize(bytes.size() / 2);
+    EXPECT_EQ(platform::unarchiveObject(bytes, &error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
