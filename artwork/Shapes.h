@@ -45,7 +45,7 @@ struct RingArrow {
     double tailAngle, headAngle;
     std::vector<Pt> head;  // points from the outer edge round the arrowhead to the inner edge
 };
-Outline ringArrow(const RingArrow& spec);
+Outline ringArrow(const RingArrow& shape);
 
 // The casino emblem: three overlapping circles with four pointed tips, as straight edges. Traced
 // on first use and kept (it is fixed data).

@@ -110,7 +110,7 @@ Outline ringWithCheck() {
     return o;
 }
 
-struct GearSpec {
+struct GearShape {
     Pt centre;
     int teeth;
     double firstTooth;  // degrees, y down
@@ -120,7 +120,7 @@ struct GearSpec {
 };
 
 // Gear outline anticlockwise on screen with its hub hole clockwise, so the hole stays open.
-Outline gear(const GearSpec& g) {
+Outline gear(const GearShape& g) {
     Outline o;
     const double step = 360.0 / g.teeth;
     auto at = [&](double deg, double rx, double ry) {
