@@ -1,0 +1,19 @@
+// Double Klondike: Klondike's rules with two packs, eight foundations and ten tableau piles,
+// three or one card per stock tap, unlimited redeals. Shares KlondikeRules (rules/KlondikeGame.h).
+#pragma once
+
+#include "rules/KlondikeGame.h"
+
+class DoubleKlondikeGame : public KlondikeRules {
+  protected:
+    int packCount() const override { return 2; }
+    int foundationCount() const override { return 8; }
+    int pileCount() const override { return 10; }
+    double foundationX(int i, double x0) const override;
+    double pileOriginX() const override;
+};
+
+class DoubleKlondikeOneCard : public DoubleKlondikeGame {
+  public:
+    int turnOverCardCount() const override { return 1; }
+};

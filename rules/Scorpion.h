@@ -1,0 +1,48 @@
+// Scorpion, Scorpion 2, Wasp and Three Blind Mice: one pack in seven (ten) columns with some
+// cards face down, any face-up group moves onto the next higher card of its suit, and a
+// complete suit at a column's top leaves for a foundation. Built on SolitaireGame.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "rules/SolitaireGame.h"
+
+class Scorpion : public SolitaireGame {
+  public:
+    unsigned families() const override { return kFamilyScorpion; }
+    bool canStillRedeal() override { return false; }
+    bool gameStacksAlternateColors() override { return false; }
+    virtual int numberOfDecks() const { return 1; }
+    virtual int tableauCount() const { return 7; }
+    virtual CardClass cardClass() const { return PlayingCard::cardClass(); }
+
+    void setUpBoard() override;
+    bool canBitMoveFrom(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src) override;
+    bool canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                          const std::shared_ptr<BitHolder>& dst) override;
+    bool clickedBit(const std::shared_ptr<Bit>& bit) override;
+    void bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                        const std::shared_ptr<BitHolder>& dst) override;
+    std::shared_ptr<Player> checkForWinner() override;
+    bool checkForStackToMove(const std::shared_ptr<Stack>& column);
+
+    const std::shared_ptr<Deck>& stock() const { return deck_; }
+    const std::vector<std::shared_ptr<Deck>>& foundations() const { return aces_; }
+    const std::vector<std::shared_ptr<Stack>>& tableau() const { return foundations_; }
+
+  protected:
+    bool isWasp() const;
+    bool isThreeBlindMice() const;
+
+    std::shared_ptr<Deck> deck_;
+    std::vector<std::shared_ptr<Deck>> aces_;
+    std::vector<std::shared_ptr<Stack>> foundations_;
+};
+
+class Scorpion2 : public Scorpion {};
+class Wasp : public Scorpion {};
+class ThreeBlindMice : public Scorpion {
+  public:
+    int tableauCount() const override { return 10; }
+};

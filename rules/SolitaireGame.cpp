@@ -1,0 +1,226 @@
+#include "rules/SolitaireGame.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "table/VUZLayer.h"
+
+const char* const RankFeltImages[14] = {"felt_a.png",  "felt_a.png", "felt_2.png", "felt_3.png", "felt_4.png",
+                                        "felt_5.png",  "felt_6.png", "felt_7.png", "felt_8.png", "felt_9.png",
+                                        "felt_10.png", "felt_j.png", "felt_q.png", "felt_k.png"};
+
+void SolitaireGame::init() {
+    CardGame::init();
+    setNumberOfPlayers(1);
+}
+
+int SolitaireGame::cardCount(const std::shared_ptr<BitHolder>& holder) {
+    if (auto stack = std::dynamic_pointer_cast<Stack>(holder))
+        return static_cast<int>(stack->numberOfBits());
+    if (auto deck = std::dynamic_pointer_cast<Deck>(holder))
+        return static_cast<int>(deck->cards().size());
+    return 0;
+}
+
+std::shared_ptr<PlayingCard> SolitaireGame::topPlayingCard(const std::shared_ptr<BitHolder>& holder) {
+    if (auto stack = std::dynamic_pointer_cast<Stack>(holder))
+        return std::dynamic_pointer_cast<PlayingCard>(stack->topBit());
+    if (auto deck = std::dynamic_pointer_cast<Deck>(holder))
+        return deck->cards().empty() ? nullptr : std::dynamic_pointer_cast<PlayingCard>(deck->cards().back());
+    return nullptr;
+}
+
+std::shared_ptr<PlayingCard> SolitaireGame::playingCard(const std::shared_ptr<Bit>& bit) {
+    return std::dynamic_pointer_cast<PlayingCard>(bit);
+}
+
+bool SolitaireGame::isRun(const std::shared_ptr<Bit>& bit) {
+    return std::dynamic_pointer_cast<DraggedStack>(bit) != nullptr;
+}
+
+std::vector<std::shared_ptr<PlayingCard>> SolitaireGame::runCards(const std::shared_ptr<Bit>& bit) {
+    std::vector<std::shared_ptr<PlayingCard>> out;
+    if (auto run = std::dynamic_pointer_cast<DraggedStack>(bit)) {
+        for (auto& b : run->bits())
+            if (auto card = std::dynamic_pointer_cast<PlayingCard>(b))
+                out.push_back(card);
+    } else if (auto card = std::dynamic_pointer_cast<PlayingCard>(bit)) {
+        out.push_back(card);
+    }
+    return out;
+}
+
+std::shared_ptr<PlayingCard> SolitaireGame::movingCard(const std::shared_ptr<Bit>& bit) {
+    if (auto run = std::dynamic_pointer_cast<DraggedStack>(bit)) {
+        auto bits = run->bits();
+        return bits.empty() ? nullptr : std::dynamic_pointer_cast<PlayingCard>(bits.front());
+    }
+    return std::dynamic_pointer_cast<PlayingCard>(bit);
+}
+
+void SolitaireGame::putCard(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& holder) {
+    if (!card)
+        return;
+    if (auto stack = std::dynamic_pointer_cast<Stack>(holder))
+        stack->addBit(card);
+    else if (auto deck = std::dynamic_pointer_cast<Deck>(holder))
+        deck->addCard(card);
+}
+
+bool SolitaireGame::turnUpTop(const std::shared_ptr<Stack>& stack) {
+    if (!stack)
+        return false;
+    auto card = std::dynamic_pointer_cast<Card>(stack->topBit());
+    if (!card || card->faceUp())
+        return false;
+    card->setFaceUpPretty(true);
+    return true;
+}
+
+SolitaireGame::Layout SolitaireGame::beginLayout(double columns, double allowance) {
+    Layout l;
+    if (table_) {
+        l.W = table_->bounds().width();
+        l.H = table_->bounds().height();
+    }
+    l.BH = BoardHeight();
+    l.e = allowance;
+    l.a = columns > 0 ? std::floor(l.W / columns) : 0;
+    l.w = RoundHalfAway(0.9 * l.a);
+    l.h = RoundHalfAway(1.5 * l.w);
+    l.g = l.a - l.w;
+    layoutCardSize_ = {l.w, l.h};
+    Card::setCardSize({l.w, l.h});
+    markers_.clear();
+    imageNames_.clear();
+    layout_ = l;
+    return l;
+}
+
+std::shared_ptr<Deck> SolitaireGame::makeStock(const CardClass& cardClass, int packs,
+                                               platform::Point centre) {
+    auto stock = Deck::makeWithCards(cardClass, packs);
+    stock->shuffle();
+    stock->setPosition(centre);
+    stock->setTag(HolderTagStock);
+    return stock;
+}
+
+std::shared_ptr<Deck> SolitaireGame::makeDeckAt(platform::Point centre, std::int64_t tag) {
+    auto deck = Deck::make();
+    deck->setPosition(centre);
+    deck->setTag(tag);
+    deck->showCount(false);
+    if (table_)
+        table_->addSublayer(deck);
+    return deck;
+}
+
+std::shared_ptr<Stack> SolitaireGame::makePile(platform::Rect frame, double step, std::int64_t tag,
+                                               bool dragAsStacks) {
+    auto pile = Stack::make({layout_.w / 2, layout_.h / 2}, {0, step});
+    pile->setFrame(frame);
+    pile->setBackgroundColor(std::nullopt);
+    pile->setDragAsStacks(dragAsStacks);
+    pile->setTag(tag);
+    if (table_)
+        table_->addSublayer(pile);
+    return pile;
+}
+
+std::shared_ptr<MenuBit> SolitaireGame::addEmptyMarker(const std::string& image, platform::Point centre) {
+    auto marker = MenuBit::menuBitInSuperlayer(nullptr, image, -1, {0, 0, layout_.w, layout_.h}, centre);
+    marker->setBackgroundColor(SharedSlotColor());
+    marker->setCornerRadius(12);
+    imageNames_[marker.get()] = image;
+    if (table_)
+        table_->insertSublayer(marker, 0);
+    markers_.push_back(marker);
+    return marker;
+}
+
+void SolitaireGame::setStockFelt(const std::shared_ptr<Deck>& stock, int redeals) {
+    char name[32];
+    if (redeals < 0)
+        std::snprintf(name, sizeof name, "felt_03.png");
+    else
+        std::snprintf(name, sizeof name, "felt_%d.png", redeals);
+    stockFelt_ = name;
+    setHolderImage(stock, name);
+}
+
+void SolitaireGame::setHolderImage(const std::shared_ptr<BitHolder>& holder, const std::string& image) {
+    if (!holder)
+        return;
+    holder->setContents(GetCGImageNamed(image));
+    imageNames_[holder.get()] = image;
+}
+
+std::shared_ptr<BitHolder> SolitaireGame::sourceOf(const std::shared_ptr<Bit>& bit) {
+    if (!bit)
+        return nullptr;
+    if (auto holder = bit->holder())
+        return holder;
+    for (platform::Layer* l = bit->superlayer(); l; l = l->superlayer())
+        if (auto holder = dynamic_cast<BitHolder*>(l))
+            return std::static_pointer_cast<BitHolder>(holder->sharedSelf());
+    return nullptr;
+}
+
+void SolitaireGame::playCard(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& src,
+                             const std::shared_ptr<BitHolder>& dst) {
+    std::weak_ptr<Game> weakSelf = weak_from_this();
+    animateAndPlace(card, src, dst, [weakSelf, card, src, dst](bool finished) {
+        auto self = weakSelf.lock();
+        if (self && finished)
+            self->bitMovedFromTo(card, src, dst);
+    });
+}
+
+void SolitaireGame::playRun(const std::shared_ptr<Bit>& run, const std::shared_ptr<BitHolder>& src,
+                            const std::shared_ptr<Stack>& dst) {
+    if (!run || !dst)
+        return;
+    dst->addBit(run);
+    bitMovedFromTo(run, src, dst);
+}
+
+std::string SolitaireGame::imageNameOf(const platform::Layer* layer) const {
+    auto it = imageNames_.find(layer);
+    return it == imageNames_.end() ? std::string() : it->second;
+}
+
+bool SolitaireGame::moveCompleteSuit(const std::shared_ptr<Stack>& column,
+                                     const std::vector<std::shared_ptr<Deck>>& foundations) {
+    if (!column || column->numberOfBits() < 13)
+        return false;
+    const auto& bits = column->bits();
+    size_t n = bits.size();
+    auto top = std::dynamic_pointer_cast<PlayingCard>(bits.back());
+    if (!top)
+        return false;
+    for (size_t d = 0; d < 13; ++d) {
+        auto card = std::dynamic_pointer_cast<PlayingCard>(bits[n - 1 - d]);
+        if (!card || !card->faceUp() || card->suit() != top->suit() ||
+            card->rank() != static_cast<int>(d) + 1)
+            return false;
+    }
+    std::shared_ptr<Deck> empty;
+    for (auto& f : foundations) {
+        if (f && f->cards().empty()) {
+            empty = f;
+            break;
+        }
+    }
+    if (!empty)
+        return false;
+    for (int k = 0; k < 13; ++k) {
+        auto card = std::dynamic_pointer_cast<Card>(column->topBit());
+        column->removeBit(card);
+        empty->addCardAtBottom(card);
+        scoreMovedFromTo(card, column, empty);
+    }
+    turnUpTop(column);
+    column->shrinkStack();
+    return true;
+}

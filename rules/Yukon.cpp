@@ -1,0 +1,178 @@
+#include "rules/Yukon.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rules/SolitaireRules.h"
+#include "table/BoardUIView.h"
+
+namespace {
+int gWideScreen = -1;  // -1 not computed yet
+
+}  // namespace
+
+int Yukon::chipsIn() {
+    spendMoney(-52);
+    return -52;
+}
+
+bool Yukon::wideScreen() const {
+    if (IsBoardPortrait())
+        return false;
+    if (gWideScreen < 0)
+        gWideScreen = (IsNotchedPhone() || IsLargePhone()) ? 1 : 0;
+    return gWideScreen == 1;
+}
+
+void Yukon::resetWideScreen() {
+    gWideScreen = -1;
+}
+
+void Yukon::setUpBoard() {
+    double e = iOS();
+    auto l = beginLayout(8 + e, e);
+    aces_.clear();
+    foundations_.clear();
+    double topY = std::floor(l.BH - (l.H - l.h / 2 - l.g));
+    bool wide = wideScreen();
+
+    // The dealing pack is placed but never shown; it is empty after the deal.
+    platform::Point packAt = wide ? platform::Point{std::floor(l.W - (l.w + l.g)), topY}
+                                  : platform::Point{std::floor(l.w + l.g), topY};
+    auto pack = makeStock(PlayingCard::cardClass(), 1, packAt);
+    setStockFelt(pack, redealCount());
+
+    for (int i = 0; i < 4; ++i) {
+        platform::Point at = wide ? platform::Point{std::floor(l.W - (l.w + l.g)), topY + i * (l.h + l.g / 2)}
+                                  : platform::Point{std::floor(l.w + l.g) + i * l.a, topY};
+        auto f = makeDeckAt(at, HolderTagFoundation);
+        setHolderImage(f, "felt_a.png");
+        aces_.push_back(f);
+    }
+
+    double ph = wide ? l.H - 2 * l.g : l.H - l.h - 4 * l.g;
+    double pileTop = std::floor(l.BH - (l.g + ph));
+    double step = std::min(std::floor((ph - l.h) / 10), 0.4 * l.h);
+    for (int i = 0; i < 7; ++i) {
+        double x = l.w / 2 + std::floor(l.g) + i * l.a;
+        auto pile = makePile({x, pileTop, l.w, ph}, step, HolderTagTableau, true);
+        addEmptyMarker("felt_k.png", {l.w + std::floor(l.g) + i * l.a, std::floor(l.h / 2 + pileTop)});
+        for (int k = 0; k <= i; ++k)
+            if (auto card = pack->removeTopCard())
+                pile->addBit(card);
+        turnUpTop(pile);
+        foundations_.push_back(pile);
+    }
+    for (int i = 1; i < 7; ++i) {
+        for (int k = 0; k < 4; ++k) {
+            if (auto card = pack->removeTopCard()) {
+                foundations_[static_cast<size_t>(i)]->addBit(card);
+                card->setFaceUp(true);
+            }
+        }
+    }
+    redeals_ = redealCount();
+}
+
+bool Yukon::canBitMoveFrom(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>&) {
+    if (cardMoveAnimating() || !bit)
+        return false;
+    if (isRun(bit)) {
+        auto bottom = movingCard(bit);
+        return bottom && bottom->faceUp();
+    }
+    return true;
+}
+
+bool Yukon::buildsOn(const PlayingCard& b, const PlayingCard& t) const {
+    return t.color() != b.color() && t.rank() == b.rank() + 1;
+}
+
+bool RussianSolitaire::buildsOn(const PlayingCard& b, const PlayingCard& t) const {
+    return t.suit() == b.suit() && t.rank() == b.rank() + 1;
+}
+
+bool Yukon::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                             const std::shared_ptr<BitHolder>& dst) {
+    if (cardMoveAnimating() || !dst)
+        return false;
+    auto b = movingCard(bit);
+    if (!b)
+        return false;
+    if (isOneOf(aces_, dst)) {
+        if (isRun(bit))
+            return false;
+        // Only the top card of a pile may go up.
+        if (auto pile = std::dynamic_pointer_cast<Stack>(src); pile && pile->topBit() != b)
+            return false;
+        auto top = topPlayingCard(dst);
+        if (top)
+            return top->suit() == b->suit() && b->rank() == top->rank() + 1;
+        return b->rank() == 1;
+    }
+    if (isOneOf(foundations_, dst)) {
+        auto t = topPlayingCard(dst);
+        if (t)
+            return t->faceUp() && buildsOn(*b, *t);
+        return b->rank() == 13;
+    }
+    return false;
+}
+
+bool Yukon::clickedBit(const std::shared_ptr<Bit>& bit) {
+    if (cardMoveAnimating() || !bit)
+        return false;
+    if (isRun(bit)) {
+        auto src = sourceOf(bit);
+        for (auto& pile : foundations_) {
+            if (pile != src && canBitMoveFromTo(bit, src, pile)) {
+                playRun(bit, src, pile);
+                return true;
+            }
+        }
+        return false;
+    }
+    auto card = playingCard(bit);
+    if (!card || !card->faceUp())
+        return false;
+    auto src = card->holder();
+    std::shared_ptr<BitHolder> target;
+    for (auto& f : aces_) {
+        auto top = topPlayingCard(f);
+        if (top ? (top->suit() == card->suit() && top->rank() == card->rank() - 1) : card->rank() == 1) {
+            target = f;
+            break;
+        }
+    }
+    if (!target) {
+        for (auto& pile : foundations_) {
+            auto t = topPlayingCard(pile);
+            if (t ? buildsOn(*card, *t) : card->rank() == 13) {
+                target = pile;
+                break;
+            }
+        }
+    }
+    if (!target || !src)
+        return false;
+    playCard(card, src, target);
+    return true;
+}
+
+void Yukon::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                           const std::shared_ptr<BitHolder>& dst) {
+    turnUpTop(std::dynamic_pointer_cast<Stack>(src));
+    CardGame::bitMovedFromTo(bit, src, dst);
+}
+
+std::shared_ptr<Player> Yukon::checkForWinner() {
+    for (auto& f : aces_)
+        if (cardCount(f) < 13)
+            return nullptr;
+    return currentPlayer();
+}
+
+void registerYukonFamily() {
+    addSolitaireGame<Yukon>(34, "Yukon", "Yukon");
+    addSolitaireGame<RussianSolitaire>(35, "RussianSolitaire", "Russian Solitaire");
+}

@@ -1,0 +1,510 @@
+#include "tools/batch_player/BatchPlayer.h"
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/layers/Transaction.h"
+#include "rules/AcesUp.h"
+#include "rules/Canfield.h"
+#include "rules/KlondikeGame.h"
+#include "rules/Scorpion.h"
+#include "rules/SolitaireRules.h"
+#include "rules/Spider.h"
+#include "rules/Yukon.h"
+#include "table/BitHolder.h"
+#include "table/CardGame.h"
+#include "table/VUZLayer.h"
+
+namespace {
+
+constexpr size_t kKeptFaults = 5;
+
+std::vector<std::shared_ptr<BitHolder>> holders() {
+    std::vector<std::shared_ptr<BitHolder>> out;
+    int n = BitHolder::getNumberBits();
+    for (int i = 0; i < n; ++i)
+        out.push_back(BitHolder::getUndoBitFor(i));
+    return out;
+}
+
+std::vector<std::shared_ptr<Card>> cardsOf(const std::shared_ptr<BitHolder>& holder) {
+    std::vector<std::shared_ptr<Card>> out;
+    if (auto stack = std::dynamic_pointer_cast<Stack>(holder)) {
+        for (auto& bit : stack->bits())
+            out.push_back(std::dynamic_pointer_cast<Card>(bit));
+    } else if (auto deck = std::dynamic_pointer_cast<Deck>(holder)) {
+        out = deck->cards();
+    }
+    return out;
+}
+
+int rankOf(const std::shared_ptr<Card>& c) {
+    return c ? RankOfSerial(c->serialNumber()) : 0;
+}
+int suitOf(const std::shared_ptr<Card>& c) {
+    return c ? SuitOfSerial(c->serialNumber()) : -1;
+}
+int colorOf(const std::shared_ptr<Card>& c) {
+    return c ? ColorOfSerial(c->serialNumber()) : -1;
+}
+
+// Plays one deal and records what it sees in the report.
+class DealPlayer {
+  public:
+    DealPlayer(std::shared_ptr<CardGame> game, std::uint64_t seed, int maxMoves, GameReport& report,
+               platform::ScopedAssertionRecorder& asserts)
+        : game_(std::move(game)),
+          seed_(seed),
+          maxMoves_(maxMoves),
+          report_(report),
+          asserts_(asserts),
+          rng_(static_cast<std::uint32_t>(seed * 2654435761u + 17)) {}
+
+    void play();
+
+  private:
+    struct Candidate {
+        std::string key;
+        int priority;
+        std::function<void()> action;
+    };
+
+    void fault(int& counter, const std::string& what);
+    void settle();
+    std::string state() { return game_->stateString(); }
+    void takeCensus(std::map<int, int>& serials, bool& duplicate);
+    bool allOnFoundations();
+    // Checks the board after an action; false when the deal should stop.
+    bool checkBoard(const char* after);
+    void checkRoundTrip();
+    bool attempt(const Candidate& candidate);
+    std::vector<Candidate> candidates();
+    void drop(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& src,
+              const std::shared_ptr<BitHolder>& dst);
+    void tap(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& src);
+
+    std::shared_ptr<CardGame> game_;
+    std::uint64_t seed_;
+    int maxMoves_;
+    GameReport& report_;
+    platform::ScopedAssertionRecorder& asserts_;
+    std::mt19937 rng_;
+    std::map<int, int> initialSerials_;
+    int totalCards_ = 0;
+    std::unordered_set<std::string> seen_;
+    std::unordered_map<std::string, std::set<std::string>> tried_;
+    int assertsSeen_ = 0;
+    bool stop_ = false;
+};
+
+void DealPlayer::fault(int& counter, const std::string& what) {
+    ++counter;
+    if (report_.faults.size() < kKeptFaults)
+        report_.faults.push_back("seed " + std::to_string(seed_) + ": " + what);
+    stop_ = true;
+}
+
+void DealPlayer::settle() {
+    for (int i = 0; i < 20; ++i) {
+        platform::RunLoop::main().advance(0.25);
+        if (!cardMoveAnimating())
+            break;
+    }
+    platform::RunLoop::main().advance(0.05);
+}
+
+void DealPlayer::takeCensus(std::map<int, int>& serials, bool& duplicate) {
+    std::set<const Card*> objects;
+    duplicate = false;
+    for (auto& holder : holders()) {
+        if (!holder)
+            continue;
+        for (auto& card : cardsOf(holder)) {
+            if (!card) {
+                duplicate = true;
+                continue;
+            }
+            if (!objects.insert(card.get()).second)
+                duplicate = true;
+            ++serials[card->serialNumber()];
+        }
+    }
+}
+
+bool DealPlayer::allOnFoundations() {
+    if (auto acesUp = std::dynamic_pointer_cast<AcesUp>(game_))
+        return SolitaireGame::cardCount(acesUp->discardPile()) >= 48;
+    int onFoundations = 0;
+    for (auto& holder : holders())
+        if (holder && holder->tag() == HolderTagFoundation)
+            onFoundations += static_cast<int>(cardsOf(holder).size());
+    return onFoundations == totalCards_;
+}
+
+bool DealPlayer::checkBoard(const char* after) {
+    std::string where = std::string(" after ") + after;
+    if (asserts_.count() > assertsSeen_) {
+        std::string message = asserts_.last();
+        assertsSeen_ = asserts_.count();
+        fault(report_.assertions, "assertion '" + message + "'" + where);
+        return false;
+    }
+    std::map<int, int> serials;
+    bool duplicate = false;
+    takeCensus(serials, duplicate);
+    if (duplicate || serials != initialSerials_) {
+        fault(report_.inconsistentBoards, "cards lost, added or doubled" + where);
+        return false;
+    }
+
+    bool descending = std::dynamic_pointer_cast<Spider>(game_) || std::dynamic_pointer_cast<Scorpion>(game_);
+    bool checkFoundations = !std::dynamic_pointer_cast<AcesUp>(game_);
+    auto klondike = std::dynamic_pointer_cast<KlondikeRules>(game_);
+    auto canfield = std::dynamic_pointer_cast<Canfield>(game_);
+    auto storehouse = std::dynamic_pointer_cast<StoreHouse>(game_);
+    for (auto& holder : holders()) {
+        if (!holder)
+            continue;
+        auto cards = cardsOf(holder);
+        if (holder->tag() == HolderTagFoundation && checkFoundations) {
+            for (size_t i = 1; i < cards.size(); ++i) {
+                int below = rankOf(cards[i - 1]);
+                int above = rankOf(cards[i]);
+                bool step = descending ? above == below - 1 : above == below % 13 + 1;
+                if (suitOf(cards[i]) != suitOf(cards[i - 1]) || !step) {
+                    fault(report_.illegalMoves,
+                          "foundation " + std::to_string(holder->undotag()) + " out of sequence" + where);
+                    return false;
+                }
+            }
+        }
+        if ((holder->tag() == HolderTagTableau || holder->tag() == HolderTagReserve) && !cards.empty() &&
+            !cards.back()->faceUp()) {
+            fault(report_.illegalMoves,
+                  "pile " + std::to_string(holder->undotag()) + " left face down" + where);
+            return false;
+        }
+        // Piles built only by the building rule: the face-up part must read as a sequence.
+        if (holder->tag() == HolderTagTableau && (klondike || canfield)) {
+            bool faceUpSeen = false;
+            for (size_t i = 0; i < cards.size(); ++i) {
+                if (!cards[i]->faceUp()) {
+                    if (faceUpSeen) {
+                        fault(report_.illegalMoves, "face-down card above a face-up one" + where);
+                        return false;
+                    }
+                    continue;
+                }
+                if (faceUpSeen) {
+                    auto& below = cards[i - 1];
+                    auto& above = cards[i];
+                    bool rankOk = klondike ? rankOf(above) == rankOf(below) - 1
+                                           : rankOf(above) % 13 + 1 == rankOf(below);
+                    bool suitOk =
+                        storehouse ? suitOf(above) == suitOf(below) : colorOf(above) != colorOf(below);
+                    if (!rankOk || !suitOk) {
+                        fault(report_.illegalMoves,
+                              "pile " + std::to_string(holder->undotag()) + " built out of sequence" + where);
+                        return false;
+                    }
+                }
+                faceUpSeen = true;
+            }
+        }
+    }
+
+    bool complete = allOnFoundations();
+    if (complete && !game_->winner()) {
+        fault(report_.undetectedWins, "every card home but no winner" + where);
+        return false;
+    }
+    if (!complete && game_->winner()) {
+        fault(report_.inconsistentBoards, "winner declared with cards still out" + where);
+        return false;
+    }
+    return true;
+}
+
+void DealPlayer::checkRoundTrip() {
+    std::string before = state();
+    setRestoredBoardInvalid(false);
+    game_->setStateString(before);
+    game_->undoActionFinished();
+    std::string after = state();
+    if (restoredBoardInvalid() || after != before)
+        fault(report_.inconsistentBoards, "board-state round trip changed the board");
+    setRestoredBoardInvalid(false);
+}
+
+void DealPlayer::drop(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& src,
+                      const std::shared_ptr<BitHolder>& dst) {
+    auto piece = src->canDragBit(card);
+    if (!piece)
+        return;
+    if (!game_->canBitMoveFrom(piece, src) || !game_->canBitMoveFromTo(piece, src, dst)) {
+        src->cancelDragBit(piece);
+        return;
+    }
+    dst->dropBitAtPoint(piece, {});
+    src->draggedBitTo(piece, dst);
+    game_->bitMovedFromTo(piece, src, dst);
+}
+
+// As the touch view does it: a single card goes back to its holder before the game hears of
+// the tap; a run stays off its pile until the game refuses it.
+void DealPlayer::tap(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& src) {
+    auto piece = src->canDragBit(card);
+    if (!piece)
+        return;
+    if (!game_->canBitMoveFrom(piece, src)) {
+        src->cancelDragBit(piece);
+        return;
+    }
+    if (std::dynamic_pointer_cast<DraggedStack>(piece)) {
+        if (!game_->clickedBit(piece))
+            src->cancelDragBit(piece);
+        return;
+    }
+    src->cancelDragBit(piece);
+    game_->clickedBit(piece);
+}
+
+std::vector<DealPlayer::Candidate> DealPlayer::candidates() {
+    std::vector<Candidate> out;
+    auto all = holders();
+    auto indexOf = [&](const std::shared_ptr<BitHolder>& h) {
+        return h ? static_cast<int>(h->undotag()) : -1;
+    };
+    int code = kNoMove;
+    auto listed = game_->isThereAMove(&code);
+    if (code == kNoMove)
+        return out;
+
+    if (game_->gameCanAutoMove() && game_->canAutoMove())
+        out.push_back({"auto", 200, [this] { game_->autoMove(false); }});
+
+    for (auto& bit : listed) {
+        auto card = std::dynamic_pointer_cast<Card>(bit);
+        auto src = card ? card->holder() : nullptr;
+        if (!src || src->tag() == HolderTagStock)
+            continue;
+        auto stack = std::dynamic_pointer_cast<Stack>(src);
+        int position = -1;
+        bool top = true;
+        std::shared_ptr<Bit> probe = card;
+        if (stack) {
+            const auto& bits = stack->bits();
+            for (size_t i = 0; i < bits.size(); ++i)
+                if (bits[i] == card)
+                    position = static_cast<int>(i);
+            if (position < 0)
+                continue;
+            top = static_cast<size_t>(position) + 1 == bits.size();
+            if (!top)
+                probe = std::make_shared<DraggedStackTest>(stack, static_cast<size_t>(position),
+                                                           bits.size() - static_cast<size_t>(position));
+        }
+        if (!game_->canBitMoveFrom(probe, src))
+            continue;
+        std::string id = std::to_string(card->serialNumber()) + ":" + std::to_string(indexOf(src)) + ":" +
+                         std::to_string(position);
+        bool uncovers =
+            stack && position > 0 &&
+            !std::dynamic_pointer_cast<Card>(stack->bits()[static_cast<size_t>(position - 1)])->faceUp();
+        for (auto& dst : all) {
+            if (!dst || dst == src || dst->tag() == HolderTagUntracked || !dst->superlayer())
+                continue;
+            if (!game_->canBitMoveFromTo(probe, src, dst))
+                continue;
+            bool redundant = top ? game_->redundantMoveFromTo(src, dst)
+                                 : game_->redundantMoveFromIndexTo(stack, position, dst);
+            if (redundant)
+                continue;
+            int priority = dst->tag() == HolderTagFoundation ? 100
+                           : uncovers                        ? 60
+                           : cardsOf(dst).empty()            ? 10
+                                                             : 30;
+            out.push_back({"drop:" + id + ">" + std::to_string(indexOf(dst)), priority,
+                           [this, card, src, dst] { drop(card, src, dst); }});
+        }
+        out.push_back({"tap:" + id, 25, [this, card, src] { tap(card, src); }});
+    }
+
+    // Weak moves: the stock deals or turns over, and taps on the tops of piles (which may
+    // park a card in a free cell).
+    for (auto& holder : all) {
+        if (!holder || !holder->superlayer())
+            continue;
+        auto cards = cardsOf(holder);
+        if (holder->tag() == HolderTagStock) {
+            if (!cards.empty())
+                out.push_back({"stock", 5, [this, holder, card = cards.back()] { tap(card, holder); }});
+            else
+                out.push_back({"redeal", 4, [this, holder] { game_->actionForEmptyHolder(holder); }});
+        } else if (holder->tag() == HolderTagTableau && !cards.empty() && cards.back()->faceUp()) {
+            out.push_back({"top:" + std::to_string(indexOf(holder)), 3,
+                           [this, holder, card = cards.back()] { tap(card, holder); }});
+        }
+    }
+    for (auto& c : out)
+        c.priority = c.priority * 16 + static_cast<int>(rng_() % 16);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.priority > b.priority; });
+    return out;
+}
+
+bool DealPlayer::attempt(const Candidate& candidate) {
+    std::string before = state();
+    auto& tried = tried_[before];
+    if (!tried.insert(candidate.key).second)
+        return false;
+    int movesBefore = game_->realNumberOfMoves();
+    unsigned turnBefore = game_->currentTurnNo();
+    candidate.action();
+    settle();
+    std::string after = state();
+    if (after == before)
+        return false;
+    if (!checkBoard(candidate.key.c_str()))
+        return false;
+    if (game_->realNumberOfMoves() == movesBefore) {
+        fault(report_.inconsistentBoards, "the board changed without a turn after " + candidate.key);
+        return false;
+    }
+    if (!seen_.insert(after).second && !game_->winner()) {
+        // Back to a board already played: undo, as the player's undo button does.
+        if (game_->currentTurnNo() > turnBefore && game_->setCurrentTurnNo(turnBefore)) {
+            game_->undoActionFinished();
+            settle();
+            if (state() != before)
+                fault(report_.inconsistentBoards, "undo did not restore the board after " + candidate.key);
+        } else {
+            stop_ = true;
+        }
+        return false;
+    }
+    ++report_.moves;
+    return true;
+}
+
+void DealPlayer::play() {
+    bool duplicate = false;
+    takeCensus(initialSerials_, duplicate);
+    for (auto& [serial, count] : initialSerials_)
+        totalCards_ += count;
+    if (duplicate)
+        fault(report_.inconsistentBoards, "the deal doubled a card");
+    assertsSeen_ = asserts_.count();
+    if (!checkBoard("the deal"))
+        return;
+    checkRoundTrip();
+    seen_.insert(state());
+    for (int moves = 0; moves < maxMoves_ && !stop_ && !game_->winner();) {
+        bool moved = false;
+        for (auto& candidate : candidates()) {
+            if (stop_)
+                break;
+            if (attempt(candidate)) {
+                moved = true;
+                break;
+            }
+        }
+        if (!moved)
+            break;
+        if (++moves % 25 == 0)
+            checkRoundTrip();
+    }
+    if (!stop_) {
+        checkRoundTrip();
+        checkBoard("the last move");
+    }
+    if (game_->winner())
+        ++report_.won;
+}
+
+}  // namespace
+
+std::vector<GameReport> runBatch(const BatchOptions& options) {
+    registerSolitaireRules();
+    std::vector<GameReport> reports;
+    std::vector<SolitaireGameInfo> games;
+    if (options.games.empty()) {
+        games = solitaireGames();
+    } else {
+        for (int number : options.games) {
+            if (auto info = solitaireGameNumbered(number))
+                games.push_back(*info);
+            else
+                std::fprintf(stderr, "[batch] no solitaire game numbered %d\n", number);
+        }
+    }
+
+    platform::ScopedVirtualClock clock;
+    auto profile = platform::DeviceProfile::tablet();
+    profile.orientation = platform::Orientation::LandscapeLeft;
+    platform::DeviceProfile::setCurrent(profile);
+    platform::ScopedAssertionRecorder asserts;
+
+    for (const auto& info : games) {
+        GameReport report;
+        report.number = info.number;
+        report.className = info.className;
+        for (int d = 0; d < options.deals; ++d) {
+            std::uint64_t seed = options.firstSeed + static_cast<std::uint64_t>(d);
+            platform::ShuffleSource::shared().seed(seed);
+            platform::RandomSource::shared().seed(static_cast<std::uint32_t>(seed));
+            setCardMoveAnimating(false);
+            setRestoredBoardInvalid(false);
+            SetBoardHeight(768);
+            auto root = platform::Layer::make();
+            auto table = VUZLayer::make();
+            table->setFrame({0, 0, 1024, 768});
+            root->addSublayer(table);
+            auto game = std::dynamic_pointer_cast<CardGame>(GameRegistry::create(info.className));
+            if (!game) {
+                report.faults.push_back("no rule class " + info.className);
+                ++report.inconsistentBoards;
+                break;
+            }
+            game->initNewGameWithTable(table);
+            if (auto turn = game->currentTurn())
+                turn->captureBoardState();
+            ++report.deals;
+            DealPlayer(game, seed, options.maxMoves, report, asserts).play();
+            if (options.verbose)
+                std::printf("  %s seed %llu: %s\n", info.className.c_str(),
+                            static_cast<unsigned long long>(seed), game->winner() ? "won" : "lost");
+            game->stopGame();
+            CancelCardFlight();
+            clock.advance(2);
+            BitHolder::resetForNewUndos();
+            table->removeFromSuperlayer();
+        }
+        reports.push_back(report);
+    }
+    platform::DeviceProfile::reset();
+    return reports;
+}
+
+std::string formatReport(const GameReport& r) {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "game %2d %-22s deals %4d won %4d moves %7ld illegal %d asserts %d inconsistent %d "
+                  "undetected-wins %d",
+                  r.number, r.className.c_str(), r.deals, r.won, r.moves, r.illegalMoves, r.assertions,
+                  r.inconsistentBoards, r.undetectedWins);
+    std::string out = line;
+    for (auto& f : r.faults)
+        out += "\n    " + f;
+    return out;
+}
