@@ -722,17 +722,16 @@ void Tth::analyse(const BettingState& b, int seat, const HoleRecord& hole) {
                     setDraw1(s < 2 ? 33 : 34, straightOuts(k), probability);
                 }
             }
-            if (!f.sfDrawKind && f.flushDrawKind)
+            if (f.flushDrawKind)
                 setDraw2(f.flushDrawNut ? 5 : 6, 9, 1.0);
         } else {
             if (f.sfDrawKind) {
                 setDraw1(3, 15, 1.0);
-            } else {
-                if (k >= 4 && k <= 7)
-                    setDraw1(1, 8, qualityFactor(k));
-                if (f.flushDrawKind)
-                    setDraw2(f.flushDrawNut ? 2 : 1, 9, 1.0);
+            } else if (k >= 4 && k <= 7) {
+                setDraw1(1, 8, qualityFactor(k));
             }
+            if (f.flushDrawKind)
+                setDraw2(f.flushDrawNut ? 2 : 1, 9, 1.0);
         }
     }
     switch (a.boardKind) {

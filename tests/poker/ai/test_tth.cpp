@@ -175,6 +175,7 @@ TEST(PokerAiTth, ClassifiesBoardsDrawsAndMadeHands) {
         {"9h", "8h", {"7h", "6c", "2h"}, 0, 22, 3, 7, 14},      // two-hole straight draw + flush draw
         {"Ah", "Kd", {"9c", "9s", "2d"}, 1, 9, 0, 0, 0},        // only the board pair, two big cards
         {"9h", "Kd", {"9c", "9s", "2d"}, 1, 24, 0, 0, 0},       // trips, kicker above T5 = 0
+        {"Ah", "5h", {"9h", "9c", "2h"}, 1, 11, 2, 0, 5},       // nut flush draw on a paired board
         {"Ah", "Kd", {"9c", "9s", "2d", "2s"}, 2, 4, 0, 0, 0},  // ace-king on two board pairs
         {"Ah", "Kd", {"9c", "9s", "9d"}, 3, 4, 0, 0, 0},
         {"Ah", "Kd", {"9c", "9s", "9d", "9h", "2c"}, 4, 0, 0, 0, 0},   // four of a kind on the board
