@@ -355,7 +355,10 @@ bool generateSounds(const std::filesystem::path& out) {
     for (const SoundDef& d : sounds()) {
         Synth s(seed++);
         d.make(s);
-        ok = s.write(out / d.file) && ok;
+        // Square-wave buzzers sound far louder than their peak says; bring them in line.
+        const bool buzzer = d.file == "alarm.wav" || d.file == "time_out.wav" || d.file == "negative.wav" ||
+                            d.file == "out_of_time.wav";
+        ok = s.write(out / d.file, buzzer ? 0.4 : 0.85) && ok;
     }
     return ok;
 }
