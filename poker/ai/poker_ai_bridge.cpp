@@ -8,7 +8,6 @@
 #include "poker/ai/tth_hole.h"
 #include "poker/ai/tth_params.h"
 
-using mapoker::CheckFailure;
 using mapoker::HoldemTable;
 
 vlsPokerAI::vlsPokerAI(const mapoker::PokerTableLink* link, std::uint64_t seed)
