@@ -3,6 +3,7 @@
 // 100 hands. Each deal is played twice with the seats swapped, which cancels most card luck.
 //   poker_sim [--hands N] [--seed S] [--sets DIR]     measure the sets in DIR
 //   poker_sim --matrix [--hands N] [--sets DIR]       every set against every other
+//   poker_sim --ring [--hands N] [--sets DIR]         all sets together at one 7-seat table
 //   poker_sim --write-sets DIR                        write the generated sets 2..8 into DIR
 #include <cmath>
 #include <cstdio>
@@ -102,6 +103,44 @@ Result match(const Contender& a, const Contender& b, int deals, std::uint64_t se
     return {mean * 100, std::sqrt(var / deals) * 100};
 }
 
+// All seven sets at one 7-seat table; seats rotate every hand so each set sits everywhere.
+// Returns each set's big blinds per 100 hands.
+std::vector<double> ring(const std::vector<Contender>& sets, int hands, std::uint64_t seed) {
+    const int n = static_cast<int>(sets.size());
+    std::vector<double> won(n, 0.0);
+    for (int h = 0; h < hands; ++h) {
+        RandomSource random(seed * 104729 + static_cast<std::uint64_t>(h));
+        HoldemTable table(n, random);
+        const int shift = h % n;
+        for (int s = 0; s < n; ++s)
+            table.addPlayer(sets[(s + shift) % n].make(), 1000);
+        table.setDealer((h / n) % n);
+        table.doPreflop();
+        table.finishPreflop();
+        if (!table.handEnded()) {
+            table.dealFlop();
+            table.finishFlop();
+        }
+        if (!table.handEnded()) {
+            table.dealTurn();
+            table.playStage(5);
+            table.finishTurn();
+        }
+        if (!table.handEnded()) {
+            table.dealRiver();
+            table.playStage(7);
+            table.finishTurn();
+        }
+        if (!table.handEnded())
+            table.runShowdown();
+        for (int s = 0; s < n; ++s)
+            won[(s + shift) % n] += table.chips(s) - 1000;
+    }
+    for (double& w : won)
+        w = w / 10.0 / hands * 100.0;
+    return won;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +149,7 @@ int main(int argc, char** argv) {
     std::string setsDir = POKER_SIM_DEFAULT_SETS;
     std::string writeDir;
     bool matrix = false;
+    bool ringMode = false;
     std::vector<double> skills, preflopSkills;  // tuning overrides for --write-sets, one per entry 2..8
     auto parseList = [](const std::string& text) {
         std::vector<double> out;
@@ -140,6 +180,8 @@ int main(int argc, char** argv) {
             skills = parseList(value());
         } else if (arg == "--preflop-skills") {
             preflopSkills = parseList(value());
+        } else if (arg == "--ring") {
+            ringMode = true;
         } else if (arg == "--matrix") {
             matrix = true;
         } else if (arg == "--write-sets") {
@@ -190,6 +232,13 @@ int main(int argc, char** argv) {
     Contender station{"calling station", [] { return std::make_unique<CallingStation>(); }};
     Contender randomPlayer{"random", [] { return std::make_unique<RandomPlayer>(); }};
 
+    if (ringMode) {
+        auto won = ring(levels, deals * 4, seed);
+        std::printf("| set | bb/100 at a 7-seat table of all sets |\n|---|---|\n");
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            std::printf("| %s | %+.1f |\n", levels[i].name.c_str(), won[i]);
+        return 0;
+    }
     if (matrix) {
         // Every set against every other: the row set's winnings.
         std::printf("| row vs column |");
