@@ -34,7 +34,9 @@ bool writeContactSheet(const std::filesystem::path& bundle, const std::filesyste
         "feltboard.jpg",      "background_01.jpg", "nighthawks.jpg", "ocean1080.jpg", "summersky1080.jpg",
         "sunflowers1080.jpg", "moon.png",          "water.jpg",      "fireflies.jpg", "holidays.jpg"};
     constexpr double kThumbW = 264, kThumbH = 148.5;
-    const double wallTop = kMargin + rows.size() * kCellH + kMargin;
+    // A row of avatars over their rays, as the seat records compose them, and some chips.
+    const double pokerTop = kMargin + rows.size() * kCellH;
+    const double wallTop = pokerTop + 90 + kMargin;
     const int height = static_cast<int>(wallTop + ((walls.size() + 3) / 4) * (kThumbH + 8) + kMargin);
     auto ctx = makeCanvas(width, height);
     fillRadial(*ctx, {0, 0, double(width), double(height)}, {width / 2.0, height / 3.0}, height * 0.8,
@@ -56,6 +58,31 @@ bool writeContactSheet(const std::filesystem::path& bundle, const std::filesyste
             }
             ctx->drawImage(*img, cell);
         }
+    }
+    for (int i = 0; i < 13; ++i) {
+        const Rect cell{kMargin + i * kCellW + 2, pokerTop + 4, 80, 80};
+        const bool isAvatar = i < 7;
+        const std::string name =
+            isAvatar
+                ? (i == 6 ? std::string("ip_default2.png") : "vl" + std::to_string(i * 2 + 1) + ".png")
+                : std::vector<std::string>{"ip_chip_5.png",     "ip_chip_100.png",  "ip_chip_1000.png",
+                                           "ip_chip_50000.png", "ip_chip_500k.png", "ip_chip_1m.png"}[i - 7];
+        auto img = platform::Image::load((bundle / name).string());
+        if (!img) {
+            std::fprintf(stderr, "resgen: contact sheet misses %s\n", name.c_str());
+            ok = false;
+            continue;
+        }
+        ctx->save();
+        if (isAvatar) {
+            ctx->clipToPath(Path::roundedRect(cell, 12));
+            if (auto rays = platform::Image::load(
+                    (bundle / ("ip_rays" + std::to_string(i % 4 + 1) + ".png")).string())) {
+                ctx->drawImage(*rays, cell);
+            }
+        }
+        ctx->drawImage(*img, cell);
+        ctx->restore();
     }
     for (size_t i = 0; i < walls.size(); ++i) {
         const Rect cell{kMargin + (i % 4) * (kThumbW + 8), wallTop + (i / 4) * (kThumbH + 8), kThumbW,

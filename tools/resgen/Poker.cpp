@@ -110,26 +110,24 @@ bool tableChoice(const std::filesystem::path& file, int n) {
     return save(*ctx, file);
 }
 
-// A head-and-shoulders portrait, varied by the seed: skin, hair, clothes, glasses, beard.
+// A head-and-shoulders portrait on a clear background, varied by the seed: skin, hair,
+// clothes, glasses, beard.
 bool avatar(const std::filesystem::path& file, uint64_t seed, bool silhouette) {
     auto ctx = makeCanvas(256, 256);
     Rng rng(seed);
-    const Rect all{0, 0, 256, 256};
-    if (silhouette) {
-        fillLinear(*ctx, all, Color::rgba(0.62, 0.66, 0.72), Color::rgba(0.42, 0.46, 0.52));
-    } else {
-        const double hue = rng.uniform();
-        fillRadial(*ctx, all, {128, 100}, 200, hsv(hue, 0.25, 0.95), hsv(hue, 0.55, 0.65));
-    }
+    // The background stays clear: the seat record draws the picture over one of the rays
+    // pictures, which must show around the head.
+    if (!silhouette)
+        rng.next();
     const Color skins[] = {Color::rgba(0.98, 0.84, 0.72), Color::rgba(0.90, 0.72, 0.56),
                            Color::rgba(0.76, 0.55, 0.38), Color::rgba(0.55, 0.36, 0.22),
                            Color::rgba(0.40, 0.26, 0.16)};
     const Color hairs[] = {Color::rgba(0.12, 0.08, 0.05), Color::rgba(0.40, 0.24, 0.10),
                            Color::rgba(0.85, 0.68, 0.30), Color::rgba(0.60, 0.20, 0.08),
                            Color::rgba(0.75, 0.75, 0.75), Color::rgba(0.20, 0.20, 0.22)};
-    const Color skin = silhouette ? Color::rgba(0.85, 0.87, 0.90) : skins[rng.intIn(0, 4)];
-    const Color hair = silhouette ? Color::rgba(0.85, 0.87, 0.90) : hairs[rng.intIn(0, 5)];
-    const Color shirt = silhouette ? Color::rgba(0.85, 0.87, 0.90) : hsv(rng.uniform(), 0.6, 0.7);
+    const Color skin = silhouette ? Color::rgba(0.80, 0.83, 0.88) : skins[rng.intIn(0, 4)];
+    const Color hair = silhouette ? Color::rgba(0.80, 0.83, 0.88) : hairs[rng.intIn(0, 5)];
+    const Color shirt = silhouette ? Color::rgba(0.80, 0.83, 0.88) : hsv(rng.uniform(), 0.6, 0.7);
     const int hairStyle = silhouette ? 0 : rng.intIn(0, 3);
     // Shoulders.
     ctx->setFillColor(shirt);
