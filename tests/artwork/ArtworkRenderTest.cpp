@@ -166,7 +166,10 @@ TEST_F(ArtworkRender, PixelProbes) {
         // challenge: grey group at 0.6; gold inset under its highlight at 0.2
         {"drawChallengeMenu_0WithFrame", 96.16, 28.81, {0.902, 0.902, 0.902, 0.6}},
         {"drawChallengeMenu_3WithFrame", 95.5, 28.5, {0.993, 0.72, 0.055, 1}, 0.06},
+        {"drawChallengeMenu_1WithFrame", 53.86, 39.4, {0.975, 0.703, 0.054, 1}, 0.06},
+        {"drawChallengeMenu_2WithFrame", 136.67, 37.86, {0.902, 0.902, 0.902, 0.6}},
         {"drawMenuShuffleWithFrame", 95, 30, clear},
+        {"drawMenuShuffleWithFrame", 113.5, 28.5, {1, 0.6, 0.04, 1}, 0.05},
         {"drawMenuRebuyInWithFrame", 95, 12, StyleKitMenu::autoMoveBlue()},
         {"drawMenuRebuyInWithFrame", 95, 50, StyleKitMenu::redealGreen()},
         {"drawMenuAlertWithFrame", 80, 50, StyleKitMenu::bulbRColor()},
