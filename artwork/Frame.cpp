@@ -1,8 +1,7 @@
 #include "artwork/Frame.h"
 
 #include <cmath>
-#include <mutex>
-#include <set>
+#include <map>
 #include <string>
 
 #include "platform/foundation/Assert.h"
@@ -72,19 +71,30 @@ StyleKitMenu::ImageProvider& imageProvider() {
     return provider;
 }
 
+// Pictures decoded from the bundle, by name, as the platform's named-image lookup keeps them: a
+// button redrawn after every turn must not decode its picture again. Misses are kept too, so a
+// missing picture is looked for and reported once.
+std::map<std::string, platform::Image, std::less<>>& bundleImages() {
+    static std::map<std::string, platform::Image, std::less<>> images;
+    return images;
+}
+
 platform::Image bundleImage(std::string_view name) {
+    auto& cache = bundleImages();
+    if (auto it = cache.find(name); it != cache.end()) {
+        return it->second;
+    }
+    platform::Image image;
     if (auto path = platform::Paths::shared().existingResource(name)) {
         if (auto img = platform::Image::load(path->string())) {
-            return *img;
+            image = *img;
         }
     }
-    // A missing picture leaves its place empty; say so once per name.
-    static std::set<std::string, std::less<>> reported;
-    if (reported.find(name) == reported.end()) {
-        reported.emplace(name);
+    if (image.isNull()) {
         platform::logLine("artwork", "missing picture \"%.*s\"", static_cast<int>(name.size()), name.data());
     }
-    return {};
+    cache.emplace(std::string(name), image);
+    return image;
 }
 
 }  // namespace

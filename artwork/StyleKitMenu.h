@@ -47,7 +47,8 @@ class StyleKitMenu {
     static const platform::Color& darkGray();
 
     // --- Resource pictures drawn by name. The default looks the name up in the application
-    // bundle; tests and tools may install their own. A null image leaves its place empty.
+    // bundle (decoded once per name); tests and tools may install their own, which also forgets
+    // the decoded pictures. A null image leaves its place empty.
     using ImageProvider = std::function<platform::Image(std::string_view name)>;
     static void setImageProvider(ImageProvider provider);  // empty restores the default
     static platform::Image imageNamed(std::string_view name);

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "ArtworkTestSupport.h"
 #include "artwork/ArtworkCatalog.h"
 #include "artwork/Frame.h"
 #include "artwork/StyleKitMenu.h"
+#include "platform/foundation/Paths.h"
 
 namespace {
 
@@ -249,6 +252,28 @@ TEST_F(ArtworkRender, PictureIsDrawnUprightAtHalfSizeAndCutToItsRect) {
     EXPECT_TRUE(near(c.at(40, 108), {0, 0, 1, 1}));
     // Cut at its rect (x 10 + 0.48 * 312 = 159.76): beyond it no picture.
     EXPECT_TRUE(near(c.at(163, 108), kClear));
+}
+
+TEST(ArtworkPictures, DefaultLookupFindsBundlePicturesByName) {
+    char dirTemplate[] = "/tmp/artwork-bundle-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::filesystem::path dir = dirTemplate;
+    std::vector<uint32_t> green(10 * 10, 0xFF00FF00u);
+    ASSERT_TRUE(platform::Image::fromARGB32(10, 10, green.data())->writePNG((dir / "ca_icon.png").string()));
+    platform::Paths::shared().setBundleDir(dir);
+    M::setImageProvider(nullptr);
+
+    EXPECT_FALSE(M::imageNamed("ca_icon.png").isNull());
+    EXPECT_TRUE(M::imageNamed("no_such_picture.png").isNull());
+    EXPECT_TRUE(M::imageNamed("../escape.png").isNull()) << "names stay inside the bundle";
+    Canvas c(480, 56, 2);
+    c.draw([] { M::drawGameBannerWithBannerText(std::nullopt); });
+    EXPECT_TRUE(near(c.at(10, 9), {0, 1, 0, 1})) << "icon at its own size from (6, 5)";
+    EXPECT_FALSE(near(c.at(17, 9), {0, 1, 0, 1})) << "10 points wide, no scaling";
+
+    platform::Paths::reset();
+    M::setImageProvider(nullptr);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
