@@ -1,0 +1,239 @@
+#include "rules/Golf.h"
+
+#include <cmath>
+
+#include "platform/foundation/DeviceProfile.h"
+#include "rules/SolitaireRules.h"
+
+// ---- Golf and Golf Around Corner -------------------------------------------------------------
+
+void Golf::setUpBoard() {
+    auto l = beginLayout(7, 0);
+    const double a = l.a;
+    double y0 = std::floor(l.BH - l.h);
+    if (!platform::DeviceProfile::current().isTablet()) {
+        float y = static_cast<float>(y0);
+        y0 = IsBoardPortrait() ? std::floor(y - static_cast<float>(l.h))
+                               : std::floor(y - 0.05f * static_cast<float>(l.h));
+    }
+    deck_ = makeStock(PlayingCard::cardClass(), 1, {std::floor(l.W / 2) - l.w / 2, y0});
+    table_->addSublayer(deck_);
+    setHolderImage(deck_, "felt_0.png");
+    sink_ = makeDeckAt({std::floor(l.W / 2) - l.w / 2 + a, y0}, HolderTagWaste);
+
+    double u = l.H - 1.5 * l.h - (a - l.w);
+    double v = std::min(std::floor((u - l.h) / 6), 0.4 * l.h);
+    double y1 = std::floor(l.BH - (1.5 * l.h + u));
+    columns_.clear();
+    for (int i = 0; i < 7; ++i) {
+        auto column = makePile({std::floor((a - l.w) / 2) + i * a, y1, l.w, u}, v, HolderTagTableau, false);
+        for (int k = 0; k < 5; ++k) {
+            if (auto card = deck_->removeTopCard()) {
+                card->setFaceUp(true);
+                column->addBit(card);
+            }
+        }
+        columns_.push_back(column);
+    }
+    dealFirstDiscard();
+}
+
+void Golf::makeStockAndPile(double stockX, double pileX, double y) {
+    deck_ = makeStock(PlayingCard::cardClass(), 1, {stockX, y});
+    deck_->setGameTag(99);
+    table_->addSublayer(deck_);
+    setHolderImage(deck_, "felt_0.png");
+    sink_ = makeDeckAt({pileX, y}, HolderTagWaste);
+    sink_->setGameTag(99);
+}
+
+void Golf::dealFirstDiscard() {
+    if (auto card = deck_->removeTopCard()) {
+        card->setFaceUp(true);
+        sink_->addCard(card);
+    }
+    multiply_ = 1;
+}
+
+bool Golf::canBitMoveFrom(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src) {
+    if (cardMoveAnimating() || !bit)
+        return false;
+    if (isRun(bit) && runCards(bit).size() > 1)
+        return false;
+    return !(src && src == sink_);
+}
+
+bool Golf::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                            const std::shared_ptr<BitHolder>& dst) {
+    if (cardMoveAnimating() || !dst || !src)
+        return false;
+    if (src == deck_ || dst == deck_ || dst != sink_ || isRun(bit))
+        return false;
+    auto card = playingCard(bit);
+    auto top = topPlayingCard(sink_);
+    if (!card || !top)
+        return false;
+    int t = top->rank(), m = card->rank();
+    if ((t == 13 && m == 1) || (t == 1 && m == 13))
+        return allowTurnAroundCorner();
+    if (t == 13 && !allowTurnAroundCorner())
+        return false;
+    return t - m == 1 || t - m == -1;
+}
+
+void Golf::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                          const std::shared_ptr<BitHolder>& dst) {
+    SolitaireGame::bitMovedFromTo(bit, src, dst);
+    ++multiply_;
+}
+
+bool Golf::clickedBit(const std::shared_ptr<Bit>& bit) {
+    if (cardMoveAnimating())
+        return false;
+    auto card = playingCard(bit);
+    if (!card)
+        return false;
+    auto src = sourceOf(card);
+    if (src && src == deck_) {
+        for (int i = 0; i < turnOverCardCount(); ++i) {
+            if (auto top = deck_->removeTopCard()) {
+                sink_->addCard(top);
+                top->setFaceUpPretty(true);
+                multiply_ = 1;
+            }
+        }
+        deckDeal();
+        endTurn();
+        return true;
+    }
+    if (!src || src == sink_)
+        return false;
+    if (canBitMoveFrom(card, src) && canBitMoveFromTo(card, src, sink_))
+        playCard(card, src, sink_);
+    return true;
+}
+
+std::shared_ptr<Player> Golf::checkForWinner() {
+    return cardCount(sink_) + cardCount(deck_) == 52 ? currentPlayer() : nullptr;
+}
+
+void Golf::undoActionFinished() {
+    multiply_ = 1;
+}
+
+// ---- Slot layouts ----------------------------------------------------------------------------
+
+bool GolfSlotGame::canBitMoveFrom(const std::shared_ptr<Bit>&, const std::shared_ptr<BitHolder>& src) {
+    if (cardMoveAnimating())
+        return false;
+    auto deck = std::dynamic_pointer_cast<Deck>(src);
+    if (!deck || deck->gameTag() < 0)
+        return false;
+    if (deck == sink_)
+        return false;
+    auto [left, right] = coveringSlots(static_cast<int>(deck->gameTag()));
+    if (left < 0)
+        return true;
+    return cardCount(pyramid_[static_cast<size_t>(left)]) == 0 &&
+           cardCount(pyramid_[static_cast<size_t>(right)]) == 0;
+}
+
+void GolfSlotGame::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                                  const std::shared_ptr<BitHolder>& dst) {
+    if (src && src->gameTag() >= 0 && src->gameTag() != 99 && cardCount(src) == 0)
+        src->setHidden(true);
+    Golf::bitMovedFromTo(bit, src, dst);
+}
+
+void GolfSlotGame::undoActionFinished() {
+    for (auto& slot : pyramid_)
+        slot->setHidden(cardCount(slot) == 0);
+}
+
+void TriPeaks::setUpBoard() {
+    auto l = beginLayout(10, 0);
+    const double a = l.a;
+    double y0 = std::floor(l.BH - 1.1 * l.h);
+    if (IsBoardPortrait())
+        y0 -= l.h;
+    makeStockAndPile(std::floor(l.W / 2) - l.w / 2, std::floor(l.W / 2) - l.w / 2 + a, y0);
+    pyramid_.clear();
+    // Running position numbers skipped in the first two rows (the gaps between the peaks).
+    constexpr unsigned kSkipped = 0x1236;
+    int position = 0;
+    for (int r = 0; r < 4; ++r) {
+        for (int k = 0; k <= r + 6; ++k, ++position) {
+            if (position < 32 && (kSkipped >> position) & 1u)
+                continue;
+            double x = std::floor(l.W / 2 - a * (r + 6) / 2) + k * a;
+            double y = std::floor(l.BH - l.H + 0.4 * l.h * (r + 2));
+            auto slot = makeDeckAt({x, y}, HolderTagTableau);
+            slot->setBackgroundColor(std::nullopt);
+            slot->setGameTag(static_cast<std::int64_t>(pyramid_.size()));
+            if (auto card = deck_->removeTopCard()) {
+                card->setFaceUp(true);
+                slot->addCard(card);
+            }
+            pyramid_.push_back(slot);
+        }
+    }
+    dealFirstDiscard();
+}
+
+std::pair<int, int> TriPeaks::coveringSlots(int slot) const {
+    static const int kCover[18][2] = {{3, 4},   {5, 6},   {7, 8},   {9, 10},  {10, 11}, {12, 13},
+                                      {13, 14}, {15, 16}, {16, 17}, {18, 19}, {19, 20}, {20, 21},
+                                      {21, 22}, {22, 23}, {23, 24}, {24, 25}, {25, 26}, {26, 27}};
+    if (slot < 0 || slot > 17)
+        return {-1, -1};
+    return {kCover[slot][0], kCover[slot][1]};
+}
+
+void PyramidGolf::setUpBoard() {
+    double e = iOS();
+    auto l = beginLayout(8 + e, e);
+    const double a = l.a;
+    double y0 = std::floor(l.BH - l.H + l.h / 2 + (a - l.w));
+    double x0 = l.w / 2 + std::floor((a - l.w) / 2);
+    makeStockAndPile(mirrored(x0), mirrored(x0 + a), y0);
+    redeals_ = 0;
+    pyramid_.clear();
+    for (int r = 0; r < 7; ++r) {
+        for (int k = 0; k <= r; ++k) {
+            double x = std::floor(l.W / 2 - a * r / 2) + k * a;
+            double y = std::floor(l.BH - l.H + l.h / 2 + (a - l.w) + 0.45 * l.h * r);
+            auto slot = makeDeckAt({x, y}, HolderTagTableau);
+            slot->setBackgroundColor(std::nullopt);
+            slot->setGameTag(static_cast<std::int64_t>(pyramid_.size()));
+            if (auto card = deck_->removeTopCard()) {
+                card->setFaceUp(true);
+                slot->addCard(card);
+            }
+            pyramid_.push_back(slot);
+        }
+    }
+    dealFirstDiscard();
+}
+
+std::pair<int, int> PyramidGolf::coveringSlots(int slot) const {
+    if (slot < 0 || slot > 20)
+        return {-1, -1};
+    int row = 0, first = 0;
+    while (first + row + 1 <= slot) {
+        first += row + 1;
+        ++row;
+    }
+    return {slot + row + 1, slot + row + 2};
+}
+
+void PyramidGolf::undoActionFinished() {
+    setStockFelt(deck_, redeals_);
+    GolfSlotGame::undoActionFinished();
+}
+
+void registerGolfFamily() {
+    addSolitaireGame<TriPeaks>(16, "TriPeaks", "Tri Peaks Solitaire");
+    addSolitaireGame<Golf>(17, "Golf", "Golf");
+    addSolitaireGame<GolfAround>(18, "GolfAround", "Golf Around Corner");
+    addSolitaireGame<PyramidGolf>(39, "PyramidGolf", "Pyramid Golf");
+}

@@ -1,0 +1,133 @@
+#include "rules/LevelFile.h"
+
+#include <tinyxml2.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+std::optional<platform::Point> ParsePointString(std::string_view text) {
+    std::string s(text);
+    auto open = s.find('{');
+    auto comma = s.find(',');
+    auto close = s.find('}');
+    if (open == std::string::npos || comma == std::string::npos || close == std::string::npos ||
+        !(open < comma && comma < close))
+        return std::nullopt;
+    for (size_t i = 0; i < s.size(); ++i)
+        if ((i < open || i > close) && s[i] != ' ' && s[i] != '\t' && s[i] != '\n' && s[i] != '\r')
+            return std::nullopt;
+    auto number = [](const std::string& part, double* out) {
+        const char* begin = part.c_str();
+        char* end = nullptr;
+        *out = std::strtod(begin, &end);
+        if (end == begin)
+            return false;
+        while (*end == ' ' || *end == '\t')
+            ++end;
+        return *end == '\0' && std::isfinite(*out);
+    };
+    platform::Point p;
+    if (!number(s.substr(open + 1, comma - open - 1), &p.x) ||
+        !number(s.substr(comma + 1, close - comma - 1), &p.y))
+        return std::nullopt;
+    return p;
+}
+
+namespace {
+bool failLevel(std::string* error, std::string reason) {
+    if (error)
+        *error = std::move(reason);
+    return false;
+}
+
+// Walks start tags in document order, keeping the current size and the open-piece flag.
+// open: 0 no piece, 1 a piece opened by "object", 2 that piece has its position.
+bool readLevelElements(const tinyxml2::XMLElement* element, LevelFile& level, platform::Size& size, int& open,
+                       std::string* error) {
+    for (; element; element = element->NextSiblingElement()) {
+        std::string_view name = element->Name();
+        auto colon = name.rfind(':');
+        if (colon != std::string_view::npos)
+            name = name.substr(colon + 1);
+        const char* value = element->Attribute("value");
+        if (name == "Size") {
+            auto p = value ? ParsePointString(value) : std::nullopt;
+            if (!p || p->x <= 0 || p->y <= 0)
+                return failLevel(error, std::string("bad Size value '") + (value ? value : "") + "'");
+            size = {p->x, p->y};
+        } else if (name == "object") {
+            open = 1;
+        } else if (name == "Position" && open == 1) {
+            auto p = value ? ParsePointString(value) : std::nullopt;
+            if (!p)
+                return failLevel(error, std::string("bad Position value '") + (value ? value : "") + "'");
+            if (static_cast<int>(level.pieces.size()) >= LevelFile::kMaxPieces)
+                return failLevel(error, "more than 64 pieces");
+            level.pieces.push_back({*p, size});
+            open = 2;
+        } else if (name == "Sprite" && open == 2) {
+            int n = static_cast<int>(level.pieces.size()) - 1;
+            std::string_view sprite = value ? value : "";
+            if (sprite == "14.png")
+                level.keyHighs.push_back(n);
+            else if (sprite == "27.png")
+                level.keyDowns.push_back(n);
+            open = 0;
+        }
+        if (!readLevelElements(element->FirstChildElement(), level, size, open, error))
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::optional<LevelFile> LevelFile::parse(std::string_view xml, std::string* error) {
+    tinyxml2::XMLDocument doc;
+    if (doc.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) {
+        failLevel(error, std::string("Error on XML Parse: ") + (doc.ErrorStr() ? doc.ErrorStr() : "unknown"));
+        return std::nullopt;
+    }
+    LevelFile level;
+    platform::Size size;
+    int open = 0;
+    if (!readLevelElements(doc.FirstChildElement(), level, size, open, error))
+        return std::nullopt;
+    // A piece opened by its Position but never closed by a Sprite still counts: the Sprite
+    // only names its key role.
+    if (level.pieces.empty()) {
+        failLevel(error, "the level has no pieces");
+        return std::nullopt;
+    }
+    for (auto* keys : {&level.keyHighs, &level.keyDowns}) {
+        if (!keys->empty() && static_cast<int>(keys->size()) < kMinKeys) {
+            failLevel(error, "a key list has fewer than three pieces");
+            return std::nullopt;
+        }
+    }
+    return level;
+}
+
+std::optional<LevelFile> LevelFile::load(const std::filesystem::path& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        failLevel(error, "cannot read " + path.string());
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string xml = text.str();
+    if (xml.empty()) {
+        failLevel(error, path.string() + " is empty");
+        return std::nullopt;
+    }
+    return parse(xml, error);
+}
+
+std::string LevelFile::resourceName(int level) {
+    char name[32];
+    std::snprintf(name, sizeof name, "level_%02d", level + 1);
+    return name;
+}

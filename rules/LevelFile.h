@@ -1,0 +1,39 @@
+// The level files of the timed level games ("level_%02d.xml"): pieces of a layout in the
+// 1024 x 768 design space and the pieces that may carry key cards. Read with tinyxml2; a
+// file that is missing, malformed, empty or over the limits is refused with a reason.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/graphics/Geometry.h"
+
+struct LevelPiece {
+    platform::Point origin;  // top-left corner in the design space
+    platform::Size size;     // a piece wider than high lies turned a quarter turn
+    bool rotated() const { return size.width > size.height; }
+    platform::Point centre() const { return {origin.x + size.width / 2, origin.y + size.height / 2}; }
+};
+
+struct LevelFile {
+    static constexpr int kMaxPieces = 64;
+    static constexpr int kMinKeys = 3;
+
+    std::vector<LevelPiece> pieces;
+    std::vector<int> keyHighs;  // pieces drawn with "14.png"
+    std::vector<int> keyDowns;  // pieces drawn with "27.png"
+
+    // Reads a level from XML text: Size, object, Position and Sprite elements in document
+    // order. Answers nothing (and a reason in *error) for malformed XML, a bad point string,
+    // no pieces, more than kMaxPieces pieces, or a key list of one or two entries.
+    static std::optional<LevelFile> parse(std::string_view xml, std::string* error = nullptr);
+    static std::optional<LevelFile> load(const std::filesystem::path& path, std::string* error = nullptr);
+    // The resource name of a level: level L is read from "level_%02d" with L + 1.
+    static std::string resourceName(int level);
+};
+
+// "{x, y}" (spaces allowed); nothing when the text is not two finite numbers in braces.
+std::optional<platform::Point> ParsePointString(std::string_view text);

@@ -1,0 +1,7 @@
+# Tests of the later rule families: Pyramid, Golf, Gaps, Memory, Accordion, the timed level
+# games, Forty Thieves and Beleaguered Castle.
+velmora_test(rules_part2_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_part2_deals.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_pyramid_golf.cpp
+  LIBS rules)
