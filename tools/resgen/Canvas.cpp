@@ -206,6 +206,13 @@ Path starPath(Point c, double outer, double inner, int points, double rotation) 
     return p;
 }
 
+std::string numbered(std::string_view prefix, int n, std::string_view suffix) {
+    std::string s(prefix);
+    s.append(std::to_string(n));
+    s.append(suffix);
+    return s;
+}
+
 bool saveImage(const platform::Image& image, const std::filesystem::path& path) {
     // Build outputs need no fsync or rename: a failed build step is rerun as a whole.
     const std::vector<uint8_t> bytes = path.extension() == ".jpg" ? image.encodeJPEG(0.9) : image.encodePNG();

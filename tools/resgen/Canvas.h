@@ -65,6 +65,10 @@ void fillRadial(GraphicsContext& ctx, const Rect& r, Point center, double radius
 // A five-pointed star (or n-pointed with `points`).
 Path starPath(Point center, double outer, double inner, int points = 5, double rotation = 0);
 
+// prefix + n + suffix ("felt_" 3 ".png"). Built by appending: gcc 12 at -O3 warns falsely
+// (-Wrestrict) on chains of string operator+.
+std::string numbered(std::string_view prefix, int n, std::string_view suffix);
+
 // Writes PNG or JPEG by the file's extension; false with a message on failure.
 bool save(const GraphicsContext& ctx, const std::filesystem::path& path);
 bool saveImage(const platform::Image& image, const std::filesystem::path& path);

@@ -347,7 +347,7 @@ bool generateCardStyle(const std::string& prefix, const std::filesystem::path& o
     const CardStyle st = styleFor(prefix);
     bool ok = true;
     for (int serial = 1; serial <= 52; ++serial) {
-        ok = drawFace(st, serial, out / (prefix + std::to_string(serial) + ".png")) && ok;
+        ok = drawFace(st, serial, out / numbered(prefix, serial, ".png")) && ok;
     }
     return ok;
 }

@@ -16,7 +16,7 @@ bool writeContactSheet(const std::filesystem::path& bundle, const std::filesyste
         for (int suit = 0; suit < 4; ++suit) {
             std::vector<std::string> row;
             for (int rank = 1; rank <= 13; ++rank)
-                row.push_back(prefix + std::to_string(suit * 13 + rank) + ".png");
+                row.push_back(numbered(prefix, suit * 13 + rank, ".png"));
             rows.push_back(row);
         }
     }
@@ -25,7 +25,7 @@ bool writeContactSheet(const std::filesystem::path& bundle, const std::filesyste
                     "felt_0.png"});
     std::vector<std::string> felts;
     for (int n = 1; n <= 10; ++n)
-        felts.push_back("felt_" + std::to_string(n) + ".png");
+        felts.push_back(numbered("felt_", n, ".png"));
     rows.push_back(felts);
 
     const int width = static_cast<int>(2 * kMargin + 13 * kCellW);
@@ -64,7 +64,7 @@ bool writeContactSheet(const std::filesystem::path& bundle, const std::filesyste
         const bool isAvatar = i < 7;
         const std::string name =
             isAvatar
-                ? (i == 6 ? std::string("ip_default2.png") : "vl" + std::to_string(i * 2 + 1) + ".png")
+                ? (i == 6 ? std::string("ip_default2.png") : numbered("vl", i * 2 + 1, ".png"))
                 : std::vector<std::string>{"ip_chip_5.png",     "ip_chip_100.png",  "ip_chip_1000.png",
                                            "ip_chip_50000.png", "ip_chip_500k.png", "ip_chip_1m.png"}[i - 7];
         auto img = platform::Image::load((bundle / name).string());
@@ -76,8 +76,8 @@ bool writeContactSheet(const std::filesystem::path& bundle, const std::filesyste
         ctx->save();
         if (isAvatar) {
             ctx->clipToPath(Path::roundedRect(cell, 12));
-            if (auto rays = platform::Image::load(
-                    (bundle / ("ip_rays" + std::to_string(i % 4 + 1) + ".png")).string())) {
+            if (auto rays =
+                    platform::Image::load((bundle / (numbered("ip_rays", i % 4 + 1, ".png"))).string())) {
                 ctx->drawImage(*rays, cell);
             }
         }

@@ -295,7 +295,7 @@ bool generateTableFelts(const std::filesystem::path& out) {
     ok = drawFeltLabel(out / "felt_k.png", "K") && ok;
     // felt_N is both the empty place of rank N and the stock showing N redeals left.
     for (int n = 0; n <= 10; ++n)
-        ok = drawFeltLabel(out / ("felt_" + std::to_string(n) + ".png"), std::to_string(n)) && ok;
+        ok = drawFeltLabel(out / numbered("felt_", n, ".png"), std::to_string(n)) && ok;
     ok = drawFeltAny(out / "felt_02.png") && ok;
     ok = drawFeltRecycle(out / "felt_03.png") && ok;
     ok = drawLock(out / "lock.png") && ok;
@@ -312,10 +312,10 @@ bool generateTableFelts(const std::filesystem::path& out) {
                        true) &&
          ok;
     for (int d = 0; d <= 9; ++d)
-        ok = drawDigit(out / ("n" + std::to_string(d) + ".png"), d) && ok;
+        ok = drawDigit(out / numbered("n", d, ".png"), d) && ok;
     const double hues[] = {0.58, 0.33, 0.08, 0.78};
     for (int i = 0; i < 4; ++i)
-        ok = drawRays(out / ("ip_rays" + std::to_string(i + 1) + ".png"), hues[i]) && ok;
+        ok = drawRays(out / numbered("ip_rays", i + 1, ".png"), hues[i]) && ok;
     return ok;
 }
 

@@ -258,8 +258,8 @@ bool generateMenus(const std::filesystem::path& out) {
     // The reels: the symbol of each row, by reel.
     const int reels[3][5] = {{0, 1, 2, 3, 4}, {1, 0, 3, 4, 2}, {3, 0, 2, 4, 1}};
     for (int i = 0; i < 3; ++i) {
-        ok = reelStrip(out / ("b" + std::to_string(i) + ".png"), reels[i], false) && ok;
-        ok = reelStrip(out / ("b" + std::to_string(i) + "a.png"), reels[i], true) && ok;
+        ok = reelStrip(out / numbered("b", i, ".png"), reels[i], false) && ok;
+        ok = reelStrip(out / numbered("b", i, "a.png"), reels[i], true) && ok;
     }
     ok = iconButton(out / "spin_on.png", 240, 100, "SPIN", Icon::Spin, green) && ok;
     ok = iconButton(out / "spin_2.png", 240, 100, "2 LEFT", Icon::Spin, blue) && ok;

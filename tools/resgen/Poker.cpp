@@ -395,10 +395,10 @@ bool generatePoker(const std::filesystem::path& out) {
     ok = table(out / "table.png", Color::rgba(0.10, 0.50, 0.25), "VELMORA", 61) && ok;
     ok = table(out / "table_pro.png", Color::rgba(0.14, 0.24, 0.55), "VELMORA PRO", 62) && ok;
     for (int n = 1; n <= 4; ++n)
-        ok = tableChoice(out / ("t" + std::to_string(n) + ".png"), n) && ok;
+        ok = tableChoice(out / numbered("t", n, ".png"), n) && ok;
 
     for (int i = 1; i <= 16; ++i)
-        ok = avatar(out / ("vl" + std::to_string(i) + ".png"), 700 + i, false) && ok;
+        ok = avatar(out / numbered("vl", i, ".png"), 700 + i, false) && ok;
     ok = avatar(out / "ip_default2.png", 699, true) && ok;
 
     ok = woodBoard(out / "ip_woodback.png") && ok;

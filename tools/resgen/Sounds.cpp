@@ -182,17 +182,17 @@ std::vector<SoundDef> sounds() {
                      cardSwish(s, 0.06, 3600, 0.06);
                  }});
     for (int i = 1; i <= 6; ++i) {
-        v.push_back({"deal_cards_" + std::to_string(i) + ".wav",
+        v.push_back({numbered("deal_cards_", i, ".wav"),
                      [i](Synth& s) { cardSwish(s, 0, 1800 + i * 350, 0.05 + i * 0.006); }});
     }
     for (int i = 1; i <= 3; ++i) {
-        v.push_back({"chip_throw_" + std::to_string(i) + ".wav", [i](Synth& s) {
+        v.push_back({numbered("chip_throw_", i, ".wav"), [i](Synth& s) {
                          for (int k = 0; k < 1 + i; ++k)
                              chipClack(s, k * (0.045 + 0.01 * i), s.rng().range(2600, 3800));
                      }});
     }
     for (int i = 1; i <= 2; ++i) {
-        v.push_back({"chip_smash_" + std::to_string(i) + ".wav", [i](Synth& s) {
+        v.push_back({numbered("chip_smash_", i, ".wav"), [i](Synth& s) {
                          for (int k = 0; k < 7 + 2 * i; ++k) {
                              chipClack(s, k * 0.03 + s.rng().range(0, 0.02), s.rng().range(2200, 4200));
                          }
@@ -312,7 +312,7 @@ std::vector<SoundDef> sounds() {
     // Stars climb a pentatonic scale, one step per star collected.
     const int pentatonic[] = {0, 2, 4, 7, 9, 12, 14, 16, 19, 21};
     for (int i = 0; i < 10; ++i) {
-        v.push_back({"star_" + std::to_string(i) + ".wav", [i, pentatonic](Synth& s) {
+        v.push_back({numbered("star_", i, ".wav"), [i, pentatonic](Synth& s) {
                          const double f = note(pentatonic[i] + 3);
                          s.strike(0, 0.45, f, {1.0, 2.0, 3.01}, 0.55, 0.15);
                          s.tone(0.05, 0.3, 2 * f, 2 * f, 0.15, 0.01, 0.08);
