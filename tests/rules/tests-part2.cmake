@@ -4,4 +4,6 @@ velmora_test(rules_part2_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_part2_deals.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_pyramid_golf.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_gaps_accordion_memory.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_thieves_castle.cpp
   LIBS rules)
