@@ -7,6 +7,7 @@
 #include "rules/Canfield.h"
 #include "rules/Freecell.h"
 #include "rules/KlondikeGame.h"
+#include "rules/Yukon.h"
 #include "tests/rules/RulesFixture.h"
 
 namespace {
@@ -159,4 +160,37 @@ TEST_F(DealTest, LayoutLandmarks) {
     lefty->initNewGameWithTable(table);
     EXPECT_GT(lefty->stock()->position().x, stockX + 500);
     EXPECT_NEAR(lefty->tableau()[0]->position().x, pileX, 2) << "only the centring shifts the tableau";
+}
+
+TEST_F(DealTest, EightOffAndPenguinTopRowsFitAPortraitTable) {
+    // Without a landscape allowance the gap column between cells and foundations would push
+    // the row a pitch past the table; in portrait the row closes up instead.
+    for (const char* name : {"EightOff", "PenguinSolitaire"}) {
+        start(name, 7, 768, 1024);
+        double left = 1e9, right = -1e9;
+        for (int i = 1; i < BitHolder::getNumberBits(); ++i) {
+            auto f = holder(i)->frame();
+            left = std::min(left, f.minX());
+            right = std::max(right, f.maxX());
+        }
+        EXPECT_GE(left, 0) << name;
+        EXPECT_LE(right, 768) << name;
+    }
+}
+
+TEST_F(DealTest, YukonOnAWideLandscapePhone) {
+    auto profile = platform::DeviceProfile::notchedPhone();
+    profile.orientation = platform::Orientation::LandscapeLeft;
+    platform::DeviceProfile::setCurrent(profile);
+    Yukon::resetWideScreen();
+    SetBoardHeight(375);
+    auto game = start<Yukon>("Yukon", 7, 812, 375);
+    EXPECT_TRUE(game->wideScreen());
+    const auto& f = game->foundations();
+    for (size_t i = 1; i < f.size(); ++i) {
+        EXPECT_EQ(f[i]->position().x, f[0]->position().x) << "the foundations stand in a column";
+        EXPECT_GT(f[i]->position().y, f[i - 1]->position().y);
+    }
+    EXPECT_GT(f[0]->position().x, game->tableau().back()->position().x) << "at the right edge";
+    Yukon::resetWideScreen();
 }

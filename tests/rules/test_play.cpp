@@ -501,3 +501,27 @@ TEST_F(PlayTest, SpiderWonByARunThatCompletesTheLastSuit) {
     EXPECT_EQ(count(8), 13);
     EXPECT_EQ(game_->winner(), game_->players().front());
 }
+
+TEST_F(PlayTest, CanfieldDeadDeckShowsNoMove) {
+    // Base seven on foundation 1; the waste's third card (the first the next pass shows) fits
+    // nowhere, so the redeal marks the deck dead and the search reports no move.
+    start("Canfield");
+    setBoard(Board(-1)
+                 .put(2, {S(7, 'c')})
+                 .put(1, {S(8, 'c'), S(2, 'd'), S(3, 'd')})
+                 .down(6, {S(10, 'h')})
+                 .put(6, {S(4, 's')})
+                 .put(7, {S(12, 'h')})
+                 .put(8, {S(12, 'd')})
+                 .put(9, {S(5, 'c')})
+                 .put(10, {S(9, 'h')}));
+    EXPECT_TRUE(tapEmpty(0));
+    EXPECT_TRUE(game_->deckIsDead());
+    EXPECT_EQ(searchCode(), kNoMove);
+    EXPECT_EQ(count(0), 3);
+
+    start("Canfield");
+    setBoard(Board(-1).put(2, {S(7, 'c')}).put(1, {S(2, 'd'), S(3, 'd'), S(8, 'c')}).down(6, {S(10, 'h')}));
+    EXPECT_TRUE(tapEmpty(0));
+    EXPECT_FALSE(game_->deckIsDead()) << "the eight of clubs will show and fits the seven";
+}
