@@ -194,7 +194,8 @@ std::vector<SoundDef> sounds() {
     for (int i = 1; i <= 2; ++i) {
         v.push_back({numbered("chip_smash_", i, ".wav"), [i](Synth& s) {
                          for (int k = 0; k < 7 + 2 * i; ++k) {
-                             chipClack(s, k * 0.03 + s.rng().range(0, 0.02), s.rng().range(2200, 4200));
+                             const double at = k * 0.03 + s.rng().range(0, 0.02);
+                             chipClack(s, at, s.rng().range(2200, 4200));
                          }
                          s.noise(0, 0.3, 0.2, 0.01, 0.08, 400, 3000);
                      }});
@@ -230,12 +231,16 @@ std::vector<SoundDef> sounds() {
                          coin(s, k * 0.09, s.rng().range(2400, 3200), 0.5);
                  }});
     v.push_back({"coins_medium.wav", [](Synth& s) {
-                     for (int k = 0; k < 7; ++k)
-                         coin(s, k * 0.07 + s.rng().range(0, 0.03), s.rng().range(2200, 3400), 0.45);
+                     for (int k = 0; k < 7; ++k) {
+                         const double at = k * 0.07 + s.rng().range(0, 0.03);
+                         coin(s, at, s.rng().range(2200, 3400), 0.45);
+                     }
                  }});
     v.push_back({"coins_large.wav", [](Synth& s) {
-                     for (int k = 0; k < 16; ++k)
-                         coin(s, k * 0.06 + s.rng().range(0, 0.04), s.rng().range(2000, 3600), 0.4);
+                     for (int k = 0; k < 16; ++k) {
+                         const double at = k * 0.06 + s.rng().range(0, 0.04);
+                         coin(s, at, s.rng().range(2000, 3600), 0.4);
+                     }
                  }});
     v.push_back({"coin_drop.wav", [](Synth& s) {
                      double t = 0, amp = 0.8;
@@ -338,8 +343,10 @@ std::vector<SoundDef> sounds() {
                  }});
     v.push_back({"all_in.wav", [](Synth& s) {
                      s.noise(0, 0.5, 0.4, 0.1, 0.2, 200, 2000);
-                     for (int k = 0; k < 14; ++k)
-                         chipClack(s, 0.1 + k * 0.035 + s.rng().range(0, 0.02), s.rng().range(2200, 4200));
+                     for (int k = 0; k < 14; ++k) {
+                         const double at = 0.1 + k * 0.035 + s.rng().range(0, 0.02);
+                         chipClack(s, at, s.rng().range(2200, 4200));
+                     }
                  }});
     v.push_back({"fold.wav", [](Synth& s) {
                      s.noise(0, 0.25, 0.6, 0.05, 0.1, 600, 3000, [](double t) { return 0.5 + t * 2; });

@@ -141,8 +141,11 @@ void cloud(GraphicsContext& ctx, Rng& rng, double cx, double cy, double scale) {
 void skyScene(GraphicsContext& ctx) {
     fillLinear(ctx, kAll, Color::rgba(0.18, 0.45, 0.85), Color::rgba(0.70, 0.86, 0.98));
     Rng rng(28);
-    for (int i = 0; i < 9; ++i)
-        cloud(ctx, rng, rng.range(0, kW), rng.range(120, kH * 0.8), rng.range(0.6, 1.4));
+    for (int i = 0; i < 9; ++i) {
+        // One draw per statement: the order of a call's arguments is up to the compiler.
+        const double x = rng.range(0, kW), y = rng.range(120, kH * 0.8), size = rng.range(0.6, 1.4);
+        cloud(ctx, rng, x, y, size);
+    }
     grain(ctx, 0.04, 29);
 }
 
