@@ -13,6 +13,8 @@ using RegisterFunction = void (*)();
 constexpr RegisterFunction kFamilies[] = {
     registerKlondikeFamily, registerDoubleKlondikeFamily, registerYukonFamily,    registerFreecellFamily,
     registerSpiderFamily,   registerScorpionFamily,       registerCanfieldFamily, registerAcesUpFamily,
+    registerRedAndBlackFamily, registerRoyalParadeFamily, registerEagleWingFamily, registerBakersDozenFamily,
+    registerBisleyFamily, registerClockFamily, registerGrandfatherClockFamily, registerCaptiveQueensFamily,
 };
 }  // namespace
 

@@ -1,0 +1,164 @@
+#include "rules/CaptiveQueens.h"
+
+#include <cmath>
+
+#include "rules/ClockGame.h"
+#include "rules/SolitaireRules.h"
+#include "table/VUZLayer.h"
+
+void CaptiveQueens::setUpBoard() {
+    double L = iOS();
+    auto l = beginLayout(L + 10, L);
+    foundations_.clear();
+    queens_.clear();
+    platform::Point c{0.5 * l.W, 0.5 * l.H - 3 * l.g};
+    double rowY = 0.8 * l.H - 3 * l.g;
+
+    deck_ = makeStock(PlayingCard::cardClass(), 1, {0.1 * l.W - l.w / 2 - l.g, rowY});
+    table_->addSublayer(deck_);
+    // The waste shows no background: its picture lies beneath it while it is empty.
+    addEmptyMarker("felt_02.png", {0.1 * l.W + l.w / 2 + l.g, rowY});
+    sink_ = makeDeckAt({0.1 * l.W + l.w / 2 + l.g, rowY}, HolderTagCaptiveQueensWaste);
+    sink_->setBackgroundColor(std::nullopt);
+
+    for (int i = 0; i < 8; ++i) {
+        // Slot 0 straight below the centre, then round through the right-hand side.
+        float t = static_cast<float>(i * 2 * M_PI / 8);
+        double r = 0.33 * l.H;
+        auto f = makeDeckAt(
+            {c.x + r * std::sin(static_cast<double>(t)), c.y + r * std::cos(static_cast<double>(t))},
+            HolderTagFoundation);
+        setHolderImage(f, "felt_03.png");
+        RotateHolder(f, 180 - 45 * i);
+        foundations_.push_back(f);
+    }
+    const double dx = l.w / 2 + l.g;
+    const double dy = l.h / 2 + l.g;
+    const platform::Point queenAt[4] = {
+        {c.x - dx, c.y - dy}, {c.x + dx, c.y - dy}, {c.x - dx, c.y + dy}, {c.x + dx, c.y + dy}};
+    for (auto p : queenAt) {
+        auto pile = makeDeckAt(p, HolderTagTableau);
+        setHolderImage(pile, "felt_q.png");
+        queens_.push_back(pile);
+    }
+    redeals_ = 2;
+    setStockFelt(deck_, redeals_);
+}
+
+bool CaptiveQueens::canBitMoveFrom(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src) {
+    return !cardMoveAnimating() && bit && src && (src == deck_ || src == sink_);
+}
+
+bool CaptiveQueens::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>&,
+                                     const std::shared_ptr<BitHolder>& dst) {
+    if (cardMoveAnimating() || !dst || isRun(bit))
+        return false;
+    auto c = playingCard(bit);
+    if (!c || !c->faceUp())
+        return false;
+    int rank = c->rank();
+    auto top = topPlayingCard(dst);
+    if (isOneOf(queens_, dst))
+        return rank == 12 && !top;
+    if (!isOneOf(foundations_, dst))
+        return false;
+    if (!top)
+        return rank == 5 || rank == 6;
+    if (top->suit() != c->suit())
+        return false;
+    if (rank >= 1 && rank <= 4)
+        return top->rank() == rank + 1;
+    if (rank == 13)
+        return top->rank() == 1;
+    if (rank >= 7 && rank <= 11)
+        return top->rank() == rank - 1;
+    return false;
+}
+
+bool CaptiveQueens::clickedBit(const std::shared_ptr<Bit>& bit) {
+    if (cardMoveAnimating())
+        return false;
+    auto card = playingCard(bit);
+    if (!card)
+        return false;
+    auto src = card->holder();
+    if (src == deck_) {
+        auto top = deck_->removeTopCard();
+        if (!top)
+            return false;
+        sink_->addCard(top);
+        top->setFaceUpPretty(true);
+        // The turn of the deal ends with the card on the waste, before a queen flies off to
+        // its pile as a move of its own: every recorded board holds all 52 cards.
+        deckDeal();
+        endTurn();
+        auto turned = playingCard(top);
+        if (turned && turned->rank() == 12) {
+            for (auto& pile : queens_) {
+                if (canBitMoveFromTo(turned, sink_, pile)) {
+                    playCard(turned, sink_, pile);
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+    if (src != sink_)
+        return false;
+    for (auto& f : foundations_) {
+        if (canBitMoveFromTo(card, src, f)) {
+            playCard(card, src, f);
+            return true;
+        }
+    }
+    for (auto& pile : queens_) {
+        if (canBitMoveFromTo(card, src, pile)) {
+            playCard(card, src, pile);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CaptiveQueens::actionForEmptyHolder(const std::shared_ptr<BitHolder>& holder) {
+    if (cardMoveAnimating() || !holder || holder != deck_ || !deck_->cards().empty())
+        return false;
+    if (redeals_ != -1 && redeals_ < 1)
+        return false;
+    deck_->addCardsNoPeeking(sink_->removeAllCards());
+    deck_->flip();
+    if (redeals_ > 0) {
+        --redeals_;
+        setStockFelt(deck_, redeals_);
+    }
+    endTurn();
+    deckDeal();
+    return true;
+}
+
+void CaptiveQueens::scoreMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                                     const std::shared_ptr<BitHolder>& dst) {
+    if (winner())
+        return;
+    CardGame::scoreMovedFromTo(bit, src, dst);
+    auto card = playingCard(bit);
+    if (card)
+        setScore(score() + ((card->rank() == 13 || card->rank() == 11) ? 1000 : 100));
+}
+
+std::shared_ptr<Player> CaptiveQueens::checkForWinner() {
+    for (auto& f : foundations_) {
+        auto top = topPlayingCard(f);
+        if (!top || (top->rank() != 13 && top->rank() != 11))
+            return nullptr;
+    }
+    return currentPlayer();
+}
+
+void CaptiveQueens::undoActionFinished() {
+    setStockFelt(deck_, redeals_);
+}
+
+void registerCaptiveQueensFamily() {
+    addSolitaireGame<CaptiveQueens>(27, "CaptiveQueens", "Captive Queens");
+}

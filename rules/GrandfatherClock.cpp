@@ -1,0 +1,154 @@
+#include "rules/GrandfatherClock.h"
+
+#include <cmath>
+
+#include "platform/foundation/DeviceProfile.h"
+#include "rules/ClockGame.h"
+#include "rules/SolitaireRules.h"
+#include "table/VUZLayer.h"
+
+namespace {
+constexpr std::int64_t kColumnTag = 99;
+}  // namespace
+
+int GrandfatherClock::startSerial(int slot) {
+    static const int ranks[12] = {10, 11, 12, 13, 2, 3, 4, 5, 6, 7, 8, 9};
+    static const int suits[4] = {2, 0, 1, 3};
+    return suits[slot % 4] * 13 + ranks[slot];
+}
+
+void GrandfatherClock::setUpBoard() {
+    double L = iOS();
+    bool tablet = platform::DeviceProfile::current().isTablet();
+    auto l = beginLayout(L + (tablet ? 13 : 12), L);
+    const double u = l.a;
+    foundations_.clear();
+    columns_.clear();
+
+    // The dealing deck and the holding pile are holders (they keep their numbers in the
+    // board-state string) but never lie on the table.
+    auto deck = Deck::makeWithCards(PlayingCard::cardClass(), 1);
+    deck->shuffle();
+    deck->faceUp();
+
+    for (int i = 0; i < 12; ++i) {
+        int k = 0;
+        auto pile = makeDeckAt(ClockFacePoint(i, {0.2 * l.W, 0.5 * l.H}, 0.2 * l.H, 0.23 * l.H, &k),
+                               HolderTagFoundation);
+        pile->setGameTag(i + 1);
+        RotateHolder(pile, 180 - 30 * k);
+        foundations_.push_back(pile);
+    }
+    auto holding = Deck::make();
+    for (int n = 0; n < 52; ++n) {
+        auto card = deck->removeTopCard();
+        if (!card)
+            break;
+        card->setFaceUp(true);
+        std::shared_ptr<Deck> to = holding;
+        for (int j = 0; j < 12; ++j)
+            if (card->serialNumber() == startSerial(j))
+                to = foundations_[static_cast<size_t>(j)];
+        to->addCard(card);
+    }
+
+    double h0 = tablet ? 2.6 * l.h : 2 * l.h;
+    double xp = tablet ? std::floor(0.705 * l.W - 4 * l.w) : std::floor(0.7 * l.W - 4 * l.w);
+    double height = h0 - 5 * l.g;
+    double step = std::floor((height - l.h) / 2);
+    double y = std::floor(l.BH - 4 * l.h - height);
+    double x0 = xp - 3 * l.g;
+    for (int i = 0; i < 8; ++i) {
+        auto column = makePile({x0 + i * u, y, l.w, height}, step, HolderTagTableau, false);
+        column->setBackgroundColor(SharedSlotColor());
+        column->setGameTag(kColumnTag);
+        column->setShrinkFaceup(true);
+        columns_.push_back(column);
+        for (int n = 0; n < 5; ++n) {
+            if (auto card = holding->removeTopCard()) {
+                column->addBit(card);
+                card->setFaceUp(true);
+            }
+        }
+    }
+}
+
+bool GrandfatherClock::canBitMoveFrom(const std::shared_ptr<Bit>& bit,
+                                      const std::shared_ptr<BitHolder>& src) {
+    return !cardMoveAnimating() && bit && src && src->gameTag() == kColumnTag;
+}
+
+bool GrandfatherClock::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>&,
+                                        const std::shared_ptr<BitHolder>& dst) {
+    if (cardMoveAnimating() || !dst || isRun(bit))
+        return false;
+    auto c = playingCard(bit);
+    if (!c)
+        return false;
+    if (isOneOf(foundations_, dst)) {
+        auto top = topPlayingCard(dst);
+        if (!top || top->suit() != c->suit())
+            return false;
+        return c->rank() == top->rank() + 1 || (top->rank() == 13 && c->rank() == 1);
+    }
+    if (isOneOf(columns_, dst)) {
+        auto top = topPlayingCard(dst);
+        return !top || top->rank() == c->rank() + 1;
+    }
+    return false;
+}
+
+bool GrandfatherClock::clickedBit(const std::shared_ptr<Bit>& bit) {
+    if (cardMoveAnimating())
+        return false;
+    auto card = playingCard(bit);
+    if (!card)
+        return false;
+    auto src = card->holder();
+    if (!src || !isOneOf(columns_, src))
+        return false;
+    for (auto& pile : foundations_) {
+        if (canBitMoveFromTo(card, src, pile)) {
+            playCard(card, src, pile);
+            return true;
+        }
+    }
+    for (auto& column : columns_) {
+        if (column != src && canBitMoveFromTo(card, src, column)) {
+            playCard(card, src, column);
+            return true;
+        }
+    }
+    return false;
+}
+
+void GrandfatherClock::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                                      const std::shared_ptr<BitHolder>& dst) {
+    if (auto column = std::dynamic_pointer_cast<Stack>(dst); column && isOneOf(columns_, column))
+        column->shrinkStack();
+    CardGame::bitMovedFromTo(bit, src, dst);
+}
+
+void GrandfatherClock::scoreMovedFromTo(const std::shared_ptr<Bit>& bit,
+                                        const std::shared_ptr<BitHolder>& src,
+                                        const std::shared_ptr<BitHolder>& dst) {
+    if (winner())
+        return;
+    CardGame::scoreMovedFromTo(bit, src, dst);
+    auto card = playingCard(bit);
+    if (card && isOneOf(foundations_, dst))
+        setScore(score() + (dst->gameTag() == card->rank() ? 1000 : 100));
+}
+
+std::shared_ptr<Player> GrandfatherClock::checkForWinner() {
+    for (auto& pile : foundations_) {
+        auto top = topPlayingCard(pile);
+        if (!top || top->rank() != pile->gameTag())
+            return nullptr;
+    }
+    return currentPlayer();
+}
+
+void registerGrandfatherClockFamily() {
+    addSolitaireGame<GrandfatherClock>(25, "GrandfatherClock", "Grandfather's Clock");
+}
