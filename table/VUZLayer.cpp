@@ -1,5 +1,6 @@
 #include "table/VUZLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -10,6 +11,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Path.h"
 #include "platform/layers/Transaction.h"
 #include "table/Game.h"
 #include "table/TableServices.h"
@@ -296,4 +298,67 @@ bool IsBoardPortrait() {
 
 double RoundHalfAway(double x) {
     return std::round(x);
+}
+
+// ---- Cover fitting and rounded images ----------------------------------------------------------
+
+// A cover fit scales by the factor itself. (Read as ScaleImageBy reads it, a factor of 4 or
+// more would be a length, and a small picture would shrink to a few pixels instead of
+// covering the target.)
+platform::PixelRect CoverFitRect(int width, int height, int targetWidth, int targetHeight) {
+    if (width <= 0 || height <= 0)
+        return {};
+    float factor = std::max(static_cast<float>(targetHeight) / static_cast<float>(height),
+                            static_cast<float>(targetWidth) / static_cast<float>(width));
+    int w = static_cast<int>(std::ceil(factor * width));
+    int h = static_cast<int>(std::ceil(factor * height));
+    int x = w > targetWidth ? (w - targetWidth) / 2 : 0;
+    int y = h > targetHeight ? (h - targetHeight) / 2 : 0;
+    return {x, y, targetWidth, targetHeight};
+}
+
+namespace {
+platform::Image coverFit(const platform::Image& image, int targetWidth, int targetHeight) {
+    if (image.isNull())
+        return {};
+    auto crop = CoverFitRect(image.pixelWidth(), image.pixelHeight(), targetWidth, targetHeight);
+    float factor = std::max(static_cast<float>(targetHeight) / static_cast<float>(image.pixelHeight()),
+                            static_cast<float>(targetWidth) / static_cast<float>(image.pixelWidth()));
+    int w = static_cast<int>(std::ceil(factor * image.pixelWidth()));
+    int h = static_cast<int>(std::ceil(factor * image.pixelHeight()));
+    return image.scaledTo(w, h).cropped(crop);
+}
+}  // namespace
+
+platform::Image FitImageToScreen(const platform::Image& image) {
+    double s = platform::DeviceProfile::current().scale;
+    return coverFit(image, static_cast<int>(1024 * s), static_cast<int>(768 * s));
+}
+
+platform::Image FitImageToCardFace(const platform::Image& image) {
+    return coverFit(image, 200, 290);
+}
+
+platform::Image MakeRoundedImage(const platform::Image& image, bool rays, double radius, double width,
+                                 double height) {
+    double r = std::min(radius, std::min(width, height) / 2);
+    auto context =
+        platform::GraphicsContext::createBitmap(static_cast<int>(width), static_cast<int>(height), 1);
+    platform::Path clip;
+    double minX = r, minY = r, maxX = width - r, maxY = height - r;
+    clip.addArc({maxX, maxY}, r, 0, M_PI / 2, false);
+    clip.addArc({minX, maxY}, r, M_PI / 2, M_PI, false);
+    clip.addArc({minX, minY}, r, M_PI, 3 * M_PI / 2, false);
+    clip.addArc({maxX, minY}, r, 3 * M_PI / 2, 2 * M_PI, false);
+    clip.close();
+    context->clipToPath(clip);
+    platform::Rect whole(0, 0, width, height);
+    if (rays) {
+        char name[32];
+        std::snprintf(name, sizeof name, "ip_rays%d.png",
+                      static_cast<int>(((image.contentHash() >> 5) & 3) + 1));
+        context->drawImage(GetCGImageNamed(name), whole);
+    }
+    context->drawImage(image, whole);
+    return context->makeImage();
 }

@@ -132,3 +132,15 @@ void PumpRunLoopFor(double seconds);
 bool IsBoardPortrait();
 // Rounds halves away from zero, as the layout formulas ask.
 double RoundHalfAway(double x);
+
+// Cover fitting: the image redrawn to cover the target and centre-cropped to it. The screen
+// target is 1024 x 768 points at the screen scale (custom wallpapers); the card face target is
+// 200 x 290 pixels (custom card backs). Null for a null image.
+platform::Image FitImageToScreen(const platform::Image& image);
+platform::Image FitImageToCardFace(const platform::Image& image);
+// The crop rectangle of a cover fit of a w x h image onto W x H (the pixels kept).
+platform::PixelRect CoverFitRect(int width, int height, int targetWidth, int targetHeight);
+// width x height pixels: the image clipped to corners of the radius (at most half the shorter
+// side), over one of the four "ip_rays%d.png" backgrounds when rays is set.
+platform::Image MakeRoundedImage(const platform::Image& image, bool rays, double radius, double width,
+                                 double height);

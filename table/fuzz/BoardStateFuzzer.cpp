@@ -65,19 +65,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)once;
-    static auto table = VUZLayer::make();
-    static auto game = [] {
-        auto g = Game::make<FuzzGame>();
-        g->initNewGameWithTable(table);
-        return g;
-    }();
+    static auto game = Game::make<FuzzGame>();
+    static bool dealtOnce = (game->setTable(VUZLayer::make()), true);
+    (void)dealtOnce;
     static const std::string dealt = game->stateString();
+    // Back to the deal. Cards a string left out are gone from the table for good, so then
+    // the table is dealt anew.
+    setRestoredBoardInvalid(false);
+    if (cardsOnTable() == 52)
+        game->setStateString(dealt);
+    if (cardsOnTable() != 52 || restoredBoardInvalid())
+        game->setTable(VUZLayer::make());
+    if (game->stateString() != dealt)
+        std::abort();
 
     std::string text(reinterpret_cast<const char*>(data), size);
     setRestoredBoardInvalid(false);
-    game->setStateString(dealt);
-    if (restoredBoardInvalid() || game->stateString() != dealt)
-        std::abort();
 
     auto parsed = boardstate::parse(text, BitHolder::getNumberBits());
     game->setStateString(text);
