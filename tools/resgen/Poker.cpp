@@ -338,11 +338,15 @@ bool winHeader(const std::filesystem::path& file) {
     }
     ctx->setFillColor(Color::rgba(1, 1, 1, 0.15));
     ctx->fillPath(rays);
-    ctx->setShadow({0, 4}, 6, Color::rgba(0, 0, 0, 0.5));
-    drawCentredText(*ctx, "YOU WIN!", {w / 2.0, h * 0.52}, "LiberationSans-Bold", 84, Color::white());
+    // The banner writes "Final Score" and the score over the lower half (rows 130 to 225 of
+    // this picture): keep a dark plate there so the white text reads, the headline above it.
+    ctx->setFillColor(Color::rgba(0.25, 0.08, 0.0, 0.45));
+    ctx->fillPath(Path::roundedRect({170, 124, 292, 104}, 18));
+    ctx->setShadow({0, 3}, 5, Color::rgba(0, 0, 0, 0.5));
+    drawCentredText(*ctx, "YOU WIN!", {w / 2.0, 78}, "LiberationSans-Bold", 60, Color::white());
     ctx->setFillColor(Color::rgba(1, 0.95, 0.6));
     for (int i = 0; i < 5; ++i)
-        ctx->fillPath(starPath({w / 2.0 + (i - 2) * 70.0, 48}, 20, 8));
+        ctx->fillPath(starPath({w / 2.0 + (i - 2) * 56.0, 26}, 14, 6));
     return save(*ctx, file);
 }
 
@@ -351,13 +355,12 @@ bool scoreBoard(const std::filesystem::path& file) {
     auto ctx = makeCanvas(w, h);
     const Rect r{0, 0, double(w), double(h)};
     fillLinear(*ctx, r, Color::rgba(0.10, 0.16, 0.30), Color::rgba(0.03, 0.06, 0.14));
-    ctx->setStrokeColor(Color::rgba(1, 1, 1, 0.08));
-    ctx->setLineWidth(1);
-    for (double y = 60; y < h; y += 34) {
-        Path p;
-        p.moveTo({20, y});
-        p.addLineTo({w - 20.0, y});
-        ctx->strokePath(p);
+    // Stripes behind the banner's seven rows (their boxes start 36, 61, 86, 118, 143, 168 and
+    // 193 pixels down this picture).
+    int row = 0;
+    for (double top : {36.0, 61.0, 86.0, 118.0, 143.0, 168.0, 193.0}) {
+        ctx->setFillColor(Color::rgba(1, 1, 1, row++ % 2 ? 0.04 : 0.09));
+        ctx->fillPath(Path::roundedRect({10, top + 5, 490, 24}, 6));
     }
     return save(*ctx, file);
 }
@@ -428,7 +431,13 @@ bool generatePoker(const std::filesystem::path& out) {
     ok = speechBubble(out / "speechBubble.png") && ok;
     ok = winHeader(out / "win_02.png") && ok;
     ok = scoreBoard(out / "scores.png") && ok;
-    ok = badge(out / "winimages.png", 144, 72, Color::rgba(0.90, 0.62, 0.12)) && ok;
+    {
+        // The win-screen buttons clip this to a rounded rectangle of radius 8.
+        auto ctx = makeCanvas(144, 72);
+        fillLinear(*ctx, {0, 0, 144, 72}, Color::rgba(0.98, 0.74, 0.22), Color::rgba(0.78, 0.45, 0.06));
+        fillLinear(*ctx, {0, 0, 144, 30}, Color::rgba(1, 1, 1, 0.3), Color::rgba(1, 1, 1, 0.05));
+        ok = save(*ctx, out / "winimages.png") && ok;
+    }
     return ok;
 }
 
