@@ -1,0 +1,171 @@
+// ObjectStore: the application's backend, an object store embedded in the data folder on SQLite
+// (in place of a hosted one). Objects of named classes with typed fields (integer, bool, real,
+// text, data), kept in insertion order; queries by class with skip, limit, selected keys and
+// "contained in"; first-object reads; saves under write rules (the client may only write what
+// the application writes: shared games "saved%d", best scores "scoreData", friend challenges).
+// Replies reach their callbacks on the main run loop, never inside the call. Main thread only.
+// Only this module talks to SQLite; nothing logs the client key.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/PropertyList.h"
+
+namespace platform {
+
+struct ServiceSettings;
+
+struct StoreError {
+    int code = 0;
+    std::string description;
+};
+
+// Error codes (the hosted backend's numbering, which callers test for).
+inline constexpr int kStoreErrorInternal = 1;
+inline constexpr int kStoreErrorConnectionFailed = 100;
+inline constexpr int kStoreErrorObjectNotFound = 101;
+inline constexpr int kStoreErrorInvalidQuery = 102;
+inline constexpr int kStoreErrorInvalidClassName = 103;
+inline constexpr int kStoreErrorIncorrectType = 111;
+inline constexpr int kStoreErrorOperationForbidden = 119;
+inline constexpr int kStoreErrorInvalidSessionToken = 209;
+
+class StoreObject {
+  public:
+    StoreObject() = default;
+    explicit StoreObject(std::string className) : className_(std::move(className)) {}
+
+    const std::string& className() const { return className_; }
+    // Empty until the object is saved or when it was read.
+    const std::string& objectId() const { return objectId_; }
+    double createdAt() const { return createdAt_; }
+
+    // The field, or null when absent (or not selected by the query).
+    const PlistValue* get(std::string_view key) const;
+    std::optional<int64_t> intForKey(std::string_view key) const;
+    std::optional<std::string> stringForKey(std::string_view key) const;
+    std::optional<PlistValue::Data> dataForKey(std::string_view key) const;
+    // Integer, bool, real, text or data; anything else (or null) is refused when saved.
+    void set(std::string key, PlistValue value) { fields_[std::move(key)] = std::move(value); }
+    const PlistValue::Dictionary& fields() const { return fields_; }
+
+  private:
+    friend class ObjectStore;
+    std::string className_;
+    std::string objectId_;
+    double createdAt_ = 0;
+    PlistValue::Dictionary fields_;
+};
+
+class StoreQuery {
+  public:
+    enum class CachePolicy { IgnoreCache, NetworkElseCache };
+
+    explicit StoreQuery(std::string className) : className_(std::move(className)) {}
+    StoreQuery& skip(int n) {
+        skip_ = n;
+        return *this;
+    }
+    StoreQuery& limit(int n) {
+        limit_ = n;
+        return *this;
+    }
+    // Only these fields are read (the identifier and class always are).
+    StoreQuery& selectKeys(std::vector<std::string> keys) {
+        selectKeys_ = std::move(keys);
+        return *this;
+    }
+    StoreQuery& whereKeyContainedIn(std::string key, PlistValue::Array values);
+    StoreQuery& whereKeyEqualTo(std::string key, PlistValue value);
+    // Accepted for the callers' sake: the embedded store is never unreachable.
+    StoreQuery& cachePolicy(CachePolicy policy) {
+        policy_ = policy;
+        return *this;
+    }
+
+    const std::string& className() const { return className_; }
+
+  private:
+    friend class ObjectStore;
+    struct Condition {
+        std::string key;
+        PlistValue::Array values;
+    };
+    std::string className_;
+    int skip_ = 0;
+    int limit_ = -1;  // -1: the default of 100, as the hosted backend had; 0 answers nothing
+    std::optional<std::vector<std::string>> selectKeys_;
+    std::vector<Condition> conditions_;
+    CachePolicy policy_ = CachePolicy::IgnoreCache;
+};
+
+class ObjectStore {
+  public:
+    using FindCallback = std::function<void(std::vector<StoreObject>, std::optional<StoreError>)>;
+    using FirstCallback = std::function<void(std::optional<StoreObject>, std::optional<StoreError>)>;
+    using SaveCallback = std::function<void(std::optional<StoreObject>, std::optional<StoreError>)>;
+
+    static constexpr int kDefaultLimit = 100;
+    static constexpr int kMaxLimit = 1000;
+    static constexpr const char* kConfigClass = "com_jqtgames_velmorasolios_config";
+
+    ObjectStore();
+    ~ObjectStore();
+    ObjectStore(const ObjectStore&) = delete;
+    ObjectStore& operator=(const ObjectStore&) = delete;
+
+    // The process-wide client; resetShared() closes and forgets it (tests).
+    static ObjectStore& shared();
+    static void resetShared();
+
+    // Configure and initialise: opens (or creates) the store file. A new store records the
+    // application identifier and the client key's digest and is filled from the seed file (a
+    // property list: class name -> array of field dictionaries; missing file: an empty store with
+    // just the configuration object). A damaged store file is moved aside and a fresh one made.
+    // A store made for another application or key refuses every request (code 100).
+    bool open(const std::filesystem::path& file, const ServiceSettings& settings,
+              const std::filesystem::path& seedFile);
+    bool isOpen() const;
+    void close();
+    const std::string& lastError() const { return lastError_; }
+
+    // ---- User set-up (recorded; the embedded store has one anonymous user) ---------------------
+    void enableRevocableSessions() { revocableSessions_ = true; }
+    void enableAutomaticUser() { automaticUser_ = true; }
+    void setDefaultPublicReadWrite(bool on) { publicReadWrite_ = on; }
+    void logOutInBackground();
+    bool automaticUser() const { return automaticUser_; }
+    int logOutCount() const { return logOuts_; }
+
+    // ---- Asynchronous requests (callbacks on the main run loop) --------------------------------
+    void findObjectsInBackground(const StoreQuery& query, FindCallback callback);
+    void getFirstObjectInBackground(const StoreQuery& query, FirstCallback callback);
+    // The saved object (with its identifier) or the error; the callback may be empty.
+    void saveInBackground(StoreObject object, SaveCallback callback = {});
+
+    // ---- The same, answered at once (tools and tests) ------------------------------------------
+    std::vector<StoreObject> find(const StoreQuery& query, std::optional<StoreError>* error);
+    std::optional<StoreObject> getFirst(const StoreQuery& query, std::optional<StoreError>* error);
+    std::optional<StoreObject> save(const StoreObject& object, std::optional<StoreError>* error);
+
+    // Whether the client may write these fields to an object of this class (new or existing).
+    static bool clientMayWrite(std::string_view className, const PlistValue::Dictionary& fields,
+                               bool creating, std::string* reason);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::string lastError_;
+    bool revocableSessions_ = false;
+    bool automaticUser_ = false;
+    bool publicReadWrite_ = false;
+    int logOuts_ = 0;
+};
+
+}  // namespace platform
