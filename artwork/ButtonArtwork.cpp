@@ -280,17 +280,30 @@ bool drawButtonArtwork(const ButtonArtwork& a, const platform::Rect& frame) {
         case Id::MenuAlert:
             M::drawMenuAlertWithFrame(frame, fit);
             return true;
-        // The panel artwork (about, reset challenge, scale, winnable deals, win screen) is drawn by
-        // the panel module, which is not part of this library yet; these rows stay blank until then.
         case Id::AboutMenu:
+            M::drawAboutMenuWithFrame(frame, fit);
+            return true;
         case Id::SolitaireWinRedealMenu:
+            M::drawSolitaireWinRedealMenuWithFrame(frame, fit, c1, c2);
+            return true;
         case Id::ResetChallenge:
+            M::drawResetChallengeWithFrame(frame, fit);
+            return true;
         case Id::IpScale:
+            M::drawIp_scaleWithFrame(frame, fit);
+            return true;
         case Id::SolitairePlayWin:
+            M::drawSolitairePlayWinWithFrame(frame, fit, c1, c2);
+            return true;
         case Id::WinRedealWinnable:
+            M::drawWIN_redeal_winnableWithFrame(frame, fit);
+            return true;
         case Id::WinMenu:
+            M::drawWIN_menuWithFrame(frame, fit);
+            return true;
         case Id::WinRedeal:
-            return false;
+            M::drawWIN_redealWithFrame(frame, fit);
+            return true;
     }
     return false;
 }

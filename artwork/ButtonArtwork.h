@@ -84,5 +84,5 @@ class ButtonAmountSource {
 };
 
 // Draws the artwork into the current context, fitted to `frame` with AspectFit. Answers false
-// when the artwork draws nothing (rows of artwork not built yet).
+// when the row names no artwork this library draws.
 bool drawButtonArtwork(const ButtonArtwork& artwork, const platform::Rect& frame);

@@ -237,6 +237,9 @@ void strokePath(GraphicsContext& ctx, const platform::Path& path, const Color& c
     } else if (s.bevel) {
         style.join = platform::LineJoin::Bevel;
     }
+    if (s.roundCap) {
+        style.cap = platform::LineCap::Round;
+    }
     // The design's dash patterns all have a gap of 0, which strokes as one continuous line; a solid
     // stroke draws the same without splitting the path into dashes.
     (void)s.dash;

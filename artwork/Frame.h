@@ -60,6 +60,7 @@ struct Stroke {
     double dash = 0;     // dash length of a (dash, 0) pattern: solid; kept to follow the design's numbers
     double phase = 0;
     bool bevel = false;
+    bool roundCap = false;  // round caps with the joins chosen above
 };
 void stroke(GraphicsContext& ctx, const Outline& outline, const Color& color, const Stroke& style);
 void strokePath(GraphicsContext& ctx, const platform::Path& path, const Color& color, const Stroke& style);

@@ -146,6 +146,14 @@ std::vector<Pt> glyphPoints(char c) {
         case 'C':
             return {{0.3, 0},     {1, 0},    {1, 0.28}, {0.44, 0.28}, {0.42, 0.3}, {0.42, 0.7},
                     {0.44, 0.72}, {1, 0.72}, {1, 1},    {0.3, 1},     {0, 0.75},   {0, 0.25}};
+        case 'B':
+            return {{0, 0},    {0.74, 0}, {1, 0.12}, {1, 0.38}, {0.88, 0.5},
+                    {1, 0.62}, {1, 0.88}, {0.74, 1}, {0, 1}};
+        case 'D':
+            return {{0, 0}, {0.68, 0}, {1, 0.24}, {1, 0.76}, {0.68, 1}, {0, 1}};
+        case 'M':
+            return {{0, 0},    {0.3, 0},    {0.5, 0.42}, {0.7, 0},    {1, 0},    {1, 1},
+                    {0.72, 1}, {0.72, 0.5}, {0.5, 0.86}, {0.28, 0.5}, {0.28, 1}, {0, 1}};
         case 'E':
             return {{0, 0},      {1, 0},       {1, 0.24},    {0.42, 0.24}, {0.42, 0.39}, {0.9, 0.39},
                     {0.9, 0.61}, {0.42, 0.61}, {0.42, 0.76}, {1, 0.76},    {1, 1},       {0, 1}};
@@ -272,6 +280,62 @@ Outline traceCasinoEmblem() {
 const Outline& casinoEmblem() {
     static const Outline emblem = traceCasinoEmblem();
     return emblem;
+}
+
+// Question mark hook: a thick arc over the top running into a short stem.
+Outline questionHook() {
+    const Pt c{95, 13};
+    Outline o;
+    o.arcTo(c, 16, 13, 168 * (M_PI / 180),
+            405 * (M_PI / 180));  // outer edge: left, over the top, down the right
+    o.lineTo({100.5, 34.8}).lineTo({90.5, 34.8}).lineTo({90.5, 26});
+    o.arcTo(c, 7.5, 6.5, 60 * (M_PI / 180), -160 * (M_PI / 180));  // inner edge back over the top
+    o.close();
+    return o.fittedTo({79, 0.19, 32, 34.62});
+}
+
+// A card of the redeal and resume buttons: a rounded rectangle turned about its centre, with its
+// suit sign cut out of it.
+Outline tiltedCard(Pt centre, double w, double h, double radius, double degrees, const Box& box) {
+    Outline card =
+        Outline::roundedRectPolygon({-w / 2, -h / 2, w, h}, radius, 8)
+            .transformed(Affine::rotate(degrees * (M_PI / 180)).then(Affine::translate(centre.x, centre.y)));
+    return card.fittedTo(box);
+}
+
+// A band of the given width along a centre line, cut square at its start; with a head, it ends in
+// an arrowhead of `headLength` pointing along `headDir` and `headWidth` across its base.
+Outline band(const std::vector<Pt>& line, double width, double headLength, Pt headDir, double headWidth) {
+    const size_t n = line.size();
+    std::vector<Pt> left, right;
+    for (size_t i = 0; i < n; ++i) {
+        // Miter normal: the mean of the normals of the segments meeting here.
+        double nx = 0, ny = 0;
+        for (size_t j : {i == 0 ? i : i - 1, i + 1 < n ? i : i - 1}) {
+            const double dx = line[j + 1].x - line[j].x, dy = line[j + 1].y - line[j].y;
+            const double len = std::hypot(dx, dy);
+            nx += -dy / len;
+            ny += dx / len;
+        }
+        const double len = std::hypot(nx, ny);
+        nx /= len;
+        ny /= len;
+        left.push_back({line[i].x + nx * width / 2, line[i].y + ny * width / 2});
+        right.push_back({line[i].x - nx * width / 2, line[i].y - ny * width / 2});
+    }
+    std::vector<Pt> pts(left.begin(), left.end());
+    if (headLength > 0) {
+        const Pt end = line.back();
+        const double hl = std::hypot(headDir.x, headDir.y);
+        const Pt d{headDir.x / hl, headDir.y / hl};
+        const Pt nrm{-d.y, d.x};
+        pts.push_back({end.x + nrm.x * headWidth / 2, end.y + nrm.y * headWidth / 2});
+        pts.push_back({end.x + d.x * headLength, end.y + d.y * headLength});
+        pts.push_back({end.x - nrm.x * headWidth / 2, end.y - nrm.y * headWidth / 2});
+    }
+    pts.insert(pts.end(), right.rbegin(), right.rend());
+    Outline o = Outline::polygon(pts);
+    return o.nodeArea() < 0 ? o.reversed() : o;
 }
 
 }  // namespace stylekit

@@ -27,11 +27,11 @@ Outline spadePolygon(const Box& box, int samples = 120);
 // fitted to the box. Ten nodes, clockwise.
 Outline tiltedStar(const Box& box, double tiltDegrees);
 
-// A heavy capital letter (one of "ACEILNOPRSTUWY!") fitted to its box, clockwise; counters are
+// A heavy capital letter (one of "ABCDEILMNOPRSTUWY!") fitted to its box, clockwise; counters are
 // not included (callers place them in their own boxes, reversed).
 // `cornerRadius` rounds the letter's corners (design units).
 Outline glyph(char letter, const Box& box, double cornerRadius = 0);
-// The counter (hole) of P, A, O or R in its box, counter-clockwise so it stays open.
+// The counter (hole) of P, A, O, R, D or B in its box, counter-clockwise so it stays open.
 Outline glyphCounter(char letter, const Box& box);
 
 // A thick ring band about `centre` between radii `inner` and `outer` (each may be elliptic via
@@ -50,5 +50,17 @@ Outline ringArrow(const RingArrow& shape);
 // The casino emblem: three overlapping circles with four pointed tips, as straight edges. Traced
 // on first use and kept (it is fixed data).
 const Outline& casinoEmblem();
+
+// The hook of a question mark (rules and about buttons), fitted to its box; the dot is separate.
+Outline questionHook();
+
+// A card: a rounded rectangle w x h turned by `degrees` (clockwise on screen) about `centre`,
+// fitted to `box`.
+Outline tiltedCard(Pt centre, double w, double h, double radius, double degrees, const Box& box);
+
+// A band of the given width along a centre line, cut square at its start; with a head, it ends in
+// an arrowhead of `headLength` pointing along `headDir` and `headWidth` across its base.
+Outline band(const std::vector<Pt>& line, double width, double headLength = 0, Pt headDir = {},
+             double headWidth = 0);
 
 }  // namespace stylekit

@@ -149,4 +149,103 @@ class StyleKitMenu {
     static void drawOptionsMenu();
     static void drawCustomizeMenuWithFrame(const Rect& frame, Behavior resizing);
     static void drawCustomizeMenu();
+
+    // --- Panels and banners.
+    using Image = platform::Image;
+
+    // Score panels: tablet forms 424 x 88 (with the crown or suit emblem), phone forms 316 x 88.
+    static void drawScoreMenuWithFrame(const Rect& frame, Behavior resizing, StyleKitText scoreText);
+    static void drawScoreMenuWithScoreText(StyleKitText scoreText);
+    static void drawScoreMenuMinuteWithFrame(const Rect& frame, Behavior resizing, StyleKitText scoreText,
+                                             StyleKitText levelText);
+    static void drawScoreMenuMinuteWithScoreTextLevelText(StyleKitText scoreText, StyleKitText levelText);
+    static void drawChallengeMenuWithFrame(const Rect& frame, Behavior resizing,
+                                           const Color& challengeTextColor, const Color& moveTextColor,
+                                           StyleKitText challengeScore, StyleKitText challengeMoves);
+    static void drawChallengeMenuWithChallengeTextColor(const Color& challengeTextColor,
+                                                        const Color& moveTextColor,
+                                                        StyleKitText challengeScore,
+                                                        StyleKitText challengeMoves);
+    static void drawBankMenuWithFrame(const Rect& frame, Behavior resizing, StyleKitText scoreText);
+    static void drawBankMenuWithScoreText(StyleKitText scoreText);
+    static void drawScoreMenuPhoneWithFrame(const Rect& frame, Behavior resizing, StyleKitText scoreText);
+    static void drawScoreMenuPhoneWithScoreText(StyleKitText scoreText);
+    static void drawScoreMenuMinutePhoneWithFrame(const Rect& frame, Behavior resizing,
+                                                  StyleKitText scoreText, StyleKitText levelText);
+    static void drawScoreMenuMinutePhoneWithScoreTextLevelText(StyleKitText scoreText,
+                                                               StyleKitText levelText);
+    static void drawChallengeMenuPhoneWithFrame(const Rect& frame, Behavior resizing,
+                                                const Color& challengeTextColor, const Color& moveTextColor,
+                                                StyleKitText challengeScore, StyleKitText challengeMoves);
+    static void drawChallengeMenuPhoneWithChallengeTextColor(const Color& challengeTextColor,
+                                                             const Color& moveTextColor,
+                                                             StyleKitText challengeScore,
+                                                             StyleKitText challengeMoves);
+    static void drawBankMenuPhoneWithFrame(const Rect& frame, Behavior resizing, StyleKitText scoreText);
+    static void drawBankMenuPhoneWithScoreText(StyleKitText scoreText);
+
+    // Player cells (tablet 379 x 229, phone 190 x 142). Images are drawn at their own size; a null
+    // image leaves its place empty. Opacities run from 0 to 1.
+    struct PlayerCell {
+        Color yellowMoneyColor;
+        Image avatar;
+        Image backboard;
+        Image result;
+        Image blinds;
+        double blindsOpacity = 1;
+        StyleKitText name;
+        StyleKitText status;
+        StyleKitText yellowMoney;
+        StyleKitText resultsMoney;
+        double resultsOpacity = 1;
+        double boardOpacity = 1;
+        double frameScale = 1;
+    };
+    static void drawPlayerCellWithFrame(const Rect& frame, Behavior resizing, const PlayerCell& cell);
+    static void drawPlayerCellWithYellowMoneyColor(const PlayerCell& cell);
+    static void drawPlayerCellPhoneWithFrame(const Rect& frame, Behavior resizing, const PlayerCell& cell);
+    static void drawPlayerCellPhoneWithYellowMoneyColor(const PlayerCell& cell);
+
+    // Speech bubble (225 x 104) and card-count badge (242 x 180; countWidth is the badge's width).
+    static void drawSpeechbubbleWithFrame(const Rect& frame, Behavior resizing, StyleKitText bubbleText);
+    static void drawSpeechbubbleWithBubbleText(StyleKitText bubbleText);
+    static void drawCardCountWithFrame(const Rect& frame, Behavior resizing, StyleKitText countText,
+                                       double countWidth);
+    static void drawCardCountWithCountText(StyleKitText countText, double countWidth);
+
+    // Reset challenge (260 x 112), about, scale and the winnable-deal panels (192 x 88).
+    static void drawResetChallengeWithFrame(const Rect& frame, Behavior resizing);
+    static void drawResetChallenge();
+    static void drawAboutMenuWithFrame(const Rect& frame, Behavior resizing);
+    static void drawAboutMenu();
+    static void drawIp_scaleWithFrame(const Rect& frame, Behavior resizing);
+    static void drawIp_scale();
+    static void drawSolitaireWinRedealMenuWithFrame(const Rect& frame, Behavior resizing,
+                                                    const Color& redealColor, const Color& redealTwo);
+    static void drawSolitaireWinRedealMenuWithRedealColorRedealTwo(const Color& redealColor,
+                                                                   const Color& redealTwo);
+    static void drawSolitairePlayWinWithFrame(const Rect& frame, Behavior resizing, const Color& redealColor,
+                                              const Color& redealTwo);
+    static void drawSolitairePlayWinWithRedealColorRedealTwo(const Color& redealColor,
+                                                             const Color& redealTwo);
+
+    // Winner banner (632 x 500) and the win sheet's buttons (144 x 72).
+    struct WinnerTexts {
+        StyleKitText finalScore;
+        StyleKitText time;
+        StyleKitText moves;
+        StyleKitText bestScore;
+        StyleKitText bestTime;
+        StyleKitText bestMoves;
+        StyleKitText bestToday;
+        StyleKitText bestEver;
+    };
+    static void drawWinnerBannerWithFrame(const Rect& frame, Behavior resizing, const WinnerTexts& texts);
+    static void drawWinnerBannerWithWin_finalScore(const WinnerTexts& texts);
+    static void drawWIN_redealWithFrame(const Rect& frame, Behavior resizing);
+    static void drawWIN_redeal();
+    static void drawWIN_menuWithFrame(const Rect& frame, Behavior resizing);
+    static void drawWIN_menu();
+    static void drawWIN_redeal_winnableWithFrame(const Rect& frame, Behavior resizing);
+    static void drawWIN_redeal_winnable();
 };

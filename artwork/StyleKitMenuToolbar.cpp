@@ -37,17 +37,6 @@ Outline undoArrow() {
     return ringArrow(r);
 }
 
-// Question mark hook: a thick arc over the top running into a short stem.
-Outline questionHook() {
-    const Pt c{95, 13};
-    Outline o;
-    o.arcTo(c, 16, 13, 168 * kDeg, 405 * kDeg);  // outer edge: left, over the top, down the right
-    o.lineTo({100.5, 34.8}).lineTo({90.5, 34.8}).lineTo({90.5, 26});
-    o.arcTo(c, 7.5, 6.5, 60 * kDeg, -160 * kDeg);  // inner edge back over the top
-    o.close();
-    return o.fittedTo({79, 0.19, 32, 34.62});
-}
-
 // The bulb's glass: a globe narrowing into a neck.
 Outline glass() {
     auto inside = [](Pt p) {
@@ -146,15 +135,6 @@ Outline filament() {
     return o;
 }
 
-// A card of the redeal and resume buttons: a rounded rectangle turned about its centre, with its
-// suit sign cut out of it.
-Outline tiltedCard(Pt centre, double w, double h, double radius, double degrees, const Box& box) {
-    Outline card =
-        Outline::roundedRectPolygon({-w / 2, -h / 2, w, h}, radius, 8)
-            .transformed(Affine::rotate(degrees * kDeg).then(Affine::translate(centre.x, centre.y)));
-    return card.fittedTo(box);
-}
-
 // Jigsaw piece in its own frame (fitted to the rectangle the colour is painted in).
 Outline jigsawPiece() {
     Outline o;
@@ -171,42 +151,6 @@ Outline jigsawPiece() {
     o.lineTo({-16.85, -3.5});
     o.close();
     return o.fittedTo({-28.23, -26.05, 56.45, 52.1});
-}
-
-// A band of the given width along a centre line, cut square at its start; with a head, it ends in
-// an arrowhead of `headLength` pointing along `headDir` and `headWidth` across its base.
-Outline band(const std::vector<Pt>& line, double width, double headLength = 0, Pt headDir = {},
-             double headWidth = 0) {
-    const size_t n = line.size();
-    std::vector<Pt> left, right;
-    for (size_t i = 0; i < n; ++i) {
-        // Miter normal: the mean of the normals of the segments meeting here.
-        double nx = 0, ny = 0;
-        for (size_t j : {i == 0 ? i : i - 1, i + 1 < n ? i : i - 1}) {
-            const double dx = line[j + 1].x - line[j].x, dy = line[j + 1].y - line[j].y;
-            const double len = std::hypot(dx, dy);
-            nx += -dy / len;
-            ny += dx / len;
-        }
-        const double len = std::hypot(nx, ny);
-        nx /= len;
-        ny /= len;
-        left.push_back({line[i].x + nx * width / 2, line[i].y + ny * width / 2});
-        right.push_back({line[i].x - nx * width / 2, line[i].y - ny * width / 2});
-    }
-    std::vector<Pt> pts(left.begin(), left.end());
-    if (headLength > 0) {
-        const Pt end = line.back();
-        const double hl = std::hypot(headDir.x, headDir.y);
-        const Pt d{headDir.x / hl, headDir.y / hl};
-        const Pt nrm{-d.y, d.x};
-        pts.push_back({end.x + nrm.x * headWidth / 2, end.y + nrm.y * headWidth / 2});
-        pts.push_back({end.x + d.x * headLength, end.y + d.y * headLength});
-        pts.push_back({end.x - nrm.x * headWidth / 2, end.y - nrm.y * headWidth / 2});
-    }
-    pts.insert(pts.end(), right.rbegin(), right.rend());
-    Outline o = Outline::polygon(pts);
-    return o.nodeArea() < 0 ? o.reversed() : o;
 }
 
 // Three bent arrows chasing one another clockwise round a triangle, each a tail and a head, each
