@@ -91,6 +91,14 @@ void Bit::destroy() {
                                       [raw = this] { raw->removeFromSuperlayer(); });
 }
 
+void Bit::copyFieldsFrom(const VUZLayer& other) {
+    if (auto bit = dynamic_cast<const Bit*>(&other)) {
+        owner_ = bit->owner_;
+        tag_ = bit->tag_;
+        gameTag_ = bit->gameTag_;
+    }
+}
+
 bool Bit::isFriendly() const {
     return owner_ && owner_->isFriendly();
 }

@@ -55,6 +55,8 @@ class Bit : public VUZLayer {
 
   protected:
     Bit() = default;
+    // Owner, tag and game tag (not the picked-up, selected or revealed state).
+    void copyFieldsFrom(const VUZLayer& other) override;
 
   private:
     int restingZ_ = 0;
@@ -76,6 +78,9 @@ class MenuBit : public Bit {
     static std::shared_ptr<MenuBit> menuBitInSuperlayer(const std::shared_ptr<platform::Layer>& superlayer,
                                                         const std::string& imageName, int tag,
                                                         platform::Rect bounds, platform::Point position);
+
+  protected:
+    std::shared_ptr<VUZLayer> newInstance() const override { return std::make_shared<MenuBit>(); }
 };
 
 // ---- Random functions (draws from the shared random() stream) -----------------------------------

@@ -171,6 +171,34 @@ std::string Card::description() const {
     return buffer;
 }
 
+void Card::copyFieldsFrom(const VUZLayer& other) {
+    Bit::copyFieldsFrom(other);
+    if (auto card = dynamic_cast<const Card*>(&other)) {
+        serialNumber_ = card->serialNumber_;
+        faceUp_ = card->faceUp_;
+    }
+}
+
+void Card::didCopySublayers(const VUZLayer& other) {
+    auto card = dynamic_cast<const Card*>(&other);
+    if (!card)
+        return;
+    auto twinOf = [&](const std::shared_ptr<VUZLayer>& face) -> std::shared_ptr<VUZLayer> {
+        int i = face ? card->indexOfSublayer(face.get()) : -1;
+        if (i < 0 || static_cast<size_t>(i) >= sublayers().size())
+            return nullptr;
+        return std::dynamic_pointer_cast<VUZLayer>(sublayers()[static_cast<size_t>(i)]);
+    };
+    front_ = twinOf(card->front_);
+    back_ = twinOf(card->back_);
+}
+
+void PlayingCard::copyFieldsFrom(const VUZLayer& other) {
+    Card::copyFieldsFrom(other);
+    if (auto card = dynamic_cast<const PlayingCard*>(&other))
+        keyCard_ = card->keyCard_;
+}
+
 void Card::destroy() {
     platform::RunLoop::main().cancelAllPerforms(this);
     Bit::destroy();

@@ -67,6 +67,9 @@ class Card : public Bit {
     Card() = default;
 
   protected:
+    std::shared_ptr<VUZLayer> newInstance() const override { return std::make_shared<Card>(); }
+    void copyFieldsFrom(const VUZLayer& other) override;
+    void didCopySublayers(const VUZLayer& other) override;
     // Called once by the factories after construction (shared ownership exists then).
     void setUp(int serial, platform::Point position);
     virtual std::shared_ptr<VUZLayer> createFront();
@@ -107,6 +110,8 @@ class PlayingCard : public Card {
     bool keyCard() const { return keyCard_; }
 
   protected:
+    std::shared_ptr<VUZLayer> newInstance() const override { return std::make_shared<PlayingCard>(); }
+    void copyFieldsFrom(const VUZLayer& other) override;
     std::shared_ptr<VUZLayer> createFront() override;
 
   private:

@@ -375,3 +375,104 @@ void CustomBadge::autoBadgeSizeWithString(const std::string& text) {
 std::shared_ptr<CustomBadge> TableServices::makeBadge(const std::string& text) {
     return CustomBadge::customBadgeWithString(text);
 }
+
+// ---- Dispenser -------------------------------------------------------------------------------
+
+void Dispenser::didRegister() {
+    setBackgroundColor(SharedQuarterBlackColor());
+    setBorderColor(SharedHalfBlackColor());
+    setBorderWidth(3);
+    setCornerRadius(16);
+    setZPosition(0);
+    setFrame(initialFrame_);
+    setPrototype(std::move(initialPrototype_));
+    setQuantity(initialQuantity_);
+}
+
+std::shared_ptr<Bit> Dispenser::createBit() {
+    if (!prototype_)
+        return nullptr;
+    auto copy = std::dynamic_pointer_cast<Bit>(prototype_->copy());
+    if (copy)
+        copy->setPosition({bounds().midX(), bounds().midY()});
+    return copy;
+}
+
+void Dispenser::regenerateCurrentBit() {
+    VELMORA_ASSERT(bit_ == nullptr, "Already have a currentBit");
+    if (bit_)
+        return;
+    auto copy = createBit();
+    if (!copy)
+        return;
+    platform::Point place = copy->position();
+    SuspendImplicitAnimations();
+    bit_ = copy;
+    copy->setPosition({place.x, place.y + 70});
+    addSublayer(copy);
+    ResumeImplicitAnimations();
+    copy->setPosition(place);  // slides up into the dispenser
+}
+
+void Dispenser::removeHeldCopy() {
+    if (!bit_)
+        return;
+    bit_->removeFromSuperlayer();
+    bit_.reset();
+}
+
+void Dispenser::setPrototype(std::shared_ptr<Bit> prototype) {
+    prototype_ = std::move(prototype);
+    removeHeldCopy();
+    if (prototype_ && quantity_ > 0)
+        regenerateCurrentBit();
+}
+
+void Dispenser::setQuantity(unsigned quantity) {
+    quantity_ = quantity;
+    if (quantity == 0)
+        removeHeldCopy();
+    else if (!bit_ && prototype_)
+        regenerateCurrentBit();
+}
+
+std::shared_ptr<Bit> Dispenser::canDragBit(const std::shared_ptr<Bit>& b) {
+    auto answer = BitHolder::canDragBit(b);
+    if (answer && answer == bit_)
+        bit_.reset();
+    return answer;
+}
+
+void Dispenser::cancelDragBit(const std::shared_ptr<Bit>& b) {
+    if (!b)
+        return;
+    if (bit_) {
+        b->removeFromSuperlayer();
+    } else {
+        bit_ = b;
+        ReparentLayerInPlace(b, shared_from_this(), -1);
+        b->setPosition({bounds().midX(), bounds().midY()});
+    }
+}
+
+void Dispenser::draggedBitTo(const std::shared_ptr<Bit>&, const std::shared_ptr<BitHolder>&) {
+    if (quantity_ > 0)
+        --quantity_;
+    if (quantity_ == 0)
+        return;
+    auto self = std::static_pointer_cast<Dispenser>(shared_from_this());
+    platform::RunLoop::main().perform(self, "x_regenerateCurrentBit", nullptr, 0, [raw = self.get()] {
+        if (!raw->bit_ && raw->quantity_ > 0)
+            raw->regenerateCurrentBit();
+    });
+}
+
+bool Dispenser::canDropBitAtPoint(const std::shared_ptr<Bit>& b, platform::Point) {
+    return b && b == bit_;
+}
+
+bool Dispenser::dropBitAtPoint(const std::shared_ptr<Bit>& b, platform::Point) {
+    if (b)
+        b->removeFromSuperlayer();
+    return true;
+}

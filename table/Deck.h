@@ -96,3 +96,42 @@ class CustomBadge : public VUZLayer {
     std::string text_;
     double scaleFactor_ = 1;
 };
+
+// A holder that hands out copies of a prototype bit, one at a time, `quantity` times. No game
+// of the system lays one out; it is a complete holder kind all the same.
+class Dispenser : public BitHolder {
+  public:
+    Dispenser(std::shared_ptr<Bit> prototype, unsigned quantity, platform::Rect frame)
+        : initialPrototype_(std::move(prototype)), initialQuantity_(quantity), initialFrame_(frame) {}
+    const char* className() const override { return "Dispenser"; }
+    static std::shared_ptr<Dispenser> make(std::shared_ptr<Bit> prototype, unsigned quantity,
+                                           platform::Rect frame) {
+        return create<Dispenser>(std::move(prototype), quantity, frame);
+    }
+
+    const std::shared_ptr<Bit>& prototype() const { return prototype_; }
+    void setPrototype(std::shared_ptr<Bit> prototype);
+    unsigned quantity() const { return quantity_; }
+    void setQuantity(unsigned quantity);
+    // A copy of the prototype placed at the centre of the dispenser.
+    std::shared_ptr<Bit> createBit();
+
+    std::shared_ptr<Bit> canDragBit(const std::shared_ptr<Bit>& bit) override;
+    void cancelDragBit(const std::shared_ptr<Bit>& bit) override;
+    void draggedBitTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& dst) override;
+    bool canDropBitAtPoint(const std::shared_ptr<Bit>& bit, platform::Point p) override;
+    bool dropBitAtPoint(const std::shared_ptr<Bit>& bit, platform::Point p) override;
+
+  protected:
+    void didRegister() override;
+
+  private:
+    void regenerateCurrentBit();
+    void removeHeldCopy();
+
+    std::shared_ptr<Bit> prototype_;
+    unsigned quantity_ = 0;
+    std::shared_ptr<Bit> initialPrototype_;
+    unsigned initialQuantity_;
+    platform::Rect initialFrame_;
+};

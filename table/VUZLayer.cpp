@@ -64,6 +64,23 @@ void VUZLayer::animateAndBlock(const std::string& keyPath, const platform::Anima
     setValueForKeyPath(keyPath, to);
 }
 
+std::shared_ptr<VUZLayer> VUZLayer::copy() const {
+    auto twin = newInstance();
+    twin->copyPropertiesFrom(*this);
+    twin->copyFieldsFrom(*this);
+    for (const auto& sub : sublayers()) {
+        if (auto vuz = std::dynamic_pointer_cast<VUZLayer>(sub)) {
+            twin->addSublayer(vuz->copy());
+        } else {
+            auto plain = platform::Layer::make();
+            plain->copyPropertiesFrom(*sub);
+            twin->addSublayer(plain);
+        }
+    }
+    twin->didCopySublayers(*this);
+    return twin;
+}
+
 std::shared_ptr<Game> VUZLayer::gameIfAny() const {
     for (const platform::Layer* layer = this; layer; layer = layer->superlayer()) {
         if (auto vuz = dynamic_cast<const VUZLayer*>(layer)) {
@@ -129,6 +146,15 @@ std::shared_ptr<VUZTextLayer> VUZTextLayer::textLayerInSuperlayer(
     const std::shared_ptr<platform::Layer>& superlayer, const std::string& text, double fontSize,
     int alignment) {
     return textLayerInSuperlayer(superlayer, text, platform::Font::system(fontSize), alignment);
+}
+
+void VUZTextLayer::copyFieldsFrom(const VUZLayer& other) {
+    if (auto text = dynamic_cast<const VUZTextLayer*>(&other)) {
+        string_ = text->string_;
+        font_ = text->font_;
+        foregroundColor_ = text->foregroundColor_;
+        alignmentMode_ = text->alignmentMode_;
+    }
 }
 
 void VUZTextLayer::drawInContext(platform::GraphicsContext& context) {

@@ -23,6 +23,10 @@ class VUZLayer : public platform::Layer {
     VUZLayer();
     static std::shared_ptr<VUZLayer> make() { return std::make_shared<VUZLayer>(); }
 
+    // A copy of the same class: the layer properties, then the class's own fields, then a copy
+    // of every sublayer in order. (Holders are not copied: they register on creation.)
+    std::shared_ptr<VUZLayer> copy() const;
+
     // "%@[(%g,%g)]": class name and position.
     virtual std::string description() const;
     virtual const char* className() const { return "VUZLayer"; }
@@ -42,6 +46,13 @@ class VUZLayer : public platform::Layer {
     // from %@" and answers null when none does.
     std::shared_ptr<Game> game() const;
     std::shared_ptr<Game> gameIfAny() const;
+
+  protected:
+    // An empty instance of the receiver's class, and the copy of the class's own fields.
+    virtual std::shared_ptr<VUZLayer> newInstance() const { return std::make_shared<VUZLayer>(); }
+    virtual void copyFieldsFrom(const VUZLayer&) {}
+    // After the sublayers are copied (a card finds its faces among them).
+    virtual void didCopySublayers(const VUZLayer&) {}
 
   private:
     std::weak_ptr<Game> game_;
@@ -85,6 +96,10 @@ class VUZTextLayer : public VUZLayer {
     static std::string alignmentModeFor(int mask);
 
     void drawInContext(platform::GraphicsContext& context) override;
+
+  protected:
+    std::shared_ptr<VUZLayer> newInstance() const override { return std::make_shared<VUZTextLayer>(); }
+    void copyFieldsFrom(const VUZLayer& other) override;
 
   private:
     std::string string_;

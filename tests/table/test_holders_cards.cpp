@@ -360,3 +360,52 @@ TEST(RandomFunctions, RangesAndEvenFloor) {
     EXPECT_EQ(EvenFloor(8.0), 8);
     EXPECT_EQ(EvenFloor(-3.5), -4);
 }
+
+TEST_F(HoldersTest, CopiesKeepClassFieldsAndFaces) {
+    auto card = PlayingCard::make(17, {30, 40});
+    card->setTag(4);
+    card->setFaceUp(true);
+    card->makeKeyCard();
+    card->setSelected(true);
+    auto twin = std::dynamic_pointer_cast<PlayingCard>(card->copy());
+    ASSERT_TRUE(twin);
+    EXPECT_EQ(twin->serialNumber(), 17);
+    EXPECT_EQ(twin->tag(), 4);
+    EXPECT_EQ(twin->position(), card->position());
+    EXPECT_TRUE(twin->faceUp());
+    EXPECT_FALSE(twin->selected()) << "the selection is not copied";
+    ASSERT_TRUE(twin->front() && twin->back());
+    EXPECT_NE(twin->front(), card->front());
+    EXPECT_EQ(twin->front()->superlayer(), twin.get());
+    EXPECT_EQ(twin->front()->transform(), Card::faceUpTransform());
+}
+
+TEST_F(HoldersTest, DispenserHandsOutCopiesUntilEmpty) {
+    auto prototype = std::make_shared<MenuBit>();
+    prototype->setBounds({0, 0, 40, 40});
+    prototype->setTag(77);
+    auto dispenser = Dispenser::make(prototype, 2, {0, 0, 100, 100});
+    auto first = dispenser->bit();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->tag(), 77);
+    EXPECT_NE(first, prototype);
+    clock.advance(1);
+    EXPECT_EQ(first->position(), (platform::Point{50, 50})) << "the copy slides up into place";
+
+    auto target = CardHolder::make();
+    EXPECT_EQ(dispenser->canDragBit(first), first);
+    dispenser->draggedBitTo(first, target);
+    EXPECT_EQ(dispenser->quantity(), 1u);
+    clock.advance(0.1);
+    auto second = dispenser->bit();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(dispenser->canDropBitAtPoint(second, {}));
+    EXPECT_FALSE(dispenser->canDropBitAtPoint(first, {}));
+
+    dispenser->canDragBit(second);
+    dispenser->draggedBitTo(second, target);
+    clock.advance(0.1);
+    EXPECT_EQ(dispenser->quantity(), 0u);
+    EXPECT_EQ(dispenser->bit(), nullptr);
+}
