@@ -16,6 +16,7 @@
 #include "platform/layers/Transaction.h"
 #include "rules/AcesUp.h"
 #include "rules/Canfield.h"
+#include "rules/Freecell.h"
 #include "rules/KlondikeGame.h"
 #include "rules/Scorpion.h"
 #include "rules/SolitaireRules.h"
@@ -168,7 +169,12 @@ bool DealPlayer::checkBoard(const char* after) {
     }
 
     bool descending = std::dynamic_pointer_cast<Spider>(game_) || std::dynamic_pointer_cast<Scorpion>(game_);
-    bool checkFoundations = !std::dynamic_pointer_cast<AcesUp>(game_);
+    // Foundations that build one suit by one rank; other families (and Aces Up's discard pile)
+    // are left to their own checks.
+    bool checkFoundations = descending || std::dynamic_pointer_cast<KlondikeRules>(game_) ||
+                            std::dynamic_pointer_cast<Yukon>(game_) ||
+                            std::dynamic_pointer_cast<Freecell>(game_) ||
+                            std::dynamic_pointer_cast<Canfield>(game_);
     auto klondike = std::dynamic_pointer_cast<KlondikeRules>(game_);
     auto canfield = std::dynamic_pointer_cast<Canfield>(game_);
     auto storehouse = std::dynamic_pointer_cast<StoreHouse>(game_);
