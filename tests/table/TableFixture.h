@@ -73,6 +73,8 @@ class FixtureGame : public CardGame {
     std::function<bool(const std::shared_ptr<Bit>&)> onClick;
     std::function<std::shared_ptr<Player>()> winnerRule;
     bool redealPossible = false;
+    int emptyHolderActions = 0;
+    bool actOnEmptyHolder = false;
     int fixedScoreType = kScoreTypePoints;
     int moveMultiplier = 1;
     int setUpCount = 0;
@@ -138,6 +140,10 @@ class FixtureGame : public CardGame {
     bool clickedBit(const std::shared_ptr<Bit>& bit) override {
         clicked.push_back(bit ? bit->className() : "null");
         return onClick ? onClick(bit) : false;
+    }
+    bool actionForEmptyHolder(const std::shared_ptr<BitHolder>&) override {
+        ++emptyHolderActions;
+        return !cardMoveAnimating() && actOnEmptyHolder;
     }
     std::shared_ptr<Player> checkForWinner() override { return winnerRule ? winnerRule() : nullptr; }
     bool canStillRedeal() override { return redealPossible; }

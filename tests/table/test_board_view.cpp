@@ -260,3 +260,22 @@ TEST_F(TouchTest, AStackOffersItsFirstMovableCard) {
     touches->cancel(id);
     EXPECT_EQ(game->pile1->numberOfBits(), 2u);
 }
+
+TEST_F(TouchTest, BadgeActsOnTheDeckTopAndAnEmptyDeckReachesTheGame) {
+    game->setStateString("-9-00-001-0-00-002-0-06-003-1");
+    game->stock->showCount(true);
+    auto badge = game->stock->badge();
+    ASSERT_TRUE(badge);
+    ASSERT_FALSE(badge->isHidden());
+    auto top = game->stock->topCard();
+    // The badge lies over the deck's lower left corner, above its top card.
+    int id = touches->begin(centre(*view, badge));
+    EXPECT_EQ(view->dragBit(), top);
+    touches->end(id);
+    EXPECT_EQ(game->clicked.back(), "PlayingCard");
+
+    game->actOnEmptyHolder = true;
+    auto empty = centre(*view, game->foundation2);
+    touches->tap(empty.x, empty.y);
+    EXPECT_EQ(game->emptyHolderActions, 1);
+}
