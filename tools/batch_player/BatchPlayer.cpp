@@ -15,9 +15,12 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/layers/Transaction.h"
 #include "rules/AcesUp.h"
+#include "rules/CaptiveQueens.h"
 #include "rules/Canfield.h"
+#include "rules/ClockGame.h"
 #include "rules/Freecell.h"
 #include "rules/KlondikeGame.h"
+#include "rules/RoyalParade.h"
 #include "rules/Scorpion.h"
 #include "rules/SolitaireRules.h"
 #include "rules/Spider.h"
@@ -143,6 +146,22 @@ void DealPlayer::takeCensus(std::map<int, int>& serials, bool& duplicate) {
 }
 
 bool DealPlayer::allOnFoundations() {
+    // Royal Parade throws its aces onto a pile of their own and Captive Queens holds its queens
+    // apart: in a won game those cards are home too.
+    if (auto parade = std::dynamic_pointer_cast<RoyalParade>(game_)) {
+        int home = SolitaireGame::cardCount(parade->acePile());
+        for (auto& position : parade->positions())
+            home += SolitaireGame::cardCount(position);
+        return home == totalCards_;
+    }
+    if (auto queens = std::dynamic_pointer_cast<CaptiveQueens>(game_)) {
+        int home = 0;
+        for (auto& pile : queens->foundations())
+            home += SolitaireGame::cardCount(pile);
+        for (auto& pile : queens->queenPiles())
+            home += SolitaireGame::cardCount(pile);
+        return home == totalCards_;
+    }
     if (auto acesUp = std::dynamic_pointer_cast<AcesUp>(game_))
         return SolitaireGame::cardCount(acesUp->discardPile()) >= 48;
     int onFoundations = 0;
@@ -194,8 +213,9 @@ bool DealPlayer::checkBoard(const char* after) {
                 }
             }
         }
+        // Clock Patience's outer piles stay face down until their hour is played.
         if ((holder->tag() == HolderTagTableau || holder->tag() == HolderTagReserve) && !cards.empty() &&
-            !cards.back()->faceUp()) {
+            !cards.back()->faceUp() && !std::dynamic_pointer_cast<ClockGame>(game_)) {
             fault(report_.illegalMoves,
                   "pile " + std::to_string(holder->undotag()) + " left face down" + where);
             return false;
