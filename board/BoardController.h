@@ -1,0 +1,231 @@
+// BoardController: the application's one main view controller. It owns the board view (the
+// table), the statistics store, the table menus' controller, the backend traffic and every
+// setting; it starts, watches, saves and restores games and runs the one-second game clock.
+// It is also the card table's TableServices (installed when its view loads). Reached through
+// instance(). Main thread only; timers and backend replies arrive on the main run loop.
+// Split by concern: BoardController.cpp (view, services, accessors), BoardControllerStartup.cpp,
+// BoardControllerLifecycle.cpp, BoardControllerSettings.cpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/PropertyList.h"
+#include "platform/graphics/Geometry.h"
+#include "table/TableServices.h"
+
+class BoardUIView;
+class Game;
+class MenuController;
+class StatTracking;
+namespace platform {
+class Image;
+class Layer;
+class Preferences;
+class Reachability;
+class Timer;
+class View;
+}  // namespace platform
+
+// The dialog button tags of the menu scene's new-game dialogs.
+inline constexpr int kRestartDealTag = 100046;
+inline constexpr int kCancelNewGameTag = 100047;
+inline constexpr int kAbandonGameTag = 100050;
+
+// What the saved game's format version and revision are written as.
+inline constexpr int kSavedGameVersion = 103;
+inline constexpr int kSavedGameRevision = 141;
+
+class BoardController : public TableServices, public std::enable_shared_from_this<BoardController> {
+  public:
+    BoardController();
+    ~BoardController() override;
+    BoardController(const BoardController&) = delete;
+    BoardController& operator=(const BoardController&) = delete;
+
+    // The one controller, null before its view loaded.
+    static BoardController* instance();
+    // Start-up switches for tests and tools: seeding random() from entropy (a fixed seed keeps
+    // a run reproducible) and the data the services use.
+    static void setSeedsRandomFromEntropy(bool on);
+
+    // ---- View and start-up -----------------------------------------------------------------------
+    // Loads the view (the board view) with the frame; makes this the class-wide instance and the
+    // table's services.
+    void loadView(platform::Rect frame);
+    void viewDidLoad();
+    void viewDidAppear();
+    bool isViewLoaded() const { return contentView_ != nullptr; }
+    std::shared_ptr<platform::View> view() const;
+    void gameDidLoad();
+    void setupStats();
+    void checkNetworkStatus();
+    platform::Rect screenFrame() const;
+    platform::Rect gameBoardFrame() const;
+
+    // ---- Game life cycle -------------------------------------------------------------------------
+    void startGameNumber(int number);
+    void messageBoxResponse(int tag);
+    void redealHand();
+    void addObservers();
+    void removeObservers();
+    void secondTimer();
+    int gameTime() const { return timeForGame_; }
+    void updateGameScore();
+    std::string getHighScoreText();
+    int getIntScore() const;
+    void logEvent(const std::string& name, const std::map<std::string, std::string>& parameters = {});
+    void setCurrentGameNumber(int number);
+    std::shared_ptr<Game> game() const;
+    std::shared_ptr<platform::Layer> getTableLayer() const;
+    std::shared_ptr<platform::Layer> getTopLayer() const;
+    void dropEverything();
+    static std::string cashString(int64_t amount);
+    static std::optional<std::string> formatCurrencyValue(double value);
+    static std::string myIDString() { return "localPlayer"; }
+    int myIDNumber() const { return 0; }
+    bool gameStarted() const { return gameStarted_; }
+    bool gameWon() const { return gameWon_; }
+    int iCurrentGameNumber() const { return currentGameNumber_; }
+    int iPreviousGameNumber() const { return previousGameNumber_; }
+    const std::string& sCurrentGameName() const;
+    const std::string& sCurrentGameNameHuman() const;
+    bool canIMove() const { return canIMove_; }
+    int pendingGameNumber() const { return pendingGameNumber_; }
+    bool inChallengeGame() const { return inChallengeGame_; }
+    int challengeMoves() const { return challengeMoves_; }
+    int64_t startingMoney() const { return startingMoney_; }
+    const std::string& currentScore() const { return currentScore_; }
+
+    // ---- Saved game and settings -----------------------------------------------------------------
+    void writeStats();
+    bool loadGameFromDefaults();
+    void toggleScale();
+    int getGameScale();
+    void setCardRevealsPickup(bool on);
+    bool orientationIsLocked() const { return gameOrientationLock_ != 0; }
+    void setGameOrientationBlindly(int lock) { gameOrientationLock_ = lock; }
+    void setGameOrientation(int lock);
+    int gameOrientationLock() const { return gameOrientationLock_; }
+    void toggleLongAnimations() { longAnimations_ = !longAnimations_; }
+    void toggleMenuPos() { menuAtTop_ = !menuAtTop_; }
+    void toggleScore();
+    void toggleHints();
+    void toggleAutoMove();
+    void toggleMute();
+    void toggleBadges();
+    void selectDeck(int choice);
+    void loadSounds();
+    bool soundMuted() const { return soundMuted_; }
+    bool scoreDisabled() const { return scoreDisabled_; }
+    bool hintsDisabled() const { return hintsDisabled_; }
+    bool autoplayDisabled() const { return autoplayDisabled_; }
+    void setRightHanded(bool on) { rightHanded_ = on; }
+    int deckChoice() const { return deckChoice_; }
+    int wallpaperChoice() const { return wallpaperChoice_; }
+    int randomOffset() const { return randomOffset_; }
+
+    // ---- Activation ------------------------------------------------------------------------------
+    void setActive(bool active);
+    bool appIsActive() const { return appIsActive_; }
+    bool doneWithInit() const { return doneWithInit_; }
+    bool alertIsUp() const { return alertIsUp_; }
+    // A board alert on screen (the alert views come later; the flag is what the flow reads).
+    void setAlertIsUp(bool up) { alertIsUp_ = up; }
+    int supportedInterfaceOrientations() const;
+
+    StatTracking* statTracker() const { return statTracker_.get(); }
+    MenuController* menuController() const { return menuController_.get(); }
+    const std::shared_ptr<BoardUIView>& contentViewShared() const { return contentView_; }
+
+    // ---- TableServices ---------------------------------------------------------------------------
+    BoardUIView* contentView() override { return contentView_.get(); }
+    int currentGameNumber() const override { return currentGameNumber_; }
+    bool menuAtTop() const override { return menuAtTop_; }
+    int gameScale() const override { return gameScale_ == 0 ? 1 : gameScale_; }
+    bool isPortrait() const override { return isPortrait_; }
+    bool rightHanded() const override { return rightHanded_; }
+    bool longAnimations() const override { return longAnimations_; }
+    bool cardRevealsPickup() const override { return cardRevealsPickup_; }
+    bool badgesOn() const override { return badgesOn_; }
+    int cardBackChoice() const override { return cardBackChoice_; }
+    std::shared_ptr<platform::Image> customImage() const override { return customImage_; }
+    void updateCanPlay() override;
+    std::shared_ptr<platform::Layer> menuHitTest(platform::Point p, const LayerFilter& filter,
+                                                 platform::Point* offset) override;
+    void featureMenuBit(const std::shared_ptr<MenuBit>& bit) override;
+    void respondToMenuBit(const std::shared_ptr<MenuBit>& bit) override;
+
+  private:
+    // Step 4 of a game start, shared with the restore: the number, menu choice and names.
+    void makeGameCurrent(int number);
+    void onGameChanged(const std::shared_ptr<Game>& game);
+    void winSequence(const std::shared_ptr<Game>& game);
+    bool startMultiplayerGame(int number);
+    void addMenuBar();
+    void keepCorruptSavedGame(const platform::PlistValue::Data& data, const std::string& reason);
+    bool isCashGame() const;
+    platform::Preferences& prefs() const;
+
+    std::shared_ptr<BoardUIView> contentView_;
+    std::unique_ptr<StatTracking> statTracker_;
+    std::unique_ptr<MenuController> menuController_;
+    std::unique_ptr<platform::Reachability> reachability_;
+    std::shared_ptr<platform::Timer> gameClock_;
+    std::shared_ptr<platform::Image> customImage_;
+    platform::PlistValue::Dictionary configuration_;
+    int observerIds_[2] = {0, 0};
+    std::weak_ptr<Game> observedGame_;
+    uint64_t networkObserver_ = 0;
+
+    // Flags of start-up and activation.
+    bool appIsActive_ = false;
+    bool alertIsUp_ = false;
+    bool doneWithInit_ = false;
+    bool isPortrait_ = false;
+
+    // The game in play.
+    int currentGameNumber_ = 0;
+    int previousGameNumber_ = 0;
+    bool gameStarted_ = false;
+    bool gameWon_ = false;
+    // The win of the game now on the table has been recorded (a rebuilt or restored won game is
+    // not counted, logged and shown again).
+    bool winRecorded_ = false;
+    bool canIMove_ = true;
+    bool playedWinSong_ = false;
+    bool oldGame_ = false;
+    int timeForGame_ = 0;
+    int64_t startingMoney_ = 0;
+    bool inChallengeGame_ = false;
+    int challengeIndex_ = 0;
+    int challengeMoves_ = 0;
+    bool wantToStartChallengeGame_ = false;
+    bool wantToStartWinnableGame_ = false;
+    bool winnableGame_ = false;
+    std::string currentScore_;
+    int pendingGameNumber_ = 0;
+    bool forceStart_ = false;
+
+    // Settings.
+    bool menuAtTop_ = false;
+    bool longAnimations_ = false;
+    bool rightHanded_ = false;
+    bool soundMuted_ = false;
+    bool scoreDisabled_ = false;
+    bool hintsDisabled_ = false;
+    bool autoplayDisabled_ = false;
+    bool badgesOn_ = true;
+    bool cardRevealsPickup_ = false;
+    int gameScale_ = 1;
+    int gameOrientationLock_ = 0;
+    int deckChoice_ = 0;
+    int cardBackChoice_ = 0;
+    int wallpaperChoice_ = 1;
+    int randomOffset_ = 0;
+};

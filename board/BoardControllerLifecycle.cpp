@@ -1,0 +1,341 @@
+// The game life cycle: starting a game by number (with the dialogs that protect a game under
+// way), restarting a deal, watching the game for moves and its winner, the win sequence, the
+// one-second game clock, the score text and the money texts.
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+#include "board/BoardController.h"
+#include "board/GameTable.h"
+#include "board/MenuController.h"
+#include "board/MenuSceneBridge.h"
+#include "board/StatTracking.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/DeviceServices.h"
+#include "rules/SolitaireMinute.h"
+#include "table/BoardUIView.h"
+#include "table/CardGame.h"
+#include "table/VUZAudioController.h"
+#include "table/VUZLayer.h"
+
+void BoardController::makeGameCurrent(int number) {
+    if (menuController_)
+        menuController_->setCurrentChoice(number);
+    currentGameNumber_ = number;
+    forceStart_ = false;
+    if (statTracker_)
+        statTracker_->setCurrentGame(getHumanGameName(number));
+}
+
+bool BoardController::isCashGame() const {
+    auto g = game();
+    return g && g->scoreType() == kScoreTypeCash;
+}
+
+void BoardController::startGameNumber(int number) {
+    if (alertIsUp_)
+        return;
+    if (!IsValidGameNumber(number)) {
+        platform::logLine("board", "no game numbered %d", number);
+        return;
+    }
+    if (!contentView_)
+        return;
+    if (number == kTexasHoldEmGame || number == kTexasHoldEmProGame) {
+        removeObservers();
+        startMultiplayerGame(number);
+        return;
+    }
+    // A missing rule class is refused here rather than left to the board view's assertion.
+    if (!GameRegistry::hasClass(getMenuGameName(number))) {
+        platform::logLine("board", "game %d (%s) is not available", number, getMenuGameName(number).c_str());
+        return;
+    }
+    auto current = game();
+    if (!forceStart_ && current && !current->winner()) {
+        if (!canIMove_) {
+            if (isPortrait_) {
+                menuSceneShowNewOrRedealDialog("banner_15.png", kAbandonGameTag, kRestartDealTag,
+                                               kCancelNewGameTag);
+                pendingGameNumber_ = number;
+                return;
+            }
+            if (statTracker_)
+                statTracker_->incStat(StatTracking::kGamesLost);
+        } else if (current->currentTurnNo() >= 2) {
+            if (inChallengeGame_)
+                menuSceneShowNewGameDialog("banner_18.png", kAbandonGameTag, kCancelNewGameTag);
+            else if (isPortrait_)
+                menuSceneShowNewOrRedealDialog("banner_15.png", kAbandonGameTag, kRestartDealTag,
+                                               kCancelNewGameTag);
+            else
+                menuSceneShowNewGameDialog("banner_15.png", kAbandonGameTag, kCancelNewGameTag);
+            pendingGameNumber_ = number;
+            return;
+        }
+    }
+
+    challengeMoves_ = 0;
+    timeForGame_ = 0;
+    makeGameCurrent(number);
+    gameStarted_ = false;
+    winnableGame_ = false;
+    winRecorded_ = false;
+    gameWon_ = false;
+    canIMove_ = true;
+    removeObservers();
+    VUZAudioController::sharedInstance().playTitle("Cards Dealt");
+
+    SuspendImplicitAnimations();
+    contentView_->startGameNamed(getMenuGameName(number));
+    if (statTracker_)
+        statTracker_->setStat(StatTracking::kScore, 0);
+    if (auto g = game())
+        g->setScore(0);
+    if (isCashGame()) {
+        VUZAudioController::sharedInstance().playTitle("Ante Up");
+        startingMoney_ = game()->chipsIn();
+    }
+    if (!wantToStartChallengeGame_)
+        inChallengeGame_ = false;
+    addMenuBar();
+    addObservers();
+    // Challenge and winnable deals replace the fresh deal once they join.
+    wantToStartChallengeGame_ = wantToStartWinnableGame_ = false;
+    updateGameScore();
+    playedWinSong_ = false;
+    ResumeImplicitAnimations();
+}
+
+bool BoardController::startMultiplayerGame(int number) {
+    // The poker tables join with the poker side; until then the request is refused.
+    platform::logLine("board", "the poker table %d is not available", number);
+    return false;
+}
+
+void BoardController::addMenuBar() {
+    // The menu bar is built with the table menus; the button states follow the game.
+    updateCanPlay();
+}
+
+void BoardController::messageBoxResponse(int tag) {
+    switch (tag) {
+        case kRestartDealTag: {
+            auto g = game();
+            if (!g)
+                return;
+            SuspendImplicitAnimations();
+            dropEverything();
+            g->setCurrentTurnNo(1);
+            g->undoActionFinished();
+            if (isCashGame()) {
+                addToScore(startingMoney_, myIDString(), true);
+                VUZAudioController::sharedInstance().playTitle("Coins Small");
+            }
+            if (statTracker_)
+                statTracker_->setStat(StatTracking::kScore, g->score());
+            if (inChallengeGame_)
+                challengeMoves_ = 0;
+            g->setDeckIsDead(false);
+            timeForGame_ = 0;
+            if (!g->winner())
+                winRecorded_ = false;
+            ResumeImplicitAnimations();
+            break;
+        }
+        case kAbandonGameTag:
+            forceStart_ = true;
+            if (statTracker_)
+                statTracker_->incStat(StatTracking::kGamesLost);
+            startGameNumber(pendingGameNumber_);
+            break;
+        default:
+            break;
+    }
+}
+
+void BoardController::redealHand() {
+    inChallengeGame_ = false;
+    // Winnable deals join with the backend deals; a redeal starts the same game afresh.
+    forceStart_ = true;
+    startGameNumber(currentGameNumber_);
+}
+
+void BoardController::addObservers() {
+    auto g = game();
+    if (!g)
+        return;
+    removeObservers();
+    observedGame_ = g;
+    std::weak_ptr<Game> weak = g;
+    observerIds_[1] = g->observeWinner([this, weak](const std::shared_ptr<Player>&) {
+        if (auto observed = weak.lock())
+            onGameChanged(observed);
+    });
+    observerIds_[0] = g->observeCurrentPlayer(
+        [this, weak](const std::shared_ptr<Player>&) {
+            if (auto observed = weak.lock())
+                onGameChanged(observed);
+        },
+        true);
+}
+
+void BoardController::removeObservers() {
+    auto g = observedGame_.lock();
+    if (g) {
+        for (int& id : observerIds_)
+            if (id)
+                g->removeObserver(id);
+    }
+    observerIds_[0] = observerIds_[1] = 0;
+    observedGame_.reset();
+}
+
+void BoardController::onGameChanged(const std::shared_ptr<Game>& g) {
+    if (g != game())
+        return;
+    if (g->currentTurnNo() > 1 && !gameStarted_) {
+        logEvent("game_started", {{"game", sCurrentGameName()}});
+        gameStarted_ = true;
+        // A game already won (rebuilt or restored) stays won.
+        gameWon_ = g->winner() != nullptr && winRecorded_;
+        if (!oldGame_ && statTracker_)
+            statTracker_->incStat(StatTracking::kGamesStarted);
+    }
+    if (statTracker_)
+        statTracker_->setStat(StatTracking::kScore, g->score());
+    updateCanPlay();
+    if (inChallengeGame_)
+        ++challengeMoves_;
+    if (!g->winner()) {
+        // Undo past a win: the next win is a new one.
+        winRecorded_ = false;
+        return;
+    }
+    if (!winRecorded_)
+        winSequence(g);
+}
+
+void BoardController::winSequence(const std::shared_ptr<Game>& g) {
+    winRecorded_ = true;
+    logEvent("game_win", {{"game", sCurrentGameName()}});
+    dropEverything();
+    currentScore_ = getHighScoreText();
+    updateGameScore();
+    if (statTracker_) {
+        const std::string& name = sCurrentGameNameHuman();
+        if (g->score() > statTracker_->getHighScoreForGame(name))
+            statTracker_->setHighScoreForGame(name, g->score());
+        if (timeForGame_ < statTracker_->getBestTimeForGame(name))
+            statTracker_->setBestTimeForGame(name, timeForGame_);
+        if (g->realNumberOfMoves() < statTracker_->getBestMovesForGame(name))
+            statTracker_->setBestMovesForGame(name, g->realNumberOfMoves());
+    }
+    gameWon_ = true;
+    if (statTracker_)
+        statTracker_->incStat(StatTracking::kGamesWon);
+    if (!playedWinSong_) {
+        VUZAudioController::sharedInstance().playTitle("Win Sound");
+        playedWinSong_ = true;
+    }
+    if (inChallengeGame_) {
+        char name[32];
+        std::snprintf(name, sizeof name, "challenge_win_%d", challengeIndex_);
+        logEvent(name, {{"game", sCurrentGameNameHuman()}});
+        menuSceneShowChallengeWinMenu();
+        inChallengeGame_ = false;
+    } else {
+        menuSceneShowWinMenu();
+    }
+    platform::StoreReview::requestReview();
+}
+
+void BoardController::secondTimer() {
+    auto g = game();
+    bool menuUp = menuController_ && menuController_->menuUp();
+    if (appIsActive_ && gameStarted_ && !alertIsUp_ && !gameWon_ && !menuUp && g) {
+        if (statTracker_)
+            statTracker_->incStat(StatTracking::kTimePlayed);
+        ++timeForGame_;
+        if (g->scoreType() == kScoreTypePoints && !g->winner()) {
+            if (g->score() >= 10 && canIMove_)
+                g->setScore(g->score() - 10);
+            if (statTracker_)
+                statTracker_->setStat(StatTracking::kScore, g->score());
+        }
+        updateGameScore();
+    }
+    // The timed games run their own countdown from this tick, on the main thread after this one.
+    if (auto minute = std::dynamic_pointer_cast<SolitaireMinute>(g))
+        platform::RunLoop::main().nextTurn([minute] { minute->secondTimer(); });
+}
+
+std::string BoardController::getHighScoreText() {
+    if (!game())
+        return "0";
+    std::string text = statTracker_ ? statTracker_->stringForStat(StatTracking::kScore, isCashGame()) : "";
+    currentScore_ = text.empty() ? "0" : text;
+    return currentScore_;
+}
+
+void BoardController::updateGameScore() {
+    // The score layer joins with the menu bar; the text it will show is kept current.
+    if (game())
+        getHighScoreText();
+}
+
+int BoardController::getIntScore() const {
+    return statTracker_ ? statTracker_->getStat(StatTracking::kScore) : 0;
+}
+
+void BoardController::logEvent(const std::string& name,
+                               const std::map<std::string, std::string>& parameters) {
+    platform::Analytics::shared().logEvent(name, parameters);
+}
+
+void BoardController::setCurrentGameNumber(int number) {
+    previousGameNumber_ = currentGameNumber_;
+    if (IsValidGameNumber(number))
+        currentGameNumber_ = number;
+}
+
+std::string BoardController::cashString(int64_t amount) {
+    if (amount >= -1000000 && amount <= 999999) {
+        std::string text =
+            platform::stringWithNumberStyle(static_cast<double>(amount < 0 ? -amount : amount), 2)
+                .value_or("");
+        auto dot = text.rfind('.');
+        if (dot != std::string::npos)
+            text.erase(dot);
+        return amount < 0 ? "-" + text : text;
+    }
+    return formatCurrencyValue(static_cast<double>(amount)).value_or("");
+}
+
+std::optional<std::string> BoardController::formatCurrencyValue(double x) {
+    static std::mutex lock;
+    static platform::NumberFormatter formatter = [] {
+        platform::NumberFormatter f(platform::NumberStyle::Currency);
+        f.setCurrencySymbol("$");
+        return f;
+    }();
+    std::lock_guard<std::mutex> guard(lock);
+    double c = std::fabs(x);
+    for (const char* suffix : {"K", "M", "B", "T"}) {
+        c /= 1000;
+        if (c < 1000) {
+            bool wholeHundreds = std::fmod(std::floor(c), 100) == 0;
+            // Set both ends: lowering the maximum also lowers the minimum, which would otherwise
+            // stay lowered for the next value.
+            int digits = wholeHundreds ? 0 : 2;
+            formatter.setMaximumFractionDigits(digits);
+            formatter.setMinimumFractionDigits(digits);
+            std::string text = formatter.format(c) + suffix;
+            return x < 0 ? "-" + text : text;
+        }
+    }
+    return std::nullopt;
+}

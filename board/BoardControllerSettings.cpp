@@ -1,0 +1,251 @@
+// The saved game and the settings: writeStats saves statistics, the game in progress and every
+// setting; loadGameFromDefaults reads them back at start-up and restores the game. Also the
+// toggles of the option menus and activation.
+#include "board/BoardController.h"
+#include "board/GameTable.h"
+#include "board/MenuController.h"
+#include "board/StatTracking.h"
+#include "platform/foundation/Archive.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Preferences.h"
+#include "platform/foundation/Random.h"
+#include "table/BoardUIView.h"
+#include "table/Card.h"
+#include "table/CardGame.h"
+#include "table/Deck.h"
+#include "table/VUZAudioController.h"
+#include "table/VUZLayer.h"
+
+namespace {
+// Where a saved game that cannot be read is kept, so nothing stored is lost.
+constexpr const char* kCorruptGameKey = "currentGame.corrupt";
+}  // namespace
+
+void BoardController::writeStats() {
+    if (statTracker_)
+        statTracker_->writeStats();
+    auto& p = prefs();
+    auto g = game();
+    if (g && g->winner()) {
+        p.remove("currentGame");
+    } else if (g) {
+        auto bytes = platform::archiveObject(g);
+        p.setData("currentGame", platform::PlistValue::Data(bytes.begin(), bytes.end()));
+    }
+    p.setBool("menuAtTop", menuAtTop_);
+    p.setBool("longAnimations", longAnimations_);
+    p.setBool("rightHanded", rightHanded_);
+    p.setBool("soundMuted", soundMuted_);
+    p.setBool("scoreDisabled", scoreDisabled_);
+    p.setInt("gamerev", kSavedGameRevision);
+    p.setBool("hintsDisabled", hintsDisabled_);
+    p.setBool("autoplayDisabled", autoplayDisabled_);
+    p.setInt("timeForGame", timeForGame_);
+    p.setInt("deckChoice", deckChoice_);
+    p.setInt("cardBackChoice", cardBackChoice_);
+    p.setInt("currentVersion", kSavedGameVersion);
+    p.setInt("currentGameNumber", currentGameNumber_);
+    p.setInt("wallpaperChoice", wallpaperChoice_);
+    // Stored inverted, so an absent key means badges on.
+    p.setBool("badgesOn", !badgesOn_);
+    p.setInt("startingMoney", startingMoney_);
+    p.setInt("randomOffset", randomOffset_);
+    // The poker side writes its own values here once it joins.
+    p.synchronize();
+}
+
+void BoardController::keepCorruptSavedGame(const platform::PlistValue::Data& data,
+                                           const std::string& reason) {
+    platform::logLine("board", "the saved game cannot be restored (%s); it is kept under \"%s\"",
+                      reason.c_str(), kCorruptGameKey);
+    auto& p = prefs();
+    p.setData(kCorruptGameKey, data);
+    p.remove("currentGame");
+    p.synchronize();
+}
+
+bool BoardController::loadGameFromDefaults() {
+    auto& p = prefs();
+    menuAtTop_ = p.boolForKey("menuAtTop");
+    longAnimations_ = p.boolForKey("longAnimations");
+    rightHanded_ = p.boolForKey("rightHanded");
+    soundMuted_ = p.boolForKey("soundMuted");
+    scoreDisabled_ = p.boolForKey("scoreDisabled");
+    hintsDisabled_ = p.boolForKey("hintsDisabled");
+    autoplayDisabled_ = p.boolForKey("autoplayDisabled");
+    gameScale_ = p.intForKey("gameScale");
+    if (gameScale_ < 1 || gameScale_ > 3)
+        gameScale_ = 1;
+    timeForGame_ = std::max(0, p.intForKey("timeForGame"));
+    cardRevealsPickup_ = p.boolForKey("cardRevealsPickup");
+
+    randomOffset_ = p.intForKey("randomOffset");
+    if (randomOffset_ <= 0)
+        randomOffset_ = platform::RandomSource::shared().next();
+    randomOffset_ = randomOffset_ / 10 * 10;
+
+    deckChoice_ = p.intForKey("deckChoice");
+    cardBackChoice_ = p.intForKey("cardBackChoice");
+    wallpaperChoice_ = p.intForKey("wallpaperChoice");
+    badgesOn_ = !p.boolForKey("badgesOn");
+    startingMoney_ = p.int64ForKey("startingMoney");
+    PlayingCard::setCardChoice(deckChoice_);
+
+    if (p.intForKey("currentVersion") != kSavedGameVersion) {
+        // First launch or an older layout: phones get the bigger faces and the plain back.
+        if (!platform::DeviceProfile::current().isTablet() && deckChoice_ == 0) {
+            deckChoice_ = 3;
+            cardBackChoice_ = 2;
+            PlayingCard::setCardChoice(3);
+        }
+        cardRevealsPickup_ = true;
+        makeGameCurrent(0);
+        return false;
+    }
+
+    int number = p.intForKey("currentGameNumber");
+    if (number == kTexasHoldEmGame || number == kTexasHoldEmProGame) {
+        if (startMultiplayerGame(number))
+            return true;
+        number = 0;
+    }
+    if (number < 0)
+        return false;
+    if (!IsValidGameNumber(number)) {
+        // A number no version of the application writes: play game 0 rather than index past the table.
+        platform::logLine("board", "stored game number %d is out of range; starting game 0", number);
+        makeGameCurrent(0);
+        return false;
+    }
+    makeGameCurrent(number);
+    auto data = p.dataForKey("currentGame");
+    if (!data || data->empty())
+        return false;
+
+    oldGame_ = true;
+    setRestoredBoardInvalid(false);
+    std::string error;
+    auto object = platform::unarchiveObject(*data, &error);
+    auto saved = std::dynamic_pointer_cast<Game>(object);
+    if (!saved) {
+        oldGame_ = false;
+        keepCorruptSavedGame(*data, object ? "not a game" : error);
+        return false;
+    }
+    if (saved->className() != sCurrentGameName() || !GameRegistry::hasClass(sCurrentGameName())) {
+        // Another class than the stored number names: dropped, overwritten by the next save.
+        oldGame_ = false;
+        platform::logLine("board", "the saved game is a %s, not a %s; starting afresh",
+                          saved->className().c_str(), sCurrentGameName().c_str());
+        return false;
+    }
+    removeObservers();
+    contentView_->setGame(saved, sCurrentGameName());
+    if (restoredBoardInvalid()) {
+        oldGame_ = false;
+        return false;
+    }
+    saved->setScore(statTracker_ ? statTracker_->getStat(StatTracking::kScore) : 0);
+    // A game saved after its win keeps its win: not counted or shown again.
+    winRecorded_ = saved->winner() != nullptr;
+    playedWinSong_ = winRecorded_;
+    addObservers();
+    addMenuBar();
+    saved->undoActionFinished();
+    bool ok = !restoredBoardInvalid();
+    if (ok) {
+        gameStarted_ = true;
+        gameWon_ = winRecorded_;
+        updateCanPlay();
+    }
+    oldGame_ = false;
+    return ok;
+}
+
+void BoardController::toggleScale() {
+    int scale = gameScale_ < 1 ? 1 : gameScale_;
+    gameScale_ = scale % 3 + 1;
+    prefs().setInt("gameScale", gameScale_);
+    // The board is rebuilt around the running game with the rotation support.
+}
+
+int BoardController::getGameScale() {
+    if (gameScale_ == 0)
+        gameScale_ = 1;
+    return gameScale_;
+}
+
+void BoardController::setCardRevealsPickup(bool on) {
+    cardRevealsPickup_ = on;
+    prefs().setBool("cardRevealsPickup", on);
+    prefs().synchronize();
+}
+
+void BoardController::setGameOrientation(int lock) {
+    gameOrientationLock_ = lock != 0 ? (isPortrait_ ? 1 : 2) : 0;
+    prefs().setInt("gameOrientationLock", gameOrientationLock_);
+    prefs().synchronize();
+}
+
+void BoardController::toggleScore() {
+    scoreDisabled_ = !scoreDisabled_;
+    writeStats();
+}
+
+void BoardController::toggleHints() {
+    hintsDisabled_ = !hintsDisabled_;
+    writeStats();
+}
+
+void BoardController::toggleAutoMove() {
+    autoplayDisabled_ = !autoplayDisabled_;
+    writeStats();
+}
+
+void BoardController::toggleMute() {
+    soundMuted_ = !soundMuted_;
+    VUZAudioController::sharedInstance().setMute(soundMuted_);
+    writeStats();
+}
+
+void BoardController::toggleBadges() {
+    badgesOn_ = !badgesOn_;
+    if (auto table = getTableLayer()) {
+        SuspendImplicitAnimations();
+        for (auto& layer : table->sublayers())
+            if (auto deck = std::dynamic_pointer_cast<Deck>(layer))
+                deck->showCount(badgesOn_);
+        ResumeImplicitAnimations();
+    }
+    writeStats();
+}
+
+void BoardController::selectDeck(int choice) {
+    if (choice == deckChoice_)
+        return;
+    deckChoice_ = choice;
+    PlayingCard::setCardChoice(choice);
+    if (auto table = getTableLayer()) {
+        std::function<void(const std::shared_ptr<platform::Layer>&)> visit = [&](const auto& layer) {
+            if (auto card = std::dynamic_pointer_cast<Card>(layer))
+                card->resetFrontImage();
+            for (auto& sub : layer->sublayers())
+                visit(sub);
+        };
+        visit(table);
+    }
+    writeStats();
+}
+
+void BoardController::setActive(bool active) {
+    if (active == appIsActive_)
+        return;
+    bool was = appIsActive_;
+    appIsActive_ = active;
+    if (!was && active) {
+        // The movie wallpaper and the challenge button's pulse join with the wallpapers and menus.
+    } else if (was && !active) {
+        writeStats();
+    }
+}

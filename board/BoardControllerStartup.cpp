@@ -1,0 +1,152 @@
+// Start-up: the one-time sequence run when the board is first shown, the layout scale and the
+// reaction to network changes.
+#include "board/BoardController.h"
+#include "board/GameTable.h"
+#include "board/LayoutScale.h"
+#include "board/MenuController.h"
+#include "board/MenuSceneBridge.h"
+#include "board/SignedPreferences.h"
+#include "board/StatTracking.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Preferences.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/ObjectStore.h"
+#include "platform/services/ServiceSettings.h"
+#include "table/BoardUIView.h"
+#include "table/VUZAudioController.h"
+#include "table/VUZLayer.h"
+
+namespace {
+bool& seedsFromEntropy() {
+    static bool on = true;
+    return on;
+}
+}  // namespace
+
+void BoardController::setSeedsRandomFromEntropy(bool on) {
+    seedsFromEntropy() = on;
+}
+
+void BoardController::viewDidAppear() {
+    if (!statTracker_)
+        gameDidLoad();
+}
+
+void BoardController::gameDidLoad() {
+    if (statTracker_ || !contentView_)
+        return;
+    // 1. The table's random helpers draw from random(), seeded once per run.
+    if (seedsFromEntropy())
+        platform::RandomSource::shared().seedFromEntropy();
+    // 2. The configuration arrives from the backend later.
+    configuration_.clear();
+
+    // 3-5. The backend, analytics and crash reporting, then the (single, anonymous) user.
+    auto settings = platform::ServiceSettings::fromPreferences(prefs());
+    auto& paths = platform::Paths::shared();
+    auto& store = platform::ObjectStore::shared();
+    if (!store.isOpen()) {
+        auto seed = paths.existingResource("backendSeed", "plist");
+        if (!store.open(paths.dataDir() / "backend.sqlite", settings,
+                        seed ? *seed : paths.bundleDir() / "backendSeed.plist"))
+            platform::logLine("board", "the backend is unavailable: %s", store.lastError().c_str());
+    }
+    platform::Analytics::shared().configure(paths.dataDir() / "analytics.log");
+    store.enableRevocableSessions();
+    store.enableAutomaticUser();
+    store.setDefaultPublicReadWrite(true);
+
+    // 6-7. Challenge slots and lists join with the challenges.
+    // 8. The statistics store.
+    statTracker_ = std::make_unique<StatTracking>();
+
+    // 9. Orientation of the board.
+    platform::Rect frame = contentView_->frame();
+    isPortrait_ = frame.size.height > frame.size.width;
+
+    // 10. Statistics and the game clock (it runs for the life of the controller).
+    setupStats();
+
+    // 11-12. Defaults, wallpaper choice.
+    prefs().registerDefaults(
+        {{"currentGameNumber", platform::PlistValue(1)}, {"wallpaperChoice", platform::PlistValue(1)}});
+    wallpaperChoice_ = prefs().intForKey("wallpaperChoice");
+
+    // 15. The signing secret of signed preference values (a setting with a fixed default).
+    if (!SignedPreferences::hasSecret())
+        SignedPreferences::setSecret(settings.signingSecret);
+
+    // 16. The layout scale of every table layout.
+    platform::Rect bounds = contentView_->bounds();
+    LayoutScale::compute(bounds.size.width, bounds.size.height);
+
+    // 17-18. The table menus; no previous game.
+    menuController_ = std::make_unique<MenuController>();
+    menuController_->setController(this);
+    previousGameNumber_ = -1;
+
+    // 19. The saved game, or the current game number afresh.
+    SuspendImplicitAnimations();
+    if (!loadGameFromDefaults())
+        startGameNumber(currentGameNumber_);
+    ResumeImplicitAnimations();
+
+    // 20. Sound.
+    VUZAudioController::sharedInstance().setMute(soundMuted_);
+    loadSounds();
+
+    // 21. The game clock may count from now on.
+    appIsActive_ = true;
+
+    // 23. Network changes.
+    reachability_ = std::make_unique<platform::Reachability>(platform::Reachability::forInternetConnection());
+    networkObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        this, platform::Reachability::kChangedNotification, reachability_.get(),
+        [this](const platform::Notification&) { checkNetworkStatus(); });
+    reachability_->startNotifier();
+
+    // 24-25.
+    doneWithInit_ = true;
+    menuSceneResetForOrientation();
+}
+
+void BoardController::setupStats() {
+    statTracker_->loadHighScores(GameDisplayNames());
+    statTracker_->startTrackingStats();
+    if (gameClock_)
+        gameClock_->invalidate();
+    gameClock_ =
+        platform::RunLoop::main().scheduleTimer(1.0, true, [this](platform::Timer&) { secondTimer(); });
+}
+
+void BoardController::checkNetworkStatus() {
+    if (!reachability_ || reachability_->currentStatus() == platform::Reachability::NotReachable)
+        return;
+    // The challenge lists are fetched here once the challenges join.
+}
+
+void BoardController::loadSounds() {
+    auto path = platform::Paths::shared().existingResource("sounds", "plist");
+    if (!path)
+        return;
+    std::string error;
+    auto list = platform::readPropertyListFile(*path, &error);
+    if (!list || !list->asDictionary()) {
+        platform::logLine("board", "sounds.plist unreadable: %s", error.c_str());
+        return;
+    }
+    auto& audio = VUZAudioController::sharedInstance();
+    for (auto& [title, entry] : *list->asDictionary()) {
+        auto file = entry.find("path");
+        if (!file || !file->asString() || file->asString()->empty())
+            continue;
+        auto volume = entry.find("volume");
+        audio.addNewPlayerWithTitle(title, *file->asString(),
+                                    static_cast<float>(volume ? volume->toDouble().value_or(1) : 1));
+    }
+}

@@ -1,0 +1,60 @@
+// The menu scene's bridge functions and the engine's GL surface view, as the table side calls
+// them. Until the engine and the menu scene join the build these are a stand-in that records
+// every call (tests read the record); the menu layer is never visible. Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/View.h"
+
+// The engine's transparent GL surface view over the table (a plain view until the engine's own).
+class GEEAGLView : public platform::View {
+  public:
+    static std::shared_ptr<GEEAGLView> viewWithFrame(platform::Rect frame, const std::string& pixelFormat,
+                                                     const std::string& depthFormat, bool preserveBackbuffer,
+                                                     bool multiSampling, int numberOfSamples);
+    const std::string& pixelFormat() const { return pixelFormat_; }
+    const std::string& depthFormat() const { return depthFormat_; }
+    bool opaque() const { return opaque_; }
+    void setOpaque(bool opaque) { opaque_ = opaque; }
+
+  private:
+    std::string pixelFormat_;
+    std::string depthFormat_;
+    bool opaque_ = true;
+};
+
+// Every bridge call in order, as "name" or "name:arg,arg".
+class MenuSceneRecorder {
+  public:
+    static MenuSceneRecorder& shared();
+    void record(std::string call) { calls_.push_back(std::move(call)); }
+    const std::vector<std::string>& calls() const { return calls_; }
+    int count(const std::string& prefix) const;
+    void clear() { calls_.clear(); }
+
+  private:
+    std::vector<std::string> calls_;
+};
+
+// Engine start and life cycle.
+void engineStartWithView(const std::shared_ptr<GEEAGLView>& view);
+std::string engineGLPixelFormat();
+std::string engineGLDepthFormat();
+void engineApplicationWillEnterForeground();
+void engineApplicationDidEnterBackground();
+
+// Menus shown from the table side.
+bool menuSceneIsVisible();
+void menuSceneShowMainMenu();
+void menuSceneCloseMenus();
+void menuSceneResetForOrientation();
+void menuSceneShowNewGameDialog(const std::string& header, int startTag, int cancelTag);
+void menuSceneShowNewOrRedealDialog(const std::string& header, int redealTag, int restartTag, int cancelTag);
+void menuSceneShowRules(int gameNumber);
+void menuSceneShowDailyChallenges();
+void menuSceneUpdateChallengeButton();
+void menuSceneShowWinMenu();
+void menuSceneShowChallengeWinMenu();

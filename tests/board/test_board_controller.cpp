@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "board/BoardController.h"
+#include "board/GameTable.h"
+#include "board/LayoutScale.h"
+#include "board/MenuController.h"
+#include "board/MenuSceneBridge.h"
+#include "board/SignedPreferences.h"
+#include "board/StatTracking.h"
+#include "board/VLSAppDelegate.h"
+#include "platform/foundation/Archive.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Preferences.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/layers/Transaction.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/ObjectStore.h"
+#include "rules/SolitaireRules.h"
+#include "table/BitHolder.h"
+#include "table/BoardUIView.h"
+#include "table/CardGame.h"
+#include "table/VUZAudioController.h"
+
+namespace {
+
+void resetProgramState() {
+    platform::Transaction::reset();
+    platform::NotificationCenter::resetDefault();
+    platform::Analytics::resetShared();
+    platform::ObjectStore::resetShared();
+    platform::StoreReview::reset();
+    platform::Preferences::resetStandard();
+    SignedPreferences::resetForTests();
+    MenuSceneRecorder::shared().clear();
+    VUZAudioController::resetShared();
+    BitHolder::resetForNewUndos();
+    setRestoredBoardInvalid(false);
+    setCardMoveAnimating(false);
+    LayoutScale::reset();
+}
+
+class BoardControllerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/velmora-board-XXXXXX";
+        dir = mkdtemp(tmpl);
+        platform::Paths::shared().setDataDir(dir);
+        platform::Paths::shared().setBundleDir(VELMORA_BUNDLE_DIR);
+        platform::DeviceProfile wide = platform::DeviceProfile::phone();
+        wide.screenWidth = 750;
+        wide.screenHeight = 1334;
+        wide.orientation = platform::Orientation::LandscapeLeft;
+        platform::DeviceProfile::setCurrent(wide);
+        resetProgramState();
+        platform::RandomSource::resetShared();
+        platform::ShuffleSource::shared().seed(7);
+        BoardController::setSeedsRandomFromEntropy(false);
+    }
+    void TearDown() override {
+        delegate.reset();
+        resetProgramState();
+        GameRegistry::reset();
+        platform::ArchiveRegistry::shared().clear();
+        platform::DeviceProfile::reset();
+        platform::Paths::reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    void launch() {
+        delegate = std::make_unique<VLSAppDelegate>();
+        ASSERT_TRUE(delegate->didFinishLaunching());
+        ASSERT_TRUE(controller()->statTracker());
+    }
+    // Quits as the application does, then starts a new process's worth of state.
+    void relaunch() {
+        delegate->applicationWillTerminate();
+        delegate.reset();
+        resetProgramState();
+        launch();
+    }
+    BoardController* controller() const { return delegate->controller().get(); }
+    std::shared_ptr<CardGame> game() const { return std::dynamic_pointer_cast<CardGame>(controller()->game()); }
+    platform::Preferences& prefs() const { return platform::Preferences::standard(); }
+    // One turn played (no card moved; the turn list and the observers see a move).
+    void playOneTurn() { game()->endTurn(); }
+    void win() { game()->setWinner(game()->players().front()); }
+    StatTracking& stats() const { return *controller()->statTracker(); }
+
+    platform::ScopedVirtualClock clock;
+    std::filesystem::path dir;
+    std::unique_ptr<VLSAppDelegate> delegate;
+};
+
+TEST_F(BoardControllerTest, FirstLaunchOnAnEmptyDataFolder) {
+    launch();
+    // Defaults registered, but the first launch plays game 0.
+    EXPECT_EQ(prefs().intForKey("currentGameNumber"), 1);
+    EXPECT_EQ(prefs().intForKey("wallpaperChoice"), 1);
+    EXPECT_EQ(controller()->iCurrentGameNumber(), 0);
+    ASSERT_TRUE(game());
+    EXPECT_EQ(game()->className(), "KlondikeGame");
+    EXPECT_EQ(stats().currentGame(), "Klondike 3 Card");
+    // A phone's first launch: face style 3, back 2, reveal on pick-up.
+    EXPECT_EQ(controller()->deckChoice(), 3);
+    EXPECT_EQ(controller()->cardBackChoice(), 2);
+    EXPECT_TRUE(controller()->cardRevealsPickup());
+    EXPECT_TRUE(controller()->badgesOn());
+    EXPECT_EQ(controller()->randomOffset() % 10, 0);
+    EXPECT_GT(controller()->randomOffset(), 0);
+    // Layout scale of a 1334 x 750 board.
+    EXPECT_FLOAT_EQ(LayoutScale::margin, 167.0f);
+    EXPECT_FLOAT_EQ(LayoutScale::xScale, 0.9765625f);
+    EXPECT_FALSE(controller()->isPortrait());
+    EXPECT_EQ(controller()->iPreviousGameNumber(), -1);
+    EXPECT_TRUE(controller()->appIsActive());
+    EXPECT_TRUE(controller()->doneWithInit());
+    EXPECT_EQ(BoardController::instance(), controller());
+    EXPECT_EQ(&TableServices::get(), static_cast<TableServices*>(controller()));
+    EXPECT_TRUE(SignedPreferences::hasSecret());
+    EXPECT_TRUE(platform::Analytics::shared().isConfigured());
+    EXPECT_TRUE(platform::CrashReporter::shared().isConfigured());
+    EXPECT_TRUE(platform::ObjectStore::shared().isOpen());
+    // The GL view: square over the longer side, hidden, deaf to touches; the engine was started.
+    auto gl = delegate->glView();
+    EXPECT_EQ(gl->frame().size.width, 1334);
+    EXPECT_EQ(gl->frame().size.height, 1334);
+    EXPECT_TRUE(gl->isHidden());
+    EXPECT_FALSE(gl->isUserInteractionEnabled());
+    EXPECT_FALSE(gl->opaque());
+    auto& calls = MenuSceneRecorder::shared();
+    EXPECT_EQ(calls.count("engineStartWithView"), 1);
+    EXPECT_EQ(calls.calls().back(), "menuSceneResetForOrientation");
+    EXPECT_EQ(VLSAppDelegate::supportedInterfaceOrientationsForWindow(), 26);
+}
+
+TEST_F(BoardControllerTest, SecondLaunchRestoresTheGameInPlay) {
+    launch();
+    controller()->startGameNumber(3);
+    playOneTurn();
+    std::string state = game()->stateString();
+    clock.advance(5);
+    EXPECT_EQ(controller()->gameTime(), 5);
+    int started = stats().getStatForGame(StatTracking::kStartedThis, 3);
+    relaunch();
+    EXPECT_EQ(controller()->iCurrentGameNumber(), 3);
+    ASSERT_TRUE(game());
+    EXPECT_EQ(game()->className(), "Freecell");
+    EXPECT_EQ(game()->currentTurnNo(), 2u);
+    EXPECT_EQ(game()->stateString(), state);
+    EXPECT_EQ(controller()->gameTime(), 5);
+    EXPECT_TRUE(controller()->gameStarted());
+    // "game_started" is logged again, but no game start is counted for a restore.
+    EXPECT_EQ(platform::Analytics::shared().eventsNamed("game_started").size(), 1u);
+    EXPECT_EQ(stats().getStatForGame(StatTracking::kStartedThis, 3), started);
+    EXPECT_EQ(prefs().intForKey("currentVersion"), 103);
+    EXPECT_EQ(prefs().intForKey("gamerev"), 141);
+}
+
+TEST_F(BoardControllerTest, SavedGameRoundTripOfEverySolitaireGame) {
+    launch();
+    ASSERT_FALSE(solitaireGames().empty());
+    for (auto& info : solitaireGames()) {
+        SCOPED_TRACE(info.className);
+        controller()->startGameNumber(info.number);
+        ASSERT_EQ(controller()->iCurrentGameNumber(), info.number);
+        ASSERT_TRUE(game());
+        std::string state = game()->stateString();
+        controller()->writeStats();
+        EXPECT_EQ(prefs().intForKey("currentGameNumber"), info.number);
+        ASSERT_TRUE(prefs().dataForKey("currentGame"));
+        ASSERT_TRUE(controller()->loadGameFromDefaults());
+        EXPECT_EQ(game()->className(), info.className);
+        EXPECT_EQ(game()->stateString(), state);
+    }
+}
+
+TEST_F(BoardControllerTest, AnotherSavedVersionStartsGameZeroAndKeepsSettings) {
+    launch();
+    controller()->startGameNumber(5);
+    controller()->toggleMenuPos();
+    delegate->applicationWillTerminate();
+    prefs().setInt("currentVersion", 102);
+    ASSERT_TRUE(prefs().synchronize());
+    delegate.reset();
+    resetProgramState();
+    launch();
+    EXPECT_EQ(controller()->iCurrentGameNumber(), 0);
+    EXPECT_EQ(game()->className(), "KlondikeGame");
+    EXPECT_TRUE(controller()->menuAtTop());
+}
+
+TEST_F(BoardControllerTest, BadSavedGamesStartAFreshGameAndKeepTheData) {
+    struct Case {
+        int number;
+        bool garbage;
+        int expectedGame;
+    };
+    const Case cases[] = {{3, true, 3}, {500, false, 0}, {-4, false, 0}, {83, true, 0}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        delegate.reset();
+        resetProgramState();
+        std::filesystem::remove(dir / "Preferences.plist");
+        platform::Preferences::resetStandard();
+        prefs().setInt("currentVersion", 103);
+        prefs().setInt("currentGameNumber", c.number);
+        platform::PlistValue::Data junk{'V', 'L', 'M', 'A', 9, 9, 9};
+        if (c.garbage)
+            prefs().setData("currentGame", junk);
+        ASSERT_TRUE(prefs().synchronize());
+        platform::Preferences::resetStandard();
+        launch();
+        EXPECT_EQ(controller()->iCurrentGameNumber(), c.expectedGame);
+        ASSERT_TRUE(game());
+        EXPECT_EQ(game()->className(), getMenuGameName(c.expectedGame));
+        if (c.garbage && c.number == 3) {
+            EXPECT_EQ(prefs().dataForKey("currentGame.corrupt"), junk);
+            EXPECT_FALSE(prefs().dataForKey("currentGame"));
+        }
+    }
+}
+
+TEST_F(BoardControllerTest, WinSequenceRunsOnceAndRemovesTheSavedGame) {
+    launch();
+    controller()->startGameNumber(1);
+    playOneTurn();
+    game()->setScore(600);
+    clock.advance(3);
+    int moves = game()->realNumberOfMoves();
+    win();
+    auto& analytics = platform::Analytics::shared();
+    ASSERT_EQ(analytics.eventsNamed("game_win").size(), 1u);
+    EXPECT_EQ(analytics.eventsNamed("game_win")[0].parameters.at("game"), "KlondikeOneCard");
+    EXPECT_TRUE(controller()->gameWon());
+    EXPECT_EQ(stats().getStat(StatTracking::kWonAt), 1);
+    EXPECT_EQ(stats().getHighScoreForGame("Klondike 1 Card"), game()->score());
+    EXPECT_EQ(stats().getBestTimeForGame("Klondike 1 Card"), 3);
+    EXPECT_EQ(stats().getBestMovesForGame("Klondike 1 Card"), moves);
+    EXPECT_EQ(MenuSceneRecorder::shared().count("menuSceneShowWinMenu"), 1);
+    EXPECT_EQ(platform::StoreReview::requestCount(), 1);
+
+    // The clock stops after the win.
+    clock.advance(3);
+    EXPECT_EQ(controller()->gameTime(), 3);
+
+    // Re-attaching to the won game (a rebuild) counts, logs and shows nothing again.
+    controller()->removeObservers();
+    controller()->addObservers();
+    EXPECT_EQ(analytics.eventsNamed("game_win").size(), 1u);
+    EXPECT_EQ(stats().getStat(StatTracking::kWonAt), 1);
+    EXPECT_EQ(MenuSceneRecorder::shared().count("menuSceneShowWinMenu"), 1);
+
+    controller()->writeStats();
+    EXPECT_FALSE(prefs().dataForKey("currentGame"));
+    relaunch();  // the same game number afresh
+    EXPECT_EQ(controller()->iCurrentGameNumber(), 1);
+    EXPECT_EQ(game()->currentTurnNo(), 1u);
+    EXPECT_FALSE(game()->winner());
+}
+
+TEST_F(BoardControllerTest, GameClockCountsPlayAndTakesTenPointsASecond) {
+    launch();
+    controller()->startGameNumber(3);
+    clock.advance(2);
+    EXPECT_EQ(controller()->gameTime(), 0);  // not before the first move
+    playOneTurn();
+    game()->setScore(100);
+    int before = stats().getStat(StatTracking::kTimePlayed);
+    clock.advance(3);
+    EXPECT_EQ(controller()->gameTime(), 3);
+    EXPECT_EQ(stats().getStat(StatTracking::kTimePlayed), before + 3);
+    if (controller()->canIMove()) {
+        EXPECT_EQ(game()->score(), 70);
+        EXPECT_EQ(controller()->getIntScore(), 70);
+    }
+    game()->setScore(5);  // below 10 stays
+    clock.advance(1);
+    EXPECT_EQ(game()->score(), 5);
+
+    // Stopped by a board alert, by the layer side menu and while inactive.
+    controller()->setAlertIsUp(true);
+    clock.advance(2);
+    controller()->setAlertIsUp(false);
+    controller()->menuController()->setMenuUp(true);
+    clock.advance(2);
+    controller()->menuController()->setMenuUp(false);
+    delegate->applicationDidEnterBackground();
+    clock.advance(2);
+    EXPECT_EQ(controller()->gameTime(), 4);
+    delegate->applicationWillEnterForeground();
+    clock.advance(1);
+    EXPECT_EQ(controller()->gameTime(), 5);
+    EXPECT_EQ(MenuSceneRecorder::shared().count("engineApplicationDidEnterBackground"), 1);
+}
+
+TEST_F(BoardControllerTest, StartingOverAGameUnderWayAsksFirst) {
+    launch();
+    controller()->startGameNumber(3);
+    // At turn 1 a game is replaced at once.
+    controller()->startGameNumber(5);
+    EXPECT_EQ(controller()->iCurrentGameNumber(), 5);
+    playOneTurn();
+    controller()->startGameNumber(3);
+    EXPECT_EQ(controller()->iCurrentGameNumber(), 5);
+    EXPECT_EQ(controller()->pendingGameNumber(), 3);
+    ASSERT_FALSE(MenuSceneRecorder::shared().calls().empty());
+    EXPECT_EQ(MenuSceneRecorder::shared().calls().back(), "menuSceneShowNewGameDialog:banner_15.png,100050,100047");
+
+    // Restart: back to turn 1, time 0.
+    clock.advance(2);
+    controller()->messageBoxResponse(kRestartDealTag);
+    EXPECT_EQ(game()->currentTurnNo(), 1u);
+    EXPECT_EQ(controller()->gameTime(), 0);
+
+    playOneTurn();
+    controller()->startGameNumber(3);
+    int lost = stats().getStat(StatTracking::kGamesLost);
+    controller()->messageBoxResponse(kAbandonGameTag);
+    EXPECT_EQ(controller()->iCurrentGameNumber(), 3);
+    EXPECT_EQ(stats().getStat(StatTracking::kGamesLost), lost + 1);
+
+    // Refused: a board alert up, numbers outside the table.
+    controller()->setAlertIsUp(true);
+    controller()->startGameNumber(0);
+    controller()->setAlertIsUp(false);
+    controller()->startGameNumber(83);
+    controller()->startGameNumber(-1);
+    EXPECT_EQ(controller()->iCurrentGameNumber(), 3);
+}
+
+}  // namespace
