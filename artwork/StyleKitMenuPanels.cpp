@@ -343,3 +343,28 @@ double cardCountWidthFor(std::string_view countText) {
 bool speechBubbleShows(StyleKitText bubbleText) {
     return !(bubbleText && *bubbleText == "Hello");
 }
+
+ScorePanel scorePanelFor(const ScorePanelState& s) {
+    const bool tablet = s.pad || s.portrait;
+    if (s.scoreType == '$') {
+        return tablet ? ScorePanel::Bank : ScorePanel::BankPhone;
+    }
+    if (s.scoreType != 's' || !s.hasScoreText) {
+        return ScorePanel::None;
+    }
+    if (s.challenge) {
+        return tablet ? ScorePanel::Challenge : ScorePanel::ChallengePhone;
+    }
+    if (s.gameNumber == 82) {
+        return tablet ? ScorePanel::ScoreMinute : ScorePanel::ScoreMinutePhone;
+    }
+    return tablet ? ScorePanel::Score : ScorePanel::ScorePhone;
+}
+
+const platform::Color& challengeScoreColor(long long score, long long targetScore) {
+    return score > targetScore ? StyleKitMenu::bulbGColor() : StyleKitMenu::bulbRColor();
+}
+
+const platform::Color& challengeMovesColor(long long moves, long long targetMoves) {
+    return moves < targetMoves ? StyleKitMenu::bulbGColor() : StyleKitMenu::bulbRColor();
+}

@@ -31,6 +31,13 @@ TEST(ShortForms, DrawTheFrameFormAtDesignSize) {
     M::setImageProvider([](std::string_view) { return platform::Image(); });
     const Color g = M::redealGreen(), r = M::bulbRColor();
     const B s = B::Stretch;
+    M::PlayerCell cell;
+    cell.yellowMoneyColor = g;
+    cell.name = "Ann";
+    cell.status = "fold";
+    cell.yellowMoney = "$3";
+    cell.resultsMoney = "+$1";
+    cell.frameScale = 0.75;
     const std::vector<ShortForm> forms = {
         {"mainMenu", 192, 88, [] { M::drawMainMenu(); }, [&](auto f) { M::drawMainMenuWithFrame(f, s); }},
         {"menuPlay", 192, 88, [] { M::drawMenuPlay(); }, [&](auto f) { M::drawMenuPlayWithFrame(f, s); }},
@@ -87,6 +94,51 @@ TEST(ShortForms, DrawTheFrameFormAtDesignSize) {
          [&](auto f) { M::drawOptionsMenuWithFrame(f, s); }},
         {"customize", 192, 88, [] { M::drawCustomizeMenu(); },
          [&](auto f) { M::drawCustomizeMenuWithFrame(f, s); }},
+        {"score", 424, 88, [] { M::drawScoreMenuWithScoreText("12"); },
+         [&](auto f) { M::drawScoreMenuWithFrame(f, s, "12"); }},
+        {"scoreMinute", 424, 88, [] { M::drawScoreMenuMinuteWithScoreTextLevelText("1", "level 2"); },
+         [&](auto f) { M::drawScoreMenuMinuteWithFrame(f, s, "1", "level 2"); }},
+        {"challengePanel", 424, 88, [&] { M::drawChallengeMenuWithChallengeTextColor(g, r, "3", "4"); },
+         [&](auto f) { M::drawChallengeMenuWithFrame(f, s, g, r, "3", "4"); }},
+        {"bank", 424, 88, [] { M::drawBankMenuWithScoreText("$5"); },
+         [&](auto f) { M::drawBankMenuWithFrame(f, s, "$5"); }},
+        {"scorePhone", 316, 88, [] { M::drawScoreMenuPhoneWithScoreText("12"); },
+         [&](auto f) { M::drawScoreMenuPhoneWithFrame(f, s, "12"); }},
+        {"scoreMinutePhone", 316, 88,
+         [] { M::drawScoreMenuMinutePhoneWithScoreTextLevelText("1", "level 2"); },
+         [&](auto f) { M::drawScoreMenuMinutePhoneWithFrame(f, s, "1", "level 2"); }},
+        {"challengePhone", 316, 88, [&] { M::drawChallengeMenuPhoneWithChallengeTextColor(g, r, "3", "4"); },
+         [&](auto f) { M::drawChallengeMenuPhoneWithFrame(f, s, g, r, "3", "4"); }},
+        {"bankPhone", 316, 88, [] { M::drawBankMenuPhoneWithScoreText("$5"); },
+         [&](auto f) { M::drawBankMenuPhoneWithFrame(f, s, "$5"); }},
+        {"playerCell", 379, 229, [&] { M::drawPlayerCellWithYellowMoneyColor(cell); },
+         [&](auto f) { M::drawPlayerCellWithFrame(f, s, cell); }},
+        {"playerCellPhone", 190, 142, [&] { M::drawPlayerCellPhoneWithYellowMoneyColor(cell); },
+         [&](auto f) { M::drawPlayerCellPhoneWithFrame(f, s, cell); }},
+        {"speechBubble", 225, 104, [] { M::drawSpeechbubbleWithBubbleText("hi"); },
+         [&](auto f) { M::drawSpeechbubbleWithFrame(f, s, "hi"); }},
+        {"cardCount", 242, 180, [] { M::drawCardCountWithCountText("104", 190); },
+         [&](auto f) { M::drawCardCountWithFrame(f, s, "104", 190); }},
+        {"resetChallenge", 260, 112, [] { M::drawResetChallenge(); },
+         [&](auto f) { M::drawResetChallengeWithFrame(f, s); }},
+        {"about", 192, 88, [] { M::drawAboutMenu(); }, [&](auto f) { M::drawAboutMenuWithFrame(f, s); }},
+        {"scale", 192, 88, [] { M::drawIp_scale(); }, [&](auto f) { M::drawIp_scaleWithFrame(f, s); }},
+        {"winRedeal", 192, 88, [&] { M::drawSolitaireWinRedealMenuWithRedealColorRedealTwo(r, g); },
+         [&](auto f) { M::drawSolitaireWinRedealMenuWithFrame(f, s, r, g); }},
+        {"playWin", 192, 88, [&] { M::drawSolitairePlayWinWithRedealColorRedealTwo(r, g); },
+         [&](auto f) { M::drawSolitairePlayWinWithFrame(f, s, r, g); }},
+        {"winner", 632, 500,
+         [] {
+             M::drawWinnerBannerWithWin_finalScore({"1", "2", "3", "4", "5", "6", "7", "8"});
+         },
+         [&](auto f) {
+             M::drawWinnerBannerWithFrame(f, s, {"1", "2", "3", "4", "5", "6", "7", "8"});
+         }},
+        {"WIN_menu", 144, 72, [] { M::drawWIN_menu(); }, [&](auto f) { M::drawWIN_menuWithFrame(f, s); }},
+        {"WIN_redeal", 144, 72, [] { M::drawWIN_redeal(); },
+         [&](auto f) { M::drawWIN_redealWithFrame(f, s); }},
+        {"WIN_redeal_winnable", 144, 72, [] { M::drawWIN_redeal_winnable(); },
+         [&](auto f) { M::drawWIN_redeal_winnableWithFrame(f, s); }},
     };
     for (const ShortForm& form : forms) {
         // A larger bitmap, so a wrong canvas shows as a difference.

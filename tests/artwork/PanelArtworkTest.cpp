@@ -511,3 +511,37 @@ TEST_F(PanelArtwork, PanelRowsOfTheButtonTableDraw) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PanelRules, ScorePanelChoice) {
+    using P = ScorePanel;
+    struct Case {
+        ScorePanelState state;
+        P expected;
+    };
+    const Case cases[] = {
+        {{'s', true, false, true, false, 1}, P::Score},
+        {{'s', false, true, true, false, 1}, P::Score},  // phone in portrait: tablet form
+        {{'s', false, false, true, false, 1}, P::ScorePhone},
+        {{'s', true, false, true, false, 82}, P::ScoreMinute},
+        {{'s', false, false, true, false, 82}, P::ScoreMinutePhone},
+        {{'s', true, false, true, true, 82}, P::Challenge},  // a challenge outranks the timed game
+        {{'s', false, false, true, true, 1}, P::ChallengePhone},
+        {{'s', true, false, false, false, 1}, P::None},  // no score text
+        {{'$', true, false, false, false, 1}, P::Bank},  // money: drawn even without text
+        {{'$', false, false, true, true, 82}, P::BankPhone},
+        {{'x', true, false, true, false, 1}, P::None},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scorePanelFor(c.state), c.expected)
+            << c.state.scoreType << c.state.pad << c.state.portrait << c.state.hasScoreText
+            << c.state.challenge << c.state.gameNumber;
+    }
+    EXPECT_EQ(&challengeScoreColor(100, 100), &StyleKitMenu::bulbRColor());
+    EXPECT_EQ(&challengeScoreColor(101, 100), &StyleKitMenu::bulbGColor());
+    EXPECT_EQ(&challengeMovesColor(40, 40), &StyleKitMenu::bulbRColor());
+    EXPECT_EQ(&challengeMovesColor(39, 40), &StyleKitMenu::bulbGColor());
+}
+
+}  // namespace
