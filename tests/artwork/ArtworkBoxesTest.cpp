@@ -102,6 +102,26 @@ std::vector<Design> designs() {
         {"drawCustomizeMenuWithFrame",
          0.6,
          {{72, 7.82, 39.85, 40.69}, {103.77, -0.37, 16.11, 17.36}, kSideLabel}},
+        // Panel artwork: the stars' body and face boxes, the question mark, cards and hearts, the
+        // winnable cards and word, the badge with its rim.
+        {"drawResetChallengeWithFrame",
+         0.6,
+         {{0, 76, 260, 36},
+          {59.2, 26.74, 45.07, 48.9},
+          {97.94, 0.45, 64.62, 68.02},
+          {156.46, 24.43, 45.07, 49.91}}},
+        {"drawAboutMenuWithFrame", 0.6, {kToolbarLabel, {79, 0.19, 32, 34.62}, {88.72, 38.47, 13.44, 11.53}}},
+        {"drawIp_scaleWithFrame",
+         0.6,
+         {{19, 61, 152, 27}, {62.42, -0.3, 33.21, 55.3}, {106.42, 9.7, 23.25, 38.71}}},
+        {"drawSolitaireWinRedealMenuWithFrame(green)",
+         0.6,
+         {kToolbarLabel, {69, 0.47, 28.04, 33.53}, {92.24, 0.47, 28, 33.52}, {13, 29.14, 163.34, 27.89}}},
+        {"drawSolitairePlayWinWithFrame",
+         0.6,
+         {kToolbarLabel, {69, 0.47, 28.04, 33.53}, {92.24, 0.47, 28, 33.52}, {13, 29.14, 163.34, 27.89}}},
+        {"drawCardCountWithFrame(170)", 2.6, {{36, 4, 170, 170}}},
+        {"drawCardCountWithFrame(190)", 2.6, {{26, 4, 190, 170}}},
     };
 }
 
