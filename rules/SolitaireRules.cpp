@@ -15,6 +15,8 @@ constexpr RegisterFunction kFamilies[] = {
     registerSpiderFamily,   registerScorpionFamily,       registerCanfieldFamily, registerAcesUpFamily,
     registerRedAndBlackFamily, registerRoyalParadeFamily, registerEagleWingFamily, registerBakersDozenFamily,
     registerBisleyFamily, registerClockFamily, registerGrandfatherClockFamily, registerCaptiveQueensFamily,
+    registerOsmosisFamily, registerChineseSolitaireFamily, registerMissMilliganFamily, registerDemonsAndThievesFamily,
+    registerLaBelleLucieFamily, registerLadyJaneFamily, registerZerlineFamily, registerTexasPatienceFamily,
 };
 }  // namespace
 

@@ -1,0 +1,277 @@
+#include "rules/LaBelleLucie.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rules/PileCover.h"
+#include "rules/SolitaireRules.h"
+#include "table/VUZLayer.h"
+
+namespace {
+constexpr int kRestartMenuTag = 5;
+}
+
+void LaBelleLucie::setUpBoard() {
+    double e = iOS();
+    // Wide tables get three more columns of room.
+    double columns = (table_ && table_->bounds().width() > 1.5 * table_->bounds().height()) ? 15 : 12;
+    auto l = beginLayout(e + columns, e);
+    aces_.clear();
+    foundations_.clear();
+    const double u = l.a, cw = l.w, ch = l.h, g = l.g, W = l.W, H = l.H;
+    double y0 = std::floor(l.BH - (H - ch / 2 - g));
+
+    deck_ = makeStock(PlayingCard::cardClass(), 1, {mirrored(cw / 2 + std::floor(g / 2) + e * cw / 2), y0});
+    table_->addSublayer(deck_);
+    for (int i = 0; i < 4; ++i) {
+        auto f = makeDeckAt({mirrored(W / 2 - 2.5 * cw - 2 * g + (i + 1) * u), y0}, HolderTagFoundation);
+        setHolderImage(f, "felt_a.png");
+        f->setPreferenceTag(i);
+        aces_.push_back(f);
+    }
+    if (acesStartOnFoundations()) {
+        const int aces[4] = {1, 14, 27, 40};
+        for (int i = 0; i < 4; ++i) {
+            if (auto ace = deck_->removeCardWithSerialNumber(aces[i])) {
+                aces_[static_cast<size_t>(i)]->addCard(ace);
+                ace->setFaceUp(true);
+            }
+        }
+    }
+
+    double F = std::floor(l.BH - (ch + std::floor(H - 2 * ch - 4 * g)));
+    double fanStep = std::floor((2.4 * u - cw) / 5);
+    bool kingSlots = kingFillsEmptyFan();
+    for (int k = 0; k < foundationCount(); ++k) {
+        int r = k / 5, c = k % 5;
+        double x = std::floor(3 * g) + c * 2.5 * u;
+        double y = F + r * 1.2 * ch;
+        auto fan = Stack::make({cw / 2, ch / 2}, {fanStep, 0});
+        fan->setFrame({x, y, 2.4 * u, ch});
+        fan->setBackgroundColor(std::nullopt);
+        fan->setDragAsStacks(false);
+        fan->setUpsideDown(false);
+        fan->setTag(HolderTagTableau);
+        table_->addSublayer(fan);
+        addEmptyMarker(kingSlots ? "felt_k.png" : "felt_02.png", {x + cw / 2, std::floor(y + ch / 2)});
+        for (int n = 0; n < cardsPerFan(); ++n) {
+            if (auto card = deck_->removeTopCard()) {
+                fan->addBit(card);
+                card->setFaceUp(true);
+            }
+        }
+        foundations_.push_back(fan);
+    }
+    redeals_ = redealCount();
+    setStockFelt(deck_, redeals_);
+}
+
+bool LaBelleLucie::fitsOn(const PlayingCard& card, const PlayingCard& top) const {
+    if (top.rank() != card.rank() + 1)
+        return false;
+    switch (fanBuild()) {
+        case FanBuild::InSuit:
+            return top.suit() == card.suit();
+        case FanBuild::AlternateColours:
+            return top.color() != card.color();
+        case FanBuild::AnySuit:
+            return true;
+    }
+    return false;
+}
+
+bool LaBelleLucie::canBitMoveFrom(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>&) {
+    if (cardMoveAnimating() || !bit)
+        return false;
+    if (isRun(bit)) {
+        auto bottom = movingCard(bit);
+        return bottom && bottom->faceUp();
+    }
+    return true;
+}
+
+bool LaBelleLucie::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                                    const std::shared_ptr<BitHolder>& dst) {
+    if (cardMoveAnimating() || !dst || src == deck_ || dst == deck_)
+        return false;
+    auto card = movingCard(bit);
+    if (!card)
+        return false;
+    if (isOneOf(aces_, dst)) {
+        if (isRun(bit))
+            return false;
+        if (isCoveredIn(src, bit))
+            return false;
+        auto top = topPlayingCard(dst);
+        return top ? top->suit() == card->suit() && card->rank() == top->rank() + 1 : card->rank() == 1;
+    }
+    if (isOneOf(foundations_, dst)) {
+        auto top = topPlayingCard(dst);
+        if (!top)
+            return kingFillsEmptyFan() && card->rank() == 13;
+        return top->faceUp() && fitsOn(*card, *top);
+    }
+    return false;
+}
+
+bool LaBelleLucie::clickedBit(const std::shared_ptr<Bit>& bit) {
+    if (cardMoveAnimating() || !bit || isRun(bit))
+        return false;
+    auto card = std::dynamic_pointer_cast<Card>(bit);
+    if (!card)
+        return false;
+    auto playing = playingCard(bit);
+    if (!playing) {
+        if (card->faceUp())
+            return false;
+        card->setFaceUpPretty(true);
+        return true;
+    }
+    auto src = card->holder();
+    if (!playing->faceUp() || !src)
+        return false;
+    std::shared_ptr<BitHolder> target;
+    std::int64_t chosen = -999;
+    for (size_t i = 0; i < aces_.size(); ++i) {
+        auto top = topPlayingCard(aces_[i]);
+        bool takes =
+            top ? top->suit() == playing->suit() && top->rank() == playing->rank() - 1 : playing->rank() == 1;
+        if (takes && aces_[i]->preferenceTag() > chosen) {
+            target = aces_[i];
+            chosen = static_cast<std::int64_t>(i);
+        }
+    }
+    for (size_t k = 0; !target && k < foundations_.size(); ++k) {
+        auto& fan = foundations_[k];
+        if (fan == src)
+            continue;
+        auto top = topPlayingCard(fan);
+        if (top ? fitsOn(*playing, *top) : kingFillsEmptyFan() && playing->rank() == 13)
+            target = fan;
+    }
+    if (!target)
+        return false;
+    playCard(playing, src, target);
+    return true;
+}
+
+bool LaBelleLucie::redealAllowed() const {
+    return (redeals_ == -1 || redeals_ >= 1) && deck_ && deck_->cards().empty();
+}
+
+bool LaBelleLucie::redeal() {
+    if (!redealAllowed())
+        return false;
+    if (redeals_ != -1) {
+        --redeals_;
+        setStockFelt(deck_, redeals_);
+    }
+    std::vector<std::shared_ptr<Card>> gathered;
+    for (auto& fan : foundations_)
+        for (auto& bit : fan->removeAllBits())
+            if (auto card = std::dynamic_pointer_cast<Card>(bit))
+                gathered.push_back(card);
+    deck_->addCardsNoPeeking(gathered);
+    deck_->shuffle();
+    for (auto& fan : foundations_) {
+        for (int n = 0; n < 3 && !deck_->cards().empty(); ++n) {
+            auto card = deck_->removeTopCard();
+            fan->addBit(card);
+            card->setFaceUp(true);
+        }
+    }
+    return true;
+}
+
+bool LaBelleLucie::canStillRedeal() {
+    if (checkForWinner())
+        return false;
+    return redeals_ > 0 || redeals_ == -1;
+}
+
+bool LaBelleLucie::actionForEmptyHolder(const std::shared_ptr<BitHolder>& holder) {
+    if (cardMoveAnimating() || !holder || holder != deck_)
+        return false;
+    if (!redeal())
+        return false;
+    endTurn();
+    return true;
+}
+
+bool LaBelleLucie::fromMenuClick(const std::shared_ptr<MenuBit>& menuBit) {
+    if (cardMoveAnimating() || !menuBit || menuBit->tag() != kRestartMenuTag || !canStillRedeal())
+        return false;
+    if (!redeal())
+        return false;
+    endTurn();
+    return true;
+}
+
+void LaBelleLucie::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                                  const std::shared_ptr<BitHolder>& dst) {
+    turnUpTop(std::dynamic_pointer_cast<Stack>(src));
+    CardGame::bitMovedFromTo(bit, src, dst);
+}
+
+std::shared_ptr<Player> LaBelleLucie::checkForWinner() {
+    for (auto& f : aces_)
+        if (cardCount(f) < 13)
+            return nullptr;
+    return aces_.empty() ? nullptr : currentPlayer();
+}
+
+void LaBelleLucie::undoActionFinished() {
+    if (redeals_ != -1)
+        setStockFelt(deck_, redeals_);
+}
+
+bool CruelSolitaire::canStillRedeal() {
+    if (checkForWinner())
+        return false;
+    size_t n = foundations_.size();
+    for (size_t i = 0; i + 1 < n; ++i)
+        if (foundations_[i]->numberOfBits() != 4 && foundations_[i + 1]->numberOfBits() > 0)
+            return true;
+    // The fans are in fours already: a regroup is worth offering only while some card can
+    // still move. This looks at the moves directly; asking the move search would ask this
+    // question again.
+    for (auto& fan : foundations_) {
+        auto card = std::dynamic_pointer_cast<Card>(fan->topBit());
+        if (!card || !card->faceUp() || !canBitMoveFrom(card, fan))
+            continue;
+        for (auto& f : aces_)
+            if (canBitMoveFromTo(card, fan, f))
+                return true;
+        for (auto& other : foundations_)
+            if (other != fan && canBitMoveFromTo(card, fan, other) && !redundantMoveFromTo(fan, other))
+                return true;
+    }
+    return false;
+}
+
+bool CruelSolitaire::redeal() {
+    if (!redealAllowed())
+        return false;
+    std::vector<std::shared_ptr<Bit>> cards;
+    for (auto& fan : foundations_)
+        for (auto& bit : fan->removeAllBits())
+            cards.push_back(bit);
+    size_t n = foundations_.size();
+    size_t next = 0;
+    for (size_t i = 0; i < n; ++i) {
+        size_t take = i + 1 == n ? cards.size() - next : std::min<size_t>(4, cards.size() - next);
+        for (size_t k = 0; k < take; ++k)
+            foundations_[i]->addBit(cards[next++]);
+    }
+    for (size_t i = 0; i + 1 < n; ++i)
+        foundations_[i]->shrinkStack();
+    return true;
+}
+
+void registerLaBelleLucieFamily() {
+    addSolitaireGame<LaBelleLucie>(44, "LaBelleLucie", "La Belle Lucie");
+    addSolitaireGame<Trefoil>(45, "Trefoil", "Trefoil");
+    addSolitaireGame<TheFan>(46, "TheFan", "The Fan");
+    addSolitaireGame<QuickBelle>(47, "QuickBelle", "Super Flower Garden");
+    addSolitaireGame<CruelSolitaire>(49, "CruelSolitaire", "Cruel Solitaire");
+}

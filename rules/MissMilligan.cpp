@@ -1,0 +1,188 @@
+#include "rules/MissMilligan.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rules/PileCover.h"
+#include "rules/SolitaireRules.h"
+#include "table/VUZLayer.h"
+
+void MissMilligan::setUpBoard() {
+    double e = iOS();
+    auto l = beginLayout(e + 10, e);
+    aces_.clear();
+    foundations_.clear();
+    const double u = l.a, cw = l.w, ch = l.h, g = l.g;
+    double y0 = std::floor(l.BH - (l.H - ch / 2 - g));
+    double sx = cw / 2 + std::floor(g / 2) + e * cw / 2;
+
+    deck_ = makeStock(PlayingCard::cardClass(), 2, {mirrored(sx), y0});
+    table_->addSublayer(deck_);
+    for (int i = 0; i < 8; ++i) {
+        auto f = makeDeckAt({mirrored(sx + 2 * g + (i + 2) * u), y0}, HolderTagFoundation);
+        setHolderImage(f, "felt_a.png");
+        f->setPreferenceTag(i);
+        aces_.push_back(f);
+    }
+
+    double v = l.H - ch - 4 * g;
+    double y = std::floor(l.BH - (g + v));
+    double step = std::min(std::floor((v - ch) / 10), 0.4 * ch);
+    for (int k = 0; k < 9; ++k) {
+        double x = 2 * g + u + std::floor(g / 2) + e * cw / 2 + k * u;
+        auto pile = makePile({x, y, cw, v}, step, HolderTagTableau, true);
+        auto marker =
+            addEmptyMarker(k == 0 ? "felt_02.png" : "felt_k.png", {x + cw / 2, std::floor(y + ch / 2)});
+        if (k == 0) {
+            hiddenBit_ = marker;
+        } else if (auto card = deck_->removeTopCard()) {
+            pile->addBit(card);
+            card->setFaceUp(true);
+        }
+        foundations_.push_back(pile);
+    }
+    showReserve(false);
+    redeals_ = 0;
+    setStockFelt(deck_, redeals_);
+}
+
+void MissMilligan::showReserve(bool shown) {
+    if (!foundations_.empty())
+        foundations_[0]->setHidden(!shown);
+    if (hiddenBit_)
+        hiddenBit_->setHidden(!shown);
+}
+
+bool MissMilligan::canBitMoveFrom(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>&) {
+    if (cardMoveAnimating() || !bit)
+        return false;
+    if (isRun(bit)) {
+        auto bottom = movingCard(bit);
+        return bottom && bottom->faceUp();
+    }
+    return true;
+}
+
+bool MissMilligan::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                                    const std::shared_ptr<BitHolder>& dst) {
+    if (cardMoveAnimating() || !dst || src == deck_ || dst == deck_)
+        return false;
+    auto card = movingCard(bit);
+    if (!card)
+        return false;
+    if (isOneOf(aces_, dst)) {
+        if (isRun(bit))
+            return false;
+        if (isCoveredIn(src, bit))
+            return false;
+        auto top = topPlayingCard(dst);
+        return top ? top->suit() == card->suit() && card->rank() == top->rank() + 1 : card->rank() == 1;
+    }
+    if (!isOneOf(foundations_, dst))
+        return false;
+    bool reserve = dst == foundations_[0];
+    if (reserve && !deck_->cards().empty())
+        return false;
+    auto top = topPlayingCard(dst);
+    if (!top)
+        return reserve || card->rank() == 13;
+    return top->faceUp() && top->color() != card->color() && top->rank() == card->rank() + 1;
+}
+
+bool MissMilligan::clickedBit(const std::shared_ptr<Bit>& bit) {
+    if (cardMoveAnimating() || !bit)
+        return false;
+    bool stockEmpty = deck_->cards().empty();
+    if (isRun(bit)) {
+        auto src = sourceOf(bit);
+        for (size_t k = 0; k < foundations_.size(); ++k) {
+            auto& pile = foundations_[k];
+            if ((k == 0 && !stockEmpty) || pile == src)
+                continue;
+            if (canBitMoveFromTo(bit, src, pile)) {
+                playRun(bit, src, pile);
+                return true;
+            }
+        }
+        return false;
+    }
+    auto card = std::dynamic_pointer_cast<Card>(bit);
+    if (!card)
+        return false;
+    auto src = card->holder();
+    if (src && src == deck_) {
+        for (size_t k = 1; k < foundations_.size() && !deck_->cards().empty(); ++k) {
+            auto top = deck_->removeTopCard();
+            foundations_[k]->addBit(top);
+            top->setFaceUpPretty(true);
+        }
+        if (deck_->cards().empty())
+            showReserve(true);
+        deckDeal();
+        endTurn();
+        return true;
+    }
+    auto playing = playingCard(bit);
+    if (!playing) {
+        if (card->faceUp())
+            return false;
+        card->setFaceUpPretty(true);
+        return true;
+    }
+    if (!playing->faceUp() || !src)
+        return false;
+    std::shared_ptr<BitHolder> target;
+    std::int64_t chosen = -999;
+    for (size_t i = 0; i < aces_.size(); ++i) {
+        auto top = topPlayingCard(aces_[i]);
+        bool takes =
+            top ? top->suit() == playing->suit() && top->rank() == playing->rank() - 1 : playing->rank() == 1;
+        if (takes && aces_[i]->preferenceTag() > chosen) {
+            target = aces_[i];
+            chosen = static_cast<std::int64_t>(i);
+        }
+    }
+    for (size_t k = 0; !target && k < foundations_.size(); ++k) {
+        auto& pile = foundations_[k];
+        if ((k == 0 && !stockEmpty) || pile == src)
+            continue;
+        auto top = topPlayingCard(pile);
+        // In this tap search an empty reserve takes only a king, like the other piles.
+        if (top ? top->color() != playing->color() && top->rank() == playing->rank() + 1
+                : playing->rank() == 13)
+            target = pile;
+    }
+    if (!target)
+        return false;
+    playCard(playing, src, target);
+    return true;
+}
+
+bool MissMilligan::actionForEmptyHolder(const std::shared_ptr<BitHolder>& holder) {
+    if (cardMoveAnimating() || !holder || holder != deck_)
+        return false;
+    return redeal();
+}
+
+void MissMilligan::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                                  const std::shared_ptr<BitHolder>& dst) {
+    turnUpTop(std::dynamic_pointer_cast<Stack>(src));
+    CardGame::bitMovedFromTo(bit, src, dst);
+}
+
+std::shared_ptr<Player> MissMilligan::checkForWinner() {
+    for (auto& f : aces_)
+        if (cardCount(f) < 13)
+            return nullptr;
+    return aces_.empty() ? nullptr : currentPlayer();
+}
+
+void MissMilligan::undoActionFinished() {
+    setStockFelt(deck_, redeals_);
+    if (!foundations_.empty())
+        showReserve(deck_->cards().empty() || foundations_[0]->numberOfBits() > 0);
+}
+
+void registerMissMilliganFamily() {
+    addSolitaireGame<MissMilligan>(42, "MissMilligan", "Miss Milligan");
+}

@@ -1,0 +1,8 @@
+# Tests of the Osmosis family, Chinese Solitaire and Australian Patience, Miss Milligan, Demons
+# and Thieves, the La Belle Lucie family, Lady Jane, Zerline and the Texas games, and of the
+# whole game table's solitaire games.
+velmora_test(rules_part4_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_rules4_deals.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_rules4_moves.cpp
+  LIBS rules)
