@@ -48,10 +48,8 @@ bool failLevel(std::string* error, std::string reason) {
 bool readLevelElements(const tinyxml2::XMLElement* element, LevelFile& level, platform::Size& size, int& open,
                        std::string* error) {
     for (; element; element = element->NextSiblingElement()) {
+        // Names are read as written, prefix and all (no namespace processing).
         std::string_view name = element->Name();
-        auto colon = name.rfind(':');
-        if (colon != std::string_view::npos)
-            name = name.substr(colon + 1);
         const char* value = element->Attribute("value");
         if (name == "Size") {
             auto p = value ? ParsePointString(value) : std::nullopt;

@@ -6,4 +6,5 @@ velmora_test(rules_part2_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_pyramid_golf.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_gaps_accordion_memory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_thieves_castle.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_solitaire_minute.cpp
   LIBS rules)
