@@ -31,16 +31,22 @@ void VUZAudioController::resetShared() {
 
 bool VUZAudioController::addNewPlayerWithTitle(const std::string& title, const std::string& fileName,
                                                float volume) {
+    // Sounds are generated resources: a missing or unplayable one stays silent, logged once.
+    auto refuse = [&](const char* why) {
+        platform::logLine("table", "sound '%s' (%s) stays silent: %s", title.c_str(), fileName.c_str(), why);
+        return false;
+    };
     auto path = platform::Paths::shared().resource(fileName);
     if (!path)
-        return false;
+        return refuse("not a file name inside the bundle");
     std::ifstream in(*path, std::ios::binary);
     if (!in)
-        return false;
+        return refuse("missing");
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto player = platform::AudioPlayer::fromData(bytes);
+    std::string error;
+    auto player = platform::AudioPlayer::fromData(bytes, &error);
     if (!player)
-        return false;
+        return refuse(error.c_str());
     player->setVolume(volume);
     player->prepare();
     player->setFinishedCallback([this](platform::AudioPlayer& p, bool) { playerFinished(p); });
