@@ -55,6 +55,10 @@ void addToTarget(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHol
 }
 }  // namespace
 
+const char* const RankFeltImages[14] = {"felt_a.png",  "felt_a.png", "felt_2.png", "felt_3.png", "felt_4.png",
+                                        "felt_5.png",  "felt_6.png", "felt_7.png", "felt_8.png", "felt_9.png",
+                                        "felt_10.png", "felt_j.png", "felt_q.png", "felt_k.png"};
+
 bool cardMoveAnimating() {
     return gCardMoveAnimating;
 }
@@ -150,6 +154,17 @@ std::shared_ptr<Card> CardGame::getSecondCard(const std::shared_ptr<BitHolder>& 
         return cards.size() >= 2 ? cards[cards.size() - 2] : nullptr;
     }
     return nullptr;
+}
+
+std::shared_ptr<MenuBit> CardGame::addEmptySlot(platform::Point centre, const std::string& imageName) {
+    if (!table_)
+        return nullptr;
+    auto size = Card::cardSize();
+    auto slot = MenuBit::menuBitInSuperlayer(nullptr, imageName, -1, {0, 0, size.width, size.height}, centre);
+    slot->setBackgroundColor(SharedSlotColor());
+    slot->setCornerRadius(12);
+    table_->insertSublayer(slot, 0);
+    return slot;
 }
 
 void CardGame::deckDeal() {

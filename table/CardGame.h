@@ -3,6 +3,18 @@
 // holder tags, the move search behind hints and automatic moves, the countdown clock and
 // the board-state string. Main thread only; flights, ticks and automatic moves arrive
 // through the main run loop.
+//
+//   class KlondikeGame : public CardGame {          // a rule class
+//     void init() override { CardGame::init(); setNumberOfPlayers(1); }
+//     void setUpBoard() override {                   // holders in creation order = undo tags
+//       Card::setCardSize({w, h});
+//       auto stock = Deck::makeWithCards(PlayingCard::cardClass(), 1);
+//       stock->setTag(HolderTagStock); table()->addSublayer(stock);
+//       addEmptySlot(stock->position(), "felt_03.png");
+//     }
+//     bool canBitMoveFrom(...) override { if (cardMoveAnimating()) return false; ... }
+//   };
+//   GameRegistry::registerClass<KlondikeGame>("KlondikeGame");   // explicit, at start-up
 #pragma once
 
 #include <memory>
@@ -49,6 +61,10 @@ enum GameFamily : unsigned {
     kFamilyOsmosis = 1u << 5,
 };
 
+// Empty-slot images by the rank that may start a pile: 0 and 1 "felt_a.png", 2..10
+// "felt_2.png".."felt_10.png", 11 "felt_j.png", 12 "felt_q.png", 13 "felt_k.png".
+extern const char* const RankFeltImages[14];
+
 // Points for a move between holders of these tags (the first matching row of the table).
 int PointsForMove(std::int64_t sourceTag, std::int64_t targetTag);
 
@@ -88,6 +104,10 @@ class CardGame : public Game {
     std::shared_ptr<Card> getCard(const std::shared_ptr<BitHolder>& holder) const;
     std::shared_ptr<Card> getSecondCard(const std::shared_ptr<BitHolder>& holder) const;
     void deckDeal();
+    // The picture of an empty pile: a menu bit (tag -1) of the card's size, slot colour and
+    // corner radius 12, beneath everything else on the table, centred at the point (table
+    // coordinates). Null without a table.
+    std::shared_ptr<MenuBit> addEmptySlot(platform::Point centre, const std::string& imageName);
     void playSFX(const std::string& title, float delay);
 
     // Flies the card from src to dst (0.2 s) and adds it there; completion(true) once it has
