@@ -5,7 +5,7 @@
 // positions are shared with Grandfather's Clock. Built on SolitaireGame.
 #pragma once
 
-#include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
