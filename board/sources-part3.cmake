@@ -1,0 +1,2 @@
+target_sources(board PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/SpinViewController.cpp)
