@@ -5,4 +5,5 @@ velmora_test(rules_part4_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_rules4_deals.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_rules4_moves.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_rules4_play.cpp
   LIBS rules)
