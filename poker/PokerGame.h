@@ -24,6 +24,9 @@ class PokerHost {
     // The stored number of seats; 0 when none is stored.
     virtual int numberOfPlayers() const { return 0; }
     virtual bool publicTable() const { return false; }
+    // A finished Poker Solitaire grid: the board records the score (statistics value 4, the
+    // game's high score) and redraws its score label.
+    virtual void pokerSolitaireScored(int /*score*/) {}
 
     static PokerHost& get();
     // The caller keeps the host alive while installed; nullptr restores the defaults.

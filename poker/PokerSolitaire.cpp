@@ -1,0 +1,366 @@
+#include "poker/PokerSolitaire.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "table/Bit.h"
+#include "table/Card.h"
+#include "table/Deck.h"
+#include "table/Stack.h"
+#include "table/VUZLayer.h"
+
+namespace {
+
+constexpr int kPoints[10] = {0, 2, 5, 10, 15, 20, 25, 50, 75, 100};
+constexpr const char* kNames[10] = {"High Card",      "One Pair",   "Two Pairs",  "Three of a Kind",
+                                    "Straight",       "Flush",      "Full House", "Four of a Kind",
+                                    "Straight Flush", "Royal Flush"};
+
+std::shared_ptr<PlayingCard> topPlayingCard(const std::shared_ptr<Deck>& deck) {
+    return deck ? std::dynamic_pointer_cast<PlayingCard>(deck->topCard()) : nullptr;
+}
+
+double roundHalfAway(double v) {
+    return std::round(v);
+}
+
+}  // namespace
+
+int PokerSolitaire::pointsForCategory(int category) {
+    return category >= 0 && category <= 9 ? kPoints[category] : 0;
+}
+
+const char* PokerSolitaire::nameOfCategory(int category) {
+    return category >= 0 && category <= 9 ? kNames[category] : "";
+}
+
+PokerSolitaire::GridScore PokerSolitaire::scoreGrid(
+    const std::array<std::optional<PokerCardValue>, kGridSlots>& grid) {
+    GridScore out;
+    auto scoreLine = [&](int first, int step) {
+        std::vector<PokerCardValue> cards;
+        for (int k = 0; k < 5; ++k) {
+            const auto& c = grid[static_cast<std::size_t>(first + k * step)];
+            if (!c)
+                break;
+            cards.push_back(*c);
+        }
+        SortForPokerEvaluation(cards);
+        auto result = AnalysePokerHand(cards);
+        const int category = result ? result->rankings[0] : 0;
+        ++out.counts[static_cast<std::size_t>(category)];
+        out.totals[static_cast<std::size_t>(category)] += kPoints[category];
+    };
+    for (int row = 0; row < 5; ++row)
+        scoreLine(5 * row, 1);
+    for (int column = 0; column < 5; ++column)
+        scoreLine(column, 5);
+    for (int c = 1; c <= 9; ++c)
+        out.score += out.totals[static_cast<std::size_t>(c)];
+    return out;
+}
+
+void PokerSolitaire::init() {
+    PokerGame::init();
+    setNumberOfPlayers(1);
+}
+
+void PokerSolitaire::setUpBoard() {
+    const platform::Rect bounds = table_ ? table_->bounds() : platform::Rect{};
+    const double W = bounds.size.width, H = bounds.size.height, T = BoardHeight();
+    const bool portrait = H > W;
+    const double c = std::floor(H / 5);
+    double h = roundHalfAway((portrait ? 0.6 : 0.7) * c);
+    if (variant() == Variant::Freecell)
+        h = roundHalfAway(h * static_cast<double>(0.9f));
+    const double w = roundHalfAway(h * 0.666), g = roundHalfAway(h * 0.05);
+    const double p = w + g, r = h + g;
+    Card::setCardSize({w, h});
+
+    const double y0 = std::floor(T - c);
+    deck_ = Deck::makeWithCards(PlayingCard::cardClass(), 1);
+    deck_->shuffle();
+    deck_->setTag(0);
+    deck_->setPosition({std::floor(w), y0});
+    sink_ = Deck::make();
+    sink_->setTag(4);
+    sink_->setPosition({std::floor(w) + p + g, y0});
+
+    cells_.clear();
+    if (variant() == Variant::Freecell) {
+        const double x0 = W - (portrait ? 4 : 3) * p;
+        for (int i = 0; i < 4; ++i) {
+            auto cell = Deck::make();
+            cell->setTag(6);
+            cell->setContents(GetCGImageNamed("felt_02.png"));
+            const bool secondRow = !portrait && i >= 2;
+            cell->setPosition({x0 + (secondRow ? i - 2 : i) * p, secondRow ? y0 - r : y0});
+            if (table_)
+                table_->addSublayer(cell);
+            cells_.push_back(cell);
+        }
+    }
+
+    const double x0 = std::floor(W / 2 - 2 * p);
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) {
+            auto slot = Deck::make();
+            slot->setTag(2);
+            slot->setGameTag(5 * i + j);
+            slot->setContents(GetCGImageNamed("felt_03.png"));
+            slot->setPosition({x0 + j * p, std::floor(T - (H / 2 + c / 2 + r * (i - 2)))});
+            if (table_)
+                table_->addSublayer(slot);
+            foundations_[static_cast<std::size_t>(5 * i + j)] = slot;
+        }
+    if (table_) {
+        table_->addSublayer(deck_);
+        table_->addSublayer(sink_);
+    }
+    dealToWaste();
+    deckDeal();
+
+    if (variant() == Variant::Sixty || variant() == Variant::OneTwenty) {
+        const float scale = platform::DeviceProfile::current().isTablet() ? 1.0f : 0.5f;
+        startTimer(variant() == Variant::Sixty ? 60 : 120, {W - 2 * p, std::floor(T - c)}, scale);
+        toggleTimer();  // runs from the first move
+    }
+    gameOver_ = false;
+    setScore(0);
+    setDeckIsDead(false);
+}
+
+void PokerSolitaire::dealToWaste() {
+    if (!deck_ || !sink_)
+        return;
+    if (auto card = deck_->removeTopCard()) {
+        sink_->addCard(card);
+        card->setFaceUp(true);
+    }
+}
+
+bool PokerSolitaire::isGridSlot(const std::shared_ptr<BitHolder>& holder) const {
+    return slotIndex(holder) >= 0;
+}
+
+int PokerSolitaire::slotIndex(const std::shared_ptr<BitHolder>& holder) const {
+    for (int i = 0; i < kGridSlots; ++i)
+        if (holder && foundations_[static_cast<std::size_t>(i)] == holder)
+            return i;
+    return -1;
+}
+
+bool PokerSolitaire::isCell(const std::shared_ptr<BitHolder>& holder) const {
+    return holder && std::find(cells_.begin(), cells_.end(), holder) != cells_.end();
+}
+
+bool PokerSolitaire::gridIsEmpty() const {
+    return std::none_of(foundations_.begin(), foundations_.end(),
+                        [](const auto& s) { return s && s->topCard(); });
+}
+
+bool PokerSolitaire::hasCardAtXY(int row, int column) const {
+    if (row < 0 || row > 4 || column < 0 || column > 4)
+        return false;
+    const auto& s = foundations_[static_cast<std::size_t>(5 * row + column)];
+    return s && s->topCard() != nullptr;
+}
+
+bool PokerSolitaire::canBitMoveFrom(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src) {
+    if (gameOver_ || !bit || std::dynamic_pointer_cast<Stack>(src))
+        return false;
+    return !isGridSlot(src) || variant() == Variant::Switcheroo;
+}
+
+bool PokerSolitaire::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                                      const std::shared_ptr<BitHolder>& dst) {
+    if (gameOver_ || !bit || !src || !dst)
+        return false;
+    const int to = slotIndex(dst);
+    if (to >= 0 && foundations_[static_cast<std::size_t>(to)]->topCard())
+        return false;
+    if (isCell(dst) && std::static_pointer_cast<Deck>(dst)->topCard())
+        return false;
+    if (variant() == Variant::Connected) {
+        if (src != sink_ || to < 0)
+            return false;
+        if (gridIsEmpty())
+            return true;
+        const int row = to / 5, column = to % 5;
+        return hasCardAtXY(row - 1, column) || hasCardAtXY(row + 1, column) || hasCardAtXY(row, column - 1) ||
+               hasCardAtXY(row, column + 1);
+    }
+    if (src == sink_ && (isCell(dst) || to >= 0))
+        return true;
+    if (isCell(src) && to >= 0)
+        return true;
+    return variant() == Variant::Switcheroo && isGridSlot(src) && to >= 0;
+}
+
+void PokerSolitaire::resumeIfPaused() {
+    if ((variant() == Variant::Sixty || variant() == Variant::OneTwenty) && paused() && !gameOver_) {
+        toggleTimer();
+        playSFX("Fish Jump", 0);
+    }
+}
+
+void PokerSolitaire::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                                    const std::shared_ptr<BitHolder>& dst) {
+    if (src && src == sink_) {
+        dealToWaste();
+        deckDeal();
+    }
+    resumeIfPaused();
+    CardGame::bitMovedFromTo(bit, src, dst);
+}
+
+bool PokerSolitaire::clickedBit(const std::shared_ptr<Bit>& bit) {
+    if (gameOver_ || !bit || !sink_ || sink_->topCard() || !deck_ || deck_->topCard() != bit)
+        return false;
+    dealToWaste();
+    resumeIfPaused();
+    deckDeal();
+    endTurn();
+    return true;
+}
+
+bool PokerSolitaire::actionForEmptyHolder(const std::shared_ptr<BitHolder>& holder) {
+    const int to = slotIndex(holder);
+    if (to < 0 || !sink_)
+        return false;
+    auto card = sink_->topCard();
+    if (!card || !canBitMoveFromTo(card, sink_, holder))
+        return false;
+    sink_->removeTopCard();
+    foundations_[static_cast<std::size_t>(to)]->addCard(card);
+    card->setFaceUp(true);
+    bitMovedFromTo(card, sink_, holder);
+    resumeIfPaused();
+    return true;
+}
+
+std::shared_ptr<Player> PokerSolitaire::checkForWinner() {
+    if (gameOver_)
+        return currentPlayer();
+    for (const auto& s : foundations_)
+        if (!s || !s->topCard())
+            return nullptr;
+    setDeckIsDead(true);
+    stopTimer();
+    return currentPlayer();
+}
+
+void PokerSolitaire::timerFinished() {
+    stopTimer();
+    gameOver_ = true;
+    playSFX("Ting", 0);
+    playSFX("Crowd Lose", 0.25f);
+    auto self = shared_from_this();
+    double delay = 0;
+    auto throwLater = [&](const std::shared_ptr<Card>& card, double after) {
+        if (!table_ || !card)
+            return;
+        table_->addSublayer(card);  // off its holder, still on the table
+        platform::RunLoop::main().perform(self, "throwCard:", {}, after,
+                                          [this, self, card] { throwCard(card); });
+    };
+    for (auto& s : foundations_) {
+        if (!s)
+            continue;
+        if (auto card = s->removeTopCard()) {
+            throwLater(card, delay);
+            delay += 0.1;
+        }
+        s->setHidden(true);
+    }
+    bool hadWaste = false;
+    if (sink_) {
+        if (auto card = sink_->removeTopCard()) {
+            hadWaste = true;
+            throwLater(card, 0);
+        }
+        sink_->setHidden(true);
+    }
+    double stockDelay = hadWaste ? 0.1 : 0;
+    while (deck_ && deck_->topCard()) {
+        throwLater(deck_->removeTopCard(), stockDelay);
+        stockDelay += 0.05;
+    }
+    playSFX("Deal Cards " + std::to_string(RandomIntBetweenNoRepeat(1, 6)), 0);
+    if (deck_)
+        deck_->setHidden(true);
+    endTurn();
+}
+
+void PokerSolitaire::undoActionFinished() {
+    if (deckIsDead()) {
+        gameOver_ = true;
+        stopTimer();
+    }
+}
+
+void PokerSolitaire::toggleTimer() {
+    CardGame::toggleTimer();
+    for (auto& s : foundations_)
+        if (auto card = s ? s->topCard() : nullptr)
+            card->setFaceUp(!paused());
+}
+
+void PokerSolitaire::pokerSolitaireWin() {
+    for (auto& d : {deck_, sink_})
+        if (d)
+            d->setHidden(true);
+    for (auto& cell : cells_)
+        cell->setHidden(true);
+    std::array<std::optional<PokerCardValue>, kGridSlots> grid;
+    for (int i = 0; i < kGridSlots; ++i)
+        if (auto card = topPlayingCard(foundations_[static_cast<std::size_t>(i)]))
+            grid[static_cast<std::size_t>(i)] = PokerCardValue{card->pokerRank(), card->suit()};
+    lastScore_ = scoreGrid(grid);
+    setScore(lastScore_.score);
+    PokerHost::get().pokerSolitaireScored(lastScore_.score);
+}
+
+void PokerSolitaire::menuAction(int tag) {
+    const int category = tag - 3000;
+    if (category < 1 || category > 9 || highlighting_)
+        return;
+    highlighting_ = true;
+    auto highlightLine = [&](int first, int step) {
+        std::vector<std::shared_ptr<PlayingCard>> cards;
+        for (int k = 0; k < 5; ++k)
+            cards.push_back(topPlayingCard(foundations_[static_cast<std::size_t>(first + k * step)]));
+        if (std::find(cards.begin(), cards.end(), nullptr) != cards.end())
+            return;
+        unsigned char marks[7] = {};
+        evaluateHandForPlayer(cards, marks);
+        if (rankings()[0] != category)
+            return;
+        for (int k = 0; k < 5; ++k)
+            if (marks[k]) {
+                auto& s = foundations_[static_cast<std::size_t>(first + k * step)];
+                s->setBorderColor(platform::Color{1, 0, 0, 1});
+                s->setHighlighted(true);
+            }
+        playSFX("Deal Cards " + std::to_string(RandomIntBetweenNoRepeat(1, 6)), 0);
+        platform::RunLoop::main().runFor(1.0);
+        for (int k = 0; k < 5; ++k)
+            foundations_[static_cast<std::size_t>(first + k * step)]->setHighlighted(false);
+    };
+    for (int row = 0; row < 5; ++row)
+        highlightLine(5 * row, 1);
+    for (int column = 0; column < 5; ++column)
+        highlightLine(column, 5);
+    highlighting_ = false;
+}
+
+void RegisterPokerSolitaireGames() {
+    GameRegistry::registerClass<PokerSolitaireNone>("PokerSolitaireNone");
+    GameRegistry::registerClass<PokerSolitaire60>("PokerSolitaire60");
+    GameRegistry::registerClass<PokerSolitaire120>("PokerSolitaire120");
+    GameRegistry::registerClass<PokerSolitaireSwitcheroo>("PokerSolitaireSwitcheroo");
+    GameRegistry::registerClass<PokerSolitaireConnected>("PokerSolitaireConnected");
+    GameRegistry::registerClass<PokerSolitaireFreecell>("PokerSolitaireFreecell");
+}

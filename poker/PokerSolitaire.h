@@ -1,0 +1,108 @@
+// Poker Solitaire: the cards of one shuffled deck are placed one at a time on a 5 by 5 grid;
+// a full grid scores each row and column as a poker hand. Six variants (plain, 60 and 120
+// second clocks, Switcheroo, Connected, Freecell) are marker subclasses registered by class
+// name for games 74 to 79. Depends on table/ and PokerGame. Main thread only.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "poker/PokerGame.h"
+
+class Deck;
+
+class PokerSolitaire : public PokerGame {
+  public:
+    enum class Variant { None, Sixty, OneTwenty, Switcheroo, Connected, Freecell };
+    static constexpr int kGridSlots = 25;
+
+    PokerSolitaire() = default;
+    virtual Variant variant() const { return Variant::None; }
+
+    void init() override;
+    void setUpBoard() override;
+    bool canBitMoveFrom(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src) override;
+    bool canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                          const std::shared_ptr<BitHolder>& dst) override;
+    void bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                        const std::shared_ptr<BitHolder>& dst) override;
+    bool clickedBit(const std::shared_ptr<Bit>& bit) override;
+    bool actionForEmptyHolder(const std::shared_ptr<BitHolder>& holder) override;
+    std::shared_ptr<Player> checkForWinner() override;
+    void timerFinished() override;
+    void undoActionFinished() override;
+    void scoreMovedFromTo(const std::shared_ptr<Bit>&, const std::shared_ptr<BitHolder>&,
+                          const std::shared_ptr<BitHolder>&) override {}
+    bool canStillRedeal() override { return false; }
+    bool gameStacksAlternateColors() override { return false; }
+    // Pause or resume the clock; grid cards turn face down while paused.
+    void toggleTimer();
+    void pokerSolitaireWin() override;
+    void menuAction(int tag) override;
+
+    bool hasCardAtXY(int row, int column) const;
+    bool gameOver() const { return gameOver_; }
+    const std::shared_ptr<Deck>& stock() const { return deck_; }
+    const std::shared_ptr<Deck>& waste() const { return sink_; }
+    const std::shared_ptr<Deck>& slot(int index) const {
+        return foundations_[static_cast<std::size_t>(index)];
+    }
+    const std::vector<std::shared_ptr<Deck>>& cells() const { return cells_; }
+
+    // Points and label of a row or column by hand category.
+    static int pointsForCategory(int category);
+    static const char* nameOfCategory(int category);
+
+    // The score of a grid: each of the five rows, then columns, ranked; cards given in
+    // row-major order (an absent card ends its line).
+    struct GridScore {
+        int score = 0;
+        std::array<int, 10> counts{};
+        std::array<int, 10> totals{};
+    };
+    static GridScore scoreGrid(const std::array<std::optional<PokerCardValue>, kGridSlots>& grid);
+    const GridScore& lastScore() const { return lastScore_; }
+
+  private:
+    bool isGridSlot(const std::shared_ptr<BitHolder>& holder) const;
+    bool isCell(const std::shared_ptr<BitHolder>& holder) const;
+    int slotIndex(const std::shared_ptr<BitHolder>& holder) const;
+    bool gridIsEmpty() const;
+    void dealToWaste();
+    void resumeIfPaused();
+
+    std::shared_ptr<Deck> deck_;
+    std::shared_ptr<Deck> sink_;
+    std::array<std::shared_ptr<Deck>, kGridSlots> foundations_;
+    std::vector<std::shared_ptr<Deck>> cells_;
+    bool gameOver_ = false;
+    bool highlighting_ = false;
+    GridScore lastScore_;
+};
+
+class PokerSolitaireNone : public PokerSolitaire {};
+class PokerSolitaire60 : public PokerSolitaire {
+  public:
+    Variant variant() const override { return Variant::Sixty; }
+};
+class PokerSolitaire120 : public PokerSolitaire {
+  public:
+    Variant variant() const override { return Variant::OneTwenty; }
+};
+class PokerSolitaireSwitcheroo : public PokerSolitaire {
+  public:
+    Variant variant() const override { return Variant::Switcheroo; }
+};
+class PokerSolitaireConnected : public PokerSolitaire {
+  public:
+    Variant variant() const override { return Variant::Connected; }
+};
+class PokerSolitaireFreecell : public PokerSolitaire {
+  public:
+    Variant variant() const override { return Variant::Freecell; }
+};
+
+// Registers the six variants with the game registry under their class names.
+void RegisterPokerSolitaireGames();
