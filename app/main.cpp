@@ -1,11 +1,29 @@
-// The application's host program on Linux. For now it only understands its options; the start-up of the
-// board controller, the headless snapshots and the desktop window join it as those parts land.
+// The application's host program on Linux. Headless: it launches the application delegate
+// (the board controller restores the saved game or starts the current game number), optionally
+// starts another game, plays a touch script, runs the run loop on a virtual clock for a while,
+// writes a PNG snapshot of the table and saves as the application does when it quits, so the
+// next run restores where this one left. --batch runs the rules' batch player instead.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "board/BoardController.h"
+#include "board/VLSAppDelegate.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/layers/Compositor.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/TouchScript.h"
+#include "platform/ui/View.h"
+#include "table/CardGame.h"
+#include "table/VUZAudioController.h"
+#include "tools/batch_player/BatchPlayer.h"
 
 namespace {
 
@@ -16,10 +34,16 @@ void printHelp() {
         "  --bundle DIR         application resources (default: $VELMORA_BUNDLE_DIR or the build tree's "
         "bundle)\n"
         "  --data DIR           user data folder (default: $VELMORA_DATA_DIR or the XDG data home)\n"
-        "  --game N             start game number N\n"
-        "  --seed N             seed the deal\n"
-        "  --snapshot FILE.png  write a PNG snapshot of the table and exit\n"
-        "  --script FILE        feed touches from a script");
+        "  --game N             start game number N (0 to 82)\n"
+        "  --seed N             seed the deal and the table's random draws\n"
+        "  --snapshot FILE.png  write a PNG snapshot of the table\n"
+        "  --script FILE        feed touches from a script\n"
+        "  --print-state        print the table's board-state string\n"
+        "  --seconds N          run the (virtual) clock for N seconds before the snapshot (default 1)\n"
+        "  --device NAME        phone, notched or tablet (default phone)\n"
+        "  --orientation NAME   portrait, landscape-left, landscape-right, upside-down\n"
+        "  --batch [OPTIONS]    run the batch player: --games N,N --first-seed S --deals N --max-moves N\n"
+        "                       --verbose");
 }
 
 // Matches "--name VALUE" and "--name=VALUE"; advances i past a separate value.
@@ -43,40 +67,189 @@ bool optionValue(int argc, char** argv, int& i, std::string_view name, std::stri
     return true;
 }
 
+bool parseInt(const std::string& text, long long low, long long high, long long& out) {
+    char* end = nullptr;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end || v < low || v > high)
+        return false;
+    out = v;
+    return true;
+}
+
+int runBatchMode(int argc, char** argv, int first) {
+    BatchOptions options;
+    for (int i = first; i < argc; ++i) {
+        std::string arg = argv[i];
+        bool hasValue = i + 1 < argc;
+        long long value = 0;
+        if (arg == "--games" && hasValue) {
+            std::stringstream list(argv[++i]);
+            std::string item;
+            while (std::getline(list, item, ',')) {
+                if (!parseInt(item, 0, 82, value)) {
+                    std::fprintf(stderr, "velmora: bad game number '%s'\n", item.c_str());
+                    return 2;
+                }
+                options.games.push_back(static_cast<int>(value));
+            }
+        } else if (arg == "--first-seed" && hasValue && parseInt(argv[i + 1], 0, INT64_MAX, value)) {
+            options.firstSeed = static_cast<std::uint64_t>(value);
+            ++i;
+        } else if (arg == "--deals" && hasValue && parseInt(argv[i + 1], 1, 1000000, value)) {
+            options.deals = static_cast<int>(value);
+            ++i;
+        } else if (arg == "--max-moves" && hasValue && parseInt(argv[i + 1], 1, 1000000, value)) {
+            options.maxMoves = static_cast<int>(value);
+            ++i;
+        } else if (arg == "--verbose") {
+            options.verbose = true;
+        } else {
+            std::fprintf(stderr, "velmora: unknown batch option '%s'\n", arg.c_str());
+            return 2;
+        }
+    }
+    bool clean = true;
+    for (const auto& report : runBatch(options)) {
+        std::printf("%s\n", formatReport(report).c_str());
+        clean = clean && report.clean();
+    }
+    return clean ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // The environment (VELMORA_DATA_DIR, VELMORA_BUNDLE_DIR) sets the defaults; options override it.
     auto& paths = platform::Paths::shared();
+    std::string gameText, seedText, snapshot, script, secondsText = "1";
+    bool printState = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             printHelp();
             return 0;
         }
+        if (arg == "--batch")
+            return runBatchMode(argc, argv, i + 1);
+        if (arg == "--print-state") {
+            printState = true;
+            continue;
+        }
         std::string value;
         bool missing = false;
-        for (std::string_view name : {std::string_view("--data"), std::string_view("--bundle")}) {
-            if (!optionValue(argc, argv, i, name, value, missing)) {
+        bool matched = false;
+        for (std::string_view name : {"--data", "--bundle", "--game", "--seed", "--snapshot", "--script",
+                                      "--seconds", "--device", "--orientation"}) {
+            if (!optionValue(argc, argv, i, name, value, missing))
                 continue;
-            }
+            matched = true;
             if (missing || value.empty()) {
-                std::fprintf(stderr, "velmora: %.*s needs a folder\n", static_cast<int>(name.size()),
+                std::fprintf(stderr, "velmora: %.*s needs a value\n", static_cast<int>(name.size()),
                              name.data());
                 return 2;
             }
             if (name == "--data") {
                 paths.setDataDir(value);
-            } else {
+            } else if (name == "--bundle") {
                 paths.setBundleDir(value);
+            } else if (name == "--game") {
+                gameText = value;
+            } else if (name == "--seed") {
+                seedText = value;
+            } else if (name == "--snapshot") {
+                snapshot = value;
+            } else if (name == "--script") {
+                script = value;
+            } else if (name == "--seconds") {
+                secondsText = value;
+            } else {
+                std::string error;
+                if (!platform::DeviceProfile::current().applyOption(name.substr(2), value, &error)) {
+                    std::fprintf(stderr, "velmora: %s\n", error.c_str());
+                    return 2;
+                }
             }
             break;
         }
+        if (!matched) {
+            std::fprintf(stderr, "velmora: unknown option '%.*s' (see --help)\n",
+                         static_cast<int>(arg.size()), arg.data());
+            return 2;
+        }
     }
-    if (!paths.ensureDataDirs()) {
+    long long game = -1, seed = 0, seconds = 1;
+    if (!gameText.empty() && !parseInt(gameText, 0, 82, game)) {
+        std::fprintf(stderr, "velmora: --game needs a number from 0 to 82\n");
+        return 2;
+    }
+    if (!seedText.empty() && !parseInt(seedText, 0, UINT32_MAX, seed)) {
+        std::fprintf(stderr, "velmora: --seed needs a number from 0 to 4294967295\n");
+        return 2;
+    }
+    if (!parseInt(secondsText, 0, 86400, seconds)) {
+        std::fprintf(stderr, "velmora: --seconds needs a number from 0 to 86400\n");
+        return 2;
+    }
+    std::string scriptText;
+    if (!script.empty()) {
+        std::string error;
+        auto text = platform::readFile(script, &error);
+        if (!text) {
+            std::fprintf(stderr, "velmora: %s\n", error.c_str());
+            return 2;
+        }
+        scriptText = *text;
+    }
+    if (!paths.ensureDataDirs())
         return 1;
+
+    // Headless runs use the virtual clock: the same run gives the same table, and quickly.
+    platform::RunLoop::main().useVirtualClock();
+    if (!seedText.empty()) {
+        platform::ShuffleSource::shared().seed(static_cast<uint64_t>(seed));
+        platform::RandomSource::shared().seed(static_cast<uint32_t>(seed));
+        BoardController::setSeedsRandomFromEntropy(false);
     }
-    std::printf("Velmora Solitaire: the table is not built yet; see --help.\n  bundle: %s\n  data:   %s\n",
-                paths.bundleDir().c_str(), paths.dataDir().c_str());
-    return 0;
+
+    int status = 0;
+    {
+        VLSAppDelegate delegate;
+        delegate.didFinishLaunching();
+        auto* controller = delegate.controller().get();
+        if (game >= 0 && game != controller->iCurrentGameNumber()) {
+            controller->startGameNumber(static_cast<int>(game));
+            // A game under way asks first; the host's answer is to start the asked-for game.
+            if (controller->iCurrentGameNumber() != game && controller->pendingGameNumber() == game)
+                controller->messageBoxResponse(kAbandonGameTag);
+            if (controller->iCurrentGameNumber() != game) {
+                std::fprintf(stderr, "velmora: game %lld is not available\n", game);
+                status = 1;
+            }
+        }
+        if (!scriptText.empty()) {
+            platform::TouchFeeder feeder(delegate.window());
+            if (auto error = platform::runTouchScript(feeder, scriptText)) {
+                std::fprintf(stderr, "velmora: %s:%d: %s\n", script.c_str(), error->line,
+                             error->message.c_str());
+                status = 2;
+            }
+        }
+        platform::RunLoop::main().advance(static_cast<double>(seconds));
+        std::printf("game %d (%s)\n", controller->iCurrentGameNumber(),
+                    controller->sCurrentGameNameHuman().c_str());
+        if (printState) {
+            if (auto g = controller->game())
+                std::printf("%s\n", g->stateString().c_str());
+        }
+        if (!snapshot.empty()) {
+            auto& window = delegate.window();
+            double scale = platform::DeviceProfile::current().scale;
+            if (!platform::Compositor::writePNG(*window->layer(), window->bounds().size, scale, snapshot))
+                status = 1;
+        }
+        delegate.applicationWillTerminate();
+    }
+    // The sound players go before the audio device's own statics are destroyed at exit.
+    VUZAudioController::resetShared();
+    return status;
 }

@@ -86,7 +86,9 @@ class BoardControllerTest : public ::testing::Test {
         launch();
     }
     BoardController* controller() const { return delegate->controller().get(); }
-    std::shared_ptr<CardGame> game() const { return std::dynamic_pointer_cast<CardGame>(controller()->game()); }
+    std::shared_ptr<CardGame> game() const {
+        return std::dynamic_pointer_cast<CardGame>(controller()->game());
+    }
     platform::Preferences& prefs() const { return platform::Preferences::standard(); }
     // One turn played (no card moved; the turn list and the observers see a move).
     void playOneTurn() { game()->endTurn(); }
@@ -304,14 +306,15 @@ TEST_F(BoardControllerTest, StartingOverAGameUnderWayAsksFirst) {
     launch();
     controller()->startGameNumber(3);
     // At turn 1 a game is replaced at once.
-    controller()->startGameNumber(5);
-    EXPECT_EQ(controller()->iCurrentGameNumber(), 5);
+    controller()->startGameNumber(1);
+    EXPECT_EQ(controller()->iCurrentGameNumber(), 1);
     playOneTurn();
     controller()->startGameNumber(3);
-    EXPECT_EQ(controller()->iCurrentGameNumber(), 5);
+    EXPECT_EQ(controller()->iCurrentGameNumber(), 1);
     EXPECT_EQ(controller()->pendingGameNumber(), 3);
     ASSERT_FALSE(MenuSceneRecorder::shared().calls().empty());
-    EXPECT_EQ(MenuSceneRecorder::shared().calls().back(), "menuSceneShowNewGameDialog:banner_15.png,100050,100047");
+    EXPECT_EQ(MenuSceneRecorder::shared().calls().back(),
+              "menuSceneShowNewGameDialog:banner_15.png,100050,100047");
 
     // Restart: back to turn 1, time 0.
     clock.advance(2);
@@ -333,6 +336,32 @@ TEST_F(BoardControllerTest, StartingOverAGameUnderWayAsksFirst) {
     controller()->startGameNumber(83);
     controller()->startGameNumber(-1);
     EXPECT_EQ(controller()->iCurrentGameNumber(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BoardControllerTest, StoredOrientationLockHoldsFromTheFirstQuestion) {
+    prefs().setInt("gameOrientationLock", 1);
+    launch();
+    EXPECT_EQ(controller()->gameOrientationLock(), 1);
+    EXPECT_EQ(controller()->supportedInterfaceOrientations(), 2);
+    controller()->setGameOrientation(0);
+    EXPECT_EQ(controller()->supportedInterfaceOrientations(), 30);
+    controller()->setGameOrientation(1);  // locks to the present (landscape) orientation
+    EXPECT_EQ(controller()->supportedInterfaceOrientations(), 24);
+    EXPECT_EQ(prefs().intForKey("gameOrientationLock"), 2);
+}
+
+TEST_F(BoardControllerTest, GoingToTheBackgroundSavesTheGame) {
+    launch();
+    controller()->startGameNumber(3);
+    playOneTurn();
+    EXPECT_FALSE(prefs().dataForKey("currentGame"));
+    delegate->applicationDidEnterBackground();
+    EXPECT_TRUE(prefs().dataForKey("currentGame"));
+    EXPECT_EQ(prefs().intForKey("currentGameNumber"), 3);
 }
 
 }  // namespace
