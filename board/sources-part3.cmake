@@ -1,2 +1,3 @@
 target_sources(board PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/SpinViewController.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/SpinViewController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BlockAlertView.cpp)

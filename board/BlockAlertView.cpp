@@ -1,0 +1,506 @@
+#include "board/BlockAlertView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Font.h"
+#include "platform/ui/Touch.h"
+#include "table/VUZLayer.h"
+
+namespace {
+
+std::weak_ptr<BlockAlertHost>& hostSlot() {
+    static std::weak_ptr<BlockAlertHost> host;
+    return host;
+}
+
+platform::Font fontFor(bool bold, double size) {
+    return bold ? platform::Font::boldSystem(size) : platform::Font::system(size);
+}
+
+void moveCenter(platform::View& v, double dx, double dy) {
+    auto c = v.center();
+    v.setCenter({c.x + dx, c.y + dy});
+}
+
+}  // namespace
+
+void AlertButton::touchesEnded(const platform::TouchSet& touches, const platform::TouchEvent&) {
+    if (touches.empty() || !action)
+        return;
+    if (pointInside(touches.front()->locationInView(this)))
+        action(*this);
+}
+
+// ---- Class helpers ----------------------------------------------------------------------------
+
+void BlockAlertView::setHost(std::weak_ptr<BlockAlertHost> host) {
+    hostSlot() = std::move(host);
+}
+std::shared_ptr<BlockAlertHost> BlockAlertView::host() {
+    return hostSlot().lock();
+}
+
+double BlockAlertView::pictureCornerRadius(int width, int height) {
+    return std::min(8.0, std::min(width, height) / 2.0);
+}
+
+double BlockAlertView::measureHeight(const std::string& text, bool bold, double size, double width) {
+    if (text.empty())
+        return 0;
+    platform::TextAttributes attributes(fontFor(bold, size));
+    return std::min(1000.0, std::ceil(platform::measureTextHeight(text, attributes, width)));
+}
+
+double BlockAlertView::measureWidth(const std::string& text, bool bold, double size) {
+    platform::TextAttributes attributes(fontFor(bold, size));
+    return platform::measureText(text, attributes, 100000).width;
+}
+
+std::shared_ptr<BlockAlertView> BlockAlertView::alertWithTitle(std::optional<std::string> title,
+                                                               std::optional<std::string> message,
+                                                               const platform::Image& image) {
+    auto alert = std::make_shared<BlockAlertView>(std::move(title), std::move(message), image);
+    alert->setupDisplay();
+    alert->autoDismiss_ = true;
+    return alert;
+}
+
+std::shared_ptr<BlockAlertView> BlockAlertView::alertWideWithTitle(std::optional<std::string> title,
+                                                                   std::optional<std::string> message,
+                                                                   const platform::Image& image) {
+    auto alert = alertWithTitle(std::move(title), std::move(message), image);
+    alert->setWide(true);
+    alert->setupDisplay();
+    return alert;
+}
+
+std::shared_ptr<BlockAlertView> BlockAlertView::showInfoAlertWithTitle(const std::string& title,
+                                                                       const std::string& message) {
+    auto alert = alertWithTitle(title, message);
+    alert->setCancelButtonWithTitle("Dismiss", nullptr);
+    alert->show();
+    return alert;
+}
+
+std::shared_ptr<BlockAlertView> BlockAlertView::showErrorAlert(const std::string& error) {
+    auto alert = alertWithTitle("Operation Failed", "The operation did not complete successfully: " + error);
+    alert->setCancelButtonWithTitle("Dismiss", nullptr);
+    alert->show();
+    return alert;
+}
+
+BlockAlertView::BlockAlertView(std::optional<std::string> title, std::optional<std::string> message,
+                               const platform::Image& image)
+    : title_(std::move(title)), message_(std::move(message)) {
+    if (image) {
+        int w = image.pixelWidth(), h = image.pixelHeight();
+        image_ = MakeRoundedImage(image, false, pictureCornerRadius(w, h), w, h);
+    }
+    view_ = platform::View::make();
+}
+
+BlockAlertView::~BlockAlertView() {
+    if (gloomLayer_)
+        gloomLayer_->removeFromSuperlayer();
+    if (view_)
+        view_->removeFromSuperview();
+}
+
+// ---- Entries ----------------------------------------------------------------------------------
+
+void BlockAlertView::addButtonWithTitle(const std::string& title, const std::string& color, Handler block) {
+    blocks_.push_back({Entry::Kind::Button, std::move(block), title, color});
+}
+
+void BlockAlertView::addTextInputWithDefaultText(const std::string& text, Handler block) {
+    blocks_.push_back({Entry::Kind::TextInput, std::move(block), text, "chartruse"});
+}
+
+void BlockAlertView::textFieldDidEndEditing(const AlertText& field) {
+    results_[field.placeholder] = field.text;
+}
+
+// ---- Layout -----------------------------------------------------------------------------------
+
+double BlockAlertView::panelWidth() const {
+    double b = kFallbackBackgroundWidth;
+    if (auto bg = GetCGImageNamed("alert-window.png"))
+        b = bg.size().width;
+    auto h = host();
+    bool landscape = h && h->alertIsLandscape();
+    if (landscape)
+        return b + (wide_ ? 400 : 200);
+    return b + 140;
+}
+
+void BlockAlertView::setupDisplay() {
+    if (!view_)
+        return;
+    while (!view_->subviews().empty())
+        view_->subviews().back()->removeFromSuperview();
+    auto h = host();
+    platform::Size screen = h ? h->alertScreenSize() : platform::Size{1024, 768};
+    double W = std::trunc(screen.width), H = std::trunc(screen.height);
+    double b = kFallbackBackgroundWidth;
+    if (auto bg = GetCGImageNamed("alert-window.png"))
+        b = bg.size().width;
+    double width = panelWidth();
+    double shift = (width - b) / 2;
+    platform::Rect frame{(W - b) / 2 - shift, 0, width, H};
+    view_->setFrame(frame);
+    height_ = 25;
+    addComponents(frame);
+    if (shown_)
+        show();
+}
+
+void BlockAlertView::addComponents(const platform::Rect& frame) {
+    double w = frame.size.width;
+    if (image_) {
+        auto picture = platform::View::make();
+        auto size = image_.size();
+        picture->setFrame({10, 0, w - 20, size.height});
+        picture->layer()->setContents(image_);
+        picture->layer()->setContentsGravity("resizeAspect");
+        view_->addSubview(picture);
+        height_ += size.height - 10;
+    }
+    for (auto [text, size, bold] : {std::tuple{&title_, 20.0, true}, std::tuple{&message_, 18.0, false}}) {
+        if (!*text)
+            continue;
+        double th = measureHeight(**text, bold, size, w - 20);
+        auto label = std::make_shared<AlertText>();
+        label->text = **text;
+        label->setFrame({10, height_, w - 20, th});
+        view_->addSubview(label);
+        height_ += th + 10;
+    }
+}
+
+void BlockAlertView::layoutEntries(double w, bool& textInput) {
+    double m = std::floor((w - 30) / 2);
+    bool secondOfPair = false;
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+        const Entry& e = blocks_[i];
+        if (e.kind == Entry::Kind::TextInput) {
+            auto field = std::make_shared<AlertText>();
+            field->placeholder = e.title;
+            field->editable = true;
+            field->tag = static_cast<int>(i);
+            field->setFrame({10, height_, w - 20, 44});
+            view_->addSubview(field);
+            height_ += 54;
+            hasResults_ = true;
+            textInput = true;
+            secondOfPair = false;
+            continue;
+        }
+        auto button = std::make_shared<AlertButton>();
+        button->title = e.title;
+        button->imageName = "alert-" + e.color + "-button.png";
+        button->tag = static_cast<int>(i) + 1;
+        std::weak_ptr<BlockAlertView> weak = weak_from_this();
+        button->action = [weak](AlertButton& b) {
+            if (auto self = weak.lock())
+                self->buttonClicked(b.tag);
+        };
+        bool opensPair = false;
+        platform::Rect r{10, height_, w - 20, 44};
+        if (secondOfPair) {
+            r = {m + 20, height_, m, 44};
+            secondOfPair = false;
+        } else if (i + 1 < blocks_.size() && measureWidth(e.title, true, 18) < m - 10 &&
+                   blocks_[i + 1].kind == Entry::Kind::Button &&
+                   measureWidth(blocks_[i + 1].title, true, 18) < m - 10) {
+            // Only a following button can take the second half of the row.
+            r = {10, height_, m, 44};
+            opensPair = true;
+            secondOfPair = true;
+        }
+        button->setFrame(r);
+        view_->addSubview(button);
+        if (!opensPair)
+            height_ += 54;
+    }
+}
+
+// ---- Presentation -----------------------------------------------------------------------------
+
+void BlockAlertView::show() {
+    auto h = host();
+    if (!view_)
+        return;
+    smudgeWindows();
+    shown_ = true;
+    double f = h && h->alertIsTablet() ? 0.6 : 0.5;
+    bool textInput = false;
+    double w = view_->frame().size.width;
+    layoutEntries(w, textInput);
+    if (textInput)
+        f = 0.5;
+    platform::Rect frame = view_->frame();
+    view_->setFrame({frame.origin.x, -height_, frame.size.width, height_});
+    auto background = platform::View::make(view_->bounds());
+    background->setUserInteractionEnabled(false);
+    bool landscape = h && h->alertIsLandscape();
+    if (auto bg = GetCGImageNamed(landscape ? "alert-window-landscape.png" : "alert-window.png"))
+        background->layer()->setContents(bg);
+    view_->insertSubview(background, 0);
+    if (h) {
+        if (auto root = h->alertRootView())
+            root->addSubview(view_);
+    }
+    double boardHeight = h ? h->alertBoardFrame().size.height : 768;
+    double targetY = std::floor(boardHeight * f) + 20;
+    cancelBounce_ = false;
+    // Slide in (0.4 s, ease out), then settle 20 points up (0.1 s); model values change when each
+    // step ends.
+    auto& loop = platform::RunLoop::main();
+    auto self = shared_from_this();
+    loop.cancelPerforms(this, "slideIn", {});
+    loop.perform(self, "slideIn", {}, 0.4, [this, targetY] {
+        if (!view_)
+            return;
+        view_->setCenter({view_->center().x, targetY});
+        if (cancelBounce_)
+            return;
+        platform::RunLoop::main().perform(shared_from_this(), "settle", {}, 0.1, [this] {
+            if (view_ && !cancelBounce_)
+                moveCenter(*view_, 0, -20);
+        });
+    });
+    if (autoDismiss_) {
+        // A re-show after a rotation replaces the pending removal rather than adding a second one.
+        loop.cancelPerforms(this, "autoRemove", {});
+        loop.perform(self, "autoRemove", {}, kAutoDismissSeconds, [this] { autoRemove(); });
+    }
+}
+
+void BlockAlertView::smudgeWindows() {
+    auto h = host();
+    // Shown again (after a rotation): the earlier gloom goes first, so only one darkens the table.
+    if (gloomLayer_) {
+        gloomLayer_->removeFromSuperlayer();
+        gloomLayer_.reset();
+    }
+    if (!h)
+        return;
+    auto table = h->alertTableLayer();
+    if (!table)
+        return;
+    gloomLayer_ = platform::Layer::make();
+    platform::Rect board = h->alertBoardFrame();
+    gloomLayer_->setBounds({0, 0, board.size.width, board.size.height});
+    gloomLayer_->setPosition({board.origin.x + board.size.width / 2, board.origin.y + board.size.height / 2});
+    gloomLayer_->setBackgroundColor(SharedHalfBlackColor());
+    table->addSublayer(gloomLayer_);
+}
+
+void BlockAlertView::unSmudgeWindows() {
+    if (!gloomLayer_)
+        return;
+    gloomLayer_->removeFromSuperlayer();
+    gloomLayer_.reset();
+}
+
+void BlockAlertView::buttonClicked(int tag) {
+    dismissWithClickedButtonIndex(tag - 1, true);
+}
+
+void BlockAlertView::dismissWithClickedButtonIndex(int index, bool animated) {
+    auto& loop = platform::RunLoop::main();
+    loop.cancelPerforms(this, "autoRemove", {});
+    loop.cancelPerforms(this, "slideIn", {});
+    loop.cancelPerforms(this, "settle", {});
+    shown_ = false;
+    if (!animated || !view_) {
+        finishDismissal(index);
+        return;
+    }
+    auto self = shared_from_this();
+    loop.perform(self, "dismissDown", {}, 0.1, [this, index] {
+        if (view_)
+            moveCenter(*view_, 0, 20);
+        platform::RunLoop::main().perform(shared_from_this(), "dismissUp", {}, 0.4, [this, index] {
+            if (view_) {
+                auto f = view_->frame();
+                view_->setFrame({f.origin.x, -f.size.height, f.size.width, f.size.height});
+            }
+            finishDismissal(index);
+        });
+    });
+}
+
+void BlockAlertView::finishDismissal(int index) {
+    auto keep = shared_from_this();  // a handler may drop the caller's last reference
+    unSmudgeWindows();
+    if (view_) {
+        for (auto& sub : view_->subviews())
+            if (auto field = std::dynamic_pointer_cast<AlertText>(sub); field && field->editable)
+                textFieldDidEndEditing(*field);
+        view_->removeFromSuperview();
+        view_.reset();
+    }
+    if (index >= 0 && index < static_cast<int>(blocks_.size()) && blocks_[index].handler)
+        blocks_[index].handler();
+}
+
+void BlockAlertView::autoRemove() {
+    auto keep = shared_from_this();
+    unSmudgeWindows();
+    dismissWithClickedButtonIndex(-1, false);
+    if (auto h = host())
+        h->clearAlert();
+}
+
+// ---- Table alert ------------------------------------------------------------------------------
+
+std::shared_ptr<BlockTableAlertView> BlockTableAlertView::tableAlertWithTitle(
+    std::optional<std::string> title, std::optional<std::string> message, const platform::Image& image) {
+    return std::make_shared<BlockTableAlertView>(std::move(title), std::move(message), image);
+}
+
+int BlockTableAlertView::rows() {
+    return numberOfRowsInTableAlert ? std::max(0, numberOfRowsInTableAlert(*this)) : 0;
+}
+
+void BlockTableAlertView::addComponents(const platform::Rect& frame) {
+    BlockAlertView::addComponents(frame);
+    double w = frame.size.width;
+    if (!tableView_) {
+        tableView_ = platform::View::make();
+        tableView_->layer()->setBackgroundColor(MakeGrayColor(0.9, 1));
+        tableView_->layer()->setCornerRadius(5);
+    }
+    double th = std::min(rows(), 15) * 40.0;
+    tableView_->setFrame({12, height_, w - 24, th});
+    view_->addSubview(tableView_);
+    height_ += th + 5;
+}
+
+void BlockTableAlertView::reloadData() {
+    if (!tableView_ || !view_)
+        return;
+    auto f = tableView_->frame();
+    double d = std::min(rows(), 15) * 40.0 - f.size.height;
+    if (d == 0)
+        return;
+    double bottom = f.origin.y + f.size.height;
+    for (auto& sub : view_->subviews())
+        if (sub != tableView_ && sub->frame().origin.y >= bottom)
+            moveCenter(*sub, 0, d);
+    tableView_->setFrame({f.origin.x, f.origin.y, f.size.width, f.size.height + d});
+    auto pf = view_->frame();
+    view_->setFrame({pf.origin.x, pf.origin.y, pf.size.width, pf.size.height + d});
+    height_ += d;
+}
+
+void BlockTableAlertView::show() {
+    if (!shown_)
+        setupDisplay();
+    if (willPresent)
+        willPresent(*this);
+    BlockAlertView::show();
+}
+
+void BlockTableAlertView::dismissWithClickedButtonIndex(int index, bool animated) {
+    if (willDismissWithButtonIndex)
+        willDismissWithButtonIndex(*this, index);
+    BlockAlertView::dismissWithClickedButtonIndex(index, animated);
+}
+
+bool BlockTableAlertView::selectRow(int row) {
+    if (row < 0 || row >= rows())
+        return false;
+    if (type != 0 && maxSelection != 0 && static_cast<long>(selected_.size()) + 1 > maxSelection)
+        return false;
+    if (type == 1) {
+        if (std::find(selected_.begin(), selected_.end(), row) == selected_.end())
+            selected_.push_back(row);
+    } else {
+        selected_ = {row};
+    }
+    auto keep = std::static_pointer_cast<BlockTableAlertView>(shared_from_this());
+    if (type == 0)
+        dismissWithClickedButtonIndex(-1, true);
+    if (didSelectRow)
+        didSelectRow(*this, row);
+    return true;
+}
+
+// ---- Text prompt ------------------------------------------------------------------------------
+
+std::shared_ptr<BlockTextPromptAlertView> BlockTextPromptAlertView::promptWithTitle(
+    std::optional<std::string> title, std::optional<std::string> message, const platform::Image& image) {
+    auto prompt = std::make_shared<BlockTextPromptAlertView>(std::move(title), std::move(message), image);
+    prompt->setupDisplay();
+    return prompt;
+}
+
+void BlockTextPromptAlertView::addComponents(const platform::Rect& frame) {
+    BlockAlertView::addComponents(frame);
+    if (!textField_) {
+        textField_ = std::make_shared<AlertText>();
+        textField_->editable = true;
+    }
+    textField_->setFrame({12, height_, frame.size.width - 24, 31});
+    view_->addSubview(textField_);
+    height_ += 36;
+}
+
+const std::string& BlockTextPromptAlertView::text_() const {
+    static const std::string empty;
+    return textField_ ? textField_->text : empty;
+}
+
+void BlockTextPromptAlertView::setAllowableCharacters(const std::string& characters) {
+    allowed_ = characters;
+}
+
+bool BlockTextPromptAlertView::shouldChangeCharacters(size_t location, size_t length,
+                                                      const std::string& replacement) const {
+    const std::string& text = text_();
+    if (location > text.size() || length > text.size() - location)
+        return false;
+    if (maxLength > 0 && static_cast<long>(text.size() + replacement.size() - length) > maxLength)
+        return false;
+    if (allowed_ && replacement.find_first_not_of(*allowed_) != std::string::npos)
+        return false;
+    return true;
+}
+
+bool BlockTextPromptAlertView::replaceCharacters(size_t location, size_t length,
+                                                 const std::string& replacement) {
+    if (!textField_ || !shouldChangeCharacters(location, length, replacement))
+        return false;
+    textField_->text.replace(location, length, replacement);
+    return true;
+}
+
+bool BlockTextPromptAlertView::deleteBackward() {
+    const std::string& text = text_();
+    if (text.empty())
+        return false;
+    size_t start = text.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;  // whole UTF-8 character
+    return replaceCharacters(start, text.size() - start, "");
+}
+
+void BlockTextPromptAlertView::show() {
+    BlockAlertView::show();
+    std::weak_ptr<BlockAlertView> weak = weak_from_this();
+    platform::RunLoop::main().perform(shared_from_this(), "becomeFirstResponder", {}, 0.05,
+                                      [this] { firstResponder_ = true; });
+}
+
+void BlockTextPromptAlertView::dismissWithClickedButtonIndex(int index, bool animated) {
+    if (shouldDismiss && !shouldDismiss(index, *this))
+        return;
+    platform::RunLoop::main().cancelPerforms(this, "becomeFirstResponder", {});
+    firstResponder_ = false;
+    BlockAlertView::dismissWithClickedButtonIndex(index, animated);
+}

@@ -1,0 +1,212 @@
+// BlockAlertView: the modal message panel over the card table (picture, title, message, a column
+// of buttons each with its own handler), with a translucent gloom layer over the table while it is
+// up; BlockTableAlertView and BlockTextPromptAlertView add a table of choices or a text field.
+// Builds on platform/ui views and the main run loop. Main thread only. Pending steps (slide-in,
+// dismissal, the 60-second automatic removal) keep the alert alive until they have run.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Image.h"
+#include "platform/ui/View.h"
+
+// What alerts need of the board controller; set once with BlockAlertView::setHost().
+class BlockAlertHost {
+  public:
+    virtual ~BlockAlertHost() = default;
+    virtual std::shared_ptr<platform::View> alertRootView() = 0;
+    virtual std::shared_ptr<platform::Layer> alertTableLayer() = 0;
+    // The board view's layer bounds and position (the gloom covers it).
+    virtual platform::Rect alertBoardFrame() = 0;
+    virtual platform::Size alertScreenSize() = 0;
+    virtual bool alertIsLandscape() { return alertScreenSize().width > alertScreenSize().height; }
+    virtual bool alertIsTablet() { return true; }
+    // Drops the controller's alert (which clears its alert-is-up flag).
+    virtual void clearAlert() = 0;
+};
+
+// A tappable button of an alert: tag = entry index + 1; a touch that ends inside runs action.
+class AlertButton : public platform::View {
+  public:
+    std::string title;
+    std::string imageName;
+    int tag = 0;
+    std::function<void(AlertButton&)> action;
+    void touchesBegan(const platform::TouchSet&, const platform::TouchEvent&) override {}
+    void touchesEnded(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
+};
+
+// A text label or a text field of an alert (the field keeps its text and placeholder).
+class AlertText : public platform::View {
+  public:
+    std::string text;
+    std::string placeholder;
+    int tag = 0;
+    bool editable = false;
+};
+
+class BlockAlertView : public std::enable_shared_from_this<BlockAlertView> {
+  public:
+    using Handler = std::function<void()>;
+    static constexpr double kAutoDismissSeconds = 60;
+    static constexpr double kFallbackBackgroundWidth = 284;
+
+    static void setHost(std::weak_ptr<BlockAlertHost> host);
+    static std::shared_ptr<BlockAlertHost> host();
+
+    static std::shared_ptr<BlockAlertView> alertWithTitle(std::optional<std::string> title,
+                                                          std::optional<std::string> message,
+                                                          const platform::Image& image = {});
+    static std::shared_ptr<BlockAlertView> alertWideWithTitle(std::optional<std::string> title,
+                                                              std::optional<std::string> message,
+                                                              const platform::Image& image = {});
+    static std::shared_ptr<BlockAlertView> showInfoAlertWithTitle(const std::string& title,
+                                                                  const std::string& message);
+    static std::shared_ptr<BlockAlertView> showErrorAlert(const std::string& error);
+
+    BlockAlertView(std::optional<std::string> title, std::optional<std::string> message,
+                   const platform::Image& image);
+    virtual ~BlockAlertView();
+
+    void addButtonWithTitle(const std::string& title, const std::string& color, Handler block);
+    void addButtonWithTitle(const std::string& title, Handler block) {
+        addButtonWithTitle(title, "gray", std::move(block));
+    }
+    void setCancelButtonWithTitle(const std::string& title, Handler block) {
+        addButtonWithTitle(title, "black", std::move(block));
+    }
+    void setDestructiveButtonWithTitle(const std::string& title, Handler block) {
+        addButtonWithTitle(title, "red", std::move(block));
+    }
+    void addTextInputWithDefaultText(const std::string& text, Handler block);
+
+    virtual void show();
+    virtual void dismissWithClickedButtonIndex(int index, bool animated);
+    void autoDismiss(bool on) { autoDismiss_ = on; }
+    bool autoDismissEnabled() const { return autoDismiss_; }
+    const std::shared_ptr<platform::View>& view() const { return view_; }
+    bool wide() const { return wide_; }
+    void setWide(bool wide) { wide_ = wide; }
+    bool isShown() const { return shown_; }
+    std::map<std::string, std::string> results() const { return results_; }
+    // Stores a text field's text under its placeholder (text-input entries).
+    void textFieldDidEndEditing(const AlertText& field);
+
+    void smudgeWindows();
+    void unSmudgeWindows();
+    const std::shared_ptr<platform::Layer>& gloomLayer() const { return gloomLayer_; }
+    // Rebuilds the panel and its header; an alert that is up is shown again (rotation).
+    void setupDisplay();
+    void autoRemove();
+    double height() const { return height_; }
+    const platform::Image& image() const { return image_; }
+
+    // Pixel radius of the rounded picture: 8, at most half the shorter side.
+    static double pictureCornerRadius(int width, int height);
+    // The title height in a font when wrapped into a width (the layout's measurement).
+    static double measureHeight(const std::string& text, bool bold, double size, double width);
+    static double measureWidth(const std::string& text, bool bold, double size);
+
+  protected:
+    virtual void addComponents(const platform::Rect& frame);
+    double panelWidth() const;
+    struct Entry {
+        enum class Kind { Button, TextInput } kind = Kind::Button;
+        Handler handler;
+        std::string title;
+        std::string color;
+    };
+    std::shared_ptr<platform::View> view_;
+    std::vector<Entry> blocks_;
+    double height_ = 0;
+    std::optional<std::string> title_;
+    std::optional<std::string> message_;
+    platform::Image image_;
+    bool shown_ = false;
+    bool cancelBounce_ = false;
+    std::shared_ptr<platform::Layer> gloomLayer_;
+    std::map<std::string, std::string> results_;
+    bool hasResults_ = false;
+    bool autoDismiss_ = false;
+    bool wide_ = false;
+
+  private:
+    void layoutEntries(double w, bool& textInput);
+    void buttonClicked(int tag);
+    void finishDismissal(int index);
+};
+
+// An alert with a table of choices served by handlers.
+class BlockTableAlertView : public BlockAlertView {
+  public:
+    static std::shared_ptr<BlockTableAlertView> tableAlertWithTitle(std::optional<std::string> title,
+                                                                    std::optional<std::string> message,
+                                                                    const platform::Image& image = {});
+    using BlockAlertView::BlockAlertView;
+
+    int type = 0;  // 0 single choice, 1 multiple choice
+    long maxSelection = 0;
+    std::function<void(BlockTableAlertView&, int)> didSelectRow;
+    std::function<void(BlockTableAlertView&, int)> willDismissWithButtonIndex;
+    std::function<void(BlockTableAlertView&)> willPresent;
+    std::function<int(BlockTableAlertView&)> numberOfRowsInTableAlert;
+
+    void show() override;
+    void dismissWithClickedButtonIndex(int index, bool animated) override;
+    void reloadData();
+    // A row tap: refused (false) when it would exceed maxSelection.
+    bool selectRow(int row);
+    const std::vector<int>& indexPathsForSelectedRows() const { return selected_; }
+    const std::shared_ptr<platform::View>& tableView() const { return tableView_; }
+
+  protected:
+    void addComponents(const platform::Rect& frame) override;
+
+  private:
+    int rows();
+    std::shared_ptr<platform::View> tableView_;
+    std::vector<int> selected_;
+};
+
+// An alert with one text field and input limits; keyboard text goes through insertText().
+class BlockTextPromptAlertView : public BlockAlertView {
+  public:
+    static std::shared_ptr<BlockTextPromptAlertView> promptWithTitle(std::optional<std::string> title,
+                                                                     std::optional<std::string> message,
+                                                                     const platform::Image& image = {});
+    using BlockAlertView::BlockAlertView;
+
+    long maxLength = 0;
+    long buttonIndexForReturn = 1;
+    std::function<bool(int, BlockTextPromptAlertView&)> shouldDismiss;
+
+    void setAllowableCharacters(const std::string& characters);
+    // The input filter: replace `length` bytes at `location` with `replacement`.
+    bool shouldChangeCharacters(size_t location, size_t length, const std::string& replacement) const;
+    // Applies an accepted change to the field.
+    bool replaceCharacters(size_t location, size_t length, const std::string& replacement);
+    bool insertText(const std::string& text) { return replaceCharacters(text_().size(), 0, text); }
+    bool deleteBackward();
+    void textFieldShouldReturn() {
+        dismissWithClickedButtonIndex(static_cast<int>(buttonIndexForReturn), true);
+    }
+    bool isFirstResponder() const { return firstResponder_; }
+    const std::shared_ptr<AlertText>& textField() const { return textField_; }
+
+    void show() override;
+    void dismissWithClickedButtonIndex(int index, bool animated) override;
+
+  protected:
+    void addComponents(const platform::Rect& frame) override;
+
+  private:
+    const std::string& text_() const;
+    std::shared_ptr<AlertText> textField_;
+    std::optional<std::string> allowed_;
+    bool firstResponder_ = false;
+};

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/BlockAlertView.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Touch.h"
+
+namespace {
+
+struct FakeBoard : BlockAlertHost {
+    std::shared_ptr<platform::View> root = platform::View::make({0, 0, 1024, 768});
+    std::shared_ptr<platform::Layer> table = platform::Layer::make();
+    bool tablet = true;
+    platform::Size screen{1024, 768};
+    int cleared = 0;
+    std::shared_ptr<platform::View> alertRootView() override { return root; }
+    std::shared_ptr<platform::Layer> alertTableLayer() override { return table; }
+    platform::Rect alertBoardFrame() override { return {0, 0, 1024, 768}; }
+    platform::Size alertScreenSize() override { return screen; }
+    bool alertIsTablet() override { return tablet; }
+    void clearAlert() override { ++cleared; }
+    int glooms() const { return static_cast<int>(table->sublayers().size()); }
+};
+
+struct AlertFixture : ::testing::Test {
+    platform::ScopedVirtualClock clock;
+    std::shared_ptr<FakeBoard> board = std::make_shared<FakeBoard>();
+    AlertFixture() { BlockAlertView::setHost(board); }
+    ~AlertFixture() override { BlockAlertView::setHost({}); }
+    static std::vector<std::shared_ptr<AlertButton>> buttons(const BlockAlertView& alert) {
+        std::vector<std::shared_ptr<AlertButton>> out;
+        for (auto& v : alert.view()->subviews())
+            if (auto b = std::dynamic_pointer_cast<AlertButton>(v))
+                out.push_back(b);
+        return out;
+    }
+};
+
+TEST_F(AlertFixture, ShortButtonsPairUpAndLongOnesFillTheirRow) {
+    auto alert = BlockAlertView::alertWithTitle("Reset", "Reset all statistics?");
+    double w = alert->view()->frame().size.width;
+    double m = std::floor((w - 30) / 2);
+    std::string longTitle(40, 'W');
+    alert->setDestructiveButtonWithTitle("YES", nullptr);
+    alert->setCancelButtonWithTitle("NO", nullptr);
+    alert->addButtonWithTitle("MAYBE", nullptr);
+    alert->addButtonWithTitle(longTitle, nullptr);
+    alert->addButtonWithTitle("OK", nullptr);
+    double header = alert->height();
+    alert->show();
+    auto b = buttons(*alert);
+    ASSERT_EQ(b.size(), 5u);
+    struct Want {
+        double x, y, width;
+        int tag;
+        const char* image;
+    } want[] = {{10, header, m, 1, "alert-red-button.png"},
+                {m + 20, header, m, 2, "alert-black-button.png"},
+                {10, header + 54, w - 20, 3, "alert-gray-button.png"},  // its successor is long
+                {10, header + 108, w - 20, 4, "alert-gray-button.png"},
+                {10, header + 162, w - 20, 5, "alert-gray-button.png"}};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(b[i]->frame().origin.x, want[i].x) << i;
+        EXPECT_EQ(b[i]->frame().origin.y, want[i].y) << i;
+        EXPECT_EQ(b[i]->frame().size.width, want[i].width) << i;
+        EXPECT_EQ(b[i]->tag, want[i].tag);
+        EXPECT_EQ(b[i]->imageName, want[i].image);
+    }
+    EXPECT_EQ(alert->height(), header + 216);
+}
+
+TEST_F(AlertFixture, SlidesInToRestAtTheTabletOrPhoneFactor) {
+    for (bool tablet : {true, false}) {
+        board->tablet = tablet;
+        auto alert = BlockAlertView::alertWithTitle("T", "M");
+        alert->setCancelButtonWithTitle("OK", nullptr);
+        alert->show();
+        EXPECT_EQ(alert->view()->frame().origin.y, -alert->height());
+        EXPECT_EQ(board->glooms(), 1);
+        clock.advance(0.4);
+        EXPECT_EQ(alert->view()->center().y, std::floor(768 * (tablet ? 0.6 : 0.5)) + 20);
+        clock.advance(0.1);
+        EXPECT_EQ(alert->view()->center().y, std::floor(768 * (tablet ? 0.6 : 0.5)));
+        alert->dismissWithClickedButtonIndex(-1, false);
+        EXPECT_EQ(board->glooms(), 0);
+    }
+}
+
+TEST_F(AlertFixture, PressedButtonRunsOnlyItsHandlerAfterThePanelLeaves) {
+    std::vector<std::string> ran;
+    auto alert = BlockAlertView::alertWithTitle("Reset", "Sure?");
+    alert->setDestructiveButtonWithTitle("YES", [&] { ran.push_back("yes"); });
+    alert->setCancelButtonWithTitle("CANCEL", [&] { ran.push_back("cancel"); });
+    alert->show();
+    clock.advance(0.5);
+    auto yes = buttons(*alert)[0];
+    platform::TouchFeeder touches(board->root);
+    touches.setStepInterval(0.01);
+    auto c = yes->convertPointToView({5, 5}, nullptr);
+    std::weak_ptr<BlockAlertView> weak = alert;
+    alert.reset();  // the pending dismissal keeps the alert alive
+    touches.tap(c.x, c.y);
+    EXPECT_TRUE(ran.empty());
+    clock.advance(0.5);
+    EXPECT_EQ(ran, std::vector<std::string>{"yes"});
+    EXPECT_EQ(board->glooms(), 0);
+    EXPECT_TRUE(board->root->subviews().empty());
+    clock.advance(1);
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(AlertFixture, DismissalIndexOutsideTheEntriesRunsNothing) {
+    for (int index : {-1, 2, 7}) {
+        int runs = 0;
+        auto alert = BlockAlertView::alertWithTitle("T", "M");
+        alert->addButtonWithTitle("A", [&] { ++runs; });
+        alert->addButtonWithTitle("B", nullptr);
+        alert->show();
+        alert->dismissWithClickedButtonIndex(index, false);
+        EXPECT_EQ(runs, 0) << index;
+        alert->dismissWithClickedButtonIndex(1, false);  // no handler: nothing
+        EXPECT_EQ(runs, 0);
+    }
+}
+
+TEST_F(AlertFixture, LeftAloneItGoesAfterSixtySecondsWithoutHandler) {
+    int runs = 0;
+    auto alert = BlockAlertView::alertWithTitle("T", "M");
+    alert->setCancelButtonWithTitle("OK", [&] { ++runs; });
+    alert->show();
+    clock.advance(59.9);
+    EXPECT_TRUE(alert->isShown());
+    clock.advance(0.2);
+    EXPECT_FALSE(alert->isShown());
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(board->cleared, 1);
+    EXPECT_EQ(board->glooms(), 0);
+    EXPECT_EQ(alert->view(), nullptr);
+
+    auto kept = BlockAlertView::alertWithTitle("T", "M");
+    kept->autoDismiss(false);
+    kept->show();
+    clock.advance(120);
+    EXPECT_TRUE(kept->isShown());
+    EXPECT_EQ(board->cleared, 1);
+}
+
+TEST_F(AlertFixture, ShownAgainAfterRotationLeavesOneGloomAndOneRemoval) {
+    auto alert = BlockAlertView::alertWithTitle("T", "M");
+    alert->show();
+    clock.advance(30);
+    board->screen = {768, 1024};
+    alert->setupDisplay();  // the orientation changed while it is up
+    EXPECT_EQ(board->glooms(), 1);
+    EXPECT_EQ(board->root->subviews().size(), 1u);
+    clock.advance(31);
+    EXPECT_TRUE(alert->isShown());  // the removal restarted with the new show
+    clock.advance(30);
+    EXPECT_FALSE(alert->isShown());
+    EXPECT_EQ(board->glooms(), 0);
+    EXPECT_EQ(board->cleared, 1);
+}
+
+TEST_F(AlertFixture, WideVariantDiffersOnlyInLandscape) {
+    auto plain = BlockAlertView::alertWithTitle("T", "M");
+    auto wide = BlockAlertView::alertWideWithTitle("T", "M");
+    EXPECT_EQ(wide->view()->frame().size.width - plain->view()->frame().size.width, 200);
+    board->screen = {768, 1024};
+    plain->setupDisplay();
+    wide->setupDisplay();
+    EXPECT_EQ(wide->view()->frame().size.width, plain->view()->frame().size.width);
+}
+
+TEST(AlertPicture, CornerRadiusIsEightAtMostHalfTheShorterSide) {
+    EXPECT_EQ(BlockAlertView::pictureCornerRadius(100, 16), 8);
+    EXPECT_EQ(BlockAlertView::pictureCornerRadius(100, 10), 5);
+    EXPECT_EQ(BlockAlertView::pictureCornerRadius(3, 40), 1.5);
+}
+
+TEST_F(AlertFixture, TableAlertSizesItsTableAndHonoursSelectionRules) {
+    int rowCount = 20;
+    auto table = BlockTableAlertView::tableAlertWithTitle("Pick", "One");
+    table->numberOfRowsInTableAlert = [&](BlockTableAlertView&) { return rowCount; };
+    std::vector<int> dismissed, picked;
+    table->willDismissWithButtonIndex = [&](BlockTableAlertView&, int i) { dismissed.push_back(i); };
+    table->didSelectRow = [&](BlockTableAlertView&, int row) {
+        EXPECT_EQ(dismissed.size(), 1u);  // dismissal comes first
+        picked.push_back(row);
+    };
+    table->show();
+    EXPECT_EQ(table->tableView()->frame().size.height, 600);
+    rowCount = 3;
+    double before = table->height();
+    table->reloadData();
+    EXPECT_EQ(table->tableView()->frame().size.height, 120);
+    EXPECT_EQ(table->height(), before - 480);
+    EXPECT_TRUE(table->selectRow(2));
+    EXPECT_EQ(dismissed, std::vector<int>{-1});
+    EXPECT_EQ(picked, std::vector<int>{2});
+    EXPECT_FALSE(table->selectRow(3));
+
+    auto multi = BlockTableAlertView::tableAlertWithTitle("Pick", "Two");
+    multi->numberOfRowsInTableAlert = [](BlockTableAlertView&) { return 5; };
+    multi->type = 1;
+    multi->maxSelection = 2;
+    multi->show();
+    EXPECT_TRUE(multi->selectRow(0));
+    EXPECT_TRUE(multi->selectRow(1));
+    EXPECT_FALSE(multi->selectRow(4));
+    EXPECT_TRUE(multi->isShown());
+    clock.advance(120);
+    EXPECT_TRUE(multi->isShown());  // subclasses never leave on their own
+}
+
+TEST_F(AlertFixture, TextPromptFiltersInputAndReturnActsAsSecondButton) {
+    std::vector<std::string> ran;
+    auto prompt = BlockTextPromptAlertView::promptWithTitle("Name", "Your name");
+    prompt->setCancelButtonWithTitle("Cancel", [&] { ran.push_back("cancel"); });
+    prompt->addButtonWithTitle("OK", [&] { ran.push_back("ok"); });
+    prompt->setAllowableCharacters("0123456789");
+    prompt->maxLength = 4;
+    prompt->show();
+    clock.advance(0.05);
+    EXPECT_TRUE(prompt->isFirstResponder());
+    EXPECT_TRUE(prompt->insertText("12"));
+    EXPECT_FALSE(prompt->insertText("3a"));
+    EXPECT_FALSE(prompt->insertText("345"));
+    EXPECT_FALSE(prompt->replaceCharacters(5, 1, ""));  // outside the text: refused, no crash
+    EXPECT_TRUE(prompt->deleteBackward());
+    EXPECT_EQ(prompt->textField()->text, "1");
+    int asked = 0;
+    prompt->shouldDismiss = [&](int, BlockTextPromptAlertView&) { return ++asked > 1; };
+    prompt->textFieldShouldReturn();
+    EXPECT_TRUE(prompt->isShown());
+    EXPECT_TRUE(prompt->isFirstResponder());
+    prompt->textFieldShouldReturn();
+    clock.advance(1);
+    EXPECT_EQ(ran, std::vector<std::string>{"ok"});
+    EXPECT_FALSE(prompt->isFirstResponder());
+}
+
+}  // namespace
