@@ -36,7 +36,9 @@ void printHelp() {
         "  --data DIR           user data folder (default: $VELMORA_DATA_DIR or the XDG data home)\n"
         "  --game N             start game number N (0 to 82)\n"
         "  --seed N             seed the deal and the table's random draws\n"
-        "  --snapshot FILE.png  write a PNG snapshot of the table\n"
+        "  --snapshot FILE.png  where to write the PNG snapshot of the table (default: snapshot.png in the "
+        "data\n"
+        "                       folder)\n"
         "  --script FILE        feed touches from a script\n"
         "  --print-state        print the table's board-state string\n"
         "  --seconds N          run the (virtual) clock for N seconds before the snapshot (default 1)\n"
@@ -202,6 +204,8 @@ int main(int argc, char** argv) {
     }
     if (!paths.ensureDataDirs())
         return 1;
+    if (snapshot.empty())
+        snapshot = (paths.dataDir() / "snapshot.png").string();
 
     // Headless runs use the virtual clock: the same run gives the same table, and quickly.
     platform::RunLoop::main().useVirtualClock();
@@ -244,7 +248,9 @@ int main(int argc, char** argv) {
         if (!snapshot.empty()) {
             auto& window = delegate.window();
             double scale = platform::DeviceProfile::current().scale;
-            if (!platform::Compositor::writePNG(*window->layer(), window->bounds().size, scale, snapshot))
+            if (platform::Compositor::writePNG(*window->layer(), window->bounds().size, scale, snapshot))
+                std::printf("snapshot: %s\n", snapshot.c_str());
+            else
                 status = 1;
         }
         delegate.applicationWillTerminate();
