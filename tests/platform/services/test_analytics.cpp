@@ -31,3 +31,36 @@ TEST(Analytics, EventsAreKeptAndAppendedAsJsonLines) {
     Analytics::resetShared();
     std::filesystem::remove_all(dir);
 }
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Preferences.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/ServiceSettings.h"
+
+TEST(Reachability, StatusComesFromTheSettingAndChangesArePosted) {
+    ScopedVirtualClock clock;
+    NotificationCenter::resetDefault();
+    char tmpl[] = "/tmp/velmora-reach-XXXXXX";
+    std::filesystem::path dir = mkdtemp(tmpl);
+    Preferences prefs(dir / "Preferences.plist");
+    EXPECT_EQ(ServiceSettings::fromPreferences(prefs).reachability, Reachability::ReachableViaWiFi);
+    prefs.setInt(ServiceSettings::kReachabilityKey, 0);
+    Reachability monitor(ServiceSettings::fromPreferences(prefs).reachability);
+    EXPECT_EQ(monitor.currentStatus(), Reachability::NotReachable);
+    std::vector<int> seen;
+    NotificationCenter::defaultCenter().addObserver(
+        nullptr, Reachability::kChangedNotification, &monitor,
+        [&](const Notification&) { seen.push_back(monitor.currentStatus()); });
+    monitor.startNotifier();
+    EXPECT_TRUE(seen.empty());  // the first report comes on a later turn
+    clock.advance(0.01);
+    monitor.setStatus(2);
+    monitor.setStatus(2);  // no change, no post
+    EXPECT_EQ(seen, (std::vector<int>{0, 2}));
+    NotificationCenter::resetDefault();
+    std::filesystem::remove_all(dir);
+
+    StoreReview::reset();
+    StoreReview::requestReview();
+    EXPECT_EQ(StoreReview::requestCount(), 1);
+}
