@@ -22,6 +22,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/services/ObjectStore.h"
+#include "rules/SolitaireMinute.h"
 #include "rules/SolitaireRules.h"
 #include "table/BitHolder.h"
 #include "table/BoardUIView.h"
@@ -362,6 +363,23 @@ TEST_F(BoardControllerTest, GoingToTheBackgroundSavesTheGame) {
     delegate->applicationDidEnterBackground();
     EXPECT_TRUE(prefs().dataForKey("currentGame"));
     EXPECT_EQ(prefs().intForKey("currentGameNumber"), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BoardControllerTest, TimedGamesGetTheClockTickEvenBeforeTheFirstMove) {
+    launch();
+    if (!GameRegistry::hasClass("SolitaireMinute"))
+        GTEST_SKIP() << "the timed games are not registered in this build";
+    controller()->startGameNumber(80);
+    auto minute = std::dynamic_pointer_cast<SolitaireMinute>(controller()->game());
+    ASSERT_TRUE(minute);
+    int before = minute->timeSinceLastMove();
+    clock.advance(3.05);
+    EXPECT_EQ(controller()->gameTime(), 0);  // the game's own clock has not started
+    EXPECT_EQ(minute->timeSinceLastMove(), before + 3);
 }
 
 }  // namespace
