@@ -13,6 +13,8 @@ using RegisterFunction = void (*)();
 constexpr RegisterFunction kFamilies[] = {
     registerKlondikeFamily, registerDoubleKlondikeFamily, registerYukonFamily,    registerFreecellFamily,
     registerSpiderFamily,   registerScorpionFamily,       registerCanfieldFamily, registerAcesUpFamily,
+    registerPyramidFamily, registerGolfFamily, registerGapsFamily, registerMemoryFamily,
+    registerAccordianFamily, registerSolitaireMinuteFamily, registerFortyThievesFamily, registerCastleFamily,
     registerRedAndBlackFamily, registerRoyalParadeFamily, registerEagleWingFamily, registerBakersDozenFamily,
     registerBisleyFamily, registerClockFamily, registerGrandfatherClockFamily, registerCaptiveQueensFamily,
     registerOsmosisFamily, registerChineseSolitaireFamily, registerMissMilliganFamily, registerDemonsAndThievesFamily,

@@ -20,6 +20,7 @@
 #include "rules/ClockGame.h"
 #include "rules/Freecell.h"
 #include "rules/KlondikeGame.h"
+#include "rules/Memory.h"
 #include "rules/RoyalParade.h"
 #include "rules/Scorpion.h"
 #include "rules/SolitaireRules.h"
@@ -28,6 +29,7 @@
 #include "table/BitHolder.h"
 #include "table/CardGame.h"
 #include "table/VUZLayer.h"
+#include "tools/batch_player/TableCleared.h"
 
 namespace {
 
@@ -164,6 +166,8 @@ bool DealPlayer::allOnFoundations() {
     }
     if (auto acesUp = std::dynamic_pointer_cast<AcesUp>(game_))
         return SolitaireGame::cardCount(acesUp->discardPile()) >= 48;
+    if (auto done = tableCleared(game_))
+        return *done;
     int onFoundations = 0;
     for (auto& holder : holders())
         if (holder && holder->tag() == HolderTagFoundation)
@@ -213,9 +217,11 @@ bool DealPlayer::checkBoard(const char* after) {
                 }
             }
         }
-        // Clock Patience's outer piles stay face down until their hour is played.
+        // Clock Patience's outer piles stay face down until their hour is played; Memory's cards
+        // lie face down until tapped.
         if ((holder->tag() == HolderTagTableau || holder->tag() == HolderTagReserve) && !cards.empty() &&
-            !cards.back()->faceUp() && !std::dynamic_pointer_cast<ClockGame>(game_)) {
+            !cards.back()->faceUp() && !std::dynamic_pointer_cast<ClockGame>(game_) &&
+            !std::dynamic_pointer_cast<Memory>(game_)) {
             fault(report_.illegalMoves,
                   "pile " + std::to_string(holder->undotag()) + " left face down" + where);
             return false;
