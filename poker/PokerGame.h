@@ -27,6 +27,8 @@ class PokerHost {
     // A finished Poker Solitaire grid: the board records the score (statistics value 4, the
     // game's high score) and redraws its score label.
     virtual void pokerSolitaireScored(int /*score*/) {}
+    // The stored high score of the running game (after pokerSolitaireScored).
+    virtual int pokerSolitaireHighScore() const { return 0; }
 
     static PokerHost& get();
     // The caller keeps the host alive while installed; nullptr restores the defaults.

@@ -320,7 +320,65 @@ void PokerSolitaire::pokerSolitaireWin() {
             grid[static_cast<std::size_t>(i)] = PokerCardValue{card->pokerRank(), card->suit()};
     lastScore_ = scoreGrid(grid);
     setScore(lastScore_.score);
-    PokerHost::get().pokerSolitaireScored(lastScore_.score);
+    PokerHost& host = PokerHost::get();
+    host.pokerSolitaireScored(lastScore_.score);
+    const platform::Rect bounds = table_ ? table_->bounds() : platform::Rect{};
+    resultBars_ = layoutResultBars(lastScore_, std::max(host.pokerSolitaireHighScore(), lastScore_.score),
+                                   bounds.size.width, bounds.size.height, BoardHeight());
+    if (!table_)
+        return;
+    const platform::Color white{1, 1, 1, 1};
+    for (const auto& bar : resultBars_) {
+        const bool result = bar.tag >= 3000;
+        auto bit = MenuBit::menuBitInSuperlayer(table_, result ? "ip_deback2.png" : "ip_back.png", bar.tag,
+                                                {0, 0, 310, 28}, {bar.x, bar.y});
+        if (!bit)
+            continue;
+        auto text = [&](const std::string& t, int alignment) {
+            if (t.empty())
+                return;
+            if (auto layer = VUZTextLayer::textLayerInSuperlayer(bit, t, 18.0, alignment | 16))
+                layer->setForegroundColor(white);
+        };
+        text(bar.right, 1);
+        text(bar.left, 0);
+        text(bar.centre, 2);
+        if (!bar.centre.empty())
+            touchHelp_ = bit;
+    }
+}
+
+std::vector<PokerSolitaire::ResultBar> PokerSolitaire::layoutResultBars(const GridScore& score, int highScore,
+                                                                        double W, double H, double T) {
+    std::vector<ResultBar> bars;
+    int K = 0;
+    for (int c = 1; c <= 9; ++c)
+        K += score.counts[static_cast<std::size_t>(c)] > 0;
+    double x = std::trunc(K < 5 ? W / 2 : W / 4);
+    double y = std::floor(T - H / 2);
+    double lowest = 500;
+    bool moved = false;
+    for (int c = 1; c <= 9; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        if (score.counts[i] == 0)
+            continue;
+        bars.push_back({3000 + c, x, y, std::to_string(score.counts[i]) + " x " + nameOfCategory(c),
+                        std::to_string(score.totals[i]) + " points", ""});
+        y += 30;
+        lowest = std::max(lowest, y);
+        if (x == 208 && y > 850) {
+            y = 740;
+            x = std::trunc(3 * W / 4);
+            moved = true;
+        }
+    }
+    const bool startedAt208 = !bars.empty() && bars.front().x == 208 && !moved;
+    const double m = startedAt208 ? 208 : std::trunc(W / 2);
+    const double o = K == 9 ? 890 : 16 + lowest;
+    bars.push_back({11, m, o, "FINAL SCORE", std::to_string(score.score) + " points", ""});
+    bars.push_back({11, m, o + 40, "HIGH SCORE", std::to_string(highScore) + " points", ""});
+    bars.push_back({11, W / 2, std::floor(H / 5), "", "", "Touch scores to highlight hands!"});
+    return bars;
 }
 
 void PokerSolitaire::menuAction(int tag) {

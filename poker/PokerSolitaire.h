@@ -12,6 +12,7 @@
 #include "poker/PokerGame.h"
 
 class Deck;
+class MenuBit;
 
 class PokerSolitaire : public PokerGame {
   public:
@@ -65,6 +66,18 @@ class PokerSolitaire : public PokerGame {
     static GridScore scoreGrid(const std::array<std::optional<PokerCardValue>, kGridSlots>& grid);
     const GridScore& lastScore() const { return lastScore_; }
 
+    // One bar of the final score display: a result bar (tag 3000 + category), the score and
+    // high-score bars (tag 11) and the help bar, with their texts (left and right aligned).
+    struct ResultBar {
+        int tag = 0;
+        double x = 0, y = 0;
+        std::string left, right, centre;
+    };
+    // The bars for a score on a table of width W and height H with board height T.
+    static std::vector<ResultBar> layoutResultBars(const GridScore& score, int highScore, double W, double H,
+                                                   double T);
+    const std::vector<ResultBar>& resultBars() const { return resultBars_; }
+
   private:
     bool isGridSlot(const std::shared_ptr<BitHolder>& holder) const;
     bool isCell(const std::shared_ptr<BitHolder>& holder) const;
@@ -80,6 +93,8 @@ class PokerSolitaire : public PokerGame {
     bool gameOver_ = false;
     bool highlighting_ = false;
     GridScore lastScore_;
+    std::vector<ResultBar> resultBars_;
+    std::shared_ptr<MenuBit> touchHelp_;
 };
 
 class PokerSolitaireNone : public PokerSolitaire {};
