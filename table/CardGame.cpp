@@ -55,10 +55,6 @@ void addToTarget(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHol
 }
 }  // namespace
 
-const char* const RankFeltImages[14] = {"felt_a.png",  "felt_a.png", "felt_2.png", "felt_3.png", "felt_4.png",
-                                        "felt_5.png",  "felt_6.png", "felt_7.png", "felt_8.png", "felt_9.png",
-                                        "felt_10.png", "felt_j.png", "felt_q.png", "felt_k.png"};
-
 bool cardMoveAnimating() {
     return gCardMoveAnimating;
 }

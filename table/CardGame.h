@@ -61,10 +61,6 @@ enum GameFamily : unsigned {
     kFamilyOsmosis = 1u << 5,
 };
 
-// Empty-slot images by the rank that may start a pile: 0 and 1 "felt_a.png", 2..10
-// "felt_2.png".."felt_10.png", 11 "felt_j.png", 12 "felt_q.png", 13 "felt_k.png".
-extern const char* const RankFeltImages[14];
-
 // Points for a move between holders of these tags (the first matching row of the table).
 int PointsForMove(std::int64_t sourceTag, std::int64_t targetTag);
 

@@ -393,12 +393,10 @@ TEST_F(ClockTest, ZeroSecondsFinishAtOnceWithoutDividingByZero) {
 
 TEST_F(CardGameTest, EmptySlotLiesBeneathEverything) {
     auto game = emptyGame();
-    auto slot = game->addEmptySlot({300, 300}, RankFeltImages[13]);
+    auto slot = game->addEmptySlot({300, 300}, "felt_k.png");
     ASSERT_TRUE(slot);
     EXPECT_EQ(game->table()->sublayers().front(), slot);
     EXPECT_EQ(slot->tag(), -1);
     EXPECT_EQ(slot->bounds().size, Card::cardSize());
     EXPECT_DOUBLE_EQ(slot->cornerRadius(), 12);
-    EXPECT_STREQ(RankFeltImages[1], "felt_a.png");
-    EXPECT_STREQ(RankFeltImages[10], "felt_10.png");
 }
