@@ -16,7 +16,17 @@ struct Tables {
     std::array<std::uint16_t, 8192> flush{};
     int dp[5][14][8] = {};
     std::vector<std::uint16_t> noFlush[3];
+    // The quinary hash split in two additive keys: base-5 counts of the six low ranks and of the
+    // seven high ranks. Each card adds its packed increments (suit bit, low key, high key) to one
+    // 64-bit sum; the hash is then lowPart[n][low] + highPart[high].
+    std::array<std::uint64_t, 52> packed{};
+    std::vector<std::uint16_t> lowPart[3];
+    std::vector<std::uint16_t> highPart;
 };
+
+constexpr int kLowPlaces = 6;
+constexpr int kLowKeys = 15625;   // 5^6
+constexpr int kHighKeys = 78125;  // 5^7
 
 bool isStraightMask(unsigned mask5, int* top) {
     for (int hi = 12; hi >= 4; --hi) {
@@ -205,6 +215,48 @@ std::unique_ptr<Tables> buildTables() {
         t->flush[m] = static_cast<std::uint16_t>(best);
     }
     fillQuinaryDigits(t->dp);
+    {
+        int pow5[13];
+        pow5[0] = 1;
+        for (int i = 1; i < 13; ++i)
+            pow5[i] = pow5[i - 1] * 5;
+        for (int id = 0; id < 52; ++id) {
+            const int rank = id / 4;
+            const std::uint64_t low = rank < kLowPlaces ? static_cast<std::uint64_t>(pow5[rank]) : 0;
+            const std::uint64_t high =
+                rank >= kLowPlaces ? static_cast<std::uint64_t>(pow5[rank - kLowPlaces]) : 0;
+            t->packed[static_cast<std::size_t>(id)] =
+                t->suitBit[static_cast<std::size_t>(id)] | (low << 16) | (high << 32);
+        }
+        for (int n = 5; n <= 7; ++n) {
+            auto& part = t->lowPart[n - 5];
+            part.assign(kLowKeys, 0);
+            for (int key = 0; key < kLowKeys; ++key) {
+                int k = n, sum = 0, rest = key;
+                for (int i = 0; i < kLowPlaces; ++i, rest /= 5) {
+                    const int c = rest % 5;
+                    if (k >= 0 && k < 8)
+                        sum += t->dp[c][12 - i][k];
+                    k -= c;
+                }
+                part[static_cast<std::size_t>(key)] = static_cast<std::uint16_t>(k >= 0 ? sum : 0);
+            }
+        }
+        t->highPart.assign(kHighKeys, 0);
+        for (int key = 0; key < kHighKeys; ++key) {
+            int counts[7], k = 0, rest = key;
+            for (int i = 0; i < 7; ++i, rest /= 5)
+                k += counts[i] = rest % 5;
+            if (k > 7)
+                continue;
+            int sum = 0;
+            for (int i = 0; i < 7; ++i) {
+                sum += t->dp[counts[i]][12 - (i + kLowPlaces)][k];
+                k -= counts[i];
+            }
+            t->highPart[static_cast<std::size_t>(key)] = static_cast<std::uint16_t>(sum);
+        }
+    }
     for (int n = 5; n <= 7; ++n) {
         auto& table = t->noFlush[n - 5];
         table.assign(static_cast<std::size_t>(kNonFlushSize[n - 5]), 0);
@@ -246,34 +298,22 @@ inline const Tables& readyTables() {
     return gReady ? *gReady : tables();
 }
 
-// The hash of a full 13-place count vector, without early exit: places after the last card
-// hold 0 and add dp[0][..] = 0, so the loop unrolls without branches.
-inline int hash13(const int dp[5][14][8], const unsigned char counts[13], int k) {
-    int sum = 0;
-    for (int i = 0; i < 13; ++i) {
-        sum += dp[counts[i]][12 - i][k];
-        k -= counts[i];
-    }
-    return sum;
-}
-
 template <int N>
 inline int evaluate(const int (&ids)[N]) {
     const Tables& t = readyTables();
-    unsigned suitHash = 0;
+    std::uint64_t sum = 0;
     for (int id : ids)
-        suitHash += t.suitBit[id];
-    if (int suit = t.suit[suitHash]) {
+        sum += t.packed[static_cast<std::size_t>(id)];
+    if (int suit = t.suit[sum & 0xFFFF]) {
         unsigned mask = 0;
         for (int id : ids)
             if (id % 4 == suit - 1)
-                mask |= t.rankBit[id];
+                mask |= t.rankBit[static_cast<std::size_t>(id)];
         return t.flush[mask];
     }
-    unsigned char counts[13] = {};
-    for (int id : ids)
-        ++counts[id >> 2];
-    return t.noFlush[N - 5][static_cast<std::size_t>(hash13(t.dp, counts, N))];
+    const std::size_t hash = std::size_t{t.lowPart[N - 5][static_cast<std::size_t>((sum >> 16) & 0xFFFF)]} +
+                             t.highPart[static_cast<std::size_t>(sum >> 32)];
+    return t.noFlush[N - 5][hash];
 }
 
 }  // namespace
