@@ -14,12 +14,15 @@
 namespace platform {
 namespace {
 
-// One device and context for the whole program, opened on first use. A failure is
-// remembered so a machine without audio does not retry on every sound.
-struct AudioDevice {
+// One device and context for the whole program, opened on first use, and the list of live
+// players. A failure is remembered so a machine without audio does not retry on every sound.
+// The state is allocated once and never destroyed: players held by other statics are destroyed
+// at exit in any order, and each must still find the list (and know whether the context lives).
+struct AudioSystem {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     bool tried = false;
+    std::vector<AudioPlayer*> players;
 
     bool open() {
         if (tried)
@@ -44,14 +47,13 @@ struct AudioDevice {
     }
 };
 
-AudioDevice& audioDevice() {
-    static AudioDevice device;
-    return device;
+AudioSystem& audioSystem() {
+    static auto* system = new AudioSystem();
+    return *system;
 }
 
 std::vector<AudioPlayer*>& livePlayers() {
-    static std::vector<AudioPlayer*> players;
-    return players;
+    return audioSystem().players;
 }
 
 // libsndfile reads from memory through these callbacks.
@@ -145,12 +147,20 @@ std::unique_ptr<AudioPlayer> AudioPlayer::fromFile(const std::string& path, std:
 AudioPlayer::~AudioPlayer() {
     auto& players = livePlayers();
     players.erase(std::remove(players.begin(), players.end(), this), players.end());
+    releaseDeviceObjects();
+}
+
+// Device objects only exist while the context does: shutdownAudio() releases them all first,
+// so a player destroyed after it makes no OpenAL call.
+void AudioPlayer::releaseDeviceObjects() {
     if (source_) {
         alSourceStop(source_);
         alDeleteSources(1, &source_);
     }
     if (buffer_)
         alDeleteBuffers(1, &buffer_);
+    source_ = buffer_ = 0;
+    started_ = false;
 }
 
 void AudioPlayer::setVolume(float volume) {
@@ -162,7 +172,10 @@ void AudioPlayer::setVolume(float volume) {
 bool AudioPlayer::prepare() {
     if (source_)
         return true;
-    if (!audioDevice().open())
+    // The samples went to the device and were released with it by shutdownAudio().
+    if (samples_.empty())
+        return false;
+    if (!audioSystem().open())
         return false;
     alGetError();
     alGenBuffers(1, &buffer_);
@@ -235,7 +248,22 @@ void AudioPlayer::pollPlayers() {
 }
 
 bool AudioPlayer::deviceAvailable() {
-    return audioDevice().open();
+    return audioSystem().open();
+}
+
+void AudioPlayer::shutdownAudio() {
+    auto& system = audioSystem();
+    for (AudioPlayer* player : system.players)
+        player->releaseDeviceObjects();
+    if (system.context) {
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(system.context);
+    }
+    if (system.device)
+        alcCloseDevice(system.device);
+    system.context = nullptr;
+    system.device = nullptr;
+    system.tried = false;
 }
 
 }  // namespace platform

@@ -52,10 +52,15 @@ class AudioPlayer {
     static void pollPlayers();
     // True when an OpenAL device and context could be opened (the null driver counts).
     static bool deviceAvailable();
+    // Releases every player's sounds on the device, then closes the device and context
+    // (a later prepare() opens them again). Players outlive it safely; a player whose sound
+    // was released stays silent. Optional at exit: players may also be destroyed after main.
+    static void shutdownAudio();
 
   private:
     AudioPlayer() = default;
     bool checkFinished();
+    void releaseDeviceObjects();
 
     std::vector<std::int16_t> samples_;  // interleaved; released once on the device
     std::size_t frames_ = 0;

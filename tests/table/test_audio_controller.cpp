@@ -92,3 +92,23 @@ TEST_F(AudioControllerTest, TheTablePlaysItsMoveSounds) {
     game->deckDeal();
     EXPECT_EQ(played.back(), "Card Flip 2");
 }
+
+// A host that returns from main without resetting the shared controller: its players are
+// destroyed among the exit-time statics and must not touch freed media state.
+TEST_F(AudioControllerTest, SharedControllerLeftForExitTearsDownCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            audio().addNewPlayerWithTitle("Click 1", "click.wav", 1);
+            audio().playTitle("Click 1");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(AudioControllerTest, SharedControllerDestroyedAfterAudioShutdown) {
+    EXPECT_TRUE(audio().addNewPlayerWithTitle("Click 1", "click.wav", 1));
+    audio().playTitle("Click 1");
+    platform::AudioPlayer::shutdownAudio();
+    VUZAudioController::resetShared();
+}

@@ -87,3 +87,37 @@ TEST(AudioPlayer, TwoPlayersPlayTogether) {
     EXPECT_FALSE(a->isPlaying());
     EXPECT_TRUE(b->isPlaying());
 }
+
+// Players held by statics are destroyed at exit in whatever order the statics fall; the
+// player list and the device must still be there for them. The child process runs only this
+// test (threadsafe style), so the holder below is made before the media module's own state.
+TEST(AudioPlayerTeardown, PlayerHeldByAStaticOutlivesTheModuleAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::unique_ptr<AudioPlayer> held;
+            held = AudioPlayer::fromData(makeWav(0.05));
+            held->play();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Shutting the device down before or after destroying players is clean either way, and a
+// later player opens the device again.
+TEST(AudioPlayerTeardown, ShutdownAndPlayerDestructionInEitherOrder) {
+    auto before = AudioPlayer::fromData(makeWav(0.05));
+    auto after = AudioPlayer::fromData(makeWav(0.05));
+    before->play();
+    after->play();
+    before.reset();
+    AudioPlayer::shutdownAudio();
+    EXPECT_FALSE(after->isPlaying());
+    EXPECT_FALSE(after->play());  // its sound went with the device
+    after.reset();
+    AudioPlayer::shutdownAudio();  // twice is harmless
+
+
+    auto fresh = AudioPlayer::fromData(makeWav(0.05));
+    EXPECT_EQ(fresh->play(), AudioPlayer::deviceAvailable());
+}
