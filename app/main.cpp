@@ -21,6 +21,7 @@
 #include "platform/ui/Touch.h"
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/View.h"
+#include "platform/ui/sdl/SdlWindow.h"
 #include "table/CardGame.h"
 #include "table/VUZAudioController.h"
 #include "tools/batch_player/BatchPlayer.h"
@@ -41,6 +42,10 @@ void printHelp() {
         "                       folder)\n"
         "  --script FILE        feed touches from a script\n"
         "  --print-state        print the table's board-state string\n"
+        "  --window             open a desktop window on the real clock (the default when a display is\n"
+        "                       set and no --snapshot, --script, --print-state or --seconds is given);\n"
+        "                       --seconds N closes it after N seconds, --snapshot saves what it shows\n"
+        "  --headless           never open a window\n"
         "  --seconds N          run the (virtual) clock for N seconds before the snapshot (default 1)\n"
         "  --device NAME        phone, notched or tablet (default phone)\n"
         "  --orientation NAME   portrait, landscape-left, landscape-right, upside-down\n"
@@ -118,6 +123,65 @@ int runBatchMode(int argc, char** argv, int first) {
     return clean ? 0 : 1;
 }
 
+// The desktop window: the real clock drives the run loop and the animations at the display's
+// rate, the mouse plays the touches, a resize is a size change of the table. A touch script is
+// played as synthetic mouse events through the window system. seconds < 0: until closed.
+int runWindowed(long long seed, long long game, const std::string& scriptText, long long seconds,
+                const std::string& snapshot, bool printState) {
+    if (seed >= 0) {
+        platform::ShuffleSource::shared().seed(static_cast<uint64_t>(seed));
+        platform::RandomSource::shared().seed(static_cast<uint32_t>(seed));
+        BoardController::setSeedsRandomFromEntropy(false);
+    }
+    int status = 0;
+    {
+        VLSAppDelegate delegate;
+        delegate.didFinishLaunching();
+        auto* controller = delegate.controller().get();
+        if (game >= 0 && game != controller->iCurrentGameNumber()) {
+            controller->startGameNumber(static_cast<int>(game));
+            if (controller->iCurrentGameNumber() != game && controller->pendingGameNumber() == game)
+                controller->messageBoxResponse(kAbandonGameTag);
+        }
+        auto root = delegate.window();
+        std::string error;
+        auto window = platform::SdlWindow::open(root, root->bounds().size, platform::DeviceProfile::current().scale,
+                                                "Velmora Solitaire", &error);
+        if (!window) {
+            std::fprintf(stderr, "velmora: %s\n", error.c_str());
+            delegate.applicationWillTerminate();
+            VUZAudioController::resetShared();
+            return 1;
+        }
+        window->setResizeHandler([root](platform::Size size) { root->setFrame({0, 0, size.width, size.height}); });
+        if (!scriptText.empty() && !window->queueMouseScript(scriptText, &error)) {
+            std::fprintf(stderr, "velmora: script %s\n", error.c_str());
+            status = 2;
+        }
+        if (seconds >= 0)
+            window->runFor(static_cast<double>(seconds));
+        else
+            window->run();
+        std::printf("game %d (%s)\n", controller->iCurrentGameNumber(), controller->sCurrentGameNameHuman().c_str());
+        if (printState) {
+            if (auto g = controller->game())
+                std::printf("%s\n", g->stateString().c_str());
+        }
+        if (!snapshot.empty()) {
+            window->present();
+            auto shot = window->screenshot();
+            if (shot && shot.writePNG(snapshot))
+                std::printf("snapshot: %s\n", snapshot.c_str());
+            else
+                status = 1;
+        }
+        window.reset();
+        delegate.applicationWillTerminate();
+    }
+    VUZAudioController::resetShared();
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +189,8 @@ int main(int argc, char** argv) {
     auto& paths = platform::Paths::shared();
     std::string gameText, seedText, snapshot, script, secondsText = "1";
     bool printState = false;
+    int windowChoice = -1;  // -1: decide from the display and the options
+    bool secondsGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -135,6 +201,10 @@ int main(int argc, char** argv) {
             return runBatchMode(argc, argv, i + 1);
         if (arg == "--print-state") {
             printState = true;
+            continue;
+        }
+        if (arg == "--window" || arg == "--headless") {
+            windowChoice = arg == "--window" ? 1 : 0;
             continue;
         }
         std::string value;
@@ -164,6 +234,7 @@ int main(int argc, char** argv) {
                 script = value;
             } else if (name == "--seconds") {
                 secondsText = value;
+                secondsGiven = true;
             } else {
                 std::string error;
                 if (!platform::DeviceProfile::current().applyOption(name.substr(2), value, &error)) {
@@ -204,6 +275,14 @@ int main(int argc, char** argv) {
     }
     if (!paths.ensureDataDirs())
         return 1;
+    bool headlessOptions = !snapshot.empty() || !script.empty() || printState || secondsGiven;
+    bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (windowChoice < 0)
+        windowChoice = hasDisplay && !headlessOptions ? 1 : 0;
+    if (windowChoice == 1) {
+        return runWindowed(seedText.empty() ? -1 : seed, game, scriptText, secondsGiven ? seconds : -1, snapshot,
+                           printState);
+    }
     if (snapshot.empty())
         snapshot = (paths.dataDir() / "snapshot.png").string();
 

@@ -9,3 +9,26 @@ velmora_test(board_part3_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_spin_view_controller.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_block_alert_view.cpp
   LIBS table platform_ui platform_foundation)
+
+# The desktop window: unit tests (the display or SDL's offscreen driver) and the windowed host
+# under Xvfb, checked against the headless host's run of the same script.
+if(TARGET platform_ui_sdl)
+  velmora_test(board_window_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_sdl_window.cpp
+    LIBS platform_ui_sdl platform_ui platform_foundation)
+  find_program(VELMORA_XVFB_RUN xvfb-run)
+  if(TARGET velmora AND VELMORA_XVFB_RUN)
+    add_test(NAME board_windowed_host
+             COMMAND ${CMAKE_COMMAND} -DVELMORA=$<TARGET_FILE:velmora> -DXVFB_RUN=${VELMORA_XVFB_RUN}
+                     -DCOMPARE=$<TARGET_FILE:board_window_compare>
+                     -DWORK=${CMAKE_CURRENT_BINARY_DIR}/windowed_host
+                     -DSCRIPT=${CMAKE_CURRENT_LIST_DIR}/windowed_game.touches
+                     -P ${CMAKE_CURRENT_LIST_DIR}/windowed_host.cmake)
+    set_tests_properties(board_windowed_host PROPERTIES
+      ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=detect_leaks=0;VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
+      TIMEOUT 120)
+  endif()
+  add_executable(board_window_compare ${CMAKE_CURRENT_LIST_DIR}/window_compare.cpp)
+  target_compile_options(board_window_compare PRIVATE ${VELMORA_WARNINGS})
+  target_link_libraries(board_window_compare PRIVATE platform_graphics)
+endif()

@@ -1,0 +1,69 @@
+#pragma once
+// SdlWindow: the desktop window of the view tree (SDL2): draws the composited root layer at the
+// window's size and scale, turns the left mouse button into one touch (press, drag, release),
+// passes keyboard text and editing keys on, reports resizes, and drives the main run loop on the
+// real clock at the display's rate. Main thread only; one window per process.
+//   auto w = platform::SdlWindow::open(root, {1024, 768}, 1, "Velmora", &error);
+//   w->runFor(seconds)  or  w->run()  (until the window is closed)
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+class TouchFeeder;
+
+enum class SdlKey { Return, Backspace, Escape };
+
+class SdlWindow {
+  public:
+    // Null (and an error text) when no display can be opened.
+    static std::unique_ptr<SdlWindow> open(std::shared_ptr<View> root, Size points, double scale,
+                                           const std::string& title, std::string* error);
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // Called with the new size in points when the user resizes the window.
+    void setResizeHandler(std::function<void(Size)> handler) { onResize_ = std::move(handler); }
+    void setTextHandler(std::function<void(const std::string&)> handler) { onText_ = std::move(handler); }
+    void setKeyHandler(std::function<void(SdlKey)> handler) { onKey_ = std::move(handler); }
+
+    // Handles pending window events; false once the window was asked to close.
+    bool pumpEvents();
+    // Composites the root layer at the run loop's time and shows it.
+    void present();
+    // Pumps events, the run loop and frames for the given real seconds (or until closed).
+    void runFor(double seconds);
+    void run();
+
+    // Queues synthetic mouse events through the window system's event queue from a touch
+    // script (tap X Y, drag X1 Y1 X2 Y2 [STEPS], wait SECONDS); a bad line refuses the whole
+    // script with its line number. Steps are spaced a frame apart.
+    bool queueMouseScript(std::string_view script, std::string* error);
+    bool scriptDone() const;
+
+    // The pixels last shown in the window, read back from the renderer.
+    Image screenshot() const;
+    Size sizeInPoints() const { return points_; }
+    double scale() const { return scale_; }
+
+  private:
+    struct Impl;
+    SdlWindow();
+    std::unique_ptr<Impl> impl_;
+    std::shared_ptr<View> root_;
+    Size points_;
+    double scale_ = 1;
+    std::function<void(Size)> onResize_;
+    std::function<void(const std::string&)> onText_;
+    std::function<void(SdlKey)> onKey_;
+};
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+// The desktop window on the display (Xvfb in CI) or SDL's offscreen driver when none is set.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/sdl/SdlWindow.h"
+
+namespace {
+
+// A square that turns green when tapped and follows a drag.
+struct TapTarget : platform::View {
+    int taps = 0;
+    int moves = 0;
+    void touchesBegan(const platform::TouchSet&, const platform::TouchEvent&) override {}
+    void touchesMoved(const platform::TouchSet&, const platform::TouchEvent&) override { ++moves; }
+    void touchesEnded(const platform::TouchSet&, const platform::TouchEvent&) override {
+        ++taps;
+        layer()->setBackgroundColor(platform::Color{0, 1, 0, 1});
+    }
+};
+
+struct WindowFixture : ::testing::Test {
+    std::shared_ptr<platform::View> root = platform::View::make({0, 0, 320, 240});
+    std::shared_ptr<TapTarget> target = std::make_shared<TapTarget>();
+    std::unique_ptr<platform::SdlWindow> window;
+    void SetUp() override {
+        if (!std::getenv("DISPLAY"))
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        platform::RunLoop::resetMain();
+        root->layer()->setBackgroundColor(platform::Color{0, 0, 1, 1});
+        target->setFrame({100, 80, 60, 60});
+        target->layer()->setBackgroundColor(platform::Color{1, 0, 0, 1});
+        root->addSubview(target);
+        std::string error;
+        window = platform::SdlWindow::open(root, {320, 240}, 1, "test", &error);
+        if (!window)
+            GTEST_SKIP() << "no display: " << error;
+    }
+    void TearDown() override {
+        window.reset();
+        platform::RunLoop::resetMain();
+    }
+};
+
+TEST_F(WindowFixture, SyntheticMouseEventsBecomeTouchesAndShowOnScreen) {
+    std::string error;
+    ASSERT_TRUE(
+        window->queueMouseScript("# tap the square\ntap 130 110\nwait 0.1\ndrag 10 10 50 50 4\n", &error))
+        << error;
+    window->runFor(0.2);
+    for (int i = 0; i < 100 && !window->scriptDone(); ++i)
+        window->runFor(0.05);
+    window->runFor(0.1);
+    EXPECT_EQ(target->taps, 1);
+    auto shot = window->screenshot();
+    ASSERT_TRUE(shot);
+    auto inside = shot.pixelAt(130, 110), outside = shot.pixelAt(20, 200);
+    EXPECT_GT(inside.green, 0.9);
+    EXPECT_LT(inside.red, 0.1);
+    EXPECT_GT(outside.blue, 0.9);
+}
+
+TEST_F(WindowFixture, BadScriptIsRefusedWholeWithItsLine) {
+    std::string error;
+    EXPECT_FALSE(window->queueMouseScript("tap 1 2\nfly 3 4\n", &error));
+    EXPECT_EQ(error.rfind("line 2", 0), 0u) << error;
+    EXPECT_FALSE(window->queueMouseScript("drag 1 2 3 4 0\n", &error));
+    EXPECT_TRUE(window->scriptDone());  // nothing of a refused script was queued
+}
+
+}  // namespace
+
+// The display drivers SDL loads keep allocations to process exit; they are not this code's leaks.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
