@@ -1,3 +1,4 @@
 target_sources(board PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SpinViewController.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BlockAlertView.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/BlockAlertView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CustomImages.cpp)

@@ -1,0 +1,43 @@
+#include "board/CustomImages.h"
+
+#include "platform/layers/Compositor.h"
+#include "platform/layers/Layer.h"
+#include "table/VUZLayer.h"
+
+platform::Image RenderCustomCardBack(const platform::Image& picked) {
+    if (!picked)
+        return {};
+    platform::Image fitted = FitImageToCardFace(picked);
+    if (!fitted)
+        return {};
+    int w = fitted.pixelWidth(), h = fitted.pixelHeight();
+    double edge = (h / 150) * 8.0;
+    auto layer = platform::Layer::make();
+    layer->setFrame({0, 0, double(w), double(h)});
+    layer->setContents(fitted.withScale(1));
+    layer->setBorderWidth(edge);
+    layer->setCornerRadius(edge);
+    layer->setMasksToBounds(true);
+    layer->setBorderColor(SharedWhiteColor());
+    return platform::Compositor::renderImage(*layer, {double(w), double(h)}, 1, 0);
+}
+
+bool SaveCustomImage(const platform::Image& picked, bool cardBack, const std::filesystem::path& dir,
+                     std::string* error) {
+    auto fail = [&](std::string why) {
+        if (error)
+            *error = std::move(why);
+        return false;
+    };
+    // Picking nothing keeps whatever back or wallpaper is stored.
+    if (!picked)
+        return fail("no image was picked");
+    platform::Image out = cardBack ? RenderCustomCardBack(picked) : FitImageToScreen(picked);
+    if (!out)
+        return fail("the picture could not be fitted");
+    auto path = dir / (cardBack ? kCustomCardBackFile : kCustomWallpaperFile);
+    bool ok = cardBack ? out.writePNG(path.string()) : out.writeJPEG(path.string(), 0.9);
+    if (!ok)
+        return fail("could not write " + path.string());
+    return true;
+}

@@ -1,0 +1,22 @@
+// Custom images: the user's picture fitted and stored as the custom card back
+// ("customBackground.png", 200 x 290 with a white rounded border) or the custom wallpaper
+// ("customWallpaper.jpg", fitted to the screen, JPEG 0.9). Builds on table (fitting helpers) and
+// platform/layers (rendering). Main thread. No image saves nothing; a failed write is reported.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/graphics/Image.h"
+
+inline constexpr const char* kCustomCardBackFile = "customBackground.png";
+inline constexpr const char* kCustomWallpaperFile = "customWallpaper.jpg";
+
+// The card back as stored: fitted to 200 x 290 pixels, border width and corner radius
+// (height / 150) x 8 in white. Null for a null image.
+platform::Image RenderCustomCardBack(const platform::Image& picked);
+
+// Writes the picture under name in dir (card back when cardBack, else wallpaper). False with a
+// reason for no image (nothing written, the stored file stays) or a failed write.
+bool SaveCustomImage(const platform::Image& picked, bool cardBack, const std::filesystem::path& dir,
+                     std::string* error);
