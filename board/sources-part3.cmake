@@ -1,4 +1,5 @@
 target_sources(board PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SpinViewController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BlockAlertView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CustomImages.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/CustomImages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WinSheet.cpp)

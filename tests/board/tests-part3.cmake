@@ -3,13 +3,15 @@
 set(VELMORA_BOARD_PART3_SOURCES
   ${PROJECT_SOURCE_DIR}/board/SpinViewController.cpp
   ${PROJECT_SOURCE_DIR}/board/BlockAlertView.cpp
-  ${PROJECT_SOURCE_DIR}/board/CustomImages.cpp)
+  ${PROJECT_SOURCE_DIR}/board/CustomImages.cpp
+  ${PROJECT_SOURCE_DIR}/board/WinSheet.cpp)
 velmora_test(board_part3_tests
   SOURCES
     ${VELMORA_BOARD_PART3_SOURCES}
     ${CMAKE_CURRENT_LIST_DIR}/test_spin_view_controller.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_block_alert_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_custom_images.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_win_sheet.cpp
   LIBS table platform_ui platform_foundation)
 
 # The desktop window: unit tests (the display or SDL's offscreen driver) and the windowed host

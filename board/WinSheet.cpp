@@ -1,0 +1,35 @@
+#include "board/WinSheet.h"
+
+#include <algorithm>
+
+std::array<std::string, 8> WinnerBannerTexts(const WinSheetFacts& f) {
+    if (f.scoreDisabled)
+        return {};
+    return {f.finalScore, f.time,    std::to_string(f.realMoves), f.bestScore, f.bestTime, f.bestMoves,
+            f.bestToday,  f.bestEver};
+}
+
+WinSheetLayout LayoutWinSheet(bool tablet, bool portrait, bool winnableOffered,
+                              const platform::Rect& screen) {
+    WinSheetLayout out;
+    double k = tablet ? 1.0 : std::min(screen.size.width / 632, screen.size.height / 500);
+    if (!(k > 0))
+        k = 1;  // an empty screen frame must not collapse the sheet
+    out.factor = k;
+    double w = 632 * k, h = 500 * k;
+    out.sheet = {screen.origin.x + (screen.size.width - w) / 2,
+                 screen.origin.y + (screen.size.height - h) / 2, w, h};
+    bool three = (tablet || portrait) && winnableOffered;
+    double y = (three ? 520 : 196) * k;
+    out.buttons.push_back({98, {91 * k, y, 144 * k, 72 * k}});
+    if (three)
+        out.buttons.push_back({84, {316 * k, y, 144 * k, 72 * k}});
+    out.buttons.push_back({99, {539 * k, y, 144 * k, 72 * k}});
+    return out;
+}
+
+BestMerge MergeBestScore(int64_t stored, int64_t score) {
+    if (stored < score)
+        return {score, true};
+    return {stored, false};
+}
