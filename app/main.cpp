@@ -145,15 +145,17 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         }
         auto root = delegate.window();
         std::string error;
-        auto window = platform::SdlWindow::open(root, root->bounds().size, platform::DeviceProfile::current().scale,
-                                                "Velmora Solitaire", &error);
+        auto window = platform::SdlWindow::open(
+            root, root->bounds().size, platform::DeviceProfile::current().scale, "Velmora Solitaire", &error);
         if (!window) {
             std::fprintf(stderr, "velmora: %s\n", error.c_str());
             delegate.applicationWillTerminate();
             VUZAudioController::resetShared();
             return 1;
         }
-        window->setResizeHandler([root](platform::Size size) { root->setFrame({0, 0, size.width, size.height}); });
+        window->setResizeHandler([root](platform::Size size) {
+            root->setFrame({0, 0, size.width, size.height});
+        });
         if (!scriptText.empty() && !window->queueMouseScript(scriptText, &error)) {
             std::fprintf(stderr, "velmora: script %s\n", error.c_str());
             status = 2;
@@ -162,7 +164,8 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             window->runFor(static_cast<double>(seconds));
         else
             window->run();
-        std::printf("game %d (%s)\n", controller->iCurrentGameNumber(), controller->sCurrentGameNameHuman().c_str());
+        std::printf("game %d (%s)\n", controller->iCurrentGameNumber(),
+                    controller->sCurrentGameNameHuman().c_str());
         if (printState) {
             if (auto g = controller->game())
                 std::printf("%s\n", g->stateString().c_str());
@@ -280,8 +283,8 @@ int main(int argc, char** argv) {
     if (windowChoice < 0)
         windowChoice = hasDisplay && !headlessOptions ? 1 : 0;
     if (windowChoice == 1) {
-        return runWindowed(seedText.empty() ? -1 : seed, game, scriptText, secondsGiven ? seconds : -1, snapshot,
-                           printState);
+        return runWindowed(seedText.empty() ? -1 : seed, game, scriptText, secondsGiven ? seconds : -1,
+                           snapshot, printState);
     }
     if (snapshot.empty())
         snapshot = (paths.dataDir() / "snapshot.png").string();
