@@ -2,6 +2,9 @@
 
 #include "board/GameTable.h"
 #include "board/MenuController.h"
+#include "board/MoviePlayer.h"
+#include "board/ScoreLayer.h"
+#include "artwork/MenuCode.h"
 #include "board/StatTracking.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Preferences.h"
@@ -25,6 +28,8 @@ BoardController::~BoardController() {
         gameClock_->invalidate();
     if (networkObserver_)
         platform::NotificationCenter::defaultCenter().removeObserver(networkObserver_);
+    // The movie's end and the day change.
+    platform::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
     platform::RunLoop::main().cancelAllPerforms(this);
     if (contentView_ && contentView_->game())
         removeObservers();
@@ -108,14 +113,7 @@ int BoardController::supportedInterfaceOrientations() const {
 
 // ---- TableServices ------------------------------------------------------------------------------
 
-void BoardController::updateCanPlay() {
-    auto card = std::dynamic_pointer_cast<CardGame>(game());
-    if (!card)
-        return;
-    int result = kNoMove;
-    card->isThereAMove(&result);
-    canIMove_ = result != kNoMove;
-}
+// updateCanPlay sets the menu bar's buttons: BoardControllerMenuBar.cpp.
 
 std::shared_ptr<platform::Layer> BoardController::menuHitTest(platform::Point, const LayerFilter&,
                                                               platform::Point*) {

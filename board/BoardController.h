@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,11 +18,15 @@
 
 #include "platform/foundation/PropertyList.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/services/ObjectStore.h"
 #include "table/TableServices.h"
 
 class BoardUIView;
 class Game;
+class MenuCode;
 class MenuController;
+class MoviePlayer;
+class ScoreCode;
 class StatTracking;
 namespace platform {
 class Image;
@@ -161,6 +166,115 @@ class BoardController : public TableServices, public std::enable_shared_from_thi
     void featureMenuBit(const std::shared_ptr<MenuBit>& bit) override;
     void respondToMenuBit(const std::shared_ptr<MenuBit>& bit) override;
 
+    // ==== Part two: menu bar, wallpapers, deals, challenges, rebuild (BoardControllerMenuBar.cpp,
+    // BoardControllerWallpaper.cpp, BoardControllerDeals.cpp, BoardControllerChallenges.cpp,
+    // BoardControllerRotation.cpp) ====================================================================
+    // ---- Menu bar ----
+    void hideMenuBar();
+    void unHideMenuBar();
+    void removeMenuBar();
+    void menuBarNeedsDisplay();
+    void updateChallengeBadge();
+    void makeHide(const std::shared_ptr<platform::Layer>& layer, const std::string& type, const std::string& subtype);
+    void makeShow(const std::shared_ptr<platform::Layer>& layer, const std::string& type, const std::string& subtype);
+    // The bar's elements (null between removeMenuBar and the next addMenuBar).
+    struct MenuBarLayers {
+        std::shared_ptr<MenuBit> menuBanner, menuBannerTop;
+        std::shared_ptr<ScoreCode> scoreLabel;
+        std::shared_ptr<MenuCode> mainMenu, canIRestart, challengeIcon, resetChallenge, canIRedeal, canIUndo,
+            canIplay, canAutoMove, newsRules;
+    };
+    const MenuBarLayers& menuBar() const { return bar_; }
+    // Table x of a design x (a 1024-wide row).
+    double menuBarX(double designX) const;
+
+    // ---- Wallpapers, movies, card backs ----
+    static std::optional<std::string> getWallpaperForChoice(int choice);
+    int getWallpaperChoice() const { return wallpaperChoice_; }
+    int getVideoChoice() const { return wallpaperChoice_; }
+    void setWallpaperforChoice(int choice, platform::Rect fromRect);
+    void setVideoChoice(int choice);
+    void startMovie(int choice);
+    void stopMovie();
+    void pauseMovie();
+    void movieIdleDidReachEnd(MoviePlayer* player);
+    MoviePlayer* avPlayer() const { return avPlayer_.get(); }
+    const std::shared_ptr<platform::Layer>& avPlayerLayer() const { return avPlayerLayer_; }
+    static std::shared_ptr<platform::Image> loadCustomImage(const std::string& name);
+    void resetCustomImage();
+    bool removeImage(const std::string& name);
+    void resetBackgrounds();
+    int getCardBack() const { return cardBackChoice_; }
+    void setCardBack(int choice);
+    void classicBack();
+    int getDeck() const { return deckChoice_; }
+    void reloadCardFronts();
+    void reloadCardFronts(const std::shared_ptr<platform::Layer>& layer);
+    // Applies the wallpaper choice as start-up and rebuilds do (the custom file, a movie, a picture).
+    void applyWallpaper();
+
+    // ---- Configuration, winnable deals, shared games ----
+    void loadGameConfig();
+    bool needMoreWinnableGames(int number) const;
+    int numberOfWinnableGames(int number) const;
+    bool gameIsWinnable(int number) const;
+    void loadWinnableGames();
+    void startWinnable(int number);
+    void reallyStartWinnable();
+    void setWinnableGame(bool on) { winnableGame_ = on; }
+    bool winnableGame() const { return winnableGame_; }
+    bool loadedWinnable() const { return loadedWinnable_; }
+    bool canShareGames() const { return canShareGames_; }
+    bool needChallengeShares() const;
+    void shareGame();
+    int winnableLimit() const { return winnableLimit_; }
+    int winnableCacheSize() const { return winnableCache_; }
+    // The next deal's position in the backend's list of game n.
+    int winnableSkip(int number) const;
+    const std::vector<std::string>* cachedWinnable(int number) const;
+    const platform::PlistValue::Dictionary& gameConfig() const { return configuration_; }
+
+    // ---- Challenges ----
+    struct ChallengeGame {
+        std::string board;
+        int gameNumber = 0;
+        int gameScore = 0;
+        int gameMoves = 0;
+        int gameTime = 0;
+        std::string challengeID;
+        int challengeStatus = 0;
+    };
+    void loadChallenges();
+    // Fills slot i from a backend object's fields or a stored challenge record; false (slot
+    // unchanged) when the game number or the deal is unusable.
+    bool updateChallengeIndex(int index, const platform::PlistValue::Dictionary& object, bool fromFriend);
+    void startChallenge(int index);
+    void reallyStartChallenge();
+    const ChallengeGame* getChallengeForIndex(int index) const;
+    void setChallengeForIndex(int index, ChallengeGame data);
+    platform::PlistValue::Array getPersonalChallenges();
+    platform::PlistValue::Array getReceivedChallenges();
+    void saveDownloadAs(const std::string& key, const std::vector<platform::StoreObject>& objects,
+                        const std::string& idKey);
+    static void addInfoToLedger(const platform::StoreObject& object, platform::PlistValue::Array& ledger);
+    void addPersonalChallenge(const std::string& id, const platform::StoreObject& object);
+    bool addReceivedChallenge(const std::string& id);
+    bool loadedChallenges() const { return loadedChallenges_; }
+    int challengeIndex() const { return challengeIndex_; }
+    bool wantToStartChallengeGame() const { return wantToStartChallengeGame_; }
+    bool wantToStartWinnableGame() const { return wantToStartWinnableGame_; }
+
+    // ---- Board view rebuild and rotation ----
+    void remakeGameView(bool reapplyWallpaper);
+    // The host's size change; `cancelled` when the transition did not complete.
+    void viewWillTransitionToSize(platform::Size size, bool cancelled = false);
+    static bool shouldAutorotate() { return true; }
+    // The message-of-the-day alert (its text stays readable for the host and tests).
+    void showMessageOfTheDay(const std::string& text);
+    const std::string& messageOfTheDay() const { return messageOfTheDay_; }
+    std::shared_ptr<CustomBadge> makeBadge(const std::string& text) override;
+    // ==== End of part two ==============================================================================
+
   private:
     // Step 4 of a game start, shared with the restore: the number, menu choice and names.
     void makeGameCurrent(int number);
@@ -228,4 +342,27 @@ class BoardController : public TableServices, public std::enable_shared_from_thi
     int cardBackChoice_ = 0;
     int wallpaperChoice_ = 1;
     int randomOffset_ = 0;
+
+    // ==== Part two state ================================================================================
+    void refreshMoves();
+    void onConfigReply(std::optional<platform::StoreObject> object, std::optional<platform::StoreError> error);
+    void queryWinnable(int number, int skip, std::function<void(bool stored)> done);
+    MenuBarLayers bar_;
+    std::unique_ptr<MoviePlayer> avPlayer_;
+    std::shared_ptr<platform::Layer> avPlayerLayer_;
+    uint64_t movieObserver_ = 0;
+    uint64_t dayObserver_ = 0;
+    int winnableLimit_ = 2000;
+    int winnableCache_ = 100;
+    bool canShareGames_ = false;
+    bool needSharedGames_ = false;
+    std::array<int, 83> winnable_{};
+    std::array<bool, 83> needMoreWinnable_{};
+    bool loadedWinnable_ = false;
+    std::map<std::string, std::vector<std::string>> gameWins_;
+    std::array<ChallengeGame, 4> challenges_{};
+    bool loadedChallenges_ = false;
+    platform::PlistValue::Array challengesSent_;
+    platform::PlistValue::Array challengesReceived_;
+    std::string messageOfTheDay_;
 };

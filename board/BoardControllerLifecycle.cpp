@@ -9,6 +9,8 @@
 #include "board/GameTable.h"
 #include "board/MenuController.h"
 #include "board/MenuSceneBridge.h"
+#include "board/ScoreLayer.h"
+#include "artwork/MenuCode.h"
 #include "board/StatTracking.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/NumberFormatter.h"
@@ -103,8 +105,11 @@ void BoardController::startGameNumber(int number) {
         inChallengeGame_ = false;
     addMenuBar();
     addObservers();
-    // Challenge and winnable deals replace the fresh deal once they join.
-    wantToStartChallengeGame_ = wantToStartWinnableGame_ = false;
+    // A challenge or winnable deal replaces the fresh deal.
+    if (wantToStartChallengeGame_)
+        reallyStartChallenge();
+    else if (wantToStartWinnableGame_)
+        reallyStartWinnable();
     updateGameScore();
     playedWinSong_ = false;
     ResumeImplicitAnimations();
@@ -114,11 +119,6 @@ bool BoardController::startMultiplayerGame(int number) {
     // The poker tables join with the poker side; until then the request is refused.
     platform::logLine("board", "the poker table %d is not available", number);
     return false;
-}
-
-void BoardController::addMenuBar() {
-    // The menu bar is built with the table menus; the button states follow the game.
-    updateCanPlay();
 }
 
 void BoardController::messageBoxResponse(int tag) {
@@ -137,8 +137,10 @@ void BoardController::messageBoxResponse(int tag) {
             }
             if (statTracker_)
                 statTracker_->setStat(StatTracking::kScore, g->score());
-            if (inChallengeGame_)
+            if (inChallengeGame_) {
                 challengeMoves_ = 0;
+                refreshMoves();
+            }
             g->setDeckIsDead(false);
             timeForGame_ = 0;
             if (!g->winner())
@@ -155,13 +157,19 @@ void BoardController::messageBoxResponse(int tag) {
         default:
             break;
     }
+    // A dialog answered any other way started nothing: a challenge or winnable deal waiting for
+    // that start must not land on the next game's table.
+    if (tag != kAbandonGameTag)
+        wantToStartChallengeGame_ = wantToStartWinnableGame_ = false;
 }
 
 void BoardController::redealHand() {
     inChallengeGame_ = false;
-    // Winnable deals join with the backend deals; a redeal starts the same game afresh.
     forceStart_ = true;
-    startGameNumber(currentGameNumber_);
+    if (winnableGame_ && gameIsWinnable(currentGameNumber_))
+        startWinnable(currentGameNumber_);
+    else
+        startGameNumber(currentGameNumber_);
 }
 
 void BoardController::addObservers() {
@@ -208,8 +216,10 @@ void BoardController::onGameChanged(const std::shared_ptr<Game>& g) {
     if (statTracker_)
         statTracker_->setStat(StatTracking::kScore, g->score());
     updateCanPlay();
-    if (inChallengeGame_)
+    if (inChallengeGame_) {
         ++challengeMoves_;
+        refreshMoves();
+    }
     if (!g->winner()) {
         // Undo past a win: the next win is a new one.
         winRecorded_ = false;
@@ -223,6 +233,8 @@ void BoardController::winSequence(const std::shared_ptr<Game>& g) {
     winRecorded_ = true;
     logEvent("game_win", {{"game", sCurrentGameName()}});
     dropEverything();
+    if (bar_.canIRestart)
+        bar_.canIRestart->setHidden(true);
     currentScore_ = getHighScoreText();
     updateGameScore();
     if (statTracker_) {
@@ -240,6 +252,16 @@ void BoardController::winSequence(const std::shared_ptr<Game>& g) {
     if (!playedWinSong_) {
         VUZAudioController::sharedInstance().playTitle("Win Sound");
         playedWinSong_ = true;
+    }
+    if (bar_.canIUndo)
+        bar_.canIUndo->setHidden(true);
+    if (!g->isPokerGame()) {
+        if (bar_.canAutoMove) {
+            bar_.canAutoMove->setHidden(true);
+            bar_.canAutoMove->setOpacity(0);
+        }
+        if (bar_.canIUndo)
+            bar_.canIUndo->setOpacity(0);
     }
     if (inChallengeGame_) {
         char name[32];
@@ -279,12 +301,6 @@ std::string BoardController::getHighScoreText() {
     std::string text = statTracker_ ? statTracker_->stringForStat(StatTracking::kScore, isCashGame()) : "";
     currentScore_ = text.empty() ? "0" : text;
     return currentScore_;
-}
-
-void BoardController::updateGameScore() {
-    // The score layer joins with the menu bar; the text it will show is kept current.
-    if (game())
-        getHighScoreText();
 }
 
 int BoardController::getIntScore() const {

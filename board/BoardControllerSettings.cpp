@@ -5,6 +5,8 @@
 #include "board/GameTable.h"
 #include "board/MenuController.h"
 #include "board/StatTracking.h"
+#include "board/ScoreLayer.h"
+#include "artwork/MenuCode.h"
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -167,7 +169,7 @@ void BoardController::toggleScale() {
     int scale = gameScale_ < 1 ? 1 : gameScale_;
     gameScale_ = scale % 3 + 1;
     prefs().setInt("gameScale", gameScale_);
-    // The board is rebuilt around the running game with the rotation support.
+    remakeGameView(false);
 }
 
 int BoardController::getGameScale() {
@@ -190,16 +192,22 @@ void BoardController::setGameOrientation(int lock) {
 
 void BoardController::toggleScore() {
     scoreDisabled_ = !scoreDisabled_;
+    if (bar_.scoreLabel)
+        bar_.scoreLabel->setHidden(scoreDisabled_);
     writeStats();
 }
 
 void BoardController::toggleHints() {
     hintsDisabled_ = !hintsDisabled_;
+    if (bar_.canIplay)
+        bar_.canIplay->setHidden(hintsDisabled_);
     writeStats();
 }
 
 void BoardController::toggleAutoMove() {
     autoplayDisabled_ = !autoplayDisabled_;
+    if (bar_.canAutoMove)
+        bar_.canAutoMove->setHidden(autoplayDisabled_);
     writeStats();
 }
 
@@ -236,16 +244,4 @@ void BoardController::selectDeck(int choice) {
         visit(table);
     }
     writeStats();
-}
-
-void BoardController::setActive(bool active) {
-    if (active == appIsActive_)
-        return;
-    bool was = appIsActive_;
-    appIsActive_ = active;
-    if (!was && active) {
-        // The movie wallpaper and the challenge button's pulse join with the wallpapers and menus.
-    } else if (was && !active) {
-        writeStats();
-    }
 }

@@ -35,6 +35,8 @@ void BoardController::setSeedsRandomFromEntropy(bool on) {
 void BoardController::viewDidAppear() {
     if (!statTracker_)
         gameDidLoad();
+    if (wallpaperChoice_ >= 0 && wallpaperChoice_ <= 3)
+        startMovie(wallpaperChoice_);
 }
 
 void BoardController::gameDidLoad() {
@@ -61,9 +63,13 @@ void BoardController::gameDidLoad() {
     store.enableAutomaticUser();
     store.setDefaultPublicReadWrite(true);
 
-    // 6-7. Challenge slots and lists join with the challenges.
-    // 8. The statistics store.
+    // 6-7. Fresh challenge slots, then the stored friend-challenge lists.
+    challenges_ = {};
+    getPersonalChallenges();
+    getReceivedChallenges();
+    // 8. The statistics store, then the configuration.
     statTracker_ = std::make_unique<StatTracking>();
+    loadGameConfig();
 
     // 9. Orientation of the board.
     platform::Rect frame = contentView_->frame();
@@ -76,6 +82,11 @@ void BoardController::gameDidLoad() {
     prefs().registerDefaults(
         {{"currentGameNumber", platform::PlistValue(1)}, {"wallpaperChoice", platform::PlistValue(1)}});
     wallpaperChoice_ = prefs().intForKey("wallpaperChoice");
+    // 13-14. The wallpaper and the custom card back.
+    SuspendImplicitAnimations();
+    applyWallpaper();
+    ResumeImplicitAnimations();
+    resetCustomImage();
 
     // 15. The signing secret of signed preference values (a setting with a fixed default).
     if (!SignedPreferences::hasSecret())
@@ -127,7 +138,7 @@ void BoardController::setupStats() {
 void BoardController::checkNetworkStatus() {
     if (!reachability_ || reachability_->currentStatus() == platform::Reachability::NotReachable)
         return;
-    // The challenge lists are fetched here once the challenges join.
+    loadChallenges();
 }
 
 void BoardController::loadSounds() {

@@ -1,0 +1,89 @@
+// Rebuilding the board view around a copy of the running game (rotation, table scale, menus),
+// the size transition from the host, and activation.
+#include "artwork/MenuCode.h"
+#include "board/BoardController.h"
+#include "board/MenuController.h"
+#include "board/MenuSceneBridge.h"
+#include "board/ScoreLayer.h"
+#include "platform/foundation/Archive.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/Preferences.h"
+#include "platform/foundation/RunLoop.h"
+#include "table/BoardUIView.h"
+#include "table/CardGame.h"
+#include "table/VUZLayer.h"
+
+void BoardController::remakeGameView(bool reapplyWallpaper) {
+    auto g = game();
+    if (!g || !contentView_)
+        return;
+    const std::string name = g->className();
+    // A copy through the keyed archive, as a saved game would be restored.
+    auto bytes = platform::archiveObject(g);
+    std::string error;
+    auto copy = std::dynamic_pointer_cast<Game>(
+        platform::unarchiveObject(platform::PlistValue::Data(bytes.begin(), bytes.end()), &error));
+    if (!copy) {
+        // Keep the game as it is rather than lose it; the bar is rebuilt for the new size.
+        platform::logLine("board", "the game cannot be copied for the new table: %s", error.c_str());
+        addMenuBar();
+        return;
+    }
+    const int score = g->score();
+    SuspendImplicitAnimations();
+    if (menuSceneIsVisible())
+        menuSceneCloseMenus();
+    if (reapplyWallpaper)
+        applyWallpaper();
+    removeObservers();
+    setRestoredBoardInvalid(false);
+    contentView_->setGame(copy, name);
+    copy->setScore(score);
+    if (copy->winner())
+        copy->setDeckIsDead(true);
+    copy->undoActionFinished();
+    addMenuBar();
+    addObservers();
+    ResumeImplicitAnimations();
+}
+
+void BoardController::viewWillTransitionToSize(platform::Size size, bool cancelled) {
+    removeMenuBar();
+    menuSceneCloseMenus();
+    if (cancelled || !doneWithInit_ || !contentView_)
+        return;
+    isPortrait_ = size.width < size.height;
+    contentView_->cleanTable();
+    contentView_->setFrame({{0, 0}, size});
+    menuSceneResetForOrientation();
+    remakeGameView(true);
+}
+
+void BoardController::setActive(bool active) {
+    if (active == appIsActive_)
+        return;
+    const bool was = appIsActive_;
+    appIsActive_ = active;
+    if (!was && active) {
+        if (wallpaperChoice_ >= 0 && wallpaperChoice_ <= 3)
+            startMovie(wallpaperChoice_);
+        if (menuController_ && bar_.challengeIcon)
+            menuController_->featureMenuBit(bar_.challengeIcon);
+    } else if (was && !active) {
+        writeStats();
+        prefs().synchronize();
+        if (wallpaperChoice_ >= 0 && wallpaperChoice_ <= 3)
+            pauseMovie();
+    }
+}
+
+void BoardController::showMessageOfTheDay(const std::string& text) {
+    // The board alert itself is drawn by the alert views; here it is the flag and its text, and
+    // the alert's own dismissal after a minute.
+    messageOfTheDay_ = text;
+    alertIsUp_ = true;
+    auto& loop = platform::RunLoop::main();
+    loop.cancelPerforms(this, "dismissMessageOfTheDay", {});
+    if (auto self = weak_from_this().lock())
+        loop.perform(self, "dismissMessageOfTheDay", {}, 60, [this] { alertIsUp_ = false; });
+}
