@@ -40,11 +40,16 @@ function(velmora_library target)
   endif()
 endfunction()
 
-# velmora_test(<name> SOURCES ... LIBS ...)
-# A GoogleTest program registered with CTest, one CTest entry per test case.
+# velmora_test(<name> [UNITY] SOURCES ... LIBS ...)
+# A GoogleTest program registered with CTest, one CTest entry per test case. UNITY
+# compiles the test files in batches, which saves parsing gtest/gmock once per file;
+# the files must then not clash on names in anonymous namespaces.
 function(velmora_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  if(ARG_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE

@@ -3,7 +3,7 @@ velmora_test(test_engine_core_scheduler
   SOURCES test_scheduler.cpp
   LIBS engine_core)
 
-velmora_test(test_engine_core_events
+velmora_test(test_engine_core_events UNITY
   SOURCES
     test_event_dispatcher.cpp
     test_ime_dispatcher.cpp
