@@ -308,7 +308,9 @@ std::vector<std::shared_ptr<Bit>> CardGame::isThereAMove(int* resultCode) {
         }
     }
 
-    // Pass 2: runs of fanned piles.
+    // Pass 2: runs of fanned piles. One probe serves every pile position; it is aimed at the
+    // next range before each question and let go of its stack after the pass.
+    std::shared_ptr<DraggedStackTest> probe;
     for (int i = 0; i < n; ++i) {
         auto stack = std::dynamic_pointer_cast<Stack>(holderAt(i));
         if (!stack || !stack->dragAsStacks() || stack->bits().empty())
@@ -319,7 +321,10 @@ std::vector<std::shared_ptr<Bit>> CardGame::isThereAMove(int* resultCode) {
         bool marked = false;
         auto bits = stack->bits();
         for (size_t p = 0; p < bits.size(); ++p) {
-            auto probe = std::make_shared<DraggedStackTest>(stack, p, bits.size() - p);
+            if (!probe)
+                probe = std::make_shared<DraggedStackTest>(stack, p, bits.size() - p);
+            else
+                probe->setRange(stack, p, bits.size() - p);
             if (!canBitMoveFrom(probe, stack)) {
                 marked = false;
                 continue;
@@ -343,6 +348,9 @@ std::vector<std::shared_ptr<Bit>> CardGame::isThereAMove(int* resultCode) {
             }
         }
     }
+
+    if (probe)
+        probe->setRange(nullptr, 0, 0);
 
     // Pass 3: a top card to an empty place.
     std::int64_t best = -999;

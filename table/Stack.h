@@ -105,6 +105,13 @@ class DraggedStackTest : public DraggedStack {
     std::vector<std::shared_ptr<Bit>> bits() const override;
     std::shared_ptr<BitHolder> holder() const override { return nullptr; }
     const std::shared_ptr<Stack>& originalStack() const { return originalStack_; }
+    // Points the probe at another range, so a move search reuses one probe for every pile
+    // position instead of making a layer for each.
+    void setRange(std::shared_ptr<Stack> stack, size_t location, size_t length) {
+        originalStack_ = std::move(stack);
+        location_ = location;
+        length_ = length;
+    }
 
   private:
     std::shared_ptr<Stack> originalStack_;
