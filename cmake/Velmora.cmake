@@ -40,12 +40,12 @@ function(velmora_library target)
   endif()
 endfunction()
 
-# velmora_test(<name> [UNITY] SOURCES ... LIBS ...)
+# velmora_test(<name> [UNITY] SOURCES ... LIBS ... [ENV VAR=value])
 # A GoogleTest program registered with CTest, one CTest entry per test case. UNITY
 # compiles the test files in batches, which saves parsing gtest/gmock once per file;
 # the files must then not clash on names in anonymous namespaces.
 function(velmora_test name)
-  cmake_parse_arguments(ARG "UNITY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
@@ -55,8 +55,12 @@ function(velmora_test name)
   target_compile_definitions(${name} PRIVATE
     VELMORA_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}"
     VELMORA_BUNDLE_DIR="${VELMORA_BUNDLE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}")
+  # ENV replaces the one variable set for this program's tests (it overrides what the test script
+  # exports). The discovery step splits lists, so the property carries a single variable.
+  if(NOT ARG_ENV)
+    set(ARG_ENV "ALSOFT_DRIVERS=null")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${ARG_ENV}")
 endfunction()
 
 # velmora_fuzzer(<name> SOURCES ... LIBS ...)

@@ -185,8 +185,9 @@ TEST_F(RunLoopTest, ResetDropsEverythingAndReleasesTargets) {
 TEST(RunLoopRealClock, RunForWaitsForRealTimers) {
     RunLoop loop;
     bool fired = false;
-    loop.scheduleTimer(0.02, false, [&](platform::Timer&) { fired = true; });
+    // Read the clock before scheduling: the timer's 20 ms count from the moment it is scheduled.
     double start = loop.now();
+    loop.scheduleTimer(0.02, false, [&](platform::Timer&) { fired = true; });
     EXPECT_TRUE(loop.runUntil([&] { return fired; }, 2.0));
     EXPECT_GE(loop.now() - start, 0.019);
 }
