@@ -123,26 +123,35 @@ int runBatchMode(int argc, char** argv, int first) {
     return clean ? 0 : 1;
 }
 
+// Fixes the deal and the table's random draws, so the same options give the same table.
+void seedDeals(long long seed) {
+    platform::ShuffleSource::shared().seed(static_cast<uint64_t>(seed));
+    platform::RandomSource::shared().seed(static_cast<uint32_t>(seed));
+    BoardController::setSeedsRandomFromEntropy(false);
+}
+
+// Starts the asked-for game; a game under way asks first, and the host's answer is to start it.
+void startRequestedGame(BoardController& controller, long long game) {
+    if (game < 0 || game == controller.iCurrentGameNumber())
+        return;
+    controller.startGameNumber(static_cast<int>(game));
+    if (controller.iCurrentGameNumber() != game && controller.pendingGameNumber() == game)
+        controller.messageBoxResponse(kAbandonGameTag);
+}
+
 // The desktop window: the real clock drives the run loop and the animations at the display's
 // rate, the mouse plays the touches, a resize is a size change of the table. A touch script is
 // played as synthetic mouse events through the window system. seconds < 0: until closed.
 int runWindowed(long long seed, long long game, const std::string& scriptText, long long seconds,
                 const std::string& snapshot, bool printState) {
-    if (seed >= 0) {
-        platform::ShuffleSource::shared().seed(static_cast<uint64_t>(seed));
-        platform::RandomSource::shared().seed(static_cast<uint32_t>(seed));
-        BoardController::setSeedsRandomFromEntropy(false);
-    }
+    if (seed >= 0)
+        seedDeals(seed);
     int status = 0;
     {
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
         auto* controller = delegate.controller().get();
-        if (game >= 0 && game != controller->iCurrentGameNumber()) {
-            controller->startGameNumber(static_cast<int>(game));
-            if (controller->iCurrentGameNumber() != game && controller->pendingGameNumber() == game)
-                controller->messageBoxResponse(kAbandonGameTag);
-        }
+        startRequestedGame(*controller, game);
         auto root = delegate.window();
         std::string error;
         auto window = platform::SdlWindow::open(
@@ -291,26 +300,18 @@ int main(int argc, char** argv) {
 
     // Headless runs use the virtual clock: the same run gives the same table, and quickly.
     platform::RunLoop::main().useVirtualClock();
-    if (!seedText.empty()) {
-        platform::ShuffleSource::shared().seed(static_cast<uint64_t>(seed));
-        platform::RandomSource::shared().seed(static_cast<uint32_t>(seed));
-        BoardController::setSeedsRandomFromEntropy(false);
-    }
+    if (!seedText.empty())
+        seedDeals(seed);
 
     int status = 0;
     {
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
         auto* controller = delegate.controller().get();
-        if (game >= 0 && game != controller->iCurrentGameNumber()) {
-            controller->startGameNumber(static_cast<int>(game));
-            // A game under way asks first; the host's answer is to start the asked-for game.
-            if (controller->iCurrentGameNumber() != game && controller->pendingGameNumber() == game)
-                controller->messageBoxResponse(kAbandonGameTag);
-            if (controller->iCurrentGameNumber() != game) {
-                std::fprintf(stderr, "velmora: game %lld is not available\n", game);
-                status = 1;
-            }
+        startRequestedGame(*controller, game);
+        if (game >= 0 && controller->iCurrentGameNumber() != game) {
+            std::fprintf(stderr, "velmora: game %lld is not available\n", game);
+            status = 1;
         }
         if (!scriptText.empty()) {
             platform::TouchFeeder feeder(delegate.window());
