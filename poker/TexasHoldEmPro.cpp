@@ -1,0 +1,233 @@
+#include "poker/TexasHoldEmPro.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/foundation/Assert.h"
+#include "poker/PokerBank.h"
+#include "poker/ai/poker_ai_bridge.h"
+#include "table/BitHolder.h"
+#include "table/Card.h"
+
+namespace {
+
+int chipsForBridge(std::int64_t chips) {
+    return static_cast<int>(std::clamp<std::int64_t>(chips, 0, INT_MAX));
+}
+
+std::string cardText(const std::shared_ptr<CardHolder>& slot) {
+    auto card = slot ? std::dynamic_pointer_cast<PlayingCard>(slot->topCard()) : nullptr;
+    return card ? card->pokerEvalDescription() : "?";
+}
+
+}  // namespace
+
+// The bridge of one hand with the table's side of it: the card reader and which places were
+// dealt in (fixed when the hand starts, so later folds do not shift the bridge's seats).
+struct TexasHoldEmPro::Bridge : mapoker::PokerTableLink {
+    std::array<bool, kMaxSeats> dealtIn{};
+    int places = 0;
+    std::unique_ptr<vlsPokerAI> ai;
+
+    int parseCardString(std::string_view text) const override { return ParseCardString(text); }
+    int placeCount() const override { return places; }
+    bool placeIsLive(int place) const override {
+        return place >= 0 && place < kMaxSeats && dealtIn[static_cast<std::size_t>(place)];
+    }
+};
+
+TexasHoldEmPro::TexasHoldEmPro() = default;
+TexasHoldEmPro::~TexasHoldEmPro() = default;
+
+vlsPokerAI* TexasHoldEmPro::bridge() const {
+    return bridge_ ? bridge_->ai.get() : nullptr;
+}
+
+bool TexasHoldEmPro::playsBridgeHand(int seat) const {
+    return bridge_ && bridge_->placeIsLive(seat);
+}
+
+int TexasHoldEmPro::streetCode() const {
+    switch (turnNo()) {
+        case kPreFlop:
+            return 1;
+        case kFlop:
+            return 3;
+        case kTurn:
+            return 5;
+        case kRiver:
+            return 7;
+        default:
+            return -1;
+    }
+}
+
+void TexasHoldEmPro::abortAI(const char* what) {
+    if (!aiAborting_) {
+        auto* ai = bridge();
+        platform::logLine("poker", "AI bridge failed in %s (%s); built-in play finishes the hand", what,
+                          ai ? ai->lastError().c_str() : "no bridge");
+    }
+    aiAborting_ = true;
+}
+
+void TexasHoldEmPro::setUPAI() {
+    bridge_.reset();
+    aiAborting_ = false;
+    const int n = std::min(seatCount(), static_cast<int>(kMaxSeats));
+    int live = 0;
+    int dealerIndex = -1;
+    for (int seat = 0; seat < n; ++seat) {
+        if (isDead(seat))
+            continue;
+        if (seat == currentDealer())
+            dealerIndex = live;
+        ++live;
+    }
+    if (dealerIndex < 0 || live < 2) {
+        abortAI("setUPAI");
+        return;
+    }
+    auto b = std::make_unique<Bridge>();
+    b->places = n;
+    for (int seat = 0; seat < n; ++seat)
+        b->dealtIn[static_cast<std::size_t>(seat)] = !isDead(seat);
+    b->ai = std::make_unique<vlsPokerAI>(b.get(), static_cast<std::uint64_t>(RandomLongBetween(1, 32767)));
+    bridge_ = std::move(b);
+    auto& ai = *bridge_->ai;
+    bool ok = ai.startAI(live) && ai.setDealer(dealerIndex);
+    std::vector<std::string> holes;
+    for (int seat = 0; seat < n && ok; ++seat) {
+        if (isDead(seat))
+            continue;
+        auto record = recordOfSeat(seat);
+        const int chips = chipsForBridge(record ? record->buyIn : 0);
+        // Every dealt-in seat takes a bridge seat, so the bridge's numbering stays the table's.
+        ok = isUserSeat(seat) ? ai.addHumanPlayerWithChips(chips) : ai.addAIPlayerWithChips(seat, chips);
+        holes.push_back(cardText(holeSlot(seat, 0)) + " " + cardText(holeSlot(seat, 1)));
+    }
+    ok = ok && ai.setPresetHandForPlayers(holes) && ai.doPreflop();
+    auto current = ok ? ai.getCurrentPlayer() : std::nullopt;
+    if (!current) {
+        abortAI("setUPAI");
+        return;
+    }
+    aiOnPlayer_ = *current;
+}
+
+void TexasHoldEmPro::AIPlay() {
+    auto* ai = bridge();
+    if (aiAborting_ || !ai) {
+        TexasHoldEm::AIPlay();
+        return;
+    }
+    if (!takeTicket())
+        return;
+    const int ticket = localPlayerNum() + 16 * turnNo() + 256 * gameID();
+    const int seat = localPlayerNum();
+    const auto id = udidOfSeat(seat);
+    std::optional<int> next;
+    if (ai->runRoundForStateForAIPlayer(streetCode(), aiOnPlayer_))
+        next = ai->getCurrentPlayer();
+    if (!next) {
+        // The ticket goes back so the built-in decision can use it.
+        check_ = ticket;
+        abortAI("AIPlay");
+        TexasHoldEm::AIPlay();
+        return;
+    }
+    aiOnPlayer_ = *next;
+    const int choice = ai->getLastAction();
+    --pushCount_;
+
+    const std::int64_t toCall = bet() - playerBet(seat);
+    const bool ableToRaise = gameGoodForAmount(toCall + minBet() + 1, id);
+    const bool ableToFullRaise = gameGoodForAmount(toCall + minBet(), id);
+    int code;
+    if (choice == 0) {
+        code = bet() > 0 ? kFold : kCheck;
+    } else if (choice == 2 && raises() <= 3 && ableToRaise && ableToFullRaise) {
+        code = kRaise;
+    } else if (toCall > 0 && ableToRaise) {
+        code = kCall;
+    } else {
+        code = ableToRaise ? kCheck : kAllIn;
+    }
+    networkActionRecieved(code, id, 0);
+}
+
+void TexasHoldEmPro::menuAction(int code) {
+    auto* ai = bridge();
+    const bool accepted = waitingOnHuman() && isUserSeat(localPlayerNum());
+    if (aiAborting_ || !ai || !accepted) {
+        TexasHoldEm::menuAction(code);
+        return;
+    }
+    bool ok = true;
+    if (code == kAllIn) {
+        ok = ai->setPlayerAllIn(0);
+    } else if (code == kCall || code == kFold || code == kCheck || (code == kRaise && !noLimitGame())) {
+        // A raise press on a no-limit table only builds up the amount; it is no action yet.
+        ai->setHumanAction(code == kFold ? 0 : code == kRaise ? 2 : 1);
+        ok = ai->runRoundForStateForAIPlayer(streetCode(), 0);
+    }
+    if (!ok)
+        abortAI("menuAction");
+    TexasHoldEm::menuAction(code);
+    if (!aiAborting_ && bridge()) {
+        if (auto current = bridge()->getCurrentPlayer())
+            aiOnPlayer_ = *current;
+    }
+}
+
+void TexasHoldEmPro::networkActionRecieved(int code, const std::string& udid, std::int64_t amount) {
+    auto* ai = bridge();
+    if (!aiAborting_ && ai && (code == kRaiseAllIn || code == kAllIn)) {
+        // The table's seat is mapped onto the bridge's seats (the dealt-in places in order).
+        if (!ai->setPlayerAllInAtTablePlace(localPlayerNum()))
+            abortAI("networkActionRecieved");
+    }
+    TexasHoldEm::networkActionRecieved(code, udid, amount);
+}
+
+void TexasHoldEmPro::updateAI() {
+    auto* ai = bridge();
+    if (aiAborting_ || !ai)
+        return;
+    const auto& board = boardSlots();
+    bool ok = true;
+    switch (turnNo()) {
+        case kFlop: {
+            std::array<std::string, 3> texts;
+            for (std::size_t k = 0; k < 3; ++k) {
+                const auto text = cardText(board[k]);
+                texts[k] = text + " " + text;
+            }
+            ok = ai->setFlop(texts);
+            break;
+        }
+        case kTurn:
+            ok = ai->setTurn(cardText(board[3]));
+            break;
+        case kRiver:
+            ok = ai->setRiver(cardText(board[4]));
+            break;
+        default:
+            return;
+    }
+    auto current = ok ? ai->getCurrentPlayer() : std::nullopt;
+    if (!current) {
+        abortAI("updateAI");
+        return;
+    }
+    aiOnPlayer_ = *current;
+}
+
+void TexasHoldEmPro::gameOverForAI() {
+    bridge_.reset();
+}
+
+void RegisterTexasHoldEmGames() {
+    GameRegistry::registerClass<TexasHoldEm>("TexasHoldEm");
+    GameRegistry::registerClass<TexasHoldEmPro>("TexasHoldEmPro");
+}

@@ -1,0 +1,45 @@
+// The harder hold'em table (game 72): the computer seats decide through the poker AI. One AI
+// bridge per hand mirrors the hand (seats, chips, dealer, hole and board cards, the user's
+// actions); when the bridge fails, the rest of the hand is played by the built-in rules. Starts
+// at the table number the board stored, with four table-choice buttons. Main thread only.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "poker/TexasHoldEm.h"
+
+class vlsPokerAI;
+
+class TexasHoldEmPro : public TexasHoldEm {
+  public:
+    TexasHoldEmPro();
+    ~TexasHoldEmPro() override;
+
+    bool isPro() const override { return true; }
+    double thinkingDelayLow() const override { return 0.1; }
+    double thinkingDelayHigh() const override { return 0.25; }
+
+    void setUPAI() override;
+    void AIPlay() override;
+    void menuAction(int code) override;
+    void updateAI() override;
+    void networkActionRecieved(int code, const std::string& udid, std::int64_t amount) override;
+    void gameOverForAI() override;
+
+    // The bridge of the current hand (null before the first hand, after the showdown, or when
+    // none could be built).
+    vlsPokerAI* bridge() const;
+    bool aiAborting() const { return aiAborting_; }
+    int aiOnPlayer() const { return aiOnPlayer_; }
+    // The street as the bridge numbers it: 1, 3, 5, 7 from pre-flop to river, else -1.
+    int streetCode() const;
+    // Seats dealt into the current bridge hand.
+    bool playsBridgeHand(int seat) const;
+
+  private:
+    struct Bridge;
+    // Marks the hand as played by the built-in rules from now on (logged once).
+    void abortAI(const char* what);
+    std::unique_ptr<Bridge> bridge_;
+};
