@@ -39,7 +39,7 @@ class PokerSolitaire : public PokerGame {
     bool canStillRedeal() override { return false; }
     bool gameStacksAlternateColors() override { return false; }
     // Pause or resume the clock; grid cards turn face down while paused.
-    void toggleTimer();
+    void toggleTimer() override;
     void pokerSolitaireWin() override;
     void menuAction(int tag) override;
 

@@ -654,15 +654,20 @@ void CardGame::timerTick() {
     showDigits(shown, remaining > 99);
 }
 
+void CardGame::featureLayer(const std::shared_ptr<VUZLayer>& layer) {
+    if (!layer)
+        return;
+    double s = digitPulseScale();
+    auto toggle = platform::BasicAnimation::make("transform");
+    toggle->setFromValue(layer->transform());
+    toggle->setToValue(layer->transform().scaled(s, s, s));
+    toggle->setDuration(0.15);
+    toggle->setAutoreverses(true);
+    layer->addAnimation(*toggle, "toggle");
+}
+
 void CardGame::showDigits(int v, bool threeDigits) {
-    auto pulse = [](const std::shared_ptr<VUZLayer>& layer) {
-        auto toggle = platform::BasicAnimation::make("transform");
-        toggle->setFromValue(layer->transform());
-        toggle->setToValue(layer->transform().scaled(1.4, 1.4, 1.4));
-        toggle->setDuration(0.15);
-        toggle->setAutoreverses(true);
-        layer->addAnimation(*toggle, "toggle");
-    };
+    auto pulse = [this](const std::shared_ptr<VUZLayer>& layer) { featureLayer(layer); };
     auto digit = [](int d) { return GetCGImageNamed(numbered("n%d.png", d)); };
     if (!n0_ || !h0_)
         return;

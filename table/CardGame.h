@@ -127,11 +127,14 @@ class CardGame : public Game {
     void autoMove(bool keepGoing);
     void startTimer(int seconds, platform::Point centre, float scale);
     void addTime(int seconds);
-    void toggleTimer();
+    // Pauses or resumes the clock (games that hide their cards while paused override it).
+    virtual void toggleTimer();
     void stopTimer();
     void stopGame() override;
     static int timeBonus();
-    void timerTick();
+    // One tick of the clock (30 a second, and once at the start or after addTime). Games with
+    // their own once-a-second work override it, call CardGame's tick first and then count.
+    virtual void timerTick();
     bool paused() const { return paused_; }
     int timerTop() const { return timerTop_; }
     float timerTopAngle() const { return timerTopAngle_; }
@@ -160,6 +163,13 @@ class CardGame : public Game {
     void autoMoveStep(bool keepGoing);
     void showDigits(int value, bool threeDigits);
 
+  protected:
+    // Pulses a clock digit that just changed ("transform" under "toggle", 0.15 s, reversed,
+    // once) to digitPulseScale(): 1.4 here; the timed level games pulse to 1.1.
+    virtual void featureLayer(const std::shared_ptr<VUZLayer>& layer);
+    virtual double digitPulseScale() const { return 1.4; }
+
+  private:
     std::shared_ptr<Card> cardCanMove_;
     bool canAutoMove_ = false;
     int autoMoveSrc_ = 0;

@@ -292,13 +292,20 @@ std::shared_ptr<Player> Game::currentPlayer() const {
     return turn ? turn->player() : nullptr;
 }
 
+std::shared_ptr<Player> Game::playerForNextTurn(const std::shared_ptr<Turn>& latest) {
+    return latest ? latest->nextPlayer() : nullptr;
+}
+
 void Game::startTurn() {
     auto latest = latestTurn();
     VELMORA_ASSERT(latest && latest->status() == Turn::kFinished,
                    "Can't _startTurn till previous turn is finished");
     if (!latest || latest->status() != Turn::kFinished)
         return;
-    auto turn = Turn::withPlayer(latest->nextPlayer());
+    auto next = playerForNextTurn(latest);
+    if (!next)
+        next = latest->nextPlayer();
+    auto turn = Turn::withPlayer(next);
     if (!turn)
         return;
     turns_.push_back(turn);

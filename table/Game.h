@@ -187,6 +187,10 @@ class Game : public std::enable_shared_from_this<Game>, public platform::Archiva
     virtual std::vector<std::shared_ptr<Bit>> isThereAMove(int* resultCode);
 
     // ---- Players and turns ------------------------------------------------------------------
+    // Who plays the turn opened after `latest` (a finished turn): by default the player after
+    // latest's player. Games that choose the next player themselves (a poker table skipping
+    // folded seats) override it; a null answer keeps the default.
+    virtual std::shared_ptr<Player> playerForNextTurn(const std::shared_ptr<Turn>& latest);
     void setNumberOfPlayers(unsigned count);
     const std::vector<std::shared_ptr<Player>>& players() const { return players_; }
     void setPlayers(std::vector<std::shared_ptr<Player>> players) { players_ = std::move(players); }
@@ -209,8 +213,9 @@ class Game : public std::enable_shared_from_this<Game>, public platform::Archiva
     unsigned maxTurnNo() const { return turns_.empty() ? 0 : static_cast<unsigned>(turns_.size() - 1); }
     bool isLatestTurn() const { return !turns_.empty() && currentTurnNo_ == turns_.size() - 1; }
 
-    // A rule class sends endTurn when a move of its own is complete.
-    void endTurn();
+    // A rule class sends endTurn when a move of its own is complete. Overrides call Game's
+    // endTurn first, then reset whatever they count per turn.
+    virtual void endTurn();
     void confirmCurrentTurn();
     void incrementRealNumberOfTurns() { ++realNumberOfMoves_; }
     int realNumberOfMoves() const { return realNumberOfMoves_; }
