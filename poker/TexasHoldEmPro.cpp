@@ -4,8 +4,10 @@
 #include <climits>
 
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Paths.h"
 #include "poker/PokerBank.h"
 #include "poker/ai/poker_ai_bridge.h"
+#include "poker/ai/tth_params.h"
 #include "table/BitHolder.h"
 #include "table/Card.h"
 
@@ -13,6 +15,15 @@ namespace {
 
 int chipsForBridge(std::int64_t chips) {
     return static_cast<int>(std::clamp<std::int64_t>(chips, 0, INT_MAX));
+}
+
+// The strategies' parameter sets come from the bundle; loaded on the first hand that needs them.
+void ensureParameterSets() {
+    auto& catalogue = mapoker::ParamCatalogue::instance();
+    if (catalogue.entry(2))
+        return;
+    if (auto folder = platform::Paths::shared().resource("poker"))
+        catalogue.loadFolder(folder->string());
 }
 
 std::string cardText(const std::shared_ptr<CardHolder>& slot) {
@@ -88,6 +99,7 @@ void TexasHoldEmPro::setUPAI() {
         abortAI("setUPAI");
         return;
     }
+    ensureParameterSets();
     auto b = std::make_unique<Bridge>();
     b->places = n;
     for (int seat = 0; seat < n; ++seat)
@@ -109,7 +121,9 @@ void TexasHoldEmPro::setUPAI() {
     ok = ok && ai.setPresetHandForPlayers(holes) && ai.doPreflop();
     auto current = ok ? ai.getCurrentPlayer() : std::nullopt;
     if (!current) {
+        // A half-built bridge is never used: this hand plays by the built-in rules.
         abortAI("setUPAI");
+        bridge_.reset();
         return;
     }
     aiOnPlayer_ = *current;

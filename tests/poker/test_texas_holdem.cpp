@@ -1,0 +1,706 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Paths.h"
+#include "poker/PokerBank.h"
+#include "poker/TexasHoldEm.h"
+#include "poker/TexasHoldEmPro.h"
+#include "poker/ai/poker_ai_bridge.h"
+#include "poker/ai/tth_params.h"
+#include "tests/poker/PokerFakes.h"
+#include "tests/table/TableFixture.h"
+
+namespace {
+
+// The board's side of the table: the bank, and a record of what the cards and the bar were told.
+class FakeHoldEmHost : public HoldEmHost {
+  public:
+    explicit FakeHoldEmHost(PokerBank& b) : bank_(b) {}
+    PokerBank* bank() override { return &bank_; }
+    std::vector<std::string> playerUDIDList(int seats) const override {
+        if (!ids.empty())
+            return std::vector<std::string>(ids.begin(),
+                                            ids.begin() + std::min<std::size_t>(ids.size(), seats));
+        return HoldEmHost::playerUDIDList(seats);
+    }
+    int blinds() const override { return storedBlinds; }
+    void setBlinds(int t) override { storedBlinds = t; }
+    void positionUserCard(platform::Point p, const std::string& udid) override { cardAt[udid] = p; }
+    void setUserCardStatus(const std::string& status, const std::string& udid) override {
+        statuses[udid].push_back(status);
+    }
+    void setDealer(int mark, const std::string& udid) override { marks[udid] = mark; }
+    void updateCanPlayPoker() override { ++barUpdates; }
+    void newCallRaiseAmounts() override { ++amountRedraws; }
+    void incStat(int index) override { ++stats[index]; }
+
+    std::string lastStatus(const std::string& udid) const {
+        auto it = statuses.find(udid);
+        return it == statuses.end() || it->second.empty() ? "" : it->second.back();
+    }
+
+    PokerBank& bank_;
+    std::vector<std::string> ids;
+    int storedBlinds = 0;
+    std::map<std::string, platform::Point> cardAt;
+    std::map<std::string, std::vector<std::string>> statuses;
+    std::map<std::string, int> marks;
+    std::map<int, int> stats;
+    int barUpdates = 0;
+    int amountRedraws = 0;
+};
+
+class SeatsHost : public PokerHost {
+  public:
+    int numberOfPlayers() const override { return seats; }
+    int seats = 4;
+};
+
+// Computer seats that play a script of action codes (the built-in rules once it runs out).
+class ScriptedHoldEm : public TexasHoldEm {
+  public:
+    void AIPlay() override {
+        if (script.empty()) {
+            TexasHoldEm::AIPlay();
+            return;
+        }
+        if (!takeTicket())
+            return;
+        const int code = script.front();
+        script.pop_front();
+        --pushCount_;
+        networkActionRecieved(code, UDIDForPosition(localPlayerNum()), 0);
+    }
+    void setRaises(int r) { raises_ = r; }
+    void setBetLevel(std::int64_t b) { bet_ = b; }
+    // Puts the card of that serial into the slot, wherever it was (a slot it leaves gets the
+    // card the target slot held, or the deck's top card).
+    void place(const std::shared_ptr<CardHolder>& target, int serial) {
+        auto old = target->removeCard();
+        auto card = deck_->removeCardWithSerialNumber(serial);
+        if (!card) {
+            std::vector<std::shared_ptr<CardHolder>> slots(board_.begin(), board_.end());
+            for (int seat = 0; seat < kMaxSeats; ++seat)
+                for (int k = 0; k < 2; ++k)
+                    if (auto slot = holeSlot(seat, k))
+                        slots.push_back(slot);
+            for (const auto& slot : slots) {
+                if (slot->topCard() && slot->topCard()->serialNumber() == serial) {
+                    card = slot->removeCard();
+                    auto refill = old ? old : deck_->removeTopCard();
+                    old.reset();
+                    slot->addCard(refill);
+                    break;
+                }
+            }
+        }
+        if (old)
+            deck_->addCardAtBottom(old);
+        target->addCard(card);
+    }
+    void give(int seat, int first, int second) {
+        place(holeSlot(seat, 0), first);
+        place(holeSlot(seat, 1), second);
+    }
+    void putOnBoard(int slot, int serial) { place(board_[static_cast<std::size_t>(slot)], serial); }
+    std::deque<int> script;
+};
+
+// Serials: rank r (1 ace .. 13 king) of suit s (0 clubs, 1 diamonds, 2 hearts, 3 spades).
+int serial(int rank, int suit) {
+    return suit * 13 + rank;
+}
+
+class HoldEmTest : public TableTest {
+  protected:
+    void SetUp() override {
+        TableTest::SetUp();
+        bank.localServerLoad();
+        bankServices.stats[PokerBank::kStatLadyLuck] = 0;  // no free money in the middle of a test
+        bankServices.aiEntries.clear();
+        for (int i = 0; i < 16; ++i) {
+            bankServices.aiEntries.push_back({i, 0.5, "Bot " + std::to_string(i)});
+            bankServices.ai[{PokerBank::kAIBankroll, i}] = 100000000;
+        }
+        bank.loadAIs();
+        PokerHost::install(&seatsHost);
+        HoldEmHost::install(&host);
+        platform::Paths::shared().setBundleDir(VELMORA_BUNDLE_DIR);  // the AI's parameter sets
+    }
+    void TearDown() override {
+        HoldEmHost::install(nullptr);
+        PokerHost::install(nullptr);
+        platform::Paths::reset();
+        mapoker::ParamCatalogue::instance().reset();
+        TableTest::TearDown();
+    }
+
+    template <class T = ScriptedHoldEm>
+    std::shared_ptr<T> start(int seats, double w = 1024, double h = 768) {
+        seatsHost.seats = seats;
+        auto game = Game::make<T>();
+        table = VUZLayer::make();
+        table->setFrame({0, 0, w, h});
+        root->addSublayer(table);
+        game->initNewGameWithTable(table);
+        return game;
+    }
+
+    // What the board does for every hand: buy-ins of the unseated, then the deal; the first turn
+    // starts 0.2 s later.
+    void deal(TexasHoldEm& game, int dealerBefore = -1) {
+        for (const auto& id : game.udidList())
+            if (auto r = bank.userInfoForUDID(id); r && !r->useBuyIn)
+                bank.rebuyin(id, game.blinds());
+        if (dealerBefore >= 0)
+            game.setCurrentDealer(dealerBefore);
+        game.resetHand();
+        clock.advance(0.2);
+    }
+
+    // Runs the table until the user must act or the hand is over and paid.
+    void runUntilUserOrEnd(TexasHoldEm& game) {
+        for (int i = 0; i < 400; ++i) {
+            if (game.waitingOnHuman() && game.localPlayerNum() == 0 &&
+                game.turnNo() != TexasHoldEm::kHandOver)
+                return;
+            if (game.turnNo() == TexasHoldEm::kHandOver && game.pushCount() <= 0 &&
+                clock.loop().pendingPerforms(&game, "decideWinner") == 0)
+                return;
+            clock.advance(0.25);
+        }
+    }
+
+    // The user folds whenever asked until the hand is over.
+    void foldOut(TexasHoldEm& game) {
+        for (int i = 0; i < 20; ++i) {
+            runUntilUserOrEnd(game);
+            if (game.turnNo() == TexasHoldEm::kHandOver)
+                return;
+            game.menuAction(TexasHoldEm::kFold);
+        }
+    }
+
+    std::int64_t totalMoney() const {
+        std::int64_t sum = 0;
+        for (const auto& r : bank.userInfoList())
+            sum += r->money();
+        return sum;
+    }
+    std::shared_ptr<UserInfo> me() const { return bank.userInfoForUDID("localPlayer"); }
+
+    FakeBankServices bankServices;
+    PokerBank bank{bankServices};
+    SeatsHost seatsHost;
+    FakeHoldEmHost host{bank};
+};
+
+}  // namespace
+
+TEST(HoldEmLayoutRules, CardSizeSeatsAndBluff) {
+    EXPECT_EQ(HoldEmCardSize(59).width, 54);
+    EXPECT_EQ(HoldEmCardSize(59).height, 82);
+    EXPECT_EQ(HoldEmSeatSpacing(768, 1024, true), 59);
+    // Phone: (w - margin) / 16 with the 4:3 design space centred.
+    EXPECT_EQ(HoldEmSeatSpacing(667, 375, false), 36);
+    // Six players take places 0, 3, 4, 5, 6, 8; the phone's place 4 sits higher.
+    const double tabletY[] = {129, 395, 576, 676, 676, 395};
+    const double phoneY[] = {129, 300, 500, 626, 626, 300};
+    const double x[] = {670, 120, 120, 358, 620, 926};
+    for (int seat = 0; seat < 6; ++seat) {
+        EXPECT_EQ(HoldEmSeatPoint(seat, 6, true).x, x[seat]) << seat;
+        EXPECT_EQ(HoldEmSeatPoint(seat, 6, true).y, tabletY[seat]) << seat;
+        EXPECT_EQ(HoldEmSeatPoint(seat, 6, false).y, phoneY[seat]) << seat;
+    }
+    struct Bluff {
+        double bluff, money, threshold;
+    } cases[] = {{0.5, 500, 0.25}, {0.5, 5000, 0.5}, {0.5, 1000, 0.5}, {0.9, 0, 0}, {0, 500, 0}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(HoldEmBluffThreshold(c.bluff, c.money), c.threshold) << c.money;
+}
+
+TEST_F(HoldEmTest, TabletTableLayout) {
+    auto game = start(6, 768, 1024);
+    EXPECT_EQ(game->seatSpacing(), 59);
+    EXPECT_EQ(Card::cardSize().width, 54);
+    EXPECT_EQ(Card::cardSize().height, 82);
+    const double x0 = EvenFloor(768 / 2.0 - 3 * 59);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(game->boardSlots()[static_cast<std::size_t>(k)]->position().x, x0 + (k + 1) * 59);
+        EXPECT_EQ(game->boardSlots()[static_cast<std::size_t>(k)]->tag(), TexasHoldEm::kBoardTag);
+    }
+    EXPECT_EQ(game->holeSlot(0, 0)->tag(), TexasHoldEm::kUserHoleTag);
+    EXPECT_EQ(game->holeSlot(3, 1)->tag(), TexasHoldEm::kHoleTag);
+    EXPECT_FALSE(game->holeSlot(6, 0));
+    // The user's card at its design point, hole slots beside it, 50 points up.
+    const auto layout = HoldEmLayout::forTable(768, 1024);
+    const auto c = layout.point(670, 768 - 129);
+    EXPECT_EQ(host.cardAt["localPlayer"].x, c.x - 20);
+    EXPECT_EQ(game->holeSlot(0, 0)->position().x, c.x - 20 + 18);
+    EXPECT_EQ(game->holeSlot(0, 0)->position().y, c.y - 50);
+    EXPECT_EQ(game->holeSlot(2, 0)->position().y, layout.point(120, 768 - 576).y - 30);
+    // Before the first hand: only the play and seat buttons, and the table's banner.
+    EXPECT_TRUE(game->readyToPlay());
+    EXPECT_TRUE(game->actionIsVisible(TexasHoldEm::kPlayHand));
+    EXPECT_TRUE(game->actionIsVisible(TexasHoldEm::kAddSeat));
+    EXPECT_FALSE(game->actionIsVisible(TexasHoldEm::kFold));
+    EXPECT_EQ(game->bannerText(), "Table buy in is $200");
+    EXPECT_EQ(game->scoreType(), kScoreTypeCash);
+}
+
+TEST_F(HoldEmTest, PhoneTableLayout) {
+    platform::DeviceProfile::setCurrent(platform::DeviceProfile::phone());
+    auto game = start(6, 667, 375);
+    EXPECT_EQ(game->seatSpacing(), 36);
+    EXPECT_EQ(Card::cardSize().width, 32);
+    EXPECT_EQ(Card::cardSize().height, 48);
+    const auto layout = HoldEmLayout::forTable(667, 375);
+    EXPECT_EQ(host.cardAt["AI:2"].y, layout.point(120, 768 - 500).y);
+}
+
+TEST_F(HoldEmTest, TableChoiceChangesAtTheNextHand) {
+    auto game = start(4);
+    game->changeBuyInTo(3);
+    EXPECT_EQ(game->bannerText(), "Table buy in is $2,000");
+    EXPECT_EQ(host.storedBlinds, 3);
+    EXPECT_EQ(game->bigBlind(), 10);  // until the next deal
+    game->changeBuyInTo(8);
+    EXPECT_EQ(game->blinds(), 3);
+    EXPECT_EQ(game->bannerText(), "Table buy in is $2,000");
+}
+
+TEST_F(HoldEmTest, BlindsAndFirstDealer) {
+    auto game = start(4);
+    deal(*game, 0);
+    EXPECT_EQ(game->currentDealer(), 1);
+    EXPECT_EQ(game->smallBlindPosition(), 2);
+    EXPECT_EQ(game->bigBlindPosition(), 3);
+    EXPECT_EQ(game->playerBet(2), 5);
+    EXPECT_EQ(game->playerBet(3), 10);
+    EXPECT_EQ(game->pot(), 15);
+    EXPECT_EQ(game->bet(), 10);
+    EXPECT_EQ(game->raises(), 1);
+    EXPECT_EQ(host.marks["AI:1"], 0);
+    EXPECT_EQ(host.marks["AI:2"], 2);
+    EXPECT_EQ(host.marks["AI:3"], 1);
+    EXPECT_EQ(bank.userInfoForUDID("AI:3")->buyIn, 190);
+    // The user acts first, with two face-up hole cards; the others' are face down.
+    EXPECT_EQ(game->localPlayerNum(), 0);
+    EXPECT_TRUE(game->waitingOnHuman());
+    EXPECT_TRUE(game->holeSlot(0, 0)->topCard()->faceUp());
+    EXPECT_FALSE(game->holeSlot(2, 1)->topCard()->faceUp());
+    EXPECT_EQ(game->deck()->cards().size(), 52u - 8u);
+
+    // Heads-up: two computer seats are bust, the dealer posts the small blind and acts first.
+    bank.userInfoForUDID("AI:1")->info["money"] = "0";
+    bank.userInfoForUDID("AI:1")->useBuyIn = false;
+    bank.userInfoForUDID("AI:2")->info["money"] = "0";
+    bank.userInfoForUDID("AI:2")->useBuyIn = false;
+    game->menuAction(TexasHoldEm::kFold);
+    runUntilUserOrEnd(*game);
+    deal(*game);
+    EXPECT_EQ(game->activePlayerCount(0), 2);
+    EXPECT_TRUE(game->isDead(1));
+    EXPECT_EQ(host.lastStatus("AI:1"), "BROKE");
+    EXPECT_FALSE(game->holeSlot(1, 0)->topCard());
+    EXPECT_EQ(game->smallBlindPosition(), game->currentDealer());
+    EXPECT_EQ(game->localPlayerNum(), game->currentDealer());
+}
+
+TEST_F(HoldEmTest, WholeHandStreetByStreet) {
+    auto game = start(4);
+    const auto before = totalMoney();
+    deal(*game, 0);  // dealer 1, blinds 2 and 3, the user first
+    ASSERT_TRUE(game->waitingOnHuman());
+    EXPECT_TRUE(game->actionIsVisible(TexasHoldEm::kCall));
+    EXPECT_FALSE(game->actionIsVisible(TexasHoldEm::kCheck));
+    EXPECT_EQ(game->currentCallMarker(), 10);
+    EXPECT_EQ(game->currentRaiseMarker(), 20);
+
+    // Pre-flop: the user calls, seats 1 and 2 call, the big blind checks; on the flop the
+    // seats after the dealer (2, 3) check to the user.
+    game->script = {TexasHoldEm::kCall, TexasHoldEm::kCall, TexasHoldEm::kCheck, TexasHoldEm::kCheck,
+                    TexasHoldEm::kCheck};
+    game->menuAction(TexasHoldEm::kCall);
+    EXPECT_EQ(host.lastStatus("localPlayer"), "Call $10");
+    EXPECT_EQ(me()->buyIn, 190);
+    EXPECT_FALSE(game->waitingOnHuman());
+    runUntilUserOrEnd(*game);
+    ASSERT_EQ(game->localPlayerNum(), 0);
+    EXPECT_EQ(game->turnNo(), TexasHoldEm::kFlop);
+    EXPECT_TRUE(game->boardSlots()[2]->topCard());
+    EXPECT_FALSE(game->boardSlots()[3]->topCard());
+    EXPECT_EQ(host.lastStatus("AI:3"), "Check");
+    EXPECT_EQ(game->pot(), 40);
+    EXPECT_EQ(game->raises(), 0);
+    EXPECT_TRUE(game->actionIsVisible(TexasHoldEm::kCheck));
+    EXPECT_FALSE(game->actionIsVisible(TexasHoldEm::kCall));
+
+    // Flop: the user bets one unit; seat 1 folds, 2 and 3 call; on the turn 2 and 3 check.
+    game->script = {TexasHoldEm::kFold, TexasHoldEm::kCall, TexasHoldEm::kCall, TexasHoldEm::kCheck,
+                    TexasHoldEm::kCheck};
+    game->menuAction(TexasHoldEm::kRaise);
+    EXPECT_EQ(game->bet(), 10);
+    runUntilUserOrEnd(*game);
+    ASSERT_EQ(game->localPlayerNum(), 0);
+    EXPECT_EQ(game->turnNo(), TexasHoldEm::kTurn);
+    EXPECT_TRUE(game->isDead(1));
+    EXPECT_EQ(host.lastStatus("AI:1"), "Fold");
+    EXPECT_EQ(game->deck()->cards().size(), 52u - 8u - 4u + 2u);  // the folded cards went back
+    EXPECT_EQ(game->pot(), 70);
+
+    // Turn and river: everybody checks; the showdown pays the pot.
+    game->script = {TexasHoldEm::kCheck, TexasHoldEm::kCheck};
+    game->menuAction(TexasHoldEm::kCheck);
+    runUntilUserOrEnd(*game);
+    ASSERT_EQ(game->localPlayerNum(), 0);
+    EXPECT_EQ(game->turnNo(), TexasHoldEm::kRiver);
+    EXPECT_TRUE(game->boardSlots()[4]->topCard());
+    game->menuAction(TexasHoldEm::kCheck);
+    runUntilUserOrEnd(*game);
+    EXPECT_EQ(game->turnNo(), TexasHoldEm::kHandOver);
+    EXPECT_TRUE(game->actionIsVisible(TexasHoldEm::kNextHand));
+    EXPECT_FALSE(game->actionIsVisible(TexasHoldEm::kCall));
+    EXPECT_EQ(game->currentCallMarker(), 0);
+    EXPECT_EQ(totalMoney(), before);
+    std::int64_t net = 0;
+    for (int seat = 0; seat < 4; ++seat)
+        net += game->winnings(seat);
+    EXPECT_EQ(net, 0);
+    EXPECT_EQ(game->winnings(1), -10);
+    EXPECT_EQ(host.stats[TexasHoldEm::kStatWon] + host.stats[TexasHoldEm::kStatLost], 1);
+    EXPECT_TRUE(game->holeSlot(2, 0)->topCard()->faceUp());
+}
+
+TEST_F(HoldEmTest, LimitRaisesCostOneUnitAndStopAtFourBets) {
+    auto game = start(4);
+    deal(*game, 0);
+    ASSERT_TRUE(game->actionIsVisible(TexasHoldEm::kRaise));
+    game->script = {TexasHoldEm::kRaise, TexasHoldEm::kRaise, TexasHoldEm::kCall};
+    game->menuAction(TexasHoldEm::kRaise);
+    EXPECT_EQ(game->playerBet(0), 20);
+    EXPECT_EQ(game->bet(), 20);
+    EXPECT_EQ(game->raises(), 2);
+    EXPECT_EQ(host.lastStatus("localPlayer"), "Raise $20");
+    EXPECT_EQ(host.stats[TexasHoldEm::kStatRaise], 1);
+    runUntilUserOrEnd(*game);
+    // Two re-raises later the blind and three raises are in: no raise button, a call of 20.
+    ASSERT_EQ(game->localPlayerNum(), 0);
+    EXPECT_EQ(game->raises(), 4);
+    EXPECT_EQ(game->bet(), 40);
+    EXPECT_FALSE(game->actionIsVisible(TexasHoldEm::kRaise));
+    EXPECT_FALSE(game->actionIsVisible(TexasHoldEm::kRaiseAllIn));
+    EXPECT_TRUE(game->actionIsVisible(TexasHoldEm::kCall));
+    EXPECT_EQ(game->currentCallMarker(), 20);
+    EXPECT_EQ(game->currentRaiseMarker(), 0);
+}
+
+TEST_F(HoldEmTest, NoLimitRaiseBuildsUpCappedAtTheBank) {
+    me()->info["money"] = "1000000";
+    auto game = start(4);
+    game->changeBuyInTo(5);
+    const auto before = totalMoney();
+    game->script = {TexasHoldEm::kCall, TexasHoldEm::kCall, TexasHoldEm::kCall};
+    deal(*game, 1);  // dealer 2, the user posts the big blind and is asked last
+    EXPECT_TRUE(game->noLimitGame());
+    EXPECT_EQ(game->bigBlind(), 20000);
+    runUntilUserOrEnd(*game);
+    ASSERT_EQ(game->localPlayerNum(), 0);
+    ASSERT_EQ(game->bet() - game->playerBet(0), 0);
+    const auto playersToBet = game->playersToBet();
+    for (int press = 0; press < 3; ++press)
+        game->menuAction(TexasHoldEm::kRaise);
+    EXPECT_EQ(game->raiseBet(), 60000);
+    EXPECT_EQ(game->playersToBet(), playersToBet);  // nothing is committed yet
+    EXPECT_TRUE(game->actionIsVisible(TexasHoldEm::kBet));
+    EXPECT_FALSE(game->actionIsVisible(TexasHoldEm::kBetAllIn));
+    EXPECT_FALSE(game->actionIsVisible(TexasHoldEm::kCheck));
+    EXPECT_EQ(game->currentCallMarker(), 60000);
+    EXPECT_EQ(game->currentRaiseMarker(), 20000);
+    // More presses stop at the chips on the table (380000 after the blind).
+    for (int press = 0; press < 30; ++press)
+        game->menuAction(TexasHoldEm::kRaise);
+    EXPECT_EQ(game->raiseBet(), 380000);
+    EXPECT_TRUE(game->actionIsVisible(TexasHoldEm::kBetAllIn));
+    game->menuAction(TexasHoldEm::kBet);
+    EXPECT_EQ(game->playerBet(0), 400000);
+    EXPECT_EQ(game->bet(), 400000);
+    EXPECT_EQ(me()->buyIn, 0);
+    EXPECT_EQ(game->raiseBet(), 0);
+    game->script = {TexasHoldEm::kFold, TexasHoldEm::kFold, TexasHoldEm::kFold};
+    runUntilUserOrEnd(*game);
+    EXPECT_EQ(game->turnNo(), TexasHoldEm::kHandOver);
+    EXPECT_EQ(me()->buyIn, 400000 + 60000);
+    EXPECT_EQ(totalMoney(), before);
+}
+
+TEST_F(HoldEmTest, AllInReplacesCallWhenTheCallTakesEverything) {
+    auto game = start(4);
+    deal(*game, 1);  // the user posts the big blind
+    me()->buyIn = 15;
+    game->script = {TexasHoldEm::kRaise, TexasHoldEm::kRaise, TexasHoldEm::kCall};
+    runUntilUserOrEnd(*game);
+    ASSERT_EQ(game->localPlayerNum(), 0);
+    ASSERT_EQ(game->bet() - game->playerBet(0), 20);
+    EXPECT_FALSE(game->actionIsVisible(TexasHoldEm::kCall));
+    EXPECT_TRUE(game->actionIsVisible(TexasHoldEm::kAllIn));
+    EXPECT_EQ(game->currentCallMarker(), 15);
+    const auto toBet = game->playersToBet();
+    game->menuAction(TexasHoldEm::kAllIn);
+    EXPECT_TRUE(game->isAllIn(0));
+    EXPECT_EQ(game->playerBet(0), 25);
+    EXPECT_EQ(game->bet(), 30);
+    EXPECT_GE(toBet, 1);
+    EXPECT_EQ(host.lastStatus("localPlayer"), "ALL IN $15");
+    EXPECT_EQ(host.stats[TexasHoldEm::kStatAllIn], 1);
+}
+
+TEST_F(HoldEmTest, AnEmptyBankBustsTheUserOnceWhenTheTurnStarts) {
+    auto game = start(4);
+    deal(*game, 1);  // the user posts the big blind
+    me()->buyIn = 0;
+    game->script = {TexasHoldEm::kRaise, TexasHoldEm::kCall, TexasHoldEm::kCall};
+    runUntilUserOrEnd(*game);
+    EXPECT_TRUE(game->isDead(0));
+    EXPECT_EQ(host.statuses["localPlayer"].back(), "BUST!");
+    EXPECT_FALSE(game->holeSlot(0, 0)->topCard());
+    // Asking about buttons changes nothing.
+    const auto statuses = host.statuses["localPlayer"].size();
+    const auto toBet = game->playersToBet();
+    for (int code : {TexasHoldEm::kAllIn, TexasHoldEm::kCall, TexasHoldEm::kNextHand})
+        game->actionIsVisible(code);
+    EXPECT_EQ(host.statuses["localPlayer"].size(), statuses);
+    EXPECT_EQ(game->playersToBet(), toBet);
+}
+
+TEST_F(HoldEmTest, AbleToRedealOnlyAsks) {
+    auto game = start(4);
+    deal(*game, 0);
+    game->menuAction(TexasHoldEm::kFold);
+    game->script = {TexasHoldEm::kFold, TexasHoldEm::kFold};
+    runUntilUserOrEnd(*game);
+    ASSERT_EQ(game->turnNo(), TexasHoldEm::kHandOver);
+    // Two computer seats run out of money: still two seats can play.
+    for (const char* id : {"AI:1", "AI:2"}) {
+        bank.userInfoForUDID(id)->info["money"] = "0";
+        bank.userInfoForUDID(id)->useBuyIn = false;
+    }
+    std::vector<bool> dead;
+    for (int seat = 0; seat < 4; ++seat)
+        dead.push_back(game->isDead(seat));
+    for (int ask = 0; ask < 2; ++ask) {
+        EXPECT_TRUE(game->ableToRedeal());
+        for (int seat = 0; seat < 4; ++seat)
+            EXPECT_EQ(game->isDead(seat), dead[static_cast<std::size_t>(seat)]);
+        EXPECT_NE(host.lastStatus("AI:1"), "BROKE");
+    }
+    bank.userInfoForUDID("AI:3")->buyIn = 0;
+    bank.userInfoForUDID("AI:3")->info["money"] = "0";
+    EXPECT_FALSE(game->ableToRedeal());
+    EXPECT_FALSE(game->isDead(3));
+    // The next deal marks them, once.
+    deal(*game);
+    EXPECT_TRUE(game->isDead(1));
+    EXPECT_EQ(host.lastStatus("AI:1"), "BROKE");
+}
+
+TEST_F(HoldEmTest, AStakeCountsOnlyWhenTheMoneyWasTaken) {
+    host.ids = {"localPlayer", "AI:1", "AI:99", "AI:3"};
+    auto game = start(4);
+    deal(*game, 0);
+    EXPECT_TRUE(game->isDead(2));
+    EXPECT_EQ(host.lastStatus("AI:99"), "BROKE");
+    const auto pot = game->pot();
+    EXPECT_FALSE(game->chipBet(2, 10, 0));
+    EXPECT_EQ(game->totalPlayerBet(2), 0);
+    EXPECT_EQ(game->playerBet(2), 0);
+    EXPECT_EQ(game->pot(), pot);
+    EXPECT_EQ(game->winnings(2), 0);
+    // A real bet throws 13 as 10, 1, 1, 1.
+    const auto chips = game->chipPile().count();
+    EXPECT_TRUE(game->chipBet(1, 13, 0));
+    EXPECT_EQ(game->chipPile().count(), chips + 4);
+    EXPECT_EQ(game->pot(), pot + 13);
+}
+
+TEST_F(HoldEmTest, BuiltInComputerDecisions) {
+    auto game = start(4);
+    deal(*game, 0);  // the user first; seat 1 is no blind
+    auto decide = [&](float draw) { return game->builtInDecision(1, [draw] { return draw; }); };
+    // No pair facing a bet: the draw against bluff 0.5 x money; the money here is large.
+    game->give(1, serial(2, 0), serial(9, 1));
+    EXPECT_EQ(decide(0.5f), TexasHoldEm::kFold);
+    EXPECT_EQ(decide(0.51f), TexasHoldEm::kCall);
+    bank.userInfoForUDID("AI:1")->info["money"] = "500";
+    EXPECT_EQ(decide(0.26f), TexasHoldEm::kCall);
+    EXPECT_EQ(decide(0.25f), TexasHoldEm::kFold);
+    // A pocket pair before the flop raises until four bets are in, then calls.
+    game->give(1, serial(12, 0), serial(12, 2));
+    EXPECT_EQ(decide(0), TexasHoldEm::kRaise);
+    game->setRaises(4);
+    EXPECT_EQ(decide(0), TexasHoldEm::kCall);
+    game->setRaises(1);
+    // A pair that lies on the board, with higher board cards than the hole cards: the hole cards
+    // add nothing, so call, never raise.
+    game->give(1, serial(2, 0), serial(3, 1));
+    const int board[] = {serial(5, 0), serial(5, 1), serial(11, 3), serial(12, 2), serial(13, 1)};
+    for (int k = 0; k < 5; ++k)
+        game->putOnBoard(k, board[k]);
+    EXPECT_EQ(decide(0), TexasHoldEm::kCall);
+    // Too poor to raise: all in with any pair, even with nothing to call.
+    bank.userInfoForUDID("AI:1")->buyIn = 10;
+    game->setBetLevel(game->playerBet(1));
+    EXPECT_EQ(decide(0), TexasHoldEm::kAllIn);
+    game->give(1, serial(3, 0), serial(9, 1));
+    game->putOnBoard(0, serial(4, 0));
+    EXPECT_EQ(decide(0), TexasHoldEm::kFold);
+}
+
+TEST_F(HoldEmTest, StaleDecisionsDoNothing) {
+    auto game = start<TexasHoldEm>(4);
+    deal(*game, 3);  // dealer 0: seat 3 acts first, a computer
+    ASSERT_EQ(game->localPlayerNum(), 3);
+    ASSERT_GT(clock.loop().pendingPerforms(game.get(), "AIPlay"), 0);
+    clock.advance(0.74);  // the computer thinks 0.75 to 1.5 s
+    ASSERT_GT(clock.loop().pendingPerforms(game.get(), "AIPlay"), 0);
+    const auto ticket = game->check();
+    game->resetHand();  // a new hand before the decision arrives
+    EXPECT_EQ(clock.loop().pendingPerforms(game.get(), "AIPlay"), 0);
+    EXPECT_NE(ticket, game->localPlayerNum() + 16 * game->turnNo() + 256 * game->gameID());
+    const auto toBet = game->playersToBet();
+    const auto statuses = host.statuses["AI:3"].size();
+    game->AIPlay();
+    EXPECT_EQ(game->playersToBet(), toBet);
+    EXPECT_EQ(host.statuses["AI:3"].size(), statuses);
+}
+
+TEST_F(HoldEmTest, BustSeatsAndRebuys) {
+    auto game = start(4);
+    // AI:2 can buy in once more; AI:3 has too little money left to sit down at all.
+    bank.userInfoForUDID("AI:3")->info["money"] = "150";
+    game->script = {TexasHoldEm::kFold, TexasHoldEm::kFold};
+    deal(*game, 0);
+    EXPECT_TRUE(game->isDead(3));
+    EXPECT_EQ(host.lastStatus("AI:3"), "BROKE");
+    EXPECT_FALSE(game->holeSlot(3, 0)->topCard());
+    EXPECT_EQ(game->bigBlindPosition(), 0);  // the blind skips the bust seat
+    runUntilUserOrEnd(*game);
+    ASSERT_EQ(game->turnNo(), TexasHoldEm::kHandOver);
+    auto two = bank.userInfoForUDID("AI:2");
+    two->buyIn = 3;  // less than both blinds: the next deal buys in again
+    deal(*game);
+    EXPECT_EQ(two->buyIn, 200 - (game->smallBlindPosition() == 2 ? 5
+                                 : game->bigBlindPosition() == 2 ? 10
+                                                                 : 0));
+    EXPECT_NE(std::find(host.statuses["AI:2"].begin(), host.statuses["AI:2"].end(), "BUY IN"),
+              host.statuses["AI:2"].end());
+    EXPECT_FALSE(game->isDead(2));
+
+    // The user out of chips at the end of a hand buys in again with the rebuy button.
+    foldOut(*game);
+    me()->buyIn = 0;
+    game->menuAction(TexasHoldEm::kRebuy);
+    EXPECT_EQ(me()->buyIn, 200);
+    EXPECT_FALSE(game->isDead(0));
+}
+
+TEST_F(HoldEmTest, HundredHandsOfComputersConserveMoney) {
+    platform::ScopedAssertionRecorder asserts;
+    me()->info["money"] = "0";  // the user sits out every hand
+    // Some computers can buy in only a few times, so seats go bust along the way.
+    for (int i = 1; i <= 9; ++i)
+        bank.userInfoForUDID("AI:" + std::to_string(i))->info["money"] =
+            std::to_string(i % 3 == 0 ? 450 : 5000);
+    auto game = start<TexasHoldEm>(10);
+    const auto before = totalMoney();
+    int hands = 0;
+    int showdowns = 0;
+    for (; hands < 100; ++hands) {
+        deal(*game);
+        if (game->activePlayerCount(0) < 2)
+            break;
+        EXPECT_TRUE(game->isDead(0));
+        runUntilUserOrEnd(*game);
+        ASSERT_EQ(game->turnNo(), TexasHoldEm::kHandOver) << "hand " << hands;
+        if (game->bannerText() != "Fold")
+            ++showdowns;
+        ASSERT_EQ(totalMoney(), before) << "hand " << hands;
+        for (int seat = 0; seat < 10; ++seat)
+            ASSERT_GE(bank.userInfoForUDID(game->UDIDForPosition(seat))->money(), 0);
+    }
+    EXPECT_EQ(hands, 100);
+    EXPECT_GT(showdowns, 10);
+    EXPECT_EQ(asserts.count(), 0) << (asserts.count() ? asserts.last() : "");
+    std::int64_t net = 0;
+    for (int seat = 0; seat < 10; ++seat)
+        net += game->winnings(seat);
+    EXPECT_EQ(net, 0);
+}
+
+TEST_F(HoldEmTest, RegisteredByClassName) {
+    RegisterTexasHoldEmGames();
+    EXPECT_TRUE(std::dynamic_pointer_cast<TexasHoldEm>(GameRegistry::create("TexasHoldEm")));
+    EXPECT_TRUE(std::dynamic_pointer_cast<TexasHoldEmPro>(GameRegistry::create("TexasHoldEmPro")));
+}
+
+TEST_F(HoldEmTest, HarderTableStartsAtTheStoredTable) {
+    host.storedBlinds = 2;
+    auto game = start<TexasHoldEmPro>(4);
+    EXPECT_EQ(game->blinds(), 2);
+    EXPECT_EQ(game->bannerText(), "Table buy in is $1,000");
+    ASSERT_EQ(game->buyInMenu().size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+        const auto& button = game->buyInMenu()[static_cast<std::size_t>(k)];
+        EXPECT_EQ(button->tag(), 87 + k);
+        EXPECT_EQ(button->selected(), k == 2);
+    }
+    game->changeBuyInTo(1);
+    EXPECT_TRUE(game->buyInMenu()[1]->selected());
+    EXPECT_FALSE(game->buyInMenu()[2]->selected());
+    auto first = game->buyInMenu()[0];
+    deal(*game);
+    EXPECT_TRUE(game->buyInMenu().empty());
+    EXPECT_EQ(first->superlayer(), nullptr);
+    EXPECT_EQ(game->bigBlind(), 20);
+}
+
+TEST_F(HoldEmTest, HarderTablePlaysThroughTheBridge) {
+    auto game = start<TexasHoldEmPro>(4);
+    const auto before = totalMoney();
+    for (int hand = 0; hand < 5; ++hand) {
+        deal(*game);
+        ASSERT_TRUE(game->bridge()) << "hand " << hand;
+        EXPECT_FALSE(game->aiAborting());
+        EXPECT_TRUE(game->playsBridgeHand(0));
+        foldOut(*game);
+        ASSERT_EQ(game->turnNo(), TexasHoldEm::kHandOver);
+        EXPECT_FALSE(game->aiAborting()) << "hand " << hand;  // every decision came from the AI
+        EXPECT_FALSE(game->bridge());                         // released at the showdown
+        EXPECT_EQ(totalMoney(), before);
+    }
+}
+
+TEST_F(HoldEmTest, HarderTableFallsBackWhenTheBridgeFails) {
+    auto game = start<TexasHoldEmPro>(4);
+    const auto before = totalMoney();
+    deal(*game, 3);  // a computer seat acts first
+    ASSERT_TRUE(game->bridge());
+    ASSERT_NE(game->localPlayerNum(), 0);
+    // The bridge's hand ends under the table: its next decision fails.
+    (void)game->bridge()->runShowdown();
+    clock.advance(0.3);  // the computer thinks 0.1 to 0.25 s
+    EXPECT_TRUE(game->aiAborting());
+    EXPECT_NE(host.lastStatus(game->UDIDForPosition(3)), "Ready!");  // the built-in rules acted
+    foldOut(*game);
+    EXPECT_EQ(game->turnNo(), TexasHoldEm::kHandOver);
+    EXPECT_EQ(totalMoney(), before);
+    // The next hand has a bridge again.
+    deal(*game);
+    EXPECT_TRUE(game->bridge());
+    EXPECT_FALSE(game->aiAborting());
+}
