@@ -491,6 +491,9 @@ void TexasHoldEm::resetHand() {
     anyBustPlayers();
 
     if (activePlayerCount(0) < 2) {
+        // The table waits between hands: the bar offers the deal or rebuy, seat and leave
+        // buttons again instead of no button at all.
+        turnNo_ = kHandOver;
         host.updateCanPlayPoker();
         return;
     }
@@ -578,11 +581,20 @@ void TexasHoldEm::endTurnAndAdvance() {
         next = all.front();
     const int seat = next->index();
     theNextPlayer(next->nextPlayer());
+    pendingTurnSeat_ = seat;
     endTurn();
+    pendingTurnSeat_ = -1;
     if (turnNo_ != kHandOver) {
         localPlayerNum_ = seat;
         gameUpdate();
     }
+}
+
+std::shared_ptr<Player> TexasHoldEm::playerForNextTurn(const std::shared_ptr<Turn>& latest) {
+    const auto& all = players();
+    if (pendingTurnSeat_ >= 0 && pendingTurnSeat_ < static_cast<int>(all.size()))
+        return all[static_cast<std::size_t>(pendingTurnSeat_)];
+    return PokerGame::playerForNextTurn(latest);
 }
 
 void TexasHoldEm::gameUpdate() {
@@ -627,6 +639,9 @@ void TexasHoldEm::gameUpdate() {
 
     if (playersToBet_ != 0) {
         if (!isUserSeat(seat) || attractMode()) {
+            // The user's markers only show during the user's turn.
+            hideCall();
+            hideRaise();
             if (turnNo_ == kHandOver) {
                 playSFX("Card Flip 1", 0);
                 waitingOnHuman_ = true;

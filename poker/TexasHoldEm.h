@@ -147,6 +147,8 @@ class TexasHoldEm : public PokerGame {
 
     // ---- Hand flow --------------------------------------------------------------------------
     void resetHand() override;
+    // The turn the table opens goes to the seat it chose (the one named with theNextPlayer).
+    std::shared_ptr<Player> playerForNextTurn(const std::shared_ptr<Turn>& latest) override;
     void gameUpdate();
     void nextRound();
     void dealCardTo(const std::shared_ptr<CardHolder>& holder);
@@ -326,6 +328,7 @@ class TexasHoldEm : public PokerGame {
     int gameID_ = 0;
     int check_ = -1;
     int pushCount_ = 0;
+    int pendingTurnSeat_ = -1;
     platform::Point bannerPos_{}, potPos_{}, callm0_{}, callm1_{};
     std::shared_ptr<platform::Layer> pokerTable_;
     HoldEmLayout layout_;

@@ -81,6 +81,8 @@ class ScriptedHoldEm : public TexasHoldEm {
     // Puts the card of that serial into the slot, wherever it was (a slot it leaves gets the
     // card the target slot held, or the deck's top card).
     void place(const std::shared_ptr<CardHolder>& target, int serial) {
+        if (target->topCard() && target->topCard()->serialNumber() == serial)
+            return;
         auto old = target->removeCard();
         auto card = deck_->removeCardWithSerialNumber(serial);
         if (!card) {
@@ -289,8 +291,10 @@ TEST_F(HoldEmTest, BlindsAndFirstDealer) {
     EXPECT_EQ(host.marks["AI:2"], 2);
     EXPECT_EQ(host.marks["AI:3"], 1);
     EXPECT_EQ(bank.userInfoForUDID("AI:3")->buyIn, 190);
-    // The user acts first, with two face-up hole cards; the others' are face down.
+    // The user acts first, with two face-up hole cards; the others' are face down. The game
+    // model's turn is the user's too.
     EXPECT_EQ(game->localPlayerNum(), 0);
+    EXPECT_EQ(game->currentPlayer()->index(), 0);
     EXPECT_TRUE(game->waitingOnHuman());
     EXPECT_TRUE(game->holeSlot(0, 0)->topCard()->faceUp());
     EXPECT_FALSE(game->holeSlot(2, 1)->topCard()->faceUp());
@@ -310,6 +314,7 @@ TEST_F(HoldEmTest, BlindsAndFirstDealer) {
     EXPECT_FALSE(game->holeSlot(1, 0)->topCard());
     EXPECT_EQ(game->smallBlindPosition(), game->currentDealer());
     EXPECT_EQ(game->localPlayerNum(), game->currentDealer());
+    EXPECT_EQ(game->currentPlayer()->index(), game->currentDealer());
 }
 
 TEST_F(HoldEmTest, WholeHandStreetByStreet) {
@@ -507,6 +512,11 @@ TEST_F(HoldEmTest, AbleToRedealOnlyAsks) {
     deal(*game);
     EXPECT_TRUE(game->isDead(1));
     EXPECT_EQ(host.lastStatus("AI:1"), "BROKE");
+    // Only the user can play: the table waits between hands with the deal and seat buttons.
+    EXPECT_EQ(game->activePlayerCount(0), 1);
+    EXPECT_TRUE(game->actionIsVisible(TexasHoldEm::kNextHand));
+    EXPECT_TRUE(game->actionIsVisible(TexasHoldEm::kAddSeat));
+    EXPECT_FALSE(game->ableToRedeal());
 }
 
 TEST_F(HoldEmTest, AStakeCountsOnlyWhenTheMoneyWasTaken) {
@@ -703,4 +713,94 @@ TEST_F(HoldEmTest, HarderTableFallsBackWhenTheBridgeFails) {
     deal(*game);
     EXPECT_TRUE(game->bridge());
     EXPECT_FALSE(game->aiAborting());
+}
+
+TEST_F(HoldEmTest, ShowdownNamesPaysAndHighlights) {
+    auto game = start(4);
+    const auto before = totalMoney();
+    // Everybody checks down; seats 2 and 3 hold the same straight on the board's help, the
+    // user and seat 1 a lower pair.
+    deal(*game, 0);  // dealer 1, blinds 2 and 3, the user first
+    game->give(0, serial(2, 0), serial(7, 1));
+    game->give(1, serial(2, 1), serial(8, 2));
+    game->give(2, serial(9, 0), serial(10, 1));
+    game->give(3, serial(9, 2), serial(10, 3));
+    const int board[] = {serial(11, 0), serial(12, 1), serial(13, 2), serial(2, 3), serial(4, 0)};
+    // Pre-flop seats 1 and 2 call and the big blind checks; then three checks on every street.
+    game->script = {TexasHoldEm::kCall, TexasHoldEm::kCall, TexasHoldEm::kCheck};
+    for (int k = 0; k < 9; ++k)
+        game->script.push_back(TexasHoldEm::kCheck);
+    game->menuAction(TexasHoldEm::kCall);
+    for (int street = 1; street <= 3; ++street) {
+        runUntilUserOrEnd(*game);
+        ASSERT_EQ(game->turnNo(), street);
+        // The streets come from the shuffled deck; the test lays its own board over them.
+        for (int k = 0; k < 5 && game->boardSlots()[static_cast<std::size_t>(k)]->topCard(); ++k)
+            game->putOnBoard(k, board[k]);
+        game->menuAction(TexasHoldEm::kCheck);
+    }
+    runUntilUserOrEnd(*game);
+    ASSERT_EQ(game->turnNo(), TexasHoldEm::kHandOver);
+    EXPECT_EQ(game->bannerText(), "Straight");
+    EXPECT_EQ(host.lastStatus("AI:2"), "TIED!");
+    EXPECT_EQ(host.lastStatus("AI:3"), "TIED!");
+    EXPECT_EQ(host.lastStatus("AI:1"), "One Pair");
+    // A pot of 40 split in two; the losers paid their 10 each.
+    EXPECT_EQ(game->winnings(2), 10);
+    EXPECT_EQ(game->winnings(3), 10);
+    EXPECT_EQ(game->winnings(0), -10);
+    EXPECT_EQ(totalMoney(), before);
+    EXPECT_EQ(host.stats[TexasHoldEm::kStatLost], 1);
+    // The winners' straight cards rock; the losers' do not.
+    EXPECT_EQ(game->holeSlot(2, 0)->topCard()->gameTag(), 1);
+    EXPECT_EQ(game->holeSlot(3, 1)->topCard()->gameTag(), 1);
+    EXPECT_TRUE(game->holeSlot(3, 1)->topCard()->animationForKey("wiggle"));
+    EXPECT_EQ(game->holeSlot(1, 0)->topCard()->gameTag(), 0);
+    EXPECT_TRUE(game->holeSlot(1, 0)->topCard()->faceUp());
+}
+
+TEST_F(HoldEmTest, AllInDealsTheRestOfTheBoardOutAndDecides) {
+    auto game = start(4);
+    const auto before = totalMoney();
+    deal(*game, 0);    // the user first
+    me()->buyIn = 18;  // less than a raise: all in offered as a raise
+    EXPECT_FALSE(game->actionIsVisible(TexasHoldEm::kRaise));
+    ASSERT_TRUE(game->actionIsVisible(TexasHoldEm::kRaiseAllIn));
+    EXPECT_EQ(game->currentRaiseMarker(), 20);
+    game->script = {TexasHoldEm::kFold, TexasHoldEm::kFold, TexasHoldEm::kCall};
+    game->menuAction(TexasHoldEm::kRaiseAllIn);
+    EXPECT_EQ(game->bet(), 18);
+    EXPECT_TRUE(game->isAllIn(0));
+    // Seats 1 and 2 fold, the big blind calls: nobody is left to act.
+    for (int i = 0; i < 40 && game->turnNo() != TexasHoldEm::kHandOver; ++i)
+        clock.advance(0.1);
+    ASSERT_EQ(game->turnNo(), TexasHoldEm::kHandOver);
+    EXPECT_FALSE(game->boardSlots()[0]->topCard());
+    EXPECT_TRUE(game->holeSlot(3, 0)->topCard()->faceUp());
+    clock.advance(1.0);
+    EXPECT_TRUE(game->boardSlots()[4]->topCard());
+    clock.advance(0.8);
+    EXPECT_EQ(clock.loop().pendingPerforms(game.get(), "decideWinner"), 0);
+    EXPECT_EQ(totalMoney(), before);
+    EXPECT_EQ(game->winnings(0) + game->winnings(1) + game->winnings(2) + game->winnings(3), 0);
+    EXPECT_NE(host.lastStatus("AI:3"), "Call $8");
+}
+
+TEST_F(HoldEmTest, LoneSeatWinsWhenEverybodyFolds) {
+    auto game = start(4);
+    deal(*game, 2);  // dealer 3: the user posts the small blind, seat 1 the big one
+    game->script = {TexasHoldEm::kFold, TexasHoldEm::kFold};
+    runUntilUserOrEnd(*game);
+    ASSERT_EQ(game->localPlayerNum(), 0);
+    game->script = {};
+    game->menuAction(TexasHoldEm::kRaise);
+    game->script = {TexasHoldEm::kFold};
+    runUntilUserOrEnd(*game);
+    ASSERT_EQ(game->turnNo(), TexasHoldEm::kHandOver);
+    EXPECT_EQ(game->bannerText(), "Fold");
+    EXPECT_EQ(host.stats[TexasHoldEm::kStatWonByFolds], 1);
+    EXPECT_EQ(host.stats[TexasHoldEm::kStatWon], 1);
+    EXPECT_EQ(host.lastStatus("localPlayer"), "WINNER!");
+    EXPECT_FALSE(game->boardSlots()[0]->topCard());  // no board for a hand won by folds
+    EXPECT_EQ(game->winnings(0), 10);
 }
