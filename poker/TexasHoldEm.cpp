@@ -309,6 +309,15 @@ void TexasHoldEm::orderPlayers() {
         currentDealer_ = 0;
 }
 
+void TexasHoldEm::setAttractMode(bool on) {
+    PokerGame::setAttractMode(on);
+    platform::RunLoop::main().cancelAllPerforms(this);
+    if (on)
+        resetHand();
+    else
+        pushCount_ = 0;
+}
+
 // ---- Seats ------------------------------------------------------------------------------------
 
 bool TexasHoldEm::isLive(int seat) const {

@@ -141,6 +141,9 @@ class TexasHoldEm : public PokerGame {
     void changeBuyInTo(int table);
     // Identity seats and a random first dealer.
     void orderPlayers();
+    // The table playing by itself for show (nothing in the program switches it on): pending
+    // steps are dropped, then a hand starts (on) or the step count is cleared (off).
+    void setAttractMode(bool on);
     bool clickedBit(const std::shared_ptr<Bit>&) override { return false; }
     bool actionForEmptyHolder(const std::shared_ptr<BitHolder>&) override { return false; }
     std::shared_ptr<Player> checkForWinner() override { return nullptr; }

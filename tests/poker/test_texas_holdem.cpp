@@ -77,6 +77,7 @@ class ScriptedHoldEm : public TexasHoldEm {
         networkActionRecieved(code, UDIDForPosition(localPlayerNum()), 0);
     }
     void setRaises(int r) { raises_ = r; }
+    void setDead(int seat) { deadPlayer_[static_cast<std::size_t>(seat)] = true; }
     void setBetLevel(std::int64_t b) { bet_ = b; }
     // Puts the card of that serial into the slot, wherever it was (a slot it leaves gets the
     // card the target slot held, or the deck's top card).
@@ -803,4 +804,34 @@ TEST_F(HoldEmTest, LoneSeatWinsWhenEverybodyFolds) {
     EXPECT_EQ(host.lastStatus("localPlayer"), "WINNER!");
     EXPECT_FALSE(game->boardSlots()[0]->topCard());  // no board for a hand won by folds
     EXPECT_EQ(game->winnings(0), 10);
+}
+
+TEST_F(HoldEmTest, WinnersKickerRocksGentlyAgainstTheSamePair) {
+    auto game = start(4);
+    const auto before = totalMoney();
+    deal(*game, 0);
+    // Queens on the board; seat 2's ace beats seat 3's king; seats 0 and 1 are out.
+    const int board[] = {serial(12, 0), serial(12, 1), serial(7, 2), serial(4, 3), serial(2, 0)};
+    for (int k = 0; k < 5; ++k)
+        game->putOnBoard(k, board[k]);
+    game->give(2, serial(1, 2), serial(9, 3));
+    game->give(3, serial(13, 2), serial(9, 1));
+    game->setDead(0);
+    game->setDead(1);
+    game->decideWinner();
+    EXPECT_EQ(game->bannerText(), "One Pair");
+    EXPECT_EQ(host.lastStatus("AI:2"), "WINNER!");
+    auto ace = game->holeSlot(2, 0)->topCard();
+    ASSERT_TRUE(ace->animationForKey("wiggle"));
+    EXPECT_DOUBLE_EQ(ace->animationForKey("wiggle")->duration(), 0.5);  // the kicker: gently
+    EXPECT_EQ(ace->gameTag(), 1);
+    EXPECT_FALSE(game->holeSlot(2, 1)->topCard()->animationForKey("wiggle"));
+    auto queen = game->boardSlots()[0]->topCard();
+    ASSERT_TRUE(queen->animationForKey("wiggle"));
+    EXPECT_DOUBLE_EQ(queen->animationForKey("wiggle")->duration(), 0.4);  // the made hand
+    EXPECT_FALSE(game->holeSlot(3, 0)->topCard()->animationForKey("wiggle"));
+    EXPECT_EQ(totalMoney(), before);
+    // The small blind wins 5 from the big blind; the big blind's other 5 was never covered.
+    EXPECT_EQ(game->winnings(2), 5);
+    EXPECT_EQ(game->winnings(3), -5);
 }
