@@ -10,7 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "board/BlockAlertView.h"
 #include "board/BoardController.h"
+#include "board/ImagePicker.h"
+#include "board/MenuController.h"
 #include "board/VLSAppDelegate.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Files.h"
@@ -42,6 +45,10 @@ void printHelp() {
         "                       folder)\n"
         "  --script FILE        feed touches from a script\n"
         "  --print-state        print the table's board-state string\n"
+        "  --pick-image FILE    the picture the image picker answers with (default: the window asks for\n"
+        "                       a path; headless picks nothing)\n"
+        "  --pick-for TARGET    open the image picker after start-up for the card back (back) or the\n"
+        "                       wallpaper (wallpaper); in the window F2 and F3 open them too"
         "  --window             open a desktop window on the real clock (the default when a display is\n"
         "                       set and no --snapshot, --script, --print-state or --seconds is given);\n"
         "                       --seconds N closes it after N seconds, --snapshot saves what it shows\n"
@@ -139,11 +146,33 @@ void startRequestedGame(BoardController& controller, long long game) {
         controller.messageBoxResponse(kAbandonGameTag);
 }
 
+// The image picker answers with the given picture; without one the window asks for a path in a
+// prompt and a headless run picks nothing.
+void installPicker(const std::string& pickImage, bool windowed) {
+    if (!pickImage.empty()) {
+        auto picker = std::make_shared<PathImagePicker>();
+        picker->queuePath(pickImage);
+        ImagePicker::setShared(picker);
+    } else if (windowed) {
+        ImagePicker::setShared(std::make_shared<PromptImagePicker>());
+    }
+}
+
+// Opens the picker as the menus' customisation would: "back" or "wallpaper".
+void openPicker(BoardController& controller, const std::string& target) {
+    if (target == "back") {
+        if (auto* menus = controller.menuController())
+            menus->pickImageAndEdit(true, {});
+    } else if (target == "wallpaper") {
+        controller.setWallpaperforChoice(10, {});
+    }
+}
+
 // The desktop window: the real clock drives the run loop and the animations at the display's
 // rate, the mouse plays the touches, a resize is a size change of the table. A touch script is
 // played as synthetic mouse events through the window system. seconds < 0: until closed.
 int runWindowed(long long seed, long long game, const std::string& scriptText, long long seconds,
-                const std::string& snapshot, bool printState) {
+                const std::string& snapshot, bool printState, const std::string& pickFor) {
     if (seed >= 0)
         seedDeals(seed);
     int status = 0;
@@ -162,9 +191,38 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             VUZAudioController::resetShared();
             return 1;
         }
-        window->setResizeHandler([root](platform::Size size) {
+        // A resize is a size change of the table: rebuilt at the new size around the same game.
+        window->setResizeHandler([root, controller](platform::Size size) {
             root->setFrame({0, 0, size.width, size.height});
+            controller->viewWillTransitionToSize(size);
         });
+        // Keyboard text goes to a text prompt that is up; F2 and F3 open the picture picker.
+        auto prompt = [controller]() -> std::shared_ptr<BlockTextPromptAlertView> {
+            auto p = std::dynamic_pointer_cast<BlockTextPromptAlertView>(controller->alert());
+            return p && p->isFirstResponder() ? p : nullptr;
+        };
+        window->setTextHandler([prompt](const std::string& text) {
+            if (auto p = prompt())
+                p->insertText(text);
+        });
+        window->setKeyHandler([controller, prompt](platform::SdlKey key) {
+            if (auto p = prompt()) {
+                if (key == platform::SdlKey::Return)
+                    p->textFieldShouldReturn();
+                else if (key == platform::SdlKey::Backspace)
+                    p->deleteBackward();
+                else if (key == platform::SdlKey::Escape)
+                    p->dismissWithClickedButtonIndex(0, true);
+                return;
+            }
+            if (controller->alertIsUp())
+                return;
+            if (key == platform::SdlKey::F2)
+                openPicker(*controller, "back");
+            else if (key == platform::SdlKey::F3)
+                openPicker(*controller, "wallpaper");
+        });
+        openPicker(*controller, pickFor);
         if (!scriptText.empty() && !window->queueMouseScript(scriptText, &error)) {
             std::fprintf(stderr, "velmora: script %s\n", error.c_str());
             status = 2;
@@ -178,6 +236,8 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         if (printState) {
             if (auto g = controller->game())
                 std::printf("%s\n", g->stateString().c_str());
+            auto table = controller->view()->bounds().size;
+            std::printf("table %.0fx%.0f\n", table.width, table.height);
         }
         if (!snapshot.empty()) {
             window->present();
@@ -190,6 +250,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         window.reset();
         delegate.applicationWillTerminate();
     }
+    ImagePicker::setShared(nullptr);
     VUZAudioController::resetShared();
     return status;
 }
@@ -199,7 +260,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
 int main(int argc, char** argv) {
     // The environment (VELMORA_DATA_DIR, VELMORA_BUNDLE_DIR) sets the defaults; options override it.
     auto& paths = platform::Paths::shared();
-    std::string gameText, seedText, snapshot, script, secondsText = "1";
+    std::string gameText, seedText, snapshot, script, secondsText = "1", pickImage, pickFor;
     bool printState = false;
     int windowChoice = -1;  // -1: decide from the display and the options
     bool secondsGiven = false;
@@ -223,7 +284,7 @@ int main(int argc, char** argv) {
         bool missing = false;
         bool matched = false;
         for (std::string_view name : {"--data", "--bundle", "--game", "--seed", "--snapshot", "--script",
-                                      "--seconds", "--device", "--orientation"}) {
+                                      "--seconds", "--device", "--orientation", "--pick-image", "--pick-for"}) {
             if (!optionValue(argc, argv, i, name, value, missing))
                 continue;
             matched = true;
@@ -244,6 +305,10 @@ int main(int argc, char** argv) {
                 snapshot = value;
             } else if (name == "--script") {
                 script = value;
+            } else if (name == "--pick-image") {
+                pickImage = value;
+            } else if (name == "--pick-for") {
+                pickFor = value;
             } else if (name == "--seconds") {
                 secondsText = value;
                 secondsGiven = true;
@@ -275,6 +340,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora: --seconds needs a number from 0 to 86400\n");
         return 2;
     }
+    if (!pickFor.empty() && pickFor != "back" && pickFor != "wallpaper") {
+        std::fprintf(stderr, "velmora: --pick-for needs back or wallpaper\n");
+        return 2;
+    }
+    if (!pickImage.empty() && pickFor.empty())
+        pickFor = "back";
     std::string scriptText;
     if (!script.empty()) {
         std::string error;
@@ -292,8 +363,9 @@ int main(int argc, char** argv) {
     if (windowChoice < 0)
         windowChoice = hasDisplay && !headlessOptions ? 1 : 0;
     if (windowChoice == 1) {
+        installPicker(pickImage, true);
         return runWindowed(seedText.empty() ? -1 : seed, game, scriptText, secondsGiven ? seconds : -1,
-                           snapshot, printState);
+                           snapshot, printState, pickFor);
     }
     if (snapshot.empty())
         snapshot = (paths.dataDir() / "snapshot.png").string();
@@ -303,12 +375,14 @@ int main(int argc, char** argv) {
     if (!seedText.empty())
         seedDeals(seed);
 
+    installPicker(pickImage, false);
     int status = 0;
     {
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
         auto* controller = delegate.controller().get();
         startRequestedGame(*controller, game);
+        openPicker(*controller, pickFor);
         if (game >= 0 && controller->iCurrentGameNumber() != game) {
             std::fprintf(stderr, "velmora: game %lld is not available\n", game);
             status = 1;
@@ -322,6 +396,15 @@ int main(int argc, char** argv) {
             }
         }
         platform::RunLoop::main().advance(static_cast<double>(seconds));
+        if (!pickImage.empty()) {
+            // A picture that could not be read or stored is reported in an alert and changes nothing.
+            bool stored = !controller->alertIsUp() && (pickFor == "wallpaper" ? controller->getWallpaperChoice() == 10
+                                                                               : controller->getCardBack() == 1);
+            if (!stored) {
+                std::fprintf(stderr, "velmora: the picture %s was not stored\n", pickImage.c_str());
+                status = 1;
+            }
+        }
         std::printf("game %d (%s)\n", controller->iCurrentGameNumber(),
                     controller->sCurrentGameNameHuman().c_str());
         if (printState) {
@@ -338,6 +421,7 @@ int main(int argc, char** argv) {
         }
         delegate.applicationWillTerminate();
     }
+    ImagePicker::setShared(nullptr);
     // The sound players go before the audio device's own statics are destroyed at exit.
     VUZAudioController::resetShared();
     return status;

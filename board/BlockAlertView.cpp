@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "board/MoviePlayer.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Touch.h"
@@ -103,6 +104,7 @@ BlockAlertView::BlockAlertView(std::optional<std::string> title, std::optional<s
 }
 
 BlockAlertView::~BlockAlertView() {
+    stopMovie();
     if (gloomLayer_)
         gloomLayer_->removeFromSuperlayer();
     if (view_)
@@ -112,11 +114,28 @@ BlockAlertView::~BlockAlertView() {
 // ---- Entries ----------------------------------------------------------------------------------
 
 void BlockAlertView::addButtonWithTitle(const std::string& title, const std::string& color, Handler block) {
-    blocks_.push_back({Entry::Kind::Button, std::move(block), title, color});
+    blocks_.push_back({Entry::Kind::Button, std::move(block), title, color, nullptr});
 }
 
 void BlockAlertView::addTextInputWithDefaultText(const std::string& text, Handler block) {
-    blocks_.push_back({Entry::Kind::TextInput, std::move(block), text, "chartruse"});
+    blocks_.push_back({Entry::Kind::TextInput, std::move(block), text, "chartruse", nullptr});
+}
+
+void BlockAlertView::addVideo(std::shared_ptr<MoviePlayer> player, Handler block) {
+    if (!player)
+        return;
+    blocks_.push_back({Entry::Kind::Video, std::move(block), "Video", "chartruse", std::move(player)});
+}
+
+void BlockAlertView::stopMovie() {
+    if (avPlayer_) {
+        avPlayer_->pause();
+        avPlayer_->replaceCurrentItemWithNone();
+    }
+    if (avPlayerLayer_)
+        avPlayerLayer_->removeFromSuperlayer();
+    avPlayer_.reset();
+    avPlayerLayer_.reset();
 }
 
 void BlockAlertView::textFieldDidEndEditing(const AlertText& field) {
@@ -185,6 +204,29 @@ void BlockAlertView::layoutEntries(double w, bool& textInput) {
     bool secondOfPair = false;
     for (size_t i = 0; i < blocks_.size(); ++i) {
         const Entry& e = blocks_[i];
+        if (e.kind == Entry::Kind::Video) {
+            // Sized by the movie's picture, width filling the panel; a movie without a picture
+            // is taken as 16:9.
+            stopMovie();
+            avPlayer_ = e.player;
+            double nw = 16, nh = 9;
+            if (auto preview = GetCGImageNamed(avPlayer_->previewName());
+                preview && preview.size().width > 0) {
+                nw = preview.size().width;
+                nh = preview.size().height;
+            }
+            double ch = std::max(0.0, nh * (w - 20) / nw - 20);
+            auto container = platform::View::make({0, height_, w - 20, ch});
+            avPlayerLayer_ = avPlayer_->makeLayer({10, 0, w - 20, ch});
+            avPlayerLayer_->setContentsGravity("resizeAspect");
+            container->layer()->addSublayer(avPlayerLayer_);
+            view_->addSubview(container);
+            avPlayer_->seekToZero();
+            avPlayer_->play();
+            height_ += ch + 10;
+            secondOfPair = false;
+            continue;
+        }
         if (e.kind == Entry::Kind::TextInput) {
             auto field = std::make_shared<AlertText>();
             field->placeholder = e.title;

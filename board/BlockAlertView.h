@@ -15,6 +15,8 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/View.h"
 
+class MoviePlayer;
+
 // What alerts need of the board controller; set once with BlockAlertView::setHost().
 class BlockAlertHost {
   public:
@@ -84,6 +86,13 @@ class BlockAlertView : public std::enable_shared_from_this<BlockAlertView> {
         addButtonWithTitle(title, "red", std::move(block));
     }
     void addTextInputWithDefaultText(const std::string& text, Handler block);
+    // A movie shown in the panel, played from its start; it has no button, so block never runs
+    // from a press.
+    void addVideo(std::shared_ptr<MoviePlayer> player, Handler block);
+    // Stops the movie of a video entry and takes its layer away (also when the alert goes).
+    void stopMovie();
+    MoviePlayer* avPlayer() const { return avPlayer_.get(); }
+    const std::shared_ptr<platform::Layer>& avPlayerLayer() const { return avPlayerLayer_; }
 
     virtual void show();
     virtual void dismissWithClickedButtonIndex(int index, bool animated);
@@ -116,10 +125,11 @@ class BlockAlertView : public std::enable_shared_from_this<BlockAlertView> {
     virtual void addComponents(const platform::Rect& frame);
     double panelWidth() const;
     struct Entry {
-        enum class Kind { Button, TextInput } kind = Kind::Button;
+        enum class Kind { Button, TextInput, Video } kind = Kind::Button;
         Handler handler;
         std::string title;
         std::string color;
+        std::shared_ptr<MoviePlayer> player;
     };
     std::shared_ptr<platform::View> view_;
     std::vector<Entry> blocks_;
@@ -130,6 +140,8 @@ class BlockAlertView : public std::enable_shared_from_this<BlockAlertView> {
     bool shown_ = false;
     bool cancelBounce_ = false;
     std::shared_ptr<platform::Layer> gloomLayer_;
+    std::shared_ptr<MoviePlayer> avPlayer_;
+    std::shared_ptr<platform::Layer> avPlayerLayer_;
     std::map<std::string, std::string> results_;
     bool hasResults_ = false;
     bool autoDismiss_ = false;

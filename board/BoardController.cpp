@@ -2,6 +2,7 @@
 
 #include "board/GameTable.h"
 #include "board/MenuController.h"
+#include "board/MenuSceneBridge.h"
 #include "board/MoviePlayer.h"
 #include "board/ScoreLayer.h"
 #include "artwork/MenuCode.h"
@@ -36,6 +37,7 @@ BoardController::~BoardController() {
     if (sharedController() == this) {
         sharedController() = nullptr;
         TableServices::install(nullptr);
+        setMenuSceneDialogPresenter(nullptr);
     }
 }
 
@@ -58,6 +60,12 @@ void BoardController::viewDidLoad() {
     sharedController() = this;
     // From here on the card table asks this controller for its settings and menus.
     TableServices::install(this);
+    // Board alerts draw into this controller's view; the new-game dialogs become board alerts
+    // while no menu scene draws them.
+    BlockAlertView::setHost(weak_from_this());
+    setMenuSceneDialogPresenter([this](const std::string& header, const std::vector<int>& tags) {
+        showDialogAlert(header, tags);
+    });
 }
 
 std::shared_ptr<platform::View> BoardController::view() const {

@@ -20,6 +20,7 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/services/ObjectStore.h"
 #include "table/TableServices.h"
+#include "board/BlockAlertView.h"  // BlockAlertHost
 
 class BoardUIView;
 class Game;
@@ -46,7 +47,9 @@ inline constexpr int kAbandonGameTag = 100050;
 inline constexpr int kSavedGameVersion = 103;
 inline constexpr int kSavedGameRevision = 141;
 
-class BoardController : public TableServices, public std::enable_shared_from_this<BoardController> {
+class BoardController : public TableServices,
+                        public BlockAlertHost,
+                        public std::enable_shared_from_this<BoardController> {
   public:
     BoardController();
     ~BoardController() override;
@@ -274,6 +277,36 @@ class BoardController : public TableServices, public std::enable_shared_from_thi
     const std::string& messageOfTheDay() const { return messageOfTheDay_; }
     std::shared_ptr<CustomBadge> makeBadge(const std::string& text) override;
     // ==== End of part two ==============================================================================
+
+    // ==== Board alerts and custom pictures (BoardControllerAlerts.cpp) ================================
+    // The board alert on screen, null when none; setAlert(nullptr) also clears alertIsUp.
+    const std::shared_ptr<BlockAlertView>& alert() const { return alert_; }
+    void setAlert(std::shared_ptr<BlockAlertView> alert);
+    // Shows an alert as the board alert: stores it, shows it and sets alertIsUp (an earlier board
+    // alert leaves without running a handler).
+    void presentAlert(const std::shared_ptr<BlockAlertView>& alert);
+    void showPrivacyPolicy();
+    void resetStats();
+    // The menu scene's new-game dialogs while no menu scene draws them: a board alert with the
+    // header picture whose buttons answer messageBoxResponse with their dialog tags, in order.
+    void showDialogAlert(const std::string& header, const std::vector<int>& tags);
+    // A dialog alert still up leaves without an answer (messageBoxResponse closes it).
+    void closeDialogAlert();
+    bool dialogAlertUp() const { return alert_ && dialogAlert_; }
+    // Tells the user that something they asked for failed (a picture that could not be stored).
+    void showFailureAlert(const std::string& message);
+    // BlockAlertHost.
+    std::shared_ptr<platform::View> alertRootView() override;
+    std::shared_ptr<platform::Layer> alertTableLayer() override;
+    platform::Rect alertBoardFrame() override;
+    platform::Size alertScreenSize() override;
+    bool alertIsTablet() override;
+    void clearAlert() override { setAlert(nullptr); }
+
+  private:
+    std::shared_ptr<BlockAlertView> alert_;
+    bool dialogAlert_ = false;
+    // ==== End of board alerts ==========================================================================
 
   private:
     // Step 4 of a game start, shared with the restore: the number, menu choice and names.

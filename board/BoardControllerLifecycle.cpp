@@ -122,6 +122,8 @@ bool BoardController::startMultiplayerGame(int number) {
 }
 
 void BoardController::messageBoxResponse(int tag) {
+    // The answer closes its dialog (a board alert while no menu scene draws the dialogs).
+    closeDialogAlert();
     switch (tag) {
         case kRestartDealTag: {
             auto g = game();

@@ -43,6 +43,9 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
         copy->setDeckIsDead(true);
     copy->undoActionFinished();
     addMenuBar();
+    // A board alert stays on top of the new table.
+    if (alertIsUp_ && alert_ && alert_->view())
+        contentView_->addSubview(alert_->view());
     addObservers();
     ResumeImplicitAnimations();
 }
@@ -57,6 +60,9 @@ void BoardController::viewWillTransitionToSize(platform::Size size, bool cancell
     contentView_->setFrame({{0, 0}, size});
     menuSceneResetForOrientation();
     remakeGameView(true);
+    // An alert that is up is laid out for the new size and shown again (one gloom, on the new table).
+    if (alert_ && alert_->isShown())
+        alert_->setupDisplay();
 }
 
 void BoardController::setActive(bool active) {
@@ -78,12 +84,13 @@ void BoardController::setActive(bool active) {
 }
 
 void BoardController::showMessageOfTheDay(const std::string& text) {
-    // The board alert itself is drawn by the alert views; here it is the flag and its text, and
-    // the alert's own dismissal after a minute.
     messageOfTheDay_ = text;
-    alertIsUp_ = true;
-    auto& loop = platform::RunLoop::main();
-    loop.cancelPerforms(this, "dismissMessageOfTheDay", {});
-    if (auto self = weak_from_this().lock())
-        loop.perform(self, "dismissMessageOfTheDay", {}, 60, [this] { alertIsUp_ = false; });
+    auto alert = BlockAlertView::alertWithTitle(std::nullopt, text, GetCGImageNamed("banner_3.png"));
+    std::weak_ptr<BoardController> weak = weak_from_this();
+    alert->setCancelButtonWithTitle("Okay!", [weak] {
+        if (auto self = weak.lock())
+            self->setAlert(nullptr);
+    });
+    // Left alone, it leaves after a minute and clears the alert (and the flag) itself.
+    presentAlert(alert);
 }

@@ -4,6 +4,7 @@
 
 #include "board/BoardController.h"
 #include "board/MenuController.h"
+#include "board/ImagePicker.h"
 #include "board/MenuSceneBridge.h"
 #include "board/StatTracking.h"
 #include "platform/foundation/RunLoop.h"
@@ -52,8 +53,10 @@ void MenuController::startGameChoice() {
 }
 
 void MenuController::pickImageAndEdit(bool cardBack, platform::Rect) {
-    // The picker itself is the custom-image page's; here the choice of what is being edited.
+    // The picked picture becomes the card back (editing) or the wallpaper (ImagePicker.cpp).
     editingPick_ = cardBack;
+    if (controller_)
+        PickCustomImage(*controller_, cardBack);
 }
 
 void MenuController::respondToMenuBitFromMoves(const std::shared_ptr<MenuBit>& bit, bool fromMoves) {

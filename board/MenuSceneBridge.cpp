@@ -26,7 +26,15 @@ namespace {
 void rec(std::string call) {
     MenuSceneRecorder::shared().record(std::move(call));
 }
+MenuSceneDialogPresenter& dialogPresenter() {
+    static MenuSceneDialogPresenter presenter;
+    return presenter;
+}
 }  // namespace
+
+void setMenuSceneDialogPresenter(MenuSceneDialogPresenter presenter) {
+    dialogPresenter() = std::move(presenter);
+}
 
 void engineStartWithView(const std::shared_ptr<GEEAGLView>&) {
     rec("engineStartWithView");
@@ -60,10 +68,14 @@ void menuSceneResetForOrientation() {
 void menuSceneShowNewGameDialog(const std::string& header, int startTag, int cancelTag) {
     rec("menuSceneShowNewGameDialog:" + header + "," + std::to_string(startTag) + "," +
         std::to_string(cancelTag));
+    if (dialogPresenter())
+        dialogPresenter()(header, {startTag, cancelTag});
 }
 void menuSceneShowNewOrRedealDialog(const std::string& header, int redealTag, int restartTag, int cancelTag) {
     rec("menuSceneShowNewOrRedealDialog:" + header + "," + std::to_string(redealTag) + "," +
         std::to_string(restartTag) + "," + std::to_string(cancelTag));
+    if (dialogPresenter())
+        dialogPresenter()(header, {redealTag, restartTag, cancelTag});
 }
 void menuSceneShowRules(int gameNumber) {
     rec("menuSceneShowRules:" + std::to_string(gameNumber));

@@ -3,6 +3,7 @@
 // every call (tests read the record); the menu layer is never visible. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,10 @@ void menuSceneCloseMenus();
 void menuSceneResetForOrientation();
 void menuSceneShowNewGameDialog(const std::string& header, int startTag, int cancelTag);
 void menuSceneShowNewOrRedealDialog(const std::string& header, int redealTag, int restartTag, int cancelTag);
+// While no menu scene draws the new-game dialogs, the board shows them through this presenter
+// (header picture, the button tags in order); the call is recorded either way.
+using MenuSceneDialogPresenter = std::function<void(const std::string& header, const std::vector<int>& tags)>;
+void setMenuSceneDialogPresenter(MenuSceneDialogPresenter presenter);
 void menuSceneShowRules(int gameNumber);
 void menuSceneShowDailyChallenges();
 void menuSceneUpdateChallengeButton();

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "board/BlockAlertView.h"
+#include "board/MoviePlayer.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Touch.h"
 
@@ -239,6 +242,41 @@ TEST_F(AlertFixture, TextPromptFiltersInputAndReturnActsAsSecondButton) {
     clock.advance(1);
     EXPECT_EQ(ran, std::vector<std::string>{"ok"});
     EXPECT_FALSE(prompt->isFirstResponder());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AlertFixture, VideoEntryPlaysInThePanelWithoutAButtonAndStopsWithTheAlert) {
+    char tmpl[] = "/tmp/velmora-video-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    {
+        std::ofstream(dir + "/clip.mp4") << "VELMORA-MOVIE-PLACEHOLDER 1\npreview: no-such-picture.png\n";
+    }
+    std::shared_ptr<MoviePlayer> player = MoviePlayer::playerWithURL(dir + "/clip.mp4");
+    ASSERT_TRUE(player);
+    bool ran = false;
+    auto alert = BlockAlertView::alertWithTitle("Watch", std::nullopt);
+    alert->addVideo(player, [&] { ran = true; });
+    alert->setCancelButtonWithTitle("OK", nullptr);
+    double header = alert->height();
+    double w = alert->view()->frame().size.width;
+    alert->show();
+    EXPECT_TRUE(player->isPlaying());
+    ASSERT_TRUE(alert->avPlayerLayer());
+    double ch = 9 * (w - 20) / 16 - 20;  // no picture: taken as 16:9
+    EXPECT_DOUBLE_EQ(alert->avPlayerLayer()->frame().size.height, ch);
+    auto b = buttons(*alert);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0]->tag, 2);  // tags count the video entry
+    EXPECT_DOUBLE_EQ(b[0]->frame().origin.y, header + ch + 10);
+    alert->dismissWithClickedButtonIndex(1, false);
+    alert.reset();
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(player->hasItem());
+    EXPECT_FALSE(ran);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -415,6 +415,8 @@ TEST_F(BoardPart2Test, DispatchTableOfTags) {
         else
             EXPECT_TRUE(MenuSceneRecorder::shared().calls().empty());
     }
+    // The restart dialog (a board alert while no menu scene draws it) is answered first.
+    controller()->messageBoxResponse(kCancelNewGameTag);
     // Redeal is queued, not run inside the tap.
     playOneTurn();
     tap(5);

@@ -4,7 +4,8 @@ set(VELMORA_BOARD_PART3_SOURCES
   ${PROJECT_SOURCE_DIR}/board/SpinViewController.cpp
   ${PROJECT_SOURCE_DIR}/board/BlockAlertView.cpp
   ${PROJECT_SOURCE_DIR}/board/CustomImages.cpp
-  ${PROJECT_SOURCE_DIR}/board/WinSheet.cpp)
+  ${PROJECT_SOURCE_DIR}/board/WinSheet.cpp
+  ${PROJECT_SOURCE_DIR}/board/MoviePlayer.cpp)
 velmora_test(board_part3_tests
   SOURCES
     ${VELMORA_BOARD_PART3_SOURCES}

@@ -31,3 +31,23 @@ if(windowed_state STREQUAL untouched_state)
 endif()
 run(compared "${COMPARE}" "${WORK}/window.png" "${WORK}/headless.png")
 message(STATUS "${compared}")
+
+# Keyboard text and resizing in the window: the card-back picker opens at start-up and asks for a
+# path, the script types the headless snapshot's path and presses Return, then resizes the window
+# to portrait; the table is rebuilt at the new size around the same deal.
+file(WRITE "${WORK}/picker.script" "wait 0.5\ntype ${WORK}/headless.png\nkey return\nwait 1\nresize 600 800\nwait 1\n")
+run(picked "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24" "${VELMORA}" --window --data "${WORK}/picker"
+    --game 3 --seed 5 --pick-for back --script "${WORK}/picker.script" --print-state --seconds 4)
+if(NOT picked MATCHES "game 3 \\(Freecell\\)\n([^\n]*)\ntable ([0-9x]+)")
+  message(FATAL_ERROR "the picker run did not play Freecell:\n${picked}")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL untouched_state)
+  message(FATAL_ERROR "the resize changed the deal:\n${CMAKE_MATCH_1}\n${untouched_state}")
+endif()
+if(NOT CMAKE_MATCH_2 STREQUAL "600x800")
+  message(FATAL_ERROR "the table was not rebuilt at the window's new size: ${CMAKE_MATCH_2}")
+endif()
+if(NOT EXISTS "${WORK}/picker/Documents/customBackground.png")
+  message(FATAL_ERROR "the typed path did not reach the picker's prompt:\n${picked}")
+endif()
+message(STATUS "typed path picked the card back; resized table ${CMAKE_MATCH_2}")

@@ -2,11 +2,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
@@ -19,9 +22,34 @@ namespace {
 
 struct MouseStep {
     double delay = 0;  // seconds after the previous step
-    Uint32 type = 0;   // SDL_MOUSEBUTTONDOWN / MOTION / UP, or 0 for a pause
+    Uint32 type = 0;   // SDL_MOUSEBUTTONDOWN / MOTION / UP, TEXTINPUT, KEYDOWN, WINDOWEVENT; 0 a pause
     double x = 0, y = 0;
+    std::string text;  // typed text
+    SDL_Keycode key = 0;
 };
+
+MouseStep mouseStep(double delay, Uint32 type, double x = 0, double y = 0) {
+    MouseStep step;
+    step.delay = delay;
+    step.type = type;
+    step.x = x;
+    step.y = y;
+    return step;
+}
+
+// SDL carries typed text in pieces of at most 31 bytes; pieces end on whole UTF-8 characters.
+std::vector<std::string> textPieces(const std::string& text) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = std::min(text.size(), start + 31);
+        while (end < text.size() && end > start + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        pieces.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return pieces;
+}
 
 }  // namespace
 
@@ -95,7 +123,33 @@ bool SdlWindow::pumpEvents() {
     while (!impl.script.empty() && now >= impl.nextStepTime) {
         MouseStep step = impl.script.front();
         impl.script.pop_front();
-        if (step.type != 0) {
+        if (step.type == SDL_TEXTINPUT) {
+            SDL_Event e{};
+            e.type = SDL_TEXTINPUT;
+            e.text.windowID = SDL_GetWindowID(impl.window);
+            std::snprintf(e.text.text, sizeof e.text.text, "%s", step.text.c_str());
+            SDL_PushEvent(&e);
+        } else if (step.type == SDL_KEYDOWN) {
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.windowID = SDL_GetWindowID(impl.window);
+            e.key.state = SDL_PRESSED;
+            e.key.keysym.sym = step.key;
+            SDL_PushEvent(&e);
+        } else if (step.type == SDL_WINDOWEVENT) {
+            // The window system resizes the window; the size change it reports may come late or
+            // not at all without a window manager, so the same change is queued here too (a
+            // repeated size is not reported twice).
+            int w = static_cast<int>(std::lround(step.x)), h = static_cast<int>(std::lround(step.y));
+            SDL_SetWindowSize(impl.window, w, h);
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.windowID = SDL_GetWindowID(impl.window);
+            e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+            e.window.data1 = w;
+            e.window.data2 = h;
+            SDL_PushEvent(&e);
+        } else if (step.type != 0) {
             SDL_Event e{};
             e.type = step.type;
             int x = static_cast<int>(std::lround(step.x)), y = static_cast<int>(std::lround(step.y));
@@ -151,6 +205,10 @@ bool SdlWindow::pumpEvents() {
                     onKey_(SdlKey::Backspace);
                 if (e.key.keysym.sym == SDLK_ESCAPE)
                     onKey_(SdlKey::Escape);
+                if (e.key.keysym.sym == SDLK_F2)
+                    onKey_(SdlKey::F2);
+                if (e.key.keysym.sym == SDLK_F3)
+                    onKey_(SdlKey::F3);
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -230,6 +288,43 @@ bool SdlWindow::queueMouseScript(std::string_view script, std::string* error) {
         std::string verb;
         if (!(words >> verb))
             continue;
+        if (verb == "type") {
+            // The text after one separating space, kept as it is.
+            std::string text;
+            auto at = line.find("type") + 4;
+            if (at < line.size())
+                text = line.substr(at + 1);
+            while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+                text.pop_back();
+            if (text.empty())
+                return refuse("type needs some text");
+            for (auto& piece : textPieces(text)) {
+                MouseStep step = mouseStep(frame, SDL_TEXTINPUT);
+                step.text = piece;
+                steps.push_back(step);
+            }
+            continue;
+        }
+        if (verb == "key") {
+            std::string name;
+            words >> name;
+            static const std::pair<const char*, SDL_Keycode> kKeys[] = {{"return", SDLK_RETURN},
+                                                                        {"backspace", SDLK_BACKSPACE},
+                                                                        {"escape", SDLK_ESCAPE},
+                                                                        {"f2", SDLK_F2},
+                                                                        {"f3", SDLK_F3}};
+            SDL_Keycode key = 0;
+            for (auto& [keyName, code] : kKeys)
+                if (name == keyName)
+                    key = code;
+            std::string extra;
+            if (!key || (words >> extra))
+                return refuse("unknown key \"" + name + "\"");
+            MouseStep step = mouseStep(frame, SDL_KEYDOWN);
+            step.key = key;
+            steps.push_back(step);
+            continue;
+        }
         std::vector<double> a;
         double v;
         while (words >> v) {
@@ -240,19 +335,23 @@ bool SdlWindow::queueMouseScript(std::string_view script, std::string* error) {
         if (!words.eof())
             return refuse("bad number");
         if (verb == "tap" && a.size() == 2) {
-            steps.push_back({frame, SDL_MOUSEBUTTONDOWN, a[0], a[1]});
-            steps.push_back({frame, SDL_MOUSEBUTTONUP, a[0], a[1]});
+            steps.push_back(mouseStep(frame, SDL_MOUSEBUTTONDOWN, a[0], a[1]));
+            steps.push_back(mouseStep(frame, SDL_MOUSEBUTTONUP, a[0], a[1]));
         } else if (verb == "drag" && (a.size() == 4 || a.size() == 5)) {
             int n = a.size() == 5 ? static_cast<int>(a[4]) : 10;
             if (n < 1 || n > 10000)
                 return refuse("drag steps must be from 1 to 10000");
-            steps.push_back({frame, SDL_MOUSEBUTTONDOWN, a[0], a[1]});
+            steps.push_back(mouseStep(frame, SDL_MOUSEBUTTONDOWN, a[0], a[1]));
             for (int i = 1; i <= n; ++i)
-                steps.push_back(
-                    {frame, SDL_MOUSEMOTION, a[0] + (a[2] - a[0]) * i / n, a[1] + (a[3] - a[1]) * i / n});
-            steps.push_back({frame, SDL_MOUSEBUTTONUP, a[2], a[3]});
+                steps.push_back(mouseStep(frame, SDL_MOUSEMOTION, a[0] + (a[2] - a[0]) * i / n,
+                                          a[1] + (a[3] - a[1]) * i / n));
+            steps.push_back(mouseStep(frame, SDL_MOUSEBUTTONUP, a[2], a[3]));
+        } else if (verb == "resize" && a.size() == 2) {
+            if (a[0] < 100 || a[0] > 8192 || a[1] < 100 || a[1] > 8192)
+                return refuse("window sizes must be from 100 to 8192");
+            steps.push_back(mouseStep(frame, SDL_WINDOWEVENT, a[0], a[1]));
         } else if (verb == "wait" && a.size() == 1 && a[0] >= 0 && a[0] <= 86400) {
-            steps.push_back({a[0], 0, 0, 0});
+            steps.push_back(mouseStep(a[0], 0, 0, 0));
         } else {
             return refuse("unknown or malformed step \"" + verb + "\"");
         }

@@ -19,7 +19,7 @@ namespace platform {
 
 class TouchFeeder;
 
-enum class SdlKey { Return, Backspace, Escape };
+enum class SdlKey { Return, Backspace, Escape, F2, F3 };
 
 class SdlWindow {
   public:
@@ -43,9 +43,11 @@ class SdlWindow {
     void runFor(double seconds);
     void run();
 
-    // Queues synthetic mouse events through the window system's event queue from a touch
-    // script (tap X Y, drag X1 Y1 X2 Y2 [STEPS], wait SECONDS); a bad line refuses the whole
-    // script with its line number. Steps are spaced a frame apart.
+    // Queues synthetic input through the window system's event queue from a touch script
+    // (tap X Y, drag X1 Y1 X2 Y2 [STEPS], wait SECONDS) with the window's own steps: type TEXT
+    // (the rest of the line as typed text), key return|backspace|escape|f2|f3, resize W H (the
+    // window's size in points). A bad line refuses the whole script with its line number. Steps
+    // are spaced a frame apart.
     bool queueMouseScript(std::string_view script, std::string* error);
     bool scriptDone() const;
 

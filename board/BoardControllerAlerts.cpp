@@ -1,0 +1,171 @@
+// The board controller's alerts: the board alert slot and its flag, the host side the alert views
+// draw into, the message of the day's companions (privacy, statistics reset), the new-game dialogs
+// while no menu scene draws them, and failures the user should hear about.
+#include "board/BlockAlertView.h"
+#include "board/BoardController.h"
+#include "board/StatTracking.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "table/BoardUIView.h"
+#include "table/VUZLayer.h"
+
+namespace {
+
+struct DialogButton {
+    const char* title;
+    const char* color;
+};
+
+// The new-game dialogs' buttons by their answer tag.
+DialogButton dialogButton(int tag) {
+    switch (tag) {
+        case kAbandonGameTag:
+            return {"NEW GAME", "red"};
+        case kRestartDealTag:
+            return {"RESTART", "gray"};
+        case kCancelNewGameTag:
+            return {"CANCEL", "black"};
+        default:
+            return {"OK", "gray"};
+    }
+}
+
+}  // namespace
+
+void BoardController::setAlert(std::shared_ptr<BlockAlertView> alert) {
+    alert_ = std::move(alert);
+    if (!alert_) {
+        alertIsUp_ = false;
+        dialogAlert_ = false;
+    }
+}
+
+void BoardController::presentAlert(const std::shared_ptr<BlockAlertView>& alert) {
+    if (!alert)
+        return;
+    BlockAlertView::setHost(weak_from_this());
+    if (alert_ && alert_ != alert) {
+        // One board alert at a time: the earlier one leaves without an answer.
+        auto earlier = alert_;
+        alert_.reset();
+        earlier->dismissWithClickedButtonIndex(-1, false);
+    }
+    dialogAlert_ = false;
+    alert_ = alert;
+    alert->show();
+    alertIsUp_ = true;
+}
+
+void BoardController::showPrivacyPolicy() {
+    auto alert = BlockAlertView::alertWideWithTitle(
+        std::nullopt,
+        "Velmora Pro Solitaire does not collect or store any personal information. It does store your "
+        "preferences and the game state that is saved to your device. You can access our full privacy "
+        "policy below.",
+        GetCGImageNamed("banner_21.png"));
+    std::weak_ptr<BoardController> weak = weak_from_this();
+    alert->addButtonWithTitle("JQT Games Privacy Policy", [weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        // There is no web browser to hand the page to here; the request is logged.
+        platform::logLine("board", "open the privacy policy page");
+        self->setAlert(nullptr);
+        self->showPrivacyPolicy();
+    });
+    alert->setCancelButtonWithTitle("OKAY", [weak] {
+        if (auto self = weak.lock())
+            self->setAlert(nullptr);
+    });
+    alert->autoDismiss(false);
+    presentAlert(alert);
+}
+
+void BoardController::resetStats() {
+    auto alert = BlockAlertView::alertWithTitle(
+        "RESET STATS", "Are you absolutely sure you want to reset all your game statistics?");
+    std::weak_ptr<BoardController> weak = weak_from_this();
+    alert->setDestructiveButtonWithTitle("YES", [weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (self->statTracker_)
+            self->statTracker_->resetCurrentGanmeStats();
+        self->setAlert(nullptr);
+    });
+    alert->setCancelButtonWithTitle("CANCEL", [weak] {
+        if (auto self = weak.lock())
+            self->setAlert(nullptr);
+    });
+    presentAlert(alert);
+}
+
+void BoardController::showDialogAlert(const std::string& header, const std::vector<int>& tags) {
+    if (tags.empty())
+        return;
+    const bool restartOnly = tags.front() == kRestartDealTag;
+    auto alert = BlockAlertView::alertWithTitle(std::nullopt,
+                                                restartOnly ? "Start this deal again from the beginning?"
+                                                            : "Leave the game in play and start a new one?",
+                                                GetCGImageNamed(header));
+    // A dialog waits for its answer: leaving by itself would leave the pending start unanswered.
+    alert->autoDismiss(false);
+    std::weak_ptr<BoardController> weak = weak_from_this();
+    for (int tag : tags) {
+        DialogButton button = dialogButton(tag);
+        alert->addButtonWithTitle(button.title, button.color, [weak, tag] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            self->setAlert(nullptr);
+            self->messageBoxResponse(tag);
+        });
+    }
+    presentAlert(alert);
+    dialogAlert_ = true;
+}
+
+void BoardController::closeDialogAlert() {
+    if (!alert_ || !dialogAlert_)
+        return;
+    auto dialog = alert_;
+    setAlert(nullptr);
+    dialog->dismissWithClickedButtonIndex(-1, false);
+}
+
+void BoardController::showFailureAlert(const std::string& message) {
+    platform::logLine("board", "%s", message.c_str());
+    auto alert = BlockAlertView::alertWithTitle("Operation Failed",
+                                                "The operation did not complete successfully: " + message);
+    std::weak_ptr<BoardController> weak = weak_from_this();
+    alert->setCancelButtonWithTitle("Dismiss", [weak] {
+        if (auto self = weak.lock())
+            self->setAlert(nullptr);
+    });
+    presentAlert(alert);
+}
+
+// ---- BlockAlertHost -------------------------------------------------------------------------------
+
+std::shared_ptr<platform::View> BoardController::alertRootView() {
+    return contentView_;
+}
+
+std::shared_ptr<platform::Layer> BoardController::alertTableLayer() {
+    return getTableLayer();
+}
+
+platform::Rect BoardController::alertBoardFrame() {
+    return contentView_ ? contentView_->frame() : platform::Rect{};
+}
+
+platform::Size BoardController::alertScreenSize() {
+    if (contentView_)
+        return contentView_->bounds().size;
+    const auto& device = platform::DeviceProfile::current();
+    return {double(device.screenWidth), double(device.screenHeight)};
+}
+
+bool BoardController::alertIsTablet() {
+    return platform::DeviceProfile::current().isTablet();
+}

@@ -1,0 +1,148 @@
+#include "board/ImagePicker.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "board/BlockAlertView.h"
+#include "board/BoardController.h"
+#include "board/CustomImages.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "table/BoardUIView.h"
+
+namespace {
+
+std::shared_ptr<ImagePicker>& sharedSlot() {
+    static std::shared_ptr<ImagePicker> picker;
+    return picker;
+}
+
+// A path typed or given on the command line can be long, but not unboundedly so.
+constexpr long kMaxPathLength = 4096;
+
+void deliverLater(ImagePicker::Completion done, ImagePicker::Pick pick) {
+    platform::RunLoop::main().dispatchAsync(
+        [done = std::move(done), pick = std::move(pick)]() mutable { done(std::move(pick)); });
+}
+
+}  // namespace
+
+std::shared_ptr<ImagePicker> ImagePicker::shared() {
+    if (!sharedSlot())
+        sharedSlot() = std::make_shared<PathImagePicker>();
+    return sharedSlot();
+}
+
+void ImagePicker::setShared(std::shared_ptr<ImagePicker> picker) {
+    sharedSlot() = std::move(picker);
+}
+
+ImagePicker::Pick ImagePicker::loadPicture(const std::string& path) {
+    std::error_code ec;
+    if (path.empty())
+        return {};
+    if (!std::filesystem::is_regular_file(path, ec))
+        return {std::nullopt, path + " is not a picture file"};
+    auto image = platform::Image::load(path);
+    if (!image || !*image)
+        return {std::nullopt, path + " is not a picture that can be read"};
+    return {std::move(*image), {}};
+}
+
+bool PathImagePicker::present(bool, Completion done) {
+    if (!done)
+        return false;
+    Pick pick;
+    if (!paths_.empty()) {
+        pick = loadPicture(paths_.front());
+        paths_.pop_front();
+    }
+    deliverLater(std::move(done), std::move(pick));
+    return true;
+}
+
+bool PromptImagePicker::present(bool editing, Completion done) {
+    BoardController* board = BoardController::instance();
+    if (!done || !board)
+        return false;
+    auto prompt = BlockTextPromptAlertView::promptWithTitle(editing ? "Card back" : "Wallpaper",
+                                                            "Type the path of a PNG or JPEG picture.");
+    prompt->maxLength = kMaxPathLength;
+    // One completion, whichever way the prompt leaves.
+    auto once = std::make_shared<Completion>(std::move(done));
+    auto finish = [once](Pick pick) {
+        if (!*once)
+            return;
+        auto callback = std::move(*once);
+        *once = nullptr;
+        callback(std::move(pick));
+    };
+    std::weak_ptr<BlockTextPromptAlertView> weakPrompt = prompt;
+    std::weak_ptr<BoardController> weakBoard = board->weak_from_this();
+    prompt->setCancelButtonWithTitle("Cancel", [weakBoard, finish] {
+        if (auto b = weakBoard.lock())
+            b->setAlert(nullptr);
+        finish({});
+    });
+    prompt->addButtonWithTitle("Open", [weakBoard, weakPrompt, finish] {
+        std::string path;
+        if (auto p = weakPrompt.lock(); p && p->textField())
+            path = p->textField()->text;
+        if (auto b = weakBoard.lock())
+            b->setAlert(nullptr);
+        finish(loadPicture(path));
+    });
+    board->presentAlert(prompt);
+    return true;
+}
+
+bool PickCustomImage(BoardController& board, bool cardBack) {
+    auto picker = ImagePicker::shared();
+    if (!picker)
+        return false;
+    // The wallpaper choice may already read "custom" by the time the pick arrives; what was shown
+    // before is what a cancelled or failed pick goes back to.
+    const int previousWallpaper = board.wallpaperChoice();
+    std::weak_ptr<BoardController> weak = board.weak_from_this();
+    return picker->present(cardBack, [weak, cardBack, previousWallpaper](ImagePicker::Pick pick) {
+        if (auto b = weak.lock())
+            CustomImagePicked(*b, cardBack, previousWallpaper, std::move(pick));
+    });
+}
+
+void CustomImagePicked(BoardController& board, bool cardBack, int previousWallpaper, ImagePicker::Pick pick) {
+    auto keepWallpaper = [&] {
+        if (!cardBack && board.wallpaperChoice() != previousWallpaper)
+            board.setWallpaperforChoice(previousWallpaper, {});
+    };
+    if (!pick.image) {
+        // Nothing picked: the stored back or wallpaper stays as it is.
+        if (!pick.error.empty())
+            board.showFailureAlert(pick.error);
+        keepWallpaper();
+        return;
+    }
+    auto dir = platform::Paths::shared().documentsDir();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::string error;
+    if (!SaveCustomImage(*pick.image, cardBack, dir, &error)) {
+        board.showFailureAlert(error);
+        keepWallpaper();
+        return;
+    }
+    if (cardBack) {
+        board.resetCustomImage();
+        board.setCardBack(1);
+        // Already on the custom back: the cards still show the new picture.
+        if (auto* view = board.contentView())
+            view->reloadCardBacks();
+        return;
+    }
+    board.stopMovie();
+    if (auto layer = board.getTopLayer()) {
+        layer->setContents(*pick.image);
+        layer->setContentsGravity("resizeAspectFill");
+    }
+}

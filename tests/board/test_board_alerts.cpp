@@ -1,0 +1,487 @@
+// Board alerts through the launched board controller (message of the day, new-game dialogs, the
+// rebuild after a rotation), the image picker's stored card back and wallpaper, the action sheet
+// and the universal alert. Virtual clock, temporary data folders.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "board/BlockActionSheet.h"
+#include "board/BlockAlertView.h"
+#include "board/BoardController.h"
+#include "board/GameTable.h"
+#include "board/ImagePicker.h"
+#include "board/LayoutScale.h"
+#include "board/MenuController.h"
+#include "board/MenuSceneBridge.h"
+#include "board/SignedPreferences.h"
+#include "board/StatTracking.h"
+#include "board/UniversalAlert.h"
+#include "board/VLSAppDelegate.h"
+#include "platform/foundation/Archive.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Preferences.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/layers/Transaction.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/ObjectStore.h"
+#include "platform/ui/Touch.h"
+#include "table/BitHolder.h"
+#include "table/BoardUIView.h"
+#include "table/CardGame.h"
+#include "table/VUZAudioController.h"
+
+namespace {
+
+void resetProgramState() {
+    platform::Transaction::reset();
+    platform::NotificationCenter::resetDefault();
+    platform::Analytics::resetShared();
+    platform::ObjectStore::resetShared();
+    platform::StoreReview::reset();
+    platform::Preferences::resetStandard();
+    SignedPreferences::resetForTests();
+    MenuSceneRecorder::shared().clear();
+    VUZAudioController::resetShared();
+    BitHolder::resetForNewUndos();
+    setRestoredBoardInvalid(false);
+    setCardMoveAnimating(false);
+    LayoutScale::reset();
+    ImagePicker::setShared(nullptr);
+    BlockBackground::resetShared();
+}
+
+platform::Image solid(int w, int h, uint32_t argb) {
+    std::vector<uint32_t> px(size_t(w) * h, argb);
+    return *platform::Image::fromARGB32(w, h, px.data());
+}
+
+std::vector<std::shared_ptr<AlertButton>> buttonsOf(const BlockAlertView& alert) {
+    std::vector<std::shared_ptr<AlertButton>> out;
+    if (alert.view())
+        for (auto& v : alert.view()->subviews())
+            if (auto b = std::dynamic_pointer_cast<AlertButton>(v))
+                out.push_back(b);
+    return out;
+}
+
+std::vector<std::string> textsOf(const BlockAlertView& alert) {
+    std::vector<std::string> out;
+    if (alert.view())
+        for (auto& v : alert.view()->subviews())
+            if (auto t = std::dynamic_pointer_cast<AlertText>(v); t && !t->editable)
+                out.push_back(t->text);
+    return out;
+}
+
+class BoardAlertsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/velmora-alerts-XXXXXX";
+        dir = mkdtemp(tmpl);
+        platform::Paths::shared().setDataDir(dir);
+        platform::Paths::shared().setBundleDir(VELMORA_BUNDLE_DIR);
+        useDevice(platform::DeviceProfile::phone(), true);
+        resetProgramState();
+        platform::RandomSource::resetShared();
+        platform::ShuffleSource::shared().seed(7);
+        BoardController::setSeedsRandomFromEntropy(false);
+    }
+    void TearDown() override {
+        delegate.reset();
+        resetProgramState();
+        GameRegistry::reset();
+        platform::ArchiveRegistry::shared().clear();
+        platform::DeviceProfile::reset();
+        platform::Paths::reset();
+        std::filesystem::remove_all(dir);
+    }
+    static void useDevice(platform::DeviceProfile device, bool landscape) {
+        device.orientation =
+            landscape ? platform::Orientation::LandscapeLeft : platform::Orientation::Portrait;
+        platform::DeviceProfile::setCurrent(device);
+    }
+    void launch() {
+        delegate = std::make_unique<VLSAppDelegate>();
+        ASSERT_TRUE(delegate->didFinishLaunching());
+        clock.advance(0.01);
+    }
+    BoardController* controller() const { return delegate->controller().get(); }
+    std::shared_ptr<CardGame> game() const {
+        return std::dynamic_pointer_cast<CardGame>(controller()->game());
+    }
+    MenuController& menus() const { return *controller()->menuController(); }
+    // Presses an alert button as the user would: a tap on it in the window once it has slid in.
+    void press(const std::shared_ptr<AlertButton>& button) {
+        ASSERT_TRUE(button);
+        clock.advance(0.5);
+        auto window = delegate->window();
+        auto r = button->frame();
+        auto p = button->superview()->convertPointToView({r.origin.x + r.size.width / 2, r.origin.y + 22},
+                                                         nullptr);
+        platform::TouchFeeder feeder(window);
+        feeder.tap(p.x, p.y);
+    }
+    // The host's size change: the window, then the table.
+    void resize(platform::Size size) {
+        delegate->window()->setFrame({{0, 0}, size});
+        controller()->viewWillTransitionToSize(size);
+    }
+    int gloomsOn(const std::shared_ptr<platform::Layer>& table) const {
+        int n = 0;
+        for (auto& layer : table->sublayers())
+            if (layer->backgroundColor() && *layer->backgroundColor() == SharedHalfBlackColor())
+                ++n;
+        return n;
+    }
+
+    platform::ScopedVirtualClock clock;
+    std::filesystem::path dir;
+    std::unique_ptr<VLSAppDelegate> delegate;
+};
+
+// ---- Board alerts ----------------------------------------------------------------------------------
+
+TEST_F(BoardAlertsTest, MessageOfTheDayIsABoardAlertThatLeavesByItselfAfterAMinute) {
+    launch();
+    controller()->startGameNumber(3);
+    game()->endTurn();  // the game clock runs once the game is under way
+    controller()->showMessageOfTheDay("Double points today");
+    auto alert = controller()->alert();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(controller()->alertIsUp());
+    EXPECT_EQ(textsOf(*alert), std::vector<std::string>{"Double points today"});
+    auto buttons = buttonsOf(*alert);
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0]->title, "Okay!");
+    EXPECT_EQ(buttons[0]->imageName, "alert-black-button.png");
+    EXPECT_EQ(controller()->view()->subviews().back(), alert->view());
+    EXPECT_EQ(gloomsOn(controller()->getTableLayer()), 1);
+
+    // The game clock stands while it is up, and a game start is refused.
+    int time = controller()->gameTime();
+    clock.advance(59.5);
+    EXPECT_EQ(controller()->gameTime(), time);
+    controller()->startGameNumber(1);
+    EXPECT_EQ(controller()->iCurrentGameNumber(), 3);
+    ASSERT_TRUE(controller()->alert());
+    clock.advance(0.6);
+    EXPECT_FALSE(controller()->alert());
+    EXPECT_FALSE(controller()->alertIsUp());
+    EXPECT_FALSE(alert->view());
+    EXPECT_EQ(gloomsOn(controller()->getTableLayer()), 0);
+    clock.advance(2);
+    EXPECT_EQ(controller()->gameTime(), time + 2);
+
+    // Pressed, it leaves after its slide out and clears the flag.
+    controller()->showMessageOfTheDay("Again");
+    press(buttonsOf(*controller()->alert()).at(0));
+    EXPECT_TRUE(controller()->alertIsUp());
+    clock.advance(0.6);
+    EXPECT_FALSE(controller()->alertIsUp());
+    EXPECT_FALSE(controller()->alert());
+}
+
+TEST_F(BoardAlertsTest, RotationKeepsTheAlertOnTopWithOneGloomOnTheNewTable) {
+    launch();
+    controller()->startGameNumber(3);
+    game()->endTurn();
+    const std::string state = game()->stateString();
+    controller()->showMessageOfTheDay("Rotate me");
+    auto alert = controller()->alert();
+    double landscapeWidth = alert->view()->frame().size.width;
+    auto oldTable = controller()->getTableLayer();
+    resize({375, 667});
+    auto table = controller()->getTableLayer();
+    EXPECT_EQ(game()->stateString(), state);
+    EXPECT_EQ(controller()->alert(), alert);
+    EXPECT_EQ(controller()->view()->subviews().back(), alert->view());
+    EXPECT_EQ(gloomsOn(table), 1);
+    EXPECT_EQ(gloomsOn(oldTable), 0);
+    // Laid out again for portrait: 60 points narrower.
+    EXPECT_EQ(alert->view()->frame().size.width, landscapeWidth - 60);
+    clock.advance(0.6);
+    EXPECT_DOUBLE_EQ(alert->view()->center().y, std::floor(667 * 0.5));
+    // One removal, which leaves no gloom behind.
+    clock.advance(60);
+    EXPECT_FALSE(controller()->alertIsUp());
+    EXPECT_EQ(gloomsOn(table), 0);
+}
+
+TEST_F(BoardAlertsTest, NewGameDialogsAreAlertsAnsweringWithTheirTags) {
+    launch();
+    controller()->startGameNumber(3);
+    game()->endTurn();
+    // Landscape: new game or cancel.
+    controller()->startGameNumber(1);
+    auto dialog = controller()->alert();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(controller()->dialogAlertUp());
+    auto buttons = buttonsOf(*dialog);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0]->title, "NEW GAME");
+    EXPECT_EQ(buttons[0]->tag, 1);
+    EXPECT_EQ(buttons[1]->title, "CANCEL");
+    EXPECT_EQ(buttons[1]->tag, 2);
+    // A dialog waits for its answer.
+    clock.advance(61);
+    ASSERT_EQ(controller()->alert(), dialog);
+    press(buttons[0]);
+    clock.advance(0.6);
+    EXPECT_EQ(controller()->iCurrentGameNumber(), 1);
+    EXPECT_FALSE(controller()->alertIsUp());
+
+    // Portrait: new deal, restart or cancel; restart puts the deal back to its first turn.
+    resize({375, 667});
+    game()->endTurn();
+    controller()->startGameNumber(3);
+    dialog = controller()->alert();
+    ASSERT_TRUE(dialog);
+    buttons = buttonsOf(*dialog);
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_EQ(buttons[1]->title, "RESTART");
+    press(buttons[1]);
+    clock.advance(0.6);
+    EXPECT_EQ(game()->currentTurnNo(), 1u);
+    EXPECT_EQ(controller()->iCurrentGameNumber(), 1);
+
+    // A cancelled challenge start leaves no pending deal; an answer given directly closes the dialog.
+    game()->endTurn();
+    controller()->startGameNumber(3);
+    press(buttonsOf(*controller()->alert()).at(2));
+    clock.advance(0.6);
+    EXPECT_FALSE(controller()->alert());
+    EXPECT_FALSE(controller()->wantToStartChallengeGame());
+    controller()->startGameNumber(3);
+    ASSERT_TRUE(controller()->dialogAlertUp());
+    controller()->messageBoxResponse(kAbandonGameTag);
+    EXPECT_FALSE(controller()->alert());
+    EXPECT_EQ(controller()->iCurrentGameNumber(), 3);
+}
+
+TEST_F(BoardAlertsTest, StatisticsResetAndPrivacyAlerts) {
+    launch();
+    controller()->startGameNumber(3);
+    auto& stats = *controller()->statTracker();
+    stats.incStat(StatTracking::kGamesLost);
+    ASSERT_GT(stats.getStat(StatTracking::kGamesLost), 0);
+    controller()->resetStats();
+    auto buttons = buttonsOf(*controller()->alert());
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0]->imageName, "alert-red-button.png");
+    press(buttons[1]);  // CANCEL keeps them
+    clock.advance(0.6);
+    EXPECT_GT(stats.getStat(StatTracking::kGamesLost), 0);
+    controller()->resetStats();
+    press(buttonsOf(*controller()->alert()).at(0));
+    clock.advance(0.6);
+    EXPECT_EQ(stats.getStat(StatTracking::kGamesLost), 0);
+    EXPECT_FALSE(controller()->alertIsUp());
+
+    // The privacy alert stays until answered; its page button shows it again.
+    controller()->showPrivacyPolicy();
+    clock.advance(120);
+    ASSERT_TRUE(controller()->alert());
+    auto first = controller()->alert();
+    press(buttonsOf(*first).at(0));
+    clock.advance(0.6);
+    ASSERT_TRUE(controller()->alert());
+    EXPECT_NE(controller()->alert(), first);
+    EXPECT_TRUE(controller()->alertIsUp());
+    press(buttonsOf(*controller()->alert()).at(1));
+    clock.advance(0.6);
+    EXPECT_FALSE(controller()->alertIsUp());
+}
+
+// ---- Image picker ---------------------------------------------------------------------------------
+
+class ImagePickerTest : public BoardAlertsTest {
+  protected:
+    std::shared_ptr<PathImagePicker> picker = std::make_shared<PathImagePicker>();
+    std::string picture(const std::string& name, uint32_t argb) {
+        auto path = (dir / name).string();
+        EXPECT_TRUE(solid(400, 300, argb).writePNG(path));
+        return path;
+    }
+    std::filesystem::path documents() const { return platform::Paths::shared().documentsDir(); }
+};
+
+TEST_F(ImagePickerTest, PickedPictureBecomesTheCardBackAndNothingPickedKeepsIt) {
+    launch();
+    ImagePicker::setShared(picker);
+    picker->queuePath(picture("blue.png", 0xFF0000FF));
+    menus().pickImageAndEdit(true, {});
+    EXPECT_TRUE(menus().editingPick());
+    EXPECT_NE(controller()->getCardBack(), 1);  // the pick arrives later, as from the platform
+    clock.advance(0.01);
+    auto stored = platform::Image::load((documents() / "customBackground.png").string());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->pixelWidth(), 200);
+    EXPECT_EQ(stored->pixelHeight(), 290);
+    EXPECT_GT(stored->pixelAt(3, 145).green, 0.9);  // the white border
+    EXPECT_GT(stored->pixelAt(100, 145).blue, 0.9);
+    EXPECT_EQ(controller()->getCardBack(), 1);
+    ASSERT_TRUE(controller()->customImage());
+    EXPECT_EQ(controller()->customImage()->pixelWidth(), 200);
+
+    // Nothing picked, or a file that is not a picture: the back stays; the bad file is reported.
+    auto size = std::filesystem::file_size(documents() / "customBackground.png");
+    menus().pickImageAndEdit(true, {});
+    clock.advance(0.01);
+    EXPECT_FALSE(controller()->alert());
+    std::ofstream(dir / "notes.png") << "not a picture";
+    picker->queuePath((dir / "notes.png").string());
+    menus().pickImageAndEdit(true, {});
+    clock.advance(0.01);
+    EXPECT_EQ(controller()->getCardBack(), 1);
+    EXPECT_EQ(std::filesystem::file_size(documents() / "customBackground.png"), size);
+    ASSERT_TRUE(controller()->alert());
+    EXPECT_EQ(textsOf(*controller()->alert()).at(0), "Operation Failed");
+}
+
+TEST_F(ImagePickerTest, WallpaperPickShowsThePictureAndAFailedWriteKeepsTheOldOne) {
+    launch();
+    ImagePicker::setShared(picker);
+    controller()->setWallpaperforChoice(5, {});
+    picker->queuePath(picture("red.png", 0xFFFF0000));
+    controller()->setWallpaperforChoice(10, {});
+    clock.advance(0.01);
+    EXPECT_EQ(controller()->getWallpaperChoice(), 10);
+    EXPECT_TRUE(std::filesystem::exists(documents() / "customWallpaper.jpg"));
+    const auto& shown = controller()->getTopLayer()->contents();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown.pixelWidth(), 400);
+
+    // Cancelled from another wallpaper: back to that one.
+    controller()->setWallpaperforChoice(6, {});
+    controller()->setWallpaperforChoice(10, {});
+    clock.advance(0.01);
+    EXPECT_EQ(controller()->getWallpaperChoice(), 6);
+
+    // The documents folder cannot be written: reported, and the wallpaper stays.
+    std::filesystem::remove_all(documents());
+    std::ofstream(documents()) << "a file where the folder should be";
+    picker->queuePath(picture("green.png", 0xFF00FF00));
+    controller()->setWallpaperforChoice(10, {});
+    clock.advance(0.01);
+    EXPECT_EQ(controller()->getWallpaperChoice(), 6);
+    ASSERT_TRUE(controller()->alert());
+    auto texts = textsOf(*controller()->alert());
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[1].find("could not write"), std::string::npos);
+    std::filesystem::remove(documents());
+}
+
+TEST_F(ImagePickerTest, WindowPromptTakesATypedPath) {
+    launch();
+    ImagePicker::setShared(std::make_shared<PromptImagePicker>());
+    auto path = picture("typed.png", 0xFF0000FF);
+    menus().pickImageAndEdit(true, {});
+    auto prompt = std::dynamic_pointer_cast<BlockTextPromptAlertView>(controller()->alert());
+    ASSERT_TRUE(prompt);
+    clock.advance(0.5);
+    for (char c : path + "x")
+        prompt->insertText(std::string(1, c));
+    prompt->deleteBackward();
+    prompt->textFieldShouldReturn();  // Return: "Open"
+    clock.advance(0.6);
+    EXPECT_FALSE(controller()->alert());
+    EXPECT_EQ(controller()->getCardBack(), 1);
+    EXPECT_TRUE(std::filesystem::exists(documents() / "customBackground.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Action sheet and universal alert --------------------------------------------------------------
+
+TEST_F(BoardAlertsTest, ActionSheetStacksOnTheOverlayAndRunsTheHandlerFirst) {
+    launch();
+    std::vector<std::string> ran;
+    auto sheet = BlockActionSheet::sheetWithTitle("Share");
+    sheet->addButtonWithTitle("Mail", [&] { ran.push_back("mail"); });
+    sheet->setCancelButtonWithTitle("Cancel", [&] { ran.push_back("cancel"); });
+    sheet->setDestructiveButtonWithTitle(
+        "Delete", [&] { ran.push_back("delete"); }, 0);
+    sheet->addButtonWithTitle("Later", nullptr, 99);
+    ASSERT_EQ(sheet->buttonCount(), 4);
+    sheet->showInView();
+    auto overlay = BlockBackground::sharedInstance();
+    EXPECT_FALSE(overlay->isHidden());
+    EXPECT_EQ(overlay->alpha(), 0);
+    ASSERT_EQ(overlay->stacked().size(), 1u);
+    EXPECT_EQ(overlay->stacked()[0], sheet->view());
+    EXPECT_EQ(overlay->superview(), delegate->window().get());
+
+    std::vector<std::shared_ptr<AlertButton>> sheetButtons;
+    for (auto& v : sheet->view()->subviews())
+        if (auto b = std::dynamic_pointer_cast<AlertButton>(v))
+            sheetButtons.push_back(b);
+    ASSERT_EQ(sheetButtons.size(), 4u);
+    struct Want {
+        const char* title;
+        const char* image;
+    } want[] = {{"Delete", "action-red-button.png"},
+                {"Mail", "action-gray-button.png"},
+                {"Cancel", "action-black-button.png"},
+                {"Later", "action-gray-button.png"}};
+    double top = sheetButtons[0]->frame().origin.y;
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(sheetButtons[i]->title, want[i].title);
+        EXPECT_EQ(sheetButtons[i]->imageName, want[i].image);
+        EXPECT_EQ(sheetButtons[i]->tag, int(i) + 1);
+        EXPECT_EQ(sheetButtons[i]->frame().origin.y, top + 55.0 * i);
+        EXPECT_EQ(sheetButtons[i]->frame().size.height, 45);
+    }
+    // Rests with its centre 5 points below the middle of the overlay, the overlay fully shown.
+    clock.advance(0.6);
+    EXPECT_EQ(overlay->alpha(), 1);
+    EXPECT_DOUBLE_EQ(sheet->view()->center().y, overlay->bounds().size.height / 2 + 5);
+
+    // The pressed button's handler runs at once, then the sheet leaves and the overlay hides.
+    press(sheetButtons[0]);
+    EXPECT_EQ(ran, std::vector<std::string>{"delete"});
+    EXPECT_FALSE(overlay->isHidden());
+    clock.advance(0.5);
+    EXPECT_TRUE(overlay->isHidden());
+    EXPECT_TRUE(overlay->stacked().empty());
+    EXPECT_FALSE(sheet->view());
+
+    // An index outside the entries runs nothing and still removes the sheet.
+    auto other = BlockActionSheet::sheetWithTitle(std::nullopt);
+    other->addButtonWithTitle("Only", [&] { ran.push_back("only"); });
+    other->showInView();
+    other->dismissWithClickedButtonIndex(5, false);
+    other->dismissWithClickedButtonIndex(-1, false);
+    EXPECT_EQ(ran.size(), 1u);
+    EXPECT_TRUE(overlay->stacked().empty());
+}
+
+TEST_F(BoardAlertsTest, UniversalAlertAlwaysHoldsAndShowsABlockAlert) {
+    launch();
+    bool cancelled = false;
+    auto universal = BlockAlertUniversal::alertWithTitle("Title", "Message");
+    ASSERT_TRUE(universal->blockAlertView());
+    universal->addButtonWithTitle("First", nullptr);
+    universal->setDestructiveButtonWithTitle("Second", 0, nullptr);  // no positions on an alert
+    universal->setCancelButtonWithTitle("Cancel", 0, [&] { cancelled = true; });
+    universal->showInView();
+    auto alert = universal->blockAlertView();
+    EXPECT_TRUE(alert->isShown());
+    auto buttons = buttonsOf(*alert);
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_EQ(buttons[0]->title, "First");
+    EXPECT_EQ(buttons[1]->imageName, "alert-red-button.png");
+    EXPECT_EQ(buttons[2]->title, "Cancel");
+    alert->dismissWithClickedButtonIndex(2, false);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(BlockBackground::sharedInstance()->stacked().empty());
+}
+
+}  // namespace
