@@ -215,6 +215,9 @@ class TexasHoldEm : public PokerGame {
     bool actionIsVisible(int code) override;
     void showMarkersForUser();
     void bubbleHide(const std::shared_ptr<platform::Layer>& layer);
+    // Whether a button of the user counts now: betting actions only on the user's turn and only
+    // those the bar offers; the between-hand and seat buttons at any time.
+    bool userMayAct(int code);
 
     // ---- State (read by the board and by tests) --------------------------------------------
     int turnNo() const { return turnNo_; }

@@ -91,10 +91,7 @@ void TexasHoldEm::bustUser(int seat) {
 
 void TexasHoldEm::menuAction(int code) {
     auto& host = HoldEmHost::get();
-    // Between-hand buttons work at any time; the seat buttons too, because the table is about
-    // to be replaced and its pending steps must not run on it.
-    const bool anyTime = code == kRebuy || code == kNextHand || code == kAddSeat || code == kRemoveSeat;
-    if (!anyTime && (!waitingOnHuman_ || !isUserSeat(localPlayerNum_)))
+    if (!userMayAct(code))
         return;
     const int seat = localPlayerNum_;
     const std::int64_t toCall = toCallFor(seat);
@@ -210,6 +207,18 @@ void TexasHoldEm::menuAction(int code) {
         setBubbleText(bubble, status);
         nextRound();
     }
+}
+
+bool TexasHoldEm::userMayAct(int code) {
+    // Between-hand buttons work at any time; the seat buttons too, because the table is about
+    // to be replaced and its pending steps must not run on it.
+    if (code == kRebuy || code == kNextHand || code == kAddSeat || code == kRemoveSeat)
+        return true;
+    if (!waitingOnHuman_ || !isUserSeat(localPlayerNum_))
+        return false;
+    // A betting action the bar does not offer (a call beyond the chips on the table, a raise
+    // after four bets) is refused rather than booked.
+    return !isBetting(code) || actionIsVisible(code);
 }
 
 // ---- The computer seats' actions -------------------------------------------------------------

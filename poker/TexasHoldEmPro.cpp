@@ -172,7 +172,7 @@ void TexasHoldEmPro::AIPlay() {
 
 void TexasHoldEmPro::menuAction(int code) {
     auto* ai = bridge();
-    const bool accepted = waitingOnHuman() && isUserSeat(localPlayerNum());
+    const bool accepted = userMayAct(code) && waitingOnHuman();
     if (aiAborting_ || !ai || !accepted) {
         TexasHoldEm::menuAction(code);
         return;

@@ -404,6 +404,12 @@ TEST_F(HoldEmTest, LimitRaisesCostOneUnitAndStopAtFourBets) {
     EXPECT_TRUE(game->actionIsVisible(TexasHoldEm::kCall));
     EXPECT_EQ(game->currentCallMarker(), 20);
     EXPECT_EQ(game->currentRaiseMarker(), 0);
+    // A raise the bar does not offer is refused, not booked; the check is no answer to a bet.
+    for (int code : {TexasHoldEm::kRaise, TexasHoldEm::kCheck, TexasHoldEm::kBet}) {
+        game->menuAction(code);
+        EXPECT_TRUE(game->waitingOnHuman());
+        EXPECT_EQ(game->playerBet(0), 20);
+    }
 }
 
 TEST_F(HoldEmTest, NoLimitRaiseBuildsUpCappedAtTheBank) {
