@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Touch.h"
@@ -68,6 +70,30 @@ TEST_F(WindowFixture, BadScriptIsRefusedWholeWithItsLine) {
     EXPECT_EQ(error.rfind("line 2", 0), 0u) << error;
     EXPECT_FALSE(window->queueMouseScript("drag 1 2 3 4 0\n", &error));
     EXPECT_TRUE(window->scriptDone());  // nothing of a refused script was queued
+}
+
+TEST_F(WindowFixture, TypedTextKeysAndResizesReachTheirHandlers) {
+    std::string typed;
+    std::vector<platform::SdlKey> keys;
+    std::vector<platform::Size> sizes;
+    window->setTextHandler([&](const std::string& text) { typed += text; });
+    window->setKeyHandler([&](platform::SdlKey key) { keys.push_back(key); });
+    window->setResizeHandler([&](platform::Size size) { sizes.push_back(size); });
+    std::string longText = "/tmp/a folder/with a name longer than one event holds.png";
+    std::string error;
+    ASSERT_TRUE(window->queueMouseScript("type " + longText + "\nkey backspace\nkey return\nresize 400 300\n",
+                                         &error))
+        << error;
+    window->runFor(1);
+    EXPECT_TRUE(window->scriptDone());
+    EXPECT_EQ(typed, longText);
+    EXPECT_EQ(keys, (std::vector<platform::SdlKey>{platform::SdlKey::Backspace, platform::SdlKey::Return}));
+    ASSERT_EQ(sizes.size(), 1u);  // reported once, however many times the window system repeats it
+    EXPECT_EQ(sizes[0].width, 400);
+    EXPECT_EQ(window->sizeInPoints().height, 300);
+
+    for (const char* bad : {"key tab\n", "type\n", "resize 10 10\n", "key return now\n"})
+        EXPECT_FALSE(window->queueMouseScript(bad, &error)) << bad;
 }
 
 }  // namespace

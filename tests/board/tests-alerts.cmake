@@ -7,3 +7,10 @@ velmora_test(board_alerts_tests
 if(TARGET velmora_bundle)
   add_dependencies(board_alerts_tests velmora_bundle)
 endif()
+if(TARGET velmora)
+  add_test(NAME board_host_picker
+           COMMAND ${CMAKE_COMMAND} -DVELMORA=$<TARGET_FILE:velmora> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/host_picker
+                   -P ${CMAKE_CURRENT_LIST_DIR}/host_picker.cmake)
+  set_tests_properties(board_host_picker PROPERTIES
+    ENVIRONMENT "ALSOFT_DRIVERS=null;VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}" TIMEOUT 120)
+endif()
