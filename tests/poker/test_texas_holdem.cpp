@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Paths.h"
 #include "poker/PokerBank.h"
+#include "poker/PokerMenuBar.h"
 #include "poker/TexasHoldEm.h"
 #include "poker/TexasHoldEmPro.h"
 #include "poker/ai/poker_ai_bridge.h"
@@ -840,4 +841,31 @@ TEST_F(HoldEmTest, WinnersKickerRocksGentlyAgainstTheSamePair) {
     // The small blind wins 5 from the big blind; the big blind's other 5 was never covered.
     EXPECT_EQ(game->winnings(2), 5);
     EXPECT_EQ(game->winnings(3), -5);
+}
+
+TEST_F(HoldEmTest, MenuBarFollowsTheHand) {
+    auto game = start(4);
+    PokerMenuBarState bar;
+    bar.update(*game, bank, 1, 0);
+    EXPECT_TRUE(bar.nextHand.visible);  // the first hand's button
+    EXPECT_FALSE(bar.call.visible);
+    EXPECT_FALSE(bar.fold.visible);
+
+    deal(*game, 0);  // the user's turn, facing the big blind
+    bar.update(*game, bank, 1, 0);
+    EXPECT_TRUE(bar.call.visible);
+    EXPECT_TRUE(bar.fold.visible);
+    EXPECT_FALSE(bar.check.visible);
+    EXPECT_EQ(bar.raise.tag, TexasHoldEm::kRaise);
+    EXPECT_TRUE(bar.raise.visible);
+    EXPECT_FALSE(bar.deal.visible);
+    EXPECT_TRUE(bar.potShown);
+
+    foldOut(*game);
+    bar.update(*game, bank, 1, 0);
+    EXPECT_TRUE(bar.deal.visible);
+    EXPECT_EQ(bar.deal.tag, TexasHoldEm::kNextHand);  // 73: the next hand can be dealt
+    EXPECT_FALSE(bar.call.visible);
+    EXPECT_FALSE(bar.raise.visible);
+    EXPECT_TRUE(bar.addSeat.visible);
 }
