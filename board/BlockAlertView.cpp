@@ -26,6 +26,16 @@ void moveCenter(platform::View& v, double dx, double dy) {
     v.setCenter({c.x + dx, c.y + dy});
 }
 
+// The panel takes the touches its labels and background pass up, so nothing under it on the
+// table starts a drag.
+class AlertPanel : public platform::View {
+  public:
+    void touchesBegan(const platform::TouchSet&, const platform::TouchEvent&) override {}
+    void touchesMoved(const platform::TouchSet&, const platform::TouchEvent&) override {}
+    void touchesEnded(const platform::TouchSet&, const platform::TouchEvent&) override {}
+    void touchesCancelled(const platform::TouchSet&, const platform::TouchEvent&) override {}
+};
+
 }  // namespace
 
 void AlertButton::touchesEnded(const platform::TouchSet& touches, const platform::TouchEvent&) {
@@ -100,7 +110,7 @@ BlockAlertView::BlockAlertView(std::optional<std::string> title, std::optional<s
         int w = image.pixelWidth(), h = image.pixelHeight();
         image_ = MakeRoundedImage(image, false, pictureCornerRadius(w, h), w, h);
     }
-    view_ = platform::View::make();
+    view_ = std::make_shared<AlertPanel>();
 }
 
 BlockAlertView::~BlockAlertView() {

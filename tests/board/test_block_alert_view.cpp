@@ -280,3 +280,29 @@ TEST_F(AlertFixture, VideoEntryPlaysInThePanelWithoutAButtonAndStopsWithTheAlert
 }
 
 }  // namespace
+
+namespace {
+
+struct CountingRoot : platform::View {
+    int touches = 0;
+    void touchesBegan(const platform::TouchSet&, const platform::TouchEvent&) override { ++touches; }
+    void touchesEnded(const platform::TouchSet&, const platform::TouchEvent&) override { ++touches; }
+};
+
+TEST_F(AlertFixture, TouchesOnThePanelOutsideItsButtonsStayOffTheTable) {
+    auto root = std::make_shared<CountingRoot>();
+    root->setFrame({0, 0, 1024, 768});
+    board->root = root;
+    auto alert = BlockAlertView::alertWithTitle("Title", "A message long enough to be touched");
+    alert->setCancelButtonWithTitle("OK", nullptr);
+    alert->show();
+    clock.advance(1);
+    platform::TouchFeeder feeder(root);
+    auto f = alert->view()->frame();
+    feeder.tap(f.origin.x + f.size.width / 2, f.origin.y + 40);  // on the title
+    EXPECT_EQ(root->touches, 0);
+    feeder.tap(5, 5);  // beside the panel: the table's
+    EXPECT_GT(root->touches, 0);
+}
+
+}  // namespace
