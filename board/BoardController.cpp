@@ -123,10 +123,10 @@ int BoardController::supportedInterfaceOrientations() const {
 
 // updateCanPlay sets the menu bar's buttons: BoardControllerMenuBar.cpp.
 
-std::shared_ptr<platform::Layer> BoardController::menuHitTest(platform::Point, const LayerFilter&,
-                                                              platform::Point*) {
-    // No layer menu sheet is ever open yet.
-    return nullptr;
+std::shared_ptr<platform::Layer> BoardController::menuHitTest(platform::Point p, const LayerFilter& filter,
+                                                              platform::Point* offset) {
+    // The layer menus (win sheet, side menu) lie over the table and are asked first.
+    return menuController_ ? menuController_->hitTestPoint(p, filter, offset) : nullptr;
 }
 
 void BoardController::featureMenuBit(const std::shared_ptr<MenuBit>& bit) {

@@ -308,6 +308,17 @@ class BoardController : public TableServices,
     bool dialogAlert_ = false;
     // ==== End of board alerts ==========================================================================
 
+  public:
+    // ==== Layer menus (MenuController: SideMenu.cpp, MenuPages.cpp, WinnerLayer.cpp) ==================
+    // A win shows the layer win sheet as well as asking the menu scene for its win screen: on while
+    // no menu scene draws that screen; a host whose menu scene does turns it off.
+    void setShowsLayerWinSheet(bool on) { showsLayerWinSheet_ = on; }
+    bool showsLayerWinSheet() const { return showsLayerWinSheet_; }
+
+  private:
+    bool showsLayerWinSheet_ = true;
+    // ==== End of layer menus ===========================================================================
+
   private:
     // Step 4 of a game start, shared with the restore: the number, menu choice and names.
     void makeGameCurrent(int number);

@@ -273,6 +273,8 @@ void BoardController::winSequence(const std::shared_ptr<Game>& g) {
         inChallengeGame_ = false;
     } else {
         menuSceneShowWinMenu();
+        if (showsLayerWinSheet_ && menuController_)
+            menuController_->showWinSheet();
     }
     platform::StoreReview::requestReview();
 }

@@ -1,15 +1,20 @@
 // MenuController: the controller of the layer-drawn table menus and the dispatch of tapped menu
-// bits (every table button) by tag. This is the part the card table and the rules rely on (game
-// buttons, restart and redeal hooks, hint, automatic moves, undo, the press look); the layer menus
-// and the full tag table grow here later. Main thread only; owned by the board controller.
+// bits (every table button) by tag, and the layer menus laid over the table (side menu with its
+// panels, statistics and rules pages, win sheet), which the application shows only where the menu
+// scene does not. Main thread only; owned by the board controller; it owns the menus' layers.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/graphics/Geometry.h"
 
 class BoardController;
 class MenuBit;
+class MenuPanel;
+class VUZTextLayer;
 namespace platform {
 class Layer;
 }
@@ -38,11 +43,12 @@ class MenuController {
     void setWinSheetUp(bool up) { winSheetUp_ = up; }
     int lastChoice() const { return lastChoice_; }
     // The layer pages (rules, statistics, side menu) and the image picker; the system shows the menu
-    // scene's screens instead, so these keep the state the dispatch reads.
-    void showRules() { rulesUp_ = true; }
-    void hideRules() { rulesUp_ = false; }
+    // scene's screens, so these open only from the layer menus (SideMenu.cpp, MenuPages.cpp).
+    // The rules page of a game (-1: currentChoice) with its text from the bundle.
+    void showRules(int game = -1);
+    void hideRules();
     void showStats(int game);
-    void hideStats() { newStatsUp_ = false; }
+    void hideStats();
     void showSide(int game);
     void startGameChoice();
     void pickImageAndEdit(bool cardBack, platform::Rect fromRect);
@@ -50,6 +56,78 @@ class MenuController {
     // Milliseconds on the run loop's clock since the first call.
     static int elapsedMilliseconds();
     static bool undoInProgress();
+
+    // ==== Layer menus: side menu and panels (SideMenu.cpp), statistics and rules pages
+    // (MenuPages.cpp), win sheet (WinnerLayer.cpp) ==========================================================
+    // The translucent cover over the table (over the menu sheet while the menu is up).
+    void smudgeWindows();
+    void cleanWindows();
+    void menuFromTable();
+    void showMenu();
+    // Pages of the game list: 39 and 51, anything else the first page.
+    void showMenuPage(int page);
+    void updateSideView();
+    void startWinnableGameChoice();
+    void burnAndRebuild(bool force);
+    void showWinSheet();
+    void hideWinSheet();
+    // A layer of the win sheet or the menu sheet under p (board view space) that the filter
+    // accepts, with the offset of its position from p; null when no sheet exists or none matches.
+    std::shared_ptr<platform::Layer> hitTestPoint(platform::Point p,
+                                                  const std::function<bool(const platform::Layer&)>& filter,
+                                                  platform::Point* offset);
+    const std::string& getBestToday() const { return bestTodayAsString_; }
+    const std::string& getBestWorld() const { return bestWorldAsString_; }
+    // What the dispatch does to the panels: tags 12 and 16 switch between them; 10 and the card
+    // faces fold the customisation panel; option items show the settings after a toggle.
+    void switchPanels(int tag);
+    void toggleCustomPanel();
+    void updateOptionItems();
+    // Removes and drops the win sheet (menu, new deal, winnable deal) and shows the table again.
+    void dropWinSheet();
+
+    const std::shared_ptr<platform::Layer>& menusheet() const { return menusheet_; }
+    const std::shared_ptr<platform::Layer>& winsheet() const { return winsheet_; }
+    const std::shared_ptr<MenuBit>& windetails() const { return windetails_; }
+    const std::shared_ptr<platform::Layer>& gloomLayer() const { return gloomLayer_; }
+    const std::vector<std::shared_ptr<MenuBit>>& mbits() const { return mbits_; }
+    const std::shared_ptr<MenuBit>& header() const { return header_; }
+    const std::shared_ptr<MenuBit>& startbanner() const { return startbanner_; }
+    const std::shared_ptr<MenuBit>& winnableGameButton() const { return winnableGame_; }
+    const std::shared_ptr<MenuBit>& arrowL() const { return arrowL_; }
+    const std::shared_ptr<MenuBit>& arrowR() const { return arrowR_; }
+    const std::shared_ptr<MenuPanel>& customPanel() const { return customPanel_; }
+    const std::shared_ptr<MenuPanel>& optionPanel() const { return optionPanel_; }
+    const std::shared_ptr<platform::Layer>& trulebanner() const { return trulebanner_; }
+    const std::shared_ptr<VUZTextLayer>& trules() const { return trules_; }
+    const std::vector<std::shared_ptr<platform::Layer>>& sbits() const { return sbits_; }
+
+  private:
+    void buildSideBar();
+    std::shared_ptr<platform::Layer> pageHost() const;
+    std::shared_ptr<platform::Layer> makePagePanel(int tag);
+    void fadeOutGloom();
+    void readBestScore(const std::string& className, bool cash, std::function<void(std::string)> done);
+
+    std::shared_ptr<platform::Layer> menusheet_;
+    std::shared_ptr<platform::Layer> winsheet_;
+    std::shared_ptr<MenuBit> windetails_;
+    std::shared_ptr<platform::Layer> gloomLayer_;
+    std::shared_ptr<MenuBit> header_;
+    std::shared_ptr<MenuBit> winnableGame_;
+    std::vector<std::shared_ptr<MenuBit>> mbits_;
+    std::shared_ptr<VUZTextLayer> trules_;
+    std::vector<std::shared_ptr<platform::Layer>> sbits_;
+    std::shared_ptr<platform::Layer> trulebanner_;
+    std::shared_ptr<MenuBit> startbanner_;
+    std::shared_ptr<MenuPanel> customPanel_;
+    std::shared_ptr<MenuPanel> optionPanel_;
+    std::shared_ptr<MenuBit> arrowL_, arrowR_;
+    std::string bestWorldAsString_, bestTodayAsString_;
+    // The table layer the win sheet hid, shown again when the sheet goes.
+    std::weak_ptr<platform::Layer> tableHiddenBySheet_;
+    // Backend replies check it, so none reaches a destroyed controller.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
   private:
     void undo();

@@ -39,19 +39,6 @@ int MenuController::elapsedMilliseconds() {
     return static_cast<int>((now - origin) * 1000.0 + 1e-6);
 }
 
-void MenuController::showStats(int) {
-    newStatsUp_ = true;
-}
-
-void MenuController::showSide(int game) {
-    currentChoice_ = game;
-}
-
-void MenuController::startGameChoice() {
-    if (controller_)
-        controller_->startGameNumber(currentChoice_);
-}
-
 void MenuController::pickImageAndEdit(bool cardBack, platform::Rect) {
     // The picked picture becomes the card back (editing) or the wallpaper (ImagePicker.cpp).
     editingPick_ = cardBack;
@@ -78,9 +65,8 @@ void MenuController::respondToMenuBitFromMoves(const std::shared_ptr<MenuBit>& b
             play("Click 1");
             currentChoice_ = board.iCurrentGameNumber();
             menuSceneShowMainMenu();
-            if (tag == 98) {
-                winSheetUp_ = false;
-            }
+            if (tag == 98)
+                dropWinSheet();
             return;
         case 3:
             play("Click 1");
@@ -107,11 +93,13 @@ void MenuController::respondToMenuBitFromMoves(const std::shared_ptr<MenuBit>& b
             return;
         case 10:
             play("Click 1");
+            toggleCustomPanel();
             board.resetBackgrounds();
             board.stopMovie();
             return;
         case 12:
         case 16:
+            switchPanels(tag);
             return;
         case 13:
         case 14:
@@ -134,6 +122,7 @@ void MenuController::respondToMenuBitFromMoves(const std::shared_ptr<MenuBit>& b
         case 32:
         case 37: {
             play("Click 2");
+            toggleCustomPanel();
             const int style = tag == 22 ? 0 : tag == 23 ? 1 : tag == 28 ? 3 : tag == 32 ? 4 : 5;
             board.selectDeck(style);
             return;
@@ -141,22 +130,27 @@ void MenuController::respondToMenuBitFromMoves(const std::shared_ptr<MenuBit>& b
         case 24:
             play("Click 1");
             board.toggleMute();
+            updateOptionItems();
             return;
         case 25:
             play("Click 1");
             board.toggleScore();
+            updateOptionItems();
             return;
         case 27:
             play("Click 1");
             board.toggleHints();
+            updateOptionItems();
             return;
         case 38:
             play("Click 1");
             board.toggleBadges();
+            updateOptionItems();
             return;
         case 47:
             play("Click 1");
             board.setRightHanded(!board.rightHanded());
+            updateOptionItems();
             return;
         case 29:
             play("Click 1");
@@ -236,7 +230,7 @@ void MenuController::redeal(const std::shared_ptr<MenuBit>& bit, int tag) {
         return;
     if (tag == 99 || tag == 84) {
         controller_->setWinnableGame(tag == 84);
-        winSheetUp_ = false;
+        dropWinSheet();
     }
     play("Click 1");
     BoardController* board = controller_;

@@ -20,11 +20,15 @@ WinSheetLayout LayoutWinSheet(bool tablet, bool portrait, bool winnableOffered,
     out.sheet = {screen.origin.x + (screen.size.width - w) / 2,
                  screen.origin.y + (screen.size.height - h) / 2, w, h};
     bool three = (tablet || portrait) && winnableOffered;
+    // The button places are their centres: beside the final score, or in a row under the scores.
     double y = (three ? 520 : 196) * k;
-    out.buttons.push_back({98, {91 * k, y, 144 * k, 72 * k}});
+    auto button = [&](int tag, double x) {
+        out.buttons.push_back({tag, {(x - 72) * k, y - 36 * k, 144 * k, 72 * k}});
+    };
+    button(98, 91);
     if (three)
-        out.buttons.push_back({84, {316 * k, y, 144 * k, 72 * k}});
-    out.buttons.push_back({99, {539 * k, y, 144 * k, 72 * k}});
+        button(84, 316);
+    button(99, 539);
     return out;
 }
 

@@ -24,7 +24,7 @@ std::array<std::string, 8> WinnerBannerTexts(const WinSheetFacts& facts);
 
 struct WinSheetButton {
     int tag;
-    platform::Rect frame;  // in sheet space
+    platform::Rect frame;  // in sheet space, centred on the button's place
 };
 struct WinSheetLayout {
     double factor = 1;

@@ -21,16 +21,16 @@ TEST(WinSheet, LayoutScalesAndOffersTheWinnableDeal) {
     EXPECT_EQ(tablet.sheet.origin.y, 134);
     ASSERT_EQ(tablet.buttons.size(), 3u);
     EXPECT_EQ(tablet.buttons[1].tag, 84);
-    EXPECT_EQ(tablet.buttons[1].frame.origin.x, 316);
-    EXPECT_EQ(tablet.buttons[0].frame.origin.y, 520);
+    EXPECT_EQ(tablet.buttons[1].frame.midX(), 316);
+    EXPECT_EQ(tablet.buttons[0].frame.midY(), 520);
 
     auto phone = LayoutWinSheet(false, false, true, {0, 0, 667, 375});  // landscape phone: no 84
     EXPECT_DOUBLE_EQ(phone.factor, 375.0 / 500);
     ASSERT_EQ(phone.buttons.size(), 2u);
     EXPECT_EQ(phone.buttons[0].tag, 98);
     EXPECT_EQ(phone.buttons[1].tag, 99);
-    EXPECT_DOUBLE_EQ(phone.buttons[1].frame.origin.x, 539 * 0.75);
-    EXPECT_DOUBLE_EQ(phone.buttons[0].frame.origin.y, 196 * 0.75);
+    EXPECT_DOUBLE_EQ(phone.buttons[1].frame.midX(), 539 * 0.75);
+    EXPECT_DOUBLE_EQ(phone.buttons[0].frame.midY(), 196 * 0.75);
 
     EXPECT_EQ(LayoutWinSheet(false, true, false, {0, 0, 375, 667}).buttons.size(), 2u);
     EXPECT_EQ(LayoutWinSheet(false, true, true, {0, 0, 0, 0}).factor, 1);
