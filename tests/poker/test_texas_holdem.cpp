@@ -869,3 +869,58 @@ TEST_F(HoldEmTest, MenuBarFollowsTheHand) {
     EXPECT_FALSE(bar.raise.visible);
     EXPECT_TRUE(bar.addSeat.visible);
 }
+
+// Opt-in stress run (--gtest_also_run_disabled_tests): twelve seeds, both tables, the user
+// playing a simple line with random raises; no assertion, money conserved, nobody below zero.
+TEST_F(HoldEmTest, DISABLED_StressSeedsWithTheUserPlaying) {
+    platform::ScopedAssertionRecorder asserts;
+    for (int seed = 1; seed <= 12; ++seed) {
+        platform::ShuffleSource::shared().seed(static_cast<std::uint64_t>(seed) * 7919);
+        platform::RandomSource::shared().seed(static_cast<std::uint32_t>(seed));
+        for (int i = 1; i <= 9; ++i) {
+            auto r = bank.userInfoForUDID("AI:" + std::to_string(i));
+            r->info["money"] = std::to_string(i % 3 == 0 ? 450 : 3000);
+            r->useBuyIn = false;
+            r->buyIn = 0;
+        }
+        me()->info["money"] = seed % 2 ? "0" : "100000";
+        me()->useBuyIn = false;
+        me()->buyIn = 0;
+        std::shared_ptr<TexasHoldEm> game;
+        if (seed % 3 == 0)
+            game = start<TexasHoldEmPro>(seed % 2 ? 10 : 6);
+        else
+            game = start<TexasHoldEm>(seed % 2 ? 10 : 6);
+        const auto before = totalMoney();
+        for (int hand = 0; hand < 60; ++hand) {
+            deal(*game);
+            if (game->activePlayerCount(0) < 2)
+                break;
+            for (int i = 0; i < 100 && game->turnNo() != TexasHoldEm::kHandOver; ++i) {
+                runUntilUserOrEnd(*game);
+                if (!game->waitingOnHuman() || game->localPlayerNum() != 0 ||
+                    game->turnNo() == TexasHoldEm::kHandOver)
+                    continue;
+                int code = TexasHoldEm::kFold;
+                for (int c : {TexasHoldEm::kRaise, TexasHoldEm::kCheck, TexasHoldEm::kCall,
+                              TexasHoldEm::kAllIn, TexasHoldEm::kRaiseAllIn}) {
+                    if (game->actionIsVisible(c) &&
+                        (c != TexasHoldEm::kRaise || RandomIntBetween(0, 3) == 0)) {
+                        code = c;
+                        break;
+                    }
+                }
+                game->menuAction(code);
+            }
+            runUntilUserOrEnd(*game);
+            ASSERT_EQ(game->turnNo(), TexasHoldEm::kHandOver) << seed << " " << hand;
+            ASSERT_EQ(totalMoney(), before) << seed << " " << hand;
+            for (const auto& r : bank.userInfoList())
+                ASSERT_GE(r->money(), 0) << seed << " " << hand << " " << r->udid();
+        }
+        clock.loop().reset();
+        clock.loop().useVirtualClock(0);
+        table->removeFromSuperlayer();
+    }
+    EXPECT_EQ(asserts.count(), 0) << (asserts.count() ? asserts.last() : "");
+}
