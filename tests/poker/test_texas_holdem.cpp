@@ -870,6 +870,20 @@ TEST_F(HoldEmTest, MenuBarFollowsTheHand) {
     EXPECT_TRUE(bar.addSeat.visible);
 }
 
+TEST_F(HoldEmTest, ComputersHurryOnceTheUserFolded) {
+    auto game = start<TexasHoldEm>(4);
+    deal(*game, 0);  // the user first
+    game->menuAction(TexasHoldEm::kFold);
+    EXPECT_TRUE(game->isDead(0));
+    EXPECT_EQ(game->holeSlot(0, 0)->topCard()->opacity(), 0.5);  // the user's cards stay, dimmed
+    EXPECT_EQ(host.stats[TexasHoldEm::kStatFold], 1);
+    // A quarter of 0.75 to 1.5 s.
+    clock.advance(0.18);
+    EXPECT_GT(clock.loop().pendingPerforms(game.get(), "AIPlay"), 0);
+    clock.advance(0.2);
+    EXPECT_NE(host.lastStatus("AI:1"), "Ready!");
+}
+
 // Opt-in stress run (--gtest_also_run_disabled_tests): twelve seeds, both tables, the user
 // playing a simple line with random raises; no assertion, money conserved, nobody below zero.
 TEST_F(HoldEmTest, DISABLED_StressSeedsWithTheUserPlaying) {
