@@ -884,6 +884,24 @@ TEST_F(HoldEmTest, ComputersHurryOnceTheUserFolded) {
     EXPECT_NE(host.lastStatus("AI:1"), "Ready!");
 }
 
+TEST_F(HoldEmTest, OutOfTurnActionsAreDropped) {
+    auto game = start(4);
+    deal(*game, 0);  // the user's turn
+    const auto pot = game->pot();
+    game->networkActionRecieved(TexasHoldEm::kCall, "AI:1", 0);
+    EXPECT_EQ(game->pot(), pot);
+    EXPECT_TRUE(game->waitingOnHuman());
+    game->script = {TexasHoldEm::kCall};
+    game->menuAction(TexasHoldEm::kCall);
+    ASSERT_EQ(game->localPlayerNum(), 1);
+    // Seat 3 speaks while seat 1 is to act: after a short grace it is ignored.
+    const auto toBet = game->playersToBet();
+    game->networkActionRecieved(TexasHoldEm::kRaise, "AI:3", 0);
+    EXPECT_EQ(game->playersToBet(), toBet);
+    EXPECT_EQ(game->playerBet(3), 10);
+    EXPECT_NE(host.lastStatus("AI:3"), "Raise $10");
+}
+
 // Opt-in stress run (--gtest_also_run_disabled_tests): twelve seeds, both tables, the user
 // playing a simple line with random raises; no assertion, money conserved, nobody below zero.
 TEST_F(HoldEmTest, DISABLED_StressSeedsWithTheUserPlaying) {
