@@ -89,6 +89,9 @@ void BoardController::startGameNumber(int number) {
     gameWon_ = false;
     canIMove_ = true;
     removeObservers();
+    // A layer win sheet belongs to the won deal.
+    if (menuController_)
+        menuController_->dropWinSheet();
     VUZAudioController::sharedInstance().playTitle("Cards Dealt");
 
     SuspendImplicitAnimations();

@@ -60,6 +60,9 @@ void BoardController::viewWillTransitionToSize(platform::Size size, bool cancell
     contentView_->setFrame({{0, 0}, size});
     menuSceneResetForOrientation();
     remakeGameView(true);
+    // A win sheet that is up comes back over the new table, fitted to the new size.
+    if (menuController_)
+        menuController_->relayoutWinSheet();
     // An alert that is up is laid out for the new size and shown again (one gloom, on the new table).
     if (alert_ && alert_->isShown())
         alert_->setupDisplay();

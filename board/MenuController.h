@@ -71,6 +71,8 @@ class MenuController {
     void burnAndRebuild(bool force);
     void showWinSheet();
     void hideWinSheet();
+    // After the table was rebuilt (a size change): the sheet that is up, fitted to the new size.
+    void relayoutWinSheet();
     // A layer of the win sheet or the menu sheet under p (board view space) that the filter
     // accepts, with the offset of its position from p; null when no sheet exists or none matches.
     std::shared_ptr<platform::Layer> hitTestPoint(platform::Point p,
@@ -104,6 +106,7 @@ class MenuController {
 
   private:
     void buildSideBar();
+    void layoutWinSheet();
     std::shared_ptr<platform::Layer> pageHost() const;
     std::shared_ptr<platform::Layer> makePagePanel(int tag);
     void fadeOutGloom();

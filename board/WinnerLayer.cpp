@@ -100,9 +100,7 @@ void MenuController::readBestScore(const std::string& className, bool cash,
         });
 }
 
-void MenuController::showWinSheet() {
-    if (!controller_ || !controller_->getTopLayer())
-        return;
+void MenuController::layoutWinSheet() {
     BoardController& board = *controller_;
     if (winsheet_)
         winsheet_->removeFromSuperlayer();
@@ -119,6 +117,14 @@ void MenuController::showWinSheet() {
     for (const WinSheetButton& button : layout.buttons)
         MenuCode::menuCodeInSuperLayer(winsheet_, button.tag, button.frame,
                                        {button.frame.midX(), button.frame.midY()});
+}
+
+void MenuController::showWinSheet() {
+    if (!controller_ || !controller_->getTopLayer())
+        return;
+    BoardController& board = *controller_;
+    layoutWinSheet();
+    const int number = board.iCurrentGameNumber();
 
     // Today's best is asked after the world's, whatever the world's answer was; a failed read
     // leaves the text shown before.
@@ -153,6 +159,18 @@ void MenuController::showWinSheet() {
     if (board.loadedWinnable() && board.canShareGames() && !board.winnableGame() &&
         (number < 80 || number > 82))
         board.shareGame();
+}
+
+void MenuController::relayoutWinSheet() {
+    if (!winSheetUp_ || !winsheet_ || !controller_ || !controller_->getTopLayer())
+        return;
+    // The rebuilt table came in on top and visible; the sheet goes back over it, fitted anew.
+    layoutWinSheet();
+    winsheet_->setHidden(false);
+    auto table = controller_->getTableLayer();
+    if (table)
+        table->setHidden(true);
+    tableHiddenBySheet_ = table;
 }
 
 void MenuController::hideWinSheet() {

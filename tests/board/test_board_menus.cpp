@@ -663,6 +663,34 @@ TEST_F(BoardMenusTest, WinSheetWithScoringOffAndWithoutBackendAndHiding) {
     EXPECT_FALSE(menus().winsheet());
     EXPECT_EQ(sheet->superlayer(), nullptr);
     menus().hideWinSheet();  // nothing up: nothing happens
+
+    // A game started another way takes the sheet of the won deal with it.
+    board().startGameNumber(1);
+    win();
+    ASSERT_TRUE(menus().winsheet());
+    board().startGameNumber(2);
+    EXPECT_FALSE(menus().winsheet());
+    EXPECT_FALSE(menus().winSheetUp());
+    EXPECT_TRUE(tableShown());
+}
+
+TEST_F(BoardMenusTest, WinSheetComesBackOverTheRebuiltTableAfterASizeChange) {
+    launch(1);
+    win();
+    ASSERT_TRUE(menus().winsheet());
+    const size_t shares = platform::Analytics::shared().events().size();
+    board().viewWillTransitionToSize({768, 1024});
+    auto sheet = menus().winsheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(menus().winSheetUp());
+    EXPECT_EQ(sheet->frame(), platform::Rect((768 - 632) / 2.0, (1024 - 500) / 2.0, 632, 500));
+    auto table = board().getTableLayer();
+    EXPECT_TRUE(table->isHidden());
+    EXPECT_GT(top()->indexOfSublayer(sheet.get()), top()->indexOfSublayer(table.get()));
+    EXPECT_EQ(platform::Analytics::shared().events().size(), shares);  // nothing logged or shared again
+    tap(98);
+    EXPECT_FALSE(menus().winsheet());
+    EXPECT_FALSE(table->isHidden());
 }
 
 TEST_F(BoardMenusTest, WinSheetIsLeftToTheMenuSceneWhenTheHostSaysSo) {
