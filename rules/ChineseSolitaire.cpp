@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "rules/PileCover.h"
 #include "rules/SolitaireRules.h"
 #include "table/VUZLayer.h"
 
@@ -21,23 +20,11 @@ void ChineseSolitaire::setUpBoard() {
     deck_ = makeStock(PlayingCard::cardClass(), 1, {mirrored(column(1)), y1});
     table_->addSublayer(deck_);
 
-    sink_ = MultiDeck::make();
     double wasteX = mirrored(column(2) + g);
     if (righty() && n > 1)
         wasteX -= 3 * g;
-    sink_->setPosition({wasteX, y1});
-    sink_->setTag(HolderTagTurnedWaste);
-    sink_->setBackgroundColor(std::nullopt);
-    sink_->setShowMultiple(n > 1);
-    sink_->showCount(false);
-    table_->addSublayer(sink_);
-
-    for (int i = 0; i < 4; ++i) {
-        auto f = makeDeckAt({mirrored(column(4 + i)), y1}, HolderTagFoundation);
-        setHolderImage(f, "felt_a.png");
-        f->setPreferenceTag(i);
-        aces_.push_back(f);
-    }
+    sink_ = makeWaste({wasteX, y1}, n > 1);
+    aces_ = makeSuitFoundations(4, [&](int i) { return platform::Point{mirrored(column(4 + i)), y1}; });
 
     double h = l.H - ch - 4 * g;
     double step = std::min(std::floor((h - ch) / 8), 0.4 * ch);
@@ -68,13 +55,7 @@ bool ChineseSolitaire::fitsOn(const PlayingCard& card, const PlayingCard& top) c
 }
 
 bool ChineseSolitaire::canBitMoveFrom(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>&) {
-    if (cardMoveAnimating() || !bit)
-        return false;
-    if (isRun(bit)) {
-        auto bottom = movingCard(bit);
-        return bottom && bottom->faceUp();
-    }
-    return true;
+    return canPickUpFaceUpRun(bit);
 }
 
 bool ChineseSolitaire::canBitMoveFromTo(const std::shared_ptr<Bit>& bit,
@@ -85,16 +66,8 @@ bool ChineseSolitaire::canBitMoveFromTo(const std::shared_ptr<Bit>& bit,
     auto card = movingCard(bit);
     if (!card)
         return false;
-    if (isOneOf(aces_, dst)) {
-        if (isRun(bit))
-            return false;
-        // A column hands only its top card to a foundation (the move search also asks
-        // about cards inside a column).
-        if (isCoveredIn(src, bit))
-            return false;
-        auto top = topPlayingCard(dst);
-        return top ? top->suit() == card->suit() && card->rank() == top->rank() + 1 : card->rank() == 1;
-    }
+    if (isOneOf(aces_, dst))
+        return suitFoundationTakes(bit, src, dst);
     if (isOneOf(foundations_, dst)) {
         auto top = topPlayingCard(dst);
         if (!top)
@@ -107,16 +80,8 @@ bool ChineseSolitaire::canBitMoveFromTo(const std::shared_ptr<Bit>& bit,
 bool ChineseSolitaire::clickedBit(const std::shared_ptr<Bit>& bit) {
     if (cardMoveAnimating() || !bit)
         return false;
-    if (isRun(bit)) {
-        auto src = sourceOf(bit);
-        for (auto& pile : foundations_) {
-            if (pile != src && canBitMoveFromTo(bit, src, pile)) {
-                playRun(bit, src, pile);
-                return true;
-            }
-        }
-        return false;
-    }
+    if (isRun(bit))
+        return playRunOnFirstPile(bit, foundations_);
     auto card = playingCard(bit);
     if (!card)
         return false;
@@ -124,27 +89,12 @@ bool ChineseSolitaire::clickedBit(const std::shared_ptr<Bit>& bit) {
     if (!src)
         return false;
     if (src == deck_) {
-        for (int i = 0; i < turnOverCardCount() && !deck_->cards().empty(); ++i) {
-            auto top = deck_->removeTopCard();
-            sink_->addCard(top);
-            top->setFaceUpPretty(true);
-        }
-        deckDeal();
-        endTurn();
+        turnStockOnto(deck_, sink_, turnOverCardCount());
         return true;
     }
     if (!card->faceUp())
         return false;
-    std::shared_ptr<BitHolder> target;
-    std::int64_t chosen = -999;
-    for (size_t i = 0; i < aces_.size(); ++i) {
-        auto top = topPlayingCard(aces_[i]);
-        bool takes = top ? top->suit() == card->suit() && top->rank() == card->rank() - 1 : card->rank() == 1;
-        if (takes && aces_[i]->preferenceTag() > chosen) {
-            target = aces_[i];
-            chosen = static_cast<std::int64_t>(i);
-        }
-    }
+    auto target = suitFoundationFor(*card, aces_);
     if (!target) {
         for (auto& pile : foundations_) {
             if (pile == src)
@@ -169,23 +119,14 @@ bool ChineseSolitaire::actionForEmptyHolder(const std::shared_ptr<BitHolder>& ho
 }
 
 bool ChineseSolitaire::redeal() {
-    if ((redeals_ != -1 && redeals_ < 1) || !deck_ || !deck_->cards().empty())
+    if (!mayTurnWasteOver(deck_))
         return false;
-    deck_->addCardsNoPeeking(sink_->removeAllCards());
-    deck_->flip();
-    if (redeals_ > 0) {
-        --redeals_;
-        setStockFelt(deck_, redeals_);
-    }
-    endTurn();
-    deckDeal();
+    turnWasteOver(deck_, sink_);
     return true;
 }
 
 bool ChineseSolitaire::canStillRedeal() {
-    if (cardCount(deck_) == 0 && cardCount(sink_) == 0)
-        return false;
-    return redeals_ > 0 || redeals_ == -1;
+    return stockCanRedeal(deck_, sink_);
 }
 
 void ChineseSolitaire::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
@@ -196,10 +137,7 @@ void ChineseSolitaire::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std
 }
 
 std::shared_ptr<Player> ChineseSolitaire::checkForWinner() {
-    for (auto& f : aces_)
-        if (cardCount(f) < 13)
-            return nullptr;
-    return aces_.empty() ? nullptr : currentPlayer();
+    return winnerWhenFoundationsFull(aces_);
 }
 
 void ChineseSolitaire::undoActionFinished() {

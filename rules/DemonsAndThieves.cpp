@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "rules/PileCover.h"
 #include "rules/SolitaireRules.h"
 #include "table/VUZLayer.h"
 
@@ -22,18 +21,10 @@ void DemonsAndThieves::setUpBoard() {
 
     deck_ = makeStock(PlayingCard::cardClass(), 2, {mirrored(sx), y0});
     table_->addSublayer(deck_);
-    sink_ = MultiDeck::make();
-    sink_->setPosition({mirrored(sx + u), y0});
-    sink_->setTag(HolderTagTurnedWaste);
-    sink_->setBackgroundColor(std::nullopt);
-    sink_->showCount(false);
-    table_->addSublayer(sink_);
-    for (int i = 0; i < 8; ++i) {
-        auto f = makeDeckAt({mirrored(sx + 2 * g + (i + 2) * u), y0}, HolderTagFoundation);
-        setHolderImage(f, "felt_a.png");
-        f->setPreferenceTag(i);
-        aces_.push_back(f);
-    }
+    sink_ = makeWaste({mirrored(sx + u), y0}, false);
+    aces_ = makeSuitFoundations(8, [&](int i) {
+        return platform::Point{mirrored(sx + 2 * g + (i + 2) * u), y0};
+    });
 
     double v = l.H - ch - 4 * g;
     double y = std::floor(l.BH - (g + v));
@@ -76,16 +67,11 @@ bool DemonsAndThieves::canBitMoveFrom(const std::shared_ptr<Bit>& bit,
     if (!isRun(bit))
         return true;
     auto cards = runCards(bit);
-    if (cards.empty() || !cards.front()->faceUp())
-        return false;
+    // Runs leave the alternate-colour piles whole; the others give up only runs in suit.
     for (size_t k = 0; k < kAlternatePiles && k < foundations_.size(); ++k)
         if (foundations_[k] == src)
-            return true;
-    for (size_t k = 1; k < cards.size(); ++k)
-        if (cards[k]->suit() != cards[0]->suit() ||
-            cards[k]->rank() != cards[0]->rank() - static_cast<int>(k))
-            return false;
-    return true;
+            return !cards.empty() && cards.front()->faceUp();
+    return isSuitedRun(cards);
 }
 
 bool DemonsAndThieves::canBitMoveFromTo(const std::shared_ptr<Bit>& bit,
@@ -96,14 +82,8 @@ bool DemonsAndThieves::canBitMoveFromTo(const std::shared_ptr<Bit>& bit,
     auto card = movingCard(bit);
     if (!card)
         return false;
-    if (isOneOf(aces_, dst)) {
-        if (isRun(bit))
-            return false;
-        if (isCoveredIn(src, bit))
-            return false;
-        auto top = topPlayingCard(dst);
-        return top ? top->suit() == card->suit() && card->rank() == top->rank() + 1 : card->rank() == 1;
-    }
+    if (isOneOf(aces_, dst))
+        return suitFoundationTakes(bit, src, dst);
     for (size_t k = 0; k < foundations_.size(); ++k) {
         if (foundations_[k] != dst)
             continue;
@@ -118,28 +98,14 @@ bool DemonsAndThieves::canBitMoveFromTo(const std::shared_ptr<Bit>& bit,
 bool DemonsAndThieves::clickedBit(const std::shared_ptr<Bit>& bit) {
     if (cardMoveAnimating() || !bit)
         return false;
-    if (isRun(bit)) {
-        auto src = sourceOf(bit);
-        for (auto& pile : foundations_) {
-            if (pile != src && canBitMoveFromTo(bit, src, pile)) {
-                playRun(bit, src, pile);
-                return true;
-            }
-        }
-        return false;
-    }
+    if (isRun(bit))
+        return playRunOnFirstPile(bit, foundations_);
     auto card = std::dynamic_pointer_cast<Card>(bit);
     if (!card)
         return false;
     auto src = card->holder();
     if (src && src == deck_) {
-        for (int i = 0; i < turnOverCardCount() && !deck_->cards().empty(); ++i) {
-            auto top = deck_->removeTopCard();
-            sink_->addCard(top);
-            top->setFaceUpPretty(true);
-        }
-        deckDeal();
-        endTurn();
+        turnStockOnto(deck_, sink_, turnOverCardCount());
         return true;
     }
     auto playing = playingCard(bit);
@@ -151,17 +117,7 @@ bool DemonsAndThieves::clickedBit(const std::shared_ptr<Bit>& bit) {
     }
     if (!playing->faceUp() || !src)
         return false;
-    std::shared_ptr<BitHolder> target;
-    std::int64_t chosen = -999;
-    for (size_t i = 0; i < aces_.size(); ++i) {
-        auto top = topPlayingCard(aces_[i]);
-        bool takes =
-            top ? top->suit() == playing->suit() && top->rank() == playing->rank() - 1 : playing->rank() == 1;
-        if (takes && aces_[i]->preferenceTag() > chosen) {
-            target = aces_[i];
-            chosen = static_cast<std::int64_t>(i);
-        }
-    }
+    auto target = suitFoundationFor(*playing, aces_);
     for (size_t k = 0; !target && k < foundations_.size(); ++k) {
         if (foundations_[k] == src)
             continue;
@@ -182,23 +138,14 @@ bool DemonsAndThieves::actionForEmptyHolder(const std::shared_ptr<BitHolder>& ho
 }
 
 bool DemonsAndThieves::redeal() {
-    if ((redeals_ != -1 && redeals_ < 1) || !deck_ || !deck_->cards().empty())
+    if (!mayTurnWasteOver(deck_))
         return false;
-    deck_->addCardsNoPeeking(sink_->removeAllCards());
-    deck_->flip();
-    if (redeals_ > 0) {
-        --redeals_;
-        setStockFelt(deck_, redeals_);
-    }
-    endTurn();
-    deckDeal();
+    turnWasteOver(deck_, sink_);
     return true;
 }
 
 bool DemonsAndThieves::canStillRedeal() {
-    if (cardCount(deck_) == 0 && cardCount(sink_) == 0)
-        return false;
-    return redeals_ > 0 || redeals_ == -1;
+    return stockCanRedeal(deck_, sink_);
 }
 
 void DemonsAndThieves::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
@@ -208,10 +155,7 @@ void DemonsAndThieves::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std
 }
 
 std::shared_ptr<Player> DemonsAndThieves::checkForWinner() {
-    for (auto& f : aces_)
-        if (cardCount(f) < 13)
-            return nullptr;
-    return aces_.empty() ? nullptr : currentPlayer();
+    return winnerWhenFoundationsFull(aces_);
 }
 
 void DemonsAndThieves::undoActionFinished() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "rules/PileCover.h"
 #include "rules/SolitaireRules.h"
 #include "table/VUZLayer.h"
 
@@ -23,12 +22,9 @@ void LaBelleLucie::setUpBoard() {
 
     deck_ = makeStock(PlayingCard::cardClass(), 1, {mirrored(cw / 2 + std::floor(g / 2) + e * cw / 2), y0});
     table_->addSublayer(deck_);
-    for (int i = 0; i < 4; ++i) {
-        auto f = makeDeckAt({mirrored(W / 2 - 2.5 * cw - 2 * g + (i + 1) * u), y0}, HolderTagFoundation);
-        setHolderImage(f, "felt_a.png");
-        f->setPreferenceTag(i);
-        aces_.push_back(f);
-    }
+    aces_ = makeSuitFoundations(4, [&](int i) {
+        return platform::Point{mirrored(W / 2 - 2.5 * cw - 2 * g + (i + 1) * u), y0};
+    });
     if (acesStartOnFoundations()) {
         const int aces[4] = {1, 14, 27, 40};
         for (int i = 0; i < 4; ++i) {
@@ -81,13 +77,7 @@ bool LaBelleLucie::fitsOn(const PlayingCard& card, const PlayingCard& top) const
 }
 
 bool LaBelleLucie::canBitMoveFrom(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>&) {
-    if (cardMoveAnimating() || !bit)
-        return false;
-    if (isRun(bit)) {
-        auto bottom = movingCard(bit);
-        return bottom && bottom->faceUp();
-    }
-    return true;
+    return canPickUpFaceUpRun(bit);
 }
 
 bool LaBelleLucie::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
@@ -97,14 +87,8 @@ bool LaBelleLucie::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::
     auto card = movingCard(bit);
     if (!card)
         return false;
-    if (isOneOf(aces_, dst)) {
-        if (isRun(bit))
-            return false;
-        if (isCoveredIn(src, bit))
-            return false;
-        auto top = topPlayingCard(dst);
-        return top ? top->suit() == card->suit() && card->rank() == top->rank() + 1 : card->rank() == 1;
-    }
+    if (isOneOf(aces_, dst))
+        return suitFoundationTakes(bit, src, dst);
     if (isOneOf(foundations_, dst)) {
         auto top = topPlayingCard(dst);
         if (!top)
@@ -130,17 +114,7 @@ bool LaBelleLucie::clickedBit(const std::shared_ptr<Bit>& bit) {
     auto src = card->holder();
     if (!playing->faceUp() || !src)
         return false;
-    std::shared_ptr<BitHolder> target;
-    std::int64_t chosen = -999;
-    for (size_t i = 0; i < aces_.size(); ++i) {
-        auto top = topPlayingCard(aces_[i]);
-        bool takes =
-            top ? top->suit() == playing->suit() && top->rank() == playing->rank() - 1 : playing->rank() == 1;
-        if (takes && aces_[i]->preferenceTag() > chosen) {
-            target = aces_[i];
-            chosen = static_cast<std::int64_t>(i);
-        }
-    }
+    auto target = suitFoundationFor(*playing, aces_);
     for (size_t k = 0; !target && k < foundations_.size(); ++k) {
         auto& fan = foundations_[k];
         if (fan == src)
@@ -156,7 +130,7 @@ bool LaBelleLucie::clickedBit(const std::shared_ptr<Bit>& bit) {
 }
 
 bool LaBelleLucie::redealAllowed() const {
-    return (redeals_ == -1 || redeals_ >= 1) && deck_ && deck_->cards().empty();
+    return mayTurnWasteOver(deck_);
 }
 
 bool LaBelleLucie::redeal() {
@@ -214,10 +188,7 @@ void LaBelleLucie::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::sh
 }
 
 std::shared_ptr<Player> LaBelleLucie::checkForWinner() {
-    for (auto& f : aces_)
-        if (cardCount(f) < 13)
-            return nullptr;
-    return aces_.empty() ? nullptr : currentPlayer();
+    return winnerWhenFoundationsFull(aces_);
 }
 
 void LaBelleLucie::undoActionFinished() {

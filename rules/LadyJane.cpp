@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "rules/PileCover.h"
 #include "rules/SolitaireRules.h"
 #include "table/VUZLayer.h"
 
@@ -19,19 +18,10 @@ void LadyJane::setUpBoard() {
 
     deck_ = makeStock(PlayingCard::cardClass(), 2, {mirrored(sx), y0});
     table_->addSublayer(deck_);
-    sink_ = MultiDeck::make();
-    sink_->setPosition({righty() ? l.W - wx - 3 * g : wx, y0});
-    sink_->setTag(HolderTagTurnedWaste);
-    sink_->setBackgroundColor(std::nullopt);
-    sink_->setShowMultiple(true);
-    sink_->showCount(false);
-    table_->addSublayer(sink_);
-    for (int i = 0; i < 8; ++i) {
-        auto f = makeDeckAt({mirrored(wx + 4.5 * g + (i + 1) * u), y0}, HolderTagFoundation);
-        setHolderImage(f, "felt_a.png");
-        f->setPreferenceTag(i);
-        aces_.push_back(f);
-    }
+    sink_ = makeWaste({righty() ? l.W - wx - 3 * g : wx, y0}, true);
+    aces_ = makeSuitFoundations(8, [&](int i) {
+        return platform::Point{mirrored(wx + 4.5 * g + (i + 1) * u), y0};
+    });
 
     double v = l.H - ch - 4 * g;
     double y = std::floor(l.BH - (g + v));
@@ -54,16 +44,7 @@ void LadyJane::setUpBoard() {
 bool LadyJane::canBitMoveFrom(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>&) {
     if (cardMoveAnimating() || !bit)
         return false;
-    if (!isRun(bit))
-        return true;
-    auto cards = runCards(bit);
-    if (cards.empty() || !cards.front()->faceUp())
-        return false;
-    for (size_t k = 1; k < cards.size(); ++k)
-        if (cards[k]->suit() != cards[0]->suit() ||
-            cards[k]->rank() != cards[0]->rank() - static_cast<int>(k))
-            return false;
-    return true;
+    return !isRun(bit) || isSuitedRun(runCards(bit));
 }
 
 bool LadyJane::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
@@ -73,14 +54,8 @@ bool LadyJane::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shar
     auto card = movingCard(bit);
     if (!card)
         return false;
-    if (isOneOf(aces_, dst)) {
-        if (isRun(bit))
-            return false;
-        if (isCoveredIn(src, bit))
-            return false;
-        auto top = topPlayingCard(dst);
-        return top ? top->suit() == card->suit() && card->rank() == top->rank() + 1 : card->rank() == 1;
-    }
+    if (isOneOf(aces_, dst))
+        return suitFoundationTakes(bit, src, dst);
     if (isOneOf(foundations_, dst)) {
         auto top = topPlayingCard(dst);
         return !top || (top->faceUp() && top->rank() == card->rank() + 1);
@@ -91,28 +66,14 @@ bool LadyJane::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shar
 bool LadyJane::clickedBit(const std::shared_ptr<Bit>& bit) {
     if (cardMoveAnimating() || !bit)
         return false;
-    if (isRun(bit)) {
-        auto src = sourceOf(bit);
-        for (auto& pile : foundations_) {
-            if (pile != src && canBitMoveFromTo(bit, src, pile)) {
-                playRun(bit, src, pile);
-                return true;
-            }
-        }
-        return false;
-    }
+    if (isRun(bit))
+        return playRunOnFirstPile(bit, foundations_);
     auto card = std::dynamic_pointer_cast<Card>(bit);
     if (!card)
         return false;
     auto src = card->holder();
     if (src && src == deck_) {
-        for (int i = 0; i < turnOverCardCount() && !deck_->cards().empty(); ++i) {
-            auto top = deck_->removeTopCard();
-            sink_->addCard(top);
-            top->setFaceUpPretty(true);
-        }
-        deckDeal();
-        endTurn();
+        turnStockOnto(deck_, sink_, turnOverCardCount());
         return true;
     }
     auto playing = playingCard(bit);
@@ -124,17 +85,7 @@ bool LadyJane::clickedBit(const std::shared_ptr<Bit>& bit) {
     }
     if (!playing->faceUp() || !src)
         return false;
-    std::shared_ptr<BitHolder> target;
-    std::int64_t chosen = -999;
-    for (size_t i = 0; i < aces_.size(); ++i) {
-        auto top = topPlayingCard(aces_[i]);
-        bool takes =
-            top ? top->suit() == playing->suit() && top->rank() == playing->rank() - 1 : playing->rank() == 1;
-        if (takes && aces_[i]->preferenceTag() > chosen) {
-            target = aces_[i];
-            chosen = static_cast<std::int64_t>(i);
-        }
-    }
+    auto target = suitFoundationFor(*playing, aces_);
     for (size_t k = 0; !target && k < foundations_.size(); ++k) {
         if (foundations_[k] == src)
             continue;
@@ -155,35 +106,15 @@ bool LadyJane::actionForEmptyHolder(const std::shared_ptr<BitHolder>& holder) {
 }
 
 bool LadyJane::redeal() {
-    if ((redeals_ != -1 && redeals_ < 1) || !deck_ || !deck_->cards().empty())
+    if (!mayTurnWasteOver(deck_))
         return false;
-    // The cards that will lie on top of the waste after each turn of the next pass.
-    const int t = turnOverCardCount();
-    const auto& waste = sink_->cards();
-    bool alive = false;
-    for (size_t i = static_cast<size_t>(t - 1); i < waste.size() && !alive; i += static_cast<size_t>(t)) {
-        auto card = waste[i];
-        for (auto& f : aces_)
-            alive = alive || canBitMoveFromTo(card, sink_, f);
-        for (auto& p : foundations_)
-            alive = alive || canBitMoveFromTo(card, sink_, p);
-    }
-    setDeckIsDead(!alive);
-    deck_->addCardsNoPeeking(sink_->removeAllCards());
-    deck_->flip();
-    if (redeals_ > 0) {
-        --redeals_;
-        setStockFelt(deck_, redeals_);
-    }
-    endTurn();
-    deckDeal();
+    setDeckIsDead(!wasteStillPlays(sink_, turnOverCardCount(), aces_, foundations_));
+    turnWasteOver(deck_, sink_);
     return true;
 }
 
 bool LadyJane::canStillRedeal() {
-    if (cardCount(deck_) == 0 && cardCount(sink_) == 0)
-        return false;
-    return redeals_ > 0 || redeals_ == -1;
+    return stockCanRedeal(deck_, sink_);
 }
 
 void LadyJane::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
@@ -193,10 +124,7 @@ void LadyJane::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared
 }
 
 std::shared_ptr<Player> LadyJane::checkForWinner() {
-    for (auto& f : aces_)
-        if (cardCount(f) < 13)
-            return nullptr;
-    return aces_.empty() ? nullptr : currentPlayer();
+    return winnerWhenFoundationsFull(aces_);
 }
 
 void LadyJane::undoActionFinished() {

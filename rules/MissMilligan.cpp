@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "rules/PileCover.h"
 #include "rules/SolitaireRules.h"
 #include "table/VUZLayer.h"
 
@@ -18,12 +17,9 @@ void MissMilligan::setUpBoard() {
 
     deck_ = makeStock(PlayingCard::cardClass(), 2, {mirrored(sx), y0});
     table_->addSublayer(deck_);
-    for (int i = 0; i < 8; ++i) {
-        auto f = makeDeckAt({mirrored(sx + 2 * g + (i + 2) * u), y0}, HolderTagFoundation);
-        setHolderImage(f, "felt_a.png");
-        f->setPreferenceTag(i);
-        aces_.push_back(f);
-    }
+    aces_ = makeSuitFoundations(8, [&](int i) {
+        return platform::Point{mirrored(sx + 2 * g + (i + 2) * u), y0};
+    });
 
     double v = l.H - ch - 4 * g;
     double y = std::floor(l.BH - (g + v));
@@ -54,13 +50,7 @@ void MissMilligan::showReserve(bool shown) {
 }
 
 bool MissMilligan::canBitMoveFrom(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>&) {
-    if (cardMoveAnimating() || !bit)
-        return false;
-    if (isRun(bit)) {
-        auto bottom = movingCard(bit);
-        return bottom && bottom->faceUp();
-    }
-    return true;
+    return canPickUpFaceUpRun(bit);
 }
 
 bool MissMilligan::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
@@ -70,14 +60,8 @@ bool MissMilligan::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::
     auto card = movingCard(bit);
     if (!card)
         return false;
-    if (isOneOf(aces_, dst)) {
-        if (isRun(bit))
-            return false;
-        if (isCoveredIn(src, bit))
-            return false;
-        auto top = topPlayingCard(dst);
-        return top ? top->suit() == card->suit() && card->rank() == top->rank() + 1 : card->rank() == 1;
-    }
+    if (isOneOf(aces_, dst))
+        return suitFoundationTakes(bit, src, dst);
     if (!isOneOf(foundations_, dst))
         return false;
     bool reserve = dst == foundations_[0];
@@ -131,17 +115,7 @@ bool MissMilligan::clickedBit(const std::shared_ptr<Bit>& bit) {
     }
     if (!playing->faceUp() || !src)
         return false;
-    std::shared_ptr<BitHolder> target;
-    std::int64_t chosen = -999;
-    for (size_t i = 0; i < aces_.size(); ++i) {
-        auto top = topPlayingCard(aces_[i]);
-        bool takes =
-            top ? top->suit() == playing->suit() && top->rank() == playing->rank() - 1 : playing->rank() == 1;
-        if (takes && aces_[i]->preferenceTag() > chosen) {
-            target = aces_[i];
-            chosen = static_cast<std::int64_t>(i);
-        }
-    }
+    auto target = suitFoundationFor(*playing, aces_);
     for (size_t k = 0; !target && k < foundations_.size(); ++k) {
         auto& pile = foundations_[k];
         if ((k == 0 && !stockEmpty) || pile == src)
@@ -171,10 +145,7 @@ void MissMilligan::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::sh
 }
 
 std::shared_ptr<Player> MissMilligan::checkForWinner() {
-    for (auto& f : aces_)
-        if (cardCount(f) < 13)
-            return nullptr;
-    return aces_.empty() ? nullptr : currentPlayer();
+    return winnerWhenFoundationsFull(aces_);
 }
 
 void MissMilligan::undoActionFinished() {

@@ -33,16 +33,10 @@ void Osmosis::setUpBoard() {
     deck_ = makeStock(PlayingCard::cardClass(), 1, {mirrored(stockX), y0 - 3 * b});
     table_->addSublayer(deck_);
 
-    sink_ = MultiDeck::make();
     double wasteX = mirrored(stockX);
     if (righty() && n > 1)
         wasteX -= 3 * g;
-    sink_->setPosition({wasteX, y0 - 2 * b});
-    sink_->setTag(HolderTagTurnedWaste);
-    sink_->setBackgroundColor(std::nullopt);
-    sink_->setShowMultiple(n > 1);
-    sink_->showCount(false);
-    table_->addSublayer(sink_);
+    sink_ = makeWaste({wasteX, y0 - 2 * b}, n > 1);
 
     for (int i = 0; i < 4; ++i) {
         auto reserve = Deck::make();
@@ -134,13 +128,7 @@ bool Osmosis::clickedBit(const std::shared_ptr<Bit>& bit) {
     if (!src)
         return false;
     if (src == deck_) {
-        for (int i = 0; i < turnOverCardCount() && !deck_->cards().empty(); ++i) {
-            auto top = deck_->removeTopCard();
-            sink_->addCard(top);
-            top->setFaceUpPretty(true);
-        }
-        deckDeal();
-        endTurn();
+        turnStockOnto(deck_, sink_, turnOverCardCount());
         return true;
     }
     if (!card->faceUp() || isOneOf(foundations_, src))
@@ -162,35 +150,15 @@ bool Osmosis::actionForEmptyHolder(const std::shared_ptr<BitHolder>& holder) {
 }
 
 bool Osmosis::redeal() {
-    if ((redeals_ != -1 && redeals_ < 1) || !deck_ || !deck_->cards().empty())
+    if (!mayTurnWasteOver(deck_))
         return false;
-    // The cards that will lie on top of the waste after each full tap of the next pass.
-    int n = turnOverCardCount();
-    const auto& waste = sink_->cards();
-    bool alive = false;
-    for (size_t i = static_cast<size_t>(n - 1); i < waste.size() && !alive; i += static_cast<size_t>(n)) {
-        auto card = waste[i];
-        for (auto& reserve : aces_)
-            alive = alive || canBitMoveFromTo(card, sink_, reserve);
-        for (auto& row : foundations_)
-            alive = alive || canBitMoveFromTo(card, sink_, row);
-    }
-    setDeckIsDead(!alive);
-    deck_->addCardsNoPeeking(sink_->removeAllCards());
-    deck_->flip();
-    if (redeals_ > 0) {
-        --redeals_;
-        setStockFelt(deck_, redeals_);
-    }
-    endTurn();
-    deckDeal();
+    setDeckIsDead(!wasteStillPlays(sink_, turnOverCardCount(), aces_, foundations_));
+    turnWasteOver(deck_, sink_);
     return true;
 }
 
 bool Osmosis::canStillRedeal() {
-    if (cardCount(deck_) == 0 && cardCount(sink_) == 0)
-        return false;
-    return redeals_ > 0 || redeals_ == -1;
+    return stockCanRedeal(deck_, sink_);
 }
 
 void Osmosis::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,

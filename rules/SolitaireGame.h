@@ -5,6 +5,7 @@
 // Built on the card table engine (table/). Main thread only.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -85,6 +86,42 @@ class SolitaireGame : public CardGame {
                           const std::vector<std::shared_ptr<Deck>>& foundations);
     // The holder a tapped bit came from (a tapped run still hangs under its pile).
     static std::shared_ptr<BitHolder> sourceOf(const std::shared_ptr<Bit>& bit);
+
+    // ---- Stock, waste and suit foundations (SolitaireGameStock.cpp) ----------------------------
+    // For the games that turn a stock onto a waste and build foundations up in suit from the ace.
+    std::shared_ptr<MultiDeck> makeWaste(platform::Point centre, bool showMultiple);
+    // `count` foundations with the ace felt at centreOf(i), preference tags 0, 1, ... in order.
+    std::vector<std::shared_ptr<Deck>> makeSuitFoundations(
+        int count, const std::function<platform::Point(int)>& centreOf);
+    // A single card not buried in its pile, one above the foundation's top in suit (an ace on
+    // an empty one).
+    static bool suitFoundationTakes(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                                    const std::shared_ptr<BitHolder>& foundation);
+    // Where a tap sends a card among such foundations, or null.
+    static std::shared_ptr<BitHolder> suitFoundationFor(
+        const PlayingCard& card, const std::vector<std::shared_ptr<Deck>>& foundations);
+    // Any single card; a run whose bottom card is face up. Nothing while a card flies.
+    static bool canPickUpFaceUpRun(const std::shared_ptr<Bit>& bit);
+    // Face-up cards stepping down by one in one suit.
+    static bool isSuitedRun(const std::vector<std::shared_ptr<PlayingCard>>& cards);
+    // Plays a tapped run onto the first pile other than its own that takes it.
+    bool playRunOnFirstPile(const std::shared_ptr<Bit>& run,
+                            const std::vector<std::shared_ptr<Stack>>& piles);
+    // Turns up to `count` cards from the stock onto the waste, deals and ends the turn.
+    void turnStockOnto(const std::shared_ptr<Deck>& stock, const std::shared_ptr<Deck>& waste, int count);
+    // A redeal is left and the stock is empty.
+    bool mayTurnWasteOver(const std::shared_ptr<Deck>& stock) const;
+    // The waste goes back face down as the stock, one redeal is used, the turn ends.
+    void turnWasteOver(const std::shared_ptr<Deck>& stock, const std::shared_ptr<Deck>& waste);
+    bool stockCanRedeal(const std::shared_ptr<Deck>& stock, const std::shared_ptr<Deck>& waste) const;
+    // Whether a card that a pass of `turnCount` cards at a time leaves on the waste's top could
+    // go to one of the holders (the dead-deck test).
+    bool wasteStillPlays(const std::shared_ptr<Deck>& waste, int turnCount,
+                         const std::vector<std::shared_ptr<Deck>>& decks,
+                         const std::vector<std::shared_ptr<Stack>>& stacks);
+    // The current player once every foundation holds 13 cards.
+    std::shared_ptr<Player> winnerWhenFoundationsFull(
+        const std::vector<std::shared_ptr<Deck>>& foundations) const;
 
     Layout layout_;
     platform::Size layoutCardSize_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "rules/PileCover.h"
 #include "rules/SolitaireRules.h"
 #include "table/VUZLayer.h"
 
@@ -39,12 +38,7 @@ void TexasPatience::setUpBoard() {
             card->setFaceUp(true);
         }
     }
-    for (int i = 0; i < 8; ++i) {
-        auto f = makeDeckAt({mirrored((i + 6) * u), y0}, HolderTagFoundation);
-        setHolderImage(f, "felt_a.png");
-        f->setPreferenceTag(i);
-        aces_.push_back(f);
-    }
+    aces_ = makeSuitFoundations(8, [&](int i) { return platform::Point{mirrored((i + 6) * u), y0}; });
 
     double v = l.H - ch - 4 * g;
     double y = std::floor(l.BH - (g + v));
@@ -86,15 +80,9 @@ bool TexasPatience::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std:
     auto card = movingCard(bit);
     if (!card)
         return false;
-    if (isOneOf(aces_, dst)) {
-        if (isRun(bit))
-            return false;
-        // Only the top card of a pile or of the waste row goes home.
-        if (isCoveredIn(src, bit))
-            return false;
-        auto top = topPlayingCard(dst);
-        return top ? top->suit() == card->suit() && card->rank() == top->rank() + 1 : card->rank() == 1;
-    }
+    // Only the top card of a pile or of the waste row goes home.
+    if (isOneOf(aces_, dst))
+        return suitFoundationTakes(bit, src, dst);
     if (isOneOf(foundations_, dst)) {
         if (isFury() && src == sink_)
             return false;
@@ -109,16 +97,8 @@ bool TexasPatience::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std:
 bool TexasPatience::clickedBit(const std::shared_ptr<Bit>& bit) {
     if (cardMoveAnimating() || !bit)
         return false;
-    if (isRun(bit)) {
-        auto src = sourceOf(bit);
-        for (auto& pile : foundations_) {
-            if (pile != src && canBitMoveFromTo(bit, src, pile)) {
-                playRun(bit, src, pile);
-                return true;
-            }
-        }
-        return false;
-    }
+    if (isRun(bit))
+        return playRunOnFirstPile(bit, foundations_);
     auto card = playingCard(bit);
     if (!card)
         return false;
@@ -127,16 +107,7 @@ bool TexasPatience::clickedBit(const std::shared_ptr<Bit>& bit) {
         return redeal();
     if (!card->faceUp() || !src)
         return false;
-    std::shared_ptr<BitHolder> target;
-    std::int64_t chosen = -999;
-    for (size_t i = 0; i < aces_.size(); ++i) {
-        auto top = topPlayingCard(aces_[i]);
-        bool takes = top ? top->suit() == card->suit() && top->rank() == card->rank() - 1 : card->rank() == 1;
-        if (takes && aces_[i]->preferenceTag() > chosen) {
-            target = aces_[i];
-            chosen = static_cast<std::int64_t>(i);
-        }
-    }
+    auto target = suitFoundationFor(*card, aces_);
     if (!target && isFury() && src == sink_)
         return false;
     for (size_t k = 0; !target && k < foundations_.size(); ++k) {
@@ -183,10 +154,7 @@ void TexasPatience::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::s
 }
 
 std::shared_ptr<Player> TexasPatience::checkForWinner() {
-    for (auto& f : aces_)
-        if (cardCount(f) < 13)
-            return nullptr;
-    return aces_.empty() ? nullptr : currentPlayer();
+    return winnerWhenFoundationsFull(aces_);
 }
 
 void registerTexasPatienceFamily() {

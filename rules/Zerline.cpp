@@ -72,13 +72,7 @@ bool Zerline::foundationTakes(const PlayingCard* top, const PlayingCard& card) {
 }
 
 bool Zerline::canBitMoveFrom(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>&) {
-    if (cardMoveAnimating() || !bit)
-        return false;
-    if (isRun(bit)) {
-        auto bottom = movingCard(bit);
-        return bottom && bottom->faceUp();
-    }
-    return true;
+    return canPickUpFaceUpRun(bit);
 }
 
 bool Zerline::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
@@ -115,13 +109,7 @@ bool Zerline::clickedBit(const std::shared_ptr<Bit>& bit) {
         return false;
     auto src = card->holder();
     if (src && src == deck_) {
-        for (int i = 0; i < turnOverCardCount() && !deck_->cards().empty(); ++i) {
-            auto top = deck_->removeTopCard();
-            sink_->addCard(top);
-            top->setFaceUpPretty(true);
-        }
-        deckDeal();
-        endTurn();
+        turnStockOnto(deck_, sink_, turnOverCardCount());
         return true;
     }
     auto playing = playingCard(bit);
@@ -176,10 +164,7 @@ void Zerline::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_
 }
 
 std::shared_ptr<Player> Zerline::checkForWinner() {
-    for (auto& f : aces_)
-        if (cardCount(f) < 13)
-            return nullptr;
-    return aces_.empty() ? nullptr : currentPlayer();
+    return winnerWhenFoundationsFull(aces_);
 }
 
 void Zerline::undoActionFinished() {
