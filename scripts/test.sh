@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test build (AddressSanitizer + UndefinedBehaviorSanitizer,
-# warnings as errors) and runs every test with CTest.
+# warnings as errors) and runs every test with CTest; extra arguments go to ctest.
+# The batch player's long runs (VELMORA_BATCH_DEALS deals of every solitaire game, default 300,
+# 0 to leave them out) use an optimised build of that one program without sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 build=${VELMORA_TEST_BUILD_DIR:-build/test}
+batch_build=${VELMORA_BATCH_BUILD_DIR:-build/batch}
+batch_deals=${VELMORA_BATCH_DEALS:-300}
 jobs=${VELMORA_JOBS:-$(nproc)}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/velmora-ccache}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON
+batch_player=
+if [ "$batch_deals" != 0 ]; then
+  cmake -S . -B "$batch_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_SANITIZE=OFF \
+    -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF
+  cmake --build "$batch_build" --target batch_player -j "$jobs"
+  batch_player=$PWD/$batch_build/tools/batch_player/batch_player
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON \
+  -DVELMORA_BATCH_PLAYER="$batch_player" -DVELMORA_BATCH_DEALS="$batch_deals"
 cmake --build "$build" -j "$jobs"
 
 export ALSOFT_DRIVERS=null
