@@ -31,6 +31,7 @@ void MenuPanel::addSizedItem(const std::string& picture, int tag, int width) {
 }
 
 void MenuPanel::finalizeIntoLayer(const std::shared_ptr<platform::Layer>& layer) {
+    bottom_ = layer ? layer->bounds().maxY() : 0;
     banner_ = MenuBit::menuBitInSuperlayer(layer, "ip_grad.png", 11, ScaledLayoutRect(0, 0, 1024, 48),
                                            ScaledLayoutPoint(512, 768));
     double x = 1068;
@@ -38,7 +39,7 @@ void MenuPanel::finalizeIntoLayer(const std::shared_ptr<platform::Layer>& layer)
         const double width = item->bounds().width();
         // A 128-wide item overlaps its neighbour: it only takes 80 of the row.
         x -= width == 128 ? 80 : width;
-        item->setPosition({x, -64});
+        item->setPosition({x, up(-64)});
         if (layer)
             layer->addSublayer(item);
     }
@@ -61,11 +62,11 @@ void MenuPanel::resizeMenu() {
 void MenuPanel::setHidden(bool hidden) {
     const double y = hidden ? -48 : 72;
     if (banner_)
-        banner_->setPosition({banner_->position().x, y});
+        banner_->setPosition({banner_->position().x, up(y)});
     const double firstHeight = items_.empty() ? 0 : items_.front()->bounds().height();
     for (auto& item : items_) {
-        const double lower = item->bounds().height() > firstHeight ? 18 : 0;
-        item->setPosition({item->position().x, y + lower});
+        const double raised = item->bounds().height() > firstHeight ? 18 : 0;
+        item->setPosition({item->position().x, up(y + raised)});
     }
     hidden_ = hidden;
 }

@@ -30,7 +30,8 @@ class MenuPanel {
     void resizeMenu();
 
     bool hidden() const { return hidden_; }
-    // Slides the bar and items out (y -48) or in (y 72); items taller than the first sit 18 lower.
+    // Slides the bar and items out (48 below the bottom) or in (72 above it); items taller than
+    // the first sit 18 higher.
     void setHidden(bool hidden);
     // Every item with the tag shows the named bundle picture.
     void changeContents(int tag, const std::string& picture);
@@ -42,9 +43,13 @@ class MenuPanel {
 
   private:
     void add(const std::string& picture, int tag, platform::Rect bounds);
+    // The strip's heights are measured up from the bottom of the layer it was finalized into, as
+    // it slides up from below the table.
+    double up(double height) const { return bottom_ - height; }
 
     std::vector<std::shared_ptr<MenuBit>> items_;
     std::shared_ptr<MenuBit> banner_;
     bool hidden_ = false;
     double oldXRez_ = 0;
+    double bottom_ = 0;
 };

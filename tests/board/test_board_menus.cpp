@@ -156,6 +156,14 @@ class BoardMenusTest : public ::testing::Test {
         game()->setWinner(game()->players().front());
     }
     bool tableShown() const { return !board().getTableLayer()->isHidden(); }
+    // Writes what the board shows now to the PNG the environment variable names, for a person to
+    // look at (VELMORA_SIDE_MENU_PNG, VELMORA_STATS_PNG, VELMORA_RULES_PNG, VELMORA_WIN_SHEET_PNG).
+    void lookAt(const char* variable) {
+        if (const char* path = std::getenv(variable)) {
+            clock.advance(1);
+            platform::Compositor::writePNG(*top(), top()->bounds().size, 1, path);
+        }
+    }
 
     platform::ScopedVirtualClock clock;
     std::filesystem::path dir;
@@ -211,6 +219,9 @@ TEST_F(BoardMenusTest, SideMenuOpensOverTheTableAndAGameRowStartsItsGame) {
     EXPECT_EQ(menus().startbanner()->gameTag(), 0);
     EXPECT_EQ(menus().winnableGameButton()->isHidden(), !board().gameIsWinnable(1));
     EXPECT_EQ(stats().currentGame(), getHumanGameName(1));
+    tap(12);
+    lookAt("VELMORA_SIDE_MENU_PNG");
+    tap(12);
 
     // The clock stands still while the menu is up.
     const int time = board().gameTime();
@@ -294,6 +305,7 @@ TEST_F(BoardMenusTest, PagesRetagRowsAndTickWonGames) {
 TEST(MenuPanelLayout, ItemsLineUpFromTheRightAndSlideWithTheBar) {
     LayoutScale::compute(1024, 768);
     auto host = platform::Layer::make();
+    host->setBounds({0, 0, 1024, 768});
     MenuPanel panel;
     panel.addItem("ip_reset.png", 10);
     panel.addTallItem("wp_moon.png", 44);
@@ -309,22 +321,23 @@ TEST(MenuPanelLayout, ItemsLineUpFromTheRightAndSlideWithTheBar) {
     ASSERT_TRUE(panel.banner());
     EXPECT_EQ(panel.banner()->tag(), 11);
     EXPECT_EQ(panel.frame(), platform::Rect(0, 744, 1024, 48));
-    // 1068 - 88, then - 88, then a 128-wide item takes 80, then 44.
+    // 1068 - 88, then - 88, then a 128-wide item takes 80, then 44; below the bottom edge.
     const double xs[] = {980, 892, 812, 768};
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(panel.items()[i]->position().x, xs[i]) << i;
-        EXPECT_EQ(panel.items()[i]->position().y, -64) << i;
+        EXPECT_EQ(panel.items()[i]->position().y, 768 + 64) << i;
     }
+    // Heights count up from the host's bottom: in at 72 (taller items 18 higher), out at -48.
     panel.setHidden(false);
     EXPECT_FALSE(panel.hidden());
-    EXPECT_EQ(panel.banner()->position().y, 72);
-    EXPECT_EQ(panel.items()[0]->position().y, 72);
-    EXPECT_EQ(panel.items()[1]->position().y, 90);  // taller than the first item
-    EXPECT_EQ(panel.items()[3]->position().y, 90);
-    EXPECT_EQ(panel.items()[2]->position().y, 72);
+    EXPECT_EQ(panel.banner()->position().y, 768 - 72);
+    EXPECT_EQ(panel.items()[0]->position().y, 768 - 72);
+    EXPECT_EQ(panel.items()[1]->position().y, 768 - 90);  // taller than the first item
+    EXPECT_EQ(panel.items()[3]->position().y, 768 - 90);
+    EXPECT_EQ(panel.items()[2]->position().y, 768 - 72);
     panel.setHidden(true);
-    EXPECT_EQ(panel.banner()->position().y, -48);
-    EXPECT_EQ(panel.items()[1]->position().y, -30);
+    EXPECT_EQ(panel.banner()->position().y, 768 + 48);
+    EXPECT_EQ(panel.items()[1]->position().y, 768 + 30);
     panel.changeContents(44, "wp_fireflies.png");
     EXPECT_TRUE(shows(*panel.items()[1], "wp_fireflies.png"));
     LayoutScale::reset();
@@ -446,6 +459,7 @@ TEST_F(BoardMenusTest, StatisticsPageShowsThePlayedGameAndOnlyItsCloseButtonWork
     EXPECT_EQ(textsOf(*rows[13]),
               (std::vector<std::string>{"Percentage wins for " + getHumanGameName(1), "100.0%"}));
     EXPECT_EQ(rows[13]->position().y - rows[12]->position().y, 3 * 28);
+    lookAt("VELMORA_STATS_PNG");
     // The close button, 30 in from the top right corner (the header above the rows closes too).
     std::shared_ptr<platform::Layer> close;
     for (auto& sub : page->sublayers())
@@ -487,6 +501,7 @@ TEST_F(BoardMenusTest, RulesPageShowsTheGamesRulesFromTheBundle) {
     EXPECT_EQ(menus().trules()->string().rfind("Canfield, three cards at a time, played for money.", 0), 0u);
     EXPECT_EQ(menus().trules()->superlayer(), menus().trulebanner().get());
     EXPECT_TRUE(bitTagged(*menus().trulebanner(), 4));
+    lookAt("VELMORA_RULES_PNG");
     // Every game of the table has its rules in the bundle.
     for (int n = 0; n < kNumberOfGames; ++n)
         EXPECT_TRUE(RulesTextForGame(n)) << getMenuGameName(n);
