@@ -181,8 +181,17 @@ void SolitaireGame::playRun(const std::shared_ptr<Bit>& run, const std::shared_p
                             const std::shared_ptr<Stack>& dst) {
     if (!run || !dst)
         return;
-    dst->addBit(run);
-    bitMovedFromTo(run, src, dst);
+    std::weak_ptr<Game> weakSelf = weak_from_this();
+    animateAndPlace(run, src, dst, [weakSelf, run, src, dst](bool finished) {
+        auto self = weakSelf.lock();
+        // A refused flight leaves the run hanging under its pile: it goes back, no move.
+        if (auto pile = std::dynamic_pointer_cast<Stack>(src); pile && run->superlayer() == pile.get()) {
+            pile->cancelDragBit(run);
+            return;
+        }
+        if (self && finished)
+            self->bitMovedFromTo(run, src, dst);
+    });
 }
 
 std::string SolitaireGame::imageNameOf(const platform::Layer* layer) const {

@@ -75,8 +75,8 @@ class SolitaireGame : public CardGame {
     // Flies the card from src to dst and reports the move once it has landed.
     void playCard(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& src,
                   const std::shared_ptr<BitHolder>& dst);
-    // A tapped run goes to dst at once (the shared flight carries single cards only) and the
-    // move is reported.
+    // Flies a tapped run (still hanging under src) to dst and reports the move once it has
+    // landed; a refused flight puts the run back on src.
     void playRun(const std::shared_ptr<Bit>& run, const std::shared_ptr<BitHolder>& src,
                  const std::shared_ptr<Stack>& dst);
     // A column topped by a complete suit (ace on top, king 13 cards down, all face up) loses

@@ -16,6 +16,9 @@
 namespace {
 LevelServices gDefaultLevelServices;
 LevelServices* gLevelServices = nullptr;
+// Clock ticks counted for the whole process (not per game), so the once-a-second work keeps
+// its phase across games.
+unsigned gClockTicks = 0;
 }  // namespace
 
 int LevelServices::onLevel() {
@@ -40,9 +43,10 @@ void LevelServices::install(LevelServices* services) {
 
 // ---- Set-up ---------------------------------------------------------------------------------
 
-SolitaireMinute::~SolitaireMinute() {
-    if (secondTick_)
-        secondTick_->invalidate();
+SolitaireMinute::~SolitaireMinute() = default;
+
+void SolitaireMinute::resetClockTicks() {
+    gClockTicks = 0;
 }
 
 void SolitaireMinute::setUpBoard() {
@@ -185,20 +189,15 @@ void SolitaireMinute::startCountdownFrom(int seconds) {
     double W = table_ ? table_->bounds().width() : 0;
     float scale = platform::DeviceProfile::current().isTablet() ? 1.0f : 0.5f;
     startTimer(seconds, {static_cast<double>(static_cast<int>(W) - 72), 66}, scale);
-    if (!secondTick_) {
-        std::weak_ptr<Game> weakSelf = weak_from_this();
-        secondTick_ = platform::RunLoop::main().scheduleTimer(1.0, true, [weakSelf](platform::Timer& timer) {
-            if (auto self = std::static_pointer_cast<SolitaireMinute>(weakSelf.lock()))
-                self->clockSecond();
-            else
-                timer.invalidate();
-        });
-    }
 }
 
-// Once a second while the clock exists: the clock's sounds, then the dead-end test.
-void SolitaireMinute::clockSecond() {
-    if (gameOver_)
+// Every 30th tick (once a second, paused or not): the clock's sounds, then the dead-end test.
+void SolitaireMinute::timerTick() {
+    SolitaireGame::timerTick();
+    bool second = gClockTicks % 30 == 0;
+    ++gClockTicks;
+    // A finished game has no clock to hear and nothing left to test.
+    if (!second || gameOver_)
         return;
     int left = timeBonus();
     if (left <= 9)
@@ -228,11 +227,9 @@ void SolitaireMinute::secondTimer() {
     }
 }
 
-void SolitaireMinute::stopGame() {
-    if (secondTick_)
-        secondTick_->invalidate();
-    secondTick_.reset();
-    SolitaireGame::stopGame();
+void SolitaireMinute::endTurn() {
+    SolitaireGame::endTurn();
+    timeSinceLastMove_ = 0;
 }
 
 // ---- Rules --------------------------------------------------------------------------------------
@@ -312,7 +309,7 @@ bool SolitaireMinute::clickedBit(const std::shared_ptr<Bit>& bit) {
             multiply_ = 1;
         }
         deckDeal();
-        endMoveTurn();
+        endTurn();
         startClockIfPaused();
         checkForEndGame();
         return true;
@@ -340,11 +337,6 @@ bool SolitaireMinute::clickedBit(const std::shared_ptr<Bit>& bit) {
     return false;
 }
 
-void SolitaireMinute::endMoveTurn() {
-    endTurn();
-    timeSinceLastMove_ = 0;
-}
-
 void SolitaireMinute::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                                      const std::shared_ptr<BitHolder>& dst) {
     if (IsSlotHolder(src) && cardCount(src) == 0)
@@ -353,8 +345,7 @@ void SolitaireMinute::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std:
     auto card = playingCard(bit);
     if (card && card->keyCard())
         unlockKey();
-    SolitaireGame::bitMovedFromTo(bit, src, dst);
-    timeSinceLastMove_ = 0;
+    SolitaireGame::bitMovedFromTo(bit, src, dst);  // ends the turn, which resets the idle count
     multiply_ = multiply_ > 1000 ? 2000 : multiply_ * 2;
     playSFX("Star" + std::to_string(onStar_), 0);
     onStar_ = (onStar_ + 1) % 10;

@@ -12,10 +12,6 @@
 #include "rules/LevelFile.h"
 #include "rules/SolitaireGame.h"
 
-namespace platform {
-class Timer;
-}
-
 // What the level games use of the board controller: its remembered level and the loss.
 // The board controller installs the real one; the default keeps the level in memory.
 class LevelServices {
@@ -58,7 +54,12 @@ class SolitaireMinute : public SolitaireGame {
     void undoActionFinished() override;
     std::vector<std::shared_ptr<Bit>> isThereAMove(int* resultCode) override;
     void timerFinished() override;
-    void stopGame() override;
+    // CardGame's tick, then once a second the clock's sounds and the dead-end test.
+    void timerTick() override;
+    // Every ended turn resets the idle count.
+    void endTurn() override;
+    // The process-wide tick count restarts at 0 (tests).
+    static void resetClockTicks();
 
     // The idle-hint tick the board controller sends once a second.
     void secondTimer();
@@ -86,6 +87,8 @@ class SolitaireMinute : public SolitaireGame {
     const std::vector<int>& keyDowns() const { return keyDowns_; }
 
   protected:
+    // The clock's digits pulse gently.
+    double digitPulseScale() const override { return 1.1; }
     // Pieces by number (the frames of turned pieces are their bounding boxes).
     void addPieceAtPosition(int index, bool rotate, double x, double y);
 
@@ -93,9 +96,7 @@ class SolitaireMinute : public SolitaireGame {
     bool isOpenSink(const std::shared_ptr<BitHolder>& holder) const;
     bool fitsPile(const PlayingCard& card, const std::shared_ptr<Deck>& pile) const;
     platform::Rect pieceFrame(int index) const;
-    void endMoveTurn();
     void startClockIfPaused();
-    void clockSecond();
 
     std::shared_ptr<Deck> deck_;
     std::array<std::shared_ptr<Deck>, 4> sink_{};
@@ -115,7 +116,6 @@ class SolitaireMinute : public SolitaireGame {
     int numCards_ = 0;
     int playedWild_ = 0;
     int onLevel_ = 1;
-    std::shared_ptr<platform::Timer> secondTick_;
 };
 
 class SolitaireMinuteTwo : public SolitaireMinute {};

@@ -176,8 +176,72 @@ void CardGame::playSFX(const std::string& title, float delay) {
                                       [title] { VUZAudioController::sharedInstance().playTitle(title); });
 }
 
+namespace {
+// The layer flights cross the table in: the table's superlayer, so a flying piece passes over
+// every pile.
+std::shared_ptr<platform::Layer> flightLayerOf(const std::shared_ptr<VUZLayer>& table) {
+    if (table && table->superlayer())
+        return table->superlayer()->sharedSelf();
+    return table;
+}
+}  // namespace
+
+void CardGame::animateRunAndPlace(const std::shared_ptr<DraggedStack>& run,
+                                  const std::shared_ptr<BitHolder>& src,
+                                  const std::shared_ptr<BitHolder>& dst, Completion completion) {
+    auto carried = run->bits();
+    auto flightLayer = flightLayerOf(table_);
+    if (!src || !dst || carried.empty() || run->superlayer() != src.get() || !flightLayer ||
+        cardMoveAnimating()) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    ReparentLayerInPlace(run, flightLayer, -1);
+    // The run moves as one layer: it travels by the distance its first card has to go.
+    const auto& first = carried.front();
+    platform::Point from = flightLayer->convertPointFromLayer(first->position(), run.get());
+    platform::Point to =
+        flightLayer->convertPointFromLayer({dst->bounds().midX(), dst->bounds().midY()}, dst.get());
+    if (auto stack = std::dynamic_pointer_cast<Stack>(dst); stack && !TableServices::get().longAnimations()) {
+        platform::Point place;
+        if (stack->finalPositionFor(first, &place))
+            to = flightLayer->convertPointFromLayer(place, run.get());
+    }
+    platform::Point start = run->position();
+    platform::Point aim{start.x + to.x - from.x, start.y + to.y - from.y};
+    dst->setHighlighted(true);
+
+    setCardMoveAnimating(true);
+    std::uint64_t flight = ++gFlightCounter;
+    gActiveFlight = flight;
+    run->animateAndBlock("position", start, aim, 0.2,
+                         [run, dst, flight, completion = std::move(completion)](bool finished) {
+                             dst->setHighlighted(false);
+                             if (auto stack = std::dynamic_pointer_cast<Stack>(dst)) {
+                                 stack->addBit(run);
+                             } else {
+                                 for (auto& bit : run->bits())
+                                     if (auto card = std::dynamic_pointer_cast<Card>(bit))
+                                         addToTarget(card, dst);
+                             }
+                             run->removeFromSuperlayer();
+                             if (gActiveFlight == flight) {
+                                 gActiveFlight = 0;
+                                 setCardMoveAnimating(false);
+                             } else {
+                                 finished = false;  // cancelled: the move no longer counts
+                             }
+                             if (completion)
+                                 completion(finished);
+                         });
+}
+
 void CardGame::animateAndPlace(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                                const std::shared_ptr<BitHolder>& dst, Completion completion) {
+    if (auto run = std::dynamic_pointer_cast<DraggedStack>(bit);
+        run && !std::dynamic_pointer_cast<DraggedStackTest>(bit))
+        return animateRunAndPlace(run, src, dst, std::move(completion));
     auto refuse = [&] {
         if (completion)
             completion(false);
@@ -203,11 +267,7 @@ void CardGame::animateAndPlace(const std::shared_ptr<Bit>& bit, const std::share
     }
 
     card->removeAllAnimations();
-    std::shared_ptr<platform::Layer> flightLayer;
-    if (table_ && table_->superlayer())
-        flightLayer = table_->superlayer()->sharedSelf();
-    if (!flightLayer)
-        flightLayer = table_;
+    auto flightLayer = flightLayerOf(table_);
     ReparentLayerInPlace(card, flightLayer, -1);
     card->setPickedUp(true);
     dst->setHighlighted(true);
@@ -308,9 +368,12 @@ std::vector<std::shared_ptr<Bit>> CardGame::isThereAMove(int* resultCode) {
         }
     }
 
-    // Pass 2: runs of fanned piles. One probe serves every pile position; it is aimed at the
-    // next range before each question and let go of its stack after the pass.
-    std::shared_ptr<DraggedStackTest> probe;
+    // Pass 2: runs of fanned piles. A probe is a layer, too costly to make per pile position:
+    // one probe, kept by the game between searches, is aimed at each range in turn and lets go
+    // of its stack after the pass. A search started from inside a rule answer makes its own.
+    auto probe = std::move(searchProbe_);
+    if (!probe)
+        probe = std::make_shared<DraggedStackTest>(nullptr, 0, 0);
     for (int i = 0; i < n; ++i) {
         auto stack = std::dynamic_pointer_cast<Stack>(holderAt(i));
         if (!stack || !stack->dragAsStacks() || stack->bits().empty())
@@ -321,10 +384,7 @@ std::vector<std::shared_ptr<Bit>> CardGame::isThereAMove(int* resultCode) {
         bool marked = false;
         auto bits = stack->bits();
         for (size_t p = 0; p < bits.size(); ++p) {
-            if (!probe)
-                probe = std::make_shared<DraggedStackTest>(stack, p, bits.size() - p);
-            else
-                probe->setRange(stack, p, bits.size() - p);
+            probe->setRange(stack, p, bits.size() - p);
             if (!canBitMoveFrom(probe, stack)) {
                 marked = false;
                 continue;
@@ -349,8 +409,8 @@ std::vector<std::shared_ptr<Bit>> CardGame::isThereAMove(int* resultCode) {
         }
     }
 
-    if (probe)
-        probe->setRange(nullptr, 0, 0);
+    probe->setRange(nullptr, 0, 0);
+    searchProbe_ = std::move(probe);
 
     // Pass 3: a top card to an empty place.
     std::int64_t best = -999;

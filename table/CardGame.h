@@ -25,6 +25,8 @@
 #include "table/Game.h"
 
 class Card;
+class DraggedStack;
+class DraggedStackTest;
 class Stack;
 class Deck;
 class VUZLayer;
@@ -110,6 +112,9 @@ class CardGame : public Game {
     // landed. Refused (completion(false) at once, nothing moves) when the card is not in src
     // or another card is flying. A flight cut short still lands the card and clears the flag,
     // but reports false; a move is reported only for a finished flight.
+    // A tapped run (a DraggedStack hanging under src, as the touch view leaves it) flies the
+    // same way as one layer, its first card to the place dst gives the next card, and is added
+    // to dst on landing; refused when it does not hang under src (it then stays there).
     void animateAndPlace(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                          const std::shared_ptr<BitHolder>& dst, Completion completion) override;
     // Move sound, scoring, then the end of the turn.
@@ -160,6 +165,8 @@ class CardGame : public Game {
     int redeals_ = 0;
 
   private:
+    void animateRunAndPlace(const std::shared_ptr<DraggedStack>& run, const std::shared_ptr<BitHolder>& src,
+                            const std::shared_ptr<BitHolder>& dst, Completion completion);
     void autoMoveStep(bool keepGoing);
     void showDigits(int value, bool threeDigits);
 
@@ -171,6 +178,8 @@ class CardGame : public Game {
 
   private:
     std::shared_ptr<Card> cardCanMove_;
+    // The run probe of the move search, kept between searches (aimed at no stack meanwhile).
+    std::shared_ptr<DraggedStackTest> searchProbe_;
     bool canAutoMove_ = false;
     int autoMoveSrc_ = 0;
     int autoMoveDst_ = 0;

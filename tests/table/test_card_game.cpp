@@ -400,3 +400,57 @@ TEST_F(CardGameTest, EmptySlotLiesBeneathEverything) {
     EXPECT_EQ(slot->bounds().size, Card::cardSize());
     EXPECT_DOUBLE_EQ(slot->cornerRadius(), 12);
 }
+
+TEST_F(CardGameTest, TappedRunFliesAsOneAndLandsInPlace) {
+    auto game = emptyGame();
+    put(13, game->pile1, false);
+    auto nine = put(9, game->pile1);
+    put(8, game->pile1);
+    auto seven = put(7, game->pile1);
+    put(10, game->pile2);
+    // A run as the touch view leaves a tapped one: off its pile, hanging under it.
+    auto run = std::dynamic_pointer_cast<DraggedStack>(game->pile1->canDragBit(nine));
+    ASSERT_TRUE(run);
+    ASSERT_EQ(run->superlayer(), game->pile1.get());
+    std::vector<bool> results;
+    game->animateAndPlace(run, game->pile1, game->pile2, [&](bool finished) { results.push_back(finished); });
+    EXPECT_TRUE(cardMoveAnimating());
+    EXPECT_TRUE(game->pile2->highlighted());
+    clock.advance(0.1);
+    EXPECT_TRUE(results.empty()) << "still in the air";
+    EXPECT_EQ(game->pile2->numberOfBits(), 1u);
+    clock.advance(0.15);
+    EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_FALSE(cardMoveAnimating());
+    EXPECT_FALSE(game->pile2->highlighted());
+    ASSERT_EQ(game->pile2->numberOfBits(), 4u);
+    EXPECT_EQ(game->pile2->topBit(), seven);
+    EXPECT_EQ(game->pile1->numberOfBits(), 1u);
+    EXPECT_EQ(run->superlayer(), nullptr);
+    for (unsigned i = 0; i < 4; ++i) {
+        const auto& bit = game->pile2->bits()[i];
+        EXPECT_EQ(bit->superlayer(), game->pile2.get());
+        EXPECT_EQ(bit->position(),
+                  game->pile2->positionForIndex(static_cast<int>(i), game->pile2->stackMul()));
+    }
+
+    // Refused while another piece flies, or when the run is not under the named pile: nothing
+    // moves and the run stays where it hangs.
+    auto eight = game->pile2->bits()[2];
+    auto second = std::dynamic_pointer_cast<DraggedStack>(game->pile2->canDragBit(eight));
+    ASSERT_TRUE(second);
+    game->animateAndPlace(second, game->pile1, game->foundation1, [&](bool f) { results.push_back(f); });
+    setCardMoveAnimating(true);
+    game->animateAndPlace(second, game->pile2, game->foundation1, [&](bool f) { results.push_back(f); });
+    setCardMoveAnimating(false);
+    EXPECT_EQ(results, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(second->superlayer(), game->pile2.get());
+
+    // A flight cut short still lands the run but reports no move.
+    game->animateAndPlace(second, game->pile2, game->foundation1, [&](bool f) { results.push_back(f); });
+    CancelCardFlight();
+    clock.advance(0.5);
+    EXPECT_EQ(results.back(), false);
+    EXPECT_EQ(game->foundation1->cards().size(), 2u) << "both cards of the run land on the deck";
+    EXPECT_EQ(game->pile2->numberOfBits(), 2u);
+}
