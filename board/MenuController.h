@@ -108,7 +108,8 @@ class MenuController {
     void buildSideBar();
     void layoutWinSheet();
     std::shared_ptr<platform::Layer> pageHost() const;
-    std::shared_ptr<platform::Layer> makePagePanel(int tag);
+    // The page's panel and close button (tag); the statistics page has its header picture on tablets.
+    std::shared_ptr<platform::Layer> makePagePanel(int tag, bool statisticsHeader);
     void fadeOutGloom();
     void readBestScore(const std::string& className, bool cash, std::function<void(std::string)> done);
 

@@ -121,7 +121,7 @@ std::shared_ptr<platform::Layer> MenuController::pageHost() const {
     return controller_ ? controller_->getTopLayer() : nullptr;
 }
 
-std::shared_ptr<platform::Layer> MenuController::makePagePanel(int tag) {
+std::shared_ptr<platform::Layer> MenuController::makePagePanel(int tag, bool statisticsHeader) {
     auto host = pageHost();
     if (!host)
         return nullptr;
@@ -136,7 +136,7 @@ std::shared_ptr<platform::Layer> MenuController::makePagePanel(int tag) {
     panel->setBorderColor(SharedWhiteColor());
     panel->setBorderWidth(2);
     const platform::Rect b = panel->bounds();
-    if (platform::DeviceProfile::current().isTablet())
+    if (statisticsHeader && platform::DeviceProfile::current().isTablet())
         MenuBit::menuBitInSuperlayer(panel, "banner_9.png", tag, {0, 0, 256, 60}, {b.width() / 2, 40});
     MenuBit::menuBitInSuperlayer(panel, "ip_close.png", tag, {0, 0, 44, 44}, {b.width() - 30, 30});
     return panel;
@@ -161,7 +161,7 @@ void MenuController::showStats(int) {
     sbits_.clear();
     newStatsUp_ = true;
     smudgeWindows();
-    trulebanner_ = makePagePanel(43);
+    trulebanner_ = makePagePanel(43, true);
     if (!trulebanner_)
         return;
     StatTracking* stats = controller_->statTracker();
@@ -214,7 +214,7 @@ void MenuController::showRules(int game) {
         game = currentChoice_;
     rulesUp_ = true;
     smudgeWindows();
-    trulebanner_ = makePagePanel(4);
+    trulebanner_ = makePagePanel(4, false);
     if (!trulebanner_)
         return;
     const platform::Rect panel = trulebanner_->bounds();
@@ -222,15 +222,15 @@ void MenuController::showRules(int game) {
     auto title = VUZTextLayer::textLayerInSuperlayer(trulebanner_, getHumanGameName(game),
                                                      std::floor(26 * scale), VUZTextLayer::kWidthSizable);
     title->setForegroundColor(SharedWhiteColor());
-    title->setPosition({title->position().x, 70});
+    title->setPosition({title->position().x, 40});
     auto text = RulesTextForGame(game);
     trules_ = std::make_shared<WrappedTextLayer>();
     trules_->setString(text ? *text : "The rules of this game are not available.");
     trules_->setFont(platform::Font::system(std::floor(18 * scale)));
     trules_->setForegroundColor(SharedWhiteColor());
     trules_->setAnchorPoint({0, 0});
-    trules_->setBounds({0, 0, std::max(0.0, panel.width() - 80), std::max(0.0, panel.height() - 150)});
-    trules_->setPosition({40, 120});
+    trules_->setBounds({0, 0, std::max(0.0, panel.width() - 80), std::max(0.0, panel.height() - 130)});
+    trules_->setPosition({40, 100});
     trules_->setNeedsDisplay();
     trulebanner_->addSublayer(trules_);
 }
