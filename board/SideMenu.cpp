@@ -371,11 +371,15 @@ void MenuController::burnAndRebuild(bool force) {
 
 std::shared_ptr<platform::Layer> MenuController::hitTestPoint(
     platform::Point p, const std::function<bool(const platform::Layer&)>& filter, platform::Point* offset) {
-    if ((!winsheet_ && !menusheet_) || !controller_)
+    if (!controller_)
+        return nullptr;
+    auto top = controller_->getTopLayer();
+    // A page laid straight on the board (no menu sheet to hold it) is on top of everything.
+    auto page = trulebanner_ && top && trulebanner_->superlayer() == top.get() ? trulebanner_ : nullptr;
+    if (!winsheet_ && !menusheet_ && !page)
         return nullptr;
     const platform::Point at{p.x, p.y - controller_->gameBoardFrame().y()};
-    auto top = controller_->getTopLayer();
-    for (const auto& sheet : {winsheet_, menusheet_}) {
+    for (const auto& sheet : {page, winsheet_, menusheet_}) {
         if (!sheet || !top || sheet->superlayer() != top.get())
             continue;
         auto hit = sheet->hitTest(at);

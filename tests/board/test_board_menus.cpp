@@ -475,7 +475,10 @@ TEST_F(BoardMenusTest, StatisticsPageShowsThePlayedGameAndOnlyItsCloseButtonWork
         tap(tag);
     EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(menus().trulebanner(), page);
-    tap(43);
+    // The close button is found through the board view (the page lies straight on the board).
+    auto hit = hitAt(top()->convertPointFromLayer(close->position(), page.get()));
+    ASSERT_EQ(hit, close);
+    menus().respondToMenuBit(hit);
     EXPECT_FALSE(menus().newStatsUp());
     EXPECT_FALSE(menus().trulebanner());
     EXPECT_EQ(page->superlayer(), nullptr);
