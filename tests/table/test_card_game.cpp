@@ -454,3 +454,39 @@ TEST_F(CardGameTest, TappedRunFliesAsOneAndLandsInPlace) {
     EXPECT_EQ(game->foundation1->cards().size(), 2u) << "both cards of the run land on the deck";
     EXPECT_EQ(game->pile2->numberOfBits(), 2u);
 }
+
+TEST_F(CardGameTest, SearchRunFromInsideARuleAnswerLeavesTheOuterSearchIntact) {
+    auto game = emptyGame();
+    put(13, game->pile1, false);
+    auto nine = put(9, game->pile1);
+    put(8, game->pile1);
+    put(7, game->pile1);
+    put(10, game->pile2);
+    bool nest = false;
+    int nested = 0;
+    // Only the run from the nine may leave; the answer looks at the run after a nested search.
+    game->canMove = [&](const std::shared_ptr<Bit>& bit, auto&) {
+        auto run = std::dynamic_pointer_cast<DraggedStackTest>(bit);
+        if (!run)
+            return false;
+        if (nest && nested == 0) {
+            ++nested;
+            game->isThereAMove(nullptr);
+        }
+        auto bits = run->bits();
+        return bits.size() == 3 && bits.front() == nine;
+    };
+    game->canMoveTo = [&](const std::shared_ptr<Bit>& bit, auto&, const std::shared_ptr<BitHolder>& dst) {
+        return dst == game->pile2 && bit == nine;
+    };
+    for (bool withNesting : {false, true}) {
+        SCOPED_TRACE(withNesting);
+        nest = withNesting;
+        nested = 0;
+        int code = kNoMove;
+        auto found = game->isThereAMove(&code);
+        EXPECT_EQ(code, kRealMove);
+        EXPECT_EQ(found, std::vector<std::shared_ptr<Bit>>{nine});
+    }
+    EXPECT_EQ(nested, 1);
+}
