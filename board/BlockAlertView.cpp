@@ -7,6 +7,7 @@
 #include "board/MoviePlayer.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Touch.h"
 #include "table/VUZLayer.h"
 
@@ -35,6 +36,40 @@ class AlertPanel : public platform::View {
     void touchesEnded(const platform::TouchSet&, const platform::TouchEvent&) override {}
     void touchesCancelled(const platform::TouchSet&, const platform::TouchEvent&) override {}
 };
+
+// A layer that draws with a function into its bounds (the faces of the alert's views).
+class FaceLayer : public platform::Layer {
+  public:
+    std::function<void(platform::GraphicsContext&, const platform::Rect&)> draw;
+    void drawInContext(platform::GraphicsContext& context) override {
+        if (draw)
+            draw(context, bounds());
+    }
+};
+
+std::shared_ptr<platform::Layer> attachFace(
+    platform::View& view, std::function<void(platform::GraphicsContext&, const platform::Rect&)> draw) {
+    auto face = std::make_shared<FaceLayer>();
+    face->draw = std::move(draw);
+    face->setFrame(view.bounds());
+    view.layer()->addSublayer(face);
+    face->setNeedsDisplay();
+    return face;
+}
+
+void drawCentredText(platform::GraphicsContext& context, const std::string& text, const platform::Rect& r,
+                     const platform::TextAttributes& attributes) {
+    double h = std::min(r.size.height, platform::measureTextHeight(text, attributes, r.size.width));
+    context.drawText(text, {r.origin.x, r.origin.y + (r.size.height - h) / 2, r.size.width, h}, attributes);
+}
+
+platform::Color buttonColor(const std::string& image) {
+    if (image.find("-red-") != std::string::npos)
+        return {0.62, 0.1, 0.1, 1};
+    if (image.find("-black-") != std::string::npos)
+        return {0.08, 0.08, 0.1, 1};
+    return {0.38, 0.4, 0.44, 1};
+}
 
 }  // namespace
 
@@ -203,6 +238,8 @@ void BlockAlertView::addComponents(const platform::Rect& frame) {
         double th = measureHeight(**text, bold, size, w - 20);
         auto label = std::make_shared<AlertText>();
         label->text = **text;
+        label->bold = bold;
+        label->fontSize = size;
         label->setFrame({10, height_, w - 20, th});
         view_->addSubview(label);
         height_ += th + 10;
@@ -301,6 +338,14 @@ void BlockAlertView::show() {
     if (auto bg = GetCGImageNamed(landscape ? "alert-window-landscape.png" : "alert-window.png"))
         background->layer()->setContents(bg);
     view_->insertSubview(background, 0);
+    if (!background->layer()->contents()) {
+        // No panel picture in the bundle: a dark rounded panel, so the alert still reads.
+        background->layer()->setBackgroundColor(platform::Color{0.1, 0.11, 0.15, 0.94});
+        background->layer()->setCornerRadius(12);
+        background->layer()->setBorderWidth(2);
+        background->layer()->setBorderColor(platform::Color{1, 1, 1, 0.8});
+    }
+    drawFaces();
     if (h) {
         if (auto root = h->alertRootView())
             root->addSubview(view_);
@@ -328,6 +373,55 @@ void BlockAlertView::show() {
         // A re-show after a rotation replaces the pending removal rather than adding a second one.
         loop.cancelPerforms(this, "autoRemove", {});
         loop.perform(self, "autoRemove", {}, kAutoDismissSeconds, [this] { autoRemove(); });
+    }
+}
+
+void BlockAlertView::drawFaces() {
+    for (auto& sub : view_->subviews()) {
+        if (auto button = std::dynamic_pointer_cast<AlertButton>(sub)) {
+            if (button->face)
+                button->face->removeFromSuperlayer();
+            if (auto picture = GetCGImageNamed(button->imageName)) {
+                button->layer()->setContents(picture);
+            } else {
+                button->layer()->setBackgroundColor(buttonColor(button->imageName));
+                button->layer()->setCornerRadius(8);
+            }
+            std::string title = button->title;
+            button->face =
+                attachFace(*button, [title](platform::GraphicsContext& context, const platform::Rect& r) {
+                    platform::TextAttributes attributes(platform::Font::boldSystem(18),
+                                                        platform::Color{1, 1, 1, 1},
+                                                        platform::TextAlignment::Center);
+                    drawCentredText(context, title, r, attributes);
+                });
+        } else if (auto text = std::dynamic_pointer_cast<AlertText>(sub)) {
+            if (text->face)
+                text->face->removeFromSuperlayer();
+            if (text->editable) {
+                text->layer()->setBackgroundColor(platform::Color{1, 1, 1, 1});
+                text->layer()->setCornerRadius(5);
+            }
+            AlertText* raw = text.get();  // the face lives in the view's own layer tree
+            text->face = attachFace(*text, [raw](platform::GraphicsContext& context,
+                                                 const platform::Rect& r) {
+                platform::Font font = raw->bold ? platform::Font::boldSystem(raw->fontSize)
+                                                : platform::Font::system(raw->fontSize);
+                if (raw->editable) {
+                    bool empty = raw->text.empty();
+                    platform::TextAttributes attributes(
+                        font, empty ? platform::Color{0.55, 0.55, 0.55, 1} : platform::Color{0, 0, 0, 1});
+                    drawCentredText(context, empty ? raw->placeholder : raw->text,
+                                    {r.origin.x + 8, r.origin.y, r.size.width - 16, r.size.height},
+                                    attributes);
+                } else {
+                    platform::TextAttributes attributes(
+                        font, platform::Color{0.9568627450980393, 0.9568627450980393, 0.9568627450980393, 1},
+                        platform::TextAlignment::Center);
+                    context.drawText(raw->text, r, attributes);
+                }
+            });
+        }
     }
 }
 
@@ -529,6 +623,7 @@ bool BlockTextPromptAlertView::replaceCharacters(size_t location, size_t length,
     if (!textField_ || !shouldChangeCharacters(location, length, replacement))
         return false;
     textField_->text.replace(location, length, replacement);
+    textField_->textChanged();
     return true;
 }
 

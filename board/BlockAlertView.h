@@ -39,6 +39,8 @@ class AlertButton : public platform::View {
     std::string imageName;
     int tag = 0;
     std::function<void(AlertButton&)> action;
+    // Draws the title (and, without the button picture, the button) when the panel is shown.
+    std::shared_ptr<platform::Layer> face;
     void touchesBegan(const platform::TouchSet&, const platform::TouchEvent&) override {}
     void touchesEnded(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
 };
@@ -50,6 +52,14 @@ class AlertText : public platform::View {
     std::string placeholder;
     int tag = 0;
     bool editable = false;
+    bool bold = false;
+    double fontSize = 18;
+    // Draws the text (and a field's box); redrawn when a field's text changes.
+    std::shared_ptr<platform::Layer> face;
+    void textChanged() {
+        if (face)
+            face->setNeedsDisplay();
+    }
 };
 
 class BlockAlertView : public std::enable_shared_from_this<BlockAlertView> {
@@ -149,6 +159,8 @@ class BlockAlertView : public std::enable_shared_from_this<BlockAlertView> {
 
   private:
     void layoutEntries(double w, bool& textInput);
+    // Faces of the labels, fields and buttons, and a drawn panel where the bundle has no picture.
+    void drawFaces();
     void buttonClicked(int tag);
     void finishDismissal(int index);
 };
