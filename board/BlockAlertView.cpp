@@ -63,6 +63,27 @@ void drawCentredText(platform::GraphicsContext& context, const std::string& text
     context.drawText(text, {r.origin.x, r.origin.y + (r.size.height - h) / 2, r.size.width, h}, attributes);
 }
 
+// The longest end of text that fits width on one line, after an ellipsis when cut.
+std::string fieldTail(const std::string& text, const platform::TextAttributes& attributes, double width) {
+    auto fits = [&](const std::string& t) {
+        return platform::measureText(t, attributes, 100000).width <= width;
+    };
+    if (fits(text))
+        return text;
+    // Binary search over the start offset (few measurements however long the text is).
+    size_t low = 0, high = text.size();
+    while (low < high) {
+        size_t mid = (low + high) / 2;
+        if (fits("\u2026" + text.substr(mid)))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    while (low < text.size() && (static_cast<unsigned char>(text[low]) & 0xC0) == 0x80)
+        ++low;  // start on a whole UTF-8 character
+    return "\u2026" + text.substr(low);
+}
+
 platform::Color buttonColor(const std::string& image) {
     if (image.find("-red-") != std::string::npos)
         return {0.62, 0.1, 0.1, 1};
@@ -411,7 +432,10 @@ void BlockAlertView::drawFaces() {
                     bool empty = raw->text.empty();
                     platform::TextAttributes attributes(
                         font, empty ? platform::Color{0.55, 0.55, 0.55, 1} : platform::Color{0, 0, 0, 1});
-                    drawCentredText(context, empty ? raw->placeholder : raw->text,
+                    // A text longer than the field keeps its end, where typing goes, in sight.
+                    std::string shown =
+                        fieldTail(empty ? raw->placeholder : raw->text, attributes, r.size.width - 16);
+                    drawCentredText(context, shown,
                                     {r.origin.x + 8, r.origin.y, r.size.width - 16, r.size.height},
                                     attributes);
                 } else {

@@ -26,6 +26,7 @@
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/layers/Compositor.h"
 #include "platform/layers/Transaction.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/DeviceServices.h"
@@ -151,7 +152,14 @@ TEST_F(BoardAlertsTest, MessageOfTheDayIsABoardAlertThatLeavesByItselfAfterAMinu
     launch();
     controller()->startGameNumber(3);
     game()->endTurn();  // the game clock runs once the game is under way
+    auto shoot = [&] {
+        return platform::Compositor::renderImage(*delegate->window()->layer(),
+                                                 delegate->window()->bounds().size, 1, clock.now());
+    };
+    auto before = shoot().pixelAt(100, 200);  // a card in the first column
     controller()->showMessageOfTheDay("Double points today");
+    auto gloomed = shoot().pixelAt(100, 200);
+    EXPECT_NEAR(gloomed.red, before.red / 2, 0.03);  // half black over the table
     auto alert = controller()->alert();
     ASSERT_TRUE(alert);
     EXPECT_TRUE(controller()->alertIsUp());
