@@ -1,5 +1,6 @@
 #include "board/BoardController.h"
 
+#include "board/BoardControllerPoker.h"
 #include "board/GameTable.h"
 #include "board/MenuController.h"
 #include "board/MenuSceneBridge.h"
@@ -37,6 +38,7 @@ BoardController::~BoardController() {
     if (sharedController() == this) {
         sharedController() = nullptr;
         TableServices::install(nullptr);
+        uninstallPokerServices();
         setMenuSceneDialogPresenter(nullptr);
     }
 }
@@ -60,6 +62,8 @@ void BoardController::viewDidLoad() {
     sharedController() = this;
     // From here on the card table asks this controller for its settings and menus.
     TableServices::install(this);
+    // The poker games, the bank and the timed level games reach the controller through its poker link.
+    installPokerServices();
     // Board alerts draw into this controller's view; the new-game dialogs become board alerts
     // while no menu scene draws them.
     BlockAlertView::setHost(weak_from_this());

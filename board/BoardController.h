@@ -29,6 +29,10 @@ class MenuController;
 class MoviePlayer;
 class ScoreCode;
 class StatTracking;
+struct BoardPokerState;
+class PlayerCell;
+class PokerBank;
+struct UserInfo;
 namespace platform {
 class Image;
 class Layer;
@@ -278,6 +282,78 @@ class BoardController : public TableServices,
     std::shared_ptr<CustomBadge> makeBadge(const std::string& text) override;
     // ==== End of part two ==============================================================================
 
+    // ==== Poker: seat cards, money, the hold'em table and its bar, the slot machine
+    // (BoardControllerPoker.cpp, BoardControllerPokerBar.cpp; state in BoardControllerPoker.h) ==========
+    BoardPokerState& poker();
+    PokerBank& pokerBank();
+    // The poker table's defaults (seats, table number, computer players); stored with the settings.
+    void loadMultiPlayerDefaults();
+    void writeMultiPlayerDefaults();
+    int numberOfPlayers() const;
+    // Seat records and their cards.
+    std::shared_ptr<UserInfo> updateLocalUserCard(const std::string& udid,
+                                                  const std::map<std::string, std::string>& values);
+    std::shared_ptr<UserInfo> userInfoForUDID(const std::optional<std::string>& udid = std::nullopt) const;
+    std::vector<std::string> playerUDIDList() const;
+    std::shared_ptr<PlayerCell> userCardForUDID(const std::string& udid) const;
+    std::shared_ptr<PlayerCell> createUserCard(const std::shared_ptr<UserInfo>& info);
+    void positionUserCard(platform::Point point, const std::string& udid);
+    void showUserCardListFor(const std::vector<std::string>& udids);
+    void hideUserCardList();
+    void resetDisplayForUDID(const std::string& udid);
+    void setUserCardStatus(const std::string& status, const std::string& udid);
+    void setDealer(int mark, const std::string& udid);
+    void showWinningsForUserCardForUDID(const std::string& udid, int64_t winnings);
+    void hideWinningsOnUserCardForUDID(const std::string& udid);
+    void startTimerOnUserCardForUDID(const std::string& udid, int seconds);
+    void hideTimerOnUserCardForUDID(const std::string& udid);
+    void hideAllTimers();
+    // Money (the bank's rules); the table's money spending lands here too.
+    bool addToScore(int64_t amount, const std::string& udid, bool gainXP) override;
+    bool goodForAmount(int64_t amount, const std::string& udid, bool richUncle);
+    bool rebuyinForUDID(const std::string& udid);
+    int64_t getBank() const;
+    int64_t getBigBank() const;
+    int64_t myRichUncle();
+    void resetCash();
+    void updateServerForUDID(const std::string& udid);
+    int onLevel();
+    void resetGameToLevel(int level);
+    void loseGame();
+    bool haveStars() const { return false; }
+    void earnPoints(int, int) {}
+    void spendStar() {}
+    // Spins and the daily win of the slot machine.
+    int getDailySpinTotal();
+    void setDailyWin(int win);
+    void hideDailyWinnings();
+    // The table: a seat more or less, the next hand, the alerts of a refused deal.
+    void changePlayerCount(bool add);
+    void redealPokerHand();
+    void notEnoughToPlay();
+    void tooManyBustToPlay();
+    // The hold'em bar.
+    void addPokerMenuBar();
+    void removePokerMenuBar();
+    // The bar of the game on the table: the poker bar at a hold'em table, else the solitaire bar.
+    void addMenuBarForGame();
+    void updateCanPlayPoker();
+    void hidePokerGameUI();
+    void newCallRaiseAmounts();
+    void pokerMenuBarNeedsDisplay();
+    std::string getCurrentCallMarker();
+    std::string getCurrentRaiseMarker();
+    // The slot machine (one at a time).
+    void showSpinner();
+    void removeSlotMachine();
+    void closeSpinner();
+    void closeStuff() { closeSpinner(); }
+    // A tapped poker button (57-67, 69, 72, 73, 75, 87-97, 3000 and up); false for other tags.
+    bool respondToPokerMenuBit(const std::shared_ptr<MenuBit>& bit, int tag);
+    // A finished Poker Solitaire grid (from the win sequence).
+    void pokerGameWon(const std::shared_ptr<Game>& game);
+    // ==== End of poker ==================================================================================
+
     // ==== Board alerts and custom pictures (BoardControllerAlerts.cpp) ================================
     // The board alert on screen, null when none; setAlert(nullptr) also clears alertIsUp.
     const std::shared_ptr<BlockAlertView>& alert() const { return alert_; }
@@ -409,4 +485,8 @@ class BoardController : public TableServices,
     platform::PlistValue::Array challengesSent_;
     platform::PlistValue::Array challengesReceived_;
     std::string messageOfTheDay_;
+    // Poker side (BoardControllerPoker.h), made on first use.
+    std::unique_ptr<BoardPokerState> poker_;
+    void installPokerServices();
+    void uninstallPokerServices();
 };

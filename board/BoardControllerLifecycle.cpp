@@ -118,11 +118,7 @@ void BoardController::startGameNumber(int number) {
     ResumeImplicitAnimations();
 }
 
-bool BoardController::startMultiplayerGame(int number) {
-    // The poker tables join with the poker side; until then the request is refused.
-    platform::logLine("board", "the poker table %d is not available", number);
-    return false;
-}
+// startMultiplayerGame: BoardControllerPokerBar.cpp.
 
 void BoardController::messageBoxResponse(int tag) {
     // The answer closes its dialog (a board alert while no menu scene draws the dialogs).
@@ -260,6 +256,12 @@ void BoardController::winSequence(const std::shared_ptr<Game>& g) {
     }
     if (bar_.canIUndo)
         bar_.canIUndo->setHidden(true);
+    if (g->isPokerGame()) {
+        // A finished Poker Solitaire grid scores itself; no win screen.
+        pokerGameWon(g);
+        platform::StoreReview::requestReview();
+        return;
+    }
     if (!g->isPokerGame()) {
         if (bar_.canAutoMove) {
             bar_.canAutoMove->setHidden(true);

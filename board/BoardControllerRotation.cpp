@@ -26,7 +26,7 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
     if (!copy) {
         // Keep the game as it is rather than lose it; the bar is rebuilt for the new size.
         platform::logLine("board", "the game cannot be copied for the new table: %s", error.c_str());
-        addMenuBar();
+        addMenuBarForGame();
         return;
     }
     const int score = g->score();
@@ -42,7 +42,7 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
     if (copy->winner())
         copy->setDeckIsDead(true);
     copy->undoActionFinished();
-    addMenuBar();
+    addMenuBarForGame();
     // A board alert stays on top of the new table.
     if (alertIsUp_ && alert_ && alert_->view())
         contentView_->addSubview(alert_->view());

@@ -53,7 +53,7 @@ void BoardController::writeStats() {
     p.setBool("badgesOn", !badgesOn_);
     p.setInt("startingMoney", startingMoney_);
     p.setInt("randomOffset", randomOffset_);
-    // The poker side writes its own values here once it joins.
+    writeMultiPlayerDefaults();
     p.synchronize();
 }
 
@@ -92,6 +92,7 @@ bool BoardController::loadGameFromDefaults() {
     wallpaperChoice_ = p.intForKey("wallpaperChoice");
     badgesOn_ = !p.boolForKey("badgesOn");
     startingMoney_ = p.int64ForKey("startingMoney");
+    loadMultiPlayerDefaults();
     PlayingCard::setCardChoice(deckChoice_);
 
     if (p.intForKey("currentVersion") != kSavedGameVersion) {

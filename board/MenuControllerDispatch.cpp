@@ -56,9 +56,11 @@ void MenuController::respondToMenuBitFromMoves(const std::shared_ptr<MenuBit>& b
         return;
     if (fromMoves && (tag == 1 || tag == 98 || tag == 6 || tag == 7 || tag == 8))
         return;
-    // (Every tag but 72 closes the slot machine first; it joins with the poker table.)
     auto game = std::dynamic_pointer_cast<CardGame>(controller_->game());
     BoardController& board = *controller_;
+    // Every button but the slot machine's closes the slot machine first.
+    if (tag != 72)
+        board.closeStuff();
     switch (tag) {
         case 1:
         case 98:
@@ -193,24 +195,12 @@ void MenuController::respondToMenuBitFromMoves(const std::shared_ptr<MenuBit>& b
                 play("Negative");
             }
             return;
-        case 75:
-            play("Click 1");
-            board.startGameNumber(board.iCurrentGameNumber());
-            return;
         default:
             break;
     }
-    if (tag >= 57 && tag <= 73) {
-        // The poker table's action buttons: the poker side handles them once it joins.
-        if (bit->isHidden() || !game || !game->isPokerGame())
-            return;
+    // The poker buttons (actions, seats, next hand, slot machine, leave table, buy-in choices).
+    if (board.respondToPokerMenuBit(bit, tag))
         return;
-    }
-    if ((tag >= 87 && tag <= 97) || tag > 3099) {
-        // Buy-in choices click in any game; only a poker game changes its table.
-        play("Click 1");
-        return;
-    }
     if (tag >= 100 && tag <= 999) {
         gameRow(tag);
         return;
@@ -251,7 +241,12 @@ void MenuController::undo() {
     play("Click 1");
     SuspendImplicitAnimations();
     controller_->dropEverything();
-    game->setCurrentTurnNo(game->currentTurnNo() - 1);
+    // The table may refuse the step back (a card still flying); then nothing is undone or charged.
+    if (!game->setCurrentTurnNo(game->currentTurnNo() - 1)) {
+        ResumeImplicitAnimations();
+        undoFlag() = false;
+        return;
+    }
     game->incrementRealNumberOfTurns();
     game->undoActionFinished();
     ResumeImplicitAnimations();

@@ -69,8 +69,8 @@ void ScoreCode::drawInContext(platform::GraphicsContext& context) {
             }
         }
     } else {
-        // The poker bank joins with the poker side; until then the game's own score is the bank.
-        std::string bank = BoardController::cashString(game ? game->score() : 0);
+        // Cash games and the poker tables show the user's money.
+        std::string bank = BoardController::cashString(controller ? controller->getBigBank() : 0);
         lastPanel_ = wide ? "bank" : "bankPhone";
         if (wide)
             StyleKitMenu::drawBankMenuWithFrame(frame, kFit, bank);

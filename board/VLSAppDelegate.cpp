@@ -6,6 +6,8 @@
 #include "board/MenuSceneBridge.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Preferences.h"
+#include "poker/PokerSolitaire.h"
+#include "poker/TexasHoldEm.h"
 #include "rules/SolitaireRules.h"
 #include "table/BoardUIView.h"
 #include "table/Game.h"
@@ -33,6 +35,8 @@ bool VLSAppDelegate::didFinishLaunching() {
     // Rule classes are made by name; they are registered by this explicit call.
     RegisterTableArchiveClasses();
     registerSolitaireRules();
+    RegisterPokerSolitaireGames();
+    RegisterTexasHoldEmGames();
 
     int lock = platform::Preferences::standard().intForKey("gameOrientationLock");
     auto& device = platform::DeviceProfile::current();

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/layers/Animation.h"
 #include "table/Bit.h"
 #include "table/Card.h"
 #include "table/Deck.h"
@@ -345,6 +346,15 @@ void PokerSolitaire::pokerSolitaireWin() {
         text(bar.centre, 2);
         if (!bar.centre.empty())
             touchHelp_ = bit;
+        if (bar.left == "FINAL SCORE") {
+            // The final score draws the eye: it swells to 1.25 and back, four times.
+            auto wiggle = platform::BasicAnimation::make("transform");
+            wiggle->setToValue(bit->transform().scaled(1.25, 1.25, 1.25));
+            wiggle->setDuration(1.0);
+            wiggle->setAutoreverses(true);
+            wiggle->setRepeatCount(4);
+            bit->addAnimation(*wiggle, "wiggle");
+        }
     }
 }
 

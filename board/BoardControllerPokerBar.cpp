@@ -1,0 +1,432 @@
+// The hold'em table on the board: its start by game number, the seat count, the deal of each
+// hand, the poker menu bar mirrored from PokerMenuBarState, the slot machine, the dispatch of the
+// poker buttons and the end of a Poker Solitaire grid.
+#include <cstdio>
+
+#include "artwork/MenuCode.h"
+#include "board/BoardController.h"
+#include "board/BoardControllerPoker.h"
+#include "board/GameTable.h"
+#include "board/LayoutScale.h"
+#include "board/MenuController.h"
+#include "poker/PlayerCellLayer.h"
+#include "board/ScoreLayer.h"
+#include "board/StatTracking.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Preferences.h"
+#include "platform/foundation/RunLoop.h"
+#include "table/Bit.h"
+#include "table/BoardUIView.h"
+#include "table/VUZAudioController.h"
+#include "table/VUZLayer.h"
+
+namespace {
+constexpr const char* kMe = "localPlayer";
+
+bool isHoldEmClass(const std::string& name) {
+    return name == getMenuGameName(kTexasHoldEmGame) || name == getMenuGameName(kTexasHoldEmProGame);
+}
+
+void play(const char* title) {
+    VUZAudioController::sharedInstance().playTitle(title);
+}
+
+void setOpacity(const std::shared_ptr<platform::Layer>& layer, bool visible) {
+    if (layer)
+        layer->setOpacity(visible ? 1 : 0);
+}
+
+void setHidden(const std::shared_ptr<platform::Layer>& layer, bool hidden) {
+    if (layer)
+        layer->setHidden(hidden);
+}
+
+void setTag(const std::shared_ptr<MenuCode>& button, int tag, bool redraw) {
+    if (!button || button->tag() == tag)
+        return;
+    button->setTag(tag);
+    if (redraw)
+        button->setNeedsDisplay();
+}
+
+// The running hold'em table, or null.
+std::shared_ptr<PokerGame> holdEmOf(const std::shared_ptr<Game>& game) {
+    if (!game || !isHoldEmClass(game->className()))
+        return nullptr;
+    return std::dynamic_pointer_cast<PokerGame>(game);
+}
+}  // namespace
+
+// ---- Table start and the hands ---------------------------------------------------------------------
+
+bool BoardController::startMultiplayerGame(int number) {
+    const std::string& name = getMenuGameName(number);
+    if (!contentView_ || !isHoldEmClass(name))
+        return false;
+    // The hold'em tables may not be part of this build: refuse rather than trip the view's assertion.
+    if (!GameRegistry::hasClass(name)) {
+        platform::logLine("board", "the poker table %d (%s) is not available", number, name.c_str());
+        return false;
+    }
+    auto& state = poker();
+    if (!state.defaultsLoaded)
+        loadMultiPlayerDefaults();
+    // The tables are laid out for landscape; the host turns the window (supportedInterfaceOrientations).
+    timeForGame_ = 0;
+    previousGameNumber_ = currentGameNumber_;
+    makeGameCurrent(number);
+    gameStarted_ = gameWon_ = winRecorded_ = false;
+    canIMove_ = true;
+    state.gameStarted = false;
+    logEvent("game_started", {{"game", name}});
+    prefs().setInt("currentGameNumber", number);
+    prefs().synchronize();
+    if (!state.myCard)
+        if (auto me = state.bank.myUInfo())
+            createUserCard(me);
+    showUserCardListFor(playerUDIDList());
+    resetDisplayForUDID(kMe);
+
+    SuspendImplicitAnimations();
+    removeMenuBar();
+    removePokerMenuBar();
+    contentView_->startGameNamed(name);
+    if (auto table = std::dynamic_pointer_cast<PokerGame>(game()))
+        table->setBlinds(state.defaults.blinds);
+    addPokerMenuBar();
+    showUserCardListFor(playerUDIDList());
+    ResumeImplicitAnimations();
+    return game() != nullptr;
+}
+
+void BoardController::changePlayerCount(bool add) {
+    auto& state = poker();
+    const bool keep = state.defaults.changePlayerCount(add, PokerGame::minPlayers(), PokerGame::maxPlayers());
+    setHidden(add ? state.bar.menuAddPlayer0 : state.bar.menuAddPlayer1, !keep);
+    hideUserCardList();
+    startMultiplayerGame(currentGameNumber_);
+    showUserCardListFor(playerUDIDList());
+    writeMultiPlayerDefaults();
+}
+
+void BoardController::redealPokerHand() {
+    auto& state = poker();
+    state.redealPressed = true;
+    auto table = holdEmOf(game());
+    if (!table)
+        return;
+    PokerDealHooks hooks;
+    hooks.notEnoughToPlay = [this] { notEnoughToPlay(); };
+    hooks.tooManyBust = [this] { tooManyBustToPlay(); };
+    hooks.buyInBanner = [table](std::int64_t amount) {
+        table->showBanner("Buy in for " + cashString(amount));
+        auto& loop = platform::RunLoop::main();
+        loop.cancelPerforms(table.get(), "hideBanner", {});
+        loop.perform(table, "hideBanner", {}, 2, [raw = table.get()] { raw->hideBanner(); });
+    };
+    const auto ids = playerUDIDList();
+    switch (RedealPokerHand(*table, state.bank, state.defaults, hooks, &state.gameStarted)) {
+        case PokerDealResult::Dealt:
+            showUserCardListFor(ids);
+            if (state.gameStarted) {
+                for (const auto& b : {state.bar.menuAddPlayer0, state.bar.menuAddPlayer1, state.bar.menuPlayHand,
+                                      state.bar.leaveTable})
+                    setOpacity(b, false);
+                setOpacity(state.bar.aboutMenu, true);
+                setOpacity(bar_.canIRedeal, false);
+                if (statTracker_)
+                    statTracker_->incStat(StatTracking::kGamesStarted);
+            }
+            break;
+        case PokerDealResult::TooManyBust:
+            state.redealPressed = false;
+            break;
+        case PokerDealResult::NotEnoughToPlay:
+        case PokerDealResult::NoActivePlayers:
+            break;
+    }
+}
+
+// ---- The bar ---------------------------------------------------------------------------------------
+
+namespace {
+// Shows the model's state on the layers. Seat buttons also respect the seat limits (hidden at the
+// most or the fewest seats) whatever the hand's state says, and come back by opacity after a deal.
+void applyBarState(BoardPokerState& state, int seats) {
+    const auto& s = state.barState;
+    auto& bar = state.bar;
+    setOpacity(bar.aboutMenu, s.rules.visible);
+    setHidden(bar.dailySpin, !s.slot.visible);
+    setHidden(bar.dailySpinBadge, !s.badge.visible);
+    setOpacity(bar.menuAddPlayer0, s.addSeat.visible);
+    setOpacity(bar.menuAddPlayer1, s.removeSeat.visible);
+    setHidden(bar.menuAddPlayer0, seats >= PokerGame::maxPlayers());
+    setHidden(bar.menuAddPlayer1, seats <= PokerGame::minPlayers());
+    setOpacity(bar.menuPlayHand, s.nextHand.visible);
+    setOpacity(bar.canIRedealPoker, s.deal.visible);
+    setTag(bar.canIRedealPoker, s.deal.tag, s.dealNeedsRedraw);
+    if (bar.canIRedealPoker) {
+        if (s.dealShowsRebuyPicture && s.deal.tag == PokerMenuBarState::kRebuy)
+            bar.canIRedealPoker->setContents(GetCGImageNamed("ip_rebuy.png"));
+        else if (bar.canIRedealPoker->contents())
+            bar.canIRedealPoker->setContents({});
+    }
+    setOpacity(bar.canFold, s.fold.visible);
+    setOpacity(bar.canCall, s.call.visible);
+    setOpacity(bar.canCommit, s.bet.visible);
+    setTag(bar.canCommit, s.bet.tag, true);
+    setOpacity(bar.canCheck, s.check.visible);
+    setOpacity(bar.canAllIn, s.allIn.visible);
+    setOpacity(bar.canRaise, s.raise.visible);
+    setTag(bar.canRaise, s.raise.tag, true);
+    setOpacity(bar.leaveTable, s.leave.visible);
+}
+}  // namespace
+
+void BoardController::addPokerMenuBar() {
+    auto table = getTableLayer();
+    if (!table)
+        return;
+    auto& state = poker();
+    removePokerMenuBar();
+    const platform::Rect bounds = table->bounds();
+    LayoutScale::compute(bounds.size.width, bounds.size.height);
+    auto button = [&](int tag, double x, double y, double w, double h) {
+        return MenuCode::menuCodeInSuperLayer(table, tag, ScaledLayoutRect(0, 0, w, h), ScaledLayoutPoint(x, y));
+    };
+    auto& bar = state.bar;
+    bar.menuBack = MenuBit::menuBitInSuperlayer(table, "ip_back.png", 11, ScaledLayoutRect(0, 0, 2048, 50),
+                                                ScaledLayoutPoint(512, 744));
+    bar.menuButton = button(1, 50, 746, 88, 44);
+    bar.aboutMenu = button(3, 140, 744, 88, 44);
+    bar.aboutMenu->setGameTag(1);
+    bar.dailySpin = button(72, 330, 746, 88, 44);
+    const int spins = getDailySpinTotal();
+    bar.dailySpinBadge = CountBadge::customBadgeWithString(std::to_string(spins));
+    bar.dailySpinBadge->setPosition(ScaledLayoutPoint(366, 728));
+    table->addSublayer(bar.dailySpinBadge);
+    bar.scoreLabel = ScoreCode::scoreCodeInSuperLayer(table, "", ScaledLayoutRect(0, 0, 212, 44),
+                                                      ScaledLayoutPoint(512, 744));
+    bar.menuAddPlayer0 = button(66, 784, 744, 88, 44);
+    bar.menuAddPlayer1 = button(67, 684, 744, 88, 44);
+    bar.menuPlayHand = button(69, 984, 740, 88, 44);
+    bar.canIRedealPoker = button(73, 984, 746, 88, 44);
+    bar.canFold = button(58, 784, 746, 88, 44);
+    bar.canCall = button(57, 984, 724, 88, 88);
+    bar.canCommit = button(62, 984, 746, 88, 88);
+    bar.canCheck = button(60, 984, 746, 88, 44);
+    bar.canAllIn = button(64, 984, 746, 88, 88);
+    bar.canRaise = button(59, 884, 724, 88, 88);
+    bar.leaveTable = button(75, 140, 746, 88, 44);
+
+    const int seats = numberOfPlayers();
+    state.barState.build(spins, seats, PokerGame::maxPlayers());
+    applyBarState(state, seats);
+    bar.aboutMenu->setHidden(false);
+    updateCanPlayPoker();
+}
+
+void BoardController::addMenuBarForGame() {
+    if (holdEmOf(game()))
+        addPokerMenuBar();
+    else
+        addMenuBar();
+}
+
+void BoardController::removePokerMenuBar() {
+    if (!poker_)
+        return;
+    auto& bar = poker_->bar;
+    for (const std::shared_ptr<platform::Layer>& layer : std::initializer_list<std::shared_ptr<platform::Layer>>{
+             bar.menuBack, bar.menuButton, bar.aboutMenu, bar.dailySpin, bar.dailySpinBadge, bar.scoreLabel,
+             bar.menuAddPlayer0, bar.menuAddPlayer1, bar.menuPlayHand, bar.canIRedealPoker, bar.canFold,
+             bar.canCall, bar.canCommit, bar.canCheck, bar.canAllIn, bar.canRaise, bar.leaveTable})
+        if (layer)
+            layer->removeFromSuperlayer();
+    bar = PokerBarLayers{};
+}
+
+void BoardController::updateCanPlayPoker() {
+    auto table = holdEmOf(game());
+    if (!table || !poker_ || !poker_->bar.canIRedealPoker)
+        return;
+    auto& state = *poker_;
+    state.barState.gameStarted = state.gameStarted;
+    state.barState.update(*table, state.bank, getDailySpinTotal(), state.defaults.blinds);
+    state.gameStarted = state.barState.gameStarted;
+    applyBarState(state, numberOfPlayers());
+    if (state.bar.dailySpinBadge && !state.bar.dailySpinBadge->isHidden())
+        state.bar.dailySpinBadge->setNeedsDisplay();
+}
+
+void BoardController::hidePokerGameUI() {
+    if (!poker_)
+        return;
+    auto& state = *poker_;
+    state.barState.hidePokerGameUI();
+    for (const auto& b : {state.bar.canCall, state.bar.canCommit, state.bar.canFold, state.bar.canCheck,
+                          state.bar.canAllIn, state.bar.canRaise})
+        setOpacity(b, false);
+}
+
+void BoardController::newCallRaiseAmounts() {
+    if (!poker_)
+        return;
+    for (const auto& b : {poker_->bar.canRaise, poker_->bar.canCall})
+        if (b)
+            b->setNeedsDisplay();
+}
+
+void BoardController::pokerMenuBarNeedsDisplay() {
+    if (!poker_)
+        return;
+    auto& bar = poker_->bar;
+    for (const std::shared_ptr<platform::Layer>& layer : std::initializer_list<std::shared_ptr<platform::Layer>>{
+             bar.menuButton, bar.aboutMenu, bar.dailySpin, bar.dailySpinBadge, bar.scoreLabel, bar.menuAddPlayer0,
+             bar.menuAddPlayer1, bar.menuPlayHand, bar.canIRedealPoker, bar.canFold, bar.canCall, bar.canCommit,
+             bar.canCheck, bar.canAllIn, bar.canRaise, bar.leaveTable})
+        if (layer)
+            layer->setNeedsDisplay();
+}
+
+std::string BoardController::getCurrentCallMarker() {
+    auto table = std::dynamic_pointer_cast<PokerGame>(game());
+    return cashString(table ? table->currentCallMarker() : 0);
+}
+
+std::string BoardController::getCurrentRaiseMarker() {
+    auto table = std::dynamic_pointer_cast<PokerGame>(game());
+    return cashString(table ? table->currentRaiseMarker() : 0);
+}
+
+// ---- Slot machine ----------------------------------------------------------------------------------
+
+void BoardController::showSpinner() {
+    auto& state = poker();
+    if (state.spinVisible || state.spinView) {
+        removeSlotMachine();
+        return;
+    }
+    logEvent("slot_machine_started");
+    auto machine = SpinViewController::make();
+    machine->setSpinMultiplier(1);
+    machine->setController(state.link);
+    SpinPresentation how;
+    if (platform::DeviceProfile::current().isTablet()) {
+        how.popover = true;
+        how.interfaceFile = "SpinViewController";
+        if (state.bar.dailySpin && getTopLayer())
+            how.sourceRect = state.bar.dailySpin->convertRectToLayer(state.bar.dailySpin->bounds(), getTopLayer().get());
+        how.preferredSize = {320, 500};
+    } else {
+        how.interfaceFile = "SpinViewControllerPhone";
+        how.sourceRect = screenFrame();
+    }
+    machine->viewDidLoad();
+    state.spinPresentation = how;
+    state.spinView = machine;
+    state.spinVisible = true;
+}
+
+void BoardController::removeSlotMachine() {
+    if (!poker_)
+        return;
+    auto machine = std::move(poker_->spinView);
+    poker_->spinVisible = false;
+    poker_->spinPresentation = {};
+    // Closing cancels the machine's pending steps; it calls back here, which then finds nothing.
+    if (machine && !machine->closed())
+        machine->close();
+}
+
+void BoardController::closeSpinner() {
+    if (poker_)
+        poker_->spinVisible = false;
+}
+
+// ---- Poker buttons -------------------------------------------------------------------------------
+
+bool BoardController::respondToPokerMenuBit(const std::shared_ptr<MenuBit>& bit, int tag) {
+    if (!bit)
+        return false;
+    auto table = std::dynamic_pointer_cast<PokerGame>(game());
+    switch (tag) {
+        case 57:
+        case 58:
+        case 59:
+        case 60:
+        case 61:
+        case 62:
+        case 63:
+        case 64: {
+            if (bit->isHidden() || !table)
+                return true;
+            const char* sound = tag == 59                ? "Ting"
+                                : tag == 63 || tag == 64 ? "All In"
+                                : tag == 60              ? "Click 2"
+                                : tag == 58              ? "Fold"
+                                                         : "Click 1";
+            play(sound);
+            hidePokerGameUI();
+            table->menuAction(tag);
+            return true;
+        }
+        case 65:
+            play("Click 1");
+            if (table)
+                table->menuAction(65);
+            return true;
+        case 66:
+        case 67:
+            play("Click 1");
+            if (table)
+                table->menuAction(tag);
+            // Seats change only at a hold'em table (the restart goes through its start).
+            if (holdEmOf(game()))
+                changePlayerCount(tag == 66);
+            return true;
+        case 69:
+            play("Click 1");
+            redealPokerHand();
+            return true;
+        case 72:
+            showSpinner();
+            return true;
+        case 73:
+            if (table)
+                table->menuAction(73);
+            redealPokerHand();
+            return true;
+        case 75:
+            play("Click 1");
+            updateServerForUDID(myIDString());
+            startGameNumber(currentGameNumber_);
+            return true;
+        default:
+            break;
+    }
+    if (tag >= 3000 && tag <= 3099) {
+        // A game's own buttons (Poker Solitaire's result bars); only poker games have actions.
+        if (table)
+            table->menuAction(tag);
+        return true;
+    }
+    if ((tag >= 87 && tag <= 97) || tag > 3099) {
+        play("Click 1");
+        if (table)
+            table->changeBuyInTo(tag - 87);
+        return true;
+    }
+    return false;
+}
+
+// ---- Poker Solitaire's end -------------------------------------------------------------------------
+
+void BoardController::pokerGameWon(const std::shared_ptr<Game>& finished) {
+    auto table = std::dynamic_pointer_cast<PokerGame>(finished);
+    if (!table)
+        return;
+    table->pokerSolitaireWin();
+    platform::RunLoop::main().cancelPerforms(table.get(), "hideBanner", {});
+}

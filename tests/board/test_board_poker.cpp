@@ -1,0 +1,561 @@
+// The board's poker side through a launched application: the bank and its services, Lady Luck and
+// the alerts, Poker Solitaire scored by the board, the hold'em bar's states on its layers, the
+// poker buttons' dispatch, seats and deals, the slot machine and the daily win, and an undo the
+// table refuses. A stand-in hold'em table answers the bar's questions from a set of actions.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <set>
+
+#include "artwork/MenuCode.h"
+#include "board/BlockAlertView.h"
+#include "board/BoardController.h"
+#include "board/BoardControllerPoker.h"
+#include "board/GameTable.h"
+#include "board/LayoutScale.h"
+#include "board/MenuController.h"
+#include "board/MenuSceneBridge.h"
+#include "board/ScoreLayer.h"
+#include "board/SignedPreferences.h"
+#include "board/StatTracking.h"
+#include "board/VLSAppDelegate.h"
+#include "platform/foundation/Archive.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Preferences.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/layers/Transaction.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/ObjectStore.h"
+#include "poker/PlayerCellLayer.h"
+#include "poker/PokerSolitaire.h"
+#include "table/BitHolder.h"
+#include "table/BoardUIView.h"
+#include "table/VUZAudioController.h"
+
+namespace {
+
+// A hold'em table that offers the actions a test gives it and records what the board asks of it.
+class StandInHoldEm : public PokerGame {
+  public:
+    void setUpBoard() override {}
+    bool actionIsVisible(int tag) override { return offered.count(tag) > 0; }
+    bool ableToRedeal() override { return true; }
+    bool playerIsPlaying(const std::string&) override { return playing; }
+    std::int64_t bigBlind() override { return 100; }
+    int activePlayerCount(int) override { return static_cast<int>(udidList().size()); }
+    void menuAction(int tag) override { actions.push_back(tag); }
+    void resetHand() override { ++deals; }
+    void showBanner(const std::string& text) override { banner = text; }
+    void hideBanner() override { banner.clear(); }
+
+    std::set<int> offered{73};
+    bool playing = false;
+    std::vector<int> actions;
+    int deals = 0;
+    std::string banner;
+};
+
+void resetProgramState() {
+    platform::Transaction::reset();
+    platform::NotificationCenter::resetDefault();
+    platform::Analytics::resetShared();
+    platform::ObjectStore::resetShared();
+    platform::StoreReview::reset();
+    platform::Preferences::resetStandard();
+    SignedPreferences::resetForTests();
+    MenuSceneRecorder::shared().clear();
+    VUZAudioController::resetShared();
+    BitHolder::resetForNewUndos();
+    setRestoredBoardInvalid(false);
+    setCardMoveAnimating(false);
+    LayoutScale::reset();
+}
+
+class BoardPokerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/velmora-board-poker-XXXXXX";
+        dir = mkdtemp(tmpl);
+        platform::Paths::shared().setDataDir(dir);
+        platform::Paths::shared().setBundleDir(VELMORA_BUNDLE_DIR);
+        auto device = platform::DeviceProfile::tablet();
+        device.orientation = platform::Orientation::LandscapeLeft;
+        platform::DeviceProfile::setCurrent(device);
+        resetProgramState();
+        platform::RandomSource::resetShared();
+        platform::ShuffleSource::shared().seed(7);
+        BoardController::setSeedsRandomFromEntropy(false);
+        clock.loop().setVirtualWallTime(1.8e9);
+        quiet();
+    }
+    void TearDown() override {
+        delegate.reset();
+        resetProgramState();
+        GameRegistry::reset();
+        platform::ArchiveRegistry::shared().clear();
+        platform::DeviceProfile::reset();
+        platform::Paths::reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    void launch() {
+        delegate = std::make_unique<VLSAppDelegate>();
+        ASSERT_TRUE(delegate->didFinishLaunching());
+        clock.advance(0.01);
+        quiet();
+    }
+    // Launches and sits at the stand-in table (game 71).
+    void sitDown() {
+        launch();
+        GameRegistry::registerClass<StandInHoldEm>(getMenuGameName(kTexasHoldEmGame));
+        board().startGameNumber(kTexasHoldEmGame);
+        ASSERT_TRUE(table());
+        quiet();
+    }
+    BoardController& board() const { return *delegate->controller(); }
+    BoardPokerState& poker() const { return board().poker(); }
+    std::shared_ptr<StandInHoldEm> table() const { return std::dynamic_pointer_cast<StandInHoldEm>(board().game()); }
+    void quiet() {
+        sounds.clear();
+        VUZAudioController::resetShared();
+        auto& audio = VUZAudioController::sharedInstance();
+        audio.setPlayRecorder([this](const std::string& t) { sounds.push_back(t); });
+        // Only the titles the poker buttons play: the audio back end has a limited number of
+        // sources, and fresh players are the only way to hear a title twice in a row.
+        std::string error;
+        auto list = platform::readPropertyListFile(platform::Paths::shared().bundleDir() / "sounds.plist", &error);
+        for (const char* title : {"Click 1", "Click 2", "Fold", "Ting", "All In"}) {
+            const auto* entry = list ? list->find(title) : nullptr;
+            const auto* file = entry ? entry->find("path") : nullptr;
+            if (file && file->asString())
+                audio.addNewPlayerWithTitle(title, *file->asString(), 1);
+        }
+        sounds.clear();
+    }
+    void tap(int tag, bool hidden = false) {
+        auto bit = std::make_shared<MenuBit>();
+        bit->setTag(tag);
+        bit->setHidden(hidden);
+        board().menuController()->respondToMenuBit(bit);
+    }
+    // Presses the alert's button with that title (the alert leaves at once).
+    void press(const std::string& title) {
+        ASSERT_TRUE(poker().shownAlert) << "no poker alert up";
+        const auto& buttons = poker().shownAlert->buttons;
+        auto at = std::find(buttons.begin(), buttons.end(), title);
+        ASSERT_NE(at, buttons.end()) << title;
+        // Cancel (the first entry) stands last on the alert; the others keep their order.
+        const int entry = static_cast<int>(at - buttons.begin());
+        const int index = entry == 0 ? static_cast<int>(buttons.size()) - 1 : entry - 1;
+        poker().alert->dismissWithClickedButtonIndex(index, false);
+    }
+    std::int64_t money() const { return board().userInfoForUDID()->money(); }
+
+    platform::ScopedVirtualClock clock;
+    std::filesystem::path dir;
+    std::unique_ptr<VLSAppDelegate> delegate;
+    std::vector<std::string> sounds;
+};
+
+double opacity(const std::shared_ptr<MenuCode>& b) {
+    return b ? b->opacity() : -1;
+}
+
+}  // namespace
+
+// ---- Bank, Lady Luck, alerts -------------------------------------------------------------------------
+
+TEST_F(BoardPokerTest, FirstRunMoneyLadyLuckAndLevelsGoThroughTheBoard) {
+    launch();
+    EXPECT_EQ(board().getBigBank(), 1000);
+    EXPECT_EQ(board().userInfoForUDID()->value("level"), "1");
+    EXPECT_EQ(board().statTracker()->getStatForAI(PokerBank::kAIBankroll, 5), 200000000);
+    ASSERT_TRUE(board().userInfoForUDID("AI:3"));
+    EXPECT_EQ(board().userInfoForUDID("AI:3")->value("fbname"), "Ace Kowalski") << "from AIList.plist";
+    // The user's card exists from start-up and shows the bank.
+    auto me = board().userCardForUDID("localPlayer");
+    ASSERT_TRUE(me);
+    EXPECT_EQ(me->money(), "$1,000");
+
+    // Three grants a day, each an alert held by the board while it is up.
+    std::int64_t paid = 0;
+    for (int grant = 0; grant < 3; ++grant) {
+        const std::int64_t amount = board().myRichUncle();
+        EXPECT_GE(amount, 1500);
+        EXPECT_LE(amount, 11000);
+        paid += amount;
+        ASSERT_TRUE(poker().shownAlert);
+        EXPECT_EQ(poker().shownAlert->title, "Lady Luck smiles on you!");
+        EXPECT_NE(poker().shownAlert->message.find(BoardController::cashString(amount)), std::string::npos);
+        EXPECT_TRUE(board().alertIsUp());
+        press("Awesome!");
+        EXPECT_FALSE(board().alertIsUp());
+        EXPECT_FALSE(poker().alert);
+    }
+    EXPECT_EQ(money(), 1000 + paid);
+    EXPECT_EQ(me->money(), BoardController::cashString(1000 + paid)) << "the card shows the record again";
+    EXPECT_EQ(board().myRichUncle(), 0);
+    EXPECT_EQ(poker().shownAlert->title, "Lady Luck runs out");
+    EXPECT_EQ(poker().shownAlert->message, "Lady Luck says try again tomorrow");
+    press("Okay!");
+
+    // The table's money spending and the level games reach the same bank and level store.
+    EXPECT_TRUE(TableServices::get().addToScore(-50, "localPlayer", false));
+    EXPECT_EQ(money(), 950 + paid);
+    EXPECT_FALSE(TableServices::get().addToScore(10, "nobody", false));
+    LevelServices::get().resetGameToLevel(5);
+    EXPECT_EQ(platform::Preferences::standard().intForKey("gameLevel"), 5);
+    EXPECT_EQ(board().onLevel(), 5);
+    const int lost = board().statTracker()->getStat(StatTracking::kGamesLost);
+    LevelServices::get().loseGame();
+    EXPECT_EQ(board().statTracker()->getStat(StatTracking::kGamesLost), lost + 1);
+    EXPECT_TRUE(board().gameWon());
+    EXPECT_FALSE(board().canIMove());
+
+    // Reset cash: only "YES" resets, and the save writes the signed record and its cloud copy.
+    board().resetCash();
+    EXPECT_EQ(poker().shownAlert->title, "RESET CASH");
+    press("CANCEL");
+    EXPECT_EQ(money(), 950 + paid);
+    board().resetCash();
+    press("YES");
+    EXPECT_EQ(money(), 1000);
+    board().writeStats();
+    EXPECT_EQ(SignedPreferences().string("localMoney"), "1000");
+    std::string error;
+    auto cloud = platform::readPropertyListFile(dir / "CloudKeyValueStore.plist", &error);
+    ASSERT_TRUE(cloud) << error;
+    ASSERT_TRUE(cloud->find("localMoney"));
+    EXPECT_EQ(*cloud->find("localMoney")->asString(), "1000");
+}
+
+TEST_F(BoardPokerTest, PokerDefaultsRoundTripWithTheSettings) {
+    platform::Preferences::standard().setInt("defaultPlayers", 2);
+    platform::Preferences::standard().setInt("ai1", 5);
+    platform::Preferences::standard().setInt("ai2", 5);
+    launch();
+    EXPECT_EQ(board().numberOfPlayers(), 4) << "two seats stored give four";
+    EXPECT_EQ(board().playerUDIDList(),
+              (std::vector<std::string>{"localPlayer", "AI:1", "AI:2", "AI:3"}))
+        << "duplicate seat assignments fall back to the identity";
+    EXPECT_EQ(PokerHost::get().numberOfPlayers(), 4) << "the poker games read the board's seats";
+    board().writeStats();
+    auto& p = platform::Preferences::standard();
+    EXPECT_EQ(p.intForKey("defaultPlayers"), 4);
+    EXPECT_EQ(p.intForKey("ai2"), 2);
+    EXPECT_EQ(p.intForKey("firstTimePlay"), 1);
+}
+
+// ---- Poker Solitaire ---------------------------------------------------------------------------------
+
+TEST_F(BoardPokerTest, PokerSolitaireIsStartedAndScoredByTheBoard) {
+    launch();
+    board().startGameNumber(74);
+    auto game = std::dynamic_pointer_cast<PokerSolitaire>(board().game());
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->className(), "PokerSolitaireNone");
+    for (int i = 0; i < 25; ++i)
+        ASSERT_TRUE(game->actionForEmptyHolder(game->slot(i))) << i;
+    clock.advance(0.1);
+    ASSERT_TRUE(game->winner());
+    // The board's win sequence hands the grid to the game, which scores it through the board.
+    ASSERT_FALSE(game->resultBars().empty()) << "pokerSolitaireWin was not sent";
+    const int score = game->lastScore().score;
+    EXPECT_EQ(board().statTracker()->getStat(StatTracking::kScore), score);
+    EXPECT_EQ(board().statTracker()->getHighScoreForGame("Poker Solitaire"), score);
+    EXPECT_EQ(board().currentScore(), std::to_string(score));
+    EXPECT_EQ(MenuSceneRecorder::shared().count("menuSceneShowWinMenu"), 0)
+        << "a Poker Solitaire grid shows no win screen";
+    // The FINAL SCORE bar wiggles: 1.25 times, 1 s, reversed, four times.
+    std::shared_ptr<const platform::Animation> wiggle;
+    for (const auto& layer : board().getTableLayer()->sublayers())
+        if (auto a = layer->animationForKey("wiggle"))
+            wiggle = a;
+    ASSERT_TRUE(wiggle);
+    EXPECT_DOUBLE_EQ(wiggle->duration(), 1.0);
+    EXPECT_DOUBLE_EQ(wiggle->repeatCount(), 4);
+    EXPECT_TRUE(wiggle->autoreverses());
+}
+
+// ---- The hold'em bar ---------------------------------------------------------------------------------
+
+TEST_F(BoardPokerTest, PokerBarShowsTheStatesTheTableAllows) {
+    sitDown();
+    auto& bar = poker().bar;
+    ASSERT_TRUE(bar.canIRedealPoker);
+    EXPECT_EQ(bar.menuButton->position(), (platform::Point{50, 746}));
+    EXPECT_EQ(bar.canCall->bounds().size, (platform::Size{88, 88}));
+    EXPECT_TRUE(bar.menuAddPlayer0->isHidden()) << "ten seats on a tablet: no seat to add";
+    EXPECT_FALSE(bar.menuAddPlayer1->isHidden());
+    EXPECT_EQ(poker().bar.scoreLabel->score(), "");
+    struct Case {
+        const char* name;
+        std::set<int> offered;
+        bool playing;
+        // opacities: deal, call, fold, raise, bet, check, all in, next hand, leave, rules
+        std::array<double, 10> shown;
+        int dealTag, raiseTag, betTag;
+    };
+    const Case cases[] = {
+        {"between hands", {73}, false, {1, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 73, 0, 0},
+        {"facing a bet", {57, 58, 59}, true, {0, 1, 1, 1, 0, 0, 0, 0, 1, 1}, 0, 59, 0},
+        {"checked to", {60, 62, 58}, true, {0, 0, 0, 0, 1, 1, 0, 0, 1, 1}, 0, 0, 62},
+        {"all in to call", {63, 61, 58, 64}, true, {0, 0, 1, 1, 1, 0, 1, 0, 1, 1}, 0, 61, 63},
+        {"hand over", {69}, false, {0, 0, 0, 0, 0, 0, 0, 1, 0, 1}, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        table()->offered = c.offered;
+        table()->playing = c.playing;
+        board().updateCanPlayPoker();
+        const std::array<double, 10> shown{opacity(bar.canIRedealPoker), opacity(bar.canCall), opacity(bar.canFold),
+                                           opacity(bar.canRaise),        opacity(bar.canCommit), opacity(bar.canCheck),
+                                           opacity(bar.canAllIn),        opacity(bar.menuPlayHand),
+                                           opacity(bar.leaveTable),      opacity(bar.aboutMenu)};
+        EXPECT_EQ(shown, c.shown);
+        // Tags of the buttons shown (0: not checked).
+        if (c.dealTag) {
+            EXPECT_EQ(bar.canIRedealPoker->tag(), c.dealTag);
+        }
+        if (c.raiseTag) {
+            EXPECT_EQ(bar.canRaise->tag(), c.raiseTag);
+        }
+        if (c.betTag) {
+            EXPECT_EQ(bar.canCommit->tag(), c.betTag);
+        }
+        EXPECT_FALSE(bar.dailySpin->isHidden()) << "the first run's bonus spin";
+    }
+    // An action hides the action buttons before the table hears it.
+    table()->offered = {57, 58, 59};
+    board().updateCanPlayPoker();
+    tap(58);
+    EXPECT_EQ(sounds, std::vector<std::string>{"Fold"});
+    EXPECT_EQ(table()->actions, std::vector<int>{58});
+    for (const auto& b : {bar.canCall, bar.canFold, bar.canRaise, bar.canCommit, bar.canCheck, bar.canAllIn})
+        EXPECT_EQ(b->opacity(), 0);
+    // With the spin used up the slot machine button and badge go, and stay gone after updates.
+    board().setDailyWin(0);
+    board().updateCanPlayPoker();
+    EXPECT_TRUE(bar.dailySpin->isHidden());
+    EXPECT_TRUE(bar.dailySpinBadge->isHidden());
+}
+
+TEST_F(BoardPokerTest, PokerButtonsDispatchByTag) {
+    sitDown();
+    struct Case {
+        int tag;
+        bool hidden;
+        std::vector<std::string> sounds;
+        std::vector<int> actions;
+    };
+    const Case cases[] = {
+        {57, false, {"Click 1"}, {57}}, {58, false, {"Fold"}, {58}},    {59, false, {"Ting"}, {59}},
+        {60, false, {"Click 2"}, {60}}, {61, false, {"Click 1"}, {61}}, {62, false, {"Click 1"}, {62}},
+        {63, false, {"All In"}, {63}},  {64, false, {"All In"}, {64}},  {64, true, {}, {}},
+        {65, false, {"Click 1"}, {65}}, {3004, false, {}, {3004}},      {97, false, {"Click 1"}, {}},
+        {40, false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        table()->actions.clear();
+        quiet();
+        tap(c.tag, c.hidden);
+        EXPECT_EQ(sounds, c.sounds);
+        EXPECT_EQ(table()->actions, c.actions);
+    }
+    // A buy-in choice changes the table (87 + table number).
+    tap(89);
+    EXPECT_EQ(table()->blinds(), 2);
+    // In a solitaire game the poker buttons are ignored and a buy-in choice only clicks.
+    board().startGameNumber(0);
+    quiet();
+    tap(57);
+    tap(89);
+    EXPECT_EQ(sounds, std::vector<std::string>{"Click 1"});
+}
+
+TEST_F(BoardPokerTest, DealsSeatTheUserAndRefusalsShowTheirAlerts) {
+    sitDown();
+    auto& bar = poker().bar;
+    tap(73);
+    EXPECT_EQ(table()->actions, std::vector<int>{73});
+    EXPECT_EQ(table()->deals, 1);
+    EXPECT_EQ(table()->udidList().size(), 10u);
+    auto me = board().userInfoForUDID();
+    EXPECT_TRUE(me->useBuyIn);
+    EXPECT_EQ(me->buyIn, PokerGame::buyInForTable(0));
+    EXPECT_EQ(table()->banner, "Buy in for " + BoardController::cashString(PokerGame::buyInForTable(0)));
+    clock.advance(2.1);
+    EXPECT_EQ(table()->banner, "") << "the banner leaves after 2 s";
+    EXPECT_EQ(bar.menuPlayHand->opacity(), 0);
+    EXPECT_EQ(bar.leaveTable->opacity(), 0);
+    EXPECT_EQ(bar.menuAddPlayer1->opacity(), 0);
+    EXPECT_EQ(bar.aboutMenu->opacity(), 1);
+    EXPECT_FALSE(board().userCardForUDID("AI:4")->isHidden());
+    EXPECT_TRUE(board().userInfoForUDID("AI:4")->useBuyIn);
+
+    // Not enough money to sit: the alert names the buy-in and offers Lady Luck.
+    me->useBuyIn = false;
+    me->info["money"] = "10";
+    tap(69);
+    ASSERT_TRUE(poker().shownAlert);
+    EXPECT_EQ(poker().shownAlert->title, "");
+    EXPECT_NE(poker().shownAlert->message.find(BoardController::cashString(PokerGame::buyInForTable(0))),
+              std::string::npos);
+    EXPECT_EQ(poker().shownAlert->buttons, (std::vector<std::string>{"Okay", "Lady Luck"}));
+    EXPECT_EQ(table()->deals, 1) << "nothing else changes";
+    press("Lady Luck");
+    ASSERT_TRUE(poker().shownAlert);
+    EXPECT_EQ(poker().shownAlert->title, "Lady Luck smiles on you!");
+    press("Awesome!");
+
+    // Every computer player bust: "Sorry!" and the user is not seated.
+    for (int i = 0; i < PokerBank::kComputerPlayers; ++i)
+        if (auto ai = board().userInfoForUDID("AI:" + std::to_string(i))) {
+            ai->info["money"] = "0";
+            ai->useBuyIn = false;
+        }
+    me->useBuyIn = false;
+    tap(69);
+    ASSERT_TRUE(poker().shownAlert);
+    EXPECT_EQ(poker().shownAlert->title, "Sorry!");
+    EXPECT_FALSE(me->useBuyIn);
+    EXPECT_FALSE(poker().redealPressed);
+    press("Okay");
+}
+
+TEST_F(BoardPokerTest, SeatButtonsRestartTheTableWithinTheLimits) {
+    sitDown();
+    tap(67);
+    EXPECT_EQ(board().numberOfPlayers(), 9);
+    EXPECT_EQ(table()->actions, std::vector<int>{}) << "a new table after the restart";
+    EXPECT_FALSE(poker().bar.menuAddPlayer0->isHidden());
+    EXPECT_EQ(platform::Preferences::standard().intForKey("defaultPlayers"), 9);
+    int shown = 0;
+    for (const auto& card : poker().cards)
+        shown += card->isHidden() ? 0 : 1;
+    EXPECT_EQ(shown, 9);
+    for (int i = 0; i < 8; ++i)
+        tap(67);
+    EXPECT_EQ(board().numberOfPlayers(), 4);
+    EXPECT_TRUE(poker().bar.menuAddPlayer1->isHidden());
+    // Hidden cards are reused, never replaced: the user's card is still the same one.
+    EXPECT_EQ(board().userCardForUDID("localPlayer"), poker().myCard);
+    EXPECT_EQ(poker().cards.size(), 10u);
+    tap(66);
+    EXPECT_EQ(board().numberOfPlayers(), 5);
+    // Leaving the table writes the record and starts the table afresh.
+    auto before = table();
+    tap(75);
+    EXPECT_NE(table(), before);
+    EXPECT_EQ(board().iCurrentGameNumber(), kTexasHoldEmGame);
+}
+
+// ---- Slot machine -----------------------------------------------------------------------------------
+
+TEST_F(BoardPokerTest, SlotMachineOpensClosesAndPaysThroughTheBoard) {
+    sitDown();
+    tap(72);
+    ASSERT_TRUE(poker().spinView);
+    EXPECT_TRUE(poker().spinVisible);
+    EXPECT_TRUE(poker().spinPresentation.popover);
+    EXPECT_EQ(poker().spinPresentation.preferredSize, (platform::Size{320, 500}));
+    EXPECT_EQ(platform::Analytics::shared().eventsNamed("slot_machine_started").size(), 1u);
+    tap(72);
+    EXPECT_FALSE(poker().spinView) << "a second tap closes it";
+    EXPECT_FALSE(poker().spinVisible);
+    // Any other button marks it as no longer shown; the machine's own close removes it.
+    tap(72);
+    tap(3);
+    EXPECT_FALSE(poker().spinVisible);
+    poker().spinView->close();
+    EXPECT_FALSE(poker().spinView);
+
+    // A win credits the money and shows "$%d" beside the slot button for 3 seconds.
+    const auto before = money();
+    std::static_pointer_cast<SpinMachineController>(poker().link)->setDailyWin(250);
+    EXPECT_EQ(money(), before + 250);
+    auto layer = poker().dailyWinnings;
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->string(), "$250");
+    EXPECT_EQ(layer->position(),
+              (platform::Point{poker().bar.dailySpin->position().x - 40, poker().bar.dailySpin->position().y - 8}));
+    ASSERT_TRUE(layer->animationForKey("wiggle"));
+    EXPECT_DOUBLE_EQ(layer->animationForKey("wiggle")->repeatCount(), 3);
+    clock.advance(3.1);
+    EXPECT_FALSE(poker().dailyWinnings);
+    EXPECT_FALSE(layer->superlayer());
+}
+
+TEST_F(BoardPokerTest, SlotMachineIsAChildViewOnAPhone) {
+    auto phone = platform::DeviceProfile::phone();
+    phone.orientation = platform::Orientation::LandscapeLeft;
+    platform::DeviceProfile::setCurrent(phone);
+    sitDown();
+    board().showSpinner();
+    ASSERT_TRUE(poker().spinView);
+    EXPECT_FALSE(poker().spinPresentation.popover);
+    EXPECT_EQ(poker().spinPresentation.interfaceFile, "SpinViewControllerPhone");
+    board().removeSlotMachine();
+    EXPECT_FALSE(poker().spinView);
+}
+
+// ---- Undo ----------------------------------------------------------------------------------------------
+
+TEST_F(BoardPokerTest, UndoTheTableRefusesChangesNothing) {
+    launch();
+    board().startGameNumber(0);
+    auto game = std::dynamic_pointer_cast<CardGame>(board().game());
+    game->endTurn();
+    game->setScore(500);
+    ASSERT_EQ(game->currentTurnNo(), 2u);
+    // A turn whose board cannot be restored makes the table refuse the step back.
+    game->turns()[1]->overrideState("");
+    std::vector<std::string> failures;
+    auto previous = platform::setAssertionHandler(
+        [&](const platform::AssertionFailure& f) { failures.push_back(f.message); });
+    quiet();
+    tap(8);
+    platform::setAssertionHandler(previous);
+    EXPECT_EQ(game->currentTurnNo(), 2u);
+    EXPECT_EQ(game->score(), 500) << "no penalty for an undo that did not happen";
+    EXPECT_FALSE(MenuController::undoInProgress());
+    EXPECT_EQ(failures.size(), 1u);
+}
+
+// ---- The real hold'em table -------------------------------------------------------------------------
+
+TEST_F(BoardPokerTest, HoldEmTableStartsAndDealsThroughTheBoard) {
+    launch();
+    board().startGameNumber(kTexasHoldEmGame);
+    auto game = std::dynamic_pointer_cast<PokerGame>(board().game());
+    ASSERT_TRUE(game) << "game 71 did not start";
+    EXPECT_EQ(game->className(), "TexasHoldEm");
+    ASSERT_TRUE(poker().bar.canIRedealPoker);
+    EXPECT_EQ(&HoldEmHost::get(), static_cast<HoldEmHost*>(poker().link.get()));
+    // The table placed the seat cards in its layer.
+    auto me = board().userCardForUDID("localPlayer");
+    ASSERT_TRUE(me);
+    EXPECT_FALSE(me->isHidden());
+    EXPECT_EQ(me->superlayer(), board().getTableLayer().get());
+    tap(73);
+    EXPECT_TRUE(board().userInfoForUDID()->useBuyIn);
+    clock.advance(5);
+    EXPECT_EQ(board().iCurrentGameNumber(), kTexasHoldEmGame);
+}
+
+TEST_F(BoardPokerTest, RebuildGivesAHoldEmTableItsPokerBar) {
+    sitDown();
+    auto before = poker().bar.canIRedealPoker;
+    board().remakeGameView(false);
+    ASSERT_TRUE(poker().bar.canIRedealPoker);
+    EXPECT_NE(poker().bar.canIRedealPoker, before) << "the bar's buttons are replaced, not reused";
+    EXPECT_EQ(poker().bar.canIRedealPoker->superlayer(), board().getTableLayer().get());
+    EXPECT_FALSE(board().menuBar().canIUndo) << "no solitaire bar at a hold'em table";
+}
