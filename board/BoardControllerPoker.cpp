@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "artwork/MenuCode.h"
 #include "board/BlockAlertView.h"
 #include "board/BoardController.h"
 #include "board/GameTable.h"
@@ -13,7 +14,6 @@
 #include "board/ScoreLayer.h"
 #include "board/SignedPreferences.h"
 #include "board/StatTracking.h"
-#include "artwork/MenuCode.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -63,7 +63,8 @@ platform::Image avatarFor(const UserInfo& info) {
     auto it = made.find(name);
     if (it == made.end()) {
         auto image = GetCGImageNamed(name);
-        it = made.emplace(name, image ? MakeRoundedImage(image, true, 12, 128, 128) : platform::Image{}).first;
+        it =
+            made.emplace(name, image ? MakeRoundedImage(image, true, 12, 128, 128) : platform::Image{}).first;
     }
     return it->second;
 }
@@ -279,7 +280,8 @@ bool BoardPokerLink::gameOnTable() {
 
 PokerCloudStore* BoardPokerLink::cloudStore() {
     if (!cloud_)
-        cloud_ = std::make_unique<PokerCloudStore>(platform::Paths::shared().dataDir() / "CloudKeyValueStore.plist");
+        cloud_ = std::make_unique<PokerCloudStore>(platform::Paths::shared().dataDir() /
+                                                   "CloudKeyValueStore.plist");
     return cloud_.get();
 }
 
@@ -396,17 +398,20 @@ void BoardPokerLink::setRedealPressed(bool on) {
 // button drops both before its own action, which may show the next alert.
 void BoardPokerLink::showAlert(PokerAlert alert) {
     auto& state = board_.poker();
-    const platform::Image picture = alert.title.empty() ? GetCGImageNamed("banner_25.png") : platform::Image{};
+    const platform::Image picture =
+        alert.title.empty() ? GetCGImageNamed("banner_25.png") : platform::Image{};
     auto view = BlockAlertView::alertWithTitle(
         alert.title.empty() ? std::nullopt : std::optional<std::string>(alert.title), alert.message, picture);
     auto handler = std::make_shared<std::function<void(int)>>(std::move(alert.handler));
     BoardController* board = &board_;
-    auto press = [board, handler](int index) {
-        return [board, handler, index] {
+    std::weak_ptr<BlockAlertView> weak = view;
+    auto press = [board, handler, weak](int index) {
+        return [board, handler, weak, index] {
             auto& s = board->poker();
-            s.alert.reset();
             s.shownAlert.reset();
-            board->setAlertIsUp(false);
+            // Only this alert is dropped: the board may already hold the next one.
+            if (board->alert() == weak.lock())
+                board->setAlert(nullptr);
             if (*handler)
                 (*handler)(index);
         };
@@ -422,9 +427,8 @@ void BoardPokerLink::showAlert(PokerAlert alert) {
         view->setCancelButtonWithTitle(alert.buttons[0], press(0));
     alert.handler = nullptr;
     state.shownAlert = std::move(alert);
-    state.alert = view;
-    board_.setAlertIsUp(true);
-    view->show();
+    // The board alert: held by the controller with its alert-is-up flag while it shows.
+    board_.presentAlert(view);
 }
 
 // ---- Controller: state, defaults -----------------------------------------------------------------
@@ -517,8 +521,8 @@ int BoardController::numberOfPlayers() const {
 
 // ---- Seat records and cards ------------------------------------------------------------------------
 
-std::shared_ptr<UserInfo> BoardController::updateLocalUserCard(const std::string& udid,
-                                                               const std::map<std::string, std::string>& values) {
+std::shared_ptr<UserInfo> BoardController::updateLocalUserCard(
+    const std::string& udid, const std::map<std::string, std::string>& values) {
     return poker().bank.updateLocalUserCard(udid, values);
 }
 
@@ -599,7 +603,9 @@ void BoardController::positionUserCard(platform::Point point, const std::string&
 
 void BoardController::showUserCardListFor(const std::vector<std::string>& udids) {
     auto& state = poker();
-    auto listed = [&](const std::string& id) { return std::find(udids.begin(), udids.end(), id) != udids.end(); };
+    auto listed = [&](const std::string& id) {
+        return std::find(udids.begin(), udids.end(), id) != udids.end();
+    };
     auto table = getTableLayer();
     // A copy: createUserCard may re-sort nothing, but the bank's list is not ours to hold across calls.
     const auto records = state.bank.userInfoList();
@@ -771,8 +777,9 @@ void BoardController::hideDailyWinnings() {
 void BoardController::notEnoughToPlay() {
     const int64_t buyIn = PokerGame::buyInForTable(poker().defaults.blinds);
     PokerAlert alert;
-    alert.message = "You need " + cashString(buyIn) +
-                    " to sit at this table. Ask Lady Luck for a little help, or reset your cash in the options.";
+    alert.message =
+        "You need " + cashString(buyIn) +
+        " to sit at this table. Ask Lady Luck for a little help, or reset your cash in the options.";
     alert.buttons = {"Okay", "Lady Luck"};
     BoardController* board = this;
     alert.handler = [board](int button) {
@@ -786,7 +793,8 @@ void BoardController::tooManyBustToPlay() {
     PokerAlert alert;
     alert.title = "Sorry!";
     alert.message =
-        "Too many players at this table are bust to play. Choose a lower-limit table, or wait until the players' "
+        "Too many players at this table are bust to play. Choose a lower-limit table, or wait until the "
+        "players' "
         "money is renewed tomorrow.";
     alert.buttons = {"Okay"};
     poker().link->showAlert(std::move(alert));

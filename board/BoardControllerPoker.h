@@ -159,7 +159,6 @@ struct BoardPokerState {
     // The "$%d" layer of the last slot-machine win while it shows.
     std::shared_ptr<VUZTextLayer> dailyWinnings;
 
-    // The poker alert on screen and what it says (texts kept readable for the host and tests).
-    std::shared_ptr<BlockAlertView> alert;
+    // What the poker alert on screen (the board's alert) says, kept readable for the host and tests.
     std::optional<PokerAlert> shownAlert;
 };

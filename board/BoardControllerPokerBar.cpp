@@ -9,13 +9,13 @@
 #include "board/GameTable.h"
 #include "board/LayoutScale.h"
 #include "board/MenuController.h"
-#include "poker/PlayerCellLayer.h"
 #include "board/ScoreLayer.h"
 #include "board/StatTracking.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/RunLoop.h"
+#include "poker/PlayerCellLayer.h"
 #include "table/Bit.h"
 #include "table/BoardUIView.h"
 #include "table/VUZAudioController.h"
@@ -130,8 +130,8 @@ void BoardController::redealPokerHand() {
         case PokerDealResult::Dealt:
             showUserCardListFor(ids);
             if (state.gameStarted) {
-                for (const auto& b : {state.bar.menuAddPlayer0, state.bar.menuAddPlayer1, state.bar.menuPlayHand,
-                                      state.bar.leaveTable})
+                for (const auto& b : {state.bar.menuAddPlayer0, state.bar.menuAddPlayer1,
+                                      state.bar.menuPlayHand, state.bar.leaveTable})
                     setOpacity(b, false);
                 setOpacity(state.bar.aboutMenu, true);
                 setOpacity(bar_.canIRedeal, false);
@@ -193,7 +193,8 @@ void BoardController::addPokerMenuBar() {
     const platform::Rect bounds = table->bounds();
     LayoutScale::compute(bounds.size.width, bounds.size.height);
     auto button = [&](int tag, double x, double y, double w, double h) {
-        return MenuCode::menuCodeInSuperLayer(table, tag, ScaledLayoutRect(0, 0, w, h), ScaledLayoutPoint(x, y));
+        return MenuCode::menuCodeInSuperLayer(table, tag, ScaledLayoutRect(0, 0, w, h),
+                                              ScaledLayoutPoint(x, y));
     };
     auto& bar = state.bar;
     bar.menuBack = MenuBit::menuBitInSuperlayer(table, "ip_back.png", 11, ScaledLayoutRect(0, 0, 2048, 50),
@@ -238,7 +239,8 @@ void BoardController::removePokerMenuBar() {
     if (!poker_)
         return;
     auto& bar = poker_->bar;
-    for (const std::shared_ptr<platform::Layer>& layer : std::initializer_list<std::shared_ptr<platform::Layer>>{
+    for (const std::shared_ptr<platform::Layer>& layer :
+         std::initializer_list<std::shared_ptr<platform::Layer>>{
              bar.menuBack, bar.menuButton, bar.aboutMenu, bar.dailySpin, bar.dailySpinBadge, bar.scoreLabel,
              bar.menuAddPlayer0, bar.menuAddPlayer1, bar.menuPlayHand, bar.canIRedealPoker, bar.canFold,
              bar.canCall, bar.canCommit, bar.canCheck, bar.canAllIn, bar.canRaise, bar.leaveTable})
@@ -282,10 +284,11 @@ void BoardController::pokerMenuBarNeedsDisplay() {
     if (!poker_)
         return;
     auto& bar = poker_->bar;
-    for (const std::shared_ptr<platform::Layer>& layer : std::initializer_list<std::shared_ptr<platform::Layer>>{
-             bar.menuButton, bar.aboutMenu, bar.dailySpin, bar.dailySpinBadge, bar.scoreLabel, bar.menuAddPlayer0,
-             bar.menuAddPlayer1, bar.menuPlayHand, bar.canIRedealPoker, bar.canFold, bar.canCall, bar.canCommit,
-             bar.canCheck, bar.canAllIn, bar.canRaise, bar.leaveTable})
+    for (const std::shared_ptr<platform::Layer>& layer :
+         std::initializer_list<std::shared_ptr<platform::Layer>>{
+             bar.menuButton, bar.aboutMenu, bar.dailySpin, bar.dailySpinBadge, bar.scoreLabel,
+             bar.menuAddPlayer0, bar.menuAddPlayer1, bar.menuPlayHand, bar.canIRedealPoker, bar.canFold,
+             bar.canCall, bar.canCommit, bar.canCheck, bar.canAllIn, bar.canRaise, bar.leaveTable})
         if (layer)
             layer->setNeedsDisplay();
 }
@@ -317,11 +320,15 @@ void BoardController::showSpinner() {
         how.popover = true;
         how.interfaceFile = "SpinViewController";
         if (state.bar.dailySpin && getTopLayer())
-            how.sourceRect = state.bar.dailySpin->convertRectToLayer(state.bar.dailySpin->bounds(), getTopLayer().get());
+            how.sourceRect =
+                state.bar.dailySpin->convertRectToLayer(state.bar.dailySpin->bounds(), getTopLayer().get());
         how.preferredSize = {320, 500};
     } else {
         how.interfaceFile = "SpinViewControllerPhone";
         how.sourceRect = screenFrame();
+        // The table dims behind the machine while it is up.
+        if (menuController_)
+            menuController_->smudgeWindows();
     }
     machine->viewDidLoad();
     state.spinPresentation = how;
@@ -334,6 +341,8 @@ void BoardController::removeSlotMachine() {
         return;
     auto machine = std::move(poker_->spinView);
     poker_->spinVisible = false;
+    if (machine && !poker_->spinPresentation.popover && menuController_)
+        menuController_->cleanWindows();
     poker_->spinPresentation = {};
     // Closing cancels the machine's pending steps; it calls back here, which then finds nothing.
     if (machine && !machine->closed())

@@ -120,7 +120,9 @@ class BoardPokerTest : public ::testing::Test {
     }
     BoardController& board() const { return *delegate->controller(); }
     BoardPokerState& poker() const { return board().poker(); }
-    std::shared_ptr<StandInHoldEm> table() const { return std::dynamic_pointer_cast<StandInHoldEm>(board().game()); }
+    std::shared_ptr<StandInHoldEm> table() const {
+        return std::dynamic_pointer_cast<StandInHoldEm>(board().game());
+    }
     void quiet() {
         sounds.clear();
         VUZAudioController::resetShared();
@@ -129,7 +131,8 @@ class BoardPokerTest : public ::testing::Test {
         // Only the titles the poker buttons play: the audio back end has a limited number of
         // sources, and fresh players are the only way to hear a title twice in a row.
         std::string error;
-        auto list = platform::readPropertyListFile(platform::Paths::shared().bundleDir() / "sounds.plist", &error);
+        auto list =
+            platform::readPropertyListFile(platform::Paths::shared().bundleDir() / "sounds.plist", &error);
         for (const char* title : {"Click 1", "Click 2", "Fold", "Ting", "All In"}) {
             const auto* entry = list ? list->find(title) : nullptr;
             const auto* file = entry ? entry->find("path") : nullptr;
@@ -153,7 +156,8 @@ class BoardPokerTest : public ::testing::Test {
         // Cancel (the first entry) stands last on the alert; the others keep their order.
         const int entry = static_cast<int>(at - buttons.begin());
         const int index = entry == 0 ? static_cast<int>(buttons.size()) - 1 : entry - 1;
-        poker().alert->dismissWithClickedButtonIndex(index, false);
+        ASSERT_TRUE(board().alert());
+        board().alert()->dismissWithClickedButtonIndex(index, false);
     }
     std::int64_t money() const { return board().userInfoForUDID()->money(); }
 
@@ -196,7 +200,7 @@ TEST_F(BoardPokerTest, FirstRunMoneyLadyLuckAndLevelsGoThroughTheBoard) {
         EXPECT_TRUE(board().alertIsUp());
         press("Awesome!");
         EXPECT_FALSE(board().alertIsUp());
-        EXPECT_FALSE(poker().alert);
+        EXPECT_FALSE(board().alert());
     }
     EXPECT_EQ(money(), 1000 + paid);
     EXPECT_EQ(me->money(), BoardController::cashString(1000 + paid)) << "the card shows the record again";
@@ -241,8 +245,7 @@ TEST_F(BoardPokerTest, PokerDefaultsRoundTripWithTheSettings) {
     platform::Preferences::standard().setInt("ai2", 5);
     launch();
     EXPECT_EQ(board().numberOfPlayers(), 4) << "two seats stored give four";
-    EXPECT_EQ(board().playerUDIDList(),
-              (std::vector<std::string>{"localPlayer", "AI:1", "AI:2", "AI:3"}))
+    EXPECT_EQ(board().playerUDIDList(), (std::vector<std::string>{"localPlayer", "AI:1", "AI:2", "AI:3"}))
         << "duplicate seat assignments fall back to the identity";
     EXPECT_EQ(PokerHost::get().numberOfPlayers(), 4) << "the poker games read the board's seats";
     board().writeStats();
@@ -314,8 +317,9 @@ TEST_F(BoardPokerTest, PokerBarShowsTheStatesTheTableAllows) {
         table()->offered = c.offered;
         table()->playing = c.playing;
         board().updateCanPlayPoker();
-        const std::array<double, 10> shown{opacity(bar.canIRedealPoker), opacity(bar.canCall), opacity(bar.canFold),
-                                           opacity(bar.canRaise),        opacity(bar.canCommit), opacity(bar.canCheck),
+        const std::array<double, 10> shown{opacity(bar.canIRedealPoker), opacity(bar.canCall),
+                                           opacity(bar.canFold),         opacity(bar.canRaise),
+                                           opacity(bar.canCommit),       opacity(bar.canCheck),
                                            opacity(bar.canAllIn),        opacity(bar.menuPlayHand),
                                            opacity(bar.leaveTable),      opacity(bar.aboutMenu)};
         EXPECT_EQ(shown, c.shown);
@@ -355,10 +359,18 @@ TEST_F(BoardPokerTest, PokerButtonsDispatchByTag) {
         std::vector<int> actions;
     };
     const Case cases[] = {
-        {57, false, {"Click 1"}, {57}}, {58, false, {"Fold"}, {58}},    {59, false, {"Ting"}, {59}},
-        {60, false, {"Click 2"}, {60}}, {61, false, {"Click 1"}, {61}}, {62, false, {"Click 1"}, {62}},
-        {63, false, {"All In"}, {63}},  {64, false, {"All In"}, {64}},  {64, true, {}, {}},
-        {65, false, {"Click 1"}, {65}}, {3004, false, {}, {3004}},      {97, false, {"Click 1"}, {}},
+        {57, false, {"Click 1"}, {57}},
+        {58, false, {"Fold"}, {58}},
+        {59, false, {"Ting"}, {59}},
+        {60, false, {"Click 2"}, {60}},
+        {61, false, {"Click 1"}, {61}},
+        {62, false, {"Click 1"}, {62}},
+        {63, false, {"All In"}, {63}},
+        {64, false, {"All In"}, {64}},
+        {64, true, {}, {}},
+        {65, false, {"Click 1"}, {65}},
+        {3004, false, {}, {3004}},
+        {97, false, {"Click 1"}, {}},
         {40, false, {}, {}},
     };
     for (const auto& c : cases) {
@@ -484,8 +496,8 @@ TEST_F(BoardPokerTest, SlotMachineOpensClosesAndPaysThroughTheBoard) {
     auto layer = poker().dailyWinnings;
     ASSERT_TRUE(layer);
     EXPECT_EQ(layer->string(), "$250");
-    EXPECT_EQ(layer->position(),
-              (platform::Point{poker().bar.dailySpin->position().x - 40, poker().bar.dailySpin->position().y - 8}));
+    EXPECT_EQ(layer->position(), (platform::Point{poker().bar.dailySpin->position().x - 40,
+                                                  poker().bar.dailySpin->position().y - 8}));
     ASSERT_TRUE(layer->animationForKey("wiggle"));
     EXPECT_DOUBLE_EQ(layer->animationForKey("wiggle")->repeatCount(), 3);
     clock.advance(3.1);
@@ -502,8 +514,10 @@ TEST_F(BoardPokerTest, SlotMachineIsAChildViewOnAPhone) {
     ASSERT_TRUE(poker().spinView);
     EXPECT_FALSE(poker().spinPresentation.popover);
     EXPECT_EQ(poker().spinPresentation.interfaceFile, "SpinViewControllerPhone");
+    EXPECT_TRUE(board().menuController()->gloomLayer()) << "the table dims behind it";
     board().removeSlotMachine();
     EXPECT_FALSE(poker().spinView);
+    EXPECT_FALSE(board().menuController()->gloomLayer());
 }
 
 // ---- Undo ----------------------------------------------------------------------------------------------
