@@ -95,17 +95,10 @@ bool ChineseSolitaire::clickedBit(const std::shared_ptr<Bit>& bit) {
     if (!card->faceUp())
         return false;
     auto target = suitFoundationFor(*card, aces_);
-    if (!target) {
-        for (auto& pile : foundations_) {
-            if (pile == src)
-                continue;
-            auto top = topPlayingCard(pile);
-            if (top ? fitsOn(*card, *top) : card->rank() == 13) {
-                target = pile;
-                break;
-            }
-        }
-    }
+    if (!target)
+        target = firstPileTaking(foundations_, src, [&](const PlayingCard* top, size_t) {
+            return top ? fitsOn(*card, *top) : card->rank() == 13;
+        });
     if (!target)
         return false;
     playCard(card, src, target);

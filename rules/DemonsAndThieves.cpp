@@ -109,22 +109,15 @@ bool DemonsAndThieves::clickedBit(const std::shared_ptr<Bit>& bit) {
         return true;
     }
     auto playing = playingCard(bit);
-    if (!playing) {
-        if (card->faceUp())
-            return false;
-        card->setFaceUpPretty(true);
-        return true;
-    }
+    if (!playing)
+        return turnUpTapped(card);
     if (!playing->faceUp() || !src)
         return false;
     auto target = suitFoundationFor(*playing, aces_);
-    for (size_t k = 0; !target && k < foundations_.size(); ++k) {
-        if (foundations_[k] == src)
-            continue;
-        auto top = topPlayingCard(foundations_[k]);
-        if (!top || follows(*playing, *top, k))
-            target = foundations_[k];
-    }
+    if (!target)
+        target = firstPileTaking(foundations_, src, [&](const PlayingCard* top, size_t k) {
+            return !top || follows(*playing, *top, k);
+        });
     if (!target)
         return false;
     playCard(playing, src, target);

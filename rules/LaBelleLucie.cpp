@@ -105,24 +105,16 @@ bool LaBelleLucie::clickedBit(const std::shared_ptr<Bit>& bit) {
     if (!card)
         return false;
     auto playing = playingCard(bit);
-    if (!playing) {
-        if (card->faceUp())
-            return false;
-        card->setFaceUpPretty(true);
-        return true;
-    }
+    if (!playing)
+        return turnUpTapped(card);
     auto src = card->holder();
     if (!playing->faceUp() || !src)
         return false;
     auto target = suitFoundationFor(*playing, aces_);
-    for (size_t k = 0; !target && k < foundations_.size(); ++k) {
-        auto& fan = foundations_[k];
-        if (fan == src)
-            continue;
-        auto top = topPlayingCard(fan);
-        if (top ? fitsOn(*playing, *top) : kingFillsEmptyFan() && playing->rank() == 13)
-            target = fan;
-    }
+    if (!target)
+        target = firstPileTaking(foundations_, src, [&](const PlayingCard* top, size_t) {
+            return top ? fitsOn(*playing, *top) : kingFillsEmptyFan() && playing->rank() == 13;
+        });
     if (!target)
         return false;
     playCard(playing, src, target);

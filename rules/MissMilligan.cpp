@@ -107,25 +107,20 @@ bool MissMilligan::clickedBit(const std::shared_ptr<Bit>& bit) {
         return true;
     }
     auto playing = playingCard(bit);
-    if (!playing) {
-        if (card->faceUp())
-            return false;
-        card->setFaceUpPretty(true);
-        return true;
-    }
+    if (!playing)
+        return turnUpTapped(card);
     if (!playing->faceUp() || !src)
         return false;
     auto target = suitFoundationFor(*playing, aces_);
-    for (size_t k = 0; !target && k < foundations_.size(); ++k) {
-        auto& pile = foundations_[k];
-        if ((k == 0 && !stockEmpty) || pile == src)
-            continue;
-        auto top = topPlayingCard(pile);
-        // In this tap search an empty reserve takes only a king, like the other piles.
-        if (top ? top->color() != playing->color() && top->rank() == playing->rank() + 1
-                : playing->rank() == 13)
-            target = pile;
-    }
+    // In this tap search an empty reserve takes only a king, like the other piles; the reserve
+    // (pile 0) takes nothing before the stock is empty.
+    if (!target)
+        target = firstPileTaking(foundations_, src, [&](const PlayingCard* top, size_t k) {
+            if (k == 0 && !stockEmpty)
+                return false;
+            return top ? top->color() != playing->color() && top->rank() == playing->rank() + 1
+                       : playing->rank() == 13;
+        });
     if (!target)
         return false;
     playCard(playing, src, target);

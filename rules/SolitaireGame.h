@@ -122,6 +122,13 @@ class SolitaireGame : public CardGame {
     // The current player once every foundation holds 13 cards.
     std::shared_ptr<Player> winnerWhenFoundationsFull(
         const std::vector<std::shared_ptr<Deck>>& foundations) const;
+    // The first of the piles, src left out, whose top card (null when empty) `takes` accepts;
+    // `index` is the pile's place in the list.
+    static std::shared_ptr<BitHolder> firstPileTaking(
+        const std::vector<std::shared_ptr<Stack>>& piles, const std::shared_ptr<BitHolder>& src,
+        const std::function<bool(const PlayingCard* top, size_t index)>& takes);
+    // A tapped card that is face down turns up; true when it did.
+    static bool turnUpTapped(const std::shared_ptr<Card>& card);
 
     Layout layout_;
     platform::Size layoutCardSize_;

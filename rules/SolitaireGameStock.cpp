@@ -145,3 +145,23 @@ std::shared_ptr<Player> SolitaireGame::winnerWhenFoundationsFull(
             return nullptr;
     return foundations.empty() ? nullptr : currentPlayer();
 }
+
+std::shared_ptr<BitHolder> SolitaireGame::firstPileTaking(
+    const std::vector<std::shared_ptr<Stack>>& piles, const std::shared_ptr<BitHolder>& src,
+    const std::function<bool(const PlayingCard* top, size_t index)>& takes) {
+    for (size_t k = 0; k < piles.size(); ++k) {
+        if (piles[k] == src)
+            continue;
+        auto top = topPlayingCard(piles[k]);
+        if (takes(top.get(), k))
+            return piles[k];
+    }
+    return nullptr;
+}
+
+bool SolitaireGame::turnUpTapped(const std::shared_ptr<Card>& card) {
+    if (card->faceUp())
+        return false;
+    card->setFaceUpPretty(true);
+    return true;
+}

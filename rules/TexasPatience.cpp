@@ -110,13 +110,11 @@ bool TexasPatience::clickedBit(const std::shared_ptr<Bit>& bit) {
     auto target = suitFoundationFor(*card, aces_);
     if (!target && isFury() && src == sink_)
         return false;
-    for (size_t k = 0; !target && k < foundations_.size(); ++k) {
-        if (foundations_[k] == src)
-            continue;
-        auto top = topPlayingCard(foundations_[k]);
-        if (top ? top->color() != card->color() && top->rank() == card->rank() + 1 : card->rank() == 13)
-            target = foundations_[k];
-    }
+    if (!target)
+        target = firstPileTaking(foundations_, src, [&](const PlayingCard* top, size_t) {
+            return top ? top->color() != card->color() && top->rank() == card->rank() + 1
+                       : card->rank() == 13;
+        });
     if (!target)
         return false;
     playCard(card, src, target);

@@ -113,12 +113,8 @@ bool Zerline::clickedBit(const std::shared_ptr<Bit>& bit) {
         return true;
     }
     auto playing = playingCard(bit);
-    if (!playing) {
-        if (card->faceUp())
-            return false;
-        card->setFaceUpPretty(true);
-        return true;
-    }
+    if (!playing)
+        return turnUpTapped(card);
     if (!playing->faceUp() || !src)
         return false;
     std::shared_ptr<BitHolder> target;
@@ -130,13 +126,10 @@ bool Zerline::clickedBit(const std::shared_ptr<Bit>& bit) {
             break;
         }
     }
-    for (size_t k = 0; !target && k < foundations_.size(); ++k) {
-        if (foundations_[k] == src)
-            continue;
-        auto top = topPlayingCard(foundations_[k]);
-        if (top ? top->rank() == playing->rank() + 1 : playing->rank() == 12)
-            target = foundations_[k];
-    }
+    if (!target)
+        target = firstPileTaking(foundations_, src, [&](const PlayingCard* top, size_t) {
+            return top ? top->rank() == playing->rank() + 1 : playing->rank() == 12;
+        });
     if (!target && src->tag() == HolderTagTableau) {
         for (auto& cell : reserve_) {
             if (cardCount(cell) == 0) {
