@@ -112,6 +112,7 @@ void HoldemTable::doPreflop() {
     boardCount_ = 0;
     board_.fill(-1);
     ended_ = false;
+    dealt_ = true;
     betting_.setLimits(smallBlind_, bigBlind_, smallBetUnit_, bigBetUnit_, n_ == 2);
 
     std::array<bool, kMaxSeats> allIn{};
@@ -246,6 +247,8 @@ void HoldemTable::setAllIn(int seat) {
 }
 
 void HoldemTable::runShowdown() {
+    // Before the first deal the seats may still be empty: there is nothing to show.
+    MAPOKER_CHECK(dealt_);
     if (ended_)
         return;
     std::vector<HoleRecord> shown(static_cast<std::size_t>(n_));

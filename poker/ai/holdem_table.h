@@ -71,6 +71,7 @@ class HoldemTable {
     std::array<int, 5> board_{-1, -1, -1, -1, -1};
     int boardCount_ = 0;
     bool ended_ = false;
+    bool dealt_ = false;  // a hand has been dealt; until then the seats may still be empty
     RandomSource& random_;
 };
 

@@ -142,7 +142,8 @@ TEST(PokerAiBridge, FailuresAreReportedNotCrashes) {
     EXPECT_FALSE(ai.setDealer(3));
     EXPECT_FALSE(ai.setDealer(-1));
     ASSERT_TRUE(ai.setDealer(0));
-    EXPECT_FALSE(ai.doPreflop());  // seats still empty
+    EXPECT_FALSE(ai.doPreflop());    // seats still empty
+    EXPECT_FALSE(ai.runShowdown());  // no hand dealt, seats half filled
     ASSERT_TRUE(ai.addHumanPlayerWithChips(1000));
     ASSERT_TRUE(ai.addAIPlayerWithChips(3, 1000));
     ASSERT_TRUE(ai.addAIPlayerWithChips(4, 1000));
