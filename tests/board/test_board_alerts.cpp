@@ -36,26 +36,9 @@
 #include "table/BoardUIView.h"
 #include "table/CardGame.h"
 #include "table/VUZAudioController.h"
+#include "tests/board/BoardTestFixture.h"
 
 namespace {
-
-void resetProgramState() {
-    platform::Transaction::reset();
-    platform::NotificationCenter::resetDefault();
-    platform::Analytics::resetShared();
-    platform::ObjectStore::resetShared();
-    platform::StoreReview::reset();
-    platform::Preferences::resetStandard();
-    SignedPreferences::resetForTests();
-    MenuSceneRecorder::shared().clear();
-    VUZAudioController::resetShared();
-    BitHolder::resetForNewUndos();
-    setRestoredBoardInvalid(false);
-    setCardMoveAnimating(false);
-    LayoutScale::reset();
-    ImagePicker::setShared(nullptr);
-    BlockBackground::resetShared();
-}
 
 platform::Image solid(int w, int h, uint32_t argb) {
     std::vector<uint32_t> px(size_t(w) * h, argb);
@@ -80,32 +63,14 @@ std::vector<std::string> textsOf(const BlockAlertView& alert) {
     return out;
 }
 
-class BoardAlertsTest : public ::testing::Test {
+class BoardAlertsTest : public BoardTestFixture {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/velmora-alerts-XXXXXX";
-        dir = mkdtemp(tmpl);
-        platform::Paths::shared().setDataDir(dir);
-        platform::Paths::shared().setBundleDir(VELMORA_BUNDLE_DIR);
-        useDevice(platform::DeviceProfile::phone(), true);
-        resetProgramState();
-        platform::RandomSource::resetShared();
-        platform::ShuffleSource::shared().seed(7);
-        BoardController::setSeedsRandomFromEntropy(false);
-    }
-    void TearDown() override {
-        delegate.reset();
-        resetProgramState();
-        GameRegistry::reset();
-        platform::ArchiveRegistry::shared().clear();
-        platform::DeviceProfile::reset();
-        platform::Paths::reset();
-        std::filesystem::remove_all(dir);
-    }
-    static void useDevice(platform::DeviceProfile device, bool landscape) {
-        device.orientation =
-            landscape ? platform::Orientation::LandscapeLeft : platform::Orientation::Portrait;
-        platform::DeviceProfile::setCurrent(device);
+    void SetUp() override { setUpBoard("velmora-alerts", platform::DeviceProfile::phone()); }
+    // The alerts also leave a shared picker and the alert background behind.
+    void resetProgramState() override {
+        resetBoardProgramState();
+        ImagePicker::setShared(nullptr);
+        BlockBackground::resetShared();
     }
     void launch() {
         delegate = std::make_unique<VLSAppDelegate>();
@@ -140,10 +105,6 @@ class BoardAlertsTest : public ::testing::Test {
                 ++n;
         return n;
     }
-
-    platform::ScopedVirtualClock clock;
-    std::filesystem::path dir;
-    std::unique_ptr<VLSAppDelegate> delegate;
 };
 
 // ---- Board alerts ----------------------------------------------------------------------------------

@@ -39,26 +39,11 @@
 #include "table/CardGame.h"
 #include "table/Stack.h"
 #include "table/VUZAudioController.h"
+#include "tests/board/BoardTestFixture.h"
 
 namespace {
 
 using platform::PlistValue;
-
-void resetProgramState() {
-    platform::Transaction::reset();
-    platform::NotificationCenter::resetDefault();
-    platform::Analytics::resetShared();
-    platform::ObjectStore::resetShared();
-    platform::StoreReview::reset();
-    platform::Preferences::resetStandard();
-    SignedPreferences::resetForTests();
-    MenuSceneRecorder::shared().clear();
-    VUZAudioController::resetShared();
-    BitHolder::resetForNewUndos();
-    setRestoredBoardInvalid(false);
-    setCardMoveAnimating(false);
-    LayoutScale::reset();
-}
 
 // Whether the layer shows the named bundle picture.
 bool shows(const platform::Layer& layer, const std::string& picture) {
@@ -82,31 +67,12 @@ std::shared_ptr<MenuBit> bitTagged(const platform::Layer& layer, int tag) {
     return nullptr;
 }
 
-class BoardMenusTest : public ::testing::Test {
+class BoardMenusTest : public BoardTestFixture {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velmora-menus-XXXXXX";
-        dir = mkdtemp(tmpl);
-        platform::Paths::shared().setDataDir(dir);
-        platform::Paths::shared().setBundleDir(VELMORA_BUNDLE_DIR);
-        auto tablet = platform::DeviceProfile::tablet();
-        tablet.orientation = platform::Orientation::LandscapeLeft;
-        platform::DeviceProfile::setCurrent(tablet);
-        resetProgramState();
-        platform::RandomSource::resetShared();
-        platform::ShuffleSource::shared().seed(7);
-        BoardController::setSeedsRandomFromEntropy(false);
+        setUpBoard("velmora-menus", platform::DeviceProfile::tablet());
         VUZAudioController::sharedInstance().setPlayRecorder(
             [this](const std::string& t) { sounds.push_back(t); });
-    }
-    void TearDown() override {
-        delegate.reset();
-        resetProgramState();
-        GameRegistry::reset();
-        platform::ArchiveRegistry::shared().clear();
-        platform::DeviceProfile::reset();
-        platform::Paths::reset();
-        std::filesystem::remove_all(dir);
     }
 
     // The embedded backend with the given objects, opened before the application starts.
@@ -165,9 +131,6 @@ class BoardMenusTest : public ::testing::Test {
         }
     }
 
-    platform::ScopedVirtualClock clock;
-    std::filesystem::path dir;
-    std::unique_ptr<VLSAppDelegate> delegate;
     std::vector<std::string> sounds;
 };
 

@@ -35,60 +35,22 @@
 #include "table/CardGame.h"
 #include "table/Stack.h"
 #include "table/VUZAudioController.h"
+#include "tests/board/BoardTestFixture.h"
 
 namespace {
 
 using platform::PlistValue;
 
-void resetProgramState() {
-    platform::Transaction::reset();
-    platform::NotificationCenter::resetDefault();
-    platform::Analytics::resetShared();
-    platform::ObjectStore::resetShared();
-    platform::StoreReview::reset();
-    platform::Preferences::resetStandard();
-    SignedPreferences::resetForTests();
-    MenuSceneRecorder::shared().clear();
-    VUZAudioController::resetShared();
-    BitHolder::resetForNewUndos();
-    setRestoredBoardInvalid(false);
-    setCardMoveAnimating(false);
-    LayoutScale::reset();
-}
-
 PlistValue gz(const std::string& text) {
     return PlistValue(gzipDeal(text));
 }
 
-class BoardPart2Test : public ::testing::Test {
+class BoardPart2Test : public BoardTestFixture {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velmora-board2-XXXXXX";
-        dir = mkdtemp(tmpl);
-        platform::Paths::shared().setDataDir(dir);
-        platform::Paths::shared().setBundleDir(VELMORA_BUNDLE_DIR);
-        useDevice(platform::DeviceProfile::phone(), true);
-        resetProgramState();
-        platform::RandomSource::resetShared();
-        platform::ShuffleSource::shared().seed(7);
-        BoardController::setSeedsRandomFromEntropy(false);
+        setUpBoard("velmora-board2", platform::DeviceProfile::phone());
         VUZAudioController::sharedInstance().setPlayRecorder(
             [this](const std::string& t) { sounds.push_back(t); });
-    }
-    void TearDown() override {
-        delegate.reset();
-        resetProgramState();
-        GameRegistry::reset();
-        platform::ArchiveRegistry::shared().clear();
-        platform::DeviceProfile::reset();
-        platform::Paths::reset();
-        std::filesystem::remove_all(dir);
-    }
-
-    static void useDevice(platform::DeviceProfile device, bool landscape) {
-        device.orientation =
-            landscape ? platform::Orientation::LandscapeLeft : platform::Orientation::Portrait;
-        platform::DeviceProfile::setCurrent(device);
     }
 
     // Opens the embedded backend on a seed of our own before the application starts.
@@ -150,9 +112,6 @@ class BoardPart2Test : public ::testing::Test {
         return platform::Analytics::shared().eventsNamed(name).size();
     }
 
-    platform::ScopedVirtualClock clock;
-    std::filesystem::path dir;
-    std::unique_ptr<VLSAppDelegate> delegate;
     std::vector<std::string> sounds;
     int stores = 0;
 };

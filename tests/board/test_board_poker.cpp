@@ -37,6 +37,7 @@
 #include "table/BitHolder.h"
 #include "table/BoardUIView.h"
 #include "table/VUZAudioController.h"
+#include "tests/board/BoardTestFixture.h"
 
 namespace {
 
@@ -61,47 +62,12 @@ class StandInHoldEm : public PokerGame {
     std::string banner;
 };
 
-void resetProgramState() {
-    platform::Transaction::reset();
-    platform::NotificationCenter::resetDefault();
-    platform::Analytics::resetShared();
-    platform::ObjectStore::resetShared();
-    platform::StoreReview::reset();
-    platform::Preferences::resetStandard();
-    SignedPreferences::resetForTests();
-    MenuSceneRecorder::shared().clear();
-    VUZAudioController::resetShared();
-    BitHolder::resetForNewUndos();
-    setRestoredBoardInvalid(false);
-    setCardMoveAnimating(false);
-    LayoutScale::reset();
-}
-
-class BoardPokerTest : public ::testing::Test {
+class BoardPokerTest : public BoardTestFixture {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velmora-board-poker-XXXXXX";
-        dir = mkdtemp(tmpl);
-        platform::Paths::shared().setDataDir(dir);
-        platform::Paths::shared().setBundleDir(VELMORA_BUNDLE_DIR);
-        auto device = platform::DeviceProfile::tablet();
-        device.orientation = platform::Orientation::LandscapeLeft;
-        platform::DeviceProfile::setCurrent(device);
-        resetProgramState();
-        platform::RandomSource::resetShared();
-        platform::ShuffleSource::shared().seed(7);
-        BoardController::setSeedsRandomFromEntropy(false);
+        setUpBoard("velmora-board-poker", platform::DeviceProfile::tablet());
         clock.loop().setVirtualWallTime(1.8e9);
         quiet();
-    }
-    void TearDown() override {
-        delegate.reset();
-        resetProgramState();
-        GameRegistry::reset();
-        platform::ArchiveRegistry::shared().clear();
-        platform::DeviceProfile::reset();
-        platform::Paths::reset();
-        std::filesystem::remove_all(dir);
     }
 
     void launch() {
@@ -161,9 +127,6 @@ class BoardPokerTest : public ::testing::Test {
     }
     std::int64_t money() const { return board().userInfoForUDID()->money(); }
 
-    platform::ScopedVirtualClock clock;
-    std::filesystem::path dir;
-    std::unique_ptr<VLSAppDelegate> delegate;
     std::vector<std::string> sounds;
 };
 

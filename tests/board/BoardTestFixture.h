@@ -1,0 +1,87 @@
+// Shared set-up for the board tests that launch the whole application: a temporary data folder,
+// the built bundle, a chosen device, fresh program-wide state, fixed seeds and a virtual clock.
+// Header-only; each test file derives its own fixture and adds what it alone needs.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "board/BoardController.h"
+#include "board/LayoutScale.h"
+#include "board/MenuSceneBridge.h"
+#include "board/SignedPreferences.h"
+#include "board/VLSAppDelegate.h"
+#include "platform/foundation/Archive.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Preferences.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/layers/Transaction.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/ObjectStore.h"
+#include "table/BitHolder.h"
+#include "table/CardGame.h"
+#include "table/Game.h"
+#include "table/VUZAudioController.h"
+
+// The program-wide singletons and flags a launch touches, back to their first state, so no test
+// depends on the order the tests run in.
+inline void resetBoardProgramState() {
+    platform::Transaction::reset();
+    platform::NotificationCenter::resetDefault();
+    platform::Analytics::resetShared();
+    platform::ObjectStore::resetShared();
+    platform::StoreReview::reset();
+    platform::Preferences::resetStandard();
+    SignedPreferences::resetForTests();
+    MenuSceneRecorder::shared().clear();
+    VUZAudioController::resetShared();
+    BitHolder::resetForNewUndos();
+    setRestoredBoardInvalid(false);
+    setCardMoveAnimating(false);
+    LayoutScale::reset();
+}
+
+class BoardTestFixture : public ::testing::Test {
+  protected:
+    // Call first from SetUp; `name` tells the temporary data folders of each test file apart.
+    void setUpBoard(const std::string& name, platform::DeviceProfile device, bool landscape = true) {
+        std::string tmpl = "/tmp/" + name + "-XXXXXX";
+        dir = mkdtemp(tmpl.data());
+        platform::Paths::shared().setDataDir(dir);
+        platform::Paths::shared().setBundleDir(VELMORA_BUNDLE_DIR);
+        useDevice(device, landscape);
+        resetProgramState();
+        platform::RandomSource::resetShared();
+        platform::ShuffleSource::shared().seed(7);
+        BoardController::setSeedsRandomFromEntropy(false);
+    }
+    void TearDown() override {
+        delegate.reset();
+        resetProgramState();
+        GameRegistry::reset();
+        platform::ArchiveRegistry::shared().clear();
+        platform::DeviceProfile::reset();
+        platform::Paths::reset();
+        std::filesystem::remove_all(dir);
+    }
+    // A file whose tests leave more program-wide state behind resets that here as well.
+    virtual void resetProgramState() { resetBoardProgramState(); }
+
+    static void useDevice(platform::DeviceProfile device, bool landscape) {
+        device.orientation =
+            landscape ? platform::Orientation::LandscapeLeft : platform::Orientation::Portrait;
+        platform::DeviceProfile::setCurrent(device);
+    }
+
+    platform::ScopedVirtualClock clock;
+    std::filesystem::path dir;
+    std::unique_ptr<VLSAppDelegate> delegate;
+};
