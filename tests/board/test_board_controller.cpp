@@ -28,50 +28,17 @@
 #include "table/BoardUIView.h"
 #include "table/CardGame.h"
 #include "table/VUZAudioController.h"
+#include "tests/board/BoardTestFixture.h"
 
 namespace {
 
-void resetProgramState() {
-    platform::Transaction::reset();
-    platform::NotificationCenter::resetDefault();
-    platform::Analytics::resetShared();
-    platform::ObjectStore::resetShared();
-    platform::StoreReview::reset();
-    platform::Preferences::resetStandard();
-    SignedPreferences::resetForTests();
-    MenuSceneRecorder::shared().clear();
-    VUZAudioController::resetShared();
-    BitHolder::resetForNewUndos();
-    setRestoredBoardInvalid(false);
-    setCardMoveAnimating(false);
-    LayoutScale::reset();
-}
-
-class BoardControllerTest : public ::testing::Test {
+class BoardControllerTest : public BoardTestFixture {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velmora-board-XXXXXX";
-        dir = mkdtemp(tmpl);
-        platform::Paths::shared().setDataDir(dir);
-        platform::Paths::shared().setBundleDir(VELMORA_BUNDLE_DIR);
         platform::DeviceProfile wide = platform::DeviceProfile::phone();
         wide.screenWidth = 750;
         wide.screenHeight = 1334;
-        wide.orientation = platform::Orientation::LandscapeLeft;
-        platform::DeviceProfile::setCurrent(wide);
-        resetProgramState();
-        platform::RandomSource::resetShared();
-        platform::ShuffleSource::shared().seed(7);
-        BoardController::setSeedsRandomFromEntropy(false);
-    }
-    void TearDown() override {
-        delegate.reset();
-        resetProgramState();
-        GameRegistry::reset();
-        platform::ArchiveRegistry::shared().clear();
-        platform::DeviceProfile::reset();
-        platform::Paths::reset();
-        std::filesystem::remove_all(dir);
+        setUpBoard("velmora-board", wide);
     }
 
     void launch() {
@@ -95,10 +62,6 @@ class BoardControllerTest : public ::testing::Test {
     void playOneTurn() { game()->endTurn(); }
     void win() { game()->setWinner(game()->players().front()); }
     StatTracking& stats() const { return *controller()->statTracker(); }
-
-    platform::ScopedVirtualClock clock;
-    std::filesystem::path dir;
-    std::unique_ptr<VLSAppDelegate> delegate;
 };
 
 TEST_F(BoardControllerTest, FirstLaunchOnAnEmptyDataFolder) {
