@@ -72,13 +72,7 @@ void KlondikeRules::setUpBoard() {
 }
 
 bool KlondikeRules::canBitMoveFrom(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>&) {
-    if (cardMoveAnimating() || !bit)
-        return false;
-    if (isRun(bit)) {
-        auto bottom = movingCard(bit);
-        return bottom && bottom->faceUp();
-    }
-    return true;
+    return canPickUpFaceUpRun(bit);
 }
 
 bool KlondikeRules::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
@@ -110,16 +104,8 @@ bool KlondikeRules::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std:
 bool KlondikeRules::clickedBit(const std::shared_ptr<Bit>& bit) {
     if (cardMoveAnimating() || !bit)
         return false;
-    if (isRun(bit)) {
-        auto src = sourceOf(bit);
-        for (auto& pile : foundations_) {
-            if (pile != src && canBitMoveFromTo(bit, src, pile)) {
-                playRun(bit, src, pile);
-                return true;
-            }
-        }
-        return false;
-    }
+    if (isRun(bit))
+        return playRunOnFirstPile(bit, foundations_);
     auto card = playingCard(bit);
     if (!card)
         return false;
@@ -202,10 +188,7 @@ void KlondikeRules::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::s
 }
 
 std::shared_ptr<Player> KlondikeRules::checkForWinner() {
-    for (auto& f : aces_)
-        if (cardCount(f) < 13)
-            return nullptr;
-    return aces_.empty() ? nullptr : currentPlayer();
+    return winnerWhenFoundationsFull(aces_);
 }
 
 bool KlondikeRules::canStillRedeal() {

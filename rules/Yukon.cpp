@@ -75,13 +75,7 @@ void Yukon::setUpBoard() {
 }
 
 bool Yukon::canBitMoveFrom(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>&) {
-    if (cardMoveAnimating() || !bit)
-        return false;
-    if (isRun(bit)) {
-        auto bottom = movingCard(bit);
-        return bottom && bottom->faceUp();
-    }
-    return true;
+    return canPickUpFaceUpRun(bit);
 }
 
 bool Yukon::buildsOn(const PlayingCard& b, const PlayingCard& t) const {
@@ -122,16 +116,8 @@ bool Yukon::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_
 bool Yukon::clickedBit(const std::shared_ptr<Bit>& bit) {
     if (cardMoveAnimating() || !bit)
         return false;
-    if (isRun(bit)) {
-        auto src = sourceOf(bit);
-        for (auto& pile : foundations_) {
-            if (pile != src && canBitMoveFromTo(bit, src, pile)) {
-                playRun(bit, src, pile);
-                return true;
-            }
-        }
-        return false;
-    }
+    if (isRun(bit))
+        return playRunOnFirstPile(bit, foundations_);
     auto card = playingCard(bit);
     if (!card || !card->faceUp())
         return false;
