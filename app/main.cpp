@@ -196,6 +196,9 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             root->setFrame({0, 0, size.width, size.height});
             controller->viewWillTransitionToSize(size);
         });
+        // The board turning its screen (a hold'em table on an upright board) resizes the window.
+        auto* shown = window.get();
+        controller->setOrientationRequestHandler([shown](platform::Size size) { shown->resize(size); });
         // Keyboard text goes to a text prompt that is up; F2 and F3 open the picture picker.
         auto prompt = [controller]() -> std::shared_ptr<BlockTextPromptAlertView> {
             auto p = std::dynamic_pointer_cast<BlockTextPromptAlertView>(controller->alert());
@@ -247,6 +250,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             else
                 status = 1;
         }
+        controller->setOrientationRequestHandler(nullptr);
         window.reset();
         delegate.applicationWillTerminate();
     }

@@ -352,6 +352,11 @@ class BoardController : public TableServices,
     bool respondToPokerMenuBit(const std::shared_ptr<MenuBit>& bit, int tag);
     // A finished Poker Solitaire grid (from the win sequence).
     void pokerGameWon(const std::shared_ptr<Game>& game);
+    // The host's way of turning the screen when the board asks for an orientation (a desktop window
+    // resizes itself and reports the new size); without one the board turns its own window.
+    void setOrientationRequestHandler(std::function<void(platform::Size)> handler) {
+        orientationRequest_ = std::move(handler);
+    }
     // ==== End of poker ==================================================================================
 
     // ==== Board alerts and custom pictures (BoardControllerAlerts.cpp) ================================
@@ -401,6 +406,9 @@ class BoardController : public TableServices,
     void onGameChanged(const std::shared_ptr<Game>& game);
     void winSequence(const std::shared_ptr<Game>& game);
     bool startMultiplayerGame(int number);
+    // Turns an upright board to landscape after this turn, as a rotation of the device would.
+    void turnToLandscape();
+    std::function<void(platform::Size)> orientationRequest_;
     void addMenuBar();
     void keepCorruptSavedGame(const platform::PlistValue::Data& data, const std::string& reason);
     bool isCashGame() const;

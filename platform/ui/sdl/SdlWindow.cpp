@@ -116,6 +116,18 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
     return w;
 }
 
+void SdlWindow::resize(Size points) {
+    if (!(points.width >= 1 && points.height >= 1))
+        return;
+    SDL_SetWindowSize(impl_->window, static_cast<int>(std::lround(points.width)),
+                      static_cast<int>(std::lround(points.height)));
+    if (points.width == points_.width && points.height == points_.height)
+        return;
+    points_ = points;
+    if (onResize_)
+        onResize_(points);
+}
+
 bool SdlWindow::pumpEvents() {
     auto& impl = *impl_;
     // Synthetic mouse steps that are due go through the window system's queue like real input.

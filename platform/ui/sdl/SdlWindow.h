@@ -35,6 +35,9 @@ class SdlWindow {
     void setTextHandler(std::function<void(const std::string&)> handler) { onText_ = std::move(handler); }
     void setKeyHandler(std::function<void(SdlKey)> handler) { onKey_ = std::move(handler); }
 
+    // Resizes the window to the given size in points (the program turning its screen) and reports
+    // it like a resize by the user.
+    void resize(Size points);
     // Handles pending window events; false once the window was asked to close.
     bool pumpEvents();
     // Composites the root layer at the run loop's time and shows it.
