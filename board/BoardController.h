@@ -173,7 +173,7 @@ class BoardController : public TableServices,
     void featureMenuBit(const std::shared_ptr<MenuBit>& bit) override;
     void respondToMenuBit(const std::shared_ptr<MenuBit>& bit) override;
 
-    // ==== Part two: menu bar, wallpapers, deals, challenges, rebuild (BoardControllerMenuBar.cpp,
+    // ==== Menu bar, wallpapers, deals, challenges, rebuild (BoardControllerMenuBar.cpp,
     // BoardControllerWallpaper.cpp, BoardControllerDeals.cpp, BoardControllerChallenges.cpp,
     // BoardControllerRotation.cpp) ====================================================================
     // ---- Menu bar ----
@@ -280,7 +280,7 @@ class BoardController : public TableServices,
     void showMessageOfTheDay(const std::string& text);
     const std::string& messageOfTheDay() const { return messageOfTheDay_; }
     std::shared_ptr<CustomBadge> makeBadge(const std::string& text) override;
-    // ==== End of part two ==============================================================================
+    // ==== End of menu bar and deals ===================================================================
 
     // ==== Poker: seat cards, money, the hold'em table and its bar, the slot machine
     // (BoardControllerPoker.cpp, BoardControllerPokerBar.cpp; state in BoardControllerPoker.h) ==========

@@ -3,7 +3,7 @@
 #include "rules/Accordian.h"
 #include "rules/Gaps.h"
 #include "rules/Memory.h"
-#include "tests/rules/Part2Fixture.h"
+#include "tests/rules/ShippedLevelsFixture.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ int place(int row, int column) {
     return 2 + row * 13 + column;
 }
 
-class GapsTest : public Part2Test {};
+class GapsTest : public ShippedLevelsTest {};
 
 // Four complete rows (two to king in columns 0..11) except that the last king of row 3
 // waits in column 12 of that row, next to its gap.
@@ -135,7 +135,7 @@ namespace {
 int pile(int i) {
     return 2 + i;
 }
-class AccordionTest : public Part2Test {};
+class AccordionTest : public ShippedLevelsTest {};
 }  // namespace
 
 TEST_F(AccordionTest, OneOrThreeBackWithRankOrSuit) {
@@ -209,11 +209,11 @@ TEST_F(AccordionTest, MovesCloseUpTheLineAndTheLastPileWins) {
 
 namespace {
 
-class MemoryTest : public Part2Test {
+class MemoryTest : public ShippedLevelsTest {
   protected:
     std::shared_ptr<Memory> game;
     void SetUp() override {
-        Part2Test::SetUp();
+        ShippedLevelsTest::SetUp();
         game = start<Memory>("Memory");
     }
     // Holder numbers of places (1 + i) showing the rank, in place order.

@@ -3,7 +3,7 @@
 // redeals, and wins played out with real drags and taps.
 #include "rules/Golf.h"
 #include "rules/Pyramid.h"
-#include "tests/rules/Part2Fixture.h"
+#include "tests/rules/ShippedLevelsFixture.h"
 
 namespace {
 
@@ -13,11 +13,11 @@ int slot(int s) {
     return 3 + s;
 }
 
-class PyramidTest : public Part2Test {
+class PyramidTest : public ShippedLevelsTest {
   protected:
     std::shared_ptr<Pyramid> game;
     void SetUp() override {
-        Part2Test::SetUp();
+        ShippedLevelsTest::SetUp();
         game = start<Pyramid>("Pyramid");
     }
 };
@@ -172,7 +172,7 @@ namespace {
 // Golf holders: 0 stock, 1 discard pile, 2.. columns or slots.
 constexpr int kDiscard = 1;
 
-class GolfTest : public Part2Test {};
+class GolfTest : public ShippedLevelsTest {};
 
 // A full Golf table whose 35 column cards can be played in one streak: the discard pile
 // starts with the ace of clubs and the play runs 2..Q, J..A, 2..Q, J, 10.

@@ -8,7 +8,7 @@
 
 #include "rules/LevelFile.h"
 #include "rules/SolitaireMinute.h"
-#include "tests/rules/Part2Fixture.h"
+#include "tests/rules/ShippedLevelsFixture.h"
 
 namespace {
 
@@ -37,12 +37,12 @@ std::string fixtureLevel() {
     return xml + "</level>\n";
 }
 
-class LevelFileTest : public Part2Test {};
+class LevelFileTest : public ShippedLevelsTest {};
 
-class MinuteTest : public Part2Test {
+class MinuteTest : public ShippedLevelsTest {
   protected:
     void SetUp() override {
-        Part2Test::SetUp();
+        ShippedLevelsTest::SetUp();
         auto device = platform::DeviceProfile::tablet();
         device.orientation = platform::Orientation::LandscapeLeft;
         platform::DeviceProfile::setCurrent(device);
@@ -54,7 +54,7 @@ class MinuteTest : public Part2Test {
         platform::Paths::shared().setBundleDir(dir);
     }
     void TearDown() override {
-        Part2Test::TearDown();
+        ShippedLevelsTest::TearDown();
         std::filesystem::remove_all(dir);
     }
     void writeLevel(int file, const std::string& xml) {

@@ -11,7 +11,7 @@
 #include "platform/media/AudioPlayer.h"
 #include "rules/SolitaireMinute.h"
 #include "tests/platform/media/WavFixture.h"
-#include "tests/rules/Part2Fixture.h"
+#include "tests/rules/ShippedLevelsFixture.h"
 
 namespace {
 
@@ -39,10 +39,10 @@ std::string rowLevel() {
     return xml + "</level>\n";
 }
 
-class LevelClockTest : public Part2Test {
+class LevelClockTest : public ShippedLevelsTest {
   protected:
     void SetUp() override {
-        Part2Test::SetUp();
+        ShippedLevelsTest::SetUp();
         auto device = platform::DeviceProfile::tablet();
         device.orientation = platform::Orientation::LandscapeLeft;
         platform::DeviceProfile::setCurrent(device);
@@ -67,7 +67,7 @@ class LevelClockTest : public Part2Test {
         return loaded && platform::AudioPlayer::deviceAvailable();
     }
     void TearDown() override {
-        Part2Test::TearDown();
+        ShippedLevelsTest::TearDown();
         VUZAudioController::resetShared();
         std::filesystem::remove_all(dir);
     }

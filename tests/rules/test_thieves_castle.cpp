@@ -3,7 +3,7 @@
 // redeals and the win.
 #include "rules/Castle.h"
 #include "rules/ThievesOfEgypt.h"
-#include "tests/rules/Part2Fixture.h"
+#include "tests/rules/ShippedLevelsFixture.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ int foundation(int i) {
     return 2 + i;
 }
 
-class ThievesTest : public Part2Test {};
+class ThievesTest : public ShippedLevelsTest {};
 
 }  // namespace
 
@@ -135,7 +135,7 @@ namespace {
 int row(int r) {
     return 5 + r;
 }
-class CastleTest : public Part2Test {};
+class CastleTest : public ShippedLevelsTest {};
 }  // namespace
 
 TEST_F(CastleTest, RowsBuildDownAnySuitOrInSuitBothWays) {

@@ -1,4 +1,4 @@
-# engine_core, part 2: scheduler, events and listeners, the event dispatcher, text input.
+# engine_core: scheduler, events and listeners, the event dispatcher, text input.
 list(APPEND ENGINE_CORE_SOURCES
   EventDispatcher.cpp
   EventListener.cpp

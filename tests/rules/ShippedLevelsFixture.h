@@ -23,7 +23,7 @@ class RecordingLevels : public LevelServices {
     int losses = 0;
 };
 
-class Part2Test : public RulesTest {
+class ShippedLevelsTest : public RulesTest {
   protected:
     void SetUp() override {
         RulesTest::SetUp();

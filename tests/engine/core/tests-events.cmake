@@ -1,4 +1,4 @@
-# Tests of engine_core, part 2: scheduler, events and the dispatcher, text input.
+# Tests of engine_core: scheduler, events and the dispatcher, text input.
 velmora_test(test_engine_core_scheduler
   SOURCES test_scheduler.cpp
   LIBS engine_core)

@@ -1,14 +1,14 @@
 # The alerts and the slot machine stand apart from the rest of the board controller, so their
 # tests compile those sources directly and link only what they use.
-set(VELMORA_BOARD_PART3_SOURCES
+set(VELMORA_BOARD_SLOT_ALERT_SOURCES
   ${PROJECT_SOURCE_DIR}/board/SpinViewController.cpp
   ${PROJECT_SOURCE_DIR}/board/BlockAlertView.cpp
   ${PROJECT_SOURCE_DIR}/board/CustomImages.cpp
   ${PROJECT_SOURCE_DIR}/board/WinSheet.cpp
   ${PROJECT_SOURCE_DIR}/board/MoviePlayer.cpp)
-velmora_test(board_part3_tests
+velmora_test(board_slot_alerts_tests
   SOURCES
-    ${VELMORA_BOARD_PART3_SOURCES}
+    ${VELMORA_BOARD_SLOT_ALERT_SOURCES}
     ${CMAKE_CURRENT_LIST_DIR}/test_spin_view_controller.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_block_alert_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_custom_images.cpp

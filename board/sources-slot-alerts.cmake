@@ -1,3 +1,4 @@
+# The slot machine, the block alert view, custom images and the win sheet.
 target_sources(board PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SpinViewController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BlockAlertView.cpp

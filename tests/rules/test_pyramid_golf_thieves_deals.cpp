@@ -3,7 +3,7 @@
 // board-state header and a board-state round trip.
 #include <sstream>
 
-#include "tests/rules/Part2Fixture.h"
+#include "tests/rules/ShippedLevelsFixture.h"
 
 namespace {
 
@@ -72,11 +72,11 @@ std::string byTag(const std::vector<std::int64_t>& tags, const std::vector<int>&
     return out;
 }
 
-class Part2DealTest : public Part2Test {};
+class LaterFamiliesDealTest : public ShippedLevelsTest {};
 
 }  // namespace
 
-TEST_F(Part2DealTest, EveryGameDealsItsLayout) {
+TEST_F(LaterFamiliesDealTest, EveryGameDealsItsLayout) {
     for (const auto& row : kDeals) {
         SCOPED_TRACE(row.className);
         auto info = solitaireGameNumbered(row.number);
@@ -117,7 +117,7 @@ TEST_F(Part2DealTest, EveryGameDealsItsLayout) {
     }
 }
 
-TEST_F(Part2DealTest, DealShapesWithinTheFamilies) {
+TEST_F(LaterFamiliesDealTest, DealShapesWithinTheFamilies) {
     // Thieves of Egypt: 1, 3, 5, 7, 9, 10, 8, 6, 4, 2 cards, only the top card face up.
     start("ThievesOfEgypt");
     const int egypt[10] = {1, 3, 5, 7, 9, 10, 8, 6, 4, 2};
@@ -149,7 +149,7 @@ TEST_F(Part2DealTest, DealShapesWithinTheFamilies) {
     EXPECT_EQ(gaps->imageNameOf(holder(3).get()), "");
 }
 
-TEST_F(Part2DealTest, LevelGameAboveFourteenDealsTheWildCardAndFourPiles) {
+TEST_F(LaterFamiliesDealTest, LevelGameAboveFourteenDealsTheWildCardAndFourPiles) {
     levels.level = 15;
     auto game = start<SolitaireMinute>("SolitaireMinuteProgression");
     ASSERT_TRUE(game->levelLoaded());

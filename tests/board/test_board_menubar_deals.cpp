@@ -45,7 +45,7 @@ PlistValue gz(const std::string& text) {
     return PlistValue(gzipDeal(text));
 }
 
-class BoardPart2Test : public BoardTestFixture {
+class BoardShippedLevelsTest : public BoardTestFixture {
   protected:
     void SetUp() override {
         setUpBoard("velmora-board2", platform::DeviceProfile::phone());
@@ -158,7 +158,7 @@ struct LayoutCase {
     bool landscape;
 };
 
-TEST_F(BoardPart2Test, MenuBarLayoutForTabletAndPhoneInBothOrientations) {
+TEST_F(BoardShippedLevelsTest, MenuBarLayoutForTabletAndPhoneInBothOrientations) {
     for (const LayoutCase& c : {LayoutCase{"tablet landscape", platform::DeviceProfile::tablet(), true},
                                 LayoutCase{"tablet portrait", platform::DeviceProfile::tablet(), false},
                                 LayoutCase{"phone landscape", platform::DeviceProfile::phone(), true},
@@ -230,7 +230,7 @@ TEST_F(BoardPart2Test, MenuBarLayoutForTabletAndPhoneInBothOrientations) {
     }
 }
 
-TEST_F(BoardPart2Test, PhoneMenuAtTopSitsAboveTheTable) {
+TEST_F(BoardShippedLevelsTest, PhoneMenuAtTopSitsAboveTheTable) {
     prefs().setBool("menuAtTop", true);
     prefs().setInt("currentVersion", 103);
     launch();
@@ -239,7 +239,7 @@ TEST_F(BoardPart2Test, PhoneMenuAtTopSitsAboveTheTable) {
     EXPECT_EQ(controller()->menuBar().mainMenu->position().y, -22);
 }
 
-TEST_F(BoardPart2Test, UpdateCanPlaySetsTheButtonStates) {
+TEST_F(BoardShippedLevelsTest, UpdateCanPlaySetsTheButtonStates) {
     launch();
     const auto& bar = controller()->menuBar();
     // Turn 1: nothing to undo, green redeal; restart still shows outside a challenge (the
@@ -277,7 +277,7 @@ TEST_F(BoardPart2Test, UpdateCanPlaySetsTheButtonStates) {
     EXPECT_FALSE(controller()->menuBar().mainMenu);
 }
 
-TEST_F(BoardPart2Test, TimedGameNeverShowsHintAutoMoveOrRestart) {
+TEST_F(BoardShippedLevelsTest, TimedGameNeverShowsHintAutoMoveOrRestart) {
     launch();
     int minute = numberOf("SolitaireMinute");
     if (minute < 0 || !GameRegistry::hasClass("SolitaireMinute"))
@@ -294,7 +294,7 @@ TEST_F(BoardPart2Test, TimedGameNeverShowsHintAutoMoveOrRestart) {
 
 // ---- Dispatch --------------------------------------------------------------------------------------
 
-TEST_F(BoardPart2Test, UndoIsRefusedAtTurnOneAndChargesItsPenalty) {
+TEST_F(BoardShippedLevelsTest, UndoIsRefusedAtTurnOneAndChargesItsPenalty) {
     launch();
     tap(8);
     EXPECT_EQ(sounds, std::vector<std::string>{"Negative"});
@@ -330,7 +330,7 @@ TEST_F(BoardPart2Test, UndoIsRefusedAtTurnOneAndChargesItsPenalty) {
     setCardMoveAnimating(false);
 }
 
-TEST_F(BoardPart2Test, GameRowsStartOnADoubleTapWithin250Milliseconds) {
+TEST_F(BoardShippedLevelsTest, GameRowsStartOnADoubleTapWithin250Milliseconds) {
     launch();
     struct Case {
         int first, second;
@@ -352,7 +352,7 @@ TEST_F(BoardPart2Test, GameRowsStartOnADoubleTapWithin250Milliseconds) {
     }
 }
 
-TEST_F(BoardPart2Test, DispatchTableOfTags) {
+TEST_F(BoardShippedLevelsTest, DispatchTableOfTags) {
     launch();
     struct Case {
         int tag;
@@ -410,7 +410,7 @@ TEST_F(BoardPart2Test, DispatchTableOfTags) {
 
 // ---- Wallpapers and card backs -------------------------------------------------------------------
 
-TEST_F(BoardPart2Test, WallpaperMovieAndCardBackChoices) {
+TEST_F(BoardShippedLevelsTest, WallpaperMovieAndCardBackChoices) {
     launch();
     auto top = controller()->getTopLayer();
     controller()->setWallpaperforChoice(5, {});
@@ -458,7 +458,7 @@ TEST_F(BoardPart2Test, WallpaperMovieAndCardBackChoices) {
 
 // ---- Winnable deals --------------------------------------------------------------------------------
 
-TEST_F(BoardPart2Test, WinnableDealsFromTheStoreCacheStartAndShare) {
+TEST_F(BoardShippedLevelsTest, WinnableDealsFromTheStoreCacheStartAndShare) {
     prefs().setInt("randomOffset", 1230);
     prefs().setInt("currentVersion", 103);
     launch();
@@ -532,7 +532,7 @@ TEST_F(BoardPart2Test, WinnableDealsFromTheStoreCacheStartAndShare) {
     EXPECT_EQ(saved[0].intForKey("gameMoves"), static_cast<int64_t>(game()->turns().size()));
 }
 
-TEST_F(BoardPart2Test, ABadWinnableDealLeavesTheTableAlone) {
+TEST_F(BoardShippedLevelsTest, ABadWinnableDealLeavesTheTableAlone) {
     prefs().setInt("randomOffset", 10);
     prefs().setInt("currentVersion", 103);
     launch();
@@ -554,7 +554,7 @@ TEST_F(BoardPart2Test, ABadWinnableDealLeavesTheTableAlone) {
 
 // ---- Challenges ------------------------------------------------------------------------------------
 
-TEST_F(BoardPart2Test, DailyChallengesFriendListsAndTheRetry) {
+TEST_F(BoardShippedLevelsTest, DailyChallengesFriendListsAndTheRetry) {
     prefs().setInt("currentVersion", 103);
     launch();
     auto deals = dealsOf(0, 3);
@@ -624,7 +624,7 @@ TEST_F(BoardPart2Test, DailyChallengesFriendListsAndTheRetry) {
     EXPECT_EQ(platform::RunLoop::main().pendingPerforms(controller(), "loadChallenges"), 1);
 }
 
-TEST_F(BoardPart2Test, DailyReplyOfTwoObjectsChangesNothing) {
+TEST_F(BoardShippedLevelsTest, DailyReplyOfTwoObjectsChangesNothing) {
     launch();
     auto deals = dealsOf(0, 2);
     PlistValue::Array two;
@@ -638,7 +638,7 @@ TEST_F(BoardPart2Test, DailyReplyOfTwoObjectsChangesNothing) {
     EXPECT_TRUE(prefs().boolForKey("daily_0_0"));
 }
 
-TEST_F(BoardPart2Test, CancelledDialogDropsThePendingChallengeDeal) {
+TEST_F(BoardShippedLevelsTest, CancelledDialogDropsThePendingChallengeDeal) {
     launch();
     auto deals = dealsOf(0, 3);
     PlistValue::Array three;
@@ -659,7 +659,7 @@ TEST_F(BoardPart2Test, CancelledDialogDropsThePendingChallengeDeal) {
     EXPECT_NE(game()->stateString(), deals[1]);
 }
 
-TEST_F(BoardPart2Test, DayChangePostedOnAnotherThreadRunsOnTheMainThread) {
+TEST_F(BoardShippedLevelsTest, DayChangePostedOnAnotherThreadRunsOnTheMainThread) {
     launch();
     openStore(
         {{platform::ObjectStore::kConfigClass,
@@ -674,7 +674,7 @@ TEST_F(BoardPart2Test, DayChangePostedOnAnotherThreadRunsOnTheMainThread) {
 
 // ---- Rotation --------------------------------------------------------------------------------------
 
-TEST_F(BoardPart2Test, RotationRebuildsTheTableWithTheSameBoard) {
+TEST_F(BoardShippedLevelsTest, RotationRebuildsTheTableWithTheSameBoard) {
     launch();
     playOneTurn();
     playOneTurn();
@@ -706,7 +706,7 @@ TEST_F(BoardPart2Test, RotationRebuildsTheTableWithTheSameBoard) {
 
 // ---- Score layer -----------------------------------------------------------------------------------
 
-TEST_F(BoardPart2Test, ScoreLayerPanelsAndBadgeWidths) {
+TEST_F(BoardShippedLevelsTest, ScoreLayerPanelsAndBadgeWidths) {
     launch();
     auto score = controller()->menuBar().scoreLabel;
     ASSERT_TRUE(score);

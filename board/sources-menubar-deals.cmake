@@ -1,4 +1,4 @@
-# Board controller, part two: menu bar, score layer, wallpapers and movies, winnable deals,
+# Board controller: menu bar, score layer, wallpapers and movies, winnable deals,
 # challenges, rebuild and rotation, menu-bit dispatch.
 find_package(ZLIB REQUIRED)
 target_sources(board PRIVATE
