@@ -543,10 +543,8 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeout) {
 }
 
 void RunLoop::run() {
-    {
-        std::lock_guard<std::mutex> lock(impl_->mutex);
-        impl_->stopRequested = false;
-    }
+    // A stop requested before run() starts ends it as well (another thread may stop the loop just
+    // before it runs); the request is used up when run() returns, so the next run() starts afresh.
     auto stopped = [this] {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         return impl_->stopRequested;
@@ -559,11 +557,13 @@ void RunLoop::run() {
             }
             advance(std::max(0.0, next - impl_->virtualNow));
         }
-        return;
+    } else {
+        while (!stopped()) {
+            runUntil(stopped, 3600.0);
+        }
     }
-    while (!stopped()) {
-        runUntil(stopped, 3600.0);
-    }
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->stopRequested = false;
 }
 
 void RunLoop::stop() {

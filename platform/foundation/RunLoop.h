@@ -143,7 +143,8 @@ class RunLoop {
     void runFor(double seconds);
     // Pumps until the predicate holds or timeout seconds pass; answers the predicate's last value.
     bool runUntil(const std::function<bool()>& predicate, double timeout);
-    // Hosts: runs until stop() (real clock; under a virtual clock, until nothing is pending).
+    // Hosts: runs until stop() (real clock; under a virtual clock, until nothing is pending). A stop
+    // requested before run() ends the next run() at once; run() uses the request up as it returns.
     void run();
     void stop();
 

@@ -198,16 +198,52 @@ namespace {
 
 TEST(RunLoopRealClock, RunWakesForDispatchesAndReturnsWhenStoppedFromAnotherThread) {
     RunLoop loop;
-    std::atomic<int> ran{0};
-    std::thread worker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        loop.dispatchAsync([&] { ++ran; });
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The 10 s timer only bounds a broken loop, so these fail rather than hang.
+    std::atomic<bool> timedOut{false};
+    auto bound = loop.scheduleTimer(10.0, true, [&](platform::Timer&) {
+        timedOut = true;
         loop.stop();
     });
-    loop.run();  // would block for an hour if neither the dispatch nor stop() woke it
-    worker.join();
+    // A block dispatched from another thread wakes the sleeping loop; it stops the loop itself.
+    std::atomic<int> ran{0};
+    std::thread dispatcher([&] {
+        loop.dispatchAsync([&] {
+            ++ran;
+            loop.stop();
+        });
+    });
+    loop.run();
+    dispatcher.join();
     EXPECT_EQ(ran.load(), 1);
+    EXPECT_FALSE(timedOut.load()) << "run() slept through a dispatch";
+
+    // A stop from another thread ends run(), whether it comes before run() starts or during it.
+    std::thread stopper([&] { loop.stop(); });
+    loop.run();
+    stopper.join();
+    EXPECT_FALSE(timedOut.load()) << "run() missed the stop";
+    bound->invalidate();
+}
+
+TEST(RunLoopRealClock, StopBeforeRunEndsItAndIsUsedUp) {
+    for (bool virtualClock : {false, true}) {
+        SCOPED_TRACE(virtualClock ? "virtual clock" : "real clock");
+        RunLoop loop;
+        if (virtualClock)
+            loop.useVirtualClock();
+        int fired = 0;
+        auto timer = loop.scheduleTimer(0.05, true, [&](platform::Timer&) {
+            if (++fired == 2)
+                loop.stop();
+        });
+        loop.stop();
+        loop.run();
+        EXPECT_EQ(fired, 0) << "a stop requested before run() must end it at once";
+        // The request is used up: the next run() goes on until the timer itself stops it.
+        loop.run();
+        EXPECT_EQ(fired, 2);
+        timer->invalidate();
+    }
 }
 
 }  // namespace
