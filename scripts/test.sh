@@ -28,5 +28,7 @@ cmake --build "$build" -j "$jobs"
 export ALSOFT_DRIVERS=null
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Memory Mesa keeps for the process's life is not ours to report (suppressed by library).
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
 cd "$build"
 ctest --output-on-failure -j "$jobs" "$@"

@@ -1,0 +1,185 @@
+#include "engine/platform/GLContext.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+void setError(std::string* error, const std::string& text) {
+    if (error)
+        *error = text;
+}
+
+std::string eglErrorText(const char* step) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%s failed (EGL error 0x%04X)", step, eglGetError());
+    return buffer;
+}
+
+bool hasWord(const char* list, const char* word) {
+    if (!list)
+        return false;
+    size_t length = std::strlen(word);
+    for (const char* p = list; (p = std::strstr(p, word)) != nullptr; p += length) {
+        bool startOk = p == list || p[-1] == ' ';
+        bool endOk = p[length] == '\0' || p[length] == ' ';
+        if (startOk && endOk)
+            return true;
+    }
+    return false;
+}
+
+void* loadProc(const char* name) {
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+
+}  // namespace
+
+std::unique_ptr<GLContext> GLContext::create(int width, int height, std::string* error) {
+    if (width <= 0 || height <= 0) {
+        setError(error, "the frame buffer needs a positive size");
+        return nullptr;
+    }
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!hasWord(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+        setError(error, "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)");
+        return nullptr;
+    }
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay) {
+        setError(error, "EGL lacks eglGetPlatformDisplayEXT");
+        return nullptr;
+    }
+    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY) {
+        setError(error, eglErrorText("eglGetPlatformDisplayEXT"));
+        return nullptr;
+    }
+    std::unique_ptr<GLContext> object(new GLContext());
+    if (!eglInitialize(display, nullptr, nullptr)) {
+        setError(error, eglErrorText("eglInitialize"));
+        return nullptr;
+    }
+    object->display_ = display;
+    if (!hasWord(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
+        setError(error, "EGL display lacks EGL_KHR_surfaceless_context");
+        return nullptr;
+    }
+    if (!eglBindAPI(EGL_OPENGL_ES_API)) {
+        setError(error, eglErrorText("eglBindAPI"));
+        return nullptr;
+    }
+    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, 0,
+                                       EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint configCount = 0;
+    if (!eglChooseConfig(display, configAttributes, &config, 1, &configCount) || configCount < 1) {
+        setError(error, eglErrorText("eglChooseConfig"));
+        return nullptr;
+    }
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    if (context == EGL_NO_CONTEXT) {
+        setError(error, eglErrorText("eglCreateContext"));
+        return nullptr;
+    }
+    object->context_ = context;
+    if (!object->makeCurrent()) {
+        setError(error, eglErrorText("eglMakeCurrent"));
+        return nullptr;
+    }
+    const char* missing = nullptr;
+    if (!gl::loadFunctions(loadProc, &missing)) {
+        setError(error, std::string("GL entry point missing: ") + (missing ? missing : "?"));
+        return nullptr;
+    }
+    object->width_ = width;
+    object->height_ = height;
+    gl::genFramebuffers(1, &object->framebuffer_);
+    gl::genRenderbuffers(1, &object->colorBuffer_);
+    gl::genRenderbuffers(1, &object->depthStencilBuffer_);
+    if (!object->allocateStorage(error))
+        return nullptr;
+    return object;
+}
+
+GLContext::~GLContext() {
+    if (!display_)
+        return;
+    if (context_ && gl::isLoaded() && eglGetCurrentContext() == context_) {
+        gl::bindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (framebuffer_)
+            gl::deleteFramebuffers(1, &framebuffer_);
+        GLuint buffers[] = {colorBuffer_, depthStencilBuffer_};
+        gl::deleteRenderbuffers(2, buffers);
+    }
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (context_)
+        eglDestroyContext(display_, context_);
+    eglTerminate(display_);
+}
+
+bool GLContext::makeCurrent() {
+    return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(context_)) ==
+           EGL_TRUE;
+}
+
+bool GLContext::allocateStorage(std::string* error) {
+    gl::bindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
+    gl::renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, width_, height_);
+    gl::bindRenderbuffer(GL_RENDERBUFFER, depthStencilBuffer_);
+    gl::renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width_, height_);
+    gl::bindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl::bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl::framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
+    gl::framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencilBuffer_);
+    gl::framebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencilBuffer_);
+    GLenum status = gl::checkFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        char buffer[80];
+        std::snprintf(buffer, sizeof buffer, "frame buffer incomplete (status 0x%04X)", status);
+        setError(error, buffer);
+        return false;
+    }
+    gl::viewport(0, 0, width_, height_);
+    return true;
+}
+
+bool GLContext::resize(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return false;
+    width_ = width;
+    height_ = height;
+    return allocateStorage(nullptr);
+}
+
+void GLContext::bindDefaultFramebuffer() {
+    gl::bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl::viewport(0, 0, width_, height_);
+}
+
+std::vector<uint8_t> GLContext::readPixels(int x, int y, int width, int height) const {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width > 0 ? width : 0) * (height > 0 ? height : 0) * 4);
+    if (pixels.empty())
+        return pixels;
+    GLint bound = 0;
+    gl::getIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    gl::bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl::pixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl::readPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gl::bindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    return pixels;
+}
+
+uint32_t GLContext::readPixel(int x, int y) const {
+    std::vector<uint8_t> p = readPixels(x, y, 1, 1);
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+}  // namespace engine

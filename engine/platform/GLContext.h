@@ -1,0 +1,58 @@
+// GLContext: the engine's OpenGL ES 2.0 context on Linux. One object owns the EGL display
+// (Mesa's surfaceless platform, llvmpipe when there is no GPU), the context, and a frame
+// buffer object with an RGBA8 colour buffer and a packed 24/8 depth-stencil buffer that
+// plays the phone's default frame buffer: it is bound when the context is made, and the
+// engine's "default frame buffer" is whatever is bound then. Creating it loads the GL entry
+// table (GLFunctions.h). GL thread only; one context per process is the intended use.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/platform/GLFunctions.h"
+
+namespace engine {
+
+class GLContext {
+  public:
+    // Starts EGL, makes an ES 2.0 context current and binds a width x height frame buffer
+    // (viewport set to the whole of it). Null, with the reason in *error, when EGL, the
+    // context or the frame buffer cannot be made.
+    static std::unique_ptr<GLContext> create(int width, int height, std::string* error = nullptr);
+    ~GLContext();
+
+    GLContext(const GLContext&) = delete;
+    GLContext& operator=(const GLContext&) = delete;
+
+    bool makeCurrent();
+    // Reallocates the frame buffer's storage (contents undefined afterwards).
+    bool resize(int width, int height);
+    // Binds the frame buffer that plays the default one and sets the viewport to it.
+    void bindDefaultFramebuffer();
+
+    GLuint framebuffer() const { return framebuffer_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // RGBA8 pixels of a rectangle of the frame buffer, rows bottom-up as GL reads them
+    // (x, y from the bottom-left corner). Finishes pending drawing first.
+    std::vector<uint8_t> readPixels(int x, int y, int width, int height) const;
+    // One pixel as 0xRRGGBBAA (x, y from the bottom-left corner).
+    uint32_t readPixel(int x, int y) const;
+
+  private:
+    GLContext() = default;
+    bool allocateStorage(std::string* error);
+
+    void* display_ = nullptr;  // EGLDisplay
+    void* context_ = nullptr;  // EGLContext
+    GLuint framebuffer_ = 0;
+    GLuint colorBuffer_ = 0;
+    GLuint depthStencilBuffer_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+}  // namespace engine

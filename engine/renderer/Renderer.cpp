@@ -1,0 +1,526 @@
+#include "engine/renderer/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/Log.h"
+#include "engine/core/Macros.h"
+#include "engine/core/Rect.h"
+#include "engine/platform/Configuration.h"
+#include "engine/platform/GLFunctions.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/RenderCamera.h"
+#include "engine/renderer/RenderHost.h"
+#include "engine/renderer/RenderState.h"
+
+namespace engine {
+
+namespace {
+
+RenderState::StateBlock* defaultBlock() {
+    return RenderState::StateBlock::getDefault();
+}
+
+bool compareRenderCommand(RenderCommand* a, RenderCommand* b) {
+    return a->getGlobalOrder() < b->getGlobalOrder();
+}
+
+bool compare3DCommand(RenderCommand* a, RenderCommand* b) {
+    return a->getDepth() > b->getDepth();
+}
+
+bool useVAO() {
+    return Configuration::getInstance()->supportsShareableVAO() &&
+           gl::hasFunction(gl::Function::bindVertexArrayOES);
+}
+
+bool useMapBuffer() {
+    return Configuration::getInstance()->supportsMapBuffer() && gl::hasFunction(gl::Function::mapBufferOES);
+}
+
+void setQuadVertexPointers() {
+    gl::vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                            reinterpret_cast<GLvoid*>(offsetof(QuadVertex, vertices)));
+    gl::vertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(QuadVertex),
+                            reinterpret_cast<GLvoid*>(offsetof(QuadVertex, colors)));
+    gl::vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                            reinterpret_cast<GLvoid*>(offsetof(QuadVertex, texCoords)));
+}
+
+}  // namespace
+
+// --- RenderQueue ------------------------------------------------------------------------
+
+void RenderQueue::push(RenderCommand* command) {
+    float z = command->getGlobalOrder();
+    if (z < 0) {
+        commands_[GLOBALZ_NEG].push_back(command);
+    } else if (z > 0) {
+        commands_[GLOBALZ_POS].push_back(command);
+    } else if (command->is3D()) {
+        commands_[command->isTransparent() ? TRANSPARENT_3D : OPAQUE_3D].push_back(command);
+    } else {
+        commands_[GLOBALZ_ZERO].push_back(command);
+    }
+}
+
+size_t RenderQueue::size() const {
+    size_t total = 0;
+    for (const auto& list : commands_)
+        total += list.size();
+    return total;
+}
+
+void RenderQueue::sort() {
+    // Equal orders keep their adding order: a node's commands at one order stay in
+    // scene-graph order (any order would do, this one is stable across frames).
+    std::stable_sort(commands_[GLOBALZ_NEG].begin(), commands_[GLOBALZ_NEG].end(), compareRenderCommand);
+    std::stable_sort(commands_[GLOBALZ_POS].begin(), commands_[GLOBALZ_POS].end(), compareRenderCommand);
+    std::stable_sort(commands_[TRANSPARENT_3D].begin(), commands_[TRANSPARENT_3D].end(), compare3DCommand);
+}
+
+void RenderQueue::clear() {
+    for (auto& list : commands_)
+        list.clear();
+}
+
+void RenderQueue::saveRenderState() {
+    isDepthEnabled_ = gl::isEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    isCullEnabled_ = gl::isEnabled(GL_CULL_FACE) == GL_TRUE;
+    gl::getBooleanv(GL_DEPTH_WRITEMASK, &isDepthWrite_);
+}
+
+void RenderQueue::restoreRenderState() {
+    RenderState::StateBlock* block = defaultBlock();
+    if (isCullEnabled_)
+        gl::enable(GL_CULL_FACE);
+    else
+        gl::disable(GL_CULL_FACE);
+    if (block)
+        block->setCullFace(isCullEnabled_);
+    if (isDepthEnabled_)
+        gl::enable(GL_DEPTH_TEST);
+    else
+        gl::disable(GL_DEPTH_TEST);
+    if (block)
+        block->setDepthTest(isDepthEnabled_);
+    gl::depthMask(isDepthWrite_);
+    if (block)
+        block->setDepthWrite(isDepthWrite_ == GL_TRUE);
+}
+
+// --- GroupCommandManager ----------------------------------------------------------------
+
+GroupCommandManager::GroupCommandManager(Renderer* renderer) : renderer_(renderer) {}
+
+int GroupCommandManager::getGroupID() {
+    if (!unusedIDs_.empty()) {
+        int id = unusedIDs_.back();
+        unusedIDs_.pop_back();
+        return id;
+    }
+    return renderer_->createRenderQueue();
+}
+
+void GroupCommandManager::releaseGroupID(int groupID) {
+    unusedIDs_.push_back(groupID);
+}
+
+// --- Renderer ---------------------------------------------------------------------------
+
+Renderer::Renderer() : verts_(VBO_SIZE), indices_(INDEX_VBO_SIZE), triBatchesToDraw_(500) {
+    commandGroupStack_.push_back(0);
+    renderGroups_.emplace_back();
+    queuedTriangleCommands_.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
+    groupCommandManager_ = new GroupCommandManager(this);
+}
+
+Renderer::~Renderer() {
+    renderGroups_.clear();
+    groupCommandManager_->release();
+    if (glViewAssigned_) {
+        gl::deleteBuffers(2, buffersVBO_);
+        if (vao_ && useVAO()) {
+            gl::deleteVertexArraysOES(1, &vao_);
+            GLStateCache::bindVAO(0);
+        }
+    }
+}
+
+void Renderer::initGLView() {
+    setupBuffers();
+    glViewAssigned_ = true;
+}
+
+void Renderer::setupBuffers() {
+    if (useVAO())
+        setupVBOAndVAO();
+    else
+        gl::genBuffers(2, buffersVBO_);
+}
+
+void Renderer::setupVBOAndVAO() {
+    gl::genVertexArraysOES(1, &vao_);
+    GLStateCache::bindVAO(vao_);
+    gl::genBuffers(2, buffersVBO_);
+    gl::bindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
+    gl::bufferData(GL_ARRAY_BUFFER, sizeof(QuadVertex) * VBO_SIZE, verts_.data(), GL_DYNAMIC_DRAW);
+    gl::enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+    gl::enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
+    gl::enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
+    setQuadVertexPointers();
+    gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffersVBO_[1]);
+    gl::bufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(unsigned short) * INDEX_VBO_SIZE, indices_.data(),
+                   GL_STATIC_DRAW);
+    GLStateCache::bindVAO(0);
+    gl::bindBuffer(GL_ARRAY_BUFFER, 0);
+    gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void Renderer::addCommand(RenderCommand* command) {
+    addCommand(command, commandGroupStack_.back());
+}
+
+void Renderer::addCommand(RenderCommand* command, int renderQueueID) {
+    // The lists are being walked while rendering: a command added now would be lost or
+    // would invalidate the walk.
+    ENGINE_ASSERT(!isRendering_, "Cannot add command while rendering");
+    if (isRendering_) {
+        engineLog("Renderer: a command added while rendering is refused");
+        return;
+    }
+    if (!command || renderQueueID < 0 || static_cast<size_t>(renderQueueID) >= renderGroups_.size())
+        return;
+    renderGroups_[static_cast<size_t>(renderQueueID)].push(command);
+}
+
+void Renderer::pushGroup(int renderQueueID) {
+    commandGroupStack_.push_back(renderQueueID);
+}
+
+void Renderer::popGroup() {
+    if (commandGroupStack_.size() > 1)
+        commandGroupStack_.pop_back();
+}
+
+int Renderer::createRenderQueue() {
+    renderGroups_.emplace_back();
+    return static_cast<int>(renderGroups_.size()) - 1;
+}
+
+void Renderer::set2DState() {
+    RenderState::StateBlock* block = defaultBlock();
+    if (isDepthTestFor2D_) {
+        gl::enable(GL_DEPTH_TEST);
+        gl::depthMask(GL_TRUE);
+        gl::enable(GL_BLEND);
+        if (block) {
+            block->setDepthTest(true);
+            block->setDepthWrite(true);
+            block->setBlend(true);
+        }
+    } else {
+        gl::disable(GL_DEPTH_TEST);
+        gl::depthMask(GL_FALSE);
+        gl::enable(GL_BLEND);
+        if (block) {
+            block->setDepthTest(false);
+            block->setDepthWrite(false);
+            block->setBlend(true);
+        }
+    }
+    gl::disable(GL_CULL_FACE);
+    if (block)
+        block->setCullFace(false);
+}
+
+void Renderer::processRenderCommand(RenderCommand* command) {
+    switch (command->getType()) {
+        case RenderCommand::Type::TRIANGLES_COMMAND: {
+            auto* cmd = static_cast<TrianglesCommand*>(command);
+            int vertexCount = cmd->getVertexCount();
+            int indexCount = cmd->getIndexCount();
+            if (vertexCount < 0 || indexCount < 0 || vertexCount > VBO_SIZE || indexCount > INDEX_VBO_SIZE) {
+                engineLog(
+                    "Renderer: a triangles command of %d vertices and %d indices is refused (%d and %d at "
+                    "most)",
+                    vertexCount, indexCount, VBO_SIZE, INDEX_VBO_SIZE);
+                return;
+            }
+            if (filledVertex_ + vertexCount > VBO_SIZE || filledIndex_ + indexCount > INDEX_VBO_SIZE)
+                drawBatchedTriangles();
+            queuedTriangleCommands_.push_back(cmd);
+            filledVertex_ += vertexCount;
+            filledIndex_ += indexCount;
+            break;
+        }
+        case RenderCommand::Type::MESH_COMMAND:
+            flush();
+            break;
+        case RenderCommand::Type::GROUP_COMMAND: {
+            flush();
+            int id = static_cast<GroupCommand*>(command)->getRenderQueueID();
+            // Queue 0 is the main queue; it never belongs to a group.
+            if (id > 0 && static_cast<size_t>(id) < renderGroups_.size())
+                visitRenderQueue(renderGroups_[static_cast<size_t>(id)]);
+            break;
+        }
+        case RenderCommand::Type::CUSTOM_COMMAND:
+            flush();
+            static_cast<CustomCommand*>(command)->execute();
+            break;
+        case RenderCommand::Type::BATCH_COMMAND:
+            flush();
+            static_cast<BatchCommand*>(command)->execute();
+            break;
+        case RenderCommand::Type::PRIMITIVE_COMMAND:
+            flush();
+            break;
+        default:
+            break;
+    }
+}
+
+void Renderer::visitRenderQueue(RenderQueue& queue) {
+    queue.saveRenderState();
+    RenderState::StateBlock* block = defaultBlock();
+
+    const auto& zNegQueue = queue.getSubQueue(RenderQueue::GLOBALZ_NEG);
+    if (!zNegQueue.empty()) {
+        set2DState();
+        for (RenderCommand* command : zNegQueue)
+            processRenderCommand(command);
+        flush();
+    }
+
+    const auto& opaqueQueue = queue.getSubQueue(RenderQueue::OPAQUE_3D);
+    if (!opaqueQueue.empty()) {
+        gl::enable(GL_DEPTH_TEST);
+        gl::depthMask(GL_TRUE);
+        gl::disable(GL_BLEND);
+        gl::enable(GL_CULL_FACE);
+        if (block) {
+            block->setDepthTest(true);
+            block->setDepthWrite(true);
+            block->setBlend(false);
+            block->setCullFace(true);
+        }
+        for (RenderCommand* command : opaqueQueue)
+            processRenderCommand(command);
+        flush();
+    }
+
+    const auto& transQueue = queue.getSubQueue(RenderQueue::TRANSPARENT_3D);
+    if (!transQueue.empty()) {
+        gl::enable(GL_DEPTH_TEST);
+        gl::depthMask(GL_FALSE);
+        gl::enable(GL_BLEND);
+        gl::enable(GL_CULL_FACE);
+        if (block) {
+            block->setDepthTest(true);
+            block->setDepthWrite(false);
+            block->setBlend(true);
+            block->setCullFace(true);
+        }
+        for (RenderCommand* command : transQueue)
+            processRenderCommand(command);
+        flush();
+    }
+
+    for (RenderQueue::QueueGroup group : {RenderQueue::GLOBALZ_ZERO, RenderQueue::GLOBALZ_POS}) {
+        const auto& list = queue.getSubQueue(group);
+        if (list.empty())
+            continue;
+        set2DState();
+        for (RenderCommand* command : list)
+            processRenderCommand(command);
+        flush();
+    }
+
+    queue.restoreRenderState();
+}
+
+void Renderer::render() {
+    isRendering_ = true;
+    if (glViewAssigned_) {
+        for (RenderQueue& queue : renderGroups_)
+            queue.sort();
+        visitRenderQueue(renderGroups_[0]);
+    }
+    clean();
+    isRendering_ = false;
+}
+
+void Renderer::clean() {
+    for (RenderQueue& queue : renderGroups_)
+        queue.clear();
+    queuedTriangleCommands_.clear();
+    filledVertex_ = 0;
+    filledIndex_ = 0;
+}
+
+void Renderer::clear() {
+    gl::depthMask(GL_TRUE);
+    gl::clearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
+    gl::clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl::depthMask(GL_FALSE);
+    if (RenderState::StateBlock* block = defaultBlock())
+        block->setDepthWrite(false);
+}
+
+void Renderer::setDepthTest(bool enable) {
+    RenderState::StateBlock* block = defaultBlock();
+    if (enable) {
+        gl::clearDepthf(1.0f);
+        gl::enable(GL_DEPTH_TEST);
+        gl::depthFunc(GL_LEQUAL);
+        if (block) {
+            block->setDepthTest(true);
+            block->setDepthFunction(GL_LEQUAL);
+        }
+    } else {
+        gl::disable(GL_DEPTH_TEST);
+        if (block)
+            block->setDepthTest(false);
+    }
+    isDepthTestFor2D_ = enable;
+}
+
+void Renderer::fillVerticesAndIndices(const TrianglesCommand* cmd) {
+    int vertexCount = cmd->getVertexCount();
+    QuadVertex* dst = verts_.data() + filledVertex_;
+    std::memcpy(dst, cmd->getVertices(), sizeof(QuadVertex) * static_cast<size_t>(vertexCount));
+    const Mat4& modelView = cmd->getModelView();
+    for (int i = 0; i < vertexCount; ++i)
+        modelView.transformPoint(&dst[i].vertices);
+
+    const unsigned short* indices = cmd->getIndices();
+    int indexCount = cmd->getIndexCount();
+    unsigned short* indexDst = indices_.data() + filledIndex_;
+    for (int i = 0; i < indexCount; ++i)
+        indexDst[i] = static_cast<unsigned short>(filledVertex_ + indices[i]);
+
+    filledVertex_ += vertexCount;
+    filledIndex_ += indexCount;
+}
+
+void Renderer::drawBatchedTriangles() {
+    if (queuedTriangleCommands_.empty())
+        return;
+
+    filledVertex_ = 0;
+    filledIndex_ = 0;
+    triBatchesToDraw_[0] = TriBatchToDraw{nullptr, 0, 0};
+    size_t batchesTotal = 0;
+    uint32_t prevMaterialID = static_cast<uint32_t>(-1);
+    bool firstCommand = true;
+
+    for (TrianglesCommand* cmd : queuedTriangleCommands_) {
+        uint32_t currentMaterialID = cmd->getMaterialID();
+        bool batchable = !cmd->isSkipBatching();
+        fillVerticesAndIndices(cmd);
+
+        if ((prevMaterialID == currentMaterialID || firstCommand) && batchable) {
+            triBatchesToDraw_[batchesTotal].indicesToDraw += cmd->getIndexCount();
+            triBatchesToDraw_[batchesTotal].cmd = cmd;
+        } else {
+            if (!firstCommand) {
+                batchesTotal++;
+                triBatchesToDraw_[batchesTotal].offset = triBatchesToDraw_[batchesTotal - 1].offset +
+                                                         triBatchesToDraw_[batchesTotal - 1].indicesToDraw;
+            }
+            triBatchesToDraw_[batchesTotal].cmd = cmd;
+            triBatchesToDraw_[batchesTotal].indicesToDraw = cmd->getIndexCount();
+            // A command that skips batching closes its batch: nothing joins it.
+            if (!batchable)
+                currentMaterialID = static_cast<uint32_t>(-1);
+        }
+        if (batchesTotal + 1 >= triBatchesToDraw_.size())
+            triBatchesToDraw_.resize(static_cast<size_t>(triBatchesToDraw_.size() * 1.4));
+        prevMaterialID = currentMaterialID;
+        firstCommand = false;
+    }
+    batchesTotal++;
+
+    // Upload.
+    bool vao = useVAO();
+    if (vao && useMapBuffer()) {
+        GLStateCache::bindVAO(vao_);
+        gl::bindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
+        // Orphan the buffer first so the driver never waits for the previous frame's data.
+        gl::bufferData(GL_ARRAY_BUFFER, sizeof(QuadVertex) * filledVertex_, nullptr, GL_STATIC_DRAW);
+        void* buf = gl::mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+        if (buf) {
+            std::memcpy(buf, verts_.data(), sizeof(QuadVertex) * filledVertex_);
+            gl::unmapBufferOES(GL_ARRAY_BUFFER);
+        } else {
+            gl::bufferSubData(GL_ARRAY_BUFFER, 0, sizeof(QuadVertex) * filledVertex_, verts_.data());
+        }
+        gl::bindBuffer(GL_ARRAY_BUFFER, 0);
+    } else {
+        if (vao)
+            GLStateCache::bindVAO(vao_);
+        gl::bindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
+        gl::bufferData(GL_ARRAY_BUFFER, sizeof(QuadVertex) * filledVertex_, verts_.data(), GL_DYNAMIC_DRAW);
+        if (!vao) {
+            GLStateCache::enableVertexAttribs(GLProgram::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+            setQuadVertexPointers();
+        }
+    }
+    gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffersVBO_[1]);
+    gl::bufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(unsigned short) * filledIndex_, indices_.data(),
+                   GL_STATIC_DRAW);
+
+    for (size_t i = 0; i < batchesTotal; ++i) {
+        triBatchesToDraw_[i].cmd->useMaterial();
+        gl::drawElements(GL_TRIANGLES, triBatchesToDraw_[i].indicesToDraw, GL_UNSIGNED_SHORT,
+                         reinterpret_cast<GLvoid*>(sizeof(unsigned short) * triBatchesToDraw_[i].offset));
+        drawnBatches_++;
+        drawnVertices_ += triBatchesToDraw_[i].indicesToDraw;
+    }
+
+    if (vao) {
+        GLStateCache::bindVAO(0);
+    } else {
+        gl::bindBuffer(GL_ARRAY_BUFFER, 0);
+        gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    queuedTriangleCommands_.clear();
+    filledVertex_ = 0;
+    filledIndex_ = 0;
+}
+
+void Renderer::flush() {
+    drawBatchedTriangles();
+}
+
+bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
+    RenderHost* host = RenderHost::getCurrent();
+    const RenderCamera* defaultCamera = host->getRunningSceneDefaultCamera();
+    if (!defaultCamera)
+        return true;
+    const RenderCamera* camera = RenderCamera::getVisitingCamera();
+    if (!camera || camera != defaultCamera)
+        return true;
+
+    Rect visibleRect(host->getVisibleOrigin(), host->getVisibleSize());
+    float hw = size.width * 0.5f;
+    float hh = size.height * 0.5f;
+    Vec3 v3p(hw, hh, 0);
+    transform.transformPoint(&v3p);
+    Vec2 v2p = camera->project(v3p);
+
+    const float* m = transform.m;
+    float wshw = std::max(std::fabs(hw * m[0] + hh * m[4]), std::fabs(hw * m[0] - hh * m[4]));
+    float wshh = std::max(std::fabs(hw * m[1] + hh * m[5]), std::fabs(hw * m[1] - hh * m[5]));
+
+    visibleRect.origin.x -= wshw;
+    visibleRect.origin.y -= wshh;
+    visibleRect.size.width += wshw * 2;
+    visibleRect.size.height += wshh * 2;
+    return visibleRect.containsPoint(v2p);
+}
+
+}  // namespace engine

@@ -1,0 +1,151 @@
+// Renderer: draws a frame's render commands with OpenGL ES 2. During the visit nodes file
+// commands into render queues (five lists by global order and 3D kind); render() sorts them,
+// merges runs of triangle commands with one material into single glDrawElements calls over
+// one client vertex/index buffer (positions pre-transformed on the CPU, so commands at
+// different places still merge), runs custom, batch and group commands in order, and empties
+// the queues. The director owns the renderer; commands belong to their nodes. Draw counters
+// (batches = draw calls, vertices) are part of the interface for statistics, tests and
+// benchmarks. Main (GL) thread only; a steady frame allocates nothing.
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Color.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Size.h"
+#include "engine/renderer/RenderCommand.h"
+
+namespace engine {
+
+class RenderQueue {
+  public:
+    enum QueueGroup {
+        GLOBALZ_NEG = 0,     // global order below 0, sorted ascending
+        OPAQUE_3D = 1,       // 3D, not transparent, adding order
+        TRANSPARENT_3D = 2,  // 3D, transparent, sorted farther first
+        GLOBALZ_ZERO = 3,    // 2D at global order 0, adding order (the scene-graph order)
+        GLOBALZ_POS = 4,     // global order above 0, sorted ascending
+        QUEUE_COUNT = 5,
+    };
+
+    void push(RenderCommand* command);
+    size_t size() const;
+    void sort();
+    const std::vector<RenderCommand*>& getSubQueue(QueueGroup group) const { return commands_[group]; }
+    size_t getSubQueueSize(QueueGroup group) const { return commands_[group].size(); }
+    // Empties the lists; their storage stays for the next frame.
+    void clear();
+    void saveRenderState();
+    void restoreRenderState();
+
+  private:
+    std::vector<RenderCommand*> commands_[QUEUE_COUNT];
+    bool isCullEnabled_ = false;
+    bool isDepthEnabled_ = false;
+    GLboolean isDepthWrite_ = GL_FALSE;
+};
+
+// The pool of render queue ids handed to group commands; released ids are reused.
+class GroupCommandManager : public Ref {
+  public:
+    explicit GroupCommandManager(class Renderer* renderer);
+    int getGroupID();
+    void releaseGroupID(int groupID);
+
+  private:
+    class Renderer* renderer_;  // the owner
+    std::vector<int> unusedIDs_;
+};
+
+class Renderer {
+  public:
+    static constexpr int VBO_SIZE = 65536;
+    static constexpr int INDEX_VBO_SIZE = VBO_SIZE * 6 / 4;
+    static constexpr int BATCH_TRIAGCOMMAND_RESERVED_SIZE = 64;
+
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Creates the GL buffers; nothing is drawn before this (render only empties queues).
+    void initGLView();
+
+    // Files the command into the queue on top of the group stack. Not allowed while render
+    // runs (asserted in debug builds, refused with a log line otherwise).
+    void addCommand(RenderCommand* command);
+    void addCommand(RenderCommand* command, int renderQueueID);
+    void pushGroup(int renderQueueID);
+    void popGroup();
+    int createRenderQueue();
+
+    // Sorts, draws and empties every queue (only queue 0 directly; the others through their
+    // group commands).
+    void render();
+    // Empties every queue without drawing.
+    void clean();
+    // Clears colour and depth with the clear colour.
+    void clear();
+
+    void setClearColor(const Color4F& clearColor) { clearColor_ = clearColor; }
+    const Color4F& getClearColor() const { return clearColor_; }
+    void setDepthTest(bool enable);
+    bool getDepthTest() const { return isDepthTestFor2D_; }
+
+    // Draw calls and vertices (or indices) submitted since the last reset.
+    long getDrawnBatches() const { return drawnBatches_; }
+    void addDrawnBatches(long number) { drawnBatches_ += number; }
+    long getDrawnVertices() const { return drawnVertices_; }
+    void addDrawnVertices(long number) { drawnVertices_ += number; }
+    void clearDrawStats() {
+        drawnBatches_ = 0;
+        drawnVertices_ = 0;
+    }
+
+    GroupCommandManager* getGroupCommandManager() const { return groupCommandManager_; }
+    bool isRendering() const { return isRendering_; }
+    size_t getRenderQueueCount() const { return renderGroups_.size(); }
+    const RenderQueue& getRenderQueue(int id) const { return renderGroups_[static_cast<size_t>(id)]; }
+
+    // The culling test of drawing nodes (size in points, transform to world).
+    bool checkVisibility(const Mat4& transform, const Size& size);
+
+  private:
+    struct TriBatchToDraw {
+        TrianglesCommand* cmd = nullptr;
+        GLsizei indicesToDraw = 0;
+        GLsizei offset = 0;
+    };
+
+    void setupBuffers();
+    void setupVBOAndVAO();
+    void visitRenderQueue(RenderQueue& queue);
+    void processRenderCommand(RenderCommand* command);
+    void drawBatchedTriangles();
+    void fillVerticesAndIndices(const TrianglesCommand* cmd);
+    void flush();
+    void set2DState();
+
+    Color4F clearColor_{0.0f, 0.0f, 0.0f, 1.0f};
+    std::vector<int> commandGroupStack_;
+    std::vector<RenderQueue> renderGroups_;
+    std::vector<TrianglesCommand*> queuedTriangleCommands_;
+    std::vector<QuadVertex> verts_;
+    std::vector<unsigned short> indices_;
+    GLuint vao_ = 0;
+    GLuint buffersVBO_[2] = {0, 0};  // vertex, index
+    std::vector<TriBatchToDraw> triBatchesToDraw_;
+    int filledVertex_ = 0;
+    int filledIndex_ = 0;
+    bool glViewAssigned_ = false;
+    long drawnBatches_ = 0;
+    long drawnVertices_ = 0;
+    bool isRendering_ = false;
+    bool isDepthTestFor2D_ = false;
+    GroupCommandManager* groupCommandManager_ = nullptr;  // owned
+};
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "GLTestFixture.h"
+#include "engine/platform/Configuration.h"
+#include "engine/platform/GLFunctions.h"
+
+namespace engine::test {
+namespace {
+
+TEST(Configuration, BuildKeysAndDefaultsBeforeAnyGPUQuery) {
+    Configuration::destroyInstance();
+    Configuration* conf = Configuration::getInstance();
+    EXPECT_EQ(conf->getValue("engine.version").asString(), "engine-3.12");
+    EXPECT_EQ(conf->getValue("engine.build_type").asString(), "RELEASE");
+    EXPECT_TRUE(conf->getValue("engine.compiled_with_gl_state_cache").asBool());
+    EXPECT_FALSE(conf->getValue("engine.compiled_with_profiler", Value(true)).asBool());
+    // A key nobody wrote answers the caller's default itself.
+    EXPECT_EQ(conf->getValue("engine.fps", Value(60)).asInt(), 60);
+    EXPECT_FALSE(conf->supportsPVRTC());
+    EXPECT_EQ(conf->getMaxTextureSize(), 0);
+    EXPECT_EQ(conf->getMaxPointLightsInShader(), 1);
+    Configuration::destroyInstance();
+}
+
+using ConfigurationGL = GLTest;
+
+TEST_F(ConfigurationGL, GathersTheRealContextsStringsLimitsAndExtensions) {
+    Configuration::destroyInstance();
+    Configuration* conf = Configuration::getInstance();
+    gl::getError();
+    conf->gatherGPUInfo();
+    // The samples limit is not an ES 2.0 query: gathering leaves no GL error behind.
+    EXPECT_EQ(gl::getError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    std::string version = conf->getValue("gl.version").asString();
+    EXPECT_EQ(version.rfind("OpenGL ES ", 0), 0u) << version;
+    EXPECT_FALSE(conf->getValue("gl.vendor").asString().empty());
+    EXPECT_FALSE(conf->getValue("gl.renderer").asString().empty());
+    EXPECT_GE(conf->getValue("gl.max_texture_size").asInt(), 2048);
+    EXPECT_EQ(conf->getValue("gl.max_texture_size").asInt(), conf->getMaxTextureSize());
+    EXPECT_GE(conf->getValue("gl.max_texture_units").asInt(), 8);
+    EXPECT_EQ(conf->getValue("gl.max_samples_allowed").asInt(), conf->getMaxSamplesAllowed());
+
+    // Mesa offers what the renderer uses on its fast path.
+    EXPECT_TRUE(conf->supportsShareableVAO());
+    EXPECT_TRUE(conf->getValue("gl.supports_vertex_array_object").asBool());
+    EXPECT_TRUE(conf->getValue("gl.supports_OES_map_buffer").asBool());
+    EXPECT_TRUE(conf->getValue("gl.supports_OES_packed_depth_stencil").asBool());
+    EXPECT_TRUE(conf->supportsNPOT());
+    // ETC1 and S3TC are always decoded in software here, whatever the driver says.
+    EXPECT_FALSE(conf->supportsETC());
+    EXPECT_FALSE(conf->supportsS3TC());
+    EXPECT_TRUE(conf->supportsMapBuffer());
+    for (const char* key :
+         {"gl.supports_ETC1", "gl.supports_S3TC", "gl.supports_ATITC", "gl.supports_PVRTC",
+          "gl.supports_BGRA8888", "gl.supports_discard_framebuffer", "gl.supports_OES_depth24"}) {
+        EXPECT_EQ(conf->getValue(key).getType(), Value::Type::BOOLEAN) << key;
+    }
+}
+
+}  // namespace
+}  // namespace engine::test
