@@ -9,6 +9,7 @@
 #include "engine/core/Rect.h"
 #include "engine/platform/Configuration.h"
 #include "engine/platform/GLFunctions.h"
+#include "engine/renderer/GLHelpers.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/RenderCamera.h"
@@ -29,24 +30,6 @@ bool compareRenderCommand(RenderCommand* a, RenderCommand* b) {
 
 bool compare3DCommand(RenderCommand* a, RenderCommand* b) {
     return a->getDepth() > b->getDepth();
-}
-
-bool useVAO() {
-    return Configuration::getInstance()->supportsShareableVAO() &&
-           gl::hasFunction(gl::Function::bindVertexArrayOES);
-}
-
-bool useMapBuffer() {
-    return Configuration::getInstance()->supportsMapBuffer() && gl::hasFunction(gl::Function::mapBufferOES);
-}
-
-void setQuadVertexPointers() {
-    gl::vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
-                            reinterpret_cast<GLvoid*>(offsetof(QuadVertex, vertices)));
-    gl::vertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(QuadVertex),
-                            reinterpret_cast<GLvoid*>(offsetof(QuadVertex, colors)));
-    gl::vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
-                            reinterpret_cast<GLvoid*>(offsetof(QuadVertex, texCoords)));
 }
 
 }  // namespace
@@ -142,7 +125,7 @@ Renderer::~Renderer() {
     groupCommandManager_->release();
     if (glViewAssigned_) {
         gl::deleteBuffers(2, buffersVBO_);
-        if (vao_ && useVAO()) {
+        if (vao_ && detail::useVAO()) {
             gl::deleteVertexArraysOES(1, &vao_);
             GLStateCache::bindVAO(0);
         }
@@ -155,7 +138,7 @@ void Renderer::initGLView() {
 }
 
 void Renderer::setupBuffers() {
-    if (useVAO())
+    if (detail::useVAO())
         setupVBOAndVAO();
     else
         gl::genBuffers(2, buffersVBO_);
@@ -170,7 +153,7 @@ void Renderer::setupVBOAndVAO() {
     gl::enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
     gl::enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
     gl::enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
-    setQuadVertexPointers();
+    detail::setQuadVertexPointers();
     gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffersVBO_[1]);
     gl::bufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(unsigned short) * INDEX_VBO_SIZE, indices_.data(),
                    GL_STATIC_DRAW);
@@ -445,8 +428,8 @@ void Renderer::drawBatchedTriangles() {
     batchesTotal++;
 
     // Upload.
-    bool vao = useVAO();
-    if (vao && useMapBuffer()) {
+    bool vao = detail::useVAO();
+    if (vao && detail::useMapBuffer()) {
         GLStateCache::bindVAO(vao_);
         gl::bindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
         // Orphan the buffer first so the driver never waits for the previous frame's data.
@@ -466,7 +449,7 @@ void Renderer::drawBatchedTriangles() {
         gl::bufferData(GL_ARRAY_BUFFER, sizeof(QuadVertex) * filledVertex_, verts_.data(), GL_DYNAMIC_DRAW);
         if (!vao) {
             GLStateCache::enableVertexAttribs(GLProgram::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-            setQuadVertexPointers();
+            detail::setQuadVertexPointers();
         }
     }
     gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffersVBO_[1]);

@@ -15,8 +15,10 @@ namespace engine::test {
 
 namespace {
 
+// The context is never destroyed: ending EGL at exit would unload the driver before the leak
+// check runs, and memory Mesa keeps could then no longer be traced to its library.
 struct Shared {
-    std::unique_ptr<GLContext> context;
+    GLContext* context = nullptr;
     std::string error;
     bool tried = false;
 };
@@ -34,11 +36,11 @@ GLContext* GLTest::sharedContext() {
         s.tried = true;
         // Same rasteriser threads everywhere, so results and timings compare.
         setenv("LP_NUM_THREADS", "2", 0);
-        s.context = GLContext::create(kWidth, kHeight, &s.error);
+        s.context = GLContext::create(kWidth, kHeight, &s.error).release();
         if (s.context)
             Configuration::getInstance()->gatherGPUInfo();
     }
-    return s.context.get();
+    return s.context;
 }
 
 const std::string& GLTest::sharedContextError() {

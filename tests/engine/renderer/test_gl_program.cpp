@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "GLTestFixture.h"
+#include "engine/platform/GLFunctions.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/GLProgramState.h"
+
+namespace engine::test {
+namespace {
+
+TEST(GLProgramDefines, ListBecomesDefineLines) {
+    const struct {
+        const char* list;
+        const char* text;
+    } cases[] = {
+        {"", ""},
+        {"A", "\n#define A\n"},
+        {"A;B 1", "\n#define A\n#define B 1\n"},
+        {"A;;B", "\n#define A\n#define B\n"},
+        {"A;B;", "\n#define A\n#define B\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GLProgram::makeDefineText(c.list), c.text) << "list \"" << c.list << "\"";
+}
+
+class GLProgramTest : public GLTest {
+  protected:
+    // A linked program; the caller releases it.
+    GLProgram* build(const char* vertex, const char* fragment, const std::string& defines = "") {
+        auto* program = new GLProgram();
+        EXPECT_TRUE(program->initWithByteArrays(vertex, fragment, defines));
+        EXPECT_TRUE(program->link());
+        program->updateUniforms();
+        return program;
+    }
+};
+
+const char* const kVertex = R"(
+attribute vec4 a_position;
+void main() { gl_Position = GE_MVPMatrix * a_position; }
+)";
+
+TEST_F(GLProgramTest, UniformCacheSkipsUnchangedValues) {
+    GLProgram* program = build(kVertex, R"(
+uniform float u_value;
+uniform vec4 u_other;
+void main() { gl_FragColor = vec4(u_value) + u_other; }
+)");
+    program->use();
+    GLint value = program->getUniformLocation("u_value");
+    GLint other = program->getUniformLocation("u_other");
+    gl::resetCallCounts();
+    program->setUniform1f(value, 0.25f);
+    program->setUniform1f(value, 0.25f);
+    EXPECT_EQ(gl::callCount(gl::Function::uniform1f), 1u) << "the same float twice: one GL call";
+    program->setUniform1f(value, 0.5f);
+    EXPECT_EQ(gl::callCount(gl::Function::uniform1f), 2u);
+
+    // A 4-float value at a location that held one float grows the cached bytes and is sent.
+    program->setUniform1f(other, 1.0f);
+    program->setUniform4f(other, 1.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(gl::callCount(gl::Function::uniform4f), 1u);
+    program->setUniform4f(other, 1.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(gl::callCount(gl::Function::uniform4f), 1u);
+    // A location GL does not know is ignored.
+    program->setUniform1f(-1, 3.0f);
+    EXPECT_EQ(gl::callCount(gl::Function::uniform1f), 3u);
+    gl::getError();
+    program->release();
+}
+
+TEST_F(GLProgramTest, RecordsUserUniformsAndAttributes) {
+    GLProgram* program = build(R"(
+attribute vec4 a_position;
+attribute vec2 a_texCoord;
+varying vec2 v_texCoord;
+void main() { v_texCoord = a_texCoord; gl_Position = GE_MVPMatrix * a_position; }
+)",
+                               R"(
+uniform vec4 u_lights[3];
+uniform vec4 GE_AmbientColor;
+uniform float GE_alpha_value;
+varying vec2 v_texCoord;
+void main() { gl_FragColor = u_lights[0] + u_lights[2] + GE_AmbientColor * GE_alpha_value + vec4(v_texCoord, 0, 0); }
+)");
+    // An array is recorded under its plain name.
+    ASSERT_NE(program->getUniform("u_lights"), nullptr);
+    EXPECT_EQ(program->getUniform("u_lights")->size, 3);
+    // The built-ins are not user uniforms; the alpha-test threshold is (so it can be set).
+    EXPECT_EQ(program->getUniform("GE_AmbientColor"), nullptr);
+    EXPECT_EQ(program->getUniform("GE_MVPMatrix"), nullptr);
+    EXPECT_NE(program->getUniform("GE_alpha_value"), nullptr);
+    EXPECT_NE(program->getBuiltinUniformLocation(GLProgram::UNIFORM_AMBIENT_COLOR), -1);
+    EXPECT_FALSE(program->usesTime());
+    EXPECT_TRUE(program->usesMVP());
+    // Attributes land on the engine's fixed locations.
+    ASSERT_NE(program->getVertexAttrib("a_texCoord"), nullptr);
+    EXPECT_EQ(program->getVertexAttrib("a_texCoord")->index, GLuint(GLProgram::VERTEX_ATTRIB_TEX_COORD));
+    program->release();
+}
+
+TEST_F(GLProgramTest, ProgramWithoutMVPNeverSendsOne) {
+    GLProgram* program = build(R"(
+attribute vec4 a_position;
+void main() { gl_Position = GE_PMatrix * a_position; }
+)",
+                               "void main() { gl_FragColor = vec4(1.0); }");
+    program->use();
+    gl::resetCallCounts();
+    program->applyBuiltinUniforms(Mat4::IDENTITY);
+    program->applyBuiltinUniforms(Mat4::IDENTITY);
+    EXPECT_EQ(gl::callCount(gl::Function::uniformMatrix4fv), 1u) << "only GE_PMatrix, and only once";
+    program->release();
+}
+
+TEST_F(GLProgramTest, CompileAndLinkFailuresAreReported) {
+    // A vertex shader that does not compile stops before the fragment shader.
+    auto* bad = new GLProgram();
+    gl::resetCallCounts();
+    EXPECT_FALSE(bad->initWithByteArrays("void main() { gl_Position = undefined_thing; }", "void main() {}"));
+    EXPECT_EQ(gl::callCount(gl::Function::compileShader), 1u);
+    bad->release();
+
+    auto* missing = new GLProgram();
+    EXPECT_FALSE(missing->initWithByteArrays(kVertex, nullptr));
+    missing->release();
+
+    // Both stages compile, but the varying the fragment reads is never written: no link.
+    auto* unlinked = new GLProgram();
+    ASSERT_TRUE(unlinked->initWithByteArrays(kVertex, R"(
+varying vec3 v_missing;
+void main() { gl_FragColor = vec4(v_missing, 1.0); }
+)"));
+    EXPECT_FALSE(unlinked->link());
+    EXPECT_FALSE(unlinked->isLinked());
+    EXPECT_TRUE(unlinked->getVertexAttribs().empty());
+    unlinked->release();
+}
+
+using GLProgramCacheTest = GLTest;
+
+TEST_F(GLProgramCacheTest, AllBuiltInProgramsLinkOnMesa) {
+    GLProgramCache::destroyInstance();
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    for (int type = 0; type < GLProgramCache::TYPE_MAX; ++type) {
+        GLProgram* program = cache->getGLProgram(GLProgramCache::KEYS[type]);
+        ASSERT_NE(program, nullptr) << GLProgramCache::KEYS[type];
+        EXPECT_TRUE(program->isLinked()) << GLProgramCache::KEYS[type] << " did not link";
+    }
+    EXPECT_NE(cache->getGLProgram("ShaderPositionTextureColorAlphaTest_NoMV"), nullptr);
+    EXPECT_EQ(cache->getGLProgram("ShaderPositionTextureColorAlphaTest_NoMVP"), nullptr);
+    // "a_texcoord" of the anti-aliased primitives sits on the texture-coordinate location.
+    const GLProgram::AttributeRecord* texcoord =
+        cache->getGLProgram(GLProgramCache::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR)
+            ->getVertexAttrib("a_texcoord");
+    ASSERT_NE(texcoord, nullptr);
+    EXPECT_EQ(texcoord->index, GLuint(GLProgram::VERTEX_ATTRIB_TEX_COORD));
+}
+
+TEST_F(GLProgramCacheTest, LightProgramsRebuildInPlace) {
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    GLProgram* before = cache->getGLProgram(GLProgramCache::SHADER_3D_POSITION_NORMAL);
+    ASSERT_NE(before, nullptr);
+    cache->reloadLightPrograms();
+    GLProgram* after = cache->getGLProgram(GLProgramCache::SHADER_3D_POSITION_NORMAL);
+    EXPECT_EQ(before, after);
+    EXPECT_TRUE(after->isLinked());
+    EXPECT_NE(after->getUniform("u_PointLightSourceColor"), nullptr);
+}
+
+}  // namespace
+}  // namespace engine::test
