@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "GLTestFixture.h"
+#include "engine/platform/GLFunctions.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Texture2D.h"
+
+namespace engine::test {
+namespace {
+
+using GLProgramStateTest = GLTest;
+
+TEST_F(GLProgramStateTest, SharedStatesComeFromTheCache) {
+    GLProgramState* a = GLProgramState::getOrCreateWithProgramName(GLProgramCache::SHADER_NAME_LABEL_NORMAL);
+    GLProgramState* b = GLProgramState::getOrCreateWithProgramName(GLProgramCache::SHADER_NAME_LABEL_NORMAL);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    a->setUniformVec4("u_textColor", Vec4(1, 0.5f, 0.25f, 1));
+    EXPECT_EQ(b->getUniformValue("u_textColor"), a->getUniformValue("u_textColor"));
+    EXPECT_EQ(GLProgramState::getOrCreateWithProgramName("NoSuchProgram"), nullptr);
+
+    GLProgramStateCache::destroyInstance();
+    GLProgramState* fresh =
+        GLProgramState::getOrCreateWithProgramName(GLProgramCache::SHADER_NAME_LABEL_NORMAL);
+    EXPECT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->getUniformValue("u_textColor")->getType(), GLProgramState::UniformValue::Type::VALUE);
+}
+
+TEST_F(GLProgramStateTest, SamplersTakeUnitsFromFourAndKeepThem) {
+    auto* program = new GLProgram();
+    ASSERT_TRUE(
+        program->initWithByteArrays("attribute vec4 a_position; void main() { gl_Position = a_position; }",
+                                    R"(
+uniform sampler2D u_first;
+uniform sampler2D u_second;
+void main() { gl_FragColor = texture2D(u_first, vec2(0.5)) + texture2D(u_second, vec2(0.5)); }
+)"));
+    ASSERT_TRUE(program->link());
+    program->updateUniforms();
+    GLProgramState* state = GLProgramState::create(program);
+    program->release();
+    GLuint t1 = makeSolidTexture(0x10000000), t2 = makeSolidTexture(0x00200000),
+           t3 = makeSolidTexture(0x00003000);
+    state->setUniformTexture("u_first", t1);
+    state->setUniformTexture("u_second", t2);
+    state->setUniformTexture("u_first", t3);
+    state->setUniformFloat("u_color", 1.0f);  // the program has no such uniform: nothing happens
+    state->apply(Mat4::IDENTITY);
+    GLint unit = -1;
+    gl::getUniformiv(program->getProgram(), program->getUniformLocation("u_first"), &unit);
+    EXPECT_EQ(unit, 4);
+    gl::getUniformiv(program->getProgram(), program->getUniformLocation("u_second"), &unit);
+    EXPECT_EQ(unit, 5);
+    GLint bound = 0;
+    gl::activeTexture(GL_TEXTURE4);
+    gl::getIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), t3) << "the first sampler's new texture on its old unit";
+    gl::activeTexture(GL_TEXTURE0);
+    GLStateCache::invalidate();
+    EXPECT_EQ(state->getUniformValue("u_color"), nullptr);
+}
+
+TEST_F(GLProgramStateTest, StateWithoutAttributesLeavesEnablesAlone) {
+    GLProgramState* state =
+        GLProgramState::getOrCreateWithProgramName(GLProgramCache::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    GLStateCache::enableVertexAttribs(GLProgram::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    gl::resetCallCounts();
+    state->apply(Mat4::IDENTITY);
+    EXPECT_EQ(gl::callCount(gl::Function::enableVertexAttribArray), 0u);
+    EXPECT_EQ(gl::callCount(gl::Function::disableVertexAttribArray), 0u);
+    EXPECT_EQ(state->getVertexAttribsFlags(), 0u);
+
+    GLProgramState* own = GLProgramState::create(state->getGLProgram());
+    static const float positions[8] = {};
+    own->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_POSITION, 2, GL_FLOAT, GL_FALSE, 0, positions);
+    own->setVertexAttribPointer("a_missing", 2, GL_FLOAT, GL_FALSE, 0, positions);
+    EXPECT_EQ(own->getVertexAttribsFlags(), uint32_t(GLProgram::VERTEX_ATTRIB_FLAG_POSITION));
+    gl::resetCallCounts();
+    own->apply(Mat4::IDENTITY);
+    EXPECT_EQ(gl::callCount(gl::Function::disableVertexAttribArray), 2u) << "exactly the position stays on";
+    EXPECT_EQ(gl::callCount(gl::Function::vertexAttribPointer), 1u);
+}
+
+TEST_F(GLProgramStateTest, ClonesKeepTheirOwnValues) {
+    GLProgramState* shared =
+        GLProgramState::getOrCreateWithProgramName(GLProgramCache::SHADER_NAME_LABEL_NORMAL);
+    shared->setUniformVec4("u_textColor", Vec4(1, 1, 1, 1));
+    GLProgramState* copy = shared->clone();
+    copy->setUniformVec4("u_textColor", Vec4(0, 0, 0, 1));
+    copy->apply(Mat4::IDENTITY);
+    GLfloat value[4] = {};
+    GLProgram* program = shared->getGLProgram();
+    gl::getUniformfv(program->getProgram(), program->getUniformLocation("u_textColor"), value);
+    EXPECT_EQ(value[0], 0.0f);
+    shared->apply(Mat4::IDENTITY);
+    gl::getUniformfv(program->getProgram(), program->getUniformLocation("u_textColor"), value);
+    EXPECT_EQ(value[0], 1.0f);
+}
+
+TEST_F(GLProgramStateTest, AlphaTexturesMapToTheirPrograms) {
+    auto* plain = new Texture2D();
+    auto* withAlpha = new Texture2D();
+    withAlpha->setAlphaTextureName(makeSolidTexture(0xFFFFFFFF));
+    const struct {
+        const char* name;
+        const char* mapped;
+    } cases[] = {
+        {GLProgramCache::SHADER_NAME_POSITION_GRAYSCALE,
+         GLProgramCache::SHADER_NAME_ETC1AS_POSITION_TEXTURE_GRAY_NO_MVP},
+        {GLProgramCache::SHADER_NAME_POSITION_TEXTURE_COLOR,
+         GLProgramCache::SHADER_NAME_ETC1AS_POSITION_TEXTURE_COLOR},
+        {GLProgramCache::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP,
+         GLProgramCache::SHADER_NAME_ETC1AS_POSITION_TEXTURE_COLOR_NO_MVP},
+        {GLProgramCache::SHADER_NAME_LABEL_NORMAL, GLProgramCache::SHADER_NAME_LABEL_NORMAL},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GLProgramState::getOrCreateWithProgramNameForTexture(c.name, withAlpha),
+                  GLProgramState::getOrCreateWithProgramName(c.mapped))
+            << c.name;
+        EXPECT_EQ(GLProgramState::getOrCreateWithProgramNameForTexture(c.name, plain),
+                  GLProgramState::getOrCreateWithProgramName(c.name))
+            << c.name;
+    }
+    plain->release();
+    withAlpha->release();  // deletes the alpha texture too
+}
+
+}  // namespace
+}  // namespace engine::test
