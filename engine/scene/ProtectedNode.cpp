@@ -1,0 +1,227 @@
+#include "engine/scene/ProtectedNode.h"
+
+#include <algorithm>
+#include <new>
+
+#include "engine/scene/Director.h"
+
+namespace engine {
+
+ProtectedNode* ProtectedNode::create() {
+    ProtectedNode* node = new (std::nothrow) ProtectedNode();
+    if (node && node->init()) {
+        node->autorelease();
+        return node;
+    }
+    delete node;
+    return nullptr;
+}
+
+ProtectedNode::~ProtectedNode() {
+    removeAllProtectedChildrenWithCleanup(true);
+}
+
+void ProtectedNode::addProtectedChild(Node* child) {
+    if (!canAdopt(child, "addProtectedChild"))
+        return;
+    addProtectedChild(child, child->getLocalZOrder(), child->getTag());
+}
+
+void ProtectedNode::addProtectedChild(Node* child, int localZOrder) {
+    if (!canAdopt(child, "addProtectedChild"))
+        return;
+    addProtectedChild(child, localZOrder, child->getTag());
+}
+
+void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
+    if (!canAdopt(child, "addProtectedChild"))
+        return;
+    if (protectedChildren_.empty())
+        protectedChildren_.reserve(4);
+    reorderProtectedChildDirty_ = true;
+    protectedChildren_.pushBack(child);
+    child->setLocalZOrder(localZOrder);
+    child->setTag(tag);
+    child->setParent(this);
+    if (running_) {
+        child->onEnter();
+        if (transitionFinished_)
+            child->onEnterTransitionDidFinish();
+    }
+    if (cascadeColorEnabled_)
+        updateCascadeColor();
+    if (cascadeOpacityEnabled_)
+        updateCascadeOpacity();
+}
+
+Node* ProtectedNode::getProtectedChildByTag(int tag) {
+    for (Node* child : protectedChildren_) {
+        if (child && child->getTag() == tag)
+            return child;
+    }
+    return nullptr;
+}
+
+void ProtectedNode::removeProtectedChild(Node* child, bool cleanup) {
+    if (protectedChildren_.empty() || !child)
+        return;
+    ptrdiff_t index = protectedChildren_.getIndex(child);
+    if (index == -1)
+        return;
+    child->retain();
+    if (running_) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (cleanup)
+        child->cleanup();
+    child->setParent(nullptr);
+    protectedChildren_.eraseObject(child);
+    child->release();
+}
+
+void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup) {
+    if (Node* child = getProtectedChildByTag(tag))
+        removeProtectedChild(child, cleanup);
+}
+
+void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup) {
+    Vector<Node*> children(protectedChildren_);
+    for (Node* child : children) {
+        if (running_) {
+            child->onExitTransitionDidStart();
+            child->onExit();
+        }
+        if (cleanup)
+            child->cleanup();
+        child->setParent(nullptr);
+    }
+    protectedChildren_.clear();
+}
+
+void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder) {
+    if (!child)
+        return;
+    reorderProtectedChildDirty_ = true;
+    child->setLocalZOrder(localZOrder);
+}
+
+void ProtectedNode::sortAllProtectedChildren() {
+    if (!reorderProtectedChildDirty_)
+        return;
+    std::stable_sort(protectedChildren_.begin(), protectedChildren_.end(), compareLocalZOrder);
+    reorderProtectedChildDirty_ = false;
+}
+
+void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!visible_)
+        return;
+    uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    director_->pushMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
+    director_->loadMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW, modelViewTransform_);
+
+    sortAllChildren();
+    sortAllProtectedChildren();
+
+    ptrdiff_t i = 0;
+    for (; i < children_.size(); ++i) {
+        Node* child = children_.at(i);
+        if (child->getLocalZOrder() >= 0)
+            break;
+        child->visit(renderer, modelViewTransform_, flags);
+    }
+    ptrdiff_t j = 0;
+    for (; j < protectedChildren_.size(); ++j) {
+        Node* child = protectedChildren_.at(j);
+        if (child->getLocalZOrder() >= 0)
+            break;
+        child->visit(renderer, modelViewTransform_, flags);
+    }
+    if (isVisitableByVisitingCamera())
+        draw(renderer, modelViewTransform_, flags);
+    for (; j < protectedChildren_.size(); ++j)
+        protectedChildren_.at(j)->visit(renderer, modelViewTransform_, flags);
+    for (; i < children_.size(); ++i)
+        children_.at(i)->visit(renderer, modelViewTransform_, flags);
+
+    director_->popMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
+}
+
+void ProtectedNode::onEnter() {
+    Node::onEnter();
+    for (ptrdiff_t i = 0; i < protectedChildren_.size(); ++i)
+        protectedChildren_.at(i)->onEnter();
+}
+
+void ProtectedNode::onEnterTransitionDidFinish() {
+    Node::onEnterTransitionDidFinish();
+    for (ptrdiff_t i = 0; i < protectedChildren_.size(); ++i)
+        protectedChildren_.at(i)->onEnterTransitionDidFinish();
+}
+
+void ProtectedNode::onExit() {
+    Node::onExit();
+    for (ptrdiff_t i = 0; i < protectedChildren_.size(); ++i)
+        protectedChildren_.at(i)->onExit();
+}
+
+void ProtectedNode::onExitTransitionDidStart() {
+    Node::onExitTransitionDidStart();
+    for (ptrdiff_t i = 0; i < protectedChildren_.size(); ++i)
+        protectedChildren_.at(i)->onExitTransitionDidStart();
+}
+
+void ProtectedNode::cleanup() {
+    Node::cleanup();
+    for (ptrdiff_t i = 0; i < protectedChildren_.size(); ++i)
+        protectedChildren_.at(i)->cleanup();
+}
+
+void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity) {
+    displayedOpacity_ = static_cast<uint8_t>(realOpacity_ * parentOpacity / 255.0);
+    updateColor();
+    if (cascadeOpacityEnabled_) {
+        for (ptrdiff_t i = 0; i < children_.size(); ++i)
+            children_.at(i)->updateDisplayedOpacity(displayedOpacity_);
+    }
+    for (ptrdiff_t i = 0; i < protectedChildren_.size(); ++i)
+        protectedChildren_.at(i)->updateDisplayedOpacity(displayedOpacity_);
+}
+
+void ProtectedNode::updateDisplayedColor(const Color3B& parentColor) {
+    displayedColor_.r = static_cast<uint8_t>(realColor_.r * parentColor.r / 255.0);
+    displayedColor_.g = static_cast<uint8_t>(realColor_.g * parentColor.g / 255.0);
+    displayedColor_.b = static_cast<uint8_t>(realColor_.b * parentColor.b / 255.0);
+    updateColor();
+    if (cascadeColorEnabled_) {
+        for (ptrdiff_t i = 0; i < children_.size(); ++i)
+            children_.at(i)->updateDisplayedColor(displayedColor_);
+    }
+    for (ptrdiff_t i = 0; i < protectedChildren_.size(); ++i)
+        protectedChildren_.at(i)->updateDisplayedColor(displayedColor_);
+}
+
+void ProtectedNode::disableCascadeOpacity() {
+    displayedOpacity_ = realOpacity_;
+    for (ptrdiff_t i = 0; i < children_.size(); ++i)
+        children_.at(i)->updateDisplayedOpacity(255);
+    for (ptrdiff_t i = 0; i < protectedChildren_.size(); ++i)
+        protectedChildren_.at(i)->updateDisplayedOpacity(255);
+}
+
+void ProtectedNode::disableCascadeColor() {
+    for (ptrdiff_t i = 0; i < children_.size(); ++i)
+        children_.at(i)->updateDisplayedColor(Color3B::WHITE);
+    for (ptrdiff_t i = 0; i < protectedChildren_.size(); ++i)
+        protectedChildren_.at(i)->updateDisplayedColor(Color3B::WHITE);
+}
+
+void ProtectedNode::setCameraMask(uint16_t mask, bool applyChildren) {
+    Node::setCameraMask(mask, applyChildren);
+    if (applyChildren) {
+        for (ptrdiff_t i = 0; i < protectedChildren_.size(); ++i)
+            protectedChildren_.at(i)->setCameraMask(mask, true);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,124 @@
+#include "engine/scene/Scene.h"
+
+#include <algorithm>
+
+#include "engine/core/Event.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Director.h"
+
+namespace engine {
+
+Scene* Scene::create() {
+    Scene* scene = new (std::nothrow) Scene();
+    if (scene && scene->init()) {
+        scene->autorelease();
+        return scene;
+    }
+    delete scene;
+    return nullptr;
+}
+
+Scene::Scene() {
+    ignoreAnchorPointForPosition_ = true;
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    cameraOrderDirty_ = true;
+
+    defaultCamera_ = Camera::create();
+    addChild(defaultCamera_);
+
+    if (eventDispatcher_) {
+        projectionListener_ = eventDispatcher_->addCustomEventListener(
+            kEventProjectionChanged, [this](EventCustom* event) { onProjectionChanged(event); });
+        if (projectionListener_)
+            projectionListener_->retain();
+    }
+    Camera::setVisitingCamera(nullptr);
+}
+
+Scene::~Scene() {
+    if (projectionListener_) {
+        if (eventDispatcher_)
+            eventDispatcher_->removeEventListener(projectionListener_);
+        projectionListener_->release();
+        projectionListener_ = nullptr;
+    }
+    // The cameras outlive this list (the node's child list releases them after it): let them forget
+    // the scene so none of them reaches back into it.
+    for (Camera* camera : cameras_)
+        camera->scene_ = nullptr;
+    cameras_.clear();
+}
+
+bool Scene::init() {
+    setContentSize(director_->getWinSize());
+    return true;
+}
+
+std::string Scene::getDescription() const {
+    return "<Scene | tag = " + std::to_string(tag_) + ">";
+}
+
+void Scene::removeAllChildren() {
+    if (defaultCamera_)
+        defaultCamera_->retain();
+    Node::removeAllChildren();
+    if (defaultCamera_) {
+        addChild(defaultCamera_);
+        defaultCamera_->release();
+    }
+}
+
+void Scene::onProjectionChanged(EventCustom*) {
+    if (defaultCamera_)
+        defaultCamera_->initDefault();
+}
+
+const std::vector<Camera*>& Scene::getCameras() {
+    if (cameraOrderDirty_) {
+        std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) {
+            return a->getRenderOrder() < b->getRenderOrder();
+        });
+        cameraOrderDirty_ = false;
+    }
+    return cameras_;
+}
+
+std::vector<EventCamera*> Scene::getEventCameras() {
+    const std::vector<Camera*>& cameras = getCameras();
+    return std::vector<EventCamera*>(cameras.begin(), cameras.end());
+}
+
+void Scene::setVisitingCamera(EventCamera* camera) {
+    Camera::setVisitingCamera(static_cast<Camera*>(camera));
+}
+
+void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* eyeProjection) {
+    Director* director = director_;
+    const Mat4 transform = getNodeToParentTransform();
+    // A copy: a pass may add or remove cameras.
+    std::vector<Camera*> cameras = getCameras();
+    for (Camera* camera : cameras) {
+        if (!camera->isVisible())
+            continue;
+        Camera::setVisitingCamera(camera);
+        if (eyeProjection)
+            camera->setAdditionalProjection(*eyeProjection * camera->getProjectionMatrix().getInversed());
+        Mat4 eyeInverse = eyeTransform.getInversed();
+        camera->setAdditionalTransform(&eyeInverse);
+
+        director->pushMatrix(Director::MatrixStackType::MATRIX_STACK_PROJECTION);
+        director->loadMatrix(Director::MatrixStackType::MATRIX_STACK_PROJECTION,
+                             camera->getViewProjectionMatrix());
+        camera->apply();
+        camera->clearBackground();
+        visit(renderer, transform, 0);
+        drawQueued(renderer);
+        camera->restore();
+        director->popMatrix(Director::MatrixStackType::MATRIX_STACK_PROJECTION);
+    }
+    Camera::setVisitingCamera(nullptr);
+}
+
+}  // namespace engine

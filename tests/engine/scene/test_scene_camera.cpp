@@ -1,0 +1,262 @@
+// Scenes, cameras and layers: projections, render orders, passes per camera, the director's
+// running scene, layer listeners and layer colours.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Event.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
+#include "engine/core/Touch.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+#include "tests/engine/scene/SceneTestFixture.h"
+
+namespace engine::testing {
+namespace {
+
+class SceneCameraTest : public SceneTest {
+  protected:
+    Scene* runScene() {
+        Scene* scene = Scene::create();
+        director()->runWithScene(scene);
+        director()->setNextScene();
+        return scene;
+    }
+};
+
+void expectMatrixNear(const Mat4& a, const Mat4& b) {
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(a.m[i], b.m[i], 1e-5f) << "element " << i;
+}
+
+TEST_F(SceneCameraTest, DefaultCameraFollowsTheProjectionSetting) {
+    director()->setProjection(Director::Projection::_2D);
+    Scene* scene = runScene();
+    Camera* camera = scene->getDefaultCamera();
+    EXPECT_EQ(camera->getType(), Camera::Type::ORTHOGRAPHIC);
+    EXPECT_FLOAT_EQ(camera->getNearPlane(), -1024.0f);
+    EXPECT_FLOAT_EQ(camera->getFarPlane(), 1024.0f);
+    Mat4 orthographic;
+    Mat4::createOrthographicOffCenter(0, 480, 0, 320, -1024, 1024, &orthographic);
+    expectMatrixNear(camera->getProjectionMatrix(), orthographic);
+    EXPECT_EQ(camera->getPosition3D(), Vec3(0, 0, 0));
+    // A world point lands on the window at the same place in 2D.
+    Vec2 onWindow = camera->project(Vec3(100, 50, 0));
+    EXPECT_NEAR(onWindow.x, 100, 1e-3f);
+    EXPECT_NEAR(onWindow.y, 50, 1e-3f);
+
+    // The projection changes to 3D: the scene's default camera rebuilds itself.
+    director()->setProjection(Director::Projection::_3D);
+    float zEye = 320.0f / 1.1566f;
+    EXPECT_FLOAT_EQ(director()->getZEye(), zEye);
+    EXPECT_EQ(camera->getType(), Camera::Type::PERSPECTIVE);
+    EXPECT_FLOAT_EQ(camera->getFOV(), 60.0f);
+    EXPECT_FLOAT_EQ(camera->getNearPlane(), 10.0f);
+    EXPECT_FLOAT_EQ(camera->getFarPlane(), zEye + 160.0f);
+    EXPECT_FLOAT_EQ(camera->getAspectRatio(), 1.5f);
+    Vec3 position = camera->getPosition3D();
+    EXPECT_FLOAT_EQ(position.x, 240.0f);
+    EXPECT_FLOAT_EQ(position.z, zEye);
+    // The window plane maps onto the window: the centre and a corner.
+    Vec2 centre = camera->project(Vec3(240, 160, 0));
+    EXPECT_NEAR(centre.x, 240, 1e-2f);
+    EXPECT_NEAR(centre.y, 160, 1e-2f);
+    // h / 1.1566 is close to, not exactly, the distance at which 60 degrees spans the window.
+    Vec2 corner = camera->project(Vec3(480, 320, 0));
+    EXPECT_NEAR(corner.x, 480, 0.5f);
+    EXPECT_NEAR(corner.y, 320, 0.5f);
+    // And back: unprojecting the window point at the plane's depth (0..1) gives the world point.
+    Vec3 world;
+    Vec4 clip;
+    camera->getViewProjectionMatrix().transformVector(Vec4(480, 320, 0, 1), &clip);
+    camera->unprojectGL(Vec3(corner.x, corner.y, (clip.z / clip.w + 1.0f) / 2.0f), &world);
+    EXPECT_NEAR(world.x, 480, 1e-2f);
+    EXPECT_NEAR(world.y, 320, 1e-2f);
+}
+
+TEST_F(SceneCameraTest, CamerasSortByRenderOrderAndKeepTheirEntryOrder) {
+    Scene* scene = runScene();
+    Camera* perspective = Camera::createPerspective(60, 1.5f, 1, 1000);
+    EXPECT_EQ(perspective->getDepth(), -1);
+    EXPECT_EQ(perspective->getRenderOrder(), 32511);
+    EXPECT_EQ(scene->getDefaultCamera()->getRenderOrder(), 32512);
+    Camera* first = Camera::create();
+    Camera* second = Camera::create();
+    scene->addChild(first);
+    scene->addChild(perspective);
+    scene->addChild(second);
+    const std::vector<Camera*>& cameras = scene->getCameras();
+    ASSERT_EQ(cameras.size(), 4u);
+    EXPECT_EQ(cameras[0], perspective);
+    EXPECT_EQ(cameras[1], scene->getDefaultCamera());
+    EXPECT_EQ(cameras[2], first);
+    EXPECT_EQ(cameras[3], second);
+
+    // A depth change re-sorts; leaving the scene leaves the list.
+    first->setDepth(3);
+    EXPECT_EQ(scene->getCameras().back(), first);
+    scene->removeChild(perspective);
+    EXPECT_EQ(scene->getCameras().size(), 3u);
+    EXPECT_EQ(perspective->getCameraScene(), nullptr);
+}
+
+TEST_F(SceneCameraTest, EachCameraDrawsTheNodesItsFlagSees) {
+    Scene* scene = runScene();
+    std::vector<std::string> log;
+    Camera* userCamera = Camera::create();
+    userCamera->setCameraFlag(CameraFlag::USER1);
+    userCamera->setDepth(1);
+    scene->addChild(userCamera);
+    RecordingNode* plain = RecordingNode::create(&log, "plain");
+    RecordingNode* masked = RecordingNode::create(&log, "masked");
+    masked->addChild(RecordingNode::create(&log, "child"));
+    scene->addChild(plain);
+    scene->addChild(masked);
+    // Adding passes the parent's mask down; set the masks after.
+    masked->setCameraMask(static_cast<uint16_t>(CameraFlag::USER1), false);
+
+    std::vector<Camera*> visiting;
+    struct Watcher : Node {
+        std::vector<Camera*>* seen;
+        void draw(Renderer*, const Mat4&, uint32_t) override { seen->push_back(Camera::getVisitingCamera()); }
+    };
+    auto* watcher = new Watcher();
+    watcher->seen = &visiting;
+    scene->addChild(watcher);
+    watcher->setCameraMask(0xFFFF, false);
+    watcher->release();
+
+    using Stack = Director::MatrixStackType;
+    const Mat4 projectionBefore = director()->getMatrix(Stack::MATRIX_STACK_PROJECTION);
+    scene->render(nullptr, Mat4::IDENTITY, nullptr);
+    // Default camera's pass, then the user camera's; children of a masked node are still visited.
+    EXPECT_EQ(log, (std::vector<std::string>{"plain", "child", "masked"}));
+    EXPECT_EQ(visiting, (std::vector<Camera*>{scene->getDefaultCamera(), userCamera}));
+    EXPECT_EQ(Camera::getVisitingCamera(), nullptr);
+
+    // Each pass pushes and pops the projection stack.
+    EXPECT_EQ(director()->getMatrix(Stack::MATRIX_STACK_PROJECTION), projectionBefore);
+    userCamera->setVisible(false);
+    log.clear();
+    scene->render(nullptr, Mat4::IDENTITY, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"plain", "child"}));
+}
+
+TEST_F(SceneCameraTest, SceneKeepsItsDefaultCameraAndIsItsOwnRoot) {
+    Scene* scene = runScene();
+    scene->addChild(Node::create());
+    scene->addChild(Node::create());
+    scene->removeAllChildren();
+    ASSERT_EQ(scene->getChildrenCount(), 1);
+    EXPECT_EQ(scene->getChildren().at(0), scene->getDefaultCamera());
+    EXPECT_EQ(scene->getScene(), nullptr);
+    EXPECT_EQ(Camera::getDefaultCamera(), scene->getDefaultCamera());
+    EXPECT_EQ(scene->getContentSize(), Size(480, 320));
+    EXPECT_EQ(scene->getDescription(), "<Scene | tag = -1>");
+}
+
+TEST_F(SceneCameraTest, DirectorSwitchesScenesAndKeepsItsMatrixStacks) {
+    Scene* first = runScene();
+    EXPECT_TRUE(first->isRunning());
+    Scene* second = Scene::create();
+    director()->replaceScene(second);
+    EXPECT_EQ(director()->getRunningScene(), first);
+    director()->setNextScene();
+    EXPECT_FALSE(first->isRunning());
+    EXPECT_TRUE(second->isRunning());
+    EXPECT_EQ(director()->getRunningScene(), second);
+
+    using Stack = Director::MatrixStackType;
+    Mat4 moved;
+    Mat4::createTranslation(1, 2, 3, &moved);
+    director()->pushMatrix(Stack::MATRIX_STACK_MODELVIEW);
+    director()->loadMatrix(Stack::MATRIX_STACK_MODELVIEW, moved);
+    EXPECT_EQ(director()->getMatrix(Stack::MATRIX_STACK_MODELVIEW), moved);
+    director()->popMatrix(Stack::MATRIX_STACK_MODELVIEW);
+    EXPECT_TRUE(director()->getMatrix(Stack::MATRIX_STACK_MODELVIEW).isIdentity());
+}
+
+// ---- Layers ----
+
+TEST_F(SceneCameraTest, OneByOneLayerSwallowsTheTouchesItClaims) {
+    Scene* scene = runScene();
+    Layer* layer = Layer::create();
+    scene->addChild(layer);
+    layer->setTouchMode(Layer::TouchMode::ONE_BY_ONE);
+    layer->setTouchEnabled(true);
+    int laterSaw = 0;
+    EventListenerTouchOneByOne* later = EventListenerTouchOneByOne::create();
+    later->onTouchBegan = [&](Touch*, Event*) {
+        ++laterSaw;
+        return true;
+    };
+    director()->getEventDispatcher()->addEventListenerWithFixedPriority(later, 1);
+
+    Touch* touch = new Touch();
+    touch->setTouchInfo(0, 10, 10);
+    EventTouch* event = new EventTouch();
+    event->setEventCode(EventTouch::EventCode::BEGAN);
+    event->addTouch(touch);
+    director()->getEventDispatcher()->dispatchEvent(event);
+    EXPECT_EQ(laterSaw, 0);
+
+    layer->setSwallowsTouches(false);
+    director()->getEventDispatcher()->dispatchEvent(event);
+    EXPECT_EQ(laterSaw, 1);
+    event->release();
+    touch->release();
+}
+
+TEST_F(SceneCameraTest, ChangingTheTouchModeLeavesOneListenerOfTheNewKind) {
+    Scene* scene = runScene();
+    Layer* layer = Layer::create();
+    scene->addChild(layer);
+    EventDispatcher* dispatcher = director()->getEventDispatcher();
+    layer->setTouchEnabled(true);
+    layer->setTouchEnabled(true);
+    EXPECT_TRUE(dispatcher->hasEventListener(kListenerIdTouchAllAtOnce));
+    layer->setTouchMode(Layer::TouchMode::ONE_BY_ONE);
+    EXPECT_TRUE(dispatcher->hasEventListener(kListenerIdTouchOneByOne));
+    EXPECT_FALSE(dispatcher->hasEventListener(kListenerIdTouchAllAtOnce));
+    layer->setTouchEnabled(false);
+    EXPECT_FALSE(dispatcher->hasEventListener(kListenerIdTouchOneByOne));
+    layer->setKeyboardEnabled(true);
+    EXPECT_TRUE(dispatcher->hasEventListener(kListenerIdKeyboard));
+    layer->setKeyboardEnabled(false);
+    EXPECT_FALSE(dispatcher->hasEventListener(kListenerIdKeyboard));
+    layer->setAccelerometerEnabled(true);
+    EXPECT_TRUE(dispatcher->hasEventListener(kListenerIdAcceleration));
+}
+
+TEST_F(SceneCameraTest, LayerColourCornersAndGradients) {
+    LayerColor* layer = LayerColor::create(Color4B(255, 0, 0, 255), 0, 0);
+    layer->setContentSize(Size(100, 50));
+    const Vec2* corners = layer->getSquareVertices();
+    EXPECT_EQ(corners[0], Vec2(0, 0));
+    EXPECT_EQ(corners[1], Vec2(100, 0));
+    EXPECT_EQ(corners[2], Vec2(0, 50));
+    EXPECT_EQ(corners[3], Vec2(100, 50));
+    EXPECT_EQ(layer->getSquareColors()[3], Color4F(1, 0, 0, 1));
+    EXPECT_EQ(layer->getBlendFunc(), BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    EXPECT_EQ(LayerColor::create()->getContentSize(), Size(480, 320));
+
+    // Default direction (0, -1): the top edge shows the start colour, the bottom the end colour.
+    LayerGradient* gradient = LayerGradient::create(Color4B(255, 0, 0, 255), Color4B(0, 0, 255, 255));
+    const Color4F* colors = gradient->getSquareColors();
+    EXPECT_NEAR(colors[2].r, 1.0f, 1e-5f);  // (0, height)
+    EXPECT_NEAR(colors[3].r, 1.0f, 1e-5f);
+    EXPECT_NEAR(colors[0].b, 1.0f, 1e-5f);  // (0, 0)
+    EXPECT_NEAR(colors[1].b, 1.0f, 1e-5f);
+    gradient->setOpacity(128);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(colors[i].a, 128.0f / 255.0f, 1e-3f);
+    gradient->setVector(Vec2(0, 0));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(colors[i], Color4F(1, 0, 0, 128.0f / 255.0f));
+}
+
+}  // namespace
+}  // namespace engine::testing
