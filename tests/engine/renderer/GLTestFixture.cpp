@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "engine/core/AutoreleasePool.h"
 #include "engine/core/Mat4.h"
 #include "engine/platform/Configuration.h"
 #include "engine/platform/GLFunctions.h"
@@ -101,6 +102,8 @@ void GLTest::SetUp() {
 void GLTest::TearDown() {
     if (!sharedContext())
         return;
+    // Objects a test autoreleased go now, while the context they may use is current.
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
     for (GLuint texture : textures_) {
         if (gl::isTexture(texture))
             GLStateCache::deleteTexture(texture);

@@ -7,7 +7,9 @@
 
 #include "RendererTestSupport.h"
 #include "engine/core/Macros.h"
+#include "engine/platform/Configuration.h"
 #include "engine/platform/GLFunctions.h"
+#include "engine/renderer/RenderCamera.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
 
@@ -241,6 +243,95 @@ TEST_F(RendererTest, FrameLeavesDepthCullAndDepthMaskAsItFoundThem) {
     gl::resetCallCounts();
     renderer_->render();
     EXPECT_EQ(gl::callCount(gl::Function::drawElements), 0u);
+}
+
+TEST_F(RendererTest, DrawsWithoutVertexArrayObjects) {
+    Configuration::getInstance()->setSupportsShareableVAO(false);
+    {
+        Renderer plain;
+        plain.initGLView();
+        VertexQuad quads[2] = {makeQuad(0, 0, 10, 10, Color4B(255, 0, 0, 255)),
+                               makeQuad(20, 0, 10, 10, Color4B(0, 0, 255, 255))};
+        QuadCommand commands[2];
+        GLuint white = makeSolidTexture(0xFFFFFFFF);
+        for (int i = 0; i < 2; ++i) {
+            commands[i].init(0, white, state_, kOpaque, &quads[i], 1, Mat4::IDENTITY, 0);
+            plain.addCommand(&commands[i]);
+        }
+        gl::resetCallCounts();
+        plain.render();
+        EXPECT_EQ(plain.getDrawnBatches(), 1);
+        EXPECT_EQ(gl::callCount(gl::Function::bindVertexArrayOES), 0u);
+    }
+    Configuration::getInstance()->setSupportsShareableVAO(true);
+    EXPECT_PIXEL_NEAR(pixel(5, 5), 0xFF0000FFu, 1);
+    EXPECT_PIXEL_NEAR(pixel(25, 5), 0x0000FFFFu, 1);
+}
+
+// A camera looking straight at the window: world points are window points.
+class FlatCamera : public RenderCamera {
+  public:
+    float getDepthInView(const Mat4& transform) const override { return -transform.m[14]; }
+    Vec2 project(const Vec3& p) const override { return Vec2(p.x, p.y); }
+};
+
+class SceneHost : public RenderHost {
+  public:
+    explicit SceneHost(const RenderCamera* camera) : camera_(camera) {}
+    Size getVisibleSize() const override { return Size(100, 100); }
+    const RenderCamera* getRunningSceneDefaultCamera() const override { return camera_; }
+
+  private:
+    const RenderCamera* camera_;
+};
+
+TEST(RendererVisibility, CullsAgainstTheVisibleRectOfTheDefaultCamera) {
+    FlatCamera camera, other;
+    SceneHost host(&camera);
+    Renderer renderer;
+    const Size size(20, 20);
+    auto at = [](float x, float y) {
+        Mat4 m;
+        Mat4::createTranslation(x, y, 0, &m);
+        return m;
+    };
+    EXPECT_TRUE(renderer.checkVisibility(at(500, 500), size)) << "no running scene: never culled";
+    RenderHost::setCurrent(&host);
+    RenderCamera::setVisitingCamera(&camera);
+    EXPECT_TRUE(renderer.checkVisibility(at(10, 10), size));
+    EXPECT_TRUE(renderer.checkVisibility(at(-18, 50), size)) << "the centre within half a size of the edge";
+    EXPECT_FALSE(renderer.checkVisibility(at(-35, 50), size));
+    EXPECT_FALSE(renderer.checkVisibility(at(50, 125), size));
+    RenderCamera::setVisitingCamera(&other);
+    EXPECT_TRUE(renderer.checkVisibility(at(500, 500), size)) << "other cameras never cull";
+
+    // 3D commands take their depth from the visiting camera.
+    QuadCommand command;
+    VertexQuad quad;
+    command.init(0, 0u, nullptr, BlendFunc::DISABLE, &quad, 1, at(0, 0) * Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -7, 0, 0, 0, 1),
+                 FLAGS_RENDER_AS_3D);
+    EXPECT_TRUE(command.is3D());
+    EXPECT_EQ(command.getDepth(), 7.0f);
+    RenderCamera::setVisitingCamera(nullptr);
+    RenderHost::setCurrent(nullptr);
+}
+
+TEST(GroupCommandIds, ReleasedIdsAreReused) {
+    Renderer renderer;
+    RenderHost::getCurrent()->setRenderer(&renderer);
+    int firstId;
+    {
+        GroupCommand first;
+        firstId = first.getRenderQueueID();
+        GroupCommand second;
+        EXPECT_NE(second.getRenderQueueID(), firstId);
+        first.init(0);
+        EXPECT_EQ(first.getRenderQueueID(), firstId) << "init keeps the command's id";
+    }
+    GroupCommand again;
+    EXPECT_TRUE(again.getRenderQueueID() == firstId || again.getRenderQueueID() == firstId + 1);
+    EXPECT_EQ(renderer.getRenderQueueCount(), 3u) << "no queue made for a reused id";
+    RenderHost::getCurrent()->setRenderer(nullptr);
 }
 
 TEST_F(RendererTest, NothingIsDrawnBeforeTheGLViewIsAssigned) {
