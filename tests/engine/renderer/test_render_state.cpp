@@ -27,7 +27,8 @@ TEST(RenderStateBlock, SettersMarkOnlyValuesOtherThanTheDefaults) {
         {"cull front", [](StateBlock* b) { b->setCullFaceSide(GL_FRONT); }, StateBlock::RS_CULL_FACE_SIDE},
         {"depth test off", [](StateBlock* b) { b->setDepthTest(false); }, StateBlock::RS_DEPTH_TEST},
         {"depth write on", [](StateBlock* b) { b->setDepthWrite(true); }, StateBlock::RS_DEPTH_WRITE},
-        {"depth func LEQUAL", [](StateBlock* b) { b->setDepthFunction(GL_LEQUAL); }, StateBlock::RS_DEPTH_FUNC},
+        {"depth func LEQUAL", [](StateBlock* b) { b->setDepthFunction(GL_LEQUAL); },
+         StateBlock::RS_DEPTH_FUNC},
         {"front face CW", [](StateBlock* b) { b->setFrontFace(GL_CW); }, StateBlock::RS_FRONT_FACE},
     };
     for (const auto& c : cases) {

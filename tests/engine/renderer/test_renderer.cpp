@@ -9,9 +9,9 @@
 #include "engine/core/Macros.h"
 #include "engine/platform/Configuration.h"
 #include "engine/platform/GLFunctions.h"
-#include "engine/renderer/RenderCamera.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/RenderCamera.h"
 
 namespace engine::test {
 namespace {
@@ -308,8 +308,8 @@ TEST(RendererVisibility, CullsAgainstTheVisibleRectOfTheDefaultCamera) {
     // 3D commands take their depth from the visiting camera.
     QuadCommand command;
     VertexQuad quad;
-    command.init(0, 0u, nullptr, BlendFunc::DISABLE, &quad, 1, at(0, 0) * Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -7, 0, 0, 0, 1),
-                 FLAGS_RENDER_AS_3D);
+    command.init(0, 0u, nullptr, BlendFunc::DISABLE, &quad, 1,
+                 at(0, 0) * Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -7, 0, 0, 0, 1), FLAGS_RENDER_AS_3D);
     EXPECT_TRUE(command.is3D());
     EXPECT_EQ(command.getDepth(), 7.0f);
     RenderCamera::setVisitingCamera(nullptr);
