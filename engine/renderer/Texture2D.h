@@ -1,37 +1,131 @@
-// Texture2D: a GL texture as the renderer uses it: its GL name, an optional separate alpha
-// texture (the companion of ETC1 images) and whether its pixels carry premultiplied alpha.
-// This is the handle the renderer needs; loading and pixel formats build on it. A texture
-// owns its GL names and deletes them (through the GL state cache) when it is destroyed.
+// Texture2D: one GL ES 2 texture made from a decoded Image, raw bytes or a text rendered by the
+// device services; converts pixels to the wanted format, uploads every mip level and answers size,
+// format and filtering questions. Main (GL) thread only. Owns its GL name, retains its program
+// and its ETC1 alpha companion.
 #pragma once
 
-#include <GLES2/gl2.h>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
 
+#include "engine/core/Rect.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Size.h"
+#include "engine/renderer/PixelFormat.h"
 
 namespace engine {
 
+class GLProgram;
+class Image;
+struct TextRenderStyle;
+
 class Texture2D : public Ref {
   public:
+    using PixelFormat = engine::PixelFormat;
+    using PixelFormatInfo = engine::PixelFormatInfo;
+    using PixelFormatInfoMap = engine::PixelFormatInfoMap;
+    using MipmapInfo = engine::MipmapInfo;
+
+    struct TexParams {
+        std::uint32_t minFilter;
+        std::uint32_t magFilter;
+        std::uint32_t wrapS;
+        std::uint32_t wrapT;
+    };
+
+    // Cap insets of nine-patch images: the whole texture's and per sprite frame (by identity).
+    struct NinePatchInfo {
+        Rect capInsetSize;
+        std::unordered_map<const void*, Rect> capInsetMap;
+    };
+
     Texture2D();
     ~Texture2D() override;
+    Texture2D(const Texture2D&) = delete;
+    Texture2D& operator=(const Texture2D&) = delete;
 
+    virtual std::string getDescription() const;
+
+    bool initWithMipmaps(const MipmapInfo* mipmaps, int mipmapsNum, PixelFormat pixelFormat, int pixelsWide,
+                         int pixelsHigh);
+    bool initWithData(const void* data, std::int64_t dataLen, PixelFormat pixelFormat, int pixelsWide,
+                      int pixelsHigh, const Size& contentSize);
     // Adopts an existing GL texture of width x height pixels (the texture then owns it).
-    bool initWithGLName(GLuint name, int pixelsWide, int pixelsHigh, bool premultipliedAlpha = true);
+    bool initWithGLName(std::uint32_t name, int pixelsWide, int pixelsHigh, bool premultipliedAlpha = true);
+    bool initWithImage(Image* image);
+    // False when the image is unusable or its upload failed.
+    bool initWithImage(Image* image, PixelFormat format);
+    bool initWithString(const char* text, const TextRenderStyle& style);
+    bool updateWithData(const void* data, int offsetX, int offsetY, int width, int height);
 
-    GLuint getName() const { return name_; }
-    // The separate alpha texture's GL name, 0 when there is none.
-    GLuint getAlphaTextureName() const { return alphaTextureName_; }
-    void setAlphaTextureName(GLuint name) { alphaTextureName_ = name; }
-    bool hasPremultipliedAlpha() const { return hasPremultipliedAlpha_; }
     int getPixelsWide() const { return pixelsWide_; }
     int getPixelsHigh() const { return pixelsHigh_; }
+    std::uint32_t getName() const { return name_; }
+    // In points (pixels divided by the content scale factor).
+    Size getContentSize() const;
+    const Size& getContentSizeInPixels() const { return contentSize_; }
+    bool hasPremultipliedAlpha() const { return hasPremultipliedAlpha_; }
+    std::uint32_t getAlphaTextureName() const;
+    Texture2D* getAlphaTexture() const { return alphaTexture_; }
+    int getBitsPerPixelForFormat() const;
+    PixelFormat getPixelFormat() const { return pixelFormat_; }
+    float getMaxS() const { return maxS_; }
+    float getMaxT() const { return maxT_; }
+    void setMaxS(float v) { maxS_ = v; }
+    void setMaxT(float v) { maxT_ = v; }
+    bool hasMipmaps() const { return hasMipmaps_; }
+    bool isAntialiasEnabled() const { return antialiasEnabled_; }
+    GLProgram* getGLProgram() const { return program_; }
+    void setGLProgram(GLProgram* program);
+    const std::string& getPath() const { return filePath_; }
+    void setAlphaTexture(Texture2D* texture);
+
+    void setTexParameters(const TexParams& params);
+    void setAliasTexParameters();
+    void setAntiAliasTexParameters();
+
+    static void setDefaultAlphaPixelFormat(PixelFormat format);
+    static PixelFormat getDefaultAlphaPixelFormat();
+    static const PixelFormatInfoMap& getPixelFormatInfoMap() { return pixelFormatInfoMap(); }
+    // The content scale factor used by getContentSize and initWithString (pixels per point).
+    static void setContentScaleFactor(float scale);
+    static float getContentScaleFactor();
+
+    static PixelFormat convertDataToFormat(const unsigned char* data, std::size_t dataLen,
+                                           PixelFormat original, PixelFormat target, unsigned char** outData,
+                                           std::size_t* outDataLen) {
+        return engine::convertDataToFormat(data, dataLen, original, target, outData, outDataLen);
+    }
+
+    void addSpriteFrameCapInset(const void* spriteFrame, const Rect& capInsets);
+    bool isContain9PatchInfo() const { return ninePatchInfo_ != nullptr; }
+    const Rect& getSpriteFrameCapInset(const void* spriteFrame) const;
+
+    // GL_UNPACK_ALIGNMENT for one uncompressed level of this width.
+    static int unpackAlignmentFor(int pixelsWide, int bitsPerPixel);
+    // The renderer alignment code for a text style (0x11 to 0x33), or -1 for an unknown vertical.
+    static int textAlignmentCode(const TextRenderStyle& style);
 
   protected:
-    GLuint name_ = 0;
-    GLuint alphaTextureName_ = 0;
+    // Takes over a GL name made by a subclass (the old one is deleted).
+    void adoptName(std::uint32_t name);
+
+  private:
+    PixelFormat pixelFormat_ = PixelFormat::AUTO;
     int pixelsWide_ = 0;
     int pixelsHigh_ = 0;
-    bool hasPremultipliedAlpha_ = true;
+    std::uint32_t name_ = 0;
+    float maxS_ = 0;
+    float maxT_ = 0;
+    Size contentSize_;
+    bool hasPremultipliedAlpha_ = false;
+    bool hasMipmaps_ = false;
+    GLProgram* program_ = nullptr;  // retained when set
+    bool antialiasEnabled_ = true;
+    std::unique_ptr<NinePatchInfo> ninePatchInfo_;
+    std::string filePath_;
+    Texture2D* alphaTexture_ = nullptr;  // retained
 };
 
 }  // namespace engine

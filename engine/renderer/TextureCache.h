@@ -1,0 +1,80 @@
+// TextureCache: the engine's one store of textures by full path, loading synchronously on the GL
+// thread or asynchronously: one loader thread decodes images (no GL, no path lookups, no shared
+// file-utility state), and a per-frame scheduler callback on the GL thread turns the results into
+// textures in request order and calls the requesters back. Holds one reference per cached texture.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+#include "engine/core/Ref.h"
+#include "engine/renderer/Texture2D.h"
+
+namespace engine {
+
+class Image;
+class Scheduler;
+
+class TextureCache : public Ref {
+  public:
+    // The scheduler that runs the completion callback (the director's); not owned.
+    explicit TextureCache(Scheduler* scheduler = nullptr);
+    ~TextureCache() override;
+
+    virtual std::string getDescription() const;
+
+    // The ETC1 companion suffix, "@alpha" by default; empty switches the companion lookup off.
+    static void setETC1AlphaFileSuffix(const std::string& suffix);
+    static std::string getETC1AlphaFileSuffix();
+
+    Texture2D* addImage(const std::string& path);
+    Texture2D* addImage(Image* image, const std::string& key) { return addImageWithKey(image, key); }
+    Texture2D* addImageWithKey(Image* image, const std::string& key);
+    virtual void addImageAsync(const std::string& path, const std::function<void(Texture2D*)>& callback);
+    virtual void unbindImageAsync(const std::string& path);
+    virtual void unbindAllImageAsync();
+
+    Texture2D* getTextureForKey(const std::string& key) const;
+    void removeTextureForKey(const std::string& key);
+    void removeTexture(Texture2D* texture);
+    void removeAllTextures();
+    std::string getTextureFilePath(Texture2D* texture) const;
+    std::string getCachedTextureInfo() const;
+    std::size_t getTextureCount() const { return textures_.size(); }
+
+    // Stops the loader thread and frees every request still pending (their callbacks never run).
+    void waitForQuit();
+
+    // The per-frame completion step (scheduled while requests are outstanding).
+    void addImageAsyncCallBack(float dt);
+    int getPendingCount() const { return asyncRefCount_; }
+
+  private:
+    struct AsyncStruct;
+
+    void loadImage();
+    void freePendingRequests();
+    Texture2D* makeTexture(Image* image, PixelFormat format);
+
+    Scheduler* scheduler_;
+    std::unique_ptr<std::thread> loadingThread_;
+    std::deque<AsyncStruct*> asyncStructQueue_;  // GL thread only
+    std::deque<AsyncStruct*> requestQueue_;      // under requestMutex_
+    std::deque<AsyncStruct*> responseQueue_;     // under responseMutex_
+    std::mutex requestMutex_;
+    std::mutex responseMutex_;
+    std::condition_variable sleepCondition_;
+    bool needQuit_ = false;  // under requestMutex_
+    int asyncRefCount_ = 0;
+    std::unordered_map<std::string, Texture2D*> textures_;
+};
+
+}  // namespace engine

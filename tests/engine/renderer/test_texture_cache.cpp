@@ -1,0 +1,238 @@
+// The texture cache on the real GL context with a temporary bundle: synchronous loads keyed by
+// full path, the asynchronous loader (order, duplicates, unbinding, missing and failed files,
+// ETC1 "@alpha" companions, quitting with requests pending) and the report.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "GLTestFixture.h"
+#include "engine/core/FileUtils.h"
+#include "engine/core/Scheduler.h"
+#include "engine/platform/Configuration.h"
+#include "engine/platform/FileUtilsApple.h"
+#include "engine/renderer/Image.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
+#include "tests/engine/renderer/ImageFixtures.h"
+
+namespace {
+
+using engine::Texture2D;
+using engine::TextureCache;
+using fixtures::Bytes;
+
+class TextureCacheTest : public engine::test::GLTest {
+  protected:
+    void SetUp() override {
+        engine::test::GLTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-textures-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        engine::FileUtilsApple::setBundlePath(root_);
+        engine::FileUtilsApple::setDataPath(root_ + "/data");
+        engine::FileUtils::destroyInstance();
+        engine::FileUtilsApple::install();
+        scheduler_ = new engine::Scheduler;
+        cache_ = new TextureCache(scheduler_);
+    }
+
+    void TearDown() override {
+        if (cache_ != nullptr) {
+            cache_->waitForQuit();
+            cache_->release();
+            scheduler_->release();
+        }
+        engine::FileUtils::destroyInstance();
+        engine::FileUtilsApple::setBundlePath("");
+        engine::FileUtilsApple::setDataPath("");
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+        engine::test::GLTest::TearDown();
+    }
+
+    std::string put(const std::string& name, const Bytes& bytes) {
+        const std::string path = root_ + "/" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return path;
+    }
+
+    static Bytes png(unsigned char shade, int width = 2) {
+        return fixtures::encodePng(width, 2, Bytes(std::size_t(width) * 2 * 4, shade));
+    }
+
+    static Bytes etc1(int side) {
+        Bytes blocks;
+        for (int i = 0; i < (side / 4) * (side / 4); ++i) {
+            fixtures::append(blocks, {0x88, 0x88, 0x88, 0x00, 0, 0, 0, 0});
+        }
+        return fixtures::pkm(side, side, side, side, blocks);
+    }
+
+    // Steps frames until the cache has nothing pending (the loader runs meanwhile).
+    void drain() {
+        for (int i = 0; i < 2000 && cache_->getPendingCount() > 0; ++i) {
+            scheduler_->update(0.016f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(cache_->getPendingCount(), 0) << "the loader never answered";
+    }
+
+    bool callbackScheduled() const {
+        return scheduler_->isScheduled(engine::scheduleSelector(&TextureCache::addImageAsyncCallBack), cache_);
+    }
+
+    std::string root_;
+    engine::Scheduler* scheduler_ = nullptr;
+    TextureCache* cache_ = nullptr;
+};
+
+TEST_F(TextureCacheTest, SynchronousLoadsAreKeyedByFullPath) {
+    const std::string full = put("a.png", png(10));
+    Texture2D* byName = cache_->addImage("a.png");
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(cache_->addImage(full), byName);
+    EXPECT_EQ(cache_->getTextureCount(), 1u);
+    EXPECT_EQ(cache_->getTextureForKey("a.png"), byName);
+    EXPECT_EQ(cache_->getTextureFilePath(byName), full);
+    EXPECT_EQ(byName->getPath(), full);
+    EXPECT_EQ(cache_->addImage("missing.png"), nullptr);
+    put("broken.png", Bytes(40, 1));
+    EXPECT_EQ(cache_->addImage("broken.png"), nullptr);
+    EXPECT_EQ(cache_->getTextureCount(), 1u) << "failures are not cached";
+    EXPECT_NE(cache_->getCachedTextureInfo().find("\"" + full + "\" rc=1 id="), std::string::npos);
+    EXPECT_NE(cache_->getCachedTextureInfo().find("TextureCache dumpDebugInfo: 1 textures"), std::string::npos);
+    cache_->removeTextureForKey("a.png");
+    EXPECT_EQ(cache_->getTextureCount(), 0u) << "a relative name removes the entry under its full path";
+}
+
+TEST_F(TextureCacheTest, Etc1CompanionsSynchronously) {
+    put("card.pkm", etc1(4));
+    put("card.pkm@alpha", etc1(4));
+    put("plain.pkm", etc1(4));
+    Texture2D* withAlpha = cache_->addImage("card.pkm");
+    ASSERT_NE(withAlpha, nullptr);
+    EXPECT_NE(withAlpha->getAlphaTextureName(), 0u);
+    EXPECT_TRUE(withAlpha->hasPremultipliedAlpha());
+    Texture2D* without = cache_->addImage("plain.pkm");
+    ASSERT_NE(without, nullptr);
+    EXPECT_EQ(without->getAlphaTextureName(), 0u);
+}
+
+TEST_F(TextureCacheTest, AsyncCallbacksComeInOrderAndTheCallbackUnschedules) {
+    const std::string a = put("a.png", png(1)), b = put("b.png", png(2)), c = put("c.png", png(3));
+    std::vector<std::string> order;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        cache_->addImageAsync(name, [&, name](Texture2D* texture) {
+            ASSERT_NE(texture, nullptr) << name;
+            order.push_back(cache_->getTextureFilePath(texture));
+        });
+    }
+    EXPECT_TRUE(callbackScheduled());
+    EXPECT_TRUE(order.empty()) << "nothing before a frame runs";
+    drain();
+    EXPECT_EQ(order, (std::vector<std::string>{a, b, c}));
+    EXPECT_FALSE(callbackScheduled()) << "unscheduled after the last request";
+
+    // A cached file answers at once, before addImageAsync returns; a missing file answers null.
+    Texture2D* immediate = nullptr;
+    bool missingCalled = false;
+    cache_->addImageAsync("b.png", [&](Texture2D* t) { immediate = t; });
+    EXPECT_EQ(immediate, cache_->getTextureForKey(b));
+    cache_->addImageAsync("nope.png", [&](Texture2D* t) {
+        missingCalled = true;
+        EXPECT_EQ(t, nullptr);
+    });
+    EXPECT_TRUE(missingCalled);
+    EXPECT_FALSE(callbackScheduled());
+}
+
+TEST_F(TextureCacheTest, SameFileTwiceGivesOneTexture) {
+    put("twice.png", png(5));
+    Texture2D* first = nullptr;
+    Texture2D* second = nullptr;
+    cache_->addImageAsync("twice.png", [&](Texture2D* t) { first = t; });
+    cache_->addImageAsync("twice.png", [&](Texture2D* t) { second = t; });
+    drain();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(cache_->getTextureCount(), 1u);
+}
+
+TEST_F(TextureCacheTest, UnboundRequestsStillLoadAndCache) {
+    const std::string full = put("quiet.png", png(7));
+    put("other.png", png(8));
+    int calls = 0;
+    cache_->addImageAsync("quiet.png", [&](Texture2D*) { ++calls; });
+    cache_->addImageAsync("other.png", [&](Texture2D*) { ++calls; });
+    cache_->unbindImageAsync("quiet.png");
+    drain();
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(cache_->getTextureForKey(full), nullptr);
+
+    put("third.png", png(9));
+    cache_->addImageAsync("third.png", [&](Texture2D*) { ++calls; });
+    cache_->unbindAllImageAsync();
+    drain();
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(cache_->getTextureForKey("third.png"), nullptr);
+}
+
+TEST_F(TextureCacheTest, FailedDecodesAndUploadsAnswerNullAndAreNotCached) {
+    put("corrupt.png", Bytes(64, 3));
+    const int tooWide = engine::Configuration::getInstance()->getMaxTextureSize() + 1;
+    put("wide.png", fixtures::encodePng(tooWide, 1, Bytes(std::size_t(tooWide) * 4, 1)));
+    std::vector<Texture2D*> results;
+    for (const char* name : {"corrupt.png", "wide.png"}) {
+        cache_->addImageAsync(name, [&](Texture2D* t) { results.push_back(t); });
+    }
+    drain();
+    EXPECT_EQ(results, (std::vector<Texture2D*>{nullptr, nullptr}));
+    EXPECT_EQ(cache_->getTextureCount(), 0u);
+    EXPECT_EQ(cache_->addImage("wide.png"), nullptr);
+}
+
+TEST_F(TextureCacheTest, Etc1CompanionsAsynchronously) {
+    put("async.pkm", etc1(4));
+    put("async.pkm@alpha", etc1(4));
+    put("lonely.pkm", etc1(4));
+    Texture2D* withAlpha = nullptr;
+    Texture2D* without = nullptr;
+    cache_->addImageAsync("async.pkm", [&](Texture2D* t) { withAlpha = t; });
+    cache_->addImageAsync("lonely.pkm", [&](Texture2D* t) { without = t; });
+    drain();
+    ASSERT_NE(withAlpha, nullptr);
+    ASSERT_NE(without, nullptr);
+    EXPECT_NE(withAlpha->getAlphaTextureName(), 0u);
+    EXPECT_EQ(without->getAlphaTextureName(), 0u);
+}
+
+TEST_F(TextureCacheTest, QuitWithRequestsPendingFreesThemAndNeverHangs) {
+    for (int i = 0; i < 6; ++i) {
+        put("p" + std::to_string(i) + ".png", png(static_cast<unsigned char>(i), 64));
+    }
+    int calls = 0;
+    for (int i = 0; i < 6; ++i) {
+        cache_->addImageAsync("p" + std::to_string(i) + ".png", [&](Texture2D*) { ++calls; });
+    }
+    cache_->waitForQuit();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(cache_->getPendingCount(), 0);
+    EXPECT_FALSE(callbackScheduled());
+    scheduler_->update(0.016f);
+    EXPECT_EQ(calls, 0);
+    // The cache starts a new loader for the next request.
+    cache_->addImageAsync("p0.png", [&](Texture2D* t) {
+        ++calls;
+        EXPECT_NE(t, nullptr);
+    });
+    drain();
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
