@@ -82,7 +82,7 @@ bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int mipmapsNum, Pixel
         gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, antialiasEnabled_ ? GL_LINEAR : GL_NEAREST);
     } else {
         gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                        antialiasEnabled_ ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
+                          antialiasEnabled_ ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
     }
     gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, antialiasEnabled_ ? GL_LINEAR : GL_NEAREST);
     gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -97,7 +97,7 @@ bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int mipmapsNum, Pixel
         const MipmapInfo& level = mipmaps[i];
         if (info->compressed) {
             gl::compressedTexImage2D(GL_TEXTURE_2D, i, info->internalFormat, width, height, 0, level.len,
-                                   level.address);
+                                     level.address);
         } else {
             // Never hand GL fewer bytes than the level's rows need.
             const std::int64_t rowBytes = std::int64_t(width) * info->bpp / 8;
@@ -108,7 +108,7 @@ bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int mipmapsNum, Pixel
                 return false;
             }
             gl::texImage2D(GL_TEXTURE_2D, i, info->internalFormat, width, height, 0, info->format, info->type,
-                         level.address);
+                           level.address);
         }
         err = gl::getError();
         if (err != GL_NO_ERROR) {
@@ -331,7 +331,7 @@ void Texture2D::setAliasTexParameters() {
     }
     textureGL::bindTexture2D(name_);
     gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    hasMipmaps_ ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+                      hasMipmaps_ ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
     gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
@@ -344,7 +344,8 @@ void Texture2D::setAntiAliasTexParameters() {
         return;
     }
     textureGL::bindTexture2D(name_);
-    gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, hasMipmaps_ ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
+    gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                      hasMipmaps_ ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
     gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 

@@ -76,9 +76,9 @@ bool TextureCube::init(const std::string& positiveX, const std::string& negative
             std::size_t(image->getWidth()) * image->getHeight() * (target == PixelFormat::RGBA8888 ? 4 : 3);
         if (got == target && length >= needed) {
             gl::texImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0,
-                         target == PixelFormat::RGBA8888 ? GL_RGBA : GL_RGB, image->getWidth(),
-                         image->getHeight(), 0, target == PixelFormat::RGBA8888 ? GL_RGBA : GL_RGB,
-                         GL_UNSIGNED_BYTE, data);
+                           target == PixelFormat::RGBA8888 ? GL_RGBA : GL_RGB, image->getWidth(),
+                           image->getHeight(), 0, target == PixelFormat::RGBA8888 ? GL_RGBA : GL_RGB,
+                           GL_UNSIGNED_BYTE, data);
             ++uploadedFaces_;
         }
         if (data != image->getData()) {

@@ -27,7 +27,8 @@ int maxTextureSize() {
 
 bool supportsAnyCompressedFormat() {
     const Configuration* config = Configuration::getInstance();
-    return config->supportsPVRTC() || config->supportsETC() || config->supportsS3TC() || config->supportsATITC();
+    return config->supportsPVRTC() || config->supportsETC() || config->supportsS3TC() ||
+           config->supportsATITC();
 }
 
 void applyConfigurationToImages() {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "GLTestFixture.h"
+#include "TextureGLTest.h"
 #include "engine/platform/Configuration.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/GLFunctions.h"
@@ -21,7 +21,7 @@ using engine::PixelFormat;
 using engine::Texture2D;
 using fixtures::Bytes;
 
-class TextureTest : public engine::test::GLTest {
+class TextureTest : public engine::test::TextureGLTest {
   protected:
     void TearDown() override {
         Texture2D::setDefaultAlphaPixelFormat(PixelFormat::AUTO);
@@ -46,11 +46,12 @@ class TextureTest : public engine::test::GLTest {
         GLuint fbo = 0;
         engine::gl::genFramebuffers(1, &fbo);
         engine::gl::bindFramebuffer(GL_FRAMEBUFFER, fbo);
-        engine::gl::framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->getName(), 0);
+        engine::gl::framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                         texture->getName(), 0);
         std::vector<uint8_t> pixels(std::size_t(texture->getPixelsWide()) * texture->getPixelsHigh() * 4);
         engine::gl::pixelStorei(GL_PACK_ALIGNMENT, 1);
-        engine::gl::readPixels(0, 0, texture->getPixelsWide(), texture->getPixelsHigh(), GL_RGBA, GL_UNSIGNED_BYTE,
-                               pixels.data());
+        engine::gl::readPixels(0, 0, texture->getPixelsWide(), texture->getPixelsHigh(), GL_RGBA,
+                               GL_UNSIGNED_BYTE, pixels.data());
         engine::gl::deleteFramebuffers(1, &fbo);
         context().bindDefaultFramebuffer();
         return pixels;
@@ -79,8 +80,8 @@ TEST_F(TextureTest, UnpackAlignmentFollowsTheRowLength) {
     for (const Case& c : cases) {
         Texture2D* texture = new Texture2D;
         const Bytes data(std::size_t(c.width) * 3 * 4, 0x7F);
-        ASSERT_TRUE(texture->initWithData(data.data(), static_cast<int64_t>(data.size()), c.format, c.width, 3,
-                                          engine::Size(float(c.width), 3)));
+        ASSERT_TRUE(texture->initWithData(data.data(), static_cast<int64_t>(data.size()), c.format, c.width,
+                                          3, engine::Size(float(c.width), 3)));
         EXPECT_EQ(unpackAlignment(), c.expected) << c.width << " x " << static_cast<int>(c.format);
         EXPECT_EQ(texParameter(texture->getName(), GL_TEXTURE_MIN_FILTER), GL_LINEAR);
         EXPECT_EQ(texParameter(texture->getName(), GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
@@ -114,7 +115,8 @@ TEST_F(TextureTest, FiveLevelsUseMipmapFiltersAndAliasingSticks) {
     Texture2D* alias = new Texture2D;
     alias->setAliasTexParameters();
     EXPECT_EQ(alias->getName(), 0u);
-    ASSERT_TRUE(alias->initWithData(levels[0].data(), 1024, PixelFormat::RGBA8888, 16, 16, engine::Size(16, 16)));
+    ASSERT_TRUE(
+        alias->initWithData(levels[0].data(), 1024, PixelFormat::RGBA8888, 16, 16, engine::Size(16, 16)));
     EXPECT_EQ(texParameter(alias->getName(), GL_TEXTURE_MIN_FILTER), GL_NEAREST);
     alias->release();
 }
@@ -168,9 +170,11 @@ TEST_F(TextureTest, UploadedPixelsReadBackAndPremultiplicationFollowsTheImage) {
     EXPECT_FLOAT_EQ(texture->getMaxS(), 1.0f);
     EXPECT_EQ(texture->getPath(), "");
     const std::vector<uint8_t> pixels = readTexture(texture);
-    EXPECT_EQ((std::vector<int>{pixels[0], pixels[1], pixels[2], pixels[3]}), (std::vector<int>{100, 50, 25, 128}));
+    EXPECT_EQ((std::vector<int>{pixels[0], pixels[1], pixels[2], pixels[3]}),
+              (std::vector<int>{100, 50, 25, 128}));
     EXPECT_EQ(texture->getDescription().rfind("<Texture2D | Name = ", 0), 0u);
-    EXPECT_NE(texture->getDescription().find("| Dimensions = 2 x 2 | Coordinates = (1.00, 1.00)>"), std::string::npos);
+    EXPECT_NE(texture->getDescription().find("| Dimensions = 2 x 2 | Coordinates = (1.00, 1.00)>"),
+              std::string::npos);
     texture->release();
     image->release();
 }
@@ -178,7 +182,8 @@ TEST_F(TextureTest, UploadedPixelsReadBackAndPremultiplicationFollowsTheImage) {
 TEST_F(TextureTest, UploadsThatWouldReadPastTheirBytesFail) {
     Texture2D* texture = new Texture2D;
     const Bytes shortData(15, 0);
-    EXPECT_FALSE(texture->initWithData(shortData.data(), 15, PixelFormat::RGBA8888, 2, 2, engine::Size(2, 2)));
+    EXPECT_FALSE(
+        texture->initWithData(shortData.data(), 15, PixelFormat::RGBA8888, 2, 2, engine::Size(2, 2)));
     EXPECT_FALSE(texture->initWithData(shortData.data(), 15, PixelFormat::ETC, 2, 2, engine::Size(2, 2)))
         << "no table row";
     EXPECT_FALSE(texture->initWithMipmaps(nullptr, 0, PixelFormat::RGBA8888, 2, 2));
@@ -227,7 +232,8 @@ TEST_F(TextureTest, NinePatchInsetsPerFrameAndWhole) {
     texture->addSpriteFrameCapInset(&frameA, engine::Rect(5, 6, 7, 8));
     EXPECT_TRUE(texture->isContain9PatchInfo());
     EXPECT_EQ(texture->getSpriteFrameCapInset(&frameA).origin.x, 5);
-    EXPECT_EQ(texture->getSpriteFrameCapInset(&frameB).origin.x, 1) << "frames without an entry get the whole";
+    EXPECT_EQ(texture->getSpriteFrameCapInset(&frameB).origin.x, 1)
+        << "frames without an entry get the whole";
     EXPECT_EQ(texture->getSpriteFrameCapInset(nullptr).size.height, 4);
     texture->release();
 }

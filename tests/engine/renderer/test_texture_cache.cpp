@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "GLTestFixture.h"
+#include "TextureGLTest.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/Scheduler.h"
 #include "engine/platform/Configuration.h"
@@ -24,10 +24,10 @@ using engine::Texture2D;
 using engine::TextureCache;
 using fixtures::Bytes;
 
-class TextureCacheTest : public engine::test::GLTest {
+class TextureCacheTest : public engine::test::TextureGLTest {
   protected:
     void SetUp() override {
-        engine::test::GLTest::SetUp();
+        engine::test::TextureGLTest::SetUp();
         if (IsSkipped()) {
             return;
         }
@@ -58,7 +58,8 @@ class TextureCacheTest : public engine::test::GLTest {
 
     std::string put(const std::string& name, const Bytes& bytes) {
         const std::string path = root_ + "/" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return path;
     }
 
@@ -84,7 +85,8 @@ class TextureCacheTest : public engine::test::GLTest {
     }
 
     bool callbackScheduled() const {
-        return scheduler_->isScheduled(engine::scheduleSelector(&TextureCache::addImageAsyncCallBack), cache_);
+        return scheduler_->isScheduled(engine::scheduleSelector(&TextureCache::addImageAsyncCallBack),
+                                       cache_);
     }
 
     std::string root_;
@@ -106,7 +108,8 @@ TEST_F(TextureCacheTest, SynchronousLoadsAreKeyedByFullPath) {
     EXPECT_EQ(cache_->addImage("broken.png"), nullptr);
     EXPECT_EQ(cache_->getTextureCount(), 1u) << "failures are not cached";
     EXPECT_NE(cache_->getCachedTextureInfo().find("\"" + full + "\" rc=1 id="), std::string::npos);
-    EXPECT_NE(cache_->getCachedTextureInfo().find("TextureCache dumpDebugInfo: 1 textures"), std::string::npos);
+    EXPECT_NE(cache_->getCachedTextureInfo().find("TextureCache dumpDebugInfo: 1 textures"),
+              std::string::npos);
     cache_->removeTextureForKey("a.png");
     EXPECT_EQ(cache_->getTextureCount(), 0u) << "a relative name removes the entry under its full path";
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "GLTestFixture.h"
+#include "TextureGLTest.h"
 #include "engine/core/FileUtils.h"
 #include "engine/platform/FileUtilsApple.h"
 #include "engine/platform/GLFunctions.h"
@@ -18,10 +18,10 @@ namespace {
 
 using fixtures::Bytes;
 
-class TextureCubeTest : public engine::test::GLTest {
+class TextureCubeTest : public engine::test::TextureGLTest {
   protected:
     void SetUp() override {
-        engine::test::GLTest::SetUp();
+        engine::test::TextureGLTest::SetUp();
         if (IsSkipped()) {
             return;
         }
@@ -49,8 +49,8 @@ class TextureCubeTest : public engine::test::GLTest {
         GLuint fbo = 0;
         engine::gl::genFramebuffers(1, &fbo);
         engine::gl::bindFramebuffer(GL_FRAMEBUFFER, fbo);
-        engine::gl::framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face,
-                                         cube, 0);
+        engine::gl::framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                         GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, cube, 0);
         uint8_t p[4] = {0, 0, 0, 0};
         engine::gl::readPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
         engine::gl::deleteFramebuffers(1, &fbo);
@@ -64,7 +64,8 @@ TEST_F(TextureCubeTest, SixFacesUploadWithLinearFiltering) {
     std::vector<std::string> names;
     for (int i = 0; i < 6; ++i) {
         Bytes rgba(8 * 8 * 4, 255);
-        for (std::size_t p = 0; p < rgba.size(); p += 4) rgba[p] = static_cast<unsigned char>(i * 40);
+        for (std::size_t p = 0; p < rgba.size(); p += 4)
+            rgba[p] = static_cast<unsigned char>(i * 40);
         names.push_back(put("face" + std::to_string(i) + ".png", fixtures::encodePng(8, 8, rgba)));
     }
     engine::TextureCube* cube =
