@@ -313,6 +313,16 @@ void Texture2D::setAlphaTexture(Texture2D* texture) {
     hasPremultipliedAlpha_ = true;
 }
 
+void Texture2D::setAlphaTextureName(std::uint32_t name) {
+    if (name == 0) {
+        return;
+    }
+    auto* alpha = new Texture2D;
+    alpha->initWithGLName(name, pixelsWide_, pixelsHigh_, hasPremultipliedAlpha_);
+    setAlphaTexture(alpha);
+    alpha->release();
+}
+
 void Texture2D::setTexParameters(const TexParams& params) {
     textureGL::bindTexture2D(name_);
     gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(params.minFilter));

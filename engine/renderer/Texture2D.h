@@ -80,6 +80,8 @@ class Texture2D : public Ref {
     void setGLProgram(GLProgram* program);
     const std::string& getPath() const { return filePath_; }
     void setAlphaTexture(Texture2D* texture);
+    // The same with an existing GL texture of this texture's size, which the companion takes over.
+    void setAlphaTextureName(std::uint32_t name);
 
     void setTexParameters(const TexParams& params);
     void setAliasTexParameters();
