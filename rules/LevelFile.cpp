@@ -1,12 +1,12 @@
 #include "rules/LevelFile.h"
 
-#include <tinyxml2.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "platform/foundation/XmlEvents.h"
 
 std::optional<platform::Point> ParsePointString(std::string_view text) {
     std::string s(text);
@@ -43,64 +43,77 @@ bool failLevel(std::string* error, std::string reason) {
     return false;
 }
 
-// Walks start tags in document order, keeping the current size and the open-piece flag.
+// Follows the start tags in document order, keeping the current size and the open-piece flag.
 // open: 0 no piece, 1 a piece opened by "object", 2 that piece has its position.
-bool readLevelElements(const tinyxml2::XMLElement* element, LevelFile& level, platform::Size& size, int& open,
-                       std::string* error) {
-    for (; element; element = element->NextSiblingElement()) {
+struct LevelReader {
+    LevelFile level;
+    platform::Size size;
+    int open = 0;
+    std::string refused;  // a value the game cannot use: the whole file is refused
+
+    void start(const platform::XmlStartTag& tag) {
+        if (!refused.empty())
+            return;
         // Names are read as written, prefix and all (no namespace processing).
-        std::string_view name = element->Name();
-        const char* value = element->Attribute("value");
+        const std::string& name = tag.name;
+        const std::string* value = tag.attribute("value");
+        auto quoted = [&] { return "'" + (value ? *value : std::string()) + "'"; };
         if (name == "Size") {
-            auto p = value ? ParsePointString(value) : std::nullopt;
+            auto p = value ? ParsePointString(*value) : std::nullopt;
             if (!p || p->x <= 0 || p->y <= 0)
-                return failLevel(error, std::string("bad Size value '") + (value ? value : "") + "'");
-            size = {p->x, p->y};
+                refused = "bad Size value " + quoted();
+            else
+                size = {p->x, p->y};
         } else if (name == "object") {
             open = 1;
         } else if (name == "Position" && open == 1) {
-            auto p = value ? ParsePointString(value) : std::nullopt;
-            if (!p)
-                return failLevel(error, std::string("bad Position value '") + (value ? value : "") + "'");
-            if (static_cast<int>(level.pieces.size()) >= LevelFile::kMaxPieces)
-                return failLevel(error, "more than 64 pieces");
-            level.pieces.push_back({*p, size});
-            open = 2;
+            auto p = value ? ParsePointString(*value) : std::nullopt;
+            if (!p) {
+                refused = "bad Position value " + quoted();
+            } else if (static_cast<int>(level.pieces.size()) >= LevelFile::kMaxPieces) {
+                refused = "more than 64 pieces";
+            } else {
+                level.pieces.push_back({*p, size});
+                open = 2;
+            }
         } else if (name == "Sprite" && open == 2) {
             int n = static_cast<int>(level.pieces.size()) - 1;
-            std::string_view sprite = value ? value : "";
+            std::string_view sprite = value ? std::string_view(*value) : std::string_view();
             if (sprite == "14.png")
                 level.keyHighs.push_back(n);
             else if (sprite == "27.png")
                 level.keyDowns.push_back(n);
             open = 0;
         }
-        if (!readLevelElements(element->FirstChildElement(), level, size, open, error))
-            return false;
     }
-    return true;
-}
+};
 }  // namespace
 
 std::optional<LevelFile> LevelFile::parse(std::string_view xml, std::string* error) {
-    tinyxml2::XMLDocument doc;
-    if (doc.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) {
-        failLevel(error, std::string("Error on XML Parse: ") + (doc.ErrorStr() ? doc.ErrorStr() : "unknown"));
+    LevelReader reader;
+    auto fault =
+        platform::readXmlStartTags(xml, [&reader](const platform::XmlStartTag& tag) { reader.start(tag); });
+    if (!reader.refused.empty()) {
+        failLevel(error, reader.refused);
         return std::nullopt;
     }
-    LevelFile level;
-    platform::Size size;
-    int open = 0;
-    if (!readLevelElements(doc.FirstChildElement(), level, size, open, error))
-        return std::nullopt;
+    LevelFile& level = reader.level;
     // A piece opened by its Position but never closed by a Sprite still counts: the Sprite
     // only names its key role.
     if (level.pieces.empty()) {
-        failLevel(error, "the level has no pieces");
+        failLevel(error, fault ? "Error on XML Parse: " + fault->description() : "the level has no pieces");
         return std::nullopt;
     }
+    if (fault)
+        level.parseError = fault->description();
     for (auto* keys : {&level.keyHighs, &level.keyDowns}) {
         if (!keys->empty() && static_cast<int>(keys->size()) < kMinKeys) {
+            // A file cut short may have lost the rest of a key list: play on without key cards
+            // rather than lose the pieces read. A whole file with such a list is refused.
+            if (fault) {
+                keys->clear();
+                continue;
+            }
             failLevel(error, "a key list has fewer than three pieces");
             return std::nullopt;
         }

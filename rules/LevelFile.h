@@ -1,6 +1,7 @@
 // The level files of the timed level games ("level_%02d.xml"): pieces of a layout in the
-// 1024 x 768 design space and the pieces that may carry key cards. Read with tinyxml2; a
-// file that is missing, malformed, empty or over the limits is refused with a reason.
+// 1024 x 768 design space and the pieces that may carry key cards. Read start tag by start tag;
+// the pieces read before a fault in the XML are kept (the fault is reported with them). A file
+// that is missing, empty, over the limits or without a usable piece is refused with a reason.
 #pragma once
 
 #include <filesystem>
@@ -25,10 +26,14 @@ struct LevelFile {
     std::vector<LevelPiece> pieces;
     std::vector<int> keyHighs;  // pieces drawn with "14.png"
     std::vector<int> keyDowns;  // pieces drawn with "27.png"
+    // The XML fault that ended the reading early ("line N: ..."); empty when the file was read
+    // whole. A key list cut short by it is dropped.
+    std::string parseError;
 
     // Reads a level from XML text: Size, object, Position and Sprite elements in document
-    // order. Answers nothing (and a reason in *error) for malformed XML, a bad point string,
-    // no pieces, more than kMaxPieces pieces, or a key list of one or two entries.
+    // order. Answers nothing (and a reason in *error) for a bad point string, no pieces (also
+    // when malformed XML ends the file before any), more than kMaxPieces pieces, or, in a
+    // well-formed file, a key list of one or two entries.
     static std::optional<LevelFile> parse(std::string_view xml, std::string* error = nullptr);
     static std::optional<LevelFile> load(const std::filesystem::path& path, std::string* error = nullptr);
     // The resource name of a level: level L is read from "level_%02d" with L + 1.

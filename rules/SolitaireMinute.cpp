@@ -101,6 +101,8 @@ void SolitaireMinute::setUpBoard() {
     else
         error = "no such resource";
     if (level) {
+        if (!level->parseError.empty())
+            platform::logLine("rules", "Error on XML Parse: %s", level->parseError.c_str());
         for (const auto& piece : level->pieces) {
             auto centre = piece.centre();
             float sx = static_cast<float>(l.W / 1024);

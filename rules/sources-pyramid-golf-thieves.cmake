@@ -11,9 +11,8 @@ target_sources(rules PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SolitaireMinute.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ThievesOfEgypt.cpp)
 
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(RULES_TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
-target_link_libraries(rules PRIVATE PkgConfig::RULES_TINYXML2)
+# Level files are read by the platform's event-driven XML reader; fuzzed with clang.
+velmora_fuzzer(fuzz_level_file SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_level_file.cpp LIBS rules)
 
 # The level files go into the bundle at configure time as well, so a build tree's bundle has
 # them even before the resources target runs.

@@ -146,6 +146,43 @@ TEST_F(LevelFileTest, RefusesWhatItCannotPlay) {
     EXPECT_FALSE(ParsePointString("{nan, 2}"));
 }
 
+TEST_F(LevelFileTest, KeepsThePiecesReadBeforeAnXmlFault) {
+    const std::string two =
+        "<l><Size value=\"{92, 138}\"/>\n"
+        "<object><Position value=\"{10, 20}\"/><Sprite value=\"14.png\"/></object>\n"
+        "<object><Position value=\"{30, 40}\"/><Sprite value=\"14.png\"/></object>\n";
+    const std::pair<const char*, std::string> faults[] = {
+        {"mismatched end tag", "</objekt><object><Position value=\"{5, 6}\"/></object></l>"},
+        {"unknown entity", "<object>&nbsp;<Position value=\"{5, 6}\"/></object></l>"},
+        {"unquoted value", "<object><Position value={5,6}/></object></l>"},
+        {"cut short", "<object><Position value=\"{5, 6"},
+        {"no end tags", "<object>"},
+        {"document type with an entity", "<!DOCTYPE l [<!ENTITY e \"x\">]><Sprite value=\"&e;\"/></l>"},
+        {"text after the root", "</l>junk"},
+    };
+    for (const auto& [what, tail] : faults) {
+        SCOPED_TRACE(what);
+        std::string error;
+        auto level = LevelFile::parse(two + tail, &error);
+        ASSERT_TRUE(level) << error;
+        EXPECT_EQ(level->pieces.size(), 2u) << "nothing after the fault is read";
+        EXPECT_EQ(level->pieces[1].origin, (platform::Point{30, 40}));
+        EXPECT_NE(level->parseError.find("line "), std::string::npos) << level->parseError;
+        EXPECT_TRUE(level->keyHighs.empty()) << "a key list cut to two is dropped, not refused";
+    }
+    // Read whole: no fault to report, and the same two-entry list refuses the level.
+    EXPECT_FALSE(LevelFile::parse(two + "</l>"));
+    auto whole =
+        LevelFile::parse(two + "<object><Position value=\"{5, 6}\"/><Sprite value=\"14.png\"/></object></l>");
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(whole->parseError.empty());
+    EXPECT_EQ(whole->keyHighs, (std::vector<int>{0, 1, 2}));
+    // A fault before any piece leaves nothing to play.
+    std::string error;
+    EXPECT_FALSE(LevelFile::parse("<l><Size value=\"{92, 138}\"/><object></l>", &error));
+    EXPECT_EQ(error.rfind("Error on XML Parse: line 1:", 0), 0u) << error;
+}
+
 TEST_F(LevelFileTest, ShippedLevelsLoadAndGrow) {
     size_t previous = 0;
     for (int level = 1; level <= 29; ++level) {
@@ -419,4 +456,20 @@ TEST_F(MinuteTest, MissingOrOversizedLevelIsAnErrorNotAWin) {
     EXPECT_FALSE(game->levelLoaded());
     EXPECT_EQ(game->numCards(), 0);
     EXPECT_EQ(serialCounts().size(), 52u) << "no card was dealt past the pieces";
+}
+
+TEST_F(MinuteTest, ALevelFileWithAFaultPlaysThePiecesBeforeIt) {
+    writeLevel(2,
+               "<l><Size value=\"{92, 138}\"/>"
+               "<object><Position value=\"{100, 200}\"/><Sprite value=\"a.png\"/></object>"
+               "<object><Position value=\"{300, 200}\"/><Sprite value=\"a.png\"/></object>"
+               "<object><Position value=\"{500, 200}\"/><Sprite value=\"a.png\"/></object>\n"
+               "<object><Position value=\"{700, 200}\"/><Sprite value=\"a.png\"/></objekt></l>");
+    testing::internal::CaptureStderr();
+    play();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Error on XML Parse: line 2:"), std::string::npos) << log;
+    EXPECT_TRUE(game->levelLoaded());
+    EXPECT_FALSE(game->gameOver()) << "the game plays on with the pieces read";
+    EXPECT_EQ(game->numCards(), 4) << "the piece whose element was cut off was still read whole";
 }

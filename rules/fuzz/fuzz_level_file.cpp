@@ -1,0 +1,25 @@
+// libFuzzer target: any text is read as a level or refused, never a crash, and an accepted
+// level is one the game can lay out (pieces within the limit, key entries naming pieces).
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "rules/LevelFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    auto level = LevelFile::parse(text);
+    if (!level)
+        return 0;
+    const int pieces = static_cast<int>(level->pieces.size());
+    if (pieces == 0 || pieces > LevelFile::kMaxPieces)
+        std::abort();
+    for (const auto* keys : {&level->keyHighs, &level->keyDowns}) {
+        if (!keys->empty() && keys->size() < static_cast<size_t>(LevelFile::kMinKeys))
+            std::abort();
+        for (int k : *keys)
+            if (k < 0 || k >= pieces)
+                std::abort();
+    }
+    return 0;
+}
