@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "board/MoviePlayer.h"
 #include "platform/foundation/RunLoop.h"
@@ -533,6 +534,11 @@ std::shared_ptr<BlockTableAlertView> BlockTableAlertView::tableAlertWithTitle(
     return std::make_shared<BlockTableAlertView>(std::move(title), std::move(message), image);
 }
 
+BlockTableAlertView::~BlockTableAlertView() {
+    if (tableView_)
+        tableView_->detach();
+}
+
 int BlockTableAlertView::rows() {
     return numberOfRowsInTableAlert ? std::max(0, numberOfRowsInTableAlert(*this)) : 0;
 }
@@ -541,12 +547,14 @@ void BlockTableAlertView::addComponents(const platform::Rect& frame) {
     BlockAlertView::addComponents(frame);
     double w = frame.size.width;
     if (!tableView_) {
-        tableView_ = platform::View::make();
+        tableView_ = std::make_shared<AlertTableView>(*this);
         tableView_->layer()->setBackgroundColor(MakeGrayColor(0.9, 1));
         tableView_->layer()->setCornerRadius(5);
+        tableView_->layer()->setMasksToBounds(true);
     }
-    double th = std::min(rows(), 15) * 40.0;
+    double th = std::min(rows(), 15) * AlertTableView::kRowHeight;
     tableView_->setFrame({12, height_, w - 24, th});
+    tableView_->reloadData();
     view_->addSubview(tableView_);
     height_ += th + 5;
 }
@@ -555,7 +563,8 @@ void BlockTableAlertView::reloadData() {
     if (!tableView_ || !view_)
         return;
     auto f = tableView_->frame();
-    double d = std::min(rows(), 15) * 40.0 - f.size.height;
+    tableView_->reloadData();
+    double d = std::min(rows(), 15) * AlertTableView::kRowHeight - f.size.height;
     if (d == 0)
         return;
     double bottom = f.origin.y + f.size.height;
@@ -563,6 +572,7 @@ void BlockTableAlertView::reloadData() {
         if (sub != tableView_ && sub->frame().origin.y >= bottom)
             moveCenter(*sub, 0, d);
     tableView_->setFrame({f.origin.x, f.origin.y, f.size.width, f.size.height + d});
+    tableView_->setContentOffset(tableView_->contentOffset());
     auto pf = view_->frame();
     view_->setFrame({pf.origin.x, pf.origin.y, pf.size.width, pf.size.height + d});
     height_ += d;
@@ -582,6 +592,125 @@ void BlockTableAlertView::dismissWithClickedButtonIndex(int index, bool animated
     BlockAlertView::dismissWithClickedButtonIndex(index, animated);
 }
 
+// ---- The table of a table alert -----------------------------------------------------------------
+
+std::shared_ptr<AlertTableCell> AlertTableCell::make(std::string text) {
+    auto cell = std::make_shared<AlertTableCell>();
+    cell->text = std::move(text);
+    cell->layer()->setBackgroundColor(platform::Color{1, 1, 1, 1});
+    return cell;
+}
+
+void AlertTableView::reloadData() {
+    for (auto& cell : cells_)
+        cell->removeFromSuperview();
+    for (auto& line : separators_)
+        line->removeFromSuperlayer();
+    cells_.clear();
+    separators_.clear();
+    if (!alert_)
+        return;
+    const int n = alert_->rows();
+    for (int row = 0; row < n; ++row) {
+        std::shared_ptr<platform::View> cell =
+            alert_->cellForRow ? alert_->cellForRow(*alert_, row) : nullptr;
+        if (!cell)
+            cell = platform::View::make();
+        // Cells are the table's: touches on them are the table's taps and drags.
+        cell->setUserInteractionEnabled(false);
+        addSubview(cell);
+        cells_.push_back(cell);
+        auto line = platform::Layer::make();
+        line->setBackgroundColor(platform::Color{0.83, 0.83, 0.83, 1});
+        layer()->addSublayer(line);
+        separators_.push_back(line);
+    }
+    setContentOffset(offset_);
+    markSelected(alert_->indexPathsForSelectedRows());
+}
+
+std::shared_ptr<platform::View> AlertTableView::cellForRow(int row) const {
+    return row >= 0 && row < numberOfRows() ? cells_[static_cast<size_t>(row)] : nullptr;
+}
+
+void AlertTableView::setContentOffset(double y) {
+    double most = std::max(0.0, numberOfRows() * kRowHeight - bounds().size.height);
+    offset_ = std::clamp(y, 0.0, most);
+    layoutRows();
+}
+
+void AlertTableView::layoutRows() {
+    const double w = bounds().size.width;
+    for (size_t row = 0; row < cells_.size(); ++row) {
+        const double top = static_cast<double>(row) * kRowHeight - offset_;
+        auto& cell = cells_[row];
+        cell->setFrame({0, top, w, kRowHeight});
+        separators_[row]->setFrame({0, top + kRowHeight - 1, w, 1});
+        if (auto text = std::dynamic_pointer_cast<AlertTableCell>(cell)) {
+            if (text->face && text->face->bounds().size == cell->bounds().size)
+                continue;
+            if (text->face)
+                text->face->removeFromSuperlayer();
+            AlertTableCell* raw = text.get();  // the face lives in the cell's own layer tree
+            text->face = attachFace(*text, [raw](platform::GraphicsContext& context,
+                                                 const platform::Rect& r) {
+                platform::TextAttributes attributes(platform::Font::system(18), platform::Color{0, 0, 0, 1});
+                drawCentredText(context, raw->text,
+                                {r.origin.x + 12, r.origin.y, r.size.width - 24, r.size.height}, attributes);
+            });
+        }
+    }
+}
+
+int AlertTableView::rowAtPoint(platform::Point p) const {
+    if (p.x < 0 || p.x >= bounds().size.width || p.y < 0 || p.y >= bounds().size.height)
+        return -1;
+    int row = static_cast<int>(std::floor((p.y + offset_) / kRowHeight));
+    return row < numberOfRows() ? row : -1;
+}
+
+void AlertTableView::markSelected(const std::vector<int>& rows) {
+    for (size_t row = 0; row < cells_.size(); ++row) {
+        auto text = std::dynamic_pointer_cast<AlertTableCell>(cells_[row]);
+        if (!text)
+            continue;
+        bool on = std::find(rows.begin(), rows.end(), static_cast<int>(row)) != rows.end();
+        text->layer()->setBackgroundColor(on ? platform::Color{0.8, 0.87, 1, 1}
+                                             : platform::Color{1, 1, 1, 1});
+    }
+}
+
+void AlertTableView::touchesBegan(const platform::TouchSet& touches, const platform::TouchEvent&) {
+    if (touches.empty() || tracking_)
+        return;
+    tracking_ = true;
+    dragged_ = false;
+    start_ = touches.front()->locationInView(this);
+    startOffset_ = offset_;
+}
+
+void AlertTableView::touchesMoved(const platform::TouchSet& touches, const platform::TouchEvent&) {
+    if (!tracking_ || touches.empty())
+        return;
+    double dy = touches.front()->locationInView(this).y - start_.y;
+    // A finger that wanders a little is still a tap; past that it scrolls the rows.
+    if (std::abs(dy) > 8)
+        dragged_ = true;
+    if (dragged_)
+        setContentOffset(startOffset_ - dy);
+}
+
+void AlertTableView::touchesEnded(const platform::TouchSet& touches, const platform::TouchEvent&) {
+    if (!tracking_ || touches.empty())
+        return;
+    tracking_ = false;
+    if (dragged_ || !alert_)
+        return;
+    int row = rowAtPoint(touches.front()->locationInView(this));
+    if (row >= 0)
+        alert_->selectRow(row);  // may dismiss the alert: nothing of this view is used after it
+}
+
 bool BlockTableAlertView::selectRow(int row) {
     if (row < 0 || row >= rows())
         return false;
@@ -594,6 +723,8 @@ bool BlockTableAlertView::selectRow(int row) {
         selected_ = {row};
     }
     auto keep = std::static_pointer_cast<BlockTableAlertView>(shared_from_this());
+    if (tableView_)
+        tableView_->markSelected(selected_);
     if (type == 0)
         dismissWithClickedButtonIndex(-1, true);
     if (didSelectRow)
@@ -626,39 +757,81 @@ const std::string& BlockTextPromptAlertView::text_() const {
     return textField_ ? textField_->text : empty;
 }
 
-void BlockTextPromptAlertView::setAllowableCharacters(const std::string& characters) {
-    allowed_ = characters;
+namespace {
+// The characters of UTF-8 text as code points; a byte that starts no well-formed sequence counts
+// as one character of its own, so every byte belongs to exactly one character.
+std::vector<std::string_view> characters(std::string_view text) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        size_t n = lead < 0x80           ? 1
+                   : (lead >> 5) == 0x6  ? 2
+                   : (lead >> 4) == 0xE  ? 3
+                   : (lead >> 3) == 0x1E ? 4
+                                         : 1;
+        if (i + n > text.size())
+            n = 1;
+        for (size_t k = 1; k < n; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+                n = 1;
+                break;
+            }
+        }
+        out.push_back(text.substr(i, n));
+        i += n;
+    }
+    return out;
 }
 
-bool BlockTextPromptAlertView::shouldChangeCharacters(size_t location, size_t length,
+// The byte offset of character `index` of text (its size past the end).
+size_t byteOffset(const std::vector<std::string_view>& chars, const std::string& text, size_t index) {
+    return index < chars.size() ? static_cast<size_t>(chars[index].data() - text.data()) : text.size();
+}
+}  // namespace
+
+void BlockTextPromptAlertView::setAllowableCharacters(const std::string& allowed) {
+    allowed_.emplace();
+    for (auto c : characters(allowed))
+        allowed_->insert(std::string(c));
+}
+
+size_t BlockTextPromptAlertView::length() const {
+    return characters(text_()).size();
+}
+
+bool BlockTextPromptAlertView::shouldChangeCharacters(size_t location, size_t count,
                                                       const std::string& replacement) const {
-    const std::string& text = text_();
-    if (location > text.size() || length > text.size() - location)
+    const size_t current = length();
+    if (location > current || count > current - location)
         return false;
-    if (maxLength > 0 && static_cast<long>(text.size() + replacement.size() - length) > maxLength)
+    const auto added = characters(replacement);
+    if (maxLength > 0 && static_cast<long>(current + added.size() - count) > maxLength)
         return false;
-    if (allowed_ && replacement.find_first_not_of(*allowed_) != std::string::npos)
-        return false;
+    if (allowed_) {
+        for (auto c : added)
+            if (!allowed_->count(std::string(c)))
+                return false;
+    }
     return true;
 }
 
-bool BlockTextPromptAlertView::replaceCharacters(size_t location, size_t length,
+bool BlockTextPromptAlertView::replaceCharacters(size_t location, size_t count,
                                                  const std::string& replacement) {
-    if (!textField_ || !shouldChangeCharacters(location, length, replacement))
+    if (!textField_ || !shouldChangeCharacters(location, count, replacement))
         return false;
-    textField_->text.replace(location, length, replacement);
+    std::string& text = textField_->text;
+    const auto chars = characters(text);
+    const size_t from = byteOffset(chars, text, location);
+    const size_t to = byteOffset(chars, text, location + count);
+    text.replace(from, to - from, replacement);
     textField_->textChanged();
     return true;
 }
 
 bool BlockTextPromptAlertView::deleteBackward() {
-    const std::string& text = text_();
-    if (text.empty())
-        return false;
-    size_t start = text.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-        --start;  // whole UTF-8 character
-    return replaceCharacters(start, text.size() - start, "");
+    const size_t n = length();
+    return n > 0 && replaceCharacters(n - 1, 1, "");
 }
 
 void BlockTextPromptAlertView::show() {

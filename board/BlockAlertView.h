@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,55 @@ class BlockAlertView : public std::enable_shared_from_this<BlockAlertView> {
     void finishDismissal(int index);
 };
 
+// A row of a table alert, made by the caller's cellForRow: its text is drawn left-aligned in
+// black over the row's background colour (white unless set).
+class AlertTableCell : public platform::View {
+  public:
+    static std::shared_ptr<AlertTableCell> make(std::string text);
+    std::string text;
+    std::shared_ptr<platform::Layer> face;
+};
+
+class BlockTableAlertView;
+
+// The table of a table alert: rows 40 points high, one under the other, scrolled by a drag when
+// there are more than fit; a tap on a row selects it through the alert.
+class AlertTableView : public platform::View {
+  public:
+    static constexpr double kRowHeight = 40;
+    explicit AlertTableView(BlockTableAlertView& alert) : alert_(&alert) {}
+
+    // Asks the alert for its rows and cells again.
+    void reloadData();
+    int numberOfRows() const { return static_cast<int>(cells_.size()); }
+    // Null for a row outside the table.
+    std::shared_ptr<platform::View> cellForRow(int row) const;
+    double contentOffset() const { return offset_; }
+    void setContentOffset(double y);
+    // The row under a point of the table's bounds, -1 for none.
+    int rowAtPoint(platform::Point p) const;
+    void markSelected(const std::vector<int>& rows);
+    void detach() { alert_ = nullptr; }
+
+    void touchesBegan(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
+    void touchesMoved(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
+    void touchesEnded(const platform::TouchSet& touches, const platform::TouchEvent& event) override;
+    void touchesCancelled(const platform::TouchSet&, const platform::TouchEvent&) override {
+        tracking_ = false;
+    }
+
+  private:
+    void layoutRows();
+    BlockTableAlertView* alert_;  // the alert owns the table
+    std::vector<std::shared_ptr<platform::View>> cells_;
+    std::vector<std::shared_ptr<platform::Layer>> separators_;
+    double offset_ = 0;
+    bool tracking_ = false;
+    bool dragged_ = false;
+    platform::Point start_;
+    double startOffset_ = 0;
+};
+
 // An alert with a table of choices served by handlers.
 class BlockTableAlertView : public BlockAlertView {
   public:
@@ -179,6 +229,8 @@ class BlockTableAlertView : public BlockAlertView {
     std::function<void(BlockTableAlertView&, int)> willDismissWithButtonIndex;
     std::function<void(BlockTableAlertView&)> willPresent;
     std::function<int(BlockTableAlertView&)> numberOfRowsInTableAlert;
+    // Supplies the view of each row; a null answer leaves the row blank.
+    std::function<std::shared_ptr<platform::View>(BlockTableAlertView&, int)> cellForRow;
 
     void show() override;
     void dismissWithClickedButtonIndex(int index, bool animated) override;
@@ -186,14 +238,15 @@ class BlockTableAlertView : public BlockAlertView {
     // A row tap: refused (false) when it would exceed maxSelection.
     bool selectRow(int row);
     const std::vector<int>& indexPathsForSelectedRows() const { return selected_; }
-    const std::shared_ptr<platform::View>& tableView() const { return tableView_; }
+    const std::shared_ptr<AlertTableView>& tableView() const { return tableView_; }
+    int rows();
+    ~BlockTableAlertView() override;
 
   protected:
     void addComponents(const platform::Rect& frame) override;
 
   private:
-    int rows();
-    std::shared_ptr<platform::View> tableView_;
+    std::shared_ptr<AlertTableView> tableView_;
     std::vector<int> selected_;
 };
 
@@ -209,12 +262,16 @@ class BlockTextPromptAlertView : public BlockAlertView {
     long buttonIndexForReturn = 1;
     std::function<bool(int, BlockTextPromptAlertView&)> shouldDismiss;
 
-    void setAllowableCharacters(const std::string& characters);
-    // The input filter: replace `length` bytes at `location` with `replacement`.
-    bool shouldChangeCharacters(size_t location, size_t length, const std::string& replacement) const;
+    // Only these characters may be typed or pasted (deleting is always allowed).
+    void setAllowableCharacters(const std::string& allowed);
+    // The input filter: replace `count` characters at character `location` with `replacement`.
+    // Lengths and places count characters (UTF-8 code points), not bytes.
+    bool shouldChangeCharacters(size_t location, size_t count, const std::string& replacement) const;
     // Applies an accepted change to the field.
-    bool replaceCharacters(size_t location, size_t length, const std::string& replacement);
-    bool insertText(const std::string& text) { return replaceCharacters(text_().size(), 0, text); }
+    bool replaceCharacters(size_t location, size_t count, const std::string& replacement);
+    bool insertText(const std::string& text) { return replaceCharacters(length(), 0, text); }
+    // The field's text length in characters.
+    size_t length() const;
     bool deleteBackward();
     void textFieldShouldReturn() {
         dismissWithClickedButtonIndex(static_cast<int>(buttonIndexForReturn), true);
@@ -231,6 +288,6 @@ class BlockTextPromptAlertView : public BlockAlertView {
   private:
     const std::string& text_() const;
     std::shared_ptr<AlertText> textField_;
-    std::optional<std::string> allowed_;
+    std::optional<std::set<std::string>> allowed_;  // one UTF-8 character each
     bool firstResponder_ = false;
 };

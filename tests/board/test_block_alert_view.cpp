@@ -8,6 +8,7 @@
 #include "board/BlockAlertView.h"
 #include "board/MoviePlayer.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/layers/Compositor.h"
 #include "platform/ui/Touch.h"
 
 namespace {
@@ -217,6 +218,52 @@ TEST_F(AlertFixture, TableAlertSizesItsTableAndHonoursSelectionRules) {
     EXPECT_TRUE(multi->isShown());  // subclasses never leave on their own
 }
 
+TEST_F(AlertFixture, TableAlertDrawsItsCellsAndATapAnswersTheRow) {
+    auto alert = BlockTableAlertView::tableAlertWithTitle("Pick", "One");
+    alert->numberOfRowsInTableAlert = [](BlockTableAlertView&) { return 20; };
+    alert->cellForRow = [](BlockTableAlertView&, int row) -> std::shared_ptr<platform::View> {
+        if (row == 1)
+            return nullptr;  // a blank row
+        return AlertTableCell::make("Row " + std::to_string(row));
+    };
+    std::vector<int> picked, dismissed;
+    alert->willDismissWithButtonIndex = [&](BlockTableAlertView&, int i) { dismissed.push_back(i); };
+    alert->didSelectRow = [&](BlockTableAlertView&, int row) { picked.push_back(row); };
+    alert->show();
+    clock.advance(1);
+    auto table = alert->tableView();
+    ASSERT_EQ(table->numberOfRows(), 20);
+    EXPECT_EQ(table->cellForRow(3)->frame(), (platform::Rect{0, 120, table->bounds().size.width, 40}));
+
+    // Row 0 shows its text in dark pixels on white; the blank row shows the table's grey.
+    auto shot = platform::Compositor::renderImage(*board->root->layer(), {1024, 768}, 1, platform::RunLoop::main().now());
+    auto inRoot = [&](double x, double y) { return table->convertPointToView({x, y}, board->root.get()); };
+    int dark = 0;
+    for (int x = 12; x < 120; ++x)
+        for (int y = 8; y < 32; ++y) {
+            auto p = inRoot(x, y);
+            dark += shot.pixelAt(static_cast<int>(p.x), static_cast<int>(p.y)).red < 0.4;
+        }
+    EXPECT_GT(dark, 20) << "the cell's text is drawn";
+    auto white = inRoot(table->bounds().size.width - 6, 20);
+    EXPECT_NEAR(shot.pixelAt(static_cast<int>(white.x), static_cast<int>(white.y)).red, 1.0, 0.02);
+    auto blank = inRoot(table->bounds().size.width - 6, 60);
+    EXPECT_NEAR(shot.pixelAt(static_cast<int>(blank.x), static_cast<int>(blank.y)).red, 0.9, 0.02);
+
+    // A drag scrolls the rows (no selection); a tap then answers the row under the finger.
+    platform::TouchFeeder feeder(board->root);
+    auto from = inRoot(40, 500), to = inRoot(40, 300);
+    feeder.drag(from, to, 5);
+    EXPECT_EQ(table->contentOffset(), 200);
+    EXPECT_TRUE(picked.empty());
+    feeder.drag(from, inRoot(40, -400), 5);
+    EXPECT_EQ(table->contentOffset(), 200) << "scrolling stops at the last row";
+    auto row17 = inRoot(40, 17 * 40 + 20 - 200);
+    feeder.tap(row17.x, row17.y);
+    EXPECT_EQ(picked, std::vector<int>{17});
+    EXPECT_EQ(dismissed, std::vector<int>{-1}) << "a single-choice tap dismisses without a button";
+}
+
 TEST_F(AlertFixture, TextPromptFiltersInputAndReturnActsAsSecondButton) {
     std::vector<std::string> ran;
     auto prompt = BlockTextPromptAlertView::promptWithTitle("Name", "Your name");
@@ -242,6 +289,35 @@ TEST_F(AlertFixture, TextPromptFiltersInputAndReturnActsAsSecondButton) {
     clock.advance(1);
     EXPECT_EQ(ran, std::vector<std::string>{"ok"});
     EXPECT_FALSE(prompt->isFirstResponder());
+}
+
+TEST_F(AlertFixture, TextPromptCountsCharactersNotBytes) {
+    auto prompt = BlockTextPromptAlertView::promptWithTitle("Name", "Your name");
+    prompt->maxLength = 5;
+    prompt->show();
+    // Typed one character at a time, five letters of "héllo wörld" fit.
+    for (const char* c : {"h", "é", "l", "l", "o", " ", "w"})
+        prompt->insertText(c);
+    EXPECT_EQ(prompt->textField()->text, "héllo");
+    EXPECT_EQ(prompt->length(), 5u);
+    EXPECT_TRUE(prompt->deleteBackward());
+    EXPECT_TRUE(prompt->deleteBackward());
+    EXPECT_TRUE(prompt->deleteBackward());
+    EXPECT_TRUE(prompt->deleteBackward());
+    EXPECT_EQ(prompt->textField()->text, "h") << "a delete takes the whole two-byte letter";
+    EXPECT_TRUE(prompt->replaceCharacters(0, 1, "wö"));
+    EXPECT_FALSE(prompt->insertText("rld!")) << "a paste past the limit is refused whole";
+    EXPECT_TRUE(prompt->insertText("rld"));
+    EXPECT_EQ(prompt->textField()->text, "wörld");
+
+    auto vowels = BlockTextPromptAlertView::promptWithTitle("Vowels", std::nullopt);
+    vowels->setAllowableCharacters("aeiouäöü");
+    vowels->show();
+    EXPECT_TRUE(vowels->insertText("öa"));
+    EXPECT_FALSE(vowels->insertText("\xC3")) << "a lone lead byte is no allowed character";
+    EXPECT_FALSE(vowels->insertText("é")) << "shares its lead byte with ö but is not allowed";
+    EXPECT_TRUE(vowels->replaceCharacters(1, 1, "ü"));
+    EXPECT_EQ(vowels->textField()->text, "öü");
 }
 
 }  // namespace
