@@ -293,6 +293,9 @@ class BoardController : public TableServices,
     // Seat records and their cards.
     std::shared_ptr<UserInfo> updateLocalUserCard(const std::string& udid,
                                                   const std::map<std::string, std::string>& values);
+    // The record's picture becomes image (the default picture for a null one) and its card, if
+    // any, shows it; null for a player id without a record.
+    std::shared_ptr<UserInfo> updateLocalUserCardWithImage(const std::string& udid, const platform::Image& image);
     std::shared_ptr<UserInfo> userInfoForUDID(const std::optional<std::string>& udid = std::nullopt) const;
     std::vector<std::string> playerUDIDList() const;
     std::shared_ptr<PlayerCell> userCardForUDID(const std::string& udid) const;

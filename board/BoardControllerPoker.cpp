@@ -51,23 +51,6 @@ std::string cardUDID(const std::shared_ptr<PlayerCell>& card) {
     return info ? info->udid() : std::string();
 }
 
-// Picture of a seat: "ip_default2.png" for the user, "vl%d.png" (index + 1) for a computer player.
-platform::Image avatarFor(const UserInfo& info) {
-    char name[32];
-    if (info.isAI)
-        std::snprintf(name, sizeof name, "vl%d.png", info.indexForAI + 1);
-    else
-        std::snprintf(name, sizeof name, "ip_default2.png");
-    // Made once per picture: every money change shows the record again.
-    static std::map<std::string, platform::Image> made;
-    auto it = made.find(name);
-    if (it == made.end()) {
-        auto image = GetCGImageNamed(name);
-        it =
-            made.emplace(name, image ? MakeRoundedImage(image, true, 12, 128, 128) : platform::Image{}).first;
-    }
-    return it->second;
-}
 }  // namespace
 
 // ---- Services of the bank, the poker games, the level games and the slot machine ---------------
@@ -232,7 +215,7 @@ void BoardPokerLink::refreshCard(const std::string& udid, std::optional<double> 
         return;
     if (fameProgress)
         card->setFameProgress(static_cast<float>(*fameProgress));
-    card->setInfo(*record, avatarFor(*record));
+    card->setInfo(*record);
 }
 
 void BoardPokerLink::scoreLabelChanged() {
@@ -526,6 +509,17 @@ std::shared_ptr<UserInfo> BoardController::updateLocalUserCard(
     return poker().bank.updateLocalUserCard(udid, values);
 }
 
+std::shared_ptr<UserInfo> BoardController::updateLocalUserCardWithImage(const std::string& udid,
+                                                                        const platform::Image& image) {
+    auto record = userInfoForUDID(udid);
+    if (!record)
+        return nullptr;
+    record->setAvatar(image);
+    if (auto card = userCardForUDID(udid))
+        card->setAvatarCGImage(record->avatar());
+    return record;
+}
+
 std::shared_ptr<UserInfo> BoardController::userInfoForUDID(const std::optional<std::string>& udid) const {
     return poker_ ? poker_->bank.userInfoForUDID(udid) : nullptr;
 }
@@ -550,17 +544,16 @@ std::shared_ptr<PlayerCell> BoardController::createUserCard(const std::shared_pt
         return nullptr;
     auto& state = poker();
     const bool mine = info->isMe || info->udid() == kMe;
-    const platform::Image avatar = avatarFor(*info);
     if (mine && state.myCard) {
         // Shown again too: a list shown after hideUserCardList must include the user.
         state.myCard->setHidden(false);
-        state.myCard->setInfo(*info, avatar);
+        state.myCard->setInfo(*info);
         return state.myCard;
     }
     for (const auto& card : state.cards)
         if (cardUDID(card) == info->udid()) {
             card->setHidden(false);
-            card->setInfo(*info, avatar);
+            card->setInfo(*info);
             return card;
         }
     // A hidden card is reused, but never the user's own: it would then show a computer player
@@ -568,7 +561,7 @@ std::shared_ptr<PlayerCell> BoardController::createUserCard(const std::shared_pt
     for (const auto& card : state.cards)
         if (card->isHidden() && card != state.myCard) {
             card->setHidden(false);
-            card->setInfo(*info, avatar);
+            card->setInfo(*info);
             return card;
         }
     auto card = PlayerCell::make();
@@ -576,7 +569,7 @@ std::shared_ptr<PlayerCell> BoardController::createUserCard(const std::shared_pt
     card->setPosition({-200, -200});
     if (auto top = getTopLayer())
         top->addSublayer(card);
-    card->setInfo(*info, avatar);
+    card->setInfo(*info);
     card->setDealerState(3);
     state.cards.push_back(card);
     if (mine) {
@@ -636,7 +629,7 @@ void BoardController::resetDisplayForUDID(const std::string& udid) {
     if (auto card = userCardForUDID(udid)) {
         card->hideTimer(true);
         card->hideGameUpdate(true);
-        card->setInfo(*record, avatarFor(*record));
+        card->setInfo(*record);
         card->setNeedsDisplay();
     }
 }

@@ -21,11 +21,6 @@ PlayerCell::CashFormatter& cashFormatter() {
     return formatter;
 }
 
-std::optional<platform::Image>& installedDefaultAvatar() {
-    static std::optional<platform::Image> avatar;
-    return avatar;
-}
-
 // "$1,234" / "-$1,234": what the cells show until the board installs its own formatter.
 std::string plainCash(std::int64_t amount) {
     const std::uint64_t magnitude =
@@ -64,16 +59,11 @@ std::string PlayerCell::cashString(std::int64_t amount) {
 }
 
 platform::Image PlayerCell::defaultAvatar() {
-    auto& avatar = installedDefaultAvatar();
-    if (!avatar) {
-        const platform::Image source = GetCGImageNamed("ip_default2.png");
-        avatar = source ? MakeRoundedImage(source, true, 12, 128, 128) : platform::Image();
-    }
-    return *avatar;
+    return UserInfo::defaultAvatar();
 }
 
 void PlayerCell::setDefaultAvatar(std::optional<platform::Image> avatar) {
-    installedDefaultAvatar() = std::move(avatar);
+    UserInfo::setDefaultAvatar(std::move(avatar));
 }
 
 int PlayerCell::xpForLevel(int level) {
@@ -106,10 +96,10 @@ void PlayerCell::setBlindsImage(const std::string& name) {
     }
 }
 
-void PlayerCell::setInfo(const UserInfo& info, const platform::Image& avatar) {
+void PlayerCell::setInfo(const UserInfo& info) {
     info_ = info;
     name_ = info.value("fbname");
-    if (avatar)
+    if (const platform::Image& avatar = info.avatar())
         playerAvatar_ = isTablet() ? avatar : ScaleImageBy(avatar, 0.4);
     else
         playerAvatar_ = defaultAvatar();

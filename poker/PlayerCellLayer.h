@@ -33,13 +33,13 @@ class PlayerCell : public VUZLayer {
     static void setCashFormatter(CashFormatter formatter);
     static std::string cashString(std::int64_t amount);
 
-    // The picture shown for a record without one: "ip_default2.png", 128 x 128 with rounded
-    // corners over rays, made once. Tests may install their own (null restores the default).
+    // The picture shown for a record without one: the seat records' default avatar. Tests may
+    // install their own (null restores the default).
     static platform::Image defaultAvatar();
     static void setDefaultAvatar(std::optional<platform::Image> avatar);
 
-    // Shows a seat record; `avatar` is the record's picture (null: the default avatar).
-    void setInfo(const UserInfo& info, const platform::Image& avatar = {});
+    // Shows a seat record with its own picture (the default avatar when it has none).
+    void setInfo(const UserInfo& info);
     // The record's info values; empty without a record.
     std::map<std::string, std::string> getInfo() const;
     const std::optional<UserInfo>& getUserInfo() const { return info_; }

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/PropertyList.h"
 #include "poker/PokerGame.h"
+#include "table/VUZLayer.h"
 
 namespace {
 
@@ -29,6 +30,32 @@ std::string aiId(int index) {
 std::string UserInfo::value(const std::string& key) const {
     auto it = info.find(key);
     return it == info.end() ? std::string() : it->second;
+}
+
+namespace {
+std::optional<platform::Image>& madeDefaultAvatar() {
+    static std::optional<platform::Image> avatar;
+    return avatar;
+}
+
+platform::Image roundedAvatar(const platform::Image& image) {
+    return image ? MakeRoundedImage(image, true, 12, 128, 128) : platform::Image();
+}
+}  // namespace
+
+void UserInfo::setAvatar(const platform::Image& image) {
+    avatar_ = image ? roundedAvatar(image) : defaultAvatar();
+}
+
+platform::Image UserInfo::defaultAvatar() {
+    auto& avatar = madeDefaultAvatar();
+    if (!avatar)
+        avatar = roundedAvatar(GetCGImageNamed("ip_default2.png"));
+    return *avatar;
+}
+
+void UserInfo::setDefaultAvatar(std::optional<platform::Image> avatar) {
+    madeDefaultAvatar() = std::move(avatar);
 }
 
 std::int64_t UserInfo::money() const {
@@ -322,6 +349,9 @@ void PokerBank::loadAIs() {
                                           {"bluff", bluff}});
         r->isAI = true;
         r->indexForAI = e.index;
+        char picture[32];
+        std::snprintf(picture, sizeof picture, "vl%d.png", e.index + 1);
+        r->setAvatar(GetCGImageNamed(picture));
         services_.refreshCard(id, std::nullopt);
     }
 }
@@ -395,6 +425,8 @@ void PokerBank::serverResponse(const std::map<std::string, std::string>& respons
                                     {"fame", get("fame")},
                                     {"level", get("level")}});
     me_->isMe = true;
+    if (!me_->avatar())
+        me_->setAvatar({});  // the default picture, "ip_default2.png"
     services_.refreshCard(kMe, std::nullopt);
 
     const bool newDay = ParseMoneyText(get("pulse")).value_or(0) != 0;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/Image.h"
+
 // One seat record. Values of info are texts ("udid", "money", "fame", "level", "fbname",
 // "gcname", "fbid", "AI", "bluff").
 struct UserInfo {
@@ -31,6 +33,19 @@ struct UserInfo {
     std::string udid() const { return value("udid"); }
     // A money text read as a 64-bit amount; 0 for text that is not a whole number.
     std::int64_t money() const;
+
+    // The player's picture, null until one is set; the record owns it.
+    const platform::Image& avatar() const { return avatar_; }
+    // Keeps a picture made from image: 128 x 128 points, corners rounded 12, over rays chosen
+    // from the image. A null image gives the record the default picture.
+    void setAvatar(const platform::Image& image);
+    // The same kind of picture made from the bundle's "ip_default2.png", once for the run (null
+    // when the bundle lacks it). Tests may fix it; nullopt makes it from the bundle again.
+    static platform::Image defaultAvatar();
+    static void setDefaultAvatar(std::optional<platform::Image> avatar);
+
+  private:
+    platform::Image avatar_;
 };
 
 // "%qi"-style text of a 64-bit amount and its reverse (nullopt for anything but a whole

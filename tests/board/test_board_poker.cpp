@@ -28,6 +28,7 @@
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/Transaction.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/DeviceServices.h"
@@ -37,6 +38,7 @@
 #include "table/BitHolder.h"
 #include "table/BoardUIView.h"
 #include "table/VUZAudioController.h"
+#include "table/VUZLayer.h"
 #include "tests/board/BoardTestFixture.h"
 
 namespace {
@@ -433,6 +435,58 @@ TEST_F(BoardPokerTest, SeatButtonsRestartTheTableWithinTheLimits) {
 }
 
 // ---- Slot machine -----------------------------------------------------------------------------------
+
+// ---- Seat pictures -------------------------------------------------------------------------------------
+
+TEST_F(BoardPokerTest, SeatRecordsKeepTheirPicturesAndCardsDrawThem) {
+    sitDown();
+    auto rounded = [](const platform::Image& image) { return MakeRoundedImage(image, true, 12, 128, 128); };
+    auto me = board().userInfoForUDID();
+    ASSERT_TRUE(me && me->avatar());
+    EXPECT_EQ(me->avatar().contentHash(), UserInfo::defaultAvatar().contentHash());
+    for (int i : {0, 7, 15}) {
+        auto ai = board().userInfoForUDID("AI:" + std::to_string(i));
+        ASSERT_TRUE(ai && ai->avatar()) << i;
+        EXPECT_EQ(ai->avatar().contentHash(),
+                  rounded(GetCGImageNamed("vl" + std::to_string(i + 1) + ".png")).contentHash())
+            << "computer player " << i << " shows its own picture";
+    }
+
+    // A picture of the user's own: the record keeps it and the card draws it.
+    auto ctx = platform::GraphicsContext::createBitmap(64, 64, 1);
+    ctx->setFillColor(platform::Color{1, 0, 0, 1});
+    ctx->fillRect({0, 0, 64, 64});
+    const platform::Image red = ctx->makeImage();
+    auto card = board().userCardForUDID("localPlayer");
+    ASSERT_TRUE(card);
+    auto redPixels = [&] {
+        const auto size = card->bounds().size;
+        auto drawn = platform::GraphicsContext::createBitmap(static_cast<int>(size.width),
+                                                             static_cast<int>(size.height), 1);
+        card->drawInContext(*drawn);
+        const platform::Image shot = drawn->makeImage();
+        int n = 0;
+        for (int y = 0; y < shot.pixelHeight(); ++y)
+            for (int x = 0; x < shot.pixelWidth(); ++x) {
+                auto c = shot.pixelAt(x, y);
+                n += c.red > 0.9 && c.green < 0.1 && c.blue < 0.1;
+            }
+        return n;
+    };
+    const int before = redPixels();
+    EXPECT_EQ(board().updateLocalUserCardWithImage("localPlayer", red), me);
+    EXPECT_EQ(me->avatar().contentHash(), rounded(red).contentHash());
+    EXPECT_EQ(card->playerAvatar().contentHash(), me->avatar().contentHash());
+    EXPECT_GT(redPixels(), before + 400) << "the card draws the record's picture";
+    // Shown again (a money change), the card still draws the record's own picture.
+    poker().link->refreshCard("localPlayer", std::nullopt);
+    EXPECT_EQ(card->playerAvatar().contentHash(), me->avatar().contentHash());
+
+    // No picture: the default one; no record: nothing.
+    board().updateLocalUserCardWithImage("localPlayer", {});
+    EXPECT_EQ(me->avatar().contentHash(), UserInfo::defaultAvatar().contentHash());
+    EXPECT_FALSE(board().updateLocalUserCardWithImage("AI:99", red));
+}
 
 TEST_F(BoardPokerTest, SlotMachineOpensClosesAndPaysThroughTheBoard) {
     sitDown();

@@ -476,9 +476,10 @@ TEST_F(TablePiecesTest, DefaultAvatarIsNeverScaled) {
     auto cell = PlayerCell::make();
     cell->setInfo(recordOf("Di", "10", false));
     EXPECT_EQ(cell->playerAvatar().pixelWidth(), avatar.pixelWidth());
-    const platform::Image own = artworkPicture(128, 128, [] {});
-    cell->setInfo(recordOf("Di", "10", false), own);
-    EXPECT_LT(cell->playerAvatar().pixelWidth(), own.pixelWidth())
+    UserInfo withPicture = recordOf("Di", "10", false);
+    withPicture.setAvatar(artworkPicture(64, 64, [] {}));
+    cell->setInfo(withPicture);
+    EXPECT_LT(cell->playerAvatar().pixelWidth(), withPicture.avatar().pixelWidth())
         << "a record's own picture shrinks on a phone";
 }
 
