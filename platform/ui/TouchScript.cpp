@@ -1,5 +1,6 @@
 #include "platform/ui/TouchScript.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -15,13 +16,25 @@ namespace {
 struct Command {
     std::string verb;
     std::vector<double> args;
+    std::string label;  // of a snapshot
+    int line = 0;
 };
+
+// Snapshot labels become parts of file names: a short word, nothing that reaches a folder.
+bool goodLabel(const std::string& word) {
+    if (word.empty() || word.size() > 64)
+        return false;
+    for (char c : word)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            return false;
+    return true;
+}
 
 // Arity (min, max) of each command.
 const std::map<std::string, std::pair<size_t, size_t>, std::less<>>& verbs() {
     static const std::map<std::string, std::pair<size_t, size_t>, std::less<>> table = {
         {"tap", {2, 2}}, {"drag", {4, 5}},   {"down", {3, 3}}, {"move", {3, 3}},
-        {"up", {1, 1}},  {"cancel", {0, 0}}, {"wait", {1, 1}},
+        {"up", {1, 1}},  {"cancel", {0, 0}}, {"wait", {1, 1}}, {"snapshot", {0, 0}},
     };
     return table;
 }
@@ -60,7 +73,8 @@ std::optional<std::string> check(const Command& c) {
 
 }  // namespace
 
-std::optional<TouchScriptError> runTouchScript(TouchFeeder& feeder, std::string_view script) {
+std::optional<TouchScriptError> runTouchScript(TouchFeeder& feeder, std::string_view script,
+                                               const TouchScriptSnapshot& snapshot) {
     std::vector<Command> commands;
     std::istringstream lines{std::string(script)};
     std::string text;
@@ -77,6 +91,17 @@ std::optional<TouchScriptError> runTouchScript(TouchFeeder& feeder, std::string_
         }
         if (verbs().find(c.verb) == verbs().end()) {
             return TouchScriptError{lineNumber, "unknown command \"" + c.verb + "\""};
+        }
+        c.line = lineNumber;
+        if (c.verb == "snapshot") {
+            std::string extra;
+            if (!(words >> c.label) || (words >> extra) || !goodLabel(c.label))
+                return TouchScriptError{lineNumber,
+                                        "\"snapshot\" takes one name of letters, digits, '-' or '_'"};
+            if (!snapshot)
+                return TouchScriptError{lineNumber, "this host takes no snapshots from a script"};
+            commands.push_back(std::move(c));
+            continue;
         }
         for (std::string word; words >> word;) {
             double v;
@@ -116,6 +141,9 @@ std::optional<TouchScriptError> runTouchScript(TouchFeeder& feeder, std::string_
         } else if (c.verb == "cancel") {
             feeder.cancelAll();
             fingers.clear();
+        } else if (c.verb == "snapshot") {
+            if (!snapshot(c.label))
+                return TouchScriptError{c.line, "the snapshot \"" + c.label + "\" was not written"};
         } else if (c.verb == "wait") {
             RunLoop& loop = RunLoop::main();
             if (loop.hasVirtualClock()) {

@@ -191,6 +191,8 @@ TEST_F(ViewTouches, BadScriptIsRefusedWithItsLineBeforeAnythingRuns) {
         {"wait -1", 1, "wait must be from 0 to 86400 seconds"},
         {"down 1.5 3 4", 1, "finger numbers are whole numbers from 0 to 1000"},
         {"tap nan 3", 1, "not a number: \"nan\""},
+        {"tap 1 2\nsnapshot ../x", 2, "\"snapshot\" takes one name of letters, digits, '-' or '_'"},
+        {"snapshot a b", 1, "\"snapshot\" takes one name of letters, digits, '-' or '_'"},
     };
     for (const Case& c : cases) {
         auto error = platform::runTouchScript(feeder_, c.script);
@@ -200,6 +202,26 @@ TEST_F(ViewTouches, BadScriptIsRefusedWithItsLineBeforeAnythingRuns) {
     }
     EXPECT_TRUE(log_.empty()) << "nothing of a refused script runs";
     EXPECT_EQ(feeder_.touchesDown(), 0);
+}
+
+TEST_F(ViewTouches, SnapshotLinesGoToTheHostInTheirPlace) {
+    std::vector<std::string> taken;
+    auto host = [&](const std::string& name) {
+        taken.push_back(name + " after " + std::to_string(log_.size()));
+        return name != "broken";
+    };
+    auto error = platform::runTouchScript(feeder_, "snapshot first\ntap 110 160\nsnapshot after-tap_1\n", host);
+    ASSERT_FALSE(error) << error->message;
+    EXPECT_EQ(taken, (std::vector<std::string>{"first after 0", "after-tap_1 after 2"}));
+
+    error = platform::runTouchScript(feeder_, "snapshot broken\ntap 110 160\n", host);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->line, 1);
+    EXPECT_EQ(log_.size(), 2u) << "the script stops at a failed snapshot";
+    error = platform::runTouchScript(feeder_, "tap 110 160\nsnapshot x\n");
+    ASSERT_TRUE(error) << "a host without snapshots refuses the script";
+    EXPECT_EQ(error->line, 2);
+    EXPECT_EQ(log_.size(), 2u);
 }
 
 }  // namespace
