@@ -6,14 +6,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "board/BlockAlertView.h"
 #include "board/BoardController.h"
+#include "board/BoardControllerPoker.h"
 #include "board/ImagePicker.h"
 #include "board/MenuController.h"
+#include "board/SpinMachineView.h"
+#include "board/SpinViewController.h"
 #include "board/VLSAppDelegate.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Files.h"
@@ -166,6 +170,37 @@ void openPicker(BoardController& controller, const std::string& target) {
     } else if (target == "wallpaper") {
         controller.setWallpaperforChoice(10, {});
     }
+}
+
+// One line for each reel of a slot machine on screen (its window in window points, its content
+// offset, pay-line row and symbol), then the user's money and daily spins, for scripts to check.
+void printSlotMachine(BoardController& controller, const platform::View& root) {
+    auto& state = controller.poker();
+    const auto& machine = state.spinView;
+    if (machine && machine->view()) {
+        for (int i = 0; i < 3; ++i) {
+            const auto& window = machine->view()->scrollBar(i);
+            const platform::Point at = window->convertPointToView({0, 0}, &root);
+            const auto& reel = machine->reel(i);
+            const int row = SpinViewController::rowForOffset(reel.offset);
+            std::printf("reel %d: window %.0f %.0f %.0f %.0f offset %.0f row %d symbol %d strip %s%s\n", i, at.x,
+                        at.y, window->bounds().size.width, window->bounds().size.height, reel.offset, row,
+                        SpinViewController::symbolAt(i, row), reel.strip.c_str(),
+                        machine->holdButton(i).selected ? " held" : "");
+        }
+        std::printf("slot machine: spins this round %d%s\n", machine->numSpins(),
+                    machine->isSpinning() ? " spinning" : "");
+    }
+    if (auto me = controller.userInfoForUDID())
+        std::printf("money %lld daily spins %d\n", static_cast<long long>(me->money()),
+                    controller.getDailySpinTotal());
+}
+
+// The snapshot a script asks for: beside the final snapshot, its name followed by the label.
+std::string labelledSnapshot(const std::string& snapshot, const std::string& label) {
+    std::filesystem::path path(snapshot);
+    path.replace_filename(path.stem().string() + "-" + label + path.extension().string());
+    return path.string();
 }
 
 // The desktop window: the real clock drives the run loop and the animations at the display's
@@ -393,7 +428,18 @@ int main(int argc, char** argv) {
         }
         if (!scriptText.empty()) {
             platform::TouchFeeder feeder(delegate.window());
-            if (auto error = platform::runTouchScript(feeder, scriptText)) {
+            auto& window = delegate.window();
+            auto takeSnapshot = [&](const std::string& label) {
+                const std::string path = labelledSnapshot(snapshot, label);
+                const double scale = platform::DeviceProfile::current().scale;
+                if (!platform::Compositor::writePNG(*window->layer(), window->bounds().size, scale, path))
+                    return false;
+                std::printf("snapshot %s: %s\n", label.c_str(), path.c_str());
+                if (std::dynamic_pointer_cast<PokerGame>(controller->game()))
+                    printSlotMachine(*controller, *window);
+                return true;
+            };
+            if (auto error = platform::runTouchScript(feeder, scriptText, takeSnapshot)) {
                 std::fprintf(stderr, "velmora: %s:%d: %s\n", script.c_str(), error->line,
                              error->message.c_str());
                 status = 2;

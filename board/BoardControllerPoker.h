@@ -13,6 +13,7 @@
 
 #include "artwork/ButtonArtwork.h"
 #include "board/SpinViewController.h"
+#include "platform/ui/View.h"
 #include "poker/PokerBank.h"
 #include "poker/PokerGame.h"
 #include "poker/PokerMenuBar.h"
@@ -132,6 +133,10 @@ struct SpinPresentation {
     std::string interfaceFile;
     platform::Rect sourceRect;
     platform::Size preferredSize;
+    // The machine's frame in the board's view.
+    platform::Rect frame;
+    // Tablet: a clear view over the board under the popover; a tap on it dismisses the popover.
+    std::shared_ptr<platform::View> backdrop;
 };
 
 struct BoardPokerState {

@@ -1,7 +1,10 @@
 // The hold'em table on the board: its start by game number, the seat count, the deal of each
 // hand, the poker menu bar mirrored from PokerMenuBarState, the slot machine, the dispatch of the
 // poker buttons and the end of a Poker Solitaire grid.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "artwork/MenuCode.h"
 #include "board/BoardController.h"
@@ -10,6 +13,7 @@
 #include "board/LayoutScale.h"
 #include "board/MenuController.h"
 #include "board/ScoreLayer.h"
+#include "board/SpinMachineView.h"
 #include "board/StatTracking.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -328,6 +332,19 @@ std::string BoardController::getCurrentRaiseMarker() {
 
 // ---- Slot machine ----------------------------------------------------------------------------------
 
+namespace {
+// Under a popover: a tap anywhere else on the board dismisses it.
+class PopoverBackdrop : public platform::View {
+  public:
+    std::function<void()> dismiss;
+    void touchesBegan(const platform::TouchSet&, const platform::TouchEvent&) override {}
+    void touchesEnded(const platform::TouchSet&, const platform::TouchEvent&) override {
+        if (auto run = dismiss)
+            run();
+    }
+};
+}  // namespace
+
 void BoardController::showSpinner() {
     auto& state = poker();
     if (state.spinVisible || state.spinView) {
@@ -339,21 +356,47 @@ void BoardController::showSpinner() {
     machine->setSpinMultiplier(1);
     machine->setController(state.link);
     SpinPresentation how;
+    const platform::Rect board = screenFrame();
     if (platform::DeviceProfile::current().isTablet()) {
         how.popover = true;
-        how.interfaceFile = "SpinViewController";
-        if (state.bar.dailySpin && getTopLayer())
-            how.sourceRect =
-                state.bar.dailySpin->convertRectToLayer(state.bar.dailySpin->bounds(), getTopLayer().get());
+        how.interfaceFile = SpinMachineView::kTabletInterface;
+        if (state.bar.dailySpin && contentView_)
+            how.sourceRect = state.bar.dailySpin->convertRectToLayer(state.bar.dailySpin->bounds(),
+                                                                     contentView_->layer().get());
         how.preferredSize = {320, 500};
+        // Above the slot-machine button, kept on the board.
+        const auto& src = how.sourceRect;
+        const double x = std::clamp(src.origin.x + src.size.width / 2 - how.preferredSize.width / 2, 8.0,
+                                    std::max(8.0, board.size.width - how.preferredSize.width - 8));
+        const double y = std::clamp(src.origin.y - how.preferredSize.height - 12, 8.0,
+                                    std::max(8.0, board.size.height - how.preferredSize.height - 8));
+        how.frame = {x, y, how.preferredSize.width, how.preferredSize.height};
     } else {
-        how.interfaceFile = "SpinViewControllerPhone";
-        how.sourceRect = screenFrame();
+        how.interfaceFile = SpinMachineView::kPhoneInterface;
+        how.sourceRect = board;
         // The table dims behind the machine while it is up.
         if (menuController_)
             menuController_->smudgeWindows();
     }
     machine->viewDidLoad();
+    machine->loadView(how.interfaceFile);
+    const auto& view = machine->view();
+    if (!how.popover) {
+        const auto size = view->frame().size;
+        how.frame = {std::floor((board.size.width - size.width) / 2),
+                     std::floor((board.size.height - size.height) / 2), size.width, size.height};
+    }
+    view->setFrame(how.frame);
+    if (contentView_) {
+        if (how.popover) {
+            auto backdrop = std::make_shared<PopoverBackdrop>();
+            backdrop->setFrame(contentView_->bounds());
+            backdrop->dismiss = [this] { removeSlotMachine(); };
+            how.backdrop = backdrop;
+            contentView_->addSubview(backdrop);
+        }
+        contentView_->addSubview(view);
+    }
     state.spinPresentation = how;
     state.spinView = machine;
     state.spinVisible = true;
@@ -366,7 +409,11 @@ void BoardController::removeSlotMachine() {
     poker_->spinVisible = false;
     if (machine && !poker_->spinPresentation.popover && menuController_)
         menuController_->cleanWindows();
+    if (auto backdrop = std::move(poker_->spinPresentation.backdrop))
+        backdrop->removeFromSuperview();
     poker_->spinPresentation = {};
+    if (machine && machine->view())
+        machine->view()->removeFromSuperview();
     // Closing cancels the machine's pending steps; it calls back here, which then finds nothing.
     if (machine && !machine->closed())
         machine->close();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "board/SpinMachineView.h"
 #include "platform/foundation/RunLoop.h"
 #include "table/Bit.h"
 
@@ -32,6 +33,17 @@ std::shared_ptr<SpinViewController> SpinViewController::make() {
 void SpinViewController::setSpinMultiplier(int multiplier) {
     spinm_ = multiplier < 2 ? 1 : multiplier;
     multiplierText_ = std::to_string(spinm_) + "x";
+    changed();
+}
+
+void SpinViewController::loadView(const std::string& interfaceFile) {
+    view_ = SpinMachineView::make(interfaceFile, weak_from_this());
+    changed();
+}
+
+void SpinViewController::changed() {
+    if (view_)
+        view_->update(*this);
 }
 
 void SpinViewController::viewDidLoad() {
@@ -47,6 +59,7 @@ void SpinViewController::viewDidLoad() {
     multiplierText_ = std::to_string(spinm_) + "x";
     returnHidden_ = false;
     numSpins_ = 0;
+    changed();
 }
 
 int SpinViewController::rowForOffset(double offset) {
@@ -85,6 +98,8 @@ void SpinViewController::close() {
     spinTimer_.reset();
     platform::RunLoop::main().cancelAllPerforms(this);
     isSpinning_ = false;
+    if (view_)
+        view_->removeFromSuperview();
     if (auto c = controller_.lock())
         c->removeSlotMachine();
 }
@@ -124,6 +139,7 @@ void SpinViewController::spin(const Button& sender) {
         reels_[i].strip = "b" + std::to_string(i) + "a";
         holdButtons_[i].hidden = true;
     }
+    changed();
 }
 
 void SpinViewController::hold(int index) {
@@ -132,12 +148,14 @@ void SpinViewController::hold(int index) {
     auto& b = holdButtons_[index];
     play(b.selected ? "Alert" : "Alert4x");
     b.selected = !b.selected;
+    changed();
 }
 
 void SpinViewController::spinningTimer() {
     for (int i = 0; i < 3; ++i)
         if (reels_[i].turning && !holdButtons_[i].selected)
             reels_[i].offset = RandomIntBetween(0, kMaxOffset);
+    changed();
 }
 
 void SpinViewController::stopBlurring(int reel) {
@@ -153,13 +171,18 @@ void SpinViewController::stopBlurring(int reel) {
     reels_[reel].turning = false;
     if (reel == 2)
         isSpinning_ = false;
+    changed();
 }
 
 void SpinViewController::finalizeBar(int reel) {
-    // The pan animation lasts |78e - s| / 400 s; the model value is the stop at once.
-    reels_[reel].offset = RandomIntBetween(0, kMaxOffset);
-    int stop = RandomIntBetween(0, 5);
+    // From a random offset the reel pans to its stop over |78e - s| / 400 s; the model value is
+    // the stop at once, the view animates toward it.
+    const double start = RandomIntBetween(0, kMaxOffset);
+    const int stop = RandomIntBetween(0, 5);
     reels_[reel].offset = kRowHeight * stop;
+    changed();
+    if (view_)
+        view_->pan(reel, start, reels_[reel].offset, std::abs(reels_[reel].offset - start) / 400);
 }
 
 void SpinViewController::endRound() {
@@ -201,6 +224,7 @@ void SpinViewController::unhideShortPicker() {
             break;
     }
     play("Ting");
+    changed();
 }
 
 bool SpinViewController::checkFowWin() {

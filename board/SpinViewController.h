@@ -12,6 +12,7 @@
 namespace platform {
 class Timer;
 }
+class SpinMachineView;
 
 // What the machine needs of its owner (the board controller).
 class SpinMachineController {
@@ -55,6 +56,10 @@ class SpinViewController : public std::enable_shared_from_this<SpinViewControlle
     int spinMultiplier() const { return spinm_; }
 
     void viewDidLoad();
+    // Builds the machine's views from an interface file ("SpinViewController" on a tablet,
+    // "SpinViewControllerPhone" on a phone); from then on they show every change.
+    void loadView(const std::string& interfaceFile);
+    const std::shared_ptr<SpinMachineView>& view() const { return view_; }
     // Action of the spin button and of the close button (tag 9999).
     void spin(const Button& sender);
     void spin() { spin(spinButton_); }
@@ -92,6 +97,7 @@ class SpinViewController : public std::enable_shared_from_this<SpinViewControlle
     bool closed() const { return closed_; }
 
   private:
+    void changed();
     void endRound();
     void play(const std::string& title);
     void after(const char* selector, double delay, void (SpinViewController::*step)());
@@ -109,4 +115,5 @@ class SpinViewController : public std::enable_shared_from_this<SpinViewControlle
     bool multiplierHidden_ = true;
     std::string multiplierText_;
     bool closed_ = false;
+    std::shared_ptr<SpinMachineView> view_;
 };

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "board/SpinMachineView.h"
 #include "board/SpinViewController.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/layers/Compositor.h"
+#include "platform/ui/Touch.h"
+#include "table/VUZLayer.h"
 
 namespace {
 
@@ -164,6 +169,122 @@ TEST_F(SlotFixture, CloseDuringASpinLeavesNothingScheduled) {
     EXPECT_EQ(owner->sounds.size(), sounds);
     EXPECT_TRUE(owner->wins.empty());
     (void)offset;
+}
+
+// ---- On screen --------------------------------------------------------------------------------
+
+struct SlotOnScreen : SlotFixture {
+    std::shared_ptr<platform::View> root = platform::View::make({0, 0, 1024, 768});
+    platform::TouchFeeder feeder{root};
+    SlotOnScreen() {
+        machine->loadView(SpinMachineView::kTabletInterface);
+        machine->view()->setFrame({300, 100, 320, 500});
+        root->addSubview(machine->view());
+    }
+    const SpinMachineView& view() const { return *machine->view(); }
+    void tapOn(const platform::View& target) {
+        auto c = target.convertPointToView({target.bounds().size.width / 2, target.bounds().size.height / 2},
+                                           root.get());
+        feeder.tap(c.x, c.y);
+    }
+    // Mean colour difference between the pay-line row shown in reel i's window and row `row` of
+    // the clear strip picture.
+    double payLineAgainstRow(const platform::Image& shot, int i, int row) const {
+        const auto strip = GetCGImageNamed("b" + std::to_string(i) + ".png");
+        const auto& window = *view().scrollBar(i);
+        double total = 0;
+        int n = 0;
+        for (double dy = 4; dy < 74; dy += 3)
+            for (double dx = 3; dx < 93; dx += 3) {
+                auto p = window.convertPointToView({dx, 78 + dy}, root.get());
+                auto a = shot.pixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
+                auto b = strip.pixelAt(static_cast<int>(dx * strip.scale()),
+                                       static_cast<int>((row * 78 + dy) * strip.scale()));
+                total +=
+                    (std::fabs(a.red - b.red) + std::fabs(a.green - b.green) + std::fabs(a.blue - b.blue)) /
+                    3;
+                ++n;
+            }
+        return total / n;
+    }
+};
+
+TEST_F(SlotOnScreen, LoadsItsInterfaceWithClearReelsAndThePayTable) {
+    for (const char* file : {SpinMachineView::kTabletInterface, SpinMachineView::kPhoneInterface}) {
+        auto l = SpinMachineView::layoutFor(file);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(l.reels[i].size, (platform::Size{96, 234})) << file;
+            EXPECT_LE(l.holds[i].origin.y, l.size.height - l.holds[i].size.height) << file;
+        }
+        EXPECT_LE(l.spin.origin.x + l.spin.size.width, l.size.width) << file;
+        EXPECT_LE(l.spin.origin.y + l.spin.size.height, l.size.height) << file;
+    }
+    EXPECT_EQ(SpinMachineView::layoutFor("SpinViewController").size, (platform::Size{320, 500}));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(view().stripShown(i), "b" + std::to_string(i));
+        ASSERT_TRUE(view().bar(i)->layer()->contents()) << "the strip pictures are in the bundle";
+        EXPECT_EQ(view().bar(i)->frame().size.height, 858);
+        EXPECT_TRUE(view().holdButton(i)->isHidden());
+    }
+    EXPECT_FALSE(view().spinScores()->isHidden());
+    EXPECT_TRUE(view().spinScores()->layer()->contents());
+    EXPECT_FALSE(view().returnPicture()->isHidden());
+    EXPECT_TRUE(view().spinMultiply()->isHidden());
+    EXPECT_EQ(view().spinButton()->imageName, "spin_on.png");
+}
+
+TEST_F(SlotOnScreen, TapsSpinHoldAndCloseAndTheReelsShowTheirRows) {
+    tapOn(*view().spinButton());
+    ASSERT_TRUE(machine->isSpinning());
+    EXPECT_TRUE(view().spinScores()->isHidden());
+    EXPECT_TRUE(view().returnPicture()->isHidden());
+    EXPECT_EQ(view().stripShown(0), "b0a");
+    clock.advance(0.06);
+    EXPECT_EQ(view().bar(1)->frame().origin.y, -machine->reel(1).offset) << "the ticks move the strips";
+
+    // Reel 0 stops at 1.2 s and pans to its stop; the other two still turn.
+    clock.advance(1.2 - 0.06 - 2 * feeder.stepInterval() + 0.03);
+    EXPECT_EQ(view().stripShown(0), "b0");
+    EXPECT_EQ(view().stripShown(2), "b2a");
+    auto pan = view().bar(0)->layer()->animationForKey("pan");
+    ASSERT_TRUE(pan);
+    EXPECT_LE(pan->duration(), 560.0 / 400);
+    EXPECT_EQ(std::fmod(machine->reel(0).offset, 78.0), 0);
+
+    clock.advance(3);  // every reel settled, every pan over
+    ASSERT_TRUE(owner->wins.empty()) << "the seed gives a first-spin win";
+    EXPECT_FALSE(machine->isSpinning());
+    auto shot =
+        platform::Compositor::renderImage(*root->layer(), {1024, 768}, 1, platform::RunLoop::main().now());
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(view().bar(i)->frame().origin.y, -machine->reel(i).offset);
+        const int row = SpinViewController::rowForOffset(machine->reel(i).offset);
+        const double shown = payLineAgainstRow(shot, i, row);
+        EXPECT_LT(shown, 0.03) << "the pay line shows the reel's row";
+        for (int other = 0; other < 5; ++other) {
+            if (other != row) {
+                EXPECT_GT(payLineAgainstRow(shot, i, other), shown + 0.05) << other;
+            }
+        }
+        EXPECT_FALSE(view().holdButton(i)->isHidden());
+    }
+    EXPECT_EQ(view().spinButton()->imageName, "spin_2.png");
+
+    tapOn(*view().holdButton(1));
+    EXPECT_TRUE(machine->holdButton(1).selected);
+    EXPECT_EQ(view().holdButton(1)->imageName, "spin_held.png");
+    const double held = machine->reel(1).offset;
+    tapOn(*view().spinButton());
+    clock.advance(0.5);
+    EXPECT_EQ(view().stripShown(1), "b1") << "a held reel keeps its clear strip";
+    EXPECT_EQ(view().bar(1)->frame().origin.y, -held);
+    EXPECT_TRUE(view().holdButton(0)->isHidden());
+
+    tapOn(*view().closeButton());
+    EXPECT_EQ(owner->removed, 1);
+    EXPECT_TRUE(machine->closed());
+    EXPECT_FALSE(machine->view()->superview()) << "closed mid-spin, the machine leaves the screen";
 }
 
 }  // namespace

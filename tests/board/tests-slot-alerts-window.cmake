@@ -2,6 +2,7 @@
 # tests compile those sources directly and link only what they use.
 set(VELMORA_BOARD_SLOT_ALERT_SOURCES
   ${PROJECT_SOURCE_DIR}/board/SpinViewController.cpp
+  ${PROJECT_SOURCE_DIR}/board/SpinMachineView.cpp
   ${PROJECT_SOURCE_DIR}/board/BlockAlertView.cpp
   ${PROJECT_SOURCE_DIR}/board/CustomImages.cpp
   ${PROJECT_SOURCE_DIR}/board/WinSheet.cpp
@@ -14,6 +15,10 @@ velmora_test(board_slot_alerts_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_custom_images.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_win_sheet.cpp
   LIBS table platform_ui platform_foundation)
+# The slot machine's strips and the alerts' pictures come from the bundle.
+if(TARGET velmora_bundle)
+  add_dependencies(board_part3_tests velmora_bundle)
+endif()
 
 # The desktop window: unit tests (the display or SDL's offscreen driver) and the windowed host
 # under Xvfb, checked against the headless host's run of the same script.

@@ -183,6 +183,31 @@ bool reelStrip(const std::filesystem::path& file, const int order[5], bool blurr
     return save(*ctx, file);
 }
 
+// The slot machine's pay table, over the reels until the first spin: three of a symbol and what
+// they pay, best first.
+bool payTable(const std::filesystem::path& file) {
+    constexpr int kWidth = 288, kHeight = 234;
+    auto ctx = makeCanvas(kWidth, kHeight);
+    fillLinear(*ctx, {0, 0, double(kWidth), double(kHeight)}, Color::rgba(0.10, 0.06, 0.20),
+               Color::rgba(0.04, 0.02, 0.10));
+    drawCentredText(*ctx, "THREE IN A ROW PAY", {kWidth / 2.0, 14}, "LiberationSans-Bold", 14,
+                    Color::rgba(1, 0.85, 0.3));
+    const std::pair<int, const char*> rows[] = {{1, "200"}, {0, "150"}, {3, "100"}, {2, "50"}, {4, "25"}};
+    for (int k = 0; k < 5; ++k) {
+        const double y = 28 + k * 41.0;
+        for (int n = 0; n < 3; ++n) {
+            ctx->save();
+            ctx->translate(28 + n * 44.0, y + 20);
+            ctx->scale(0.5, 0.5);
+            drawSymbol(*ctx, rows[k].first, {0, 0});
+            ctx->restore();
+        }
+        drawCentredText(*ctx, std::string("x ") + rows[k].second, {220, y + 20}, "LiberationSans-Bold", 24,
+                        Color::white());
+    }
+    return save(*ctx, file);
+}
+
 }  // namespace
 
 bool generateMenus(const std::filesystem::path& out) {
@@ -266,6 +291,10 @@ bool generateMenus(const std::filesystem::path& out) {
     ok = iconButton(out / "spin_1.png", 240, 100, "1 LEFT", Icon::Spin, purple) && ok;
     ok =
         iconButton(out / "spin_off.png", 240, 100, "NO SPINS", Icon::None, Color::rgba(0.4, 0.4, 0.42)) && ok;
+    ok = payTable(out / "spin_scores.png") && ok;
+    ok = iconButton(out / "spin_hold.png", 80, 36, "HOLD", Icon::None, Color::rgba(0.35, 0.35, 0.38)) && ok;
+    ok = iconButton(out / "spin_held.png", 80, 36, "HELD", Icon::None, Color::rgba(0.85, 0.55, 0.05)) && ok;
+    ok = iconButton(out / "spin_return.png", 200, 36, "Daily Spin", Icon::Coin, purple) && ok;
     return ok;
 }
 
