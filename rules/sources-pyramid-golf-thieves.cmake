@@ -11,7 +11,7 @@ target_sources(rules PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SolitaireMinute.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ThievesOfEgypt.cpp)
 
-# Level files are read by the platform's event-driven XML reader; fuzzed with clang.
+# Level files are read by the platform's event-driven XML reader; its corpus replays in CTest.
 velmora_fuzzer(fuzz_level_file SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_level_file.cpp LIBS rules)
 
 # The level files go into the bundle at configure time as well, so a build tree's bundle has

@@ -17,7 +17,7 @@ velmora_test(board_slot_alerts_tests
   LIBS table platform_ui platform_foundation)
 # The slot machine's strips and the alerts' pictures come from the bundle.
 if(TARGET velmora_bundle)
-  add_dependencies(board_part3_tests velmora_bundle)
+  add_dependencies(board_slot_alerts_tests velmora_bundle)
 endif()
 
 # The desktop window: unit tests (the display or SDL's offscreen driver) and the windowed host
