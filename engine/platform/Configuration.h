@@ -54,6 +54,13 @@ class Configuration : public Ref {
     int getMaxPointLightsInShader() const { return maxPointLightInShader_; }
     int getMaxSpotLightsInShader() const { return maxSpotLightInShader_; }
     int getAnimate3DQuality() const { return animate3DQuality_; }
+    // What a loaded configuration sets (no file is read in this system); the lit 3D programs
+    // take the counts when they are rebuilt.
+    void setMaxLightsInShader(int directional, int point, int spot) {
+        maxDirLightInShader_ = directional;
+        maxPointLightInShader_ = point;
+        maxSpotLightInShader_ = spot;
+    }
 
     // Test hooks: forget the gathered GPU state, or force the vertex-array-object flag (the
     // renderer's paths without vertex array objects are otherwise unreachable on Mesa).

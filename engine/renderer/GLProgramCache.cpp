@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <new>
 
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Configuration.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/RenderHost.h"
 #include "engine/renderer/Shaders.h"
 
 namespace engine {
@@ -116,12 +119,25 @@ void GLProgramCache::destroyInstance() {
 }
 
 GLProgramCache::~GLProgramCache() {
+    if (configListener_) {
+        if (listenerDispatcher_)
+            listenerDispatcher_->removeEventListener(configListener_);
+        configListener_->release();
+    }
     for (auto& [key, program] : programs_)
         program->release();
 }
 
 bool GLProgramCache::init() {
     loadDefaultGLPrograms();
+    // A loaded configuration may change the light counts compiled into the lit programs.
+    if (EventDispatcher* dispatcher = RenderHost::getCurrent()->getEventDispatcher()) {
+        configListener_ = EventListenerCustom::create("config_file_loaded",
+                                                      [this](EventCustom*) { reloadLightPrograms(); });
+        configListener_->retain();
+        dispatcher->addEventListenerWithFixedPriority(configListener_, -1);
+        listenerDispatcher_ = dispatcher;
+    }
     return true;
 }
 

@@ -15,6 +15,7 @@
 namespace engine {
 
 class GLProgram;
+class EventDispatcher;
 class EventListenerCustom;
 
 class GLProgramCache : public Ref {
@@ -114,7 +115,8 @@ class GLProgramCache : public Ref {
   private:
     GLProgramCache() = default;
     std::unordered_map<std::string, GLProgram*> programs_;  // one reference each
-    EventListenerCustom* configListener_ = nullptr;         // retained by the dispatcher
+    EventListenerCustom* configListener_ = nullptr;         // retained; also held by the dispatcher
+    EventDispatcher* listenerDispatcher_ = nullptr;         // where it listens; must outlive the cache
 };
 
 }  // namespace engine

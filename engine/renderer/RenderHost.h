@@ -15,6 +15,7 @@
 
 namespace engine {
 
+class EventDispatcher;
 class Renderer;
 class RenderCamera;
 
@@ -53,6 +54,10 @@ class RenderHost {
     // The GL view's visible rectangle in points; zero without a GL view.
     virtual Vec2 getVisibleOrigin() const { return Vec2(); }
     virtual Size getVisibleSize() const { return Size(); }
+
+    // The director's event dispatcher (the program cache listens there for a reloaded
+    // configuration); null without a director.
+    virtual EventDispatcher* getEventDispatcher() const { return nullptr; }
 
     // The default camera of the running scene; null when no scene runs.
     virtual const RenderCamera* getRunningSceneDefaultCamera() const { return nullptr; }

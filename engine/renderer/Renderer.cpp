@@ -56,12 +56,31 @@ size_t RenderQueue::size() const {
     return total;
 }
 
+namespace {
+
+// Stable, so that equal keys keep their adding (scene-graph) order from frame to frame, and
+// in place for the short lists a frame has, so that a steady frame allocates nothing.
+template <typename Less>
+void stableSort(std::vector<RenderCommand*>& list, Less less) {
+    if (list.size() > 64) {
+        std::stable_sort(list.begin(), list.end(), less);
+        return;
+    }
+    for (size_t i = 1; i < list.size(); ++i) {
+        RenderCommand* command = list[i];
+        size_t j = i;
+        for (; j > 0 && less(command, list[j - 1]); --j)
+            list[j] = list[j - 1];
+        list[j] = command;
+    }
+}
+
+}  // namespace
+
 void RenderQueue::sort() {
-    // Equal orders keep their adding order: a node's commands at one order stay in
-    // scene-graph order (any order would do, this one is stable across frames).
-    std::stable_sort(commands_[GLOBALZ_NEG].begin(), commands_[GLOBALZ_NEG].end(), compareRenderCommand);
-    std::stable_sort(commands_[GLOBALZ_POS].begin(), commands_[GLOBALZ_POS].end(), compareRenderCommand);
-    std::stable_sort(commands_[TRANSPARENT_3D].begin(), commands_[TRANSPARENT_3D].end(), compare3DCommand);
+    stableSort(commands_[GLOBALZ_NEG], compareRenderCommand);
+    stableSort(commands_[GLOBALZ_POS], compareRenderCommand);
+    stableSort(commands_[TRANSPARENT_3D], compare3DCommand);
 }
 
 void RenderQueue::clear() {

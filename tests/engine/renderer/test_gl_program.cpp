@@ -3,10 +3,13 @@
 #include <string>
 
 #include "GLTestFixture.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/platform/Configuration.h"
 #include "engine/platform/GLFunctions.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/RenderHost.h"
 
 namespace engine::test {
 namespace {
@@ -160,15 +163,35 @@ TEST_F(GLProgramCacheTest, AllBuiltInProgramsLinkOnMesa) {
     EXPECT_EQ(texcoord->index, GLuint(GLProgram::VERTEX_ATTRIB_TEX_COORD));
 }
 
-TEST_F(GLProgramCacheTest, LightProgramsRebuildInPlace) {
+class DispatcherHost : public RenderHost {
+  public:
+    EventDispatcher* getEventDispatcher() const override { return dispatcher_; }
+    EventDispatcher* dispatcher_ = new EventDispatcher();
+};
+
+TEST_F(GLProgramCacheTest, LoadedConfigurationRebuildsLightProgramsInPlace) {
+    DispatcherHost host;
+    host.dispatcher_->setEnabled(true);
+    RenderHost::setCurrent(&host);
+    GLProgramCache::destroyInstance();
     GLProgramCache* cache = GLProgramCache::getInstance();
     GLProgram* before = cache->getGLProgram(GLProgramCache::SHADER_3D_POSITION_NORMAL);
     ASSERT_NE(before, nullptr);
-    cache->reloadLightPrograms();
+    EXPECT_EQ(before->getUniform("u_PointLightSourceColor")->size, 1);
+
+    Configuration::getInstance()->setMaxLightsInShader(1, 2, 0);
+    host.dispatcher_->dispatchCustomEvent("config_file_loaded");
     GLProgram* after = cache->getGLProgram(GLProgramCache::SHADER_3D_POSITION_NORMAL);
-    EXPECT_EQ(before, after);
+    EXPECT_EQ(before, after) << "the same object under the same key";
     EXPECT_TRUE(after->isLinked());
-    EXPECT_NE(after->getUniform("u_PointLightSourceColor"), nullptr);
+    EXPECT_EQ(after->getUniform("u_PointLightSourceColor")->size, 2) << "MAX_POINT_LIGHT_NUM 2";
+    EXPECT_EQ(after->getUniform("u_SpotLightSourceColor"), nullptr) << "no spot lights: arrays left out";
+    EXPECT_TRUE(cache->getGLProgram(GLProgramCache::SHADER_3D_SKINPOSITION_BUMPEDNORMAL_TEXTURE)->isLinked());
+
+    Configuration::getInstance()->setMaxLightsInShader(1, 1, 1);
+    GLProgramCache::destroyInstance();  // stops listening before the dispatcher goes
+    host.dispatcher_->release();
+    RenderHost::setCurrent(nullptr);
 }
 
 }  // namespace
