@@ -18,6 +18,7 @@
 #include "board/MenuSceneBridge.h"
 #include "board/ScoreLayer.h"
 #include "board/SignedPreferences.h"
+#include "board/SpinMachineView.h"
 #include "board/StatTracking.h"
 #include "board/VLSAppDelegate.h"
 #include "platform/foundation/Archive.h"
@@ -33,6 +34,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/services/ObjectStore.h"
+#include "platform/ui/Touch.h"
 #include "poker/PlayerCellLayer.h"
 #include "poker/PokerSolitaire.h"
 #include "table/BitHolder.h"
@@ -532,9 +534,41 @@ TEST_F(BoardPokerTest, SlotMachineIsAChildViewOnAPhone) {
     EXPECT_FALSE(poker().spinPresentation.popover);
     EXPECT_EQ(poker().spinPresentation.interfaceFile, "SpinViewControllerPhone");
     EXPECT_TRUE(board().menuController()->gloomLayer()) << "the table dims behind it";
+    auto view = poker().spinView->view();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->superview(), board().view().get()) << "a child view of the main view";
+    const auto board_ = board().view()->bounds();
+    EXPECT_NEAR(view->center().x, board_.size.width / 2, 1);
+    EXPECT_NEAR(view->center().y, board_.size.height / 2, 1);
+    EXPECT_EQ(view->frame().size, (platform::Size{460, 300}));
     board().removeSlotMachine();
     EXPECT_FALSE(poker().spinView);
+    EXPECT_FALSE(view->superview());
     EXPECT_FALSE(board().menuController()->gloomLayer());
+}
+
+TEST_F(BoardPokerTest, SlotMachinePopoverStandsAboveItsButtonAndATapBesideItClosesIt) {
+    sitDown();
+    tap(72);
+    ASSERT_TRUE(poker().spinView);
+    auto view = poker().spinView->view();
+    ASSERT_TRUE(view && view->superview());
+    const auto frame = view->frame();
+    const auto source = poker().spinPresentation.sourceRect;
+    EXPECT_EQ(frame.size, (platform::Size{320, 500}));
+    EXPECT_LE(frame.origin.y + frame.size.height, source.origin.y) << "above the slot-machine button";
+    EXPECT_LE(frame.origin.x, source.origin.x + source.size.width / 2);
+    EXPECT_GE(frame.origin.x + frame.size.width, source.origin.x + source.size.width / 2);
+    EXPECT_FALSE(board().menuController()->gloomLayer()) << "a popover leaves the table undimmed";
+
+    platform::TouchFeeder feeder(delegate->window());
+    const auto inside = view->convertPointToView({160, 20}, nullptr);
+    feeder.tap(inside.x, inside.y);
+    EXPECT_TRUE(poker().spinView) << "a tap on the machine keeps it";
+    feeder.tap(frame.origin.x + frame.size.width + 100, 100);
+    EXPECT_FALSE(poker().spinView) << "a tap beside the popover dismisses it";
+    EXPECT_FALSE(view->superview());
+    EXPECT_FALSE(poker().spinVisible);
 }
 
 // ---- Undo ----------------------------------------------------------------------------------------------
