@@ -1,7 +1,7 @@
 // Table-driven poker hand evaluation: any five, six or seven cards to the class (1 best,
 // 7462 worst) of the best five-card hand among them, in constant time without allocation.
-// The tables are generated from the ranking rules once, on first use (thread-safe); card
-// ids are (poker rank - 2) x 4 + suit, 0 to 51.
+// The tables are generated from the ranking rules once, on first use (thread-safe), and shared
+// with the poker AI's evaluator; card ids are (poker rank - 2) x 4 + suit, 0 to 51.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,9 @@
 #include "poker/ai/tth_card_mask.h"
 
 #include <bit>
+#include <memory>
 
+#include "poker/ai/hand_rank_core.h"
 #include "poker/ai/tth_card.h"
 
 namespace mapoker {
@@ -54,7 +56,12 @@ const RankSetTables& rankSetTables() {
     return kTables;
 }
 
-HandValue evalN(CardMask cards, int /*n*/) {
+namespace {
+
+// The value of any number of cards by the rules, rank set by rank set. Evaluations of five to
+// seven cards go through the shared class tables instead; this serves fewer cards and maps each
+// class to its value once.
+HandValue evalByRules(CardMask cards) {
     const auto& t = kTables;
     unsigned suit[4];
     for (int s = 0; s < 4; ++s)
@@ -108,6 +115,47 @@ HandValue evalN(CardMask cards, int /*n*/) {
         return make(kOnePair, (high << 16) | ((t.topFive[rest] >> 4) & 0xfff0u));
     }
     return make(kHighCard, t.topFive[all]);
+}
+
+// The value of every class (index 0 unused), from a representative hand of the class.
+const std::array<HandValue, handrank::kClassCount + 1>& valueOfClass() {
+    static const auto values = [] {
+        auto v = std::make_unique<std::array<HandValue, handrank::kClassCount + 1>>();
+        (*v)[0] = 0;
+        for (int c = 1; c <= handrank::kClassCount; ++c) {
+            const handrank::FiveCards five = handrank::representativeOfClass(c);
+            CardMask mask = 0;
+            for (std::size_t i = 0; i < 5; ++i)
+                mask |= cardMask(five.rank[i] + 13 * five.suit[i]);
+            (*v)[static_cast<std::size_t>(c)] = evalByRules(mask);
+        }
+        return v;
+    }();
+    return *values;
+}
+
+}  // namespace
+
+HandValue evalN(CardMask cards, int /*n*/) {
+    // The count picks the evaluation; counted without a library call, as the build targets
+    // processors without a population-count instruction.
+    cards &= kFullDeck;
+    std::uint64_t x = cards - ((cards >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    const int count = static_cast<int>((x * 0x0101010101010101ull) >> 56);
+    const auto& values = valueOfClass();
+    const auto& t = handrank::tables();
+    switch (count) {
+        case 7:
+            return values[static_cast<std::size_t>(handrank::classOfMask<7>(t, cards))];
+        case 6:
+            return values[static_cast<std::size_t>(handrank::classOfMask<6>(t, cards))];
+        case 5:
+            return values[static_cast<std::size_t>(handrank::classOfMask<5>(t, cards))];
+        default:
+            return evalByRules(cards);
+    }
 }
 
 }  // namespace mapoker

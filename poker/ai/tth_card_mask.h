@@ -1,4 +1,5 @@
-// Standard hand evaluator for 1 to 7 cards over the 64-bit card set, and the hand-value layout:
+// Standard hand evaluator for 1 to 7 cards over the 64-bit card set (five to seven cards through the
+// class tables shared with the table's evaluator, poker/ai/hand_rank_core.h), and the hand-value layout:
 // hand type in bits 24..27, then up to five deciding ranks (0..12) of four bits each at bits
 // 16, 12, 8, 4 and 0, most significant first. A greater value is a better hand.
 // The rank-set helper tables are computed at compile time.
