@@ -1,10 +1,13 @@
 // Camera background brushes: what a camera draws before its scene. The base brush draws
 // nothing; the depth brush (every camera's default) resets the depth buffer to a given depth
-// without touching the colour buffer. Reference counted; a brush retains its program state.
-// GL thread only.
+// without touching the colour buffer; the sky-box brush draws a cube map at the far plane,
+// turned with the camera. Reference counted; a brush retains its program state (and the sky
+// box its cube texture). GL thread only.
 #pragma once
 
 #include <GLES2/gl2.h>
+
+#include <string>
 
 #include "engine/core/Ref.h"
 #include "engine/renderer/RendererTypes.h"
@@ -13,6 +16,7 @@ namespace engine {
 
 class GLProgramState;
 class RenderCamera;
+class TextureCube;
 
 class CameraBackgroundBrush : public Ref {
   public:
@@ -20,6 +24,9 @@ class CameraBackgroundBrush : public Ref {
 
     static CameraBackgroundBrush* createNoneBrush();
     static class CameraBackgroundDepthBrush* createDepthBrush(float depth = 1.0f);
+    static class CameraBackgroundSkyBoxBrush* createSkyboxBrush(
+        const std::string& positiveX, const std::string& negativeX, const std::string& positiveY,
+        const std::string& negativeY, const std::string& positiveZ, const std::string& negativeZ);
 
     CameraBackgroundBrush();
     ~CameraBackgroundBrush() override;
@@ -53,6 +60,42 @@ class CameraBackgroundDepthBrush : public CameraBackgroundBrush {
     float depth_ = 1.0f;
     GLboolean clearColor_ = GL_FALSE;
     VertexQuad quad_;
+};
+
+class CameraBackgroundSkyBoxBrush : public CameraBackgroundBrush {
+  public:
+    // The cube from six image paths (linear filtering, clamped); null when the cube cannot be
+    // made. The form without paths makes a brush without a texture, for setTexture.
+    static CameraBackgroundSkyBoxBrush* create(const std::string& positiveX, const std::string& negativeX,
+                                               const std::string& positiveY, const std::string& negativeY,
+                                               const std::string& positiveZ, const std::string& negativeZ);
+    static CameraBackgroundSkyBoxBrush* create();
+
+    CameraBackgroundSkyBoxBrush();
+    ~CameraBackgroundSkyBoxBrush() override;
+
+    BrushType brushType() const override { return BrushType::SKYBOX; }
+    // Draws the cube with depth test on (function ALWAYS), depth writes on, back faces culled
+    // and blending off; these states are left as set (and recorded in the default block).
+    void drawForCamera(const RenderCamera* camera) override;
+    bool isValid() override { return actived_; }
+    bool init() override;
+
+    void setTexture(TextureCube* texture);
+    TextureCube* getTexture() const { return texture_; }
+    void setActived(bool actived) { actived_ = actived; }
+    bool isActived() const { return actived_; }
+    void setTextureValid(bool valid) { textureValid_ = valid; }
+
+  private:
+    void initBuffer();
+
+    GLuint vao_ = 0;
+    GLuint vertexBuffer_ = 0;
+    GLuint indexBuffer_ = 0;
+    TextureCube* texture_ = nullptr;  // retained
+    bool actived_ = true;
+    bool textureValid_ = true;
 };
 
 }  // namespace engine

@@ -6,6 +6,8 @@
 #include "engine/renderer/CameraBackgroundBrush.h"
 #include "engine/renderer/DrawPrimitives.h"
 #include "engine/renderer/FrameBuffer.h"
+#include "engine/renderer/RenderCamera.h"
+#include "engine/renderer/TextureCube.h"
 
 namespace engine::test {
 namespace {
@@ -84,6 +86,62 @@ TEST_F(FrameBufferTest, DepthBrushWritesDepthButNoColour) {
     renderer_->render();
     renderer_->setDepthTest(false);
     EXPECT_PIXEL_NEAR(pixel(100, 100), 0x00FF00FFu, 0);
+}
+
+class TurnedCamera : public RenderCamera {
+  public:
+    float getDepthInView(const Mat4&) const override { return 0; }
+    Vec2 project(const Vec3& p) const override { return Vec2(p.x, p.y); }
+    Mat4 getNodeToWorldTransform() const override { return transform; }
+    Mat4 transform;
+};
+
+TEST_F(FrameBufferTest, SkyBoxShowsTheFaceTheCameraLooksAt) {
+    // A cube map of six one-pixel faces: +X red, -X green, +Y blue, -Y yellow, +Z white, -Z cyan.
+    const uint32_t faces[6] = {0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFF00FF, 0xFFFFFFFF, 0x00FFFFFF};
+    GLuint cubeName = 0;
+    gl::genTextures(1, &cubeName);
+    gl::bindTexture(GL_TEXTURE_CUBE_MAP, cubeName);
+    for (int face = 0; face < 6; ++face) {
+        uint8_t rgba[4] = {uint8_t(faces[face] >> 24), uint8_t(faces[face] >> 16), uint8_t(faces[face] >> 8),
+                           255};
+        gl::texImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                       rgba);
+    }
+    gl::texParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl::texParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl::bindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    auto* cube = new TextureCube();
+    cube->initWithGLName(cubeName, 1, 1);
+
+    EXPECT_EQ(CameraBackgroundSkyBoxBrush::create("no/such/+x.png", "-x", "+y", "-y", "+z", "-z"), nullptr);
+    CameraBackgroundSkyBoxBrush* brush = CameraBackgroundSkyBoxBrush::create();
+    ASSERT_NE(brush, nullptr);
+    brush->setTexture(cube);
+    cube->release();
+
+    TurnedCamera camera;
+    const struct {
+        float degrees;
+        uint32_t centre;
+    } cases[] = {{0, 0x00FFFFFFu}, {180, 0xFFFFFFFFu}, {90, 0x00FF00FFu}};
+    for (const auto& c : cases) {
+        Mat4::createRotationY(c.degrees * 3.14159265f / 180.0f, &camera.transform);
+        camera.transform.m[12] = 500;  // the camera's position does not move the sky
+        gl::clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        renderer_->clearDrawStats();
+        brush->drawForCamera(&camera);
+        EXPECT_PIXEL_NEAR(pixel(kWidth / 2, kHeight / 2), c.centre, 1) << c.degrees << " degrees";
+        EXPECT_EQ(renderer_->getDrawnBatches(), 1);
+    }
+    brush->setActived(false);
+    gl::clear(GL_COLOR_BUFFER_BIT);
+    brush->drawForCamera(&camera);
+    EXPECT_PIXEL_NEAR(pixel(kWidth / 2, kHeight / 2), 0u, 0) << "an inactive sky box draws nothing";
+    EXPECT_FALSE(brush->isValid());
+    gl::disable(GL_CULL_FACE);
+    gl::disable(GL_DEPTH_TEST);
+    gl::depthFunc(GL_LESS);
 }
 
 TEST_F(FrameBufferTest, DrawPolyDrawsLinesAndCountsOneBatch) {

@@ -273,6 +273,7 @@ class FlatCamera : public RenderCamera {
   public:
     float getDepthInView(const Mat4& transform) const override { return -transform.m[14]; }
     Vec2 project(const Vec3& p) const override { return Vec2(p.x, p.y); }
+    Mat4 getNodeToWorldTransform() const override { return Mat4::IDENTITY; }
 };
 
 class SceneHost : public RenderHost {
