@@ -21,6 +21,27 @@
 
 namespace engine {
 
+std::int64_t memorySeekPosition(std::uint64_t size, std::uint64_t current, std::int64_t offset, int whence) {
+    std::int64_t position;
+    switch (whence) {
+        case SEEK_SET:
+            position = offset;
+            break;
+        case SEEK_CUR:
+            position = static_cast<std::int64_t>(current) + offset;
+            break;
+        case SEEK_END:
+            position = static_cast<std::int64_t>(size) + offset;
+            break;
+        default:
+            return -1;
+    }
+    if (position < 0 || static_cast<std::uint64_t>(position) > size) {
+        return -1;
+    }
+    return position;
+}
+
 namespace {
 
 std::mutex gSettingsMutex;
@@ -234,29 +255,14 @@ tsize_t tiffWrite(thandle_t, tdata_t, tsize_t) {
     return 0;
 }
 
-// Positions up to the end of the buffer are valid; an end-relative offset counts back from the
-// length (libtiff passes a negative offset as its two's-complement value).
 toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
     auto* source = static_cast<TiffSource*>(handle);
-    const auto delta = static_cast<std::int64_t>(offset);
-    std::int64_t position;
-    switch (whence) {
-        case SEEK_SET:
-            position = delta;
-            break;
-        case SEEK_CUR:
-            position = static_cast<std::int64_t>(source->offset) + delta;
-            break;
-        case SEEK_END:
-            position = static_cast<std::int64_t>(source->size) + delta;
-            break;
-        default:
-            return static_cast<toff_t>(-1);
-    }
-    if (position < 0 || std::uint64_t(position) > source->size) {
+    const std::int64_t position =
+        memorySeekPosition(source->size, source->offset, static_cast<std::int64_t>(offset), whence);
+    if (position < 0) {
         return static_cast<toff_t>(-1);
     }
-    source->offset = std::uint64_t(position);
+    source->offset = static_cast<std::uint64_t>(position);
     return source->offset;
 }
 

@@ -15,6 +15,11 @@
 
 namespace engine {
 
+// Where a seek inside a buffer of `size` bytes lands (SEEK_SET, SEEK_CUR or SEEK_END, the offset
+// signed; libtiff passes a negative offset as its two's-complement value), or -1 when that is
+// before the start or past the end. The end itself is a valid position.
+std::int64_t memorySeekPosition(std::uint64_t size, std::uint64_t current, std::int64_t offset, int whence);
+
 class Image : public Ref {
   public:
     enum class Format : std::int32_t {

@@ -2,6 +2,7 @@
 // oversized and unknown inputs (fixtures built in the test).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/renderer/Image.h"
@@ -219,6 +220,25 @@ TEST(ImageTiff, TiffWithoutReadableRasterFails) {
     Decoded d = decode(good);
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d->getData()[4], 80);
+}
+
+TEST(ImageTiff, SeeksInsideTheMemoryBuffer) {
+    struct Case {
+        std::int64_t offset;
+        int whence;
+        std::int64_t expected;
+    };
+    // A 100-byte buffer, current position 40.
+    const Case cases[] = {
+        {10, SEEK_SET, 10},   {100, SEEK_SET, 100}, {101, SEEK_SET, -1}, {-1, SEEK_SET, -1},
+        {5, SEEK_CUR, 45},    {-40, SEEK_CUR, 0},   {-41, SEEK_CUR, -1}, {61, SEEK_CUR, -1},
+        {-8, SEEK_END, 92},   {0, SEEK_END, 100},   {1, SEEK_END, -1},   {-100, SEEK_END, 0},
+        {-101, SEEK_END, -1}, {0, 7, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(engine::memorySeekPosition(100, 40, c.offset, c.whence), c.expected)
+            << c.offset << " from " << c.whence;
+    }
 }
 
 TEST(ImagePvr, V2PlainLevelsLaidOutUntilThePayloadEnds) {
