@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/Macros.h"
 #include "engine/core/Quaternion.h"
+#include "engine/renderer/CameraBackgroundBrush.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 
@@ -16,7 +18,33 @@ Camera::Camera() = default;
 
 Camera::~Camera() {
     if (visitingCamera_ == this)
-        visitingCamera_ = nullptr;
+        setVisitingCamera(nullptr);
+    ENGINE_SAFE_RELEASE_NULL(frameBuffer_);
+    ENGINE_SAFE_RELEASE_NULL(backgroundBrush_);
+}
+
+void Camera::setVisitingCamera(Camera* camera) {
+    visitingCamera_ = camera;
+    RenderCamera::setVisitingCamera(camera);
+}
+
+int Camera::frameBufferId() const {
+    return frameBuffer_ ? static_cast<int>(frameBuffer_->getFBO() & 0xFF) : 127;
+}
+
+void Camera::setBackgroundBrush(CameraBackgroundBrush* brush) {
+    defaultBrushPending_ = false;
+    ENGINE_SAFE_RETAIN(brush);
+    ENGINE_SAFE_RELEASE(backgroundBrush_);
+    backgroundBrush_ = brush;
+}
+
+void Camera::setFrameBufferObject(experimental::FrameBuffer* frameBuffer) {
+    ENGINE_SAFE_RETAIN(frameBuffer);
+    ENGINE_SAFE_RELEASE(frameBuffer_);
+    frameBuffer_ = frameBuffer;
+    if (scene_)
+        scene_->setCameraOrderDirty();
 }
 
 Camera* Camera::create() {

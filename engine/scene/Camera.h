@@ -8,10 +8,13 @@
 
 #include "engine/core/EventNode.h"
 #include "engine/core/Mat4.h"
+#include "engine/renderer/FrameBuffer.h"
+#include "engine/renderer/RenderCamera.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
 
+class CameraBackgroundBrush;
 class Scene;
 
 // Camera flags: the bits matched against node camera masks.
@@ -27,16 +30,9 @@ enum class CameraFlag : uint16_t {
     USER8 = 1 << 8,
 };
 
-// A rectangle as fractions of the target (left, bottom, width, height), or window pixels for the
-// default viewport.
-struct Viewport {
-    float left = 0.0f;
-    float bottom = 0.0f;
-    float width = 1.0f;
-    float height = 1.0f;
-};
+using experimental::Viewport;
 
-class Camera : public Node, public EventCamera {
+class Camera : public Node, public EventCamera, public RenderCamera {
   public:
     enum class Type : int {
         PERSPECTIVE = 1,
@@ -51,7 +47,7 @@ class Camera : public Node, public EventCamera {
 
     // The camera of the render pass in progress; null outside one.
     static Camera* getVisitingCamera() { return visitingCamera_; }
-    static void setVisitingCamera(Camera* camera) { visitingCamera_ = camera; }
+    static void setVisitingCamera(Camera* camera);
     // The default camera of the director's running scene, or null.
     static Camera* getDefaultCamera();
     static const Viewport& getDefaultViewport() { return defaultViewport_; }
@@ -88,15 +84,23 @@ class Camera : public Node, public EventCamera {
     virtual void lookAt(const Vec3& target, const Vec3& up = Vec3(0.0f, 1.0f, 0.0f));
 
     // World point to window coordinates (origin bottom left) over the window size.
-    Vec2 project(const Vec3& src) const;
+    Vec2 project(const Vec3& src) const override;
     // Window point and depth (-1 near, 1 far) back to world space.
     void unprojectGL(const Vec3& src, Vec3* dst) const;
     void unprojectGL(const Size& viewport, const Vec3* src, Vec3* dst) const;
     // Depth of a transform's translation along the camera's view direction.
-    float getDepthInView(const Mat4& transform) const;
+    float getDepthInView(const Mat4& transform) const override;
 
-    // 127 for the screen; a frame buffer's own id otherwise.
-    int frameBufferId() const { return 127; }
+    // 127 for the screen; the frame buffer's GL name (8 bits) otherwise.
+    int frameBufferId() const;
+
+    // Clears the target before the camera draws; retained. A depth brush (depth 1) by default, made
+    // at the first clear (it needs GL).
+    void setBackgroundBrush(CameraBackgroundBrush* brush);
+    CameraBackgroundBrush* getBackgroundBrush() const { return backgroundBrush_; }
+    // Null draws to the screen; retained.
+    void setFrameBufferObject(experimental::FrameBuffer* frameBuffer);
+    void setViewport(const Viewport& viewport) { viewport_ = viewport; }
 
     Scene* getCameraScene() const { return scene_; }
     void setScene(Scene* scene);
@@ -140,6 +144,10 @@ class Camera : public Node, public EventCamera {
     mutable bool frustumDirty_ = true;
     int8_t depth_ = -1;
     Viewport viewport_;
+    CameraBackgroundBrush* backgroundBrush_ = nullptr;  // retained
+    bool defaultBrushPending_ = true;
+    experimental::FrameBuffer* frameBuffer_ = nullptr;  // retained
+    int savedViewport_[4] = {0, 0, 0, 0};
 
     static Camera* visitingCamera_;
     static Viewport defaultViewport_;

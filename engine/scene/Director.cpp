@@ -4,6 +4,7 @@
 #include "engine/core/Macros.h"
 #include "engine/core/Scheduler.h"
 #include "engine/scene/ActionManager.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -41,6 +42,8 @@ void Director::destroyInstance() {
 Director::Director() = default;
 
 Director::~Director() {
+    if (RenderHost::getCurrent() == this)
+        RenderHost::setCurrent(nullptr);
     if (eventDispatcher_)
         eventDispatcher_->setRunningSceneSource(nullptr);
     ENGINE_SAFE_RELEASE_NULL(runningScene_);
@@ -66,6 +69,7 @@ bool Director::init() {
     eventDispatcher_->setRunningSceneSource([this]() -> EventScene* { return runningScene_; });
     eventDispatcher_->setEnabled(true);
     resetMatrixStack();
+    RenderHost::setCurrent(this);
     return true;
 }
 
@@ -84,8 +88,8 @@ void Director::setProjection(Projection projection) {
         case Projection::_2D: {
             Mat4 orthographic;
             Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -1024, 1024, &orthographic);
-            loadMatrix(MatrixStackType::MATRIX_STACK_PROJECTION, orthographic);
-            loadIdentityMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
+            loadMatrix(MatrixStackType::PROJECTION, orthographic);
+            loadIdentityMatrix(MatrixStackType::MODELVIEW);
             break;
         }
         case Projection::_3D: {
@@ -97,8 +101,8 @@ void Director::setProjection(Projection projection) {
             Vec3 center(size.width / 2, size.height / 2, 0.0f);
             Vec3 up(0.0f, 1.0f, 0.0f);
             Mat4::createLookAt(eye, center, up, &lookAt);
-            loadMatrix(MatrixStackType::MATRIX_STACK_PROJECTION, perspective * lookAt);
-            loadIdentityMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
+            loadMatrix(MatrixStackType::PROJECTION, perspective * lookAt);
+            loadIdentityMatrix(MatrixStackType::MODELVIEW);
             break;
         }
         default:
@@ -109,56 +113,8 @@ void Director::setProjection(Projection projection) {
         eventDispatcher_->dispatchCustomEvent(kEventProjectionChanged, this);
 }
 
-std::vector<Mat4>& Director::stack(MatrixStackType type) {
-    switch (type) {
-        case MatrixStackType::MATRIX_STACK_PROJECTION:
-            return projectionStack_;
-        case MatrixStackType::MATRIX_STACK_TEXTURE:
-            return textureStack_;
-        default:
-            return modelViewStack_;
-    }
-}
-
-const std::vector<Mat4>& Director::stack(MatrixStackType type) const {
-    return const_cast<Director*>(this)->stack(type);
-}
-
-void Director::pushMatrix(MatrixStackType type) {
-    std::vector<Mat4>& s = stack(type);
-    s.push_back(s.back());
-}
-
-void Director::popMatrix(MatrixStackType type) {
-    std::vector<Mat4>& s = stack(type);
-    // The bottom matrix stays: an unbalanced pop must not leave an empty stack behind.
-    ENGINE_ASSERT(s.size() > 1, "Director::popMatrix: the matrix stack is empty");
-    if (s.size() > 1)
-        s.pop_back();
-}
-
-void Director::loadIdentityMatrix(MatrixStackType type) {
-    stack(type).back() = Mat4::IDENTITY;
-}
-
-void Director::loadMatrix(MatrixStackType type, const Mat4& mat) {
-    stack(type).back() = mat;
-}
-
-void Director::multiplyMatrix(MatrixStackType type, const Mat4& mat) {
-    stack(type).back() *= mat;
-}
-
-const Mat4& Director::getMatrix(MatrixStackType type) const {
-    return stack(type).back();
-}
-
-void Director::resetMatrixStack() {
-    for (std::vector<Mat4>* s : {&modelViewStack_, &projectionStack_, &textureStack_}) {
-        s->clear();
-        s->reserve(32);
-        s->push_back(Mat4::IDENTITY);
-    }
+const RenderCamera* Director::getRunningSceneDefaultCamera() const {
+    return runningScene_ ? runningScene_->getDefaultCamera() : nullptr;
 }
 
 void Director::runWithScene(Scene* scene) {

@@ -1,8 +1,8 @@
 // Director: the process-wide owner of the engine's services that nodes reach: the scheduler, the
-// action manager, the event dispatcher, the three matrix stacks, the window size, the projection
-// setting and the running scene. It lives in the scene library (not engine/core) because it owns
-// scenes and the action manager. This part has no GL view and no frame loop: tests drive the
-// scheduler and visit scenes themselves. Main thread only.
+// action manager, the event dispatcher, the three matrix stacks (those of the render host it
+// installs itself as), the window size, the projection setting and the running scene. It lives in the scene
+// library (not engine/core) because it owns scenes and the action manager. This part has no GL view and no
+// frame loop: tests drive the scheduler and visit scenes themselves. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "engine/core/Mat4.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Size.h"
+#include "engine/renderer/RenderHost.h"
 
 namespace engine {
 
@@ -23,7 +24,7 @@ class Scheduler;
 // Event names the director dispatches as custom events.
 inline constexpr const char* kEventProjectionChanged = "director_projection_changed";
 
-class Director : public Ref {
+class Director : public Ref, public RenderHost {
   public:
     enum class Projection : int {
         _2D = 0,
@@ -31,11 +32,7 @@ class Director : public Ref {
         CUSTOM = 3,
         DEFAULT = _3D,
     };
-    enum class MatrixStackType : int {
-        MATRIX_STACK_MODELVIEW = 0,
-        MATRIX_STACK_PROJECTION = 1,
-        MATRIX_STACK_TEXTURE = 2,
-    };
+    using MatrixStackType = engine::MatrixStackType;
 
     // Creates and initialises the director on first use.
     static Director* getInstance();
@@ -46,9 +43,7 @@ class Director : public Ref {
     Scheduler* getScheduler() const { return scheduler_; }
     ActionManager* getActionManager() const { return actionManager_; }
     EventDispatcher* getEventDispatcher() const { return eventDispatcher_; }
-    // The renderer nodes draw into; null until one is installed (the frame loop owns it).
-    Renderer* getRenderer() const { return renderer_; }
-    void setRenderer(Renderer* renderer) { renderer_ = renderer; }
+    // The renderer nodes draw into (RenderHost::getRenderer); null until one is installed.
 
     // Window size in points (written by the GL view with the design size).
     const Size& getWinSize() const { return winSizeInPoints_; }
@@ -65,14 +60,10 @@ class Director : public Ref {
     // "director_projection_changed" (cameras rebuild their projections from it).
     void setProjection(Projection projection);
 
-    // Matrix stacks: each always holds at least one matrix.
-    void pushMatrix(MatrixStackType type);
-    void popMatrix(MatrixStackType type);
-    void loadIdentityMatrix(MatrixStackType type);
-    void loadMatrix(MatrixStackType type, const Mat4& mat);
-    void multiplyMatrix(MatrixStackType type, const Mat4& mat);
-    const Mat4& getMatrix(MatrixStackType type) const;
-    void resetMatrixStack();
+    // The matrix stacks are the render host's (pushMatrix, loadMatrix, getMatrix, ...).
+
+    // RenderHost
+    const RenderCamera* getRunningSceneDefaultCamera() const override;
 
     // The scene being shown; null before the first one runs.
     Scene* getRunningScene() const { return runningScene_; }
@@ -88,21 +79,15 @@ class Director : public Ref {
     Director();
     ~Director() override;
     bool init();
-    std::vector<Mat4>& stack(MatrixStackType type);
-    const std::vector<Mat4>& stack(MatrixStackType type) const;
 
     Scheduler* scheduler_ = nullptr;              // owned
     ActionManager* actionManager_ = nullptr;      // owned
     EventDispatcher* eventDispatcher_ = nullptr;  // owned
-    Renderer* renderer_ = nullptr;                // not owned
     Scene* runningScene_ = nullptr;               // retained
     Scene* nextScene_ = nullptr;                  // retained
     Size winSizeInPoints_;
     float contentScaleFactor_ = 1.0f;
     Projection projection_ = Projection::DEFAULT;
-    std::vector<Mat4> modelViewStack_;
-    std::vector<Mat4> projectionStack_;
-    std::vector<Mat4> textureStack_;
 };
 
 }  // namespace engine

@@ -9,10 +9,6 @@
 
 namespace engine {
 
-const BlendFunc BlendFunc::DISABLE = {1, 0};
-const BlendFunc BlendFunc::ALPHA_PREMULTIPLIED = {1, 0x303};
-const BlendFunc BlendFunc::ALPHA_NON_PREMULTIPLIED = {0x302, 0x303};
-
 namespace {
 
 template <class T>

@@ -12,6 +12,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Vec2.h"
 #include "engine/core/Vec3.h"
+#include "engine/renderer/RenderCommand.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Protocols.h"
 
@@ -107,10 +108,11 @@ class LayerColor : public Layer, public BlendProtocol {
     // Takes the built-in position-and-colour program.
     void useColorProgram();
 
-    BlendFunc blendFunc_;
+    BlendFunc blendFunc_ = BlendFunc::ALPHA_PREMULTIPLIED;
     Vec2 squareVertices_[4];
     Color4F squareColors_[4];
     Vec3 noMVPVertices_[4];
+    CustomCommand customCommand_;
 };
 
 class LayerGradient : public LayerColor {

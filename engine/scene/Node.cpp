@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Macros.h"
 #include "engine/core/Scheduler.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/scene/ActionManager.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Component.h"
@@ -53,6 +54,7 @@ Node::Node() {
 
 Node::~Node() {
     ENGINE_SAFE_RELEASE_NULL(userObject_);
+    ENGINE_SAFE_RELEASE_NULL(glProgramState_);
 
     for (Node* child : children_)
         child->parent_ = nullptr;
@@ -469,6 +471,36 @@ void Node::setUserObject(Ref* userObject) {
     userObject_ = userObject;
 }
 
+// ---- Program ----
+
+void Node::setGLProgramState(GLProgramState* glProgramState) {
+    if (glProgramState == glProgramState_)
+        return;
+    ENGINE_SAFE_RELEASE(glProgramState_);
+    glProgramState_ = glProgramState;
+    if (glProgramState_) {
+        glProgramState_->retain();
+        glProgramState_->setNodeBinding(this);
+    }
+}
+
+void Node::setGLProgram(GLProgram* program) {
+    if (glProgramState_ && glProgramState_->getGLProgram() == program)
+        return;
+    ENGINE_SAFE_RELEASE_NULL(glProgramState_);
+    if (!program)
+        return;
+    glProgramState_ = GLProgramState::getOrCreateWithProgram(program);
+    if (glProgramState_) {
+        glProgramState_->retain();
+        glProgramState_->setNodeBinding(this);
+    }
+}
+
+GLProgram* Node::getGLProgram() const {
+    return glProgramState_ ? glProgramState_->getGLProgram() : nullptr;
+}
+
 // ---- Life cycle ----
 
 void Node::onEnter() {
@@ -526,7 +558,7 @@ void Node::draw() {
 }
 
 void Node::visit() {
-    const Mat4& parentTransform = director_->getMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
+    const Mat4& parentTransform = director_->getMatrix(Director::MatrixStackType::MODELVIEW);
     visit(director_->getRenderer(), parentTransform, FLAGS_TRANSFORM_DIRTY);
 }
 
@@ -564,8 +596,8 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         return;
     uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
-    director_->pushMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
-    director_->loadMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW, modelViewTransform_);
+    director_->pushMatrix(Director::MatrixStackType::MODELVIEW);
+    director_->loadMatrix(Director::MatrixStackType::MODELVIEW, modelViewTransform_);
 
     bool visibleByCamera = isVisitableByVisitingCamera();
     if (!children_.empty()) {
@@ -585,7 +617,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         draw(renderer, modelViewTransform_, flags);
     }
 
-    director_->popMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
+    director_->popMatrix(Director::MatrixStackType::MODELVIEW);
 }
 
 Scene* Node::getScene() const {

@@ -37,11 +37,11 @@ class Renderer;
 class Scene;
 class Scheduler;
 
-// Visit flags handed down the tree and to draw().
+// Visit flags handed down the tree and to draw() (bit 3, draw as 3D, is the renderer's
+// FLAGS_RENDER_AS_3D).
 enum : uint32_t {
     FLAGS_TRANSFORM_DIRTY = 1u << 0,
     FLAGS_CONTENT_SIZE_DIRTY = 1u << 1,
-    FLAGS_RENDER_AS_3D = 1u << 3,
     FLAGS_DIRTY_MASK = FLAGS_TRANSFORM_DIRTY | FLAGS_CONTENT_SIZE_DIRTY,
 };
 
@@ -163,6 +163,10 @@ class Node : public Ref, public EventNode {
     virtual const Ref* getUserObject() const { return userObject_; }
     virtual void setUserObject(Ref* userObject);
 
+    // The program this node draws with: a state is retained and bound to the node.
+    virtual void setGLProgram(GLProgram* program);
+    virtual void setGLProgramState(GLProgramState* glProgramState);
+
     bool isRunning() const override { return running_; }
     virtual void onEnter();
     virtual void onEnterTransitionDidFinish();
@@ -261,6 +265,9 @@ class Node : public Ref, public EventNode {
 
     Component* getComponent(const std::string& name);
 
+    GLProgramState* getGLProgramState() const { return glProgramState_; }
+    GLProgram* getGLProgram() const;
+
     Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
     Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
     // Anchor-relative forms: the point is taken from (or given to) the anchor point.
@@ -348,6 +355,7 @@ class Node : public Ref, public EventNode {
     size_t hashOfName_ = 0;
     void* userData_ = nullptr;                    // not owned
     Ref* userObject_ = nullptr;                   // retained
+    GLProgramState* glProgramState_ = nullptr;    // retained
     Scheduler* scheduler_ = nullptr;              // retained
     ActionManager* actionManager_ = nullptr;      // retained
     EventDispatcher* eventDispatcher_ = nullptr;  // retained

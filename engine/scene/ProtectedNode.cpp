@@ -117,8 +117,8 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     if (!visible_)
         return;
     uint32_t flags = processParentFlags(parentTransform, parentFlags);
-    director_->pushMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
-    director_->loadMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW, modelViewTransform_);
+    director_->pushMatrix(Director::MatrixStackType::MODELVIEW);
+    director_->loadMatrix(Director::MatrixStackType::MODELVIEW, modelViewTransform_);
 
     sortAllChildren();
     sortAllProtectedChildren();
@@ -144,7 +144,7 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     for (; i < children_.size(); ++i)
         children_.at(i)->visit(renderer, modelViewTransform_, flags);
 
-    director_->popMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
+    director_->popMatrix(Director::MatrixStackType::MODELVIEW);
 }
 
 void ProtectedNode::onEnter() {

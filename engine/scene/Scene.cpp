@@ -108,15 +108,19 @@ void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* eye
         Mat4 eyeInverse = eyeTransform.getInversed();
         camera->setAdditionalTransform(&eyeInverse);
 
-        director->pushMatrix(Director::MatrixStackType::MATRIX_STACK_PROJECTION);
-        director->loadMatrix(Director::MatrixStackType::MATRIX_STACK_PROJECTION,
-                             camera->getViewProjectionMatrix());
-        camera->apply();
-        camera->clearBackground();
+        director->pushMatrix(Director::MatrixStackType::PROJECTION);
+        director->loadMatrix(Director::MatrixStackType::PROJECTION, camera->getViewProjectionMatrix());
+        // Without a renderer the pass only visits (nothing can be drawn, and GL is not touched).
+        if (renderer) {
+            camera->apply();
+            camera->clearBackground();
+        }
         visit(renderer, transform, 0);
-        drawQueued(renderer);
-        camera->restore();
-        director->popMatrix(Director::MatrixStackType::MATRIX_STACK_PROJECTION);
+        if (renderer) {
+            drawQueued(renderer);
+            camera->restore();
+        }
+        director->popMatrix(Director::MatrixStackType::PROJECTION);
     }
     Camera::setVisitingCamera(nullptr);
 }

@@ -1,31 +1,102 @@
-// The camera's and scene's calls into the renderer: target, viewport, background, drawing.
+// The scene library's GL work, all inside the renderer's frame: the camera's target and viewport
+// around its pass, and the draw routines that custom render commands run. GL goes through the
+// engine's entry table and the GL state cache, like the renderer's own code.
+#include "engine/core/Macros.h"
+#include "engine/core/Vec4.h"
+#include "engine/platform/GLFunctions.h"
+#include "engine/renderer/CameraBackgroundBrush.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/RenderHost.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
 
-void Camera::apply() {}
+void Camera::apply() {
+    if (frameBuffer_)
+        frameBuffer_->applyFBO();
+    gl::getIntegerv(GL_VIEWPORT, savedViewport_);
+    if (frameBuffer_) {
+        // The only frame buffer here is the default one, as large as the window in pixels.
+        Size size = Director::getInstance()->getWinSizeInPixels();
+        gl::viewport(static_cast<GLint>(viewport_.left_ * size.width),
+                     static_cast<GLint>(viewport_.bottom_ * size.height),
+                     static_cast<GLsizei>(viewport_.width_ * size.width),
+                     static_cast<GLsizei>(viewport_.height_ * size.height));
+    } else {
+        const Viewport& v = defaultViewport_;
+        gl::viewport(static_cast<GLint>(v.left_), static_cast<GLint>(v.bottom_),
+                     static_cast<GLsizei>(v.width_), static_cast<GLsizei>(v.height_));
+    }
+}
 
-void Camera::clearBackground() {}
+void Camera::clearBackground() {
+    if (defaultBrushPending_) {
+        defaultBrushPending_ = false;
+        backgroundBrush_ = CameraBackgroundDepthBrush::create(1.0f);
+        ENGINE_SAFE_RETAIN(backgroundBrush_);
+    }
+    if (backgroundBrush_)
+        backgroundBrush_->drawForCamera(this);
+}
 
-void Camera::restore() {}
+void Camera::restore() {
+    if (frameBuffer_)
+        frameBuffer_->restoreFBO();
+    gl::viewport(savedViewport_[0], savedViewport_[1], savedViewport_[2], savedViewport_[3]);
+}
 
-void Scene::drawQueued(Renderer*) {}
+void Scene::drawQueued(Renderer* renderer) {
+    if (renderer)
+        renderer->render();
+}
 
-void LayerColor::useColorProgram() {}
+// ---- LayerColor ----
 
-void LayerColor::draw(Renderer*, const Mat4& transform, uint32_t) {
-    // The corners through the model-view transform, for the draw routine.
+void LayerColor::useColorProgram() {
+    setGLProgramState(
+        GLProgramState::getOrCreateWithProgramName(GLProgramCache::SHADER_NAME_POSITION_COLOR_NO_MVP));
+}
+
+void LayerColor::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    if (!renderer)
+        return;
+    customCommand_.init(globalZOrder_, transform, flags);
+    customCommand_.func = [this, transform, flags] { onDraw(transform, flags); };
+    renderer->addCommand(&customCommand_);
+
+    // The corners through the model-view transform: the program takes them as they are.
     for (int i = 0; i < 4; ++i) {
         Vec4 position(squareVertices_[i].x, squareVertices_[i].y, positionZ_, 1.0f);
         Vec4 out;
         modelViewTransform_.transformVector(position, &out);
         noMVPVertices_[i] = Vec3(out.x / out.w, out.y / out.w, out.z / out.w);
     }
-    (void)transform;
 }
 
-void LayerColor::onDraw(const Mat4&, uint32_t) {}
+void LayerColor::onDraw(const Mat4& transform, uint32_t) {
+    GLProgram* program = getGLProgram();
+    if (!program)
+        return;
+    program->use();
+    program->applyBuiltinUniforms(transform);
+    GLStateCache::enableVertexAttribs(GLProgram::VERTEX_ATTRIB_FLAG_POSITION |
+                                      GLProgram::VERTEX_ATTRIB_FLAG_COLOR);
+    gl::bindBuffer(GL_ARRAY_BUFFER, 0);
+    gl::vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 0, noMVPVertices_);
+    gl::vertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_FLOAT, GL_FALSE, 0, squareColors_);
+    GLStateCache::blendFunc(blendFunc_.src, blendFunc_.dst);
+    gl::drawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (Renderer* renderer = RenderHost::getCurrent()->getRenderer()) {
+        renderer->addDrawnBatches(1);
+        renderer->addDrawnVertices(4);
+    }
+}
 
 }  // namespace engine

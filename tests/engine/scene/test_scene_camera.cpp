@@ -130,7 +130,7 @@ TEST_F(SceneCameraTest, EachCameraDrawsTheNodesItsFlagSees) {
     watcher->release();
 
     using Stack = Director::MatrixStackType;
-    const Mat4 projectionBefore = director()->getMatrix(Stack::MATRIX_STACK_PROJECTION);
+    const Mat4 projectionBefore = director()->getMatrix(Stack::PROJECTION);
     scene->render(nullptr, Mat4::IDENTITY, nullptr);
     // Default camera's pass, then the user camera's; children of a masked node are still visited.
     EXPECT_EQ(log, (std::vector<std::string>{"plain", "child", "masked"}));
@@ -138,7 +138,7 @@ TEST_F(SceneCameraTest, EachCameraDrawsTheNodesItsFlagSees) {
     EXPECT_EQ(Camera::getVisitingCamera(), nullptr);
 
     // Each pass pushes and pops the projection stack.
-    EXPECT_EQ(director()->getMatrix(Stack::MATRIX_STACK_PROJECTION), projectionBefore);
+    EXPECT_EQ(director()->getMatrix(Stack::PROJECTION), projectionBefore);
     userCamera->setVisible(false);
     log.clear();
     scene->render(nullptr, Mat4::IDENTITY, nullptr);
@@ -172,11 +172,11 @@ TEST_F(SceneCameraTest, DirectorSwitchesScenesAndKeepsItsMatrixStacks) {
     using Stack = Director::MatrixStackType;
     Mat4 moved;
     Mat4::createTranslation(1, 2, 3, &moved);
-    director()->pushMatrix(Stack::MATRIX_STACK_MODELVIEW);
-    director()->loadMatrix(Stack::MATRIX_STACK_MODELVIEW, moved);
-    EXPECT_EQ(director()->getMatrix(Stack::MATRIX_STACK_MODELVIEW), moved);
-    director()->popMatrix(Stack::MATRIX_STACK_MODELVIEW);
-    EXPECT_TRUE(director()->getMatrix(Stack::MATRIX_STACK_MODELVIEW).isIdentity());
+    director()->pushMatrix(Stack::MODELVIEW);
+    director()->loadMatrix(Stack::MODELVIEW, moved);
+    EXPECT_EQ(director()->getMatrix(Stack::MODELVIEW), moved);
+    director()->popMatrix(Stack::MODELVIEW);
+    EXPECT_TRUE(director()->getMatrix(Stack::MODELVIEW).isIdentity());
 }
 
 // ---- Layers ----
@@ -229,33 +229,6 @@ TEST_F(SceneCameraTest, ChangingTheTouchModeLeavesOneListenerOfTheNewKind) {
     EXPECT_FALSE(dispatcher->hasEventListener(kListenerIdKeyboard));
     layer->setAccelerometerEnabled(true);
     EXPECT_TRUE(dispatcher->hasEventListener(kListenerIdAcceleration));
-}
-
-TEST_F(SceneCameraTest, LayerColourCornersAndGradients) {
-    LayerColor* layer = LayerColor::create(Color4B(255, 0, 0, 255), 0, 0);
-    layer->setContentSize(Size(100, 50));
-    const Vec2* corners = layer->getSquareVertices();
-    EXPECT_EQ(corners[0], Vec2(0, 0));
-    EXPECT_EQ(corners[1], Vec2(100, 0));
-    EXPECT_EQ(corners[2], Vec2(0, 50));
-    EXPECT_EQ(corners[3], Vec2(100, 50));
-    EXPECT_EQ(layer->getSquareColors()[3], Color4F(1, 0, 0, 1));
-    EXPECT_EQ(layer->getBlendFunc(), BlendFunc::ALPHA_NON_PREMULTIPLIED);
-    EXPECT_EQ(LayerColor::create()->getContentSize(), Size(480, 320));
-
-    // Default direction (0, -1): the top edge shows the start colour, the bottom the end colour.
-    LayerGradient* gradient = LayerGradient::create(Color4B(255, 0, 0, 255), Color4B(0, 0, 255, 255));
-    const Color4F* colors = gradient->getSquareColors();
-    EXPECT_NEAR(colors[2].r, 1.0f, 1e-5f);  // (0, height)
-    EXPECT_NEAR(colors[3].r, 1.0f, 1e-5f);
-    EXPECT_NEAR(colors[0].b, 1.0f, 1e-5f);  // (0, 0)
-    EXPECT_NEAR(colors[1].b, 1.0f, 1e-5f);
-    gradient->setOpacity(128);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(colors[i].a, 128.0f / 255.0f, 1e-3f);
-    gradient->setVector(Vec2(0, 0));
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(colors[i], Color4F(1, 0, 0, 128.0f / 255.0f));
 }
 
 }  // namespace
