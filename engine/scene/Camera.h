@@ -90,6 +90,8 @@ class Camera : public Node, public EventCamera, public RenderCamera {
     void unprojectGL(const Size& viewport, const Vec3* src, Vec3* dst) const;
     // Depth of a transform's translation along the camera's view direction.
     float getDepthInView(const Mat4& transform) const override;
+    // The node's world transform, for the node and the renderer alike.
+    Mat4 getNodeToWorldTransform() const override { return Node::getNodeToWorldTransform(); }
 
     // 127 for the screen; the frame buffer's GL name (8 bits) otherwise.
     int frameBufferId() const;
