@@ -179,6 +179,23 @@ TEST_F(SceneCameraTest, DirectorSwitchesScenesAndKeepsItsMatrixStacks) {
     EXPECT_TRUE(director()->getMatrix(Stack::MODELVIEW).isIdentity());
 }
 
+TEST_F(SceneCameraTest, ScreenPointHitTestThroughTheCamera) {
+    director()->setProjection(Director::Projection::_2D);
+    Scene* scene = runScene();
+    Camera* camera = scene->getDefaultCamera();
+    Node* node = Node::create();
+    node->setPosition(100, 50);
+    scene->addChild(node);
+    Mat4 worldToLocal = node->getWorldToNodeTransform();
+    Vec3 hit;
+    EXPECT_TRUE(isScreenPointInRect(Vec2(105, 60), camera, worldToLocal, Rect(0, 0, 20, 20), &hit));
+    EXPECT_NEAR(hit.x, 5, 1e-3f);
+    EXPECT_NEAR(hit.y, 10, 1e-3f);
+    EXPECT_FALSE(isScreenPointInRect(Vec2(95, 60), camera, worldToLocal, Rect(0, 0, 20, 20), nullptr));
+    EXPECT_FALSE(isScreenPointInRect(Vec2(105, 60), nullptr, worldToLocal, Rect(0, 0, 20, 20), nullptr));
+    EXPECT_FALSE(isScreenPointInRect(Vec2(105, 60), camera, worldToLocal, Rect(0, 0, 0, 20), nullptr));
+}
+
 // ---- Layers ----
 
 TEST_F(SceneCameraTest, OneByOneLayerSwallowsTheTouchesItClaims) {
