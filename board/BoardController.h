@@ -348,6 +348,8 @@ class BoardController : public TableServices,
     std::string getCurrentRaiseMarker();
     // The slot machine (one at a time).
     void showSpinner();
+    // Places the slot machine that is up over the board (again after a rebuild or a size change).
+    void placeSlotMachine();
     void removeSlotMachine();
     void closeSpinner();
     void closeStuff() { closeSpinner(); }

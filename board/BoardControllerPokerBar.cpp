@@ -355,15 +355,31 @@ void BoardController::showSpinner() {
     auto machine = SpinViewController::make();
     machine->setSpinMultiplier(1);
     machine->setController(state.link);
-    SpinPresentation how;
+    const bool tablet = platform::DeviceProfile::current().isTablet();
+    state.spinPresentation = {};
+    state.spinPresentation.popover = tablet;
+    state.spinPresentation.interfaceFile =
+        tablet ? SpinMachineView::kTabletInterface : SpinMachineView::kPhoneInterface;
+    if (tablet)
+        state.spinPresentation.preferredSize = {320, 500};
+    machine->viewDidLoad();
+    machine->loadView(state.spinPresentation.interfaceFile);
+    state.spinView = machine;
+    state.spinVisible = true;
+    placeSlotMachine();
+}
+
+void BoardController::placeSlotMachine() {
+    if (!poker_ || !poker_->spinView || !poker_->spinView->view() || !contentView_)
+        return;
+    auto& state = *poker_;
+    auto& how = state.spinPresentation;
+    const auto& view = state.spinView->view();
     const platform::Rect board = screenFrame();
-    if (platform::DeviceProfile::current().isTablet()) {
-        how.popover = true;
-        how.interfaceFile = SpinMachineView::kTabletInterface;
-        if (state.bar.dailySpin && contentView_)
+    if (how.popover) {
+        if (state.bar.dailySpin)
             how.sourceRect = state.bar.dailySpin->convertRectToLayer(state.bar.dailySpin->bounds(),
                                                                      contentView_->layer().get());
-        how.preferredSize = {320, 500};
         // Above the slot-machine button, kept on the board.
         const auto& src = how.sourceRect;
         const double x = std::clamp(src.origin.x + src.size.width / 2 - how.preferredSize.width / 2, 8.0,
@@ -371,35 +387,24 @@ void BoardController::showSpinner() {
         const double y = std::clamp(src.origin.y - how.preferredSize.height - 12, 8.0,
                                     std::max(8.0, board.size.height - how.preferredSize.height - 8));
         how.frame = {x, y, how.preferredSize.width, how.preferredSize.height};
+        if (!how.backdrop) {
+            auto backdrop = std::make_shared<PopoverBackdrop>();
+            backdrop->dismiss = [this] { removeSlotMachine(); };
+            how.backdrop = backdrop;
+        }
+        how.backdrop->setFrame(contentView_->bounds());
+        contentView_->addSubview(how.backdrop);
     } else {
-        how.interfaceFile = SpinMachineView::kPhoneInterface;
         how.sourceRect = board;
+        const auto size = view->frame().size;
+        how.frame = {std::floor((board.size.width - size.width) / 2),
+                     std::floor((board.size.height - size.height) / 2), size.width, size.height};
         // The table dims behind the machine while it is up.
         if (menuController_)
             menuController_->smudgeWindows();
     }
-    machine->viewDidLoad();
-    machine->loadView(how.interfaceFile);
-    const auto& view = machine->view();
-    if (!how.popover) {
-        const auto size = view->frame().size;
-        how.frame = {std::floor((board.size.width - size.width) / 2),
-                     std::floor((board.size.height - size.height) / 2), size.width, size.height};
-    }
     view->setFrame(how.frame);
-    if (contentView_) {
-        if (how.popover) {
-            auto backdrop = std::make_shared<PopoverBackdrop>();
-            backdrop->setFrame(contentView_->bounds());
-            backdrop->dismiss = [this] { removeSlotMachine(); };
-            how.backdrop = backdrop;
-            contentView_->addSubview(backdrop);
-        }
-        contentView_->addSubview(view);
-    }
-    state.spinPresentation = how;
-    state.spinView = machine;
-    state.spinVisible = true;
+    contentView_->addSubview(view);  // on top, also of a rebuilt table
 }
 
 void BoardController::removeSlotMachine() {

@@ -43,7 +43,8 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
         copy->setDeckIsDead(true);
     copy->undoActionFinished();
     addMenuBarForGame();
-    // A board alert stays on top of the new table.
+    // The slot machine and a board alert stay on top of the new table.
+    placeSlotMachine();
     if (alertIsUp_ && alert_ && alert_->view())
         contentView_->addSubview(alert_->view());
     addObservers();

@@ -166,6 +166,8 @@ void SpinMachineView::update(const SpinViewController& machine) {
     }
     const auto& spin = machine.spinButton();
     spinButton_->enabled = spin.enabled;
+    // A disabled button looks it, as a system button would (the "no spins" picture is grey).
+    spinButton_->layer()->setOpacity(spin.enabled || spin.image == "spin_off.png" ? 1.0 : 0.5);
     spinButton_->tag = spin.tag;
     if (spinButton_->imageName != spin.image) {
         spinButton_->imageName = spin.image;

@@ -541,6 +541,11 @@ TEST_F(BoardPokerTest, SlotMachineIsAChildViewOnAPhone) {
     EXPECT_NEAR(view->center().x, board_.size.width / 2, 1);
     EXPECT_NEAR(view->center().y, board_.size.height / 2, 1);
     EXPECT_EQ(view->frame().size, (platform::Size{460, 300}));
+    board().viewWillTransitionToSize({600, 340});
+    EXPECT_EQ(view->superview(), board().view().get());
+    EXPECT_NEAR(view->center().x, 300, 1);
+    EXPECT_TRUE(board().menuController()->gloomLayer()) << "the rebuilt table is dimmed again";
+    EXPECT_EQ(board().menuController()->gloomLayer()->superlayer(), board().getTableLayer().get());
     board().removeSlotMachine();
     EXPECT_FALSE(poker().spinView);
     EXPECT_FALSE(view->superview());
@@ -560,6 +565,14 @@ TEST_F(BoardPokerTest, SlotMachinePopoverStandsAboveItsButtonAndATapBesideItClos
     EXPECT_LE(frame.origin.x, source.origin.x + source.size.width / 2);
     EXPECT_GE(frame.origin.x + frame.size.width, source.origin.x + source.size.width / 2);
     EXPECT_FALSE(board().menuController()->gloomLayer()) << "a popover leaves the table undimmed";
+
+    // A size change rebuilds the table: the machine stays up, on top, above the new button.
+    board().viewWillTransitionToSize({1024, 700});
+    ASSERT_EQ(poker().spinView->view(), view);
+    EXPECT_EQ(board().view()->subviews().back(), view);
+    EXPECT_LE(view->frame().origin.y + 500, poker().spinPresentation.sourceRect.origin.y);
+    EXPECT_LT(poker().spinPresentation.sourceRect.origin.y, 700);
+    board().viewWillTransitionToSize({1024, 768});
 
     platform::TouchFeeder feeder(delegate->window());
     const auto inside = view->convertPointToView({160, 20}, nullptr);

@@ -239,6 +239,8 @@ TEST_F(SlotOnScreen, TapsSpinHoldAndCloseAndTheReelsShowTheirRows) {
     EXPECT_TRUE(view().spinScores()->isHidden());
     EXPECT_TRUE(view().returnPicture()->isHidden());
     EXPECT_EQ(view().stripShown(0), "b0a");
+    EXPECT_EQ(view().spinButton()->layer()->opacity(), 0.5)
+        << "the spin button looks disabled while spinning";
     clock.advance(0.06);
     EXPECT_EQ(view().bar(1)->frame().origin.y, -machine->reel(1).offset) << "the ticks move the strips";
 
@@ -270,6 +272,7 @@ TEST_F(SlotOnScreen, TapsSpinHoldAndCloseAndTheReelsShowTheirRows) {
         EXPECT_FALSE(view().holdButton(i)->isHidden());
     }
     EXPECT_EQ(view().spinButton()->imageName, "spin_2.png");
+    EXPECT_EQ(view().spinButton()->layer()->opacity(), 1.0);
 
     tapOn(*view().holdButton(1));
     EXPECT_TRUE(machine->holdButton(1).selected);
