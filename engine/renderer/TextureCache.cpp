@@ -42,8 +42,6 @@ struct TextureCache::AsyncStruct {
 
 TextureCache::TextureCache(Scheduler* scheduler) : scheduler_(scheduler) {
     textures_.max_load_factor(1.0f);
-    // Made on the GL thread with the context current: the decoder learns what it may keep compressed.
-    textureGL::applyConfigurationToImages();
 }
 
 TextureCache::~TextureCache() {
@@ -81,6 +79,8 @@ Texture2D* TextureCache::makeTexture(Image* image, PixelFormat format) {
 }
 
 Texture2D* TextureCache::addImage(const std::string& path) {
+    // Before each decode (GL thread): the decoder learns what the GPU samples directly.
+    textureGL::applyConfigurationToImages();
     FileUtils* files = FileUtils::getInstance();
     if (files == nullptr) {
         return nullptr;
@@ -133,6 +133,7 @@ Texture2D* TextureCache::addImageWithKey(Image* image, const std::string& key) {
 }
 
 void TextureCache::addImageAsync(const std::string& path, const std::function<void(Texture2D*)>& callback) {
+    textureGL::applyConfigurationToImages();
     FileUtils* files = FileUtils::getInstance();
     const std::string fullPath = files != nullptr ? files->fullPathForFilename(path) : std::string();
     auto it = textures_.find(fullPath);

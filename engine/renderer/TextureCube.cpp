@@ -48,6 +48,7 @@ bool TextureCube::init(const std::string& positiveX, const std::string& negative
                        const std::string& positiveY, const std::string& negativeY,
                        const std::string& positiveZ, const std::string& negativeZ) {
     imagePaths_ = {positiveX, negativeX, positiveY, negativeY, positiveZ, negativeZ};
+    textureGL::applyConfigurationToImages();
     Image* images[6];
     for (int i = 0; i < 6; ++i) {
         images[i] = createCubeFaceImage(imagePaths_[i]);

@@ -33,6 +33,9 @@ bool supportsAnyCompressedFormat() {
 
 void applyConfigurationToImages() {
     const Configuration* config = Configuration::getInstance();
+    if (config == nullptr || config->getMaxTextureSize() <= 0) {
+        return;  // the GPU has not been asked yet: keep the decoder's defaults
+    }
     Image::DeviceSupport support;
     support.pvrtc = config->supportsPVRTC();
     support.etc = config->supportsETC();

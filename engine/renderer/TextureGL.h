@@ -18,7 +18,8 @@ void deleteTexture(std::uint32_t name);
 int maxTextureSize();
 // PVRTC, ETC, S3TC or ATITC can be uploaded compressed.
 bool supportsAnyCompressedFormat();
-// Tells the image decoder what the GPU samples directly (the rest is decoded in software).
+// Tells the image decoder what the GPU samples directly (the rest is decoded in software); does
+// nothing until the configuration has read the GPU's capabilities.
 void applyConfigurationToImages();
 // A built-in program by name, or null.
 GLProgram* programNamed(const char* name);
