@@ -72,7 +72,10 @@ void ComponentContainer::removeAll() {
 void ComponentContainer::visit(float delta) {
     if (components_.empty())
         return;
+    // The snapshot's storage is kept between frames; a nested visit takes a fresh one.
     std::vector<Component*> snapshot;
+    snapshot.swap(snapshot_);
+    snapshot.clear();
     snapshot.reserve(components_.size());
     for (auto& entry : components_) {
         entry.second->retain();
@@ -89,6 +92,9 @@ void ComponentContainer::visit(float delta) {
     }
     for (Component* component : snapshot)
         component->release();
+    // Hand the storage back before the owner (and with it this container) may go.
+    snapshot.clear();
+    snapshot_.swap(snapshot);
     owner->release();
 }
 

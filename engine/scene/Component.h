@@ -6,6 +6,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Ref.h"
 
@@ -72,6 +73,7 @@ class ComponentContainer {
   private:
     std::unordered_map<std::string, Component*> components_;  // retained
     Node* owner_ = nullptr;                                   // not retained
+    std::vector<Component*> snapshot_;                        // storage reused by visit
 };
 
 }  // namespace engine

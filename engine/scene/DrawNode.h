@@ -90,6 +90,8 @@ class DrawNode : public Node {
     CustomCommand customCommand_;
     CustomCommand customCommandGLPoint_;
     CustomCommand customCommandGLLine_;
+    Mat4 drawTransform_;  // of the frame being drawn
+    uint32_t drawFlags_ = 0;
     bool dirty_ = false;
     bool dirtyGLPoint_ = false;
     bool dirtyGLLine_ = false;

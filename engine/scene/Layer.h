@@ -113,6 +113,8 @@ class LayerColor : public Layer, public BlendProtocol {
     Color4F squareColors_[4];
     Vec3 noMVPVertices_[4];
     CustomCommand customCommand_;
+    Mat4 drawTransform_;  // of the frame being drawn
+    uint32_t drawFlags_ = 0;
 };
 
 class LayerGradient : public LayerColor {

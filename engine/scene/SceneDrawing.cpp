@@ -68,7 +68,10 @@ void LayerColor::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
     if (!renderer)
         return;
     customCommand_.init(globalZOrder_, transform, flags);
-    customCommand_.func = [this, transform, flags] { onDraw(transform, flags); };
+    // The callback reads these, so it captures only the node (no allocation per frame).
+    drawTransform_ = transform;
+    drawFlags_ = flags;
+    customCommand_.func = [this] { onDraw(drawTransform_, drawFlags_); };
     renderer->addCommand(&customCommand_);
 
     // The corners through the model-view transform: the program takes them as they are.
