@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace engine {
@@ -45,6 +46,9 @@ std::unique_ptr<GLContext> GLContext::create(int width, int height, std::string*
         setError(error, "the frame buffer needs a positive size");
         return nullptr;
     }
+    // The engine is written for OpenGL ES 2.0, as on the phone; Mesa would hand out its newest
+    // ES version for a version-2 context, so ask it to keep to 2.0 (unless the caller chose).
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!hasWord(clientExtensions, "EGL_MESA_platform_surfaceless")) {
         setError(error, "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)");

@@ -3,7 +3,8 @@
 // buffer object with an RGBA8 colour buffer and a packed 24/8 depth-stencil buffer that
 // plays the phone's default frame buffer: it is bound when the context is made, and the
 // engine's "default frame buffer" is whatever is bound then. Creating it loads the GL entry
-// table (GLFunctions.h). GL thread only; one context per process is the intended use.
+// table (GLFunctions.h). Mesa is asked for OpenGL ES 2.0 itself (MESA_GLES_VERSION_OVERRIDE,
+// unless already set). GL thread only; one context per process is the intended use.
 #pragma once
 
 #include <cstdint>

@@ -229,7 +229,7 @@ void CameraBackgroundSkyBoxBrush::setTexture(TextureCube* texture) {
 }
 
 void CameraBackgroundSkyBoxBrush::drawForCamera(const RenderCamera* camera) {
-    if (!actived_)
+    if (!active_)
         return;
     Mat4 cameraModelMat = camera ? camera->getNodeToWorldTransform() : Mat4::IDENTITY;
     cameraModelMat.m[12] = cameraModelMat.m[13] = cameraModelMat.m[14] = 0;

@@ -78,14 +78,14 @@ class CameraBackgroundSkyBoxBrush : public CameraBackgroundBrush {
     // Draws the cube with depth test on (function ALWAYS), depth writes on, back faces culled
     // and blending off; these states are left as set (and recorded in the default block).
     void drawForCamera(const RenderCamera* camera) override;
-    bool isValid() override { return actived_; }
+    bool isValid() override { return active_; }
     bool init() override;
 
     void setTexture(TextureCube* texture);
     TextureCube* getTexture() const { return texture_; }
-    void setActived(bool actived) { actived_ = actived; }
-    bool isActived() const { return actived_; }
-    void setTextureValid(bool valid) { textureValid_ = valid; }
+    void setActive(bool active) { active_ = active; }
+    bool isActive() const { return active_; }
+    void setTextureUsable(bool usable) { textureUsable_ = usable; }
 
   private:
     void initBuffer();
@@ -94,8 +94,8 @@ class CameraBackgroundSkyBoxBrush : public CameraBackgroundBrush {
     GLuint vertexBuffer_ = 0;
     GLuint indexBuffer_ = 0;
     TextureCube* texture_ = nullptr;  // retained
-    bool actived_ = true;
-    bool textureValid_ = true;
+    bool active_ = true;
+    bool textureUsable_ = true;
 };
 
 }  // namespace engine

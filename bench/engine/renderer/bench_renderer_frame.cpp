@@ -128,6 +128,8 @@ void BM_RendererFrame(benchmark::State& state) {
         drawCalls = renderer.getDrawnBatches();
     }
     host->setRenderer(nullptr);
+    state.SetLabel(Configuration::getInstance()->getValue("gl.version").asString() + ", " +
+                   Configuration::getInstance()->getValue("gl.renderer").asString());
     state.counters["draw_calls"] = static_cast<double>(drawCalls);
     state.counters["textures"] = kSheets;
 }

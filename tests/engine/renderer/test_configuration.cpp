@@ -35,7 +35,7 @@ TEST_F(ConfigurationGL, GathersTheRealContextsStringsLimitsAndExtensions) {
     EXPECT_EQ(gl::getError(), static_cast<GLenum>(GL_NO_ERROR));
 
     std::string version = conf->getValue("gl.version").asString();
-    EXPECT_EQ(version.rfind("OpenGL ES ", 0), 0u) << version;
+    EXPECT_EQ(version.rfind("OpenGL ES 2.0", 0), 0u) << version;
     EXPECT_FALSE(conf->getValue("gl.vendor").asString().empty());
     EXPECT_FALSE(conf->getValue("gl.renderer").asString().empty());
     EXPECT_GE(conf->getValue("gl.max_texture_size").asInt(), 2048);

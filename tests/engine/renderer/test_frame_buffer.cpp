@@ -134,7 +134,7 @@ TEST_F(FrameBufferTest, SkyBoxShowsTheFaceTheCameraLooksAt) {
         EXPECT_PIXEL_NEAR(pixel(kWidth / 2, kHeight / 2), c.centre, 1) << c.degrees << " degrees";
         EXPECT_EQ(renderer_->getDrawnBatches(), 1);
     }
-    brush->setActived(false);
+    brush->setActive(false);
     gl::clear(GL_COLOR_BUFFER_BIT);
     brush->drawForCamera(&camera);
     EXPECT_PIXEL_NEAR(pixel(kWidth / 2, kHeight / 2), 0u, 0) << "an inactive sky box draws nothing";
