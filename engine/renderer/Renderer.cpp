@@ -136,6 +136,7 @@ Renderer::Renderer() : verts_(VBO_SIZE), indices_(INDEX_VBO_SIZE), triBatchesToD
     commandGroupStack_.push_back(0);
     renderGroups_.emplace_back();
     queuedTriangleCommands_.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
+    visitingQueues_.reserve(16);
     groupCommandManager_ = new GroupCommandManager(this);
 }
 
@@ -259,14 +260,23 @@ void Renderer::processRenderCommand(RenderCommand* command) {
             break;
         }
         case RenderCommand::Type::MESH_COMMAND:
+            // Mesh commands belong to the 3D meshes, which do not exist yet: flushed past.
             flush();
             break;
         case RenderCommand::Type::GROUP_COMMAND: {
             flush();
             int id = static_cast<GroupCommand*>(command)->getRenderQueueID();
-            // Queue 0 is the main queue; it never belongs to a group.
-            if (id > 0 && static_cast<size_t>(id) < renderGroups_.size())
-                visitRenderQueue(renderGroups_[static_cast<size_t>(id)]);
+            // Queue 0 is the main queue; it never belongs to a group. A group inside its own
+            // queue (directly or further down) would draw itself forever: refused.
+            if (id <= 0 || static_cast<size_t>(id) >= renderGroups_.size())
+                break;
+            if (std::find(visitingQueues_.begin(), visitingQueues_.end(), id) != visitingQueues_.end()) {
+                engineLog("Renderer: group %d drawn inside itself is refused", id);
+                break;
+            }
+            visitingQueues_.push_back(id);
+            visitRenderQueue(renderGroups_[static_cast<size_t>(id)]);
+            visitingQueues_.pop_back();
             break;
         }
         case RenderCommand::Type::CUSTOM_COMMAND:
@@ -278,6 +288,8 @@ void Renderer::processRenderCommand(RenderCommand* command) {
             static_cast<BatchCommand*>(command)->execute();
             break;
         case RenderCommand::Type::PRIMITIVE_COMMAND:
+            // Nothing in the system makes primitive commands (they need the vertex-data
+            // primitives of the 3D side): flushed past.
             flush();
             break;
         default:
@@ -349,6 +361,7 @@ void Renderer::render() {
     if (glViewAssigned_) {
         for (RenderQueue& queue : renderGroups_)
             queue.sort();
+        visitingQueues_.assign(1, 0);
         visitRenderQueue(renderGroups_[0]);
     }
     clean();

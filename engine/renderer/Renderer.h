@@ -146,6 +146,7 @@ class Renderer {
     bool isRendering_ = false;
     bool isDepthTestFor2D_ = false;
     GroupCommandManager* groupCommandManager_ = nullptr;  // owned
+    std::vector<int> visitingQueues_;                     // queues being drawn, outermost first
 };
 
 }  // namespace engine

@@ -213,6 +213,25 @@ TEST_F(RendererTest, GroupQueueDrawsAtTheGroupsPlace) {
     EXPECT_EQ(renderer_->getRenderQueue(group.getRenderQueueID()).size(), 0u);
 }
 
+TEST_F(RendererTest, GroupInsideItsOwnQueueIsRefused) {
+    GroupCommand group;
+    group.init(0);
+    CustomCommand marker;
+    int runs = 0;
+    marker.init(0);
+    marker.func = [&runs] { ++runs; };
+    renderer_->addCommand(&group);
+    renderer_->pushGroup(group.getRenderQueueID());
+    renderer_->addCommand(&marker);
+    renderer_->addCommand(&group);  // a node that files its group command inside its own group
+    renderer_->popGroup();
+    testing::internal::CaptureStdout();
+    renderer_->render();
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(runs, 1);
+    EXPECT_NE(log.find("refused"), std::string::npos) << log;
+}
+
 TEST_F(RendererTest, FrameLeavesDepthCullAndDepthMaskAsItFoundThem) {
     GLuint white = makeSolidTexture(0xFFFFFFFF);
     const struct {
