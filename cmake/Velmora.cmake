@@ -11,6 +11,10 @@ if(VELMORA_SANITIZE)
   # Keep sanitised builds quick to run without losing line numbers.
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     add_compile_options(-O1)
+    # The tests' and benchmarks' own code compiles at -O0: the optimiser spends most of a test
+    # build on long TEST bodies full of assertions (-O0 halves their compile time), while the
+    # libraries they exercise keep -O1, so the tests run about as fast.
+    set(VELMORA_TEST_OPTIMIZE -O0)
   endif()
 endif()
 
@@ -50,7 +54,7 @@ function(velmora_test name)
   if(ARG_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
-  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
+  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS} ${VELMORA_TEST_OPTIMIZE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     VELMORA_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}"
@@ -93,7 +97,7 @@ function(velmora_fuzzer name)
     target_compile_options(velmora_corpus_replay PRIVATE ${VELMORA_WARNINGS})
   endif()
   add_executable(${name}_replay ${ARG_SOURCES} $<TARGET_OBJECTS:velmora_corpus_replay>)
-  target_compile_options(${name}_replay PRIVATE ${VELMORA_WARNINGS})
+  target_compile_options(${name}_replay PRIVATE ${VELMORA_WARNINGS} ${VELMORA_TEST_OPTIMIZE})
   target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
   add_test(NAME fuzz_corpus.${name} COMMAND ${name}_replay "${corpus}")
   set_tests_properties(fuzz_corpus.${name} PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null" LABELS fuzz_corpus)
@@ -103,6 +107,6 @@ endfunction()
 function(velmora_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
+  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS} ${VELMORA_TEST_OPTIMIZE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

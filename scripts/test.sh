@@ -3,6 +3,7 @@
 # warnings as errors) and runs every test with CTest; extra arguments go to ctest.
 # The batch player's long runs (VELMORA_BATCH_DEALS deals of every solitaire game, default 300,
 # 0 to leave them out) use an optimised build of that one program without sanitizers.
+# Each phase's wall and CPU time goes to <build>/build-stats.txt; scripts/build-stats.sh prints it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -12,18 +13,38 @@ batch_build=${VELMORA_BATCH_BUILD_DIR:-build/batch}
 batch_deals=${VELMORA_BATCH_DEALS:-300}
 jobs=${VELMORA_JOBS:-$(nproc)}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/velmora-ccache}
+# Paths inside the repository are hashed relative to it, so a clone in another folder (or another
+# worktree) reuses the cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+
+mkdir -p "$build"
+stats=$PWD/$build/build-stats.txt
+fresh=no
+[ -f "$build/build.ninja" ] || fresh=yes
+{
+  echo "# scripts/test.sh $(date -u +%Y-%m-%dT%H:%M:%SZ) jobs=$jobs cores=$(nproc) fresh-build-dir=$fresh" \
+    "ccache=$([ "${CCACHE_DISABLE:-}" = 1 ] && echo off || echo on)"
+  echo "# phase wall-seconds user-seconds system-seconds"
+} > "$stats"
+# Runs one phase under /usr/bin/time (children's CPU included) and appends its line to the stats.
+phase() {
+  local name=$1
+  shift
+  /usr/bin/time -f "$name %e %U %S" -a -o "$stats" "$@"
+}
 
 batch_player=
 if [ "$batch_deals" != 0 ]; then
-  cmake -S . -B "$batch_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_SANITIZE=OFF \
+  phase batch-configure cmake -S . -B "$batch_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_SANITIZE=OFF \
     -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF
-  cmake --build "$batch_build" --target batch_player -j "$jobs"
+  phase batch-build cmake --build "$batch_build" --target batch_player -j "$jobs"
   batch_player=$PWD/$batch_build/tools/batch_player/batch_player
 fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON \
+phase configure cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON \
   -DVELMORA_BATCH_PLAYER="$batch_player" -DVELMORA_BATCH_DEALS="$batch_deals"
-cmake --build "$build" -j "$jobs"
+phase build cmake --build "$build" -j "$jobs"
 
 export ALSOFT_DRIVERS=null
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
@@ -31,4 +52,4 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Memory Mesa keeps for the process's life is not ours to report (suppressed by library).
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
 cd "$build"
-ctest --output-on-failure -j "$jobs" "$@"
+phase test ctest --output-on-failure -j "$jobs" "$@"

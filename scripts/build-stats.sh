@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Prints the wall and CPU minutes of each phase of the last scripts/test.sh run (from the stats file
+# it writes), then where the build phase's time went by kind of step (from Ninja's log). Run it
+# after a clean build (fresh build folder, CCACHE_DISABLE=1) for figures that compare.
+#   scripts/build-stats.sh [build folder, default build/test]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-${VELMORA_TEST_BUILD_DIR:-build/test}}
+stats=$build/build-stats.txt
+if [ ! -f "$stats" ]; then
+  echo "build-stats: no $stats; run scripts/test.sh first" >&2
+  exit 1
+fi
+
+head -n 1 "$stats"
+awk '
+  /^#/ || NF != 4 || $2 !~ /^[0-9.]+$/ { next }
+  {
+    cpu = $3 + $4
+    printf "%-16s %7.1f wall-min %7.1f cpu-min\n", $1, $2 / 60, cpu / 60
+    wall += $2; total += cpu
+  }
+  END { printf "%-16s %7.1f wall-min %7.1f cpu-min\n", "total", wall / 60, total / 60 }
+' "$stats"
+grep -q "exited with non-zero" "$stats" && echo "(a phase failed: its figures cover the run up to the failure)"
+
+# Ninja's log holds each step's start and end (ms); for one-threaded compiler runs the duration is
+# close to their CPU time. Steps rerun by later builds keep only their last entry.
+log=$build/.ninja_log
+[ -f "$log" ] || exit 0
+steps=$(awk -F '\t' 'NR > 1 { last[$4] = $2 - $1 } END { for (out in last) print last[out] / 60000, out }' "$log")
+echo
+echo "build steps by kind (sum of step durations, minutes):"
+echo "$steps" | awk '
+  {
+    kind = "other"
+    if ($2 ~ /\.gch$/) kind = "precompiled headers"
+    else if ($2 ~ /^(tests|bench)\/.*\.o$/) kind = "test and bench objects"
+    else if ($2 ~ /\.o$/) kind = "library and tool objects"
+    else if ($2 ~ /\.a$/) kind = "static libraries"
+    else if ($2 ~ /stamp|bundle|\.png$/) kind = "bundle generation"
+    else if ($2 !~ /\./) kind = "links"
+    sum[kind] += $1
+  }
+  END { for (k in sum) printf "  %7.1f  %s\n", sum[k], k }
+' | sort -rn
+echo "slowest steps:"
+echo "$steps" | sort -rn | head -8 | awk '{ printf "  %7.2f  %s\n", $1, $2 }'
