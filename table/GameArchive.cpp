@@ -68,6 +68,11 @@ bool Turn::decode(platform::ArchiveReader& reader) {
         date_ = date->secondsSince1970;
     comment_ = reader.decodeString("comment");
     score_ = reader.decodeInt32("score");
+    // Only the three states a turn can be in are playable (no turn is ever in state 1).
+    if (status_ != kOpen && status_ != kEnded && status_ != kFinished) {
+        reader.fail("turn status " + std::to_string(status_) + " is not one a turn can have");
+        return false;
+    }
     return true;
 }
 

@@ -225,3 +225,31 @@ TEST_F(TurnsTest, SavedGameRoundTripRestoresTheLastTurn) {
     EXPECT_EQ(platform::unarchiveObject(bytes, &error), nullptr);
     EXPECT_FALSE(error.empty());
 }
+
+TEST_F(TurnsTest, SavedGameWithATurnItCannotPlayIsRefused) {
+    RegisterTableArchiveClasses();
+    GameRegistry::registerClass<FixtureGame>("FixtureGame");
+    auto view = BoardUIView::make({0, 0, 1024, 768});
+    view->startGameNamed("FixtureGame");
+    auto game = std::dynamic_pointer_cast<FixtureGame>(view->game());
+    move(*game);
+    move(*game);
+    // Turn 1 was played; each case changes it, archives the game and reads it back.
+    struct Case {
+        int status;
+        bool readable;
+    };
+    const Case cases[] = {{Turn::kOpen, true}, {Turn::kEnded, true}, {Turn::kFinished, true},
+                          {1, false},          {4, false},           {-1, false}};
+    auto turn = game->turns()[1];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "status " << c.status);
+        turn->setStatus(c.status);
+        std::string error;
+        auto copy = platform::unarchiveObject(platform::archiveObject(game), &error);
+        EXPECT_EQ(copy != nullptr, c.readable) << error;
+        if (!c.readable) {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
