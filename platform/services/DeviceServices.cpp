@@ -14,8 +14,9 @@ Reachability Reachability::forInternetConnection() {
 
 void Reachability::startNotifier() {
     notifying_ = true;
-    RunLoop::main().nextTurn([this] {
-        if (notifying_)
+    pending_ = std::make_shared<int>(0);
+    RunLoop::main().nextTurn([this, alive = std::weak_ptr<int>(pending_)] {
+        if (!alive.expired() && notifying_)
             NotificationCenter::defaultCenter().post(kChangedNotification, this);
     });
 }

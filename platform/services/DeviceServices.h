@@ -3,6 +3,7 @@
 // and the store-review request (logged and counted). Main thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -14,6 +15,13 @@ class Reachability {
     static constexpr const char* kChangedNotification = "kNetworkReachabilityChangedNotification";
 
     explicit Reachability(int status = ReachableViaWiFi) : status_(status) {}
+    // A copy has no pending report of its own: that one belongs to the monitor that started it.
+    Reachability(const Reachability& other) : status_(other.status_), notifying_(other.notifying_) {}
+    Reachability& operator=(const Reachability& other) {
+        status_ = other.status_;
+        notifying_ = other.notifying_;
+        return *this;
+    }
     static Reachability forInternetConnection();
 
     int currentStatus() const { return status_; }
@@ -26,6 +34,9 @@ class Reachability {
   private:
     int status_;
     bool notifying_ = false;
+    // Alive while the monitor is: the first report, queued on the main loop, is dropped when the
+    // monitor is destroyed before it runs.
+    std::shared_ptr<int> pending_;
 };
 
 class StoreReview {

@@ -57,6 +57,14 @@ TEST(Reachability, StatusComesFromTheSettingAndChangesArePosted) {
     monitor.setStatus(2);
     monitor.setStatus(2);  // no change, no post
     EXPECT_EQ(seen, (std::vector<int>{0, 2}));
+
+    // A monitor gone before its first report's turn: the report is dropped, not read from freed
+    // memory (the board controller owns its monitor and may go first).
+    auto gone = std::make_unique<Reachability>(Reachability::ReachableViaWWAN);
+    gone->startNotifier();
+    gone.reset();
+    clock.advance(0.01);
+    EXPECT_EQ(seen.size(), 2u);
     NotificationCenter::resetDefault();
     std::filesystem::remove_all(dir);
 
