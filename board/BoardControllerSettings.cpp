@@ -146,7 +146,11 @@ bool BoardController::loadGameFromDefaults() {
     removeObservers();
     contentView_->setGame(saved, sCurrentGameName());
     if (restoredBoardInvalid()) {
+        // A well-formed archive whose board cannot be dealt: kept aside like any unreadable save,
+        // and the half-restored game on the table is replaced by a fresh deal without asking.
         oldGame_ = false;
+        keepCorruptSavedGame(*data, "its board cannot be dealt");
+        forceStart_ = true;
         return false;
     }
     saved->setScore(statTracker_ ? statTracker_->getStat(StatTracking::kScore) : 0);
@@ -161,6 +165,9 @@ bool BoardController::loadGameFromDefaults() {
         gameStarted_ = true;
         gameWon_ = winRecorded_;
         updateCanPlay();
+    } else {
+        keepCorruptSavedGame(*data, "its board cannot be dealt");
+        forceStart_ = true;
     }
     oldGame_ = false;
     return ok;
