@@ -242,10 +242,10 @@ TEST_F(BoardControllerTest, GameClockCountsPlayAndTakesTenPointsASecond) {
     clock.advance(3);
     EXPECT_EQ(controller()->gameTime(), 3);
     EXPECT_EQ(stats().getStat(StatTracking::kTimePlayed), before + 3);
-    if (controller()->canIMove()) {
-        EXPECT_EQ(game()->score(), 70);
-        EXPECT_EQ(controller()->getIntScore(), 70);
-    }
+    // The clock charges the score only while a move is left (a Freecell deal after one turn has).
+    ASSERT_TRUE(controller()->canIMove());
+    EXPECT_EQ(game()->score(), 70);
+    EXPECT_EQ(controller()->getIntScore(), 70);
     game()->setScore(5);  // below 10 stays
     clock.advance(1);
     EXPECT_EQ(game()->score(), 5);

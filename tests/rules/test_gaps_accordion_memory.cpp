@@ -73,7 +73,7 @@ TEST_F(GapsTest, TapsScoreAndTheCompletionBonusIsRecorded) {
         SCOPED_TRACE(redeals);
         auto g = start<Gaps>("Gaps");
         setBoard(almostComplete(redeals));
-        EXPECT_TRUE(g->canStillRedeal() || redeals == 0);
+        EXPECT_EQ(g->canStillRedeal(), redeals > 0);
         EXPECT_TRUE(drag(place(3, 12), -1, place(3, 11)));
         EXPECT_TRUE(g->winner());
         EXPECT_EQ(g->score(), 250 + redeals * 10000);
