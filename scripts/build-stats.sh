@@ -24,13 +24,14 @@ awk '
 ' "$stats"
 grep -q "exited with non-zero" "$stats" && echo "(a phase failed: its figures cover the run up to the failure)"
 
-# Ninja's log holds each step's start and end (ms); for one-threaded compiler runs the duration is
-# close to their CPU time. Steps rerun by later builds keep only their last entry.
+# Ninja's log holds each step's start and end (ms): where the time went, by kind of step. On an
+# otherwise idle machine a compiler run's duration is close to its CPU time; on a loaded one the
+# durations grow, so the phase figures above are the CPU measure. Later builds' reruns replace entries.
 log=$build/.ninja_log
 [ -f "$log" ] || exit 0
 steps=$(awk -F '\t' 'NR > 1 { last[$4] = $2 - $1 } END { for (out in last) print last[out] / 60000, out }' "$log")
 echo
-echo "build steps by kind (sum of step durations, minutes):"
+echo "build steps by kind (sum of step wall durations, minutes):"
 echo "$steps" | awk '
   {
     kind = "other"
