@@ -117,14 +117,17 @@ const char* madeCode(double st, int street, int position, const Knobs& k) {
     const double capAt = 0.86 + 0.12 * (1 - s * k.aggression);
     const double raiseAt = 0.74 + 0.2 * (1 - s * k.aggression);
     const double betAt = 0.56 + 0.12 * (1 - s);
-    const double callDownAt = 0.42 + 0.08 * s + (street == 2 ? 0.04 * s : 0);
-    const double callOneAt = 0.30 - 0.16 * (1 - s);
+    const double callDownAt = 0.42 + 0.08 * s + (street == 2 ? 0.04 * s : 0) - k.callShift;
+    const double callOneAt = 0.30 - 0.16 * (1 - s) - k.callShift;
     if (st >= capAt)
         return (s >= 0.75 && street == 0 && position == 0) ? "CR" : "A3";
     if (st >= raiseAt)
         return "S3";
     if (st >= betAt)
         return s >= 0.3 ? "B3" : "B2";
+    // Thin value: bet when nobody has, call one bet, give up against a raise.
+    if (st >= betAt - k.betShift)
+        return "B1";
     // From level 6 on: bet medium hands when checked to in last position.
     if (st >= callDownAt)
         return s >= 0.6 && position == 2 ? "B2" : s >= 0.45 ? "b2" : "P3";
@@ -156,17 +159,27 @@ const char* drawCode(double st, int street, const Knobs& k) {
 
 }  // namespace
 
-Knobs knobsForEntry(int entry) {
-    // Tuned with poker_sim --matrix: pre-flop skill pays most near the top, post-flop skill stops
-    // paying beyond one half (the habits switched on above it did not win against these sets).
-    static constexpr double kPreflop[7] = {0, 0.1, 0.4, 0.6, 0.8, 0.9, 1.0};
-    static constexpr double kPostflop[7] = {0, 0.12, 0.35, 0.5, 0.5, 0.5, 0.5};
-    const int i = std::clamp(entry, 2, 8) - 2;
+std::array<double, kKnobCount> knobVector(const Knobs& k) {
+    return {k.skill, k.preflopSkill, k.aggression, k.betShift, k.callShift, k.preflopRaise, k.preflopCall};
+}
+
+Knobs knobsOf(const std::array<double, kKnobCount>& v) {
     Knobs k;
-    k.skill = kPostflop[i];
-    k.preflopSkill = kPreflop[i];
-    k.aggression = 1.0;
+    k.skill = v[0];
+    k.preflopSkill = v[1];
+    k.aggression = v[2];
+    k.betShift = v[3];
+    k.callShift = v[4];
+    k.preflopRaise = v[5];
+    k.preflopCall = v[6];
     return k;
+}
+
+Knobs knobsForEntry(int entry) {
+    static constexpr std::array<double, kKnobCount> kTuned[7] = {
+#include "tuned_knobs.h"
+    };
+    return knobsOf(kTuned[std::clamp(entry, 2, 8) - 2]);
 }
 
 ParamSet generateParamSet(const Knobs& knobs, bool neverRaisePairs) {
@@ -184,8 +197,8 @@ ParamSet generateParamSet(const Knobs& knobs, bool neverRaisePairs) {
         for (int sit = 0; sit < 6; ++sit) {
             for (int seat = 0; seat < 7; ++seat) {
                 double bonus = kSeatBonus[seat] * ps;
-                double raiseReq = lerp(kBadRaise[sit], kGoodRaise[sit], ps) - bonus;
-                double callReq = lerp(kBadCall[sit], kGoodCall[sit], ps) - bonus;
+                double raiseReq = lerp(kBadRaise[sit], kGoodRaise[sit], ps) - bonus - knobs.preflopRaise;
+                double callReq = lerp(kBadCall[sit], kGoodCall[sit], ps) - bonus - knobs.preflopCall;
                 PreflopTriple raise{50, threshold(sec, raiseReq - 1), threshold(sec, raiseReq)};
                 if (neverRaisePairs && sec == 0)
                     raise = {0, 15, 15};
@@ -226,8 +239,23 @@ ParamSet generateParamSet(const Knobs& knobs, bool neverRaisePairs) {
     return set;
 }
 
+ParamSet generateEntry(int entry, const Knobs& knobs) {
+    ParamSet set = generateParamSet(knobs, entry == 2);
+    if (entry == 3) {
+        // Entry 3's rows for a strong made hand (unpaired board row 41) and a weak one (row 26)
+        // are fixed values, kept whatever the knobs say.
+        static constexpr const char* kRow41[9] = {"A3", "A3", "A3", "CR", "S3", "A3", "B3", "B3", "B3"};
+        static constexpr const char* kRow26[9] = {"P0", "P0", "x1", "x1", "P0", "P0", "P0", "P0", "x1"};
+        for (int k = 0; k < 9; ++k) {
+            set.setCode(0, 41, k, mapoker::parse_bv(kRow41[k]));
+            set.setCode(0, 26, k, mapoker::parse_bv(kRow26[k]));
+        }
+    }
+    return set;
+}
+
 ParamSet generateEntry(int entry) {
-    return generateParamSet(knobsForEntry(entry), entry == 2);
+    return generateEntry(entry, knobsForEntry(entry));
 }
 
 }  // namespace pokersim
