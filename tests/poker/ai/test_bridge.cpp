@@ -8,6 +8,8 @@
 #include "PokerAiFixture.h"
 #include "poker/ai/poker_ai_bridge.h"
 #include "poker/ai/tth_hole.h"
+#include "poker/ai/tth_misc.h"
+#include "poker/ai/tth_params.h"
 
 using namespace mapoker;
 using namespace pokerai_test;
@@ -398,4 +400,29 @@ TEST(PokerAiBridge, ParameterTextIsRefusedWhenBroken) {
         EXPECT_FALSE(ParamSet::fromText(c.text, &error));
         EXPECT_FALSE(error.empty());
     }
+}
+
+// The rows that the shipped sets must keep whatever the tuning does: entry 3's strong and weak
+// unpaired-board rows, no draw code on the river, and entry 2 never raising a pair pre-flop.
+TEST(PokerAiBridge, ShippedParameterSetsKeepTheirFixedRows) {
+    const std::string folder = std::string(VELMORA_TEST_FIXTURES) + "/../../../resources/poker";
+    ParamCatalogue catalogue;
+    ASSERT_EQ(catalogue.loadFolder(folder), 7);
+    const auto three = catalogue.entry(3);
+    const char* row41[9] = {"A3", "A3", "A3", "CR", "S3", "A3", "B3", "B3", "B3"};
+    const char* row26[9] = {"P0", "P0", "x1", "x1", "P0", "P0", "P0", "P0", "x1"};
+    for (int k = 0; k < 9; ++k) {
+        EXPECT_EQ(three->code(0, 41, k), parse_bv(row41[k])) << "row 41 code " << k;
+        EXPECT_EQ(three->code(0, 26, k), parse_bv(row26[k])) << "row 26 code " << k;
+    }
+    for (int row = 1; row <= 20; ++row)
+        for (int k = 6; k < 9; ++k)
+            EXPECT_EQ(three->code(0, row, k).kind, kNoCode) << "draw row " << row;
+    const auto two = catalogue.entry(2);
+    for (int situation = 0; situation < 6; ++situation)
+        for (int seat = 0; seat < 7; ++seat) {
+            const PreflopTriple raise = two->preflop(0, situation, seat, true);
+            EXPECT_EQ(raise.first, 15);
+            EXPECT_EQ(raise.second, 15);
+        }
 }
