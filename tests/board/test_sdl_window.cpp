@@ -84,8 +84,12 @@ TEST_F(WindowFixture, TypedTextKeysAndResizesReachTheirHandlers) {
     ASSERT_TRUE(window->queueMouseScript("type " + longText + "\nkey backspace\nkey return\nresize 400 300\n",
                                          &error))
         << error;
-    window->runFor(1);
-    EXPECT_TRUE(window->scriptDone());
+    // Six steps a frame or more apart: waited for with a generous bound (a loaded machine runs
+    // fewer frames a second), then a little more for the window system's resize to come back.
+    for (int i = 0; i < 400 && !window->scriptDone(); ++i)
+        window->runFor(0.05);
+    ASSERT_TRUE(window->scriptDone());
+    window->runFor(0.2);
     EXPECT_EQ(typed, longText);
     EXPECT_EQ(keys, (std::vector<platform::SdlKey>{platform::SdlKey::Backspace, platform::SdlKey::Return}));
     ASSERT_EQ(sizes.size(), 1u);  // reported once, however many times the window system repeats it

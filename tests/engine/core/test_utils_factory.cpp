@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "CommaLocale.h"
@@ -51,10 +52,19 @@ TEST(EngineUtils, TextToDoubleIgnoresACommaLocale) {
     EXPECT_DOUBLE_EQ(textToDouble("0.5"), 0.5);
 }
 
-TEST(EngineUtils, TimeInMillisecondsMoves) {
-    int64_t first = getTimeInMilliseconds();
-    EXPECT_GT(first, 1600000000000LL);
-    EXPECT_GE(getTimeInMilliseconds(), first);
+TEST(EngineUtils, TimeInMillisecondsIsTheWallClock) {
+    // Milliseconds since 1970 on the wall clock: between two readings of the system clock taken
+    // around it (a wall clock may step back, so no test compares two of its readings).
+    auto ms = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const int64_t before = ms();
+    const int64_t now = getTimeInMilliseconds();
+    const int64_t after = ms();
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, after);
     WorkerTaskPool::destroyInstance();
     EnginePreferences::destroyInstance();
     EXPECT_EQ(EnginePreferences::getInstance(), nullptr);

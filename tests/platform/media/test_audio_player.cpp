@@ -62,22 +62,33 @@ TEST(AudioPlayer, PlaysOnceAndReportsTheEndOnce) {
     ASSERT_TRUE(player->prepare());
     EXPECT_FALSE(player->isPlaying());
     ASSERT_TRUE(player->play());
-    EXPECT_TRUE(player->isPlaying());
-    EXPECT_TRUE(player->play());  // still playing: not restarted, still fine
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // The 50 ms clip may be over before the next line on a loaded machine: waited for with a
+    // generous bound, and the playing state is checked on a long clip below.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (player->isPlaying() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(player->isPlaying());
     AudioPlayer::pollPlayers();
     AudioPlayer::pollPlayers();
     EXPECT_EQ(finished, 1);
+
+    // A minute-long clip is surely still playing: a second play() neither restarts nor fails.
+    auto longer = AudioPlayer::fromData(makeWav(60.0));
+    ASSERT_NE(longer, nullptr);
+    ASSERT_TRUE(longer->play());
+    EXPECT_TRUE(longer->isPlaying());
+    EXPECT_TRUE(longer->play());
+    EXPECT_TRUE(longer->isPlaying());
+    longer->stop();
+    EXPECT_FALSE(longer->isPlaying());
 }
 
 TEST(AudioPlayer, TwoPlayersPlayTogether) {
     if (!AudioPlayer::deviceAvailable())
         GTEST_SKIP() << "no OpenAL device";
-    auto a = AudioPlayer::fromData(makeWav(1.0));
-    auto b = AudioPlayer::fromData(makeWav(1.0));
+    // Minute-long clips: both are surely still playing when asked, however loaded the machine.
+    auto a = AudioPlayer::fromData(makeWav(60.0));
+    auto b = AudioPlayer::fromData(makeWav(60.0));
     ASSERT_TRUE(a && b);
     ASSERT_TRUE(a->play());
     ASSERT_TRUE(b->play());
@@ -116,7 +127,6 @@ TEST(AudioPlayerTeardown, ShutdownAndPlayerDestructionInEitherOrder) {
     EXPECT_FALSE(after->play());  // its sound went with the device
     after.reset();
     AudioPlayer::shutdownAudio();  // twice is harmless
-
 
     auto fresh = AudioPlayer::fromData(makeWav(0.05));
     EXPECT_EQ(fresh->play(), AudioPlayer::deviceAvailable());
