@@ -40,12 +40,24 @@ const std::vector<Mat4>& RenderHost::stack(MatrixStackType type) const {
     return stacks_[index >= 0 && index < 3 ? index : 0];
 }
 
+namespace {
+// Changes to a stack of an unknown type do nothing (reads fall back to the model-view stack).
+bool isStackType(MatrixStackType type) {
+    int index = static_cast<int>(type);
+    return index >= 0 && index < 3;
+}
+}  // namespace
+
 void RenderHost::pushMatrix(MatrixStackType type) {
+    if (!isStackType(type))
+        return;
     std::vector<Mat4>& s = stack(type);
     s.push_back(s.back());
 }
 
 void RenderHost::popMatrix(MatrixStackType type) {
+    if (!isStackType(type))
+        return;
     std::vector<Mat4>& s = stack(type);
     if (s.size() <= 1) {
         engineLog("RenderHost: popMatrix on a stack with one matrix refused");
@@ -55,14 +67,20 @@ void RenderHost::popMatrix(MatrixStackType type) {
 }
 
 void RenderHost::loadIdentityMatrix(MatrixStackType type) {
+    if (!isStackType(type))
+        return;
     stack(type).back() = Mat4::IDENTITY;
 }
 
 void RenderHost::loadMatrix(MatrixStackType type, const Mat4& mat) {
+    if (!isStackType(type))
+        return;
     stack(type).back() = mat;
 }
 
 void RenderHost::multiplyMatrix(MatrixStackType type, const Mat4& mat) {
+    if (!isStackType(type))
+        return;
     stack(type).back() *= mat;
 }
 

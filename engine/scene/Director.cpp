@@ -1,17 +1,73 @@
 #include "engine/scene/Director.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/Console.h"
 #include "engine/core/EventDispatcher.h"
+#include "engine/core/FileUtils.h"
+#include "engine/core/Log.h"
 #include "engine/core/Macros.h"
 #include "engine/core/Scheduler.h"
+#include "engine/core/Touch.h"
+#include "engine/platform/Configuration.h"
+#include "engine/platform/FileUtilsApple.h"
+#include "engine/platform/GLFunctions.h"
+#include "engine/renderer/DrawPrimitives.h"
+#include "engine/renderer/FrameBuffer.h"
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Image.h"
+#include "engine/renderer/RenderState.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
 #include "engine/scene/ActionManager.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/GLView.h"
 #include "engine/scene/Scene.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace engine {
 
 namespace {
 Director* sharedDirector = nullptr;
+
+Vec2 convertTouchPoint(const Vec2& point) {
+    return sharedDirector ? sharedDirector->convertToGL(point) : point;
 }
+
+// Whole microseconds between two clock readings, in seconds; never negative.
+float secondsBetween(double earlier, double later) {
+    double micros = std::floor(later * 1e6) - std::floor(earlier * 1e6);
+    return micros > 0 ? static_cast<float>(micros) / 1000000.0f : 0.0f;
+}
+}  // namespace
+
+// What the debug console's commands reach of the director.
+class Director::ConsoleBridge : public ConsoleHost {
+  public:
+    explicit ConsoleBridge(Director* director) : director_(director) {}
+    bool isDisplayStats() override { return director_->isDisplayStats(); }
+    void setDisplayStats(bool display) override { director_->setDisplayStats(display); }
+    void pauseDirector() override { director_->pause(); }
+    void resumeDirector() override { director_->resume(); }
+    void stopAnimation() override { director_->stopAnimation(); }
+    void startAnimation() override { director_->startAnimation(); }
+    void endDirector() override { director_->end(); }
+    int projection() override { return static_cast<int>(director_->getProjection()); }
+    void setProjection(int projection) override {
+        if (projection >= 0 && projection <= 2)
+            director_->setProjection(static_cast<Projection>(projection));
+    }
+
+  private:
+    Director* director_;
+};
 
 Director* Director::getInstance() {
     if (!sharedDirector) {
@@ -44,38 +100,303 @@ Director::Director() = default;
 Director::~Director() {
     if (RenderHost::getCurrent() == this)
         RenderHost::setCurrent(nullptr);
+    Touch::setPointConverter(nullptr);
     if (eventDispatcher_)
         eventDispatcher_->setRunningSceneSource(nullptr);
     ENGINE_SAFE_RELEASE_NULL(runningScene_);
     ENGINE_SAFE_RELEASE_NULL(nextScene_);
+    ENGINE_SAFE_RELEASE_NULL(notificationNode_);
+    for (Scene* scene : scenesStack_)
+        scene->release();
+    scenesStack_.clear();
     if (scheduler_)
         scheduler_->unscheduleAll();
     // Entries hold their nodes and nodes hold the manager: empty it so both can go.
     if (actionManager_)
         actionManager_->removeAllActions();
     ENGINE_SAFE_RELEASE_NULL(actionManager_);
+    destroyTextureCache();
     ENGINE_SAFE_RELEASE_NULL(scheduler_);
+    ENGINE_SAFE_RELEASE_NULL(defaultFBO_);
+    ENGINE_SAFE_RELEASE_NULL(glView_);
+    delete renderer_;
+    renderer_ = nullptr;
+    // The log must not keep writing to a console that is gone.
+    if (getLogConsole() == console_)
+        setLogConsole(nullptr);
+    if (console_)
+        console_->setHost(nullptr);
+    ENGINE_SAFE_RELEASE_NULL(console_);
+    delete consoleBridge_;
     ENGINE_SAFE_RELEASE_NULL(eventDispatcher_);
+    if (sharedDirector == this)
+        sharedDirector = nullptr;
 }
 
 bool Director::init() {
+    setDefaultValues();
+    scenesStack_.reserve(15);
+    lastUpdate_ = clockNow();
+
+    // The platform file utilities, installed once for the process so FileUtils::getInstance
+    // answers from the first use on.
+    static bool fileUtilsInstalled = false;
+    if (!fileUtilsInstalled) {
+        FileUtilsApple::install();
+        fileUtilsInstalled = true;
+    }
+
+    console_ = new (std::nothrow) Console();
     scheduler_ = new (std::nothrow) Scheduler();
     actionManager_ = new (std::nothrow) ActionManager();
     eventDispatcher_ = new (std::nothrow) EventDispatcher();
-    if (!scheduler_ || !actionManager_ || !eventDispatcher_)
+    if (!console_ || !scheduler_ || !actionManager_ || !eventDispatcher_)
         return false;
+    consoleBridge_ = new ConsoleBridge(this);
+    console_->setHost(consoleBridge_);
+    setLogConsole(console_);
     // The action manager's pass comes before every other per-frame update.
     scheduler_->scheduleUpdate(actionManager_, Scheduler::kPrioritySystem, false);
     eventDispatcher_->setRunningSceneSource([this]() -> EventScene* { return runningScene_; });
     eventDispatcher_->setEnabled(true);
+    Touch::setPointConverter(&convertTouchPoint);
+    initTextureCache();
     resetMatrixStack();
+    renderer_ = new Renderer();
+    setRenderer(renderer_);
+    RenderState::initialize();
     RenderHost::setCurrent(this);
     return true;
 }
 
+void Director::setDefaultValues() {
+    Configuration* conf = Configuration::getInstance();
+    double fps = conf->getValue("engine.fps", Value(60)).asDouble();
+    if (fps > 0) {
+        animationInterval_ = static_cast<float>(1.0 / fps);
+        oldAnimationInterval_ = animationInterval_;
+    }
+    displayStats_ = conf->getValue("engine.display_fps", Value(false)).asBool();
+    std::string projection = conf->getValue("engine.gl.projection", Value("3d")).asString();
+    if (projection == "3d")
+        projection_ = Projection::_3D;
+    else if (projection == "2d")
+        projection_ = Projection::_2D;
+    else if (projection == "custom")
+        projection_ = Projection::CUSTOM;
+    std::string pixelFormat =
+        conf->getValue("engine.texture.pixel_format_for_png", Value("rgba8888")).asString();
+    if (pixelFormat == "rgba8888")
+        Texture2D::setDefaultAlphaPixelFormat(PixelFormat::RGBA8888);
+    else if (pixelFormat == "rgba4444")
+        Texture2D::setDefaultAlphaPixelFormat(PixelFormat::RGBA4444);
+    else if (pixelFormat == "rgba5551")
+        Texture2D::setDefaultAlphaPixelFormat(PixelFormat::RGB5A1);
+    Image::setPvrv2HasAlphaPremultiplied(
+        conf->getValue("engine.texture.pvrv2_has_alpha_premultiplied", Value(false)).asBool());
+}
+
+void Director::initTextureCache() {
+    if (!textureCache_)
+        textureCache_ = new (std::nothrow) TextureCache(scheduler_);
+}
+
+void Director::destroyTextureCache() {
+    if (!textureCache_)
+        return;
+    // The loader thread must be gone before the cache it fills.
+    textureCache_->waitForQuit();
+    ENGINE_SAFE_RELEASE_NULL(textureCache_);
+}
+
+double Director::clockNow() const {
+    return clock_ ? clock_() : platform::RunLoop::main().now();
+}
+
+void Director::setClock(Clock clock) {
+    clock_ = std::move(clock);
+    lastUpdate_ = clockNow();
+}
+
+bool Director::canDrawGL() const {
+    return glView_ && gl::isLoaded();
+}
+
+// ---- Frame loop -----------------------------------------------------------------------------
+
+void Director::mainLoop() {
+    if (purgeDirectorInNextLoop_) {
+        purgeDirectorInNextLoop_ = false;
+        purgeDirector();
+    } else if (restartDirectorInNextLoop_) {
+        restartDirectorInNextLoop_ = false;
+        restartDirector();
+    } else if (!invalid_) {
+        drawScene();
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    }
+}
+
+void Director::calculateDeltaTime() {
+    double now = clockNow();
+    if (nextDeltaTimeZero_) {
+        deltaTime_ = 0.0f;
+        nextDeltaTimeZero_ = false;
+    } else {
+        // A clock that reads earlier than the last frame gives 0, never a negative step.
+        deltaTime_ = secondsBetween(lastUpdate_, now);
+    }
+    lastUpdate_ = now;
+}
+
+void Director::drawScene() {
+    calculateDeltaTime();
+    if (glView_)
+        glView_->pollInputEvents();
+
+    if (!paused_) {
+        eventDispatcher_->dispatchCustomEvent(kEventBeforeUpdate, this);
+        scheduler_->update(deltaTime_);
+        eventDispatcher_->dispatchCustomEvent(kEventAfterUpdate, this);
+    }
+
+    bool drawGL = canDrawGL();
+    if (drawGL) {
+        renderer_->clear();
+        experimental::FrameBuffer::clearAllFBOs();
+    }
+    if (nextScene_)
+        setNextScene();
+
+    pushMatrix(MatrixStackType::MODELVIEW);
+    if (runningScene_) {
+        renderer_->clearDrawStats();
+        if (drawGL)
+            glView_->renderScene(runningScene_, renderer_);
+        eventDispatcher_->dispatchCustomEvent(kEventAfterVisit, this);
+    }
+    if (notificationNode_ && drawGL)
+        notificationNode_->visit(renderer_, Mat4::IDENTITY, 0);
+    if (displayStats_)
+        showStats();
+    if (drawGL)
+        renderer_->render();
+    eventDispatcher_->dispatchCustomEvent(kEventAfterDraw, this);
+    popMatrix(MatrixStackType::MODELVIEW);
+    ++totalFrames_;
+
+    if (glView_)
+        glView_->swapBuffers();
+    if (displayStats_) {
+        static float previous = 0.0f;
+        previous = secondsBetween(lastUpdate_, clockNow()) * 0.1f + previous * 0.9f;
+        secondsPerFrame_ = previous;
+    }
+}
+
+void Director::showStats() {
+    // The labels themselves are not drawn yet; the figures they would show are kept.
+    statsLabelsStale_ = false;
+    accumDt_ += deltaTime_;
+    smoothedDelta_ = deltaTime_ * 0.1f + smoothedDelta_ * 0.9f;
+    if (smoothedDelta_ > 0)
+        frameRate_ = 1.0f / smoothedDelta_;
+    if (accumDt_ > 0.1f)
+        accumDt_ = 0.0f;
+}
+
+void Director::startAnimation() {
+    lastUpdate_ = clockNow();
+    invalid_ = false;
+    if (animationIntervalHandler_)
+        animationIntervalHandler_(static_cast<double>(animationInterval_));
+    nextDeltaTimeZero_ = true;
+}
+
+void Director::stopAnimation() {
+    invalid_ = true;
+}
+
+void Director::setAnimationInterval(float seconds) {
+    animationInterval_ = seconds;
+    if (!invalid_) {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+void Director::pause() {
+    if (paused_)
+        return;
+    oldAnimationInterval_ = animationInterval_;
+    setAnimationInterval(kPausedAnimationInterval);
+    paused_ = true;
+}
+
+void Director::resume() {
+    if (!paused_)
+        return;
+    setAnimationInterval(oldAnimationInterval_);
+    paused_ = false;
+    deltaTime_ = 0.0f;
+    nextDeltaTimeZero_ = true;
+}
+
+// ---- GL view ----------------------------------------------------------------------------------
+
+void Director::setOpenGLView(GLView* view) {
+    if (view == glView_)
+        return;
+    if (gl::isLoaded())
+        Configuration::getInstance()->gatherGPUInfo();
+    ENGINE_SAFE_RETAIN(view);
+    ENGINE_SAFE_RELEASE(glView_);
+    glView_ = view;
+    if (!glView_)
+        return;
+    winSizeInPoints_ = glView_->getDesignResolutionSize();
+    statsLabelsStale_ = true;
+    if (gl::isLoaded()) {
+        setGLDefaultValues();
+        renderer_->initGLView();
+    } else {
+        setProjection(projection_);
+    }
+    eventDispatcher_->setEnabled(true);
+    if (gl::isLoaded() && !defaultFBO_) {
+        defaultFBO_ = experimental::FrameBuffer::getOrCreateDefaultFBO(glView_);
+        if (defaultFBO_) {
+            // Each frame starts from transparent black.
+            defaultFBO_->setClearColor(Color4F(0, 0, 0, 0));
+            defaultFBO_->retain();
+        }
+    }
+}
+
+void Director::setGLDefaultValues() {
+    GLStateCache::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    renderer_->setDepthTest(false);
+    setProjection(projection_);
+}
+
+// ---- Window and projection ------------------------------------------------------------------
+
 void Director::setWinSize(const Size& size) {
     winSizeInPoints_ = size;
     setProjection(projection_);
+}
+
+Size Director::getVisibleSize() const {
+    return glView_ ? glView_->getVisibleSize() : Size();
+}
+
+Vec2 Director::getVisibleOrigin() const {
+    return glView_ ? glView_->getVisibleOrigin() : Vec2();
+}
+
+void Director::setContentScaleFactor(float scale) {
+    contentScaleFactor_ = scale > 0.0f ? scale : 1.0f;
+    Texture2D::setContentScaleFactor(contentScaleFactor_);
 }
 
 float Director::getZEye() const {
@@ -84,6 +405,10 @@ float Director::getZEye() const {
 
 void Director::setProjection(Projection projection) {
     Size size = winSizeInPoints_;
+    if (size.width == 0 || size.height == 0)
+        return;
+    if (glView_)
+        glView_->setViewPortInPoints(0, 0, size.width, size.height);
     switch (projection) {
         case Projection::_2D: {
             Mat4 orthographic;
@@ -109,21 +434,58 @@ void Director::setProjection(Projection projection) {
             break;
     }
     projection_ = projection;
+    GLStateCache::markProjectionChanged();
     if (eventDispatcher_)
         eventDispatcher_->dispatchCustomEvent(kEventProjectionChanged, this);
 }
+
+void Director::getClipTransform(Mat4* out) const {
+    if (out)
+        *out = getMatrix(MatrixStackType::PROJECTION) * getMatrix(MatrixStackType::MODELVIEW);
+}
+
+Vec2 Director::convertToGL(const Vec2& point) const {
+    Size size = glView_ ? glView_->getDesignResolutionSize() : winSizeInPoints_;
+    // Without a size or an invertible clip transform there is no projection to undo: flip y over
+    // the window instead of dividing by zero.
+    Vec2 flipped(point.x, size.height - point.y);
+    if (size.width <= 0 || size.height <= 0)
+        return flipped;
+    Mat4 clip;
+    getClipTransform(&clip);
+    Mat4 inverse = clip;
+    if (!inverse.inverse() || clip.m[15] == 0.0f)
+        return flipped;
+    float z = clip.m[14] / clip.m[15];
+    Vec4 glCoord(2.0f * point.x / size.width - 1.0f, 1.0f - 2.0f * point.y / size.height, z, 1.0f);
+    Vec4 result;
+    inverse.transformVector(glCoord, &result);
+    if (result.w == 0.0f || !std::isfinite(result.x / result.w) || !std::isfinite(result.y / result.w))
+        return flipped;
+    return Vec2(result.x / result.w, result.y / result.w);
+}
+
+// ---- Scenes -----------------------------------------------------------------------------------
 
 const RenderCamera* Director::getRunningSceneDefaultCamera() const {
     return runningScene_ ? runningScene_->getDefaultCamera() : nullptr;
 }
 
 void Director::runWithScene(Scene* scene) {
+    if (!scene)
+        return;
+    sendCleanupToScene_ = false;
+    scene->retain();
+    scenesStack_.push_back(scene);
     replaceScene(scene);
+    sendCleanupToScene_ = false;
+    startAnimation();
 }
 
 void Director::replaceScene(Scene* scene) {
     if (!scene || scene == nextScene_)
         return;
+    sendCleanupToScene_ = true;
     scene->retain();
     ENGINE_SAFE_RELEASE(nextScene_);
     nextScene_ = scene;
@@ -137,12 +499,82 @@ void Director::setNextScene() {
     if (runningScene_) {
         runningScene_->onExitTransitionDidStart();
         runningScene_->onExit();
-        runningScene_->cleanup();
+        if (sendCleanupToScene_)
+            runningScene_->cleanup();
         runningScene_->release();
     }
     runningScene_ = incoming;  // takes nextScene_'s reference
     runningScene_->onEnter();
     runningScene_->onEnterTransitionDidFinish();
+}
+
+void Director::setNotificationNode(Node* node) {
+    if (node == notificationNode_)
+        return;
+    if (notificationNode_) {
+        notificationNode_->onExit();
+        notificationNode_->cleanup();
+    }
+    ENGINE_SAFE_RETAIN(node);
+    ENGINE_SAFE_RELEASE(notificationNode_);
+    notificationNode_ = node;
+    if (notificationNode_)
+        notificationNode_->onEnter();
+}
+
+void Director::reset() {
+    if (runningScene_) {
+        runningScene_->onExit();
+        runningScene_->cleanup();
+        runningScene_->release();
+        runningScene_ = nullptr;
+    }
+    ENGINE_SAFE_RELEASE_NULL(nextScene_);
+
+    eventDispatcher_->dispatchCustomEvent(kEventResetDirector);
+    scheduler_->unscheduleAll();
+    eventDispatcher_->removeAllEventListeners();
+
+    if (notificationNode_) {
+        notificationNode_->onExit();
+        notificationNode_->cleanup();
+        ENGINE_SAFE_RELEASE_NULL(notificationNode_);
+    }
+    for (Scene* scene : scenesStack_)
+        scene->release();
+    scenesStack_.clear();
+    invalid_ = true;
+
+    DrawPrimitives::free();
+    GLProgramCache::destroyInstance();
+    GLProgramStateCache::destroyInstance();
+    FileUtils::destroyInstance();
+    if (gl::isLoaded())
+        GLStateCache::invalidate();
+    RenderState::finalize();
+    destroyTextureCache();
+}
+
+void Director::purgeDirector() {
+    reset();
+    if (glView_) {
+        GLView* view = glView_;
+        glView_ = nullptr;
+        view->end();
+        view->release();
+    }
+    if (sharedDirector == this)
+        sharedDirector = nullptr;
+    release();
+}
+
+void Director::restartDirector() {
+    reset();
+    RenderState::initialize();
+    initTextureCache();
+    scheduler_->scheduleUpdate(actionManager_, Scheduler::kPrioritySystem, false);
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    startAnimation();
 }
 
 }  // namespace engine

@@ -1,11 +1,13 @@
-// Director: the process-wide owner of the engine's services that nodes reach: the scheduler, the
-// action manager, the event dispatcher, the three matrix stacks (those of the render host it
-// installs itself as), the window size, the projection setting and the running scene. It lives in the scene
-// library (not engine/core) because it owns scenes and the action manager. This part has no GL view and no
-// frame loop: tests drive the scheduler and visit scenes themselves. Main thread only.
+// Director: the process-wide owner of the engine's services (scheduler, action manager, event
+// dispatcher, renderer, texture cache, console) and of its frame loop. It holds the GL view, the
+// running scene, the window size, the projection and the three matrix stacks (those of the render
+// host it installs itself as). Time comes from the run loop's clock (virtual in tests); the
+// display-link caller runs mainLoop once per frame. It lives in the scene library (not engine/core)
+// because it owns scenes and the action manager. Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/core/Mat4.h"
@@ -16,23 +18,40 @@
 namespace engine {
 
 class ActionManager;
+class Console;
 class EventDispatcher;
+class GLView;
+class Node;
 class Renderer;
 class Scene;
 class Scheduler;
+class TextureCache;
+namespace experimental {
+class FrameBuffer;
+}
 
-// Event names the director dispatches as custom events.
+// The director's custom events; the user data of all but the reset event is the director.
 inline constexpr const char* kEventProjectionChanged = "director_projection_changed";
+inline constexpr const char* kEventAfterDraw = "director_after_draw";
+inline constexpr const char* kEventAfterVisit = "director_after_visit";
+inline constexpr const char* kEventBeforeUpdate = "director_before_update";
+inline constexpr const char* kEventAfterUpdate = "director_after_update";
+inline constexpr const char* kEventResetDirector = "director_reset";
 
 class Director : public Ref, public RenderHost {
   public:
     enum class Projection : int {
         _2D = 0,
         _3D = 1,
-        CUSTOM = 3,
+        CUSTOM = 2,
         DEFAULT = _3D,
     };
     using MatrixStackType = engine::MatrixStackType;
+    // Seconds on a monotonic clock.
+    using Clock = std::function<double()>;
+
+    // The paused director's frame interval.
+    static constexpr float kPausedAnimationInterval = 0.25f;
 
     // Creates and initialises the director on first use.
     static Director* getInstance();
@@ -42,52 +61,142 @@ class Director : public Ref, public RenderHost {
 
     Scheduler* getScheduler() const { return scheduler_; }
     ActionManager* getActionManager() const { return actionManager_; }
-    EventDispatcher* getEventDispatcher() const { return eventDispatcher_; }
-    // The renderer nodes draw into (RenderHost::getRenderer); null until one is installed.
+    EventDispatcher* getEventDispatcher() const override { return eventDispatcher_; }
+    TextureCache* getTextureCache() const { return textureCache_; }
+    Console* getConsole() const { return console_; }
 
-    // Window size in points (written by the GL view with the design size).
+    // ---- Frame loop ------------------------------------------------------------------------
+    // One pass: purge or restart when asked, else (unless stopped) draw a frame and clear the
+    // current autorelease pool.
+    void mainLoop();
+    void drawScene();
+    // The clock frames are timed on: the main run loop's unless a test installs another (null
+    // puts the run loop's back).
+    void setClock(Clock clock);
+    float getDeltaTime() const { return deltaTime_; }
+    uint32_t getTotalFrames() const override { return totalFrames_; }
+
+    void startAnimation();
+    void stopAnimation();
+    // True while the loop is stopped (frames do nothing).
+    bool isInvalid() const { return invalid_; }
+    float getAnimationInterval() const override { return animationInterval_; }
+    void setAnimationInterval(float seconds);
+    // Receives the interval on every startAnimation: the application passes it to the display link.
+    void setAnimationIntervalHandler(std::function<void(double seconds)> handler) {
+        animationIntervalHandler_ = std::move(handler);
+    }
+    void pause();
+    void resume();
+    bool isPaused() const { return paused_; }
+    // Asks for the director to be purged at the next main-loop pass.
+    void end() { purgeDirectorInNextLoop_ = true; }
+    void restart() { restartDirectorInNextLoop_ = true; }
+
+    // ---- GL view -----------------------------------------------------------------------------
+    GLView* getOpenGLView() const { return glView_; }
+    void setOpenGLView(GLView* view);
+    void setGLDefaultValues();
+
+    // ---- Window and projection ---------------------------------------------------------------
+    // Window size in points (the GL view's design size).
     const Size& getWinSize() const { return winSizeInPoints_; }
     Size getWinSizeInPixels() const { return winSizeInPoints_ * contentScaleFactor_; }
     // Sets the window size and re-applies the current projection.
     void setWinSize(const Size& size);
+    Size getVisibleSize() const override;
+    Vec2 getVisibleOrigin() const override;
     float getContentScaleFactor() const { return contentScaleFactor_; }
-    void setContentScaleFactor(float scale) { contentScaleFactor_ = scale > 0.0f ? scale : 1.0f; }
+    void setContentScaleFactor(float scale);
     // Distance of the 3D camera from the window plane: window height / 1.1566.
     float getZEye() const;
 
     Projection getProjection() const { return projection_; }
-    // Loads the 2D or 3D projection for the window size into the projection stack and notifies
-    // "director_projection_changed" (cameras rebuild their projections from it).
+    // Loads the 2D or 3D projection for the window size into the projection stack (custom leaves
+    // the matrices alone), records it and notifies "director_projection_changed". A window
+    // with a zero side changes nothing.
     void setProjection(Projection projection);
+    // Projection top times model-view top.
+    void getClipTransform(Mat4* out) const;
+    // Screen point (design units, origin top left) to GL coordinates (origin bottom left). Never
+    // NaN: without a usable clip transform it flips y over the window height.
+    Vec2 convertToGL(const Vec2& point) const;
 
-    // The matrix stacks are the render host's (pushMatrix, loadMatrix, getMatrix, ...).
+    // ---- Statistics --------------------------------------------------------------------------
+    bool isDisplayStats() const { return displayStats_; }
+    void setDisplayStats(bool display) { displayStats_ = display; }
+    float getFrameRate() const { return frameRate_; }
+    float getSecondsPerFrame() const { return secondsPerFrame_; }
+    void markStatsLabelsStale() { statsLabelsStale_ = true; }
 
-    // RenderHost
+    // ---- Scenes ------------------------------------------------------------------------------
     const RenderCamera* getRunningSceneDefaultCamera() const override;
-
-    // The scene being shown; null before the first one runs.
+    // The scene being shown; null before the first frame after runWithScene.
     Scene* getRunningScene() const { return runningScene_; }
-    // Makes scene the next scene; it becomes the running scene at setNextScene (the frame loop
-    // calls that at the start of a frame).
+    // Keeps the scene on the scene stack, makes it the next scene and starts the animation.
     void runWithScene(Scene* scene);
+    // Makes the scene the next one; the outgoing scene is cleaned up when it goes.
     void replaceScene(Scene* scene);
-    // Switches to the waiting scene: the old one exits (and is cleaned up), the new one enters.
+    // Switches to the waiting scene: the old one exits (cleaned up when asked), the new one enters.
     void setNextScene();
     Scene* getNextScene() const { return nextScene_; }
+    Node* getNotificationNode() const { return notificationNode_; }
+    void setNotificationNode(Node* node);
+
+    // Tears the scenes, listeners and engine caches down; the loop stops.
+    void reset();
+    void purgeDirector();
+    void restartDirector();
 
   private:
+    class ConsoleBridge;
+
     Director();
     ~Director() override;
     bool init();
+    void setDefaultValues();
+    void calculateDeltaTime();
+    void showStats();
+    void initTextureCache();
+    void destroyTextureCache();
+    double clockNow() const;
+    bool canDrawGL() const;
 
+    bool purgeDirectorInNextLoop_ = false;
+    bool restartDirectorInNextLoop_ = false;
     Scheduler* scheduler_ = nullptr;              // owned
     ActionManager* actionManager_ = nullptr;      // owned
     EventDispatcher* eventDispatcher_ = nullptr;  // owned
-    Scene* runningScene_ = nullptr;               // retained
-    Scene* nextScene_ = nullptr;                  // retained
+    float deltaTime_ = 0.0f;
+    GLView* glView_ = nullptr;              // retained
+    TextureCache* textureCache_ = nullptr;  // owned
+    float animationInterval_ = 1.0f / 60.0f;
+    float oldAnimationInterval_ = 1.0f / 60.0f;
+    bool displayStats_ = false;
+    float accumDt_ = 0.0f;
+    float frameRate_ = 0.0f;
+    float smoothedDelta_ = 0.016f;
+    bool paused_ = false;
+    uint32_t totalFrames_ = 0;
+    float secondsPerFrame_ = 1.0f;
+    Scene* runningScene_ = nullptr;  // retained
+    Scene* nextScene_ = nullptr;     // retained
+    bool sendCleanupToScene_ = false;
+    std::vector<Scene*> scenesStack_;  // each retained
+    double lastUpdate_ = 0.0;
+    bool nextDeltaTimeZero_ = false;
+    Projection projection_ = Projection::DEFAULT;
     Size winSizeInPoints_;
     float contentScaleFactor_ = 1.0f;
-    Projection projection_ = Projection::DEFAULT;
+    Node* notificationNode_ = nullptr;                 // retained
+    Renderer* renderer_ = nullptr;                     // owned
+    experimental::FrameBuffer* defaultFBO_ = nullptr;  // retained
+    Console* console_ = nullptr;                       // owned
+    ConsoleBridge* consoleBridge_ = nullptr;           // owned
+    bool statsLabelsStale_ = true;
+    bool invalid_ = true;
+    Clock clock_;
+    std::function<void(double)> animationIntervalHandler_;
 };
 
 }  // namespace engine

@@ -1,0 +1,353 @@
+// The director's frame loop on a stepped clock, its projection and point conversion, and the GL
+// view's resolution policies and touch tracking, all without GL.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SceneTestFixture.h"
+#include "engine/core/Event.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
+#include "engine/core/Scheduler.h"
+#include "engine/core/Touch.h"
+#include "engine/scene/GLView.h"
+#include "engine/scene/Scene.h"
+
+namespace engine::testing {
+namespace {
+
+// A GL view without a surface: counts presents.
+class FakeGLView : public GLView {
+  public:
+    static FakeGLView* create(float width, float height) {
+        auto* view = new FakeGLView();
+        view->setFrameSize(width, height);
+        view->autorelease();
+        return view;
+    }
+    void end() override {}
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override { ++swaps; }
+    void setIMEKeyboardState(bool) override {}
+    int swaps = 0;
+};
+
+// A scene that logs its enter calls and the dt of each update.
+class LoggingScene : public Scene {
+  public:
+    static LoggingScene* create(std::vector<std::string>* log) {
+        auto* scene = new LoggingScene();
+        scene->init();
+        scene->log_ = log;
+        scene->autorelease();
+        return scene;
+    }
+    void onEnter() override {
+        Scene::onEnter();
+        log_->push_back("enter");
+    }
+    void onEnterTransitionDidFinish() override {
+        Scene::onEnterTransitionDidFinish();
+        log_->push_back("enterDone");
+    }
+    void update(float dt) override { log_->push_back("update " + std::to_string(dt)); }
+
+  private:
+    std::vector<std::string>* log_ = nullptr;
+};
+
+class DirectorLoopTest : public SceneTest {
+  protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        director()->setClock([this] { return now; });
+        director()->setAnimationIntervalHandler([this](double seconds) { intervals.push_back(seconds); });
+    }
+    double now = 100.0;
+    std::vector<double> intervals;
+};
+
+TEST_F(DirectorLoopTest, FirstFrameEntersSceneWithZeroDeltaThenClockTimesFrames) {
+    std::vector<std::string> log;
+    auto* scene = LoggingScene::create(&log);
+    director()->runWithScene(scene);
+    director()->getScheduler()->scheduleUpdate(scene, 0, false);
+    EXPECT_EQ(director()->getRunningScene(), nullptr) << "the scene runs from the next frame";
+
+    now += 0.5;  // time before the first frame does not count
+    director()->mainLoop();
+    EXPECT_EQ(director()->getRunningScene(), scene);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], "update 0.000000") << "updates run before the scene switch";
+    EXPECT_EQ(log[1], "enter");
+    EXPECT_EQ(log[2], "enterDone");
+
+    now += 0.016;
+    director()->mainLoop();
+    EXPECT_NEAR(director()->getDeltaTime(), 0.016f, 1e-5f);
+
+    now -= 1.0;  // a clock reading backwards never gives a negative step
+    director()->mainLoop();
+    EXPECT_EQ(director()->getDeltaTime(), 0.0f);
+    EXPECT_EQ(director()->getTotalFrames(), 3u);
+}
+
+TEST_F(DirectorLoopTest, PauseStoresQuarterSecondAndResumeRestores) {
+    director()->pause();  // stopped: only the stored interval changes
+    EXPECT_TRUE(director()->isPaused());
+    EXPECT_FLOAT_EQ(director()->getAnimationInterval(), 0.25f);
+    EXPECT_TRUE(intervals.empty());
+    director()->pause();  // twice keeps the first stored interval
+    director()->resume();
+    EXPECT_FLOAT_EQ(director()->getAnimationInterval(), 1.0f / 60.0f);
+    director()->resume();  // not paused: nothing
+    director()->startAnimation();
+    ASSERT_EQ(intervals.size(), 1u);
+    EXPECT_NEAR(intervals[0], 1.0 / 60.0, 1e-7);
+
+    // Running: pause hands 0.25 s to the display link, frames draw without updates.
+    director()->pause();
+    ASSERT_EQ(intervals.size(), 2u);
+    EXPECT_DOUBLE_EQ(intervals[1], 0.25);
+    int updates = 0;
+    director()->getEventDispatcher()->addCustomEventListener(kEventBeforeUpdate,
+                                                             [&](EventCustom*) { ++updates; });
+    director()->mainLoop();
+    EXPECT_EQ(updates, 0);
+    EXPECT_EQ(director()->getTotalFrames(), 1u);
+    director()->resume();
+    EXPECT_NEAR(intervals.back(), 1.0 / 60.0, 1e-7);
+    now += 3.0;
+    director()->mainLoop();
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(director()->getDeltaTime(), 0.0f) << "the first frame after resume has dt 0";
+}
+
+TEST_F(DirectorLoopTest, StoppedLoopDrawsNothingAndEventsComeInOrder) {
+    auto* scene = Scene::create();
+    director()->runWithScene(scene);
+    director()->stopAnimation();
+    director()->mainLoop();
+    EXPECT_EQ(director()->getTotalFrames(), 0u);
+    director()->startAnimation();
+
+    std::vector<std::string> events;
+    for (const char* name : {kEventBeforeUpdate, kEventAfterUpdate, kEventAfterVisit, kEventAfterDraw,
+                             kEventProjectionChanged, kEventResetDirector}) {
+        director()->getEventDispatcher()->addCustomEventListener(name, [&events, name](EventCustom* event) {
+            // Events live on the heap: a listener may keep one.
+            event->retain();
+            event->release();
+            events.push_back(name);
+        });
+    }
+    auto* view = FakeGLView::create(480, 320);
+    director()->setOpenGLView(view);
+    view->setDesignResolutionSize(480, 320, ResolutionPolicy::EXACT_FIT);
+    director()->mainLoop();
+    EXPECT_EQ(view->swaps, 1);
+    std::vector<std::string> expected = {kEventProjectionChanged, kEventBeforeUpdate, kEventAfterUpdate,
+                                         kEventAfterVisit, kEventAfterDraw};
+    EXPECT_EQ(events, expected);
+    events.clear();
+    director()->reset();
+    EXPECT_EQ(events, std::vector<std::string>{kEventResetDirector});
+    EXPECT_TRUE(director()->isInvalid());
+    EXPECT_EQ(director()->getRunningScene(), nullptr);
+}
+
+TEST_F(SceneTest, ProjectionEyeDistanceAndConvertToGL) {
+    director()->setWinSize(Size(1024, 768));
+    director()->setProjection(Director::Projection::_3D);
+    EXPECT_NEAR(director()->getZEye(), 664.0152f, 1e-3f);
+    // 3D: the window corners map back to the window's corners (within float precision of the
+    // perspective's inverse).
+    Vec2 topLeft3d = director()->convertToGL(Vec2(0, 0));
+    EXPECT_NEAR(topLeft3d.x, 0.0f, 1.0f);
+    EXPECT_NEAR(topLeft3d.y, 768.0f, 1.0f);
+
+    director()->setProjection(Director::Projection::_2D);
+    Vec2 topLeft = director()->convertToGL(Vec2(0, 0));
+    EXPECT_NEAR(topLeft.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(topLeft.y, 768.0f, 1e-3f);
+    Vec2 middle = director()->convertToGL(Vec2(512, 200));
+    EXPECT_NEAR(middle.x, 512.0f, 1e-3f);
+    EXPECT_NEAR(middle.y, 568.0f, 1e-3f);
+
+    // Custom: recorded, event sent, matrices untouched.
+    Mat4 before = director()->getMatrix(MatrixStackType::PROJECTION);
+    int notified = 0;
+    director()->getEventDispatcher()->addCustomEventListener(kEventProjectionChanged,
+                                                             [&](EventCustom*) { ++notified; });
+    director()->setProjection(Director::Projection::CUSTOM);
+    EXPECT_EQ(director()->getProjection(), Director::Projection::CUSTOM);
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(0,
+              std::memcmp(before.m, director()->getMatrix(MatrixStackType::PROJECTION).m, sizeof before.m));
+}
+
+TEST_F(SceneTest, ConvertToGLNeverGivesNaN) {
+    // A singular clip transform.
+    director()->setProjection(Director::Projection::CUSTOM);
+    director()->loadMatrix(MatrixStackType::PROJECTION, Mat4::ZERO);
+    Vec2 p = director()->convertToGL(Vec2(10, 20));
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    EXPECT_FLOAT_EQ(p.y, 300.0f);
+    // No window size at all.
+    director()->setWinSize(Size(0, 0));
+    p = director()->convertToGL(Vec2(10, 20));
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+}
+
+TEST_F(SceneTest, MatrixStacksIgnoreUnknownTypeAndZeroWindowKeepsProjection) {
+    auto unknown = static_cast<MatrixStackType>(5);
+    Mat4 translate;
+    Mat4::createTranslation(1, 2, 3, &translate);
+    director()->loadMatrix(MatrixStackType::MODELVIEW, translate);
+    director()->pushMatrix(unknown);
+    director()->loadIdentityMatrix(unknown);
+    EXPECT_EQ(director()->getMatrix(unknown).m[12], 1.0f)
+        << "reads of an unknown type give the model-view top";
+    director()->popMatrix(MatrixStackType::MODELVIEW);  // the only matrix: refused
+    EXPECT_EQ(director()->getMatrix(MatrixStackType::MODELVIEW).m[13], 2.0f);
+
+    director()->setProjection(Director::Projection::_2D);
+    director()->setWinSize(Size(0, 100));
+    director()->setProjection(Director::Projection::_3D);
+    EXPECT_EQ(director()->getProjection(), Director::Projection::_2D);
+}
+
+// ---- GL view --------------------------------------------------------------------------------
+
+struct PolicyCase {
+    ResolutionPolicy policy;
+    float scaleX, scaleY;
+    Rect viewPort;
+    Size design;
+};
+
+TEST_F(SceneTest, ResolutionPoliciesOnAWideFrame) {
+    const PolicyCase cases[] = {
+        {ResolutionPolicy::EXACT_FIT, 2, 1, Rect(0, 0, 1000, 500), Size(500, 500)},
+        {ResolutionPolicy::NO_BORDER, 2, 2, Rect(0, -250, 1000, 1000), Size(500, 500)},
+        {ResolutionPolicy::SHOW_ALL, 1, 1, Rect(250, 0, 500, 500), Size(500, 500)},
+        {ResolutionPolicy::FIXED_HEIGHT, 1, 1, Rect(0, 0, 1000, 500), Size(1000, 500)},
+        {ResolutionPolicy::FIXED_WIDTH, 2, 2, Rect(0, 0, 1000, 500), Size(500, 250)},
+    };
+    for (const PolicyCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.policy));
+        auto* view = FakeGLView::create(1000, 500);
+        director()->setOpenGLView(view);
+        view->setDesignResolutionSize(500, 500, c.policy);
+        EXPECT_FLOAT_EQ(view->getScaleX(), c.scaleX);
+        EXPECT_FLOAT_EQ(view->getScaleY(), c.scaleY);
+        EXPECT_TRUE(view->getViewPortRect().equals(c.viewPort));
+        EXPECT_TRUE(view->getDesignResolutionSize().equals(c.design));
+        EXPECT_TRUE(director()->getWinSize().equals(c.design))
+            << "the director lays scenes out in design units";
+        if (c.policy == ResolutionPolicy::NO_BORDER) {
+            EXPECT_TRUE(view->getVisibleSize().equals(Size(500, 250)));
+            EXPECT_TRUE(view->getVisibleOrigin().equals(Vec2(0, 125)));
+        }
+    }
+    // A zero design dimension changes nothing.
+    auto* view = FakeGLView::create(1000, 500);
+    view->setDesignResolutionSize(0, 500, ResolutionPolicy::SHOW_ALL);
+    EXPECT_EQ(view->getResolutionPolicy(), ResolutionPolicy::UNKNOWN);
+}
+
+class TouchTest : public SceneTest {
+  protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        GLView::resetTouches();
+        view = FakeGLView::create(960, 640);
+        director()->setOpenGLView(view);
+        view->setDesignResolutionSize(480, 320, ResolutionPolicy::SHOW_ALL);
+        auto* listener = EventListenerTouchAllAtOnce::create();
+        auto record = [this](const char* what) {
+            return [this, what](const std::vector<Touch*>& touches, Event*) {
+                std::string line = what;
+                for (Touch* t : touches)
+                    line += " " + std::to_string(t->getID());
+                log.push_back(line);
+                if (keep && !touches.empty()) {
+                    kept = touches[0];
+                    kept->retain();
+                }
+            };
+        };
+        listener->onTouchesBegan = record("began");
+        listener->onTouchesMoved = record("moved");
+        listener->onTouchesEnded = record("ended");
+        listener->onTouchesCancelled = record("cancelled");
+        director()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    }
+    void TearDown() override {
+        GLView::resetTouches();
+        SceneTest::TearDown();
+    }
+    void began(std::vector<intptr_t> ids, float x = 100, float y = 100) {
+        send(&GLView::handleTouchesBegin, ids, x, y);
+    }
+    void ended(std::vector<intptr_t> ids) { send(&GLView::handleTouchesEnd, ids, 0, 0); }
+    void send(void (GLView::*entry)(int, const intptr_t[], const float[], const float[]),
+              std::vector<intptr_t> ids, float x, float y) {
+        std::vector<float> xs(ids.size(), x), ys(ids.size(), y);
+        (view->*entry)(static_cast<int>(ids.size()), ids.data(), xs.data(), ys.data());
+    }
+    FakeGLView* view = nullptr;
+    std::vector<std::string> log;
+    bool keep = false;
+    Touch* kept = nullptr;
+};
+
+TEST_F(TouchTest, SlotsAreReusedLowestFirstAndDuplicatesIgnored) {
+    began({11, 12, 13}, 200, 100);
+    EXPECT_EQ(log.back(), "began 0 1 2");
+    began({12});  // still tracked: nothing made, nothing sent
+    EXPECT_EQ(log.size(), 1u);
+    ended({12, 99});  // the unknown id is skipped
+    EXPECT_EQ(log.back(), "ended 1");
+    began({14});
+    EXPECT_EQ(log.back(), "began 1");
+    EXPECT_EQ(GLView::slotForTouchId(14), 1);
+    ended({98});
+    EXPECT_EQ(log.size(), 3u) << "a batch of unknown ids dispatches nothing";
+}
+
+TEST_F(TouchTest, SixteenthTouchIsIgnoredForItsLife) {
+    std::vector<intptr_t> ids;
+    for (intptr_t id = 1; id <= 16; ++id)
+        ids.push_back(id);
+    began(ids);
+    EXPECT_EQ(GLView::slotForTouchId(16), -1);
+    log.clear();
+    send(&GLView::handleTouchesMove, {16}, 5, 5);
+    ended({16});
+    send(&GLView::handleTouchesCancel, {16}, 0, 0);
+    EXPECT_TRUE(log.empty()) << "the untracked touch's later reports are skipped";
+    ended({1});
+    EXPECT_EQ(log.back(), "ended 0");
+}
+
+TEST_F(TouchTest, PositionsInDesignUnitsAndKeptTouchOutlivesItsSlot) {
+    keep = true;
+    began({5}, 200, 100);  // show all: scale 2, view port at the origin
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->getLocationInView().equals(Vec2(100, 50)));
+    EXPECT_TRUE(kept->getPreviousLocationInView().equals(kept->getLocationInView()));
+    // Through the director's converter: GL coordinates, y up.
+    EXPECT_NEAR(kept->getLocation().y, 270.0f, 0.5f);
+    Touch* first = kept;
+    keep = false;
+    ended({5});
+    EXPECT_EQ(first->getReferenceCount(), 1u) << "the listener's reference is the only one left";
+    first->release();
+}
+
+}  // namespace
+}  // namespace engine::testing
