@@ -104,7 +104,7 @@ TEST(Palette, ColoursAreTheNamedValues) {
     EXPECT_EQ(StyleKitMenu::bulbGColor(), (platform::Color{0, 0.541, 0.314, 1}));
     EXPECT_EQ(StyleKitMenu::redealGreen(), (platform::Color{0.059, 0.769, 0.059, 1}));
     EXPECT_EQ(StyleKitMenu::darkGray(), (platform::Color{0.385, 0.385, 0.385, 1}));
-    EXPECT_EQ(&StyleKitMenu::white(), &StyleKitMenu::white()) << "made once";
+    EXPECT_EQ(StyleKitMenu::white(), (platform::Color{1, 1, 1, 1}));
 }
 
 }  // namespace

@@ -321,7 +321,11 @@ TEST(FileUtilsInstanceTest, NoPlatformMeansNoInstance) {
 }
 
 TEST(RandomEngineTest, IsOneProcessWideEngine) {
-    EXPECT_EQ(&getRandomEngine(), &getRandomEngine());
+    // A draw through one call's engine is seen by the next call: the state is shared.
+    std::mt19937 expected = getRandomEngine();
+    const auto drawn = getRandomEngine()();
+    EXPECT_EQ(drawn, expected());
+    EXPECT_TRUE(getRandomEngine() == expected);
 }
 
 }  // namespace
