@@ -17,13 +17,13 @@ using artwork_test::near;
 class FakeAmounts : public ButtonAmountSource {
   public:
     std::optional<std::string> call, raise;
-    int calls = 0;
+    int callAsks = 0, raiseAsks = 0;
     std::optional<std::string> getCurrentCallMarker() override {
-        ++calls;
+        ++callAsks;
         return call;
     }
     std::optional<std::string> getCurrentRaiseMarker() override {
-        ++calls;
+        ++raiseAsks;
         return raise;
     }
 };
@@ -109,7 +109,7 @@ TEST_F(MenuCodeTest, AmountsAreFetchedAtEachDisplay) {
     Canvas first = draw(*call);
     amounts->call = "$888,888";
     Canvas second = draw(*call);
-    EXPECT_EQ(amounts->calls, 2);
+    EXPECT_EQ(amounts->callAsks, 2);
     int differing = 0;
     for (double x = 25; x < 165; x += 1) {
         differing += !near(first.at(x, 44), second.at(x, 44));
@@ -134,13 +134,15 @@ TEST_F(MenuCodeTest, ContentsChangeOnlyWhenTheButtonIsRedisplayed) {
 
 TEST_F(MenuCodeTest, AllInButtonsShowTheRaiseAmount) {
     auto amounts = std::make_shared<FakeAmounts>();
+    amounts->call = "$5";
     amounts->raise = "$777";
     ButtonAmountSource::setInstance(amounts);
     for (int tag : {61, 63, 64}) {
         auto b = MenuCode::menuCodeInSuperLayer(nullptr, tag, {0, 0, 192, 176}, {96, 88});
-        amounts->calls = 0;
+        amounts->callAsks = amounts->raiseAsks = 0;
         draw(*b);
-        EXPECT_EQ(amounts->calls, 1) << tag;
+        EXPECT_EQ(amounts->raiseAsks, 1) << tag;
+        EXPECT_EQ(amounts->callAsks, 0) << tag << " shows the raise, not the call";
     }
 }
 
