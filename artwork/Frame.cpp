@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 
 #include "platform/foundation/Assert.h"
@@ -72,16 +73,20 @@ StyleKitMenu::ImageProvider& imageProvider() {
 }
 
 // Pictures decoded from the bundle, by name, as the platform's named-image lookup keeps them: a
-// button redrawn after every turn must not decode its picture again. Misses are kept too, so a
-// missing picture is looked for and reported once.
-std::map<std::string, platform::Image, std::less<>>& bundleImages() {
-    static std::map<std::string, platform::Image, std::less<>> images;
+// button redrawn after every turn must not decode its picture again. A miss is not kept (the
+// picture may be there later, e.g. once the bundle is built), but it is reported once per name.
+struct BundleImages {
+    std::map<std::string, platform::Image, std::less<>> decoded;
+    std::set<std::string, std::less<>> reportedMissing;
+};
+BundleImages& bundleImages() {
+    static BundleImages images;
     return images;
 }
 
 platform::Image bundleImage(std::string_view name) {
     auto& cache = bundleImages();
-    if (auto it = cache.find(name); it != cache.end()) {
+    if (auto it = cache.decoded.find(name); it != cache.decoded.end()) {
         return it->second;
     }
     platform::Image image;
@@ -91,9 +96,12 @@ platform::Image bundleImage(std::string_view name) {
         }
     }
     if (image.isNull()) {
-        platform::logLine("artwork", "missing picture \"%.*s\"", static_cast<int>(name.size()), name.data());
+        if (cache.reportedMissing.emplace(name).second)
+            platform::logLine("artwork", "missing picture \"%.*s\"", static_cast<int>(name.size()),
+                              name.data());
+        return image;
     }
-    cache.emplace(std::string(name), image);
+    cache.decoded.emplace(std::string(name), image);
     return image;
 }
 
@@ -141,6 +149,7 @@ const platform::Color& StyleKitMenu::darkGray() {
 
 void StyleKitMenu::setImageProvider(ImageProvider provider) {
     imageProvider() = std::move(provider);
+    bundleImages() = BundleImages();
 }
 
 platform::Image StyleKitMenu::imageNamed(std::string_view name) {

@@ -276,4 +276,34 @@ TEST(ArtworkPictures, DefaultLookupFindsBundlePicturesByName) {
     std::filesystem::remove_all(dir);
 }
 
+// A picture missing at first is found once it is there; installing a provider (or the default
+// again) forgets the decoded pictures, so a changed file is decoded afresh.
+TEST(ArtworkPictures, MissesAreNotKeptAndInstallingAProviderForgetsPictures) {
+    char dirTemplate[] = "/tmp/artwork-cache-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::filesystem::path dir = dirTemplate;
+    platform::Paths::shared().setBundleDir(dir);
+    M::setImageProvider(nullptr);
+    auto write = [&](int side) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(side * side), 0xFF0000FFu);
+        ASSERT_TRUE(
+            platform::Image::fromARGB32(side, side, pixels.data())->writePNG((dir / "late.png").string()));
+    };
+
+    EXPECT_TRUE(M::imageNamed("late.png").isNull());
+    write(4);
+    ASSERT_FALSE(M::imageNamed("late.png").isNull()) << "a miss is not kept";
+    EXPECT_EQ(M::imageNamed("late.png").pixelWidth(), 4);
+    write(6);
+    EXPECT_EQ(M::imageNamed("late.png").pixelWidth(), 4) << "decoded once per name";
+    M::setImageProvider([](std::string_view) { return platform::Image(); });
+    EXPECT_TRUE(M::imageNamed("late.png").isNull()) << "the provider answers";
+    M::setImageProvider(nullptr);
+    EXPECT_EQ(M::imageNamed("late.png").pixelWidth(), 6) << "installing a provider forgot the old picture";
+
+    platform::Paths::reset();
+    M::setImageProvider(nullptr);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
