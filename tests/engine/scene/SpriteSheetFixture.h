@@ -1,0 +1,120 @@
+// Shared set-up of the sprite tests that load files: the GL fixture, a fresh director with a
+// renderer and a 256 x 256 2D window, a temporary resource folder as the bundle, and helpers that
+// write PNG images and sprite-sheet property lists into it. Caches are dropped after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GLTestFixture.h"
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/FileUtils.h"
+#include "engine/platform/FileUtilsApple.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SpriteFrame.h"
+#include "tests/engine/renderer/ImageFixtures.h"
+
+namespace engine::testing {
+
+class SpriteFilesTest : public test::GLTest {
+  protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        if (IsSkipped())
+            return;
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-sprites-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        FileUtilsApple::setBundlePath(root_);
+        FileUtilsApple::setDataPath(root_ + "/data");
+        FileUtils::destroyInstance();
+        FileUtilsApple::install();
+        Director* director = Director::getInstance();
+        director->setProjection(Director::Projection::_2D);
+        director->setWinSize(Size(kWidth, kHeight));
+        renderer_ = std::make_unique<Renderer>();
+        renderer_->initGLView();
+        director->setRenderer(renderer_.get());
+        Camera::setDefaultViewport(Viewport(0, 0, kWidth, kHeight));
+    }
+    void TearDown() override {
+        if (!root_.empty()) {
+            drainPool();
+            SpriteFrameCache::destroyInstance();
+            destroySceneTextureCache();
+            Director::destroyInstance();
+            drainPool();
+            renderer_.reset();
+            FileUtils::destroyInstance();
+            FileUtilsApple::setBundlePath("");
+            FileUtilsApple::setDataPath("");
+            std::error_code ignored;
+            std::filesystem::remove_all(root_, ignored);
+        }
+        GLTest::TearDown();
+    }
+    static void drainPool() { AutoreleasePoolManager::getInstance()->getCurrentPool()->clear(); }
+
+    std::string put(const std::string& name, const std::string& bytes) {
+        const std::filesystem::path path = std::filesystem::path(root_) / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return path.string();
+    }
+    // A PNG of w x h pixels; pixel(x, y) gives 0xRRGGBBAA with y from the top.
+    template <typename F>
+    std::string putPng(const std::string& name, int w, int h, F pixel) {
+        fixtures::Bytes rgba;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t c = pixel(x, y);
+                for (int shift : {24, 16, 8, 0})
+                    rgba.push_back(static_cast<unsigned char>(c >> shift));
+            }
+        const fixtures::Bytes png = fixtures::encodePng(w, h, rgba);
+        return put(name, std::string(png.begin(), png.end()));
+    }
+    std::string putSolidPng(const std::string& name, int w = 64, int h = 64, uint32_t rgba = 0xFFFFFFFF) {
+        return putPng(name, w, h, [rgba](int, int) { return rgba; });
+    }
+    // A sheet: frames is the inner XML of the "frames" dictionary, metadata that of "metadata"
+    // (omitted when empty).
+    std::string putSheet(const std::string& name, const std::string& frames, const std::string& metadata) {
+        std::string xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+            "version=\"1.0\"><dict><key>frames</key><dict>" +
+            frames + "</dict>";
+        if (!metadata.empty())
+            xml += "<key>metadata</key><dict>" + metadata + "</dict>";
+        xml += "</dict></plist>\n";
+        return put(name, xml);
+    }
+    static std::string key(const std::string& k, const std::string& v) { return "<key>" + k + "</key>" + v; }
+    static std::string str(const std::string& v) { return "<string>" + v + "</string>"; }
+    static std::string num(double v) { return "<real>" + std::to_string(v) + "</real>"; }
+    static std::string integer(long v) { return "<integer>" + std::to_string(v) + "</integer>"; }
+    static std::string boolean(bool v) { return v ? "<true/>" : "<false/>"; }
+    static std::string dict(const std::string& inner) { return "<dict>" + inner + "</dict>"; }
+    static std::string format(int f) { return key("format", integer(f)); }
+
+    Scene* runScene() {
+        Scene* scene = Scene::create();
+        Director::getInstance()->runWithScene(scene);
+        Director::getInstance()->setNextScene();
+        return scene;
+    }
+    void renderScene(Scene* scene) { scene->render(renderer_.get(), Mat4::IDENTITY, nullptr); }
+
+    std::string root_;
+    std::unique_ptr<Renderer> renderer_;
+};
+
+}  // namespace engine::testing
