@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "artwork/MenuCode.h"
+#include "artwork/PanelArtwork.h"
 #include "artwork/StyleKitMenu.h"
 #include "board/BoardController.h"
 #include "board/ScoreLayer.h"
@@ -294,10 +295,8 @@ void BoardController::updateGameScore() {
     bar_.scoreLabel->setScore(currentScore_);
     if (inChallengeGame_) {
         const auto& slot = challenges_[static_cast<size_t>(challengeIndex_ & 3)];
-        bar_.scoreLabel->setScoreColor(game()->score() > slot.gameScore ? StyleKitMenu::bulbGColor()
-                                                                        : StyleKitMenu::bulbRColor());
-        bar_.scoreLabel->setMovesColor(challengeMoves_ < slot.gameMoves ? StyleKitMenu::bulbGColor()
-                                                                        : StyleKitMenu::bulbRColor());
+        bar_.scoreLabel->setScoreColor(challengeScoreColor(game()->score(), slot.gameScore));
+        bar_.scoreLabel->setMovesColor(challengeMovesColor(challengeMoves_, slot.gameMoves));
     }
     bar_.scoreLabel->setNeedsDisplay();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "artwork/PanelArtwork.h"
 #include "artwork/StyleKitMenu.h"
 #include "board/BoardController.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -11,7 +12,6 @@
 #include "table/Game.h"
 
 namespace {
-constexpr int kTimedLevelGame = 82;
 constexpr auto kFit = StyleKitResizingBehavior::AspectFit;
 }  // namespace
 
@@ -36,46 +36,64 @@ void ScoreCode::drawInContext(platform::GraphicsContext& context) {
     lastPanel_.clear();
     auto* controller = BoardController::instance();
     auto game = controller ? controller->game() : nullptr;
-    int kind = game ? game->scoreType() : kScoreTypePoints;
-    bool wide = platform::DeviceProfile::current().isTablet() || (controller && controller->isPortrait());
+    // Which panel: the artwork's rule, given what the board knows.
+    ScorePanelState state;
+    state.scoreType = game && game->scoreType() != kScoreTypePoints ? '$' : 's';
+    state.pad = platform::DeviceProfile::current().isTablet();
+    state.portrait = controller && controller->isPortrait();
+    state.hasScoreText = str_.has_value();
+    state.challenge = controller && controller->inChallengeGame();
+    state.gameNumber = controller ? controller->iCurrentGameNumber() : 0;
+    const ScorePanel panel = scorePanelFor(state);
+    if (panel == ScorePanel::None)
+        return;
     context.save();
     platform::pushCurrentContext(&context);
     const platform::Rect frame = bounds();
-    if (kind == kScoreTypePoints) {
-        if (str_) {
-            if (controller && controller->inChallengeGame()) {
-                lastPanel_ = wide ? "challenge" : "challengePhone";
-                StyleKitText moves = moves_ ? StyleKitText(*moves_) : std::nullopt;
-                if (wide)
-                    StyleKitMenu::drawChallengeMenuWithFrame(frame, kFit, scoreColor_, movesColor_, *str_,
-                                                             moves);
-                else
-                    StyleKitMenu::drawChallengeMenuPhoneWithFrame(frame, kFit, scoreColor_, movesColor_,
-                                                                  *str_, moves);
-            } else if (controller && controller->iCurrentGameNumber() == kTimedLevelGame) {
-                char level[32];
-                std::snprintf(level, sizeof level, "level %d", LevelServices::get().onLevel());
-                lastPanel_ = wide ? "minute" : "minutePhone";
-                if (wide)
-                    StyleKitMenu::drawScoreMenuMinuteWithFrame(frame, kFit, *str_, level);
-                else
-                    StyleKitMenu::drawScoreMenuMinutePhoneWithFrame(frame, kFit, *str_, level);
-            } else {
-                lastPanel_ = wide ? "score" : "scorePhone";
-                if (wide)
-                    StyleKitMenu::drawScoreMenuWithFrame(frame, kFit, *str_);
-                else
-                    StyleKitMenu::drawScoreMenuPhoneWithFrame(frame, kFit, *str_);
-            }
-        }
-    } else {
-        // Cash games and the poker tables show the user's money.
-        std::string bank = BoardController::cashString(controller ? controller->getBigBank() : 0);
-        lastPanel_ = wide ? "bank" : "bankPhone";
-        if (wide)
+    const StyleKitText moves = moves_ ? StyleKitText(*moves_) : std::nullopt;
+    char level[32];
+    std::snprintf(level, sizeof level, "level %d",
+                  panel == ScorePanel::ScoreMinute || panel == ScorePanel::ScoreMinutePhone
+                      ? LevelServices::get().onLevel()
+                      : 0);
+    // Cash games and the poker tables show the user's money.
+    const std::string bank = BoardController::cashString(controller ? controller->getBigBank() : 0);
+    switch (panel) {
+        case ScorePanel::Challenge:
+            lastPanel_ = "challenge";
+            StyleKitMenu::drawChallengeMenuWithFrame(frame, kFit, scoreColor_, movesColor_, *str_, moves);
+            break;
+        case ScorePanel::ChallengePhone:
+            lastPanel_ = "challengePhone";
+            StyleKitMenu::drawChallengeMenuPhoneWithFrame(frame, kFit, scoreColor_, movesColor_, *str_,
+                                                          moves);
+            break;
+        case ScorePanel::ScoreMinute:
+            lastPanel_ = "minute";
+            StyleKitMenu::drawScoreMenuMinuteWithFrame(frame, kFit, *str_, level);
+            break;
+        case ScorePanel::ScoreMinutePhone:
+            lastPanel_ = "minutePhone";
+            StyleKitMenu::drawScoreMenuMinutePhoneWithFrame(frame, kFit, *str_, level);
+            break;
+        case ScorePanel::Score:
+            lastPanel_ = "score";
+            StyleKitMenu::drawScoreMenuWithFrame(frame, kFit, *str_);
+            break;
+        case ScorePanel::ScorePhone:
+            lastPanel_ = "scorePhone";
+            StyleKitMenu::drawScoreMenuPhoneWithFrame(frame, kFit, *str_);
+            break;
+        case ScorePanel::Bank:
+            lastPanel_ = "bank";
             StyleKitMenu::drawBankMenuWithFrame(frame, kFit, bank);
-        else
+            break;
+        case ScorePanel::BankPhone:
+            lastPanel_ = "bankPhone";
             StyleKitMenu::drawBankMenuPhoneWithFrame(frame, kFit, bank);
+            break;
+        case ScorePanel::None:
+            break;
     }
     platform::popCurrentContext();
     context.restore();
@@ -93,7 +111,7 @@ void CountBadge::drawInContext(platform::GraphicsContext& context) {
     CustomBadge::drawInContext(context);
     context.save();
     platform::pushCurrentContext(&context);
-    StyleKitMenu::drawCardCountWithFrame(bounds(), kFit, text(), countWidthFor(text()));
+    StyleKitMenu::drawCardCountWithFrame(bounds(), kFit, text(), cardCountWidthFor(text()));
     platform::popCurrentContext();
     context.restore();
 }

@@ -54,8 +54,6 @@ class CountBadge : public CustomBadge {
   public:
     const char* className() const override { return "CountBadge"; }
     static std::shared_ptr<CountBadge> customBadgeWithString(const std::string& text);
-    // 190 for a three-character text, else 170.
-    static double countWidthFor(const std::string& text) { return text.size() == 3 ? 190 : 170; }
     bool containsPoint(platform::Point) const override { return false; }
     void drawInContext(platform::GraphicsContext& context) override;
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "artwork/MenuCode.h"
+#include "artwork/PanelArtwork.h"
 #include "board/BoardController.h"
 #include "board/DealCompression.h"
 #include "board/GameTable.h"
@@ -45,7 +46,7 @@ PlistValue gz(const std::string& text) {
     return PlistValue(gzipDeal(text));
 }
 
-class BoardShippedLevelsTest : public BoardTestFixture {
+class BoardMenuBarTest : public BoardTestFixture {
   protected:
     void SetUp() override {
         setUpBoard("velmora-board2", platform::DeviceProfile::phone());
@@ -158,7 +159,7 @@ struct LayoutCase {
     bool landscape;
 };
 
-TEST_F(BoardShippedLevelsTest, MenuBarLayoutForTabletAndPhoneInBothOrientations) {
+TEST_F(BoardMenuBarTest, MenuBarLayoutForTabletAndPhoneInBothOrientations) {
     for (const LayoutCase& c : {LayoutCase{"tablet landscape", platform::DeviceProfile::tablet(), true},
                                 LayoutCase{"tablet portrait", platform::DeviceProfile::tablet(), false},
                                 LayoutCase{"phone landscape", platform::DeviceProfile::phone(), true},
@@ -230,7 +231,7 @@ TEST_F(BoardShippedLevelsTest, MenuBarLayoutForTabletAndPhoneInBothOrientations)
     }
 }
 
-TEST_F(BoardShippedLevelsTest, PhoneMenuAtTopSitsAboveTheTable) {
+TEST_F(BoardMenuBarTest, PhoneMenuAtTopSitsAboveTheTable) {
     prefs().setBool("menuAtTop", true);
     prefs().setInt("currentVersion", 103);
     launch();
@@ -239,7 +240,7 @@ TEST_F(BoardShippedLevelsTest, PhoneMenuAtTopSitsAboveTheTable) {
     EXPECT_EQ(controller()->menuBar().mainMenu->position().y, -22);
 }
 
-TEST_F(BoardShippedLevelsTest, UpdateCanPlaySetsTheButtonStates) {
+TEST_F(BoardMenuBarTest, UpdateCanPlaySetsTheButtonStates) {
     launch();
     const auto& bar = controller()->menuBar();
     // Turn 1: nothing to undo, green redeal; restart still shows outside a challenge (the
@@ -277,7 +278,7 @@ TEST_F(BoardShippedLevelsTest, UpdateCanPlaySetsTheButtonStates) {
     EXPECT_FALSE(controller()->menuBar().mainMenu);
 }
 
-TEST_F(BoardShippedLevelsTest, TimedGameNeverShowsHintAutoMoveOrRestart) {
+TEST_F(BoardMenuBarTest, TimedGameNeverShowsHintAutoMoveOrRestart) {
     launch();
     int minute = numberOf("SolitaireMinute");
     if (minute < 0 || !GameRegistry::hasClass("SolitaireMinute"))
@@ -294,7 +295,7 @@ TEST_F(BoardShippedLevelsTest, TimedGameNeverShowsHintAutoMoveOrRestart) {
 
 // ---- Dispatch --------------------------------------------------------------------------------------
 
-TEST_F(BoardShippedLevelsTest, UndoIsRefusedAtTurnOneAndChargesItsPenalty) {
+TEST_F(BoardMenuBarTest, UndoIsRefusedAtTurnOneAndChargesItsPenalty) {
     launch();
     tap(8);
     EXPECT_EQ(sounds, std::vector<std::string>{"Negative"});
@@ -330,7 +331,7 @@ TEST_F(BoardShippedLevelsTest, UndoIsRefusedAtTurnOneAndChargesItsPenalty) {
     setCardMoveAnimating(false);
 }
 
-TEST_F(BoardShippedLevelsTest, GameRowsStartOnADoubleTapWithin250Milliseconds) {
+TEST_F(BoardMenuBarTest, GameRowsStartOnADoubleTapWithin250Milliseconds) {
     launch();
     struct Case {
         int first, second;
@@ -352,7 +353,7 @@ TEST_F(BoardShippedLevelsTest, GameRowsStartOnADoubleTapWithin250Milliseconds) {
     }
 }
 
-TEST_F(BoardShippedLevelsTest, DispatchTableOfTags) {
+TEST_F(BoardMenuBarTest, DispatchTableOfTags) {
     launch();
     struct Case {
         int tag;
@@ -410,7 +411,7 @@ TEST_F(BoardShippedLevelsTest, DispatchTableOfTags) {
 
 // ---- Wallpapers and card backs -------------------------------------------------------------------
 
-TEST_F(BoardShippedLevelsTest, WallpaperMovieAndCardBackChoices) {
+TEST_F(BoardMenuBarTest, WallpaperMovieAndCardBackChoices) {
     launch();
     auto top = controller()->getTopLayer();
     controller()->setWallpaperforChoice(5, {});
@@ -458,7 +459,7 @@ TEST_F(BoardShippedLevelsTest, WallpaperMovieAndCardBackChoices) {
 
 // ---- Winnable deals --------------------------------------------------------------------------------
 
-TEST_F(BoardShippedLevelsTest, WinnableDealsFromTheStoreCacheStartAndShare) {
+TEST_F(BoardMenuBarTest, WinnableDealsFromTheStoreCacheStartAndShare) {
     prefs().setInt("randomOffset", 1230);
     prefs().setInt("currentVersion", 103);
     launch();
@@ -532,7 +533,7 @@ TEST_F(BoardShippedLevelsTest, WinnableDealsFromTheStoreCacheStartAndShare) {
     EXPECT_EQ(saved[0].intForKey("gameMoves"), static_cast<int64_t>(game()->turns().size()));
 }
 
-TEST_F(BoardShippedLevelsTest, ABadWinnableDealLeavesTheTableAlone) {
+TEST_F(BoardMenuBarTest, ABadWinnableDealLeavesTheTableAlone) {
     prefs().setInt("randomOffset", 10);
     prefs().setInt("currentVersion", 103);
     launch();
@@ -554,7 +555,7 @@ TEST_F(BoardShippedLevelsTest, ABadWinnableDealLeavesTheTableAlone) {
 
 // ---- Challenges ------------------------------------------------------------------------------------
 
-TEST_F(BoardShippedLevelsTest, DailyChallengesFriendListsAndTheRetry) {
+TEST_F(BoardMenuBarTest, DailyChallengesFriendListsAndTheRetry) {
     prefs().setInt("currentVersion", 103);
     launch();
     auto deals = dealsOf(0, 3);
@@ -624,7 +625,7 @@ TEST_F(BoardShippedLevelsTest, DailyChallengesFriendListsAndTheRetry) {
     EXPECT_EQ(platform::RunLoop::main().pendingPerforms(controller(), "loadChallenges"), 1);
 }
 
-TEST_F(BoardShippedLevelsTest, DailyReplyOfTwoObjectsChangesNothing) {
+TEST_F(BoardMenuBarTest, DailyReplyOfTwoObjectsChangesNothing) {
     launch();
     auto deals = dealsOf(0, 2);
     PlistValue::Array two;
@@ -638,7 +639,7 @@ TEST_F(BoardShippedLevelsTest, DailyReplyOfTwoObjectsChangesNothing) {
     EXPECT_TRUE(prefs().boolForKey("daily_0_0"));
 }
 
-TEST_F(BoardShippedLevelsTest, CancelledDialogDropsThePendingChallengeDeal) {
+TEST_F(BoardMenuBarTest, CancelledDialogDropsThePendingChallengeDeal) {
     launch();
     auto deals = dealsOf(0, 3);
     PlistValue::Array three;
@@ -659,7 +660,7 @@ TEST_F(BoardShippedLevelsTest, CancelledDialogDropsThePendingChallengeDeal) {
     EXPECT_NE(game()->stateString(), deals[1]);
 }
 
-TEST_F(BoardShippedLevelsTest, DayChangePostedOnAnotherThreadRunsOnTheMainThread) {
+TEST_F(BoardMenuBarTest, DayChangePostedOnAnotherThreadRunsOnTheMainThread) {
     launch();
     openStore(
         {{platform::ObjectStore::kConfigClass,
@@ -674,7 +675,7 @@ TEST_F(BoardShippedLevelsTest, DayChangePostedOnAnotherThreadRunsOnTheMainThread
 
 // ---- Rotation --------------------------------------------------------------------------------------
 
-TEST_F(BoardShippedLevelsTest, RotationRebuildsTheTableWithTheSameBoard) {
+TEST_F(BoardMenuBarTest, RotationRebuildsTheTableWithTheSameBoard) {
     launch();
     playOneTurn();
     playOneTurn();
@@ -706,7 +707,7 @@ TEST_F(BoardShippedLevelsTest, RotationRebuildsTheTableWithTheSameBoard) {
 
 // ---- Score layer -----------------------------------------------------------------------------------
 
-TEST_F(BoardShippedLevelsTest, ScoreLayerPanelsAndBadgeWidths) {
+TEST_F(BoardMenuBarTest, ScoreLayerPanelsAndBadgeWidths) {
     launch();
     auto score = controller()->menuBar().scoreLabel;
     ASSERT_TRUE(score);
@@ -720,9 +721,9 @@ TEST_F(BoardShippedLevelsTest, ScoreLayerPanelsAndBadgeWidths) {
     score->setNeedsDisplay();
     draw(*score);
     EXPECT_EQ(score->lastPanel(), "");  // a points game without text draws nothing
-    EXPECT_EQ(CountBadge::countWidthFor("100"), 190);
-    EXPECT_EQ(CountBadge::countWidthFor("99"), 170);
-    EXPECT_EQ(CountBadge::countWidthFor("1000"), 170);
+    EXPECT_EQ(cardCountWidthFor("100"), 190);
+    EXPECT_EQ(cardCountWidthFor("99"), 170);
+    EXPECT_EQ(cardCountWidthFor("1000"), 170);
 }
 
 }  // namespace
