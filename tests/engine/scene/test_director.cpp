@@ -13,8 +13,10 @@
 #include "engine/core/EventListener.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/Touch.h"
+#include "engine/scene/GEDirectorCaller.h"
 #include "engine/scene/GLView.h"
 #include "engine/scene/Scene.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace engine::testing {
 namespace {
@@ -347,6 +349,63 @@ TEST_F(TouchTest, PositionsInDesignUnitsAndKeptTouchOutlivesItsSlot) {
     ended({5});
     EXPECT_EQ(first->getReferenceCount(), 1u) << "the listener's reference is the only one left";
     first->release();
+}
+
+// ---- Display link -------------------------------------------------------------------------------
+
+TEST(DirectorCallerTest, FrameIntervalFromSeconds) {
+    GEDirectorCaller::destroy();
+    GEDirectorCaller* caller = GEDirectorCaller::sharedDirectorCaller();
+    caller->setStepMode(true);
+    const std::pair<double, int> cases[] = {{1.0 / 60.0, 1}, {1.0 / 30.0, 2}, {0.25, 15}, {0.1, 6},
+                                            {0.001, 1},      {0.0, 1},        {-1.0, 1}};
+    for (auto [seconds, interval] : cases) {
+        caller->stopMainLoop();
+        caller->setAnimationInterval(seconds);
+        EXPECT_EQ(caller->getInterval(), interval) << seconds;
+        EXPECT_TRUE(caller->isRunning()) << "a new interval starts the loop";
+    }
+    GEDirectorCaller::destroy();
+    caller = GEDirectorCaller::sharedDirectorCaller();
+    EXPECT_EQ(caller->getInterval(), 1);
+    EXPECT_FALSE(caller->isRunning());
+    GEDirectorCaller::destroy();
+}
+
+TEST_F(SceneTest, DisplayLinkTicksOnTheRunLoopClockWhileActive) {
+    platform::ScopedVirtualClock clock;
+    director()->setClock(nullptr);  // the run loop's virtual clock
+    GEDirectorCaller::destroy();
+    GEDirectorCaller* caller = GEDirectorCaller::sharedDirectorCaller();
+    director()->setAnimationIntervalHandler(
+        [caller](double seconds) { caller->setAnimationInterval(seconds); });
+    int made = 0;
+    caller->setMakeCurrent([&] { ++made; });
+    director()->runWithScene(Scene::create());
+    caller->startMainLoop();  // twice: still one tick source
+    EXPECT_EQ(clock.loop().pendingCount(), 1u);
+
+    // Times stay off the tick boundaries so float sums cannot move a tick across them.
+    clock.advance(1.005);
+    EXPECT_EQ(director()->getTotalFrames(), 60u);
+    EXPECT_EQ(made, 60);
+    EXPECT_NEAR(director()->getDeltaTime(), 1.0f / 60.0f, 1e-4f);
+
+    director()->pause();  // every fifteenth refresh
+    EXPECT_EQ(caller->getInterval(), 15);
+    clock.advance(0.9);  // ticks at +0.25, +0.5, +0.75
+    EXPECT_EQ(director()->getTotalFrames(), 63u);
+    director()->resume();
+    EXPECT_EQ(caller->getInterval(), 1);
+
+    caller->appDidBecomeInactive();
+    clock.advance(0.51);
+    EXPECT_EQ(director()->getTotalFrames(), 63u);
+    caller->appDidBecomeActive();
+    clock.advance(0.5);
+    EXPECT_EQ(director()->getTotalFrames(), 93u);
+    GEDirectorCaller::destroy();
+    EXPECT_EQ(clock.loop().pendingCount(), 0u);
 }
 
 }  // namespace

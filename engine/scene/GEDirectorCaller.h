@@ -1,0 +1,62 @@
+// GEDirectorCaller: the display link that drives the director's frame loop. It is a tick source on
+// the main run loop: a repeating timer of (frame interval / 60) s, the nominal 60 Hz refresh times the
+// number of refreshes per engine frame. Each tick, while the application is active, makes the GL
+// context current (through the hook the GL view installs) and runs Director::mainLoop once. In step
+// mode no timer is scheduled and tests call step() for each frame. Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+class Timer;
+}
+
+namespace engine {
+
+class GEDirectorCaller {
+  public:
+    static constexpr double kRefreshRate = 60.0;
+
+    static GEDirectorCaller* sharedDirectorCaller();
+    // Stops the loop and forgets the caller; the next sharedDirectorCaller makes a fresh one.
+    static void destroy();
+
+    // (Re)schedules the tick at the current interval; exactly one tick source runs afterwards.
+    void startMainLoop();
+    void stopMainLoop();
+    bool isRunning() const { return running_; }
+    // Refreshes per frame = trunc(seconds x 60), at least 1; restarts the loop (starting it if it was
+    // stopped).
+    void setAnimationInterval(double seconds);
+    int getInterval() const { return interval_; }
+    void setInterval(int interval) { interval_ = interval < 1 ? 1 : interval; }
+
+    void appDidBecomeActive() { isAppActive_ = true; }
+    void appDidBecomeInactive() { isAppActive_ = false; }
+    bool isAppActive() const { return isAppActive_; }
+
+    // Step mode: no timer; step() is one frame tick while the loop runs.
+    void setStepMode(bool stepMode);
+    bool isStepMode() const { return stepMode_; }
+    void step();
+
+    // Makes the drawing surface's context current before each frame (the GL view sets it).
+    void setMakeCurrent(std::function<void()> makeCurrent) { makeCurrent_ = std::move(makeCurrent); }
+
+    // One tick: nothing while inactive; otherwise one director main-loop pass.
+    void doCaller();
+
+  private:
+    GEDirectorCaller() = default;
+    ~GEDirectorCaller();
+
+    std::shared_ptr<platform::Timer> timer_;
+    int interval_ = 1;
+    bool isAppActive_ = true;
+    bool running_ = false;
+    bool stepMode_ = false;
+    std::function<void()> makeCurrent_;
+};
+
+}  // namespace engine
