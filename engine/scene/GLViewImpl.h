@@ -1,0 +1,32 @@
+// GLViewImpl: the platform GL view around a surface view (GEEAGLView). Frame size and design
+// resolution start as the surface's pixel size; presenting, the keyboard and the content scale go
+// to the surface view, which this view owns. end() stops the display link and lets the view go.
+#pragma once
+
+#include <memory>
+
+#include "engine/scene/GEEAGLView.h"
+#include "engine/scene/GLView.h"
+
+namespace engine {
+
+class GLViewImpl : public GLView {
+  public:
+    // Autoreleased; takes the surface view. Null without one.
+    static GLViewImpl* createWithEAGLView(std::unique_ptr<GEEAGLView> view);
+
+    void end() override;
+    bool isOpenGLReady() override { return eaglView_ != nullptr; }
+    void swapBuffers() override;
+    void setIMEKeyboardState(bool open) override;
+    bool setContentScaleFactor(float scale) override;
+    float getContentScaleFactor() const override;
+    bool isRetinaDisplay() const override { return getContentScaleFactor() == 2.0f; }
+    GEEAGLView* getEAGLView() const { return eaglView_.get(); }
+
+  private:
+    GLViewImpl() = default;
+    std::unique_ptr<GEEAGLView> eaglView_;
+};
+
+}  // namespace engine
