@@ -2,6 +2,12 @@
 
 #include <new>
 
+#include "engine/core/Event.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Director.h"
+
 #include "engine/ui/LayoutComponent.h"
 
 namespace engine::ui {
@@ -30,6 +36,12 @@ Widget* Widget::create() {
 Widget::~Widget() {
     if (focusedWidget_ == this)
         focusedWidget_ = nullptr;
+    if (touchListener_) {
+        if (getEventDispatcher())
+            getEventDispatcher()->removeEventListener(touchListener_);
+        touchListener_->release();
+        touchListener_ = nullptr;
+    }
     for (auto& entry : layoutParameters_)
         entry.second->release();
     layoutParameters_.clear();
@@ -52,8 +64,207 @@ bool Widget::init() {
 void Widget::onFocusChange(Widget* losing, Widget* gaining) {
     if (losing)
         losing->focused_ = false;
-    if (gaining)
+    if (gaining) {
         gaining->focused_ = true;
+        focusedWidget_ = gaining;
+    }
+}
+
+void Widget::requestFocus() {
+    if (focusedWidget_ != this)
+        dispatchFocusEvent(focusedWidget_, this);
+}
+
+void Widget::dispatchFocusEvent(Widget* losing, Widget* gaining) {
+    if (losing && !losing->isFocused())
+        losing = focusedWidget_;
+    if (gaining == losing)
+        return;
+    // A handler replaced by an empty function object is skipped rather than called.
+    if (gaining && gaining->onFocusChanged)
+        gaining->onFocusChanged(losing, gaining);
+    if (losing && losing->onFocusChanged)
+        losing->onFocusChanged(losing, gaining);
+    EventFocus event(losing, gaining);
+    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
+        dispatcher->dispatchEvent(&event);
+}
+
+Widget* Widget::findNextFocusedWidget(FocusDirection direction, Widget* current) {
+    if (onNextFocusedWidget) {
+        if (Widget* next = onNextFocusedWidget(direction)) {
+            dispatchFocusEvent(this, next);
+            return next;
+        }
+    }
+    if (isFocused() || (current && current->isLayout())) {
+        auto* parent = dynamic_cast<Widget*>(getParent());
+        if (parent && parent->isLayout())
+            return parent->findNextFocusedWidget(direction, current);
+        if (current && current->isLayout())
+            return current->findNextFocusedWidget(direction, current);
+        return current;
+    }
+    return current;
+}
+
+// ---- touches ----
+
+void Widget::setTouchEnabled(bool enabled) {
+    if (enabled == touchEnabled_)
+        return;
+    touchEnabled_ = enabled;
+    if (enabled) {
+        touchListener_ = EventListenerTouchOneByOne::create();
+        if (!touchListener_) {
+            touchEnabled_ = false;
+            return;
+        }
+        touchListener_->retain();
+        touchListener_->setSwallowTouches(true);
+        touchListener_->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
+        touchListener_->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
+        touchListener_->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
+        touchListener_->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
+        if (getEventDispatcher())
+            getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener_, this);
+    } else if (touchListener_) {
+        if (getEventDispatcher())
+            getEventDispatcher()->removeEventListener(touchListener_);
+        touchListener_->release();
+        touchListener_ = nullptr;
+    }
+}
+
+bool Widget::isSwallowTouches() const {
+    return touchListener_ && touchListener_->isSwallowTouches();
+}
+
+bool Widget::hitTest(const Vec2& point, const Camera* camera, Vec3* hitPoint) const {
+    const Size& size = getContentSize();
+    return isScreenPointInRect(point, camera, getWorldToNodeTransform(), Rect(0, 0, size.width, size.height),
+                               hitPoint);
+}
+
+Widget* Widget::findAncestorWidget(Node* node) {
+    for (Node* parent = node ? node->getParent() : nullptr; parent; parent = parent->getParent()) {
+        if (auto* widget = dynamic_cast<Widget*>(parent))
+            return widget;
+    }
+    return nullptr;
+}
+
+bool Widget::isAncestorsEnabled() {
+    for (Widget* ancestor = findAncestorWidget(this); ancestor; ancestor = findAncestorWidget(ancestor)) {
+        if (!ancestor->isEnabled())
+            return false;
+    }
+    return true;
+}
+
+bool Widget::isInsideClippingAncestors(const Vec2& point) const {
+    const Camera* camera = Camera::getVisitingCamera() ? Camera::getVisitingCamera() : hittedByCamera_;
+    for (const Node* parent = getParent(); parent; parent = parent->getParent()) {
+        auto* widget = dynamic_cast<const Widget*>(parent);
+        if (widget && widget->clipsChildTouches() && !widget->hitTest(point, camera, nullptr))
+            return false;
+    }
+    return true;
+}
+
+bool Widget::onTouchBegan(Touch* touch, Event*) {
+    hit_ = false;
+    bool ancestorsVisible = true;
+    for (const Node* parent = getParent(); parent; parent = parent->getParent()) {
+        if (!parent->isVisible())
+            ancestorsVisible = false;
+    }
+    if (isVisible() && isEnabled() && isAncestorsEnabled() && ancestorsVisible) {
+        touchBeganPosition_ = touch->getLocation();
+        const Camera* camera = Camera::getVisitingCamera();
+        if (hitTest(touchBeganPosition_, camera, nullptr) && isInsideClippingAncestors(touchBeganPosition_)) {
+            hittedByCamera_ = camera;
+            hit_ = true;
+        }
+    }
+    if (!hit_)
+        return false;
+    setHighlighted(true);
+    if (propagateTouchEvents_)
+        propagateTouchEvent(TouchEventType::BEGAN, this, touch);
+    pressDownEvent();
+    return true;
+}
+
+void Widget::onTouchMoved(Touch* touch, Event*) {
+    touchMovePosition_ = touch->getLocation();
+    setHighlighted(hitTest(touchMovePosition_, hittedByCamera_, nullptr));
+    if (propagateTouchEvents_)
+        propagateTouchEvent(TouchEventType::MOVED, this, touch);
+    touchMoveEvent();
+}
+
+void Widget::onTouchEnded(Touch* touch, Event*) {
+    touchEndPosition_ = touch->getLocation();
+    if (propagateTouchEvents_)
+        propagateTouchEvent(TouchEventType::ENDED, this, touch);
+    const bool highlighted = highlighted_;
+    setHighlighted(false);
+    if (highlighted)
+        releaseUpEvent();
+    else
+        cancelUpEvent();
+}
+
+void Widget::onTouchCancelled(Touch*, Event*) {
+    setHighlighted(false);
+    cancelUpEvent();
+}
+
+void Widget::propagateTouchEvent(TouchEventType event, Widget* sender, Touch* touch) {
+    auto* parent = dynamic_cast<Widget*>(getParent());
+    if (!parent)
+        return;
+    parent->hittedByCamera_ = hittedByCamera_;
+    parent->interceptTouchEvent(event, sender, touch);
+    parent->hittedByCamera_ = nullptr;
+}
+
+void Widget::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) {
+    propagateTouchEvent(event, sender, touch);
+}
+
+// Each report keeps the widget alive, so a callback may remove it from its parent.
+void Widget::pressDownEvent() {
+    retain();
+    if (touchEventCallback_)
+        touchEventCallback_(this, TouchEventType::BEGAN);
+    release();
+}
+
+void Widget::touchMoveEvent() {
+    retain();
+    if (touchEventCallback_)
+        touchEventCallback_(this, TouchEventType::MOVED);
+    release();
+}
+
+void Widget::releaseUpEvent() {
+    retain();
+    if (focusedWidget_ != this)
+        dispatchFocusEvent(focusedWidget_, this);
+    if (touchEventCallback_)
+        touchEventCallback_(this, TouchEventType::ENDED);
+    if (clickEventCallback_)
+        clickEventCallback_(this);
+    release();
+}
+
+void Widget::cancelUpEvent() {
+    retain();
+    if (touchEventCallback_)
+        touchEventCallback_(this, TouchEventType::CANCELED);
+    release();
 }
 
 // ---- scale and flipping ----
@@ -319,10 +530,6 @@ void Widget::setHighlighted(bool highlighted) {
 void Widget::refreshDisplayedColorAndOpacity() {
     setColor(getColor());
     setOpacity(getOpacity());
-}
-
-void Widget::setTouchEnabled(bool enabled) {
-    touchEnabled_ = enabled;
 }
 
 // ---- layout parameters ----

@@ -9,9 +9,16 @@
 #include <string>
 
 #include "engine/core/Size.h"
+#include "engine/core/Touch.h"
 #include "engine/core/Vec2.h"
 #include "engine/scene/ProtectedNode.h"
 #include "engine/ui/LayoutParameter.h"
+
+namespace engine {
+class Camera;
+class Event;
+class EventListenerTouchOneByOne;
+}  // namespace engine
 
 namespace engine::ui {
 
@@ -67,10 +74,22 @@ class Widget : public ProtectedNode, public LayoutParameterProtocol {
     virtual void setSize(const Size& size) { setContentSize(size); }
     virtual void setSizePercent(const Vec2& percent);
     virtual Size getLayoutSize() { return getContentSize(); }
+    virtual bool hitTest(const Vec2& point, const Camera* camera, Vec3* hitPoint) const;
+    virtual bool onTouchBegan(Touch* touch, Event* event);
+    virtual void onTouchMoved(Touch* touch, Event* event);
+    virtual void onTouchEnded(Touch* touch, Event* event);
+    virtual void onTouchCancelled(Touch* touch, Event* event);
     LayoutParameter* getLayoutParameter() const override;
     virtual void ignoreContentAdaptWithSize(bool ignore);
     virtual Node* getVirtualRenderer() { return this; }
     virtual Size getVirtualRendererSize() const { return getContentSize(); }
+    virtual Widget* findNextFocusedWidget(FocusDirection direction, Widget* current);
+    // Called on an ancestor for each event of a touch claimed below it; the base hands it upward.
+    virtual void interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch);
+    // True for a container that clips its children, so touches outside it do not reach them.
+    virtual bool clipsChildTouches() const { return false; }
+    // True for layout containers, which take part in focus navigation as containers.
+    virtual bool isLayout() const { return false; }
 
     bool isIgnoreContentAdaptWithSize() const { return ignoreSize_; }
     void updateContentSizeWithRendererSize(const Size& size);
@@ -115,6 +134,20 @@ class Widget : public ProtectedNode, public LayoutParameterProtocol {
     void setCallbackName(const std::string& name) { callbackName_ = name; }
     const std::string& getCallbackName() const { return callbackName_; }
 
+    void propagateTouchEvent(TouchEventType event, Widget* sender, Touch* touch);
+    bool isSwallowTouches() const;
+    const Vec2& getTouchBeganPosition() const { return touchBeganPosition_; }
+    const Vec2& getTouchMovePosition() const { return touchMovePosition_; }
+    const Vec2& getTouchEndPosition() const { return touchEndPosition_; }
+    bool isAncestorsEnabled();
+    Widget* findAncestorWidget(Node* node);
+    bool isInsideClippingAncestors(const Vec2& point) const;
+    bool isHit() const { return hit_; }
+
+    void requestFocus();
+    // The one way focus changes: calls both widgets' handlers and dispatches a focus event.
+    void dispatchFocusEvent(Widget* losing, Widget* gaining);
+
     void setPropagateTouchEvents(bool propagate) { propagateTouchEvents_ = propagate; }
     bool isPropagateTouchEvents() const { return propagateTouchEvents_; }
     bool isFocused() const { return focused_; }
@@ -134,12 +167,16 @@ class Widget : public ProtectedNode, public LayoutParameterProtocol {
     virtual void onPressStateChangedToNormal() {}
     virtual void onPressStateChangedToPressed() {}
     virtual void onPressStateChangedToDisabled() {}
+    virtual void releaseUpEvent();
+    virtual void cancelUpEvent();
     virtual void adaptRenderers() {}
     virtual Widget* createCloneInstance() { return Widget::create(); }
     virtual void copySpecialProperties(Widget*) {}
     virtual void copyClonedWidgetChildren(Widget* model);
     void copyProperties(Widget* model);
     void onFocusChange(Widget* losing, Widget* gaining);
+    void pressDownEvent();
+    void touchMoveEvent();
     LayoutComponent* getOrCreateLayoutComponent();
 
     bool usingLayoutComponent_ = false;
@@ -158,6 +195,8 @@ class Widget : public ProtectedNode, public LayoutParameterProtocol {
     Vec2 sizePercent_;
     Vec2 positionPercent_;
     bool hit_ = false;
+    const Camera* hittedByCamera_ = nullptr;               // not owned
+    EventListenerTouchOneByOne* touchListener_ = nullptr;  // retained while touch is enabled
     Vec2 touchBeganPosition_;
     Vec2 touchMovePosition_;
     Vec2 touchEndPosition_;
