@@ -4,6 +4,31 @@
 
 namespace engine {
 
+namespace {
+GLViewImpl::ColorFormat colorFormat = GLViewImpl::ColorFormat::RGB565;
+unsigned depthFormat = 0x81A5;  // GL_DEPTH_COMPONENT16
+}  // namespace
+
+void GLViewImpl::convertAttrs() {
+    const GLContextAttrs& a = getGLContextAttrs();
+    if (a.redBits == 8 && a.greenBits == 8 && a.blueBits == 8 && a.alphaBits == 8)
+        colorFormat = ColorFormat::RGBA8;
+    else if (a.redBits == 5 && a.greenBits == 6 && a.blueBits == 5 && a.alphaBits == 0)
+        colorFormat = ColorFormat::RGB565;
+    if (a.depthBits == 24 && a.stencilBits == 8)
+        depthFormat = 0x88F0;  // GL_DEPTH24_STENCIL8_OES
+    else if (a.depthBits == 0 && a.stencilBits == 0)
+        depthFormat = 0;
+}
+
+GLViewImpl::ColorFormat GLViewImpl::getColorFormat() {
+    return colorFormat;
+}
+
+unsigned GLViewImpl::getDepthFormat() {
+    return depthFormat;
+}
+
 GLViewImpl* GLViewImpl::createWithEAGLView(std::unique_ptr<GEEAGLView> view) {
     if (!view)
         return nullptr;

@@ -24,6 +24,14 @@ class GLViewImpl : public GLView {
     bool isRetinaDisplay() const override { return getContentScaleFactor() == 2.0f; }
     GEEAGLView* getEAGLView() const { return eaglView_.get(); }
 
+    // Surface formats for new surface views, derived from the GL context attributes: colour
+    // 8/8/8/8 gives RGBA8 and 5/6/5/0 RGB565; depth 24 with stencil 8 gives the packed 24/8 format
+    // and 0/0 no depth buffer; other combinations keep the format as it was.
+    enum class ColorFormat { RGB565, RGBA8 };
+    static void convertAttrs();
+    static ColorFormat getColorFormat();
+    static unsigned getDepthFormat();
+
   private:
     GLViewImpl() = default;
     std::unique_ptr<GEEAGLView> eaglView_;
