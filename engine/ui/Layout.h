@@ -1,0 +1,71 @@
+// Layout: the container widget. Arranges its children by a layout type through a layout manager
+// (absolute, vertical, horizontal, relative), supplies missing layout parameters to widget
+// children, and may clip its children's touches and drawing to its world rectangle.
+#pragma once
+
+#include "engine/core/Rect.h"
+#include "engine/ui/LayoutManager.h"
+#include "engine/ui/Widget.h"
+
+namespace engine::ui {
+
+class Layout : public Widget, public LayoutProtocol {
+  public:
+    enum class Type : int { ABSOLUTE = 0, VERTICAL = 1, HORIZONTAL = 2, RELATIVE = 3 };
+    enum class ClippingType : int { STENCIL = 0, SCISSOR = 1 };
+    enum class BackGroundColorType : int { NONE = 0, SOLID = 1, GRADIENT = 2 };
+
+    static Layout* create();
+
+    std::string getDescription() const override { return "Layout"; }
+    using Widget::addChild;
+    void addChild(Node* child, int localZOrder, int tag) override;
+    void addChild(Node* child, int localZOrder, const std::string& name) override;
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+    void onEnter() override;
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    bool init() override;
+
+    virtual void setClippingEnabled(bool enabled);
+    virtual bool isClippingEnabled() const { return clippingEnabled_; }
+    virtual void setLayoutType(Type type);
+    virtual Type getLayoutType() const { return layoutType_; }
+    virtual void forceDoLayout();
+    virtual void requestDoLayout() { doLayoutDirty_ = true; }
+    virtual void doLayout();
+    virtual LayoutManager* createLayoutManager();
+    Size getLayoutContentSize() const override { return getContentSize(); }
+    Vector<Node*> getLayoutElements() const override { return getChildren(); }
+
+    void setClippingType(ClippingType type);
+    ClippingType getClippingType() const { return clippingType_; }
+    // The world rectangle the layout clips to, cut to the clipping layouts above it.
+    const Rect& getClippingRect();
+
+    bool clipsChildTouches() const override { return clippingEnabled_; }
+    bool isLayout() const override { return true; }
+
+    // Summed size of the children, margins included, for focus distances.
+    Size getLayoutAccumulatedSize() const;
+
+  protected:
+    Layout() = default;
+    void onSizeChanged() override;
+    Widget* createCloneInstance() override { return Layout::create(); }
+    void copySpecialProperties(Widget* model) override;
+    void supplyMissingLayoutParameter(Widget* widget);
+
+    bool clippingEnabled_ = false;
+    Type layoutType_ = Type::ABSOLUTE;
+    ClippingType clippingType_ = ClippingType::STENCIL;
+    Rect clippingRect_;
+    Layout* clippingParent_ = nullptr;  // not owned
+    bool clippingRectDirty_ = true;
+    bool doLayoutDirty_ = true;
+};
+
+// Registers the widget classes that layout files create by name with the object factory.
+void registerUIClasses();
+
+}  // namespace engine::ui
