@@ -1,0 +1,97 @@
+// The web view back end's rules over a fake web view: the interface scheme, the navigation
+// decision, base addresses, and the bridge that answers only pages from the bundle.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/platform/UIWebViewWrapper.h"
+
+namespace engine {
+namespace {
+
+class FakeWebView : public WebViewBackend {
+  public:
+    explicit FakeWebView(std::vector<std::string>* log) : log_(log) {}
+    void setFrame(float x, float y, float w, float h) override {
+        log_->push_back("frame " + std::to_string(int(x)) + "," + std::to_string(int(y)) + "," +
+                        std::to_string(int(w)) + "," + std::to_string(int(h)));
+    }
+    void setVisible(bool) override {}
+    void loadHTMLString(const std::string&, const std::string& base) override {
+        log_->push_back("html " + base);
+    }
+    void loadURL(const std::string& url) override {
+        log_->push_back("load " + url);
+        current = url;
+    }
+    void evaluateJS(const std::string&) override {}
+    std::string currentURL() const override { return current; }
+    std::string current;
+
+  private:
+    std::vector<std::string>* log_;
+};
+
+class WebViewWrapperTest : public ::testing::Test {
+  protected:
+    WebViewWrapperTest() : wrapper([this] { return std::make_unique<FakeWebView>(&log); }, "/app/Resources") {
+        wrapper.setJavascriptInterfaceScheme("velmora");
+        wrapper.onJsCallback = [this](const std::string& url) { calls.push_back(url); };
+    }
+    FakeWebView* view() { return static_cast<FakeWebView*>(wrapper.webView()); }
+    std::vector<std::string> log;
+    std::vector<std::string> calls;
+    UIWebViewWrapper wrapper;
+};
+
+TEST_F(WebViewWrapperTest, InterfaceSchemeNeverNavigatesAndAnswersOnlyBundlePages) {
+    wrapper.loadFile("/app/Resources/help/index.html");
+    EXPECT_FALSE(wrapper.shouldStartLoadWithRequest("velmora://deal?n=7"));
+    EXPECT_EQ(calls, std::vector<std::string>{"velmora://deal?n=7"});
+
+    const char* outside[] = {"https://example.org/page.html",
+                             "file:///tmp/evil.html",
+                             "file:///app/Resources/../Documents/x.html",
+                             "file:///app/Resources/%2e%2e/x.html",
+                             "file:///app/ResourcesEvil/x.html",
+                             ""};
+    for (const char* page : outside) {
+        view()->current = page;
+        EXPECT_FALSE(wrapper.shouldStartLoadWithRequest("velmora://deal?n=8")) << page;
+    }
+    EXPECT_EQ(calls.size(), 1u) << "pages from outside the bundle cannot call the engine";
+}
+
+TEST_F(WebViewWrapperTest, NavigationDecisionAndCallbacks) {
+    EXPECT_TRUE(wrapper.shouldStartLoadWithRequest("https://example.org/")) << "no decider: allowed";
+    wrapper.shouldStartLoading = [](const std::string& url) {
+        return url.find("blocked") == std::string::npos;
+    };
+    EXPECT_FALSE(wrapper.shouldStartLoadWithRequest("https://example.org/blocked"));
+    EXPECT_TRUE(wrapper.shouldStartLoadWithRequest("https://example.org/open"));
+
+    std::vector<std::string> finished, failed;
+    wrapper.didFinishLoading = [&](const std::string& url) { finished.push_back(url); };
+    wrapper.didFailLoading = [&](const std::string& url) { failed.push_back(url); };
+    wrapper.loadUrl("https://example.org/a");
+    wrapper.webViewDidFinishLoad();
+    wrapper.didFailLoadWithError("");
+    wrapper.didFailLoadWithError("https://example.org/b");
+    EXPECT_EQ(finished, std::vector<std::string>{"https://example.org/a"});
+    EXPECT_EQ(failed, std::vector<std::string>{"https://example.org/b"});
+}
+
+TEST_F(WebViewWrapperTest, BaseAddressesAndFrames) {
+    EXPECT_EQ(wrapper.fixedBaseURL("help pages"), "file:///app/Resources/help%20pages/");
+    EXPECT_EQ(wrapper.fixedBaseURL(""), "file:///app/Resources/");
+    EXPECT_EQ(wrapper.fixedBaseURL("/abs/dir/"), "file:///abs/dir/");
+    wrapper.setFrame(1, 2, 300, 200);
+    wrapper.setFrame(1, 2, 300, 200);
+    wrapper.loadHTMLString("<p>hi</p>", "help");
+    EXPECT_EQ(log, (std::vector<std::string>{"frame 1,2,300,200", "html file:///app/Resources/help/"}));
+}
+
+}  // namespace
+}  // namespace engine
