@@ -26,6 +26,8 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/scene/AnimationCache.h"
+#include "engine/scene/SpriteFrame.h"
 #include "engine/scene/ActionManager.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/GLView.h"
@@ -115,6 +117,8 @@ Director::~Director() {
     if (actionManager_)
         actionManager_->removeAllActions();
     ENGINE_SAFE_RELEASE_NULL(actionManager_);
+    SpriteFrameCache::destroyInstance();
+    AnimationCache::destroyInstance();
     destroyTextureCache();
     ENGINE_SAFE_RELEASE_NULL(scheduler_);
     ENGINE_SAFE_RELEASE_NULL(defaultFBO_);
@@ -552,6 +556,8 @@ void Director::reset() {
     if (gl::isLoaded())
         GLStateCache::invalidate();
     RenderState::finalize();
+    SpriteFrameCache::destroyInstance();
+    AnimationCache::destroyInstance();
     destroyTextureCache();
 }
 

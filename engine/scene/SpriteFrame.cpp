@@ -20,7 +20,6 @@ namespace engine {
 
 namespace {
 
-TextureCache* g_textureCache = nullptr;
 SpriteFrameCache* g_frameCache = nullptr;
 
 float contentScale() {
@@ -117,17 +116,7 @@ bool buildPolygon(const ValueMap& frameDict, const Size& textureSize, const Size
 }  // namespace
 
 TextureCache* sceneTextureCache() {
-    if (g_textureCache == nullptr)
-        g_textureCache = new (std::nothrow) TextureCache(nullptr);
-    return g_textureCache;
-}
-
-void destroySceneTextureCache() {
-    if (g_textureCache == nullptr)
-        return;
-    g_textureCache->waitForQuit();
-    g_textureCache->release();
-    g_textureCache = nullptr;
+    return Director::getInstance()->getTextureCache();
 }
 
 // ---- SpriteFrame ----

@@ -1,8 +1,7 @@
 // SpriteFrame: one picture inside a texture (rect in pixels, rotation, trim offset, untrimmed
 // size, optional polygon mesh and anchor). SpriteFrameCache: the process-wide registry of frames by
 // name, filled from sprite-sheet property lists (formats 0 to 3). Frames retain their texture;
-// the cache retains its frames. sceneTextureCache() is the texture cache sprites and sheets load
-// through. Main thread only.
+// the cache retains its frames. Textures load through the director's cache. Main thread only.
 #pragma once
 
 #include <string>
@@ -20,10 +19,8 @@ namespace engine {
 class Texture2D;
 class TextureCache;
 
-// The texture cache scene nodes load images through, made on first use (synchronous loads only).
+// The texture cache scene nodes load images through: the director's.
 TextureCache* sceneTextureCache();
-// Drops it with its textures; the next call makes an empty one. Tests call it between cases.
-void destroySceneTextureCache();
 
 class SpriteFrame : public Ref, public Clonable {
   public:

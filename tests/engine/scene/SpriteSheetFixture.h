@@ -18,11 +18,28 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/GLView.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrame.h"
 #include "tests/engine/renderer/ImageFixtures.h"
 
 namespace engine::testing {
+
+// A GL view of the fixture's frame buffer size, so culling knows the visible rectangle.
+class FixtureGLView : public GLView {
+  public:
+    static FixtureGLView* create(float width, float height) {
+        auto* view = new FixtureGLView();
+        view->setFrameSize(width, height);
+        view->setDesignResolutionSize(width, height, ResolutionPolicy::EXACT_FIT);
+        view->autorelease();
+        return view;
+    }
+    void end() override {}
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override {}
+    void setIMEKeyboardState(bool) override {}
+};
 
 class SpriteFilesTest : public test::GLTest {
   protected:
@@ -44,14 +61,16 @@ class SpriteFilesTest : public test::GLTest {
         renderer_->initGLView();
         director->setRenderer(renderer_.get());
         Camera::setDefaultViewport(Viewport(0, 0, kWidth, kHeight));
+        view_ = FixtureGLView::create(kWidth, kHeight);
+        view_->retain();
     }
     void TearDown() override {
         if (!root_.empty()) {
             drainPool();
             SpriteFrameCache::destroyInstance();
-            destroySceneTextureCache();
             Director::destroyInstance();
             drainPool();
+            view_->release();
             renderer_.reset();
             FileUtils::destroyInstance();
             FileUtilsApple::setBundlePath("");
@@ -113,6 +132,14 @@ class SpriteFilesTest : public test::GLTest {
     }
     void renderScene(Scene* scene) { scene->render(renderer_.get(), Mat4::IDENTITY, nullptr); }
 
+    // Culling reads the visible rectangle from the director's GL view.
+    void attachGLView() {
+        Director::getInstance()->setOpenGLView(view_);
+        Director::getInstance()->setRenderer(renderer_.get());
+        Camera::setDefaultViewport(Viewport(0, 0, kWidth, kHeight));
+    }
+
+    FixtureGLView* view_ = nullptr;
     std::string root_;
     std::unique_ptr<Renderer> renderer_;
 };
