@@ -555,7 +555,10 @@ void CDSoundEngine::setEnabled(bool enabled) {
 // ---- CDSoundSource ----
 
 CDSoundSource::CDSoundSource(ALuint sourceId, int sourceIndex, CDSoundEngine* engine)
-    : sourceId_(sourceId), sourceIndex_(sourceIndex), engine_(engine) {}
+    : sourceId_(sourceId), sourceIndex_(sourceIndex), engine_(engine) {
+    alGetSourcef(sourceId_, AL_GAIN, &preMuteGain_);
+    lastError_ = alGetError();
+}
 
 CDSoundSource::~CDSoundSource() {
     if (engine_)
@@ -563,25 +566,65 @@ CDSoundSource::~CDSoundSource() {
 }
 
 bool CDSoundSource::play() {
-    if (!engine_->enabled())
+    if (!enabled_)
         return false;
     alGetError();
     alSourcePlay(sourceId_);
     lastError_ = alGetError();
-    return lastError_ == AL_NO_ERROR;
+    if (lastError_ == AL_NO_ERROR)
+        return true;
+    if (!alcGetCurrentContext())
+        AudioNotifications::post(kCDN_BadAlContext);
+    return false;
 }
 
-void CDSoundSource::stop() {
+bool CDSoundSource::stop() {
     alSourceStop(sourceId_);
-    lastError_ = alGetError();
+    return (lastError_ = alGetError()) == AL_NO_ERROR;
 }
 
-void CDSoundSource::pause() {
+bool CDSoundSource::pause() {
     alSourcePause(sourceId_);
-    lastError_ = alGetError();
+    return (lastError_ = alGetError()) == AL_NO_ERROR;
+}
+
+bool CDSoundSource::rewind() {
+    alSourceRewind(sourceId_);
+    return (lastError_ = alGetError()) == AL_NO_ERROR;
+}
+
+void CDSoundSource::setMute(bool mute) {
+    if (mute == mute_)
+        return;
+    if (mute) {
+        preMuteGain_ = gain();
+        setGain(0.0f);
+        mute_ = true;
+    } else {
+        mute_ = false;
+        setGain(preMuteGain_);
+    }
+}
+
+void CDSoundSource::setEnabled(bool enabled) {
+    if (enabled == enabled_)
+        return;
+    enabled_ = enabled;
+    if (!enabled)
+        stop();
+}
+
+bool CDSoundSource::setSoundId(int soundId) {
+    return engine_->soundSourceAttachToBuffer(*this, soundId);
+}
+
+float CDSoundSource::durationInSeconds() const {
+    return engine_->bufferDurationInSeconds(soundId_);
 }
 
 float CDSoundSource::gain() const {
+    if (mute_)
+        return preMuteGain_;
     float v = 0.0f;
     alGetSourcef(sourceId_, AL_GAIN, &v);
     lastError_ = alGetError();
@@ -589,6 +632,10 @@ float CDSoundSource::gain() const {
 }
 
 void CDSoundSource::setGain(float gain) {
+    if (mute_) {
+        preMuteGain_ = gain;
+        return;
+    }
     alSourcef(sourceId_, AL_GAIN, gain);
     lastError_ = alGetError();
 }

@@ -16,6 +16,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include "engine/audio/AudioInterrupt.h"
 #include "engine/core/Value.h"
 
 namespace engine::audio {
@@ -30,26 +31,24 @@ enum CDBufferState : int32_t { kCDBufferEmpty = 0, kCDBufferReady = 1, kCDBuffer
 
 class CDSoundEngine;
 
-// Mute and enable switches shared by everything that makes sound.
-class CDAudioInterruptProtocol {
-  public:
-    virtual ~CDAudioInterruptProtocol() = default;
-    virtual bool mute() const = 0;
-    virtual void setMute(bool mute) = 0;
-    virtual bool enabled() const = 0;
-    virtual void setEnabled(bool enabled) = 0;
-};
-
-class CDSoundSource {
+class CDSoundSource : public CDAudioTransportProtocol, public CDAudioInterruptProtocol {
   public:
     CDSoundSource(ALuint sourceId, int sourceIndex, CDSoundEngine* engine);
-    ~CDSoundSource();  // returns the source to its group's rotation
+    ~CDSoundSource() override;  // returns the source to its group's rotation
     CDSoundSource(const CDSoundSource&) = delete;
     CDSoundSource& operator=(const CDSoundSource&) = delete;
 
-    bool play();
-    void stop();
-    void pause();
+    bool play() override;
+    bool pause() override;
+    bool stop() override;
+    bool rewind() override;
+    bool mute() const override { return mute_; }
+    void setMute(bool mute) override;
+    bool enabled() const override { return enabled_; }
+    void setEnabled(bool enabled) override;
+    // Attaches another sound of the engine (stopping the source first).
+    bool setSoundId(int soundId);
+    float durationInSeconds() const;
     float gain() const;
     void setGain(float gain);
     float pitch() const;
@@ -71,6 +70,9 @@ class CDSoundSource {
     CDSoundEngine* engine_;
     int soundId_ = -1;
     mutable ALenum lastError_ = AL_NO_ERROR;
+    float preMuteGain_ = 1.0f;  // the gain to restore on unmute; gains set while muted go here
+    bool enabled_ = true;
+    bool mute_ = false;
 };
 
 struct CDBufferLoadRequest {
