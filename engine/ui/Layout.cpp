@@ -1,5 +1,7 @@
 #include "engine/ui/Layout.h"
 
+#include <cfloat>
+#include <cmath>
 #include <new>
 
 #include "engine/core/ObjectFactory.h"
@@ -22,6 +24,7 @@ bool Layout::init() {
     ignoreContentAdaptWithSize(false);
     setContentSize(Size(0, 0));
     setAnchorPoint(Vec2(0, 0));
+    onPassFocusToChild = [this](FocusDirection d, Widget* w) { return findNearestChildWidgetIndex(d, w); };
     return true;
 }
 
@@ -225,6 +228,294 @@ void Layout::copySpecialProperties(Widget* model) {
     setLayoutType(layout->layoutType_);
     setClippingEnabled(layout->clippingEnabled_);
     setClippingType(layout->clippingType_);
+}
+
+// ---- focus navigation ----
+
+namespace {
+
+int indexOfChild(Node* parent, Node* child) {
+    const auto& children = parent->getChildren();
+    for (ptrdiff_t i = 0; i < children.size(); ++i)
+        if (children.at(i) == child)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool isFocusEnabledWidget(Node* node) {
+    auto* widget = dynamic_cast<Widget*>(node);
+    return widget && widget->isFocusEnabled();
+}
+
+}  // namespace
+
+Vec2 Layout::getWorldCenterPoint(Widget* widget) {
+    auto* layout = dynamic_cast<Layout*>(widget);
+    const Size size = layout ? layout->getLayoutAccumulatedSize() : widget->getContentSize();
+    return widget->convertToWorldSpace(Vec2(size.width / 2, size.height / 2));
+}
+
+bool Layout::hasFocusEnabledChild() const {
+    for (Node* child : getChildren())
+        if (isFocusEnabledWidget(child))
+            return true;
+    return false;
+}
+
+int Layout::findFirstFocusEnabledWidgetIndex() const {
+    const auto& children = getChildren();
+    for (ptrdiff_t i = 0; i < children.size(); ++i)
+        if (isFocusEnabledWidget(children.at(i)))
+            return static_cast<int>(i);
+    return 0;
+}
+
+Widget* Layout::getChildWidgetByIndex(int index) const {
+    const auto& children = getChildren();
+    const int count = static_cast<int>(children.size());
+    for (int i = std::max(index, 0); i < count; ++i)
+        if (auto* widget = dynamic_cast<Widget*>(children.at(i)))
+            return widget;
+    for (int i = 0; i < std::min(index, count); ++i)
+        if (auto* widget = dynamic_cast<Widget*>(children.at(i)))
+            return widget;
+    return nullptr;
+}
+
+Widget* Layout::findFirstNonLayoutWidget() const {
+    for (Node* child : getChildren()) {
+        if (auto* layout = dynamic_cast<Layout*>(child)) {
+            if (Widget* found = layout->findFirstNonLayoutWidget())
+                return found;
+        } else if (auto* widget = dynamic_cast<Widget*>(child)) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+float Layout::calculateNearestDistance(Widget* base) const {
+    const Vec2 centre = getWorldCenterPoint(base);
+    float best = FLT_MAX;
+    for (Node* child : getChildren()) {
+        float d;
+        if (auto* layout = dynamic_cast<Layout*>(child))
+            d = layout->calculateNearestDistance(base);
+        else if (isFocusEnabledWidget(child))
+            d = (getWorldCenterPoint(static_cast<Widget*>(child)) - centre).length();
+        else
+            continue;
+        best = std::min(best, std::trunc(d));
+    }
+    return best;
+}
+
+float Layout::calculateFarthestDistance(Widget* base) const {
+    const Vec2 centre = getWorldCenterPoint(base);
+    float best = -FLT_MAX;
+    for (Node* child : getChildren()) {
+        float d;
+        if (auto* layout = dynamic_cast<Layout*>(child))
+            d = layout->calculateFarthestDistance(base);
+        else if (isFocusEnabledWidget(child))
+            d = (getWorldCenterPoint(static_cast<Widget*>(child)) - centre).length();
+        else
+            continue;
+        best = std::max(best, std::trunc(d));
+    }
+    return best;
+}
+
+int Layout::findNearestChildWidgetIndex(FocusDirection direction, Widget* base) {
+    if (!base || base == this)
+        return findFirstFocusEnabledWidgetIndex();
+    if (static_cast<int>(direction) < 0 || static_cast<int>(direction) > 3)
+        return 0;
+    const Vec2 centre = getWorldCenterPoint(base);
+    float best = FLT_MAX;
+    int found = 0;
+    const auto& children = getChildren();
+    for (ptrdiff_t i = 0; i < children.size(); ++i) {
+        Node* child = children.at(i);
+        if (!isFocusEnabledWidget(child))
+            continue;
+        auto* layout = dynamic_cast<Layout*>(child);
+        const float d = layout ? layout->calculateNearestDistance(base)
+                               : (getWorldCenterPoint(static_cast<Widget*>(child)) - centre).length();
+        if (d < best) {
+            found = static_cast<int>(i);
+            best = d;
+        }
+    }
+    return found;
+}
+
+int Layout::findFarthestChildWidgetIndex(FocusDirection direction, Widget* base) {
+    if (!base || base == this)
+        return findFirstFocusEnabledWidgetIndex();
+    if (static_cast<int>(direction) < 0 || static_cast<int>(direction) > 3)
+        return 0;
+    const Vec2 centre = getWorldCenterPoint(base);
+    float best = -FLT_MAX;
+    int found = 0;
+    const auto& children = getChildren();
+    for (ptrdiff_t i = 0; i < children.size(); ++i) {
+        Node* child = children.at(i);
+        if (!isFocusEnabledWidget(child))
+            continue;
+        auto* layout = dynamic_cast<Layout*>(child);
+        const float d = layout ? layout->calculateFarthestDistance(base)
+                               : (getWorldCenterPoint(static_cast<Widget*>(child)) - centre).length();
+        if (d > best) {
+            found = static_cast<int>(i);
+            best = d;
+        }
+    }
+    return found;
+}
+
+void Layout::chooseChildSearch(FocusDirection direction, Widget* base) {
+    if (!base)
+        return;
+    Widget* first = findFirstNonLayoutWidget();
+    // With no plain widget below there is no reference point; keep the current rule.
+    if (!first)
+        return;
+    const Vec2 b = getWorldCenterPoint(base);
+    const Vec2 f = getWorldCenterPoint(first);
+    bool nearest;
+    switch (direction) {
+        case FocusDirection::LEFT:
+            nearest = b.x > f.x;
+            break;
+        case FocusDirection::RIGHT:
+            nearest = b.x <= f.x;
+            break;
+        case FocusDirection::UP:
+            nearest = b.y < f.y;
+            break;
+        case FocusDirection::DOWN:
+            nearest = b.y > f.y;
+            break;
+        default:
+            return;
+    }
+    if (nearest)
+        onPassFocusToChild = [this](FocusDirection d, Widget* w) {
+            return findNearestChildWidgetIndex(d, w);
+        };
+    else
+        onPassFocusToChild = [this](FocusDirection d, Widget* w) {
+            return findFarthestChildWidgetIndex(d, w);
+        };
+}
+
+Widget* Layout::passFocusToChild(FocusDirection direction, Widget* current) {
+    if (!hasFocusEnabledChild())
+        return this;
+    Widget* previous = getCurrentFocusedWidget();
+    chooseChildSearch(direction, previous);
+    const int index = onPassFocusToChild ? onPassFocusToChild(direction, previous) : 0;
+    Widget* widget = getChildWidgetByIndex(index);
+    if (auto* layout = dynamic_cast<Layout*>(widget)) {
+        layout->isFocusPassing_ = true;
+        return layout->findNextFocusedWidget(direction, layout);
+    }
+    dispatchFocusEvent(current, widget);
+    return widget;
+}
+
+bool Layout::isLastWidgetInContainer(Widget* widget, FocusDirection direction) {
+    Node* node = widget;
+    while (node) {
+        auto* parent = dynamic_cast<Layout*>(node->getParent());
+        if (!parent)
+            return true;
+        const int i = indexOfChild(parent, node);
+        const int last = static_cast<int>(parent->getChildrenCount()) - 1;
+        const bool horizontal = parent->getLayoutType() == Type::HORIZONTAL;
+        const bool vertical = parent->getLayoutType() == Type::VERTICAL;
+        if (!horizontal && !vertical)
+            return false;
+        const FocusDirection back = horizontal ? FocusDirection::LEFT : FocusDirection::UP;
+        const FocusDirection forward = horizontal ? FocusDirection::RIGHT : FocusDirection::DOWN;
+        if (direction == back) {
+            if (i != 0)
+                return false;
+        } else if (direction == forward) {
+            if (i != last)
+                return false;
+        } else if (static_cast<int>(direction) < 0 || static_cast<int>(direction) > 3) {
+            return false;
+        }
+        node = parent;
+    }
+    return true;
+}
+
+Widget* Layout::focusChildAt(FocusDirection direction, Widget* current, int index) {
+    Widget* widget = getChildWidgetByIndex(index);
+    if (!widget)
+        return current;
+    if (auto* layout = dynamic_cast<Layout*>(widget)) {
+        layout->isFocusPassing_ = true;
+        return layout->findNextFocusedWidget(direction, layout);
+    }
+    dispatchFocusEvent(current, widget);
+    return widget;
+}
+
+Widget* Layout::leaveContainer(FocusDirection direction, Widget* current) {
+    if (isLastWidgetInContainer(current, direction))
+        return current->isLayout() ? current : getCurrentFocusedWidget();
+    return Widget::findNextFocusedWidget(direction, this);
+}
+
+Widget* Layout::getNextFocusedWidget(FocusDirection direction, Widget* current) {
+    const int i = indexOfChild(this, current) + 1;
+    if (i < static_cast<int>(getChildrenCount()))
+        return focusChildAt(direction, current, i);
+    return leaveContainer(direction, current);
+}
+
+Widget* Layout::getPreviousFocusedWidget(FocusDirection direction, Widget* current) {
+    const int k = indexOfChild(this, current);
+    if (k > 0)
+        return focusChildAt(direction, current, k - 1);
+    return leaveContainer(direction, current);
+}
+
+Widget* Layout::findNextFocusedWidget(FocusDirection direction, Widget* current) {
+    if (isFocusPassing_ || isFocused()) {
+        auto* parent = dynamic_cast<Layout*>(getParent());
+        isFocusPassing_ = false;
+        Widget* widget = passFocusToChild(direction, current);
+        if (!widget)
+            return nullptr;
+        if (widget->isLayout() && parent) {
+            parent->isFocusPassing_ = true;
+            return parent->findNextFocusedWidget(direction, this);
+        }
+        return widget;
+    }
+    if (!current || (!current->isFocused() && !current->isLayout()))
+        return current;
+    const bool horizontal = layoutType_ == Type::HORIZONTAL;
+    const bool vertical = layoutType_ == Type::VERTICAL;
+    if (!horizontal && !vertical)
+        return current;
+    const FocusDirection back = horizontal ? FocusDirection::LEFT : FocusDirection::UP;
+    const FocusDirection forward = horizontal ? FocusDirection::RIGHT : FocusDirection::DOWN;
+    if (direction == back)
+        return getPreviousFocusedWidget(direction, current);
+    if (direction == forward)
+        return getNextFocusedWidget(direction, current);
+    if (static_cast<int>(direction) < 0 || static_cast<int>(direction) > 3)
+        return current;
+    // Across the row or column: leave the container.
+    if (isLastWidgetInContainer(this, direction))
+        return current;
+    return Widget::findNextFocusedWidget(direction, this);
 }
 
 namespace {

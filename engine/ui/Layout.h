@@ -3,6 +3,8 @@
 // children, and may clip its children's touches and drawing to its world rectangle.
 #pragma once
 
+#include <functional>
+
 #include "engine/core/Rect.h"
 #include "engine/ui/LayoutManager.h"
 #include "engine/ui/Widget.h"
@@ -11,6 +13,9 @@ namespace engine::ui {
 
 class Layout : public Widget, public LayoutProtocol {
   public:
+    // Picks the child index that receives focus passed into the layout.
+    std::function<int(FocusDirection, Widget*)> onPassFocusToChild;
+
     enum class Type : int { ABSOLUTE = 0, VERTICAL = 1, HORIZONTAL = 2, RELATIVE = 3 };
     enum class ClippingType : int { STENCIL = 0, SCISSOR = 1 };
     enum class BackGroundColorType : int { NONE = 0, SOLID = 1, GRADIENT = 2 };
@@ -43,6 +48,8 @@ class Layout : public Widget, public LayoutProtocol {
     // The world rectangle the layout clips to, cut to the clipping layouts above it.
     const Rect& getClippingRect();
 
+    Widget* findNextFocusedWidget(FocusDirection direction, Widget* current) override;
+
     bool clipsChildTouches() const override { return clippingEnabled_; }
     bool isLayout() const override { return true; }
 
@@ -56,6 +63,23 @@ class Layout : public Widget, public LayoutProtocol {
     void copySpecialProperties(Widget* model) override;
     void supplyMissingLayoutParameter(Widget* widget);
 
+    Widget* passFocusToChild(FocusDirection direction, Widget* current);
+    void chooseChildSearch(FocusDirection direction, Widget* base);
+    int findNearestChildWidgetIndex(FocusDirection direction, Widget* base);
+    int findFarthestChildWidgetIndex(FocusDirection direction, Widget* base);
+    float calculateNearestDistance(Widget* base) const;
+    float calculateFarthestDistance(Widget* base) const;
+    int findFirstFocusEnabledWidgetIndex() const;
+    Widget* getChildWidgetByIndex(int index) const;
+    Widget* findFirstNonLayoutWidget() const;
+    bool hasFocusEnabledChild() const;
+    Widget* getNextFocusedWidget(FocusDirection direction, Widget* current);
+    Widget* getPreviousFocusedWidget(FocusDirection direction, Widget* current);
+    Widget* focusChildAt(FocusDirection direction, Widget* current, int index);
+    Widget* leaveContainer(FocusDirection direction, Widget* current);
+    static bool isLastWidgetInContainer(Widget* widget, FocusDirection direction);
+    static Vec2 getWorldCenterPoint(Widget* widget);
+
     bool clippingEnabled_ = false;
     Type layoutType_ = Type::ABSOLUTE;
     ClippingType clippingType_ = ClippingType::STENCIL;
@@ -63,6 +87,7 @@ class Layout : public Widget, public LayoutProtocol {
     Layout* clippingParent_ = nullptr;  // not owned
     bool clippingRectDirty_ = true;
     bool doLayoutDirty_ = true;
+    bool isFocusPassing_ = false;
 };
 
 // Registers the widget classes that layout files create by name with the object factory.
