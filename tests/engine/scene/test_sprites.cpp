@@ -9,6 +9,7 @@
 #include "engine/scene/AnimationCache.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
+#include "engine/scene/SpriteUtils.h"
 
 namespace engine::testing {
 namespace {
@@ -228,6 +229,50 @@ TEST_F(SpriteTest, BatchedSpritesAreDrawnWithOneCommand) {
     empty->visit(renderer_.get(), Mat4::IDENTITY, FLAGS_TRANSFORM_DIRTY);
     EXPECT_EQ(renderer_->getRenderQueue(0).size(), 0u);
     renderer_->clean();
+}
+
+}  // namespace
+}  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+// ---- Sprites from base64 images ----
+
+std::string base64(const fixtures::Bytes& bytes) {
+    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = uint32_t(bytes[i]) << 16;
+        if (i + 1 < bytes.size())
+            n |= uint32_t(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size())
+            n |= bytes[i + 2];
+        out += alphabet[(n >> 18) & 63];
+        out += alphabet[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? alphabet[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? alphabet[n & 63] : '=';
+    }
+    return out;
+}
+
+TEST_F(SpriteTest, Base64SpritesDecodeOnceWhenCached) {
+    const std::string text = base64(fixtures::encodePng(4, 2, fixtures::Bytes(4 * 2 * 4, 255)));
+    Sprite* first = createSpriteFromBase64Cached(text.c_str(), "builtin-bar");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getContentSize(), Size(4, 2));
+    // Same key: the cached texture, even with text that would not decode.
+    Sprite* second = createSpriteFromBase64Cached("AAAA", "builtin-bar");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->getTexture(), first->getTexture());
+
+    Sprite* uncached = createSpriteFromBase64(text.c_str());
+    ASSERT_NE(uncached, nullptr);
+    EXPECT_NE(uncached->getTexture(), first->getTexture());
+
+    EXPECT_EQ(createSpriteFromBase64("AAAA"), nullptr);
+    EXPECT_EQ(createSpriteFromBase64Cached("AAAA", "other"), nullptr);
+    EXPECT_EQ(createSpriteFromBase64(nullptr), nullptr);
 }
 
 }  // namespace
