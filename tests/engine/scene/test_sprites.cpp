@@ -224,6 +224,10 @@ TEST_F(SpriteTest, BatchedSpritesAreDrawnWithOneCommand) {
     EXPECT_PIXEL_NEAR(pixel(100, 100), kBlue, 2);
     EXPECT_PIXEL_NEAR(pixel(100, 40), kClear, 2);
 
+    batch->visit(renderer_.get(), Mat4::IDENTITY, FLAGS_TRANSFORM_DIRTY);
+    EXPECT_EQ(renderer_->getRenderQueue(0).size(), 1u);
+    renderer_->clean();
+
     SpriteBatchNode* empty =
         SpriteBatchNode::create(SpriteFrameCache::getInstance()->getSpriteFrameByName("red")->getTexture());
     empty->visit(renderer_.get(), Mat4::IDENTITY, FLAGS_TRANSFORM_DIRTY);
