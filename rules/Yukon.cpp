@@ -96,9 +96,14 @@ bool Yukon::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_
     if (isOneOf(aces_, dst)) {
         if (isRun(bit))
             return false;
-        // Only the top card of a pile may go up.
-        if (auto pile = std::dynamic_pointer_cast<Stack>(src); pile && pile->topBit() != b)
-            return false;
+        // Only the top card of a pile may go up. A dragged card is already off its pile; the
+        // move search asks with the card still in place, so only a card lying under another
+        // one is refused.
+        if (auto pile = std::dynamic_pointer_cast<Stack>(src); pile) {
+            const auto& bits = pile->bits();
+            if (std::find(bits.begin(), bits.end(), b) != bits.end() && pile->topBit() != b)
+                return false;
+        }
         auto top = topPlayingCard(dst);
         if (top)
             return top->suit() == b->suit() && b->rank() == top->rank() + 1;

@@ -4,6 +4,7 @@
 
 #include "rules/KlondikeGame.h"
 #include "rules/SolitaireRules.h"
+#include "rules/Yukon.h"
 #include "tools/batch_player/BatchPlayer.h"
 
 namespace {
@@ -38,6 +39,19 @@ class BlindKlondike : public KlondikeOneCard {
     std::shared_ptr<Player> checkForWinner() override { return nullptr; }
 };
 
+// Checks "top card of its pile" against a pile the dragged card has already left: the move
+// search (card still in place) offers the move, a real drag is always refused.
+class LiftedCardYukon : public Yukon {
+  public:
+    bool canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
+                          const std::shared_ptr<BitHolder>& dst) override {
+        auto pile = std::dynamic_pointer_cast<Stack>(src);
+        if (dst && dst->tag() == HolderTagFoundation && pile && pile->topBit() != bit)
+            return false;
+        return Yukon::canBitMoveFromTo(bit, src, dst);
+    }
+};
+
 GameReport play(int number, int deals, std::uint64_t firstSeed = 1) {
     BatchOptions options;
     options.games = {number};
@@ -54,6 +68,7 @@ TEST(BatchPlayerTest, ReportsBrokenRules) {
     addSolitaireGame<SilentStockKlondike>(901, "SilentStockKlondike", "test");
     addSolitaireGame<NoTurnUpKlondike>(902, "NoTurnUpKlondike", "test");
     addSolitaireGame<BlindKlondike>(903, "BlindKlondike", "test");
+    addSolitaireGame<LiftedCardYukon>(904, "LiftedCardYukon", "test");
 
     auto silent = play(901, 2);
     EXPECT_GT(silent.inconsistentBoards, 0) << formatReport(silent);
@@ -63,6 +78,9 @@ TEST(BatchPlayerTest, ReportsBrokenRules) {
     auto blind = play(903, 1, 4);
     EXPECT_EQ(blind.undetectedWins, 1) << formatReport(blind);
     EXPECT_EQ(blind.won, 0);
+    auto lifted = play(904, 2);
+    EXPECT_GT(lifted.refusedDrags, 0) << formatReport(lifted);
+    EXPECT_EQ(lifted.illegalMoves + lifted.inconsistentBoards, 0) << formatReport(lifted);
     auto real = play(1, 1, 4);
     EXPECT_TRUE(real.clean()) << formatReport(real);
     EXPECT_EQ(real.won, 1);

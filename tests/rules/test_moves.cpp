@@ -74,9 +74,13 @@ TEST_F(MoveRulesTest, YukonAgainstRussianSolitaire) {
                       .down(7, {S(13, 's')})
                       .put(7, {S(7, 'h'), S(2, 's')})
                       .put(9, {S(1, 'c'), S(5, 'd')})
-                      .put(10, {S(13, 'd'), S(4, 's')});
+                      .put(10, {S(13, 'd'), S(4, 's')})
+                      .put(2, {S(1, 'h')})
+                      .put(11, {S(2, 'h'), S(1, 's')});
     check("Yukon", board,
           {
+              {"a pile's top ace dragged to an empty foundation", 11, -1, 1, true, true},
+              {"a covered two never goes up, even onto its ace", 11, 0, 2, true, false},
               {"seven of hearts with any cards above onto the eight of clubs", 7, 1, 5, true, true},
               {"not onto the eight of hearts", 7, 1, 6, true, false},
               {"a covered ace never goes up", 9, 0, 1, true, false},
@@ -87,6 +91,7 @@ TEST_F(MoveRulesTest, YukonAgainstRussianSolitaire) {
           {
               {"seven of hearts only onto the eight of hearts", 7, 1, 6, true, true},
               {"not onto the eight of clubs", 7, 1, 5, true, false},
+              {"a pile's top ace dragged to an empty foundation", 11, -1, 3, true, true},
           });
 }
 

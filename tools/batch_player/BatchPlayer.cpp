@@ -96,7 +96,10 @@ class DealPlayer {
     bool attempt(const Candidate& candidate);
     std::vector<Candidate> candidates();
     void drop(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& src,
-              const std::shared_ptr<BitHolder>& dst);
+              const std::shared_ptr<BitHolder>& dst, const std::string& key);
+    // Picks the card up as a drag does, asks the pick-up and drop rules, and puts it back.
+    bool liftedDragAccepted(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& src,
+                            const std::shared_ptr<BitHolder>& dst);
     void tap(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& src);
 
     std::shared_ptr<CardGame> game_;
@@ -278,13 +281,29 @@ void DealPlayer::checkRoundTrip() {
     setRestoredBoardInvalid(false);
 }
 
+bool DealPlayer::liftedDragAccepted(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& src,
+                                    const std::shared_ptr<BitHolder>& dst) {
+    auto piece = src->canDragBit(card);
+    if (!piece)
+        return true;  // the holder does not let this card go: no drag to compare with
+    bool accepted = game_->canBitMoveFrom(piece, src) && game_->canBitMoveFromTo(piece, src, dst);
+    src->cancelDragBit(piece);
+    return accepted;
+}
+
+// A drop is only offered after the move search and the drop test agreed on it with the card
+// still in place; a real drag lifts the card first, so a refusal here is a rule that only
+// works for the search (the player would see the card glide back).
 void DealPlayer::drop(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& src,
-                      const std::shared_ptr<BitHolder>& dst) {
+                      const std::shared_ptr<BitHolder>& dst, const std::string& key) {
+    // A candidate left over from a board that an undo has since rebuilt names a card no
+    // longer on the table: nothing to drag.
     auto piece = src->canDragBit(card);
     if (!piece)
         return;
     if (!game_->canBitMoveFrom(piece, src) || !game_->canBitMoveFromTo(piece, src, dst)) {
         src->cancelDragBit(piece);
+        fault(report_.refusedDrags, "a drag refused although the move search offered " + key);
         return;
     }
     dst->dropBitAtPoint(piece, {});
@@ -342,6 +361,8 @@ std::vector<DealPlayer::Candidate> DealPlayer::candidates() {
             if (position < 0)
                 continue;
             top = static_cast<size_t>(position) + 1 == bits.size();
+            if (!top && !stack->dragAsStacks())
+                continue;  // the pile lets only its top card go
             if (!top)
                 probe = std::make_shared<DraggedStackTest>(stack, static_cast<size_t>(position),
                                                            bits.size() - static_cast<size_t>(position));
@@ -362,12 +383,21 @@ std::vector<DealPlayer::Candidate> DealPlayer::candidates() {
                                  : game_->redundantMoveFromIndexTo(stack, position, dst);
             if (redundant)
                 continue;
+            // The same move as the player makes it: picked up (off its pile), then asked. A rule
+            // that only works with the card still in place would refuse every such drag while
+            // hints and automatic moves hide it. Single cards only: a run is already asked as a
+            // stand-in run off its pile, and lifting a real one costs a layer per candidate.
+            if (top && !liftedDragAccepted(card, src, dst)) {
+                fault(report_.refusedDrags, "a drag refused although the move search offered drop:" + id +
+                                                ">" + std::to_string(indexOf(dst)));
+                return {};
+            }
             int priority = dst->tag() == HolderTagFoundation ? 100
                            : uncovers                        ? 60
                            : cardsOf(dst).empty()            ? 10
                                                              : 30;
-            out.push_back({"drop:" + id + ">" + std::to_string(indexOf(dst)), priority,
-                           [this, card, src, dst] { drop(card, src, dst); }});
+            std::string key = "drop:" + id + ">" + std::to_string(indexOf(dst));
+            out.push_back({key, priority, [this, card, src, dst, key] { drop(card, src, dst, key); }});
         }
         out.push_back({"tap:" + id, 25, [this, card, src] { tap(card, src); }});
     }
@@ -532,9 +562,9 @@ std::string formatReport(const GameReport& r) {
     char line[256];
     std::snprintf(line, sizeof line,
                   "game %2d %-22s deals %4d won %4d moves %7ld illegal %d asserts %d inconsistent %d "
-                  "undetected-wins %d",
+                  "undetected-wins %d refused-drags %d",
                   r.number, r.className.c_str(), r.deals, r.won, r.moves, r.illegalMoves, r.assertions,
-                  r.inconsistentBoards, r.undetectedWins);
+                  r.inconsistentBoards, r.undetectedWins, r.refusedDrags);
     std::string out = line;
     for (auto& f : r.faults)
         out += "\n    " + f;

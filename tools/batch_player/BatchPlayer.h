@@ -1,8 +1,9 @@
 // The batch player: deals many seeded games of the registered solitaire rule classes, plays
 // each by the move search (hints), automatic moves, taps and drops until no move is left,
 // and counts per game the wins and every fault it sees: assertions, illegal builds,
-// inconsistent boards (cards lost or doubled, bad board-state round trips) and wins the game
-// did not detect. Runs headless on a virtual clock. Main thread only.
+// inconsistent boards (cards lost or doubled, bad board-state round trips), wins the game
+// did not detect and offered moves that a real drag could not make. Runs headless on a virtual clock. Main
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +28,12 @@ struct GameReport {
     int assertions = 0;
     int inconsistentBoards = 0;
     int undetectedWins = 0;
+    int refusedDrags = 0;             // a drag the move search offered but the rules refused when dragged
     std::vector<std::string> faults;  // the first few, for the log
 
     bool clean() const {
-        return illegalMoves == 0 && assertions == 0 && inconsistentBoards == 0 && undetectedWins == 0;
+        return illegalMoves == 0 && assertions == 0 && inconsistentBoards == 0 && undetectedWins == 0 &&
+               refusedDrags == 0;
     }
 };
 
