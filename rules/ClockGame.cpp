@@ -205,12 +205,16 @@ void GermanClock::dealToWaste(std::function<void()> then) {
     std::weak_ptr<Game> weakSelf = weak_from_this();
     auto stock = deck_;
     auto waste = sink_;
-    animateAndPlace(card, stock, waste, [weakSelf, card, stock, waste, then](bool) {
+    animateAndPlace(card, stock, waste, [weakSelf, card, stock, waste, then](bool finished) {
         if (!weakSelf.lock())
             return;
         // A refused flight leaves the card on the stock: it goes to the waste at once, so
-        // the board recorded at the end of the turn holds all 52 cards.
-        if (!stock->cards().empty() && stock->cards().back() == card) {
+        // the board recorded at the end of the turn holds all 52 cards. A flight that left
+        // and did not finish was cancelled (a cleaned table, a new deal): nothing to record.
+        bool refused = !stock->cards().empty() && stock->cards().back() == card;
+        if (!finished && !refused)
+            return;
+        if (refused) {
             stock->removeTopCard();
             waste->addCard(card);
             card->setFaceUp(true);

@@ -1,8 +1,10 @@
 #include "rules/EagleWing.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "rules/SolitaireRules.h"
+#include "table/BoardStateFormat.h"
 #include "table/VUZLayer.h"
 
 namespace {
@@ -115,7 +117,17 @@ bool EagleWing::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::sha
     auto c = movingCard(bit);
     if (!c)
         return false;
-    int n = isRun(bit) ? static_cast<int>(runCards(bit).size()) : 1;
+    // The cards that would move: a run's own, or for a card still lying in a wing (the move
+    // search asks with the bottom card of a run in place) that card and all above it.
+    int n = 1;
+    if (isRun(bit)) {
+        n = static_cast<int>(runCards(bit).size());
+    } else if (auto pile = std::dynamic_pointer_cast<Stack>(src)) {
+        const auto& bits = pile->bits();
+        auto at = std::find(bits.begin(), bits.end(), bit);
+        if (at != bits.end())
+            n = static_cast<int>(bits.end() - at);
+    }
     if (isOneOf(foundations_, dst)) {
         if (cardCount(dst) + n > 3)
             return false;
@@ -237,13 +249,17 @@ void EagleWing::refillThenFinish(const std::shared_ptr<Stack>& wing, const std::
         auto card = reserve_->cards().back();
         auto reserve = reserve_;
         std::weak_ptr<Game> weakSelf = weak_from_this();
-        animateAndPlace(card, reserve, wing, [weakSelf, card, reserve, wing, bit, src, dst](bool) {
+        animateAndPlace(card, reserve, wing, [weakSelf, card, reserve, wing, bit, src, dst](bool finished) {
             auto self = std::static_pointer_cast<EagleWing>(weakSelf.lock());
             if (!self)
                 return;
-            // Whether the flight finished, was cut short or was refused, the wing is filled
-            // and the move that emptied it is recorded and checked for a win.
-            if (!reserve->cards().empty() && reserve->cards().back() == card) {
+            // A refused flight never left the reserve: the wing is filled at once and the move
+            // that emptied it is recorded. A flight that left and did not finish was cancelled
+            // (the table was cleaned or a new deal started): there is no move to record.
+            bool refused = !reserve->cards().empty() && reserve->cards().back() == card;
+            if (!finished && !refused)
+                return;
+            if (refused) {
                 reserve->removeTopCard();
                 wing->addBit(card);
             }
@@ -288,6 +304,12 @@ void EagleWing::undoActionFinished() {
         else if (rank != base)
             base = -1;
     }
+    // With every foundation empty (the base card went back to a wing) the board cannot
+    // tell the base rank: the game's own history can, since every deal starts with the base
+    // card on a foundation. Only a board with no such history, or disagreeing foundations,
+    // is refused.
+    if (base == 0)
+        base = baseRankFromHistory();
     if (base <= 0) {
         setRestoredBoardInvalid(true);
         return;
@@ -298,6 +320,26 @@ void EagleWing::undoActionFinished() {
     if (redeals_ != -1)
         setStockFelt(deck_, redeals_);
     setDeckIsDead(false);
+}
+
+int EagleWing::baseRankFromHistory() const {
+    for (const auto& turn : turns()) {
+        if (!turn)
+            continue;
+        auto parsed = boardstate::parse(turn->boardState(), BitHolder::getNumberBits());
+        if (!parsed)
+            continue;
+        for (const auto& entry : parsed->entries) {
+            for (const auto& f : aces_) {
+                if (static_cast<int>(f->undotag()) == entry.holder) {
+                    int rank = RankOfSerial(entry.serial);
+                    if (rank >= 1 && rank <= 13)
+                        return rank;
+                }
+            }
+        }
+    }
+    return 0;
 }
 
 void registerEagleWingFamily() {

@@ -26,6 +26,8 @@ class EagleWing : public SolitaireGame {
                         const std::shared_ptr<BitHolder>& dst) override;
     std::shared_ptr<Player> checkForWinner() override;
     void undoActionFinished() override;
+    // The base rank read from the first recorded board that has a foundation card; 0 when none.
+    int baseRankFromHistory() const;
 
     int baseRank() const { return baseRank_; }
     const std::shared_ptr<Deck>& stock() const { return deck_; }

@@ -134,10 +134,11 @@ bool RoyalParade::clickedBit(const std::shared_ptr<Bit>& bit) {
             return false;
         std::weak_ptr<Game> weakSelf = weak_from_this();
         auto acePile = aces_;
-        animateAndPlace(card, src, acePile, [weakSelf, card, acePile](bool) {
+        animateAndPlace(card, src, acePile, [weakSelf, card, acePile](bool finished) {
             auto self = weakSelf.lock();
-            // Thrown aces end the turn without a move sound or score, once the ace is there.
-            if (self && !acePile->cards().empty() && acePile->cards().back() == card)
+            // Thrown aces end the turn without a move sound or score, once the ace has landed;
+            // a cancelled flight (cleaned table, new deal) is no move.
+            if (self && finished && !acePile->cards().empty() && acePile->cards().back() == card)
                 self->endTurn();
         });
         return true;

@@ -1,6 +1,9 @@
 // Play of Red and Black, Royal Parade, Eagle Wing, Bisley, the clock games and Captive Queens:
 // the chains after a move (refills, turned-up piles, automatic deals), redeals and their
 // stock images, the scores, wins by real moves, and the recorded boards around card flights.
+#include <functional>
+
+#include "platform/foundation/Archive.h"
 #include "rules/Bisley.h"
 #include "rules/CaptiveQueens.h"
 #include "rules/ClockGame.h"
@@ -128,6 +131,50 @@ TEST_F(Rules3Play, EagleWingRecordsTheMoveWhenTheRefillFlightIsRefused) {
     EXPECT_EQ(recordedCards(), 14);
 }
 
+// A flight cut short by cleaning the table or dealing anew (both cancel the card in the air)
+// is no move: the chains that record a move when their flight lands must not record it.
+TEST_F(Rules3Play, CancelledFlightsReportNoMove) {
+    struct Case {
+        const char* what;
+        const char* className;
+        Board board;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"Eagle Wing's reserve refill", "EagleWing",
+         Board(2)
+             .suit(2, 'h', 5, 13)
+             .put(2, {S(1, 'h'), S(2, 'h'), S(3, 'h')})
+             .put(7, {S(4, 'h')})
+             .put(6, {S(9, 'c')}),
+         [this] {
+             auto wing = holder(7);
+             auto piece = wing->canDragBit(cardAt(7, -1));
+             ASSERT_TRUE(piece && game_->canBitMoveFromTo(piece, wing, holder(2)));
+             holder(2)->dropBitAtPoint(piece, {});
+             wing->draggedBitTo(piece, holder(2));
+             game_->bitMovedFromTo(piece, wing, holder(2));
+         }},
+        {"German Clock's deal from the stock", "GermanClock", Board(2).down(0, {S(4, 'c'), S(5, 'h')}),
+         [this] { ASSERT_TRUE(game_->clickedBit(cardAt(0, -1))); }},
+        {"Royal Parade's thrown ace", "RoyalParade", Board().put(28, {S(1, 'h')}),
+         [this] { ASSERT_TRUE(game_->clickedBit(cardAt(28, -1))); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(c.className);
+        setBoard(c.board);
+        size_t turns = turnCount();
+        int moves = game_->realNumberOfMoves();
+        c.act();
+        ASSERT_TRUE(cardMoveAnimating()) << "a card is in the air";
+        CancelCardFlight();
+        land();
+        EXPECT_EQ(turnCount(), turns) << "no turn for a cancelled flight";
+        EXPECT_EQ(game_->realNumberOfMoves(), moves);
+    }
+}
+
 TEST_F(Rules3Play, EagleWingRedealsTwiceThenTheStockIsDead) {
     auto game = start<EagleWing>("EagleWing");
     setBoard(Board(2).put(2, {S(5, 'h')}).put(6, {S(2, 'c')}).put(1, {S(7, 's'), S(8, 's'), S(9, 's')}));
@@ -156,9 +203,50 @@ TEST_F(Rules3Play, EagleWingRestoresBaseRankFromAnyFoundation) {
     setBoard(Board(2).put(3, {S(9, 'c')}).put(7, {S(9, 'h')}));
     EXPECT_EQ(game->baseRank(), 9);
     EXPECT_EQ(game->imageNameOf(game->foundations()[0].get()), "felt_9.png");
-    game->setStateString(Board(2).put(7, {S(9, 'h')}).str());
+    game->setStateString(Board(2).put(2, {S(5, 'h')}).put(3, {S(9, 'c')}).str());
     game->undoActionFinished();
-    EXPECT_TRUE(restoredBoardInvalid()) << "no foundation tells the base rank";
+    EXPECT_TRUE(restoredBoardInvalid()) << "foundations that disagree on the base rank";
+}
+
+// The base card may go back to a wing, leaving every foundation empty: the saved game must
+// still come back at the next launch, with the base rank it was played with.
+TEST_F(Rules3Play, EagleWingSavedWithEveryFoundationEmptyComesBack) {
+    auto game = start<EagleWing>("EagleWing", 3);
+    setBoard(Board(2).put(2, {S(9, 'c')}).put(7, {S(11, 'c'), S(10, 'c')}).put(8, {S(4, 'd')}));
+    ASSERT_TRUE(drag(2, -1, 7)) << "the base card goes back onto the ten of clubs";
+    ASSERT_EQ(count(2) + count(3) + count(4) + count(5), 0);
+    const std::string board = game->stateString();
+
+    RegisterTableArchiveClasses();
+    auto copy =
+        std::dynamic_pointer_cast<EagleWing>(platform::unarchiveObject(platform::archiveObject(game)));
+    ASSERT_TRUE(copy);
+    platform::ShuffleSource::shared().seed(11);  // the next launch deals another base card first
+    auto table2 = VUZLayer::make();
+    table2->setFrame({0, 0, 1024, 768});
+    root->addSublayer(table2);
+    setRestoredBoardInvalid(false);
+    copy->setUpOldGameWithTable(table2);
+    copy->undoActionFinished();
+    EXPECT_FALSE(restoredBoardInvalid()) << "the saved game is kept";
+    EXPECT_EQ(copy->stateString(), board);
+    EXPECT_EQ(copy->baseRank(), 9);
+    EXPECT_EQ(copy->imageNameOf(copy->foundations()[2].get()), "felt_9.png");
+}
+
+// A run that its target wing cannot hold (three cards at most) is no move: the hint must not
+// offer it, so the blocked game below is reported dead.
+TEST_F(Rules3Play, EagleWingRunTooLongForTheWingIsNoMove) {
+    auto game = start<EagleWing>("EagleWing");
+    setBoard(Board(0)
+                 .put(2, {S(5, 'h')})
+                 .down(0, {S(2, 'd')})
+                 .put(7, {S(13, 'd'), S(8, 's'), S(7, 's')})
+                 .put(8, {S(12, 'c'), S(9, 's')}));
+    EXPECT_FALSE(probe(7, 1, 8).drop) << "two cards onto a wing of two";
+    ASSERT_TRUE(tap(0)) << "the last stock card turns over with no redeal left";
+    ASSERT_TRUE(game->deckIsDead());
+    EXPECT_EQ(searchCode(), kNoMove);
 }
 
 // Clock Patience: 0 centre stock, 1 king pile, rank pile of slot i at 2 + 2i, outer pile at 3 + 2i.
