@@ -82,8 +82,9 @@ class PokerGame : public CardGame {
 
     int blinds() const { return blinds_; }
     void setBlinds(int table) { blinds_ = table; }
-    // Only tables 0 to 7 are taken; any other number leaves the table as it is.
-    void changeBuyInTo(int table);
+    // Only tables 0 to 7 are taken; any other number leaves the table as it is. The hold'em
+    // table adds its banner and stores the choice (the board's dispatch calls it through here).
+    virtual void changeBuyInTo(int table);
 
     // ---- Seats -----------------------------------------------------------------------------
     void orderPlayers();

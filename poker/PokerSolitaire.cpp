@@ -393,7 +393,12 @@ std::vector<PokerSolitaire::ResultBar> PokerSolitaire::layoutResultBars(const Gr
 
 void PokerSolitaire::menuAction(int tag) {
     const int category = tag - 3000;
-    if (category < 1 || category > 9 || highlighting_)
+    if (category < 1 || category > 9)
+        return;
+    // The help bar has done its work once a result bar is touched.
+    if (touchHelp_)
+        touchHelp_->setHidden(true);
+    if (highlighting_)
         return;
     highlighting_ = true;
     auto highlightLine = [&](int first, int step) {

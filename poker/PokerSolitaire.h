@@ -77,6 +77,8 @@ class PokerSolitaire : public PokerGame {
     static std::vector<ResultBar> layoutResultBars(const GridScore& score, int highScore, double W, double H,
                                                    double T);
     const std::vector<ResultBar>& resultBars() const { return resultBars_; }
+    // The "Touch scores to highlight hands!" bar once the score is shown; hidden by a highlight.
+    const std::shared_ptr<MenuBit>& touchHelp() const { return touchHelp_; }
 
   private:
     bool isGridSlot(const std::shared_ptr<BitHolder>& holder) const;

@@ -138,7 +138,7 @@ class TexasHoldEm : public PokerGame {
     void layoutPlayers() { orientateGame(); }
     void setupBigSmallBlinds();
     // Tables 0 to 7; any other number changes nothing.
-    void changeBuyInTo(int table);
+    void changeBuyInTo(int table) override;
     // Identity seats and a random first dealer.
     void orderPlayers();
     // The table playing by itself for show (nothing in the program switches it on): pending

@@ -37,6 +37,7 @@
 #include "platform/ui/Touch.h"
 #include "poker/PlayerCellLayer.h"
 #include "poker/PokerSolitaire.h"
+#include "poker/TexasHoldEm.h"
 #include "table/BitHolder.h"
 #include "table/BoardUIView.h"
 #include "table/VUZAudioController.h"
@@ -626,6 +627,29 @@ TEST_F(BoardPokerTest, HoldEmTableStartsAndDealsThroughTheBoard) {
     EXPECT_TRUE(board().userInfoForUDID()->useBuyIn);
     clock.advance(5);
     EXPECT_EQ(board().iCurrentGameNumber(), kTexasHoldEmGame);
+}
+
+// A table choice (tags 87 and above) reaches the hold'em table through the board's dispatch:
+// stored, announced, and the next hand is played at those blinds.
+TEST_F(BoardPokerTest, TableChoiceReachesTheHoldEmTableAndHoldsForTheNextHand) {
+    launch();
+    board().startGameNumber(kTexasHoldEmGame);
+    auto holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+    ASSERT_TRUE(holdem);
+    tap(87 + 1);  // table 1: blinds 20, a buy-in of 400 the user can pay
+    EXPECT_EQ(holdem->blinds(), 1);
+    EXPECT_EQ(poker().defaults.blinds, 1) << "the choice is stored on the board";
+    tap(87 + 8);  // no table 8: nothing changes
+    tap(3100);
+    EXPECT_EQ(holdem->blinds(), 1);
+    EXPECT_EQ(poker().defaults.blinds, 1);
+
+    tap(73);  // deal the next hand
+    clock.advance(5);
+    auto next = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->blinds(), 1);
+    EXPECT_EQ(next->bigBlind(), PokerGame::blindsForTable(1)) << "the hand is played at the chosen blinds";
 }
 
 TEST_F(BoardPokerTest, RebuildGivesAHoldEmTableItsPokerBar) {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "platform/foundation/RunLoop.h"
+
 #include "poker/PokerSolitaire.h"
 #include "tests/table/TableFixture.h"
 
@@ -162,9 +168,53 @@ TEST_F(PokerSolitaireTest, FullGridWinsAndScores) {
     EXPECT_EQ(game->score(), game->lastScore().score);
     EXPECT_TRUE(game->stock()->isHidden());
     EXPECT_EQ(game->resultBars().back().centre, "Touch scores to highlight hands!");
-    // Touching a result bar highlights for a second per matching line and comes back.
-    if (!game->resultBars().empty() && game->resultBars().front().tag > 3000)
-        game->menuAction(game->resultBars().front().tag);
+}
+
+// Touching the "One Pair" bar hides the help bar and shows, line by line for a second each, the
+// two cards of each one-pair hand in red, then takes the highlight off.
+TEST_F(PokerSolitaireTest, OnePairBarHighlightsEachPairInTurn) {
+    auto game = start<PokerSolitaireNone>();
+    for (int i = 0; i < 25; ++i)
+        ASSERT_TRUE(place(game, i)) << i;
+    game->pokerSolitaireWin();
+    const auto& bars = game->resultBars();
+    auto pairs = std::find_if(bars.begin(), bars.end(), [](const auto& b) { return b.tag == 3001; });
+    ASSERT_NE(pairs, bars.end()) << "this deal scores at least one pair";
+    const int count = std::stoi(pairs->left);  // "%d x One Pair"
+    ASSERT_TRUE(game->touchHelp());
+    EXPECT_FALSE(game->touchHelp()->isHidden());
+
+    // What the table shows half way through each second of the highlight.
+    std::vector<std::vector<int>> shown;
+    std::function<void()> sample = [&] {
+        std::vector<int> lit;
+        for (int i = 0; i < PokerSolitaire::kGridSlots; ++i)
+            if (game->slot(i)->highlighted())
+                lit.push_back(i);
+        if (lit.empty())
+            return;
+        shown.push_back(lit);
+        const platform::Color red{1, 0, 0, 1};
+        for (int i : lit)
+            EXPECT_EQ(game->slot(i)->borderColor(), red);
+    };
+    auto token = std::make_shared<int>(0);
+    for (int k = 0; k < 10; ++k)
+        platform::RunLoop::main().perform(token, "sample", {}, 0.5 + k, sample);
+    game->menuAction(3001);
+    platform::RunLoop::main().cancelPerforms(token.get(), "sample", {});
+
+    EXPECT_TRUE(game->touchHelp()->isHidden()) << "the help bar goes with the first touch";
+    ASSERT_EQ(static_cast<int>(shown.size()), count) << "one second per one-pair line";
+    for (const auto& lit : shown) {
+        ASSERT_EQ(lit.size(), 2u) << "the two cards of the pair, nothing else";
+        auto a = game->slot(lit[0])->topCard(), b = game->slot(lit[1])->topCard();
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(RankOfSerial(a->serialNumber()), RankOfSerial(b->serialNumber()));
+        EXPECT_TRUE(lit[0] / 5 == lit[1] / 5 || lit[0] % 5 == lit[1] % 5) << "in one row or column";
+    }
+    for (int i = 0; i < PokerSolitaire::kGridSlots; ++i)
+        EXPECT_FALSE(game->slot(i)->highlighted()) << "slot " << i << " is lit after the highlight";
 }
 
 TEST_F(PokerSolitaireTest, ClockRunsFromTheFirstMoveAndTimeOutScoresZero) {
