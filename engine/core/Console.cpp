@@ -415,8 +415,10 @@ void Console::commandTouch(int fd, const std::string& args, bool swipe) {
     std::vector<std::string> pieces = split(trim(args), ' ');
     size_t expected = swipe ? 5 : 3;
     bool valid = pieces.size() == expected;
+    // Points on the view: "inf", "nan" or numbers far beyond any screen would make the swipe's
+    // one-point steps run forever (a float that large no longer changes when 1 is taken off).
     for (size_t i = 1; valid && i < pieces.size(); ++i)
-        valid = isFloat(pieces[i]);
+        valid = isFloat(pieces[i]) && std::fabs(textToDouble(pieces[i].c_str())) <= kMaxTouchCoordinate;
     if (!valid) {
         printToDescriptor(fd, "touch: invalid arguments.\n");
         return;

@@ -88,6 +88,8 @@ class Console : public Ref {
     static std::vector<std::string> split(const std::string& text, char delimiter);
     // One floating-point number that covers the whole text (no leading blanks).
     static bool isFloat(const std::string& text);
+    // Simulated touches take coordinates up to this size (points), finite only.
+    static constexpr double kMaxTouchCoordinate = 16384;
     static const char* kVersion;
 
   private:

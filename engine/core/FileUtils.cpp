@@ -25,6 +25,11 @@ FileUtils::PlatformFactory platformFactory = nullptr;
 // Whether a failed lookup should be reported; consulted, but lookups stay silent.
 bool popupNotify = true;
 
+std::mutex& instanceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 bool endsWithSlash(const std::string& s) {
     return !s.empty() && s.back() == '/';
 }
@@ -59,9 +64,16 @@ void ResizableBufferAdapter<std::string>::resize(std::size_t size) {
 }
 
 FileUtils* FileUtils::getInstance() {
+    // A first use may come from any thread (the texture loader's included): made under a lock.
+    std::lock_guard<std::mutex> lock(instanceMutex());
     if (sharedFileUtils == nullptr) {
         if (platformFactory == nullptr) {
-            engineLog("FileUtils: no platform file utilities installed");
+            // Asked before the engine's start-up installed its platform: no instance yet, and
+            // the caller checks for that (said once, not on every lookup).
+            static bool told = false;
+            if (!told)
+                engineLog("FileUtils: no platform file utilities installed yet");
+            told = true;
             return nullptr;
         }
         FileUtils* instance = platformFactory();
@@ -75,12 +87,22 @@ FileUtils* FileUtils::getInstance() {
 }
 
 void FileUtils::destroyInstance() {
+    std::lock_guard<std::mutex> lock(instanceMutex());
     delete sharedFileUtils;
     sharedFileUtils = nullptr;
 }
 
 void FileUtils::setPlatformFactory(PlatformFactory factory) {
+    std::lock_guard<std::mutex> lock(instanceMutex());
     platformFactory = factory;
+}
+
+bool FileUtils::installPlatformFactoryOnce(PlatformFactory factory) {
+    std::lock_guard<std::mutex> lock(instanceMutex());
+    if (platformFactory != nullptr)
+        return false;
+    platformFactory = factory;
+    return true;
 }
 
 FileUtils::FileUtils() = default;
@@ -94,7 +116,27 @@ bool FileUtils::init() {
 }
 
 void FileUtils::purgeCachedEntries() {
-    fullPathCache_.clear();
+    forgetPaths();
+}
+
+// The cache is the one piece of state the texture loader thread may reach through a lookup, so
+// every read and write of it holds the cache lock (never held while the file system is asked).
+std::optional<std::string> FileUtils::cachedPath(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    auto found = pathCache_.find(name);
+    if (found == pathCache_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void FileUtils::rememberPath(const std::string& name, const std::string& fullPath) const {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    pathCache_.emplace(name, fullPath);
+}
+
+void FileUtils::forgetPaths() const {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    pathCache_.clear();
 }
 
 // ---- Reading ----
@@ -249,16 +291,15 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     if (isAbsolutePath(filename)) {
         return filename;
     }
-    auto cached = fullPathCache_.find(filename);
-    if (cached != fullPathCache_.end()) {
-        return cached->second;
+    if (auto cached = cachedPath(filename)) {
+        return *cached;
     }
     const std::string newFilename = getNewFilename(filename);
     for (const auto& searchPath : searchPathArray_) {
         for (const auto& resolution : searchResolutionsOrderArray_) {
             std::string fullPath = getPathForFilename(newFilename, resolution, searchPath);
             if (!fullPath.empty()) {
-                fullPathCache_.emplace(filename, fullPath);
+                rememberPath(filename, fullPath);
                 return fullPath;
             }
         }
@@ -277,7 +318,7 @@ std::string FileUtils::fullPathFromRelativeFile(const std::string& filename,
 }
 
 void FileUtils::setFilenameLookupDictionary(const ValueMap& filenameLookupDict) {
-    fullPathCache_.clear();
+    forgetPaths();
     if (&filenameLookupDict != &filenameLookupDict_) {
         filenameLookupDict_ = filenameLookupDict;
     }
@@ -310,7 +351,7 @@ void FileUtils::loadFilenameLookupDictionaryFromFile(const std::string& filename
 }
 
 void FileUtils::setSearchResolutionsOrder(const std::vector<std::string>& searchResolutionsOrder) {
-    fullPathCache_.clear();
+    forgetPaths();
     searchResolutionsOrderArray_.clear();
     bool sawEmpty = false;
     for (std::string directory : searchResolutionsOrder) {
@@ -343,7 +384,7 @@ const std::vector<std::string>& FileUtils::getSearchResolutionsOrder() const {
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& searchPaths) {
-    fullPathCache_.clear();
+    forgetPaths();
     searchPathArray_.clear();
     bool sawDefaultRoot = false;
     for (const auto& path : searchPaths) {
@@ -524,15 +565,14 @@ bool FileUtils::isDirectoryExist(const std::string& dirPath) const {
     if (isAbsolutePath(dirPath)) {
         return isDirectoryExistInternal(dirPath);
     }
-    auto cached = fullPathCache_.find(dirPath);
-    if (cached != fullPathCache_.end()) {
-        return isDirectoryExistInternal(cached->second);
+    if (auto cached = cachedPath(dirPath)) {
+        return isDirectoryExistInternal(*cached);
     }
     for (const auto& searchPath : searchPathArray_) {
         for (const auto& resolution : searchResolutionsOrderArray_) {
             const std::string candidate = fullPathForFilename(searchPath + dirPath + resolution);
             if (isDirectoryExistInternal(candidate)) {
-                fullPathCache_.emplace(dirPath, candidate);
+                rememberPath(dirPath, candidate);
                 return true;
             }
         }

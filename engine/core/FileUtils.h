@@ -2,12 +2,16 @@
 // directories, a lookup dictionary, a cache of answers), reads whole files and zip entries, and
 // writes files atomically (temporary file, every write and close checked, then rename).
 // Abstract: the platform subclass (engine/platform) answers existence, the last lookup step,
-// property lists and directories; it is installed with setPlatformFactory. Main thread, no locks.
+// property lists and directories; the engine's start-up installs it once. Main thread, except
+// that the instance may be first asked for from any thread and the full-path cache is locked,
+// so the texture loader thread may look names up.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -69,7 +73,10 @@ class FileUtils {
     static FileUtils* getInstance();
     static void destroyInstance();
     // Installed once at start-up by the platform layer (see engine/platform/FileUtilsApple.h).
+    // setPlatformFactory replaces it (tests); installPlatformFactoryOnce keeps the first one and
+    // answers whether this call installed it.
     static void setPlatformFactory(PlatformFactory factory);
+    static bool installPlatformFactoryOnce(PlatformFactory factory);
 
     virtual ~FileUtils();
 
@@ -155,8 +162,15 @@ class FileUtils {
     std::vector<std::string> searchResolutionsOrderArray_;
     std::vector<std::string> searchPathArray_;
     std::string defaultResRootPath_;
-    mutable std::unordered_map<std::string, std::string> fullPathCache_;
+    // The full-path cache, reached only through these (they hold cacheMutex_).
+    std::optional<std::string> cachedPath(const std::string& name) const;
+    void rememberPath(const std::string& name, const std::string& fullPath) const;
+    void forgetPaths() const;
     std::string writablePath_;
+
+  private:
+    mutable std::mutex cacheMutex_;
+    mutable std::unordered_map<std::string, std::string> pathCache_;
 };
 
 // The process-wide Mersenne Twister used by the engine's random functions, seeded once from

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "engine/core/Log.h"
 #include "engine/core/Macros.h"
 #include "engine/core/NumberParsing.h"
 #include "engine/core/Utils.h"
@@ -191,7 +192,24 @@ Value::Value(ValueMapIntKey&& v) : Value() {
 }
 
 Value::Value(const Value& other) : Value() {
-    *this = other;
+    switch (other.type_) {
+        case Type::STRING:
+            field_.strVal = new std::string(*other.field_.strVal);
+            break;
+        case Type::VECTOR:
+            field_.vectorVal = new ValueVector(*other.field_.vectorVal);
+            break;
+        case Type::MAP:
+            field_.mapVal = new ValueMap(*other.field_.mapVal);
+            break;
+        case Type::INT_KEY_MAP:
+            field_.intKeyMapVal = new ValueMapIntKey(*other.field_.intKeyMapVal);
+            break;
+        default:
+            field_ = other.field_;  // scalars are held by value
+            break;
+    }
+    type_ = other.type_;
 }
 
 Value::Value(Value&& other) noexcept : field_(other.field_), type_(other.type_) {
@@ -206,52 +224,24 @@ Value::~Value() {
 Value& Value::operator=(const Value& other) {
     if (this == &other)
         return *this;
-    reset(other.type_);
-    switch (other.type_) {
-        case Type::NONE:
-            break;
-        case Type::BYTE:
-            field_.byteVal = other.field_.byteVal;
-            break;
-        case Type::INTEGER:
-            field_.intVal = other.field_.intVal;
-            break;
-        case Type::UNSIGNED:
-            field_.unsignedVal = other.field_.unsignedVal;
-            break;
-        case Type::FLOAT:
-            field_.floatVal = other.field_.floatVal;
-            break;
-        case Type::DOUBLE:
-            field_.doubleVal = other.field_.doubleVal;
-            break;
-        case Type::BOOLEAN:
-            field_.boolVal = other.field_.boolVal;
-            break;
-        case Type::STRING:
-            *field_.strVal = *other.field_.strVal;
-            break;
-        case Type::VECTOR:
-            *field_.vectorVal = *other.field_.vectorVal;
-            break;
-        case Type::MAP:
-            *field_.mapVal = *other.field_.mapVal;
-            break;
-        case Type::INT_KEY_MAP:
-            *field_.intKeyMapVal = *other.field_.intKeyMapVal;
-            break;
-    }
-    return *this;
+    // The source may live inside this value (v = v.asValueMap()["frames"], as the readers walk
+    // nested values): copy it before anything of this value is freed, then take the copy.
+    Value copy(other);
+    return *this = std::move(copy);
 }
 
 Value& Value::operator=(Value&& other) noexcept {
     if (this == &other)
         return *this;
-    clear();
-    field_ = other.field_;
-    type_ = other.type_;
+    // Take the source's payload first: the source may be an element of the container this
+    // value is about to free, and is then freed with it (harmlessly, holding nothing).
+    auto field = other.field_;
+    Type type = other.type_;
     other.field_.doubleVal = 0.0;
     other.type_ = Type::NONE;
+    clear();
+    field_ = field;
+    type_ = type;
     return *this;
 }
 
@@ -482,9 +472,24 @@ std::string Value::asString() const {
     }
 }
 
+// The modifiable container accessors never destroy data: a value of kind none becomes an empty
+// container of the asked kind (how values are built), while a value of another kind is left as
+// it is and the caller gets an empty stand-in container (emptied on each such call) whose
+// changes go nowhere.
+template <class Container>
+static Container& strayContainer(const char* kind, Value::Type held) {
+    thread_local Container stray;
+    stray.clear();
+    engineLog("Value: %s asked of a value of kind %d; the value is left as it is", kind,
+              static_cast<int>(held));
+    return stray;
+}
+
 ValueVector& Value::asValueVector() {
-    if (type_ != Type::VECTOR)
+    if (type_ == Type::NONE)
         reset(Type::VECTOR);
+    if (type_ != Type::VECTOR)
+        return strayContainer<ValueVector>("a vector", type_);
     return *field_.vectorVal;
 }
 
@@ -493,8 +498,10 @@ const ValueVector& Value::asValueVector() const {
 }
 
 ValueMap& Value::asValueMap() {
-    if (type_ != Type::MAP)
+    if (type_ == Type::NONE)
         reset(Type::MAP);
+    if (type_ != Type::MAP)
+        return strayContainer<ValueMap>("a map", type_);
     return *field_.mapVal;
 }
 
@@ -503,8 +510,10 @@ const ValueMap& Value::asValueMap() const {
 }
 
 ValueMapIntKey& Value::asIntKeyMap() {
-    if (type_ != Type::INT_KEY_MAP)
+    if (type_ == Type::NONE)
         reset(Type::INT_KEY_MAP);
+    if (type_ != Type::INT_KEY_MAP)
+        return strayContainer<ValueMapIntKey>("an int-key map", type_);
     return *field_.intKeyMapVal;
 }
 

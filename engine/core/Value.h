@@ -75,8 +75,9 @@ class Value {
     std::string asString() const;
 
     // The held container. Read from a value of another kind (bad input), the read-only form
-    // gives a shared empty container and the modifiable form turns the value into an empty
-    // container of that kind.
+    // gives a shared empty container; the modifiable form turns only a value of kind none into
+    // an empty container of that kind (building a value) and otherwise leaves the value as it
+    // is, answering an empty stand-in whose changes go nowhere: reading never destroys data.
     ValueVector& asValueVector();
     const ValueVector& asValueVector() const;
     ValueMap& asValueMap();

@@ -75,7 +75,8 @@ FileUtilsApple::FileUtilsApple() : impl_(std::make_unique<Impl>()) {
 FileUtilsApple::~FileUtilsApple() = default;
 
 void FileUtilsApple::install() {
-    FileUtils::setPlatformFactory(&makeFileUtilsApple);
+    // Once per process: a second start-up (or a second caller) keeps what is installed.
+    FileUtils::installPlatformFactoryOnce(&makeFileUtilsApple);
 }
 
 void FileUtilsApple::setBundlePath(const std::string& path) {

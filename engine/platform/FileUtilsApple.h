@@ -17,7 +17,8 @@ class FileUtilsApple : public FileUtils {
     FileUtilsApple();
     ~FileUtilsApple() override;
 
-    // Makes FileUtils::getInstance create this class.
+    // Makes FileUtils::getInstance create this class. Called once by the engine's start-up;
+    // safe to call again from any thread (the first installation holds).
     static void install();
     // The resources folder used by instances made afterwards; empty means $VELMORA_BUNDLE_DIR.
     static void setBundlePath(const std::string& path);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -6,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/Console.h"
@@ -148,6 +150,33 @@ TEST_F(ConsoleClient, TouchCommandValidatesItsArguments) {
     EXPECT_TRUE(Console::isFloat("1.5"));
     EXPECT_FALSE(Console::isFloat(" 1.5"));
     EXPECT_FALSE(Console::isFloat("1.5x"));
+}
+
+// A swipe queues a begin, one move per point along the longer axis and an end; coordinates
+// that are not finite or lie far off any screen are refused (they made the steps run forever).
+TEST_F(ConsoleClient, SwipeStepsAlongTheLongerAxisAndRefusesEndlessOnes) {
+    struct Recorder : engine::ConsoleHost {
+        std::vector<std::tuple<int, float, float>> touches;
+        void simulateTouch(int phase, int, float x, float y) override { touches.emplace_back(phase, x, y); }
+    } host;
+    Console console;
+    console.setHost(&host);
+    console.runCommandLine(fds_[0], "touch swipe 10 20 15 22");
+    ASSERT_EQ(host.touches.size(), 6u);  // begin, four moves, end
+    EXPECT_EQ(host.touches.front(), std::make_tuple(0, 10.0f, 20.0f));
+    EXPECT_EQ(std::get<1>(host.touches[4]), 14.0f);
+    EXPECT_EQ(host.touches.back(), std::make_tuple(2, 15.0f, 22.0f));
+    EXPECT_EQ(drain(), "");
+
+    for (const char* endless : {"touch swipe 0 0 inf 0", "touch swipe 0 0 0 -inf", "touch swipe nan 0 5 5",
+                                "touch swipe 0 0 1e30 0", "touch swipe 0 0 0 16385", "touch tap 1e300 0"}) {
+        host.touches.clear();
+        console.runCommandLine(fds_[0], endless);
+        EXPECT_EQ(drain(), "touch: invalid arguments.\n") << endless;
+        EXPECT_TRUE(host.touches.empty()) << endless;
+    }
+    console.runCommandLine(fds_[0], "touch swipe 0 0 16384 0");
+    EXPECT_EQ(host.touches.size(), 16385u) << "the largest screen-sized swipe still runs";
 }
 
 TEST_F(ConsoleClient, UploadRefusesNamesThatLeaveTheWritableFolder) {

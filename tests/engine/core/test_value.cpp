@@ -139,13 +139,53 @@ TEST(EngineValue, MissingMapKeyIsNone) {
     EXPECT_TRUE(intMap[7].isNull());
 }
 
-TEST(EngineValue, WrongContainerReadIsSafe) {
+TEST(EngineValue, WrongContainerReadNeverDestroysData) {
     const Value text("abc");
     EXPECT_TRUE(text.asValueMap().empty());
     EXPECT_TRUE(text.asValueVector().empty());
-    Value mutableText("abc");
-    mutableText.asValueVector().push_back(Value(1));
-    EXPECT_EQ(mutableText.getType(), Value::Type::VECTOR);
+    // A reader asking an entry of the caller's map for the wrong container leaves the entry.
+    ValueMap settings{{"name", Value("abc")}, {"frames", Value(ValueVector{Value(1)})}};
+    EXPECT_TRUE(settings["name"].asValueVector().empty());
+    EXPECT_TRUE(settings["name"].asValueMap().empty());
+    EXPECT_TRUE(settings["name"].asIntKeyMap().empty());
+    settings["name"].asValueVector().push_back(Value(1));
+    EXPECT_EQ(settings["name"].asString(), "abc");
+    EXPECT_TRUE(settings["frames"].asValueMap().empty());
+    EXPECT_EQ(settings["frames"].asValueVector().size(), 1u);
+    // A value of kind none becomes the container asked for: that is how values are built.
+    Value built;
+    built.asValueMap()["k"] = Value(1);
+    EXPECT_EQ(built.getType(), Value::Type::MAP);
+    Value list;
+    list.asValueVector().push_back(Value(2));
+    EXPECT_EQ(list.asValueVector().size(), 1u);
+}
+
+// Walking down a nested value by assigning it one of its own entries, by copy or by move, the
+// way the property-list and layout readers do (freed memory was read here).
+TEST(EngineValue, AssignedFromItsOwnEntry) {
+    auto nested = [] {
+        return Value(
+            ValueMap{{"frames", Value(ValueMap{{"a.png", Value(ValueVector{Value(1), Value("x")})}})},
+                     {"metadata", Value(3)}});
+    };
+    Value v = nested();
+    v = v.asValueMap()["frames"];
+    ASSERT_EQ(v.getType(), Value::Type::MAP);
+    v = v.asValueMap()["a.png"];
+    ASSERT_EQ(v.getType(), Value::Type::VECTOR);
+    v = v.asValueVector()[1];
+    EXPECT_EQ(v.asString(), "x");
+
+    Value w = nested();
+    w = std::move(w.asValueMap()["frames"]);
+    ASSERT_EQ(w.getType(), Value::Type::MAP);
+    w = std::move(w.asValueMap()["a.png"].asValueVector()[0]);
+    EXPECT_EQ(w.asInt(), 1);
+
+    Value x = nested();
+    x = x.asValueMap()["metadata"];  // a scalar entry replaces the map holding it
+    EXPECT_EQ(x.asInt(), 3);
 }
 
 TEST(EngineValue, Descriptions) {

@@ -6,11 +6,13 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/SAXParser.h"
@@ -317,6 +319,56 @@ TEST(FileUtilsInstanceTest, NoPlatformMeansNoInstance) {
     FileUtils* first = FileUtils::getInstance();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(FileUtils::getInstance(), first);
+    FileUtils::destroyInstance();
+}
+
+// The texture loader thread looks names up while the GL thread does: the full-path cache must
+// hold up to lookups, new entries and purges from several threads at once.
+TEST_F(FileUtilsTest, PathCacheTakesLookupsFromManyThreads) {
+    constexpr int kNames = 200;
+    for (int i = 0; i < kNames; ++i)
+        put("t/" + std::to_string(i) + ".png");
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> loaders;
+    for (int t = 0; t < 4; ++t)
+        loaders.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (int i = 0; i < kNames; ++i) {
+                    const std::string name = "t/" + std::to_string((i * 7 + t) % kNames) + ".png";
+                    if (files_->fullPathForFilename(name) != bundle_ + "/" + name)
+                        ++wrong;
+                }
+        });
+    for (int round = 0; round < 200; ++round)
+        files_->purgeCachedEntries();
+    for (auto& thread : loaders)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// The instance is made once however many threads ask for it first; a lookup before the start-up
+// installed the platform answers no instance (and the caller goes on), and installing twice
+// keeps the first installation.
+TEST(FileUtilsInstanceTest, FirstUseFromManyThreadsMakesOneInstance) {
+    FileUtils::destroyInstance();
+    FileUtils::setPlatformFactory(nullptr);
+    EXPECT_EQ(FileUtils::getInstance(), nullptr);
+    SAXParser parser;
+    EXPECT_FALSE(parser.parse(std::string("layout.xml"))) << "a reader before the start-up fails cleanly";
+
+    FileUtilsApple::install();
+    FileUtilsApple::install();
+    std::vector<FileUtils*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] { seen[i] = FileUtils::getInstance(); });
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_NE(seen[0], nullptr);
+    for (FileUtils* instance : seen)
+        EXPECT_EQ(instance, seen[0]) << "one instance for every thread";
+    EXPECT_FALSE(FileUtils::installPlatformFactoryOnce(nullptr)) << "the first installation holds";
+    EXPECT_EQ(FileUtils::getInstance(), seen[0]);
     FileUtils::destroyInstance();
 }
 
