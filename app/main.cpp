@@ -19,6 +19,8 @@
 #include "board/SpinMachineView.h"
 #include "board/SpinViewController.h"
 #include "board/VLSAppDelegate.h"
+#include "engine/platform/FileUtilsApple.h"
+#include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Paths.h"
@@ -232,6 +234,17 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             root->setFrame({0, 0, size.width, size.height});
             controller->viewWillTransitionToSize(size);
         });
+        // A window that loses the focus, is minimised or closed sends the application to the
+        // background (the game and statistics are saved, the game clock stops); back in front
+        // it comes to the foreground again.
+        window->setActivityHandler([&delegate](bool active) {
+            if (active) {
+                delegate.applicationWillEnterForeground();
+            } else {
+                delegate.applicationDidEnterBackground();
+                platform::logLine("host", "in the background: game and statistics saved");
+            }
+        });
         // The board turning its screen (a hold'em table on an upright board) resizes the window.
         auto* shown = window.get();
         controller->setOrientationRequestHandler([shown](platform::Size size) { shown->resize(size); });
@@ -287,6 +300,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
                 status = 1;
         }
         controller->setOrientationRequestHandler(nullptr);
+        window->setActivityHandler(nullptr);
         window.reset();
         delegate.applicationWillTerminate();
     }
@@ -398,6 +412,11 @@ int main(int argc, char** argv) {
     }
     if (!paths.ensureDataDirs())
         return 1;
+    // The engine's file layer reads the same bundle and writes under the same data folder; its
+    // platform half is installed once, here at start-up, before anything of the engine runs.
+    engine::FileUtilsApple::setBundlePath(paths.bundleDir().string());
+    engine::FileUtilsApple::setDataPath(paths.dataDir().string());
+    engine::FileUtilsApple::install();
     bool headlessOptions = !snapshot.empty() || !script.empty() || printState || secondsGiven;
     bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     if (windowChoice < 0)

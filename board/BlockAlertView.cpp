@@ -483,6 +483,18 @@ void BlockAlertView::buttonClicked(int tag) {
 
 void BlockAlertView::dismissWithClickedButtonIndex(int index, bool animated) {
     auto& loop = platform::RunLoop::main();
+    if (dismissing_) {
+        // Already leaving: a second press (a double click on the button) runs nothing. A
+        // dismissal without animation takes the panel away now, with the first press's handler.
+        if (animated || dismissed_)
+            return;
+        loop.cancelPerforms(this, "dismissDown", {});
+        loop.cancelPerforms(this, "dismissUp", {});
+        finishDismissal(dismissIndex_);
+        return;
+    }
+    dismissing_ = true;
+    dismissIndex_ = index;
     loop.cancelPerforms(this, "autoRemove", {});
     loop.cancelPerforms(this, "slideIn", {});
     loop.cancelPerforms(this, "settle", {});
@@ -506,6 +518,9 @@ void BlockAlertView::dismissWithClickedButtonIndex(int index, bool animated) {
 }
 
 void BlockAlertView::finishDismissal(int index) {
+    if (dismissed_)
+        return;
+    dismissed_ = true;
     auto keep = shared_from_this();  // a handler may drop the caller's last reference
     unSmudgeWindows();
     if (view_) {

@@ -157,6 +157,11 @@ class BlockAlertView : public std::enable_shared_from_this<BlockAlertView> {
     bool hasResults_ = false;
     bool autoDismiss_ = false;
     bool wide_ = false;
+    // One press, one handler: set by the first dismissal; the button pressed then is the only
+    // one whose handler runs, however often buttons are pressed while the panel slides away.
+    bool dismissing_ = false;
+    bool dismissed_ = false;
+    int dismissIndex_ = -1;
 
   private:
     void layoutEntries(double w, bool& textInput);

@@ -130,7 +130,13 @@ void BoardController::messageBoxResponse(int tag) {
                 return;
             SuspendImplicitAnimations();
             dropEverything();
-            g->setCurrentTurnNo(1);
+            // The table refuses while a card is in the air (an automatic-move chain): then
+            // nothing was restarted, so no stake comes back and nothing is reset.
+            if (!g->setCurrentTurnNo(1)) {
+                ResumeImplicitAnimations();
+                platform::logLine("board", "restart refused while a card is in flight");
+                break;
+            }
             g->undoActionFinished();
             if (isCashGame()) {
                 addToScore(startingMoney_, myIDString(), true);
@@ -165,8 +171,9 @@ void BoardController::messageBoxResponse(int tag) {
 }
 
 void BoardController::redealHand() {
+    // A new deal of a game under way goes through the new-game confirmation, which counts the
+    // abandoned game as lost; a won game or one still at its first turn is dealt at once.
     inChallengeGame_ = false;
-    forceStart_ = true;
     if (winnableGame_ && gameIsWinnable(currentGameNumber_))
         startWinnable(currentGameNumber_);
     else

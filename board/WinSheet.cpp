@@ -16,12 +16,15 @@ WinSheetLayout LayoutWinSheet(bool tablet, bool portrait, bool winnableOffered,
     if (!(k > 0))
         k = 1;  // an empty screen frame must not collapse the sheet
     out.factor = k;
-    double w = 632 * k, h = 500 * k;
+    double w = 632 * k;
+    bool three = (tablet || portrait) && winnableOffered;
+    // The button places are their centres: beside the final score, or in a row under the scores
+    // (that row reaches 556 units down, below the banner: the sheet grows to hold it).
+    double y = (three ? 520 : 196) * k;
+    double h = std::max(500.0, (three ? 520 : 196) + 36.0) * k;
     out.sheet = {screen.origin.x + (screen.size.width - w) / 2,
                  screen.origin.y + (screen.size.height - h) / 2, w, h};
-    bool three = (tablet || portrait) && winnableOffered;
-    // The button places are their centres: beside the final score, or in a row under the scores.
-    double y = (three ? 520 : 196) * k;
+    out.banner = {0, 0, w, 500 * k};
     auto button = [&](int tag, double x) {
         out.buttons.push_back({tag, {(x - 72) * k, y - 36 * k, 144 * k, 72 * k}});
     };

@@ -28,7 +28,10 @@ struct WinSheetButton {
 };
 struct WinSheetLayout {
     double factor = 1;
-    platform::Rect sheet;  // centred on the screen frame
+    // Centred on the screen frame; tall enough to hold every button, since touches reach only
+    // what lies inside the sheet's bounds (the row under the banner hangs below its 500 units).
+    platform::Rect sheet;
+    platform::Rect banner;  // the winner banner, in sheet space: 632 x 500 times the factor
     std::vector<WinSheetButton> buttons;
 };
 // Tags 98 (menu) and 99 (new deal), with 84 (winnable deal) between them when offered.

@@ -110,8 +110,8 @@ void MenuController::layoutWinSheet() {
                                                  board.isPortrait(), offered, board.screenFrame());
     winsheet_ = VUZLayer::make();
     winsheet_->setFrame(layout.sheet);
-    const double w = layout.sheet.width(), h = layout.sheet.height();
-    windetails_ = WinnerCode::winnerCodeInSuperLayer(winsheet_, {0, 0, w, h}, {w / 2, h / 2});
+    const platform::Rect& banner = layout.banner;
+    windetails_ = WinnerCode::winnerCodeInSuperLayer(winsheet_, banner, {banner.midX(), banner.midY()});
     winsheet_->setHidden(true);
     board.getTopLayer()->addSublayer(winsheet_);
     for (const WinSheetButton& button : layout.buttons)

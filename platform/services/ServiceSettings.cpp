@@ -1,5 +1,9 @@
 #include "platform/services/ServiceSettings.h"
 
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/foundation/Assert.h"
 #include "platform/foundation/Preferences.h"
 
 namespace platform {
@@ -25,7 +29,19 @@ ServiceSettings ServiceSettings::fromPreferences(const Preferences& prefs) {
     text(kApplicationIdKey, s.applicationId);
     text(kClientKeyKey, s.clientKey);
     text(kServerAddressKey, s.serverAddress);
-    text(kSigningSecretKey, s.signingSecret);
+    // Never from the preferences: a secret stored beside the values it signs would let anyone who
+    // edits the preferences sign their own values.
+    if (const char* secret = std::getenv(kSigningSecretVariable)) {
+        std::string_view v(secret);
+        bool ok = v.size() == 10;
+        for (char c : v)
+            ok = ok && c >= 'a' && c <= 'z';
+        if (ok)
+            s.signingSecret = std::string(v);
+        else
+            logLine("services", "%s is not ten lower-case letters; the default secret holds",
+                    kSigningSecretVariable);
+    }
     if (prefs.contains(kReachabilityKey))
         s.reachability = prefs.intForKey(kReachabilityKey);
     return s;

@@ -84,8 +84,12 @@ class BoardAlertsTest : public BoardTestFixture {
     MenuController& menus() const { return *controller()->menuController(); }
     // Presses an alert button as the user would: a tap on it in the window once it has slid in.
     void press(const std::shared_ptr<AlertButton>& button) {
-        ASSERT_TRUE(button);
         clock.advance(0.5);
+        tapOn(button);
+    }
+    // A tap on the button where it is now.
+    void tapOn(const std::shared_ptr<AlertButton>& button) {
+        ASSERT_TRUE(button);
         auto window = delegate->window();
         auto r = button->frame();
         auto p = button->superview()->convertPointToView({r.origin.x + r.size.width / 2, r.origin.y + 22},
@@ -231,6 +235,31 @@ TEST_F(BoardAlertsTest, NewGameDialogsAreAlertsAnsweringWithTheirTags) {
     controller()->messageBoxResponse(kAbandonGameTag);
     EXPECT_FALSE(controller()->alert());
     EXPECT_EQ(controller()->iCurrentGameNumber(), 3);
+}
+
+// A double click on a dialog button: the second press lands while the panel slides away and
+// must run nothing (two handlers counted two losses and dealt twice).
+TEST_F(BoardAlertsTest, SecondPressWhileTheAlertLeavesRunsNoSecondHandler) {
+    launch();
+    controller()->startGameNumber(3);
+    game()->endTurn();
+    controller()->startGameNumber(1);
+    auto dialog = controller()->alert();
+    ASSERT_TRUE(dialog);
+    auto newGame = buttonsOf(*dialog).at(0);
+    ASSERT_EQ(newGame->title, "NEW GAME");
+    int lost = controller()->statTracker()->getStat(StatTracking::kGamesLost);
+    press(newGame);
+    clock.advance(0.2);  // the panel has started down and is still on screen
+    ASSERT_TRUE(dialog->view() && dialog->view()->superview()) << "still on screen";
+    tapOn(newGame);
+    clock.advance(0.35);  // the first press's handler has run
+    auto dealt = controller()->game();
+    EXPECT_EQ(controller()->iCurrentGameNumber(), 1);
+    clock.advance(1);
+    EXPECT_EQ(controller()->game(), dealt) << "one deal for one answer";
+    EXPECT_EQ(controller()->statTracker()->getStat(StatTracking::kGamesLost), lost + 1);
+    EXPECT_FALSE(controller()->alertIsUp());
 }
 
 TEST_F(BoardAlertsTest, StatisticsResetAndPrivacyAlerts) {

@@ -22,11 +22,16 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/services/ObjectStore.h"
+#include "platform/services/ServiceSettings.h"
+#include "poker/PokerBank.h"
 #include "rules/SolitaireMinute.h"
 #include "rules/SolitaireRules.h"
+#include "table/Bit.h"
 #include "table/BitHolder.h"
 #include "table/BoardUIView.h"
+#include "table/Card.h"
 #include "table/CardGame.h"
+#include "table/Stack.h"
 #include "table/VUZAudioController.h"
 #include "tests/board/BoardTestFixture.h"
 
@@ -300,6 +305,85 @@ TEST_F(BoardControllerTest, StartingOverAGameUnderWayAsksFirst) {
     controller()->startGameNumber(83);
     controller()->startGameNumber(-1);
     EXPECT_EQ(controller()->iCurrentGameNumber(), 3);
+}
+
+// The signing secret is not read from the preferences it protects: a secret written there with
+// values signed under it (a forged bank) must not make those values valid.
+TEST_F(BoardControllerTest, SecretStoredInThePreferencesSignsNothing) {
+    unsetenv(platform::ServiceSettings::kSigningSecretVariable);
+    prefs().setString("VLSSigningSecret", "forgedsecr");
+    SignedPreferences::setSecret("forgedsecr");
+    SignedPreferences().setInteger("forgedMoney", 1000000000);
+    SignedPreferences::resetForTests();
+    SignedPreferences::setSecret(platform::ServiceSettings::defaults().signingSecret);
+    SignedPreferences().setInteger("honestMoney", 1000);
+    SignedPreferences::resetForTests();
+
+    launch();
+    bool valid = true;
+    EXPECT_EQ(SignedPreferences().integer("forgedMoney", &valid), 0);
+    EXPECT_FALSE(valid) << "a value signed with a secret from the preferences is refused";
+    EXPECT_EQ(SignedPreferences().integer("honestMoney", &valid), 1000);
+    EXPECT_TRUE(valid) << "values signed with the application's secret still read";
+}
+
+// The redeal button of a game under way asks first, like any new game, and the abandoned game
+// counts as lost; only a game at its first turn is dealt again at once.
+TEST_F(BoardControllerTest, RedealOfAGameUnderWayAsksAndCountsTheLoss) {
+    launch();
+    controller()->startGameNumber(3);
+    auto redeal = [&] {
+        auto bit = std::make_shared<MenuBit>();
+        bit->setTag(5);
+        controller()->menuController()->respondToMenuBit(bit);
+        clock.advance(0.01);
+    };
+    auto fresh = game();
+    redeal();
+    EXPECT_NE(game(), fresh) << "a deal at its first turn is replaced at once";
+    playOneTurn();
+    auto underWay = game();
+    int lost = stats().getStat(StatTracking::kGamesLost);
+    redeal();
+    EXPECT_EQ(game(), underWay) << "not discarded without the confirmation";
+    EXPECT_TRUE(controller()->dialogAlertUp());
+    EXPECT_EQ(controller()->pendingGameNumber(), 3);
+    controller()->messageBoxResponse(kAbandonGameTag);
+    EXPECT_NE(game(), underWay);
+    EXPECT_EQ(controller()->iCurrentGameNumber(), 3);
+    EXPECT_EQ(stats().getStat(StatTracking::kGamesLost), lost + 1);
+}
+
+// A restart confirmed while a card flies (the table refuses to go back then) changes nothing:
+// no stake back, statistics, dead-deck mark and game time as they were.
+TEST_F(BoardControllerTest, RestartRefusedWhileACardFliesChangesNothing) {
+    launch();
+    controller()->startGameNumber(2);  // Vegas: a cash game
+    ASSERT_EQ(game()->className(), "VegasSolitaire");
+    // Klondike holders: stock 0, waste 1, foundations 2-5, piles 6-12; an ace on pile 6.
+    game()->setStateString("-0-06-027-1-07-013-1");
+    playOneTurn();
+    clock.advance(3);
+    ASSERT_EQ(controller()->gameTime(), 3);
+    game()->setDeckIsDead(true);
+    const auto money = controller()->userInfoForUDID()->money();
+    const int score = stats().getStat(StatTracking::kScore);
+    auto ace = std::dynamic_pointer_cast<Card>(
+        std::dynamic_pointer_cast<Stack>(BitHolder::getUndoBitFor(6))->topBit());
+    ASSERT_TRUE(ace && game()->clickedBit(ace));
+    ASSERT_TRUE(cardMoveAnimating());
+    controller()->messageBoxResponse(kRestartDealTag);
+    EXPECT_EQ(controller()->userInfoForUDID()->money(), money) << "no stake back for a refused restart";
+    EXPECT_EQ(stats().getStat(StatTracking::kScore), score);
+    EXPECT_TRUE(game()->deckIsDead());
+    EXPECT_EQ(controller()->gameTime(), 3);
+    EXPECT_EQ(game()->currentTurnNo(), 2u);
+    clock.advance(0.5);  // landed (the ace home wins its 5): now the restart is done
+    const auto landed = controller()->userInfoForUDID()->money();
+    controller()->messageBoxResponse(kRestartDealTag);
+    EXPECT_EQ(game()->currentTurnNo(), 1u);
+    EXPECT_EQ(controller()->userInfoForUDID()->money(), landed + controller()->startingMoney());
+    EXPECT_EQ(controller()->gameTime(), 0);
 }
 
 }  // namespace

@@ -378,11 +378,11 @@ TEST_F(BoardMenuBarTest, DispatchTableOfTags) {
     // The restart dialog (a board alert while no menu scene draws it) is answered first.
     controller()->messageBoxResponse(kCancelNewGameTag);
     // Redeal is queued, not run inside the tap.
-    playOneTurn();
+    auto dealt = game();
     tap(5);
-    EXPECT_EQ(game()->currentTurnNo(), 2u);
+    EXPECT_EQ(game(), dealt);
     clock.advance(0.01);
-    EXPECT_EQ(game()->currentTurnNo(), 1u);
+    EXPECT_NE(game(), dealt);
     // The rules page lets only its close button through; the statistics page only 43.
     menus().showRules();
     sounds.clear();

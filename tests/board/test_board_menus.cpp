@@ -595,6 +595,42 @@ TEST_F(BoardMenusTest, WinShowsTheSheetWithTheBackendsBestsAndRaisesTheWorldBest
     EXPECT_FALSE(table->isHidden());
 }
 
+// Every button of every win-sheet layout takes a touch anywhere on it: the board view finds it
+// (the row under the banner used to hang outside the sheet, where touches never reach).
+TEST_F(BoardMenusTest, EveryWinSheetButtonIsTappableOverItsWholeArea) {
+    openStore({{platform::ObjectStore::kConfigClass,
+                PlistValue(PlistValue::Array{PlistValue(PlistValue::Dictionary{{"motd", PlistValue(0)}})})},
+               {"winnableCounts", PlistValue(PlistValue::Array{
+                                      PlistValue(PlistValue::Dictionary{{"winnable1", PlistValue(5)}})})}});
+    launch(1);
+    clock.advance(0.01);
+    ASSERT_TRUE(board().gameIsWinnable(1));
+    struct Case {
+        bool winnableOffered;
+        std::vector<int> tags;
+    };
+    for (const Case& c : {Case{false, {98, 99}}, Case{true, {98, 84, 99}}}) {
+        SCOPED_TRACE(c.tags.size());
+        board().setWinnableGame(c.winnableOffered);
+        win();
+        auto sheet = menus().winsheet();
+        ASSERT_TRUE(sheet);
+        for (int tag : c.tags) {
+            auto button = bitTagged(*sheet, tag);
+            ASSERT_TRUE(button) << tag;
+            const auto f = button->frame();
+            for (double fx : {0.05, 0.5, 0.95})
+                for (double fy : {0.05, 0.5, 0.95}) {
+                    platform::Point p{f.origin.x + fx * f.size.width, f.origin.y + fy * f.size.height};
+                    EXPECT_EQ(hitAt(top()->convertPointFromLayer(p, sheet.get())), button)
+                        << "button " << tag << " at (" << fx << ", " << fy << ")";
+                }
+        }
+        menus().dropWinSheet();
+        board().startGameNumber(1);
+    }
+}
+
 TEST_F(BoardMenusTest, NewDealAndWinnableDealButtonsDealAgain) {
     launch(1);
     struct Case {

@@ -100,6 +100,26 @@ TEST_F(WindowFixture, TypedTextKeysAndResizesReachTheirHandlers) {
         EXPECT_FALSE(window->queueMouseScript(bad, &error)) << bad;
 }
 
+TEST_F(WindowFixture, FocusMinimiseAndCloseReportTheApplicationInactive) {
+    window->runFor(0.3);  // whatever the window system says of a new window has been said
+    std::vector<bool> activity;
+    window->setActivityHandler([&](bool active) { activity.push_back(active); });
+    std::string error;
+    // Each step, and whether the application is active after it: minimised and unfocused count
+    // once, back only when both are over, and a close ends it inactive.
+    const std::pair<const char*, bool> steps[] = {
+        {"focus-lost", false}, {"focus-gained", true}, {"minimize", false}, {"focus-lost", false},
+        {"restore", false},    {"focus-gained", true}, {"close", false}};
+    for (const auto& [step, active] : steps) {
+        ASSERT_TRUE(window->queueMouseScript(std::string("window ") + step + "\n", &error)) << error;
+        window->runFor(0.1);
+        EXPECT_EQ(window->isActive(), active) << "after " << step;
+    }
+    EXPECT_EQ(activity, (std::vector<bool>{false, true, false, true, false}));
+    EXPECT_FALSE(window->pumpEvents()) << "the close ends the run";
+    EXPECT_FALSE(window->queueMouseScript("window fly\n", &error));
+}
+
 }  // namespace
 
 // The display drivers SDL loads keep allocations to process exit; they are not this code's leaks.

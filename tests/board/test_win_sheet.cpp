@@ -18,7 +18,7 @@ TEST(WinSheet, LayoutScalesAndOffersTheWinnableDeal) {
     auto tablet = LayoutWinSheet(true, false, true, {0, 0, 1024, 768});
     EXPECT_EQ(tablet.factor, 1);
     EXPECT_EQ(tablet.sheet.origin.x, 196);
-    EXPECT_EQ(tablet.sheet.origin.y, 134);
+    EXPECT_EQ(tablet.sheet.origin.y, 106);  // 556 tall with the row of three under the banner
     ASSERT_EQ(tablet.buttons.size(), 3u);
     EXPECT_EQ(tablet.buttons[1].tag, 84);
     EXPECT_EQ(tablet.buttons[1].frame.midX(), 316);
@@ -34,6 +34,31 @@ TEST(WinSheet, LayoutScalesAndOffersTheWinnableDeal) {
 
     EXPECT_EQ(LayoutWinSheet(false, true, false, {0, 0, 375, 667}).buttons.size(), 2u);
     EXPECT_EQ(LayoutWinSheet(false, true, true, {0, 0, 0, 0}).factor, 1);
+}
+
+TEST(WinSheet, EveryLayoutHoldsItsButtonsInsideTheSheetAndKeepsTheBanner) {
+    struct Case {
+        bool tablet, portrait, offered;
+        platform::Rect screen;
+    };
+    for (const Case& c :
+         {Case{true, false, true, {0, 0, 1024, 768}}, Case{true, true, true, {0, 0, 768, 1024}},
+          Case{true, false, false, {0, 0, 1024, 768}}, Case{false, true, true, {0, 0, 375, 667}},
+          Case{false, false, true, {0, 0, 667, 375}}, Case{false, true, false, {0, 0, 375, 667}}}) {
+        auto layout = LayoutWinSheet(c.tablet, c.portrait, c.offered, c.screen);
+        auto within = [](const platform::Rect& outer, const platform::Rect& r) {
+            const double e = 1e-9;
+            return r.x() >= outer.x() - e && r.y() >= outer.y() - e &&
+                   r.x() + r.width() <= outer.x() + outer.width() + e &&
+                   r.y() + r.height() <= outer.y() + outer.height() + e;
+        };
+        const platform::Rect inside{0, 0, layout.sheet.width(), layout.sheet.height()};
+        EXPECT_EQ(layout.banner, platform::Rect(0, 0, 632 * layout.factor, 500 * layout.factor));
+        for (const auto& b : layout.buttons)
+            EXPECT_TRUE(within(inside, b.frame)) << "button " << b.tag << " of a " << layout.buttons.size()
+                                                 << "-button sheet on " << c.screen.width();
+        EXPECT_TRUE(within(c.screen, layout.sheet)) << "on screen";
+    }
 }
 
 TEST(WinSheet, BestScoreMergeKeepsTheLargerAndStoresOnlyABetterScore) {

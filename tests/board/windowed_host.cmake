@@ -51,3 +51,31 @@ if(NOT EXISTS "${WORK}/picker/Documents/customBackground.png")
   message(FATAL_ERROR "the typed path did not reach the picker's prompt:\n${picked}")
 endif()
 message(STATUS "typed path picked the card back; resized table ${CMAKE_MATCH_2}")
+
+# The window losing the focus sends the application to the background, which saves the game: a
+# run killed right after it says so (as a crash would end it) comes back with the moves made.
+file(READ "${SCRIPT}" played)
+file(WRITE "${WORK}/focus.script" "${played}\nwindow focus-lost\nwait 600\n")
+file(WRITE "${WORK}/crash.sh" [=[
+"$1" --window --data "$2/focus" --game 3 --seed 5 --script "$2/focus.script" --seconds 600 2>"$2/focus.log" &
+pid=$!
+i=0
+while [ $i -lt 1200 ] && ! grep -q "in the background" "$2/focus.log"; do sleep 0.05; i=$((i + 1)); done
+kill -9 $pid
+wait $pid
+grep -q "in the background" "$2/focus.log"
+]=])
+execute_process(COMMAND "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24" sh "${WORK}/crash.sh" "${VELMORA}" "${WORK}"
+                RESULT_VARIABLE killed_status)
+if(NOT killed_status EQUAL 0)
+  file(READ "${WORK}/focus.log" focus_log)
+  message(FATAL_ERROR "the window's focus loss was not taken as going to the background:\n${focus_log}")
+endif()
+run(restored "${VELMORA}" --headless --data "${WORK}/focus" --print-state --seconds 0)
+if(NOT restored MATCHES "game 3 \\(Freecell\\)\n([^\n]*)")
+  message(FATAL_ERROR "the killed run left no Freecell game:\n${restored}")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL windowed_state)
+  message(FATAL_ERROR "the game played before the focus went was not saved:\n${CMAKE_MATCH_1}\n${windowed_state}")
+endif()
+message(STATUS "focus loss saved the game before the run was killed")

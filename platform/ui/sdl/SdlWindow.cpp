@@ -26,6 +26,7 @@ struct MouseStep {
     double x = 0, y = 0;
     std::string text;  // typed text
     SDL_Keycode key = 0;
+    Uint8 windowEvent = 0;  // a WINDOWEVENT other than a resize (focus, minimise, close)
 };
 
 MouseStep mouseStep(double delay, Uint32 type, double x = 0, double y = 0) {
@@ -64,6 +65,10 @@ struct SdlWindow::Impl {
     double frameInterval = 1.0 / 60;
     std::deque<MouseStep> script;
     double nextStepTime = 0;
+    // The application is active while the window has the focus and is not minimised.
+    bool focused = true;
+    bool minimized = false;
+    bool active = true;
     ~Impl() {
         if (texture)
             SDL_DestroyTexture(texture);
@@ -148,6 +153,12 @@ bool SdlWindow::pumpEvents() {
             e.key.state = SDL_PRESSED;
             e.key.keysym.sym = step.key;
             SDL_PushEvent(&e);
+        } else if (step.type == SDL_WINDOWEVENT && step.windowEvent) {
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.windowID = SDL_GetWindowID(impl.window);
+            e.window.event = step.windowEvent;
+            SDL_PushEvent(&e);
         } else if (step.type == SDL_WINDOWEVENT) {
             // The window system resizes the window; the size change it reports may come late or
             // not at all without a window manager, so the same change is queued here too (a
@@ -188,6 +199,7 @@ bool SdlWindow::pumpEvents() {
         switch (e.type) {
             case SDL_QUIT:
                 impl.quit = true;
+                impl.focused = false;
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT && impl.touch < 0)
@@ -223,6 +235,29 @@ bool SdlWindow::pumpEvents() {
                     onKey_(SdlKey::F3);
                 break;
             case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        impl.focused = false;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        impl.focused = true;
+                        break;
+                    // Not "hidden" and "shown": X reports a new window hidden and shown again
+                    // while it is mapped, which is no trip to the background.
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        impl.minimized = true;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        impl.minimized = false;
+                        break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        impl.quit = true;
+                        impl.focused = false;
+                        break;
+                    default:
+                        break;
+                }
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     Size size{double(e.window.data1), double(e.window.data2)};
                     if (size.width >= 1 && size.height >= 1 &&
@@ -235,6 +270,14 @@ bool SdlWindow::pumpEvents() {
                 break;
             default:
                 break;
+        }
+        // Told once per change, in the order the window system reported it; the last word
+        // before a close is "inactive", so the application saves before it ends.
+        bool active = impl.focused && !impl.minimized && !impl.quit;
+        if (active != impl.active) {
+            impl.active = active;
+            if (onActivity_)
+                onActivity_(active);
         }
     }
     return !impl.quit;
@@ -337,6 +380,26 @@ bool SdlWindow::queueMouseScript(std::string_view script, std::string* error) {
             steps.push_back(step);
             continue;
         }
+        if (verb == "window") {
+            std::string name, extra;
+            words >> name;
+            static const std::pair<const char*, Uint8> kEvents[] = {
+                {"focus-lost", SDL_WINDOWEVENT_FOCUS_LOST},
+                {"focus-gained", SDL_WINDOWEVENT_FOCUS_GAINED},
+                {"minimize", SDL_WINDOWEVENT_MINIMIZED},
+                {"restore", SDL_WINDOWEVENT_RESTORED},
+                {"close", SDL_WINDOWEVENT_CLOSE}};
+            Uint8 event = 0;
+            for (auto& [eventName, code] : kEvents)
+                if (name == eventName)
+                    event = code;
+            if (!event || (words >> extra))
+                return refuse("unknown window event \"" + name + "\"");
+            MouseStep step = mouseStep(frame, SDL_WINDOWEVENT);
+            step.windowEvent = event;
+            steps.push_back(step);
+            continue;
+        }
         std::vector<double> a;
         double v;
         while (words >> v) {
@@ -374,6 +437,10 @@ bool SdlWindow::queueMouseScript(std::string_view script, std::string* error) {
     if (wasEmpty && !impl_->script.empty())
         impl_->nextStepTime = RunLoop::main().now() + impl_->script.front().delay;
     return true;
+}
+
+bool SdlWindow::isActive() const {
+    return impl_->active;
 }
 
 bool SdlWindow::scriptDone() const {

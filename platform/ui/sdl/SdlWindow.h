@@ -34,6 +34,10 @@ class SdlWindow {
     void setResizeHandler(std::function<void(Size)> handler) { onResize_ = std::move(handler); }
     void setTextHandler(std::function<void(const std::string&)> handler) { onText_ = std::move(handler); }
     void setKeyHandler(std::function<void(SdlKey)> handler) { onKey_ = std::move(handler); }
+    // Called with false when the window loses the focus, is minimised or is closed, and with
+    // true when it is back (focused and shown); only on a change.
+    void setActivityHandler(std::function<void(bool)> handler) { onActivity_ = std::move(handler); }
+    bool isActive() const;
 
     // Resizes the window to the given size in points (the program turning its screen) and reports
     // it like a resize by the user.
@@ -49,8 +53,8 @@ class SdlWindow {
     // Queues synthetic input through the window system's event queue from a touch script
     // (tap X Y, drag X1 Y1 X2 Y2 [STEPS], wait SECONDS) with the window's own steps: type TEXT
     // (the rest of the line as typed text), key return|backspace|escape|f2|f3, resize W H (the
-    // window's size in points). A bad line refuses the whole script with its line number. Steps
-    // are spaced a frame apart.
+    // window's size in points), window focus-lost|focus-gained|minimize|restore|close. A bad line refuses the
+    // whole script with its line number. Steps are spaced a frame apart.
     bool queueMouseScript(std::string_view script, std::string* error);
     bool scriptDone() const;
 
@@ -69,6 +73,7 @@ class SdlWindow {
     std::function<void(Size)> onResize_;
     std::function<void(const std::string&)> onText_;
     std::function<void(SdlKey)> onKey_;
+    std::function<void(bool)> onActivity_;
 };
 
 }  // namespace platform
