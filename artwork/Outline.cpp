@@ -221,8 +221,81 @@ Box Outline::bounds() const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+namespace {
+
+// The extremes of one cubic on one axis: its end values and the values where its derivative
+// vanishes inside the segment.
+void cubicExtremes(double p0, double c1, double c2, double p3, double& lo, double& hi) {
+    auto at = [&](double t) {
+        const double u = 1 - t;
+        return u * u * u * p0 + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * p3;
+    };
+    auto take = [&](double t) {
+        if (t > 0 && t < 1) {
+            const double v = at(t);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    };
+    lo = std::min({lo, p0, p3});
+    hi = std::max({hi, p0, p3});
+    // B'(t) / 3 = a t^2 + b t + c.
+    const double a = p3 - 3 * c2 + 3 * c1 - p0;
+    const double b = 2 * (c2 - 2 * c1 + p0);
+    const double c = c1 - p0;
+    if (std::fabs(a) < 1e-12) {
+        if (std::fabs(b) > 1e-12)
+            take(-c / b);
+        return;
+    }
+    const double disc = b * b - 4 * a * c;
+    if (disc < 0)
+        return;
+    const double root = std::sqrt(disc);
+    take((-b + root) / (2 * a));
+    take((-b - root) / (2 * a));
+}
+
+}  // namespace
+
+Box Outline::extent() const {
+    double x0 = std::numeric_limits<double>::max(), y0 = x0;
+    double x1 = std::numeric_limits<double>::lowest(), y1 = x1;
+    Pt current{}, start{};
+    for (const auto& s : segs_) {
+        switch (s.op) {
+            case Op::Move:
+                start = current = s.p;
+                x0 = std::min(x0, s.p.x);
+                y0 = std::min(y0, s.p.y);
+                x1 = std::max(x1, s.p.x);
+                y1 = std::max(y1, s.p.y);
+                break;
+            case Op::Line:
+                current = s.p;
+                x0 = std::min(x0, s.p.x);
+                y0 = std::min(y0, s.p.y);
+                x1 = std::max(x1, s.p.x);
+                y1 = std::max(y1, s.p.y);
+                break;
+            case Op::Curve:
+                cubicExtremes(current.x, s.c1.x, s.c2.x, s.p.x, x0, x1);
+                cubicExtremes(current.y, s.c1.y, s.c2.y, s.p.y, y0, y1);
+                current = s.p;
+                break;
+            case Op::Close:
+                current = start;
+                break;
+        }
+    }
+    if (x0 > x1) {
+        return {};
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 Outline Outline::fittedTo(const Box& box) const {
-    return transformed(Affine::boxToBox(bounds(), box));
+    return transformed(Affine::boxToBox(extent(), box));
 }
 
 int Outline::contourCount() const {

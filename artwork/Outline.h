@@ -70,12 +70,15 @@ class Outline {
     Outline transformed(const Affine& m) const;
     // Every contour traced the other way round.
     Outline reversed() const;
-    // The outline mapped so its control-point bounds fill `box` exactly; since a cubic stays
-    // inside its control hull, the drawn shape never leaves the box.
+    // The outline mapped so the drawn shape's true extremes fill `box` exactly (the boxes the
+    // artwork gives are the shapes' extremes; fitting the control points instead would shrink
+    // every curved shape inside its box).
     Outline fittedTo(const Box& box) const;
 
     // Bounds of all points and control points.
     Box bounds() const;
+    // Bounds of the drawn shape: nodes and the extremes of every curve.
+    Box extent() const;
     // Signed area of the polygon through the nodes (control points ignored); positive when the
     // first contour runs clockwise on screen.
     double nodeArea(int contour = 0) const;

@@ -63,4 +63,10 @@ Outline tiltedCard(Pt centre, double w, double h, double radius, double degrees,
 Outline band(const std::vector<Pt>& line, double width, double headLength = 0, Pt headDir = {},
              double headWidth = 0);
 
+// Outlines that artworks paint by clipping a turned rectangle to them, on the canvas (so tests can
+// check the rectangle covers them): the rebuy-in arrows (0 the blue one, 1 the green one) and the
+// auto-move jigsaw piece turned into place.
+Outline rebuyInArrow(int which);
+Outline autoMovePiece();
+
 }  // namespace stylekit

@@ -55,7 +55,8 @@ Outline winnableWord() {
     o.append(Outline::roundedRect({a.x + 0.7 * a.w, a.y, 0.3 * a.w, a.h}, 6, 6));
     o.append(Outline::roundedRect({a.x, a.y + 0.4 * a.h, 0.85 * a.w, 0.6 * a.h}, 14, 14));
     o.append(Outline::ellipse({232.88, 42.31, 21.27, 16.99}, false));
-    o.append(roundBox({277.98, 0, 14, 64.3}, 6));
+    // b: the stem ends where the counter begins, so no part of the counter is filled twice over.
+    o.append(roundBox({277.98, 0, 12.2, 64.3}, 6));
     o.append(Outline::roundedRect({277.98, 19.3, 49.67, 45}, 20, 20));
     o.append(Outline::ellipse({290.59, 25.34, 24.3, 28.87}, false));
     o.append(roundBox({336.58, 0, 12.71, 60.27}, 6));

@@ -1,5 +1,6 @@
 // Artwork the poker redeal place can show instead of redeal (rebuy in, alert), and the slot button.
 #include <cmath>
+#include <vector>
 
 #include "artwork/Frame.h"
 #include "artwork/Shapes.h"
@@ -14,22 +15,37 @@ double angleOf(Pt c, Pt p) {
     return std::atan2(p.y - c.y, p.x - c.x);
 }
 
+// A band arrow along a ring whose outer and inner edges have centres of their own: from the
+// straight tail cut (outer end to inner end, exactly where the design puts it, so the band ends
+// on the edge of the rectangle that paints it) along the outer edge to the arrowhead, round the
+// head, and back along the inner edge.
+Outline chaseArrow(Pt outerCentre, double outerR, Pt innerCentre, double innerR, Pt tailOuter, Pt tailInner,
+                   double headAngle, const std::vector<Pt>& head) {
+    Outline o;
+    o.moveTo(tailOuter);
+    o.arcTo(outerCentre, outerR, outerR, angleOf(outerCentre, tailOuter), headAngle);
+    for (const Pt& p : head) {
+        o.lineTo(p);
+    }
+    // The inner edge runs back the way the outer one came (the head angle is given on the same
+    // turn as the tail's, so the arc sweeps less than a full turn).
+    o.arcTo(innerCentre, innerR, innerR, headAngle, angleOf(innerCentre, tailInner));
+    o.lineTo(tailInner);
+    return o.close();
+}
+
 // Upper arrow: from the tail at the lower right, up the right side and over the top to a head
 // pointing left.
 Outline blueArrow() {
-    const Pt c{95.0, 32.6};
-    RingArrow r{c, 24.76, 24.76, 14.2, 14.2, angleOf(c, {117.38, 43.04}), -100 * kDeg, {}};
-    r.head = {{86.98, 0.27}, {77.05, 17.01}, {93.95, 27.06}};
-    return ringArrow(r);
+    return chaseArrow({94.94, 32.7}, 24.76, {95.09, 32.52}, 14.2, {117.38, 43.04}, {108.33, 37.66},
+                      -100 * kDeg, {{86.98, 0.27}, {77.05, 17.01}, {93.95, 27.06}});
 }
 
 // Lower arrow: from the tail at the upper left, down the left side and under the bottom to a head
 // pointing right.
 Outline greenArrow() {
-    const Pt c{95.3, 30.3};
-    RingArrow r{c, 24.76, 24.76, 14.21, 14.21, angleOf(c, {73.77, 18.19}) + 2 * M_PI, 81 * kDeg, {}};
-    r.head = {{100.76, 63.2}, {111.95, 47.28}, {95.89, 35.95}};
-    return ringArrow(r);
+    return chaseArrow({95.35, 30.24}, 24.76, {95.19, 30.4}, 14.21, {73.77, 18.19}, {82.37, 24.26},
+                      81 * kDeg - 2 * M_PI, {{100.76, 63.2}, {111.95, 47.28}, {95.89, 35.95}});
 }
 
 // Paints a band arrow: clip to it, then fill a turned rectangle that covers it.
@@ -86,6 +102,10 @@ Outline seven() {
 }
 
 }  // namespace
+
+Outline stylekit::rebuyInArrow(int which) {
+    return which == 0 ? blueArrow() : greenArrow();
+}
 
 void StyleKitMenu::drawMenuRebuyInWithFrame(const Rect& frame, Behavior resizing) {
     DrawingFrame f(frame, resizing, 192, 88);

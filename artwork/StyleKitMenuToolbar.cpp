@@ -135,20 +135,23 @@ Outline filament() {
     return o;
 }
 
-// Jigsaw piece in its own frame (fitted to the rectangle the colour is painted in).
+// Jigsaw piece in its own frame, fitted to the rectangle the colour is painted in (touching its
+// four sides). The top tab sits a little right of the middle and the lower corners are rounded
+// so that, turned into place, the piece spans the design's box on the canvas, its top tab
+// reaching just above the canvas.
 Outline jigsawPiece() {
     Outline o;
-    o.moveTo({-16.85, -13.27}).lineTo({-4.2, -13.27});
-    o.arcTo({0, -19.7}, 6.4, 6.4, 130 * kDeg, 410 * kDeg);
-    o.lineTo({4.2, -13.27}).lineTo({17.29, -13.27}).lineTo({17.29, -3.5});
+    o.moveTo({-16.85, -13.27}).lineTo({-1.8, -13.27});
+    o.arcTo({2.4, -19.7}, 6.4, 6.4, 130 * kDeg, 410 * kDeg);
+    o.lineTo({6.6, -13.27}).lineTo({17.29, -13.27}).lineTo({17.29, -3.5});
     o.arcTo({22.0, 2.5}, 6.2, 6.2, 230 * kDeg, 490 * kDeg);
-    o.lineTo({17.29, 8.5}).lineTo({17.29, 24}).curveTo({15.3, 26}, {17.29, 25.2}, {16.5, 26});
+    o.lineTo({17.29, 8.5}).lineTo({17.29, 21}).curveTo({12.29, 26}, {17.29, 23.8}, {15.1, 26});
     o.lineTo({4.2, 26});
     o.arcTo({0, 18}, 6, 6, 45 * kDeg, -225 * kDeg);
-    o.lineTo({-4.2, 26}).lineTo({-14.9, 26}).curveTo({-16.85, 24}, {-16.1, 26}, {-16.85, 25.2});
-    o.lineTo({-16.85, 8.5});
-    o.arcTo({-22.0, 2.5}, 6.2, 6.2, 50 * kDeg, 310 * kDeg);
-    o.lineTo({-16.85, -3.5});
+    o.lineTo({-4.2, 26}).lineTo({-9.85, 26}).curveTo({-16.85, 19}, {-13.7, 26}, {-16.85, 22.9});
+    o.lineTo({-16.85, 10.0});
+    o.arcTo({-22.0, 4.0}, 6.2, 6.2, 50 * kDeg, 310 * kDeg);
+    o.lineTo({-16.85, -2.0});
     o.close();
     return o.fittedTo({-28.23, -26.05, 56.45, 52.1});
 }
@@ -281,6 +284,12 @@ void StyleKitMenu::drawSolitaireRedealMenuWithRedealColorRedealTwo(const Color& 
     drawSolitaireRedealMenuWithFrame({0, 0, 192, 88}, Behavior::Stretch, redealColor, redealTwo);
 }
 
+// The piece turned into place by the same turn as the rectangle that paints it, and not fitted
+// again afterwards: a second fit would stretch it unevenly out of that rectangle.
+Outline stylekit::autoMovePiece() {
+    return jigsawPiece().transformed(Affine::rotate(-36.2 * kDeg).then(Affine::translate(92.15, 23.3)));
+}
+
 void StyleKitMenu::drawAutoMenuWithFrame(const Rect& frame, Behavior resizing, const Color& autoMoveColor) {
     DrawingFrame f(frame, resizing, 192, 88);
     if (!f) {
@@ -288,9 +297,7 @@ void StyleKitMenu::drawAutoMenuWithFrame(const Rect& frame, Behavior resizing, c
     }
     auto& ctx = f.ctx();
     toolbarLabel(ctx, "auto", kLabelBox);
-    const Affine place = Affine::rotate(-36.2 * kDeg).then(Affine::translate(92.15, 23.3));
-    // The piece turned into place, then fitted to the box the design gives it on the canvas.
-    const Outline piece = jigsawPiece().transformed(place).fittedTo({70.58, -0.35, 48.99, 51.82});
+    const Outline piece = autoMovePiece();
     save(ctx);
     beginLayer(ctx);
     ctx.clipToPath(toPath(piece));

@@ -2,6 +2,7 @@
 // colours at the points the artwork fixes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "ArtworkTestSupport.h"
 #include "artwork/ArtworkCatalog.h"
 #include "artwork/Frame.h"
+#include "artwork/Shapes.h"
 #include "artwork/StyleKitMenu.h"
 #include "platform/foundation/Paths.h"
 
@@ -201,6 +203,78 @@ TEST_F(ArtworkRender, PixelProbes) {
         EXPECT_TRUE(near(c.at(p.x, p.y), p.expected, p.tolerance))
             << p.artwork << " at " << p.x << ", " << p.y;
     }
+}
+
+// Coverage probes of the shapes painted through a turned rectangle: every point of the shape's
+// outline is painted (the rectangle covers it, all but slivers at its corners).
+TEST_F(ArtworkRender, TurnedRectanglesCoverTheShapesTheyPaint) {
+    const double margin = 4, scale = 4;
+    struct Case {
+        const char* artwork;
+        stylekit::Outline shape;
+    };
+    const Case cases[] = {{"drawMenuRebuyInWithFrame", stylekit::rebuyInArrow(0)},
+                          {"drawMenuRebuyInWithFrame", stylekit::rebuyInArrow(1)},
+                          {"drawAutoMenuWithFrame(blue)", stylekit::autoMovePiece()}};
+    for (const Case& c : cases) {
+        const ArtworkEntry* e = findArtwork(c.artwork);
+        ASSERT_NE(e, nullptr) << c.artwork;
+        Canvas painted(e->width + 2 * margin, e->height + 2 * margin, scale);
+        painted.draw([&] { e->draw({margin, margin, e->width, e->height}, B::Stretch); });
+        Canvas shape(e->width + 2 * margin, e->height + 2 * margin, scale);
+        shape.draw([&] {
+            auto& ctx = *platform::currentContext();
+            ctx.translate(margin, margin);
+            stylekit::fill(ctx, c.shape, {0, 0, 0, 1});
+        });
+        int missed = 0;
+        for (int py = 0; py < shape.ctx->pixelHeight(); ++py)
+            for (int px = 0; px < shape.ctx->pixelWidth(); ++px)
+                missed += shape.ctx->pixelAt(px, py).alpha > 0.9 && painted.ctx->pixelAt(px, py).alpha < 0.1;
+        EXPECT_LT(missed / (scale * scale), 0.3) << c.artwork << ": square units of the shape left unpainted";
+    }
+    // The turned jigsaw piece spans its design box, its top tab just above the canvas.
+    const stylekit::Box piece = stylekit::autoMovePiece().extent();
+    EXPECT_NEAR(piece.x, 70.58, 0.1);
+    EXPECT_NEAR(piece.y, -0.35, 0.1);
+    EXPECT_NEAR(piece.right(), 70.58 + 48.99, 0.1);
+    EXPECT_NEAR(piece.bottom(), -0.35 + 51.82, 0.1);
+    Canvas c(192 + 2 * margin, 88 + 2 * margin, scale);
+    c.draw([&] { M::drawAutoMenuWithFrame({margin, margin, 192, 88}, B::Stretch, M::autoMoveBlue()); });
+    EXPECT_GT(c.at(margin + 82.5, margin - 0.15).alpha, 0.2) << "painted above the canvas top";
+}
+
+// Shapes fitted to their design boxes fill them to the box's edges (the boxes are the shapes'
+// extremes), and holes stay open.
+TEST_F(ArtworkRender, FittedShapesReachTheirBoxesAndHolesStayOpen) {
+    const double scale = 4;
+    Canvas alert(192, 88, scale);
+    alert.draw([] { M::drawMenuAlert(); });
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    for (int py = 0; py < static_cast<int>(57 * scale); ++py)
+        for (int px = 0; px < alert.ctx->pixelWidth(); ++px)
+            if (alert.ctx->pixelAt(px, py).alpha > 0.5) {
+                x0 = std::min(x0, px / scale);
+                x1 = std::max(x1, (px + 1) / scale);
+                y0 = std::min(y0, py / scale);
+                y1 = std::max(y1, (py + 1) / scale);
+            }
+    EXPECT_NEAR(x0, 64, 0.35) << "the warning sign's box";
+    EXPECT_NEAR(x1, 126.97, 0.35);
+    EXPECT_NEAR(y0, 0.32, 0.35);
+    EXPECT_NEAR(y1, 56, 0.35);
+    // The flat base runs along y 56 from x 76.52 to 116.85.
+    EXPECT_GT(alert.at(76.9, 55.8).alpha, 0.5);
+    EXPECT_GT(alert.at(116.5, 55.8).alpha, 0.5);
+
+    // The counter of the "b" in the winnable panels is open all across, next to the stem too.
+    Canvas panel(192, 88, 8);
+    panel.draw([] { findArtwork("drawSolitairePlayWinWithFrame")->draw({0, 0, 192, 88}, B::Stretch); });
+    for (double wx : {291.7, 296.0, 302.7, 313.5}) {
+        const double x = 13 + 0.4 * wx, y = 29.14 + 0.4 * 39.8;  // word units to the canvas
+        EXPECT_LT(panel.at(x, y).alpha, 0.1) << "counter of the b at word x " << wx;
+    }
+    EXPECT_GT(panel.at(13 + 0.4 * 284, 29.14 + 0.4 * 39.8).alpha, 0.9) << "the stem";
 }
 
 TEST_F(ArtworkRender, AbsentAmountLeavesTheBoxEmptyAndLongOnesAreCutByTheirBox) {

@@ -1,6 +1,8 @@
 // The outline geometry the holes and box fitting rely on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "artwork/Outline.h"
 #include "artwork/Shapes.h"
 
@@ -41,8 +43,37 @@ TEST(Outline, FittingFillsTheBoxExactly) {
         {"rounded letter", stylekit::glyph('W', {0, 0, 40, 36}, 2.5)},
     };
     for (const Case& c : cases) {
-        expectBox(c.shape.fittedTo(target).bounds(), target, c.what);
+        expectBox(c.shape.fittedTo(target).extent(), target, c.what);
     }
+}
+
+// A curved shape is fitted by its true extremes, not by its control points (which lie outside
+// the curve and would shrink it inside the box).
+TEST(Outline, CurvesAreFittedByTheirTrueExtremes) {
+    const Box target{64, 0.32, 62.97, 55.68};
+    Outline drop;
+    drop.moveTo({10, 0}).curveTo({20, 20}, {18, 0}, {26, 12}).curveTo({0, 20}, {14, 28}, {-6, 12}).close();
+    const Outline fitted = drop.fittedTo(target);
+    expectBox(fitted.extent(), target, "extent");
+    // Walk the curves: they stay inside the box and touch its left and right sides.
+    double lo = 1e9, hi = -1e9;
+    stylekit::Pt at{};
+    for (const auto& seg : fitted.segs()) {
+        if (seg.op == Outline::Op::Curve) {
+            for (int i = 0; i <= 1000; ++i) {
+                const double t = i / 1000.0, u = 1 - t;
+                const double x = u * u * u * at.x + 3 * u * u * t * seg.c1.x + 3 * u * t * t * seg.c2.x +
+                                 t * t * t * seg.p.x;
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+        }
+        if (seg.op != Outline::Op::Close)
+            at = seg.p;
+    }
+    EXPECT_NEAR(lo, target.x, 1e-3);
+    EXPECT_NEAR(hi, target.right(), 1e-3);
+    EXPECT_LT(fitted.bounds().x, target.x) << "control points lie outside the box";
 }
 
 TEST(Outline, RoundedCornersStayInsideThePolygon) {
