@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -136,6 +137,8 @@ class CDSoundEngine : public CDAudioInterruptProtocol {
     bool loadBuffer(int soundId, const std::string& filePath);
     // Loads the requests on a loader thread of their own, then posts "kCDN_AsynchLoadComplete".
     void loadBuffersAsynchronously(std::vector<CDBufferLoadRequest> requests);
+    // Called on the loader thread with the progress after each request (tests, progress bars).
+    void setAsynchLoadStepObserver(std::function<void(float progress)> observer);
     // Waits for every loader thread started so far (tests and teardown).
     void waitForAsynchronousLoads();
 
@@ -204,6 +207,7 @@ class CDSoundEngine : public CDAudioInterruptProtocol {
     int sourceTotal_ = 0;
     std::mutex loadersMutex_;
     std::vector<std::thread> loaders_;
+    std::function<void(float)> stepObserver_;  // guarded by loadersMutex_ when set
 };
 
 }  // namespace engine::audio

@@ -159,18 +159,25 @@ bool CDSoundEngine::loadBuffer(int soundId, const std::string& filePath) {
 void CDSoundEngine::loadBuffersAsynchronously(std::vector<CDBufferLoadRequest> requests) {
     std::lock_guard lock(loadersMutex_);
     setAsynchLoadProgress(0.0f);
-    loaders_.emplace_back([this, requests = std::move(requests)] {
+    loaders_.emplace_back([this, requests = std::move(requests), observer = stepObserver_] {
         setAsynchLoadProgress(0.0f);
         if (!requests.empty()) {
             const float step = 1.0f / static_cast<float>(requests.size());
             for (const CDBufferLoadRequest& r : requests) {
                 loadBuffer(r.soundId, r.filePath);
                 setAsynchLoadProgress(asynchLoadProgress() + step);
+                if (observer)
+                    observer(asynchLoadProgress());
             }
         }
         setAsynchLoadProgress(1.0f);
         AudioNotifications::post(kCDN_AsynchLoadComplete);
     });
+}
+
+void CDSoundEngine::setAsynchLoadStepObserver(std::function<void(float)> observer) {
+    std::lock_guard lock(loadersMutex_);
+    stepObserver_ = std::move(observer);
 }
 
 void CDSoundEngine::waitForAsynchronousLoads() {

@@ -179,6 +179,8 @@ class AsyncLoadTest : public ::testing::Test {
 };
 
 TEST_F(AsyncLoadTest, LoadsEveryRequestThenNotifiesAtExactlyOne) {
+    std::vector<float> steps;  // written on the loader thread, read after the join
+    engine_.setAsynchLoadStepObserver([&steps](float p) { steps.push_back(p); });
     std::vector<CDBufferLoadRequest> requests;
     for (int i = 0; i < 3; ++i) {
         const std::string name = "s" + std::to_string(i) + ".wav";
@@ -187,6 +189,7 @@ TEST_F(AsyncLoadTest, LoadsEveryRequestThenNotifiesAtExactlyOne) {
     requests.emplace_back(3, dir_.path("missing.wav"));
     engine_.loadBuffersAsynchronously(requests);
     EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(steps, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
     EXPECT_EQ(progressAtCompletion_, 1.0f);
     EXPECT_EQ(engine_.asynchLoadProgress(), 1.0f);
     for (int i = 0; i < 3; ++i)
