@@ -186,9 +186,16 @@ void CDSoundEngine::waitForAsynchronousLoads() {
         std::lock_guard lock(loadersMutex_);
         loaders.swap(loaders_);
     }
-    for (std::thread& t : loaders)
-        if (t.joinable())
+    // A completion observer runs on its loader's thread; that thread cannot join itself, so it
+    // is detached instead (it is about to end).
+    for (std::thread& t : loaders) {
+        if (!t.joinable())
+            continue;
+        if (t.get_id() == std::this_thread::get_id())
+            t.detach();
+        else
             t.join();
+    }
 }
 
 // ---- buffer manager ----

@@ -201,6 +201,14 @@ TEST_F(AsyncLoadTest, LoadsEveryRequestThenNotifiesAtExactlyOne) {
     EXPECT_EQ(engine_.asynchLoadProgress(), 1.0f);
 }
 
+TEST_F(AsyncLoadTest, CompletionObserverMayWaitForLoadsWithoutDeadlock) {
+    const int token = AudioNotifications::addObserver(kCDN_AsynchLoadComplete,
+                                                      [this] { engine_.waitForAsynchronousLoads(); });
+    engine_.loadBuffersAsynchronously({});
+    EXPECT_EQ(finish(), 1);
+    AudioNotifications::removeObserver(token);
+}
+
 // The loader grows the buffer table while the main thread plays and queries; under the
 // sanitizer an unlocked read of the table during a reallocation shows as a fault.
 TEST_F(AsyncLoadTest, TableGrowthDuringPlaysIsSafe) {
