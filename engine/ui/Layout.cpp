@@ -5,6 +5,9 @@
 #include <new>
 
 #include "engine/core/ObjectFactory.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/DrawNode.h"
 
 namespace engine::ui {
 
@@ -107,12 +110,15 @@ void Layout::doLayout() {
 
 void Layout::onEnter() {
     Widget::onEnter();
+    if (clippingStencil_)
+        clippingStencil_->onEnter();
     doLayoutDirty_ = true;
     clippingRectDirty_ = true;
 }
 
 void Layout::onSizeChanged() {
     Widget::onSizeChanged();
+    setStencilClippingSize();
     doLayoutDirty_ = true;
     clippingRectDirty_ = true;
 }
@@ -125,7 +131,23 @@ void Layout::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t par
     // Transform or size changes above move the clipping rectangle.
     if (parentFlags & (FLAGS_TRANSFORM_DIRTY | FLAGS_CONTENT_SIZE_DIRTY))
         clippingRectDirty_ = true;
+    if (clippingEnabled_ && clippingType_ == ClippingType::STENCIL && renderer) {
+        stencilClippingVisit(renderer, parentTransform, parentFlags);
+        return;
+    }
+    // Scissor clipping is not drawn yet: its children are drawn unclipped.
     Widget::visit(renderer, parentTransform, parentFlags);
+}
+
+Layout::~Layout() {
+    if (clippingStencil_)
+        clippingStencil_->release();
+}
+
+void Layout::onExit() {
+    Widget::onExit();
+    if (clippingStencil_)
+        clippingStencil_->onExit();
 }
 
 void Layout::setClippingEnabled(bool enabled) {
@@ -133,6 +155,75 @@ void Layout::setClippingEnabled(bool enabled) {
         return;
     clippingEnabled_ = enabled;
     clippingRectDirty_ = true;
+    if (clippingType_ != ClippingType::STENCIL)
+        return;
+    if (enabled) {
+        clippingStencil_ = DrawNode::create();
+        if (!clippingStencil_)
+            return;
+        if (isRunning())
+            clippingStencil_->onEnter();
+        clippingStencil_->retain();
+        setStencilClippingSize();
+    } else if (clippingStencil_) {
+        if (isRunning())
+            clippingStencil_->onExit();
+        clippingStencil_->release();
+        clippingStencil_ = nullptr;
+    }
+}
+
+void Layout::setStencilClippingSize() {
+    if (!clippingEnabled_ || clippingType_ != ClippingType::STENCIL || !clippingStencil_)
+        return;
+    const Size& size = getContentSize();
+    const Vec2 corners[] = {Vec2(0, 0), Vec2(size.width, 0), Vec2(size.width, size.height),
+                            Vec2(0, size.height)};
+    const Color4F green(0, 1, 0, 1);
+    clippingStencil_->clear();
+    clippingStencil_->drawPolygon(corners, 4, green, 0, green);
+}
+
+void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    Director* director = Director::getInstance();
+    director->pushMatrix(Director::MatrixStackType::MODELVIEW);
+    director->loadMatrix(Director::MatrixStackType::MODELVIEW, modelViewTransform_);
+
+    groupCommand_.init(globalZOrder_);
+    renderer->addCommand(&groupCommand_);
+    renderer->pushGroup(groupCommand_.getRenderQueueID());
+
+    beforeVisitCmdStencil_.init(globalZOrder_);
+    beforeVisitCmdStencil_.func = [this] { stencilStateManager_.onBeforeVisit(); };
+    renderer->addCommand(&beforeVisitCmdStencil_);
+    if (clippingStencil_)
+        clippingStencil_->visit(renderer, modelViewTransform_, flags);
+    afterDrawStencilCmd_.init(globalZOrder_);
+    afterDrawStencilCmd_.func = [this] { stencilStateManager_.onAfterDrawStencil(); };
+    renderer->addCommand(&afterDrawStencilCmd_);
+
+    sortAllChildren();
+    sortAllProtectedChildren();
+    const auto& children = getChildren();
+    const auto& protectedChildren = getProtectedChildren();
+    ptrdiff_t i = 0;
+    for (; i < children.size() && children.at(i)->getLocalZOrder() < 0; ++i)
+        children.at(i)->visit(renderer, modelViewTransform_, flags);
+    ptrdiff_t j = 0;
+    for (; j < protectedChildren.size() && protectedChildren.at(j)->getLocalZOrder() < 0; ++j)
+        protectedChildren.at(j)->visit(renderer, modelViewTransform_, flags);
+    draw(renderer, modelViewTransform_, flags);
+    for (; j < protectedChildren.size(); ++j)
+        protectedChildren.at(j)->visit(renderer, modelViewTransform_, flags);
+    for (; i < children.size(); ++i)
+        children.at(i)->visit(renderer, modelViewTransform_, flags);
+
+    afterVisitCmdStencil_.init(globalZOrder_);
+    afterVisitCmdStencil_.func = [this] { stencilStateManager_.onAfterVisit(); };
+    renderer->addCommand(&afterVisitCmdStencil_);
+    renderer->popGroup();
+    director->popMatrix(Director::MatrixStackType::MODELVIEW);
 }
 
 void Layout::setClippingType(ClippingType type) {

@@ -6,8 +6,14 @@
 #include <functional>
 
 #include "engine/core/Rect.h"
+#include "engine/renderer/RenderCommand.h"
+#include "engine/renderer/StencilStateManager.h"
 #include "engine/ui/LayoutManager.h"
 #include "engine/ui/Widget.h"
+
+namespace engine {
+class DrawNode;
+}
 
 namespace engine::ui {
 
@@ -58,6 +64,10 @@ class Layout : public Widget, public LayoutProtocol {
 
   protected:
     Layout() = default;
+    ~Layout() override;
+    void onExit() override;
+    void stencilClippingVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+    void setStencilClippingSize();
     void onSizeChanged() override;
     Widget* createCloneInstance() override { return Layout::create(); }
     void copySpecialProperties(Widget* model) override;
@@ -88,6 +98,12 @@ class Layout : public Widget, public LayoutProtocol {
     bool clippingRectDirty_ = true;
     bool doLayoutDirty_ = true;
     bool isFocusPassing_ = false;
+    DrawNode* clippingStencil_ = nullptr;  // retained while stencil clipping is on
+    StencilStateManager stencilStateManager_;
+    GroupCommand groupCommand_;
+    CustomCommand beforeVisitCmdStencil_;
+    CustomCommand afterDrawStencilCmd_;
+    CustomCommand afterVisitCmdStencil_;
 };
 
 // Registers the widget classes that layout files create by name with the object factory.

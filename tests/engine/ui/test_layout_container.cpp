@@ -62,10 +62,11 @@ TEST_F(LayoutContainerTest, VerticalLayoutPlacesOnDoLayoutAndAbsoluteNeverMoves)
 TEST_F(LayoutContainerTest, NestedClippingUsesTheDrawnRectangle) {
     Layout* outer = sizedLayout(Size(100, 100));
     outer->setPosition(Vec2(50, 0));
+    outer->setClippingType(Layout::ClippingType::SCISSOR);  // the stencil needs a GL context
     outer->setClippingEnabled(true);
     Layout* inner = sizedLayout(Size(100, 40));
-    inner->setClippingEnabled(true);
     inner->setClippingType(Layout::ClippingType::SCISSOR);
+    inner->setClippingEnabled(true);
     inner->setAnchorPoint(Vec2(0.5f, 0.5f));
     inner->setPosition(Vec2(30, 50));  // drawn from x 30 - 50 = -20 in outer, so 30 in the world
     outer->addChild(inner);
