@@ -1,12 +1,17 @@
 #include "platform/services/ObjectStore.h"
 
 #include <sqlite3.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <set>
 
+#include <cstdlib>
+
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Calendar.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
@@ -55,6 +60,92 @@ std::string newObjectId(int64_t row) {
         v /= 62;
     }
     return id;
+}
+
+std::string numbered(const char* format, int n) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, n);
+    return text;
+}
+
+// The game number of "prefix%d", or -1.
+int classNumber(std::string_view name, std::string_view prefix) {
+    if (!isNumberedClass(name, prefix))
+        return -1;
+    int n = -1;
+    auto digits = name.substr(prefix.size());
+    std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    return n;
+}
+
+bool isWorldBestClass(std::string_view name) {
+    return isNumberedClass(name, "bestWorldScore_");
+}
+// The backend's class name keeps its historic spelling.
+bool isTodayBestClass(std::string_view name) {
+    return isNumberedClass(name, "bestTodaydScore_");
+}
+
+// A deal text as stored in "gameWin": gzip data is inflated (capped, so a hostile object cannot
+// exhaust memory), other data and text are taken as they stand. Nothing for corrupt data.
+constexpr size_t kMaxDealText = 64 * 1024;
+std::optional<std::string> dealText(const PlistValue* value) {
+    if (!value)
+        return std::nullopt;
+    if (auto text = value->asString())
+        return *text;
+    auto data = value->asData();
+    if (!data)
+        return std::nullopt;
+    if (data->size() < 2 || (*data)[0] != 0x1F || (*data)[1] != 0x8B)
+        return std::string(data->begin(), data->end());
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK)
+        return std::nullopt;
+    std::string out;
+    char buffer[4096];
+    z.next_in = const_cast<Bytef*>(data->data());
+    z.avail_in = static_cast<uInt>(data->size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - z.avail_out);
+        if (out.size() > kMaxDealText || (rc == Z_BUF_ERROR && z.avail_in == 0))
+            break;
+    }
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END)
+        return std::nullopt;
+    return out;
+}
+
+// The shape of a board-state text ("-" and a digit, then "-hh-sss-f" per card); the rules check
+// the rest when the deal is laid.
+bool looksLikeBoard(const std::string& text) {
+    if (text.size() < 11 || (text.size() - 2) % 9 != 0 || text[0] != '-')
+        return false;
+    for (size_t i = 1; i < text.size(); ++i) {
+        bool dash = i >= 2 && ((i - 2) % 9 == 0 || (i - 2) % 9 == 3 || (i - 2) % 9 == 7);
+        if (dash ? text[i] != '-' : (text[i] < '0' || text[i] > '9'))
+            return false;
+    }
+    return true;
+}
+
+// The local calendar day of a wall time, "YYYY-MM-DD".
+std::string localDay(double secondsSince1970) {
+    return calendarDate(calendarDay(secondsSince1970));
+}
+
+uint64_t dayHash(std::string_view day) {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a: the same day gives the same set everywhere
+    for (char c : day) {
+        h ^= static_cast<uint8_t>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
 }
 
 }  // namespace
@@ -261,6 +352,136 @@ struct ObjectStore::Impl {
         *ok = rc == SQLITE_DONE;
         return out;
     }
+    // Earlier builds kept best scores as plain objects: their values move to the score records.
+    bool migrateBestObjects() {
+        std::vector<std::string> classes;
+        {
+            Stmt st(db, "SELECT DISTINCT class FROM objects WHERE class LIKE 'best%'");
+            if (!st)
+                return false;
+            while (st.step() == SQLITE_ROW)
+                classes.push_back(st.column(0));
+        }
+        for (const auto& className : classes) {
+            const bool today = isTodayBestClass(className);
+            if (!today && !isWorldBestClass(className))
+                continue;
+            bool ok = false;
+            for (const auto& object : readClass(className, &ok)) {
+                auto score = object.intForKey("scoreData");
+                if (score && !raiseBest(className, today ? localDay(object.createdAt()) : "", *score))
+                    return false;
+            }
+            Stmt drop(db, "DELETE FROM fields WHERE object IN (SELECT id FROM objects WHERE class = ?)");
+            Stmt dropObjects(db, "DELETE FROM objects WHERE class = ?");
+            if (!ok || !drop || !dropObjects)
+                return false;
+            drop.text(1, className);
+            dropObjects.text(1, className);
+            if (drop.step() != SQLITE_DONE || dropObjects.step() != SQLITE_DONE)
+                return false;
+        }
+        return true;
+    }
+
+    bool setObjectId(int64_t row, const std::string& id) {
+        Stmt up(db, "UPDATE objects SET object_id = ? WHERE id = ?");
+        if (!up)
+            return false;
+        up.text(1, id);
+        up.integer(2, row);
+        return up.step() == SQLITE_DONE;
+    }
+
+    int64_t countClass(const std::string& className) {
+        Stmt st(db, "SELECT COUNT(*) FROM objects WHERE class = ?");
+        if (!st)
+            return -1;
+        st.text(1, className);
+        return st.step() == SQLITE_ROW ? sqlite3_column_int64(st.s, 0) : -1;
+    }
+
+    // The row of the first object of a class, or -1.
+    int64_t firstRow(const std::string& className) {
+        Stmt st(db, "SELECT id FROM objects WHERE class = ? ORDER BY id LIMIT 1");
+        if (!st)
+            return -1;
+        st.text(1, className);
+        return st.step() == SQLITE_ROW ? sqlite3_column_int64(st.s, 0) : -1;
+    }
+
+    // ---- Winnable deals -----------------------------------------------------------------------
+    // Records a deal's board under its game; false when that board is already in the pool.
+    bool claimDeal(int game, const std::string& board, bool* ok) {
+        Stmt st(db, "INSERT OR IGNORE INTO deal_keys(game, digest) VALUES(?, ?)");
+        *ok = static_cast<bool>(st);
+        if (!st)
+            return false;
+        st.integer(1, game);
+        st.text(2, md5Hex(board));
+        *ok = st.step() == SQLITE_DONE;
+        return *ok && sqlite3_changes(db) > 0;
+    }
+
+    // "winnableCounts" carries the true size of game n's pool and asks for the rest of a full one.
+    bool refreshCounts(int game, double now) {
+        int64_t count = countClass(numbered("winnable%d", game));
+        if (count < 0)
+            return false;
+        int64_t row = firstRow("winnableCounts");
+        if (row < 0)
+            row = insertObject("winnableCounts", {}, now, nullptr);
+        return row >= 0 && writeField(row, numbered("winnable%d", game), PlistValue(count)) &&
+               writeField(row, numbered("needData%d", game),
+                          PlistValue(std::max<int64_t>(0, kWinnablePoolTarget - count)));
+    }
+
+    // A won deal shared by the user joins its game's pool (once per board). `ok` false on a
+    // store failure; a deal that is not a board is simply not added.
+    bool addSharedWin(int game, const PlistValue::Dictionary& fields, double now) {
+        auto it = fields.find("gameWin");
+        auto board = dealText(it == fields.end() ? nullptr : &it->second);
+        if (!board || !looksLikeBoard(*board))
+            return true;
+        bool ok = false;
+        if (!claimDeal(game, *board, &ok))
+            return ok;
+        PlistValue::Dictionary deal;
+        for (const char* key : {"gameWin", "gameScore", "gameMoves", "gameTime"})
+            if (auto f = fields.find(key); f != fields.end())
+                deal[key] = f->second;
+        deal["shared"] = PlistValue(true);
+        return insertObject(numbered("winnable%d", game), deal, now, nullptr) >= 0 &&
+               refreshCounts(game, now);
+    }
+
+    // ---- Best scores --------------------------------------------------------------------------
+    // Raised only when beaten, in one statement, so two wins saved at once keep the higher.
+    bool raiseBest(const std::string& className, const std::string& day, int64_t score) {
+        Stmt st(db,
+                "INSERT INTO best_scores(class, day, score) VALUES(?, ?, ?) "
+                "ON CONFLICT(class, day) DO UPDATE SET score = MAX(score, excluded.score)");
+        if (!st)
+            return false;
+        st.text(1, className);
+        st.text(2, day);
+        st.integer(3, score);
+        return st.step() == SQLITE_DONE;
+    }
+
+    std::optional<int64_t> bestScore(const std::string& className, const std::string& day, bool* ok) {
+        Stmt st(db, "SELECT score FROM best_scores WHERE class = ? AND day = ?");
+        *ok = static_cast<bool>(st);
+        if (!st)
+            return std::nullopt;
+        st.text(1, className);
+        st.text(2, day);
+        int rc = st.step();
+        *ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+        if (rc == SQLITE_ROW)
+            return sqlite3_column_int64(st.s, 0);
+        return std::nullopt;
+    }
 };
 
 ObjectStore::ObjectStore() : impl_(std::make_unique<Impl>()) {}
@@ -291,12 +512,62 @@ void ObjectStore::close() {
     impl_->refused = false;
 }
 
+namespace {
+// Renames `file` to file + suffix (or suffix-2, -3, ... when taken), never over an earlier one.
+std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file, const std::string& suffix) {
+    std::error_code ec;
+    for (int i = 1; i < 1000; ++i) {
+        std::filesystem::path target = file.string() + suffix + (i == 1 ? "" : "-" + std::to_string(i));
+        if (std::filesystem::exists(target, ec))
+            continue;
+        std::filesystem::rename(file, target, ec);
+        if (ec) {
+            logLine(kLog, "cannot keep %s aside: %s", file.c_str(), ec.message().c_str());
+            return std::nullopt;
+        }
+        return target;
+    }
+    return std::nullopt;
+}
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS objects(id INTEGER PRIMARY KEY AUTOINCREMENT, class TEXT NOT NULL, "
+    "  object_id TEXT NOT NULL, created REAL NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS objects_class ON objects(class, id);"
+    "CREATE TABLE IF NOT EXISTS fields(object INTEGER NOT NULL, key TEXT NOT NULL, type INTEGER NOT NULL,"
+    "  ivalue INTEGER, rvalue REAL, tvalue TEXT, bvalue BLOB, PRIMARY KEY(object, key));"
+    // Best scores by class and local day ("" for the world's best).
+    "CREATE TABLE IF NOT EXISTS best_scores(class TEXT NOT NULL, day TEXT NOT NULL, score INTEGER NOT NULL,"
+    "  PRIMARY KEY(class, day));"
+    // The boards in each game's winnable pool, so a deal joins it only once.
+    "CREATE TABLE IF NOT EXISTS deal_keys(game INTEGER NOT NULL, digest TEXT NOT NULL, PRIMARY KEY(game, "
+    "digest));";
+}  // namespace
+
 bool ObjectStore::open(const std::filesystem::path& file, const ServiceSettings& settings,
                        const std::filesystem::path& seedFile) {
     close();
     lastError_.clear();
+    setAside_.clear();
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
+    auto putAside = [&](const char* why) {
+        impl_->closeDb();
+        // The write-ahead log and its index belong to the file; they go aside with it.
+        auto kept = keepAside(file, std::string(".") + why);
+        if (!kept)
+            return false;
+        for (const char* suffix : {"-wal", "-shm"}) {
+            auto extra = std::filesystem::path(file.string() + suffix);
+            if (std::filesystem::exists(extra, ec))
+                std::filesystem::rename(extra, std::filesystem::path(kept->string() + suffix), ec);
+        }
+        setAside_ = *kept;
+        logLine(kLog, "the object store file (%s) was kept aside as %s; starting a fresh one", why,
+                kept->c_str());
+        return true;
+    };
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool existed = std::filesystem::exists(file, ec);
         if (sqlite3_open_v2(file.c_str(), &impl_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
@@ -308,78 +579,235 @@ bool ObjectStore::open(const std::filesystem::path& file, const ServiceSettings&
         }
         sqlite3_busy_timeout(impl_->db, 2000);
         // Each save is its own transaction; a write-ahead log keeps them quick and crash-safe.
-        bool schema = impl_->exec(
-            "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-            "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-            "CREATE TABLE IF NOT EXISTS objects(id INTEGER PRIMARY KEY AUTOINCREMENT, class TEXT NOT NULL, "
-            "  object_id TEXT NOT NULL, created REAL NOT NULL);"
-            "CREATE INDEX IF NOT EXISTS objects_class ON objects(class, id);"
-            "CREATE TABLE IF NOT EXISTS fields(object INTEGER NOT NULL, key TEXT NOT NULL, type INTEGER NOT "
-            "NULL,"
-            "  ivalue INTEGER, rvalue REAL, tvalue TEXT, bvalue BLOB, PRIMARY KEY(object, key));");
-        if (schema)
+        bool readable = impl_->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        if (readable && existed) {
+            Impl::Stmt check(impl_->db, "PRAGMA quick_check");
+            readable = check && check.step() == SQLITE_ROW && check.column(0) == "ok";
+        }
+        const char* why = "corrupt";
+        if (readable) {
+            // A store written by a newer build may hold what this one cannot keep: never touch it.
+            Impl::Stmt version(impl_->db, "SELECT value FROM meta WHERE key = 'schema_version'");
+            if (version && version.step() == SQLITE_ROW &&
+                std::atoi(version.column(0).c_str()) > kSchemaVersion) {
+                readable = false;
+                why = "newer";
+            }
+        }
+        if (readable && impl_->exec(kSchema))
             break;
-        // Not a store we can read: keep the file aside for inspection and start a fresh one.
-        impl_->closeDb();
-        if (attempt == 1 || !existed || !moveAside(file)) {
+        if (attempt == 1 || !existed || !putAside(why)) {
+            impl_->closeDb();
             lastError_ = "the object store file is damaged and could not be replaced";
             logLine(kLog, "%s", lastError_.c_str());
             return false;
         }
-        logLine(kLog, "damaged object store moved aside; starting a fresh one");
     }
+    if (!setAside_.empty())
+        lastError_ = "the object store file could not be used and was kept aside as " + setAside_.string();
 
     std::string keyDigest = md5Hex(settings.clientKey);
     auto app = impl_->meta("application_id");
-    if (!app) {
-        if (!impl_->exec("BEGIN") || !impl_->setMeta("application_id", settings.applicationId) ||
-            !impl_->setMeta("client_key_md5", keyDigest)) {
-            impl_->exec("ROLLBACK");
-            lastError_ = "cannot initialise the object store";
-            return false;
-        }
-        // Seed in the same transaction: a half-seeded store never remains.
-        std::string error;
-        auto seed = readPropertyListFile(seedFile, &error);
-        bool ok = true;
-        bool haveConfig = false;
-        if (seed && seed->asDictionary()) {
-            for (auto& [className, objects] : *seed->asDictionary()) {
-                if (!objects.asArray())
-                    continue;
-                for (auto& fields : *objects.asArray()) {
-                    if (!fields.asDictionary())
-                        continue;
-                    PlistValue::Dictionary kept;
-                    for (auto& [k, v] : *fields.asDictionary())
-                        if (storable(v))
-                            kept[k] = v;
-                    ok = ok && impl_->insertObject(className, kept, RunLoop::main().wallTime(), nullptr) >= 0;
-                    haveConfig = haveConfig || className == kConfigClass;
-                }
-            }
-        } else {
-            logLine(kLog, "no seed for the object store (%s)", error.c_str());
-        }
-        if (ok && !haveConfig)
-            ok = impl_->insertObject(kConfigClass, {{"motd", PlistValue(int64_t(0))}},
-                                     RunLoop::main().wallTime(), nullptr) >= 0;
-        if (!ok || !impl_->exec("COMMIT")) {
-            impl_->exec("ROLLBACK");
-            lastError_ = "cannot seed the object store: " + impl_->errorText();
-            logLine(kLog, "%s", lastError_.c_str());
-            return false;
-        }
-        return true;
-    }
-    if (*app != settings.applicationId || impl_->meta("client_key_md5").value_or("") != keyDigest) {
+    if (app && (*app != settings.applicationId || impl_->meta("client_key_md5").value_or("") != keyDigest)) {
         // Never print the key itself.
         impl_->refused = true;
         lastError_ = "the object store belongs to another application or client key";
         logLine(kLog, "%s", lastError_.c_str());
         return false;
     }
+    const bool fresh = !app;
+    if (!fresh && impl_->meta("schema_version"))
+        return true;
+
+    // A new store, or one made before the store kept a version: seed it in one transaction, so a
+    // half-seeded store never remains. An older store keeps its records and gains only the
+    // classes it lacks.
+    std::string error;
+    auto seed = readPropertyListFile(seedFile, &error);
+    if (!seed || !seed->asDictionary()) {
+        logLine(kLog, "no seed for the object store (%s)", error.c_str());
+        seed = PlistValue(PlistValue::Dictionary{});
+    }
+    if (!impl_->exec("BEGIN")) {
+        lastError_ = "cannot initialise the object store";
+        return false;
+    }
+    bool ok = impl_->setMeta("application_id", settings.applicationId) &&
+              impl_->setMeta("client_key_md5", keyDigest) &&
+              impl_->setMeta("schema_version", std::to_string(kSchemaVersion)) &&
+              (fresh || impl_->migrateBestObjects()) && seedClasses(*seed->asDictionary(), !fresh);
+    if (!ok || !impl_->exec("COMMIT")) {
+        impl_->exec("ROLLBACK");
+        lastError_ = "cannot seed the object store: " + impl_->errorText();
+        logLine(kLog, "%s", lastError_.c_str());
+        impl_->closeDb();
+        return false;
+    }
     return true;
+}
+
+bool ObjectStore::seedClasses(const PlistValue::Dictionary& classes, bool onlyMissing) {
+    const double now = RunLoop::main().wallTime();
+    const std::string today = localDay(now);
+    std::set<int> pools;
+    for (auto& [className, objects] : classes) {
+        if (!objects.asArray())
+            continue;
+        const bool best = isWorldBestClass(className) || isTodayBestClass(className);
+        if (onlyMissing && !best && impl_->countClass(className) != 0)
+            continue;
+        const int game = classNumber(className, "winnable");
+        if (game >= 0)
+            pools.insert(game);
+        for (auto& fields : *objects.asArray()) {
+            if (!fields.asDictionary())
+                continue;
+            PlistValue::Dictionary kept;
+            for (auto& [k, v] : *fields.asDictionary())
+                if (storable(v))
+                    kept[k] = v;
+            if (best) {
+                auto score = kept.count("scoreData") ? kept["scoreData"].toInt64() : std::nullopt;
+                if (score && !impl_->raiseBest(className, isTodayBestClass(className) ? today : "", *score))
+                    return false;
+                continue;
+            }
+            if (game >= 0) {
+                // The operator's pool is kept as given; its boards are noted so a shared win of
+                // the same deal does not join it twice.
+                auto board = dealText(kept.count("gameWin") ? &kept["gameWin"] : nullptr);
+                bool ok = true;
+                if (board && looksLikeBoard(*board))
+                    impl_->claimDeal(game, *board, &ok);
+                if (!ok)
+                    return false;
+            }
+            if (impl_->insertObject(className, kept, now, nullptr) < 0)
+                return false;
+        }
+    }
+    if (impl_->countClass(kConfigClass) == 0 &&
+        impl_->insertObject(kConfigClass, {{"motd", PlistValue(int64_t(0))}}, now, nullptr) < 0)
+        return false;
+    // Counts given by the seed stand; otherwise they are counted from the pools.
+    if (impl_->countClass("winnableCounts") == 0)
+        for (int game : pools)
+            if (!impl_->refreshCounts(game, now))
+                return false;
+    return true;
+}
+
+std::vector<StoreObject> ObjectStore::objectsOf(const std::string& className, bool* ok) {
+    if (isWorldBestClass(className) || isTodayBestClass(className)) {
+        // One record per game: the world's best, or the best of the current local day (none yet
+        // reads as 0).
+        const bool today = isTodayBestClass(className);
+        const std::string day = today ? localDay(RunLoop::main().wallTime()) : "";
+        auto score = impl_->bestScore(className, day, ok);
+        if (!*ok)
+            return {};
+        StoreObject object(className);
+        object.objectId_ = today ? "today-" + day : "world";
+        object.fields_["scoreData"] = PlistValue(score.value_or(0));
+        return {object};
+    }
+    if (className == "dailyChallenge")
+        return dailyChallenges(ok);
+    return impl_->readClass(className, ok);
+}
+
+std::vector<StoreObject> ObjectStore::dailyChallenges(bool* ok) {
+    auto stored = impl_->readClass("dailyChallenge", ok);
+    if (!*ok)
+        return {};
+    // A set put in the store by its operator (objects without a day) is answered as it stands.
+    if (std::any_of(stored.begin(), stored.end(),
+                    [](const StoreObject& o) { return !o.get("challengeDay"); }))
+        return stored;
+    const std::string day = localDay(RunLoop::main().wallTime());
+    std::vector<StoreObject> todays;
+    for (auto& object : stored)
+        if (object.stringForKey("challengeDay") == day)
+            todays.push_back(object);
+    if (todays.size() == 3)
+        return todays;
+
+    // Today's set: three deals of three different games with a pool, chosen from the date alone,
+    // made once and kept for the day (a pool growing later does not change it).
+    std::vector<int> games;
+    {
+        Impl::Stmt st(impl_->db, "SELECT DISTINCT class FROM objects WHERE class LIKE 'winnable%'");
+        if (!st) {
+            *ok = false;
+            return {};
+        }
+        while (st.step() == SQLITE_ROW)
+            if (int n = classNumber(st.column(0), "winnable"); n >= 0)
+                games.push_back(n);
+    }
+    std::sort(games.begin(), games.end());
+    if (games.size() < 3)
+        return {};  // no set today: the client keeps what it has
+    uint64_t state = dayHash(day);
+    auto next = [&state] {  // splitmix64
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
+    const double now = RunLoop::main().wallTime();
+    if (!impl_->exec("BEGIN")) {
+        *ok = false;
+        return {};
+    }
+    bool written = impl_->exec(
+        "DELETE FROM fields WHERE object IN (SELECT id FROM objects WHERE class = 'dailyChallenge');"
+        "DELETE FROM objects WHERE class = 'dailyChallenge';");
+    const std::string compact = day.substr(0, 4) + day.substr(5, 2) + day.substr(8, 2);
+    for (int slot = 0; slot < 3 && written; ++slot) {
+        const size_t pick = static_cast<size_t>(next() % games.size());
+        const int game = games[pick];
+        games.erase(games.begin() + static_cast<std::ptrdiff_t>(pick));
+        bool read = false;
+        auto pool = impl_->readClass(numbered("winnable%d", game), &read);
+        if (!read || pool.empty()) {
+            written = false;
+            break;
+        }
+        const StoreObject& deal = pool[static_cast<size_t>(next() % pool.size())];
+        PlistValue::Dictionary fields;
+        fields["gameNumber"] = PlistValue(int64_t(game));
+        // The goals are those of the proven win of the deal.
+        for (const char* key : {"gameScore", "gameMoves", "gameTime"})
+            fields[key] = PlistValue(deal.intForKey(key).value_or(0));
+        if (auto win = deal.get("gameWin"))
+            fields["gameWin"] = *win;
+        fields["challengeID"] = PlistValue("daily-" + compact + "-" + std::to_string(slot));
+        fields["challengeDay"] = PlistValue(day);
+        int64_t row = impl_->insertObject("dailyChallenge", fields, now, nullptr);
+        // The set's identifier names its day, so a new day's set is always a new set.
+        written = row >= 0 && impl_->setObjectId(row, "D" + compact + std::to_string(slot));
+    }
+    if (!written || !impl_->exec("COMMIT")) {
+        impl_->exec("ROLLBACK");
+        *ok = false;
+        return {};
+    }
+    return impl_->readClass("dailyChallenge", ok);
+}
+
+bool ObjectStore::markLayoutForTests(const std::filesystem::path& file, int version) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    std::string sql =
+        "UPDATE meta SET value = '" + std::to_string(version) + "' WHERE key = 'schema_version'";
+    bool ok =
+        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK && sqlite3_changes(db) == 1;
+    sqlite3_close(db);
+    return ok;
 }
 
 void ObjectStore::logOutInBackground() {
@@ -434,7 +862,7 @@ std::vector<StoreObject> ObjectStore::find(const StoreQuery& query, std::optiona
         return {};
     }
     bool ok = false;
-    auto all = impl_->readClass(query.className_, &ok);
+    auto all = objectsOf(query.className_, &ok);
     if (!ok) {
         *error = StoreError{kStoreErrorInternal, "the object store could not be read"};
         return {};
@@ -497,6 +925,22 @@ std::optional<StoreObject> ObjectStore::save(const StoreObject& object, std::opt
         return std::nullopt;
     }
     StoreObject saved = object;
+    if (isWorldBestClass(saved.className_) || isTodayBestClass(saved.className_)) {
+        // The record of the object's day (today's for a new one) is raised, never lowered.
+        std::string day;
+        if (isTodayBestClass(saved.className_)) {
+            const std::string& id = saved.objectId_;
+            day = id.size() == 16 && id.compare(0, 6, "today-") == 0 ? id.substr(6)
+                                                                     : localDay(RunLoop::main().wallTime());
+        }
+        auto score = saved.intForKey("scoreData");
+        if (score && !impl_->raiseBest(saved.className_, day, *score)) {
+            *error = StoreError{kStoreErrorInternal, "the score could not be saved"};
+            return std::nullopt;
+        }
+        saved.objectId_ = day.empty() ? "world" : "today-" + day;
+        return saved;
+    }
     if (!impl_->exec("BEGIN")) {
         *error = StoreError{kStoreErrorInternal, "the object store is busy"};
         return std::nullopt;
@@ -505,6 +949,10 @@ std::optional<StoreObject> ObjectStore::save(const StoreObject& object, std::opt
     if (creating) {
         saved.createdAt_ = RunLoop::main().wallTime();
         ok = impl_->insertObject(saved.className_, saved.fields_, saved.createdAt_, &saved.objectId_) >= 0;
+        // In this store a shared won deal also joins its game's winnable pool, in the same
+        // transaction, so the pool grows with play.
+        if (int game = classNumber(saved.className_, "saved"); ok && game >= 0)
+            ok = impl_->addSharedWin(game, saved.fields_, saved.createdAt_);
     } else {
         Impl::Stmt st(impl_->db, "SELECT id FROM objects WHERE object_id = ? AND class = ?");
         int64_t row = -1;

@@ -114,6 +114,10 @@ class ObjectStore {
     static constexpr int kDefaultLimit = 100;
     static constexpr int kMaxLimit = 1000;
     static constexpr const char* kConfigClass = "com_jqtgames_velmorasolios_config";
+    // Deals per game a full winnable pool holds; "needData%d" asks for the rest.
+    static constexpr int kWinnablePoolTarget = 50;
+    // The layout of the store file; a file of a later layout is kept aside, never changed.
+    static constexpr int kSchemaVersion = 1;
 
     ObjectStore();
     ~ObjectStore();
@@ -127,13 +131,24 @@ class ObjectStore {
     // Configure and initialise: opens (or creates) the store file. A new store records the
     // application identifier and the client key's digest and is filled from the seed file (a
     // property list: class name -> array of field dictionaries; missing file: an empty store with
-    // just the configuration object). A damaged store file is moved aside and a fresh one made.
-    // A store made for another application or key refuses every request (code 100).
+    // just the configuration object) in one transaction. A damaged store file, or one of a later
+    // layout, is kept aside (setAsideFile(), lastError()) and a fresh one made. A store made for
+    // another application or key refuses every request (code 100).
+    //
+    // Beyond plain objects this store serves what the hosted backend computed: "winnableCounts"
+    // counted from the pools, shared won deals ("saved%d") joining their game's pool once,
+    // "dailyChallenge" answered with three deals chosen from the local day, and best scores
+    // ("bestWorldScore_%d", "bestTodaydScore_%d" by local day) raised only when beaten.
     bool open(const std::filesystem::path& file, const ServiceSettings& settings,
               const std::filesystem::path& seedFile);
     bool isOpen() const;
     void close();
     const std::string& lastError() const { return lastError_; }
+    // Rewrites the layout number of a closed store file (tests of the newer-file rule).
+    static bool markLayoutForTests(const std::filesystem::path& file, int version);
+    // Where the last open() kept an unusable store file (".corrupt" or ".newer"); empty when it
+    // kept none.
+    const std::filesystem::path& setAsideFile() const { return setAside_; }
 
     // ---- User set-up (recorded; the embedded store has one anonymous user) ---------------------
     void enableRevocableSessions() { revocableSessions_ = true; }
@@ -159,9 +174,14 @@ class ObjectStore {
                                bool creating, std::string* reason);
 
   private:
+    bool seedClasses(const PlistValue::Dictionary& classes, bool onlyMissing);
+    std::vector<StoreObject> objectsOf(const std::string& className, bool* ok);
+    std::vector<StoreObject> dailyChallenges(bool* ok);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string lastError_;
+    std::filesystem::path setAside_;
     bool revocableSessions_ = false;
     bool automaticUser_ = false;
     bool publicReadWrite_ = false;

@@ -3,7 +3,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
+#include <zlib.h>
+
+#include "platform/foundation/Calendar.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/ObjectStore.h"
@@ -201,6 +205,251 @@ TEST_F(ObjectStoreTest, MissingSeedStillGivesTheConfigurationObject) {
     ASSERT_TRUE(fresh.open(dir / "fresh.sqlite", ServiceSettings::defaults(), dir / "nope.plist"));
     std::optional<StoreError> error;
     EXPECT_TRUE(fresh.getFirst(StoreQuery(ObjectStore::kConfigClass), &error));
+}
+
+}  // namespace
+
+// ---- What the store serves in place of the hosted backend -------------------------------------
+
+namespace {
+
+// Two-card board texts: enough for the store, which checks only their shape.
+std::string board(int first) {
+    char text[32];
+    std::snprintf(text, sizeof text, "-0-01-%03d-1-02-%03d-1", first, first + 1);
+    return text;
+}
+
+PlistValue::Data gzip(const std::string& text) {
+    z_stream z{};
+    deflateInit2(&z, 8, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    PlistValue::Data out(deflateBound(&z, text.size()) + 32);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+PlistValue pool(int game, int deals) {
+    PlistValue::Array objects;
+    for (int i = 0; i < deals; ++i)
+        objects.push_back(PlistValue::Dictionary{{"gameWin", PlistValue(gzip(board(game * 10 + i)))},
+                                                 {"gameScore", PlistValue(1000 * game + i)},
+                                                 {"gameMoves", PlistValue(40 + i)},
+                                                 {"gameTime", PlistValue(100 + game)}});
+    return PlistValue(objects);
+}
+
+// Noon of 2026-12-13 plus whole days, with the calendar fixed to UTC.
+double noonOfDay(int daysAfter13December2026) {
+    return 1797163200.0 + 86400.0 * daysAfter13December2026;
+}
+
+class BackendStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/velmora-backend-XXXXXX";
+        dir = mkdtemp(tmpl);
+        setCalendarUtcOffset(0);
+        RunLoop::main().setVirtualWallTime(noonOfDay(0));
+    }
+    void TearDown() override {
+        setCalendarUtcOffset(std::nullopt);
+        store.close();
+        std::filesystem::remove_all(dir);
+    }
+    void open(PlistValue::Dictionary seed) {
+        ASSERT_TRUE(writePropertyListFile(dir / "seed.plist", PlistValue(std::move(seed))));
+        ASSERT_TRUE(store.open(dir / "store.sqlite", ServiceSettings::defaults(), dir / "seed.plist"))
+            << store.lastError();
+    }
+    std::vector<StoreObject> find(const StoreQuery& q) {
+        std::optional<StoreError> error;
+        auto out = store.find(q, &error);
+        EXPECT_FALSE(error) << error->description;
+        return out;
+    }
+    int64_t count(const std::string& key) {
+        auto counts = find(StoreQuery("winnableCounts"));
+        return counts.empty() ? -1 : counts[0].intForKey(key).value_or(-1);
+    }
+    void share(int game, const std::string& text) {
+        StoreObject object("saved" + std::to_string(game));
+        object.set("gameWin", PlistValue(gzip(text)));
+        object.set("gameMoves", PlistValue(33));
+        object.set("gameScore", PlistValue(4200));
+        object.set("gameTime", PlistValue(95));
+        object.set("gameNumber", PlistValue(game));
+        std::optional<StoreError> error;
+        ASSERT_TRUE(store.save(object, &error)) << error->description;
+    }
+
+    ScopedVirtualClock clock;
+    std::filesystem::path dir;
+    ObjectStore store;
+};
+
+TEST_F(BackendStoreTest, CountsComeFromThePoolsAndSharedWinsJoinTheirPoolOnce) {
+    open({{"winnable3", pool(3, 2)}, {"winnable5", PlistValue(PlistValue::Array{})}});
+    EXPECT_EQ(count("winnable3"), 2);
+    EXPECT_EQ(count("needData3"), ObjectStore::kWinnablePoolTarget - 2);
+    EXPECT_EQ(count("winnable5"), 0);
+    EXPECT_EQ(count("needData5"), ObjectStore::kWinnablePoolTarget);
+
+    share(3, board(99));  // a new deal joins, with the goals of its win
+    share(3, board(99));  // the same deal again does not
+    share(3, board(30));  // nor does a deal the seed already had
+    share(3, "not a board");
+    share(5, board(50));
+    auto deals = find(StoreQuery("winnable3"));
+    ASSERT_EQ(deals.size(), 3u);
+    EXPECT_EQ(deals[2].dataForKey("gameWin"), gzip(board(99)));
+    EXPECT_EQ(deals[2].intForKey("gameScore"), 4200);
+    EXPECT_EQ(deals[2].intForKey("gameMoves"), 33);
+    EXPECT_EQ(count("winnable3"), 3);
+    EXPECT_EQ(count("needData3"), ObjectStore::kWinnablePoolTarget - 3);
+    EXPECT_EQ(count("winnable5"), 1);
+    EXPECT_EQ(find(StoreQuery("saved3")).size(), 4u);  // every shared game is still kept
+
+    // The pool and its duplicate check survive a reopen.
+    store.close();
+    ASSERT_TRUE(store.open(dir / "store.sqlite", ServiceSettings::defaults(), dir / "seed.plist"));
+    share(3, board(99));
+    EXPECT_EQ(find(StoreQuery("winnable3")).size(), 3u);
+}
+
+TEST_F(BackendStoreTest, DailyChallengesAreThreeGamesChosenByTheLocalDay) {
+    open({{"winnable1", pool(1, 4)},
+          {"winnable2", pool(2, 4)},
+          {"winnable3", pool(3, 4)},
+          {"winnable4", pool(4, 4)},
+          {"winnable7", pool(7, 4)}});
+    auto today = find(StoreQuery("dailyChallenge"));
+    ASSERT_EQ(today.size(), 3u);
+    std::set<int64_t> games;
+    for (auto& challenge : today) {
+        int64_t game = challenge.intForKey("gameNumber").value_or(-1);
+        games.insert(game);
+        // The deal and its goals are one deal of that game's pool.
+        auto deal = challenge.dataForKey("gameWin");
+        ASSERT_TRUE(deal);
+        bool found = false;
+        for (auto& candidate : find(StoreQuery("winnable" + std::to_string(game))))
+            if (candidate.dataForKey("gameWin") == deal) {
+                found = true;
+                EXPECT_EQ(candidate.intForKey("gameScore"), challenge.intForKey("gameScore"));
+                EXPECT_EQ(candidate.intForKey("gameMoves"), challenge.intForKey("gameMoves"));
+                EXPECT_EQ(candidate.intForKey("gameTime"), challenge.intForKey("gameTime"));
+            }
+        EXPECT_TRUE(found) << "game " << game;
+        EXPECT_TRUE(challenge.stringForKey("challengeID"));
+    }
+    EXPECT_EQ(games.size(), 3u);
+    EXPECT_EQ(today[0].objectId(), "D202612130");
+
+    // The same day answers the same set, also from a store made afresh from the same seed.
+    clock.advance(3 * 3600);
+    auto again = find(StoreQuery("dailyChallenge"));
+    ASSERT_EQ(again.size(), 3u);
+    ObjectStore other;
+    ASSERT_TRUE(other.open(dir / "other.sqlite", ServiceSettings::defaults(), dir / "seed.plist"));
+    std::optional<StoreError> error;
+    auto elsewhere = other.find(StoreQuery("dailyChallenge"), &error);
+    ASSERT_EQ(elsewhere.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(again[i].objectId(), today[i].objectId());
+        EXPECT_EQ(elsewhere[i].objectId(), today[i].objectId());
+        EXPECT_EQ(elsewhere[i].dataForKey("gameWin"), today[i].dataForKey("gameWin"));
+    }
+
+    // After midnight a new set replaces it.
+    RunLoop::main().setVirtualWallTime(noonOfDay(1));
+    auto tomorrow = find(StoreQuery("dailyChallenge"));
+    ASSERT_EQ(tomorrow.size(), 3u);
+    EXPECT_EQ(tomorrow[0].objectId(), "D202612140");
+    EXPECT_NE(tomorrow[0].stringForKey("challengeID"), today[0].stringForKey("challengeID"));
+}
+
+TEST_F(BackendStoreTest, NoDailySetWithoutThreePoolsAndAPinnedSetStands) {
+    open({{"winnable1", pool(1, 4)}, {"winnable2", pool(2, 4)}});
+    EXPECT_TRUE(find(StoreQuery("dailyChallenge")).empty());
+    store.close();
+    std::filesystem::remove(dir / "store.sqlite");
+    open({{"winnable1", pool(1, 4)},
+          {"dailyChallenge",
+           PlistValue(PlistValue::Array{PlistValue::Dictionary{{"gameNumber", PlistValue(9)}}})}});
+    auto pinned = find(StoreQuery("dailyChallenge"));
+    ASSERT_EQ(pinned.size(), 1u);
+    EXPECT_EQ(pinned[0].intForKey("gameNumber"), 9);
+}
+
+TEST_F(BackendStoreTest, BestScoresAreRaisedOnlyWhenBeatenAndTodayIsTheLocalDay) {
+    open({{"bestWorldScore_4",
+           PlistValue(PlistValue::Array{PlistValue::Dictionary{{"scoreData", PlistValue(700)}}})}});
+    std::optional<StoreError> error;
+    auto best = [&](const char* className) {
+        auto object = store.getFirst(StoreQuery(className), &error);
+        return object ? object->intForKey("scoreData").value_or(-1) : -1;
+    };
+    EXPECT_EQ(best("bestWorldScore_4"), 700);
+    EXPECT_EQ(best("bestTodaydScore_4"), 0);  // nothing recorded today reads as 0
+
+    struct Save {
+        const char* className;
+        int score;
+        int64_t expected;
+    };
+    const Save saves[] = {{"bestWorldScore_4", 500, 700},  // lower: kept
+                          {"bestWorldScore_4", 900, 900},
+                          {"bestTodaydScore_4", 300, 300},
+                          {"bestTodaydScore_4", 200, 300},
+                          {"bestWorldScore_5", 10, 10}};
+    for (const auto& s : saves) {
+        auto object = store.getFirst(StoreQuery(s.className), &error);
+        ASSERT_TRUE(object);
+        object->set("scoreData", PlistValue(s.score));
+        ASSERT_TRUE(store.save(*object, &error));
+        EXPECT_EQ(best(s.className), s.expected) << s.className << " saved with " << s.score;
+    }
+    EXPECT_EQ(best("bestWorldScore_1"), 0);  // per game
+
+    // Today's object read before midnight and saved after it still counts for its own day.
+    auto lateObject = store.getFirst(StoreQuery("bestTodaydScore_4"), &error);
+    RunLoop::main().setVirtualWallTime(noonOfDay(1));
+    EXPECT_EQ(best("bestTodaydScore_4"), 0);
+    lateObject->set("scoreData", PlistValue(450));
+    ASSERT_TRUE(store.save(*lateObject, &error));
+    EXPECT_EQ(best("bestTodaydScore_4"), 0);
+    EXPECT_EQ(best("bestWorldScore_4"), 900);
+    RunLoop::main().setVirtualWallTime(noonOfDay(0));
+    EXPECT_EQ(best("bestTodaydScore_4"), 450);
+}
+
+TEST_F(BackendStoreTest, ANewerStoreFileIsKeptAsideWithTheUsersRecords) {
+    open({{"winnable3", pool(3, 2)}});
+    share(3, board(77));
+    store.close();
+    // A later build's file: same tables, a higher layout number.
+    {
+        ObjectStore later;
+        ASSERT_TRUE(later.open(dir / "store.sqlite", ServiceSettings::defaults(), dir / "seed.plist"));
+    }
+    ASSERT_TRUE(ObjectStore::markLayoutForTests(dir / "store.sqlite", ObjectStore::kSchemaVersion + 1));
+    ASSERT_TRUE(store.open(dir / "store.sqlite", ServiceSettings::defaults(), dir / "seed.plist"));
+    EXPECT_EQ(store.setAsideFile(), dir / "store.sqlite.newer");
+    EXPECT_NE(store.lastError().find("kept aside"), std::string::npos);
+    EXPECT_EQ(find(StoreQuery("saved3")).size(), 0u);  // a fresh store, seeded again
+    EXPECT_EQ(find(StoreQuery("winnable3")).size(), 2u);
+    store.close();
+
+    // The kept file still holds the shared game (opened as it is, with the layout put back).
+    ASSERT_TRUE(ObjectStore::markLayoutForTests(dir / "store.sqlite.newer", ObjectStore::kSchemaVersion));
+    ASSERT_TRUE(store.open(dir / "store.sqlite.newer", ServiceSettings::defaults(), dir / "none.plist"));
+    EXPECT_EQ(find(StoreQuery("saved3")).size(), 1u);
 }
 
 }  // namespace
