@@ -1,6 +1,8 @@
 #include "tools/batch_player/BatchPlayer.h"
 
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,8 +17,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/layers/Transaction.h"
 #include "rules/AcesUp.h"
-#include "rules/CaptiveQueens.h"
 #include "rules/Canfield.h"
+#include "rules/CaptiveQueens.h"
 #include "rules/ClockGame.h"
 #include "rules/Freecell.h"
 #include "rules/KlondikeGame.h"
@@ -29,6 +31,7 @@
 #include "table/BitHolder.h"
 #include "table/CardGame.h"
 #include "table/VUZLayer.h"
+#include "tools/batch_player/DealMoves.h"
 #include "tools/batch_player/TableCleared.h"
 
 namespace {
@@ -67,22 +70,30 @@ int colorOf(const std::shared_ptr<Card>& c) {
 // Plays one deal and records what it sees in the report.
 class DealPlayer {
   public:
-    DealPlayer(std::shared_ptr<CardGame> game, std::uint64_t seed, int maxMoves, GameReport& report,
-               platform::ScopedAssertionRecorder& asserts)
+    DealPlayer(std::shared_ptr<CardGame> game, std::uint64_t seed, int maxMoves, int searchBudget,
+               GameReport& report, platform::ScopedAssertionRecorder& asserts)
         : game_(std::move(game)),
           seed_(seed),
           maxMoves_(maxMoves),
+          searchBudget_(searchBudget),
           report_(report),
           asserts_(asserts),
           rng_(static_cast<std::uint32_t>(seed * 2654435761u + 17)) {}
 
     void play();
+    // The moves from the deal to the board on the table (to the win, once won).
+    std::vector<std::string> path() const {
+        std::vector<std::string> out;
+        for (auto& step : path_)
+            out.push_back(step.move);
+        return out;
+    }
 
   private:
     struct Candidate {
-        std::string key;
+        std::string key;  // the move, as performMove reads it
         int priority;
-        std::function<void()> action;
+        std::function<bool()> realDragAccepted;  // drops only
     };
 
     void fault(int& counter, const std::string& what);
@@ -101,10 +112,18 @@ class DealPlayer {
     bool liftedDragAccepted(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& src,
                             const std::shared_ptr<BitHolder>& dst);
     void tap(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& src);
+    // Back to the board before the last move on the path; false when the game refuses.
+    bool backtrack();
 
     std::shared_ptr<CardGame> game_;
     std::uint64_t seed_;
     int maxMoves_;
+    int searchBudget_;
+    struct Step {
+        std::string move;
+        unsigned turnBefore;
+    };
+    std::vector<Step> path_;
     GameReport& report_;
     platform::ScopedAssertionRecorder& asserts_;
     std::mt19937 rng_;
@@ -124,12 +143,7 @@ void DealPlayer::fault(int& counter, const std::string& what) {
 }
 
 void DealPlayer::settle() {
-    for (int i = 0; i < 20; ++i) {
-        platform::RunLoop::main().advance(0.25);
-        if (!cardMoveAnimating())
-            break;
-    }
-    platform::RunLoop::main().advance(0.05);
+    settleTable();
 }
 
 void DealPlayer::takeCensus(std::map<int, int>& serials, bool& duplicate) {
@@ -342,7 +356,16 @@ std::vector<DealPlayer::Candidate> DealPlayer::candidates() {
         return out;
 
     if (game_->gameCanAutoMove() && game_->canAutoMove())
-        out.push_back({"auto", 200, [this] { game_->autoMove(false); }});
+        out.push_back({"auto", 200});
+    // The search looks past the hints: every face-up card may start a move.
+    if (searchBudget_ > 0) {
+        listed.clear();
+        for (auto& holder : all)
+            if (holder && holder->superlayer() && holder->tag() != HolderTagStock)
+                for (auto& card : cardsOf(holder))
+                    if (card && card->faceUp())
+                        listed.push_back(card);
+    }
 
     for (auto& bit : listed) {
         auto card = std::dynamic_pointer_cast<Card>(bit);
@@ -366,6 +389,14 @@ std::vector<DealPlayer::Candidate> DealPlayer::candidates() {
             if (!top)
                 probe = std::make_shared<DraggedStackTest>(stack, static_cast<size_t>(position),
                                                            bits.size() - static_cast<size_t>(position));
+        } else {
+            // A card in a deck (a waste or a single-card holder): its place in the deck names it.
+            auto cards = cardsOf(src);
+            for (size_t i = 0; i < cards.size(); ++i)
+                if (cards[i] == card)
+                    position = static_cast<int>(i);
+            if (position < 0)
+                continue;
         }
         if (!game_->canBitMoveFrom(probe, src))
             continue;
@@ -397,9 +428,10 @@ std::vector<DealPlayer::Candidate> DealPlayer::candidates() {
                            : cardsOf(dst).empty()            ? 10
                                                              : 30;
             std::string key = "drop:" + id + ">" + std::to_string(indexOf(dst));
-            out.push_back({key, priority, [this, card, src, dst, key] { drop(card, src, dst, key); }});
+            // A real drag lifts the card first; the move search's offer must survive that.
+            out.push_back({key, priority, [this, card, src, dst] { return liftedDragAccepted(card, src, dst); }});
         }
-        out.push_back({"tap:" + id, 25, [this, card, src] { tap(card, src); }});
+        out.push_back({"tap:" + id, 25});
     }
 
     // Weak moves: the stock deals or turns over, and taps on the tops of piles (which may
@@ -409,13 +441,10 @@ std::vector<DealPlayer::Candidate> DealPlayer::candidates() {
             continue;
         auto cards = cardsOf(holder);
         if (holder->tag() == HolderTagStock) {
-            if (!cards.empty())
-                out.push_back({"stock", 5, [this, holder, card = cards.back()] { tap(card, holder); }});
-            else
-                out.push_back({"redeal", 4, [this, holder] { game_->actionForEmptyHolder(holder); }});
+            out.push_back({(cards.empty() ? "redeal:" : "stock:") + std::to_string(indexOf(holder)),
+                           cards.empty() ? 4 : 5});
         } else if (holder->tag() == HolderTagTableau && !cards.empty() && cards.back()->faceUp()) {
-            out.push_back({"top:" + std::to_string(indexOf(holder)), 3,
-                           [this, holder, card = cards.back()] { tap(card, holder); }});
+            out.push_back({"top:" + std::to_string(indexOf(holder)), 3});
         }
     }
     for (auto& c : out)
@@ -432,11 +461,18 @@ bool DealPlayer::attempt(const Candidate& candidate) {
         return false;
     int movesBefore = game_->realNumberOfMoves();
     unsigned turnBefore = game_->currentTurnNo();
-    candidate.action();
+    if (candidate.realDragAccepted && !candidate.realDragAccepted()) {
+        fault(report_.refusedDrags, "a drag refused although the move search offered " + candidate.key);
+        return false;
+    }
+    performMove(*game_, candidate.key);
     settle();
     std::string after = state();
     if (after == before)
         return false;
+    // The search's budget counts the moves that changed the board.
+    if (searchBudget_ > 0)
+        --searchBudget_;
     if (!checkBoard(candidate.key.c_str()))
         return false;
     if (game_->realNumberOfMoves() == movesBefore) {
@@ -456,7 +492,20 @@ bool DealPlayer::attempt(const Candidate& candidate) {
         return false;
     }
     ++report_.moves;
+    path_.push_back({candidate.key, turnBefore});
     return true;
+}
+
+bool DealPlayer::backtrack() {
+    if (path_.empty())
+        return false;
+    unsigned turn = path_.back().turnBefore;
+    path_.pop_back();
+    if (!game_->setCurrentTurnNo(turn))
+        return false;
+    game_->undoActionFinished();
+    settle();
+    return checkBoard("a step back");
 }
 
 void DealPlayer::play() {
@@ -471,18 +520,25 @@ void DealPlayer::play() {
         return;
     checkRoundTrip();
     seen_.insert(state());
-    for (int moves = 0; moves < maxMoves_ && !stop_ && !game_->winner();) {
+    for (int moves = 0; !stop_ && !game_->winner();) {
         bool moved = false;
-        for (auto& candidate : candidates()) {
-            if (stop_)
-                break;
-            if (attempt(candidate)) {
-                moved = true;
-                break;
+        if (static_cast<int>(path_.size()) < maxMoves_) {
+            for (auto& candidate : candidates()) {
+                if (stop_)
+                    break;
+                if (attempt(candidate)) {
+                    moved = true;
+                    break;
+                }
             }
         }
-        if (!moved)
+        if (!moved) {
+            // A dead end (or the longest game allowed): with a search budget left, step back
+            // and try the next move there.
+            if (searchBudget_ > 0 && !stop_ && backtrack())
+                continue;
             break;
+        }
         if (++moves % 25 == 0)
             checkRoundTrip();
     }
@@ -521,37 +577,59 @@ std::vector<GameReport> runBatch(const BatchOptions& options) {
         GameReport report;
         report.number = info.number;
         report.className = info.className;
+        const std::clock_t started = std::clock();
         for (int d = 0; d < options.deals; ++d) {
+            if (options.wantWins > 0 && report.won >= options.wantWins)
+                break;
+            if (options.secondsPerGame > 0 &&
+                static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC > options.secondsPerGame)
+                break;
             std::uint64_t seed = options.firstSeed + static_cast<std::uint64_t>(d);
-            platform::ShuffleSource::shared().seed(seed);
-            platform::RandomSource::shared().seed(static_cast<std::uint32_t>(seed));
-            setCardMoveAnimating(false);
-            setRestoredBoardInvalid(false);
-            SetBoardHeight(768);
-            auto root = platform::Layer::make();
-            auto table = VUZLayer::make();
-            table->setFrame({0, 0, 1024, 768});
-            root->addSublayer(table);
-            auto game = std::dynamic_pointer_cast<CardGame>(GameRegistry::create(info.className));
-            if (!game) {
+            auto dealt = dealTable(info.className, seed);
+            if (!dealt) {
                 report.faults.push_back("no rule class " + info.className);
                 ++report.inconsistentBoards;
                 break;
             }
-            game->initNewGameWithTable(table);
-            if (auto turn = game->currentTurn())
-                turn->captureBoardState();
+            auto game = dealt->game;
+            const std::string board = game->stateString();
+            const double dealtAt = clock.now();
             ++report.deals;
-            DealPlayer(game, seed, options.maxMoves, report, asserts).play();
+            DealPlayer player(game, seed, options.maxMoves, options.searchBudget, report, asserts);
+            player.play();
+            const bool won = game->winner() != nullptr;
+            WonDeal deal;
+            if (won && options.onWin) {
+                deal = {info.number,
+                        info.className,
+                        seed,
+                        board,
+                        player.path(),
+                        game->score(),
+                        static_cast<int>(game->turns().size()),
+                        static_cast<int>(std::lround(clock.now() - dealtAt))};
+            }
             if (options.verbose)
                 std::printf("  %s seed %llu: %s\n", info.className.c_str(),
-                            static_cast<unsigned long long>(seed), game->winner() ? "won" : "lost");
-            game->stopGame();
-            CancelCardFlight();
-            clock.advance(2);
-            BitHolder::resetForNewUndos();
-            table->removeFromSuperlayer();
+                            static_cast<unsigned long long>(seed), won ? "won" : "lost");
+            clearTable(*dealt);
+            if (won && options.onWin) {
+                // Only a win the stored moves play again from the board text is kept.
+                auto replay = replayWin(info.className, seed, board, deal.moves);
+                // The goals stored are those of the replay from the board text, the way the
+                // deal is laid later (a game's clock-based score may differ from the first play).
+                deal.score = replay.score;
+                deal.turns = replay.turns;
+                if (replay.won)
+                    options.onWin(deal);
+                else
+                    std::fprintf(stderr, "[batch] %s seed %llu: the win does not replay (%s)\n",
+                                 info.className.c_str(), static_cast<unsigned long long>(seed),
+                                 replay.error.c_str());
+            }
         }
+        if (options.onGameDone)
+            options.onGameDone(report);
         reports.push_back(report);
     }
     platform::DeviceProfile::reset();

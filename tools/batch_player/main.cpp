@@ -1,19 +1,26 @@
 // batch_player: plays many seeded deals of the solitaire games headless and reports per game
-// the wins and any fault. Exit status 1 when any game shows a fault, 2 for bad options.
+// the wins and any fault. With --pool it writes every replayed win as a winnable-deal pool (one
+// text file per game). Exit status 1 when any game shows a fault, 2 for bad options or output.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 
 #include "tools/batch_player/BatchPlayer.h"
+#include "tools/batch_player/WinnablePool.h"
 
 namespace {
 void usage() {
     std::fprintf(
         stderr,
         "usage: batch_player [--games N,N,...] [--first-seed S] [--deals N] [--max-moves N] [--verbose]\n"
-        "  plays N deals (seeds S, S+1, ...) of each game (default: every solitaire game)\n");
+        "                    [--search N] [--wins N] [--seconds N] [--pool DIR]\n"
+        "  plays N deals (seeds S, S+1, ...) of each game (default: every solitaire game)\n"
+        "  --search N   tries up to N moves per deal, stepping back from dead ends\n"
+        "  --wins N     stops a game after N wins; --seconds N after N seconds\n"
+        "  --pool DIR   writes each game's replayed wins to DIR/winnableNN.txt\n");
 }
 
 bool parseCount(const char* text, long long low, long long& out) {
@@ -28,6 +35,7 @@ bool parseCount(const char* text, long long low, long long& out) {
 
 int main(int argc, char** argv) {
     BatchOptions options;
+    std::string poolDir;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
@@ -51,6 +59,17 @@ int main(int argc, char** argv) {
         } else if (arg == "--max-moves" && hasValue && parseCount(argv[i + 1], 1, value)) {
             options.maxMoves = static_cast<int>(value);
             ++i;
+        } else if (arg == "--search" && hasValue && parseCount(argv[i + 1], 0, value)) {
+            options.searchBudget = static_cast<int>(value);
+            ++i;
+        } else if (arg == "--wins" && hasValue && parseCount(argv[i + 1], 0, value)) {
+            options.wantWins = static_cast<int>(value);
+            ++i;
+        } else if (arg == "--seconds" && hasValue && parseCount(argv[i + 1], 0, value)) {
+            options.secondsPerGame = static_cast<double>(value);
+            ++i;
+        } else if (arg == "--pool" && hasValue) {
+            poolDir = argv[++i];
         } else if (arg == "--verbose") {
             options.verbose = true;
         } else {
@@ -58,10 +77,30 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    std::map<int, std::vector<WonDeal>> pools;
+    bool written = true;
+    if (!poolDir.empty()) {
+        options.onWin = [&pools](const WonDeal& deal) { pools[deal.number].push_back(deal); };
+        // Each game's pool is written as soon as its game is done, so a long run keeps its work.
+        options.onGameDone = [&](const GameReport& report) {
+            std::string header = "# " + report.className + ": " + std::to_string(report.won) + " won of " +
+                                 std::to_string(report.deals) + " deals from seed " +
+                                 std::to_string(options.firstSeed) + ", search " +
+                                 std::to_string(options.searchBudget) + "\n";
+            char name[32];
+            std::snprintf(name, sizeof name, "/winnable%02d.txt", report.number);
+            if (!writePool(poolDir + name, header, pools[report.number])) {
+                std::fprintf(stderr, "[batch] cannot write %s%s\n", poolDir.c_str(), name);
+                written = false;
+            }
+        };
+    }
     bool clean = true;
     for (const auto& report : runBatch(options)) {
         std::printf("%s\n", formatReport(report).c_str());
         clean = clean && report.clean();
     }
+    if (!written)
+        return 2;
     return clean ? 0 : 1;
 }

@@ -1,0 +1,156 @@
+// Every game's winnable pool holds proven wins: a sample of each is dealt, laid from its board
+// text as the board controller lays it, and played by its stored moves to a win the game itself
+// detects. The backend seed in the bundle serves the same boards.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
+#include "rules/SolitaireRules.h"
+#include "tools/batch_player/DealMoves.h"
+#include "tools/batch_player/WinnablePool.h"
+
+namespace {
+
+std::filesystem::path poolFile(int game) {
+    char name[32];
+    std::snprintf(name, sizeof name, "winnable%02d.txt", game);
+    return std::filesystem::path(VELMORA_POOL_DIR) / name;
+}
+
+// The game numbers that have a pool file, read when the tests are listed.
+std::vector<int> pooledGames() {
+    std::vector<int> out;
+    for (int game = 0; game <= 82; ++game)
+        if (std::filesystem::exists(poolFile(game)))
+            out.push_back(game);
+    return out;
+}
+
+std::string gunzip(const platform::PlistValue::Data& data) {
+    z_stream z{};
+    inflateInit2(&z, 15 + 16);
+    std::string out(64 * 1024, '\0');
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    int rc = inflate(&z, Z_FINISH);
+    out.resize(rc == Z_STREAM_END ? z.total_out : 0);
+    inflateEnd(&z);
+    return out;
+}
+
+class WinnablePoolTest : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override {
+        registerSolitaireRules();
+        auto profile = platform::DeviceProfile::tablet();
+        profile.orientation = platform::Orientation::LandscapeLeft;
+        platform::DeviceProfile::setCurrent(profile);
+    }
+    void TearDown() override { platform::DeviceProfile::reset(); }
+
+    platform::ScopedVirtualClock clock;
+    platform::ScopedAssertionRecorder asserts;
+};
+
+TEST_P(WinnablePoolTest, ASampleReplaysToADetectedWin) {
+    const int game = GetParam();
+    auto info = solitaireGameNumbered(game);
+    ASSERT_TRUE(info) << "a pool for game " << game << ", which is not a solitaire game";
+    std::string error;
+    auto deals = readPool(poolFile(game), &error);
+    ASSERT_TRUE(deals) << error;
+    std::set<std::string> boards;
+    for (const auto& deal : *deals)
+        EXPECT_TRUE(boards.insert(deal.board).second) << "seed " << deal.seed << " repeats a board";
+    if (deals->empty())
+        GTEST_SKIP() << info->className << " has no proven deal";
+    // The first and the last deal, and one in the middle: a few seconds in all under sanitizers.
+    std::set<size_t> sample{0, deals->size() / 2, deals->size() - 1};
+    for (size_t i : sample) {
+        const auto& deal = (*deals)[i];
+        auto result = replayWin(info->className, deal.seed, deal.board, deal.moves);
+        EXPECT_TRUE(result.won) << info->className << " seed " << deal.seed << ": " << result.error;
+        EXPECT_EQ(result.score, deal.score) << info->className << " seed " << deal.seed;
+        EXPECT_EQ(result.turns, deal.turns) << info->className << " seed " << deal.seed;
+    }
+    EXPECT_EQ(asserts.count(), 0) << asserts.last();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pools, WinnablePoolTest, ::testing::ValuesIn(pooledGames()),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Game" + std::to_string(info.param);
+                         });
+
+// A move that does not fit the board is reported, not played: the replay proves nothing then.
+TEST(WinnableReplayTest, AWrongMoveOrAnUnfinishedGameIsNoWin) {
+    registerSolitaireRules();
+    auto profile = platform::DeviceProfile::tablet();
+    profile.orientation = platform::Orientation::LandscapeLeft;
+    platform::DeviceProfile::setCurrent(profile);
+    platform::ScopedVirtualClock clock;
+    auto deals = readPool(poolFile(1));
+    if (!deals || deals->empty())
+        GTEST_SKIP() << "no pool of game 1";
+    auto deal = deals->front();
+    const std::string className = solitaireGameNumbered(1)->className;
+    struct Case {
+        const char* what;
+        std::vector<std::string> moves;
+        const char* error;
+    };
+    auto shortened = deal.moves;
+    shortened.pop_back();
+    const Case cases[] = {{"one move short", shortened, "no winner"},
+                          {"a card that is not there", {"drop:99:3:0>4"}, "does not fit"},
+                          {"gibberish", {"jump:1"}, "does not fit"},
+                          {"a malformed number", {"tap:1::2"}, "does not fit"}};
+    for (const auto& c : cases) {
+        auto result = replayWin(className, deal.seed, deal.board, c.moves);
+        EXPECT_FALSE(result.won) << c.what;
+        EXPECT_NE(result.error.find(c.error), std::string::npos) << c.what << ": " << result.error;
+    }
+    auto bad = replayWin(className, deal.seed, "-1-99-001-1", deal.moves);
+    EXPECT_FALSE(bad.won);
+    EXPECT_NE(bad.error.find("refused"), std::string::npos) << bad.error;
+    platform::DeviceProfile::reset();
+}
+
+// The seed the store is filled from carries every pool's boards, in pool order, with their goals.
+TEST(BackendSeedTest, ServesThePoolsBoardsWithTheirGoals) {
+    std::string error;
+    auto seed = platform::readPropertyListFile(
+        std::filesystem::path(VELMORA_BUNDLE_DIR) / "backendSeed.plist", &error);
+    ASSERT_TRUE(seed && seed->asDictionary()) << error;
+    const auto& classes = *seed->asDictionary();
+    auto config = classes.find("com_jqtgames_velmorasolios_config");
+    ASSERT_NE(config, classes.end());
+    const auto& fields = *(*config->second.asArray())[0].asDictionary();
+    for (const char* key :
+         {"motd", "motd_vmplus", "needWinnable", "win_limit", "win_cache", "needSharedGames"})
+        EXPECT_TRUE(fields.count(key)) << key;
+    for (int game : pooledGames()) {
+        auto deals = readPool(poolFile(game));
+        ASSERT_TRUE(deals);
+        auto found = classes.find("winnable" + std::to_string(game));
+        ASSERT_NE(found, classes.end()) << game;
+        const auto& objects = *found->second.asArray();
+        ASSERT_EQ(objects.size(), deals->size()) << game;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const auto& object = *objects[i].asDictionary();
+            EXPECT_EQ(gunzip(*object.at("gameWin").asData()), (*deals)[i].board) << game << " deal " << i;
+            EXPECT_EQ(object.at("gameMoves").toInt64(), (*deals)[i].turns);
+            EXPECT_EQ(object.at("gameScore").toInt64(), (*deals)[i].score);
+        }
+    }
+}
+
+}  // namespace

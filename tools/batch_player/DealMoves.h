@@ -1,0 +1,47 @@
+// Moves of the batch player written as short texts, so a won deal can be stored with the moves
+// that win it and played again later through the same code: "auto" (automatic moves),
+// "drop:S:H:P>D" (card serial S at position P of holder H dropped on holder D), "tap:S:H:P",
+// "stock:H" (tap the stock's top card), "redeal:H" (the empty stock's action) and "top:H" (tap
+// the top card of pile H). Holders are named by their undo tag. Depends on table/ and rules/.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CardGame;
+class VUZLayer;
+namespace platform {
+class Layer;
+}
+
+// Performs one move on the game; false when the text is malformed or names a card that is not
+// where it says (nothing is changed then). A legal-looking move the rules refuse changes nothing
+// and still answers true: the caller compares boards.
+bool performMove(CardGame& game, const std::string& move);
+// Lets flights land on the virtual clock, as the player does after every move.
+void settleTable();
+
+// A table with one freshly dealt game, made as the batch player makes it (device, seeds, size).
+struct DealTable {
+    std::shared_ptr<platform::Layer> root;
+    std::shared_ptr<VUZLayer> table;
+    std::shared_ptr<CardGame> game;
+};
+// Seeds the shuffles with `seed` and deals the game; nothing for an unknown class name. Needs
+// the rules registered, a virtual clock and a device profile.
+std::optional<DealTable> dealTable(const std::string& className, std::uint64_t seed);
+void clearTable(DealTable& table);
+
+struct ReplayResult {
+    bool won = false;
+    std::string error;  // why the replay failed
+    int score = 0;
+    int turns = 0;  // turn records, counted as a shared won game counts them
+};
+// Deals the game with `seed`, lays `board` over it and plays `moves`; won when the game
+// declares a winner after the last move (and not before it).
+ReplayResult replayWin(const std::string& className, std::uint64_t seed, const std::string& board,
+                       const std::vector<std::string>& moves);
