@@ -481,6 +481,9 @@ int main(int argc, char** argv) {
             if (auto g = controller->game())
                 std::printf("%s\n", g->stateString().c_str());
         }
+        // The message of the day, while its alert is still up (a first start shows it).
+        if (controller->alertIsUp() && !controller->messageOfTheDay().empty())
+            std::printf("message of the day: %s\n", controller->messageOfTheDay().c_str());
         if (!snapshot.empty()) {
             auto& window = delegate.window();
             double scale = platform::DeviceProfile::current().scale;

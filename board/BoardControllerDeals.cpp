@@ -11,6 +11,7 @@
 #include "board/StatTracking.h"
 #include "board/WeakCallback.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Calendar.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/RunLoop.h"
@@ -46,7 +47,7 @@ std::optional<std::vector<uint8_t>> dealField(const platform::PlistValue* value)
 }  // namespace
 
 // The platform's day-change notification (posted by the host at midnight).
-const char* const kDayChangedNotification = "SignificantTimeChangeNotification";
+const char* const kDayChangedNotification = platform::kSignificantTimeChangeNotification;
 
 void BoardController::loadGameConfig() {
     configuration_.clear();

@@ -4,6 +4,7 @@
 
 #include "board/BoardController.h"
 #include "board/MenuSceneBridge.h"
+#include "platform/foundation/Calendar.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Preferences.h"
 #include "poker/PokerSolitaire.h"
@@ -62,10 +63,13 @@ bool VLSAppDelegate::didFinishLaunching() {
     engineStartWithView(glView_);
 
     controller_->viewDidAppear();
+    // The phone's system posts the day change at midnight; here the host's run loop does.
+    dayChange_ = std::make_unique<platform::DayChangeNotifier>();
     return true;
 }
 
 void VLSAppDelegate::applicationWillTerminate() {
+    dayChange_.reset();
     if (controller_) {
         controller_->writeStats();
         controller_->removeObservers();

@@ -9,7 +9,8 @@ class BoardController;
 class GEEAGLView;
 namespace platform {
 class View;
-}
+class DayChangeNotifier;
+}  // namespace platform
 
 class VLSAppDelegate {
   public:
@@ -35,4 +36,5 @@ class VLSAppDelegate {
     std::shared_ptr<platform::View> window_;
     std::shared_ptr<BoardController> controller_;
     std::shared_ptr<GEEAGLView> glView_;
+    std::unique_ptr<platform::DayChangeNotifier> dayChange_;
 };

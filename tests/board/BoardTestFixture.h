@@ -26,6 +26,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/DeviceServices.h"
 #include "platform/services/ObjectStore.h"
+#include "platform/services/ServiceSettings.h"
 #include "table/BitHolder.h"
 #include "table/CardGame.h"
 #include "table/Game.h"
@@ -59,6 +60,10 @@ class BoardTestFixture : public ::testing::Test {
         platform::Paths::shared().setBundleDir(VELMORA_BUNDLE_DIR);
         useDevice(device, landscape);
         resetProgramState();
+        // The board tests start from an empty backend (no message of the day, no pools); a test
+        // that wants a backend opens its own store.
+        ASSERT_TRUE(platform::ObjectStore::shared().open(
+            dir / "backend.sqlite", platform::ServiceSettings::defaults(), dir / "no-seed.plist"));
         platform::RandomSource::resetShared();
         platform::ShuffleSource::shared().seed(7);
         BoardController::setSeedsRandomFromEntropy(false);

@@ -1,0 +1,7 @@
+velmora_test(board_backend_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_board_backend.cpp
+  LIBS board rules table artwork platform_services platform_media platform_foundation)
+if(TARGET velmora_bundle)
+  add_dependencies(board_backend_tests velmora_bundle)
+endif()
