@@ -24,9 +24,12 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Preferences.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/layers/Compositor.h"
+#include "platform/services/ObjectStore.h"
+#include "platform/services/ServiceSettings.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/View.h"
@@ -44,6 +47,8 @@ void printHelp() {
         "  --bundle DIR         application resources (default: $VELMORA_BUNDLE_DIR or the build tree's "
         "bundle)\n"
         "  --data DIR           user data folder (default: $VELMORA_DATA_DIR or the XDG data home)\n"
+        "  --backend-seed FILE  seed of a new backend store (default: the bundle's backendSeed.plist;\n"
+        "                       a missing file gives an empty store, with no message of the day)\n"
         "  --game N             start game number N (0 to 82)\n"
         "  --seed N             seed the deal and the table's random draws\n"
         "  --snapshot FILE.png  where to write the PNG snapshot of the table (default: snapshot.png in the "
@@ -186,9 +191,9 @@ void printSlotMachine(BoardController& controller, const platform::View& root) {
             const platform::Point at = window->convertPointToView({0, 0}, &root);
             const auto& reel = machine->reel(i);
             const int row = SpinViewController::rowForOffset(reel.offset);
-            std::printf("reel %d: window %.0f %.0f %.0f %.0f offset %.0f row %d symbol %d strip %s%s\n", i, at.x,
-                        at.y, window->bounds().size.width, window->bounds().size.height, reel.offset, row,
-                        SpinViewController::symbolAt(i, row), reel.strip.c_str(),
+            std::printf("reel %d: window %.0f %.0f %.0f %.0f offset %.0f row %d symbol %d strip %s%s\n", i,
+                        at.x, at.y, window->bounds().size.width, window->bounds().size.height, reel.offset,
+                        row, SpinViewController::symbolAt(i, row), reel.strip.c_str(),
                         machine->holdButton(i).selected ? " held" : "");
         }
         std::printf("slot machine: spins this round %d%s\n", machine->numSpins(),
@@ -314,7 +319,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
 int main(int argc, char** argv) {
     // The environment (VELMORA_DATA_DIR, VELMORA_BUNDLE_DIR) sets the defaults; options override it.
     auto& paths = platform::Paths::shared();
-    std::string gameText, seedText, snapshot, script, secondsText = "1", pickImage, pickFor;
+    std::string gameText, seedText, snapshot, script, secondsText = "1", pickImage, pickFor, backendSeed;
     bool printState = false;
     int windowChoice = -1;  // -1: decide from the display and the options
     bool secondsGiven = false;
@@ -337,8 +342,9 @@ int main(int argc, char** argv) {
         std::string value;
         bool missing = false;
         bool matched = false;
-        for (std::string_view name : {"--data", "--bundle", "--game", "--seed", "--snapshot", "--script",
-                                      "--seconds", "--device", "--orientation", "--pick-image", "--pick-for"}) {
+        for (std::string_view name :
+             {"--data", "--bundle", "--game", "--seed", "--snapshot", "--script", "--seconds", "--device",
+              "--orientation", "--pick-image", "--pick-for", "--backend-seed"}) {
             if (!optionValue(argc, argv, i, name, value, missing))
                 continue;
             matched = true;
@@ -363,6 +369,8 @@ int main(int argc, char** argv) {
                 pickImage = value;
             } else if (name == "--pick-for") {
                 pickFor = value;
+            } else if (name == "--backend-seed") {
+                backendSeed = value;
             } else if (name == "--seconds") {
                 secondsText = value;
                 secondsGiven = true;
@@ -417,6 +425,14 @@ int main(int argc, char** argv) {
     engine::FileUtilsApple::setBundlePath(paths.bundleDir().string());
     engine::FileUtilsApple::setDataPath(paths.dataDir().string());
     engine::FileUtilsApple::install();
+    // The board opens the store itself from the bundle's seed; a seed of our own goes first.
+    if (!backendSeed.empty()) {
+        auto& store = platform::ObjectStore::shared();
+        if (!store.open(paths.dataDir() / "backend.sqlite",
+                        platform::ServiceSettings::fromPreferences(platform::Preferences::standard()),
+                        backendSeed))
+            std::fprintf(stderr, "velmora: the backend is unavailable: %s\n", store.lastError().c_str());
+    }
     bool headlessOptions = !snapshot.empty() || !script.empty() || printState || secondsGiven;
     bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     if (windowChoice < 0)
@@ -468,8 +484,9 @@ int main(int argc, char** argv) {
         platform::RunLoop::main().advance(static_cast<double>(seconds));
         if (!pickImage.empty()) {
             // A picture that could not be read or stored is reported in an alert and changes nothing.
-            bool stored = !controller->alertIsUp() && (pickFor == "wallpaper" ? controller->getWallpaperChoice() == 10
-                                                                               : controller->getCardBack() == 1);
+            bool stored =
+                !controller->alertIsUp() && (pickFor == "wallpaper" ? controller->getWallpaperChoice() == 10
+                                                                    : controller->getCardBack() == 1);
             if (!stored) {
                 std::fprintf(stderr, "velmora: the picture %s was not stored\n", pickImage.c_str());
                 status = 1;

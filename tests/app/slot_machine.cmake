@@ -4,7 +4,7 @@
 # is credited once, using up the day's spin.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-execute_process(COMMAND "${VELMORA}" --data "${WORK}/data" --device tablet --orientation landscape-left --game 71
+execute_process(COMMAND "${VELMORA}" --data "${WORK}/data" --backend-seed "${WORK}/no-seed.plist" --device tablet --orientation landscape-left --game 71
                         --seed 1 --script "${SCRIPT}" --snapshot "${WORK}/slot.png"
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

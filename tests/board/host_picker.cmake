@@ -4,7 +4,7 @@ file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
 function(host status out)
-  execute_process(COMMAND "${VELMORA}" --headless ${ARGN} OUTPUT_VARIABLE text ERROR_VARIABLE errors
+  execute_process(COMMAND "${VELMORA}" --headless --backend-seed "${WORK}/no-seed.plist" ${ARGN} OUTPUT_VARIABLE text ERROR_VARIABLE errors
                   RESULT_VARIABLE result)
   set(${status} "${result}" PARENT_SCOPE)
   set(${out} "${text}\n${errors}" PARENT_SCOPE)

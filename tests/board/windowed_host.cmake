@@ -11,11 +11,13 @@ function(run out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-set(common --game 3 --seed 5 --script "${SCRIPT}" --print-state --seconds 4)
+# An empty backend: no message of the day over the table.
+set(nobackend --backend-seed "${WORK}/no-seed.plist")
+set(common ${nobackend} --game 3 --seed 5 --script "${SCRIPT}" --print-state --seconds 4)
 run(windowed "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24" "${VELMORA}" --window --data "${WORK}/window"
     ${common} --snapshot "${WORK}/window.png")
 run(headless "${VELMORA}" --headless --data "${WORK}/headless" ${common} --snapshot "${WORK}/headless.png")
-run(untouched "${VELMORA}" --headless --data "${WORK}/untouched" --game 3 --seed 5 --print-state)
+run(untouched "${VELMORA}" --headless --data "${WORK}/untouched" ${nobackend} --game 3 --seed 5 --print-state)
 
 foreach(name windowed headless untouched)
   if(NOT ${name} MATCHES "game 3 \\(Freecell\\)\n([^\n]*)")
@@ -36,7 +38,7 @@ message(STATUS "${compared}")
 # path, the script types the headless snapshot's path and presses Return, then resizes the window
 # to portrait; the table is rebuilt at the new size around the same deal.
 file(WRITE "${WORK}/picker.script" "wait 0.5\ntype ${WORK}/headless.png\nkey return\nwait 1\nresize 600 800\nwait 1\n")
-run(picked "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24" "${VELMORA}" --window --data "${WORK}/picker"
+run(picked "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24" "${VELMORA}" --window --data "${WORK}/picker" ${nobackend}
     --game 3 --seed 5 --pick-for back --script "${WORK}/picker.script" --print-state --seconds 4)
 if(NOT picked MATCHES "game 3 \\(Freecell\\)\n([^\n]*)\ntable ([0-9x]+)")
   message(FATAL_ERROR "the picker run did not play Freecell:\n${picked}")
