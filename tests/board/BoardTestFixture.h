@@ -63,7 +63,7 @@ class BoardTestFixture : public ::testing::Test {
         // The board tests start from an empty backend (no message of the day, no pools); a test
         // that wants a backend opens its own store.
         ASSERT_TRUE(platform::ObjectStore::shared().open(
-            dir / "backend.sqlite", platform::ServiceSettings::defaults(), dir / "no-seed.plist"));
+            dir / "empty-backend.sqlite", platform::ServiceSettings::defaults(), dir / "no-seed.plist"));
         platform::RandomSource::resetShared();
         platform::ShuffleSource::shared().seed(7);
         BoardController::setSeedsRandomFromEntropy(false);

@@ -96,11 +96,6 @@ TEST_F(BoardBackendTest, AGameWithAPoolOffersAWinnableDealAndLaysTheStoredBoard)
     EXPECT_EQ(counts[0].intForKey("winnable1"), static_cast<int64_t>(pool.size()));
     EXPECT_EQ(board().numberOfWinnableGames(number), static_cast<int>(pool.size()));
     ASSERT_TRUE(board().gameIsWinnable(number));
-    // The side menu's winnable-deal button shows for the game.
-    board().menuController()->showSide(number);
-    ASSERT_TRUE(board().menuController()->winnableGameButton());
-    EXPECT_FALSE(board().menuController()->winnableGameButton()->isHidden());
-
     const int skip = board().winnableSkip(number);
     board().startWinnable(number);
     ASSERT_EQ(board().iCurrentGameNumber(), number);

@@ -663,9 +663,9 @@ TEST_F(BoardMenusTest, WinSheetWithScoringOffAndWithoutBackendAndHiding) {
     win();
     for (auto& text : WinnerBannerTexts(WinnerCode::currentFacts()))
         EXPECT_TRUE(text.empty());
-    // No backend objects: the bests stay as they were.
+    // An empty backend has recorded no best yet: it answers 0, and a win scoring 0 stays 0.
     clock.advance(0.1);
-    EXPECT_EQ(menus().getBestWorld(), "");
+    EXPECT_EQ(menus().getBestWorld(), "0");
     // Phone-style offers aside, a tablet in landscape with a winnable deal shows three buttons.
     board().setWinnableGame(true);
     menus().showWinSheet();
