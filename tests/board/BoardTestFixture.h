@@ -60,10 +60,7 @@ class BoardTestFixture : public ::testing::Test {
         platform::Paths::shared().setBundleDir(VELMORA_BUNDLE_DIR);
         useDevice(device, landscape);
         resetProgramState();
-        // The board tests start from an empty backend (no message of the day, no pools); a test
-        // that wants a backend opens its own store.
-        ASSERT_TRUE(platform::ObjectStore::shared().open(
-            dir / "empty-backend.sqlite", platform::ServiceSettings::defaults(), dir / "no-seed.plist"));
+        useEmptyBackend();
         platform::RandomSource::resetShared();
         platform::ShuffleSource::shared().seed(7);
         BoardController::setSeedsRandomFromEntropy(false);
@@ -76,6 +73,12 @@ class BoardTestFixture : public ::testing::Test {
         platform::DeviceProfile::reset();
         platform::Paths::reset();
         std::filesystem::remove_all(dir);
+    }
+    // The board tests start from an empty backend (no message of the day, no pools, no daily
+    // challenges); a test that wants a backend opens its own store. Call again after a reset.
+    void useEmptyBackend() {
+        ASSERT_TRUE(platform::ObjectStore::shared().open(
+            dir / "empty-backend.sqlite", platform::ServiceSettings::defaults(), dir / "no-seed.plist"));
     }
     // A file whose tests leave more program-wide state behind resets that here as well.
     virtual void resetProgramState() { resetBoardProgramState(); }

@@ -167,6 +167,7 @@ TEST_F(BoardMenuBarTest, MenuBarLayoutForTabletAndPhoneInBothOrientations) {
         SCOPED_TRACE(c.name);
         delegate.reset();
         resetProgramState();
+        useEmptyBackend();
         useDevice(c.device, c.landscape);
         launch();
         const auto& bar = controller()->menuBar();
