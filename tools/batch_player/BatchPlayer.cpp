@@ -93,7 +93,7 @@ class DealPlayer {
     struct Candidate {
         std::string key;  // the move, as performMove reads it
         int priority;
-        std::function<bool()> realDragAccepted;  // drops only
+        std::function<bool()> realDragAccepted = {};  // drops only
     };
 
     void fault(int& counter, const std::string& what);
@@ -106,12 +106,9 @@ class DealPlayer {
     void checkRoundTrip();
     bool attempt(const Candidate& candidate);
     std::vector<Candidate> candidates();
-    void drop(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& src,
-              const std::shared_ptr<BitHolder>& dst, const std::string& key);
     // Picks the card up as a drag does, asks the pick-up and drop rules, and puts it back.
     bool liftedDragAccepted(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& src,
                             const std::shared_ptr<BitHolder>& dst);
-    void tap(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& src);
     // Back to the board before the last move on the path; false when the game refuses.
     bool backtrack();
 
@@ -305,45 +302,6 @@ bool DealPlayer::liftedDragAccepted(const std::shared_ptr<Card>& card, const std
     return accepted;
 }
 
-// A drop is only offered after the move search and the drop test agreed on it with the card
-// still in place; a real drag lifts the card first, so a refusal here is a rule that only
-// works for the search (the player would see the card glide back).
-void DealPlayer::drop(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& src,
-                      const std::shared_ptr<BitHolder>& dst, const std::string& key) {
-    // A candidate left over from a board that an undo has since rebuilt names a card no
-    // longer on the table: nothing to drag.
-    auto piece = src->canDragBit(card);
-    if (!piece)
-        return;
-    if (!game_->canBitMoveFrom(piece, src) || !game_->canBitMoveFromTo(piece, src, dst)) {
-        src->cancelDragBit(piece);
-        fault(report_.refusedDrags, "a drag refused although the move search offered " + key);
-        return;
-    }
-    dst->dropBitAtPoint(piece, {});
-    src->draggedBitTo(piece, dst);
-    game_->bitMovedFromTo(piece, src, dst);
-}
-
-// As the touch view does it: a single card goes back to its holder before the game hears of
-// the tap; a run stays off its pile until the game refuses it.
-void DealPlayer::tap(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& src) {
-    auto piece = src->canDragBit(card);
-    if (!piece)
-        return;
-    if (!game_->canBitMoveFrom(piece, src)) {
-        src->cancelDragBit(piece);
-        return;
-    }
-    if (std::dynamic_pointer_cast<DraggedStack>(piece)) {
-        if (!game_->clickedBit(piece))
-            src->cancelDragBit(piece);
-        return;
-    }
-    src->cancelDragBit(piece);
-    game_->clickedBit(piece);
-}
-
 std::vector<DealPlayer::Candidate> DealPlayer::candidates() {
     std::vector<Candidate> out;
     auto all = holders();
@@ -429,7 +387,8 @@ std::vector<DealPlayer::Candidate> DealPlayer::candidates() {
                                                              : 30;
             std::string key = "drop:" + id + ">" + std::to_string(indexOf(dst));
             // A real drag lifts the card first; the move search's offer must survive that.
-            out.push_back({key, priority, [this, card, src, dst] { return liftedDragAccepted(card, src, dst); }});
+            out.push_back(
+                {key, priority, [this, card, src, dst] { return liftedDragAccepted(card, src, dst); }});
         }
         out.push_back({"tap:" + id, 25});
     }
