@@ -59,7 +59,7 @@ message(STATUS "typed path picked the card back; resized table ${CMAKE_MATCH_2}"
 file(READ "${SCRIPT}" played)
 file(WRITE "${WORK}/focus.script" "${played}\nwindow focus-lost\nwait 600\n")
 file(WRITE "${WORK}/crash.sh" [=[
-"$1" --window --data "$2/focus" --game 3 --seed 5 --script "$2/focus.script" --seconds 600 2>"$2/focus.log" &
+"$1" --window --data "$2/focus" --backend-seed "$2/no-seed.plist" --game 3 --seed 5 --script "$2/focus.script" --seconds 600 2>"$2/focus.log" &
 pid=$!
 i=0
 while [ $i -lt 1200 ] && ! grep -q "in the background" "$2/focus.log"; do sleep 0.05; i=$((i + 1)); done
@@ -73,7 +73,7 @@ if(NOT killed_status EQUAL 0)
   file(READ "${WORK}/focus.log" focus_log)
   message(FATAL_ERROR "the window's focus loss was not taken as going to the background:\n${focus_log}")
 endif()
-run(restored "${VELMORA}" --headless --data "${WORK}/focus" --print-state --seconds 0)
+run(restored "${VELMORA}" --headless --data "${WORK}/focus" ${nobackend} --print-state --seconds 0)
 if(NOT restored MATCHES "game 3 \\(Freecell\\)\n([^\n]*)")
   message(FATAL_ERROR "the killed run left no Freecell game:\n${restored}")
 endif()
