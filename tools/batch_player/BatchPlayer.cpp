@@ -387,16 +387,15 @@ std::vector<DealPlayer::Candidate> DealPlayer::candidates() {
                                                              : 30;
             std::string key = "drop:" + id + ">" + std::to_string(indexOf(dst));
             // A real drag lifts the card first; the move search's offer must survive that.
-            out.push_back(
-                {key, priority, [this, card, src, dst, position] {
-                     // Laid again from its text after an undo, a game of two decks may put the
-                     // twin of this card where it lay: ask about the card lying there now.
-                     auto now = cardsOf(src);
-                     auto at = static_cast<size_t>(position);
-                     if (at >= now.size() || now[at]->serialNumber() != card->serialNumber())
-                         return true;  // not the board the move was offered on: nothing to compare
-                     return liftedDragAccepted(now[at], src, dst);
-                 }});
+            out.push_back({key, priority, [this, card, src, dst, position] {
+                               // Laid again from its text after an undo, a game of two decks may put the
+                               // twin of this card where it lay: ask about the card lying there now.
+                               auto now = cardsOf(src);
+                               auto at = static_cast<size_t>(position);
+                               if (at >= now.size() || now[at]->serialNumber() != card->serialNumber())
+                                   return true;  // not the board the move was offered on: nothing to compare
+                               return liftedDragAccepted(now[at], src, dst);
+                           }});
         }
         out.push_back({"tap:" + id, 25});
     }
