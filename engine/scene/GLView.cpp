@@ -150,6 +150,15 @@ bool GLView::isScissorEnabled() {
     return gl::isLoaded() && gl::isEnabled(GL_SCISSOR_TEST) == GL_TRUE;
 }
 
+void GLView::setScissorEnabled(bool enabled) {
+    if (!gl::isLoaded())
+        return;
+    if (enabled)
+        gl::enable(GL_SCISSOR_TEST);
+    else
+        gl::disable(GL_SCISSOR_TEST);
+}
+
 Rect GLView::getScissorRect() const {
     GLfloat box[4] = {0, 0, 0, 0};
     if (gl::isLoaded())

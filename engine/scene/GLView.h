@@ -78,6 +78,8 @@ class GLView : public Ref {
     virtual void setViewPortInPoints(float x, float y, float w, float h);
     virtual void setScissorInPoints(float x, float y, float w, float h);
     virtual bool isScissorEnabled();
+    // Switches the GL scissor test on or off (clipping layouts save and restore it).
+    virtual void setScissorEnabled(bool enabled);
     virtual Rect getScissorRect() const;
 
     virtual void setViewName(const std::string& name) { viewName_ = name; }

@@ -8,6 +8,9 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/DrawNode.h"
+#include "engine/scene/GLView.h"
+#include "engine/scene/Layer.h"
+#include "engine/ui/Scale9Sprite.h"
 
 namespace engine::ui {
 
@@ -121,6 +124,15 @@ void Layout::onSizeChanged() {
     setStencilClippingSize();
     doLayoutDirty_ = true;
     clippingRectDirty_ = true;
+    if (backGroundImage_) {
+        backGroundImage_->setPosition(Vec2(getContentSize().width / 2.0f, getContentSize().height / 2.0f));
+        backGroundImage_->setPreferredSize(backGroundScale9Enabled_ ? getContentSize()
+                                                                    : backGroundImageTextureSize_);
+    }
+    if (colorRender_)
+        colorRender_->setContentSize(getContentSize());
+    if (gradientRender_)
+        gradientRender_->setContentSize(getContentSize());
 }
 
 void Layout::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
@@ -135,8 +147,205 @@ void Layout::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t par
         stencilClippingVisit(renderer, parentTransform, parentFlags);
         return;
     }
-    // Scissor clipping is not drawn yet: its children are drawn unclipped.
+    if (clippingEnabled_ && clippingType_ == ClippingType::SCISSOR && renderer) {
+        scissorClippingVisit(renderer, parentTransform, parentFlags);
+        return;
+    }
     Widget::visit(renderer, parentTransform, parentFlags);
+}
+
+void Layout::scissorClippingVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    beforeVisitCmdScissor_.init(globalZOrder_);
+    beforeVisitCmdScissor_.func = [this] { onBeforeVisitScissor(); };
+    renderer->addCommand(&beforeVisitCmdScissor_);
+    ProtectedNode::visit(renderer, parentTransform, parentFlags);
+    afterVisitCmdScissor_.init(globalZOrder_);
+    afterVisitCmdScissor_.func = [this] { onAfterVisitScissor(); };
+    renderer->addCommand(&afterVisitCmdScissor_);
+}
+
+namespace {
+
+bool sameRect(const Rect& a, const Rect& b) {
+    constexpr float kEpsilon = 1.1920929e-7f;
+    return std::fabs(a.origin.x - b.origin.x) < kEpsilon && std::fabs(a.origin.y - b.origin.y) < kEpsilon &&
+           std::fabs(a.size.width - b.size.width) < kEpsilon &&
+           std::fabs(a.size.height - b.size.height) < kEpsilon;
+}
+
+}  // namespace
+
+void Layout::onBeforeVisitScissor() {
+    GLView* view = Director::getInstance()->getOpenGLView();
+    if (!view)
+        return;
+    scissorOldState_ = view->isScissorEnabled();
+    if (!scissorOldState_)
+        view->setScissorEnabled(true);
+    const Rect clip = getClippingRect();
+    clippingOldRect_ = view->getScissorRect();
+    if (!sameRect(clippingOldRect_, clip))
+        view->setScissorInPoints(clip.origin.x, clip.origin.y, clip.size.width, clip.size.height);
+}
+
+void Layout::onAfterVisitScissor() {
+    GLView* view = Director::getInstance()->getOpenGLView();
+    if (!view)
+        return;
+    if (!scissorOldState_) {
+        view->setScissorEnabled(false);
+    } else if (!sameRect(clippingOldRect_, clippingRect_)) {
+        view->setScissorInPoints(clippingOldRect_.origin.x, clippingOldRect_.origin.y,
+                                 clippingOldRect_.size.width, clippingOldRect_.size.height);
+    }
+}
+
+void Layout::setCameraMask(uint16_t mask, bool applyChildren) {
+    Widget::setCameraMask(mask, applyChildren);
+    if (clippingStencil_)
+        clippingStencil_->setCameraMask(mask, applyChildren);
+}
+
+// ---- background ----
+
+void Layout::addBackGroundImage() {
+    backGroundImage_ = Scale9Sprite::create();
+    if (!backGroundImage_)
+        return;
+    backGroundImage_->setScale9Enabled(false);
+    addProtectedChild(backGroundImage_, -1, -1);
+    backGroundImage_->setPosition(Vec2(getContentSize().width / 2.0f, getContentSize().height / 2.0f));
+}
+
+void Layout::removeBackGroundImage() {
+    if (!backGroundImage_)
+        return;
+    removeProtectedChild(backGroundImage_);
+    backGroundImage_ = nullptr;
+    backGroundImageFileName_.clear();
+    backGroundImageTextureSize_ = Size::ZERO;
+}
+
+void Layout::setBackGroundImage(const std::string& fileName, TextureResType type) {
+    if (fileName.empty())
+        return;
+    if (!backGroundImage_) {
+        addBackGroundImage();
+        if (!backGroundImage_)
+            return;
+        backGroundImage_->setScale9Enabled(backGroundScale9Enabled_);
+    }
+    backGroundImageFileName_ = fileName;
+    bgImageTexType_ = type;
+    // A picture that does not load leaves the sprite as it was; the layout goes on with it.
+    if (type == TextureResType::LOCAL)
+        (void)backGroundImage_->initFromFile(fileName);
+    else
+        (void)backGroundImage_->initFromFrameName(fileName);
+    backGroundImageTextureSize_ = backGroundImage_->getContentSize();
+    backGroundImage_->setPosition(Vec2(getContentSize().width / 2.0f, getContentSize().height / 2.0f));
+    backGroundImage_->setPreferredSize(backGroundScale9Enabled_ ? getContentSize()
+                                                                : backGroundImageTextureSize_);
+    backGroundImage_->setColor(backGroundImageColor_);
+    backGroundImage_->setOpacity(backGroundImageOpacity_);
+}
+
+void Layout::setBackGroundImageScale9Enabled(bool enabled) {
+    if (enabled == backGroundScale9Enabled_)
+        return;
+    backGroundScale9Enabled_ = enabled;
+    if (!backGroundImage_) {
+        addBackGroundImage();
+        setBackGroundImage(backGroundImageFileName_, bgImageTexType_);
+    }
+    if (!backGroundImage_)
+        return;
+    backGroundImage_->setScale9Enabled(enabled);
+    backGroundImage_->setPreferredSize(enabled ? getContentSize() : backGroundImageTextureSize_);
+    setBackGroundImageCapInsets(backGroundImageCapInsets_);
+}
+
+void Layout::setBackGroundImageCapInsets(const Rect& capInsets) {
+    backGroundImageCapInsets_ = capInsets;
+    if (backGroundScale9Enabled_ && backGroundImage_)
+        backGroundImage_->setCapInsets(capInsets);
+}
+
+void Layout::setBackGroundImageColor(const Color3B& color) {
+    backGroundImageColor_ = color;
+    if (backGroundImage_)
+        backGroundImage_->setColor(color);
+}
+
+void Layout::setBackGroundImageOpacity(uint8_t opacity) {
+    backGroundImageOpacity_ = opacity;
+    if (backGroundImage_)
+        backGroundImage_->setOpacity(opacity);
+}
+
+void Layout::setBackGroundColorType(BackGroundColorType type) {
+    if (type == colorType_)
+        return;
+    // The fill of the old type goes (from NONE: whatever is there).
+    const bool dropSolid = colorType_ != BackGroundColorType::GRADIENT;
+    const bool dropGradient = colorType_ != BackGroundColorType::SOLID;
+    if (dropSolid && colorRender_) {
+        removeProtectedChild(colorRender_, true);
+        colorRender_ = nullptr;
+    }
+    if (dropGradient && gradientRender_) {
+        removeProtectedChild(gradientRender_, true);
+        gradientRender_ = nullptr;
+    }
+    colorType_ = type;
+    if (type == BackGroundColorType::SOLID) {
+        colorRender_ = LayerColor::create();
+        if (!colorRender_)
+            return;
+        colorRender_->setContentSize(getContentSize());
+        colorRender_->setOpacity(colorOpacity_);
+        colorRender_->setColor(color_);
+        addProtectedChild(colorRender_, -2, -1);
+    } else if (type == BackGroundColorType::GRADIENT) {
+        gradientRender_ = LayerGradient::create();
+        if (!gradientRender_)
+            return;
+        gradientRender_->setContentSize(getContentSize());
+        gradientRender_->setOpacity(colorOpacity_);
+        gradientRender_->setStartColor(gradientStartColor_);
+        gradientRender_->setEndColor(gradientEndColor_);
+        gradientRender_->setVector(alongVector_);
+        addProtectedChild(gradientRender_, -2, -1);
+    }
+}
+
+void Layout::setBackGroundColor(const Color3B& color) {
+    color_ = color;
+    if (colorRender_)
+        colorRender_->setColor(color);
+}
+
+void Layout::setBackGroundColorGradient(const Color3B& start, const Color3B& end) {
+    gradientStartColor_ = start;
+    gradientEndColor_ = end;
+    if (gradientRender_) {
+        gradientRender_->setStartColor(start);
+        gradientRender_->setEndColor(end);
+    }
+}
+
+void Layout::setBackGroundColorOpacity(uint8_t opacity) {
+    colorOpacity_ = opacity;
+    if (colorType_ == BackGroundColorType::SOLID && colorRender_)
+        colorRender_->setOpacity(opacity);
+    else if (colorType_ == BackGroundColorType::GRADIENT && gradientRender_)
+        gradientRender_->setOpacity(opacity);
+}
+
+void Layout::setBackGroundColorVector(const Vec2& vector) {
+    alongVector_ = vector;
+    if (gradientRender_)
+        gradientRender_->setVector(vector);
 }
 
 Layout::~Layout() {
@@ -316,9 +525,18 @@ void Layout::copySpecialProperties(Widget* model) {
     auto* layout = dynamic_cast<Layout*>(model);
     if (!layout)
         return;
+    setBackGroundImageScale9Enabled(layout->backGroundScale9Enabled_);
+    setBackGroundImage(layout->backGroundImageFileName_, layout->bgImageTexType_);
+    setBackGroundImageCapInsets(layout->backGroundImageCapInsets_);
+    setBackGroundColorType(layout->colorType_);
+    setBackGroundColor(layout->color_);
+    setBackGroundColorGradient(layout->gradientStartColor_, layout->gradientEndColor_);
+    setBackGroundColorOpacity(layout->colorOpacity_);
+    setBackGroundColorVector(layout->alongVector_);
     setLayoutType(layout->layoutType_);
     setClippingEnabled(layout->clippingEnabled_);
     setClippingType(layout->clippingType_);
+    isInterceptTouch_ = layout->isInterceptTouch_;
 }
 
 // ---- focus navigation ----

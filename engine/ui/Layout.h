@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "engine/core/Rect.h"
 #include "engine/renderer/RenderCommand.h"
@@ -13,9 +14,13 @@
 
 namespace engine {
 class DrawNode;
-}
+class LayerColor;
+class LayerGradient;
+}  // namespace engine
 
 namespace engine::ui {
+
+class Scale9Sprite;
 
 class Layout : public Widget, public LayoutProtocol {
   public:
@@ -62,6 +67,34 @@ class Layout : public Widget, public LayoutProtocol {
     // Summed size of the children, margins included, for focus distances.
     Size getLayoutAccumulatedSize() const;
 
+    // Background: an image (optionally nine-sliced) over a solid or gradient fill.
+    void setBackGroundImage(const std::string& fileName, TextureResType type = TextureResType::LOCAL);
+    void setBackGroundImageScale9Enabled(bool enabled);
+    bool isBackGroundImageScale9Enabled() const { return backGroundScale9Enabled_; }
+    void setBackGroundImageCapInsets(const Rect& capInsets);
+    const Rect& getBackGroundImageCapInsets() const { return backGroundImageCapInsets_; }
+    void setBackGroundColorType(BackGroundColorType type);
+    BackGroundColorType getBackGroundColorType() const { return colorType_; }
+    void setBackGroundColor(const Color3B& color);
+    const Color3B& getBackGroundColor() const { return color_; }
+    void setBackGroundColorGradient(const Color3B& start, const Color3B& end);
+    const Color3B& getBackGroundStartColor() const { return gradientStartColor_; }
+    const Color3B& getBackGroundEndColor() const { return gradientEndColor_; }
+    void setBackGroundColorOpacity(uint8_t opacity);
+    uint8_t getBackGroundColorOpacity() const { return colorOpacity_; }
+    void setBackGroundColorVector(const Vec2& vector);
+    const Vec2& getBackGroundColorVector() const { return alongVector_; }
+    void setBackGroundImageColor(const Color3B& color);
+    void setBackGroundImageOpacity(uint8_t opacity);
+    const Size& getBackGroundImageTextureSize() const { return backGroundImageTextureSize_; }
+    const std::string& getBackGroundImageFileName() const { return backGroundImageFileName_; }
+    Scale9Sprite* getBackGroundImage() const { return backGroundImage_; }
+    LayerColor* getBackGroundColorLayer() const { return colorRender_; }
+    LayerGradient* getBackGroundGradientLayer() const { return gradientRender_; }
+    void removeBackGroundImage();
+
+    void setCameraMask(uint16_t mask, bool applyChildren = true) override;
+
   protected:
     Layout() = default;
     ~Layout() override;
@@ -72,6 +105,10 @@ class Layout : public Widget, public LayoutProtocol {
     Widget* createCloneInstance() override { return Layout::create(); }
     void copySpecialProperties(Widget* model) override;
     void supplyMissingLayoutParameter(Widget* widget);
+    void scissorClippingVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+    void onBeforeVisitScissor();
+    void onAfterVisitScissor();
+    void addBackGroundImage();
 
     Widget* passFocusToChild(FocusDirection direction, Widget* current);
     void chooseChildSearch(FocusDirection direction, Widget* base);
@@ -90,13 +127,32 @@ class Layout : public Widget, public LayoutProtocol {
     static bool isLastWidgetInContainer(Widget* widget, FocusDirection direction);
     static Vec2 getWorldCenterPoint(Widget* widget);
 
+    bool backGroundScale9Enabled_ = false;
+    Scale9Sprite* backGroundImage_ = nullptr;  // protected child
+    std::string backGroundImageFileName_;
+    Rect backGroundImageCapInsets_;
+    BackGroundColorType colorType_ = BackGroundColorType::NONE;
+    TextureResType bgImageTexType_ = TextureResType::LOCAL;
+    Size backGroundImageTextureSize_;
+    Color3B backGroundImageColor_ = Color3B::WHITE;
+    uint8_t backGroundImageOpacity_ = 255;
+    LayerColor* colorRender_ = nullptr;        // protected child
+    LayerGradient* gradientRender_ = nullptr;  // protected child
+    Color3B color_ = Color3B::WHITE;
+    Color3B gradientStartColor_ = Color3B::WHITE;
+    Color3B gradientEndColor_ = Color3B::WHITE;
+    Vec2 alongVector_ = Vec2(0.0f, -1.0f);
+    uint8_t colorOpacity_ = 255;
     bool clippingEnabled_ = false;
     Type layoutType_ = Type::ABSOLUTE;
     ClippingType clippingType_ = ClippingType::STENCIL;
     Rect clippingRect_;
     Layout* clippingParent_ = nullptr;  // not owned
     bool clippingRectDirty_ = true;
+    bool scissorOldState_ = false;
+    Rect clippingOldRect_;
     bool doLayoutDirty_ = true;
+    bool isInterceptTouch_ = false;
     bool isFocusPassing_ = false;
     DrawNode* clippingStencil_ = nullptr;  // retained while stencil clipping is on
     StencilStateManager stencilStateManager_;
@@ -104,6 +160,8 @@ class Layout : public Widget, public LayoutProtocol {
     CustomCommand beforeVisitCmdStencil_;
     CustomCommand afterDrawStencilCmd_;
     CustomCommand afterVisitCmdStencil_;
+    CustomCommand beforeVisitCmdScissor_;
+    CustomCommand afterVisitCmdScissor_;
 };
 
 // Registers the widget classes that layout files create by name with the object factory.

@@ -1,5 +1,10 @@
 #include "engine/ui/Widget.h"
 
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/GLProgramState.h"
+#include "engine/scene/Sprite.h"
+#include "engine/ui/Scale9Sprite.h"
+
 #include <new>
 
 #include "engine/core/Event.h"
@@ -616,6 +621,28 @@ void Widget::copyProperties(Widget* model) {
     copySpecialProperties(model);
     for (auto& entry : model->layoutParameters_)
         setLayoutParameter(entry.second->clone());
+}
+
+namespace {
+
+Texture2D* rendererTexture(Node* renderer) {
+    if (auto* sprite = dynamic_cast<Sprite*>(renderer))
+        return sprite->getTexture();
+    if (auto* scale9 = dynamic_cast<Scale9Sprite*>(renderer))
+        return scale9->getSprite() ? scale9->getSprite()->getTexture() : nullptr;
+    return nullptr;
+}
+
+}  // namespace
+
+GLProgramState* Widget::getNormalProgramState() {
+    return GLProgramState::getOrCreateWithProgramNameForTexture(
+        GLProgramCache::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, rendererTexture(getVirtualRenderer()));
+}
+
+GLProgramState* Widget::getGrayProgramState() {
+    return GLProgramState::getOrCreateWithProgramNameForTexture(
+        GLProgramCache::SHADER_NAME_POSITION_GRAYSCALE, rendererTexture(getVirtualRenderer()));
 }
 
 }  // namespace engine::ui

@@ -82,6 +82,9 @@ class Widget : public ProtectedNode, public LayoutParameterProtocol {
     LayoutParameter* getLayoutParameter() const override;
     virtual void ignoreContentAdaptWithSize(bool ignore);
     virtual Node* getVirtualRenderer() { return this; }
+    // Program states of the normal and grey (disabled) look for the renderer's texture.
+    GLProgramState* getNormalProgramState();
+    GLProgramState* getGrayProgramState();
     virtual Size getVirtualRendererSize() const { return getContentSize(); }
     virtual Widget* findNextFocusedWidget(FocusDirection direction, Widget* current);
     // Called on an ancestor for each event of a touch claimed below it; the base hands it upward.

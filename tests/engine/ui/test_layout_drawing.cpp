@@ -1,53 +1,19 @@
-// A stencil-clipping layout drawn on the shared GL context, pixels read back.
+// Clipping layouts and layout backgrounds drawn on the shared GL context, pixels read back.
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "GLTestFixture.h"
-#include "engine/core/AutoreleasePool.h"
-#include "engine/renderer/Renderer.h"
-#include "engine/scene/Camera.h"
-#include "engine/scene/Director.h"
+#include "UIDrawingFixture.h"
 #include "engine/scene/Layer.h"
-#include "engine/scene/Scene.h"
+#include "engine/scene/SpriteFrame.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/Scale9Sprite.h"
 
 namespace engine::testing {
 namespace {
 
-constexpr uint32_t kClear = 0x00000000;
-constexpr uint32_t kRed = 0xFF0000FF;
-
-class LayoutDrawingTest : public test::GLTest {
-  protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        if (IsSkipped())
-            return;
-        Director* director = Director::getInstance();
-        director->setProjection(Director::Projection::_2D);
-        director->setWinSize(Size(kWidth, kHeight));
-        renderer_ = std::make_unique<Renderer>();
-        renderer_->initGLView();
-        director->setRenderer(renderer_.get());
-        Camera::setDefaultViewport(Viewport(0, 0, kWidth, kHeight));
-    }
-    void TearDown() override {
-        drainPool();
-        Director::destroyInstance();
-        drainPool();
-        renderer_.reset();
-        GLTest::TearDown();
-    }
-    static void drainPool() { AutoreleasePoolManager::getInstance()->getCurrentPool()->clear(); }
-
-    std::unique_ptr<Renderer> renderer_;
-};
+using LayoutDrawingTest = UIDrawingTest;
 
 TEST_F(LayoutDrawingTest, StencilClippingKeepsChildrenInsideAnAnchoredLayout) {
-    Scene* scene = Scene::create();
-    Director::getInstance()->runWithScene(scene);
-    Director::getInstance()->setNextScene();
+    Scene* scene = runScene();
     ui::Layout* layout = ui::Layout::create();
     layout->setContentSize(Size(40, 40));
     layout->setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -57,12 +23,100 @@ TEST_F(LayoutDrawingTest, StencilClippingKeepsChildrenInsideAnAnchoredLayout) {
     LayerColor* red = LayerColor::create(Color4B(255, 0, 0, 255), 100, 100);
     red->setPosition(-30, -30);  // far larger than the layout
     layout->addChild(red);
-    scene->render(renderer_.get(), Mat4::IDENTITY, nullptr);
+    render(scene);
 
     EXPECT_PIXEL_NEAR(pixel(50, 50), kRed, 2);
     EXPECT_PIXEL_NEAR(pixel(35, 65), kRed, 2);
     EXPECT_PIXEL_NEAR(pixel(20, 50), kClear, 2) << "left of the layout";
     EXPECT_PIXEL_NEAR(pixel(50, 75), kClear, 2) << "above the layout";
+}
+
+TEST_F(LayoutDrawingTest, ScissorClippingNestsAndRestoresTheScissorBox) {
+    Scene* scene = runScene();
+    ui::Layout* outer = ui::Layout::create();
+    outer->setContentSize(Size(100, 100));
+    outer->setPosition(Vec2(20, 20));  // 20..120
+    outer->setClippingType(ui::Layout::ClippingType::SCISSOR);
+    outer->setClippingEnabled(true);
+    outer->setBackGroundColorType(ui::Layout::BackGroundColorType::SOLID);
+    outer->setBackGroundColor(Color3B(0, 0, 255));
+    scene->addChild(outer);
+
+    ui::Layout* inner = ui::Layout::create();
+    inner->setContentSize(Size(60, 60));
+    inner->setPosition(Vec2(70, -20));  // world 90..150 x 0..60, cut to 90..120 x 20..60
+    inner->setClippingType(ui::Layout::ClippingType::SCISSOR);
+    inner->setClippingEnabled(true);
+    outer->addChild(inner);
+    inner->addChild(LayerColor::create(Color4B(255, 0, 0, 255), 200, 200));
+
+    // Drawn after the layouts: visible only if the scissor test was switched off again.
+    LayerColor* after = LayerColor::create(Color4B(0, 255, 0, 255), 40, 40);
+    after->setPosition(200, 200);
+    scene->addChild(after);
+    render(scene);
+
+    EXPECT_PIXEL_NEAR(pixel(50, 50), kBlue, 2) << "outer background";
+    EXPECT_PIXEL_NEAR(pixel(100, 40), kRed, 2) << "inside both";
+    EXPECT_PIXEL_NEAR(pixel(100, 70), kBlue, 2) << "above the inner layout";
+    EXPECT_PIXEL_NEAR(pixel(130, 40), kClear, 2) << "right of the outer layout";
+    EXPECT_PIXEL_NEAR(pixel(100, 10), kClear, 2) << "below the outer layout";
+    EXPECT_PIXEL_NEAR(pixel(220, 220), kGreen, 2) << "scissor test left on";
+}
+
+TEST_F(LayoutDrawingTest, NineSliceBackgroundFollowsTheLayoutSize) {
+    Scene* scene = runScene();
+    Texture2D* texture = framedTexture(12, 4, kRed, kGreen);
+    SpriteFrameCache::getInstance()->addSpriteFrame(
+        SpriteFrame::create(texture, Rect(0, 0, 12, 12), false, Vec2::ZERO, Size(12, 12)), "panel.png");
+
+    ui::Layout* layout = ui::Layout::create();
+    layout->setContentSize(Size(80, 60));
+    layout->setPosition(Vec2(10, 10));  // 10..90 x 10..70
+    layout->setBackGroundImageScale9Enabled(true);
+    layout->setBackGroundImage("panel.png", ui::Widget::TextureResType::PLIST);
+    layout->setBackGroundImageCapInsets(Rect(4, 4, 4, 4));
+    layout->setClippingEnabled(true);  // stencil clipping around a nine-slice background
+    scene->addChild(layout);
+    render(scene);
+
+    EXPECT_PIXEL_NEAR(pixel(12, 12), kRed, 2) << "bottom-left corner";
+    EXPECT_PIXEL_NEAR(pixel(50, 12), kRed, 2) << "bottom edge stretched";
+    EXPECT_PIXEL_NEAR(pixel(88, 68), kRed, 2) << "top-right corner";
+    EXPECT_PIXEL_NEAR(pixel(50, 40), kGreen, 2) << "centre stretched";
+    EXPECT_PIXEL_NEAR(pixel(16, 40), kGreen, 2) << "just inside the 4-point cap";
+    EXPECT_PIXEL_NEAR(pixel(95, 40), kClear, 2);
+    EXPECT_EQ(layout->getBackGroundImageTextureSize(), Size(12, 12));
+    SpriteFrameCache::destroyInstance();
+}
+
+TEST_F(LayoutDrawingTest, BackgroundColourTypesSwapTheirLayers) {
+    Scene* scene = runScene();
+    ui::Layout* layout = ui::Layout::create();
+    layout->setContentSize(Size(50, 50));
+    layout->setBackGroundColorOpacity(255);
+    layout->setBackGroundColor(Color3B(255, 0, 0));
+    layout->setBackGroundColorGradient(Color3B(0, 0, 255), Color3B(0, 255, 0));
+    layout->setBackGroundColorVector(Vec2(0, 1));  // start colour at the bottom
+    layout->setBackGroundColorType(ui::Layout::BackGroundColorType::SOLID);
+    ASSERT_NE(layout->getBackGroundColorLayer(), nullptr);
+    layout->setBackGroundColorType(ui::Layout::BackGroundColorType::GRADIENT);
+    EXPECT_EQ(layout->getBackGroundColorLayer(), nullptr) << "the solid layer is removed";
+    ASSERT_NE(layout->getBackGroundGradientLayer(), nullptr);
+    layout->setContentSize(Size(100, 100));  // the fill follows the size
+    scene->addChild(layout);
+    render(scene);
+
+    EXPECT_PIXEL_NEAR(pixel(50, 1), kBlue, 6);
+    EXPECT_PIXEL_NEAR(pixel(50, 98), kGreen, 6);
+    EXPECT_PIXEL_NEAR(pixel(120, 50), kClear, 2);
+
+    // A clone copies the fill, its colours and vector.
+    auto* copy = dynamic_cast<ui::Layout*>(layout->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getBackGroundColorType(), ui::Layout::BackGroundColorType::GRADIENT);
+    EXPECT_EQ(copy->getBackGroundStartColor(), Color3B(0, 0, 255));
+    EXPECT_EQ(copy->getBackGroundColorVector(), Vec2(0, 1));
 }
 
 }  // namespace

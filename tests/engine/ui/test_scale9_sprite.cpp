@@ -1,0 +1,91 @@
+// The nine-slice sprite node: its rules on a real texture, and its slices drawn and read back.
+#include <gtest/gtest.h>
+
+#include "UIDrawingFixture.h"
+#include "engine/scene/Sprite.h"
+#include "engine/ui/Scale9Sprite.h"
+
+namespace engine::testing {
+namespace {
+
+using Scale9SpriteTest = UIDrawingTest;
+
+ui::Scale9Sprite* scale9From(Texture2D* texture, const Rect& capInsets) {
+    auto* sprite = ui::Scale9Sprite::create();
+    EXPECT_TRUE(sprite->initFromSprite(Sprite::createFromTexture(texture), Rect::ZERO, capInsets));
+    return sprite;
+}
+
+TEST_F(Scale9SpriteTest, CornersKeepTheirSizeAndTheCentreStretches) {
+    Scene* scene = runScene();
+    ui::Scale9Sprite* sprite = scale9From(framedTexture(12, 4, kRed, kGreen), Rect(4, 4, 4, 4));
+    EXPECT_EQ(sprite->getContentSize(), Size(12, 12));
+    sprite->setPreferredSize(Size(60, 40));
+    sprite->setPosition(Vec2(50, 50));  // anchor (0.5, 0.5): 20..80 x 30..70
+    scene->addChild(sprite);
+    render(scene);
+
+    EXPECT_EQ(sprite->getSliceVertices().size(), 16u);
+    EXPECT_EQ(sprite->getSliceIndices().size(), 54u);
+    EXPECT_PIXEL_NEAR(pixel(22, 32), kRed, 2);
+    EXPECT_PIXEL_NEAR(pixel(50, 32), kRed, 2) << "bottom edge";
+    EXPECT_PIXEL_NEAR(pixel(22, 50), kRed, 2) << "left edge";
+    EXPECT_PIXEL_NEAR(pixel(25, 50), kGreen, 2) << "centre starts 4 points in";
+    EXPECT_PIXEL_NEAR(pixel(75, 65), kGreen, 2);
+    EXPECT_PIXEL_NEAR(pixel(78, 68), kRed, 2);
+    EXPECT_PIXEL_NEAR(pixel(85, 50), kClear, 2);
+}
+
+TEST_F(Scale9SpriteTest, SimpleRenderingStretchesOneQuadAndGrayStateDrawsGrey) {
+    Scene* scene = runScene();
+    ui::Scale9Sprite* sprite = scale9From(framedTexture(12, 4, kRed, kGreen), Rect(4, 4, 4, 4));
+    sprite->setRenderingType(ui::Scale9Sprite::RenderingType::SIMPLE);
+    sprite->setPreferredSize(Size(120, 120));
+    sprite->setPosition(Vec2(100, 100));  // 40..160
+    sprite->setState(ui::Scale9Sprite::State::GRAY);
+    scene->addChild(sprite);
+    render(scene);
+
+    EXPECT_EQ(sprite->getSliceVertices().size(), 4u);
+    EXPECT_EQ(sprite->getCapInsets(), Rect(0, 0, 12, 12)) << "insets reset to 0";
+    // One quad: the 4-pixel red border becomes 40 points wide.
+    const uint32_t border = pixel(70, 100);
+    const uint32_t centre = pixel(100, 100);
+    EXPECT_EQ(border >> 24, (border >> 16) & 0xFF) << "grey: red equals green";
+    EXPECT_EQ(centre >> 24, (centre >> 16) & 0xFF);
+    EXPECT_NE(border, centre);
+}
+
+TEST_F(Scale9SpriteTest, NodeRules) {
+    ui::Scale9Sprite* sprite = scale9From(framedTexture(12, 4, kRed, kGreen), Rect(4, 4, 4, 4));
+
+    // Flipping negates the stored scale and keeps the magnitude.
+    sprite->setScaleX(2.0f);
+    sprite->setFlippedX(true);
+    EXPECT_FLOAT_EQ(sprite->getScaleX(), 2.0f);
+    EXPECT_FLOAT_EQ(sprite->Node::getScaleX(), -2.0f);
+
+    // New cap insets keep the content size set before them and derive the four insets.
+    sprite->setContentSize(Size(50, 30));
+    sprite->setCapInsets(Rect(3, 2, 5, 6));
+    EXPECT_EQ(sprite->getContentSize(), Size(50, 30));
+    EXPECT_FLOAT_EQ(sprite->getInsetRight(), 4.0f);
+    EXPECT_FLOAT_EQ(sprite->getInsetBottom(), 4.0f);
+
+    // Nine-slice off: the image at its natural size, at content size x the anchor.
+    sprite->setScale9Enabled(false);
+    ASSERT_NE(sprite->getSprite(), nullptr);
+    EXPECT_EQ(sprite->getSprite()->getPosition(), Vec2(25, 15));
+    EXPECT_EQ(sprite->getSprite()->getAnchorPoint(), Vec2(0.5f, 0.5f));
+    sprite->setAnchorPoint(Vec2(0, 1));
+    EXPECT_EQ(sprite->getSprite()->getPosition(), Vec2(0, 30));
+
+    // Clearing the image: no sprite, nothing to draw.
+    EXPECT_FALSE(sprite->updateFromSprite(nullptr, Rect::ZERO, false, Rect::ZERO));
+    EXPECT_EQ(sprite->getSprite(), nullptr);
+    EXPECT_FALSE(sprite->initFromFile(""));
+    EXPECT_FALSE(sprite->initFromFrameName("no such frame"));
+}
+
+}  // namespace
+}  // namespace engine::testing
