@@ -2,7 +2,9 @@
 // (the board controller restores the saved game or starts the current game number), optionally
 // starts another game, plays a touch script, runs the run loop on a virtual clock for a while,
 // writes a PNG snapshot of the table and saves as the application does when it quits, so the
-// next run restores where this one left. --batch runs the rules' batch player instead.
+// next run restores where this one left. The engine's surface is started on the application's GL
+// view over the table, so its frames show in the window and in the snapshots. --batch runs the
+// rules' batch player instead.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +18,13 @@
 #include "board/BoardControllerPoker.h"
 #include "board/ImagePicker.h"
 #include "board/MenuController.h"
+#include "board/MenuSceneBridge.h"
 #include "board/SpinMachineView.h"
 #include "board/SpinViewController.h"
 #include "board/VLSAppDelegate.h"
+#include "engine/host/EngineOverlay.h"
 #include "engine/platform/FileUtilsApple.h"
+#include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Files.h"
@@ -211,6 +216,14 @@ std::string labelledSnapshot(const std::string& snapshot, const std::string& lab
     return path.string();
 }
 
+// Starts the engine's surface on the application's transparent GL view over the table; without
+// OpenGL ES the table runs on alone (the reason is logged).
+void startEngineSurface(VLSAppDelegate& delegate) {
+    std::string error;
+    engine::EngineOverlay::start(
+        delegate.glView(), {static_cast<float>(platform::DeviceProfile::current().scale), nullptr}, &error);
+}
+
 // The desktop window: the real clock drives the run loop and the animations at the display's
 // rate, the mouse plays the touches, a resize is a size change of the table. A touch script is
 // played as synthetic mouse events through the window system. seconds < 0: until closed.
@@ -223,6 +236,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
         auto* controller = delegate.controller().get();
+        startEngineSurface(delegate);
         startRequestedGame(*controller, game);
         auto root = delegate.window();
         std::string error;
@@ -242,10 +256,13 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         // A window that loses the focus, is minimised or closed sends the application to the
         // background (the game and statistics are saved, the game clock stops); back in front
         // it comes to the foreground again.
+        // The application's state follows, so the engine's frame loop pauses meanwhile.
         window->setActivityHandler([&delegate](bool active) {
             if (active) {
                 delegate.applicationWillEnterForeground();
+                platform::ApplicationState::set(platform::ApplicationState::State::Active);
             } else {
+                platform::ApplicationState::set(platform::ApplicationState::State::Background);
                 delegate.applicationDidEnterBackground();
                 platform::logLine("host", "in the background: game and statistics saved");
             }
@@ -253,7 +270,8 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         // The board turning its screen (a hold'em table on an upright board) resizes the window.
         auto* shown = window.get();
         controller->setOrientationRequestHandler([shown](platform::Size size) { shown->resize(size); });
-        // Keyboard text goes to a text prompt that is up; F2 and F3 open the picture picker.
+        // Keyboard text goes to a text prompt that is up, else to the engine while one of its edit
+        // boxes holds the keyboard; F2 and F3 open the picture picker.
         auto prompt = [controller]() -> std::shared_ptr<BlockTextPromptAlertView> {
             auto p = std::dynamic_pointer_cast<BlockTextPromptAlertView>(controller->alert());
             return p && p->isFirstResponder() ? p : nullptr;
@@ -261,6 +279,8 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         window->setTextHandler([prompt](const std::string& text) {
             if (auto p = prompt())
                 p->insertText(text);
+            else if (auto* engineSurface = engine::EngineOverlay::shared())
+                engineSurface->insertText(text);
         });
         window->setKeyHandler([controller, prompt](platform::SdlKey key) {
             if (auto p = prompt()) {
@@ -271,6 +291,12 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
                 else if (key == platform::SdlKey::Escape)
                     p->dismissWithClickedButtonIndex(0, true);
                 return;
+            }
+            if (auto* engineSurface = engine::EngineOverlay::shared()) {
+                if (key == platform::SdlKey::Return && engineSurface->insertReturn())
+                    return;
+                if (key == platform::SdlKey::Backspace && engineSurface->deleteBackward())
+                    return;
             }
             if (controller->alertIsUp())
                 return;
@@ -308,7 +334,9 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         window->setActivityHandler(nullptr);
         window.reset();
         delegate.applicationWillTerminate();
+        engine::EngineOverlay::shutdown();
     }
+    platform::ApplicationState::reset();
     ImagePicker::setShared(nullptr);
     VUZAudioController::resetShared();
     return status;
@@ -455,6 +483,7 @@ int main(int argc, char** argv) {
     {
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
+        startEngineSurface(delegate);
         auto* controller = delegate.controller().get();
         startRequestedGame(*controller, game);
         openPicker(*controller, pickFor);
@@ -510,6 +539,7 @@ int main(int argc, char** argv) {
                 status = 1;
         }
         delegate.applicationWillTerminate();
+        engine::EngineOverlay::shutdown();
     }
     ImagePicker::setShared(nullptr);
     // The sound players go before the audio device's own statics are destroyed at exit.

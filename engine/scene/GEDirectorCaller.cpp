@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/scene/Director.h"
+#include "platform/foundation/ApplicationState.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace engine {
@@ -26,7 +28,18 @@ void GEDirectorCaller::destroy() {
     sharedCaller = nullptr;
 }
 
+GEDirectorCaller::GEDirectorCaller() : isAppActive_(platform::ApplicationState::isActive()) {
+    auto& center = platform::NotificationCenter::defaultCenter();
+    activeObserver_ = center.addObserver(this, platform::kApplicationDidBecomeActiveNotification, nullptr,
+                                         [this](const platform::Notification&) { appDidBecomeActive(); });
+    inactiveObserver_ = center.addObserver(this, platform::kApplicationWillResignActiveNotification, nullptr,
+                                           [this](const platform::Notification&) { appDidBecomeInactive(); });
+}
+
 GEDirectorCaller::~GEDirectorCaller() {
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(activeObserver_);
+    center.removeObserver(inactiveObserver_);
     stopMainLoop();
 }
 

@@ -1,10 +1,13 @@
 // GEDirectorCaller: the display link that drives the director's frame loop. It is a tick source on
 // the main run loop: a repeating timer of (frame interval / 60) s, the nominal 60 Hz refresh times the
 // number of refreshes per engine frame. Each tick, while the application is active, makes the GL
-// context current (through the hook the GL view installs) and runs Director::mainLoop once. In step
-// mode no timer is scheduled and tests call step() for each frame. Main thread only.
+// context current (through the hook the GL view installs) and runs Director::mainLoop once. The
+// active flag starts from the application's state and follows its did-become-active and
+// will-resign-active notifications (platform/foundation/ApplicationState.h). In step mode no timer
+// is scheduled and tests call step() for each frame. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -48,10 +51,12 @@ class GEDirectorCaller {
     void doCaller();
 
   private:
-    GEDirectorCaller() = default;
+    GEDirectorCaller();
     ~GEDirectorCaller();
 
     std::shared_ptr<platform::Timer> timer_;
+    uint64_t activeObserver_ = 0;
+    uint64_t inactiveObserver_ = 0;
     int interval_ = 1;
     bool isAppActive_ = true;
     bool running_ = false;

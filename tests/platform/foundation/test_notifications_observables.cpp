@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ObservableProperty.h"
 #include "platform/foundation/RunLoop.h"
@@ -151,6 +152,43 @@ TEST(ObservableProperty, ObserverMayRemoveItselfOrOthersWhileBeingCalled) {
     p = 2;
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 0);
+}
+
+TEST(ApplicationState, PostsEachStepOfTheWayInTheSystemsOrder) {
+    using State = platform::ApplicationState::State;
+    platform::ApplicationState::reset();
+    auto& center = NotificationCenter::defaultCenter();
+    std::vector<std::string> log;
+    const char* names[] = {platform::kApplicationDidBecomeActiveNotification,
+                           platform::kApplicationWillResignActiveNotification,
+                           platform::kApplicationDidEnterBackgroundNotification,
+                           platform::kApplicationWillEnterForegroundNotification};
+    for (const char* name : names)
+        center.addObserver(&log, name, nullptr, [&log](const Notification& n) {
+            log.push_back(n.name.substr(11, n.name.size() - 11 - 12));  // "Application...Notification"
+        });
+    struct Step {
+        State to;
+        std::vector<std::string> posted;
+    };
+    const Step steps[] = {
+        {State::Active, {}},
+        {State::Inactive, {"WillResignActive"}},
+        {State::Active, {"DidBecomeActive"}},
+        {State::Background, {"WillResignActive", "DidEnterBackground"}},
+        {State::Background, {}},
+        {State::Inactive, {"WillEnterForeground"}},
+        {State::Background, {"DidEnterBackground"}},
+        {State::Active, {"WillEnterForeground", "DidBecomeActive"}},
+    };
+    for (const Step& step : steps) {
+        log.clear();
+        platform::ApplicationState::set(step.to);
+        EXPECT_EQ(log, step.posted) << "to state " << static_cast<int>(step.to);
+        EXPECT_EQ(platform::ApplicationState::current(), step.to);
+    }
+    center.removeObserver(&log);
+    platform::ApplicationState::reset();
 }
 
 }  // namespace

@@ -1,0 +1,269 @@
+#include "engine/host/EngineOverlay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/AutoreleasePool.h"
+#include "engine/platform/GEES2Renderer.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/GEDirectorCaller.h"
+#include "engine/scene/GEEAGLView.h"
+#include "engine/scene/GLViewImpl.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/layers/Compositor.h"
+#include "platform/layers/Layer.h"
+#include "platform/layers/Transaction.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/View.h"
+
+namespace engine {
+
+namespace {
+
+std::unique_ptr<EngineOverlay>& sharedOverlay() {
+    static std::unique_ptr<EngineOverlay> overlay;
+    return overlay;
+}
+
+// GL rows run bottom-up in RGBA bytes; the picture runs top-down in native 0xAARRGGBB words.
+// Colour is clamped to alpha so a blend that left a pixel out of premultiplied form still gives a
+// valid premultiplied picture.
+platform::Image imageFromFrameBuffer(GLContext& context, int width, int height, double scale) {
+    if (width <= 0 || height <= 0)
+        return {};
+    const std::vector<uint8_t> rgba = context.readPixels(0, 0, width, height);
+    if (rgba.size() < static_cast<size_t>(width) * height * 4)
+        return {};
+    std::vector<uint32_t> argb(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = rgba.data() + static_cast<size_t>(height - 1 - y) * width * 4;
+        uint32_t* dst = argb.data() + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x, src += 4) {
+            const uint32_t a = src[3];
+            const uint32_t r = std::min<uint32_t>(src[0], a);
+            const uint32_t g = std::min<uint32_t>(src[1], a);
+            const uint32_t b = std::min<uint32_t>(src[2], a);
+            dst[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    auto image = platform::Image::fromARGB32(width, height, argb.data(), 0, scale);
+    return image ? *image : platform::Image();
+}
+
+// The layer that shows the engine's frame: marked on each presented frame, it reads the frame
+// back only when the compositor is about to draw it (never while hidden).
+class FrameLayer : public platform::Layer {
+  public:
+    std::function<platform::Image()> readFrame;
+    void display() override { setContents(readFrame ? readFrame() : platform::Image()); }
+};
+
+}  // namespace
+
+// Covers the host view: carries the frame layer and takes the host view's touches for the engine.
+class EngineOverlay::FrameView : public platform::View {
+  public:
+    explicit FrameView(const platform::Rect& frame) : platform::View(frame) {
+        frameLayer = std::make_shared<FrameLayer>();
+        // The frame layer follows the view at once; a sublayer would otherwise glide.
+        platform::Transaction::begin();
+        platform::Transaction::setDisableActions(true);
+        frameLayer->setFrame(bounds());
+        layer()->addSublayer(frameLayer);
+        platform::Transaction::commit();
+    }
+
+    void touchesBegan(const platform::TouchSet& touches, const platform::TouchEvent&) override {
+        if (GEEAGLView* surface = surfaceOf())
+            surface->touchesBegan(hostTouches(touches));
+    }
+    void touchesMoved(const platform::TouchSet& touches, const platform::TouchEvent&) override {
+        if (GEEAGLView* surface = surfaceOf())
+            surface->touchesMoved(hostTouches(touches));
+    }
+    void touchesEnded(const platform::TouchSet& touches, const platform::TouchEvent&) override {
+        if (GEEAGLView* surface = surfaceOf())
+            surface->touchesEnded(hostTouches(touches));
+    }
+    void touchesCancelled(const platform::TouchSet& touches, const platform::TouchEvent&) override {
+        if (GEEAGLView* surface = surfaceOf())
+            surface->touchesCancelled(hostTouches(touches));
+    }
+
+    std::shared_ptr<FrameLayer> frameLayer;
+    EngineOverlay* overlay = nullptr;
+
+  private:
+    GEEAGLView* surfaceOf() const { return overlay ? overlay->surfaceView() : nullptr; }
+
+    // Each touch is known by its object's address; its place is in the surface view's points with
+    // the surface view's frame origin added, as the surface view expects.
+    std::vector<GEEAGLView::HostTouch> hostTouches(const platform::TouchSet& touches) const {
+        std::vector<GEEAGLView::HostTouch> out;
+        out.reserve(touches.size());
+        const platform::View* surfaceHost = superview() ? superview() : this;
+        const platform::Rect hostFrame = surfaceHost->frame();
+        for (const auto& touch : touches) {
+            const platform::Point p = touch->locationInView(surfaceHost);
+            out.push_back({reinterpret_cast<intptr_t>(touch.get()),
+                           static_cast<float>(p.x + hostFrame.minX()),
+                           static_cast<float>(p.y + hostFrame.minY()), 0.0f, 0.0f});
+        }
+        return out;
+    }
+};
+
+EngineOverlay* EngineOverlay::start(const std::shared_ptr<platform::View>& host, const Options& options,
+                                    std::string* error) {
+    auto fail = [error](const std::string& why) -> EngineOverlay* {
+        platform::logLine("engine", "%s", why.c_str());
+        if (error)
+            *error = why;
+        return nullptr;
+    };
+    if (!host)
+        return fail("no host view for the engine's surface");
+    if (auto& running = sharedOverlay()) {
+        if (running->host_ == host)
+            return running.get();
+        return fail("the engine's surface already runs on another view");
+    }
+    const platform::Rect bounds = host->bounds();
+    const float scale = options.contentScale > 0 ? options.contentScale : 1.0f;
+    const Size points(static_cast<float>(bounds.width()), static_cast<float>(bounds.height()));
+    const int width = static_cast<int>(std::trunc(std::trunc(points.width) * scale));
+    const int height = static_cast<int>(std::trunc(std::trunc(points.height) * scale));
+    if (width <= 0 || height <= 0)
+        return fail("the engine's surface view has no size");
+
+    std::string why;
+    std::unique_ptr<GEES2Renderer> renderer =
+        options.context ? GEES2Renderer::createWithContext(options.context, width, height)
+                        : GEES2Renderer::create(width, height, &why);
+    if (!renderer)
+        return fail("OpenGL ES 2.0 is unavailable, the engine does not draw: " +
+                    (why.empty() ? std::string("no frame buffer") : why));
+
+    std::unique_ptr<EngineOverlay> overlay(new EngineOverlay());
+    overlay->host_ = host;
+    overlay->contentScale_ = scale;
+    auto surface = std::make_unique<GEEAGLView>(points, scale, std::move(renderer));
+    surface->setFrame(Rect(static_cast<float>(host->frame().minX()), static_cast<float>(host->frame().minY()),
+                           points.width, points.height));
+    EngineOverlay* self = overlay.get();
+    overlay->surface_ = surface.get();
+
+    overlay->frameView_ = std::make_shared<FrameView>(platform::Rect{0, 0, bounds.width(), bounds.height()});
+    overlay->frameView_->overlay = self;
+    overlay->frameView_->frameLayer->setContentsScale(scale);
+    overlay->frameView_->frameLayer->readFrame = [self] { return self->frameImage(); };
+    host->addSubview(overlay->frameView_);
+
+    surface->setPresentHandler([self] {
+        if (self->isShown())
+            self->frameView_->frameLayer->setNeedsDisplay();
+    });
+    // The keyboard slides the host view itself, as the surface view would slide.
+    surface->setFrameHandler([self](const Rect& frame, float) {
+        self->host_->setFrame({frame.origin.x, frame.origin.y, frame.size.width, frame.size.height});
+    });
+    surface->setRemovedHandler([self] { self->surfaceRemoved(); });
+
+    GLViewImpl* glView = GLViewImpl::createWithEAGLView(std::move(surface));
+    Director* director = Director::getInstance();
+    // Without the program's engine application, the director's interval goes straight to the
+    // display link (the application would pass it on the same way).
+    if (!Application::getInstance())
+        director->setAnimationIntervalHandler(
+            [](double seconds) { GEDirectorCaller::sharedDirectorCaller()->setAnimationInterval(seconds); });
+    director->setOpenGLView(glView);
+    glView->retain();
+    overlay->glView_ = glView;
+    GEDirectorCaller::sharedDirectorCaller()->startMainLoop();
+
+    sharedOverlay() = std::move(overlay);
+    return self;
+}
+
+EngineOverlay* EngineOverlay::shared() {
+    return sharedOverlay().get();
+}
+
+void EngineOverlay::shutdown() {
+    std::unique_ptr<EngineOverlay> overlay = std::move(sharedOverlay());
+    if (!overlay)
+        return;
+    GEDirectorCaller::destroy();
+    if (overlay->glView_) {
+        overlay->glView_->end();
+        overlay->glView_->release();
+        overlay->glView_ = nullptr;
+    }
+    Director::destroyInstance();
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+EngineOverlay::~EngineOverlay() {
+    if (frameView_) {
+        frameView_->overlay = nullptr;
+        frameView_->frameLayer->readFrame = nullptr;
+        frameView_->removeFromSuperview();
+    }
+    if (surface_) {
+        surface_->setRemovedHandler(nullptr);
+        surface_->setPresentHandler(nullptr);
+        surface_->setFrameHandler(nullptr);
+    }
+}
+
+void EngineOverlay::surfaceRemoved() {
+    surface_ = nullptr;
+    if (frameView_) {
+        frameView_->frameLayer->readFrame = nullptr;
+        frameView_->frameLayer->setContents({});
+    }
+}
+
+void EngineOverlay::setShown(bool shown) {
+    host_->setHidden(!shown);
+    host_->setUserInteractionEnabled(shown);
+    if (shown && frameView_)
+        frameView_->frameLayer->setNeedsDisplay();
+}
+
+bool EngineOverlay::isShown() const {
+    return !host_->isHidden();
+}
+
+bool EngineOverlay::insertText(const std::string& text) {
+    if (!surface_ || !surface_->isFirstResponder())
+        return false;
+    surface_->insertText(text);
+    return true;
+}
+
+bool EngineOverlay::deleteBackward() {
+    if (!surface_ || !surface_->isFirstResponder())
+        return false;
+    surface_->deleteBackward();
+    return true;
+}
+
+platform::Image EngineOverlay::frameImage() const {
+    GEES2Renderer* renderer = surface_ ? surface_->renderer() : nullptr;
+    if (!renderer || !renderer->context() || !renderer->makeCurrent())
+        return {};
+    return imageFromFrameBuffer(*renderer->context(), surface_->getWidth(), surface_->getHeight(),
+                                contentScale_);
+}
+
+platform::Image EngineOverlay::snapshot(platform::View& root, double scale) {
+    return platform::Compositor::renderImage(*root.layer(), root.bounds().size, scale,
+                                             platform::RunLoop::main().now());
+}
+
+}  // namespace engine

@@ -1,0 +1,92 @@
+// EngineOverlay: the engine's drawing surface shown over the table. Started on a table-side host
+// view (the application's transparent GL view), it makes the GL surface (EGL renderer, surface
+// view, the director's GL view), drives the display-link caller on the main run loop, shows each
+// presented frame in the host view's layer tree (so the compositor draws it over the table, in the
+// desktop window and in snapshots alike) and passes the touches that reach the host view, and the
+// host's keyboard text, to the engine. Hidden, the host view neither draws nor takes touches, and
+// no frame is read back. One overlay per process. Main thread only.
+//
+//   auto* overlay = engine::EngineOverlay::start(delegate.glView(), {.contentScale = 2}, &error);
+//   overlay->setShown(true);                    // a full-screen menu is up
+//   platform::Image shot = engine::EngineOverlay::snapshot(*window, 2);
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/graphics/Image.h"
+
+namespace platform {
+class View;
+}
+
+namespace engine {
+
+class GEEAGLView;
+class GLContext;
+class GLViewImpl;
+
+class EngineOverlay {
+  public:
+    struct Options {
+        // Pixels per point of the surface (the screen's scale).
+        float contentScale = 1.0f;
+        // A context to draw into (not owned; tests lend the shared one). Null: the overlay makes
+        // its own EGL context.
+        GLContext* context = nullptr;
+    };
+
+    // Starts the engine on the host view, whose bounds give the surface's size in points. The
+    // director gets the GL view (frame size and design resolution = the surface's pixels) and the
+    // display-link caller starts. Null, with the reason in *error, when the surface cannot be
+    // made; the table goes on without the engine. Starting again on the same host answers the
+    // running overlay; another host is refused while one runs.
+    static EngineOverlay* start(const std::shared_ptr<platform::View>& host, const Options& options,
+                                std::string* error = nullptr);
+    // The running overlay, or null.
+    static EngineOverlay* shared();
+    // Stops the loop, ends the GL view and the director (scenes, caches, GL objects) and removes
+    // what the overlay added to the host view. The hosts call it before the program ends.
+    static void shutdown();
+
+    ~EngineOverlay();
+    EngineOverlay(const EngineOverlay&) = delete;
+    EngineOverlay& operator=(const EngineOverlay&) = delete;
+
+    // Shown: the host view is visible, takes touches and shows the engine's latest frame.
+    void setShown(bool shown);
+    bool isShown() const;
+
+    const std::shared_ptr<platform::View>& hostView() const { return host_; }
+    // Null once the GL view has ended.
+    GEEAGLView* surfaceView() const { return surface_; }
+    GLViewImpl* glView() const { return glView_; }
+
+    // The host's keyboard: given to the engine while its surface holds the keyboard (an edit box
+    // is open); false when it does not, so the host passes the key on elsewhere. Return is a
+    // newline, as the text-input delegates expect.
+    bool insertText(const std::string& text);
+    bool deleteBackward();
+    bool insertReturn() { return insertText("\n"); }
+
+    // The frame last drawn, read back now: premultiplied, the host view's size in points at the
+    // surface's scale. Null when there is no surface.
+    platform::Image frameImage() const;
+
+    // The table with the engine's frame over it: the root view's layer tree composited at the run
+    // loop's time, at scale pixels per point.
+    static platform::Image snapshot(platform::View& root, double scale);
+
+  private:
+    class FrameView;
+    EngineOverlay() = default;
+    void surfaceRemoved();
+
+    std::shared_ptr<platform::View> host_;
+    std::shared_ptr<FrameView> frameView_;
+    GEEAGLView* surface_ = nullptr;  // owned by the GL view
+    GLViewImpl* glView_ = nullptr;   // retained
+    float contentScale_ = 1.0f;
+};
+
+}  // namespace engine

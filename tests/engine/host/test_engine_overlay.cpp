@@ -1,0 +1,264 @@
+// The engine's surface shown over the table: a node drawn by the engine lands at its place in the
+// table's composited picture, touches reach the engine only while the surface is shown, the
+// keyboard goes to the engine's text input while it holds it, and the frame loop follows the
+// application's active state.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GLTestFixture.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
+#include "engine/core/IMEDispatcher.h"
+#include "engine/core/Touch.h"
+#include "engine/host/EngineOverlay.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/GEDirectorCaller.h"
+#include "engine/scene/GEEAGLView.h"
+#include "engine/scene/GLViewImpl.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+#include "platform/foundation/ApplicationState.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/View.h"
+
+namespace engine::testing {
+namespace {
+
+// A view of the table that records the touches that reach it.
+class TableView : public platform::View {
+  public:
+    using platform::View::View;
+    void touchesBegan(const platform::TouchSet&, const platform::TouchEvent&) override { ++began; }
+    int began = 0;
+};
+
+class TextReceiver : public IMEDelegate {
+  public:
+    std::string text;
+    int deletes = 0;
+    std::vector<KeyboardNotificationInfo> shown;
+
+  protected:
+    bool canAttachWithIME() override { return true; }
+    bool canDetachWithIME() override { return true; }
+    void insertText(const char* t, std::size_t len) override { text.append(t, len); }
+    void deleteBackward() override { ++deletes; }
+    void keyboardWillShow(KeyboardNotificationInfo& info) override { shown.push_back(info); }
+};
+
+uint32_t rgbaOf(const platform::Image& image, int x, int y) {
+    const platform::Color c = image.pixelAt(x, y);
+    auto byte = [](double v) { return static_cast<uint32_t>(v * 255.0 + 0.5); };
+    return byte(c.red) << 24 | byte(c.green) << 16 | byte(c.blue) << 8 | byte(c.alpha);
+}
+
+// The table: a 160 x 240 point green window; the engine's host view is 128 x 128 points at
+// (16, 100), at 2 pixels per point (the shared context's 256 x 256 pixels). Design 128 x 128, so
+// one design unit is one point.
+class EngineOverlayTest : public test::GLTest {
+  protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        if (IsSkipped())
+            return;
+        platform::ApplicationState::reset();
+        GLView::resetTouches();
+        GEDirectorCaller::destroy();
+        GEDirectorCaller::sharedDirectorCaller()->setStepMode(true);
+        root = platform::View::make({0, 0, 160, 240});
+        root->layer()->setBackgroundColor(platform::Color::rgba(0, 1, 0));
+        table = std::make_shared<TableView>(platform::Rect{0, 0, 160, 240});
+        root->addSubview(table);
+        host = platform::View::make({16, 100, 128, 128});
+        host->setHidden(true);
+        host->setUserInteractionEnabled(false);
+        table->addSubview(host);
+        std::string error;
+        overlay = EngineOverlay::start(host, {2.0f, sharedContext()}, &error);
+        ASSERT_NE(overlay, nullptr) << error;
+        overlay->glView()->setDesignResolutionSize(128, 128, ResolutionPolicy::SHOW_ALL);
+        Director::getInstance()->setProjection(Director::Projection::_2D);
+    }
+    void TearDown() override {
+        EngineOverlay::shutdown();
+        GEDirectorCaller::destroy();
+        GLView::resetTouches();
+        platform::ApplicationState::reset();
+        GLTest::TearDown();
+    }
+
+    // A red 32 x 32 square at design (16, 16), GL y up: host points x 16..48, y 80..112.
+    void runRedSquare() {
+        Scene* scene = Scene::create();
+        square = LayerColor::create(Color4B(255, 0, 0, 255), 32, 32);
+        square->setPosition(Vec2(16, 16));
+        scene->addChild(square);
+        Director::getInstance()->runWithScene(scene);
+    }
+    static int presented() { return EngineOverlay::shared()->surfaceView()->presentedFrames(); }
+
+    std::shared_ptr<platform::View> root;
+    std::shared_ptr<TableView> table;
+    std::shared_ptr<platform::View> host;
+    EngineOverlay* overlay = nullptr;
+    LayerColor* square = nullptr;  // owned by the running scene
+};
+
+TEST_F(EngineOverlayTest, EngineNodeDrawnOverTheTableAtItsPlace) {
+    EXPECT_EQ(EngineOverlay::start(host, {2.0f, sharedContext()}), overlay);
+    EXPECT_EQ(EngineOverlay::start(platform::View::make({0, 0, 10, 10}), {}), nullptr);
+    runRedSquare();
+    overlay->setShown(true);
+    GEDirectorCaller::sharedDirectorCaller()->step();
+    ASSERT_EQ(presented(), 1);
+
+    platform::Image shot = EngineOverlay::snapshot(*root, 2);
+    ASSERT_EQ(shot.pixelWidth(), 320);
+    // Square centre: host (32, 96) + (16, 100) = window (48, 196), pixels (96, 392).
+    EXPECT_PIXEL_NEAR(rgbaOf(shot, 96, 392), 0xFF0000FFu, 2);
+    // Just inside its corners, and just outside: the table shows through the clear surface.
+    EXPECT_PIXEL_NEAR(rgbaOf(shot, 2 * 33, 2 * 181), 0xFF0000FFu, 2);
+    EXPECT_PIXEL_NEAR(rgbaOf(shot, 2 * 63, 2 * 211), 0xFF0000FFu, 2);
+    EXPECT_PIXEL_NEAR(rgbaOf(shot, 2 * 31, 2 * 196), 0x00FF00FFu, 2);
+    EXPECT_PIXEL_NEAR(rgbaOf(shot, 2 * 65, 2 * 196), 0x00FF00FFu, 2);
+    EXPECT_PIXEL_NEAR(rgbaOf(shot, 2 * 48, 2 * 178), 0x00FF00FFu, 2);
+    EXPECT_PIXEL_NEAR(rgbaOf(shot, 2 * 48, 2 * 214), 0x00FF00FFu, 2);
+    EXPECT_PIXEL_NEAR(rgbaOf(shot, 20, 20), 0x00FF00FFu, 2);
+
+    // The next frame shows in the next picture; hidden, the table alone.
+    square->setColor(Color3B(0, 0, 255));
+    GEDirectorCaller::sharedDirectorCaller()->step();
+    EXPECT_PIXEL_NEAR(rgbaOf(EngineOverlay::snapshot(*root, 2), 96, 392), 0x0000FFFFu, 2);
+    overlay->setShown(false);
+    EXPECT_PIXEL_NEAR(rgbaOf(EngineOverlay::snapshot(*root, 2), 96, 392), 0x00FF00FFu, 2);
+}
+
+TEST_F(EngineOverlayTest, TouchesReachTheEngineOnlyWhileShown) {
+    runRedSquare();
+    std::vector<Vec2> seen;
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&seen](Touch* touch, Event*) {
+        seen.push_back(touch->getLocation());
+        return true;
+    };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    GEDirectorCaller::sharedDirectorCaller()->step();
+
+    platform::TouchFeeder feeder(root);
+    feeder.tap(26, 120);  // hidden: the table's
+    EXPECT_EQ(table->began, 1);
+    EXPECT_TRUE(seen.empty());
+
+    overlay->setShown(true);
+    feeder.tap(26, 120);
+    EXPECT_EQ(table->began, 1);
+    ASSERT_EQ(seen.size(), 1u);
+    // Host point (10, 20) plus the host's frame origin (16, 100), in pixels (52, 240): design
+    // (26, 120), GL y up 128 - 120.
+    EXPECT_FLOAT_EQ(seen[0].x, 26.0f);
+    EXPECT_FLOAT_EQ(seen[0].y, 8.0f);
+    // Touches outside the host view stay the table's.
+    feeder.tap(5, 5);
+    EXPECT_EQ(table->began, 2);
+}
+
+TEST_F(EngineOverlayTest, KeyboardGoesToTheEngineWhileItHoldsIt) {
+    TextReceiver receiver;
+    ASSERT_TRUE(receiver.attachWithIME());
+    EXPECT_FALSE(overlay->insertText("no"));
+    overlay->glView()->setIMEKeyboardState(true);
+    EXPECT_TRUE(overlay->insertText("Ab"));
+    EXPECT_TRUE(overlay->deleteBackward());
+    EXPECT_TRUE(overlay->insertReturn());
+    EXPECT_EQ(receiver.text, "Ab\n");
+    EXPECT_EQ(receiver.deletes, 1);
+    overlay->glView()->setIMEKeyboardState(false);
+    EXPECT_FALSE(overlay->insertText("no"));
+    EXPECT_EQ(receiver.text, "Ab\n");
+    receiver.detachWithIME();
+}
+
+TEST_F(EngineOverlayTest, KeyboardFramesInDesignUnitsAndTheViewSlidesAboveIt) {
+    TextReceiver receiver;
+    GEEAGLView* surface = overlay->surfaceView();
+    // Design 64 x 128 with no border on 256 x 256 pixels: scale 4, view port (0, -128, 256, 512).
+    overlay->glView()->setDesignResolutionSize(64, 128, ResolutionPolicy::NO_BORDER);
+    ASSERT_FLOAT_EQ(overlay->glView()->getViewPortRect().origin.y, -128.0f);
+    using Kind = GEEAGLView::KeyboardNotification::Kind;
+    // The keyboard rises over the bottom 40 points of the view.
+    GEEAGLView::KeyboardNotification show{Kind::WillShow, Rect(0, 128, 128, 40), Rect(0, 88, 128, 40), 0.25f};
+    surface->onKeyboardNotification(show);
+    ASSERT_EQ(receiver.shown.size(), 1u);
+    const KeyboardNotificationInfo& info = receiver.shown[0];
+    // Flipped and in pixels: begin (0, -80, 256, 80), end (0, 0, 256, 80); less the view port's
+    // offset (begin y and both heights); divided by 4.
+    EXPECT_EQ(info.begin.origin.y, -52.0f);
+    EXPECT_EQ(info.begin.size.height, 52.0f);
+    EXPECT_EQ(info.end.origin.y, 0.0f);
+    EXPECT_EQ(info.end.size.width, 64.0f);
+    EXPECT_EQ(info.end.size.height, 52.0f);
+    EXPECT_FLOAT_EQ(info.duration, 0.25f);
+    EXPECT_FALSE(surface->isKeyboardShown());
+    surface->onKeyboardNotification({Kind::DidShow, show.begin, show.end, 0.25f});
+    EXPECT_TRUE(surface->isKeyboardShown());
+    // Caret: 128 - (0 + 52 + 12).
+    EXPECT_EQ(surface->caretRect().origin.y, 64.0f);
+    EXPECT_EQ(surface->caretRect().size.height, 0.0f);
+    // Another edit box: the stored will-show is handled again.
+    surface->doAnimationWhenAnotherEditBeClicked();
+    EXPECT_EQ(receiver.shown.size(), 2u);
+
+    // Sliding up 10 design units is 10 x 4 / 2 points; 0 puts the view back.
+    surface->doAnimationWhenKeyboardMoveWithDuration(0.25f, 10.0f);
+    EXPECT_EQ(host->frame().minY(), 80.0);
+    surface->doAnimationWhenKeyboardMoveWithDuration(0.25f, -5.0f);
+    EXPECT_EQ(host->frame().minY(), 100.0);
+
+    surface->onKeyboardNotification({Kind::DidHide, show.end, show.begin, 0.25f});
+    EXPECT_FALSE(surface->isKeyboardShown());
+    EXPECT_EQ(surface->caretRect().size.width, 0.0f);
+}
+
+TEST_F(EngineOverlayTest, FrameLoopPausesWhileTheApplicationIsNotActive) {
+    runRedSquare();
+    auto* caller = GEDirectorCaller::sharedDirectorCaller();
+    caller->step();
+    ASSERT_EQ(presented(), 1);
+    platform::ApplicationState::set(platform::ApplicationState::State::Background);
+    EXPECT_FALSE(caller->isAppActive());
+    caller->step();
+    EXPECT_EQ(presented(), 1);
+    platform::ApplicationState::set(platform::ApplicationState::State::Active);
+    EXPECT_TRUE(caller->isAppActive());
+    caller->step();
+    EXPECT_EQ(presented(), 2);
+
+    // A caller made while the application is inactive starts inactive.
+    platform::ApplicationState::set(platform::ApplicationState::State::Inactive);
+    GEDirectorCaller::destroy();
+    EXPECT_FALSE(GEDirectorCaller::sharedDirectorCaller()->isAppActive());
+}
+
+TEST_F(EngineOverlayTest, TheRunLoopDrivesFramesAndShutdownRemovesTheSurface) {
+    runRedSquare();
+    auto* caller = GEDirectorCaller::sharedDirectorCaller();
+    caller->setStepMode(false);
+    auto& loop = platform::RunLoop::main();
+    loop.useVirtualClock();
+    loop.advance(0.1);
+    EXPECT_GE(presented(), 5);
+    EXPECT_LE(presented(), 7);
+    ASSERT_EQ(host->subviews().size(), 1u);
+    EngineOverlay::shutdown();
+    EXPECT_EQ(EngineOverlay::shared(), nullptr);
+    EXPECT_TRUE(host->subviews().empty());
+    loop.advance(0.1);
+}
+
+}  // namespace
+}  // namespace engine::testing
