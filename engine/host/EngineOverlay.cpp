@@ -7,6 +7,7 @@
 
 #include "engine/core/AutoreleasePool.h"
 #include "engine/platform/GEES2Renderer.h"
+#include "engine/platform/UIVideoViewWrapperIos.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/GEDirectorCaller.h"
@@ -184,6 +185,11 @@ EngineOverlay* EngineOverlay::start(const std::shared_ptr<platform::View>& host,
     glView->retain();
     overlay->glView_ = glView;
     GEDirectorCaller::sharedDirectorCaller()->startMainLoop();
+    // Video players go over the director's surface view.
+    UIVideoViewWrapperIos::setSurfaceViewProvider([]() -> const void* {
+        auto* view = dynamic_cast<GLViewImpl*>(Director::getInstance()->getOpenGLView());
+        return view ? view->getEAGLView() : nullptr;
+    });
 
     sharedOverlay() = std::move(overlay);
     return self;
@@ -197,6 +203,7 @@ void EngineOverlay::shutdown() {
     std::unique_ptr<EngineOverlay> overlay = std::move(sharedOverlay());
     if (!overlay)
         return;
+    UIVideoViewWrapperIos::setSurfaceViewProvider(nullptr);
     GEDirectorCaller::destroy();
     if (overlay->glView_) {
         overlay->glView_->end();

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/core/EventDispatcher.h"
+#include "engine/platform/TextRenderHelpers.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -175,12 +176,10 @@ Data Device::renderText(const char* text, const TextRenderStyle& style, int alig
         return Data();
     }
     platform::TextAttributes attributes(fontFor(style.fontName, style.fontSize));
-    const int horizontal = align & 0x0F;
     const int vertical = (align >> 4) & 0x0F;
-    attributes.alignment = horizontal == TextAlign::kRight    ? platform::TextAlignment::Right
-                           : horizontal == TextAlign::kCenter ? platform::TextAlignment::Center
-                                                              : platform::TextAlignment::Left;
-    attributes.lineBreak = platform::LineBreakMode::WordWrap;
+    const ParagraphStyle paragraph = makeWrappingParagraphStyle(style.enableWrap, style.overflow);
+    attributes.lineBreak = paragraph.lineBreak;
+    attributes.alignment = textAlignmentForAlign(align);
     attributes.color = platform::Color::rgba(style.fontFillColor.r / 255.0, style.fontFillColor.g / 255.0,
                                              style.fontFillColor.b / 255.0, style.fontAlpha / 255.0);
 
@@ -220,12 +219,8 @@ Data Device::renderText(const char* text, const TextRenderStyle& style, int alig
     if (bitmapW > 16384 || bitmapH > 16384) {
         return Data();
     }
-    float x = 0;
-    if (horizontal == TextAlign::kRight) {
-        x = static_cast<float>(bitmapW - textW);
-    } else if (horizontal == TextAlign::kCenter) {
-        x = static_cast<float>(bitmapW - textW) / 2;
-    }
+    const float x = horizontalTextStart(align, Size(static_cast<float>(textW), static_cast<float>(textH)),
+                                        Size(static_cast<float>(bitmapW), static_cast<float>(bitmapH)));
     float y = 0;
     if (vertical == TextAlign::kBottom) {
         y = static_cast<float>(bitmapH - textH);
