@@ -1,0 +1,716 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "CommaLocale.h"
+#include "menus/MenuScene.h"
+#include "menus/StoreBestScores.h"
+#include "platform/foundation/Preferences.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/ObjectStore.h"
+#include "platform/services/ServiceSettings.h"
+
+using namespace menus;
+
+namespace {
+
+// A node of a fake panel: a name, children, and the state the menus set.
+class FakeNode : public MenuNode {
+  public:
+    explicit FakeNode(std::string name) : name_(std::move(name)) {}
+    std::shared_ptr<MenuNode> find(const std::string& name) override {
+        for (auto& c : children_) {
+            if (c->name_ == name)
+                return c;
+            if (auto found = c->find(name))
+                return found;
+        }
+        return nullptr;
+    }
+    bool isVisible() const override { return visible; }
+    void setVisible(bool v) override { visible = v; }
+    int tag() const override { return tag_; }
+    void setTag(int t) override { tag_ = t; }
+    void setOpacity(int o) override { opacity = o; }
+    void setLocalZOrder(int z) override { zOrder = z; }
+    void setListener(Listener l) override { listener = std::move(l); }
+    bool isSelected() const override { return selected; }
+    void setSelected(bool s) override { selected = s; }
+    void setEnabled(bool e) override { enabled = e; }
+    void setText(const std::string& t) override { text = t; }
+    void setSpriteFrame(const std::string& f) override { frame = f; }
+    Box boundingBox() const override { return box; }
+
+    std::shared_ptr<FakeNode> add(const std::string& name) {
+        auto c = std::make_shared<FakeNode>(name);
+        children_.push_back(c);
+        return c;
+    }
+    FakeNode& child(const std::string& name) {
+        auto found = std::dynamic_pointer_cast<FakeNode>(find(name));
+        if (!found)
+            throw std::runtime_error("no node " + name);
+        return *found;
+    }
+    // Presses the node as a user would: its listener gets the event.
+    void press(int event = kTouchEnded) {
+        ASSERT_TRUE(listener) << name_ << " has no listener";
+        listener(*this, event);
+    }
+
+    std::string name_;
+    std::vector<std::shared_ptr<FakeNode>> children_;
+    bool visible = true, selected = false, enabled = true;
+    int tag_ = -1, opacity = 255, zOrder = 0;
+    std::string text, frame;
+    Box box;
+    Listener listener;
+};
+
+// The node names of each layout the scene loads.
+const std::map<std::string, std::vector<std::string>> kLayouts = {
+    {"MenuScenePortrait.csb",
+     {"optionsButton", "customizeButton", "rulesButton", "exitMenuButton", "playButton", "playWinnable",
+      "doChallengeButton", "ip_money_0", "clipView"}},
+    {"OptionsScene.csb",
+     {"cancelButton", "okayButton", "resetStats", "resetMoney", "privacy", "rightBox", "hintBox", "autoBox",
+      "deckBox", "soundBox", "scoreBox", "longAnimationBox", "lockOrientationBox", "cardPickup", "menuPosBox",
+      "MenuAtTopLabel"}},
+    {"DialogBox.csb", {"cancelButton", "okayButton", "ip_reset_stats_1"}},
+    {"CustomizeScene.csb",
+     {"antiqueCards", "largePrint", "classicCards", "easyRead", "classicback", "customback", "cleanback",
+      "cancelButton", "okayButton", "ListView_1"}},
+    {"DailyChallenge.csb", {"exitMenuButton"}},
+    {"NewGameScene.csb", {"startButton", "cancelButton", "header"}},
+    {"NewOrReadealGameScene.csb", {"redealButton", "restartButton", "cancelButton", "header"}},
+    {"RulesScenePortrait.csb", {"startButton", "ScrollView_1", "game_rules", "game_name"}},
+    {"WinLayerScore.csb",
+     {"Button_menu", "Button_redeal", "BitmapFontLabel_1", "scorelabel", "thisTime", "thisMoves", "bestScore",
+      "bestTime", "bestMoves", "bestScore_0", "bestScore_1"}},
+    {"DailyChallengeEnd.csb",
+     {"Button_menu", "scorelabel", "scorelabel_0", "scorelabel_1", "scorelabel_0_0", "ip_top_easy_1",
+      "challenge_1", "challenge_2", "challenge_3", "ip_c_completegame_3", "ip_c_beatmoves_2",
+      "ip_c_beatscore_1"}},
+};
+
+class FakeEngine : public MenuEngine {
+  public:
+    void startDirector() override { running = true; }
+    void stopDirector() override { running = false; }
+    void showGLView(bool s) override { glShown = s; }
+    std::shared_ptr<MenuNode> loadPanel(const std::string& file) override {
+        auto layout = kLayouts.find(file);
+        if (layout == kLayouts.end() || missing.count(file))
+            return nullptr;
+        ++loads[file];
+        auto panel = std::make_shared<FakeNode>(file);
+        for (auto& name : layout->second)
+            panel->add(name);
+        if (file == "DailyChallenge.csb")
+            for (int r = 0; r < 3; ++r)
+                for (const char* p : {"game_name_%d", "game_picture_%d", "game_text_%d", "playButton_%d",
+                                      "complete_%d", "challenge_%d_0", "challenge_%d_1", "challenge_%d_2"}) {
+                    char name[32];
+                    std::snprintf(name, sizeof name, p, r);
+                    panel->add(name);
+                }
+        return panel;
+    }
+    void addPanel(const std::shared_ptr<MenuNode>& p) override { added.insert(p.get()); }
+    void removePanel(const std::shared_ptr<MenuNode>& p) override { added.erase(p.get()); }
+    void scalePanel(MenuNode&, FitBasis, float f) override { lastFactor = f; }
+    void centerPanel(MenuNode&) override {}
+    void fadeIn(MenuNode& node, double, std::function<void()> done) override {
+        fades.push_back({&node, std::move(done)});
+    }
+    void pulse(MenuNode& node) override { pulsed.push_back(static_cast<FakeNode&>(node).name_); }
+    void celebrate(MenuNode& node, double delay) override {
+        celebrated.push_back({static_cast<FakeNode&>(node).name_, delay});
+    }
+    bool hasSpriteFrame(const std::string& name) const override {
+        return name == "game_0.png" || name == "game_40.png";
+    }
+    bool isTablet() const override { return tablet; }
+    void fillGameList(MenuNode& list, const std::vector<GameListItem>& items, int highlight,
+                      MenuNode::Listener favourite) override {
+        auto& l = static_cast<FakeNode&>(list);
+        l.children_.clear();
+        listed.clear();
+        for (auto& item : items) {
+            auto panel = l.add("gamePanel");
+            panel->tag_ = item.game + 100;
+            panel->add("gamePreview")->tag_ = item.game + 100;
+            auto fav = panel->add("favorite");
+            fav->tag_ = item.game + 100;
+            fav->selected = item.favourite;
+            fav->listener = favourite;
+            listed.push_back(item.game);
+        }
+        listHighlight = highlight;
+    }
+    void fillWallpaperPicker(MenuNode& list, const std::vector<std::string>& names, int) override {
+        auto& l = static_cast<FakeNode&>(list);
+        for (size_t i = 0; i < names.size(); ++i)
+            l.add("imagePanel")->add("gamePreview")->tag_ = static_cast<int>(i) + 100;
+    }
+    std::shared_ptr<MenuNode> listItem(MenuNode& list, int i) override {
+        auto& l = static_cast<FakeNode&>(list);
+        return i >= 0 && i < static_cast<int>(l.children_.size()) ? l.children_[i] : nullptr;
+    }
+    void highlightListItem(MenuNode&, bool) override {}
+    void destroyLoader() override { ++loaderDestroyed; }
+
+    bool running = true, glShown = true, tablet = false;
+    std::set<std::string> missing;
+    std::map<std::string, int> loads;
+    std::set<const MenuNode*> added;
+    float lastFactor = 0;
+    struct Fade {
+        MenuNode* node;
+        std::function<void()> done;
+    };
+    std::vector<Fade> fades;
+    std::vector<std::string> pulsed;
+    std::vector<std::pair<std::string, double>> celebrated;
+    std::vector<int> listed;
+    int listHighlight = -2;
+    int loaderDestroyed = 0;
+};
+
+class FakeTable : public MenuTable {
+  public:
+    bool isPortrait() const override { return true; }
+    void hideMenuBar() override { menuBarHidden = true; }
+    void unHideMenuBar() override { menuBarHidden = false; }
+    void setTableLayerHidden(bool h) override { tableHidden = h; }
+    void remakeGameView(bool) override { calls.push_back("remakeGameView"); }
+    double boardHeight() const override { return 700; }
+    bool soundMuted() const override { return settings.count("soundMuted") && settings.at("soundMuted"); }
+    void playTitle(const std::string& t) override { sounds.push_back({t, platform::RunLoop::main().now()}); }
+    bool setting(const std::string& name) const override { return settings.count(name) && settings.at(name); }
+    void changeSetting(const std::string& writer, bool value) override {
+        calls.push_back(writer + (value ? ":1" : ":0"));
+    }
+    int getDeck() const override { return deck; }
+    void selectDeck(int s) override { calls.push_back("selectDeck:" + std::to_string(s)); }
+    int getCardBack() const override { return back; }
+    void setCardBack(int b) override { calls.push_back("setCardBack:" + std::to_string(b)); }
+    void classicBack() override { calls.push_back("classicBack"); }
+    void pickImage(bool, const Box&) override { calls.push_back("pickImage"); }
+    int getWallpaperChoice() const override { return wallpaper; }
+    std::optional<std::string> getWallpaperForChoice(int c) const override {
+        if (c > 10)
+            return std::nullopt;
+        return "w" + std::to_string(c);
+    }
+    void setWallpaperForChoice(int c, const Box&) override {
+        wallpaper = c;
+        calls.push_back("setWallpaper:" + std::to_string(c));
+        if (c >= 10)
+            calls.push_back("pickImage");
+    }
+    void restoreWallpaper(int c) override {
+        wallpaper = c;
+        calls.push_back("restoreWallpaper:" + std::to_string(c));
+    }
+    void resetStats() override { calls.push_back("resetStats"); }
+    void resetCash() override { calls.push_back("resetCash"); }
+    void showPrivacyPolicy() override { calls.push_back("privacy"); }
+    int currentGameNumber() const override { return current; }
+    std::string currentGameNameHuman() const override { return "Klondike"; }
+    std::string humanGameName(int g) const override { return "Game " + std::to_string(g); }
+    std::string menuGameName(int g) const override { return "G" + std::to_string(g); }
+    GameStats gameStats(int g) const override { return stats.count(g) ? stats.at(g) : GameStats{}; }
+    void setFavorite(bool f, int g) override {
+        stats[g].favourite = f;
+        calls.push_back("setFavorite:" + std::to_string(f) + "," + std::to_string(g));
+    }
+    int onLevel() const override { return 3; }
+    bool winnableGame() const override { return winnable; }
+    bool loadedWinnable() const override { return true; }
+    bool gameIsWinnable(int g) const override { return g == 40; }
+    void cancelAutoMoves() override {}
+    void startGameNumber(int g) override { calls.push_back("startGameNumber:" + std::to_string(g)); }
+    void startWinnable(int g) override { calls.push_back("startWinnable:" + std::to_string(g)); }
+    void redealHand() override { calls.push_back("redealHand"); }
+    void messageBoxResponse(int t) override { calls.push_back("messageBoxResponse:" + std::to_string(t)); }
+    std::optional<std::string> rulesText(const std::string& name) const override {
+        if (name == "G3")
+            return std::nullopt;
+        return "Rules of " + name;
+    }
+    bool loadedChallenges() const override { return true; }
+    Challenge challenge(int) const override { return challengeRecord; }
+    int challengeIndex() const override { return slot; }
+    int challengeMoves() const override { return moves; }
+    void startChallenge(int s) override { calls.push_back("startChallenge:" + std::to_string(s)); }
+    bool scoreDisabled() const override { return false; }
+    void setStatsCurrentGame(const std::string&) override {}
+    std::string highScoreText() const override { return std::to_string(score); }
+    int intScore() const override { return score; }
+    int gameScore() const override { return score; }
+    int gameTime() const override { return 100; }
+    int realNumberOfMoves() const override { return moves; }
+    bool cashGame() const override { return cash; }
+    std::string timeText(int s) const override { return std::to_string(s) + " s"; }
+    std::string statText(int stat, bool) const override { return "stat" + std::to_string(stat); }
+    bool canShareGames() const override { return true; }
+    bool needMoreWinnableGames(int) const override { return true; }
+    void shareGame() override { calls.push_back("shareGame"); }
+
+    std::map<std::string, bool> settings;
+    std::map<int, GameStats> stats;
+    std::vector<std::string> calls;
+    std::vector<std::pair<std::string, double>> sounds;
+    bool menuBarHidden = false, tableHidden = false, winnable = false, cash = false;
+    int deck = 1, back = 0, wallpaper = 2, current = 40, slot = 1, moves = 90, score = 4000;
+    Challenge challengeRecord{40, 5000, 100, 0};
+
+    int count(const std::string& call) const {
+        return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+    }
+};
+
+class FakeScores : public BestScores {
+  public:
+    void raise(const std::string& className, long long score,
+               std::function<void(std::optional<long long>)> reply) override {
+        asked.push_back(className);
+        replies.push_back([reply, score](std::optional<long long> stored) {
+            reply(stored ? std::optional<long long>(std::max(*stored, score)) : std::nullopt);
+        });
+    }
+    std::vector<std::string> asked;
+    std::vector<std::function<void(std::optional<long long>)>> replies;
+};
+
+class MenuSceneTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::Preferences::resetStandard();
+        scene = std::make_shared<MenuScene>(engine, table, scores);
+        scene->init();
+    }
+    void TearDown() override { platform::Preferences::resetStandard(); }
+    FakeNode& panel(const std::shared_ptr<MenuNode>& p) { return static_cast<FakeNode&>(*p); }
+    FakeNode& mainMenu() { return panel(scene->mainMenu()); }
+
+    platform::ScopedVirtualClock clock;
+    FakeEngine engine;
+    FakeTable table;
+    FakeScores scores;
+    std::shared_ptr<MenuScene> scene;
+};
+
+TEST_F(MenuSceneTest, AfterInitTheTableIsInFront) {
+    EXPECT_FALSE(engine.running);
+    EXPECT_FALSE(engine.glShown);
+    EXPECT_FALSE(table.tableHidden);
+    EXPECT_FALSE(table.menuBarHidden);
+    EXPECT_EQ(MenuScene::getInstance(), scene.get());
+}
+
+TEST_F(MenuSceneTest, MainMenuListsFavouritesFirstAndHighlightsTheCurrentGame) {
+    table.stats[5] = {3, 1, 2, 0, 10, true};
+    table.stats[40] = {10, 4, 6, 0, 10, true};
+    scene->showMainMenu();
+    EXPECT_TRUE(engine.running && engine.glShown && table.tableHidden);
+    ASSERT_EQ(engine.listed.size(), 83u);
+    EXPECT_EQ(engine.listed[0], 40);
+    EXPECT_EQ(engine.listed[1], 5);
+    EXPECT_EQ(engine.listed[2], 0);
+    EXPECT_EQ(engine.listHighlight, 0);
+    EXPECT_EQ(scene->selectedGameIndex(), 0);
+    EXPECT_TRUE(mainMenu().child("playWinnable").visible);  // 40 has winnable deals
+    EXPECT_EQ(mainMenu().child("optionsButton").tag(), kTagOptions);
+
+    // Tap item 2 (game 0), then tap it again: its favourite flips on with a pulse.
+    auto& list = mainMenu().child("clipView");
+    list.press(2);
+    EXPECT_EQ(scene->selectedGameIndex(), 2);
+    EXPECT_FALSE(mainMenu().child("playWinnable").visible);
+    list.press(2);
+    EXPECT_EQ(table.count("setFavorite:1,0"), 1);
+    EXPECT_EQ(engine.pulsed, std::vector<std::string>{"favorite"});
+
+    // Play starts the highlighted game on a later turn, after the menus closed.
+    mainMenu().child("playButton").press();
+    EXPECT_FALSE(engine.glShown);
+    EXPECT_EQ(table.count("startGameNumber:0"), 0);
+    clock.advance(0.01);
+    EXPECT_EQ(table.count("startGameNumber:0"), 1);
+}
+
+TEST_F(MenuSceneTest, PlayingTheCurrentNonWinnableGameOnlyClosesTheMenu) {
+    scene->showMainMenu();
+    mainMenu().child("playButton").press();
+    clock.advance(0.01);
+    EXPECT_FALSE(engine.glShown);
+    EXPECT_EQ(table.count("startGameNumber:40"), 0);
+}
+
+TEST_F(MenuSceneTest, ShowingTheMainMenuLeavesTheProcessNumericLocaleAlone) {
+    CommaLocale comma;
+    if (!comma.ok())
+        GTEST_SKIP() << "no comma-decimal locale could be made";
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    setenv("LC_NUMERIC", "C", 1);  // what the environment says must not be taken up
+    scene->showMainMenu();
+    unsetenv("LC_NUMERIC");
+    EXPECT_EQ(before, std::setlocale(LC_NUMERIC, nullptr));
+    table.stats[40] = {2, 2, 0, 0, 0, false};
+    EXPECT_EQ(playedTimeText(3661), "Played for 1 hr, 1 min, 1 sec");
+}
+
+TEST_F(MenuSceneTest, ClosingWithAPendingRebuildRebuildsOnce) {
+    scene->showMainMenu();
+    mainMenu().child("optionsButton").press();
+    auto& options = panel(scene->optionsPanel());
+    EXPECT_FALSE(mainMenu().visible);
+    options.child("rightBox").selected = true;  // the table is left-handed: a change of hand
+    options.child("okayButton").press();
+    EXPECT_TRUE(scene->remakeGameViewOnClose());
+    EXPECT_EQ(table.count("setRightHanded:1"), 1);
+    EXPECT_TRUE(mainMenu().visible);
+    mainMenu().child("exitMenuButton").press();
+    EXPECT_EQ(table.count("remakeGameView"), 1);
+    EXPECT_FALSE(engine.glShown);
+    scene->closeMenus();
+    EXPECT_EQ(table.count("remakeGameView"), 1);
+}
+
+TEST_F(MenuSceneTest, OptionsApplyTogglesOnlyChangedSettings) {
+    table.settings = {{"hintsDisabled", true}, {"soundMuted", false}, {"menuAtTop", false}};
+    scene->showMainMenu();
+    mainMenu().child("optionsButton").press();
+    auto& options = panel(scene->optionsPanel());
+    EXPECT_FALSE(options.child("hintBox").selected);  // hints disabled: the box is off
+    EXPECT_TRUE(options.child("soundBox").selected);
+    options.child("hintBox").selected = true;
+    options.child("menuPosBox").selected = true;
+    options.child("okayButton").press();
+    EXPECT_EQ(table.count("toggleHints:1"), 1);
+    EXPECT_EQ(table.count("toggleMute:1"), 0);
+    EXPECT_EQ(table.count("toggleMenuPos:1"), 1);
+    EXPECT_TRUE(scene->remakeGameViewOnClose());
+}
+
+TEST_F(MenuSceneTest, ConfirmDialogOkayFollowsTheLatestRequest) {
+    scene->showMainMenu();
+    mainMenu().child("optionsButton").press();
+    auto& options = panel(scene->optionsPanel());
+    options.child("cancelButton").press();
+    EXPECT_TRUE(mainMenu().visible);
+    mainMenu().child("optionsButton").press();
+    options.child("resetStats").press();
+    auto& dialog = panel(scene->confirmDialog());
+    EXPECT_EQ(dialog.child("ip_reset_stats_1").frame, "ip_reset_stats.png");
+    dialog.child("cancelButton").press();
+    EXPECT_FALSE(engine.glShown);
+    EXPECT_EQ(table.count("resetStats"), 0);
+
+    scene->showMainMenu();
+    mainMenu().child("optionsButton").press();
+    options.child("resetMoney").press();
+    EXPECT_EQ(dialog.child("ip_reset_stats_1").frame, "ip_cash_reset.png");
+    dialog.child("okayButton").press();
+    EXPECT_EQ(table.count("resetCash"), 1);
+    EXPECT_EQ(table.count("resetStats"), 0);
+    EXPECT_EQ(engine.loads["DialogBox.csb"], 1);
+}
+
+TEST_F(MenuSceneTest, FaceStylesFormARadioGroupAppliedOnOkay) {
+    table.deck = 3;
+    scene->showMainMenu();
+    mainMenu().child("customizeButton").press();
+    auto& c = panel(scene->customizePanel());
+    EXPECT_EQ(c.zOrder, 4000);
+    EXPECT_TRUE(c.child("largePrint").selected);
+    // Unselecting the selected box selects it again.
+    c.child("largePrint").selected = false;
+    c.child("largePrint").press(1);
+    EXPECT_TRUE(c.child("largePrint").selected);
+    // Selecting another unselects the rest.
+    c.child("easyRead").selected = true;
+    c.child("easyRead").press(kCheckBoxSelected);
+    EXPECT_FALSE(c.child("largePrint").selected);
+    EXPECT_FALSE(c.child("antiqueCards").selected);
+    EXPECT_FALSE(c.child("classicCards").selected);
+    EXPECT_EQ(table.count("selectDeck:5"), 0);  // nothing applies before okay
+    c.child("okayButton").press();
+    EXPECT_EQ(table.count("selectDeck:5"), 1);
+    // Okay with no box selected applies the classic faces.
+    mainMenu().child("customizeButton").press();
+    c.child("easyRead").selected = false;
+    c.child("okayButton").press();
+    EXPECT_EQ(table.count("selectDeck:1"), 1);
+}
+
+TEST_F(MenuSceneTest, CardBacksApplyAtOnceAndTheCustomBackOpensThePicker) {
+    scene->showMainMenu();
+    mainMenu().child("customizeButton").press();
+    auto& c = panel(scene->customizePanel());
+    EXPECT_TRUE(c.child("classicback").selected);
+    c.child("cleanback").selected = true;
+    c.child("cleanback").press(kCheckBoxSelected);
+    EXPECT_FALSE(c.child("classicback").selected);
+    EXPECT_EQ(table.count("setCardBack:2"), 1);
+    c.child("customback").selected = true;
+    c.child("customback").press(kCheckBoxSelected);
+    EXPECT_EQ(table.count("pickImage"), 1);
+    EXPECT_EQ(table.count("setCardBack:1"), 0);  // set once a picture is picked
+}
+
+TEST_F(MenuSceneTest, CancellingCustomiseNeverOpensTheImagePicker) {
+    table.wallpaper = 10;  // a custom picture is the wallpaper
+    scene->showMainMenu();
+    mainMenu().child("customizeButton").press();
+    auto& c = panel(scene->customizePanel());
+    c.child("ListView_1").press(4);  // a bundle wallpaper, applied at once
+    EXPECT_EQ(table.wallpaper, 4);
+    c.child("cancelButton").press();
+    EXPECT_EQ(table.wallpaper, 10);
+    EXPECT_EQ(table.count("pickImage"), 0);
+    EXPECT_TRUE(mainMenu().visible);
+
+    // Pick 6, okay, open again and cancel: 6 stays.
+    mainMenu().child("customizeButton").press();
+    c.child("ListView_1").press(6);
+    c.child("okayButton").press();
+    mainMenu().child("customizeButton").press();
+    c.child("cancelButton").press();
+    EXPECT_EQ(table.wallpaper, 6);
+}
+
+TEST_F(MenuSceneTest, AMissingLayoutLeavesTheUserOnTheTable) {
+    engine.missing.insert("MenuScenePortrait.csb");
+    scene->showMainMenu();
+    EXPECT_EQ(scene->mainMenu(), nullptr);
+    EXPECT_FALSE(engine.glShown);
+    EXPECT_FALSE(engine.running);
+    EXPECT_FALSE(table.tableHidden);
+}
+
+TEST_F(MenuSceneTest, GameDialogsOneAtATimeOfTheRightKind) {
+    scene->showNewOrRedealDialog("banner_15.png", 100050, 100046, 100047);
+    scene->showNewOrRedealDialog("banner_16.png", 100051, 100048, 100047);
+    EXPECT_EQ(engine.loads["NewOrReadealGameScene.csb"], 1);
+    auto* dialog = &panel(scene->messageDialog());
+    EXPECT_EQ(dialog->child("header").frame, "banner_16.png");
+    EXPECT_EQ(dialog->child("redealButton").tag(), 100051);
+    EXPECT_TRUE(engine.glShown);
+    EXPECT_FALSE(table.tableHidden);  // the table stays in view behind a dialog
+
+    // A new-game request while the other kind is up builds the new-game dialog.
+    scene->showNewGameDialog("banner_18.png", 100050, 100047);
+    dialog = &panel(scene->messageDialog());
+    EXPECT_EQ(dialog->name_, "NewGameScene.csb");
+    EXPECT_EQ(engine.added.size(), 1u);
+    dialog->child("startButton").press();
+    EXPECT_EQ(table.count("messageBoxResponse:100050"), 1);
+    EXPECT_EQ(scene->messageDialog(), nullptr);
+    EXPECT_FALSE(engine.glShown);
+}
+
+TEST_F(MenuSceneTest, RulesPageShowsOnceAndClosesToTheTable) {
+    scene->showMainMenu();
+    mainMenu().child("rulesButton").press();
+    ASSERT_TRUE(scene->rulesPageUp());
+    auto& rules = panel(scene->rulesPage());
+    EXPECT_EQ(rules.child("game_rules").text, "Rules of G40");
+    EXPECT_EQ(rules.child("game_name").text, "Game 40");
+    scene->showRules("x", "y", kTagCancel);  // ignored while up
+    EXPECT_EQ(rules.child("game_name").text, "Game 40");
+    rules.child("startButton").press();
+    EXPECT_FALSE(scene->rulesPageUp());
+    EXPECT_FALSE(engine.glShown);
+    // A game without a rules file shows nothing.
+    scene->showRulesOfGame(3);
+    EXPECT_FALSE(scene->rulesPageUp());
+    // A shape change while the page is up removes it and leaves the table in front.
+    scene->showRulesOfGame(40);
+    scene->releaseAllPanels();
+    EXPECT_FALSE(engine.glShown);
+    EXPECT_FALSE(scene->rulesPageUp());
+    scene->showRulesOfGame(40);
+    EXPECT_TRUE(scene->rulesPageUp());
+}
+
+TEST_F(MenuSceneTest, DailyChallengeRowsAndStart) {
+    auto& prefs = platform::Preferences::standard();
+    for (int g = 0; g < 3; ++g)
+        prefs.setBool("daily_1_" + std::to_string(g), true);
+    scene->showDailyChallenges();
+    auto& p = panel(scene->dailyChallengePanel());
+    EXPECT_FALSE(p.child("playButton_1").visible);
+    EXPECT_TRUE(p.child("complete_1").visible);
+    EXPECT_TRUE(p.child("playButton_0").visible);
+    EXPECT_FALSE(p.child("complete_0").visible);
+    EXPECT_EQ(p.child("game_text_2").text, "Beat a score of 5000 in less than 100 moves!");
+    EXPECT_EQ(p.child("game_picture_0").frame, "game_40.png");
+    p.child("playButton_2").press();
+    EXPECT_FALSE(engine.glShown);
+    clock.advance(0.01);
+    EXPECT_EQ(table.count("startChallenge:2"), 1);
+}
+
+TEST_F(MenuSceneTest, WinLayerShowsRaisedBestsAndLeavesToTheMainMenu) {
+    table.score = 1500;
+    scene->showWinMenu();
+    auto& w = panel(scene->winLayer());
+    EXPECT_EQ(w.opacity, 0);
+    EXPECT_TRUE(engine.glShown);
+    EXPECT_FALSE(table.tableHidden);  // the table shows while the layer fades in
+    EXPECT_EQ(table.count("shareGame"), 1);
+    ASSERT_EQ(scores.asked, (std::vector<std::string>{"bestWorldScore_40", "bestTodaydScore_40"}));
+    scores.replies[1](2000);
+    scores.replies[0](1200);
+    EXPECT_EQ(w.child("bestScore_1").text, "1,500");
+    EXPECT_EQ(w.child("bestScore_0").text, "2,000");
+    ASSERT_EQ(engine.fades.size(), 1u);
+    engine.fades[0].done();
+    EXPECT_TRUE(table.tableHidden);
+    EXPECT_EQ(w.opacity, 255);
+    w.child("Button_menu").press();
+    EXPECT_EQ(scene->winLayer(), nullptr);
+    EXPECT_TRUE(mainMenu().visible);
+}
+
+TEST_F(MenuSceneTest, WinLayerLeftBeforeTheRepliesTouchesNoLabel) {
+    table.current = 81;
+    scene->showWinMenu();
+    EXPECT_EQ(table.count("shareGame"), 0);  // level and poker games never upload
+    auto w = scene->winLayer();
+    panel(w).child("Button_redeal").press();
+    EXPECT_EQ(table.count("redealHand"), 1);
+    scores.replies[0](5);
+    EXPECT_EQ(panel(w).child("bestScore_1").text, "");
+    engine.fades[0].done();  // a late fade shows nothing
+    EXPECT_FALSE(engine.glShown);
+}
+
+TEST_F(MenuSceneTest, ChallengeEndCelebratesNewGoalsWithCrowdSoundsOnTheClock) {
+    scene->showChallengeWinMenu();
+    auto& p = panel(scene->challengeEndPanel());
+    EXPECT_EQ(p.child("ip_top_easy_1").frame, "ip_top_medium.png");
+    EXPECT_EQ(p.child("scorelabel_0").text, "90");
+    EXPECT_EQ(engine.celebrated,
+              (std::vector<std::pair<std::string, double>>{{"challenge_1", 1.0}, {"challenge_2", 2.0}}));
+    EXPECT_FALSE(p.child("challenge_3").selected);
+    EXPECT_EQ(engine.pulsed,
+              (std::vector<std::string>{"ip_c_completegame_3", "ip_c_beatmoves_2", "ip_c_beatscore_1"}));
+    auto& prefs = platform::Preferences::standard();
+    EXPECT_TRUE(prefs.boolForKey("daily_1_0"));
+    EXPECT_TRUE(prefs.boolForKey("daily_1_1"));
+    EXPECT_FALSE(prefs.boolForKey("daily_1_2"));
+    clock.advance(0.99);
+    EXPECT_TRUE(table.sounds.empty());
+    clock.advance(1.2);
+    EXPECT_EQ(table.sounds,
+              (std::vector<std::pair<std::string, double>>{{"Crowd Lose", 1.0}, {"Crowd Win", 2.0}}));
+
+    // A later win of the same slot: reached goals are pre-selected, their marks hidden.
+    engine.celebrated.clear();
+    table.score = 6000;
+    scene->showChallengeWinMenu();
+    EXPECT_TRUE(p.child("challenge_1").selected);
+    EXPECT_FALSE(p.child("ip_c_completegame_3").visible);
+    EXPECT_EQ(engine.celebrated, (std::vector<std::pair<std::string, double>>{{"challenge_3", 1.0}}));
+}
+
+TEST_F(MenuSceneTest, FriendChallengeStoresNoGoal) {
+    table.slot = 3;
+    table.challengeRecord.challengeStatus = 4;  // completed before
+    scene->showChallengeWinMenu();
+    auto& p = panel(scene->challengeEndPanel());
+    EXPECT_TRUE(p.child("challenge_1").selected);
+    EXPECT_EQ(p.child("ip_top_easy_1").frame, "banner_20.png");
+    auto& prefs = platform::Preferences::standard();
+    for (int r = 0; r < 4; ++r)
+        for (int g = 0; g < 3; ++g)
+            EXPECT_FALSE(prefs.boolForKey("daily_" + std::to_string(r) + "_" + std::to_string(g)));
+}
+
+TEST_F(MenuSceneTest, ChallengeEndDismissedWhileFadingIsNotShownAgain) {
+    scene->showChallengeWinMenu();
+    auto& p = panel(scene->challengeEndPanel());
+    p.child("Button_menu").press();  // dismissed during the fade: the main menu opens
+    EXPECT_FALSE(p.visible);
+    EXPECT_TRUE(mainMenu().visible);
+    engine.fades[0].done();
+    EXPECT_FALSE(p.visible);
+    EXPECT_EQ(p.opacity, 0);
+    // Shown again later, its own fade completes normally.
+    scene->closeMenus();
+    scene->showChallengeWinMenu();
+    engine.fades.back().done();
+    EXPECT_TRUE(p.visible);
+    EXPECT_EQ(p.opacity, 255);
+    EXPECT_TRUE(engine.glShown && table.tableHidden);
+}
+
+// The best scores through the store: a beaten best is raised, a lower score never lowers it,
+// and a higher score saved between the read and the save is kept.
+class StoreBestScoresTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("velmora-menus-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(
+            store.open(folder / "store.db", platform::ServiceSettings::defaults(), folder / "none.plist"))
+            << store.lastError();
+    }
+    void TearDown() override {
+        store.close();
+        std::filesystem::remove_all(folder);
+    }
+    long long stored(const std::string& cls) {
+        std::optional<platform::StoreError> error;
+        auto o = store.getFirst(platform::StoreQuery(cls), &error);
+        return o ? o->intForKey("scoreData").value_or(-1) : -1;
+    }
+    void save(const std::string& cls, long long score) {
+        platform::StoreObject o(cls);
+        o.set("scoreData", platform::PlistValue(score));
+        std::optional<platform::StoreError> error;
+        ASSERT_TRUE(store.save(o, &error).has_value());
+    }
+
+    platform::ScopedVirtualClock clock;
+    std::filesystem::path folder;
+    platform::ObjectStore store;
+};
+
+TEST_F(StoreBestScoresTest, RaisedOnlyThroughTheStoresCompareAndSet) {
+    StoreBestScores scores(store);
+    save("bestWorldScore_4", 1200);
+    std::optional<long long> shown;
+    scores.raise("bestWorldScore_4", 1500, [&](std::optional<long long> b) { shown = b; });
+    clock.advance(0.1);
+    EXPECT_EQ(shown, 1500);
+    EXPECT_EQ(stored("bestWorldScore_4"), 1500);
+
+    scores.raise("bestWorldScore_4", 900, [&](std::optional<long long> b) { shown = b; });
+    clock.advance(0.1);
+    EXPECT_EQ(shown, 1500);
+    EXPECT_EQ(stored("bestWorldScore_4"), 1500);
+
+    // Another win saved 3000 after this read and before this save: 3000 stays.
+    scores.raise("bestWorldScore_4", 2000, [&](std::optional<long long> b) {
+        shown = b;
+        save("bestWorldScore_4", 3000);
+    });
+    clock.advance(0.1);
+    EXPECT_EQ(shown, 2000);
+    EXPECT_EQ(stored("bestWorldScore_4"), 3000);
+}
+
+}  // namespace
