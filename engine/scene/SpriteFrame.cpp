@@ -15,6 +15,7 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/ResourcePath.h"
 
 namespace engine {
 
@@ -59,23 +60,6 @@ std::vector<long> integerList(const std::string& text) {
         begin = space + 1;
     }
     return out;
-}
-
-// A texture named by a sheet must stay inside the sheet's resource folder: no absolute paths
-// and no ".." steps.
-bool isContainedRelativePath(const std::string& path) {
-    if (path.empty() || path[0] == '/' || path[0] == '\\')
-        return false;
-    std::size_t begin = 0;
-    while (begin <= path.size()) {
-        std::size_t sep = path.find_first_of("/\\", begin);
-        if (sep == std::string::npos)
-            sep = path.size();
-        if (path.compare(begin, sep - begin, "..") == 0 && sep - begin == 2)
-            return false;
-        begin = sep + 1;
-    }
-    return true;
 }
 
 // Polygon of a format-3 frame; false (no mesh) when the lists do not describe whole triangles

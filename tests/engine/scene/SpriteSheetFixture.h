@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -123,6 +124,38 @@ class SpriteFilesTest : public test::GLTest {
     static std::string boolean(bool v) { return v ? "<true/>" : "<false/>"; }
     static std::string dict(const std::string& inner) { return "<dict>" + inner + "</dict>"; }
     static std::string format(int f) { return key("format", integer(f)); }
+
+    static std::string base64(const fixtures::Bytes& bytes) {
+        static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string out;
+        for (size_t i = 0; i < bytes.size(); i += 3) {
+            uint32_t n = uint32_t(bytes[i]) << 16;
+            if (i + 1 < bytes.size())
+                n |= uint32_t(bytes[i + 1]) << 8;
+            if (i + 2 < bytes.size())
+                n |= bytes[i + 2];
+            out += alphabet[(n >> 18) & 63];
+            out += alphabet[(n >> 12) & 63];
+            out += i + 1 < bytes.size() ? alphabet[(n >> 6) & 63] : '=';
+            out += i + 2 < bytes.size() ? alphabet[n & 63] : '=';
+        }
+        return out;
+    }
+    // Deflated bytes in a gzip (gzip = true) or zlib wrapper.
+    static fixtures::Bytes deflate(const fixtures::Bytes& bytes, bool gzip) {
+        z_stream z{};
+        EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 31 : 15, 8, Z_DEFAULT_STRATEGY),
+                  Z_OK);
+        fixtures::Bytes out(deflateBound(&z, static_cast<uLong>(bytes.size())));
+        z.next_in = const_cast<Bytef*>(bytes.data());
+        z.avail_in = static_cast<uInt>(bytes.size());
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        EXPECT_EQ(::deflate(&z, Z_FINISH), Z_STREAM_END);
+        out.resize(z.total_out);
+        deflateEnd(&z);
+        return out;
+    }
 
     Scene* runScene() {
         Scene* scene = Scene::create();

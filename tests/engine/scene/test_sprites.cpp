@@ -243,23 +243,6 @@ namespace {
 
 // ---- Sprites from base64 images ----
 
-std::string base64(const fixtures::Bytes& bytes) {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t n = uint32_t(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            n |= uint32_t(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size())
-            n |= bytes[i + 2];
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? alphabet[(n >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? alphabet[n & 63] : '=';
-    }
-    return out;
-}
-
 TEST_F(SpriteTest, Base64SpritesDecodeOnceWhenCached) {
     const std::string text = base64(fixtures::encodePng(4, 2, fixtures::Bytes(4 * 2 * 4, 255)));
     Sprite* first = createSpriteFromBase64Cached(text.c_str(), "builtin-bar");
