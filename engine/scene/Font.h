@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "engine/core/Rect.h"
 #include "engine/core/Ref.h"
@@ -12,6 +14,39 @@
 namespace engine {
 
 class FontAtlas;
+
+// Characters a TrueType atlas renders when it is made: none (on demand), printable ASCII, ASCII and
+// Latin-1, or a text of the caller's.
+enum class GlyphSet { DYNAMIC = 0, BASIC = 1, EXTENDED = 2, CUSTOM = 3 };
+
+// A TrueType font description: the file, the size in points and its effects. The distance field
+// is used only without an outline.
+struct TrueTypeConfig {
+    std::string fontFilePath;
+    float fontSize = 12;
+    GlyphSet glyphs = GlyphSet::DYNAMIC;
+    const char* customGlyphs = nullptr;  // UTF-8, not owned
+    bool distanceFieldEnabled = false;
+    int outlineSize = 0;
+    bool italics = false;
+    bool bold = false;
+    bool underline = false;
+    bool strikethrough = false;
+
+    TrueTypeConfig() = default;
+    TrueTypeConfig(std::string file, float size, GlyphSet set = GlyphSet::DYNAMIC,
+                   const char* custom = nullptr, bool distanceField = false, int outline = 0)
+        : fontFilePath(std::move(file)),
+          fontSize(size),
+          glyphs(set),
+          customGlyphs(custom),
+          distanceFieldEnabled(distanceField),
+          outlineSize(outline) {}
+};
+
+// True for a relative path without ".." steps or backslashes: font files name their images this way,
+// and anything else could make the engine read outside the font's folder.
+bool isPlainRelativePath(std::string_view path);
 
 struct GlyphDefinition {
     float u = 0, v = 0;              // top-left of the image in the page texture, points
@@ -45,6 +80,11 @@ class GlyphRenderingFont : public Font {
     // its advance; null when the glyph has no image (a space) or does not exist.
     virtual const unsigned char* getGlyphBitmap(uint32_t code, long& width, long& height, Rect& box,
                                                 int& xAdvance) = 0;
+    // The image written into the page for a bitmap from getGlyphBitmap (a distance map, say), with
+    // its size; the bitmap itself by default.
+    virtual const unsigned char* pageImage(const unsigned char* bitmap, long& /*width*/, long& /*height*/) {
+        return bitmap;
+    }
     virtual int getOutlineSize() const { return 0; }
     virtual int getFontAscender() const = 0;
     virtual bool isDistanceFieldEnabled() const { return false; }

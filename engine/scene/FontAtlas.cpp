@@ -7,7 +7,9 @@
 #include "engine/core/EventDispatcher.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/FontCharMap.h"
 #include "engine/scene/FontFNT.h"
+#include "engine/scene/FontFreeType.h"
 
 namespace engine {
 namespace {
@@ -20,6 +22,21 @@ float contentScale() {
 }
 
 }  // namespace
+
+bool isPlainRelativePath(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos)
+        return false;
+    size_t start = 0;
+    while (true) {
+        const size_t slash = path.find('/', start);
+        if (path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start) ==
+            "..")
+            return false;
+        if (slash == std::string_view::npos)
+            return true;
+        start = slash + 1;
+    }
+}
 
 FontAtlas::FontAtlas(Font* font) : font_(font) {
     font_->retain();
@@ -208,7 +225,9 @@ bool FontAtlas::renderMissingLetters(const std::u16string& text) {
                 }
             }
             rowHeight_ = std::max(rowHeight_, static_cast<int>(bitmapHeight) + grow);
-            blit(bitmap, bitmapWidth, bitmapHeight, static_cast<int>(penX_) + ext,
+            long imageWidth = bitmapWidth, imageHeight = bitmapHeight;
+            const unsigned char* image = renderingFont_->pageImage(bitmap, imageWidth, imageHeight);
+            blit(image, imageWidth, imageHeight, static_cast<int>(penX_) + ext,
                  static_cast<int>(penY_) + ext);
             d.u = penX_ / scale;
             d.v = penY_ / scale;
@@ -283,6 +302,38 @@ FontAtlas* GlyphAtlasCache::getFontAtlas(const std::string& key, const std::func
     if (atlas)
         cache()[key] = atlas;
     return atlas;
+}
+
+FontAtlas* GlyphAtlasCache::getFontAtlasTTF(const TrueTypeConfig& config) {
+    // A distance field goes with no outline only; the key and the font get the same decision.
+    const bool distanceField = config.distanceFieldEnabled && config.outlineSize <= 0;
+    const std::string key =
+        format(distanceField ? "df %.2f %d %s" : "%.2f %d %s", static_cast<double>(config.fontSize),
+               config.outlineSize, config.fontFilePath.c_str());
+    return getFontAtlas(key, [&]() -> Font* {
+        return FontFreeType::create(config.fontFilePath, config.fontSize, config.glyphs, config.customGlyphs,
+                                    distanceField, static_cast<float>(config.outlineSize));
+    });
+}
+
+FontAtlas* GlyphAtlasCache::getFontAtlasCharMap(const std::string& plistFile) {
+    return getFontAtlas(plistFile, [&]() -> Font* { return FontCharMap::create(plistFile); });
+}
+
+FontAtlas* GlyphAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight,
+                                                int firstChar) {
+    if (!texture)
+        return nullptr;
+    const std::string key = format("name:%u_%d_%d_%d", texture->getName(), itemWidth, itemHeight, firstChar);
+    return getFontAtlas(
+        key, [&]() -> Font* { return FontCharMap::create(texture, itemWidth, itemHeight, firstChar); });
+}
+
+FontAtlas* GlyphAtlasCache::getFontAtlasCharMap(const std::string& imageFile, int itemWidth, int itemHeight,
+                                                int firstChar) {
+    const std::string key = format("%d %d %d %s", itemWidth, itemHeight, firstChar, imageFile.c_str());
+    return getFontAtlas(
+        key, [&]() -> Font* { return FontCharMap::create(imageFile, itemWidth, itemHeight, firstChar); });
 }
 
 FontAtlas* GlyphAtlasCache::getFontAtlasFNT(const std::string& fontFile, float offsetX, float offsetY) {

@@ -91,7 +91,12 @@ class GlyphAtlasCache {
     // The atlas under key, retained; or a new one from makeFont()'s createFontAtlas, stored under
     // key. Null when the font or its atlas cannot be made (the cache is then unchanged).
     static FontAtlas* getFontAtlas(const std::string& key, const std::function<Font*()>& makeFont);
+    static FontAtlas* getFontAtlasTTF(const TrueTypeConfig& config);
     static FontAtlas* getFontAtlasFNT(const std::string& fontFile, float offsetX = 0, float offsetY = 0);
+    static FontAtlas* getFontAtlasCharMap(const std::string& plistFile);
+    static FontAtlas* getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight, int firstChar);
+    static FontAtlas* getFontAtlasCharMap(const std::string& imageFile, int itemWidth, int itemHeight,
+                                          int firstChar);
     static bool releaseFontAtlas(FontAtlas* atlas);
     // Drops every atlas's textures (its holders hear the purge and reset events) and empties the
     // cache; the holders keep their references and can still give them back.

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "GLTestFixture.h"
+#include "engine/core/StringUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/FontAtlas.h"
 #include "engine/scene/FontFreeType.h"
@@ -81,6 +83,61 @@ TEST_F(FontFreeTypeTest, AtlasRendersGlyphsIntoItsPage) {
     ASSERT_NE(kerning, nullptr);
     EXPECT_EQ(kerning[0], 0);
     delete[] kerning;
+    atlas->release();
+}
+
+TEST_F(FontFreeTypeTest, DistanceMapOfASyntheticBitmap) {
+    // A 4 x 4 block in the top-left corner of a 20 x 20 bitmap.
+    std::vector<unsigned char> bitmap(20 * 20, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            bitmap[static_cast<size_t>(y * 20 + x)] = 255;
+    const std::vector<unsigned char> map = FontFreeType::makeDistanceMap(bitmap.data(), 20, 20);
+    ASSERT_EQ(map.size(), 26u * 26u) << "three pixels of spread on every side";
+    auto at = [&](int x, int y) { return map[static_cast<size_t>(y * 26 + x)]; };
+    EXPECT_GT(at(4, 4), 128) << "inside the block";
+    EXPECT_EQ(at(25, 25), 0) << "far outside";
+    EXPECT_LT(at(9, 4), 128) << "just outside the block";
+    EXPECT_GT(at(9, 4), at(12, 4)) << "values fall with the distance";
+    EXPECT_EQ(FontFreeType::makeDistanceMap(bitmap.data(), 10, 12).size(), 16u * 18u);
+}
+
+TEST_F(FontFreeTypeTest, OutlinesStrokeAtTheContentScaleAndKeepSpaces) {
+    Director::getInstance()->setContentScaleFactor(2);
+    FontFreeType* font = FontFreeType::create(kDejaVu, 20, GlyphSet::DYNAMIC, nullptr, false, 1);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->getStrokerRadius(), 128);
+    long w = 0, h = 0, plainW = 0, plainH = 0;
+    Rect box;
+    int advance = 0;
+    EXPECT_EQ(font->getGlyphBitmap(' ', w, h, box, advance), nullptr);
+    EXPECT_GT(advance, 0) << "a space without an outline image still advances";
+    FontFreeType* plain = FontFreeType::create(kDejaVu, 20);
+    ASSERT_NE(plain->getGlyphBitmap('o', plainW, plainH, box, advance), nullptr);
+    const unsigned char* image = font->getGlyphBitmap('o', w, h, box, advance);
+    ASSERT_NE(image, nullptr);
+    EXPECT_GE(w, plainW + 3) << "the outline widens the image";
+    int outlineOnly = 0;
+    for (long i = 0; i < w * h; ++i)
+        outlineOnly += image[i * 2] > 200 && image[i * 2 + 1] == 0;
+    EXPECT_GT(outlineOnly, 10) << "outline coverage in byte 0 around the glyph in byte 1";
+    plain->release();
+    FontAtlas* atlas = font->createFontAtlas();
+    EXPECT_EQ(atlas->getPageDataSize(), 524288u);
+    atlas->release();
+}
+
+TEST_F(FontFreeTypeTest, GlyphSetsArePrerendered) {
+    std::u16string extended;
+    ASSERT_TRUE(utf8ToUtf16(FontFreeType::glyphSetText(GlyphSet::EXTENDED), extended));
+    EXPECT_EQ(extended.size(), 189u);
+    EXPECT_EQ(extended.substr(0, 3), u"\"!#");
+    EXPECT_EQ(FontFreeType::glyphSetText(GlyphSet::BASIC).size(), 95u);
+    FontFreeType* font = FontFreeType::create(kDejaVu, 12, GlyphSet::BASIC);
+    FontAtlas* atlas = font->createFontAtlas();
+    GlyphDefinition d;
+    EXPECT_TRUE(atlas->findGlyphDefinition('~', d));
+    EXPECT_FALSE(atlas->renderMissingLetters(u"Hello")) << "already rendered";
     atlas->release();
 }
 

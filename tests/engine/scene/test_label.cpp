@@ -1,0 +1,328 @@
+// Labels: the text layout with a character-map font of 16 x 32 cells (wrapping, line feeds,
+// alignment, clamping, CJK breaks, the no-advance mark), shrink-to-fit with DejaVu Sans, the label's
+// font and effect state, character-map fonts and LabelAtlas, and labels drawn and read back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "SpriteSheetFixture.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureAtlas.h"
+#include "engine/renderer/TextureCache.h"
+#include "engine/scene/DrawNode.h"
+#include "engine/scene/FontAtlas.h"
+#include "engine/scene/FontCharMap.h"
+#include "engine/scene/FontFreeType.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/LabelAtlas.h"
+#include "engine/scene/SpriteBatchNode.h"
+
+namespace engine::testing {
+namespace {
+
+const char* const kLabelFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr uint32_t kRed = 0xFF0000FF;
+constexpr uint32_t kBlue = 0x0000FFFF;
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr uint32_t kClear = 0x00000000;
+
+class LabelTest : public SpriteFilesTest {
+  protected:
+    void SetUp() override {
+        SpriteFilesTest::SetUp();
+        if (IsSkipped())
+            return;
+        // 16 x 6 cells of 16 x 32 from the space: 'A' red, 'B' blue, the rest white.
+        charMap_ = putPng("chars.png", 256, 192, [](int x, int y) -> uint32_t {
+            const int code = 32 + (y / 32) * 16 + x / 16;
+            return code == 'A' ? kRed : code == 'B' ? kBlue : kWhite;
+        });
+    }
+    void TearDown() override {
+        if (!root_.empty()) {
+            drainPool();
+            GlyphAtlasCache::purgeAll();
+            FontFreeType::shutdownLibrary();
+        }
+        SpriteFilesTest::TearDown();
+    }
+    Label* charMapLabel(const std::string& text) {
+        Label* label = Label::createWithCharMap(charMap_, 16, 32, 32);
+        EXPECT_NE(label, nullptr);
+        label->setString(text);
+        return label;
+    }
+    static int quadCount(Label* label) {
+        label->getContentSize();
+        int count = 0;
+        for (SpriteBatchNode* batch : label->getBatchNodes())
+            count += static_cast<int>(batch->getTextureAtlas()->getTotalQuads());
+        return count;
+    }
+    std::string charMap_;
+};
+
+TEST_F(LabelTest, WrappingTable) {
+    struct Case {
+        const char* name;
+        std::string text;
+        float maxWidth;
+        bool byCharacter;
+        std::vector<float> lineWidths;
+    };
+    const Case cases[] = {
+        // The space stays on the first line and counts in its width.
+        {"break before the next word", "ab cd", 40, false, {48, 32}},
+        {"character wrapping", "abcdef", 40, true, {32, 32, 32}},
+        {"a word wider than the line is split", "abcdef", 40, false, {32, 32, 32}},
+        {"no width, no wrapping", "ab cd", 0, false, {80}},
+        {"a trailing line feed adds an empty line", "ab\n", 0, false, {32, 0}},
+        {"line feeds between words", "a\nbc", 0, false, {16, 32}},
+    };
+    for (const Case& c : cases) {
+        Label* label = charMapLabel(c.text);
+        label->setMaxLineWidth(c.maxWidth);
+        label->setWrapByCharacter(c.byCharacter);
+        label->getContentSize();
+        EXPECT_EQ(label->getLineWidths(), c.lineWidths) << c.name;
+        EXPECT_EQ(label->getNumberOfLines(), static_cast<int>(c.lineWidths.size())) << c.name;
+        EXPECT_EQ(label->getTextDesiredHeight(), 32.0f * c.lineWidths.size()) << c.name;
+    }
+}
+
+TEST_F(LabelTest, CjkTextBreaksBetweenAnyTwoCharacters) {
+    // A map whose cells start at U+4E00.
+    Label* label = Label::createWithCharMap(charMap_, 16, 32, 0x4E00);
+    ASSERT_NE(label, nullptr);
+    label->setString("\xE4\xB8\x80\xE4\xB8\x81\xE4\xB8\x82");  // U+4E00, U+4E01, U+4E02
+    label->setMaxLineWidth(40);
+    label->getContentSize();
+    EXPECT_EQ(label->getLineWidths(), (std::vector<float>{32, 16}));
+}
+
+TEST_F(LabelTest, AlignmentOffsets) {
+    struct Case {
+        TextHAlignment h;
+        TextVAlignment v;
+        float offsetX, offsetY;
+    };
+    // A 64-wide, 32-high line in a 100 x 50 box.
+    for (const Case& c : {Case{TextHAlignment::LEFT, TextVAlignment::TOP, 0, 50},
+                          Case{TextHAlignment::CENTER, TextVAlignment::CENTER, 18, 41},
+                          Case{TextHAlignment::RIGHT, TextVAlignment::BOTTOM, 36, 32}}) {
+        Label* label = charMapLabel("abcd");
+        label->setDimensions(100, 50);
+        label->setAlignment(c.h, c.v);
+        EXPECT_EQ(label->getContentSize().width, 100.0f);
+        ASSERT_EQ(label->getLineOffsetsX().size(), 1u);
+        EXPECT_EQ(label->getLineOffsetsX()[0], c.offsetX);
+        EXPECT_EQ(label->getLetterOffsetY(), c.offsetY);
+    }
+}
+
+TEST_F(LabelTest, ClampHidesLettersPastTheBoxAndTheMarkTakesNoAdvance) {
+    Label* clamped = charMapLabel("abcdef");
+    clamped->setDimensions(50, 32);
+    clamped->enableWrap(false);
+    clamped->setOverflow(Label::Overflow::CLAMP);
+    // Centres at 8, 24 and 40 are inside; 56 and beyond are not drawn.
+    EXPECT_EQ(quadCount(clamped), 3);
+
+    Label* cursor = charMapLabel("a\b|b");
+    cursor->getContentSize();
+    const auto& letters = cursor->getPlacedLetters();
+    EXPECT_EQ(letters[2].x, 16.0f);
+    EXPECT_EQ(letters[3].x, 16.0f) << "the letter after the mark takes no room";
+    EXPECT_EQ(cursor->getLineWidths()[0], 32.0f);
+}
+
+TEST_F(LabelTest, ShrinkToFitLowersTheTrueTypeSizeUntilTheTextFits) {
+    Label* label = Label::createWithTTF("Ag\nAg", kLabelFont, 20);
+    ASSERT_NE(label, nullptr);
+    label->setDimensions(200, 30);
+    label->setOverflow(Label::Overflow::SHRINK);
+    label->getContentSize();
+    const float size = label->getTrueTypeConfig().fontSize;
+    EXPECT_LT(size, 20.0f);
+    EXPECT_LE(label->getTextDesiredHeight(), 30.0f);
+    // One size larger would not fit.
+    FontFreeType* larger = FontFreeType::create(kLabelFont, size + 1);
+    ASSERT_NE(larger, nullptr);
+    EXPECT_GT(2 * larger->getFontMaxHeight(), 30);
+    larger->release();
+    // A new box brings the original size back.
+    label->setDimensions(200, 300);
+    EXPECT_EQ(label->getTrueTypeConfig().fontSize, 20.0f);
+}
+
+TEST_F(LabelTest, StateOfTextFontsAndEffects) {
+    Label* label = charMapLabel("hi");
+    label->getContentSize();
+    EXPECT_FALSE(label->isContentDirty());
+    label->setString("hi");
+    EXPECT_FALSE(label->isContentDirty()) << "the same string again changes nothing";
+
+    label->enableBold();
+    label->enableBold();
+    EXPECT_EQ(label->getAdditionalKerning(), 1.0f);
+    label->enableUnderline();
+    label->enableItalics();
+    label->disableEffect(TextEffect::ALL);
+    EXPECT_FALSE(label->isShadowEnabled());
+    EXPECT_EQ(label->getUnderlineNode(), nullptr);
+    EXPECT_EQ(label->getRotationSkewX(), 0.0f);
+    EXPECT_EQ(label->getAdditionalKerning(), 0.0f);
+    label->disableEffect(TextEffect::BOLD);
+    EXPECT_EQ(label->getAdditionalKerning(), 0.0f) << "bold that is off stays off";
+
+    Label* resize = charMapLabel("x");
+    resize->setOverflow(Label::Overflow::RESIZE_HEIGHT);
+    resize->setDimensions(200, 50);
+    EXPECT_EQ(resize->getDimensions().height, 0.0f);
+
+    TrueTypeConfig outlined(kLabelFont, 16, GlyphSet::DYNAMIC, nullptr, true, 2);
+    Label* ttf = Label::createWithTTF(outlined, "o");
+    ASSERT_NE(ttf, nullptr);
+    EXPECT_FALSE(ttf->getTrueTypeConfig().distanceFieldEnabled);
+    EXPECT_EQ(ttf->getLabelEffectType(), TextEffect::OUTLINE);
+    EXPECT_EQ(ttf->getGLProgram(),
+              GLProgramCache::getInstance()->getGLProgram(GLProgramCache::SHADER_NAME_LABEL_OUTLINE));
+
+    EXPECT_FALSE(label->setBitmapFontFile("missing.fnt"));
+    EXPECT_EQ(label->getFontKind(), Label::FontKind::SYSTEM) << "a failed font resets the label";
+    EXPECT_EQ(label->getSystemFontName(), "Helvetica");
+    EXPECT_EQ(label->getString(), "");
+}
+
+TEST_F(LabelTest, LettersAreMadeOnceAndNotForSystemFonts) {
+    Label* label = charMapLabel("ab");
+    Sprite* a = label->getLetter(0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(label->getLetter(0), a);
+    EXPECT_EQ(label->getLetter(5), nullptr);
+    EXPECT_EQ(a->getPosition(), Vec2(8, 16));
+
+    Label* system = Label::createWithSystemFont("ab", "Helvetica", 20);
+    EXPECT_EQ(system->getLetter(0), nullptr);
+}
+
+TEST_F(LabelTest, CharMapFontsCutCellsAndRefuseZeroSizes) {
+    Texture2D* digits =
+        Director::getInstance()->getTextureCache()->addImage(putSolidPng("digits.png", 160, 32));
+    ASSERT_NE(digits, nullptr);
+    FontAtlas* atlas = GlyphAtlasCache::getFontAtlasCharMap(digits, 16, 32, '0');
+    ASSERT_NE(atlas, nullptr);
+    GlyphDefinition d;
+    ASSERT_TRUE(atlas->findGlyphDefinition('9', d));
+    EXPECT_EQ(d.u, 144.0f);
+    EXPECT_EQ(d.xAdvance, 16);
+    EXPECT_FALSE(atlas->findGlyphDefinition(':', d));
+    EXPECT_EQ(atlas->getCommonLineHeight(), 32.0f);
+    GlyphAtlasCache::releaseFontAtlas(atlas);
+
+    EXPECT_EQ(FontCharMap::create(digits, 0, 32, '0'), nullptr);
+    EXPECT_EQ(FontCharMap::create(digits, 16, -1, '0'), nullptr);
+    EXPECT_EQ(LabelAtlas::create("1", digits, 0, 32, '0'), nullptr);
+
+    put("maps/zero.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>" +
+                               key("textureFilename", str("../digits.png")) + key("itemWidth", integer(16)) +
+                               key("itemHeight", integer(32)) + key("firstChar", integer(48)) +
+                               "</dict></plist>");
+    EXPECT_EQ(FontCharMap::create("maps/zero.plist"), nullptr) << "an image outside the list's folder";
+    put("maps/digits.png", std::string());
+    put("maps/ok.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>" +
+                             key("textureFilename", str("digits.png")) + key("itemWidth", integer(0)) +
+                             key("itemHeight", integer(32)) + key("firstChar", integer(48)) +
+                             "</dict></plist>");
+    EXPECT_EQ(FontCharMap::create("maps/ok.plist"), nullptr) << "a zero cell width";
+}
+
+TEST_F(LabelTest, LabelAtlasGrowsItsQuadsOnlyForLongerTexts) {
+    Texture2D* digits =
+        Director::getInstance()->getTextureCache()->addImage(putSolidPng("digits.png", 160, 32));
+    LabelAtlas* label = LabelAtlas::create("123", digits, 16, 32, '0');
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getContentSize(), Size(48, 32));
+    EXPECT_EQ(label->getQuadsToDraw(), 3);
+    label->setString("12345");
+    EXPECT_EQ(label->getTextureAtlas()->getCapacity(), 5);
+    label->setString("12");
+    EXPECT_EQ(label->getTextureAtlas()->getCapacity(), 5);
+    EXPECT_EQ(label->getQuadsToDraw(), 2);
+    // '2' is the third cell: u from 32 / 160.
+    EXPECT_FLOAT_EQ(label->getTextureAtlas()->getQuads()[1].tl.texCoords.u, 0.2f);
+    EXPECT_EQ(label->getDescription(), "<LabelAtlas | Tag = -1, Label = '12'>");
+}
+
+TEST_F(LabelTest, CharMapAndAtlasLabelsAreDrawn) {
+    attachGLView();
+    Scene* scene = runScene();
+    Label* label = charMapLabel("AB");
+    label->setAnchorPoint(Vec2::ZERO);
+    label->setPosition(20, 20);
+    scene->addChild(label);
+    Texture2D* cells = Director::getInstance()->getTextureCache()->addImage(charMap_);
+    LabelAtlas* atlas = LabelAtlas::create("BA", cells, 16, 32, 32);
+    ASSERT_NE(atlas, nullptr);
+    atlas->setPosition(100, 100);
+    scene->addChild(atlas);
+    renderScene(scene);
+    EXPECT_PIXEL_NEAR(pixel(28, 36), kRed, 2);
+    EXPECT_PIXEL_NEAR(pixel(44, 36), kBlue, 2);
+    EXPECT_PIXEL_NEAR(pixel(60, 36), kClear, 2);
+    EXPECT_PIXEL_NEAR(pixel(108, 116), kBlue, 2);
+    EXPECT_PIXEL_NEAR(pixel(124, 116), kRed, 2);
+}
+
+TEST_F(LabelTest, TrueTypeAndSystemFontLabelsAreDrawn) {
+    attachGLView();
+    Scene* scene = runScene();
+    // A full block fills its cell, so the middle of the glyph is solid text colour.
+    Label* ttf = Label::createWithTTF("\xE2\x96\x88", kLabelFont, 40);
+    ASSERT_NE(ttf, nullptr);
+    ttf->setTextColor(Color4B(255, 0, 0, 255));
+    ttf->setPosition(60, 60);
+    scene->addChild(ttf);
+
+    TrueTypeConfig config(kLabelFont, 40, GlyphSet::DYNAMIC, nullptr, false, 3);
+    Label* outlined = Label::createWithTTF(config, "\xE2\x96\x88");
+    ASSERT_NE(outlined, nullptr);
+    outlined->enableOutline(Color4B(0, 0, 255, 255));
+    outlined->setPosition(190, 60);
+    scene->addChild(outlined);
+
+    Label* system = Label::createWithSystemFont("\xE2\x96\x88", "Helvetica", 40);
+    system->setColor(Color3B(0, 255, 0));
+    system->setPosition(60, 190);
+    scene->addChild(system);
+    renderScene(scene);
+
+    EXPECT_PIXEL_NEAR(pixel(60, 60), kRed, 3);
+    EXPECT_PIXEL_NEAR(pixel(60, 120), kClear, 2);
+    EXPECT_PIXEL_NEAR(pixel(190, 60), kWhite, 3) << "the fill over the outline";
+    const Size box = outlined->getContentSize();
+    EXPECT_GT(box.width, 20.0f);
+    EXPECT_PIXEL_NEAR(pixel(60, 190), 0x00FF00FF, 3);
+    EXPECT_GT(system->getContentSize().width, 10.0f);
+}
+
+TEST_F(LabelTest, OutlinedLabelsKeepTheirSpaces) {
+    TrueTypeConfig config(kLabelFont, 20, GlyphSet::DYNAMIC, nullptr, false, 1);
+    Label* outlined = Label::createWithTTF(config, "a a");
+    Label* plain = Label::createWithTTF("a a", kLabelFont, 20);
+    ASSERT_TRUE(outlined && plain);
+    outlined->getContentSize();
+    plain->getContentSize();
+    const auto& letters = outlined->getPlacedLetters();
+    ASSERT_EQ(letters.size(), 3u);
+    EXPECT_TRUE(letters[1].valid) << "the space is laid out";
+    EXPECT_GT(letters[2].x - letters[0].x,
+              plain->getPlacedLetters()[2].x - plain->getPlacedLetters()[0].x - 3)
+        << "the second a is one letter and a space further on";
+}
+
+}  // namespace
+}  // namespace engine::testing
