@@ -313,7 +313,10 @@ bool FontFreeType::loadFace(const std::string& fontFile, float fontSize) {
     ++data.useCount;
     usesFontData_ = true;
     if (data.bytes.empty()) {
-        const Data bytes = FileUtils::getInstance()->getDataFromFile(fontFile);
+        FileUtils* files = FileUtils::getInstance();
+        if (!files)
+            return false;
+        const Data bytes = files->getDataFromFile(fontFile);
         if (bytes.isNull() || bytes.getSize() <= 0)
             return false;
         data.bytes.assign(bytes.getBytes(), bytes.getBytes() + bytes.getSize());

@@ -7,6 +7,7 @@
 
 #include "GLTestFixture.h"
 #include "engine/core/StringUtils.h"
+#include "engine/platform/FileUtilsApple.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/FontAtlas.h"
 #include "engine/scene/FontFreeType.h"
@@ -18,6 +19,10 @@ const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 class FontFreeTypeTest : public test::GLTest {
   protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        FileUtilsApple::install();  // fonts are read through the file utilities
+    }
     void TearDown() override {
         Director::destroyInstance();
         FontFreeType::shutdownLibrary();
