@@ -1,0 +1,325 @@
+#include "engine/layouts/CSLoader.h"
+
+#include <algorithm>
+#include <new>
+#include <unordered_set>
+
+#include "engine/core/FileUtils.h"
+#include "engine/core/Log.h"
+#include "engine/core/ObjectFactory.h"
+#include "engine/layouts/LayoutReaders.h"
+#include "engine/layouts/NodeReaderProtocol.h"
+#include "engine/layouts/ProjectNodeReader.h"
+#include "engine/scene/Action.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/SpriteFrame.h"
+#include "engine/ui/Widget.h"
+
+namespace engine {
+
+namespace {
+
+CSLoader* s_loader = nullptr;
+
+// Limits of the buffer check: table nesting (which bounds the node tree's depth, and so the
+// loader's recursion) and the number of tables in one file.
+constexpr flatbuffers::uoffset_t kMaxVerifyDepth = 64;
+constexpr flatbuffers::uoffset_t kMaxVerifyTables = 1000000;
+
+std::string stringOf(const flatbuffers::String* text) {
+    return text == nullptr ? std::string() : text->str();
+}
+
+const flatbuffers::Table* optionsData(const authoring::OptionsTable* holder) {
+    return holder == nullptr ? nullptr : authoring::asTable(holder->data());
+}
+
+// The reader a class name stands for, or null when none is registered under it.
+authoring::NodeReaderProtocol* readerFor(const std::string& className) {
+    Ref* object =
+        ObjectFactory::getInstance()->createObject(CSLoader::mapLegacyClassName(className) + "Reader");
+    return dynamic_cast<authoring::NodeReaderProtocol*>(object);
+}
+
+}  // namespace
+
+CSLoader* CSLoader::getInstance() {
+    if (s_loader == nullptr) {
+        s_loader = new CSLoader();
+    }
+    return s_loader;
+}
+
+void CSLoader::destroyInstance() {
+    if (s_loader == nullptr) {
+        return;
+    }
+    TimelineProvider* provider = s_loader->timelineProvider_;
+    delete s_loader;
+    s_loader = nullptr;
+    if (provider != nullptr) {
+        provider->loaderDestroyed();
+    }
+}
+
+CSLoader::CSLoader() {
+    authoring::registerLayoutReaders();
+}
+
+CSLoader::~CSLoader() = default;
+
+std::string CSLoader::mapLegacyClassName(const std::string& name) {
+    if (name == "Panel") {
+        return "Layout";
+    }
+    if (name == "TextArea" || name == "Label") {
+        return "Text";
+    }
+    if (name == "TextButton") {
+        return "Button";
+    }
+    if (name == "LabelAtlas") {
+        return "TextAtlas";
+    }
+    if (name == "LabelBMFont") {
+        return "TextBMFont";
+    }
+    return name;
+}
+
+std::string CSLoader::extensionOf(const std::string& filename) {
+    const size_t dot = filename.rfind('.');
+    return dot == std::string::npos ? filename : filename.substr(dot + 1);
+}
+
+Node* CSLoader::createNode(const std::string& filename) {
+    if (extensionOf(filename) == "csb") {
+        return getInstance()->createNodeFromBinaryFile(filename);
+    }
+    return nullptr;
+}
+
+Node* CSLoader::createNodeFromBinaryFile(const std::string& filename, const NodeLoadCallback& callback) {
+    FileUtils* files = FileUtils::getInstance();
+    if (files == nullptr) {
+        return nullptr;
+    }
+    const std::string fullPath = files->fullPathForFilename(filename);
+    const Data data = files->getDataFromFile(fullPath);
+    if (data.isNull()) {
+        return nullptr;
+    }
+    return createNodeFromBytes(data.getBytes(), static_cast<size_t>(data.getSize()), callback, filename);
+}
+
+Node* CSLoader::createNodeFromData(const Data& data, const NodeLoadCallback& callback,
+                                   const std::string& fileName) {
+    if (data.isNull() || data.getSize() < 1) {
+        return nullptr;
+    }
+    return createNodeFromBytes(data.getBytes(), static_cast<size_t>(data.getSize()), callback, fileName);
+}
+
+bool CSLoader::verifyTree(const uint8_t* bytes, size_t size, const authoring::NodeTreeTable* tree) const {
+    const std::string className = tree->customClassName() && tree->customClassName()->size() > 0
+                                      ? tree->customClassName()->str()
+                                      : stringOf(tree->classname());
+    const flatbuffers::Table* options = optionsData(tree->options());
+    flatbuffers::Verifier verifier(bytes, size, kMaxVerifyDepth, kMaxVerifyTables);
+    bool sound = true;
+    if (stringOf(tree->classname()) == "ProjectNode") {
+        sound = authoring::ProjectNodeReader::getInstance()->verifyOptions(verifier, options);
+    } else if (stringOf(tree->classname()) == "SimpleAudio") {
+        sound = authoring::verifyOptionsAs<authoring::ComAudioOptionsTable>(verifier, options);
+    } else if (authoring::NodeReaderProtocol* reader = readerFor(className)) {
+        sound = reader->verifyOptions(verifier, options);
+    }
+    // A class without a reader is dropped with its subtree when built, so its options never
+    // get read; its children are still checked, as cheap insurance.
+    if (!sound) {
+        engineLog("CSLoader: the options of a \"%s\" node are malformed", className.c_str());
+        return false;
+    }
+    if (const auto* children = tree->children()) {
+        for (const authoring::NodeTreeTable* child : *children) {
+            if (child != nullptr && !verifyTree(bytes, size, child)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool CSLoader::verifyLayout(const uint8_t* bytes, size_t size, const std::string& fileName) const {
+    const char* name = fileName.empty() ? "(data)" : fileName.c_str();
+    flatbuffers::Verifier verifier(bytes, size, kMaxVerifyDepth, kMaxVerifyTables);
+    if (!authoring::VerifyLayoutFileTableBuffer(verifier)) {
+        engineLog("CSLoader: %s is not a valid layout file", name);
+        return false;
+    }
+    const authoring::LayoutFileTable* file = authoring::GetLayoutFileTable(bytes);
+    if (file->nodeTree() == nullptr) {
+        engineLog("CSLoader: %s has no node tree", name);
+        return false;
+    }
+    if (!verifyTree(bytes, size, file->nodeTree())) {
+        engineLog("CSLoader: %s is not a valid layout file", name);
+        return false;
+    }
+    return true;
+}
+
+Node* CSLoader::createNodeFromBytes(const uint8_t* bytes, size_t size, const NodeLoadCallback& callback,
+                                    const std::string& fileName) {
+    if (bytes == nullptr || size == 0 || !verifyLayout(bytes, size, fileName)) {
+        return nullptr;
+    }
+    const authoring::LayoutFileTable* file = authoring::GetLayoutFileTable(bytes);
+    if (const auto* sheets = file->textures()) {
+        std::unordered_set<std::string> seen;
+        SpriteFrameCache* cache = SpriteFrameCache::getInstance();
+        for (const flatbuffers::String* sheet : *sheets) {
+            if (sheet != nullptr && sheet->size() > 0 && seen.insert(sheet->str()).second) {
+                cache->loadSheet(sheet->str());
+            }
+        }
+    }
+
+    // Handlers found in this file serve only the rest of this file: a handler that is not the
+    // root would otherwise stay bound into every later file.
+    const auto handlersBefore = callbackHandlers_.size();
+    Node* handlerBefore = currentCallbackHandler_;
+    Node* root = nodeFromTree(file->nodeTree(), callback);
+    while (callbackHandlers_.size() > handlersBefore) {
+        callbackHandlers_.popBack();
+    }
+    currentCallbackHandler_ = handlerBefore;
+    return root;
+}
+
+Action* CSLoader::createTimeline(const Data& data, const std::string& fileName) {
+    if (timelineProvider_ == nullptr || data.isNull() || extensionOf(fileName) != "csb") {
+        return nullptr;
+    }
+    return timelineProvider_->createTimeline(data.getBytes(), static_cast<size_t>(data.getSize()), fileName);
+}
+
+bool CSLoader::bindWidgetCallback(const std::string& callbackName, const std::string& callbackType,
+                                  ui::Widget* widget, Node* handler) {
+    auto* locator = dynamic_cast<authoring::WidgetCallBackHandlerProtocol*>(handler);
+    if (locator == nullptr || widget == nullptr || callbackName.empty()) {
+        return false;
+    }
+    if (callbackType == "Click") {
+        if (auto callback = locator->locateClickCallback(callbackName)) {
+            widget->addClickEventListener(callback);
+            return true;
+        }
+    } else if (callbackType == "Touch") {
+        if (auto callback = locator->locateTouchCallback(callbackName)) {
+            widget->addTouchEventListener(callback);
+            return true;
+        }
+    } else if (callbackType == "Event") {
+        if (auto callback = locator->locateEventCallback(callbackName)) {
+            widget->addGenericEventListener(callback);
+            return true;
+        }
+    }
+    return false;
+}
+
+Node* CSLoader::nestedLayoutNode(const authoring::OptionsTable* holder, const NodeLoadCallback& callback) {
+    authoring::ProjectNodeReader* reader = authoring::ProjectNodeReader::getInstance();
+    const auto* options = authoring::optionsAs<authoring::ProjectNodeOptionsTable>(optionsData(holder));
+    const std::string fileName = options ? stringOf(options->fileName()) : std::string();
+    Node* node = nullptr;
+    Action* action = nullptr;
+    FileUtils* files = FileUtils::getInstance();
+    if (files != nullptr && !fileName.empty() && files->isFileExist(fileName)) {
+        const std::string fullPath = files->fullPathForFilename(fileName);
+        if (std::find(loadingFiles_.begin(), loadingFiles_.end(), fullPath) != loadingFiles_.end() ||
+            loadingFiles_.size() >= static_cast<size_t>(kMaxNestedLayoutDepth)) {
+            // A layout that contains itself, directly or through others, would never finish.
+            engineLog(
+                "CSLoader: nested layout %s is not loaded (it nests itself or lies deeper than %d levels)",
+                fileName.c_str(), kMaxNestedLayoutDepth);
+        } else {
+            const Data data = files->getDataFromFile(fullPath);
+            loadingFiles_.push_back(fullPath);
+            node = createNodeFromData(data, callback, fileName);
+            loadingFiles_.pop_back();
+            if (node == nullptr) {
+                return nullptr;
+            }
+            action = createTimeline(data, fileName);
+        }
+    }
+    if (node == nullptr) {
+        node = Node::create();
+        if (node == nullptr) {
+            return nullptr;
+        }
+    }
+    reader->setPropsWithFlatBuffers(node, authoring::asTable(options));
+    if (action != nullptr && timelineProvider_ != nullptr) {
+        timelineProvider_->startNestedTimeline(node, action, options->innerActionSpeed());
+    }
+    return node;
+}
+
+void CSLoader::attachChild(Node* parent, Node* child) {
+    parent->addChild(child);
+}
+
+Node* CSLoader::nodeFromTree(const authoring::NodeTreeTable* tree, const NodeLoadCallback& callback) {
+    if (tree == nullptr) {
+        return nullptr;
+    }
+    const std::string className = stringOf(tree->classname());
+    Node* node = nullptr;
+    if (className == "ProjectNode") {
+        node = nestedLayoutNode(tree->options(), callback);
+    } else if (className == "SimpleAudio") {
+        // Audio components join when the audio reader exists; the node keeps its defaults.
+        node = Node::create();
+    } else {
+        const std::string readerClass = tree->customClassName() && tree->customClassName()->size() > 0
+                                            ? tree->customClassName()->str()
+                                            : className;
+        authoring::NodeReaderProtocol* reader = readerFor(readerClass);
+        if (reader == nullptr) {
+            return nullptr;
+        }
+        node = reader->createNodeWithFlatBuffers(optionsData(tree->options()));
+        if (node == nullptr) {
+            return nullptr;
+        }
+        if (auto* widget = dynamic_cast<ui::Widget*>(node)) {
+            bindWidgetCallback(widget->getCallbackName(), widget->getCallbackType(), widget,
+                               currentCallbackHandler_);
+        }
+        if (dynamic_cast<authoring::WidgetCallBackHandlerProtocol*>(node) != nullptr) {
+            callbackHandlers_.pushBack(node);
+            currentCallbackHandler_ = node;
+        }
+    }
+    if (node == nullptr) {
+        return nullptr;
+    }
+    if (const auto* children = tree->children()) {
+        for (const authoring::NodeTreeTable* childTree : *children) {
+            Node* child = nodeFromTree(childTree, callback);
+            if (child == nullptr) {
+                continue;
+            }
+            attachChild(node, child);
+            if (callback) {
+                callback(child);
+            }
+        }
+    }
+    return node;
+}
+
+}  // namespace engine

@@ -1,0 +1,92 @@
+// CSLoader: turns csb layout files into node trees. Every buffer is checked whole with the
+// flatbuffers verifier, and each node's options table as the type its reader expects, before any
+// node is built; a malformed file gives null and one log line. Readers are found by class name
+// through the object factory; nested layouts ("ProjectNode") load their own files, up to a
+// depth limit. Timelines are attached through a TimelineProvider that the animation module
+// installs. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Data.h"
+#include "engine/core/Vector.h"
+#include "engine/layouts/LayoutTables.h"
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+class Action;
+class Node;
+class Ref;
+
+namespace ui {
+class Widget;
+}
+
+// What the loader needs of layout animation. Installed by the timeline module; without one,
+// layouts load without timelines.
+class TimelineProvider {
+  public:
+    virtual ~TimelineProvider() = default;
+    // A fresh timeline action for a layout file's bytes (already verified), or null. The bytes
+    // live only for the call.
+    virtual Action* createTimeline(const uint8_t* bytes, size_t size, const std::string& fileName) = 0;
+    // Starts a nested layout's timeline on its root: time speed, run, pause at frame 0.
+    virtual void startNestedTimeline(Node* node, Action* action, float innerActionSpeed) = 0;
+    // The loader is being destroyed (the timeline cache goes with it).
+    virtual void loaderDestroyed() {}
+};
+
+class CSLoader {
+  public:
+    using NodeLoadCallback = std::function<void(Ref*)>;
+
+    // Nested layouts deeper than this are left as empty nodes.
+    static constexpr int kMaxNestedLayoutDepth = 8;
+
+    static CSLoader* getInstance();
+    static void destroyInstance();
+
+    // The root node of a layout file ("csb" extension only, case-sensitive), or null.
+    static Node* createNode(const std::string& filename);
+    Node* createNodeFromBinaryFile(const std::string& filename, const NodeLoadCallback& callback = nullptr);
+    // The root of a csb layout held in memory; `fileName` names it for timelines and nesting.
+    Node* createNodeFromData(const Data& data, const NodeLoadCallback& callback = nullptr,
+                             const std::string& fileName = std::string());
+    Node* createNodeFromBytes(const uint8_t* bytes, size_t size, const NodeLoadCallback& callback,
+                              const std::string& fileName);
+    // One node with its subtree, from a table inside a buffer that has been verified.
+    Node* nodeFromTree(const authoring::NodeTreeTable* tree, const NodeLoadCallback& callback = nullptr);
+    // A fresh timeline for a layout's bytes, through the provider; null without one.
+    Action* createTimeline(const Data& data, const std::string& fileName);
+    bool bindWidgetCallback(const std::string& callbackName, const std::string& callbackType,
+                            ui::Widget* widget, Node* handler);
+
+    static std::string mapLegacyClassName(const std::string& name);
+    static std::string extensionOf(const std::string& filename);
+
+    void setTimelineProvider(TimelineProvider* provider) { timelineProvider_ = provider; }
+    TimelineProvider* getTimelineProvider() const { return timelineProvider_; }
+
+    Node* getCurrentCallbackHandler() const { return currentCallbackHandler_; }
+    size_t getCallbackHandlerCount() const { return static_cast<size_t>(callbackHandlers_.size()); }
+
+  private:
+    CSLoader();
+    ~CSLoader();
+
+    bool verifyLayout(const uint8_t* bytes, size_t size, const std::string& fileName) const;
+    bool verifyTree(const uint8_t* bytes, size_t size, const authoring::NodeTreeTable* tree) const;
+    Node* nestedLayoutNode(const authoring::OptionsTable* holder, const NodeLoadCallback& callback);
+    void attachChild(Node* parent, Node* child);
+
+    Node* currentCallbackHandler_ = nullptr;  // not retained; an entry of callbackHandlers_
+    Vector<Node*> callbackHandlers_;
+    TimelineProvider* timelineProvider_ = nullptr;  // not owned
+    std::vector<std::string> loadingFiles_;         // the chain of nested files being loaded
+};
+
+}  // namespace engine

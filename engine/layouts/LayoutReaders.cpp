@@ -1,0 +1,41 @@
+#include "engine/layouts/LayoutReaders.h"
+
+#include "engine/core/ObjectFactory.h"
+#include "engine/layouts/ComExtensionData.h"
+#include "engine/layouts/LayoutReader.h"
+#include "engine/layouts/NodeReader.h"
+#include "engine/layouts/ProjectNodeReader.h"
+#include "engine/layouts/SpriteReader.h"
+#include "engine/layouts/WidgetReader.h"
+#include "engine/ui/Layout.h"
+
+namespace authoring {
+
+namespace {
+
+template <typename Reader>
+engine::Ref* readerInstance() {
+    return Reader::getInstance();
+}
+
+engine::Ref* createExtensionData() {
+    return ComExtensionData::create();
+}
+
+}  // namespace
+
+void registerLayoutReaders() {
+    engine::ObjectFactory* factory = engine::ObjectFactory::getInstance();
+    using Entry = engine::ObjectFactory::TypeEntry;
+    factory->registerType(Entry("NodeReader", &readerInstance<NodeReader>));
+    factory->registerType(Entry("SingleNodeReader", &readerInstance<SingleNodeReader>));
+    factory->registerType(Entry("SpriteReader", &readerInstance<SpriteReader>));
+    factory->registerType(Entry("WidgetReader", &readerInstance<WidgetReader>));
+    factory->registerType(Entry("LayoutReader", &readerInstance<LayoutReader>));
+    factory->registerType(Entry("ProjectNodeReader", &readerInstance<ProjectNodeReader>));
+    factory->registerType(Entry("ComExtensionData", &createExtensionData));
+    // The widget classes themselves, so layouts and code can make them by name too.
+    engine::ui::registerUIClasses();
+}
+
+}  // namespace authoring

@@ -1,0 +1,9 @@
+// Registers every layout reader (and the "ComExtensionData" component) with the object factory.
+// Called by the loader and the converter when they are created; safe to call again.
+#pragma once
+
+namespace authoring {
+
+void registerLayoutReaders();
+
+}  // namespace authoring

@@ -1,0 +1,24 @@
+// The reader of "Sprite" entries: an image from a file or a sprite-sheet frame, with blend
+// function, colour, opacity and flips over the common node options.
+#pragma once
+
+#include "engine/core/Ref.h"
+#include "engine/layouts/NodeReaderProtocol.h"
+
+namespace authoring {
+
+class SpriteReader : public engine::Ref, public NodeReaderProtocol {
+  public:
+    static SpriteReader* getInstance();
+
+    flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
+        const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
+    void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
+    engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
+    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
+
+  private:
+    SpriteReader() = default;
+};
+
+}  // namespace authoring

@@ -1,0 +1,105 @@
+#include "engine/layouts/WidgetReader.h"
+
+#include <new>
+#include <string>
+
+#include "engine/core/FileUtils.h"
+#include "engine/layouts/NodeReader.h"
+#include "engine/scene/SpriteFrame.h"
+#include "engine/ui/Widget.h"
+
+namespace authoring {
+
+WidgetReader* WidgetReader::getInstance() {
+    static WidgetReader* instance = new (std::nothrow) WidgetReader();
+    return instance;
+}
+
+flatbuffers::Offset<NodeOptionsTable> WidgetReader::buildWidgetOptions(
+    const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
+    return NodeReader::buildNodeOptions(objectData, builder, true);
+}
+
+bool WidgetReader::resourceAvailable(const ResourceDataTable* resource) {
+    if (resource == nullptr || resource->path() == nullptr || resource->path()->size() == 0) {
+        return false;
+    }
+    const std::string path = resource->path()->str();
+    switch (resource->resourceType()) {
+        case 0:
+            return engine::FileUtils::getInstance() != nullptr &&
+                   engine::FileUtils::getInstance()->isFileExist(path);
+        case 1:
+            return engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(path) != nullptr;
+        default:
+            return false;
+    }
+}
+
+flatbuffers::Offset<flatbuffers::Table> WidgetReader::createOptionsWithFlatBuffers(
+    const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
+    return untypedOffset(buildWidgetOptions(objectData, builder));
+}
+
+void WidgetReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* table) {
+    auto* widget = dynamic_cast<engine::ui::Widget*>(node);
+    const auto* options = optionsAs<NodeOptionsTable>(table);
+    if (widget == nullptr || options == nullptr) {
+        return;
+    }
+    widget->setCascadeColorEnabled(true);
+    widget->setCascadeOpacityEnabled(true);
+    widget->setAnchorPoint(engine::Vec2(0, 0));
+    widget->setUnifySizeEnabled(true);
+    widget->ignoreContentAdaptWithSize(options->ignoreSize());
+    widget->setUnifySizeEnabled(false);
+    widget->setLayoutComponentEnabled(true);
+    widget->ignoreContentAdaptWithSize(false);
+    if (const OptionSize* size = options->size()) {
+        widget->setContentSize(engine::Size(size->width(), size->height()));
+    }
+    widget->setTag(options->tag());
+    widget->setActionTag(options->actionTag());
+    NodeReader::applyExtensionData(widget, options);
+    widget->setTouchEnabled(options->touchEnable());
+    widget->setName(options->name() ? options->name()->str() : std::string());
+    if (const OptionVec2* position = options->position()) {
+        widget->setPosition(position->x(), position->y());
+    }
+    if (const OptionVec2* scale = options->scale()) {
+        widget->setScaleX(scale->x());
+        widget->setScaleY(scale->y());
+    }
+    if (const OptionVec2* skew = options->rotationSkew()) {
+        widget->setRotationSkewX(skew->x());
+        widget->setRotationSkewY(skew->y());
+    }
+    widget->setVisible(options->visible());
+    widget->setLocalZOrder(options->zOrder());
+    if (const OptionColor* color = options->color()) {
+        widget->setColor(engine::Color3B(color->r(), color->g(), color->b()));
+    }
+    widget->setOpacity(options->alpha());
+    if (const OptionVec2* anchor = options->anchorPoint()) {
+        widget->setAnchorPoint(engine::Vec2(anchor->x(), anchor->y()));
+    }
+    widget->setFlippedX(options->flipX());
+    widget->setFlippedY(options->flipY());
+    widget->setCallbackType(options->callBackType() ? options->callBackType()->str() : std::string());
+    widget->setCallbackName(options->callBackName() ? options->callBackName()->str() : std::string());
+    NodeReader::applyLayoutComponent(widget, options);
+}
+
+engine::Node* WidgetReader::createNodeWithFlatBuffers(const flatbuffers::Table* options) {
+    engine::ui::Widget* widget = engine::ui::Widget::create();
+    if (widget != nullptr) {
+        setPropsWithFlatBuffers(widget, options);
+    }
+    return widget;
+}
+
+bool WidgetReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const {
+    return verifyOptionsAs<NodeOptionsTable>(verifier, options);
+}
+
+}  // namespace authoring
