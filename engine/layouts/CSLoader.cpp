@@ -185,6 +185,14 @@ Node* CSLoader::createNodeFromBytes(const uint8_t* bytes, size_t size, const Nod
         }
     }
 
+    // The file is on the chain of files being loaded while its tree is built, so that a nested
+    // entry naming it again is refused.
+    FileUtils* files = FileUtils::getInstance();
+    const bool named = !fileName.empty() && files != nullptr;
+    if (named) {
+        loadingFiles_.push_back(files->fullPathForFilename(fileName));
+    }
+
     // Handlers found in this file serve only the rest of this file: a handler that is not the
     // root would otherwise stay bound into every later file.
     const auto handlersBefore = callbackHandlers_.size();
@@ -194,6 +202,9 @@ Node* CSLoader::createNodeFromBytes(const uint8_t* bytes, size_t size, const Nod
         callbackHandlers_.popBack();
     }
     currentCallbackHandler_ = handlerBefore;
+    if (named) {
+        loadingFiles_.pop_back();
+    }
     return root;
 }
 
@@ -239,16 +250,16 @@ Node* CSLoader::nestedLayoutNode(const authoring::OptionsTable* holder, const No
     if (files != nullptr && !fileName.empty() && files->isFileExist(fileName)) {
         const std::string fullPath = files->fullPathForFilename(fileName);
         if (std::find(loadingFiles_.begin(), loadingFiles_.end(), fullPath) != loadingFiles_.end() ||
-            loadingFiles_.size() >= static_cast<size_t>(kMaxNestedLayoutDepth)) {
+            nestingDepth_ >= kMaxNestedLayoutDepth) {
             // A layout that contains itself, directly or through others, would never finish.
             engineLog(
                 "CSLoader: nested layout %s is not loaded (it nests itself or lies deeper than %d levels)",
                 fileName.c_str(), kMaxNestedLayoutDepth);
         } else {
             const Data data = files->getDataFromFile(fullPath);
-            loadingFiles_.push_back(fullPath);
+            ++nestingDepth_;
             node = createNodeFromData(data, callback, fileName);
-            loadingFiles_.pop_back();
+            --nestingDepth_;
             if (node == nullptr) {
                 return nullptr;
             }

@@ -86,7 +86,8 @@ class CSLoader {
     Node* currentCallbackHandler_ = nullptr;  // not retained; an entry of callbackHandlers_
     Vector<Node*> callbackHandlers_;
     TimelineProvider* timelineProvider_ = nullptr;  // not owned
-    std::vector<std::string> loadingFiles_;         // the chain of nested files being loaded
+    std::vector<std::string> loadingFiles_;         // full paths of the files being loaded, outermost first
+    int nestingDepth_ = 0;                          // nested layouts being loaded inside the outermost file
 };
 
 }  // namespace engine

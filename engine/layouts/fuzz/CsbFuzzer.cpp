@@ -1,18 +1,43 @@
 // libFuzzer target: csb layout bytes given to the loader (buffer check, per-class options check,
-// node building with the readers of this library). No files, no GL.
+// node building with the readers of this library). Sprites need shader programs, so a small
+// headless GL context is made once; without one, inputs are only checked, not built. No files.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "engine/core/AutoreleasePool.h"
 #include "engine/layouts/CSLoader.h"
+#include "engine/platform/GLContext.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
+
+namespace {
+
+bool haveGL() {
+    static std::unique_ptr<engine::GLContext> context = [] {
+        std::string error;
+        auto made = engine::GLContext::create(64, 64, &error);
+        if (made) {
+            made->makeCurrent();
+        }
+        return made;
+    }();
+    return context != nullptr;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     engine::Director::getInstance()->setWinSize(engine::Size(480, 320));
     engine::CSLoader* loader = engine::CSLoader::getInstance();
-    engine::Node* root = loader->createNodeFromBytes(data, size, nullptr, "fuzz.csb");
-    if (root != nullptr && loader->getCallbackHandlerCount() != 0) {
+    if (haveGL()) {
+        loader->createNodeFromBytes(data, size, nullptr, "");
+    } else {
+        flatbuffers::Verifier verifier(data, size);
+        (void)authoring::VerifyLayoutFileTableBuffer(verifier);
+    }
+    if (loader->getCallbackHandlerCount() != 0) {
         __builtin_trap();  // a load left a handler bound
     }
     engine::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();

@@ -1,0 +1,344 @@
+// The loader's rules (reader choice, dropped subtrees, children, the per-node callback, file
+// names, nested layouts, handler scopes) and the faults it refuses (malformed buffers, options
+// of the wrong type, trees too deep, layouts that nest themselves).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LayoutTestSupport.h"
+#include "engine/core/Ref.h"
+#include "engine/layouts/NodeReader.h"
+#include "engine/layouts/NodeReaderProtocol.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/Widget.h"
+
+namespace engine::testing {
+namespace {
+
+// A node type of the tests, built from plain node options by "TestBoxReader".
+class TestBox : public Node {
+  public:
+    static TestBox* create() {
+        auto* box = new TestBox();
+        box->init();
+        box->autorelease();
+        return box;
+    }
+};
+
+// A handler node: hands out "onPlay" as a click callback and counts the look-ups.
+class TestHandler : public Node, public authoring::WidgetCallBackHandlerProtocol {
+  public:
+    static TestHandler* create() {
+        auto* handler = new TestHandler();
+        handler->init();
+        handler->autorelease();
+        return handler;
+    }
+    ui::Widget::ccWidgetTouchCallback locateTouchCallback(const std::string&) override { return nullptr; }
+    ui::Widget::ccWidgetClickCallback locateClickCallback(const std::string& name) override {
+        ++lookups;
+        if (name == "onPlay") {
+            return [this](Ref*) { ++clicks; };
+        }
+        return nullptr;
+    }
+    ui::Widget::ccWidgetEventCallback locateEventCallback(const std::string&) override { return nullptr; }
+    int lookups = 0;
+    int clicks = 0;
+};
+
+template <typename NodeType>
+class TestReader : public Ref, public authoring::NodeReaderProtocol {
+  public:
+    static TestReader* getInstance() {
+        static TestReader* instance = new TestReader();
+        return instance;
+    }
+    flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
+        const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* b) override {
+        return authoring::NodeReader::getInstance()->createOptionsWithFlatBuffers(element, b);
+    }
+    void setPropsWithFlatBuffers(Node* node, const flatbuffers::Table* options) override {
+        authoring::NodeReader::getInstance()->setPropsWithFlatBuffers(node, options);
+    }
+    Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override {
+        NodeType* node = NodeType::create();
+        setPropsWithFlatBuffers(node, options);
+        return node;
+    }
+    bool verifyOptions(flatbuffers::Verifier& v, const flatbuffers::Table* options) const override {
+        return authoring::verifyOptionsAs<authoring::NodeOptionsTable>(v, options);
+    }
+};
+
+Ref* boxReader() {
+    return TestReader<TestBox>::getInstance();
+}
+Ref* handlerReader() {
+    return TestReader<TestHandler>::getInstance();
+}
+
+class LoaderTest : public LayoutTest {
+  protected:
+    void SetUp() override {
+        LayoutTest::SetUp();
+        ObjectFactory::getInstance()->registerType(ObjectFactory::TypeEntry("TestBoxReader", &boxReader));
+        ObjectFactory::getInstance()->registerType(
+            ObjectFactory::TypeEntry("TestHandlerReader", &handlerReader));
+    }
+    static std::vector<std::string> childNames(Node* node) {
+        std::vector<std::string> names;
+        for (Node* child : node->getChildren()) {
+            names.push_back(child->getName());
+        }
+        return names;
+    }
+};
+
+TEST_F(LoaderTest, ReaderChoiceByClassAndCustomClassName) {
+    Node* root = load(R"(<ObjectData Name="root"><Children>
+        <AbstractNodeData Name="box" CustomClassName="TestBox"/>
+        <AbstractNodeData ctype="PanelObjectData" Name="panel"/>
+        <AbstractNodeData ctype="SingleNodeObjectData" Name="single"/>
+        <AbstractNodeData ctype="SpriteObjectData" Name="sprite"/>
+      </Children></ObjectData>)");
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(dynamic_cast<TestBox*>(root->getChildByName("box")), nullptr) << "the custom class name wins";
+    EXPECT_NE(dynamic_cast<ui::Layout*>(root->getChildByName("panel")), nullptr) << "\"Panel\" is a layout";
+    EXPECT_NE(root->getChildByName("single"), nullptr);
+    EXPECT_NE(root->getChildByName("sprite"), nullptr);
+}
+
+TEST_F(LoaderTest, AnUnregisteredClassDropsOnlyItsSubtree) {
+    Node* root = load(R"(<ObjectData Name="root"><Children>
+        <AbstractNodeData Name="first"/>
+        <AbstractNodeData ctype="GadgetObjectData" Name="gadget">
+          <Children><AbstractNodeData Name="inside"/></Children></AbstractNodeData>
+        <AbstractNodeData Name="last"/>
+      </Children></ObjectData>)");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(childNames(root), (std::vector<std::string>{"first", "last"}));
+    EXPECT_EQ(root->getChildByName("gadget"), nullptr);
+
+    EXPECT_EQ(load(R"(<ObjectData ctype="GadgetObjectData"/>)"), nullptr) << "an unknown root gives no node";
+}
+
+TEST_F(LoaderTest, TheCallbackSeesEveryNodeButTheRootInOrder) {
+    std::vector<std::string> seen;
+    Node* root = load(R"(<ObjectData Name="root"><Children>
+        <AbstractNodeData Name="a"><Children><AbstractNodeData Name="a1"/></Children></AbstractNodeData>
+        <AbstractNodeData Name="b"/>
+      </Children></ObjectData>)",
+                      [&seen](Ref* object) { seen.push_back(static_cast<Node*>(object)->getName()); });
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a1", "a", "b"}));
+}
+
+TEST_F(LoaderTest, FileNamesChooseTheBinaryPathByExactExtension) {
+    writeLayout("menu.csb", R"(<ObjectData Name="menu"/>)");
+    writeLayout("MENU.CSB", R"(<ObjectData Name="menu"/>)");
+    const std::pair<const char*, bool> cases[] = {
+        {"menu.csb", true},  {"MENU.CSB", false}, {"menu.CSB", false},
+        {"menu.xml", false}, {"csb", false},      {"missing.csb", false},
+    };
+    for (const auto& [name, loads] : cases) {
+        EXPECT_EQ(CSLoader::createNode(name) != nullptr, loads) << name;
+    }
+    EXPECT_EQ(CSLoader::extensionOf("a.b/c.ExportJson"), "ExportJson");
+    EXPECT_EQ(CSLoader::extensionOf("plain"), "plain");
+}
+
+TEST_F(LoaderTest, LegacyClassNames) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Panel", "Layout"}, {"TextArea", "Text"},        {"TextButton", "Button"},
+        {"Label", "Text"},   {"LabelAtlas", "TextAtlas"}, {"LabelBMFont", "TextBMFont"},
+        {"panel", "panel"},  {"Sprite", "Sprite"},
+    };
+    for (const auto& [old, mapped] : cases) {
+        EXPECT_EQ(CSLoader::mapLegacyClassName(old), mapped);
+        EXPECT_EQ(authoring::LayoutXmlConverter::getGUIClassName(old), mapped);
+    }
+}
+
+TEST_F(LoaderTest, NestedLayoutsLoadTheirFileUnderTheirOwnOptions) {
+    writeLayout("parts/inner.csb",
+                R"(<ObjectData Name="inner"><Children><AbstractNodeData Name="leaf"/></Children>
+        </ObjectData>)");
+    std::vector<std::string> seen;
+    Node* root = load(R"(<ObjectData Name="root"><Children>
+        <AbstractNodeData ctype="ProjectNodeObjectData" Name="nested"><Position X="7" Y="8"/>
+          <FileData Path="parts/inner.xml"/></AbstractNodeData>
+        <AbstractNodeData ctype="ProjectNodeObjectData" Name="empty"><Position X="3" Y="4"/></AbstractNodeData>
+        <AbstractNodeData ctype="ProjectNodeObjectData" Name="missing"><FileData Path="nowhere.xml"/>
+        </AbstractNodeData>
+      </Children></ObjectData>)",
+                      [&seen](Ref* object) { seen.push_back(static_cast<Node*>(object)->getName()); });
+    ASSERT_NE(root, nullptr);
+    Node* nested = root->getChildByName("nested");
+    ASSERT_NE(nested, nullptr) << "the nested root takes the entry's name";
+    EXPECT_EQ(nested->getPosition(), Vec2(7, 8));
+    EXPECT_NE(nested->getChildByName("leaf"), nullptr);
+    Node* empty = root->getChildByName("empty");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->getPosition(), Vec2(3, 4));
+    EXPECT_TRUE(empty->getChildren().empty());
+    EXPECT_NE(root->getChildByName("missing"), nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"leaf", "nested", "empty", "missing"}));
+}
+
+TEST_F(LoaderTest, ALayoutThatNestsItselfStops) {
+    // loop.csb holds itself twice; a.csb and b.csb hold each other.
+    writeLayout("loop.csb", R"(<ObjectData Name="loop"><Children>
+        <AbstractNodeData ctype="ProjectNodeObjectData" Name="again"><FileData Path="loop.xml"/></AbstractNodeData>
+        <AbstractNodeData ctype="ProjectNodeObjectData" Name="twice"><FileData Path="loop.xml"/></AbstractNodeData>
+      </Children></ObjectData>)");
+    writeLayout("a.csb", R"(<ObjectData Name="a"><Children><AbstractNodeData ctype="ProjectNodeObjectData"
+        Name="to-b"><FileData Path="b.xml"/></AbstractNodeData></Children></ObjectData>)");
+    writeLayout("b.csb", R"(<ObjectData Name="b"><Children><AbstractNodeData ctype="ProjectNodeObjectData"
+        Name="to-a"><FileData Path="a.xml"/></AbstractNodeData></Children></ObjectData>)");
+    Node* loop = CSLoader::createNode("loop.csb");
+    ASSERT_NE(loop, nullptr);
+    Node* again = loop->getChildByName("again");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->getChildren().empty()) << "the inner copy is an empty node";
+    Node* a = CSLoader::createNode("a.csb");
+    ASSERT_NE(a, nullptr);
+    Node* toB = a->getChildByName("to-b");
+    ASSERT_NE(toB, nullptr);
+    Node* toA = toB->getChildByName("to-a");
+    ASSERT_NE(toA, nullptr);
+    EXPECT_TRUE(toA->getChildren().empty());
+}
+
+TEST_F(LoaderTest, NestedLayoutsStopAtTheDepthLimit) {
+    const int files = CSLoader::kMaxNestedLayoutDepth + 3;
+    for (int i = 0; i < files; ++i) {
+        const std::string child =
+            i + 1 < files ? "<Children><AbstractNodeData ctype=\"ProjectNodeObjectData\" Name=\"n" +
+                                std::to_string(i + 1) + "\"><FileData Path=\"level" + std::to_string(i + 1) +
+                                ".xml\"/></AbstractNodeData></Children>"
+                          : "";
+        writeLayout("level" + std::to_string(i) + ".csb",
+                    "<ObjectData Name=\"l" + std::to_string(i) + "\">" + child + "</ObjectData>");
+    }
+    Node* node = CSLoader::createNode("level0.csb");
+    ASSERT_NE(node, nullptr);
+    int depth = 0;
+    while (!node->getChildren().empty()) {
+        node = node->getChildren().at(0);
+        ++depth;
+    }
+    // The top file and kMaxNestedLayoutDepth nested files load; the next entry stays empty.
+    EXPECT_EQ(depth, CSLoader::kMaxNestedLayoutDepth + 1);
+    EXPECT_EQ(node->getName(), "n" + std::to_string(CSLoader::kMaxNestedLayoutDepth + 1));
+}
+
+TEST_F(LoaderTest, HandlersServeOnlyTheRestOfTheirOwnFile) {
+    Node* first = load(R"(<ObjectData Name="root"><Children>
+        <AbstractNodeData Name="handler" CustomClassName="TestHandler"/>
+        <AbstractNodeData ctype="WidgetObjectData" Name="play" CallBackType="Click" CallBackName="onPlay"/>
+        <AbstractNodeData ctype="WidgetObjectData" Name="lower" CallBackType="click" CallBackName="onPlay"/>
+      </Children></ObjectData>)");
+    ASSERT_NE(first, nullptr);
+    auto* handler = dynamic_cast<TestHandler*>(first->getChildByName("handler"));
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->lookups, 1) << "\"click\" in lower case binds nothing";
+    EXPECT_EQ(CSLoader::getInstance()->getCallbackHandlerCount(), 0u);
+    EXPECT_EQ(CSLoader::getInstance()->getCurrentCallbackHandler(), nullptr);
+
+    Node* second = load(R"(<ObjectData Name="root"><Children>
+        <AbstractNodeData ctype="WidgetObjectData" Name="play" CallBackType="Click" CallBackName="onPlay"/>
+      </Children></ObjectData>)");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(handler->lookups, 1) << "a handler inside the first file does not serve the second";
+
+    EXPECT_TRUE(CSLoader::getInstance()->bindWidgetCallback(
+        "onPlay", "Click", static_cast<ui::Widget*>(second->getChildByName("play")), handler));
+    EXPECT_FALSE(CSLoader::getInstance()->bindWidgetCallback(
+        "other", "Click", static_cast<ui::Widget*>(second->getChildByName("play")), handler));
+}
+
+TEST_F(LoaderTest, MalformedBuffersGiveNullWithoutBuildingAnything) {
+    const std::vector<uint8_t> good = convertLayout(layoutDocument(R"(<ObjectData Name="root"><Children>
+        <AbstractNodeData ctype="PanelObjectData" Name="p"><FileData Path="x.png"/></AbstractNodeData>
+        <AbstractNodeData ctype="SpriteObjectData" Name="s"/></Children></ObjectData>)"));
+    ASSERT_NE(CSLoader::getInstance()->createNodeFromBytes(good.data(), good.size(), nullptr, "good.csb"),
+              nullptr);
+    // Every cut of a sound file is refused whole, except cuts of the last few bytes, which may
+    // remove only alignment padding that nothing refers to.
+    for (size_t size = 0; size < good.size(); ++size) {
+        std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
+        Node* node = CSLoader::getInstance()->createNodeFromBytes(cut.data(), cut.size(), nullptr, "cut.csb");
+        if (size + 4 <= good.size()) {
+            EXPECT_EQ(node, nullptr) << size;
+        }
+    }
+    const std::vector<uint8_t> garbage(64, 0xAB);
+    EXPECT_EQ(CSLoader::getInstance()->createNodeFromBytes(garbage.data(), garbage.size(), nullptr, "g.csb"),
+              nullptr);
+    EXPECT_EQ(CSLoader::getInstance()->createNodeFromData(Data()), nullptr);
+}
+
+// A file whose "Layout" entry holds plain node options with an action tag that, read as the
+// panel table's image offset, points far outside the buffer.
+std::vector<uint8_t> panelWithNodeOptions() {
+    flatbuffers::FlatBufferBuilder b;
+    auto name = b.CreateString("p");
+    authoring::NodeOptionsTableBuilder options(b);
+    options.add_name(name);
+    options.add_actionTag(0x7FFFFFF0);
+    auto optionsOffset = options.Finish();
+    auto holder =
+        authoring::CreateOptionsTable(b, flatbuffers::Offset<authoring::OptionsData>(optionsOffset.o));
+    auto tree = authoring::CreateNodeTreeTableDirect(b, "Layout", nullptr, holder);
+    b.Finish(authoring::CreateLayoutFileTable(b, 0, 0, 0, tree));
+    return std::vector<uint8_t>(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize());
+}
+
+TEST_F(LoaderTest, OptionsAreCheckedAsTheTypeTheirReaderExpects) {
+    const std::vector<uint8_t> bytes = panelWithNodeOptions();
+    flatbuffers::Verifier verifier(bytes.data(), bytes.size());
+    ASSERT_TRUE(authoring::VerifyLayoutFileTableBuffer(verifier)) << "the container itself is sound";
+    EXPECT_EQ(CSLoader::getInstance()->createNodeFromBytes(bytes.data(), bytes.size(), nullptr, "p.csb"),
+              nullptr);
+}
+
+TEST_F(LoaderTest, RequiredTablesMayBeAbsent) {
+    flatbuffers::FlatBufferBuilder b;
+    b.Finish(authoring::CreateLayoutFileTable(b));
+    EXPECT_EQ(
+        CSLoader::getInstance()->createNodeFromBytes(b.GetBufferPointer(), b.GetSize(), nullptr, "n.csb"),
+        nullptr)
+        << "no node tree";
+
+    // Entries without options or class name: readers take defaults, a nameless class is dropped.
+    flatbuffers::FlatBufferBuilder c;
+    std::vector<flatbuffers::Offset<authoring::NodeTreeTable>> children{
+        authoring::CreateNodeTreeTable(c), authoring::CreateNodeTreeTableDirect(c, "Sprite"),
+        authoring::CreateNodeTreeTableDirect(c, "Layout"),
+        authoring::CreateNodeTreeTableDirect(c, "ProjectNode")};
+    auto tree = authoring::CreateNodeTreeTableDirect(c, "Node", &children);
+    c.Finish(authoring::CreateLayoutFileTable(c, 0, 0, 0, tree));
+    Node* root =
+        CSLoader::getInstance()->createNodeFromBytes(c.GetBufferPointer(), c.GetSize(), nullptr, "d.csb");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getChildrenCount(), 3u);
+}
+
+TEST_F(LoaderTest, TreesDeeperThanTheCheckAllowsAreRefused) {
+    flatbuffers::FlatBufferBuilder b;
+    flatbuffers::Offset<authoring::NodeTreeTable> tree = authoring::CreateNodeTreeTableDirect(b, "Node");
+    for (int i = 0; i < 200; ++i) {
+        std::vector<flatbuffers::Offset<authoring::NodeTreeTable>> children{tree};
+        tree = authoring::CreateNodeTreeTableDirect(b, "Node", &children);
+    }
+    b.Finish(authoring::CreateLayoutFileTable(b, 0, 0, 0, tree));
+    EXPECT_EQ(
+        CSLoader::getInstance()->createNodeFromBytes(b.GetBufferPointer(), b.GetSize(), nullptr, "deep.csb"),
+        nullptr);
+}
+
+}  // namespace
+}  // namespace engine::testing
