@@ -16,6 +16,7 @@
 #include "engine/platform/Configuration.h"
 #include "engine/platform/FileUtilsApple.h"
 #include "engine/platform/GLFunctions.h"
+#include "engine/platform/StatsCharMap.h"
 #include "engine/renderer/DrawPrimitives.h"
 #include "engine/renderer/FrameBuffer.h"
 #include "engine/renderer/GLProgramCache.h"
@@ -26,12 +27,12 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
-#include "engine/scene/AnimationCache.h"
-#include "engine/scene/SpriteFrame.h"
 #include "engine/scene/ActionManager.h"
+#include "engine/scene/AnimationCache.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/GLView.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SpriteFrame.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace engine {
@@ -108,6 +109,7 @@ Director::~Director() {
     ENGINE_SAFE_RELEASE_NULL(runningScene_);
     ENGINE_SAFE_RELEASE_NULL(nextScene_);
     ENGINE_SAFE_RELEASE_NULL(notificationNode_);
+    releaseStatsLabels();
     for (Scene* scene : scenesStack_)
         scene->release();
     scenesStack_.clear();
@@ -298,15 +300,121 @@ void Director::drawScene() {
     }
 }
 
+namespace {
+constexpr const char* kFPSImagesKey = "/ge_fps_images";
+Director::StatsLabelFactory& statsLabelFactory() {
+    static Director::StatsLabelFactory factory;
+    return factory;
+}
+}  // namespace
+
+void Director::setStatsLabelFactory(StatsLabelFactory factory) {
+    statsLabelFactory() = std::move(factory);
+}
+
+void Director::releaseStatsLabels() {
+    ENGINE_SAFE_RELEASE_NULL(fpsLabel_);
+    ENGINE_SAFE_RELEASE_NULL(drawnBatchesLabel_);
+    ENGINE_SAFE_RELEASE_NULL(drawnVerticesLabel_);
+}
+
+void Director::createStatsLabel() {
+    const StatsLabelFactory& factory = statsLabelFactory();
+    std::string fpsText = "00.0";
+    std::string batchesText = "000";
+    std::string verticesText = "00000";
+    if (fpsLabel_ && drawnBatchesLabel_ && drawnVerticesLabel_ && factory.getString) {
+        fpsText = factory.getString(fpsLabel_);
+        batchesText = factory.getString(drawnBatchesLabel_);
+        verticesText = factory.getString(drawnVerticesLabel_);
+    }
+    if (fpsLabel_ || drawnBatchesLabel_ || drawnVerticesLabel_) {
+        releaseStatsLabels();
+        if (textureCache_)
+            textureCache_->removeTextureForKey(kFPSImagesKey);
+        if (FileUtils* files = FileUtils::getInstance())
+            files->purgeCachedEntries();
+    }
+    if (!factory.create || !textureCache_)
+        return;
+
+    const PixelFormat previousFormat = Texture2D::getDefaultAlphaPixelFormat();
+    Texture2D::setDefaultAlphaPixelFormat(PixelFormat::RGBA4444);
+    auto* image = new Image();
+    const bool decoded =
+        getFPSImageData() &&
+        image->initWithImageData(getFPSImageData(), static_cast<int64_t>(getFPSImageDataLength()));
+    if (!decoded) {
+        image->release();
+        Texture2D::setDefaultAlphaPixelFormat(previousFormat);
+        return;
+    }
+    Texture2D* texture = textureCache_->addImage(image, kFPSImagesKey);
+    image->release();
+
+    const float scale = contentScaleFactor_ > 0 ? contentScaleFactor_ : 1.0f;
+    auto make = [&](const std::string& text) -> Node* {
+        Node* label = factory.create(text, texture, kStatsItemWidth, kStatsItemHeight, kStatsFirstChar);
+        if (label) {
+            label->retain();
+            label->setScale(1.0f / scale);
+        }
+        return label;
+    };
+    fpsLabel_ = make(fpsText);
+    drawnBatchesLabel_ = make(batchesText);
+    drawnVerticesLabel_ = make(verticesText);
+    Texture2D::setDefaultAlphaPixelFormat(previousFormat);
+
+    const Vec2 origin = getVisibleOrigin();
+    const float step = std::trunc(22.0f / scale);
+    if (drawnVerticesLabel_)
+        drawnVerticesLabel_->setPosition(Vec2(origin.x, origin.y + 2 * step));
+    if (drawnBatchesLabel_)
+        drawnBatchesLabel_->setPosition(Vec2(origin.x, origin.y + step));
+    if (fpsLabel_)
+        fpsLabel_->setPosition(origin);
+}
+
 void Director::showStats() {
-    // The labels themselves are not drawn yet; the figures they would show are kept.
-    statsLabelsStale_ = false;
+    if (statsLabelsStale_) {
+        createStatsLabel();
+        statsLabelsStale_ = false;
+    }
     accumDt_ += deltaTime_;
-    smoothedDelta_ = deltaTime_ * 0.1f + smoothedDelta_ * 0.9f;
+    const StatsLabelFactory& factory = statsLabelFactory();
+    const bool labels = fpsLabel_ && drawnBatchesLabel_ && drawnVerticesLabel_ && factory.setString;
+    // Without labels the figures are still kept, so the frame rate can be read.
+    smoothedDelta_ = deltaTime_ * 0.1f + previousSmoothedDelta_ * 0.9f;
+    previousSmoothedDelta_ = smoothedDelta_;
     if (smoothedDelta_ > 0)
         frameRate_ = 1.0f / smoothedDelta_;
-    if (accumDt_ > 0.1f)
+    if (accumDt_ > 0.1f) {
+        if (labels) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.1f / %.3f", frameRate_, secondsPerFrame_);
+            factory.setString(fpsLabel_, text);
+        }
         accumDt_ = 0.0f;
+    }
+    if (!labels)
+        return;
+    const unsigned long batches = static_cast<unsigned long>(renderer_ ? renderer_->getDrawnBatches() : 0);
+    const unsigned long vertices = static_cast<unsigned long>(renderer_ ? renderer_->getDrawnVertices() : 0);
+    char text[64];
+    if (batches != lastDrawnBatches_) {
+        lastDrawnBatches_ = batches;
+        std::snprintf(text, sizeof text, "GL calls:%6lu", batches);
+        factory.setString(drawnBatchesLabel_, text);
+    }
+    if (vertices != lastDrawnVertices_) {
+        lastDrawnVertices_ = vertices;
+        std::snprintf(text, sizeof text, "GL verts:%6lu", vertices);
+        factory.setString(drawnVerticesLabel_, text);
+    }
+    drawnVerticesLabel_->visit(renderer_, Mat4::IDENTITY, 0);
+    drawnBatchesLabel_->visit(renderer_, Mat4::IDENTITY, 0);
+    fpsLabel_->visit(renderer_, Mat4::IDENTITY, 0);
 }
 
 void Director::startAnimation() {
@@ -547,6 +655,8 @@ void Director::reset() {
     for (Scene* scene : scenesStack_)
         scene->release();
     scenesStack_.clear();
+    releaseStatsLabels();
+    statsLabelsStale_ = true;
     invalid_ = true;
 
     DrawPrimitives::free();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/core/Mat4.h"
@@ -25,6 +26,7 @@ class Node;
 class Renderer;
 class Scene;
 class Scheduler;
+class Texture2D;
 class TextureCache;
 namespace experimental {
 class FrameBuffer;
@@ -123,11 +125,29 @@ class Director : public Ref, public RenderHost {
     Vec2 convertToGL(const Vec2& point) const;
 
     // ---- Statistics --------------------------------------------------------------------------
+    // How the three statistics labels (frames per second, GL calls, GL vertices) are made: an atlas
+    // label cut from the character map texture. Until one is installed no labels are made and
+    // showStats keeps only the figures. Process-wide; reset by passing an empty factory.
+    struct StatsLabelFactory {
+        // An autoreleased label showing text, cut from the texture in itemWidth x itemHeight cells
+        // from startChar on, that ignores the content scale factor.
+        std::function<Node*(const std::string& text, Texture2D* charMap, int itemWidth, int itemHeight,
+                            char startChar)>
+            create;
+        std::function<void(Node* label, const std::string& text)> setString;
+        std::function<std::string(Node* label)> getString;
+    };
+    static void setStatsLabelFactory(StatsLabelFactory factory);
+
     bool isDisplayStats() const { return displayStats_; }
     void setDisplayStats(bool display) { displayStats_ = display; }
     float getFrameRate() const { return frameRate_; }
     float getSecondsPerFrame() const { return secondsPerFrame_; }
     void markStatsLabelsStale() { statsLabelsStale_ = true; }
+    // The labels (null until made): frames per second, GL calls, GL vertices.
+    Node* getFPSLabel() const { return fpsLabel_; }
+    Node* getDrawnBatchesLabel() const { return drawnBatchesLabel_; }
+    Node* getDrawnVerticesLabel() const { return drawnVerticesLabel_; }
 
     // ---- Scenes ------------------------------------------------------------------------------
     const RenderCamera* getRunningSceneDefaultCamera() const override;
@@ -157,6 +177,8 @@ class Director : public Ref, public RenderHost {
     void setDefaultValues();
     void calculateDeltaTime();
     void showStats();
+    void createStatsLabel();
+    void releaseStatsLabels();
     void initTextureCache();
     void destroyTextureCache();
     double clockNow() const;
@@ -194,6 +216,12 @@ class Director : public Ref, public RenderHost {
     Console* console_ = nullptr;                       // owned
     ConsoleBridge* consoleBridge_ = nullptr;           // owned
     bool statsLabelsStale_ = true;
+    Node* fpsLabel_ = nullptr;            // retained
+    Node* drawnBatchesLabel_ = nullptr;   // retained
+    Node* drawnVerticesLabel_ = nullptr;  // retained
+    float previousSmoothedDelta_ = 0.016f;
+    unsigned long lastDrawnBatches_ = 0;
+    unsigned long lastDrawnVertices_ = 0;
     bool invalid_ = true;
     Clock clock_;
     std::function<void(double)> animationIntervalHandler_;

@@ -9,6 +9,8 @@
 #include "GLTestFixture.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/platform/GEES2Renderer.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/GEDirectorCaller.h"
 #include "engine/scene/GLViewImpl.h"
@@ -105,6 +107,84 @@ TEST_F(FrameLoopGLTest, SurfaceViewForwardsAtMostTheTrackedNumberOfTouches) {
     EXPECT_TRUE(surfaceView->canBecomeFirstResponder());
     glView->setIMEKeyboardState(false);
     EXPECT_FALSE(surfaceView->canBecomeFirstResponder());
+}
+
+// A stand-in for the atlas label: a node that keeps its text and what it was cut from.
+class TextNode : public Node {
+  public:
+    std::string text;
+    Texture2D* charMap = nullptr;
+    int itemWidth = 0;
+    char startChar = 0;
+};
+
+TEST_F(FrameLoopGLTest, StatisticsLabelsShowTheFiguresOverTheScene) {
+    Director::StatsLabelFactory factory;
+    factory.create = [](const std::string& text, Texture2D* charMap, int itemWidth, int,
+                        char startChar) -> Node* {
+        auto* label = new TextNode();
+        label->autorelease();
+        label->text = text;
+        label->charMap = charMap;
+        label->itemWidth = itemWidth;
+        label->startChar = startChar;
+        return label;
+    };
+    factory.setString = [](Node* label, const std::string& text) {
+        static_cast<TextNode*>(label)->text = text;
+    };
+    factory.getString = [](Node* label) { return static_cast<TextNode*>(label)->text; };
+    Director::setStatsLabelFactory(factory);
+    Director* director = Director::getInstance();
+    double now = 100.0;
+    director->setClock([&now] { return now; });
+    director->setDisplayStats(true);
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B(255, 0, 0, 255), 32, 32));
+    director->runWithScene(scene);
+    caller->step();
+
+    auto* fps = static_cast<TextNode*>(director->getFPSLabel());
+    auto* calls = static_cast<TextNode*>(director->getDrawnBatchesLabel());
+    auto* verts = static_cast<TextNode*>(director->getDrawnVerticesLabel());
+    ASSERT_TRUE(fps && calls && verts);
+    Texture2D* charMap = director->getTextureCache()->getTextureForKey("/ge_fps_images");
+    ASSERT_NE(charMap, nullptr);
+    EXPECT_EQ(charMap->getPixelsWide(), 999);
+    EXPECT_EQ(charMap->getPixelsHigh(), 54);
+    EXPECT_EQ(fps->charMap, charMap);
+    EXPECT_EQ(fps->itemWidth, 12);
+    EXPECT_EQ(fps->startChar, '.');
+    EXPECT_EQ(fps->text, "00.0");
+    // Stacked from the visible origin, 22 apart at content scale 1.
+    EXPECT_EQ(fps->getPosition(), Vec2(0, 0));
+    EXPECT_EQ(calls->getPosition(), Vec2(0, 22));
+    EXPECT_EQ(verts->getPosition(), Vec2(0, 44));
+
+    // Frames of 1/30 s: after 0.1 s the rate shows; the counters as they change.
+    for (int i = 0; i < 5; ++i) {
+        now += 1.0 / 30.0;
+        caller->step();
+    }
+    EXPECT_NE(fps->text, "00.0");
+    EXPECT_NE(fps->text.find(" / "), std::string::npos) << fps->text;
+    EXPECT_EQ(calls->text.rfind("GL calls:", 0), 0u) << calls->text;
+    EXPECT_EQ(verts->text.rfind("GL verts:", 0), 0u) << verts->text;
+    EXPECT_EQ(calls->text.size(), std::string("GL calls:").size() + 6);
+
+    // Stale labels are made again with the texts they showed (no time passes, so none changes).
+    const std::string shownRate = fps->text;
+    const std::string shownCalls = calls->text;
+    fps->retain();
+    director->markStatsLabelsStale();
+    caller->step();
+    ASSERT_NE(director->getFPSLabel(), nullptr);
+    EXPECT_NE(director->getFPSLabel(), fps);
+    EXPECT_EQ(static_cast<TextNode*>(director->getFPSLabel())->text, shownRate);
+    EXPECT_EQ(static_cast<TextNode*>(director->getDrawnBatchesLabel())->text, shownCalls);
+    fps->release();
+    Director::setStatsLabelFactory({});
+    director->setClock(nullptr);
 }
 
 }  // namespace
