@@ -454,10 +454,13 @@ void Node::sortAllChildren() {
     reorderChildDirty_ = false;
 }
 
+// Through getChildren, so a node that answers for another's children (a scroll view and its inner
+// container) hands touches to the nodes it shows.
 EventNode* Node::getEventChildAt(std::size_t index) const {
-    if (static_cast<ptrdiff_t>(index) >= children_.size())
+    const Vector<Node*>& children = getChildren();
+    if (static_cast<ptrdiff_t>(index) >= children.size())
         return nullptr;
-    return children_.at(static_cast<ptrdiff_t>(index));
+    return children.at(static_cast<ptrdiff_t>(index));
 }
 
 void Node::setName(const std::string& name) {

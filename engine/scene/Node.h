@@ -294,7 +294,7 @@ class Node : public Ref, public EventNode {
     }
 
     // EventNode
-    std::size_t getEventChildCount() const override { return static_cast<std::size_t>(children_.size()); }
+    std::size_t getEventChildCount() const override { return static_cast<std::size_t>(getChildrenCount()); }
     EventNode* getEventChildAt(std::size_t index) const override;
 
   public:

@@ -414,7 +414,7 @@ void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransfor
 
     sortAllChildren();
     sortAllProtectedChildren();
-    const auto& children = getChildren();
+    const auto& children = children_;  // own children: a scroll view answers its container's
     const auto& protectedChildren = getProtectedChildren();
     ptrdiff_t i = 0;
     for (; i < children.size() && children.at(i)->getLocalZOrder() < 0; ++i)
@@ -825,17 +825,6 @@ Widget* Layout::findNextFocusedWidget(FocusDirection direction, Widget* current)
     if (isLastWidgetInContainer(this, direction))
         return current;
     return Widget::findNextFocusedWidget(direction, this);
-}
-
-namespace {
-Ref* createLayoutObject() {
-    return Layout::create();
-}
-}  // namespace
-
-void registerUIClasses() {
-    // A second call finds the name registered and changes nothing.
-    ObjectFactory::getInstance()->registerType(ObjectFactory::TypeEntry("Layout", &createLayoutObject));
 }
 
 }  // namespace engine::ui

@@ -1,8 +1,10 @@
 #include "engine/ui/LayoutComponent.h"
 
 #include <new>
+#include <typeinfo>
 
 #include "engine/scene/Node.h"
+#include "engine/ui/PageView.h"
 #include "engine/ui/UIHelper.h"
 
 namespace engine::ui {
@@ -214,7 +216,15 @@ void LayoutComponent::refreshLayout() {
               size.height);
     owner_->setPosition(pos);
     owner_->setContentSize(size);
-    // A page view would lay out its pages here first; this library has none yet.
+    // Exactly a page view (not a subclass): its pages are laid out first, then refreshed in turn.
+    auto* pageView = dynamic_cast<PageView*>(owner_);
+    if (pageView && typeid(*pageView) == typeid(PageView)) {
+        pageView->forceDoLayout();
+        const Vector<Widget*> pages = pageView->getItems();  // a retained copy
+        for (Widget* page : pages)
+            Helper::doLayout(page);
+        return;
+    }
     Helper::doLayout(owner_);
 }
 

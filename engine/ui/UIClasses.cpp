@@ -1,0 +1,28 @@
+// The widget classes that layout files create by name, registered with the object factory.
+#include "engine/core/ObjectFactory.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/ListView.h"
+#include "engine/ui/PageView.h"
+#include "engine/ui/ScrollView.h"
+
+namespace engine::ui {
+
+namespace {
+
+template <typename T>
+Ref* createObject() {
+    return T::create();
+}
+
+}  // namespace
+
+void registerUIClasses() {
+    // A second call finds each name registered and changes nothing.
+    ObjectFactory* factory = ObjectFactory::getInstance();
+    factory->registerType(ObjectFactory::TypeEntry("Layout", &createObject<Layout>));
+    factory->registerType(ObjectFactory::TypeEntry("ScrollView", &createObject<ScrollView>));
+    factory->registerType(ObjectFactory::TypeEntry("ListView", &createObject<ListView>));
+    factory->registerType(ObjectFactory::TypeEntry("PageView", &createObject<PageView>));
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,249 @@
+// Scroll view physics on the virtual clock: sizes, jumps, drags with and without bounce, inertia,
+// automatic scrolls, child takeover at the inch threshold, and the scroll bars.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ui/ScrollViewBar.h"
+#include "tests/engine/ui/ScrollFixture.h"
+
+namespace engine::testing {
+namespace {
+
+using ui::ScrollView;
+using ui::Widget;
+
+using ScrollViewTest = ScrollTest;
+
+// Touch points pass through the director's unprojection, which is exact only to about 0.02 point.
+constexpr float kTouchError = 0.05f;
+
+TEST_F(ScrollViewTest, InnerContainerIsAtLeastTheViewAndShowsItsTop) {
+    ScrollView* view = scrollView(Size(200, 100), Size(50, 50));
+    EXPECT_EQ(view->getInnerContainerSize(), Size(200, 100));
+    EXPECT_EQ(view->getInnerContainerPosition(), Vec2(0, 0));
+    view->setInnerContainerSize(Size(200, 200));
+    EXPECT_EQ(view->getInnerContainerPosition(), Vec2(0, -100));
+
+    view->jumpToPercentVertical(100);
+    EXPECT_EQ(view->getInnerContainerPosition(), Vec2(0, 0)) << "100 % is the bottom";
+    view->jumpToPercentVertical(0);
+    EXPECT_EQ(view->getInnerContainerPosition(), Vec2(0, -100)) << "0 % is the top";
+
+    events_.clear();
+    view->setInnerContainerPosition(Vec2(0, -50));
+    view->setInnerContainerPosition(Vec2(0, -50));
+    EXPECT_EQ(events_, std::vector<std::string>{"MOVED"});
+
+    view->scrollToTopLeft(1.0f, true);
+    EXPECT_FALSE(view->isAutoScrolling()) << "corners need direction BOTH";
+    view->addChild(Widget::create());
+    EXPECT_EQ(view->getInnerContainer()->getChildrenCount(), 1);
+    EXPECT_EQ(view->getChildrenCount(), 1);
+}
+
+TEST_F(ScrollViewTest, InertiaTravelsSevenTenthsOfTheVelocityAndEasesOut) {
+    ScrollView* view = scrollView(Size(200, 100), Size(200, 1000));
+    const float start = view->getInnerContainerPosition().y;  // -900
+    // 80 points per second: travel 0.7 x 80 = 56 over sqrt(sqrt(80 / 5)) = 2 s; half-way the quintic
+    // ease (p - 1)^5 + 1 gives 0.96875.
+    view->startAttenuatingAutoScroll(Vec2(0, 56), Vec2(0, 80));
+    frames(4, 0.25f);
+    EXPECT_FLOAT_EQ(view->getInnerContainerPosition().y, start + 56 * 0.96875f);
+    events_.clear();
+    frames(3, 0.25f);
+    EXPECT_TRUE(view->isAutoScrolling());
+    frame(0.25f);
+    EXPECT_FLOAT_EQ(view->getInnerContainerPosition().y, start + 56);
+    EXPECT_FALSE(view->isAutoScrolling());
+    EXPECT_NE(std::find(events_.begin(), events_.end(), "ENDED"), events_.end());
+}
+
+TEST_F(ScrollViewTest, FlickStartsInertia) {
+    ScrollView* view = scrollView(Size(200, 100), Size(200, 1000));
+    const float start = view->getInnerContainerPosition().y;
+    press(100, 50);
+    wait(0.1);
+    moveTo(100, 58);  // 8 points in 0.1 s: 80 points per second
+    release(100, 58);
+    EXPECT_NEAR(view->getInnerContainerPosition().y, start + 8, kTouchError);
+    ASSERT_TRUE(view->isAutoScrolling());
+    frames(8, 0.25f);
+    EXPECT_NEAR(view->getInnerContainerPosition().y, start + 8 + 56, 0.2f);
+    EXPECT_FALSE(view->isAutoScrolling());
+}
+
+TEST_F(ScrollViewTest, SlowDragsStartNoInertiaAndOnlyFiveMovesCount) {
+    ScrollView* view = scrollView(Size(200, 100), Size(200, 1000));
+    press(100, 50);
+    wait(0.6);
+    moveTo(100, 60);
+    release(100, 60);
+    EXPECT_FALSE(view->isAutoScrolling()) << "moves spanning 0.5 s or more";
+
+    // Six moves: the first (slow) one falls out of the record, so the rest give a flick.
+    press(100, 50);
+    wait(1.0);
+    moveTo(100, 51);
+    for (int i = 0; i < 5; ++i) {
+        wait(0.05);
+        moveTo(100, 52.0f + i);
+    }
+    release(100, 56);
+    EXPECT_TRUE(view->isAutoScrolling());
+}
+
+TEST_F(ScrollViewTest, DragsAtTheEdgesWithAndWithoutBounce) {
+    // Bounce off: the container stops exactly at the edge and the edge is reported.
+    ScrollView* view = scrollView(Size(200, 100), Size(200, 200));
+    view->setInnerContainerPosition(Vec2(0, -90));  // 10 points below the top
+    press(100, 50);
+    events_.clear();
+    moveTo(100, 20);  // 30 points down; 10 are left
+    EXPECT_EQ(view->getInnerContainerPosition(), Vec2(0, -100));
+    EXPECT_EQ(events_, (std::vector<std::string>{"MOVED", "SCROLLING", "TOP"}));
+    moveTo(100, 10);
+    EXPECT_EQ(view->getInnerContainerPosition(), Vec2(0, -100)) << "held at the edge";
+    moveTo(100, 50);
+    EXPECT_NEAR(view->getInnerContainerPosition().y, -60.0f, 2 * kTouchError);
+    release(100, 50);
+
+    // Bounce on: beyond the edge each step moves half as far and raises OVERSCROLL first.
+    view->stopAutoScroll();
+    view->jumpToTop();
+    view->setBounceEnabled(true);
+    press(100, 50);
+    moveTo(100, 40);
+    EXPECT_NEAR(view->getInnerContainerPosition().y, -110.0f, kTouchError);
+    events_.clear();
+    moveTo(100, 30);
+    EXPECT_NEAR(view->getInnerContainerPosition().y, -115.0f, kTouchError) << "half of 10";
+    EXPECT_EQ(events_, (std::vector<std::string>{"OVER_TOP", "MOVED", "SCROLLING", "TOP"}));
+    wait(1.0);  // no inertia: only the bounce back
+    release(100, 30);
+    ASSERT_TRUE(view->isAutoScrolling());
+    frames(4, 0.25f);
+    EXPECT_NEAR(view->getInnerContainerPosition().y, -100.0f, 1e-3);
+    EXPECT_FALSE(view->isAutoScrolling());
+}
+
+TEST_F(ScrollViewTest, AutomaticScrollsOfZeroTimeOrZeroFramesStayFinite) {
+    ScrollView* view = scrollView(Size(200, 100), Size(200, 400));
+    view->scrollToBottom(0.0f, true);
+    frame(0.0f);
+    EXPECT_TRUE(std::isfinite(view->getInnerContainerPosition().y));
+    EXPECT_EQ(view->getInnerContainerPosition(), Vec2(0, 0));
+    EXPECT_FALSE(view->isAutoScrolling());
+
+    view->scrollToTop(0.5f, false);
+    frame(0.0f);
+    EXPECT_EQ(view->getInnerContainerPosition(), Vec2(0, 0)) << "a frame of dt 0 moves nothing";
+    frames(2, 0.25f);
+    EXPECT_EQ(view->getInnerContainerPosition(), Vec2(0, -300));
+}
+
+// A touch-enabled child recording its touch events and clicks.
+Widget* recordingChild(ScrollView* view, std::vector<std::string>* log) {
+    Widget* child = Widget::create();
+    child->ignoreContentAdaptWithSize(false);
+    child->setContentSize(Size(100, 60));
+    child->setAnchorPoint(Vec2::ZERO);
+    child->setPosition(Vec2(0, 340));  // inner 400 high at -300: child at 40..100 in the view
+    child->setTouchEnabled(true);
+    child->addTouchEventListener([log](Ref*, Widget::TouchEventType type) {
+        static const char* kNames[] = {"BEGAN", "MOVED", "ENDED", "CANCELED"};
+        log->push_back(kNames[static_cast<int>(type)]);
+    });
+    child->addClickEventListener([log](Ref*) { log->push_back("click"); });
+    view->addChild(child);
+    return child;
+}
+
+TEST_F(ScrollViewTest, ChildKeepsItsTouchUpToTheInchThreshold) {
+    // 0.04375 inch at 160 dpi is 7 points along the scrolling axis.
+    struct Case {
+        float dy;
+        bool clicks;
+    };
+    for (const Case& c : {Case{7.0f, true}, Case{7.1f, false}}) {
+        ScrollView* view = scrollView(Size(200, 100), Size(200, 400));
+        std::vector<std::string> log;
+        Widget* child = recordingChild(view, &log);
+        press(50, 60);
+        moveTo(70, 60 + c.dy);  // sideways moves do not count in a vertical view
+        EXPECT_EQ(child->isHighlighted(), c.clicks) << c.dy;
+        EXPECT_NEAR(view->getInnerContainerPosition().y, c.clicks ? -300.0f : -300.0f + c.dy, kTouchError)
+            << c.dy;
+        release(70, 60 + c.dy);
+        EXPECT_EQ(log.back(), c.clicks ? "click" : "CANCELED") << c.dy;
+        view->removeFromParent();
+        GLView::resetTouches();
+    }
+    EXPECT_FLOAT_EQ(ui::ScrollView::kChildFocusCancelOffsetInInch * Device::getDPI(), 7.0f);
+}
+
+TEST_F(ScrollViewTest, DirectionNoneIgnoresChildTouchesAndHasBothBars) {
+    ScrollView* view = scrollView(Size(200, 100), Size(200, 400));
+    view->setDirection(ScrollView::Direction::NONE);
+    EXPECT_NE(view->getVerticalScrollBar(), nullptr);
+    EXPECT_NE(view->getHorizontalScrollBar(), nullptr);
+    std::vector<std::string> log;
+    recordingChild(view, &log);
+    press(50, 60);
+    moveTo(50, 20);
+    release(50, 20);
+    EXPECT_EQ(view->getInnerContainerPosition(), Vec2(0, -300));
+}
+
+TEST_F(ScrollViewTest, VerticalBarLengthPositionAndFade) {
+    ScrollView* view = scrollView(Size(200, 100), Size(200, 400));
+    ui::ScrollViewBar* bar = view->getVerticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(view->getHorizontalScrollBar(), nullptr);
+    // At the top: length 100 / 400 x 60 = 15, lower end at 20 + (100 - 15 - 40) = 65.
+    view->jumpToTop();
+    EXPECT_FLOAT_EQ(bar->getLength(), 15.0f);
+    EXPECT_EQ(bar->getPosition(), Vec2(180, 65));
+    view->jumpToBottom();
+    EXPECT_EQ(bar->getPosition(), Vec2(180, 20));
+    // Pulled 10 points past the bottom edge: 100 / (400 + 200) x 60 = 10.
+    bar->onScrolled(Vec2(0, -10));
+    EXPECT_FLOAT_EQ(bar->getLength(), 10.0f);
+
+    // The fade: shown at 102 after a scroll, linear over the auto-hide time.
+    bar->setAutoHideTime(0.25f);
+    bar->onScrolled(Vec2::ZERO);
+    EXPECT_EQ(bar->getDrawnOpacity(), 102);
+    frame(0.125f);
+    EXPECT_EQ(bar->getDrawnOpacity(), 51);
+    frame(0.125f);
+    EXPECT_EQ(bar->getDrawnOpacity(), 0);
+    // A held touch keeps it shown; the fade restarts when the finger lifts.
+    bar->onScrolled(Vec2::ZERO);
+    bar->onTouchBegan();
+    frames(4, 0.125f);
+    EXPECT_EQ(bar->getDrawnOpacity(), 102);
+    bar->onTouchEnded();
+    frame(0.125f);
+    EXPECT_EQ(bar->getDrawnOpacity(), 51);
+}
+
+TEST_F(ScrollViewTest, CloneCopiesDirectionInnerSizeAndCallbacks) {
+    ScrollView* view = scrollView(Size(200, 100), Size(300, 400));
+    view->setDirection(ScrollView::Direction::BOTH);
+    view->setBounceEnabled(true);
+    view->addChild(Widget::create());
+    auto* copy = dynamic_cast<ScrollView*>(view->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getDirection(), ScrollView::Direction::BOTH);
+    EXPECT_EQ(copy->getInnerContainerSize(), Size(300, 400));
+    EXPECT_TRUE(copy->isBounceEnabled());
+    EXPECT_EQ(copy->getChildrenCount(), 1);
+    events_.clear();
+    copy->jumpToBottomRight();
+    EXPECT_FALSE(events_.empty()) << "the event callback was copied";
+}
+
+}  // namespace
+}  // namespace engine::testing
