@@ -83,7 +83,31 @@ flatbuffers::Offset<flatbuffers::Table> LayoutReader::createOptionsWithFlatBuffe
 
 template <typename T>
 void LayoutReader::applyContainerBefore(engine::ui::Layout* layout, const T* options) {
+    using engine::ui::Layout;
     layout->setClippingEnabled(options->clipEnabled());
+    layout->setBackGroundImageScale9Enabled(options->backGroundScale9Enabled());
+    if (const OptionVec2* vector = options->colorVector()) {
+        layout->setBackGroundColorVector(engine::Vec2(vector->x(), vector->y()));
+    }
+    const int colorType = options->colorType();
+    layout->setBackGroundColorType(colorType >= 0 && colorType <= 2
+                                       ? static_cast<Layout::BackGroundColorType>(colorType)
+                                       : Layout::BackGroundColorType::NONE);
+    const OptionColor* start = options->bgStartColor();
+    const OptionColor* end = options->bgEndColor();
+    if (start != nullptr && end != nullptr) {
+        layout->setBackGroundColorGradient(engine::Color3B(start->r(), start->g(), start->b()),
+                                           engine::Color3B(end->r(), end->g(), end->b()));
+    }
+    if (const OptionColor* solid = options->bgColor()) {
+        layout->setBackGroundColor(engine::Color3B(solid->r(), solid->g(), solid->b()));
+    }
+    layout->setBackGroundColorOpacity(options->bgColorOpacity());
+    const ResourceDataTable* image = options->backGroundImageData();
+    if (resourceAvailable(image)) {
+        layout->setBackGroundImage(image->path()->str(),
+                                   static_cast<engine::ui::Widget::TextureResType>(image->resourceType()));
+    }
     if (const NodeOptionsTable* nodeOptions = options->nodeOptions()) {
         if (const OptionColor* color = nodeOptions->color()) {
             layout->setColor(engine::Color3B(color->r(), color->g(), color->b()));
@@ -95,8 +119,14 @@ void LayoutReader::applyContainerBefore(engine::ui::Layout* layout, const T* opt
 template <typename T>
 void LayoutReader::applyContainerAfter(engine::ui::Layout* layout, const T* options) {
     const OptionSize* nineSliceSize = options->scale9Size();
-    if (options->backGroundScale9Enabled() && nineSliceSize != nullptr) {
-        layout->setContentSize(engine::Size(nineSliceSize->width(), nineSliceSize->height()));
+    if (options->backGroundScale9Enabled()) {
+        if (const OptionRect* insets = options->capInsets()) {
+            layout->setBackGroundImageCapInsets(
+                engine::Rect(insets->x(), insets->y(), insets->width(), insets->height()));
+        }
+        if (nineSliceSize != nullptr) {
+            layout->setContentSize(engine::Size(nineSliceSize->width(), nineSliceSize->height()));
+        }
         return;
     }
     const NodeOptionsTable* nodeOptions = options->nodeOptions();
