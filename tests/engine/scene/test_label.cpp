@@ -7,6 +7,7 @@
 #include <string>
 
 #include "SpriteSheetFixture.h"
+#include "engine/core/IMEDispatcher.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Texture2D.h"
@@ -19,6 +20,7 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/LabelAtlas.h"
 #include "engine/scene/SpriteBatchNode.h"
+#include "engine/scene/TextFieldTTF.h"
 
 namespace engine::testing {
 namespace {
@@ -322,6 +324,99 @@ TEST_F(LabelTest, OutlinedLabelsKeepTheirSpaces) {
     EXPECT_GT(letters[2].x - letters[0].x,
               plain->getPlacedLetters()[2].x - plain->getPlacedLetters()[0].x - 3)
         << "the second a is one letter and a space further on";
+}
+
+// ---- Text input label ----
+
+class RefusingDelegate : public TextFieldDelegate {
+  public:
+    bool refuseNewline = false;
+    bool refusesInsert(TextFieldTTF*, const char* text, size_t length) override {
+        return refuseNewline && length == 1 && text[0] == '\n';
+    }
+};
+
+class TextFieldTest : public LabelTest {
+  protected:
+    TextFieldTTF* field(bool cursor = false) {
+        TextFieldTTF* f = TextFieldTTF::textFieldWithPlaceholder("name", "Helvetica", 20);
+        EXPECT_NE(f, nullptr);
+        f->setCursorEnabled(cursor);
+        return f;
+    }
+    static void type(TextFieldTTF* f, const std::string& text) {
+        IMEDispatcher::getInstance()->dispatchInsertText(text.data(), text.size());
+        (void)f;
+    }
+    static void backspace() { IMEDispatcher::getInstance()->dispatchDeleteBackward(); }
+};
+
+TEST_F(TextFieldTest, NewlineInsertsTheTextBeforeItAndDetaches) {
+    TextFieldTTF* f = field();
+    ASSERT_TRUE(f->attachWithIME());
+    type(f, "ab\ncd");
+    EXPECT_EQ(f->getInputText(), "ab");
+    EXPECT_FALSE(f->isAttached());
+    EXPECT_FALSE(IMEDispatcher::getInstance()->isAnyDelegateAttached());
+
+    RefusingDelegate keepsEditing;
+    keepsEditing.refuseNewline = true;
+    TextFieldTTF* g = field();
+    g->setDelegate(&keepsEditing);
+    ASSERT_TRUE(g->attachWithIME());
+    type(g, "x\n");
+    EXPECT_EQ(g->getInputText(), "x");
+    EXPECT_TRUE(g->isAttached());
+    g->detachWithIME();
+}
+
+TEST_F(TextFieldTest, PlaceholderSecureEntryAndMultiByteBackspace) {
+    TextFieldTTF* f = field();
+    EXPECT_EQ(f->Label::getString(), "name");
+    EXPECT_EQ(f->Label::getTextColor(), Color4B(127, 127, 127, 255));
+    f->setSecureTextEntry(true);
+    f->appendString("h\xC3\xA9llo");  // five characters, one of two bytes
+    const std::string bullet = "\xE2\x80\xA2";
+    EXPECT_EQ(f->Label::getString(), bullet + bullet + bullet + bullet + bullet);
+    f->setSecureCharacter("");
+    EXPECT_EQ(f->getSecureCharacter(), bullet) << "an empty secure character keeps the bullet";
+    f->setSecureTextEntry(false);
+    f->setString("h\xC3\xA9");
+    ASSERT_TRUE(f->attachWithIME());
+    backspace();
+    EXPECT_EQ(f->getInputText(), "h") << "both bytes of the last character go";
+    backspace();
+    EXPECT_EQ(f->getInputText(), "");
+    EXPECT_EQ(f->Label::getString(), "name");
+    f->detachWithIME();
+}
+
+TEST_F(TextFieldTest, CursorMovesAndEdits) {
+    TextFieldTTF* f = field(true);
+    ASSERT_TRUE(f->attachWithIME());
+    EXPECT_EQ(f->Label::getString(), "\b|") << "an attached empty field shows only the cursor";
+    type(f, "ab");
+    EXPECT_EQ(f->getCursorPosition(), 2u);
+    f->handleEditingKey(TextFieldTTF::kKeyLeftArrow);
+    type(f, "x");
+    EXPECT_EQ(f->getInputText(), "axb");
+    EXPECT_EQ(f->Label::getString(), "ax\b|b");
+    f->handleEditingKey(TextFieldTTF::kKeyHome);
+    backspace();
+    EXPECT_EQ(f->getInputText(), "axb") << "backspace with the cursor at 0 changes nothing";
+    f->handleEditingKey(TextFieldTTF::kKeyDelete);
+    EXPECT_EQ(f->getInputText(), "xb");
+    f->handleEditingKey(TextFieldTTF::kKeyEnd);
+    EXPECT_EQ(f->getCursorPosition(), 2u);
+    f->handleEditingKey(TextFieldTTF::kKeyRightArrow);
+    EXPECT_EQ(f->getCursorPosition(), 2u);
+    backspace();
+    EXPECT_EQ(f->getInputText(), "x");
+    // The cursor blinks: shown for the first second after an edit, then hidden for half a second.
+    f->update(1.2f);
+    EXPECT_LT(f->getCursorBlinkTime(), 0.0f);
+    f->handleEditingKey(TextFieldTTF::kKeyEscape);
+    EXPECT_FALSE(f->isAttached());
 }
 
 }  // namespace
