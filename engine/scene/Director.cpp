@@ -31,6 +31,9 @@
 #include "engine/scene/AnimationCache.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/GLView.h"
+#include "engine/scene/FontAtlas.h"
+#include "engine/scene/FontFNT.h"
+#include "engine/scene/FontFreeType.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrame.h"
 #include "platform/foundation/RunLoop.h"
@@ -668,6 +671,9 @@ void Director::reset() {
     RenderState::finalize();
     SpriteFrameCache::destroyInstance();
     AnimationCache::destroyInstance();
+    GlyphAtlasCache::purgeAll();
+    FontFNT::clearConfigurationCache();
+    FontFreeType::shutdownLibrary();
     destroyTextureCache();
 }
 

@@ -311,6 +311,50 @@ TEST_F(LabelTest, TrueTypeAndSystemFontLabelsAreDrawn) {
     EXPECT_GT(system->getContentSize().width, 10.0f);
 }
 
+TEST_F(LabelTest, BitmapFontLabelsAreDrawnAtTheirOwnOrAGivenSize) {
+    put("font.fnt",
+        "info face=\"t\" size=32 padding=0,0,0,0\ncommon lineHeight=32 base=26\npage id=0 "
+        "file=\"chars.png\"\n"
+        "chars count=2\nchar id=65 x=16 y=64 width=16 height=32 xoffset=0 yoffset=0 xadvance=16\n"
+        "char id=66 x=32 y=64 width=16 height=32 xoffset=0 yoffset=0 xadvance=16\n");
+    attachGLView();
+    Scene* scene = runScene();
+    Label* own = Label::createWithBMFont("font.fnt", "AB");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->getContentSize(), Size(32, 32));
+    own->setAnchorPoint(Vec2::ZERO);
+    own->setPosition(10, 10);
+    scene->addChild(own);
+    Label* doubled = Label::createWithBMFont("font.fnt", "BA");
+    ASSERT_TRUE(doubled->setBitmapFontFile("font.fnt", Vec2::ZERO, 64));
+    EXPECT_EQ(doubled->getContentSize(), Size(64, 64));
+    doubled->setAnchorPoint(Vec2::ZERO);
+    doubled->setPosition(10, 100);
+    scene->addChild(doubled);
+    renderScene(scene);
+    EXPECT_PIXEL_NEAR(pixel(18, 26), kRed, 2);
+    EXPECT_PIXEL_NEAR(pixel(34, 26), kBlue, 2);
+    EXPECT_PIXEL_NEAR(pixel(45, 26), kClear, 2);
+    EXPECT_PIXEL_NEAR(pixel(40, 130), kBlue, 2) << "B, scaled to twice its size";
+    EXPECT_PIXEL_NEAR(pixel(60, 130), kRed, 2);
+}
+
+TEST_F(LabelTest, LiveTrueTypeLabelsTakeAFreshAtlasAfterAPurge) {
+    attachGLView();
+    Scene* scene = runScene();
+    Label* ttf = Label::createWithTTF("\xE2\x96\x88", kLabelFont, 40);
+    ASSERT_NE(ttf, nullptr);
+    ttf->setTextColor(Color4B(255, 0, 0, 255));
+    ttf->setPosition(60, 60);
+    scene->addChild(ttf);
+    ASSERT_NE(ttf->getLetter(0), nullptr);
+    GlyphAtlasCache::purgeAll();
+    EXPECT_NE(ttf->getFontAtlas(), nullptr);
+    EXPECT_EQ(GlyphAtlasCache::size(), 1u) << "the label asked for its font again";
+    renderScene(scene);
+    EXPECT_PIXEL_NEAR(pixel(60, 60), kRed, 3);
+}
+
 TEST_F(LabelTest, OutlinedLabelsKeepTheirSpaces) {
     TrueTypeConfig config(kLabelFont, 20, GlyphSet::DYNAMIC, nullptr, false, 1);
     Label* outlined = Label::createWithTTF(config, "a a");
