@@ -1,9 +1,14 @@
 // The widget classes that layout files create by name, registered with the object factory.
 #include "engine/core/ObjectFactory.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CheckBox.h"
+#include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/ListView.h"
+#include "engine/ui/LoadingBar.h"
 #include "engine/ui/PageView.h"
 #include "engine/ui/ScrollView.h"
+#include "engine/ui/Slider.h"
 
 namespace engine::ui {
 
@@ -23,6 +28,11 @@ void registerUIClasses() {
     factory->registerType(ObjectFactory::TypeEntry("ScrollView", &createObject<ScrollView>));
     factory->registerType(ObjectFactory::TypeEntry("ListView", &createObject<ListView>));
     factory->registerType(ObjectFactory::TypeEntry("PageView", &createObject<PageView>));
+    factory->registerType(ObjectFactory::TypeEntry("Button", &createObject<Button>));
+    factory->registerType(ObjectFactory::TypeEntry("ImageView", &createObject<ImageView>));
+    factory->registerType(ObjectFactory::TypeEntry("CheckBox", &createObject<CheckBox>));
+    factory->registerType(ObjectFactory::TypeEntry("Slider", &createObject<Slider>));
+    factory->registerType(ObjectFactory::TypeEntry("LoadingBar", &createObject<LoadingBar>));
 }
 
 }  // namespace engine::ui
