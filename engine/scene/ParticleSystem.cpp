@@ -130,6 +130,8 @@ bool ParticleSystem::init() {
 
 bool ParticleSystem::initWithFile(const std::string& plistFile) {
     FileUtils* files = FileUtils::getInstance();
+    if (files == nullptr)
+        return false;
     plistFile_ = files->fullPathForFilename(plistFile);
     const ValueMap dictionary = files->getValueMapFromFile(plistFile_);
     const std::size_t slash = plistFile.rfind('/');
@@ -255,8 +257,8 @@ bool ParticleSystem::loadTexture(const ValueMap& dictionary, const std::string& 
         textureName.clear();
 
     TextureCache* cache = Director::getInstance()->getTextureCache();
-    if (!textureName.empty() && cache != nullptr) {
-        FileUtils* files = FileUtils::getInstance();
+    FileUtils* files = FileUtils::getInstance();
+    if (!textureName.empty() && cache != nullptr && files != nullptr) {
         const bool notify = files->isPopupNotify();
         files->setPopupNotify(false);
         Texture2D* texture = cache->addImage(textureName);
