@@ -11,6 +11,7 @@
 #include "CommaLocale.h"
 #include "menus/MenuScene.h"
 #include "menus/StoreBestScores.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/ObjectStore.h"
@@ -293,15 +294,27 @@ class FakeScores : public BestScores {
 class MenuSceneTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // Preferences live in a data folder of this test's own.
+        folder = std::filesystem::temp_directory_path() /
+                 ("velmora-menu-scene-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        previousData = platform::Paths::shared().dataDir();
+        platform::Paths::shared().setDataDir(folder);
         platform::Preferences::resetStandard();
         scene = std::make_shared<MenuScene>(engine, table, scores);
         scene->init();
     }
-    void TearDown() override { platform::Preferences::resetStandard(); }
+    void TearDown() override {
+        platform::Preferences::resetStandard();
+        platform::Paths::shared().setDataDir(previousData);
+        std::filesystem::remove_all(folder);
+    }
     FakeNode& panel(const std::shared_ptr<MenuNode>& p) { return static_cast<FakeNode&>(*p); }
     FakeNode& mainMenu() { return panel(scene->mainMenu()); }
 
     platform::ScopedVirtualClock clock;
+    std::filesystem::path folder, previousData;
     FakeEngine engine;
     FakeTable table;
     FakeScores scores;
