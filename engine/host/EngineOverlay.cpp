@@ -151,7 +151,6 @@ EngineOverlay* EngineOverlay::start(const std::shared_ptr<platform::View>& host,
 
     std::unique_ptr<EngineOverlay> overlay(new EngineOverlay());
     overlay->host_ = host;
-    overlay->contentScale_ = scale;
     auto surface = std::make_unique<GEEAGLView>(points, scale, std::move(renderer));
     surface->setFrame(Rect(static_cast<float>(host->frame().minX()), static_cast<float>(host->frame().minY()),
                            points.width, points.height));
@@ -236,6 +235,12 @@ void EngineOverlay::surfaceRemoved() {
 }
 
 void EngineOverlay::setShown(bool shown) {
+    // Shown, the surface is in front of everything the table added since.
+    platform::View* parent = host_->superview();
+    if (shown && parent && parent->subviews().back() != host_) {
+        auto keep = host_;
+        parent->addSubview(keep);
+    }
     host_->setHidden(!shown);
     host_->setUserInteractionEnabled(shown);
     if (shown && frameView_)
@@ -265,7 +270,7 @@ platform::Image EngineOverlay::frameImage() const {
     if (!renderer || !renderer->context() || !renderer->makeCurrent())
         return {};
     return imageFromFrameBuffer(*renderer->context(), surface_->getWidth(), surface_->getHeight(),
-                                contentScale_);
+                                surface_->getContentScaleFactor());
 }
 
 platform::Image EngineOverlay::snapshot(platform::View& root, double scale) {

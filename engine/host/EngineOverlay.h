@@ -53,7 +53,8 @@ class EngineOverlay {
     EngineOverlay(const EngineOverlay&) = delete;
     EngineOverlay& operator=(const EngineOverlay&) = delete;
 
-    // Shown: the host view is visible, takes touches and shows the engine's latest frame.
+    // Shown: the host view comes in front of its siblings, is visible, takes touches and shows
+    // the engine's latest frame. Hidden: it neither draws nor takes touches.
     void setShown(bool shown);
     bool isShown() const;
 
@@ -86,7 +87,6 @@ class EngineOverlay {
     std::shared_ptr<FrameView> frameView_;
     GEEAGLView* surface_ = nullptr;  // owned by the GL view
     GLViewImpl* glView_ = nullptr;   // retained
-    float contentScale_ = 1.0f;
 };
 
 }  // namespace engine

@@ -67,8 +67,11 @@ void GLViewImpl::setIMEKeyboardState(bool open) {
 
 bool GLViewImpl::setContentScaleFactor(float scale) {
     scaleX_ = scaleY_ = scale;
-    if (eaglView_)
+    if (eaglView_) {
         eaglView_->setContentScaleFactor(scale);
+        // The surface follows at its new pixel size (and redraws while the loop runs).
+        eaglView_->layoutSubviews();
+    }
     return true;
 }
 

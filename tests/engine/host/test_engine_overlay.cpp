@@ -149,14 +149,18 @@ TEST_F(EngineOverlayTest, TouchesReachTheEngineOnlyWhileShown) {
     Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
     GEDirectorCaller::sharedDirectorCaller()->step();
 
+    // A view the table added later over the same place (a menu bar).
+    auto bar = std::make_shared<TableView>(platform::Rect{0, 110, 160, 20});
+    table->addSubview(bar);
     platform::TouchFeeder feeder(root);
     feeder.tap(26, 120);  // hidden: the table's
-    EXPECT_EQ(table->began, 1);
+    EXPECT_EQ(bar->began, 1);
     EXPECT_TRUE(seen.empty());
 
     overlay->setShown(true);
+    EXPECT_EQ(table->subviews().back(), host);
     feeder.tap(26, 120);
-    EXPECT_EQ(table->began, 1);
+    EXPECT_EQ(bar->began, 1);
     ASSERT_EQ(seen.size(), 1u);
     // Host point (10, 20) plus the host's frame origin (16, 100), in pixels (52, 240): design
     // (26, 120), GL y up 128 - 120.
@@ -164,7 +168,7 @@ TEST_F(EngineOverlayTest, TouchesReachTheEngineOnlyWhileShown) {
     EXPECT_FLOAT_EQ(seen[0].y, 8.0f);
     // Touches outside the host view stay the table's.
     feeder.tap(5, 5);
-    EXPECT_EQ(table->began, 2);
+    EXPECT_EQ(table->began, 1);
 }
 
 TEST_F(EngineOverlayTest, KeyboardGoesToTheEngineWhileItHoldsIt) {
