@@ -149,6 +149,8 @@ EngineOverlay* EngineOverlay::start(const std::shared_ptr<platform::View>& host,
         return fail("OpenGL ES 2.0 is unavailable, the engine does not draw: " +
                     (why.empty() ? std::string("no frame buffer") : why));
 
+    renderer->clearToTransparent();
+
     std::unique_ptr<EngineOverlay> overlay(new EngineOverlay());
     overlay->host_ = host;
     auto surface = std::make_unique<GEEAGLView>(points, scale, std::move(renderer));

@@ -29,6 +29,14 @@ std::unique_ptr<GEES2Renderer> GEES2Renderer::createWithContext(GLContext* conte
 
 GEES2Renderer::~GEES2Renderer() = default;
 
+void GEES2Renderer::clearToTransparent() {
+    if (!context_->makeCurrent())
+        return;
+    context_->bindDefaultFramebuffer();
+    gl::clearColor(0, 0, 0, 0);
+    gl::clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
 bool GEES2Renderer::resizeFromLayer(int width, int height) {
     if (width <= 0 || height <= 0)
         return false;

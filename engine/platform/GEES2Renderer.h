@@ -29,6 +29,9 @@ class GEES2Renderer {
     GLuint defaultFrameBuffer() const { return context_->framebuffer(); }
     GLContext* context() const { return context_; }
     bool makeCurrent() { return context_->makeCurrent(); }
+    // Clears the whole frame buffer to transparent black (a surface shown before its first frame
+    // shows nothing rather than undefined pixels).
+    void clearToTransparent();
     // "<GEES2Renderer = %08X | size = %ix%i>"
     std::string description() const;
 

@@ -14,6 +14,7 @@
 #include "engine/core/IMEDispatcher.h"
 #include "engine/core/Touch.h"
 #include "engine/host/EngineOverlay.h"
+#include "engine/platform/GLFunctions.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/GEDirectorCaller.h"
 #include "engine/scene/GEEAGLView.h"
@@ -135,6 +136,16 @@ TEST_F(EngineOverlayTest, EngineNodeDrawnOverTheTableAtItsPlace) {
     GEDirectorCaller::sharedDirectorCaller()->step();
     EXPECT_PIXEL_NEAR(rgbaOf(EngineOverlay::snapshot(*root, 2), 96, 392), 0x0000FFFFu, 2);
     overlay->setShown(false);
+    EXPECT_PIXEL_NEAR(rgbaOf(EngineOverlay::snapshot(*root, 2), 96, 392), 0x00FF00FFu, 2);
+}
+
+TEST_F(EngineOverlayTest, ASurfaceShownBeforeItsFirstFrameShowsTheTable) {
+    EngineOverlay::shutdown();
+    gl::clearColor(0, 0, 1, 1);
+    gl::clear(GL_COLOR_BUFFER_BIT);
+    overlay = EngineOverlay::start(host, {2.0f, sharedContext()});
+    ASSERT_NE(overlay, nullptr);
+    overlay->setShown(true);
     EXPECT_PIXEL_NEAR(rgbaOf(EngineOverlay::snapshot(*root, 2), 96, 392), 0x00FF00FFu, 2);
 }
 
