@@ -1149,8 +1149,11 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
         return;
     }
     customCommand_.init(globalZOrder_, transform, flags);
-    const bool transformUpdated = (flags & FLAGS_TRANSFORM_DIRTY) != 0;
-    customCommand_.func = [this, transform, transformUpdated]() { onDraw(transform, transformUpdated); };
+    // The callback is set once and reads the transform from a member, so a steady frame allocates
+    // nothing here.
+    drawTransform_ = transform;
+    if (!customCommand_.func)
+        customCommand_.func = [this]() { onDraw(drawTransform_, false); };
     renderer->addCommand(&customCommand_);
 }
 

@@ -272,6 +272,7 @@ class Label : public Node, public LabelProtocol, public BlendProtocol {
     QuadCommand quadCommand_;
     CustomCommand customCommand_;
     Mat4 shadowTransform_;
+    Mat4 drawTransform_;  // the transform of the queued custom command
     GLint uniformEffectColor_ = -1;
     GLint uniformTextColor_ = -1;
     bool useDistanceField_ = false;

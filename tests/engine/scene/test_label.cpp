@@ -355,6 +355,73 @@ TEST_F(LabelTest, LiveTrueTypeLabelsTakeAFreshAtlasAfterAPurge) {
     EXPECT_PIXEL_NEAR(pixel(60, 60), kRed, 3);
 }
 
+TEST_F(LabelTest, MovedLettersAndGlowAreDrawn) {
+    attachGLView();
+    Scene* scene = runScene();
+    Label* label = charMapLabel("AB");
+    label->setAnchorPoint(Vec2::ZERO);
+    label->setPosition(20, 20);
+    scene->addChild(label);
+    Sprite* a = label->getLetter(0);
+    ASSERT_NE(a, nullptr);
+    a->setPosition(a->getPosition() + Vec2(0, 100));
+
+    Label* glow = Label::createWithTTF("\xE2\x96\x88", kLabelFont, 40);
+    ASSERT_NE(glow, nullptr);
+    glow->enableGlow(Color4B(0, 0, 255, 255));
+    glow->setTextColor(Color4B(0, 255, 0, 255));
+    glow->setPosition(190, 60);
+    scene->addChild(glow);
+    renderScene(scene);
+    EXPECT_PIXEL_NEAR(pixel(28, 136), kRed, 2) << "the letter moved up";
+    EXPECT_PIXEL_NEAR(pixel(28, 36), kClear, 2);
+    EXPECT_PIXEL_NEAR(pixel(44, 36), kBlue, 2) << "its neighbour stayed";
+    EXPECT_TRUE(glow->getTrueTypeConfig().distanceFieldEnabled);
+    EXPECT_PIXEL_NEAR(pixel(190, 60), 0x00FF00FF, 3);
+}
+
+TEST_F(LabelTest, SystemFontShadowSharesTheTextTextureWhenItLooksTheSame) {
+    Label* same = Label::createWithSystemFont("Hi", "Marker Felt", 20);
+    same->enableShadow(Color4B(255, 255, 255, 255), Size(2, -2));
+    same->getContentSize();
+    ASSERT_NE(same->getTextSprite(), nullptr);
+    ASSERT_NE(same->getShadowSprite(), nullptr);
+    EXPECT_EQ(same->getShadowSprite()->getTexture(), same->getTextSprite()->getTexture());
+    EXPECT_EQ(same->getShadowSprite()->getPosition(), Vec2(2, -2));
+
+    Label* dark = Label::createWithSystemFont("Hi", "Marker Felt", 20);
+    dark->enableShadow(Color4B(0, 0, 0, 255), Size(2, -2));
+    dark->getContentSize();
+    ASSERT_NE(dark->getShadowSprite(), nullptr);
+    EXPECT_NE(dark->getShadowSprite()->getTexture(), dark->getTextSprite()->getTexture());
+}
+
+TEST_F(LabelTest, CacheKeysAreNotCutAt255Bytes) {
+    // Two copies of the font whose paths differ only after the first 255 bytes of the key.
+    const std::string folder = root_ + "/" + std::string(120, 'd') + "/" + std::string(120, 'e');
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"/font-a.ttf", "/font-b.ttf"})
+        std::filesystem::copy_file(kLabelFont, folder + name);
+    FontAtlas* a = GlyphAtlasCache::getFontAtlasTTF(TrueTypeConfig(folder + "/font-a.ttf", 12));
+    FontAtlas* b = GlyphAtlasCache::getFontAtlasTTF(TrueTypeConfig(folder + "/font-b.ttf", 12));
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(GlyphAtlasCache::size(), 2u);
+    GlyphAtlasCache::releaseFontAtlas(a);
+    GlyphAtlasCache::releaseFontAtlas(b);
+}
+
+TEST_F(LabelTest, BitmapFontWithoutASizeIsNotDividedBy) {
+    put("nosize.fnt",
+        "info face=\"t\" size=0\ncommon lineHeight=32\npage id=0 file=\"chars.png\"\n"
+        "char id=65 x=16 y=64 width=16 height=32 xoffset=0 yoffset=0 xadvance=16\n");
+    Label* label = Label::createWithBMFont("nosize.fnt", "AA");
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->setBitmapFontFile("nosize.fnt", Vec2::ZERO, 24));
+    const Size size = label->getContentSize();
+    EXPECT_EQ(size, Size(32, 32)) << "the letters keep the file's own size";
+}
+
 TEST_F(LabelTest, OutlinedLabelsKeepTheirSpaces) {
     TrueTypeConfig config(kLabelFont, 20, GlyphSet::DYNAMIC, nullptr, false, 1);
     Label* outlined = Label::createWithTTF(config, "a a");
