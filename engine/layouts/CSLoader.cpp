@@ -13,6 +13,9 @@
 #include "engine/scene/Action.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SpriteFrame.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/ListView.h"
+#include "engine/ui/PageView.h"
 #include "engine/ui/Widget.h"
 
 namespace engine {
@@ -280,7 +283,18 @@ Node* CSLoader::nestedLayoutNode(const authoring::OptionsTable* holder, const No
 }
 
 void CSLoader::attachChild(Node* parent, Node* child) {
-    parent->addChild(child);
+    // A page view takes only layouts (as pages), a list view only widgets (as items).
+    if (auto* pages = dynamic_cast<ui::PageView*>(parent)) {
+        if (auto* layout = dynamic_cast<ui::Layout*>(child)) {
+            pages->addPage(layout);
+        }
+    } else if (auto* list = dynamic_cast<ui::ListView*>(parent)) {
+        if (auto* widget = dynamic_cast<ui::Widget*>(child)) {
+            list->pushBackCustomItem(widget);
+        }
+    } else {
+        parent->addChild(child);
+    }
 }
 
 Node* CSLoader::nodeFromTree(const authoring::NodeTreeTable* tree, const NodeLoadCallback& callback) {

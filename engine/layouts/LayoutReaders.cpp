@@ -5,6 +5,7 @@
 #include "engine/layouts/LayoutReader.h"
 #include "engine/layouts/NodeReader.h"
 #include "engine/layouts/ProjectNodeReader.h"
+#include "engine/layouts/ScrollViewReaders.h"
 #include "engine/layouts/SpriteReader.h"
 #include "engine/layouts/WidgetReader.h"
 #include "engine/ui/Layout.h"
@@ -32,6 +33,9 @@ void registerLayoutReaders() {
     factory->registerType(Entry("SpriteReader", &readerInstance<SpriteReader>));
     factory->registerType(Entry("WidgetReader", &readerInstance<WidgetReader>));
     factory->registerType(Entry("LayoutReader", &readerInstance<LayoutReader>));
+    factory->registerType(Entry("ScrollViewReader", &readerInstance<ScrollViewReader>));
+    factory->registerType(Entry("ListViewReader", &readerInstance<ListViewReader>));
+    factory->registerType(Entry("PageViewReader", &readerInstance<PageViewReader>));
     factory->registerType(Entry("ProjectNodeReader", &readerInstance<ProjectNodeReader>));
     factory->registerType(Entry("ComExtensionData", &createExtensionData));
     // The widget classes themselves, so layouts and code can make them by name too.

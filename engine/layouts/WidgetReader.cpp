@@ -36,6 +36,24 @@ bool WidgetReader::resourceAvailable(const ResourceDataTable* resource) {
     }
 }
 
+bool WidgetReader::imageToLoad(const ResourceDataTable* resource, bool fileFallsBackToFrame,
+                               std::string* path, int* type) {
+    if (resource == nullptr || resource->path() == nullptr || resource->path()->size() == 0) {
+        return false;
+    }
+    *path = resource->path()->str();
+    *type = resource->resourceType();
+    if (resourceAvailable(resource)) {
+        return true;
+    }
+    if (*type == 0 && fileFallsBackToFrame &&
+        engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(*path) != nullptr) {
+        *type = 1;
+        return true;
+    }
+    return false;
+}
+
 flatbuffers::Offset<flatbuffers::Table> WidgetReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
     return untypedOffset(buildWidgetOptions(objectData, builder));

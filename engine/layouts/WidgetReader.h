@@ -2,6 +2,8 @@
 // their widget form (callback type and name included), applied with every value, defaults too.
 #pragma once
 
+#include <string>
+
 #include "engine/core/Ref.h"
 #include "engine/layouts/LayoutTables.h"
 #include "engine/layouts/NodeReaderProtocol.h"
@@ -25,6 +27,11 @@ class WidgetReader : public engine::Ref, public NodeReaderProtocol {
     // Whether a named image can be shown: a file that exists (type 0) or a cached sprite frame
     // (type 1). Anything else is skipped silently, as a missing image is.
     static bool resourceAvailable(const ResourceDataTable* resource);
+    // How a widget image named in csb is loaded: as stored, or with a file name that is no file
+    // tried as a sprite-frame name too. Answers the name and type to load, or false when the
+    // image stays unloaded.
+    static bool imageToLoad(const ResourceDataTable* resource, bool fileFallsBackToFrame, std::string* path,
+                            int* type);
 
   protected:
     WidgetReader() = default;
