@@ -2,6 +2,7 @@
 
 #include "engine/core/ObjectFactory.h"
 #include "engine/layouts/ComExtensionData.h"
+#include "engine/layouts/ControlReaders.h"
 #include "engine/layouts/LayoutReader.h"
 #include "engine/layouts/NodeReader.h"
 #include "engine/layouts/ProjectNodeReader.h"
@@ -32,6 +33,11 @@ void registerLayoutReaders() {
     factory->registerType(Entry("SingleNodeReader", &readerInstance<SingleNodeReader>));
     factory->registerType(Entry("SpriteReader", &readerInstance<SpriteReader>));
     factory->registerType(Entry("WidgetReader", &readerInstance<WidgetReader>));
+    factory->registerType(Entry("ButtonReader", &readerInstance<ButtonReader>));
+    factory->registerType(Entry("CheckBoxReader", &readerInstance<CheckBoxReader>));
+    factory->registerType(Entry("ImageViewReader", &readerInstance<ImageViewReader>));
+    factory->registerType(Entry("LoadingBarReader", &readerInstance<LoadingBarReader>));
+    factory->registerType(Entry("SliderReader", &readerInstance<SliderReader>));
     factory->registerType(Entry("LayoutReader", &readerInstance<LayoutReader>));
     factory->registerType(Entry("ScrollViewReader", &readerInstance<ScrollViewReader>));
     factory->registerType(Entry("ListViewReader", &readerInstance<ListViewReader>));

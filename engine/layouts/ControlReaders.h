@@ -1,0 +1,75 @@
+// The readers of the image widgets: button, image view, check box, slider and loading bar. Each
+// converts its authoring element into its options table and applies that table, with the common
+// widget options, to a new widget. Missing images are skipped silently.
+#pragma once
+
+#include "engine/layouts/WidgetReader.h"
+
+namespace authoring {
+
+class ButtonReader : public WidgetReader {
+  public:
+    static ButtonReader* getInstance();
+    flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
+        const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
+    void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
+    engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
+    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
+
+  private:
+    ButtonReader() = default;
+};
+
+class ImageViewReader : public WidgetReader {
+  public:
+    static ImageViewReader* getInstance();
+    flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
+        const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
+    void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
+    engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
+    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
+
+  private:
+    ImageViewReader() = default;
+};
+
+class CheckBoxReader : public WidgetReader {
+  public:
+    static CheckBoxReader* getInstance();
+    flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
+        const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
+    void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
+    engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
+    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
+
+  private:
+    CheckBoxReader() = default;
+};
+
+class SliderReader : public WidgetReader {
+  public:
+    static SliderReader* getInstance();
+    flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
+        const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
+    void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
+    engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
+    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
+
+  private:
+    SliderReader() = default;
+};
+
+class LoadingBarReader : public WidgetReader {
+  public:
+    static LoadingBarReader* getInstance();
+    flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
+        const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
+    void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
+    engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
+    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
+
+  private:
+    LoadingBarReader() = default;
+};
+
+}  // namespace authoring
