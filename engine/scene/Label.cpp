@@ -529,7 +529,7 @@ void Label::enableWrap(bool enable) {
     if (enable == enableWrap_ || overflow_ == Overflow::RESIZE_HEIGHT)
         return;
     enableWrap_ = enable;
-    rebuildContent();
+    contentDirty_ = true;
 }
 
 void Label::setOverflow(Overflow overflow) {
@@ -542,7 +542,7 @@ void Label::setOverflow(Overflow overflow) {
         enableWrap(true);
     }
     overflow_ = overflow;
-    rebuildContent();
+    contentDirty_ = true;
 }
 
 void Label::setLineHeight(float height) {

@@ -257,6 +257,10 @@ TEST_F(LabelTest, LabelAtlasGrowsItsQuadsOnlyForLongerTexts) {
     // '2' is the third cell: u from 32 / 160.
     EXPECT_FLOAT_EQ(label->getTextureAtlas()->getQuads()[1].tl.texCoords.u, 0.2f);
     EXPECT_EQ(label->getDescription(), "<LabelAtlas | Tag = -1, Label = '12'>");
+    // The atlas node already scales the colour by the opacity; the quads are not darkened twice.
+    label->setOpacity(128);
+    const Color4B c = label->getTextureAtlas()->getQuads()[0].tl.colors;
+    EXPECT_EQ(c, Color4B(128, 128, 128, 128));
 }
 
 TEST_F(LabelTest, CharMapAndAtlasLabelsAreDrawn) {
