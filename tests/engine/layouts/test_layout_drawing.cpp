@@ -66,6 +66,12 @@ TEST_F(LayoutDrawingTest, ALoadedScreenDrawsItsPanelSpritesAndClipping) {
         <AbstractNodeData ctype="SpriteObjectData" Name="blue"><Position X="200" Y="200"/>
           <AnchorPoint ScaleX="0.5" ScaleY="0.5"/><Scale ScaleX="2" ScaleY="2"/>
           <FileData Type="Normal" Path="blue.png"/></AbstractNodeData>
+        <AbstractNodeData ctype="ImageViewObjectData" Name="image"><Position X="150" Y="100"/>
+          <Size X="8" Y="8"/><Scale ScaleX="2" ScaleY="2"/><FileData Type="Normal" Path="blue.png"/>
+        </AbstractNodeData>
+        <AbstractNodeData ctype="LoadingBarObjectData" Name="bar" ProgressInfo="50"><Position X="140" Y="140"/>
+          <Size X="8" Y="16"/><Scale ScaleX="4" ScaleY="1"/><ImageFileData Type="PlistSubImage" Path="green" Plist="ui.plist"/>
+        </AbstractNodeData>
         <AbstractNodeData ctype="SpriteObjectData" Name="nothing"><Position X="200" Y="40"/>
           <FileData Type="PlistSubImage" Path="missing" Plist="ui.plist"/></AbstractNodeData>
       </Children></ObjectData></LayoutFile>)");
@@ -88,6 +94,10 @@ TEST_F(LayoutDrawingTest, ALoadedScreenDrawsItsPanelSpritesAndClipping) {
     EXPECT_PIXEL_NEAR(pixel(200, 200), kBlue, 2) << "a file image, centred";
     EXPECT_PIXEL_NEAR(pixel(193, 193), kBlue, 2);
     EXPECT_PIXEL_NEAR(pixel(190, 190), kClear, 2);
+    EXPECT_PIXEL_NEAR(pixel(155, 105), kBlue, 2) << "an image view from a file";
+    EXPECT_PIXEL_NEAR(pixel(168, 105), kClear, 2);
+    EXPECT_PIXEL_NEAR(pixel(150, 148), kGreen, 2) << "the filled half of a loading bar";
+    EXPECT_PIXEL_NEAR(pixel(165, 148), kClear, 2) << "the empty half";
     EXPECT_PIXEL_NEAR(pixel(202, 42), kClear, 2) << "a frame that no sheet holds draws nothing";
     EXPECT_PIXEL_NEAR(pixel(10, 10), kClear, 2);
 }
