@@ -3,6 +3,8 @@
 // of the wrong type, trees too deep, layouts that nest themselves).
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -338,6 +340,29 @@ TEST_F(LoaderTest, TreesDeeperThanTheCheckAllowsAreRefused) {
     EXPECT_EQ(
         CSLoader::getInstance()->createNodeFromBytes(b.GetBufferPointer(), b.GetSize(), nullptr, "deep.csb"),
         nullptr);
+}
+
+}  // namespace
+}  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+TEST_F(LoaderTest, ALayoutConvertedAtBuildTimeLoads) {
+    std::ifstream in(std::string(VELMORA_CONVERTED_LAYOUTS) + "/sample_menu.csb", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    writeFile("sample_menu.csb", bytes);
+    Node* menu = CSLoader::createNode("sample_menu.csb");
+    ASSERT_NE(menu, nullptr);
+    Node* panel = menu->getChildByName("panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(panel->getChildByTag(7), nullptr);
+    EXPECT_NE(panel->getChildByTag(8), nullptr);
+    const auto* action = layoutTable(bytes)->action();
+    ASSERT_NE(action, nullptr);
+    EXPECT_FLOAT_EQ(action->speed(), 1.0f);
+    EXPECT_EQ(action->timelines()->Get(0)->frames()->size(), 2u);
 }
 
 }  // namespace
