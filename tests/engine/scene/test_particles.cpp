@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "SpriteSheetFixture.h"
+#include "engine/core/Scheduler.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/ParticleSystemQuad.h"
@@ -28,9 +29,10 @@ class ParticleTest : public SpriteFilesTest {
     // Particles of one colour component that stay where they are born: no movement, no variance, emitting for
     // duration seconds (-1: forever).
     static std::string stillParticles(int total, double life, double size, const std::string& extra = "",
-                                      double duration = -1, const std::string& colour = "Red") {
+                                      double duration = -1, const std::string& colour = "Red",
+                                      int emitter = 0) {
         return key("maxParticles", integer(total)) + key("particleLifespan", num(life)) +
-               key("duration", num(duration)) + key("emitterType", integer(0)) +
+               key("duration", num(duration)) + key("emitterType", integer(emitter)) +
                key("startParticleSize", num(size)) + key("finishParticleSize", num(-1)) +
                key("startColor" + colour, num(1)) + key("startColorAlpha", num(1)) +
                key("finishColor" + colour, num(1)) + key("finishColorAlpha", num(1)) +
@@ -228,6 +230,71 @@ TEST_F(ParticleTest, AutoRemovalKeepsTheSystemAliveUntilItsUpdateReturns) {
     EXPECT_EQ(parent->getChildrenCount(), 0);
     drainPool();
     parent->release();
+}
+
+// In a running scene the scheduler drives the system; the update that removes it comes from
+// the scheduler's own loop.
+TEST_F(ParticleTest, RunningSystemsAreUpdatedByTheSchedulerUntilTheyRemoveThemselves) {
+    putParticles("p.plist", stillParticles(4, 1, 4, "", 0.5));
+    Scene* scene = runScene();
+    ParticleSystemQuad* system = ParticleSystemQuad::create("p.plist");
+    ASSERT_NE(system, nullptr);
+    system->setAutoRemoveOnFinish(true);
+    scene->addChild(system);
+    const auto children = scene->getChildrenCount();  // the system and the scene's camera
+    drainPool();
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    scheduler->update(0.25f);
+    EXPECT_EQ(system->getParticleCount(), 1);
+    scheduler->update(0.5f);  // elapsed 0.75 > 0.5: emission stops
+    EXPECT_FALSE(system->isActive());
+    for (int i = 0; i < 8 && scene->getChildrenCount() == children; ++i)
+        scheduler->update(0.25f);
+    EXPECT_EQ(scene->getChildrenCount(), children - 1);
+    drainPool();
+}
+
+// Gravity mode moves by speed and gravity, mirrored in x and y by a y flip of -1; radius mode
+// turns particles around the emitter, keeping the radius when the end radius is -1.
+TEST_F(ParticleTest, ParticlesMoveByTheirMode) {
+    struct Case {
+        const char* name;
+        int emitter;
+        std::string keys;
+        Vec2 expected;
+    };
+    // Gravity: after 0.1 s the direction is (10, -2); one more second adds (0, -20) to it first.
+    const Case cases[] = {
+        {"gravity", 0, key("speed", num(10)) + key("gravityy", num(-20)), Vec2(10, -22)},
+        {"flipped", 0, key("speed", num(10)) + key("gravityy", num(-20)) + key("yCoordFlipped", integer(-1)),
+         Vec2(-10, 22)},
+        {"radial at the origin", 0, key("radialAcceleration", num(8)), Vec2(0, 0)},
+        {"radius", 1, key("maxRadius", num(10)) + key("minRadius", num(-1)) + key("rotatePerSecond", num(90)),
+         Vec2(0, -10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 10 per second: one particle in the first 0.1 s, in slot 0 for the rest of the test.
+        putParticles("p.plist", stillParticles(100, 10, 4, c.keys, -1, "Red", c.emitter));
+        ParticleSystemQuad* system = ParticleSystemQuad::create("p.plist");
+        ASSERT_NE(system, nullptr);
+        system->setPositionType(ParticleSystem::PositionType::GROUPED);
+        system->update(0.1f);  // born at (0, 0)
+        ASSERT_EQ(system->getParticleCount(), 1);
+        if (system->getEmitterMode() == ParticleSystem::Mode::GRAVITY) {
+            // Measure one second of movement from where the first step left it.
+            const Vec2 before(system->getParticles().posx[0], system->getParticles().posy[0]);
+            system->update(1.0f);
+            const Vec2 after(system->getParticles().posx[0], system->getParticles().posy[0]);
+            EXPECT_NEAR(after.x - before.x, c.expected.x, 1e-3f);
+            EXPECT_NEAR(after.y - before.y, c.expected.y, 1e-3f);
+        } else {
+            system->update(0.9f);  // one second in all: angle 90 degrees
+            EXPECT_NEAR(system->getParticles().posx[0], c.expected.x, 1e-3f);
+            EXPECT_NEAR(system->getParticles().posy[0], c.expected.y, 1e-3f);
+            EXPECT_EQ(system->getParticles().radius[0], 10.0f);
+        }
+    }
 }
 
 TEST_F(ParticleTest, TexturesStayInsideTheResourceFolderOrComeFromEmbeddedData) {
