@@ -911,12 +911,20 @@ std::string Label::getDescription() const {
 // ---------------------------------------------------------------------------------------------
 // Content
 
+std::string Label::systemFontText() const {
+    // The no-advance mark before a text field's cursor means nothing to the platform renderer,
+    // which would draw it as a box.
+    std::string text = utf8Text_;
+    text.erase(std::remove(text.begin(), text.end(), '\b'), text.end());
+    return text;
+}
+
 void Label::createSpriteForSystemFont(const TextRenderStyle& style) {
     currentLabelType_ = FontKind::SYSTEM;
     auto* texture = new (std::nothrow) Texture2D();
     if (!texture)
         return;
-    if (!texture->initWithString(utf8Text_.c_str(), style)) {
+    if (!texture->initWithString(systemFontText().c_str(), style)) {
         texture->release();
         setContentSize(Size::ZERO);
         return;
@@ -950,7 +958,7 @@ void Label::createShadowSpriteForSystemFont(const TextRenderStyle& style) {
         shadowStyle.stroke.strokeColor = shadowColor3B_;
         shadowStyle.stroke.strokeAlpha = shadowOpacity_;
         auto* texture = new (std::nothrow) Texture2D();
-        if (texture && texture->initWithString(utf8Text_.c_str(), shadowStyle))
+        if (texture && texture->initWithString(systemFontText().c_str(), shadowStyle))
             shadowNode_ = Sprite::createFromTexture(texture);
         ENGINE_SAFE_RELEASE(texture);
     }

@@ -203,6 +203,7 @@ class Label : public Node, public LabelProtocol, public BlendProtocol {
     void reset();
     bool applyTrueTypeConfig(const TrueTypeConfig& config);
     void releaseAtlas();
+    std::string systemFontText() const;
     void createSpriteForSystemFont(const TextRenderStyle& style);
     void createShadowSpriteForSystemFont(const TextRenderStyle& style);
     void updateShaderUniforms();

@@ -398,6 +398,11 @@ TEST_F(LabelTest, SystemFontShadowSharesTheTextTextureWhenItLooksTheSame) {
     dark->getContentSize();
     ASSERT_NE(dark->getShadowSprite(), nullptr);
     EXPECT_NE(dark->getShadowSprite()->getTexture(), dark->getTextSprite()->getTexture());
+
+    // A text field's cursor mark is not drawn by the platform renderer.
+    Label* cursor = Label::createWithSystemFont("a\b|", "Helvetica", 20);
+    Label* plain = Label::createWithSystemFont("a|", "Helvetica", 20);
+    EXPECT_EQ(cursor->getContentSize(), plain->getContentSize());
 }
 
 TEST_F(LabelTest, CacheKeysAreNotCutAt255Bytes) {
