@@ -1,7 +1,17 @@
-# The menus' generated resources (tools/menuart), included by resources/CMakeLists.txt:
+# The menus' resources, included by resources/CMakeLists.txt: their layouts, and (tools/menuart)
 # the element sheet, bitmap fonts and Text font from installed fonts, and the game sheet drawn
 # from every game's dealt table (which needs the rest of the bundle first). Each step reruns
 # only when its tool or its input files change.
+# The menus' layouts, authored in XML and converted to csb by the engine's converter.
+if(COMMAND velmora_convert_layouts AND TARGET layout_converter)
+  file(GLOB menuLayouts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/layouts/*.xml)
+  velmora_convert_layouts(velmora_menu_layouts OUTPUT_DIR ${bundle} SOURCES ${menuLayouts})
+  foreach(layout IN LISTS menuLayouts)
+    get_filename_component(stem ${layout} NAME_WE)
+    list(APPEND bundleOutputs ${bundle}/${stem}.csb)
+  endforeach()
+endif()
+
 if(NOT TARGET menuart)
   return()
 endif()

@@ -1,0 +1,186 @@
+// The menus' layouts: each holds every node the menu scene looks up, of the kind it needs, has a
+// root the size of its design canvas, and converts to a csb the loader accepts.
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "engine/layouts/LayoutTables.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Expected {
+    const char* name;
+    const char* ctype;  // "" for any kind
+};
+
+std::vector<Expected> rowNodes() {
+    static std::vector<std::string> names;
+    std::vector<Expected> out;
+    names.clear();
+    names.reserve(30);
+    for (int r = 0; r < 3; ++r) {
+        for (const char* f : {"game_name_%d", "game_picture_%d", "game_text_%d", "playButton_%d",
+                              "complete_%d", "challenge_%d_0", "challenge_%d_1", "challenge_%d_2"}) {
+            char name[32];
+            std::snprintf(name, sizeof name, f, r);
+            names.push_back(name);
+        }
+    }
+    const char* kinds[] = {"Text", "Sprite", "Text", "Button", "", "CheckBox", "CheckBox", "CheckBox"};
+    for (size_t i = 0; i < names.size(); ++i)
+        out.push_back({names[i].c_str(), kinds[i % 8]});
+    out.push_back({"exitMenuButton", "Button"});
+    return out;
+}
+
+const std::vector<Expected> kMainMenu = {{"optionsButton", "Button"},     {"customizeButton", "Button"},
+                                         {"rulesButton", "Button"},       {"exitMenuButton", "Button"},
+                                         {"playButton", "Button"},        {"playWinnable", "Button"},
+                                         {"doChallengeButton", "Button"}, {"ip_money_0", ""},
+                                         {"clipView", "ListView"},        {"gamePanel", "Panel"},
+                                         {"gamePreview", "Node"},         {"gameName", "TextBMFont"},
+                                         {"gameInfo", "TextBMFont"},      {"gameStats", "TextBMFont"},
+                                         {"gameWins", "TextBMFont"},      {"gameLosses", "TextBMFont"},
+                                         {"gameTime", "TextBMFont"},      {"favorite", "CheckBox"}};
+const std::vector<Expected> kRules = {{"startButton", "Button"},
+                                      {"ScrollView_1", "ScrollView"},
+                                      {"game_rules", "Text"},
+                                      {"game_name", "TextBMFont"}};
+
+const std::map<std::string, std::vector<Expected>>& layouts() {
+    static const std::map<std::string, std::vector<Expected>> kLayouts = {
+        {"MenuScenePortrait", kMainMenu},
+        {"MenuSceneLandscape", kMainMenu},
+        {"OptionsScene",
+         {{"cancelButton", "Button"},
+          {"okayButton", "Button"},
+          {"resetStats", "Button"},
+          {"resetMoney", "Button"},
+          {"privacy", "Button"},
+          {"rightBox", "CheckBox"},
+          {"hintBox", "CheckBox"},
+          {"autoBox", "CheckBox"},
+          {"deckBox", "CheckBox"},
+          {"soundBox", "CheckBox"},
+          {"scoreBox", "CheckBox"},
+          {"longAnimationBox", "CheckBox"},
+          {"lockOrientationBox", "CheckBox"},
+          {"cardPickup", "CheckBox"},
+          {"menuPosBox", "CheckBox"},
+          {"MenuAtTopLabel", "TextBMFont"}}},
+        {"DialogBox", {{"cancelButton", "Button"}, {"okayButton", "Button"}, {"ip_reset_stats_1", "Sprite"}}},
+        {"CustomizeScene",
+         {{"antiqueCards", "CheckBox"},
+          {"largePrint", "CheckBox"},
+          {"classicCards", "CheckBox"},
+          {"easyRead", "CheckBox"},
+          {"classicback", "CheckBox"},
+          {"customback", "CheckBox"},
+          {"cleanback", "CheckBox"},
+          {"cancelButton", "Button"},
+          {"okayButton", "Button"},
+          {"ListView_1", "ListView"},
+          {"imagePanel", "Panel"},
+          {"game_0_1", "Node"}}},
+        {"DailyChallenge", rowNodes()},
+        {"DailyChallengeEnd",
+         {{"Button_menu", "Button"},
+          {"scorelabel", "TextBMFont"},
+          {"scorelabel_0", "TextBMFont"},
+          {"scorelabel_1", "TextBMFont"},
+          {"scorelabel_0_0", "TextBMFont"},
+          {"ip_top_easy_1", "Sprite"},
+          {"challenge_1", "CheckBox"},
+          {"challenge_2", "CheckBox"},
+          {"challenge_3", "CheckBox"},
+          {"ip_c_completegame_3", ""},
+          {"ip_c_beatmoves_2", ""},
+          {"ip_c_beatscore_1", ""}}},
+        {"NewGameScene", {{"startButton", "Button"}, {"cancelButton", "Button"}, {"header", "Sprite"}}},
+        {"NewOrReadealGameScene",
+         {{"redealButton", "Button"},
+          {"restartButton", "Button"},
+          {"cancelButton", "Button"},
+          {"header", "Sprite"}}},
+        {"RulesScenePortrait", kRules},
+        {"RulesSceneLandscape", kRules},
+        {"WinLayerScore",
+         {{"Button_menu", "Button"},
+          {"Button_redeal", "Button"},
+          {"BitmapFontLabel_1", "TextBMFont"},
+          {"scorelabel", "TextBMFont"},
+          {"thisTime", "TextBMFont"},
+          {"thisMoves", "TextBMFont"},
+          {"bestScore", "TextBMFont"},
+          {"bestTime", "TextBMFont"},
+          {"bestMoves", "TextBMFont"},
+          {"bestScore_0", "TextBMFont"},
+          {"bestScore_1", "TextBMFont"}}},
+    };
+    return kLayouts;
+}
+
+// Every node element by name, with its kind ("Button" for ctype "ButtonObjectData").
+void collect(const tinyxml2::XMLElement* e, std::multimap<std::string, std::string>& out) {
+    const char* name = e->Attribute("Name");
+    std::string ctype = e->Attribute("ctype") ? e->Attribute("ctype") : "NodeObjectData";
+    out.emplace(name ? name : "", ctype.substr(0, ctype.find("ObjectData")));
+    if (const auto* children = e->FirstChildElement("Children"))
+        for (const auto* c = children->FirstChildElement(); c; c = c->NextSiblingElement())
+            collect(c, out);
+}
+
+TEST(MenuLayouts, EveryLayoutHoldsTheNodesTheMenusLookUp) {
+    for (const auto& [layout, expected] : layouts()) {
+        tinyxml2::XMLDocument doc;
+        const fs::path xml = fs::path(VELMORA_TEST_FIXTURES) / "../../resources/layouts" / (layout + ".xml");
+        ASSERT_EQ(doc.LoadFile(xml.c_str()), tinyxml2::XML_SUCCESS) << xml;
+        const auto* root = doc.RootElement()->FirstChildElement("ObjectData");
+        ASSERT_TRUE(root) << layout;
+        std::multimap<std::string, std::string> nodes;
+        collect(root, nodes);
+        for (const auto& e : expected) {
+            auto found = nodes.find(e.name);
+            ASSERT_NE(found, nodes.end()) << layout << " lacks " << e.name;
+            if (*e.ctype) {
+                EXPECT_EQ(found->second, e.ctype) << layout << ": " << e.name;
+            }
+            EXPECT_EQ(nodes.count(e.name), 1u) << layout << " has more than one " << e.name;
+        }
+        // The root is the design canvas, with a full-canvas background as its first child.
+        const auto* size = root->FirstChildElement("Size");
+        ASSERT_TRUE(size);
+        const float w = size->FloatAttribute("X"), h = size->FloatAttribute("Y");
+        EXPECT_GT(w, 0);
+        const auto* background = root->FirstChildElement("Children")->FirstChildElement();
+        const auto* bsize = background->FirstChildElement("Size");
+        EXPECT_FLOAT_EQ(bsize->FloatAttribute("X"), w) << layout;
+        EXPECT_FLOAT_EQ(bsize->FloatAttribute("Y"), h) << layout;
+    }
+}
+
+TEST(MenuLayouts, ConvertedLayoutsPassTheLoadersChecks) {
+    for (const auto& entry : layouts()) {
+        const fs::path csb = fs::path(VELMORA_BUNDLE_DIR) / (entry.first + ".csb");
+        std::ifstream in(csb, std::ios::binary);
+        ASSERT_TRUE(in) << csb;
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        const std::string data = bytes.str();
+        flatbuffers::Verifier verifier(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+        ASSERT_TRUE(authoring::VerifyLayoutFileTableBuffer(verifier)) << csb;
+        const auto* file = authoring::GetLayoutFileTable(data.data());
+        ASSERT_TRUE(file->nodeTree()) << csb;
+        EXPECT_EQ(file->nodeTree()->classname()->str(), "Node") << csb;
+        EXPECT_GE(file->nodeTree()->children()->size(), 3u) << csb;
+    }
+}
+
+}  // namespace
