@@ -203,6 +203,11 @@ class TmxMapTest : public TmxTest {
     }
 };
 
+// Orientation attributes of hexagonal maps, spliced after orientation=".
+constexpr const char* kHexYOdd = "hexagonal\" staggeraxis=\"y\" staggerindex=\"odd\" hexsidelength=\"16";
+constexpr const char* kHexYEven = "hexagonal\" staggeraxis=\"y\" staggerindex=\"even\" hexsidelength=\"16";
+constexpr const char* kHexXOdd = "hexagonal\" staggeraxis=\"x\" staggerindex=\"odd\" hexsidelength=\"16";
+
 TEST_F(TmxMapTest, TilePositionsFollowTheOrientation) {
     std::string hundred = "1";
     for (int i = 1; i < 100; ++i)
@@ -217,7 +222,12 @@ TEST_F(TmxMapTest, TilePositionsFollowTheOrientation) {
                           {"orthogonal", 32, 32, Vec2(9, 9), Vec2(288, 0)},
                           {"isometric", 64, 32, Vec2(0, 0), Vec2(288, 288)},
                           {"staggered", 32, 32, Vec2(2, 0), Vec2(64, 144)},
-                          {"staggered", 32, 32, Vec2(2, 1), Vec2(80, 128)}};
+                          {"staggered", 32, 32, Vec2(2, 1), Vec2(80, 128)},
+                          // Hexagonal with side 16: rows (or columns) of odd number move half a tile,
+                          // the other way for the even stagger index.
+                          {kHexYOdd, 32, 32, Vec2(1, 1), Vec2(48, 192)},
+                          {kHexYEven, 32, 32, Vec2(1, 1), Vec2(16, 192)},
+                          {kHexXOdd, 32, 32, Vec2(1, 1), Vec2(24, 240)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.orientation << " " << c.cell.x << "," << c.cell.y);
         TMXTiledMap* tiled = TMXTiledMap::createFromXmlString(
