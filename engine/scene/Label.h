@@ -142,6 +142,7 @@ class Label : public Node, public LabelProtocol, public BlendProtocol {
     void restoreFontSize();
     float getRenderingFontSize() const;
     float getBMFontSize() const { return bmFontSize_; }
+    const std::string& getBMFontFilePath() const { return bmFontPath_; }
 
     virtual void setTextColor(const Color4B& color);
     const Color4B& getTextColor() const { return textColor_; }
@@ -160,6 +161,9 @@ class Label : public Node, public LabelProtocol, public BlendProtocol {
     TextEffect getLabelEffectType() const { return currLabelEffect_; }
     const Color4F& getEffectColor() const { return effectColorF_; }
     bool isShadowEnabled() const { return shadowEnabled_; }
+    const Color4F& getShadowColor() const { return shadowColor4F_; }
+    const Size& getShadowOffset() const { return shadowOffset_; }
+    float getShadowBlurRadius() const { return shadowBlurRadius_; }
     float getOutlineSize() const { return outlineSize_; }
     float getAdditionalKerningForBold() const { return additionalKerning_; }
     DrawNode* getUnderlineNode() const { return underlineNode_; }

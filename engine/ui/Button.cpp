@@ -1,8 +1,11 @@
 #include "engine/ui/Button.h"
 
 #include <algorithm>
+#include <cctype>
 #include <new>
 
+#include "engine/core/FileUtils.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/UIHelper.h"
@@ -187,8 +190,11 @@ void Button::setCapInsetsDisabledRenderer(const Rect& capInsets) {
 // ---- sizes ----
 
 Size Button::getNormalSize() const {
+    Size title;
+    if (titleRenderer_)
+        title = titleRenderer_->getContentSize();
     const Size& image = buttonNormalRenderer_->getContentSize();
-    return Size(std::max(0.0f, image.width), std::max(0.0f, image.height));
+    return Size(std::max(title.width, image.width), std::max(title.height, image.height));
 }
 
 void Button::refreshContentSize() {
@@ -204,6 +210,8 @@ void Button::refreshContentSize() {
 Size Button::getVirtualRendererSize() const {
     if (unifySize_)
         return getNormalSize();
+    if (!normalTextureLoaded_ && titleRenderer_ && !titleRenderer_->getString().empty())
+        return titleRenderer_->getContentSize();
     return normalTextureSize_;
 }
 
@@ -222,6 +230,8 @@ Node* Button::getVirtualRenderer() {
 
 void Button::onSizeChanged() {
     Widget::onSizeChanged();
+    if (titleRenderer_)
+        titleRenderer_->setPosition(Vec2(getContentSize().width * 0.5f, getContentSize().height * 0.5f));
     normalTextureAdaptDirty_ = pressedTextureAdaptDirty_ = disabledTextureAdaptDirty_ = true;
 }
 
@@ -255,6 +265,11 @@ void Button::onPressStateChangedToNormal() {
     if (!pressedTextureLoaded_) {
         buttonNormalRenderer_->stopAllActions();
         buttonNormalRenderer_->setScale(1.0f);
+        if (titleRenderer_) {
+            titleRenderer_->stopAllActions();
+            titleRenderer_->setScaleX(1.0f);
+            titleRenderer_->setScaleY(1.0f);
+        }
     }
 }
 
@@ -270,6 +285,11 @@ void Button::onPressStateChangedToPressed() {
         buttonDisabledRenderer_->setVisible(false);
         buttonNormalRenderer_->stopAllActions();
         buttonNormalRenderer_->setScale(1.0f + zoomScale_, 1.0f + zoomScale_);
+        if (titleRenderer_) {
+            titleRenderer_->stopAllActions();
+            titleRenderer_->setScaleX(1.0f + zoomScale_);
+            titleRenderer_->setScaleY(1.0f + zoomScale_);
+        }
     }
 }
 
@@ -314,7 +334,105 @@ void Button::copySpecialProperties(Widget* widget) {
     setCapInsetsNormalRenderer(model->capInsetsNormal_);
     setCapInsetsPressedRenderer(model->capInsetsPressed_);
     setCapInsetsDisabledRenderer(model->capInsetsDisabled_);
+    if (model->titleRenderer_) {
+        setTitleText(model->getTitleText());
+        setTitleFontName(model->getTitleFontName());
+        setTitleFontSize(static_cast<float>(model->fontSize_));
+        setTitleColor(model->getTitleColor());
+    }
     zoomScale_ = model->zoomScale_;
+}
+
+// ---- title ----
+
+void Button::createTitleRendererIfNeeded() {
+    if (titleRenderer_)
+        return;
+    titleRenderer_ = Label::create();
+    titleRenderer_->setAnchorPoint(Vec2(0.5f, 0.5f));
+    addProtectedChild(titleRenderer_, -1, -1);
+}
+
+void Button::setTitleText(const std::string& text) {
+    // An empty text with no title yet counts as unchanged and creates nothing.
+    if (text == getTitleText())
+        return;
+    createTitleRendererIfNeeded();
+    titleRenderer_->setString(text);
+    setTitleFontSize(static_cast<float>(fontSize_));
+    refreshContentSize();
+    titleRenderer_->setPosition(Vec2(getContentSize().width * 0.5f, getContentSize().height * 0.5f));
+}
+
+std::string Button::getTitleText() const {
+    return titleRenderer_ ? titleRenderer_->getString() : std::string();
+}
+
+void Button::setTitleFontSize(float size) {
+    createTitleRendererIfNeeded();
+    fontSize_ = static_cast<int>(size);
+    if (titleFontKind_ == TitleFontKind::TTF) {
+        TrueTypeConfig config = titleRenderer_->getTrueTypeConfig();
+        config.fontSize = static_cast<float>(fontSize_);
+        (void)titleRenderer_->setTrueTypeConfig(config);
+    } else if (titleFontKind_ == TitleFontKind::SYSTEM) {
+        titleRenderer_->setSystemFontSize(static_cast<float>(fontSize_));
+    }
+    if (titleFontKind_ != TitleFontKind::BMFONT)
+        refreshContentSize();
+}
+
+void Button::setTitleColor(const Color3B& color) {
+    createTitleRendererIfNeeded();
+    titleRenderer_->setTextColor(Color4B(color.r, color.g, color.b, 255));
+}
+
+Color3B Button::getTitleColor() const {
+    if (!titleRenderer_)
+        return Color3B::WHITE;
+    const Color4B& c = titleRenderer_->getTextColor();
+    return Color3B(c.r, c.g, c.b);
+}
+
+void Button::setTitleFontName(const std::string& name) {
+    createTitleRendererIfNeeded();
+    FileUtils* files = FileUtils::getInstance();
+    if (files && !name.empty() && files->isFileExist(name)) {
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower.find(".fnt") != std::string::npos) {
+            (void)titleRenderer_->setBitmapFontFile(name, Vec2::ZERO, 0);
+            titleFontKind_ = TitleFontKind::BMFONT;
+        } else {
+            TrueTypeConfig config = titleRenderer_->getTrueTypeConfig();
+            config.fontFilePath = name;
+            config.fontSize = static_cast<float>(fontSize_);
+            (void)titleRenderer_->setTrueTypeConfig(config);
+            titleFontKind_ = TitleFontKind::TTF;
+        }
+    } else {
+        titleRenderer_->setSystemFontName(name);
+        if (titleFontKind_ == TitleFontKind::TTF)
+            titleRenderer_->markSystemFontDirty();
+        titleRenderer_->setSystemFontSize(static_cast<float>(fontSize_));
+        titleFontKind_ = TitleFontKind::SYSTEM;
+    }
+    fontName_ = name;
+    refreshContentSize();
+}
+
+std::string Button::getTitleFontName() const {
+    if (!titleRenderer_)
+        return fontName_;
+    switch (titleFontKind_) {
+        case TitleFontKind::TTF:
+            return titleRenderer_->getTrueTypeConfig().fontFilePath;
+        case TitleFontKind::BMFONT:
+            return titleRenderer_->getBMFontFilePath();
+        default:
+            return titleRenderer_->getSystemFontName();
+    }
 }
 
 }  // namespace engine::ui

@@ -8,6 +8,10 @@
 
 #include "engine/ui/Widget.h"
 
+namespace engine {
+class Label;
+}
+
 namespace engine::ui {
 
 class Scale9Sprite;
@@ -40,6 +44,18 @@ class Button : public Widget {
     bool isScale9Enabled() const { return scale9Enabled_; }
     float getZoomScale() const { return zoomScale_; }
 
+    // The title: a label centred on the button, created by the first title operation.
+    enum class TitleFontKind : int { SYSTEM = 0, TTF = 1, BMFONT = 2 };
+    void setTitleText(const std::string& text);
+    std::string getTitleText() const;
+    void setTitleFontSize(float size);
+    float getTitleFontSize() const { return static_cast<float>(fontSize_); }
+    void setTitleColor(const Color3B& color);
+    Color3B getTitleColor() const;
+    void setTitleFontName(const std::string& name);
+    std::string getTitleFontName() const;
+    Label* getTitleRenderer() const { return titleRenderer_; }
+
     void ignoreContentAdaptWithSize(bool ignore) override;
     Node* getVirtualRenderer() override;
     Size getVirtualRendererSize() const override;
@@ -65,10 +81,12 @@ class Button : public Widget {
     void setupPressedTexture(bool loaded);
     void setupDisabledTexture(bool loaded);
     void adaptRenderer(Scale9Sprite* renderer);
+    void createTitleRendererIfNeeded();
 
     Scale9Sprite* buttonNormalRenderer_ = nullptr;    // protected child
     Scale9Sprite* buttonClickedRenderer_ = nullptr;   // protected child
     Scale9Sprite* buttonDisabledRenderer_ = nullptr;  // protected child
+    Label* titleRenderer_ = nullptr;                  // protected child, made by the first title operation
     float zoomScale_ = 0.1f;
     bool prevIgnoreSize_ = true;
     bool scale9Enabled_ = false;
@@ -90,6 +108,9 @@ class Button : public Widget {
     TextureResType normalTexType_ = TextureResType::LOCAL;
     TextureResType pressedTexType_ = TextureResType::LOCAL;
     TextureResType disabledTexType_ = TextureResType::LOCAL;
+    int fontSize_ = 10;
+    TitleFontKind titleFontKind_ = TitleFontKind::SYSTEM;
+    std::string fontName_;
 };
 
 }  // namespace engine::ui

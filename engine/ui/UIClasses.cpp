@@ -9,6 +9,9 @@
 #include "engine/ui/PageView.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextBMFont.h"
+#include "engine/ui/TextField.h"
 
 namespace engine::ui {
 
@@ -33,6 +36,10 @@ void registerUIClasses() {
     factory->registerType(ObjectFactory::TypeEntry("CheckBox", &createObject<CheckBox>));
     factory->registerType(ObjectFactory::TypeEntry("Slider", &createObject<Slider>));
     factory->registerType(ObjectFactory::TypeEntry("LoadingBar", &createObject<LoadingBar>));
+    factory->registerType(ObjectFactory::TypeEntry("Text", &createObject<Text>));
+    factory->registerType(ObjectFactory::TypeEntry("TextBMFont", &createObject<TextBMFont>));
+    factory->registerType(ObjectFactory::TypeEntry("TextAtlas", &createObject<TextAtlas>));
+    factory->registerType(ObjectFactory::TypeEntry("TextField", &createObject<TextField>));
 }
 
 }  // namespace engine::ui
