@@ -9,6 +9,7 @@
 #include "engine/ui/PageView.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/TabControl.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextBMFont.h"
 #include "engine/ui/TextField.h"
@@ -40,6 +41,8 @@ void registerUIClasses() {
     factory->registerType(ObjectFactory::TypeEntry("TextBMFont", &createObject<TextBMFont>));
     factory->registerType(ObjectFactory::TypeEntry("TextAtlas", &createObject<TextAtlas>));
     factory->registerType(ObjectFactory::TypeEntry("TextField", &createObject<TextField>));
+    factory->registerType(ObjectFactory::TypeEntry("TabControl", &createObject<TabControl>));
+    factory->registerType(ObjectFactory::TypeEntry("TabHeader", &createObject<TabHeader>));
 }
 
 }  // namespace engine::ui
