@@ -153,7 +153,11 @@ bool CSLoader::verifyTree(const uint8_t* bytes, size_t size, const authoring::No
     return true;
 }
 
-bool CSLoader::verifyLayout(const uint8_t* bytes, size_t size, const std::string& fileName) const {
+bool CSLoader::verifyNestedTree(const authoring::NodeTreeTable* tree) const {
+    return checkingBytes_ != nullptr && tree != nullptr && verifyTree(checkingBytes_, checkingSize_, tree);
+}
+
+bool CSLoader::verifyLayout(const uint8_t* bytes, size_t size, const std::string& fileName) {
     const char* name = fileName.empty() ? "(data)" : fileName.c_str();
     flatbuffers::Verifier verifier(bytes, size, kMaxVerifyDepth, kMaxVerifyTables);
     if (!authoring::VerifyLayoutFileTableBuffer(verifier)) {
@@ -165,7 +169,14 @@ bool CSLoader::verifyLayout(const uint8_t* bytes, size_t size, const std::string
         engineLog("CSLoader: %s has no node tree", name);
         return false;
     }
-    if (!verifyTree(bytes, size, file->nodeTree())) {
+    const uint8_t* outerBytes = checkingBytes_;
+    const size_t outerSize = checkingSize_;
+    checkingBytes_ = bytes;
+    checkingSize_ = size;
+    const bool sound = verifyTree(bytes, size, file->nodeTree());
+    checkingBytes_ = outerBytes;
+    checkingSize_ = outerSize;
+    if (!sound) {
         engineLog("CSLoader: %s is not a valid layout file", name);
         return false;
     }

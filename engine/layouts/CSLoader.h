@@ -60,6 +60,9 @@ class CSLoader {
                               const std::string& fileName);
     // One node with its subtree, from a table inside a buffer that has been verified.
     Node* nodeFromTree(const authoring::NodeTreeTable* tree, const NodeLoadCallback& callback = nullptr);
+    // For readers whose options hold node trees of their own (tab containers): checks such a
+    // tree, with each node's options as its reader expects, inside the buffer being checked.
+    bool verifyNestedTree(const authoring::NodeTreeTable* tree) const;
     // A fresh timeline for a layout's bytes, through the provider; null without one.
     Action* createTimeline(const Data& data, const std::string& fileName);
     bool bindWidgetCallback(const std::string& callbackName, const std::string& callbackType,
@@ -78,7 +81,7 @@ class CSLoader {
     CSLoader();
     ~CSLoader();
 
-    bool verifyLayout(const uint8_t* bytes, size_t size, const std::string& fileName) const;
+    bool verifyLayout(const uint8_t* bytes, size_t size, const std::string& fileName);
     bool verifyTree(const uint8_t* bytes, size_t size, const authoring::NodeTreeTable* tree) const;
     Node* nestedLayoutNode(const authoring::OptionsTable* holder, const NodeLoadCallback& callback);
     void attachChild(Node* parent, Node* child);
@@ -87,7 +90,9 @@ class CSLoader {
     Vector<Node*> callbackHandlers_;
     TimelineProvider* timelineProvider_ = nullptr;  // not owned
     std::vector<std::string> loadingFiles_;         // full paths of the files being loaded, outermost first
-    int nestingDepth_ = 0;                          // nested layouts being loaded inside the outermost file
+    int nestingDepth_ = 0;
+    const uint8_t* checkingBytes_ = nullptr;  // the buffer verifyLayout is checking, while it does
+    size_t checkingSize_ = 0;                 // nested layouts being loaded inside the outermost file
 };
 
 }  // namespace engine

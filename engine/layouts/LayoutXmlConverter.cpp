@@ -138,7 +138,8 @@ void LayoutXmlConverter::refuse(const std::string& message) {
 }
 
 flatbuffers::Offset<NodeTreeTable> LayoutXmlConverter::createNodeTree(const tinyxml2::XMLElement* objectData,
-                                                                      const std::string& classType) {
+                                                                      const std::string& classType,
+                                                                      const tinyxml2::XMLElement* children) {
     if (builder_ == nullptr || objectData == nullptr || failed_) {
         return 0;
     }
@@ -165,13 +166,17 @@ flatbuffers::Offset<NodeTreeTable> LayoutXmlConverter::createNodeTree(const tiny
         holder = CreateOptionsTable(b, flatbuffers::Offset<OptionsData>(options.o));
     }
 
-    std::vector<flatbuffers::Offset<NodeTreeTable>> children;
-    if (const tinyxml2::XMLElement* list = objectData->FirstChildElement("Children")) {
+    std::vector<flatbuffers::Offset<NodeTreeTable>> childTrees;
+    const tinyxml2::XMLElement* list = objectData->FirstChildElement("Children");
+    if (list == nullptr) {
+        list = children;
+    }
+    if (list != nullptr) {
         ++depth_;
         for (const tinyxml2::XMLElement* child = list->FirstChildElement(); child != nullptr;
              child = child->NextSiblingElement()) {
             const char* ctype = child->Attribute("ctype");
-            children.push_back(createNodeTree(child, ctype ? ctype : "NodeObjectData"));
+            childTrees.push_back(createNodeTree(child, ctype ? ctype : "NodeObjectData"));
             if (failed_) {
                 break;
             }
@@ -179,7 +184,7 @@ flatbuffers::Offset<NodeTreeTable> LayoutXmlConverter::createNodeTree(const tiny
         --depth_;
     }
     const char* custom = objectData->Attribute("CustomClassName");
-    return CreateNodeTreeTableDirect(b, className.c_str(), &children, holder, custom ? custom : "");
+    return CreateNodeTreeTableDirect(b, className.c_str(), &childTrees, holder, custom ? custom : "");
 }
 
 flatbuffers::Offset<TimelineActionTable> LayoutXmlConverter::createAction(

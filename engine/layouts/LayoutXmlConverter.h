@@ -66,8 +66,10 @@ class LayoutXmlConverter {
     const std::string& lastError() const { return error_; }
 
     // One node element and its "Children", converted with the given class type ("ButtonObjectData").
+    // `children` replaces the element's own "Children" when the element has none.
     flatbuffers::Offset<NodeTreeTable> createNodeTree(const tinyxml2::XMLElement* objectData,
-                                                      const std::string& classType);
+                                                      const std::string& classType,
+                                                      const tinyxml2::XMLElement* children = nullptr);
     // The current class name for an old one ("Panel" gives "Layout" ...).
     static std::string getGUIClassName(const std::string& name);
 
