@@ -227,7 +227,9 @@ void TMXMapInfo::startElement(void*, const char* rawName, const char** atts) {
             TMXTilesetInfo* tileset = tilesets_.back();
             if (tileset == nullptr)
                 return;
-            parentGid_ = tileset->firstGid_ + tmxInt(attributes, "id");
+            // GIDs are 32-bit values: a huge id wraps instead of overflowing.
+            parentGid_ = static_cast<int>(static_cast<uint32_t>(tileset->firstGid_) +
+                                          static_cast<uint32_t>(tmxInt(attributes, "id")));
             tileProperties_[parentGid_] = Value(ValueMap());
             parentElement_ = TmxParentElement::Tile;
         }

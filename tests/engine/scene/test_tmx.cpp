@@ -182,6 +182,14 @@ TEST_F(TmxTest, ExternalTilesetsComeFromTheMapsFolderOnly) {
     EXPECT_EQ(tileset->tileSize_, Size(16, 16));
     // The image is looked up next to the map, not next to the tileset file.
     EXPECT_EQ(tileset->sourceImage_, root_ + "/maps/tiles.png");
+
+    // Images named by the text stay inside its folder too.
+    TMXMapInfo* escaping =
+        parse(map(TmxTest::tileset(1, "../tiles.png") + TmxTest::tileset(2, root_ + "/tiles.png")));
+    ASSERT_NE(escaping, nullptr);
+    for (TMXTilesetInfo* t : escaping->getTilesets())
+        EXPECT_EQ(t->sourceImage_, "");
+    EXPECT_EQ(escaping->getTilesets().at(0)->originSourceImage_, "../tiles.png");
 }
 
 // ---- Tile-map nodes ----
