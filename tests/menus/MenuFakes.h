@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "menus/MenuInterfaces.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace menus::fakes {
 
@@ -194,6 +195,100 @@ class FakeScores : public BestScores {
     }
     std::vector<std::string> asked;
     std::vector<std::function<void(std::optional<long long>)>> replies;
+};
+
+class FakeTable : public MenuTable {
+  public:
+    bool isPortrait() const override { return true; }
+    void hideMenuBar() override { menuBarHidden = true; }
+    void unHideMenuBar() override { menuBarHidden = false; }
+    void setTableLayerHidden(bool h) override { tableHidden = h; }
+    void remakeGameView(bool) override { calls.push_back("remakeGameView"); }
+    double boardHeight() const override { return 700; }
+    bool soundMuted() const override { return settings.count("soundMuted") && settings.at("soundMuted"); }
+    void playTitle(const std::string& t) override { sounds.push_back({t, platform::RunLoop::main().now()}); }
+    bool setting(const std::string& name) const override { return settings.count(name) && settings.at(name); }
+    void changeSetting(const std::string& writer, bool value) override {
+        calls.push_back(writer + (value ? ":1" : ":0"));
+    }
+    int getDeck() const override { return deck; }
+    void selectDeck(int s) override { calls.push_back("selectDeck:" + std::to_string(s)); }
+    int getCardBack() const override { return back; }
+    void setCardBack(int b) override { calls.push_back("setCardBack:" + std::to_string(b)); }
+    void classicBack() override { calls.push_back("classicBack"); }
+    void pickImage(bool, const Box&) override { calls.push_back("pickImage"); }
+    int getWallpaperChoice() const override { return wallpaper; }
+    std::optional<std::string> getWallpaperForChoice(int c) const override {
+        if (c > 10)
+            return std::nullopt;
+        return "w" + std::to_string(c);
+    }
+    void setWallpaperForChoice(int c, const Box&) override {
+        wallpaper = c;
+        calls.push_back("setWallpaper:" + std::to_string(c));
+        if (c >= 10)
+            calls.push_back("pickImage");
+    }
+    void restoreWallpaper(int c) override {
+        wallpaper = c;
+        calls.push_back("restoreWallpaper:" + std::to_string(c));
+    }
+    void resetStats() override { calls.push_back("resetStats"); }
+    void resetCash() override { calls.push_back("resetCash"); }
+    void showPrivacyPolicy() override { calls.push_back("privacy"); }
+    int currentGameNumber() const override { return current; }
+    std::string currentGameNameHuman() const override { return "Klondike"; }
+    std::string humanGameName(int g) const override { return "Game " + std::to_string(g); }
+    std::string menuGameName(int g) const override { return "G" + std::to_string(g); }
+    GameStats gameStats(int g) const override { return stats.count(g) ? stats.at(g) : GameStats{}; }
+    void setFavorite(bool f, int g) override {
+        stats[g].favourite = f;
+        calls.push_back("setFavorite:" + std::to_string(f) + "," + std::to_string(g));
+    }
+    int onLevel() const override { return 3; }
+    bool winnableGame() const override { return winnable; }
+    bool loadedWinnable() const override { return true; }
+    bool gameIsWinnable(int g) const override { return g == 40; }
+    void cancelAutoMoves() override {}
+    void startGameNumber(int g) override { calls.push_back("startGameNumber:" + std::to_string(g)); }
+    void startWinnable(int g) override { calls.push_back("startWinnable:" + std::to_string(g)); }
+    void redealHand() override { calls.push_back("redealHand"); }
+    void messageBoxResponse(int t) override { calls.push_back("messageBoxResponse:" + std::to_string(t)); }
+    std::optional<std::string> rulesText(const std::string& name) const override {
+        if (name == "G3")
+            return std::nullopt;
+        return "Rules of " + name;
+    }
+    bool loadedChallenges() const override { return true; }
+    Challenge challenge(int) const override { return challengeRecord; }
+    int challengeIndex() const override { return slot; }
+    int challengeMoves() const override { return moves; }
+    void startChallenge(int s) override { calls.push_back("startChallenge:" + std::to_string(s)); }
+    bool scoreDisabled() const override { return false; }
+    void setStatsCurrentGame(const std::string&) override {}
+    std::string highScoreText() const override { return std::to_string(score); }
+    int intScore() const override { return score; }
+    int gameScore() const override { return score; }
+    int gameTime() const override { return 100; }
+    int realNumberOfMoves() const override { return moves; }
+    bool cashGame() const override { return cash; }
+    std::string timeText(int s) const override { return std::to_string(s) + " s"; }
+    std::string statText(int stat, bool) const override { return "stat" + std::to_string(stat); }
+    bool canShareGames() const override { return true; }
+    bool needMoreWinnableGames(int) const override { return true; }
+    void shareGame() override { calls.push_back("shareGame"); }
+
+    std::map<std::string, bool> settings;
+    std::map<int, GameStats> stats;
+    std::vector<std::string> calls;
+    std::vector<std::pair<std::string, double>> sounds;
+    bool menuBarHidden = false, tableHidden = false, winnable = false, cash = false;
+    int deck = 1, back = 0, wallpaper = 2, current = 40, slot = 1, moves = 90, score = 4000;
+    Challenge challengeRecord{40, 5000, 100, 0};
+
+    int count(const std::string& call) const {
+        return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+    }
 };
 
 }  // namespace menus::fakes

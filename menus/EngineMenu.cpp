@@ -1,0 +1,397 @@
+#include "menus/EngineMenu.h"
+
+#include <algorithm>
+
+#include "engine/layouts/CSLoader.h"
+#include "engine/scene/CompositeActions.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/EaseActions.h"
+#include "engine/scene/LabelProtocol.h"
+#include "engine/scene/PropertyActions.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrame.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CheckBox.h"
+#include "engine/ui/ListView.h"
+#include "platform/foundation/DeviceProfile.h"
+
+namespace menus {
+
+namespace {
+
+// Tag that pulses and celebrations leave alone.
+constexpr int kNoAnimationTag = 11;
+
+engine::Node* findNamed(engine::Node* node, const std::string& name) {
+    for (engine::Node* child : node->getChildren()) {
+        if (child->getName() == name)
+            return child;
+        if (engine::Node* found = findNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+engine::ui::ListView* listOf(MenuNode& list) {
+    return dynamic_cast<engine::ui::ListView*>(static_cast<EngineMenuNode&>(list).node());
+}
+
+void setLabel(engine::Node* root, const char* name, const std::string& text) {
+    if (auto* label = dynamic_cast<engine::LabelProtocol*>(findNamed(root, name)))
+        label->setString(text);
+}
+
+// A picture from a sheet frame, placed where the template's marker was and named like it; the
+// marker itself leaves the clone so that the name finds the picture.
+engine::Sprite* placePicture(engine::Node* item, const char* marker, const std::string& frame, int tag,
+                             float width, float height) {
+    engine::Vec2 at(111, 92);
+    if (engine::Node* m = findNamed(item, marker)) {
+        at = m->getPosition();
+        m->removeFromParentAndCleanup(true);
+    }
+    engine::Sprite* picture = engine::Sprite::createFromFrameName(frame);
+    if (!picture)
+        return nullptr;
+    const engine::Size size = picture->getContentSize();
+    if (size.width > 0 && size.height > 0)
+        picture->setScale(width / size.width, height / size.height);
+    picture->setPosition(at);
+    picture->setTag(tag);
+    picture->setName("gamePreview");
+    item->addChild(picture);
+    return picture;
+}
+
+}  // namespace
+
+// ---- EngineMenuNode --------------------------------------------------------------------------
+
+EngineMenuNode::EngineMenuNode(engine::Node* node) : node_(node) {
+    node_->retain();
+}
+EngineMenuNode::~EngineMenuNode() {
+    node_->release();
+}
+std::shared_ptr<MenuNode> EngineMenuNode::find(const std::string& name) {
+    engine::Node* found = findNamed(node_, name);
+    return found ? std::make_shared<EngineMenuNode>(found) : nullptr;
+}
+bool EngineMenuNode::isVisible() const {
+    return node_->isVisible();
+}
+void EngineMenuNode::setVisible(bool visible) {
+    node_->setVisible(visible);
+}
+int EngineMenuNode::tag() const {
+    return node_->getTag();
+}
+void EngineMenuNode::setTag(int tag) {
+    node_->setTag(tag);
+}
+void EngineMenuNode::setOpacity(int opacity) {
+    node_->setOpacity(static_cast<uint8_t>(std::clamp(opacity, 0, 255)));
+}
+void EngineMenuNode::setLocalZOrder(int z) {
+    node_->setLocalZOrder(z);
+}
+void EngineMenuNode::setCascadeOpacity(bool on) {
+    node_->setCascadeOpacityEnabled(on);
+}
+
+void EngineMenuNode::setListener(Listener listener) {
+    // The callbacks hold no wrapper (the node would then keep itself alive): each call wraps the
+    // node for the duration of the call.
+    engine::Node* node = node_;
+    if (auto* list = dynamic_cast<engine::ui::ListView*>(node)) {
+        list->addEventListener([node, list, listener](engine::Ref*, engine::ui::ListView::EventType type) {
+            if (type != engine::ui::ListView::EventType::ITEM_SELECT_ENDED || !listener)
+                return;
+            EngineMenuNode sender(node);
+            listener(sender, static_cast<int>(list->getCurSelectedIndex()));
+        });
+    } else if (auto* box = dynamic_cast<engine::ui::CheckBox*>(node)) {
+        box->addEventListener([node, listener](engine::Ref*, engine::ui::CheckBox::EventType type) {
+            if (!listener)
+                return;
+            EngineMenuNode sender(node);
+            listener(sender, static_cast<int>(type));
+        });
+    } else if (auto* widget = dynamic_cast<engine::ui::Widget*>(node)) {
+        widget->addTouchEventListener(
+            [node, listener](engine::Ref*, engine::ui::Widget::TouchEventType type) {
+                if (!listener)
+                    return;
+                EngineMenuNode sender(node);
+                listener(sender, static_cast<int>(type));
+            });
+    }
+}
+
+bool EngineMenuNode::isSelected() const {
+    auto* box = dynamic_cast<engine::ui::CheckBox*>(node_);
+    return box && box->isSelected();
+}
+void EngineMenuNode::setSelected(bool selected) {
+    if (auto* box = dynamic_cast<engine::ui::CheckBox*>(node_))
+        box->setSelected(selected);
+}
+void EngineMenuNode::setEnabled(bool enabled) {
+    if (auto* widget = dynamic_cast<engine::ui::Widget*>(node_))
+        widget->setEnabled(enabled);
+}
+void EngineMenuNode::setText(const std::string& text) {
+    if (auto* label = dynamic_cast<engine::LabelProtocol*>(node_))
+        label->setString(text);
+}
+void EngineMenuNode::setSpriteFrame(const std::string& frame) {
+    auto* sprite = dynamic_cast<engine::Sprite*>(node_);
+    if (!sprite)
+        return;
+    if (engine::SpriteFrame* f = engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(frame))
+        sprite->setSpriteFrame(f);
+}
+bool EngineMenuNode::hasRunningActions() const {
+    return node_->getNumberOfRunningActions() > 0;
+}
+void EngineMenuNode::stopAllActions() {
+    node_->stopAllActions();
+}
+Box EngineMenuNode::boundingBox() const {
+    const engine::Rect r = node_->getBoundingBox();
+    return {r.origin.x, r.origin.y, r.size.width, r.size.height};
+}
+
+// ---- EngineMenu ----------------------------------------------------------------------------------
+
+EngineMenu::EngineMenu(engine::Node* layer, std::function<void(bool)> showView)
+    : layer_(layer), showView_(std::move(showView)) {
+    layer_->retain();
+}
+
+EngineMenu::~EngineMenu() {
+    if (gameHighlight_)
+        gameHighlight_->release();
+    if (wallpaperHighlight_)
+        wallpaperHighlight_->release();
+    layer_->release();
+}
+
+void EngineMenu::startDirector() {
+    auto* director = engine::Director::getInstance();
+    director->resume();
+    director->startAnimation();
+}
+void EngineMenu::stopDirector() {
+    auto* director = engine::Director::getInstance();
+    director->stopAnimation();
+    director->pause();
+}
+void EngineMenu::showGLView(bool shown) {
+    if (showView_)
+        showView_(shown);
+}
+
+std::shared_ptr<MenuNode> EngineMenu::loadPanel(const std::string& file) {
+    engine::Node* panel = engine::CSLoader::createNode(file);
+    if (!panel)
+        return nullptr;
+    panel->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    return std::make_shared<EngineMenuNode>(panel);
+}
+void EngineMenu::addPanel(const std::shared_ptr<MenuNode>& panel) {
+    layer_->addChild(static_cast<EngineMenuNode&>(*panel).node());
+}
+void EngineMenu::removePanel(const std::shared_ptr<MenuNode>& panel) {
+    static_cast<EngineMenuNode&>(*panel).node()->removeFromParentAndCleanup(true);
+}
+
+std::array<float, 2> EngineMenu::measurePanel(engine::Node& panel) {
+    panel.setScale(1.0f);
+    std::vector<Box> boxes;
+    for (engine::Node* child : panel.getChildren()) {
+        const engine::Rect r = child->getBoundingBox();
+        boxes.push_back({r.origin.x, r.origin.y, r.size.width, r.size.height});
+    }
+    return measureExtent(boxes);
+}
+
+void EngineMenu::scalePanel(MenuNode& panel, FitBasis basis, float factor) {
+    engine::Node* node = static_cast<EngineMenuNode&>(panel).node();
+    const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
+    std::array<float, 2> size{node->getContentSize().width, node->getContentSize().height};
+    if (basis == FitBasis::MeasuredExtent)
+        size = measurePanel(*node);
+    const float scale = fitScale(visible.width, visible.height, size[0], size[1]);
+    if (scale > 0)
+        node->setScale(scale * factor);
+}
+
+void EngineMenu::centerPanel(MenuNode& panel) {
+    engine::Node* node = static_cast<EngineMenuNode&>(panel).node();
+    auto* director = engine::Director::getInstance();
+    const engine::Size visible = director->getVisibleSize();
+    const engine::Vec2 origin = director->getVisibleOrigin();
+    node->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    node->setPosition(engine::Vec2(origin.x + visible.width * 0.5f, origin.y + visible.height * 0.5f));
+}
+
+void EngineMenu::fadeIn(MenuNode& node, double seconds, std::function<void()> done) {
+    engine::Node* n = static_cast<EngineMenuNode&>(node).node();
+    n->runAction(engine::Sequence::create(
+        {engine::FadeIn::create(static_cast<float>(seconds)), engine::CallFunc::create(std::move(done))}));
+}
+
+void EngineMenu::pulse(MenuNode& node) {
+    engine::Node* n = static_cast<EngineMenuNode&>(node).node();
+    if (n->getTag() == kNoAnimationTag || n->getNumberOfRunningActions() > 0)
+        return;
+    const float sx = n->getScaleX(), sy = n->getScaleY();
+    n->runAction(engine::Sequence::create(
+        {engine::EaseInOut::create(engine::ScaleTo::create(0.1f, 1.2f * sx, 1.2f * sy), 2),
+         engine::EaseInOut::create(engine::ScaleTo::create(0.1f, sx, sy), 2)}));
+}
+
+void EngineMenu::celebrate(MenuNode& node, double delay) {
+    engine::Node* n = static_cast<EngineMenuNode&>(node).node();
+    if (n->getTag() == kNoAnimationTag || n->getNumberOfRunningActions() > 0)
+        return;
+    const float sx = n->getScaleX(), sy = n->getScaleY();
+    n->runAction(engine::Sequence::create(
+        {engine::DelayTime::create(static_cast<float>(delay)),
+         engine::Spawn::create({engine::RotateBy::create(1.0f, 360.0f),
+                                engine::EaseInOut::create(engine::ScaleTo::create(0.1f, 2 * sx, 2 * sy), 2)}),
+         engine::EaseInOut::create(engine::ScaleTo::create(0.1f, sx, sy), 2)}));
+}
+
+bool EngineMenu::hasSpriteFrame(const std::string& name) const {
+    return engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(name) != nullptr;
+}
+
+bool EngineMenu::isTablet() const {
+    return platform::DeviceProfile::current().isTablet();
+}
+
+engine::Sprite* EngineMenu::highlight(bool wallpaper) {
+    engine::Sprite*& sprite = wallpaper ? wallpaperHighlight_ : gameHighlight_;
+    if (!sprite) {
+        sprite = engine::Sprite::createFromFrameName("game_hi.png");
+        if (!sprite)
+            return nullptr;
+        sprite->retain();
+        if (!wallpaper)
+            sprite->setScale(0.75f);
+    }
+    return sprite;
+}
+
+void EngineMenu::highlightListItem(MenuNode& item, bool wallpaper) {
+    engine::Node* node = static_cast<EngineMenuNode&>(item).node();
+    engine::Sprite* h = highlight(wallpaper);
+    if (!h)
+        return;
+    engine::Vec2 at(111, 92);
+    if (engine::Node* preview = findNamed(node, "gamePreview"))
+        at = preview->getPosition();
+    h->removeFromParentAndCleanup(false);
+    node->addChild(h, 50);
+    h->setPosition(at);
+}
+
+void EngineMenu::fillGameList(MenuNode& listNode, const std::vector<GameListItem>& items, int current,
+                              MenuNode::Listener favourite) {
+    engine::ui::ListView* list = listOf(listNode);
+    if (!list || list->getItems().empty())
+        return;
+    while (list->getItems().size() > 1)
+        list->removeLastItem();
+    engine::ui::Widget* templ = list->getItem(0);
+    templ->retain();
+    if (gameHighlight_)
+        gameHighlight_->removeFromParentAndCleanup(false);
+    list->removeLastItem();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const GameListItem& g = items[i];
+        engine::ui::Widget* item = templ->clone();
+        if (!item)
+            continue;
+        item->setTag(g.game + 100);
+        placePicture(item, "gamePreview", g.pictureFrame, g.game + 100, 150, 112.5f);
+        setLabel(item, "gameName", g.name);
+        setLabel(item, "gameInfo", g.texts.info);
+        setLabel(item, "gameStats", g.texts.stats);
+        setLabel(item, "gameWins", g.texts.wins);
+        setLabel(item, "gameLosses", g.texts.losses);
+        setLabel(item, "gameTime", g.texts.time);
+        if (engine::Node* name = findNamed(item, "gameName"))
+            name->setLocalZOrder(99);
+        if (engine::Node* fresh = findNamed(item, "newgame"))
+            fresh->setVisible(false);
+        if (auto* box = dynamic_cast<engine::ui::CheckBox*>(findNamed(item, "favorite"))) {
+            box->setLocalZOrder(100);
+            box->setTag(g.game + 100);
+            box->setEnabled(true);
+            box->setSelected(g.favourite);
+            EngineMenuNode(box).setListener(favourite);
+        }
+        list->pushBackCustomItem(item);
+        if (static_cast<int>(i) == current) {
+            EngineMenuNode wrapped(item);
+            highlightListItem(wrapped, false);
+        }
+    }
+    templ->release();
+    const int n = static_cast<int>(items.size());
+    if (current >= 0 && n > 0) {
+        const engine::Size itemSize = list->getItem(0)->getContentSize();
+        list->setInnerContainerSize(engine::Size(itemSize.width, itemSize.height * n));
+        list->jumpToPercentVertical(listScrollPercent(current, n));
+    }
+}
+
+void EngineMenu::fillWallpaperPicker(MenuNode& listNode, const std::vector<std::string>& names,
+                                     int highlighted) {
+    engine::ui::ListView* list = listOf(listNode);
+    if (!list || list->getItems().empty())
+        return;
+    engine::ui::Widget* templ = list->getItem(0);
+    templ->retain();
+    while (!list->getItems().empty())
+        list->removeLastItem();
+    for (size_t i = 0; i < names.size(); ++i) {
+        engine::ui::Widget* item = templ->clone();
+        if (!item)
+            continue;
+        placePicture(item, "game_0_1", "wp_" + names[i], static_cast<int>(i) + 100, 200, 150);
+        item->setPosition(engine::Vec2(static_cast<float>(i) * 200, 75));
+        list->pushBackCustomItem(item);
+        if (static_cast<int>(i) == highlighted) {
+            EngineMenuNode wrapped(item);
+            highlightListItem(wrapped, true);
+        }
+    }
+    templ->release();
+    // The picker shows the highlighted choice shortly after it is built.
+    const float percent = wallpaperScrollPercent(highlighted);
+    list->runAction(
+        engine::Sequence::create({engine::DelayTime::create(0.05f), engine::CallFunc::create([list, percent] {
+                                      list->scrollToPercentHorizontal(percent, 0.1f, true);
+                                  })}));
+}
+
+std::shared_ptr<MenuNode> EngineMenu::listItem(MenuNode& listNode, int i) {
+    engine::ui::ListView* list = listOf(listNode);
+    if (!list || i < 0 || i >= static_cast<int>(list->getItems().size()))
+        return nullptr;
+    return std::make_shared<EngineMenuNode>(list->getItem(i));
+}
+
+void EngineMenu::destroyLoader() {
+    if (gameHighlight_)
+        gameHighlight_->removeFromParentAndCleanup(false);
+    if (wallpaperHighlight_)
+        wallpaperHighlight_->removeFromParentAndCleanup(false);
+    engine::CSLoader::destroyInstance();
+}
+
+}  // namespace menus
