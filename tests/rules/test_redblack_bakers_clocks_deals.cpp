@@ -1,9 +1,7 @@
-// The deals of Red and Black, Royal Parade, Eagle Wing, the Baker's Dozen family, Bisley, the
-// clock games and Captive Queens: one table of cards and face-up cards per holder (registry
-// order) over every game number with fixed seeds, then what each deal promises of its own.
-#include <map>
+// What the deals of Red and Black, Royal Parade, Eagle Wing, the Baker's Dozen family, Bisley,
+// the clock games and Captive Queens promise of their own (the deal table of every game is in
+// test_deals.cpp).
 #include <set>
-#include <sstream>
 
 #include "rules/BakersDozen.h"
 #include "rules/Bisley.h"
@@ -17,83 +15,7 @@
 
 namespace {
 
-// "24 0*5 1" -> 24, 0, 0, 0, 0, 0, 1
-std::vector<int> expand(const std::string& text) {
-    std::vector<int> out;
-    std::istringstream in(text);
-    std::string token;
-    while (in >> token) {
-        auto star = token.find('*');
-        int value = std::stoi(token.substr(0, star));
-        int times = star == std::string::npos ? 1 : std::stoi(token.substr(star + 1));
-        out.insert(out.end(), static_cast<size_t>(times), value);
-    }
-    return out;
-}
-
-struct DealRow {
-    int number;
-    const char* className;
-    const char* cards;   // cards per holder, registry order
-    const char* faceUp;  // face-up cards per holder
-    int packs;
-    const char* header;  // the board-state string's redeal digit
-};
-
-const DealRow kDeals[] = {
-    {6, "RedAndBlack", "87 1 1*8 1*8", "0 1 1*8 1*8", 2, "-0"},
-    {7, "RoyalParade", "72 0 1*24 1*8", "0 0 1*24 1*8", 2, "-0"},
-    {40, "RoyalParadeSuit", "72 0 1*24 1*8", "0 0 1*24 1*8", 2, "-0"},
-    {73, "EagleWing", "30 0 1 0*3 13 1*8", "0 0 1 0*3 1 1*8", 1, "-2"},
-    {50, "BakersDozen", "0 0*4 4*13", "0 0*4 4*13", 1, "-9"},
-    {51, "SpanishPatience", "0 0*4 4*13", "0 0*4 4*13", 1, "-9"},
-    {52, "CastlesInSpain", "0 0*4 4*13", "0 0*4 1*13", 1, "-9"},
-    {53, "PortugueseSolitaire", "0 0*4 4*13", "0 0*4 4*13", 1, "-9"},
-    {54, "GoodMeasure", "0 1 1 0 0 5*10", "0 1 1 0 0 5*10", 1, "-9"},
-    {22, "Bisley", "0 1*4 0*4 3*4 4*9", "0 1*4 0*4 3*4 4*9", 1, "-9"},
-    {24, "ClockGame", "4 0 0 4 0 4 0 4 0 4 0 4 0 4 0 4 0 4 0 4 0 4 0 4 0 4", "1 0*25", 1, "-0"},
-    {26, "GermanClock", "52 0*14", "0*15", 1, "-2"},
-    {25, "GrandfatherClock", "0 1*12 0 5*8", "0 1*12 0 5*8", 1, "-0"},
-    {27, "CaptiveQueens", "52 0*13", "0*14", 1, "-2"},
-};
-
 class Rules3Deals : public RulesTest {};
-
-TEST_F(Rules3Deals, EveryGameDealsItsTableAndRoundTrips) {
-    for (const auto& row : kDeals) {
-        for (std::uint64_t seed : {3u, 11u}) {
-            SCOPED_TRACE(std::string(row.className) + " seed " + std::to_string(seed));
-            ASSERT_NE(solitaireGameNumbered(row.number), nullptr);
-            EXPECT_EQ(solitaireGameNumbered(row.number)->className, row.className);
-            auto game = start(row.className, seed);
-            ASSERT_TRUE(game);
-            auto cards = expand(row.cards);
-            auto faceUp = expand(row.faceUp);
-            ASSERT_EQ(BitHolder::getNumberBits(), static_cast<int>(cards.size()));
-            std::map<int, int> serials;
-            for (int i = 0; i < BitHolder::getNumberBits(); ++i) {
-                EXPECT_EQ(count(i), cards[static_cast<size_t>(i)]) << "holder " << i;
-                int up = 0;
-                for (auto& card : cardsIn(i)) {
-                    up += card->faceUp() ? 1 : 0;
-                    ++serials[card->serialNumber()];
-                }
-                EXPECT_EQ(up, faceUp[static_cast<size_t>(i)]) << "holder " << i;
-            }
-            EXPECT_EQ(serials.size(), 52u);
-            for (auto& [serial, n] : serials)
-                EXPECT_EQ(n, row.packs) << "serial " << serial;
-
-            std::string state = game->stateString();
-            EXPECT_EQ(state.substr(0, 2), row.header);
-            game->setStateString(state);
-            game->undoActionFinished();
-            EXPECT_FALSE(restoredBoardInvalid());
-            EXPECT_EQ(game->stateString(), state);
-            EXPECT_EQ(game->checkForWinner(), nullptr);
-        }
-    }
-}
 
 TEST_F(Rules3Deals, RedAndBlackAcesStartTheFoundations) {
     auto game = start<RedAndBlack>("RedAndBlack", 5);
