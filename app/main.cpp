@@ -65,10 +65,13 @@ void printHelp() {
         "  --pick-image FILE    the picture the image picker answers with (default: the window asks for\n"
         "                       a path; headless picks nothing)\n"
         "  --pick-for TARGET    open the image picker after start-up for the card back (back) or the\n"
-        "                       wallpaper (wallpaper); in the window F2 and F3 open them too"
+        "                       wallpaper (wallpaper); in the window F2 and F3 open them too\n"
         "  --window             open a desktop window on the real clock (the default when a display is\n"
         "                       set and no --snapshot, --script, --print-state or --seconds is given);\n"
         "                       --seconds N closes it after N seconds, --snapshot saves what it shows\n"
+        "  --virtual-clock      in the window, each frame moves a virtual clock on by 1/60 s instead of\n"
+        "                       the real clock: a script's waits and --seconds count frames, so a run\n"
+        "                       plays the same on a loaded machine\n"
         "  --headless           never open a window\n"
         "  --seconds N          run the (virtual) clock for N seconds before the snapshot (default 1)\n"
         "  --device NAME        phone, notched or tablet (default phone)\n"
@@ -226,9 +229,13 @@ void startEngineSurface(VLSAppDelegate& delegate) {
 
 // The desktop window: the real clock drives the run loop and the animations at the display's
 // rate, the mouse plays the touches, a resize is a size change of the table. A touch script is
-// played as synthetic mouse events through the window system. seconds < 0: until closed.
+// played as synthetic mouse events through the window system. seconds < 0: until closed. With
+// virtualClock each frame steps a virtual clock by a fixed 1/60 s, so the script's steps meet the
+// same animations whatever the machine's speed.
 int runWindowed(long long seed, long long game, const std::string& scriptText, long long seconds,
-                const std::string& snapshot, bool printState, const std::string& pickFor) {
+                const std::string& snapshot, bool printState, const std::string& pickFor, bool virtualClock) {
+    if (virtualClock)
+        platform::RunLoop::main().useVirtualClock();
     if (seed >= 0)
         seedDeals(seed);
     int status = 0;
@@ -248,6 +255,8 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             VUZAudioController::resetShared();
             return 1;
         }
+        if (virtualClock)
+            window->setFrameInterval(1.0 / 60);
         // A resize is a size change of the table: rebuilt at the new size around the same game.
         window->setResizeHandler([root, controller](platform::Size size) {
             root->setFrame({0, 0, size.width, size.height});
@@ -349,6 +358,7 @@ int main(int argc, char** argv) {
     auto& paths = platform::Paths::shared();
     std::string gameText, seedText, snapshot, script, secondsText = "1", pickImage, pickFor, backendSeed;
     bool printState = false;
+    bool virtualClock = false;
     int windowChoice = -1;  // -1: decide from the display and the options
     bool secondsGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -361,6 +371,10 @@ int main(int argc, char** argv) {
             return runBatchMode(argc, argv, i + 1);
         if (arg == "--print-state") {
             printState = true;
+            continue;
+        }
+        if (arg == "--virtual-clock") {
+            virtualClock = true;
             continue;
         }
         if (arg == "--window" || arg == "--headless") {
@@ -468,7 +482,7 @@ int main(int argc, char** argv) {
     if (windowChoice == 1) {
         installPicker(pickImage, true);
         return runWindowed(seedText.empty() ? -1 : seed, game, scriptText, secondsGiven ? seconds : -1,
-                           snapshot, printState, pickFor);
+                           snapshot, printState, pickFor, virtualClock);
     }
     if (snapshot.empty())
         snapshot = (paths.dataDir() / "snapshot.png").string();

@@ -64,6 +64,23 @@ TEST_F(WindowFixture, SyntheticMouseEventsBecomeTouchesAndShowOnScreen) {
     EXPECT_GT(outside.blue, 0.9);
 }
 
+TEST_F(WindowFixture, OnAVirtualClockTheScriptsWaitsCountFrames) {
+    // Each frame moves the clock on by one interval, however long it takes to draw: the second
+    // tap comes after the wait in frames, never early and never late.
+    platform::RunLoop::main().useVirtualClock();
+    window->setFrameInterval(0.1);
+    std::string error;
+    ASSERT_TRUE(window->queueMouseScript("tap 130 110\nwait 0.5\ntap 130 110\n", &error)) << error;
+    window->runFor(0.45);
+    EXPECT_DOUBLE_EQ(platform::RunLoop::main().now(), 0.45);
+    EXPECT_EQ(target->taps, 1);
+    window->runFor(0.2);
+    EXPECT_EQ(target->taps, 1) << "the wait holds the second tap back";
+    window->runFor(0.55);
+    EXPECT_EQ(target->taps, 2);
+    EXPECT_TRUE(window->scriptDone());
+}
+
 TEST_F(WindowFixture, BadScriptIsRefusedWholeWithItsLine) {
     std::string error;
     EXPECT_FALSE(window->queueMouseScript("tap 1 2\nfly 3 4\n", &error));

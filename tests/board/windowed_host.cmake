@@ -1,5 +1,7 @@
 # Runs the windowed host under Xvfb with a touch script played as mouse events, then the headless
-# host with the same script on a fresh data folder, and compares boards and pictures.
+# host with the same script on a fresh data folder, and compares boards and pictures. The window
+# runs on its virtual clock (one frame, 1/60 s): the script's waits and --seconds count frames, so
+# a step never meets an animation a slow frame left unfinished.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
@@ -13,8 +15,8 @@ endfunction()
 
 # An empty backend: no message of the day over the table.
 set(nobackend --backend-seed "${WORK}/no-seed.plist")
-set(common ${nobackend} --game 3 --seed 5 --script "${SCRIPT}" --print-state --seconds 4)
-run(windowed "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24" "${VELMORA}" --window --data "${WORK}/window"
+set(common ${nobackend} --game 3 --seed 5 --script "${SCRIPT}" --print-state --seconds 2)
+run(windowed "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24" "${VELMORA}" --window --virtual-clock --data "${WORK}/window"
     ${common} --snapshot "${WORK}/window.png")
 run(headless "${VELMORA}" --headless --data "${WORK}/headless" ${common} --snapshot "${WORK}/headless.png")
 run(untouched "${VELMORA}" --headless --data "${WORK}/untouched" ${nobackend} --game 3 --seed 5 --print-state)
@@ -38,8 +40,8 @@ message(STATUS "${compared}")
 # path, the script types the headless snapshot's path and presses Return, then resizes the window
 # to portrait; the table is rebuilt at the new size around the same deal.
 file(WRITE "${WORK}/picker.script" "wait 0.5\ntype ${WORK}/headless.png\nkey return\nwait 1\nresize 600 800\nwait 1\n")
-run(picked "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24" "${VELMORA}" --window --data "${WORK}/picker" ${nobackend}
-    --game 3 --seed 5 --pick-for back --script "${WORK}/picker.script" --print-state --seconds 4)
+run(picked "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24" "${VELMORA}" --window --virtual-clock --data "${WORK}/picker" ${nobackend}
+    --game 3 --seed 5 --pick-for back --script "${WORK}/picker.script" --print-state --seconds 3)
 if(NOT picked MATCHES "game 3 \\(Freecell\\)\n([^\n]*)\ntable ([0-9x]+)")
   message(FATAL_ERROR "the picker run did not play Freecell:\n${picked}")
 endif()
@@ -59,7 +61,7 @@ message(STATUS "typed path picked the card back; resized table ${CMAKE_MATCH_2}"
 file(READ "${SCRIPT}" played)
 file(WRITE "${WORK}/focus.script" "${played}\nwindow focus-lost\nwait 600\n")
 file(WRITE "${WORK}/crash.sh" [=[
-"$1" --window --data "$2/focus" --backend-seed "$2/no-seed.plist" --game 3 --seed 5 --script "$2/focus.script" --seconds 600 2>"$2/focus.log" &
+"$1" --window --virtual-clock --data "$2/focus" --backend-seed "$2/no-seed.plist" --game 3 --seed 5 --script "$2/focus.script" --seconds 600 2>"$2/focus.log" &
 pid=$!
 i=0
 while [ $i -lt 1200 ] && ! grep -q "in the background" "$2/focus.log"; do sleep 0.05; i=$((i + 1)); done

@@ -439,6 +439,11 @@ bool SdlWindow::queueMouseScript(std::string_view script, std::string* error) {
     return true;
 }
 
+void SdlWindow::setFrameInterval(double seconds) {
+    if (seconds > 0 && std::isfinite(seconds))
+        impl_->frameInterval = seconds;
+}
+
 bool SdlWindow::isActive() const {
     return impl_->active;
 }

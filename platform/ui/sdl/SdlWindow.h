@@ -46,7 +46,8 @@ class SdlWindow {
     bool pumpEvents();
     // Composites the root layer at the run loop's time and shows it.
     void present();
-    // Pumps events, the run loop and frames for the given real seconds (or until closed).
+    // Pumps events, the run loop and frames for the given seconds on the run loop's clock (or
+    // until closed). On a virtual clock each frame moves it on by one frame interval.
     void runFor(double seconds);
     void run();
 
@@ -56,6 +57,9 @@ class SdlWindow {
     // window's size in points), window focus-lost|focus-gained|minimize|restore|close. A bad line refuses the
     // whole script with its line number. Steps are spaced a frame apart.
     bool queueMouseScript(std::string_view script, std::string* error);
+    // Seconds between frames (and between a script's steps); the display's refresh rate by
+    // default. Set it before queueing a script.
+    void setFrameInterval(double seconds);
     bool scriptDone() const;
 
     // The pixels last shown in the window, read back from the renderer.
