@@ -42,7 +42,10 @@ bool VUZAudioController::addNewPlayerWithTitle(const std::string& title, const s
     std::ifstream in(*path, std::ios::binary);
     if (!in)
         return refuse("missing");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes;
+    char block[65536];  // in blocks, not a byte a call
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.insert(bytes.end(), block, block + in.gcount());
     std::string error;
     auto player = platform::AudioPlayer::fromData(bytes, &error);
     if (!player)

@@ -26,7 +26,12 @@ std::optional<std::string> readFile(const std::filesystem::path& path, std::stri
         fail(error, "cannot open " + path.string() + ": " + std::strerror(errno));
         return std::nullopt;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // In blocks: a stream iterator reads a byte a call, which costs seconds on large files in
+    // sanitized builds.
+    std::string bytes;
+    char block[65536];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.append(block, static_cast<size_t>(in.gcount()));
     if (in.bad()) {
         fail(error, "cannot read " + path.string());
         return std::nullopt;

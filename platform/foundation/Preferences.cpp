@@ -189,8 +189,10 @@ bool Preferences::set(std::string_view key, PlistValue value) {
         remove(key);
         return false;
     }
+    // Numbers always have a property-list form; anything else is checked by writing it, which
+    // also names what cannot be stored. (Writing every number cost most of a full statistics save.)
     std::string error;
-    if (!writePropertyList(value, &error)) {
+    if (!value.isNumber() && !writePropertyList(value, &error)) {
         logLine("Preferences", "refused to store '%.*s': %s", static_cast<int>(key.size()), key.data(),
                 error.c_str());
         return false;

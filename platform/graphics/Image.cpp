@@ -317,7 +317,10 @@ std::optional<Image> Image::load(const std::string& path, double scale) {
         logError("cannot open image %s", path.c_str());
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    char block[65536];  // in blocks, not a byte a call
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.insert(bytes.end(), block, block + in.gcount());
     if (in.bad()) {
         logError("cannot read image %s", path.c_str());
         return std::nullopt;

@@ -140,7 +140,10 @@ std::unique_ptr<AudioPlayer> AudioPlayer::fromFile(const std::string& path, std:
             *error = "cannot open " + path;
         return nullptr;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes;
+    char block[65536];  // in blocks, not a byte a call
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.insert(bytes.end(), block, block + in.gcount());
     return fromData(bytes, error);
 }
 

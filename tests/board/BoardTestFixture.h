@@ -82,6 +82,13 @@ class BoardTestFixture : public ::testing::Test {
     }
     // A file whose tests leave more program-wide state behind resets that here as well.
     virtual void resetProgramState() { resetBoardProgramState(); }
+    // What a new process starts from: fresh program-wide state on the empty backend. (Without the
+    // empty backend the next launch seeds the bundle's full one, which costs about a second a
+    // launch in the sanitizer build.)
+    void newProcess() {
+        resetProgramState();
+        useEmptyBackend();
+    }
 
     static void useDevice(platform::DeviceProfile device, bool landscape) {
         device.orientation =

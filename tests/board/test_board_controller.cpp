@@ -55,7 +55,7 @@ class BoardControllerTest : public BoardTestFixture {
     void relaunch() {
         delegate->applicationWillTerminate();
         delegate.reset();
-        resetProgramState();
+        newProcess();
         launch();
     }
     BoardController* controller() const { return delegate->controller().get(); }
@@ -160,7 +160,7 @@ TEST_F(BoardControllerTest, AnotherSavedVersionStartsGameZeroAndKeepsSettings) {
     prefs().setInt("currentVersion", 102);
     ASSERT_TRUE(prefs().synchronize());
     delegate.reset();
-    resetProgramState();
+    newProcess();
     launch();
     EXPECT_EQ(controller()->iCurrentGameNumber(), 0);
     EXPECT_EQ(game()->className(), "KlondikeGame");
@@ -177,7 +177,7 @@ TEST_F(BoardControllerTest, BadSavedGamesStartAFreshGameAndKeepTheData) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.number);
         delegate.reset();
-        resetProgramState();
+        newProcess();
         std::filesystem::remove(dir / "Preferences.plist");
         platform::Preferences::resetStandard();
         prefs().setInt("currentVersion", 103);

@@ -80,7 +80,8 @@ class BoardMenuBarTest : public BoardTestFixture {
     // Fresh sound players, so a title still marked as playing is heard again on the next tap.
     void quiet() {
         VUZAudioController::resetShared();
-        VUZAudioController::sharedInstance().setPlayRecorder([this](const std::string& t) { sounds.push_back(t); });
+        VUZAudioController::sharedInstance().setPlayRecorder(
+            [this](const std::string& t) { sounds.push_back(t); });
         controller()->loadSounds();
         sounds.clear();
     }
@@ -166,8 +167,7 @@ TEST_F(BoardMenuBarTest, MenuBarLayoutForTabletAndPhoneInBothOrientations) {
                                 LayoutCase{"phone portrait", platform::DeviceProfile::phone(), false}}) {
         SCOPED_TRACE(c.name);
         delegate.reset();
-        resetProgramState();
-        useEmptyBackend();
+        newProcess();
         useDevice(c.device, c.landscape);
         launch();
         const auto& bar = controller()->menuBar();

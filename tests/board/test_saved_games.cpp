@@ -72,7 +72,7 @@ class SavedGamesTest : public BoardTestFixture {
     void quit() {
         delegate->applicationWillTerminate();
         delegate.reset();
-        resetProgramState();
+        newProcess();
     }
     BoardController* controller() const { return delegate->controller().get(); }
     std::shared_ptr<CardGame> game() const {
@@ -187,70 +187,73 @@ class SavedGamesTest : public BoardTestFixture {
     }
 };
 
-TEST_F(SavedGamesTest, RestoredGameUndoesMoveByMoveToTheDeal) {
-    for (const auto& family : kFamilies) {
-        SCOPED_TRACE(family.name);
-        platform::ShuffleSource::shared().seed(11);
-        launch();
-        controller()->startGameNumber(family.number);
-        ASSERT_EQ(game()->className(), family.className);
-        auto boards = play(12);
-        ASSERT_GE(boards.size(), 8u) << "too few moves played to test undo";
-        const unsigned last = game()->currentTurnNo();
-        // The poker bank's record, signed when saved: money and level of this family's fixture.
-        auto me = controller()->userInfoForUDID();
-        ASSERT_TRUE(me);
-        me->info["money"] = MoneyText(bankMoney(family));
-        me->info["level"] = std::to_string(bankLevel(family));
-        quit();
-        launch();
-        ASSERT_EQ(controller()->iCurrentGameNumber(), family.number);
-        ASSERT_EQ(game()->className(), family.className);
-        EXPECT_EQ(game()->currentTurnNo(), last);
-        EXPECT_EQ(board(), boards.rbegin()->second) << "restored board";
-        undoToTheDeal(boards);
-        quit();
-        std::filesystem::remove(platform::Paths::shared().preferencesFile());
-    }
+// One case per family, so CTest runs them side by side.
+class SavedFamilyTest : public SavedGamesTest, public ::testing::WithParamInterface<Family> {};
+
+INSTANTIATE_TEST_SUITE_P(Families, SavedFamilyTest, ::testing::ValuesIn(kFamilies),
+                         [](const ::testing::TestParamInfo<Family>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_P(SavedFamilyTest, RestoredGameUndoesMoveByMoveToTheDeal) {
+    const Family& family = GetParam();
+    platform::ShuffleSource::shared().seed(11);
+    launch();
+    controller()->startGameNumber(family.number);
+    ASSERT_EQ(game()->className(), family.className);
+    auto boards = play(12);
+    ASSERT_GE(boards.size(), 8u) << "too few moves played to test undo";
+    const unsigned last = game()->currentTurnNo();
+    // The poker bank's record, signed when saved: money and level of this family's fixture.
+    auto me = controller()->userInfoForUDID();
+    ASSERT_TRUE(me);
+    me->info["money"] = MoneyText(bankMoney(family));
+    me->info["level"] = std::to_string(bankLevel(family));
+    quit();
+    launch();
+    ASSERT_EQ(controller()->iCurrentGameNumber(), family.number);
+    ASSERT_EQ(game()->className(), family.className);
+    EXPECT_EQ(game()->currentTurnNo(), last);
+    EXPECT_EQ(board(), boards.rbegin()->second) << "restored board";
+    undoToTheDeal(boards);
+    quit();
 }
 
 // Preferences files written by an earlier build, each with a game of a family saved after a dozen
 // moves, with the boards recorded while playing beside it (turn number and board per line). Every
 // build must restore them to the same game and board and undo them to the same deal; a format
 // change needs a reader of this form.
-TEST_F(SavedGamesTest, SavedDataOfAnEarlierBuildRestoresAndUndoes) {
-    for (const auto& family : kFamilies) {
-        SCOPED_TRACE(family.name);
-        const auto stem = savedData() / family.name;
-        std::map<unsigned, std::string> boards;
-        std::ifstream lines(stem.string() + ".boards");
-        unsigned turn = 0;
-        std::string text;
-        while (lines >> turn >> text)
-            boards[turn] = text;
-        ASSERT_GE(boards.size(), 8u) << stem;
-        std::filesystem::copy_file(stem.string() + ".plist", platform::Paths::shared().preferencesFile(),
-                                   std::filesystem::copy_options::overwrite_existing);
+TEST_P(SavedFamilyTest, SavedDataOfAnEarlierBuildRestoresAndUndoes) {
+    const Family& family = GetParam();
+    const auto stem = savedData() / family.name;
+    std::map<unsigned, std::string> boards;
+    std::ifstream lines(stem.string() + ".boards");
+    unsigned turn = 0;
+    std::string text;
+    while (lines >> turn >> text)
+        boards[turn] = text;
+    ASSERT_GE(boards.size(), 8u) << stem;
+    std::filesystem::copy_file(stem.string() + ".plist", platform::Paths::shared().preferencesFile(),
+                               std::filesystem::copy_options::overwrite_existing);
 
-        launch();
-        ASSERT_EQ(controller()->iCurrentGameNumber(), family.number);
-        ASSERT_EQ(game()->className(), family.className);
-        EXPECT_EQ(game()->currentTurnNo(), boards.rbegin()->first);
-        EXPECT_EQ(board(), boards.rbegin()->second);
-        EXPECT_FALSE(platform::Preferences::standard().dataForKey("currentGame.corrupt"));
-        // The statistics and the poker bank's signed record (a failed signature reads as the
-        // first-run $1,000 and level 1).
-        auto& stats = *controller()->statTracker();
-        EXPECT_EQ(stats.getStat(StatTracking::kScore), family.score);
-        EXPECT_EQ(game()->score(), family.score);
-        EXPECT_EQ(stats.getStat(StatTracking::kTimePlayed), family.timePlayed);
-        auto me = controller()->userInfoForUDID();
-        ASSERT_TRUE(me);
-        EXPECT_EQ(me->money(), bankMoney(family));
-        EXPECT_EQ(me->value("level"), std::to_string(bankLevel(family)));
-        undoToTheDeal(boards);
-        quit();
-    }
+    launch();
+    ASSERT_EQ(controller()->iCurrentGameNumber(), family.number);
+    ASSERT_EQ(game()->className(), family.className);
+    EXPECT_EQ(game()->currentTurnNo(), boards.rbegin()->first);
+    EXPECT_EQ(board(), boards.rbegin()->second);
+    EXPECT_FALSE(platform::Preferences::standard().dataForKey("currentGame.corrupt"));
+    // The statistics and the poker bank's signed record (a failed signature reads as the
+    // first-run $1,000 and level 1).
+    auto& stats = *controller()->statTracker();
+    EXPECT_EQ(stats.getStat(StatTracking::kScore), family.score);
+    EXPECT_EQ(game()->score(), family.score);
+    EXPECT_EQ(stats.getStat(StatTracking::kTimePlayed), family.timePlayed);
+    auto me = controller()->userInfoForUDID();
+    ASSERT_TRUE(me);
+    EXPECT_EQ(me->money(), bankMoney(family));
+    EXPECT_EQ(me->value("level"), std::to_string(bankLevel(family)));
+    undoToTheDeal(boards);
+    quit();
 }
 
 }  // namespace
@@ -305,7 +308,7 @@ TEST_F(SavedGamesTest, UnplayableSavedGamesStartAfreshAndKeepTheData) {
         prefs.setData("currentGame", stored);
         ASSERT_TRUE(prefs.synchronize());
         platform::Preferences::resetStandard();
-        resetProgramState();
+        newProcess();
 
         launch();
         const int number = c.damage == Damage::OtherClass ? 0 : 3;
