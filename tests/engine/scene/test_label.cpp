@@ -431,6 +431,16 @@ TEST_F(LabelTest, BitmapFontWithoutASizeIsNotDividedBy) {
     EXPECT_EQ(size, Size(32, 32)) << "the letters keep the file's own size";
 }
 
+TEST_F(LabelTest, DirectorResetPurgesAtlasesAndClosesFonts) {
+    FontAtlas* held = GlyphAtlasCache::getFontAtlasTTF(TrueTypeConfig(kLabelFont, 14));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(FontFreeType::fontDataUseCount(kLabelFont), 1);
+    Director::getInstance()->reset();
+    EXPECT_EQ(GlyphAtlasCache::size(), 0u);
+    EXPECT_TRUE(GlyphAtlasCache::releaseFontAtlas(held)) << "a holder can still give its atlas back";
+    EXPECT_EQ(FontFreeType::fontDataUseCount(kLabelFont), 0) << "the last face closed the library";
+}
+
 TEST_F(LabelTest, OutlinedLabelsKeepTheirSpaces) {
     TrueTypeConfig config(kLabelFont, 20, GlyphSet::DYNAMIC, nullptr, false, 1);
     Label* outlined = Label::createWithTTF(config, "a a");
