@@ -107,9 +107,12 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
                                    static_cast<int>(std::lround(points.height)), SDL_WINDOW_RESIZABLE);
     if (!impl.window)
         return fail("cannot create the window");
-    impl.renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!impl.renderer)
-        impl.renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_SOFTWARE);
+    // The frame is composed on the CPU, so a software renderer only copies it to the window's own
+    // frame buffer (not a GL one). A GL renderer would make a GLX context current on the thread that
+    // holds the engine's EGL context, which the GL dispatch refuses (BadAccess); the run loop paces
+    // the frames instead of vsync.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    impl.renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_SOFTWARE);
     if (!impl.renderer)
         return fail("cannot create the renderer");
     SDL_DisplayMode mode;
