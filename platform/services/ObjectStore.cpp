@@ -384,6 +384,38 @@ struct ObjectStore::Impl {
         return true;
     }
 
+    // An older store's own pools: their boards are noted so a shared win of one of them does
+    // not join again, and the games are added to `games` to be counted.
+    bool claimKeptPools(std::set<int>& games) {
+        std::vector<std::string> classes;
+        {
+            Stmt st(db, "SELECT DISTINCT class FROM objects WHERE class LIKE 'winnable%'");
+            if (!st)
+                return false;
+            while (st.step() == SQLITE_ROW)
+                classes.push_back(st.column(0));
+        }
+        for (const auto& className : classes) {
+            const int game = classNumber(className, "winnable");
+            if (game < 0)
+                continue;
+            games.insert(game);
+            bool ok = false;
+            for (const auto& object : readClass(className, &ok)) {
+                auto it = object.fields().find("gameWin");
+                auto board = dealText(it == object.fields().end() ? nullptr : &it->second);
+                bool claimed = true;
+                if (board && looksLikeBoard(*board))
+                    claimDeal(game, *board, &claimed);
+                if (!claimed)
+                    return false;
+            }
+            if (!ok)
+                return false;
+        }
+        return true;
+    }
+
     bool setObjectId(int64_t row, const std::string& id) {
         Stmt up(db, "UPDATE objects SET object_id = ? WHERE id = ?");
         if (!up)
@@ -650,6 +682,8 @@ bool ObjectStore::seedClasses(const PlistValue::Dictionary& classes, bool onlyMi
     const double now = RunLoop::main().wallTime();
     const std::string today = localDay(now);
     std::set<int> pools;
+    if (onlyMissing && !impl_->claimKeptPools(pools))
+        return false;
     for (auto& [className, objects] : classes) {
         if (!objects.asArray())
             continue;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 
+#include <sqlite3.h>
 #include <zlib.h>
 
 #include "platform/foundation/Calendar.h"
@@ -427,6 +428,61 @@ TEST_F(BackendStoreTest, BestScoresAreRaisedOnlyWhenBeatenAndTodayIsTheLocalDay)
     EXPECT_EQ(best("bestWorldScore_4"), 900);
     RunLoop::main().setVirtualWallTime(noonOfDay(0));
     EXPECT_EQ(best("bestTodaydScore_4"), 450);
+}
+
+TEST_F(BackendStoreTest, AStoreFromBeforeTheLayoutVersionKeepsItsRecordsAndGainsWhatItLacks) {
+    // Written as the store of an earlier build: user records, a pool with a shared win in it,
+    // best scores as plain objects ("x" keeps them plain while seeding), and no version, score
+    // records, deal keys or counts.
+    open({{"winnable3", pool(3, 1)},
+          {"xbestWorldScore_4",
+           PlistValue(PlistValue::Array{PlistValue::Dictionary{{"scoreData", PlistValue(800)}}})},
+          {"xbestTodaydScore_4",
+           PlistValue(PlistValue::Array{PlistValue::Dictionary{{"scoreData", PlistValue(300)}}})}});
+    share(3, board(77));
+    store.close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "store.sqlite").c_str(), &db), SQLITE_OK);
+    const char* older =
+        "UPDATE objects SET class = substr(class, 2) WHERE class LIKE 'xbest%';"
+        "DELETE FROM fields WHERE object IN (SELECT id FROM objects WHERE class = 'winnableCounts');"
+        "DELETE FROM objects WHERE class = 'winnableCounts';"
+        "DELETE FROM meta WHERE key = 'schema_version';"
+        "DROP TABLE best_scores; DROP TABLE deal_keys;";
+    EXPECT_EQ(sqlite3_exec(db, older, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    auto upgrade = [&] {
+        open({{"winnable3", pool(3, 4)},
+              {"winnable5", pool(5, 2)},
+              {"bestWorldScore_4",
+               PlistValue(PlistValue::Array{PlistValue::Dictionary{{"scoreData", PlistValue(700)}}})}});
+    };
+    std::optional<StoreError> error;
+    auto best = [&](const char* className) {
+        auto object = store.getFirst(StoreQuery(className), &error);
+        return object ? object->intForKey("scoreData").value_or(-1) : -1;
+    };
+    upgrade();
+    EXPECT_EQ(find(StoreQuery("saved3")).size(), 1u);
+    EXPECT_EQ(find(StoreQuery("winnable3")).size(), 2u);  // its own pool, not the seed's
+    EXPECT_EQ(find(StoreQuery("winnable5")).size(), 2u);  // a pool it lacked
+    EXPECT_EQ(count("winnable3"), 2);
+    EXPECT_EQ(count("winnable5"), 2);
+    EXPECT_EQ(best("bestWorldScore_4"), 800);  // the higher of its own and the seed's
+    EXPECT_EQ(best("bestTodaydScore_4"), 300);
+    EXPECT_EQ(find(StoreQuery("bestWorldScore_4")).size(), 1u);
+    // Deals already in its pool do not join again.
+    share(3, board(77));
+    share(3, board(30));
+    EXPECT_EQ(find(StoreQuery("winnable3")).size(), 2u);
+
+    // Upgraded once: opening again seeds nothing more.
+    store.close();
+    upgrade();
+    EXPECT_EQ(find(StoreQuery("winnable3")).size(), 2u);
+    EXPECT_EQ(find(StoreQuery("winnable5")).size(), 2u);
+    EXPECT_EQ(best("bestWorldScore_4"), 800);
 }
 
 TEST_F(BackendStoreTest, ANewerStoreFileIsKeptAsideWithTheUsersRecords) {
