@@ -1,6 +1,5 @@
 #include "table/BoardStateFormat.h"
 
-#include <cstdio>
 
 namespace boardstate {
 namespace {
@@ -71,9 +70,17 @@ bool appendEntry(std::string& out, int holder, int serial, int flags) {
     if (holder < 0 || holder > kMaxHolderNumber || serial < 0 || serial > kMaxSerial || flags < 0 ||
         flags > (kFlagFaceUp | kFlagKeyCard))
         return false;
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "-%02d-%03d-%d", holder, serial, flags);
-    out.append(buffer, kEntryLength);
+    // "-HH-SSS-F", written by hand: board texts are made after every move.
+    const char entry[kEntryLength] = {'-',
+                                      static_cast<char>('0' + holder / 10),
+                                      static_cast<char>('0' + holder % 10),
+                                      '-',
+                                      static_cast<char>('0' + serial / 100),
+                                      static_cast<char>('0' + serial / 10 % 10),
+                                      static_cast<char>('0' + serial % 10),
+                                      '-',
+                                      static_cast<char>('0' + flags)};
+    out.append(entry, kEntryLength);
     return true;
 }
 

@@ -1,5 +1,5 @@
-// The board controller against the embedded backend filled from the bundle's seed, on the
-// virtual clock: winnable deals from the proven pools, the daily challenges of a fixed date and
+// The board controller against the embedded backend seeded from the proven pools, on the
+// virtual clock: winnable deals from the pools, the daily challenges of a fixed date and
 // of the day after, won deals joining the pool, and best scores raised only when beaten.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,14 @@
 namespace {
 
 using platform::PlistValue;
+
+// The bundle's seed cut to three deals of each game (made at build time from the same pools), so
+// each test seeds its store quickly.
+#ifdef VELMORA_SMALL_BACKEND_SEED
+const std::filesystem::path kSeed = VELMORA_SMALL_BACKEND_SEED;
+#else
+const std::filesystem::path kSeed = std::filesystem::path(VELMORA_BUNDLE_DIR) / "backendSeed.plist";
+#endif
 
 // Noon of 2026-12-13, and 23:59 of that day, with the calendar fixed to UTC.
 constexpr double kNoon = 1797163200.0;
@@ -32,8 +40,7 @@ class BoardBackendTest : public BoardTestFixture {
         platform::RunLoop::main().setVirtualWallTime(wallTime);
         platform::ObjectStore::resetShared();
         ASSERT_TRUE(platform::ObjectStore::shared().open(
-            dir / "seeded.sqlite", platform::ServiceSettings::defaults(),
-            std::filesystem::path(VELMORA_BUNDLE_DIR) / "backendSeed.plist"))
+            dir / "seeded.sqlite", platform::ServiceSettings::defaults(), kSeed))
             << platform::ObjectStore::shared().lastError();
         platform::Preferences::standard().setInt("currentVersion", 103);
         delegate = std::make_unique<VLSAppDelegate>();
@@ -70,8 +77,7 @@ TEST_F(BoardBackendTest, AFirstStartShowsTheMessageOfTheDayOnce) {
     platform::RunLoop::main().setVirtualWallTime(kNoon);
     platform::ObjectStore::resetShared();
     ASSERT_TRUE(platform::ObjectStore::shared().open(
-        dir / "seeded.sqlite", platform::ServiceSettings::defaults(),
-        std::filesystem::path(VELMORA_BUNDLE_DIR) / "backendSeed.plist"));
+        dir / "seeded.sqlite", platform::ServiceSettings::defaults(), kSeed));
     delegate = std::make_unique<VLSAppDelegate>();
     ASSERT_TRUE(delegate->didFinishLaunching());
     clock.advance(0.1);

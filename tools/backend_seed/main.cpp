@@ -1,14 +1,16 @@
 // backend_seed: builds the seed of the embedded backend store (backendSeed.plist) from checked-in
 // text: the configuration object and the winnable-deal pools the batch player proved.
-//   backend_seed CONFIG.plist POOL_DIR OUTPUT.plist
+//   backend_seed [--deals-per-game N] CONFIG.plist POOL_DIR OUTPUT.plist
 // CONFIG.plist holds the configuration object's fields. POOL_DIR holds winnableNN.txt files (see
 // tools/batch_player/WinnablePool.h); each becomes class "winnableNN" with the gzip-compressed
 // board in "gameWin", the goals of its win and the moves that win it. Exit status 1 on any
-// unreadable input or a failed write, so the bundle never gets a half seed.
+// unreadable input or a failed write, so the bundle never gets a half seed. --deals-per-game
+// keeps the first N deals of each pool (a small seed for tests).
 #include <zlib.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -39,8 +41,20 @@ platform::PlistValue::Data gzip(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    size_t perGame = 0;  // 0: every deal
+    if (argc == 6 && std::string(argv[1]) == "--deals-per-game") {
+        char* end = nullptr;
+        long n = std::strtol(argv[2], &end, 10);
+        if (!argv[2][0] || *end || n < 1) {
+            std::fprintf(stderr, "[backend_seed] --deals-per-game wants a positive number\n");
+            return 2;
+        }
+        perGame = static_cast<size_t>(n);
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: backend_seed CONFIG.plist POOL_DIR OUTPUT.plist\n");
+        std::fprintf(stderr, "usage: backend_seed [--deals-per-game N] CONFIG.plist POOL_DIR OUTPUT.plist\n");
         return 2;
     }
     std::string error;
@@ -68,6 +82,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "[backend_seed] %s\n", error.c_str());
             return 1;
         }
+        if (perGame > 0 && deals->size() > perGame)
+            deals->resize(perGame);
         platform::PlistValue::Array objects;
         for (const auto& deal : *deals) {
             std::string moves;

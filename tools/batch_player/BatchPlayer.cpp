@@ -32,6 +32,7 @@
 #include "table/CardGame.h"
 #include "table/VUZLayer.h"
 #include "tools/batch_player/DealMoves.h"
+#include "tools/batch_player/Solver.h"
 #include "tools/batch_player/TableCleared.h"
 
 namespace {
@@ -561,16 +562,31 @@ std::vector<GameReport> runBatch(const BatchOptions& options) {
             const std::string board = game->stateString();
             const double dealtAt = clock.now();
             ++report.deals;
-            DealPlayer player(game, seed, options.maxMoves, options.searchBudget, report, asserts);
-            player.play();
-            const bool won = game->winner() != nullptr;
+            std::vector<std::string> moves;
+            bool won = false;
+            if (options.solveExpansions > 0) {
+                auto found =
+                    solveDeal(game, {options.solveExpansions, options.solveSeconds, options.verbose});
+                won = found.has_value();
+                if (won) {
+                    moves = std::move(*found);
+                    ++report.won;
+                    report.moves += static_cast<long>(moves.size());
+                }
+            } else {
+                DealPlayer player(game, seed, options.maxMoves, options.searchBudget, report, asserts);
+                player.play();
+                won = game->winner() != nullptr;
+                if (won)
+                    moves = player.path();
+            }
             WonDeal deal;
             if (won && options.onWin) {
                 deal = {info.number,
                         info.className,
                         seed,
                         board,
-                        player.path(),
+                        std::move(moves),
                         game->score(),
                         static_cast<int>(game->turns().size()),
                         static_cast<int>(std::lround(clock.now() - dealtAt))};
@@ -586,6 +602,9 @@ std::vector<GameReport> runBatch(const BatchOptions& options) {
                 // deal is laid later (a game's clock-based score may differ from the first play).
                 deal.score = replay.score;
                 deal.turns = replay.turns;
+                // The solver's own play took the time of its whole search: the replay's is the win's.
+                if (options.solveExpansions > 0)
+                    deal.seconds = replay.seconds;
                 if (replay.won)
                     options.onWin(deal);
                 else

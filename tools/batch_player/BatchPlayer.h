@@ -51,6 +51,10 @@ struct BatchOptions {
     bool verbose = false;
     // Moves tried per deal by a search that steps back from dead ends (0: hint play only).
     int searchBudget = 0;
+    // Boards expanded per deal by the best-first solver (Solver.h) in place of the player's own
+    // play (0: the player plays), and its processor time per deal.
+    int solveExpansions = 0;
+    double solveSeconds = 20;
     int wantWins = 0;           // a game stops after this many wins (0: plays every deal)
     double secondsPerGame = 0;  // a game stops after this much processor time (0: no limit)
     // Called for each win whose moves replay to a win from the board text.

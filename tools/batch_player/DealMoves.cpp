@@ -1,6 +1,7 @@
 #include "tools/batch_player/DealMoves.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/foundation/Random.h"
@@ -14,9 +15,7 @@
 #include "table/Stack.h"
 #include "table/VUZLayer.h"
 
-namespace {
-
-std::vector<std::shared_ptr<Card>> cardsIn(const std::shared_ptr<BitHolder>& holder) {
+std::vector<std::shared_ptr<Card>> cardsInHolder(const std::shared_ptr<BitHolder>& holder) {
     std::vector<std::shared_ptr<Card>> out;
     if (auto stack = std::dynamic_pointer_cast<Stack>(holder)) {
         for (auto& bit : stack->bits())
@@ -26,6 +25,8 @@ std::vector<std::shared_ptr<Card>> cardsIn(const std::shared_ptr<BitHolder>& hol
     }
     return out;
 }
+
+namespace {
 
 // Reads the unsigned numbers of a move after its name, split by any of `separators`.
 std::optional<std::vector<int>> numbersOf(std::string_view text, size_t count) {
@@ -62,7 +63,7 @@ std::shared_ptr<BitHolder> holderNumbered(int n) {
 std::shared_ptr<Card> cardAt(int serial, const std::shared_ptr<BitHolder>& holder, int position) {
     if (!holder)
         return nullptr;
-    auto cards = cardsIn(holder);
+    auto cards = cardsInHolder(holder);
     if (position < 0 || static_cast<size_t>(position) >= cards.size())
         return nullptr;
     auto card = cards[static_cast<size_t>(position)];
@@ -141,7 +142,7 @@ bool performMove(CardGame& game, const std::string& move) {
         auto holder = n ? holderNumbered((*n)[0]) : nullptr;
         if (!holder)
             return false;
-        auto cards = cardsIn(holder);
+        auto cards = cardsInHolder(holder);
         if (name == "redeal") {
             if (!cards.empty())
                 return false;
@@ -156,10 +157,11 @@ bool performMove(CardGame& game, const std::string& move) {
     return false;
 }
 
-void settleTable() {
+void settleTable(const CardGame* game) {
+    auto& loop = platform::RunLoop::main();
     for (int i = 0; i < 20; ++i) {
-        platform::RunLoop::main().advance(0.25);
-        if (!cardMoveAnimating())
+        loop.advance(0.25);
+        if (!cardMoveAnimating() && (!game || loop.pendingPerforms(static_cast<const Game*>(game)) == 0))
             break;
     }
     platform::RunLoop::main().advance(0.05);
@@ -220,6 +222,7 @@ ReplayResult replayWin(const std::string& className, std::uint64_t seed, const s
         clearTable(*dealt);
         return result;
     }
+    const double started = platform::RunLoop::main().now();
     for (size_t i = 0; i < moves.size(); ++i) {
         if (game.winner()) {
             result.error = "won before move " + std::to_string(i + 1);
@@ -230,7 +233,7 @@ ReplayResult replayWin(const std::string& className, std::uint64_t seed, const s
             result.error = "move " + std::to_string(i + 1) + " (" + moves[i] + ") does not fit the board";
             break;
         }
-        settleTable();
+        settleTable(&game);
         if (game.stateString() == before) {
             result.error = "move " + std::to_string(i + 1) + " (" + moves[i] + ") changed nothing";
             break;
@@ -243,6 +246,7 @@ ReplayResult replayWin(const std::string& className, std::uint64_t seed, const s
     }
     result.score = game.score();
     result.turns = static_cast<int>(game.turns().size());
+    result.seconds = static_cast<int>(std::lround(platform::RunLoop::main().now() - started));
     clearTable(*dealt);
     return result;
 }

@@ -11,18 +11,24 @@
 #include <string>
 #include <vector>
 
+class BitHolder;
+class Card;
 class CardGame;
 class VUZLayer;
 namespace platform {
 class Layer;
 }
 
+// The cards of a pile or deck, bottom first.
+std::vector<std::shared_ptr<Card>> cardsInHolder(const std::shared_ptr<BitHolder>& holder);
+
 // Performs one move on the game; false when the text is malformed or names a card that is not
 // where it says (nothing is changed then). A legal-looking move the rules refuse changes nothing
 // and still answers true: the caller compares boards.
 bool performMove(CardGame& game, const std::string& move);
-// Lets flights land on the virtual clock, as the player does after every move.
-void settleTable();
+// Lets flights land on the virtual clock, as the player does after every move; given the game,
+// also waits (up to five seconds) for the work it has scheduled, such as Memory's pair check.
+void settleTable(const CardGame* game = nullptr);
 
 // A table with one freshly dealt game, made as the batch player makes it (device, seeds, size).
 struct DealTable {
@@ -39,7 +45,8 @@ struct ReplayResult {
     bool won = false;
     std::string error;  // why the replay failed
     int score = 0;
-    int turns = 0;  // turn records, counted as a shared won game counts them
+    int turns = 0;    // turn records, counted as a shared won game counts them
+    int seconds = 0;  // virtual time the moves took
 };
 // Deals the game with `seed`, lays `board` over it and plays `moves`; won when the game
 // declares a winner after the last move (and not before it).

@@ -16,9 +16,12 @@ void usage() {
     std::fprintf(
         stderr,
         "usage: batch_player [--games N,N,...] [--first-seed S] [--deals N] [--max-moves N] [--verbose]\n"
-        "                    [--search N] [--wins N] [--seconds N] [--pool DIR]\n"
+        "                    [--search N] [--solve N] [--deal-seconds N] [--wins N] [--seconds N]\n"
+        "                    [--pool DIR]\n"
         "  plays N deals (seeds S, S+1, ...) of each game (default: every solitaire game)\n"
         "  --search N   tries up to N moves per deal, stepping back from dead ends\n"
+        "  --solve N    a best-first solver expands up to N boards per deal (for at most\n"
+        "               --deal-seconds N seconds, default 20) in place of the player's play\n"
         "  --wins N     stops a game after N wins; --seconds N after N seconds\n"
         "  --pool DIR   writes each game's replayed wins to DIR/winnableNN.txt\n");
 }
@@ -62,6 +65,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--search" && hasValue && parseCount(argv[i + 1], 0, value)) {
             options.searchBudget = static_cast<int>(value);
             ++i;
+        } else if (arg == "--solve" && hasValue && parseCount(argv[i + 1], 0, value)) {
+            options.solveExpansions = static_cast<int>(value);
+            ++i;
+        } else if (arg == "--deal-seconds" && hasValue && parseCount(argv[i + 1], 1, value)) {
+            options.solveSeconds = static_cast<double>(value);
+            ++i;
         } else if (arg == "--wins" && hasValue && parseCount(argv[i + 1], 0, value)) {
             options.wantWins = static_cast<int>(value);
             ++i;
@@ -86,7 +95,8 @@ int main(int argc, char** argv) {
             std::string header = "# " + report.className + ": " + std::to_string(report.won) + " won of " +
                                  std::to_string(report.deals) + " deals from seed " +
                                  std::to_string(options.firstSeed) + ", search " +
-                                 std::to_string(options.searchBudget) + "\n";
+                                 std::to_string(options.searchBudget) + ", solve " +
+                                 std::to_string(options.solveExpansions) + "\n";
             char name[32];
             std::snprintf(name, sizeof name, "/winnable%02d.txt", report.number);
             if (!writePool(poolDir + name, header, pools[report.number])) {

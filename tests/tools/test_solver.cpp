@@ -1,0 +1,84 @@
+// The solver behind the winnable pools: for each way it plays (the best-first search over a game's
+// legal moves, Golf's stock through its small copy of the table, Memory's taps on face-down
+// cards) a deal is solved and its moves are replayed from the dealt board to a win the game
+// detects. A search that runs out of boards answers nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "rules/SolitaireRules.h"
+#include "table/CardGame.h"
+#include "tools/batch_player/DealMoves.h"
+#include "tools/batch_player/Solver.h"
+#include "tools/batch_player/WinnablePool.h"
+
+namespace {
+
+class SolverTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        registerSolitaireRules();
+        auto profile = platform::DeviceProfile::tablet();
+        profile.orientation = platform::Orientation::LandscapeLeft;
+        platform::DeviceProfile::setCurrent(profile);
+    }
+    void TearDown() override { platform::DeviceProfile::reset(); }
+
+    // Deals `className` with `seed`, plays `opening` on it, lets the solver finish, and replays
+    // the opening and the solver's moves from the dealt board.
+    void solveAndReplay(const std::string& className, std::uint64_t seed, const SolveLimits& limits,
+                        const std::vector<std::string>& opening = {}) {
+        auto dealt = dealTable(className, seed);
+        ASSERT_TRUE(dealt) << className;
+        const std::string board = dealt->game->stateString();
+        for (const auto& move : opening) {
+            ASSERT_TRUE(performMove(*dealt->game, move)) << move;
+            settleTable(dealt->game.get());
+        }
+        auto found = solveDeal(dealt->game, limits);
+        clearTable(*dealt);
+        ASSERT_TRUE(found) << className << " seed " << seed << " not solved";
+        auto moves = opening;
+        moves.insert(moves.end(), found->begin(), found->end());
+        auto replay = replayWin(className, seed, board, moves);
+        EXPECT_TRUE(replay.won) << className << " seed " << seed << ": " << replay.error;
+    }
+
+    platform::ScopedVirtualClock clock;
+    platform::ScopedAssertionRecorder asserts;
+};
+
+TEST_F(SolverTest, MemoryIsWonByTappingFaceDownCardsInPairs) {
+    solveAndReplay("Memory", 7, {});
+    EXPECT_EQ(asserts.count(), 0) << asserts.last();
+}
+
+TEST_F(SolverTest, GolfPlaysItsStockToAWin) {
+    // Seed 50000 needs several hundred thousand boards in a plain depth-first search.
+    solveAndReplay("Golf", 50000, {50000, 60});
+    EXPECT_EQ(asserts.count(), 0) << asserts.last();
+}
+
+TEST_F(SolverTest, TheSearchFindsTheEndOfAProvenGameOverTheGamesOwnMoves) {
+    // A proven Freecell deal played to thirty moves before its win: the search has to find the
+    // rest over every legal move (not the stored ones), within a small budget.
+    auto deals = readPool(std::filesystem::path(VELMORA_POOL_DIR) / "winnable03.txt");
+    ASSERT_TRUE(deals && !deals->empty());
+    const auto& deal = deals->front();
+    ASSERT_GT(deal.moves.size(), 30u);
+    std::vector<std::string> opening(deal.moves.begin(), deal.moves.end() - 30);
+    solveAndReplay("Freecell", deal.seed, {400, 60}, opening);
+    EXPECT_EQ(asserts.count(), 0) << asserts.last();
+}
+
+TEST_F(SolverTest, ASearchOutOfBoardsAnswersNothing) {
+    auto dealt = dealTable("Freecell", 1);
+    ASSERT_TRUE(dealt);
+    EXPECT_FALSE(solveDeal(dealt->game, {3, 60}));
+    clearTable(*dealt);
+}
+
+}  // namespace

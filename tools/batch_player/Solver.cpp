@@ -1,0 +1,427 @@
+#include "tools/batch_player/Solver.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <queue>
+#include <unordered_set>
+
+#include "rules/Accordian.h"
+#include "rules/AcesUp.h"
+#include "rules/CaptiveQueens.h"
+#include "rules/Golf.h"
+#include "rules/Memory.h"
+#include "rules/RoyalParade.h"
+#include "rules/SolitaireGame.h"
+#include "table/BitHolder.h"
+#include "table/CardGame.h"
+#include "table/Stack.h"
+#include "tools/batch_player/DealMoves.h"
+
+namespace {
+
+std::vector<std::shared_ptr<BitHolder>> liveHolders() {
+    std::vector<std::shared_ptr<BitHolder>> out;
+    int n = BitHolder::getNumberBits();
+    for (int i = 0; i < n; ++i)
+        if (auto holder = BitHolder::getUndoBitFor(i); holder && holder->superlayer())
+            out.push_back(holder);
+    return out;
+}
+
+std::string tagOf(const std::shared_ptr<BitHolder>& holder) {
+    return std::to_string(holder->undotag());
+}
+
+// Counts the cards that can no longer take part in play, in each game's own sense of home.
+using HomeCounter = std::function<int(const std::vector<std::shared_ptr<BitHolder>>&)>;
+HomeCounter homeCounter(const std::shared_ptr<CardGame>& game) {
+    if (auto parade = std::dynamic_pointer_cast<RoyalParade>(game))
+        return [parade](const auto&) {
+            int home = SolitaireGame::cardCount(parade->acePile());
+            for (auto& position : parade->positions())
+                home += SolitaireGame::cardCount(position);
+            return home;
+        };
+    if (auto queens = std::dynamic_pointer_cast<CaptiveQueens>(game))
+        return [queens](const auto&) {
+            int home = 0;
+            for (auto& pile : queens->foundations())
+                home += SolitaireGame::cardCount(pile);
+            for (auto& pile : queens->queenPiles())
+                home += SolitaireGame::cardCount(pile);
+            return home;
+        };
+    if (auto acesUp = std::dynamic_pointer_cast<AcesUp>(game))
+        return [acesUp](const auto&) { return SolitaireGame::cardCount(acesUp->discardPile()); };
+    if (auto golf = std::dynamic_pointer_cast<Golf>(game))
+        return [golf](const auto&) {
+            return SolitaireGame::cardCount(golf->stock()) + SolitaireGame::cardCount(golf->discardPile());
+        };
+    if (auto accordion = std::dynamic_pointer_cast<Accordian>(game))
+        return [accordion](const auto&) {
+            int piles = 0;
+            for (int i = 0; i < 52; ++i)
+                piles += SolitaireGame::cardCount(accordion->pile(i)) > 0;
+            return 52 - piles;
+        };
+    return [](const std::vector<std::shared_ptr<BitHolder>>& all) {
+        int home = 0;
+        for (auto& holder : all)
+            if (holder->tag() == HolderTagFoundation)
+                home += static_cast<int>(cardsInHolder(holder).size());
+        return home;
+    };
+}
+
+// How promising a board looks: cards home first, then cards turned up, piles emptied and runs
+// built in the game's own way, less cards parked in cells.
+int evaluate(const std::shared_ptr<CardGame>& game, const HomeCounter& home) {
+    auto all = liveHolders();
+    const bool alternate = game->gameStacksAlternateColors();
+    const bool anySuit = game->gameStacksRegardlessOfSuit();
+    int faceDown = 0, empty = 0, runs = 0, parked = 0, buried = 0;
+    for (auto& holder : all) {
+        auto tag = holder->tag();
+        if (tag != HolderTagTableau && tag != HolderTagReserve && tag != HolderTagFreeCell)
+            continue;
+        auto cards = cardsInHolder(holder);
+        if (tag == HolderTagFreeCell) {
+            parked += !cards.empty();
+            continue;
+        }
+        // A card lying above a lower one must move before that one can go home.
+        int lowest = 99;
+        for (auto& card : cards) {
+            if (!card)
+                continue;
+            faceDown += !card->faceUp();
+            int rank = RankOfSerial(card->serialNumber());
+            buried += rank > lowest;
+            lowest = std::min(lowest, rank);
+        }
+        if (tag != HolderTagTableau)
+            continue;
+        empty += cards.empty();
+        for (size_t i = 1; i < cards.size(); ++i) {
+            auto& below = cards[i - 1];
+            auto& above = cards[i];
+            if (!below || !above || !below->faceUp() || !above->faceUp())
+                continue;
+            int b = below->serialNumber(), a = above->serialNumber();
+            if (RankOfSerial(a) != RankOfSerial(b) - 1)
+                continue;
+            if (SuitOfSerial(a) == SuitOfSerial(b))
+                runs += 2;
+            else if (anySuit || (alternate && ColorOfSerial(a) != ColorOfSerial(b)))
+                runs += 1;
+        }
+    }
+    return 100 * home(all) - 30 * faceDown - 15 * buried + 20 * empty + 8 * runs - 10 * parked;
+}
+
+bool interchangeableWhenEmpty(const std::shared_ptr<BitHolder>& holder) {
+    auto tag = holder->tag();
+    return tag == HolderTagFoundation || tag == HolderTagFreeCell ||
+           (tag == HolderTagTableau && std::dynamic_pointer_cast<Stack>(holder));
+}
+
+// Every move the rules allow on the board now, as move texts.
+std::vector<std::string> legalMoves(CardGame& game) {
+    std::vector<std::string> out;
+    if (game.gameCanAutoMove() && game.canAutoMove())
+        out.push_back("auto");
+    auto all = liveHolders();
+    for (auto& src : all) {
+        if (src->tag() == HolderTagStock || src->tag() == HolderTagUntracked)
+            continue;
+        auto cards = cardsInHolder(src);
+        auto stack = std::dynamic_pointer_cast<Stack>(src);
+        for (size_t position = 0; position < cards.size(); ++position) {
+            auto& card = cards[position];
+            if (!card || !card->faceUp())
+                continue;
+            bool top = position + 1 == cards.size();
+            std::shared_ptr<Bit> probe = card;
+            if (!top) {
+                if (!stack || !stack->dragAsStacks())
+                    continue;
+                probe = std::make_shared<DraggedStackTest>(stack, position, cards.size() - position);
+            }
+            if (!game.canBitMoveFrom(probe, src))
+                continue;
+            std::string id =
+                std::to_string(card->serialNumber()) + ":" + tagOf(src) + ":" + std::to_string(position);
+            bool dropped = false;
+            std::vector<std::int64_t> emptyTried;  // tags of interchangeable empty holders tried
+            for (auto& dst : all) {
+                if (dst == src || dst->tag() == HolderTagUntracked || !game.canBitMoveFromTo(probe, src, dst))
+                    continue;
+                bool redundant = top ? game.redundantMoveFromTo(src, dst)
+                                     : game.redundantMoveFromIndexTo(stack, static_cast<int>(position), dst);
+                if (redundant)
+                    continue;
+                dropped = true;
+                // Empty cells, foundations and piles of one kind are alike: one of them is enough.
+                if (interchangeableWhenEmpty(dst) && cardsInHolder(dst).empty()) {
+                    if (std::find(emptyTried.begin(), emptyTried.end(), dst->tag()) != emptyTried.end())
+                        continue;
+                    emptyTried.push_back(dst->tag());
+                }
+                out.push_back("drop:" + id + ">" + tagOf(dst));
+            }
+            // A tap mostly sends the card where a drop would; it is tried for cards no drop moves.
+            if (!dropped)
+                out.push_back("tap:" + id);
+        }
+    }
+    for (auto& holder : all)
+        if (holder->tag() == HolderTagStock)
+            out.push_back((cardsInHolder(holder).empty() ? "redeal:" : "stock:") + tagOf(holder));
+    return out;
+}
+
+// Memory: the solver knows every card, so it taps two equal ones at a time.
+std::optional<std::vector<std::string>> solveMemory(Memory& game) {
+    std::vector<std::string> moves;
+    for (int pair = 0; pair < 26 && !game.winner(); ++pair) {
+        std::map<int, std::vector<int>> faceDown;  // serial -> places
+        for (int i = 0; i < 52; ++i) {
+            auto cards = cardsInHolder(game.place(i));
+            if (!cards.empty() && cards.back() && !cards.back()->faceUp())
+                faceDown[cards.back()->serialNumber()].push_back(i);
+        }
+        bool tapped = false;
+        for (auto& [serial, places] : faceDown) {
+            if (places.size() < 2)
+                continue;
+            for (int k = 0; k < 2; ++k) {
+                auto move = "tap:" + std::to_string(serial) + ":" +
+                            tagOf(game.place(places[static_cast<size_t>(k)])) + ":0";
+                if (!performMove(game, move))
+                    return std::nullopt;
+                settleTable(&game);
+                moves.push_back(move);
+            }
+            tapped = true;
+            break;
+        }
+        if (!tapped)
+            return std::nullopt;
+    }
+    if (!game.winner())
+        return std::nullopt;
+    return moves;
+}
+
+// Golf: every card is in sight and a board is only how far each column and the stock have
+// gone, so a depth-first search over a small copy of the table (the same rule: one rank up or
+// down, nothing on a king unless the game turns the corner) reaches far more boards than play on
+// the table could. The moves it finds are replayed on the real game like any other.
+std::optional<std::vector<std::string>> solveGolf(Golf& game, const SolveLimits& limits) {
+    const auto& columns = game.columns();
+    if (columns.empty() || columns.size() > 10 || game.turnOverCardCount() != 1)
+        return std::nullopt;
+    std::vector<std::vector<int>> cards;  // serials, bottom first
+    for (auto& column : columns) {
+        cards.emplace_back();
+        for (auto& card : cardsInHolder(column)) {
+            if (!card || !card->faceUp() || cards.back().size() >= 15)
+                return std::nullopt;
+            cards.back().push_back(card->serialNumber());
+        }
+    }
+    std::vector<int> stock;  // the top card last
+    for (auto& card : cardsInHolder(game.stock()))
+        stock.push_back(card->serialNumber());
+    auto discard = cardsInHolder(game.discardPile());
+    if (discard.empty() || stock.size() > 60)
+        return std::nullopt;
+    const bool corner = game.allowTurnAroundCorner();
+    auto fits = [corner](int top, int card) {
+        int t = RankOfSerial(top), m = RankOfSerial(card);
+        if ((t == 13 && m == 1) || (t == 1 && m == 13))
+            return corner;
+        if (t == 13 && !corner)
+            return false;
+        return t - m == 1 || t - m == -1;
+    };
+
+    std::vector<int> heights;
+    for (auto& column : cards)
+        heights.push_back(static_cast<int>(column.size()));
+    int left = static_cast<int>(stock.size());
+    int top = discard.back()->serialNumber();
+    std::vector<int> played;  // column index, or -1 for a stock card
+    std::unordered_set<std::uint64_t> seen;
+    auto key = [&] {
+        std::uint64_t k = static_cast<std::uint64_t>(left) * 64 + static_cast<std::uint64_t>(top % 64);
+        for (int h : heights)
+            k = k * 16 + static_cast<std::uint64_t>(h);
+        return k;
+    };
+    const std::clock_t started = std::clock();
+    long visits = 0;
+    const long maxVisits = static_cast<long>(limits.expansions) * 200;
+    std::function<bool()> search = [&]() -> bool {
+        if (std::all_of(heights.begin(), heights.end(), [](int h) { return h == 0; }))
+            return true;
+        if (!seen.insert(key()).second || ++visits > maxVisits ||
+            (visits % 65536 == 0 &&
+             static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC > limits.seconds))
+            return false;
+        const int before = top;
+        for (size_t i = 0; i < cards.size(); ++i) {
+            if (heights[i] == 0 || !fits(top, cards[i][static_cast<size_t>(heights[i] - 1)]))
+                continue;
+            top = cards[i][static_cast<size_t>(--heights[i])];
+            played.push_back(static_cast<int>(i));
+            if (search())
+                return true;
+            played.pop_back();
+            ++heights[i];
+            top = before;
+        }
+        if (left > 0) {
+            top = stock[static_cast<size_t>(--left)];
+            played.push_back(-1);
+            if (search())
+                return true;
+            played.pop_back();
+            ++left;
+            top = before;
+        }
+        return false;
+    };
+    if (!search())
+        return std::nullopt;
+
+    std::vector<std::string> moves;
+    std::vector<int> height;
+    for (auto& column : cards)
+        height.push_back(static_cast<int>(column.size()));
+    for (int column : played) {
+        if (column < 0) {
+            moves.push_back("stock:" + tagOf(game.stock()));
+            continue;
+        }
+        auto c = static_cast<size_t>(column);
+        int position = --height[c];
+        moves.push_back("drop:" + std::to_string(cards[c][static_cast<size_t>(position)]) + ":" +
+                        tagOf(columns[c]) + ":" + std::to_string(position) + ">" + tagOf(game.discardPile()));
+    }
+    return moves;
+}
+
+struct Node {
+    std::string state;
+    int parent;
+    std::string move;
+    int depth;
+};
+
+class Search {
+  public:
+    Search(std::shared_ptr<CardGame> game, const SolveLimits& limits)
+        : game_(std::move(game)), limits_(limits), home_(homeCounter(game_)) {}
+
+    std::optional<std::vector<std::string>> run() {
+        const std::clock_t started = std::clock();
+        nodes_.push_back({game_->stateString(), -1, {}, 0});
+        seen_.insert(hash_(nodes_[0].state));
+        open_.push({evaluate(game_, home_), 0});
+        std::string onTable = nodes_[0].state;
+        for (int expanded = 0; !open_.empty() && expanded < limits_.expansions; ++expanded) {
+            if (static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC > limits_.seconds)
+                break;
+            int index = open_.top().second;
+            open_.pop();
+            const std::string parent = nodes_[static_cast<size_t>(index)].state;
+            const int depth = nodes_[static_cast<size_t>(index)].depth;
+            if (onTable != parent && !lay(parent))
+                continue;
+            onTable = parent;
+            for (auto& move : legalMoves(*game_)) {
+                if (onTable != parent && !lay(parent))
+                    break;
+                onTable = parent;
+                const unsigned turnBefore = game_->currentTurnNo();
+                if (!performMove(*game_, move))
+                    continue;
+                settleTable(game_.get());
+                std::string after = game_->stateString();
+                if (after == parent)
+                    continue;
+                if (game_->winner())
+                    return pathTo(index, move);
+                onTable = after;
+                if (seen_.insert(hash_(after)).second) {
+                    // Nearer the deal first among equals, so the moves found stay short.
+                    int priority = evaluate(game_, home_) - depth;
+                    if (limits_.verbose)
+                        bestHome_ = std::max(bestHome_, home_(liveHolders()));
+                    nodes_.push_back({after, index, move, depth + 1});
+                    open_.push({priority, static_cast<int>(nodes_.size() - 1)});
+                }
+                // Back to the board being expanded, as the undo button does it.
+                // (A board the undo gets wrong only costs a path that fails its replay.)
+                if (game_->currentTurnNo() > turnBefore && game_->setCurrentTurnNo(turnBefore)) {
+                    game_->undoActionFinished();
+                    settleTable(game_.get());
+                    onTable = parent;
+                }
+            }
+        }
+        if (limits_.verbose)
+            std::fprintf(stderr, "  solver: %zu boards, %zu still open, at most %d cards home\n",
+                         nodes_.size(), open_.size(), bestHome_);
+        return std::nullopt;
+    }
+
+  private:
+    // Lays a board found earlier and makes it the current turn's board, so an undo comes back
+    // to it.
+    bool lay(const std::string& state) {
+        setRestoredBoardInvalid(false);
+        game_->setStateString(state);
+        game_->undoActionFinished();
+        settleTable(game_.get());
+        if (restoredBoardInvalid() || game_->stateString() != state)
+            return false;
+        if (auto turn = game_->currentTurn())
+            turn->overrideState(state);
+        return true;
+    }
+
+    std::vector<std::string> pathTo(int index, const std::string& last) {
+        std::vector<std::string> moves{last};
+        for (int i = index; i > 0; i = nodes_[static_cast<size_t>(i)].parent)
+            moves.push_back(nodes_[static_cast<size_t>(i)].move);
+        return {moves.rbegin(), moves.rend()};
+    }
+
+    std::shared_ptr<CardGame> game_;
+    SolveLimits limits_;
+    HomeCounter home_;
+    int bestHome_ = 0;
+    std::vector<Node> nodes_;
+    std::unordered_set<size_t> seen_;
+    std::priority_queue<std::pair<int, int>> open_;  // priority, node; later nodes first among equals
+    std::hash<std::string> hash_;
+};
+
+}  // namespace
+
+std::optional<std::vector<std::string>> solveDeal(const std::shared_ptr<CardGame>& game,
+                                                  const SolveLimits& limits) {
+    if (!game)
+        return std::nullopt;
+    if (auto memory = std::dynamic_pointer_cast<Memory>(game))
+        return solveMemory(*memory);
+    if (auto golf = std::dynamic_pointer_cast<Golf>(game); golf && !golf->columns().empty())
+        return solveGolf(*golf, limits);
+    return Search(game, limits).run();
+}
