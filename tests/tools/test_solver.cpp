@@ -1,6 +1,6 @@
 // The solver behind the winnable pools: for each way it plays (the best-first search over a game's
-// legal moves, Golf's stock through its small copy of the table, Memory's taps on face-down
-// cards) a deal is solved and its moves are replayed from the dealt board to a win the game
+// legal moves, Golf's stock and Accordion's line through small copies of the table, Memory's
+// taps on face-down cards) a deal is solved and its moves are replayed from the dealt board to a win the game
 // detects. A search that runs out of boards answers nothing.
 #include <gtest/gtest.h>
 
@@ -59,6 +59,11 @@ TEST_F(SolverTest, MemoryIsWonByTappingFaceDownCardsInPairs) {
 TEST_F(SolverTest, GolfPlaysItsStockToAWin) {
     // Seed 50000 needs several hundred thousand boards in a plain depth-first search.
     solveAndReplay("Golf", 50000, {50000, 60});
+    EXPECT_EQ(asserts.count(), 0) << asserts.last();
+}
+
+TEST_F(SolverTest, AccordionClosesItsLineToOnePile) {
+    solveAndReplay("Accordian", 2, {50000, 60});
     EXPECT_EQ(asserts.count(), 0) << asserts.last();
 }
 

@@ -120,7 +120,7 @@ int evaluate(const std::shared_ptr<CardGame>& game, const HomeCounter& home) {
                 runs += 1;
         }
     }
-    return 100 * home(all) - 30 * faceDown - 15 * buried + 20 * empty + 8 * runs - 10 * parked;
+    return 100 * home(all) - 30 * faceDown - 15 * buried + 40 * empty + 8 * runs - 25 * parked;
 }
 
 bool interchangeableWhenEmpty(const std::shared_ptr<BitHolder>& holder) {
@@ -316,6 +316,69 @@ std::optional<std::vector<std::string>> solveGolf(Golf& game, const SolveLimits&
     return moves;
 }
 
+// Accordion: the line of piles is all in sight and only each pile's top card counts (the cards
+// it covers go home to the first pile), so a board is the line of top cards. A depth-first
+// search with a memory of lines over a copy of it, moving the later piles first; the moves are
+// replayed on the real game like any other.
+std::optional<std::vector<std::string>> solveAccordion(Accordian& game, const SolveLimits& limits) {
+    std::vector<int> line;  // top card serial of each pile, first pile first
+    for (int i = 0; i < 52; ++i) {
+        auto cards = cardsInHolder(game.pile(i));
+        if (cards.empty())
+            break;
+        if (i > 0 && cards.size() != 1)
+            return std::nullopt;
+        line.push_back(cards.back()->serialNumber());
+    }
+    auto fits = [](int a, int b) {
+        return RankOfSerial(a) == RankOfSerial(b) || SuitOfSerial(a) == SuitOfSerial(b);
+    };
+    std::vector<std::pair<int, int>> played;  // from pile, onto pile
+    std::unordered_set<std::string> seen;
+    const std::clock_t started = std::clock();
+    long visits = 0;
+    const long maxVisits = static_cast<long>(limits.expansions) * 200;
+    std::function<bool()> search = [&]() -> bool {
+        if (line.size() == 1)
+            return true;
+        if (++visits > maxVisits ||
+            (visits % 65536 == 0 &&
+             static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC > limits.seconds) ||
+            !seen.insert(std::string(line.begin(), line.end())).second)
+            return false;
+        for (int from = static_cast<int>(line.size()) - 1; from > 0; --from) {
+            for (int back : {3, 1}) {
+                const int onto = from - back;
+                if (onto < 0 || !fits(line[static_cast<size_t>(from)], line[static_cast<size_t>(onto)]))
+                    continue;
+                const int covered = line[static_cast<size_t>(onto)];
+                const int moved = line[static_cast<size_t>(from)];
+                line[static_cast<size_t>(onto)] = moved;
+                line.erase(line.begin() + from);
+                played.emplace_back(from, onto);
+                if (search())
+                    return true;
+                played.pop_back();
+                line.insert(line.begin() + from, moved);
+                line[static_cast<size_t>(onto)] = covered;
+            }
+        }
+        return false;
+    };
+    std::vector<int> dealt = line;
+    if (!search())
+        return std::nullopt;
+    std::vector<std::string> moves;
+    line = dealt;
+    for (auto [from, onto] : played) {
+        moves.push_back("drop:" + std::to_string(line[static_cast<size_t>(from)]) + ":" +
+                        tagOf(game.pile(from)) + ":0>" + tagOf(game.pile(onto)));
+        line[static_cast<size_t>(onto)] = line[static_cast<size_t>(from)];
+        line.erase(line.begin() + from);
+    }
+    return moves;
+}
+
 struct Node {
     std::string state;
     int parent;
@@ -421,6 +484,8 @@ std::optional<std::vector<std::string>> solveDeal(const std::shared_ptr<CardGame
         return std::nullopt;
     if (auto memory = std::dynamic_pointer_cast<Memory>(game))
         return solveMemory(*memory);
+    if (auto accordion = std::dynamic_pointer_cast<Accordian>(game))
+        return solveAccordion(*accordion, limits);
     if (auto golf = std::dynamic_pointer_cast<Golf>(game); golf && !golf->columns().empty())
         return solveGolf(*golf, limits);
     return Search(game, limits).run();
