@@ -24,6 +24,8 @@
 #include "board/VLSAppDelegate.h"
 #include "engine/host/EngineOverlay.h"
 #include "engine/platform/FileUtilsApple.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -73,6 +75,8 @@ void printHelp() {
         "                       the real clock: a script's waits and --seconds count frames, so a run\n"
         "                       plays the same on a loaded machine\n"
         "  --headless           never open a window\n"
+        "  --engine-stats       show the engine's frame statistics over the table (its surface shown,\n"
+        "                       the table still takes the touches)\n"
         "  --seconds N          run the (virtual) clock for N seconds before the snapshot (default 1)\n"
         "  --device NAME        phone, notched or tablet (default phone)\n"
         "  --orientation NAME   portrait, landscape-left, landscape-right, upside-down\n"
@@ -219,12 +223,24 @@ std::string labelledSnapshot(const std::string& snapshot, const std::string& lab
     return path.string();
 }
 
+// --engine-stats: the engine's statistics are shown over the table.
+bool showEngineStats = false;
+
 // Starts the engine's surface on the application's transparent GL view over the table; without
 // OpenGL ES the table runs on alone (the reason is logged).
 void startEngineSurface(VLSAppDelegate& delegate) {
     std::string error;
-    engine::EngineOverlay::start(
+    auto* overlay = engine::EngineOverlay::start(
         delegate.glView(), {static_cast<float>(platform::DeviceProfile::current().scale), nullptr}, &error);
+    if (!overlay || !showEngineStats)
+        return;
+    // An empty scene with the statistics drawn over it, shown for a look; the touches stay the
+    // table's.
+    engine::Director* director = engine::Director::getInstance();
+    director->setDisplayStats(true);
+    director->runWithScene(engine::Scene::create());
+    overlay->setShown(true);
+    overlay->hostView()->setUserInteractionEnabled(false);
 }
 
 // The desktop window: the real clock drives the run loop and the animations at the display's
@@ -375,6 +391,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--virtual-clock") {
             virtualClock = true;
+            continue;
+        }
+        if (arg == "--engine-stats") {
+            showEngineStats = true;
             continue;
         }
         if (arg == "--window" || arg == "--headless") {

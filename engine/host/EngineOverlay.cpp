@@ -237,9 +237,10 @@ void EngineOverlay::surfaceRemoved() {
 }
 
 void EngineOverlay::setShown(bool shown) {
-    // Shown, the surface is in front of everything the table added since.
+    // Shown, the surface is in front of everything the table added since: views, and the plain
+    // layers the table draws with, which go on top of the views' layers.
     platform::View* parent = host_->superview();
-    if (shown && parent && parent->subviews().back() != host_) {
+    if (shown && parent && parent->layer()->sublayers().back() != host_->layer()) {
         auto keep = host_;
         parent->addSubview(keep);
     }

@@ -126,7 +126,10 @@ GLContext::~GLContext() {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context_)
         eglDestroyContext(display_, context_);
-    eglTerminate(display_);
+    // The display stays initialised: terminating it unloads the driver, and what the driver keeps
+    // for the process (compiled shaders' code among it) would then show as leaks of an unknown
+    // module. The display is the process's one; a later context simply uses it again.
+    eglReleaseThread();
 }
 
 bool GLContext::makeCurrent() {

@@ -30,10 +30,11 @@
 #include "engine/scene/ActionManager.h"
 #include "engine/scene/AnimationCache.h"
 #include "engine/scene/Camera.h"
-#include "engine/scene/GLView.h"
 #include "engine/scene/FontAtlas.h"
 #include "engine/scene/FontFNT.h"
 #include "engine/scene/FontFreeType.h"
+#include "engine/scene/GLView.h"
+#include "engine/scene/LabelAtlas.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrame.h"
 #include "platform/foundation/RunLoop.h"
@@ -305,14 +306,30 @@ void Director::drawScene() {
 
 namespace {
 constexpr const char* kFPSImagesKey = "/ge_fps_images";
+// The statistics labels are atlas labels unless a test installs its own kind.
+Director::StatsLabelFactory atlasLabelFactory() {
+    Director::StatsLabelFactory factory;
+    factory.create = [](const std::string& text, Texture2D* charMap, int itemWidth, int itemHeight,
+                        char startChar) -> Node* {
+        LabelAtlas* label = LabelAtlas::create(text, charMap, itemWidth, itemHeight, startChar);
+        if (label)
+            label->setIgnoreContentScaleFactor(true);
+        return label;
+    };
+    factory.setString = [](Node* label, const std::string& text) {
+        static_cast<LabelAtlas*>(label)->setString(text);
+    };
+    factory.getString = [](Node* label) { return static_cast<LabelAtlas*>(label)->getString(); };
+    return factory;
+}
 Director::StatsLabelFactory& statsLabelFactory() {
-    static Director::StatsLabelFactory factory;
+    static Director::StatsLabelFactory factory = atlasLabelFactory();
     return factory;
 }
 }  // namespace
 
 void Director::setStatsLabelFactory(StatsLabelFactory factory) {
-    statsLabelFactory() = std::move(factory);
+    statsLabelFactory() = factory.create ? std::move(factory) : atlasLabelFactory();
 }
 
 void Director::releaseStatsLabels() {

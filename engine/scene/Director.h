@@ -125,9 +125,9 @@ class Director : public Ref, public RenderHost {
     Vec2 convertToGL(const Vec2& point) const;
 
     // ---- Statistics --------------------------------------------------------------------------
-    // How the three statistics labels (frames per second, GL calls, GL vertices) are made: an atlas
-    // label cut from the character map texture. Until one is installed no labels are made and
-    // showStats keeps only the figures. Process-wide; reset by passing an empty factory.
+    // How the three statistics labels (frames per second, GL calls, GL vertices) are made: atlas
+    // labels (LabelAtlas) cut from the character map texture, unless a test installs another kind.
+    // Process-wide; an empty factory puts the atlas labels back.
     struct StatsLabelFactory {
         // An autoreleased label showing text, cut from the texture in itemWidth x itemHeight cells
         // from startChar on, that ignores the content scale factor.

@@ -24,6 +24,7 @@
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/layers/Layer.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 
@@ -160,9 +161,10 @@ TEST_F(EngineOverlayTest, TouchesReachTheEngineOnlyWhileShown) {
     Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
     GEDirectorCaller::sharedDirectorCaller()->step();
 
-    // A view the table added later over the same place (a menu bar).
+    // A view the table added later over the same place (a menu bar), and a plain layer.
     auto bar = std::make_shared<TableView>(platform::Rect{0, 110, 160, 20});
     table->addSubview(bar);
+    table->layer()->addSublayer(platform::Layer::make());
     platform::TouchFeeder feeder(root);
     feeder.tap(26, 120);  // hidden: the table's
     EXPECT_EQ(bar->began, 1);
@@ -170,6 +172,7 @@ TEST_F(EngineOverlayTest, TouchesReachTheEngineOnlyWhileShown) {
 
     overlay->setShown(true);
     EXPECT_EQ(table->subviews().back(), host);
+    EXPECT_EQ(table->layer()->sublayers().back(), host->layer());
     feeder.tap(26, 120);
     EXPECT_EQ(bar->began, 1);
     ASSERT_EQ(seen.size(), 1u);

@@ -187,5 +187,22 @@ TEST_F(FrameLoopGLTest, StatisticsLabelsShowTheFiguresOverTheScene) {
     director->setClock(nullptr);
 }
 
+TEST_F(FrameLoopGLTest, StatisticsAreDrawnWithAtlasLabelsAtTheBottomLeft) {
+    Director* director = Director::getInstance();
+    director->setDisplayStats(true);
+    director->runWithScene(Scene::create());
+    caller->step();
+    ASSERT_NE(director->getFPSLabel(), nullptr);
+    // Three lines of 32-unit cells, 22 units apart, from design (0, 0): pixels 0..64 high in the
+    // first 96 columns hold the glyphs; nothing is drawn far to the right.
+    int lit = 0;
+    const std::vector<uint8_t> block = context().readPixels(0, 0, 96, 64);
+    for (size_t i = 3; i < block.size(); i += 4)
+        lit += block[i] > 128 ? 1 : 0;
+    EXPECT_GT(lit, 50);
+    EXPECT_PIXEL_NEAR(pixel(250, 30), 0x00000000u, 2);
+    EXPECT_PIXEL_NEAR(pixel(200, 200), 0x00000000u, 2);
+}
+
 }  // namespace
 }  // namespace engine::testing
