@@ -47,6 +47,10 @@ phase configure cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMO
 phase build cmake --build "$build" -j "$jobs"
 
 export ALSOFT_DRIVERS=null
+# llvmpipe's rasteriser threads, fixed for every GL test from the start of each program (the GL
+# fixture asks for the same; a count from the environment also keeps LeakSanitizer's exit scan
+# clear of the driver's thread start-up).
+export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Memory Mesa keeps for the process's life is not ours to report (suppressed by library).
