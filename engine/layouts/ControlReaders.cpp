@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/FileUtils.h"
 #include "engine/layouts/XmlReading.h"
+#include "engine/scene/Label.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CheckBox.h"
 #include "engine/ui/ImageView.h"
@@ -159,8 +161,34 @@ void ButtonReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers
     loadImage(options->disabledFileData(), false, [button](const std::string& path, TextureResType type) {
         button->loadTextureDisabled(path, type);
     });
+    // Localised titles show their key: the language table is not part of this library.
+    button->setTitleText(options->buttonText() ? options->buttonText()->str() : std::string());
+    if (const OptionColor* color = options->textColor()) {
+        button->setTitleColor(engine::Color3B(color->r(), color->g(), color->b()));
+    }
+    button->setTitleFontSize(static_cast<float>(options->fontSize()));
+    button->setTitleFontName(options->fontName() ? options->fontName()->str() : std::string());
+    if (const ResourceDataTable* font = options->fontResource()) {
+        if (font->path() != nullptr && font->path()->size() > 0 &&
+            engine::FileUtils::getInstance() != nullptr &&
+            engine::FileUtils::getInstance()->isFileExist(font->path()->str())) {
+            button->setTitleFontName(font->path()->str());
+        }
+    }
     button->setBright(options->displayState());
     button->setEnabled(options->displayState());
+    if (engine::Label* title = button->getTitleRenderer()) {
+        if (options->outlineEnabled() && options->outlineColor() != nullptr) {
+            const OptionColor* c = options->outlineColor();
+            title->enableOutline(engine::Color4B(c->r(), c->g(), c->b(), c->a()), options->outlineSize());
+        }
+        if (options->shadowEnabled() && options->shadowColor() != nullptr) {
+            const OptionColor* c = options->shadowColor();
+            title->enableShadow(engine::Color4B(c->r(), c->g(), c->b(), c->a()),
+                                engine::Size(options->shadowOffsetX(), options->shadowOffsetY()),
+                                options->shadowBlurRadius());
+        }
+    }
     WidgetReader::getInstance()->setPropsWithFlatBuffers(button, asTable(options->nodeOptions()));
     if (options->scale9Enable()) {
         button->setUnifySizeEnabled(false);

@@ -8,6 +8,8 @@
 #include "engine/layouts/ProjectNodeReader.h"
 #include "engine/layouts/ScrollViewReaders.h"
 #include "engine/layouts/SpriteReader.h"
+#include "engine/layouts/TabReaders.h"
+#include "engine/layouts/TextReaders.h"
 #include "engine/layouts/WidgetReader.h"
 #include "engine/ui/Layout.h"
 
@@ -39,9 +41,12 @@ void registerLayoutReaders() {
     factory->registerType(Entry("LoadingBarReader", &readerInstance<LoadingBarReader>));
     factory->registerType(Entry("SliderReader", &readerInstance<SliderReader>));
     factory->registerType(Entry("LayoutReader", &readerInstance<LayoutReader>));
+    factory->registerType(Entry("TextBMFontReader", &readerInstance<TextBMFontReader>));
+    factory->registerType(Entry("TextReader", &readerInstance<TextReader>));
     factory->registerType(Entry("ScrollViewReader", &readerInstance<ScrollViewReader>));
     factory->registerType(Entry("ListViewReader", &readerInstance<ListViewReader>));
     factory->registerType(Entry("PageViewReader", &readerInstance<PageViewReader>));
+    factory->registerType(Entry("TabControlReader", &readerInstance<TabControlReader>));
     factory->registerType(Entry("ProjectNodeReader", &readerInstance<ProjectNodeReader>));
     factory->registerType(Entry("ComExtensionData", &createExtensionData));
     // The widget classes themselves, so layouts and code can make them by name too.

@@ -161,6 +161,9 @@ flatbuffers::Offset<NodeTreeTable> LayoutXmlConverter::createNodeTree(const tiny
             options = reader->createOptionsWithFlatBuffers(objectData, &b);
         }
     }
+    if (failed_) {
+        return 0;
+    }
     flatbuffers::Offset<OptionsTable> holder;
     if (!options.IsNull()) {
         holder = CreateOptionsTable(b, flatbuffers::Offset<OptionsData>(options.o));
@@ -176,12 +179,16 @@ flatbuffers::Offset<NodeTreeTable> LayoutXmlConverter::createNodeTree(const tiny
         for (const tinyxml2::XMLElement* child = list->FirstChildElement(); child != nullptr;
              child = child->NextSiblingElement()) {
             const char* ctype = child->Attribute("ctype");
-            childTrees.push_back(createNodeTree(child, ctype ? ctype : "NodeObjectData"));
+            auto tree = createNodeTree(child, ctype ? ctype : "NodeObjectData");
             if (failed_) {
                 break;
             }
+            childTrees.push_back(tree);
         }
         --depth_;
+    }
+    if (failed_) {
+        return 0;  // a refused conversion writes nothing more
     }
     const char* custom = objectData->Attribute("CustomClassName");
     return CreateNodeTreeTableDirect(b, className.c_str(), &childTrees, holder, custom ? custom : "");
@@ -252,6 +259,10 @@ std::optional<std::vector<uint8_t>> LayoutXmlConverter::convertDocument(const st
     }
     const char* ctype = objectData->Attribute("ctype");
     auto nodeTree = createNodeTree(objectData, ctype ? ctype : "NodeObjectData");
+    if (failed_) {
+        builder_ = nullptr;
+        return std::nullopt;
+    }
     flatbuffers::Offset<TimelineActionTable> action;
     if (const tinyxml2::XMLElement* animation = root->FirstChildElement("Animation")) {
         action = createAction(animation);

@@ -1,0 +1,241 @@
+#include "engine/layouts/TextReaders.h"
+
+#include <tinyxml2.h>
+
+#include <new>
+#include <string>
+
+#include "engine/core/FileUtils.h"
+#include "engine/layouts/XmlReading.h"
+#include "engine/scene/FontAtlas.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextBMFont.h"
+
+namespace authoring {
+
+namespace {
+
+bool fileExists(const std::string& path) {
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    return !path.empty() && files != nullptr && files->isFileExist(path);
+}
+
+std::string textOf(const flatbuffers::String* text) {
+    return text == nullptr ? std::string() : text->str();
+}
+
+engine::Color4B rgbaOf(const OptionColor* color) {
+    return engine::Color4B(color->r(), color->g(), color->b(), color->a());
+}
+
+}  // namespace
+
+// ---- Text ----
+
+TextReader* TextReader::getInstance() {
+    static TextReader* instance = new (std::nothrow) TextReader();
+    return instance;
+}
+
+flatbuffers::Offset<flatbuffers::Table> TextReader::createOptionsWithFlatBuffers(
+    const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
+    auto nodeOptions = buildWidgetOptions(objectData, builder);
+    std::string text = "Text Label", fontName;
+    int fontSize = 20, areaWidth = 0, areaHeight = 0, hAlignment = 0, vAlignment = 0, outlineSize = 1,
+        blur = 0;
+    bool touchScale = false, customSize = false, outline = false, shadow = false, localized = false;
+    float shadowX = 2.0f, shadowY = -2.0f;
+    for (const tinyxml2::XMLAttribute* at = objectData ? objectData->FirstAttribute() : nullptr;
+         at != nullptr; at = at->Next()) {
+        const std::string key = at->Name();
+        const char* value = at->Value();
+        const std::string valueText = value;
+        if (key == "TouchScaleChangeAble") {
+            touchScale = xml::flag(value);
+        } else if (key == "LabelText") {
+            text = value;
+        } else if (key == "IsLocalized") {
+            localized = xml::flag(value);
+        } else if (key == "FontSize") {
+            fontSize = xml::toInt(value);
+        } else if (key == "FontName") {
+            fontName = value;
+        } else if (key == "AreaWidth") {
+            areaWidth = xml::toInt(value);
+        } else if (key == "AreaHeight") {
+            areaHeight = xml::toInt(value);
+        } else if (key == "HorizontalAlignmentType") {
+            // Any other text leaves the value as it was.
+            if (valueText == "HT_Left") {
+                hAlignment = 0;
+            } else if (valueText == "HT_Center") {
+                hAlignment = 1;
+            } else if (valueText == "HT_Right") {
+                hAlignment = 2;
+            }
+        } else if (key == "VerticalAlignmentType") {
+            if (valueText == "VT_Top") {
+                vAlignment = 0;
+            } else if (valueText == "VT_Center") {
+                vAlignment = 1;
+            } else if (valueText == "VT_Bottom") {
+                vAlignment = 2;
+            }
+        } else if (key == "IsCustomSize") {
+            customSize = xml::flag(value);
+        } else if (key == "OutlineEnabled") {
+            outline = xml::flag(value);
+        } else if (key == "OutlineSize") {
+            outlineSize = xml::toInt(value);
+        } else if (key == "ShadowEnabled") {
+            shadow = xml::flag(value);
+        } else if (key == "ShadowOffsetX") {
+            shadowX = xml::toFloat(value);
+        } else if (key == "ShadowOffsetY") {
+            shadowY = xml::toFloat(value);
+        } else if (key == "ShadowBlurRadius") {
+            blur = xml::toInt(value);
+        }
+    }
+    xml::Resource font;
+    OptionColor outlineColor(255, 0, 0, 0), shadowColor(255, 0, 0, 0);
+    for (const tinyxml2::XMLElement* child = objectData ? objectData->FirstChildElement() : nullptr;
+         child != nullptr; child = child->NextSiblingElement()) {
+        const std::string name = child->Name();
+        if (name == "FontResource") {
+            // The type is read and ignored: a font is always a file of its own.
+            font = xml::resource(child);
+            font.type = 0;
+        } else if (name == "OutlineColor") {
+            outlineColor = xml::color(child, outlineColor);
+        } else if (name == "ShadowColor") {
+            shadowColor = xml::color(child, shadowColor);
+        }
+    }
+    auto fontResource = xml::writeResource(builder, font, false);
+    auto fontNameOffset = builder->CreateString(fontName);
+    auto textOffset = builder->CreateString(text);
+    return untypedOffset(CreateTextOptionsTable(*builder, nodeOptions, fontResource, fontNameOffset, fontSize,
+                                                textOffset, areaWidth, areaHeight, hAlignment, vAlignment,
+                                                touchScale, customSize, outline, &outlineColor, outlineSize,
+                                                shadow, &shadowColor, shadowX, shadowY, blur, localized));
+}
+
+void TextReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* table) {
+    auto* text = dynamic_cast<engine::ui::Text*>(node);
+    const auto* options = optionsAs<TextOptionsTable>(table);
+    if (text == nullptr || options == nullptr) {
+        return;
+    }
+    text->setTouchScaleChangeEnabled(options->touchScaleEnable());
+    text->setFontSize(static_cast<float>(options->fontSize()));
+    if (options->areaWidth() != 0 || options->areaHeight() != 0) {
+        text->setTextAreaSize(engine::Size(static_cast<float>(options->areaWidth()),
+                                           static_cast<float>(options->areaHeight())));
+    }
+    const std::string fontPath =
+        options->fontResource() ? textOf(options->fontResource()->path()) : std::string();
+    text->setFontName(fileExists(fontPath) ? fontPath : textOf(options->fontName()));
+    const int h = options->hAlignment(), v = options->vAlignment();
+    text->setTextHorizontalAlignment(h >= 0 && h <= 2 ? static_cast<engine::TextHAlignment>(h)
+                                                      : engine::TextHAlignment::LEFT);
+    text->setTextVerticalAlignment(v >= 0 && v <= 2 ? static_cast<engine::TextVAlignment>(v)
+                                                    : engine::TextVAlignment::TOP);
+    if (options->outlineEnabled() && options->outlineColor() != nullptr) {
+        text->enableOutline(rgbaOf(options->outlineColor()), options->outlineSize());
+    }
+    if (options->shadowEnabled() && options->shadowColor() != nullptr) {
+        text->enableShadow(rgbaOf(options->shadowColor()),
+                           engine::Size(options->shadowOffsetX(), options->shadowOffsetY()),
+                           options->shadowBlurRadius());
+    }
+    text->setString(textOf(options->text()));
+
+    // The label is tinted by its text colour, not by the node colour.
+    const engine::Color3B nodeColor = text->getColor();
+    const NodeOptionsTable* nodeOptions = options->nodeOptions();
+    WidgetReader::getInstance()->setPropsWithFlatBuffers(text, asTable(nodeOptions));
+    text->setColor(nodeColor);
+    if (nodeOptions != nullptr && nodeOptions->color() != nullptr) {
+        text->setTextColor(rgbaOf(nodeOptions->color()));
+    }
+    text->setUnifySizeEnabled(false);
+    text->ignoreContentAdaptWithSize(!options->isCustomSize());
+    if (!text->isIgnoreContentAdaptWithSize() && nodeOptions != nullptr && nodeOptions->size() != nullptr) {
+        text->setContentSize(engine::Size(nodeOptions->size()->width(), nodeOptions->size()->height()));
+    }
+}
+
+engine::Node* TextReader::createNodeWithFlatBuffers(const flatbuffers::Table* options) {
+    engine::ui::Text* text = engine::ui::Text::create();
+    if (text != nullptr) {
+        setPropsWithFlatBuffers(text, options);
+    }
+    return text;
+}
+
+bool TextReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const {
+    return verifyOptionsAs<TextOptionsTable>(verifier, options);
+}
+
+// ---- Bitmap-font text ----
+
+TextBMFontReader* TextBMFontReader::getInstance() {
+    static TextBMFontReader* instance = new (std::nothrow) TextBMFontReader();
+    return instance;
+}
+
+flatbuffers::Offset<flatbuffers::Table> TextBMFontReader::createOptionsWithFlatBuffers(
+    const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
+    auto nodeOptions = buildWidgetOptions(objectData, builder);
+    std::string text = "Fnt Text Label";
+    bool localized = false;
+    if (const char* value = xml::attribute(objectData, "LabelText")) {
+        text = value;
+    }
+    if (const char* value = xml::attribute(objectData, "IsLocalized")) {
+        localized = xml::flag(value);
+    }
+    xml::Resource font = xml::resource(xml::child(objectData, "LabelBMFontFile_CNB"));
+    font.type = 0;  // a bitmap font is always a file of its own
+    auto fontResource = xml::writeResource(builder, font, false);
+    auto textOffset = builder->CreateString(text);
+    return untypedOffset(
+        CreateTextBMFontOptionsTable(*builder, nodeOptions, fontResource, textOffset, localized));
+}
+
+void TextBMFontReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* table) {
+    auto* label = dynamic_cast<engine::ui::TextBMFont*>(node);
+    const auto* options = optionsAs<TextBMFontOptionsTable>(table);
+    if (label == nullptr || options == nullptr) {
+        return;
+    }
+    if (const ResourceDataTable* font = options->fileNameData()) {
+        const std::string path = textOf(font->path());
+        if (font->resourceType() == 0 && fileExists(path)) {
+            // Set only a font whose description and image can be read.
+            if (engine::FontAtlas* atlas = engine::GlyphAtlasCache::getFontAtlasFNT(path)) {
+                label->setFntFile(path);
+                engine::GlyphAtlasCache::releaseFontAtlas(atlas);
+            }
+        }
+    }
+    label->setString(textOf(options->text()));
+    WidgetReader::getInstance()->setPropsWithFlatBuffers(label, asTable(options->nodeOptions()));
+    label->ignoreContentAdaptWithSize(true);
+}
+
+engine::Node* TextBMFontReader::createNodeWithFlatBuffers(const flatbuffers::Table* options) {
+    engine::ui::TextBMFont* label = engine::ui::TextBMFont::create();
+    if (label != nullptr) {
+        setPropsWithFlatBuffers(label, options);
+    }
+    return label;
+}
+
+bool TextBMFontReader::verifyOptions(flatbuffers::Verifier& verifier,
+                                     const flatbuffers::Table* options) const {
+    return verifyOptionsAs<TextBMFontOptionsTable>(verifier, options);
+}
+
+}  // namespace authoring
