@@ -96,7 +96,8 @@ TEST_F(MenuLayoutDrawingTest, EveryLayoutLoadsAndDrawsItsBackground) {
 TEST_F(MenuLayoutDrawingTest, DialogButtonsShowTheirColours) {
     Node* panel = draw("DialogBox");
     ASSERT_NE(panel, nullptr);
-    const uint32_t okay = at(panel, 440, 60), cancel = at(panel, 160, 60);
+    // Left of the centred titles, which are drawn in white.
+    const uint32_t okay = at(panel, 345, 70), cancel = at(panel, 65, 70);
     EXPECT_GT(green(okay), red(okay) + 40) << "the okay button is green";
     EXPECT_GT(red(cancel), green(cancel) + 40) << "the cancel button is red";
 }
