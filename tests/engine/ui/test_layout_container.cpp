@@ -98,6 +98,10 @@ TEST_F(LayoutContainerTest, RegisteredByAnExplicitCall) {
     Ref* made = ObjectFactory::getInstance()->createObject("Layout");
     EXPECT_NE(dynamic_cast<Layout*>(made), nullptr);
     EXPECT_FALSE(ObjectFactory::getInstance()->isRegistered("Widget")) << "the plain widget has no name";
+    for (const char* name :
+         {"ScrollView", "ListView", "PageView", "Button", "ImageView", "CheckBox", "Slider", "LoadingBar",
+          "Text", "TextBMFont", "TextAtlas", "TextField", "TabControl"})
+        EXPECT_TRUE(ObjectFactory::getInstance()->isRegistered(name)) << name;
     ObjectFactory::destroyInstance();
 }
 

@@ -183,6 +183,24 @@ TEST_F(ScrollViewTest, ChildKeepsItsTouchUpToTheInchThreshold) {
     EXPECT_FLOAT_EQ(ui::ScrollView::kChildFocusCancelOffsetInInch * Device::getDPI(), 7.0f);
 }
 
+TEST_F(ScrollViewTest, TheInchThresholdFollowsTheDeviceProfile) {
+    ScrollView* view = scrollView(Size(200, 100), Size(200, 400));
+    struct Case {
+        platform::DeviceProfile profile;
+        float pointsAtThreshold;  // 0.04375 inch at the profile's dpi
+    };
+    const Case cases[] = {{platform::DeviceProfile::phone(), 0.04375f * 326},    // 163 dpi x 2
+                          {platform::DeviceProfile::tablet(), 0.04375f * 264}};  // 132 dpi x 2
+    for (const Case& c : cases) {
+        platform::DeviceProfile::setCurrent(c.profile);
+        Device::resetDPI();
+        EXPECT_LT(view->touchDistanceInInches(Vec2(0, 0), Vec2(50, c.pointsAtThreshold - 0.05f)),
+                  ScrollView::kChildFocusCancelOffsetInInch);
+        EXPECT_GT(view->touchDistanceInInches(Vec2(0, 0), Vec2(0, c.pointsAtThreshold + 0.05f)),
+                  ScrollView::kChildFocusCancelOffsetInInch);
+    }
+}
+
 TEST_F(ScrollViewTest, DirectionNoneIgnoresChildTouchesAndHasBothBars) {
     ScrollView* view = scrollView(Size(200, 100), Size(200, 400));
     view->setDirection(ScrollView::Direction::NONE);
