@@ -247,6 +247,20 @@ TEST_F(ScrollViewTest, VerticalBarLengthPositionAndFade) {
     EXPECT_EQ(bar->getDrawnOpacity(), 51);
 }
 
+TEST_F(ScrollViewTest, TheBarIsDrawnFromItsBuiltInPictures) {
+    ScrollView* view = scrollView(Size(200, 100), Size(200, 400));
+    view->setBackGroundColorType(ui::Layout::BackGroundColorType::SOLID);
+    view->setBackGroundColor(Color3B(255, 255, 255));
+    view->jumpToTop();  // shows the bar: lower end at 65, 15 long, centred on x 180
+    render(scene_);
+    const uint32_t bar = pixel(180, 72);
+    const int r = static_cast<int>(bar >> 24), b = static_cast<int>((bar >> 8) & 0xFF);
+    EXPECT_LT(r, 200) << "the bar darkens the white background";
+    EXPECT_GT(b, r) << "in its blue-grey colour";
+    EXPECT_PIXEL_NEAR(pixel(150, 72), 0xFFFFFFFF, 2) << "beside the 12-point bar";
+    EXPECT_PIXEL_NEAR(pixel(180, 30), 0xFFFFFFFF, 2) << "below it";
+}
+
 TEST_F(ScrollViewTest, CloneCopiesDirectionInnerSizeAndCallbacks) {
     ScrollView* view = scrollView(Size(200, 100), Size(300, 400));
     view->setDirection(ScrollView::Direction::BOTH);
