@@ -23,6 +23,7 @@
 #include "board/SpinViewController.h"
 #include "board/VLSAppDelegate.h"
 #include "engine/host/EngineOverlay.h"
+#include "menus/MenuBridge.h"
 #include "engine/platform/FileUtilsApple.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -232,15 +233,20 @@ void startEngineSurface(VLSAppDelegate& delegate) {
     std::string error;
     auto* overlay = engine::EngineOverlay::start(
         delegate.glView(), {static_cast<float>(platform::DeviceProfile::current().scale), nullptr}, &error);
-    if (!overlay || !showEngineStats)
+    if (!overlay)
         return;
-    // An empty scene with the statistics drawn over it, shown for a look; the touches stay the
-    // table's.
-    engine::Director* director = engine::Director::getInstance();
-    director->setDisplayStats(true);
-    director->runWithScene(engine::Scene::create());
-    overlay->setShown(true);
-    overlay->hostView()->setUserInteractionEnabled(false);
+    if (showEngineStats) {
+        // An empty scene with the statistics drawn over it, shown for a look; the touches stay the
+        // table's.
+        engine::Director* director = engine::Director::getInstance();
+        director->setDisplayStats(true);
+        director->runWithScene(engine::Scene::create());
+        overlay->setShown(true);
+        overlay->hostView()->setUserInteractionEnabled(false);
+        return;
+    }
+    // The menus draw on that surface; the table's menu bridge reaches them from now on.
+    menus::MenuBridge::start(*delegate.controller(), *overlay);
 }
 
 // The desktop window: the real clock drives the run loop and the animations at the display's
@@ -359,6 +365,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         window->setActivityHandler(nullptr);
         window.reset();
         delegate.applicationWillTerminate();
+        menus::MenuBridge::shutdown();
         engine::EngineOverlay::shutdown();
     }
     platform::ApplicationState::reset();
@@ -573,6 +580,7 @@ int main(int argc, char** argv) {
                 status = 1;
         }
         delegate.applicationWillTerminate();
+        menus::MenuBridge::shutdown();
         engine::EngineOverlay::shutdown();
     }
     ImagePicker::setShared(nullptr);

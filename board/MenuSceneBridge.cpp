@@ -26,11 +26,22 @@ namespace {
 void rec(std::string call) {
     MenuSceneRecorder::shared().record(std::move(call));
 }
+MenuSceneBridgeTarget*& target() {
+    static MenuSceneBridgeTarget* target = nullptr;
+    return target;
+}
 MenuSceneDialogPresenter& dialogPresenter() {
     static MenuSceneDialogPresenter presenter;
     return presenter;
 }
 }  // namespace
+
+void setMenuSceneBridgeTarget(MenuSceneBridgeTarget* t) {
+    target() = t;
+}
+MenuSceneBridgeTarget* menuSceneBridgeTarget() {
+    return target();
+}
 
 void setMenuSceneDialogPresenter(MenuSceneDialogPresenter presenter) {
     dialogPresenter() = std::move(presenter);
@@ -49,46 +60,70 @@ std::string engineGLDepthFormat() {
 }
 void engineApplicationWillEnterForeground() {
     rec("engineApplicationWillEnterForeground");
+    if (target())
+        target()->applicationWillEnterForeground();
 }
 void engineApplicationDidEnterBackground() {
     rec("engineApplicationDidEnterBackground");
+    if (target())
+        target()->applicationDidEnterBackground();
 }
 bool menuSceneIsVisible() {
-    return false;
+    return target() && target()->isVisible();
 }
 void menuSceneShowMainMenu() {
     rec("menuSceneShowMainMenu");
+    if (target())
+        target()->showMainMenu();
 }
 void menuSceneCloseMenus() {
     rec("menuSceneCloseMenus");
+    if (target())
+        target()->closeMenus();
 }
 void menuSceneResetForOrientation() {
     rec("menuSceneResetForOrientation");
+    if (target())
+        target()->resetForOrientation();
 }
 void menuSceneShowNewGameDialog(const std::string& header, int startTag, int cancelTag) {
     rec("menuSceneShowNewGameDialog:" + header + "," + std::to_string(startTag) + "," +
         std::to_string(cancelTag));
-    if (dialogPresenter())
+    if (target())
+        target()->showNewGameDialog(header, startTag, cancelTag);
+    else if (dialogPresenter())
         dialogPresenter()(header, {startTag, cancelTag});
 }
 void menuSceneShowNewOrRedealDialog(const std::string& header, int redealTag, int restartTag, int cancelTag) {
     rec("menuSceneShowNewOrRedealDialog:" + header + "," + std::to_string(redealTag) + "," +
         std::to_string(restartTag) + "," + std::to_string(cancelTag));
-    if (dialogPresenter())
+    if (target())
+        target()->showNewOrRedealDialog(header, redealTag, restartTag, cancelTag);
+    else if (dialogPresenter())
         dialogPresenter()(header, {redealTag, restartTag, cancelTag});
 }
 void menuSceneShowRules(int gameNumber) {
     rec("menuSceneShowRules:" + std::to_string(gameNumber));
+    if (target())
+        target()->showRules(gameNumber);
 }
 void menuSceneShowDailyChallenges() {
     rec("menuSceneShowDailyChallenges");
+    if (target())
+        target()->showDailyChallenges();
 }
 void menuSceneUpdateChallengeButton() {
     rec("menuSceneUpdateChallengeButton");
+    if (target())
+        target()->updateChallengeButton();
 }
 void menuSceneShowWinMenu() {
     rec("menuSceneShowWinMenu");
+    if (target())
+        target()->showWinMenu();
 }
 void menuSceneShowChallengeWinMenu() {
     rec("menuSceneShowChallengeWinMenu");
+    if (target())
+        target()->showChallengeWinMenu();
 }

@@ -1,6 +1,7 @@
 // The menu scene's bridge functions and the engine's GL surface view, as the table side calls
-// them. Until the engine and the menu scene join the build these are a stand-in that records
-// every call (tests read the record); the menu layer is never visible. Main thread only.
+// them. Every call is recorded (tests read the record) and forwarded to the menu scene once the
+// menus have set themselves as the bridge's target; without one no menu is ever visible. Main
+// thread only.
 #pragma once
 
 #include <functional>
@@ -39,6 +40,30 @@ class MenuSceneRecorder {
   private:
     std::vector<std::string> calls_;
 };
+
+// The menu scene behind the bridge, set by the menus once the engine runs (menus/MenuBridge);
+// while none is set the calls are only recorded. Every call is recorded either way.
+class MenuSceneBridgeTarget {
+  public:
+    virtual ~MenuSceneBridgeTarget() = default;
+    virtual bool isVisible() const = 0;
+    virtual void showMainMenu() = 0;
+    virtual void closeMenus() = 0;
+    virtual void resetForOrientation() = 0;
+    virtual void showNewGameDialog(const std::string& header, int startTag, int cancelTag) = 0;
+    virtual void showNewOrRedealDialog(const std::string& header, int redealTag, int restartTag,
+                                       int cancelTag) = 0;
+    virtual void showRules(int gameNumber) = 0;
+    virtual void showDailyChallenges() = 0;
+    virtual void updateChallengeButton() = 0;
+    virtual void showWinMenu() = 0;
+    virtual void showChallengeWinMenu() = 0;
+    virtual void applicationWillEnterForeground() = 0;
+    virtual void applicationDidEnterBackground() = 0;
+};
+// The target is not owned; set null before it goes.
+void setMenuSceneBridgeTarget(MenuSceneBridgeTarget* target);
+MenuSceneBridgeTarget* menuSceneBridgeTarget();
 
 // Engine start and life cycle.
 void engineStartWithView(const std::shared_ptr<GEEAGLView>& view);
