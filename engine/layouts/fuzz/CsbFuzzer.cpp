@@ -1,6 +1,7 @@
 // libFuzzer target: csb layout bytes given to the loader (buffer check, per-class options check,
-// node building with the readers of this library). Sprites need shader programs, so a small
-// headless GL context is made once; without one, inputs are only checked, not built. No files.
+// node building with the readers of this library) and to the timeline cache (action tables). Sprites need
+// shader programs, so a small headless GL context is made once; without one, inputs are only checked, not
+// built. No files.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "engine/core/AutoreleasePool.h"
 #include "engine/layouts/CSLoader.h"
+#include "engine/layouts/timeline/TimelineActionCache.h"
 #include "engine/platform/GLContext.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
@@ -37,6 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         flatbuffers::Verifier verifier(data, size);
         (void)authoring::VerifyLayoutFileTableBuffer(verifier);
     }
+    // The action tables: built, cloned, stepped a little, then the cache is emptied again.
+    if (engine::Action* action =
+            authoring::timeline::TimelineActionCache::getInstance()->createActionWithDataBuffer(data, size,
+                                                                                                "fuzz")) {
+        auto* timeline = static_cast<authoring::timeline::ActionTimeline*>(action);
+        timeline->gotoFrameAndPlay(0);
+        for (int i = 0; i < 4; ++i) {
+            timeline->step(0.25f);
+        }
+    }
+    authoring::timeline::TimelineActionCache::destroyInstance();
     if (loader->getCallbackHandlerCount() != 0) {
         __builtin_trap();  // a load left a handler bound
     }

@@ -1,0 +1,277 @@
+// The timeline action cache: action tables read from csb layouts (one converted at build time
+// from the authoring XML, others built in the test), the loader hook, and the JSON form.
+#include <gtest/gtest.h>
+
+#include <flatbuffers/flatbuffers.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../LayoutTestSupport.h"
+#include "engine/layouts/timeline/TimelineActionCache.h"
+
+namespace engine::testing {
+namespace {
+
+using authoring::timeline::ActionTimeline;
+using authoring::timeline::AlphaFrame;
+using authoring::timeline::ColorFrame;
+using authoring::timeline::InnerActionFrame;
+using authoring::timeline::Timeline;
+using authoring::timeline::TimelineActionCache;
+
+std::vector<uint8_t> readConverted(const std::string& name) {
+    std::ifstream in(std::string(VELMORA_CONVERTED_LAYOUTS) + "/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A layout whose action table stores the speed only when given.
+std::vector<uint8_t> layoutWithSpeed(std::optional<float> speed) {
+    flatbuffers::FlatBufferBuilder b;
+    auto timelines = b.CreateVector(std::vector<flatbuffers::Offset<authoring::TimelineTable>>());
+    authoring::TimelineActionTableBuilder action(b);
+    action.add_duration(30);
+    action.add_timelines(timelines);
+    if (speed) {
+        b.ForceDefaults(true);
+        action.add_speed(*speed);
+        b.ForceDefaults(false);
+    }
+    auto actionOffset = action.Finish();
+    authoring::LayoutFileTableBuilder file(b);
+    file.add_action(actionOffset);
+    b.Finish(file.Finish());
+    return std::vector<uint8_t>(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize());
+}
+
+class TimelineCacheTest : public LayoutTest {
+  protected:
+    void TearDown() override {
+        TimelineActionCache::destroyInstance();
+        LayoutTest::TearDown();
+    }
+    static ActionTimeline* actionOf(const std::vector<uint8_t>& bytes, const std::string& name) {
+        return TimelineActionCache::getInstance()->createActionWithDataBuffer(bytes.data(), bytes.size(),
+                                                                              name);
+    }
+    static Timeline* timelineFor(ActionTimeline* action, int tag, size_t position) {
+        size_t seen = 0;
+        for (Timeline* timeline : action->getTimelines()) {
+            if (timeline->getActionTag() == tag && seen++ == position) {
+                return timeline;
+            }
+        }
+        return nullptr;
+    }
+};
+
+// The frame kind a timeline holds, by name.
+std::string kindOf(Timeline* timeline) {
+    using namespace authoring::timeline;
+    if (timeline->getFrames().empty()) {
+        return "none";
+    }
+    Frame* frame = timeline->getFrames().at(0);
+    if (dynamic_cast<InnerActionFrame*>(frame))
+        return "ActionValue";
+    if (dynamic_cast<AlphaFrame*>(frame))
+        return "Alpha";
+    if (dynamic_cast<AnchorPointFrame*>(frame))
+        return "AnchorPoint";
+    if (dynamic_cast<ColorFrame*>(frame))
+        return "CColor";
+    if (dynamic_cast<TextureFrame*>(frame))
+        return "FileData";
+    if (dynamic_cast<EventFrame*>(frame))
+        return "FrameEvent";
+    if (dynamic_cast<PositionFrame*>(frame))
+        return "Position";
+    if (dynamic_cast<ScaleFrame*>(frame))
+        return "Scale";
+    return "other";
+}
+
+TEST_F(TimelineCacheTest, ConvertedLayoutGivesItsActionTables) {
+    const std::vector<uint8_t> bytes = readConverted("animated_panel.csb");
+    ASSERT_FALSE(bytes.empty());
+    ActionTimeline* action = actionOf(bytes, "animated_panel.csb");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->getDuration(), 60);
+    EXPECT_FLOAT_EQ(action->getTimeSpeed(), 1.0f);
+
+    // The master steps its timelines in property-name order, whatever the file's order; an
+    // unknown property keeps an empty timeline. Clones regroup them by action tag.
+    auto kindsOf = [](ActionTimeline* a) {
+        std::vector<std::string> kinds;
+        for (Timeline* timeline : a->getTimelines()) {
+            kinds.push_back(kindOf(timeline));
+        }
+        return kinds;
+    };
+    ActionTimeline* master =
+        TimelineActionCache::getInstance()->loadAnimationWithDataBuffer(nullptr, 0, "animated_panel.csb");
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(kindsOf(master),
+              (std::vector<std::string>{"ActionValue", "Alpha", "AnchorPoint", "CColor", "FileData",
+                                        "FrameEvent", "Position", "Scale", "none"}));
+    EXPECT_EQ(kindsOf(action),
+              (std::vector<std::string>{"AnchorPoint", "Position", "Scale", "ActionValue", "Alpha", "CColor",
+                                        "FileData", "FrameEvent", "none"}));
+    const auto& timelines = action->getTimelines();
+
+    auto* color = static_cast<ColorFrame*>(timelines.at(5)->getFrames().at(0));
+    EXPECT_EQ(color->getColor().r, 20);  // bytes a=10, r=20, g=30, b=40: alpha unused
+    EXPECT_EQ(color->getColor().g, 30);
+    EXPECT_EQ(color->getColor().b, 40);
+    EXPECT_EQ(color->getTweenType(), 0);  // no easing table: linear
+
+    auto* alpha = static_cast<AlphaFrame*>(timelines.at(4)->getFrames().at(0));
+    EXPECT_EQ(alpha->getAlpha(), 44);     // 300 in 8 bits
+    EXPECT_EQ(alpha->getTweenType(), 0);  // its easing table is not read
+
+    auto* inner = static_cast<InnerActionFrame*>(timelines.at(3)->getFrames().at(0));
+    EXPECT_TRUE(inner->isEnterWithName());
+    EXPECT_EQ(inner->getInnerActionType(), 1);
+    EXPECT_EQ(inner->getSingleFrameIndex(), 4);
+
+    auto* texture = static_cast<authoring::timeline::TextureFrame*>(timelines.at(6)->getFrames().at(0));
+    EXPECT_EQ(texture->getTextureName(), "");  // its sprite sheet does not exist
+
+    const auto& position = timelines.at(1)->getFrames();
+    ASSERT_EQ(position.size(), 3);
+    EXPECT_EQ(position.at(0)->getTweenType(), 0);
+    EXPECT_EQ(position.at(1)->getTweenType(), -1);  // an easing table without a type: custom curve
+    EXPECT_EQ(position.at(1)->getEasingParams(), (std::vector<float>{0.0f, 0.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(position.at(2)->getTweenType(), 0);  // no easing table: linear
+    EXPECT_EQ(position.at(1)->getFrameIndex(), 30u);
+
+    // Two ranges of one name: the first one's stays.
+    EXPECT_EQ(action->getAnimationInfo("intro").startIndex, 0);
+    EXPECT_EQ(action->getAnimationInfo("intro").endIndex, 30);
+    EXPECT_EQ(action->getAnimationInfo("outro").endIndex, 60);
+}
+
+TEST_F(TimelineCacheTest, LoadedLayoutAnimatesThroughTheLoader) {
+    authoring::timeline::attachTimelinesToLoader();
+    const std::vector<uint8_t> bytes = readConverted("animated_panel.csb");
+    Node* root = CSLoader::getInstance()->createNodeFromBytes(bytes.data(), bytes.size(), nullptr,
+                                                              "animated_panel.csb");
+    ASSERT_NE(root, nullptr);
+    Data data;
+    data.copy(bytes.data(), static_cast<int64_t>(bytes.size()));
+    auto* action =
+        dynamic_cast<ActionTimeline*>(CSLoader::getInstance()->createTimeline(data, "animated_panel.csb"));
+    ASSERT_NE(action, nullptr);
+    Node* mover = root->getChildByName("mover");
+    ASSERT_NE(mover, nullptr);
+
+    std::vector<std::string> events;
+    action->setFrameEventCallFunc([&](authoring::timeline::Frame* frame) {
+        events.push_back(static_cast<authoring::timeline::EventFrame*>(frame)->getEvent());
+    });
+    action->startWithTarget(root);
+    action->gotoFrameAndPlay(0, 60, false);
+    for (int i = 0; i < 15; ++i) {
+        action->step(1.0f / 60.0f);  // fixed frame steps
+    }
+    EXPECT_EQ(action->getCurrentFrame(), 15);
+    EXPECT_NEAR(mover->getPositionX(), 150.0f, 1e-3f);
+    EXPECT_NEAR(mover->getPositionY(), 30.0f, 1e-3f);
+    EXPECT_NEAR(mover->getScaleX(), 1.25f, 1e-5f);
+    EXPECT_NEAR(mover->getScaleY(), 1.5f, 1e-5f);
+    EXPECT_TRUE(events.empty());
+    for (int i = 0; i < 10; ++i) {
+        action->step(1.0f / 60.0f);
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"halfway"}));
+    Node* tinted = root->getChildByName("tinted");
+    EXPECT_EQ(tinted->getColor().g, 30);
+    EXPECT_EQ(tinted->getOpacity(), 44);
+}
+
+TEST_F(TimelineCacheTest, NestedLayoutStartsItsTimelinePaused) {
+    authoring::timeline::attachTimelinesToLoader();
+    writeFile("inner.csb",
+              convertLayout(
+                  R"(<LayoutFile><Animation Duration="20"><Timeline ActionTag="2" Property="ZOrder">
+                                  <Frame FrameIndex="0" Value="4"/></Timeline></Animation>
+                                  <ObjectData ctype="NodeObjectData" Name="inner"><Children>
+                                  <AbstractNodeData ctype="NodeObjectData" Name="leaf" ActionTag="2"/>
+                                  </Children></ObjectData></LayoutFile>)"));
+    Node* root = load(R"(<ObjectData ctype="NodeObjectData" Name="outer"><Children>
+        <AbstractNodeData ctype="ProjectNodeObjectData" Name="nested" Tag="9" InnerActionSpeed="2">
+        <FileData Path="inner.xml"/></AbstractNodeData></Children></ObjectData>)");
+    ASSERT_NE(root, nullptr);
+    Node* nested = root->getChildByName("nested");
+    ASSERT_NE(nested, nullptr);
+    auto* inner = dynamic_cast<ActionTimeline*>(nested->getActionByTag(9));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_FALSE(inner->isPlaying());
+    EXPECT_EQ(inner->getCurrentFrame(), 0);
+    EXPECT_FLOAT_EQ(inner->getTimeSpeed(), 2.0f);
+    EXPECT_EQ(nested->getChildByName("leaf")->getLocalZOrder(), 4);
+}
+
+TEST_F(TimelineCacheTest, MissingSpeedPlaysAtNormalSpeed) {
+    struct Case {
+        std::optional<float> stored;
+        float expected;
+    };
+    for (const Case& c : {Case{std::nullopt, 1.0f}, Case{0.0f, 0.0f}, Case{2.5f, 2.5f}}) {
+        const std::string name = "speed" + std::to_string(c.expected) + ".csb";
+        ActionTimeline* action = actionOf(layoutWithSpeed(c.stored), name);
+        ASSERT_NE(action, nullptr);
+        EXPECT_FLOAT_EQ(action->getTimeSpeed(), c.expected);
+        EXPECT_EQ(action->getDuration(), 30);
+    }
+}
+
+TEST_F(TimelineCacheTest, OneReadPerFileAndAFreshCloneEachRequest) {
+    const std::vector<uint8_t> bytes = readConverted("animated_panel.csb");
+    ActionTimeline* first = actionOf(bytes, "panel.csb");
+    // The second request does not read its bytes again: even none give the cached action.
+    ActionTimeline* second =
+        TimelineActionCache::getInstance()->createActionWithDataBuffer(nullptr, 0, "panel.csb");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    ASSERT_EQ(first->getTimelines().size(), second->getTimelines().size());
+    for (ptrdiff_t i = 0; i < first->getTimelines().size(); ++i) {
+        EXPECT_NE(first->getTimelines().at(i), second->getTimelines().at(i));
+        EXPECT_EQ(first->getTimelines().at(i)->getFrames().size(),
+                  second->getTimelines().at(i)->getFrames().size());
+    }
+}
+
+TEST_F(TimelineCacheTest, UnsoundBytesGiveNoAction) {
+    std::vector<uint8_t> bytes = readConverted("animated_panel.csb");
+    bytes.resize(bytes.size() / 2);
+    EXPECT_EQ(actionOf(bytes, "cut.csb"), nullptr);
+    EXPECT_EQ(actionOf({1, 2, 3}, "tiny.csb"), nullptr);
+    EXPECT_FALSE(TimelineActionCache::getInstance()->hasAction("cut.csb"));
+    // A sound layout without an animation has no action either.
+    EXPECT_EQ(actionOf(convertLayout(layoutDocument(R"(<ObjectData ctype="NodeObjectData" Name="r"/>)")),
+                       "still.csb"),
+              nullptr);
+}
+
+TEST_F(TimelineCacheTest, JsonFormReadsDurationAndSpeed) {
+    TimelineActionCache* cache = TimelineActionCache::getInstance();
+    ActionTimeline* action = cache->createAction(
+        "a.json", R"({"action": {"duration": 24, "timelines": [{"frameType": "PositionFrame"}]}})");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->getDuration(), 24);
+    EXPECT_FLOAT_EQ(action->getTimeSpeed(), 1.0f);
+    EXPECT_TRUE(action->getTimelines().empty());  // no JSON frame reader is registered
+
+    ActionTimeline* bare = cache->createAction("b.json", "{}");
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->getDuration(), 0);
+    EXPECT_EQ(cache->createAction("c.json", "{not json"), nullptr);
+}
+
+}  // namespace
+}  // namespace engine::testing
