@@ -193,6 +193,9 @@ ActionTimeline* ActionTimeline::clone() const {
 }
 
 void ActionTimeline::startWithTarget(engine::Node* target) {
+    if (target == nullptr) {
+        return;
+    }
     Action::startWithTarget(target);
     setTag(target->getTag());
 

@@ -99,12 +99,13 @@ TEST_F(KeyframeActionTest, OneEntryGivesAFrameOfEachKindItNames) {
     }
     // Colour channels are kept in 8 bits; green and blue absent read as 0.
     EXPECT_EQ(static_cast<ActionTintFrame*>(tints.at(0))->getColor().r, 0);
-    // The fade's opacity goes to the action in 8 bits (300 -> 44).
-    auto* fade =
-        dynamic_cast<engine::FadeTo*>(fades.at(0)->getEasingAction(nullptr) == nullptr
-                                          ? static_cast<ActionFadeFrame*>(fades.at(0))->getAction(1.0f)
-                                          : nullptr);
-    EXPECT_EQ(fade, nullptr);  // eased by type 26: a back-out ease, not a bare fade
+    // The fade's opacity reaches the widget in 8 bits (300 -> 44).
+    fades.at(0)->setEasingType(0);
+    engine::ActionInterval* fade = fades.at(0)->getAction(1.0f);
+    ASSERT_NE(dynamic_cast<engine::FadeTo*>(fade), nullptr);
+    fade->startWithTarget(child_);
+    fade->update(1.0f);
+    EXPECT_EQ(child_->getOpacity(), 44);
 }
 
 TEST_F(KeyframeActionTest, EasingTypesChooseTheEaseAction) {

@@ -12,6 +12,8 @@
 
 #include "../LayoutTestSupport.h"
 #include "engine/layouts/timeline/TimelineActionCache.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/scene/Sprite.h"
 
 namespace engine::testing {
 namespace {
@@ -213,6 +215,36 @@ TEST_F(TimelineCacheTest, NestedLayoutStartsItsTimelinePaused) {
     EXPECT_EQ(inner->getCurrentFrame(), 0);
     EXPECT_FLOAT_EQ(inner->getTimeSpeed(), 2.0f);
     EXPECT_EQ(nested->getChildByName("leaf")->getLocalZOrder(), 4);
+}
+
+TEST_F(TimelineCacheTest, TextureFramesKeepTheSpritesBlending) {
+    auto* texture = new Texture2D();
+    texture->autorelease();
+    const std::vector<uint8_t> pixels(4 * 4 * 4, 200);
+    ASSERT_TRUE(texture->initWithData(pixels.data(), static_cast<int64_t>(pixels.size()),
+                                      PixelFormat::RGBA8888, 4, 4, Size(4.0f, 4.0f)));
+    SpriteFrameCache::getInstance()->addSpriteFrame(
+        SpriteFrame::create(texture, Rect(0.0f, 0.0f, 4.0f, 4.0f), false, Vec2(0.0f, 0.0f), Size(4.0f, 4.0f)),
+        "tile");
+
+    // A sprite frame by name, and a name that is no frame (then read as an image file).
+    for (const std::string name : {"tile", "no-such-image.png"}) {
+        Sprite* sprite = Sprite::create();
+        ASSERT_NE(sprite, nullptr);
+        sprite->setBlendFunc(BlendFunc::ADDITIVE);
+        auto* frame = authoring::timeline::TextureFrame::create();
+        frame->setTextureName(name);
+        frame->setNode(sprite);
+        frame->onEnter(frame, 0);
+        EXPECT_EQ(sprite->getTexture() == texture, name == "tile") << name;
+        EXPECT_EQ(sprite->getBlendFunc(), BlendFunc::ADDITIVE) << name;
+    }
+    // Not a sprite: ignored.
+    Node* plain = Node::create();
+    auto* frame = authoring::timeline::TextureFrame::create();
+    frame->setTextureName("tile");
+    frame->setNode(plain);
+    frame->onEnter(frame, 0);
 }
 
 TEST_F(TimelineCacheTest, MissingSpeedPlaysAtNormalSpeed) {
