@@ -343,8 +343,8 @@ engine::Spawn* ActionNode::refreshActionProperty() {
         } else {
             for (ptrdiff_t i = 1; i < frames.size(); ++i) {
                 ActionFrame* frame = frames.at(i);
-                const float duration = unitTime_ * static_cast<float>(frame->getFrameIndex() -
-                                                                      frames.at(i - 1)->getFrameIndex());
+                const float duration = unitTime_ * (static_cast<float>(frame->getFrameIndex()) -
+                                                    static_cast<float>(frames.at(i - 1)->getFrameIndex()));
                 if (engine::ActionInterval* action = frame->getAction(duration)) {
                     steps.pushBack(action);
                 }
@@ -437,8 +437,8 @@ bool ActionNode::updateActionToTimeLine(float time) {
                     result = false;
                 } else {
                     ActionFrame* previous = frames.at(i - 1);
-                    const float duration =
-                        unitTime_ * static_cast<float>(frame->getFrameIndex() - previous->getFrameIndex());
+                    const float duration = unitTime_ * (static_cast<float>(frame->getFrameIndex()) -
+                                                        static_cast<float>(previous->getFrameIndex()));
                     const float previousTime = unitTime_ * static_cast<float>(previous->getFrameIndex());
                     easingToFrame(duration, 1.0f, nullptr, previous);
                     easingToFrame(duration, (time - previousTime) / duration, previous, frame);

@@ -1,6 +1,7 @@
 #include "engine/layouts/timeline/ActionTimeline.h"
 
 #include <cmath>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -8,6 +9,23 @@
 #include "engine/scene/Node.h"
 
 namespace authoring::timeline {
+
+namespace {
+
+// The frame a time falls in, truncated toward zero. Speeds and durations come from layout files,
+// so the quotient may lie outside int's range; it stops at the edges instead of overflowing.
+int frameAt(double time, double interval) {
+    const double frame = std::trunc(time / interval);
+    if (!(frame >= static_cast<double>(std::numeric_limits<int>::min()))) {
+        return std::numeric_limits<int>::min();
+    }
+    if (frame > static_cast<double>(std::numeric_limits<int>::max())) {
+        return std::numeric_limits<int>::max();
+    }
+    return static_cast<int>(frame);
+}
+
+}  // namespace
 
 // ---- ActionTimelineData ----
 
@@ -233,7 +251,7 @@ void ActionTimeline::step(float delta) {
     const int previousFrame = currentFrame_;
     const double endOffset = time_ - endFrame_ * interval;
     if (endOffset < interval) {
-        currentFrame_ = static_cast<int>(time_ / interval);
+        currentFrame_ = frameAt(time_, interval);
         stepToFrame(currentFrame_);
         emitFrameEndCallFuncsThrough(previousFrame, currentFrame_);
         if (endOffset >= 0.0 && lastFrameListener_) {

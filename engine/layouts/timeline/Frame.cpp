@@ -1,6 +1,8 @@
 #include "engine/layouts/timeline/Frame.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <new>
 
 #include "engine/layouts/timeline/ActionTimeline.h"
@@ -320,8 +322,9 @@ void InnerActionFrame::onEnter(Frame* /*next*/, int /*currentFrameIndex*/) {
         inner->gotoFrameAndPause(singleFrameIndex_);
         return;
     }
-    int start = startFrameIndex_;
-    int end = endFrameIndex_;
+    // 64-bit: the indices come from layout files and their differences may not fit an int.
+    int64_t start = startFrameIndex_;
+    int64_t end = endFrameIndex_;
     if (enterWithName_) {
         if (animationName_ == AnimationAllName) {
             start = 0;
@@ -334,15 +337,20 @@ void InnerActionFrame::onEnter(Frame* /*next*/, int /*currentFrameIndex*/) {
     }
     // The nested range never outlasts what is left of the outer action.
     if (timeline_ != nullptr && timeline_->getActionTimeline() != nullptr) {
-        const int remaining = timeline_->getActionTimeline()->getDuration() - static_cast<int>(frameIndex_);
+        const int64_t remaining = static_cast<int64_t>(timeline_->getActionTimeline()->getDuration()) -
+                                  static_cast<int64_t>(frameIndex_);
         if (end - start > remaining) {
             end = start + remaining;
         }
     }
+    const auto asFrame = [](int64_t value) {
+        return static_cast<int>(
+            std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
     if (innerActionType_ == LoopAction) {
-        inner->gotoFrameAndPlay(start, end, true);
+        inner->gotoFrameAndPlay(asFrame(start), asFrame(end), true);
     } else if (innerActionType_ == NoLoopAction) {
-        inner->gotoFrameAndPlay(start, end, false);
+        inner->gotoFrameAndPlay(asFrame(start), asFrame(end), false);
     }
 }
 

@@ -1,6 +1,7 @@
 // Timeline key frames, timelines and the timeline action, stepped by hand with fixed time steps.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,6 +150,17 @@ TEST_F(TimelineTest, LastFrameFunctionOnceWhenEndIsReachedThenPassed) {
     action->step(0.05f);
     EXPECT_FALSE(action->isPlaying());
     EXPECT_EQ(lastFrame, 1);
+}
+
+TEST_F(TimelineTest, ExtremeSpeedsFromAFileStayInRange) {
+    // Speeds come from layout files; a wild one must not overflow the frame number.
+    for (float speed : {-1e30f, 1e30f}) {
+        ActionTimeline* action = makeAction(std::numeric_limits<int>::max(), speed);
+        action->gotoFrameAndPlay(0, std::numeric_limits<int>::max(), false);
+        action->step(1.0f);
+        EXPECT_EQ(action->getCurrentFrame(),
+                  speed < 0 ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max());
+    }
 }
 
 TEST_F(TimelineTest, FrameEndFunctionsRunInKeyOrderAndForEveryFramePassed) {
