@@ -1,7 +1,7 @@
 // The solver behind the winnable pools: for each way it plays (the best-first search over a game's
-// legal moves, Golf's stock and Accordion's line through small copies of the table, Memory's
-// taps on face-down cards) a deal is solved and its moves are replayed from the dealt board to a win the game
-// detects. A search that runs out of boards answers nothing.
+// legal moves; Golf's stock, Accordion's line and the Freecell family's columns and cells
+// through small copies of the table; Memory's taps on face-down cards) a deal is solved and its moves are
+// replayed from the dealt board to a win the game detects. A search that runs out of boards answers nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,19 +68,26 @@ TEST_F(SolverTest, AccordionClosesItsLineToOnePile) {
 }
 
 TEST_F(SolverTest, TheSearchFindsTheEndOfAProvenGameOverTheGamesOwnMoves) {
-    // A proven Freecell deal played to thirty moves before its win: the search has to find the
-    // rest over every legal move (not the stored ones), within a small budget.
-    auto deals = readPool(std::filesystem::path(VELMORA_POOL_DIR) / "winnable03.txt");
+    // A proven Yukon deal played to thirty moves before its win: the search has to find the rest
+    // over every legal move (not the stored ones), within a small budget.
+    auto deals = readPool(std::filesystem::path(VELMORA_POOL_DIR) / "winnable34.txt");
     ASSERT_TRUE(deals && !deals->empty());
     const auto& deal = deals->front();
     ASSERT_GT(deal.moves.size(), 30u);
     std::vector<std::string> opening(deal.moves.begin(), deal.moves.end() - 30);
-    solveAndReplay("Freecell", deal.seed, {400, 60}, opening);
+    solveAndReplay("Yukon", deal.seed, {400, 60}, opening);
+    EXPECT_EQ(asserts.count(), 0) << asserts.last();
+}
+
+TEST_F(SolverTest, TheFreecellFamilyIsWonByItsOwnColumnRules) {
+    // Same suits (Baker's Game), a beak rank (Penguin) and kings only in empty columns (Seahaven).
+    for (const char* className : {"BakersGame", "PenguinSolitaire", "SeahavenTowers"})
+        solveAndReplay(className, 60002, {2000, 60});
     EXPECT_EQ(asserts.count(), 0) << asserts.last();
 }
 
 TEST_F(SolverTest, ASearchOutOfBoardsAnswersNothing) {
-    auto dealt = dealTable("Freecell", 1);
+    auto dealt = dealTable("Yukon", 1);
     ASSERT_TRUE(dealt);
     EXPECT_FALSE(solveDeal(dealt->game, {3, 60}));
     clearTable(*dealt);

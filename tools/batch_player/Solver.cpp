@@ -7,15 +7,19 @@
 #include <functional>
 #include <map>
 #include <queue>
+#include <tuple>
 #include <unordered_set>
 
 #include "rules/Accordian.h"
 #include "rules/AcesUp.h"
 #include "rules/CaptiveQueens.h"
+#include "rules/Freecell.h"
 #include "rules/Golf.h"
 #include "rules/Memory.h"
 #include "rules/RoyalParade.h"
+#include "rules/Scorpion.h"
 #include "rules/SolitaireGame.h"
+#include "rules/Spider.h"
 #include "table/BitHolder.h"
 #include "table/CardGame.h"
 #include "table/Stack.h"
@@ -79,11 +83,21 @@ HomeCounter homeCounter(const std::shared_ptr<CardGame>& game) {
 
 // How promising a board looks: cards home first, then cards turned up, piles emptied and runs
 // built in the game's own way, less cards parked in cells.
-int evaluate(const std::shared_ptr<CardGame>& game, const HomeCounter& home) {
+int evaluate(const std::shared_ptr<CardGame>& game, const HomeCounter& home, bool descending) {
     auto all = liveHolders();
     const bool alternate = game->gameStacksAlternateColors();
     const bool anySuit = game->gameStacksRegardlessOfSuit();
-    int faceDown = 0, empty = 0, runs = 0, parked = 0, buried = 0;
+    int faceDown = 0, empty = 0, runs = 0, parked = 0, buried = 0, covering = 0;
+    // Foundations built up from the ace wait for the lowest cards: the cards lying on those
+    // count against the board. (Spider-like foundations take whole suits and are left out.)
+    int floor = 99;
+    if (!descending)
+        for (auto& holder : all)
+            if (holder->tag() == HolderTagFoundation) {
+                auto cards = cardsInHolder(holder);
+                floor = std::min(
+                    floor, cards.empty() || !cards.back() ? 0 : RankOfSerial(cards.back()->serialNumber()));
+            }
     for (auto& holder : all) {
         auto tag = holder->tag();
         if (tag != HolderTagTableau && tag != HolderTagReserve && tag != HolderTagFreeCell)
@@ -95,11 +109,14 @@ int evaluate(const std::shared_ptr<CardGame>& game, const HomeCounter& home) {
         }
         // A card lying above a lower one must move before that one can go home.
         int lowest = 99;
-        for (auto& card : cards) {
+        for (size_t i = 0; i < cards.size(); ++i) {
+            auto& card = cards[i];
             if (!card)
                 continue;
             faceDown += !card->faceUp();
             int rank = RankOfSerial(card->serialNumber());
+            if (rank <= floor + 2)
+                covering += static_cast<int>(cards.size() - 1 - i);
             buried += rank > lowest;
             lowest = std::min(lowest, rank);
         }
@@ -120,7 +137,8 @@ int evaluate(const std::shared_ptr<CardGame>& game, const HomeCounter& home) {
                 runs += 1;
         }
     }
-    return 100 * home(all) - 30 * faceDown - 15 * buried + 40 * empty + 8 * runs - 25 * parked;
+    return 100 * home(all) - 30 * faceDown - 15 * buried - 10 * covering + 40 * empty + 8 * runs -
+           25 * parked;
 }
 
 bool interchangeableWhenEmpty(const std::shared_ptr<BitHolder>& holder) {
@@ -379,6 +397,237 @@ std::optional<std::vector<std::string>> solveAccordion(Accordian& game, const So
     return moves;
 }
 
+// The Freecell family: every card in sight, single cards moving between columns, cells and
+// foundations by the game's own rule (its colours or suits, its beak rank, the cards an empty
+// column takes). A best-first search over a small copy of the table, columns and cells put in
+// order for the memory of boards, with safe cards going home at once; the moves are replayed on
+// the real game like any other.
+std::optional<std::vector<std::string>> solveFreecell(Freecell& game, const SolveLimits& limits) {
+    const bool penguin = dynamic_cast<PenguinSolitaire*>(&game) != nullptr;
+    const bool seahaven = dynamic_cast<SeahavenTowers*>(&game) != nullptr;
+    const bool inSuit = dynamic_cast<BakersGame*>(&game) != nullptr;
+    const int beak = game.beak(), beakMinusOne = game.beakMinusOne();
+    const auto& columns = game.tableau();
+    const auto& cells = game.cells();
+    const auto& homes = game.foundations();
+    auto takes = [&](int b, int t) {  // card b onto top card t (0: an empty column)
+        if (t == 0)
+            return penguin ? RankOfSerial(b) == beakMinusOne : seahaven ? RankOfSerial(b) == 13 : true;
+        int br = RankOfSerial(b), tr = RankOfSerial(t);
+        if (penguin)
+            return SuitOfSerial(t) == SuitOfSerial(b) && (tr == br + 1 || (tr == 1 && br == 13));
+        if (inSuit)
+            return SuitOfSerial(t) == SuitOfSerial(b) && tr == br + 1;
+        return ColorOfSerial(t) != ColorOfSerial(b) && tr == br + 1;
+    };
+    struct Board {
+        std::vector<std::vector<int>> columns;
+        std::vector<int> cells;  // 0: empty
+        std::vector<int> homes;  // top card, 0: empty
+        std::vector<int> homeCount;
+    };
+    Board start;
+    for (auto& column : columns) {
+        start.columns.emplace_back();
+        for (auto& card : cardsInHolder(column)) {
+            if (!card || !card->faceUp())
+                return std::nullopt;
+            start.columns.back().push_back(card->serialNumber());
+        }
+    }
+    for (auto& cell : cells) {
+        auto cards = cardsInHolder(cell);
+        if (cards.size() > 1)
+            return std::nullopt;
+        start.cells.push_back(cards.empty() ? 0 : cards.back()->serialNumber());
+    }
+    for (auto& home : homes) {
+        auto cards = cardsInHolder(home);
+        start.homes.push_back(cards.empty() ? 0 : cards.back()->serialNumber());
+        start.homeCount.push_back(static_cast<int>(cards.size()));
+    }
+    auto homeFor = [&](const Board& b, int card) -> int {  // a foundation taking the card, or -1
+        for (size_t f = 0; f < b.homes.size(); ++f) {
+            int top = b.homes[f];
+            if (top == 0 ? RankOfSerial(card) == beak
+                         : SuitOfSerial(top) == SuitOfSerial(card) &&
+                               RankOfSerial(card) == RankOfSerial(top) % 13 + 1)
+                return static_cast<int>(f);
+        }
+        return -1;
+    };
+    auto key = [](const Board& b) {
+        std::vector<std::string> parts;
+        for (auto& column : b.columns)
+            parts.emplace_back(column.begin(), column.end());
+        std::sort(parts.begin(), parts.end());
+        std::string cellPart(b.cells.begin(), b.cells.end());
+        std::sort(cellPart.begin(), cellPart.end());
+        std::string out(b.homes.begin(), b.homes.end());
+        out += '|' + cellPart;
+        for (auto& part : parts)
+            out += '|' + part;
+        return out;
+    };
+    auto score = [&](const Board& b) {
+        int home = 0, lowest = 99, freeCells = 0, emptyColumns = 0, covering = 0, disorder = 0;
+        for (int n : b.homeCount) {
+            home += n;
+            lowest = std::min(lowest, n);
+        }
+        for (int c : b.cells)
+            freeCells += c == 0;
+        for (auto& column : b.columns) {
+            emptyColumns += column.empty();
+            for (size_t i = 0; i < column.size(); ++i) {
+                int step = (RankOfSerial(column[i]) - beak + 13) % 13;
+                if (step <= lowest + 1)
+                    covering += static_cast<int>(column.size() - 1 - i);
+                if (i > 0 && !takes(column[i], column[i - 1]))
+                    ++disorder;
+            }
+        }
+        return 100 * home - 10 * covering - 6 * disorder + 15 * freeCells + 25 * emptyColumns;
+    };
+
+    struct Step {
+        int card, from, fromPos, to;  // holders: column c is c, cell k is 100 + k, foundation f is 200 + f
+    };
+    struct Node {
+        Board board;
+        int parent;
+        std::vector<Step> steps;
+    };
+    std::vector<Node> nodes;
+    std::priority_queue<std::pair<int, int>> open;
+    std::unordered_set<std::string> seen;
+    // Sends every card that is safe to send home, recording the steps.
+    auto settle = [&](Board& b, std::vector<Step>& steps) {
+        for (bool moved = true; moved;) {
+            moved = false;
+            int lowest = *std::min_element(b.homeCount.begin(), b.homeCount.end());
+            auto tryCard = [&](int card, int from, int fromPos) {
+                int f = homeFor(b, card);
+                int step = (RankOfSerial(card) - beak + 13) % 13;
+                if (f < 0 || step > lowest + 1)
+                    return false;
+                b.homes[static_cast<size_t>(f)] = card;
+                ++b.homeCount[static_cast<size_t>(f)];
+                steps.push_back({card, from, fromPos, 200 + f});
+                return true;
+            };
+            for (size_t c = 0; c < b.columns.size() && !moved; ++c)
+                if (!b.columns[c].empty() && tryCard(b.columns[c].back(), static_cast<int>(c),
+                                                     static_cast<int>(b.columns[c].size() - 1))) {
+                    b.columns[c].pop_back();
+                    moved = true;
+                }
+            for (size_t k = 0; k < b.cells.size() && !moved; ++k)
+                if (b.cells[k] != 0 && tryCard(b.cells[k], 100 + static_cast<int>(k), 0)) {
+                    b.cells[k] = 0;
+                    moved = true;
+                }
+        }
+    };
+    auto won = [](const Board& b) {
+        return std::all_of(b.columns.begin(), b.columns.end(), [](auto& c) { return c.empty(); }) &&
+               std::all_of(b.cells.begin(), b.cells.end(), [](int c) { return c == 0; });
+    };
+    auto add = [&](Board b, int parent, std::vector<Step> steps) -> int {
+        settle(b, steps);
+        if (!seen.insert(key(b)).second)
+            return -1;
+        nodes.push_back({std::move(b), parent, std::move(steps)});
+        int index = static_cast<int>(nodes.size() - 1);
+        open.push({score(nodes.back().board), index});
+        return index;
+    };
+    const std::clock_t started = std::clock();
+    int winner = -1;
+    add(start, -1, {});
+    if (!nodes.empty() && won(nodes[0].board))
+        winner = 0;
+    for (long expanded = 0;
+         winner < 0 && !open.empty() && expanded < static_cast<long>(limits.expansions) * 20; ++expanded) {
+        if (expanded % 1024 == 0 &&
+            static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC > limits.seconds)
+            break;
+        const int index = open.top().second;
+        open.pop();
+        const Board board = nodes[static_cast<size_t>(index)].board;
+        auto tryMove = [&](int card, int from, int fromPos, int to) {
+            Board b = board;
+            if (from < 100)
+                b.columns[static_cast<size_t>(from)].pop_back();
+            else
+                b.cells[static_cast<size_t>(from - 100)] = 0;
+            if (to >= 200) {
+                b.homes[static_cast<size_t>(to - 200)] = card;
+                ++b.homeCount[static_cast<size_t>(to - 200)];
+            } else if (to >= 100) {
+                b.cells[static_cast<size_t>(to - 100)] = card;
+            } else {
+                b.columns[static_cast<size_t>(to)].push_back(card);
+            }
+            int child = add(std::move(b), index, {{card, from, fromPos, to}});
+            if (child >= 0 && won(nodes[static_cast<size_t>(child)].board))
+                winner = child;
+        };
+        std::vector<std::tuple<int, int, int>> movable;  // card, from, position
+        for (size_t c = 0; c < board.columns.size(); ++c)
+            if (!board.columns[c].empty())
+                movable.emplace_back(board.columns[c].back(), static_cast<int>(c),
+                                     static_cast<int>(board.columns[c].size() - 1));
+        for (size_t k = 0; k < board.cells.size(); ++k)
+            if (board.cells[k] != 0)
+                movable.emplace_back(board.cells[k], 100 + static_cast<int>(k), 0);
+        for (auto [card, from, position] : movable) {
+            if (winner >= 0)
+                break;
+            if (int f = homeFor(board, card); f >= 0)
+                tryMove(card, from, position, 200 + f);
+            bool emptyTried = false;
+            for (size_t c = 0; c < board.columns.size(); ++c) {
+                if (static_cast<int>(c) == from)
+                    continue;
+                const auto& column = board.columns[c];
+                if (column.empty()) {
+                    // One empty column stands for all, and a lone card gains nothing by moving.
+                    if (emptyTried || (from < 100 && board.columns[static_cast<size_t>(from)].size() == 1))
+                        continue;
+                    emptyTried = true;
+                }
+                if (takes(card, column.empty() ? 0 : column.back()))
+                    tryMove(card, from, position, static_cast<int>(c));
+            }
+            if (from < 100)
+                for (size_t k = 0; k < board.cells.size(); ++k)
+                    if (board.cells[k] == 0) {
+                        tryMove(card, from, position, 100 + static_cast<int>(k));
+                        break;
+                    }
+        }
+    }
+    if (winner < 0)
+        return std::nullopt;
+    std::vector<const Node*> chain;
+    for (int i = winner; i >= 0; i = nodes[static_cast<size_t>(i)].parent)
+        chain.push_back(&nodes[static_cast<size_t>(i)]);
+    auto holderOf = [&](int h) -> std::shared_ptr<BitHolder> {
+        if (h >= 200)
+            return homes[static_cast<size_t>(h - 200)];
+        if (h >= 100)
+            return cells[static_cast<size_t>(h - 100)];
+        return columns[static_cast<size_t>(h)];
+    };
+    std::vector<std::string> moves;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        for (auto& step : (*it)->steps)
+            moves.push_back("drop:" + std::to_string(step.card) + ":" + tagOf(holderOf(step.from)) + ":" +
+                            std::to_string(step.fromPos) + ">" + tagOf(holderOf(step.to)));
+    return moves;
+}
+
 struct Node {
     std::string state;
     int parent;
@@ -395,7 +644,7 @@ class Search {
         const std::clock_t started = std::clock();
         nodes_.push_back({game_->stateString(), -1, {}, 0});
         seen_.insert(hash_(nodes_[0].state));
-        open_.push({evaluate(game_, home_), 0});
+        open_.push({evaluate(game_, home_, descending_), 0});
         std::string onTable = nodes_[0].state;
         for (int expanded = 0; !open_.empty() && expanded < limits_.expansions; ++expanded) {
             if (static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC > limits_.seconds)
@@ -423,7 +672,7 @@ class Search {
                 onTable = after;
                 if (seen_.insert(hash_(after)).second) {
                     // Nearer the deal first among equals, so the moves found stay short.
-                    int priority = evaluate(game_, home_) - depth;
+                    int priority = evaluate(game_, home_, descending_) - depth;
                     if (limits_.verbose)
                         bestHome_ = std::max(bestHome_, home_(liveHolders()));
                     nodes_.push_back({after, index, move, depth + 1});
@@ -469,6 +718,8 @@ class Search {
     std::shared_ptr<CardGame> game_;
     SolveLimits limits_;
     HomeCounter home_;
+    const bool descending_ =
+        std::dynamic_pointer_cast<Spider>(game_) || std::dynamic_pointer_cast<Scorpion>(game_);
     int bestHome_ = 0;
     std::vector<Node> nodes_;
     std::unordered_set<size_t> seen_;
@@ -484,6 +735,10 @@ std::optional<std::vector<std::string>> solveDeal(const std::shared_ptr<CardGame
         return std::nullopt;
     if (auto memory = std::dynamic_pointer_cast<Memory>(game))
         return solveMemory(*memory);
+    if (auto freecell = std::dynamic_pointer_cast<Freecell>(game))
+        return solveFreecell(*freecell, limits);
+    if (auto freecell = std::dynamic_pointer_cast<Freecell>(game))
+        return solveFreecell(*freecell, limits);
     if (auto accordion = std::dynamic_pointer_cast<Accordian>(game))
         return solveAccordion(*accordion, limits);
     if (auto golf = std::dynamic_pointer_cast<Golf>(game); golf && !golf->columns().empty())
