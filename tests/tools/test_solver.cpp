@@ -1,5 +1,5 @@
 // The solver behind the winnable pools: for each way it plays (the best-first search over a game's
-// legal moves; Golf's stock, Accordion's line and the Freecell family's columns and cells
+// legal moves; Golf's stock, Accordion's line and open tables of columns, cells and foundations
 // through small copies of the table; Memory's taps on face-down cards) a deal is solved and its moves are
 // replayed from the dealt board to a win the game detects. A search that runs out of boards answers nothing.
 #include <gtest/gtest.h>
@@ -79,9 +79,11 @@ TEST_F(SolverTest, TheSearchFindsTheEndOfAProvenGameOverTheGamesOwnMoves) {
     EXPECT_EQ(asserts.count(), 0) << asserts.last();
 }
 
-TEST_F(SolverTest, TheFreecellFamilyIsWonByItsOwnColumnRules) {
-    // Same suits (Baker's Game), a beak rank (Penguin) and kings only in empty columns (Seahaven).
-    for (const char* className : {"BakersGame", "PenguinSolitaire", "SeahavenTowers"})
+TEST_F(SolverTest, OpenTablesAreWonByTheirOwnColumnRules) {
+    // Same suits (Baker's Game), a beak rank (Penguin), kings only in empty columns (Seahaven),
+    // no cells (Castle, Fortress) and no card into an empty pile (Baker's Dozen).
+    for (const char* className :
+         {"BakersGame", "PenguinSolitaire", "SeahavenTowers", "Castle", "Fortress", "BakersDozen"})
         solveAndReplay(className, 60002, {2000, 60});
     EXPECT_EQ(asserts.count(), 0) << asserts.last();
 }

@@ -12,7 +12,9 @@
 
 #include "rules/Accordian.h"
 #include "rules/AcesUp.h"
+#include "rules/BakersDozen.h"
 #include "rules/CaptiveQueens.h"
+#include "rules/Castle.h"
 #include "rules/Freecell.h"
 #include "rules/Golf.h"
 #include "rules/Memory.h"
@@ -397,29 +399,25 @@ std::optional<std::vector<std::string>> solveAccordion(Accordian& game, const So
     return moves;
 }
 
-// The Freecell family: every card in sight, single cards moving between columns, cells and
-// foundations by the game's own rule (its colours or suits, its beak rank, the cards an empty
-// column takes). A best-first search over a small copy of the table, columns and cells put in
-// order for the memory of boards, with safe cards going home at once; the moves are replayed on
-// the real game like any other.
-std::optional<std::vector<std::string>> solveFreecell(Freecell& game, const SolveLimits& limits) {
-    const bool penguin = dynamic_cast<PenguinSolitaire*>(&game) != nullptr;
-    const bool seahaven = dynamic_cast<SeahavenTowers*>(&game) != nullptr;
-    const bool inSuit = dynamic_cast<BakersGame*>(&game) != nullptr;
-    const int beak = game.beak(), beakMinusOne = game.beakMinusOne();
-    const auto& columns = game.tableau();
-    const auto& cells = game.cells();
-    const auto& homes = game.foundations();
-    auto takes = [&](int b, int t) {  // card b onto top card t (0: an empty column)
-        if (t == 0)
-            return penguin ? RankOfSerial(b) == beakMinusOne : seahaven ? RankOfSerial(b) == 13 : true;
-        int br = RankOfSerial(b), tr = RankOfSerial(t);
-        if (penguin)
-            return SuitOfSerial(t) == SuitOfSerial(b) && (tr == br + 1 || (tr == 1 && br == 13));
-        if (inSuit)
-            return SuitOfSerial(t) == SuitOfSerial(b) && tr == br + 1;
-        return ColorOfSerial(t) != ColorOfSerial(b) && tr == br + 1;
-    };
+// Games with every card in sight and single cards moving between columns, cells and
+// foundations, each by its game's own rule (colours or suits, the beak rank, the cards an empty
+// column takes): the Freecell, Beleaguered Castle and Baker's Dozen families. A best-first search over a
+// small copy of the table, columns and cells put in order for the memory of boards, with safe cards going
+// home at once; the moves are replayed on the real game like any other.
+struct OpenTable {
+    std::vector<std::shared_ptr<Stack>> columns;
+    std::vector<std::shared_ptr<Deck>> cells;
+    std::vector<std::shared_ptr<Deck>> homes;  // built up in suit from the beak rank
+    std::function<bool(int, int)> takes;       // card onto top card (0: an empty column)
+    int beak = 1;
+};
+
+std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, const SolveLimits& limits) {
+    const auto& columns = table.columns;
+    const auto& cells = table.cells;
+    const auto& homes = table.homes;
+    const auto& takes = table.takes;
+    const int beak = table.beak;
     struct Board {
         std::vector<std::vector<int>> columns;
         std::vector<int> cells;  // 0: empty
@@ -628,6 +626,59 @@ std::optional<std::vector<std::string>> solveFreecell(Freecell& game, const Solv
     return moves;
 }
 
+std::optional<std::vector<std::string>> solveFreecell(Freecell& game, const SolveLimits& limits) {
+    const bool penguin = dynamic_cast<PenguinSolitaire*>(&game) != nullptr;
+    const bool seahaven = dynamic_cast<SeahavenTowers*>(&game) != nullptr;
+    const bool inSuit = dynamic_cast<BakersGame*>(&game) != nullptr;
+    const int beakMinusOne = game.beakMinusOne();
+    OpenTable table{game.tableau(), game.cells(), game.foundations(), {}, game.beak()};
+    table.takes = [=](int b, int t) {
+        if (t == 0)
+            return penguin ? RankOfSerial(b) == beakMinusOne : seahaven ? RankOfSerial(b) == 13 : true;
+        int br = RankOfSerial(b), tr = RankOfSerial(t);
+        if (penguin)
+            return SuitOfSerial(t) == SuitOfSerial(b) && (tr == br + 1 || (tr == 1 && br == 13));
+        if (inSuit)
+            return SuitOfSerial(t) == SuitOfSerial(b) && tr == br + 1;
+        return ColorOfSerial(t) != ColorOfSerial(b) && tr == br + 1;
+    };
+    return solveOpenTable(table, limits);
+}
+
+// Beleaguered Castle and Fortress: rows and foundations, no cells.
+std::optional<std::vector<std::string>> solveCastle(Castle& game, const SolveLimits& limits) {
+    const bool fortress = dynamic_cast<Fortress*>(&game) != nullptr;
+    OpenTable table{game.rows(), {}, game.foundations(), {}, 1};
+    table.takes = [=](int b, int t) {
+        if (t == 0)
+            return true;
+        int br = RankOfSerial(b), tr = RankOfSerial(t);
+        if (fortress)
+            return SuitOfSerial(t) == SuitOfSerial(b) && (br == tr - 1 || br == tr + 1);
+        return br == tr - 1;
+    };
+    return solveOpenTable(table, limits);
+}
+
+// Baker's Dozen, Castles in Spain, Portuguese Solitaire and Good Measure (Spanish Patience's
+// foundations take any suit, which the copy does not model).
+std::optional<std::vector<std::string>> solveBakersDozen(BakersDozen& game, const SolveLimits& limits) {
+    if (dynamic_cast<SpanishPatience*>(&game))
+        return std::nullopt;
+    const bool castles = dynamic_cast<CastlesInSpain*>(&game) != nullptr;
+    const bool portuguese = dynamic_cast<PortugueseSolitaire*>(&game) != nullptr;
+    OpenTable table{game.piles(), {}, game.foundations(), {}, 1};
+    table.takes = [=](int b, int t) {
+        int br = RankOfSerial(b);
+        if (castles)
+            return t == 0 || (br == RankOfSerial(t) - 1 && ColorOfSerial(b) != ColorOfSerial(t));
+        if (t == 0)
+            return portuguese && br == 13;
+        return br == RankOfSerial(t) - 1;
+    };
+    return solveOpenTable(table, limits);
+}
+
 struct Node {
     std::string state;
     int parent;
@@ -737,8 +788,16 @@ std::optional<std::vector<std::string>> solveDeal(const std::shared_ptr<CardGame
         return solveMemory(*memory);
     if (auto freecell = std::dynamic_pointer_cast<Freecell>(game))
         return solveFreecell(*freecell, limits);
+    if (auto castle = std::dynamic_pointer_cast<Castle>(game))
+        return solveCastle(*castle, limits);
+    if (auto dozen = std::dynamic_pointer_cast<BakersDozen>(game))
+        return solveBakersDozen(*dozen, limits);
     if (auto freecell = std::dynamic_pointer_cast<Freecell>(game))
         return solveFreecell(*freecell, limits);
+    if (auto castle = std::dynamic_pointer_cast<Castle>(game))
+        return solveCastle(*castle, limits);
+    if (auto dozen = std::dynamic_pointer_cast<BakersDozen>(game))
+        return solveBakersDozen(*dozen, limits);
     if (auto accordion = std::dynamic_pointer_cast<Accordian>(game))
         return solveAccordion(*accordion, limits);
     if (auto golf = std::dynamic_pointer_cast<Golf>(game); golf && !golf->columns().empty())
