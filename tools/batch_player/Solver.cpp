@@ -22,6 +22,7 @@
 #include "rules/Scorpion.h"
 #include "rules/SolitaireGame.h"
 #include "rules/Spider.h"
+#include "rules/ThievesOfEgypt.h"
 #include "table/BitHolder.h"
 #include "table/CardGame.h"
 #include "table/Stack.h"
@@ -410,6 +411,8 @@ struct OpenTable {
     std::vector<std::shared_ptr<Deck>> homes;  // built up in suit from the beak rank
     std::function<bool(int, int)> takes;       // card onto top card (0: an empty column)
     int beak = 1;
+    std::shared_ptr<Deck> stock;  // turned one card at a time onto the waste, never redealt
+    std::shared_ptr<Deck> waste;
 };
 
 std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, const SolveLimits& limits) {
@@ -423,8 +426,18 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
         std::vector<int> cells;  // 0: empty
         std::vector<int> homes;  // top card, 0: empty
         std::vector<int> homeCount;
+        std::vector<int> waste;  // top card last
+        int stockLeft = 0;       // cards still in the stock
     };
     Board start;
+    std::vector<int> stock;  // top card last
+    if (table.stock && table.waste) {
+        for (auto& card : cardsInHolder(table.stock))
+            stock.push_back(card->serialNumber());
+        for (auto& card : cardsInHolder(table.waste))
+            start.waste.push_back(card->serialNumber());
+        start.stockLeft = static_cast<int>(stock.size());
+    }
     for (auto& column : columns) {
         start.columns.emplace_back();
         for (auto& card : cardsInHolder(column)) {
@@ -462,7 +475,7 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
         std::string cellPart(b.cells.begin(), b.cells.end());
         std::sort(cellPart.begin(), cellPart.end());
         std::string out(b.homes.begin(), b.homes.end());
-        out += '|' + cellPart;
+        out += '|' + std::string(b.waste.begin(), b.waste.end()) + '|' + cellPart;
         for (auto& part : parts)
             out += '|' + part;
         return out;
@@ -489,7 +502,9 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
     };
 
     struct Step {
-        int card, from, fromPos, to;  // holders: column c is c, cell k is 100 + k, foundation f is 200 + f
+        // Holders: column c is c, cell k is 100 + k, foundation f is 200 + f, the waste 300; a
+        // stock turn has `to` 300 and `from` -1.
+        int card, from, fromPos, to;
     };
     struct Node {
         Board board;
@@ -525,11 +540,17 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
                     b.cells[k] = 0;
                     moved = true;
                 }
+            if (!moved && !b.waste.empty() &&
+                tryCard(b.waste.back(), 300, static_cast<int>(b.waste.size() - 1))) {
+                b.waste.pop_back();
+                moved = true;
+            }
         }
     };
     auto won = [](const Board& b) {
         return std::all_of(b.columns.begin(), b.columns.end(), [](auto& c) { return c.empty(); }) &&
-               std::all_of(b.cells.begin(), b.cells.end(), [](int c) { return c == 0; });
+               std::all_of(b.cells.begin(), b.cells.end(), [](int c) { return c == 0; }) && b.waste.empty() &&
+               b.stockLeft == 0;
     };
     auto add = [&](Board b, int parent, std::vector<Step> steps) -> int {
         settle(b, steps);
@@ -557,6 +578,8 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
             Board b = board;
             if (from < 100)
                 b.columns[static_cast<size_t>(from)].pop_back();
+            else if (from == 300)
+                b.waste.pop_back();
             else
                 b.cells[static_cast<size_t>(from - 100)] = 0;
             if (to >= 200) {
@@ -579,6 +602,16 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
         for (size_t k = 0; k < board.cells.size(); ++k)
             if (board.cells[k] != 0)
                 movable.emplace_back(board.cells[k], 100 + static_cast<int>(k), 0);
+        if (!board.waste.empty())
+            movable.emplace_back(board.waste.back(), 300, static_cast<int>(board.waste.size() - 1));
+        if (board.stockLeft > 0) {
+            Board b = board;
+            const int card = stock[static_cast<size_t>(--b.stockLeft)];
+            b.waste.push_back(card);
+            int child = add(std::move(b), index, {{card, -1, 0, 300}});
+            if (child >= 0 && won(nodes[static_cast<size_t>(child)].board))
+                winner = child;
+        }
         for (auto [card, from, position] : movable) {
             if (winner >= 0)
                 break;
@@ -598,7 +631,7 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
                 if (takes(card, column.empty() ? 0 : column.back()))
                     tryMove(card, from, position, static_cast<int>(c));
             }
-            if (from < 100)
+            if (from < 100 || from == 300)
                 for (size_t k = 0; k < board.cells.size(); ++k)
                     if (board.cells[k] == 0) {
                         tryMove(card, from, position, 100 + static_cast<int>(k));
@@ -612,6 +645,8 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
     for (int i = winner; i >= 0; i = nodes[static_cast<size_t>(i)].parent)
         chain.push_back(&nodes[static_cast<size_t>(i)]);
     auto holderOf = [&](int h) -> std::shared_ptr<BitHolder> {
+        if (h == 300)
+            return table.waste;
         if (h >= 200)
             return homes[static_cast<size_t>(h - 200)];
         if (h >= 100)
@@ -621,8 +656,11 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
     std::vector<std::string> moves;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         for (auto& step : (*it)->steps)
-            moves.push_back("drop:" + std::to_string(step.card) + ":" + tagOf(holderOf(step.from)) + ":" +
-                            std::to_string(step.fromPos) + ">" + tagOf(holderOf(step.to)));
+            if (step.from < 0)
+                moves.push_back("stock:" + tagOf(table.stock));
+            else
+                moves.push_back("drop:" + std::to_string(step.card) + ":" + tagOf(holderOf(step.from)) + ":" +
+                                std::to_string(step.fromPos) + ">" + tagOf(holderOf(step.to)));
     return moves;
 }
 
@@ -631,7 +669,7 @@ std::optional<std::vector<std::string>> solveFreecell(Freecell& game, const Solv
     const bool seahaven = dynamic_cast<SeahavenTowers*>(&game) != nullptr;
     const bool inSuit = dynamic_cast<BakersGame*>(&game) != nullptr;
     const int beakMinusOne = game.beakMinusOne();
-    OpenTable table{game.tableau(), game.cells(), game.foundations(), {}, game.beak()};
+    OpenTable table{game.tableau(), game.cells(), game.foundations(), {}, game.beak(), nullptr, nullptr};
     table.takes = [=](int b, int t) {
         if (t == 0)
             return penguin ? RankOfSerial(b) == beakMinusOne : seahaven ? RankOfSerial(b) == 13 : true;
@@ -648,7 +686,7 @@ std::optional<std::vector<std::string>> solveFreecell(Freecell& game, const Solv
 // Beleaguered Castle and Fortress: rows and foundations, no cells.
 std::optional<std::vector<std::string>> solveCastle(Castle& game, const SolveLimits& limits) {
     const bool fortress = dynamic_cast<Fortress*>(&game) != nullptr;
-    OpenTable table{game.rows(), {}, game.foundations(), {}, 1};
+    OpenTable table{game.rows(), {}, game.foundations(), {}, 1, nullptr, nullptr};
     table.takes = [=](int b, int t) {
         if (t == 0)
             return true;
@@ -660,6 +698,23 @@ std::optional<std::vector<std::string>> solveCastle(Castle& game, const SolveLim
     return solveOpenTable(table, limits);
 }
 
+// Forty Thieves, Rank and File and Number Ten (their columns dealt face up only): the stock is
+// turned once through, no redeal is used.
+std::optional<std::vector<std::string>> solveThieves(ThievesOfEgypt& game, const SolveLimits& limits) {
+    if (!game.fortyThievesVariation())
+        return std::nullopt;
+    const bool inSuit = !game.gameStacksAlternateColors();
+    OpenTable table{game.columns(), {}, game.foundations(), {}, 1, game.stock(), game.waste()};
+    table.takes = [=](int b, int t) {
+        if (t == 0)
+            return true;
+        if (RankOfSerial(b) != RankOfSerial(t) - 1)
+            return false;
+        return inSuit ? SuitOfSerial(b) == SuitOfSerial(t) : ColorOfSerial(b) != ColorOfSerial(t);
+    };
+    return solveOpenTable(table, limits);
+}
+
 // Baker's Dozen, Castles in Spain, Portuguese Solitaire and Good Measure (Spanish Patience's
 // foundations take any suit, which the copy does not model).
 std::optional<std::vector<std::string>> solveBakersDozen(BakersDozen& game, const SolveLimits& limits) {
@@ -667,7 +722,7 @@ std::optional<std::vector<std::string>> solveBakersDozen(BakersDozen& game, cons
         return std::nullopt;
     const bool castles = dynamic_cast<CastlesInSpain*>(&game) != nullptr;
     const bool portuguese = dynamic_cast<PortugueseSolitaire*>(&game) != nullptr;
-    OpenTable table{game.piles(), {}, game.foundations(), {}, 1};
+    OpenTable table{game.piles(), {}, game.foundations(), {}, 1, nullptr, nullptr};
     table.takes = [=](int b, int t) {
         int br = RankOfSerial(b);
         if (castles)
@@ -788,12 +843,9 @@ std::optional<std::vector<std::string>> solveDeal(const std::shared_ptr<CardGame
         return solveMemory(*memory);
     if (auto freecell = std::dynamic_pointer_cast<Freecell>(game))
         return solveFreecell(*freecell, limits);
-    if (auto castle = std::dynamic_pointer_cast<Castle>(game))
-        return solveCastle(*castle, limits);
-    if (auto dozen = std::dynamic_pointer_cast<BakersDozen>(game))
-        return solveBakersDozen(*dozen, limits);
-    if (auto freecell = std::dynamic_pointer_cast<Freecell>(game))
-        return solveFreecell(*freecell, limits);
+    if (auto thieves = std::dynamic_pointer_cast<ThievesOfEgypt>(game))
+        if (auto found = solveThieves(*thieves, limits))
+            return found;
     if (auto castle = std::dynamic_pointer_cast<Castle>(game))
         return solveCastle(*castle, limits);
     if (auto dozen = std::dynamic_pointer_cast<BakersDozen>(game))
