@@ -29,9 +29,11 @@ std::recursive_mutex& classLock() {
     return lock;
 }
 
+// Kept past the end of the program: a manager still alive at exit is not destroyed after the
+// notification tables it would unregister from.
 std::unique_ptr<CDAudioManager>& sharedInstance() {
-    static std::unique_ptr<CDAudioManager> instance;
-    return instance;
+    static auto* instance = new std::unique_ptr<CDAudioManager>();
+    return *instance;
 }
 
 CDAudioManager* constructing = nullptr;  // guards against a second allocation

@@ -7,6 +7,7 @@
 #include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectFactory.h"
+#include "engine/layouts/ComAudio.h"
 #include "engine/layouts/LayoutReaders.h"
 #include "engine/layouts/NodeReaderProtocol.h"
 #include "engine/layouts/ProjectNodeReader.h"
@@ -21,6 +22,9 @@
 namespace engine {
 
 namespace {
+
+// The name under which a loaded node keeps its playable component.
+constexpr const char* kPlayableComponentName = "playable_extension";
 
 CSLoader* s_loader = nullptr;
 
@@ -133,7 +137,7 @@ bool CSLoader::verifyTree(const uint8_t* bytes, size_t size, const authoring::No
     if (stringOf(tree->classname()) == "ProjectNode") {
         sound = authoring::ProjectNodeReader::getInstance()->verifyOptions(verifier, options);
     } else if (stringOf(tree->classname()) == "SimpleAudio") {
-        sound = authoring::verifyOptionsAs<authoring::ComAudioOptionsTable>(verifier, options);
+        sound = authoring::ComAudioReader::getInstance()->verifyOptions(verifier, options);
     } else if (authoring::NodeReaderProtocol* reader = readerFor(className)) {
         sound = reader->verifyOptions(verifier, options);
     }
@@ -317,8 +321,16 @@ Node* CSLoader::nodeFromTree(const authoring::NodeTreeTable* tree, const NodeLoa
     if (className == "ProjectNode") {
         node = nestedLayoutNode(tree->options(), callback);
     } else if (className == "SimpleAudio") {
-        // Audio components join when the audio reader exists; the node keeps its defaults.
+        // An audio component on a plain node; without a component the node keeps its defaults.
         node = Node::create();
+        authoring::ComAudioReader* reader = authoring::ComAudioReader::getInstance();
+        const flatbuffers::Table* options = optionsData(tree->options());
+        if (authoring::ComAudio* audio =
+                reader != nullptr ? reader->createComAudioWithFlatBuffers(options) : nullptr) {
+            audio->setName(kPlayableComponentName);
+            node->addComponent(audio);
+            reader->setPropsWithFlatBuffers(node, options);
+        }
     } else {
         const std::string readerClass = tree->customClassName() && tree->customClassName()->size() > 0
                                             ? tree->customClassName()->str()

@@ -1,6 +1,7 @@
 #include "engine/layouts/LayoutReaders.h"
 
 #include "engine/core/ObjectFactory.h"
+#include "engine/layouts/ComAudio.h"
 #include "engine/layouts/ComExtensionData.h"
 #include "engine/layouts/ControlReaders.h"
 #include "engine/layouts/LayoutReader.h"
@@ -26,6 +27,10 @@ engine::Ref* createExtensionData() {
     return ComExtensionData::create();
 }
 
+engine::Ref* createComAudio() {
+    return ComAudio::create();
+}
+
 }  // namespace
 
 void registerLayoutReaders() {
@@ -49,6 +54,8 @@ void registerLayoutReaders() {
     factory->registerType(Entry("TabControlReader", &readerInstance<TabControlReader>));
     factory->registerType(Entry("ProjectNodeReader", &readerInstance<ProjectNodeReader>));
     factory->registerType(Entry("ComExtensionData", &createExtensionData));
+    factory->registerType(Entry("ComAudio", &createComAudio));
+    factory->registerType(Entry("ComAudioReader", &readerInstance<ComAudioReader>));
     // The widget classes themselves, so layouts and code can make them by name too.
     engine::ui::registerUIClasses();
 }

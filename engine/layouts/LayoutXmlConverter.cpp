@@ -9,6 +9,7 @@
 
 #include "engine/core/ObjectFactory.h"
 #include "engine/core/Ref.h"
+#include "engine/layouts/ComAudio.h"
 #include "engine/layouts/LayoutReaders.h"
 #include "engine/layouts/NodeReaderProtocol.h"
 #include "engine/layouts/ProjectNodeReader.h"
@@ -154,6 +155,8 @@ flatbuffers::Offset<NodeTreeTable> LayoutXmlConverter::createNodeTree(const tiny
     flatbuffers::Offset<flatbuffers::Table> options;
     if (className == "ProjectNode") {
         options = ProjectNodeReader::getInstance()->createOptionsWithFlatBuffers(objectData, &b);
+    } else if (className == "SimpleAudio") {
+        options = ComAudioReader::getInstance()->createOptionsWithFlatBuffers(objectData, &b);
     } else {
         engine::Ref* object =
             engine::ObjectFactory::getInstance()->createObject(getGUIClassName(className) + "Reader");

@@ -1,0 +1,234 @@
+// The audio component and its reader: authoring XML to table, table to component, the loader's
+// "SimpleAudio" nodes, and the component's JSON description.
+#include <AL/al.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+#include "LayoutTestSupport.h"
+#include "engine/audio/AudioManager.h"
+#include "engine/audio/AudioSession.h"
+#include "engine/audio/SimpleAudioEngine.h"
+#include "engine/audio/SoundEngine.h"
+#include "engine/layouts/ComAudio.h"
+
+namespace engine::testing {
+namespace {
+
+// A mono 16-bit WAV file of `frames` silent frames at 8000 Hz.
+std::vector<uint8_t> silentWav(uint32_t frames) {
+    const uint32_t dataSize = frames * 2;
+    std::vector<uint8_t> out;
+    auto put = [&out](const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        out.insert(out.end(), b, b + n);
+    };
+    auto u32 = [&put](uint32_t v) { put(&v, 4); };
+    auto u16 = [&put](uint16_t v) { put(&v, 2); };
+    put("RIFF", 4);
+    u32(36 + dataSize);
+    put("WAVEfmt ", 8);
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    put("data", 4);
+    u32(dataSize);
+    out.resize(out.size() + dataSize, 0);
+    return out;
+}
+
+ALint sourceState(uint32_t handle) {
+    ALint state = 0;
+    alGetSourcei(handle, AL_SOURCE_STATE, &state);
+    return state;
+}
+
+class ComAudioTest : public LayoutTest {
+  protected:
+    void SetUp() override {
+        LayoutTest::SetUp();
+        if (IsSkipped())
+            return;
+        resetAudio();
+        writeFile("click.wav", silentWav(4000));
+        writeFile("music.wav", silentWav(80000));
+    }
+    void TearDown() override {
+        resetAudio();
+        LayoutTest::TearDown();
+    }
+    static void resetAudio() {
+        audio::SimpleAudioEngine::end();
+        audio::CDAudioManager::resetForTesting();
+        audio::AudioSession::resetShared();
+    }
+    static audio::SimpleAudioEngine& facade() { return *audio::SimpleAudioEngine::sharedEngine(); }
+
+    // The options table the converter writes for one "SimpleAudio" element.
+    std::vector<uint8_t> convertAudio(const std::string& attributes, const std::string& inner = "") {
+        return convertLayout(layoutDocument("<ObjectData ctype=\"SimpleAudioObjectData\" " + attributes +
+                                            ">" + inner + "</ObjectData>"));
+    }
+};
+
+TEST_F(ComAudioTest, ConverterReadsLoopVolumeNameAndFile) {
+    struct Case {
+        const char* attributes;
+        bool loop;
+        int volume;
+    };
+    const Case cases[] = {
+        {R"(Loop="True" Volume="75.9")", true, 75},
+        {R"(Loop="true" Volume="0.8")", false, 0},
+        {R"(Volume="-3.7")", false, -3},
+        {R"(Volume="1e30")", false, INT_MAX},
+        {R"(Volume="-1e30")", false, INT_MIN},
+        {R"(Volume="loud")", false, 0},
+        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        const auto bytes = convertAudio(c.attributes);
+        const auto* options = rootOptions<authoring::ComAudioOptionsTable>(bytes);
+        ASSERT_NE(options, nullptr) << c.attributes;
+        EXPECT_EQ(options->loop(), c.loop) << c.attributes;
+        EXPECT_EQ(options->volume(), c.volume) << c.attributes;
+        EXPECT_FALSE(options->enabled()) << c.attributes;
+    }
+    const auto bytes =
+        convertAudio(R"(Name="chime")",
+                     R"(<FileData Type="PlistSubImage" Path="a.wav" Plist="s.plist"/><Other Path="x"/>)");
+    const auto* options = rootOptions<authoring::ComAudioOptionsTable>(bytes);
+    ASSERT_NE(options, nullptr);
+    ASSERT_NE(options->name(), nullptr);
+    EXPECT_STREQ(options->name()->c_str(), "chime");
+    ASSERT_NE(options->fileNameData(), nullptr);
+    EXPECT_STREQ(options->fileNameData()->path()->c_str(), "a.wav");
+    EXPECT_STREQ(options->fileNameData()->plistFile()->c_str(), "s.plist");
+    EXPECT_EQ(options->fileNameData()->resourceType(), 0) << "an audio file is always a plain file";
+    EXPECT_TRUE(layoutTable(bytes)->textures() == nullptr || layoutTable(bytes)->textures()->size() == 0)
+        << "the plist is not taken as a sprite sheet";
+}
+
+TEST_F(ComAudioTest, SimpleAudioNodePlaysItsSoundThroughTheNullDevice) {
+    Node* root = load(R"(<ObjectData ctype="SingleNodeObjectData"><Children>
+        <AbstractNodeData ctype="SimpleAudioObjectData" Name="click" Loop="True" Volume="50">
+          <Position X="5" Y="6"/><FileData Type="Normal" Path="click.wav"/>
+        </AbstractNodeData></Children></ObjectData>)");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getChildrenCount(), 1u);
+    Node* node = root->getChildren().at(0);
+    EXPECT_FLOAT_EQ(node->getPositionX(), 5.0f);
+    EXPECT_FLOAT_EQ(node->getPositionY(), 6.0f);
+    auto* audio = dynamic_cast<authoring::ComAudio*>(node->getComponent("playable_extension"));
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->getFile(), "click.wav");
+    EXPECT_TRUE(audio->isLoop());
+
+    audio->start();
+    const uint32_t handle = audio->getSoundHandle();
+    ASSERT_LT(handle, audio::kCDPlayRefused);
+    EXPECT_EQ(sourceState(handle), AL_PLAYING);
+    ALint looping = 0;
+    alGetSourcei(handle, AL_LOOPING, &looping);
+    EXPECT_EQ(looping, AL_TRUE);
+    audio->stop();
+    EXPECT_EQ(sourceState(handle), AL_STOPPED);
+}
+
+TEST_F(ComAudioTest, TableMakesTheComponentWithoutEnabledOrVolume) {
+    struct Case {
+        int resourceType;
+        bool withName;
+        const char* file;
+        const char* name;
+    };
+    const Case cases[] = {{0, true, "click.wav", "chime"}, {1, false, "", ""}};
+    for (const Case& c : cases) {
+        flatbuffers::FlatBufferBuilder b;
+        auto file = authoring::CreateResourceDataTableDirect(b, "click.wav", "", c.resourceType);
+        auto name = c.withName ? b.CreateString("chime") : flatbuffers::Offset<flatbuffers::String>();
+        b.Finish(authoring::CreateComAudioOptionsTable(b, 0, name, true, true, 80, file));
+        const auto* table =
+            reinterpret_cast<const flatbuffers::Table*>(flatbuffers::GetRoot<uint8_t>(b.GetBufferPointer()));
+        authoring::ComAudio* audio =
+            authoring::ComAudioReader::getInstance()->createComAudioWithFlatBuffers(table);
+        ASSERT_NE(audio, nullptr);
+        EXPECT_EQ(audio->getFile(), c.file) << "type " << c.resourceType;
+        EXPECT_EQ(audio->getName(), c.name) << "type " << c.resourceType;
+        EXPECT_TRUE(audio->isLoop());
+        audio->start();
+        if (c.resourceType != 0) {
+            EXPECT_EQ(audio->getSoundHandle(), audio::kCDPlayRefused) << "no file, nothing to play";
+        }
+    }
+    EXPECT_EQ(authoring::ComAudioReader::getInstance()->createNodeWithFlatBuffers(nullptr), nullptr);
+}
+
+TEST_F(ComAudioTest, RemovingAnyAudioComponentSilencesEverySound) {
+    facade().playBackgroundMusic(root_ + "/music.wav", true);
+    const uint32_t effect = facade().playEffect(root_ + "/click.wav", true);
+    ASSERT_TRUE(facade().isBackgroundMusicPlaying());
+    ASSERT_EQ(sourceState(effect), AL_PLAYING);
+    Node* node = Node::create();
+    authoring::ComAudio* audio = authoring::ComAudio::create();
+    node->addComponent(audio);
+    node->removeComponent(audio);
+    EXPECT_FALSE(facade().isBackgroundMusicPlaying());
+    EXPECT_EQ(sourceState(effect), AL_STOPPED);
+}
+
+TEST_F(ComAudioTest, JsonDescriptionPreloadsAndStartsBackgroundMusic) {
+    struct Case {
+        const char* json;
+        bool result;
+        const char* name;
+        bool musicPlays;
+        bool loop;
+    };
+    const Case cases[] = {
+        {R"({"classname":"GEBackgroundAudio","name":"theme","loop":1,"fileData":{"path":"music.wav","resourceType":0}})",
+         true, "theme", true, true},
+        {R"({"classname":"GEComAudio","loop":1,"fileData":{"path":"click.wav","resourceType":0}})", true,
+         "GEComAudio", false, false},
+        {R"({"classname":"GEBackgroundAudio","fileData":{"path":"","resourceType":0}})", false,
+         "GEBackgroundAudio", false, false},
+        {R"({"classname":"Sound","fileData":{"path":"click.wav","resourceType":0}})", false, "Sound", false,
+         false},
+        {R"({"classname":"GEComAudio","fileData":{"path":"click.wav","resourceType":1}})", false,
+         "GEComAudio", false, false},
+        {R"({"classname":"GEComAudio","fileData":{"path":"click.wav"}})", false, "GEComAudio", false, false},
+        {R"({"classname":"GEComAudio"})", false, "GEComAudio", false, false},
+        {R"({"name":"x","fileData":{"path":"click.wav","resourceType":0}})", false, "GEComAudio", false,
+         false},
+    };
+    for (const Case& c : cases) {
+        rapidjson::Document document;
+        document.Parse(c.json);
+        ASSERT_FALSE(document.HasParseError()) << c.json;
+        authoring::ComponentSerialData record;
+        record.json = &document;
+        authoring::ComAudio* audio = authoring::ComAudio::create();
+        EXPECT_EQ(audio->serialize(&record), c.result) << c.json;
+        EXPECT_EQ(audio->getName(), c.name) << c.json;
+        EXPECT_EQ(audio->isLoop(), c.loop) << c.json;
+        EXPECT_EQ(facade().isBackgroundMusicPlaying(), c.musicPlays) << c.json;
+        if (c.musicPlays) {
+            EXPECT_EQ(audio->getFile(), root_ + "/music.wav");
+            EXPECT_EQ(facade().audioManager()->backgroundMusic()->numberOfLoops(), -1);
+        }
+        facade().stopBackgroundMusic();
+    }
+    authoring::ComAudio* audio = authoring::ComAudio::create();
+    EXPECT_FALSE(audio->serialize(nullptr));
+    authoring::ComponentSerialData empty;
+    EXPECT_FALSE(audio->serialize(&empty));
+    EXPECT_EQ(audio->getName(), "GEComAudio");
+}
+
+}  // namespace
+}  // namespace engine::testing
