@@ -32,17 +32,54 @@ ALCcontext* playerContext() {
     return context;
 }
 
+using SetThreadContext = ALCboolean(ALC_APIENTRY*)(ALCcontext*);
+using GetThreadContext = ALCcontext*(ALC_APIENTRY*)();
+
+struct ThreadContextCalls {
+    SetThreadContext set = nullptr;
+    GetThreadContext get = nullptr;
+};
+
+// The per-thread context calls when the library has them: they switch this thread only, so the
+// sound engine's loader threads keep the engine's context meanwhile.
+const ThreadContextCalls& threadContextCalls() {
+    static const ThreadContextCalls calls = [] {
+        ThreadContextCalls found;
+        if (alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context") == ALC_TRUE) {
+            found.set = reinterpret_cast<SetThreadContext>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
+            found.get = reinterpret_cast<GetThreadContext>(alcGetProcAddress(nullptr, "alcGetThreadContext"));
+            if (found.set == nullptr || found.get == nullptr) {
+                found = ThreadContextCalls();
+            }
+        }
+        return found;
+    }();
+    return calls;
+}
+
 // Makes the players' context current for one call and restores the caller's context.
 class PlayerContextScope {
   public:
-    PlayerContextScope() : previous_(alcGetCurrentContext()) {
+    PlayerContextScope() {
         ALCcontext* context = playerContext();
+        const ThreadContextCalls& calls = threadContextCalls();
+        if (calls.set != nullptr) {
+            previous_ = calls.get();
+            if (context != nullptr) {
+                calls.set(context);
+            }
+            return;
+        }
+        previous_ = alcGetCurrentContext();
         if (context != nullptr && context != previous_) {
             alcMakeContextCurrent(context);
         }
     }
     ~PlayerContextScope() {
-        if (alcGetCurrentContext() != previous_) {
+        const ThreadContextCalls& calls = threadContextCalls();
+        if (calls.set != nullptr) {
+            calls.set(previous_);
+        } else if (alcGetCurrentContext() != previous_) {
             alcMakeContextCurrent(previous_);
         }
     }
@@ -50,7 +87,7 @@ class PlayerContextScope {
     PlayerContextScope& operator=(const PlayerContextScope&) = delete;
 
   private:
-    ALCcontext* previous_;
+    ALCcontext* previous_ = nullptr;
 };
 
 }  // namespace

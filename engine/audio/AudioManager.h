@@ -176,7 +176,7 @@ class CDAudioManager : public CDLongAudioSourceDelegate,
     void badAlContextHandler();
     bool interrupted() const { return interrupted_; }
     bool audioSessionActive() const { return audioSessionActive_; }
-    // Activation retries still to come (tests).
+    // 1 while an activation retry waits on the run loop, else 0 (tests).
     int pendingActivationRetries() const;
 
     void cdAudioSourceDidFinishPlaying(CDLongAudioSource& source) override;
