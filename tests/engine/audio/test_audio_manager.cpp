@@ -317,6 +317,28 @@ TEST_F(AudioManagerTest, MutedChannelKeepsItsVolumeAndUnreadableFileCountsAsLoad
     EXPECT_FALSE(manager().isBackgroundMusicPlaying());
 }
 
+TEST_F(AudioManagerTest, PlayerInterruptionEndRestartsMusicOnlyWhenTheModeAllowsIt) {
+    struct Case {
+        bool otherAudio;
+        int channel;
+        bool playsAgain;
+    };
+    const Case cases[] = {{false, 0, true}, {true, 0, false}, {true, 1, true}};
+    for (const Case& c : cases) {
+        CDLongAudioSource* source = manager().audioSourceLoad(music, c.channel);
+        source->play();
+        AudioFilePlayer* player = source->audioSourcePlayer();
+        player->fireBeginInterruption();
+        EXPECT_FALSE(source->isPlaying());
+        AudioSession::shared().setOtherAudioPlaying(c.otherAudio);
+        manager().setMode(CDAudioManagerMode::EffectsAndMusicUnlessOtherAudio);
+        player->fireEndInterruption();
+        EXPECT_EQ(source->isPlaying(), c.playsAgain) << "channel " << c.channel << " other " << c.otherAudio;
+        CDAudioManager::resetForTesting();
+        AudioSession::resetShared();
+    }
+}
+
 TEST_F(AudioManagerTest, DeviceCountsAsMutedWithoutAnAudioRoute) {
     EXPECT_FALSE(manager().isDeviceMuted());
     AudioSession::shared().setAudioRoute("");
