@@ -432,7 +432,7 @@ void Scale9Sprite::buildSlices() {
         const Scale9Vertex& v = geometry.vertices[i];
         sliceVertices_[i].vertices = Vec3(v.position.x, v.position.y, 0);
         sliceVertices_[i].colors = color;
-        sliceVertices_[i].texCoords = Tex2F(v.texCoord.x, v.texCoord.y);
+        sliceVertices_[i].texCoords = Tex2F{v.texCoord.x, v.texCoord.y};
     }
     sliceIndices_.assign(geometry.indices.begin(), geometry.indices.end());
     SpriteGeometry imageGeometry = image_->getGeometry();
