@@ -734,6 +734,214 @@ std::optional<std::vector<std::string>> solveBakersDozen(BakersDozen& game, cons
     return solveOpenTable(table, limits);
 }
 
+// The Spider family and Mrs. Mop on a copy of the table: runs of one suit move onto the next
+// rank or an empty column, the stock deals a card to every column once none is empty, a complete
+// suit leaves its column at once, and a column's top card turns up when uncovered. The solver
+// knows the face-down cards (the deal is proven winnable, not played blind); the moves are
+// replayed on the real game like any other.
+std::optional<std::vector<std::string>> solveSpider(Spider& game, const SolveLimits& limits) {
+    const auto& tableau = game.tableau();
+    struct Face {
+        int serial, rank, suit;
+    };
+    std::vector<Face> faces;  // every card, by the index the copy uses
+    struct Column {
+        std::vector<int> cards;  // bottom first
+        int down = 0;            // face-down cards at the bottom
+    };
+    struct Board {
+        std::vector<Column> columns;
+        int stockLeft = 0;
+        int suitsHome = 0;
+    };
+    auto faceOf = [&](const std::shared_ptr<Card>& card) {
+        auto playing = std::dynamic_pointer_cast<PlayingCard>(card);
+        faces.push_back(
+            {card->serialNumber(), playing ? playing->rank() : 0, playing ? playing->suit() : -1});
+        return static_cast<int>(faces.size() - 1);
+    };
+    Board start;
+    for (auto& column : tableau) {
+        start.columns.emplace_back();
+        auto cards = cardsInHolder(column);
+        bool seenUp = false;
+        for (auto& card : cards) {
+            if (!card)
+                return std::nullopt;
+            if (!card->faceUp()) {
+                if (seenUp)
+                    return std::nullopt;
+                ++start.columns.back().down;
+            } else {
+                seenUp = true;
+            }
+            start.columns.back().cards.push_back(faceOf(card));
+        }
+    }
+    std::vector<int> stock;  // top card last
+    if (game.stock())
+        for (auto& card : cardsInHolder(game.stock()))
+            stock.push_back(faceOf(card));
+    start.stockLeft = static_cast<int>(stock.size());
+    for (auto& home : game.foundations())
+        start.suitsHome += SolitaireGame::cardCount(home) / 13;
+    const int suitsToWin = static_cast<int>(game.foundations().size());
+    if (suitsToWin == 0)
+        return std::nullopt;
+
+    auto turnUp = [](Column& c) {
+        if (c.down > 0 && c.down == static_cast<int>(c.cards.size()))
+            --c.down;
+    };
+    // A complete suit, king to ace, on top of the column leaves it.
+    auto clearSuit = [&](Column& c) {
+        const int n = static_cast<int>(c.cards.size());
+        if (n - c.down < 13)
+            return false;
+        const Face& top = faces[static_cast<size_t>(c.cards.back())];
+        for (int d = 0; d < 13; ++d) {
+            const Face& f = faces[static_cast<size_t>(c.cards[static_cast<size_t>(n - 1 - d)])];
+            if (f.suit != top.suit || f.rank != d + 1)
+                return false;
+        }
+        c.cards.resize(static_cast<size_t>(n - 13));
+        turnUp(c);
+        return true;
+    };
+    // Where the run that can move off the column starts.
+    auto runStart = [&](const Column& c) {
+        int i = static_cast<int>(c.cards.size()) - 1;
+        while (i > c.down) {
+            const Face& above = faces[static_cast<size_t>(c.cards[static_cast<size_t>(i)])];
+            const Face& below = faces[static_cast<size_t>(c.cards[static_cast<size_t>(i - 1)])];
+            if (below.suit != above.suit || below.rank != above.rank + 1)
+                break;
+            --i;
+        }
+        return i;
+    };
+    auto key = [&](const Board& b) {
+        std::string out;
+        for (auto& c : b.columns) {
+            out += static_cast<char>(c.down);
+            for (int id : c.cards)
+                out += std::to_string(faces[static_cast<size_t>(id)].serial) + ',';
+            out += '|';
+        }
+        return out + std::to_string(b.stockLeft);
+    };
+    auto score = [&](const Board& b) {
+        int down = 0, empty = 0, suited = 0, ranked = 0;
+        for (auto& c : b.columns) {
+            down += c.down;
+            empty += c.cards.empty();
+            for (size_t i = static_cast<size_t>(std::max(c.down, 1)); i < c.cards.size(); ++i) {
+                const Face& above = faces[static_cast<size_t>(c.cards[i])];
+                const Face& below = faces[static_cast<size_t>(c.cards[i - 1])];
+                if (below.rank == above.rank + 1)
+                    (below.suit == above.suit ? suited : ranked) += 1;
+            }
+        }
+        return 1000 * b.suitsHome + 40 * suited + 2 * ranked - 30 * down + 50 * empty - 2 * b.stockLeft;
+    };
+
+    struct Step {
+        int card, from, position, to;  // to -1: a deal from the stock
+    };
+    struct Node {
+        Board board;
+        int parent;
+        Step step;
+    };
+    std::vector<Node> nodes;
+    std::priority_queue<std::pair<int, int>> open;
+    std::unordered_set<std::string> seen;
+    int winner = -1;
+    auto add = [&](Board b, int parent, Step step) {
+        if (!seen.insert(key(b)).second)
+            return;
+        nodes.push_back({std::move(b), parent, step});
+        const int index = static_cast<int>(nodes.size() - 1);
+        if (nodes.back().board.suitsHome >= suitsToWin)
+            winner = index;
+        open.push({score(nodes.back().board), index});
+    };
+    add(start, -1, {});
+    const std::clock_t started = std::clock();
+    const long maxNodes = static_cast<long>(limits.expansions) * 4;
+    while (winner < 0 && !open.empty() && static_cast<long>(nodes.size()) < maxNodes) {
+        if (nodes.size() % 512 == 0 &&
+            static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC > limits.seconds)
+            break;
+        const int index = open.top().second;
+        open.pop();
+        const Board board = nodes[static_cast<size_t>(index)].board;
+        for (size_t from = 0; from < board.columns.size() && winner < 0; ++from) {
+            const Column& src = board.columns[from];
+            if (static_cast<int>(src.cards.size()) <= src.down)
+                continue;
+            const int first = runStart(src);
+            for (int p = static_cast<int>(src.cards.size()) - 1; p >= first && winner < 0; --p) {
+                const Face& moving = faces[static_cast<size_t>(src.cards[static_cast<size_t>(p)])];
+                bool emptyTried = false;
+                for (size_t to = 0; to < board.columns.size(); ++to) {
+                    if (to == from)
+                        continue;
+                    const Column& dst = board.columns[to];
+                    if (dst.cards.empty()) {
+                        // One empty column stands for all; moving a whole column gains nothing.
+                        if (emptyTried || p == 0)
+                            continue;
+                        emptyTried = true;
+                    } else if (faces[static_cast<size_t>(dst.cards.back())].rank != moving.rank + 1) {
+                        continue;
+                    }
+                    Board b = board;
+                    Column& s = b.columns[from];
+                    Column& d = b.columns[to];
+                    d.cards.insert(d.cards.end(), s.cards.begin() + p, s.cards.end());
+                    s.cards.resize(static_cast<size_t>(p));
+                    for (auto& c : b.columns)
+                        b.suitsHome += clearSuit(c);
+                    turnUp(s);
+                    add(std::move(b), index,
+                        {faces[static_cast<size_t>(board.columns[from].cards[static_cast<size_t>(p)])].serial,
+                         static_cast<int>(from), p, static_cast<int>(to)});
+                    if (winner >= 0)
+                        break;
+                }
+            }
+        }
+        const bool canDeal = board.stockLeft > 0 &&
+                             std::all_of(board.columns.begin(), board.columns.end(), [](const Column& c) {
+                                 return static_cast<int>(c.cards.size()) > c.down;
+                             });
+        if (winner < 0 && canDeal) {
+            Board b = board;
+            for (auto& c : b.columns) {
+                if (b.stockLeft == 0)
+                    break;
+                c.cards.push_back(stock[static_cast<size_t>(--b.stockLeft)]);
+                b.suitsHome += clearSuit(c);
+            }
+            add(std::move(b), index, {0, -1, 0, -1});
+        }
+    }
+    if (winner < 0)
+        return std::nullopt;
+    std::vector<std::string> moves;
+    for (int i = winner; i > 0; i = nodes[static_cast<size_t>(i)].parent) {
+        const Step& step = nodes[static_cast<size_t>(i)].step;
+        if (step.to < 0)
+            moves.push_back("stock:" + tagOf(game.stock()));
+        else
+            moves.push_back(
+                "drop:" + std::to_string(step.card) + ":" + tagOf(tableau[static_cast<size_t>(step.from)]) +
+                ":" + std::to_string(step.position) + ">" + tagOf(tableau[static_cast<size_t>(step.to)]));
+    }
+    return std::vector<std::string>(moves.rbegin(), moves.rend());
+}
+
 struct Node {
     std::string state;
     int parent;
@@ -850,6 +1058,8 @@ std::optional<std::vector<std::string>> solveDeal(const std::shared_ptr<CardGame
         return solveCastle(*castle, limits);
     if (auto dozen = std::dynamic_pointer_cast<BakersDozen>(game))
         return solveBakersDozen(*dozen, limits);
+    if (auto spider = std::dynamic_pointer_cast<Spider>(game))
+        return solveSpider(*spider, limits);
     if (auto accordion = std::dynamic_pointer_cast<Accordian>(game))
         return solveAccordion(*accordion, limits);
     if (auto golf = std::dynamic_pointer_cast<Golf>(game); golf && !golf->columns().empty())
