@@ -1,6 +1,7 @@
 // The solver behind the winnable pools: for each way it plays (the best-first search over a game's
-// legal moves; Golf's stock, Accordion's line and open tables of columns, cells and foundations
-// through small copies of the table; Memory's taps on face-down cards) a deal is solved and its moves are
+// legal moves; Golf's stock, Accordion's line, Spider's runs and stock and open tables of
+// columns, cells and foundations through small copies of the table; Memory's taps on face-down
+// cards) a deal is solved and its moves are
 // replayed from the dealt board to a win the game detects. A search that runs out of boards answers nothing.
 #include <gtest/gtest.h>
 
@@ -62,6 +63,11 @@ TEST_F(SolverTest, GolfPlaysItsStockToAWin) {
     EXPECT_EQ(asserts.count(), 0) << asserts.last();
 }
 
+TEST_F(SolverTest, SpiderDealsItsStockTurnsUpCardsAndClearsSuits) {
+    solveAndReplay("SpiderOneSuite", 60002, {50000, 60});
+    EXPECT_EQ(asserts.count(), 0) << asserts.last();
+}
+
 TEST_F(SolverTest, AccordionClosesItsLineToOnePile) {
     solveAndReplay("Accordian", 2, {50000, 60});
     EXPECT_EQ(asserts.count(), 0) << asserts.last();
@@ -81,9 +87,10 @@ TEST_F(SolverTest, TheSearchFindsTheEndOfAProvenGameOverTheGamesOwnMoves) {
 
 TEST_F(SolverTest, OpenTablesAreWonByTheirOwnColumnRules) {
     // Same suits (Baker's Game), a beak rank (Penguin), kings only in empty columns (Seahaven),
-    // no cells (Castle, Fortress) and no card into an empty pile (Baker's Dozen).
-    for (const char* className :
-         {"BakersGame", "PenguinSolitaire", "SeahavenTowers", "Castle", "Fortress", "BakersDozen"})
+    // no cells (Castle, Fortress), no card into an empty pile (Baker's Dozen) and a stock turned
+    // onto a waste (Thirty Thieves).
+    for (const char* className : {"BakersGame", "PenguinSolitaire", "SeahavenTowers", "Castle", "Fortress",
+                                  "BakersDozen", "ThirtyThieves"})
         solveAndReplay(className, 60002, {2000, 60});
     EXPECT_EQ(asserts.count(), 0) << asserts.last();
 }
