@@ -1,0 +1,347 @@
+// The binary form of armature data files: the JSON tree stored in an older binary layout
+// document, every value as text. Some members are found by position; an object with fewer members
+// than its positions need is refused with a log line.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/NumberParsing.h"
+#include "engine/layouts/armature/ArmatureDataManager.h"
+#include "engine/layouts/armature/BinaryLayoutDocument.h"
+#include "engine/layouts/armature/DataReaderHelper.h"
+#include "engine/layouts/armature/ReaderSupport.h"
+
+namespace authoring {
+
+namespace {
+
+// The document's tree, copied out once with limits: records can point at each other freely, so
+// the copy stops at a fixed depth and node count instead of following a loop or a fan-out.
+struct Item {
+    std::string key;
+    std::string text;
+    int kind = BinaryLayoutDocument::kNull;
+    std::vector<Item> children;
+
+    const Item* find(const char* name) const {
+        for (const Item& child : children)
+            if (child.key == name)
+                return &child;
+        return nullptr;
+    }
+    const Item* at(size_t index) const { return index < children.size() ? &children[index] : nullptr; }
+};
+
+constexpr int kMaxDepth = 32;
+constexpr size_t kMaxItems = 200000;
+
+void copyTree(const BinaryLayoutDocument& document, const BinaryLayoutNode& node, Item& item, int depth,
+              size_t& budget) {
+    item.key = document.getName(node);
+    item.text = document.getValue(node);
+    item.kind = document.getType(node);
+    if (depth >= kMaxDepth ||
+        (item.kind != BinaryLayoutDocument::kObject && item.kind != BinaryLayoutDocument::kArray))
+        return;
+    int count = document.getChildNum(node);
+    for (int i = 0; i < count && budget > 0; ++i) {
+        BinaryLayoutNode child;
+        if (!document.getChild(node, i, child))
+            break;
+        --budget;
+        item.children.emplace_back();
+        copyTree(document, child, item.children.back(), depth + 1, budget);
+    }
+}
+
+float toFloat(const std::string& text) {
+    return static_cast<float>(engine::parseDoublePrefix(text.c_str()));
+}
+
+int toInt(const std::string& text) {
+    long value = engine::parseLongPrefix(text.c_str());
+    return static_cast<int>(
+        std::clamp<long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+void readFloat(const Item& item, const char* key, float& target) {
+    if (const Item* found = item.find(key))
+        target = toFloat(found->text);
+}
+
+void readInt(const Item& item, const char* key, int& target) {
+    if (const Item* found = item.find(key))
+        target = toInt(found->text);
+}
+
+void readBool(const Item& item, const char* key, bool& target) {
+    if (const Item* found = item.find(key))
+        target = found->text == "1";
+}
+
+void readString(const Item& item, const char* key, std::string& target) {
+    if (const Item* found = item.find(key))
+        target = found->text;
+}
+
+void readColour(BaseData& node, const Item& colour) {
+    if (colour.children.size() != 4)
+        return;
+    node.a = toInt(colour.children[0].text);
+    node.r = toInt(colour.children[1].text);
+    node.g = toInt(colour.children[2].text);
+    node.b = toInt(colour.children[3].text);
+}
+
+void decodeNode(BaseData& node, const Item& item, const DataInfo& info) {
+    if (const Item* x = item.find("x"))
+        node.x = toFloat(x->text) * info.contentScale;
+    if (const Item* y = item.find("y"))
+        node.y = toFloat(y->text) * info.contentScale;
+    readInt(item, "z", node.zOrder);
+    readFloat(item, "kX", node.skewX);
+    readFloat(item, "kY", node.skewY);
+    readFloat(item, "cX", node.scaleX);
+    readFloat(item, "cY", node.scaleY);
+    if (info.dataVersion >= 1.1f) {
+        if (const Item* colour = item.find("color")) {
+            readColour(node, *colour);
+            node.hasColorInfo = true;
+        }
+    } else if (const Item* first = item.at(0); first && !first->children.empty()) {
+        readColour(node, *first);
+        node.hasColorInfo = true;
+    }
+}
+
+template <typename Visit>
+void forEachElement(const Item& item, const char* key, Visit visit) {
+    if (const Item* array = item.find(key))
+        for (const Item& element : array->children)
+            visit(element);
+}
+
+DisplayData* decodeDisplay(const Item& item, const DataInfo& info) {
+    const Item* typeItem = item.at(1);
+    if (!typeItem || typeItem->key != "displayType") {
+        engine::engineLog("Armature: a display without its type in %s is dropped", info.filename.c_str());
+        return nullptr;
+    }
+    int type = toInt(typeItem->text);
+    switch (type) {
+        case CS_DISPLAY_SPRITE: {
+            if (item.children.size() < 3) {
+                engine::engineLog("Armature: a sprite display with %zu members in %s is dropped",
+                                  item.children.size(), info.filename.c_str());
+                return nullptr;
+            }
+            SpriteDisplayData* display = SpriteDisplayData::create();
+            display->displayName = item.children[0].text;
+            if (const Item* skin = item.children[2].at(0)) {
+                BaseData& data = display->skinData;
+                if (const Item* x = skin->find("x"))
+                    data.x = toFloat(x->text) * info.contentScale;
+                if (const Item* y = skin->find("y"))
+                    data.y = toFloat(y->text) * info.contentScale;
+                readFloat(*skin, "cX", data.scaleX);
+                readFloat(*skin, "cY", data.scaleY);
+                readFloat(*skin, "kX", data.skewX);
+                readFloat(*skin, "kY", data.skewY);
+            }
+            return display;
+        }
+        case CS_DISPLAY_ARMATURE: {
+            ArmatureDisplayData* display = ArmatureDisplayData::create();
+            display->displayName = item.children[0].text;
+            return display;
+        }
+        case CS_DISPLAY_PARTICLE: {
+            ParticleDisplayData* display = ParticleDisplayData::create();
+            std::string plist;
+            readString(item, "plist", plist);
+            display->displayName = info.baseFilePath + plist;
+            return display;
+        }
+        default: {
+            SpriteDisplayData* display = SpriteDisplayData::create();
+            display->displayType = type;
+            return display;
+        }
+    }
+}
+
+ArmatureData* decodeArmature(const Item& item, DataInfo& info) {
+    if (item.children.size() < 4) {
+        engine::engineLog("Armature: an armature with %zu members in %s is refused", item.children.size(),
+                          info.filename.c_str());
+        return nullptr;
+    }
+    ArmatureData* armature = ArmatureData::create();
+    armature->dataVersion = toFloat(item.children[1].text);
+    info.dataVersion = armature->dataVersion;
+    armature->name = item.children[2].text;
+    for (const Item& boneItem : item.children[3].children) {
+        BoneData* bone = BoneData::create();
+        decodeNode(*bone, boneItem, info);
+        readString(boneItem, "name", bone->name);
+        readString(boneItem, "parent", bone->parentName);
+        forEachElement(boneItem, "display_data", [&](const Item& displayItem) {
+            if (DisplayData* display = decodeDisplay(displayItem, info)) {
+                bone->addDisplayData(display);
+                display->release();
+            }
+        });
+        armature->addBoneData(bone);
+        bone->release();
+    }
+    return armature;
+}
+
+FrameData* decodeFrame(const Item& item, const DataInfo& info) {
+    FrameData* frame = FrameData::create();
+    decodeNode(*frame, item, info);
+    readInt(item, "twE", frame->tweenEasing);
+    readInt(item, "dI", frame->displayIndex);
+    if (const Item* source = item.find("bd_src"))
+        frame->blendFunc.src = static_cast<unsigned int>(toInt(source->text));
+    if (const Item* destination = item.find("bd_dst"))
+        frame->blendFunc.dst = static_cast<unsigned int>(toInt(destination->text));
+    readBool(item, "tweenFrame", frame->tweenFrame);
+    readString(item, "evt", frame->eventName);
+    if (info.dataVersion < 0.3f)
+        readInt(item, "dr", frame->duration);
+    else
+        readInt(item, "fi", frame->frameIndex);
+    if (const Item* params = item.find("twEP"); params && !params->children.empty()) {
+        size_t count = params->children.size();
+        frame->easingParams.reset(new float[count]);
+        frame->easingParamCount = static_cast<int>(count);
+        for (size_t i = 0; i < count; ++i)
+            frame->easingParams[i] = toFloat(params->children[i].text);
+    }
+    return frame;
+}
+
+MovementBoneData* decodeMovementBone(const Item& item, const DataInfo& info) {
+    MovementBoneData* track = MovementBoneData::create();
+    readFloat(item, "dl", track->delay);
+    readString(item, "name", track->name);
+    const bool early = info.dataVersion < 0.3f;
+    forEachElement(item, "frame_data", [&](const Item& frameItem) {
+        FrameData* frame = decodeFrame(frameItem, info);
+        if (early) {
+            frame->frameIndex = static_cast<int>(track->duration);
+            track->duration =
+                static_cast<float>(std::clamp(static_cast<long long>(track->duration) + frame->duration,
+                                              -reading::kMaxFrames, reading::kMaxFrames));
+        }
+        track->addFrameData(frame);
+        frame->release();
+    });
+    if (info.dataVersion < 1.0f)
+        reading::fixRotation(track);
+    if (early)
+        reading::appendClosingFrame(track);
+    return track;
+}
+
+AnimationData* decodeAnimation(const Item& item, const DataInfo& info) {
+    AnimationData* animation = AnimationData::create();
+    readString(item, "name", animation->name);
+    forEachElement(item, "mov_data", [&](const Item& movementItem) {
+        MovementData* movement = MovementData::create();
+        readString(movementItem, "name", movement->name);
+        readInt(movementItem, "dr", movement->duration);
+        readFloat(movementItem, "sc", movement->scale);
+        readInt(movementItem, "to", movement->durationTo);
+        readInt(movementItem, "drTW", movement->durationTween);
+        readBool(movementItem, "lp", movement->loop);
+        readInt(movementItem, "twE", movement->tweenEasing);
+        forEachElement(movementItem, "mov_bone_data", [&](const Item& trackItem) {
+            MovementBoneData* track = decodeMovementBone(trackItem, info);
+            movement->addMovementBoneData(track);
+            track->release();
+        });
+        animation->addMovement(movement);
+        movement->release();
+    });
+    return animation;
+}
+
+TextureData* decodeTexture(const Item& item) {
+    TextureData* texture = TextureData::create();
+    readString(item, "name", texture->name);
+    readFloat(item, "width", texture->width);
+    readFloat(item, "height", texture->height);
+    readFloat(item, "pX", texture->pivotX);
+    readFloat(item, "pY", texture->pivotY);
+    forEachElement(item, "contour_data", [&](const Item& contourItem) {
+        ContourData* contour = ContourData::create();
+        if (const Item* vertices = contourItem.find("vertex")) {
+            for (auto it = vertices->children.rbegin(); it != vertices->children.rend(); ++it) {
+                if (it->children.size() < 2) {
+                    engine::engineLog("Armature: a contour vertex without x and y is skipped");
+                    continue;
+                }
+                contour->addVertex(
+                    engine::Vec2(toFloat(it->children[0].text), toFloat(it->children[1].text)));
+            }
+        }
+        texture->addContourData(contour);
+        contour->release();
+    });
+    return texture;
+}
+
+}  // namespace
+
+void DataReaderHelper::addDataFromBinary(const uint8_t* bytes, size_t size, DataInfo& info) {
+    BinaryLayoutDocument document;
+    BinaryLayoutNode rootNode;
+    if (!document.load(bytes, size) || !document.getRoot(rootNode) ||
+        document.getType(rootNode) != BinaryLayoutDocument::kObject) {
+        engine::engineLog("Armature: %s holds no binary armature document", info.filename.c_str());
+        return;
+    }
+    Item root;
+    size_t budget = kMaxItems;
+    copyTree(document, rootNode, root, 0, budget);
+
+    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
+    info.contentScale = 1.0f;
+    for (const Item& item : root.children) {
+        if (item.key == "content_scale") {
+            info.contentScale = toFloat(item.text);
+        } else if (item.key == "armature_data") {
+            for (const Item& element : item.children) {
+                if (ArmatureData* armature = decodeArmature(element, info)) {
+                    manager->addArmatureData(armature->name, armature, info.filename);
+                    armature->release();
+                }
+            }
+        } else if (item.key == "animation_data") {
+            for (const Item& element : item.children) {
+                AnimationData* animation = decodeAnimation(element, info);
+                manager->addAnimationData(animation->name, animation, info.filename);
+                animation->release();
+            }
+        } else if (item.key == "texture_data") {
+            for (const Item& element : item.children) {
+                TextureData* texture = decodeTexture(element);
+                manager->addTextureData(texture->name, texture, info.filename);
+                texture->release();
+            }
+        }
+    }
+    if (root.children.empty() || !manager->isAutoLoadSpriteSheets())
+        return;
+    for (const Item& item : root.children)
+        if (item.key == "config_file_path")
+            for (const Item& entry : item.children)
+                reading::loadSpriteSheet(entry.text, info, false);
+}
+
+}  // namespace authoring

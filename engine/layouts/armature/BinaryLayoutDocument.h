@@ -1,0 +1,53 @@
+// The older binary layout document: a tree of keyed values (null, booleans, objects, arrays,
+// strings, numbers; every value kept as text) behind an 88-byte header, the body optionally
+// zlib-compressed. Every record and string read is bounds-checked against the body, so a
+// damaged file reads as missing values, never outside the buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace authoring {
+
+struct BinaryLayoutNode {
+    int16_t objectIndex = -1;
+    int16_t attributeIndex = -1;
+    uint8_t childCount = 0;
+    uint32_t valueOffset = 0;
+    uint32_t childOffset = 0;  // children's record offset, or the key text of a plain value
+};
+
+class BinaryLayoutDocument {
+  public:
+    enum Kind { kNull = 0, kFalse = 1, kTrue = 2, kObject = 3, kArray = 4, kString = 5, kNumber = 6 };
+    static constexpr size_t kHeaderSize = 88;
+
+    // Takes a copy of the body; false (with a log line) when the header or body is damaged.
+    [[nodiscard]] bool load(const uint8_t* bytes, size_t size);
+    bool isLoaded() const { return loaded_; }
+
+    // The first record of the node table; false when there is none.
+    bool getRoot(BinaryLayoutNode& node) const;
+    int getType(const BinaryLayoutNode& node) const;
+    std::string getValue(const BinaryLayoutNode& node) const;
+    std::string getName(const BinaryLayoutNode& node) const;
+    int getChildNum(const BinaryLayoutNode& node) const { return node.childCount; }
+    // The child record at the index; false when it lies outside the node table.
+    bool getChild(const BinaryLayoutNode& node, int index, BinaryLayoutNode& child) const;
+
+  private:
+    bool readU32(size_t offset, uint32_t& value) const;
+    bool readNode(size_t offset, BinaryLayoutNode& node) const;
+    std::string poolText(uint32_t offset) const;
+    bool attributeRecord(const BinaryLayoutNode& node, uint8_t& kindChar, uint32_t& nameOffset) const;
+
+    bool loaded_ = false;
+    std::vector<uint8_t> body_;
+    uint32_t attributeArea_ = 0;
+    uint32_t nodeTable_ = 0;
+    uint32_t stringPool_ = 0;
+};
+
+}  // namespace authoring

@@ -1,0 +1,30 @@
+// Steps the three armature file readers share. Internal to engine/layouts/armature.
+#pragma once
+
+#include <string>
+
+#include "engine/layouts/armature/ArmatureData.h"
+#include "engine/layouts/armature/DataReaderHelper.h"
+
+namespace authoring::reading {
+
+// The process-wide read scale of positions; nothing changes it.
+constexpr float kPositionReadScale = 1.0f;
+// Keyframe indices and durations stop growing here, so a hostile file cannot overflow them.
+constexpr long long kMaxFrames = 1000000000LL;
+
+// Adjacent keyframes from the end: an earlier skew more than half a turn away from the later
+// one gains or loses a whole turn, so the tween takes the short way.
+void fixRotation(MovementBoneData* track);
+// Appends a copy of the last keyframe at the track's end.
+void appendClosingFrame(MovementBoneData* track);
+// Whether a sprite sheet entry names a file under the armature file's folder: absolute paths and
+// ".." steps are refused, so outside data cannot load files from elsewhere.
+bool isSafeSheetName(const std::string& name);
+// Registers a sub-texture unless its pivot came out non-finite (a zero width or height).
+bool pivotIsFinite(const TextureData* texture);
+// Sprite sheet of one "config_file_path" entry; `checkFiles` is the JSON form's existence and
+// particle check.
+void loadSpriteSheet(const std::string& entry, const DataInfo& info, bool checkFiles);
+
+}  // namespace authoring::reading

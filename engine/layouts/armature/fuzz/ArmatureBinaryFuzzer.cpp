@@ -1,0 +1,16 @@
+// libFuzzer target: bytes given to the binary armature data reader, which registers what it decodes
+// with a fresh data manager. Sprite sheets are not auto-loaded, so no file is touched.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/layouts/armature/ArmatureDataManager.h"
+#include "engine/layouts/armature/DataReaderHelper.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    authoring::DataInfo info;
+    info.filename = "fuzz.binary";
+    authoring::DataReaderHelper::addDataFromBinary(data, size, info);
+    authoring::ArmatureDataManager::destroyInstance();
+    return 0;
+}
