@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -122,6 +125,52 @@ TEST(WinnableReplayTest, AWrongMoveOrAnUnfinishedGameIsNoWin) {
     EXPECT_FALSE(bad.won);
     EXPECT_NE(bad.error.find("refused"), std::string::npos) << bad.error;
     platform::DeviceProfile::reset();
+}
+
+// A pool run adds to the file it finds: its deals stay, a board already there is not added twice,
+// and a file it cannot read is left as it is.
+TEST(WinnablePoolFileTest, ARunAddsToThePoolAndKeepsItsDeals) {
+    auto dir = std::filesystem::temp_directory_path() / ("velmora-pool-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "winnable03.txt";
+    auto deal = [](std::uint64_t seed, const char* board) {
+        WonDeal d;
+        d.seed = seed;
+        d.board = board;
+        d.moves = {"auto"};
+        return d;
+    };
+    ASSERT_TRUE(writePool(file, "# Freecell: 2 proven deals (batch_player: 9 deals from seed 1, hint play)\n",
+                          {deal(1, "-0-01-001-1"), deal(2, "-0-01-002-1")}));
+    std::string error;
+    ASSERT_TRUE(mergePool(file, "Freecell", "4 deals from seed 7, solver 100",
+                          {deal(7, "-0-01-002-1"), deal(8, "-0-01-003-1")}, &error))
+        << error;
+    auto deals = readPool(file);
+    ASSERT_TRUE(deals);
+    ASSERT_EQ(deals->size(), 3u);
+    EXPECT_EQ((*deals)[0].seed, 1u);
+    EXPECT_EQ((*deals)[1].seed, 2u);
+    EXPECT_EQ((*deals)[2].seed, 8u);
+    std::ifstream in(file);
+    std::string header;
+    std::getline(in, header);
+    EXPECT_EQ(
+        header,
+        "# Freecell: 3 proven deals (batch_player: 9 deals from seed 1, hint play; 4 deals from seed 7, "
+        "solver 100)");
+
+    {
+        std::ofstream broken(file, std::ios::trunc);
+        broken << "1 2 3 4 not-a-board auto\n";
+    }
+    EXPECT_FALSE(mergePool(file, "Freecell", "run", {deal(9, "-0-01-004-1")}, &error));
+    EXPECT_NE(error.find("malformed"), std::string::npos) << error;
+    std::ifstream again(file);
+    std::string line;
+    std::getline(again, line);
+    EXPECT_EQ(line, "1 2 3 4 not-a-board auto");
+    std::filesystem::remove_all(dir);
 }
 
 // The seed the store is filled from carries every pool's boards, in pool order, with their goals.

@@ -1,6 +1,7 @@
 #include "tools/batch_player/WinnablePool.h"
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 bool writePool(const std::filesystem::path& file, const std::string& header,
@@ -61,4 +62,38 @@ std::optional<std::vector<WonDeal>> readPool(const std::filesystem::path& file, 
         deals.push_back(std::move(deal));
     }
     return deals;
+}
+
+bool mergePool(const std::filesystem::path& file, const std::string& className, const std::string& run,
+               const std::vector<WonDeal>& deals, std::string* error) {
+    std::vector<WonDeal> pool;
+    std::string runs;
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+        auto kept = readPool(file, error);
+        if (!kept)
+            return false;
+        pool = std::move(*kept);
+        std::ifstream in(file, std::ios::binary);
+        std::string first;
+        std::getline(in, first);
+        const std::string mark = "(batch_player: ";
+        auto at = first.find(mark);
+        if (at != std::string::npos && first.size() > at + mark.size() && first.back() == ')')
+            runs = first.substr(at + mark.size(), first.size() - at - mark.size() - 1) + "; ";
+    }
+    std::set<std::string> boards;
+    for (const auto& deal : pool)
+        boards.insert(deal.board);
+    for (const auto& deal : deals)
+        if (boards.insert(deal.board).second)
+            pool.push_back(deal);
+    const std::string header = "# " + className + ": " + std::to_string(pool.size()) +
+                               " proven deals (batch_player: " + runs + run + ")\n";
+    if (!writePool(file, header, pool)) {
+        if (error)
+            *error = "cannot write " + file.string();
+        return false;
+    }
+    return true;
 }

@@ -15,3 +15,9 @@ bool writePool(const std::filesystem::path& file, const std::string& header,
 // The deals of a pool file (number and class name left empty); nothing, with the line in
 // *error, for a malformed file.
 std::optional<std::vector<WonDeal>> readPool(const std::filesystem::path& file, std::string* error = nullptr);
+// Adds a run's new deals to the pool file of their game, keeping every deal it already holds (a
+// board already there is not added again) and naming the run in its header:
+// "# Class: N proven deals (batch_player: earlier runs; this run)". A file that cannot be read
+// is left as it is and nothing is written (false, with the reason in *error).
+bool mergePool(const std::filesystem::path& file, const std::string& className, const std::string& run,
+               const std::vector<WonDeal>& deals, std::string* error = nullptr);

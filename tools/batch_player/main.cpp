@@ -1,6 +1,7 @@
 // batch_player: plays many seeded deals of the solitaire games headless and reports per game
-// the wins and any fault. With --pool it writes every replayed win as a winnable-deal pool (one
-// text file per game). Exit status 1 when any game shows a fault, 2 for bad options or output.
+// the wins and any fault. With --pool it adds every replayed win to a winnable-deal pool (one
+// text file per game, whose deals stay). Exit status 1 when any game shows a fault, 2 for bad options or
+// output.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,8 @@ void usage() {
         "  --solve N    a best-first solver expands up to N boards per deal (for at most\n"
         "               --deal-seconds N seconds, default 20) in place of the player's play\n"
         "  --wins N     stops a game after N wins; --seconds N after N seconds\n"
-        "  --pool DIR   writes each game's replayed wins to DIR/winnableNN.txt\n");
+        "  --pool DIR   adds each game's replayed wins to DIR/winnableNN.txt (deals already there\n"
+        "               stay)\n");
 }
 
 bool parseCount(const char* text, long long low, long long& out) {
@@ -92,15 +94,18 @@ int main(int argc, char** argv) {
         options.onWin = [&pools](const WonDeal& deal) { pools[deal.number].push_back(deal); };
         // Each game's pool is written as soon as its game is done, so a long run keeps its work.
         options.onGameDone = [&](const GameReport& report) {
-            std::string header = "# " + report.className + ": " + std::to_string(report.won) + " won of " +
-                                 std::to_string(report.deals) + " deals from seed " +
-                                 std::to_string(options.firstSeed) + ", search " +
-                                 std::to_string(options.searchBudget) + ", solve " +
-                                 std::to_string(options.solveExpansions) + "\n";
+            const std::string how =
+                options.solveExpansions > 0 ? "solver " + std::to_string(options.solveExpansions)
+                : options.searchBudget > 0  ? "search " + std::to_string(options.searchBudget)
+                                            : "hint play";
+            const std::string run = std::to_string(report.deals) + " deals from seed " +
+                                    std::to_string(options.firstSeed) + ", " + how;
             char name[32];
             std::snprintf(name, sizeof name, "/winnable%02d.txt", report.number);
-            if (!writePool(poolDir + name, header, pools[report.number])) {
-                std::fprintf(stderr, "[batch] cannot write %s%s\n", poolDir.c_str(), name);
+            std::string error;
+            if (!mergePool(poolDir + name, report.className, run, pools[report.number], &error)) {
+                std::fprintf(stderr, "[batch] %s%s left as it is: %s\n", poolDir.c_str(), name,
+                             error.c_str());
                 written = false;
             }
         };
