@@ -1,0 +1,127 @@
+// The timeline skeleton: a SkeletonNode is the root of a tree of BoneNodes. Bones are ordinary
+// nodes that frame timelines animate; these classes keep which children are bones and which are
+// skins (the images a bone carries), a registry of the skeleton's bones by name, and each bone's
+// debug shape (vertices in node space, points).
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "engine/core/Color.h"
+#include "engine/core/Map.h"
+#include "engine/core/Rect.h"
+#include "engine/core/Vec2.h"
+#include "engine/core/Vector.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Protocols.h"
+
+namespace authoring::timeline {
+
+class SkeletonNode;
+
+class BoneNode : public engine::Node, public engine::BlendProtocol {
+  public:
+    static BoneNode* create();  // autoreleased; null on failure
+    bool init() override;
+
+    using engine::Node::addChild;
+    void addChild(engine::Node* child, int localZOrder, int tag) override;
+    void addChild(engine::Node* child, int localZOrder, const std::string& name) override;
+    void removeChild(engine::Node* child, bool cleanup = true) override;
+    void setName(const std::string& name) override;
+    void setLocalZOrder(int localZOrder) override;
+    void setVisible(bool visible) override;
+    void setAnchorPoint(const engine::Vec2& anchorPoint) override;
+    void setContentSize(const engine::Size& contentSize) override;
+    engine::Rect getBoundingBox() const override;
+
+    const engine::Vector<BoneNode*>& getChildBones() const { return childBones_; }
+    const engine::Vector<engine::Node*>& getSkins() const { return skins_; }
+    SkeletonNode* getRootSkeleton() const { return rootSkeleton_; }
+
+    void addSkin(engine::Node* skin, bool display, bool hideOthers = false);
+    void displaySkin(engine::Node* skin, bool hideOthers);
+    void displaySkin(const std::string& skinName, bool hideOthers);
+    engine::Vector<engine::Node*> getVisibleSkins() const;
+
+    void setBlendFunc(const engine::BlendFunc& blendFunc) override;
+    const engine::BlendFunc& getBlendFunc() const override { return blendFunc_; }
+
+    void setDebugDrawEnabled(bool enabled) { debugDrawEnabled_ = enabled; }
+    bool isDebugDrawEnabled() const { return debugDrawEnabled_; }
+    // Whole points: the setters truncate toward zero.
+    void setDebugDrawLength(float length);
+    float getDebugDrawLength() const { return static_cast<float>(length_); }
+    void setDebugDrawWidth(float width);
+    float getDebugDrawWidth() const { return static_cast<float>(width_); }
+    void setDebugDrawColor(const engine::Color4F& color);
+    const engine::Color4F& getDebugDrawColor() const { return debugDrawColor_; }
+
+    // The union of the visible skins' boxes in bone space; the zero rectangle when none.
+    engine::Rect getVisibleSkinsRect() const;
+    const std::array<engine::Vec2, 4>& getShapeVertices() const { return vertices_; }
+    const std::array<engine::Color4F, 4>& getShapeColors() const { return colors_; }
+
+    // Every bone below this one, depth first with the last-added child first.
+    engine::Vector<BoneNode*> getAllSubBones() const;
+
+  protected:
+    BoneNode() = default;
+    ~BoneNode() override;
+    void addChildToLists(engine::Node* child);
+    void removeChildFromLists(engine::Node* child);
+    virtual void addChildBone(BoneNode* bone);
+    virtual void removeChildBone(BoneNode* bone);
+    virtual void updateVertices();
+    virtual void updateColor();
+    void markShapeChanged();
+
+    engine::BlendFunc blendFunc_{0x302, 0x303};
+    bool debugDrawEnabled_ = false;
+    engine::Color4F debugDrawColor_{1.0f, 1.0f, 1.0f, 1.0f};
+    int length_ = 50;
+    int width_ = 20;
+    engine::Vector<BoneNode*> childBones_;
+    engine::Vector<engine::Node*> skins_;
+    SkeletonNode* rootSkeleton_ = nullptr;  // not retained
+
+  private:
+    std::array<engine::Vec2, 4> vertices_{};
+    std::array<engine::Color4F, 4> colors_{};
+
+    friend class SkeletonNode;
+};
+
+class SkeletonNode : public BoneNode {
+  public:
+    static SkeletonNode* create();  // autoreleased; null on failure
+    bool init() override;
+
+    // The registered bone of that name, or null.
+    BoneNode* getBoneNode(const std::string& name) const { return boneNodes_.at(name); }
+    const engine::Map<std::string, BoneNode*>& getAllSubBonesMap() const { return boneNodes_; }
+    // The visible bones in drawing order (rebuilt and re-sorted only when flagged).
+    const engine::Vector<BoneNode*>& getOrderedBones();
+    const std::array<engine::Vec2, 8>& getSkeletonShapeVertices() const { return skeletonVertices_; }
+    engine::Rect getBoundingBox() const override;
+
+  protected:
+    SkeletonNode() = default;
+    ~SkeletonNode() override;
+    void updateVertices() override;
+    void updateColor() override;
+
+  private:
+    void markDirty() { boneListDirty_ = boneOrderDirty_ = true; }
+
+    engine::Map<std::string, BoneNode*> boneNodes_;
+    std::array<engine::Vec2, 8> skeletonVertices_{};
+    std::array<engine::Color4F, 8> skeletonColors_{};
+    engine::Vector<BoneNode*> orderedBones_;
+    bool boneListDirty_ = true;
+    bool boneOrderDirty_ = true;
+
+    friend class BoneNode;
+};
+
+}  // namespace authoring::timeline
