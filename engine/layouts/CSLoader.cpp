@@ -71,6 +71,7 @@ void CSLoader::destroyInstance() {
 
 CSLoader::CSLoader() {
     authoring::registerLayoutReaders();
+    initJsonLoaders();
 }
 
 CSLoader::~CSLoader() = default;
@@ -100,8 +101,12 @@ std::string CSLoader::extensionOf(const std::string& filename) {
 }
 
 Node* CSLoader::createNode(const std::string& filename) {
-    if (extensionOf(filename) == "csb") {
+    const std::string extension = extensionOf(filename);
+    if (extension == "csb") {
         return getInstance()->createNodeFromBinaryFile(filename);
+    }
+    if (extension == "json" || extension == "ExportJson") {
+        return getInstance()->loadJsonFile(filename);
     }
     return nullptr;
 }

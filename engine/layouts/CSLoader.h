@@ -8,8 +8,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <rapidjson/document.h>
 
 #include "engine/core/Data.h"
 #include "engine/core/Vector.h"
@@ -19,6 +22,7 @@
 namespace engine {
 
 class Action;
+class Component;
 class Node;
 class Ref;
 
@@ -68,6 +72,29 @@ class CSLoader {
     bool bindWidgetCallback(const std::string& callbackName, const std::string& callbackType,
                             ui::Widget* widget, Node* handler);
 
+    // Older JSON layouts (CSLoaderJson.cpp): "json" and "ExportJson" files.
+    using JsonNodeLoader = std::function<Node*(CSLoader*, const rapidjson::Value& options)>;
+    using JsonComponentLoader = std::function<Component*(const rapidjson::Value& component)>;
+    // JSON sub-layouts nested deeper than this are left as empty nodes.
+    static constexpr int kMaxJsonDepth = 64;
+    Node* loadJsonFile(const std::string& filename);
+    Node* loadJsonContent(const std::string& text);
+    Node* loadJsonNode(const rapidjson::Value& nodeObject);
+    Component* loadJsonComponent(const rapidjson::Value& componentObject);
+    void applyJsonNodeProperties(Node* node, const rapidjson::Value& options);
+    Node* loadJsonPlainNode(const rapidjson::Value& options);
+    Node* loadJsonSubLayout(const rapidjson::Value& options);
+    Node* loadJsonSprite(const rapidjson::Value& options);
+    Node* loadJsonParticle(const rapidjson::Value& options);
+    Node* loadJsonTileMap(const rapidjson::Value& options);
+    Node* loadJsonWidget(const rapidjson::Value& options);
+    // Component loaders by "componentType" (the audio module adds "ComAudio").
+    void setJsonComponentLoader(const std::string& componentType, JsonComponentLoader loader);
+    const std::string& getJsonDirectory() const { return jsonDirectory_; }
+    static bool isKnownWidgetName(const std::string& name);
+    static bool isFactoryWidget(const std::string& name);
+    static std::string readerNameForWidget(const ui::Widget* widget);
+
     static std::string mapLegacyClassName(const std::string& name);
     static std::string extensionOf(const std::string& filename);
 
@@ -85,6 +112,15 @@ class CSLoader {
     bool verifyTree(const uint8_t* bytes, size_t size, const authoring::NodeTreeTable* tree) const;
     Node* nestedLayoutNode(const authoring::OptionsTable* holder, const NodeLoadCallback& callback);
     void attachChild(Node* parent, Node* child);
+
+    void initJsonLoaders();
+    Node* loadJsonTree(const rapidjson::Value& nodeObject, int depth);
+
+    std::map<std::string, JsonNodeLoader> jsonNodeLoaders_;
+    std::map<std::string, JsonComponentLoader> jsonComponentLoaders_;
+    std::string jsonDirectory_;
+    std::string jsonVersion_;
+    int jsonDepth_ = 0;
 
     Node* currentCallbackHandler_ = nullptr;  // not retained; an entry of callbackHandlers_
     Vector<Node*> callbackHandlers_;

@@ -6,13 +6,42 @@
 
 #include "engine/core/Ref.h"
 #include "engine/layouts/LayoutTables.h"
+#include "engine/core/Color.h"
+#include "engine/core/Vec2.h"
 #include "engine/layouts/NodeReaderProtocol.h"
+#include "engine/layouts/WidgetReaderProtocol.h"
 
 namespace authoring {
 
-class WidgetReader : public engine::Ref, public NodeReaderProtocol {
+class WidgetReader : public engine::Ref, public NodeReaderProtocol, public WidgetReaderProtocol {
   public:
     static WidgetReader* getInstance();
+
+    // Older forms (WidgetReaderOlderForms.cpp). Derived readers call the base's JSON step first
+    // and setColorPropsFromJsonDictionary last; their binary step captures, reads each key
+    // through readBasicBinaryKey and applies.
+    void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
+    virtual void setColorPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options);
+    void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
+                            const BinaryLayoutNode* options) override;
+    // Starts one widget's older binary record. Every pending value starts from the widget's own,
+    // so a key the record lacks never takes the previous widget's value.
+    void captureBasicProperties(engine::ui::Widget* widget);
+    void applyBasicProperties(engine::ui::Widget* widget);
+    // Handles a common key (and with `colourKeys` a colour, flip or anchor key) of an older
+    // binary record; false for any other key.
+    bool readBasicBinaryKey(engine::ui::Widget* widget, BinaryLayoutDocument* document,
+                            const BinaryLayoutNode* child, const char* key, const char* value,
+                            bool colourKeys = true);
+    void setAnchorPointFromJson(engine::ui::Widget* widget, const rapidjson::Value& options);
+    // A resource's file name: as stored for a frame (type 1), behind the older UI reader's
+    // directory for a file (type 0), empty otherwise.
+    static std::string resolveResourcePath(const rapidjson::Value& options, const char* key, int resourceType);
+    static std::string resolveResourcePath(BinaryLayoutDocument* document, const BinaryLayoutNode* node,
+                                           int resourceType);
+    static int textToInt(const char* text);
+    static bool textToBool(const char* text);  // exactly "1"-valued texts are true
+    static float textToFloat(const char* text);
 
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
@@ -35,6 +64,17 @@ class WidgetReader : public engine::Ref, public NodeReaderProtocol {
 
   protected:
     WidgetReader() = default;
+
+    // The older binary form's values, carried from capture to apply for one widget.
+    engine::Vec2 pendingSizePercent_;
+    engine::Vec2 pendingPositionPercent_;
+    float pendingWidth_ = 0.0f;
+    float pendingHeight_ = 0.0f;
+    engine::Color3B savedColor_{0, 0, 0};
+    uint8_t savedOpacity_ = 255;
+    engine::Vec2 savedPosition_;
+    engine::Vec2 savedAnchorPoint_;
+    bool adaptScreen_ = false;
 };
 
 }  // namespace authoring

@@ -1,14 +1,34 @@
 // libFuzzer target: older binary layout documents. The document is loaded (header and body
-// checks, inflating) and every reachable record is read: kinds, names, values and children, with
-// the walk bounded in depth and count since child offsets may loop. No files, no GL.
+// checks, inflating), every reachable record is read (kinds, names, values and children, the walk
+// bounded in depth and count since child offsets may loop), and the older UI reader builds its
+// widget tree. Widgets need shader programs, so a small headless GL context is made once; without
+// one, the tree is not built. No files.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 
+#include "engine/core/AutoreleasePool.h"
 #include "engine/layouts/BinaryLayoutDocument.h"
+#include "engine/layouts/GUIReader.h"
+#include "engine/platform/GLContext.h"
+#include "engine/scene/Director.h"
 
 namespace {
 
 constexpr int kMaxDepth = 32;
+
+bool haveGL() {
+    static std::unique_ptr<engine::GLContext> context = [] {
+        std::string error;
+        auto made = engine::GLContext::create(64, 64, &error);
+        if (made) {
+            made->makeCurrent();
+        }
+        return made;
+    }();
+    return context != nullptr;
+}
 
 void walk(authoring::BinaryLayoutDocument& document, const authoring::BinaryLayoutNode* node, int depth,
           int& budget) {
@@ -30,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (document.load(data, size)) {
         int budget = 4096;
         walk(document, document.root(), 0, budget);
+        if (haveGL()) {
+            engine::Director::getInstance()->setWinSize(engine::Size(480, 320));
+            authoring::WidgetPropertiesReader0300 reader;
+            (void)reader.createWidgetFromBinaryDocument(&document, document.root(), "fuzz.bin");
+            engine::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        }
     }
     return 0;
 }
