@@ -9,8 +9,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/NumberParsing.h"
+#include "engine/layouts/armature/ArmatureBinaryDocument.h"
 #include "engine/layouts/armature/ArmatureDataManager.h"
-#include "engine/layouts/armature/BinaryLayoutDocument.h"
 #include "engine/layouts/armature/DataReaderHelper.h"
 #include "engine/layouts/armature/ReaderSupport.h"
 
@@ -23,7 +23,7 @@ namespace {
 struct Item {
     std::string key;
     std::string text;
-    int kind = BinaryLayoutDocument::kNull;
+    int kind = ArmatureBinaryDocument::kNull;
     std::vector<Item> children;
 
     const Item* find(const char* name) const {
@@ -38,17 +38,17 @@ struct Item {
 constexpr int kMaxDepth = 32;
 constexpr size_t kMaxItems = 200000;
 
-void copyTree(const BinaryLayoutDocument& document, const BinaryLayoutNode& node, Item& item, int depth,
+void copyTree(const ArmatureBinaryDocument& document, const ArmatureBinaryNode& node, Item& item, int depth,
               size_t& budget) {
     item.key = document.getName(node);
     item.text = document.getValue(node);
     item.kind = document.getType(node);
     if (depth >= kMaxDepth ||
-        (item.kind != BinaryLayoutDocument::kObject && item.kind != BinaryLayoutDocument::kArray))
+        (item.kind != ArmatureBinaryDocument::kObject && item.kind != ArmatureBinaryDocument::kArray))
         return;
     int count = document.getChildNum(node);
     for (int i = 0; i < count && budget > 0; ++i) {
-        BinaryLayoutNode child;
+        ArmatureBinaryNode child;
         if (!document.getChild(node, i, child))
             break;
         --budget;
@@ -299,10 +299,10 @@ TextureData* decodeTexture(const Item& item) {
 }  // namespace
 
 void DataReaderHelper::addDataFromBinary(const uint8_t* bytes, size_t size, DataInfo& info) {
-    BinaryLayoutDocument document;
-    BinaryLayoutNode rootNode;
+    ArmatureBinaryDocument document;
+    ArmatureBinaryNode rootNode;
     if (!document.load(bytes, size) || !document.getRoot(rootNode) ||
-        document.getType(rootNode) != BinaryLayoutDocument::kObject) {
+        document.getType(rootNode) != ArmatureBinaryDocument::kObject) {
         engine::engineLog("Armature: %s holds no binary armature document", info.filename.c_str());
         return;
     }

@@ -6,9 +6,9 @@
 
 #include "ArmatureTestSupport.h"
 #include "BinaryDocumentWriter.h"
+#include "engine/layouts/armature/ArmatureBinaryDocument.h"
 #include "engine/layouts/armature/ArmatureData.h"
 #include "engine/layouts/armature/ArmatureDataManager.h"
-#include "engine/layouts/armature/BinaryLayoutDocument.h"
 #include "engine/layouts/armature/DataReaderHelper.h"
 #include "engine/layouts/armature/TransformHelp.h"
 
@@ -455,19 +455,19 @@ TEST_F(ArmatureBinaryTest, DamagedDocumentsReadNothing) {
     }
     EXPECT_TRUE(manager()->getArmatureDatas().empty());
 
-    BinaryLayoutDocument document;
+    ArmatureBinaryDocument document;
     std::vector<uint8_t> stored = test::writeBinaryDocument(
         BinaryValue::object("", {BinaryValue::string("s", "null"), BinaryValue::number("n", "null"),
                                  BinaryValue{"f", BinaryValue::True, "0.5", {}}}));
     ASSERT_TRUE(document.load(stored.data(), stored.size()));
-    BinaryLayoutNode root, child;
+    ArmatureBinaryNode root, child;
     ASSERT_TRUE(document.getRoot(root));
     ASSERT_TRUE(document.getChild(root, 0, child));
     EXPECT_EQ(document.getValue(child), "") << "a string stored as null reads empty";
     ASSERT_TRUE(document.getChild(root, 1, child));
     EXPECT_EQ(document.getValue(child), "null");
     ASSERT_TRUE(document.getChild(root, 2, child));
-    EXPECT_EQ(document.getType(child), BinaryLayoutDocument::kFalse);
+    EXPECT_EQ(document.getType(child), ArmatureBinaryDocument::kFalse);
     EXPECT_FALSE(document.getChild(root, 3, child));
 }
 

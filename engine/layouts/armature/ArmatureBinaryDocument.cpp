@@ -1,4 +1,4 @@
-#include "engine/layouts/armature/BinaryLayoutDocument.h"
+#include "engine/layouts/armature/ArmatureBinaryDocument.h"
 
 #include <zlib.h>
 
@@ -23,11 +23,11 @@ uint32_t headerU32(const uint8_t* bytes, size_t offset) {
 
 }  // namespace
 
-bool BinaryLayoutDocument::load(const uint8_t* bytes, size_t size) {
+bool ArmatureBinaryDocument::load(const uint8_t* bytes, size_t size) {
     if (loaded_)
         return true;
     if (!bytes || size < kHeaderSize) {
-        engine::engineLog("BinaryLayoutDocument: %zu bytes are too few for a document", size);
+        engine::engineLog("ArmatureBinaryDocument: %zu bytes are too few for a document", size);
         return false;
     }
     uint32_t bodySize = headerU32(bytes, 64);
@@ -37,26 +37,26 @@ bool BinaryLayoutDocument::load(const uint8_t* bytes, size_t size) {
     stringPool_ = headerU32(bytes, 84);
     size_t stored = size - kHeaderSize;
     if (bodySize == 0 || bodySize > kMaxBodySize) {
-        engine::engineLog("BinaryLayoutDocument: body size %u refused", bodySize);
+        engine::engineLog("ArmatureBinaryDocument: body size %u refused", bodySize);
         return false;
     }
     body_.assign(bodySize, 0);
     if (compressedSize != 0) {
         if (compressedSize > stored) {
-            engine::engineLog("BinaryLayoutDocument: compressed body runs past the file");
+            engine::engineLog("ArmatureBinaryDocument: compressed body runs past the file");
             body_.clear();
             return false;
         }
         uLongf outLength = bodySize;
         int result = uncompress(body_.data(), &outLength, bytes + kHeaderSize, compressedSize);
         if (result != Z_OK || outLength != bodySize) {
-            engine::engineLog("BinaryLayoutDocument: body does not inflate (%d)", result);
+            engine::engineLog("ArmatureBinaryDocument: body does not inflate (%d)", result);
             body_.clear();
             return false;
         }
     } else {
         if (bodySize > stored) {
-            engine::engineLog("BinaryLayoutDocument: body runs past the file");
+            engine::engineLog("ArmatureBinaryDocument: body runs past the file");
             body_.clear();
             return false;
         }
@@ -66,14 +66,14 @@ bool BinaryLayoutDocument::load(const uint8_t* bytes, size_t size) {
     return true;
 }
 
-bool BinaryLayoutDocument::readU32(size_t offset, uint32_t& value) const {
+bool ArmatureBinaryDocument::readU32(size_t offset, uint32_t& value) const {
     if (offset > body_.size() || body_.size() - offset < 4)
         return false;
     value = headerU32(body_.data(), offset);
     return true;
 }
 
-bool BinaryLayoutDocument::readNode(size_t offset, BinaryLayoutNode& node) const {
+bool ArmatureBinaryDocument::readNode(size_t offset, ArmatureBinaryNode& node) const {
     if (offset > body_.size() || body_.size() - offset < 16)
         return false;
     const uint8_t* record = body_.data() + offset;
@@ -85,18 +85,19 @@ bool BinaryLayoutDocument::readNode(size_t offset, BinaryLayoutNode& node) const
     return true;
 }
 
-bool BinaryLayoutDocument::getRoot(BinaryLayoutNode& node) const {
+bool ArmatureBinaryDocument::getRoot(ArmatureBinaryNode& node) const {
     return loaded_ && readNode(nodeTable_, node);
 }
 
-bool BinaryLayoutDocument::getChild(const BinaryLayoutNode& node, int index, BinaryLayoutNode& child) const {
+bool ArmatureBinaryDocument::getChild(const ArmatureBinaryNode& node, int index,
+                                      ArmatureBinaryNode& child) const {
     if (index < 0 || index >= node.childCount)
         return false;
     size_t offset = static_cast<size_t>(nodeTable_) + node.childOffset + static_cast<size_t>(index) * 16;
     return readNode(offset, child);
 }
 
-std::string BinaryLayoutDocument::poolText(uint32_t offset) const {
+std::string ArmatureBinaryDocument::poolText(uint32_t offset) const {
     size_t start = static_cast<size_t>(stringPool_) + offset;
     if (start >= body_.size())
         return {};
@@ -105,8 +106,8 @@ std::string BinaryLayoutDocument::poolText(uint32_t offset) const {
     return std::string(begin, length);
 }
 
-bool BinaryLayoutDocument::attributeRecord(const BinaryLayoutNode& node, uint8_t& kindChar,
-                                           uint32_t& nameOffset) const {
+bool ArmatureBinaryDocument::attributeRecord(const ArmatureBinaryNode& node, uint8_t& kindChar,
+                                             uint32_t& nameOffset) const {
     uint32_t listOffset = 0;
     if (!readU32(static_cast<size_t>(node.objectIndex) * 12 + 8, listOffset))
         return false;
@@ -119,7 +120,7 @@ bool BinaryLayoutDocument::attributeRecord(const BinaryLayoutNode& node, uint8_t
     return true;
 }
 
-int BinaryLayoutDocument::getType(const BinaryLayoutNode& node) const {
+int ArmatureBinaryDocument::getType(const ArmatureBinaryNode& node) const {
     int kind = kNull;
     if (node.objectIndex >= 0 && node.attributeIndex < 0) {
         kind = kObject;
@@ -142,7 +143,7 @@ int BinaryLayoutDocument::getType(const BinaryLayoutNode& node) const {
     return kind;
 }
 
-std::string BinaryLayoutDocument::getValue(const BinaryLayoutNode& node) const {
+std::string ArmatureBinaryDocument::getValue(const ArmatureBinaryNode& node) const {
     std::string text = poolText(node.valueOffset);
     // A string stored as the text "null" stands for an empty string.
     if (text == "null" && getType(node) == kString)
@@ -150,7 +151,7 @@ std::string BinaryLayoutDocument::getValue(const BinaryLayoutNode& node) const {
     return text;
 }
 
-std::string BinaryLayoutDocument::getName(const BinaryLayoutNode& node) const {
+std::string ArmatureBinaryDocument::getName(const ArmatureBinaryNode& node) const {
     if (node.objectIndex >= 0 && node.attributeIndex >= 0) {
         uint8_t kindChar = 'N';
         uint32_t nameOffset = 0;

@@ -11,7 +11,7 @@
 
 namespace authoring {
 
-struct BinaryLayoutNode {
+struct ArmatureBinaryNode {
     int16_t objectIndex = -1;
     int16_t attributeIndex = -1;
     uint8_t childCount = 0;
@@ -19,7 +19,7 @@ struct BinaryLayoutNode {
     uint32_t childOffset = 0;  // children's record offset, or the key text of a plain value
 };
 
-class BinaryLayoutDocument {
+class ArmatureBinaryDocument {
   public:
     enum Kind { kNull = 0, kFalse = 1, kTrue = 2, kObject = 3, kArray = 4, kString = 5, kNumber = 6 };
     static constexpr size_t kHeaderSize = 88;
@@ -29,19 +29,19 @@ class BinaryLayoutDocument {
     bool isLoaded() const { return loaded_; }
 
     // The first record of the node table; false when there is none.
-    bool getRoot(BinaryLayoutNode& node) const;
-    int getType(const BinaryLayoutNode& node) const;
-    std::string getValue(const BinaryLayoutNode& node) const;
-    std::string getName(const BinaryLayoutNode& node) const;
-    int getChildNum(const BinaryLayoutNode& node) const { return node.childCount; }
+    bool getRoot(ArmatureBinaryNode& node) const;
+    int getType(const ArmatureBinaryNode& node) const;
+    std::string getValue(const ArmatureBinaryNode& node) const;
+    std::string getName(const ArmatureBinaryNode& node) const;
+    int getChildNum(const ArmatureBinaryNode& node) const { return node.childCount; }
     // The child record at the index; false when it lies outside the node table.
-    bool getChild(const BinaryLayoutNode& node, int index, BinaryLayoutNode& child) const;
+    bool getChild(const ArmatureBinaryNode& node, int index, ArmatureBinaryNode& child) const;
 
   private:
     bool readU32(size_t offset, uint32_t& value) const;
-    bool readNode(size_t offset, BinaryLayoutNode& node) const;
+    bool readNode(size_t offset, ArmatureBinaryNode& node) const;
     std::string poolText(uint32_t offset) const;
-    bool attributeRecord(const BinaryLayoutNode& node, uint8_t& kindChar, uint32_t& nameOffset) const;
+    bool attributeRecord(const ArmatureBinaryNode& node, uint8_t& kindChar, uint32_t& nameOffset) const;
 
     bool loaded_ = false;
     std::vector<uint8_t> body_;
