@@ -11,6 +11,7 @@
 
 namespace engine {
 
+class BaseLight;
 class Camera;
 class EventCustom;
 class EventListenerCustom;
@@ -33,6 +34,10 @@ class Scene : public Node, public EventScene {
     Camera* getDefaultCamera() const { return defaultCamera_; }
     void setCameraOrderDirty() { cameraOrderDirty_ = true; }
 
+    // The lights in this running scene, in the order they entered; lights add and remove
+    // themselves on enter and exit.
+    std::vector<BaseLight*>& getLights() { return lights_; }
+
     // EventScene
     EventNode* getEventRoot() override { return this; }
     std::vector<EventCamera*> getEventCameras() override;
@@ -51,6 +56,7 @@ class Scene : public Node, public EventScene {
 
     std::vector<Camera*> cameras_;     // not retained
     Camera* defaultCamera_ = nullptr;  // held through the child list
+    std::vector<BaseLight*> lights_;   // not retained
     bool cameraOrderDirty_ = true;
     EventListenerCustom* projectionListener_ = nullptr;  // retained
 };
