@@ -133,6 +133,20 @@ Node* CSLoader::createNodeFromData(const Data& data, const NodeLoadCallback& cal
 }
 
 bool CSLoader::verifyTree(const uint8_t* bytes, size_t size, const authoring::NodeTreeTable* tree) const {
+    // Trees held inside options (tab containers) are checked by fresh verifiers, which do not
+    // see the depth above them; this count bounds the whole tree, and so the building recursion.
+    if (checkingDepth_ >= kMaxTreeDepth) {
+        engineLog("CSLoader: layout nodes are nested deeper than %d levels", kMaxTreeDepth);
+        return false;
+    }
+    ++checkingDepth_;
+    const bool sound = verifyTreeLevel(bytes, size, tree);
+    --checkingDepth_;
+    return sound;
+}
+
+bool CSLoader::verifyTreeLevel(const uint8_t* bytes, size_t size,
+                               const authoring::NodeTreeTable* tree) const {
     const std::string className = tree->customClassName() && tree->customClassName()->size() > 0
                                       ? tree->customClassName()->str()
                                       : stringOf(tree->classname());

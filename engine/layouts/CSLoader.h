@@ -50,6 +50,8 @@ class CSLoader {
 
     // Nested layouts deeper than this are left as empty nodes.
     static constexpr int kMaxNestedLayoutDepth = 8;
+    // Node trees deeper than this (counting trees held inside options) are refused.
+    static constexpr int kMaxTreeDepth = 64;
 
     static CSLoader* getInstance();
     static void destroyInstance();
@@ -110,6 +112,7 @@ class CSLoader {
 
     bool verifyLayout(const uint8_t* bytes, size_t size, const std::string& fileName);
     bool verifyTree(const uint8_t* bytes, size_t size, const authoring::NodeTreeTable* tree) const;
+    bool verifyTreeLevel(const uint8_t* bytes, size_t size, const authoring::NodeTreeTable* tree) const;
     Node* nestedLayoutNode(const authoring::OptionsTable* holder, const NodeLoadCallback& callback);
     void attachChild(Node* parent, Node* child);
 
@@ -126,9 +129,10 @@ class CSLoader {
     Vector<Node*> callbackHandlers_;
     TimelineProvider* timelineProvider_ = nullptr;  // not owned
     std::vector<std::string> loadingFiles_;         // full paths of the files being loaded, outermost first
-    int nestingDepth_ = 0;
-    const uint8_t* checkingBytes_ = nullptr;  // the buffer verifyLayout is checking, while it does
-    size_t checkingSize_ = 0;                 // nested layouts being loaded inside the outermost file
+    int nestingDepth_ = 0;                          // nested layouts being loaded inside the outermost file
+    const uint8_t* checkingBytes_ = nullptr;        // the buffer verifyLayout is checking, while it does
+    size_t checkingSize_ = 0;
+    mutable int checkingDepth_ = 0;  // node levels above the tree being checked
 };
 
 }  // namespace engine

@@ -146,3 +146,38 @@ TEST_F(TextAndTabReadersTest, ATabItemWithoutHeaderOrContainerIsRefused) {
 
 }  // namespace
 }  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+// Tab controls nested through their containers: each container's tree is checked by its own
+// verifier, so only the loader's tree count stops a deep chain.
+std::vector<uint8_t> nestedTabs(int levels) {
+    flatbuffers::FlatBufferBuilder b;
+    flatbuffers::Offset<authoring::NodeTreeTable> inner = authoring::CreateNodeTreeTableDirect(b, "Node");
+    for (int i = 0; i < levels; ++i) {
+        auto header = authoring::CreateTabHeaderOptionsTable(b);
+        std::vector<flatbuffers::Offset<authoring::TabItemOptionsTable>> items{
+            authoring::CreateTabItemOptionsTable(b, header, inner)};
+        auto control = authoring::CreateTabControlOptionsTableDirect(b, 0, 0, 0, 0, 0, 0, false, &items);
+        auto holder =
+            authoring::CreateOptionsTable(b, flatbuffers::Offset<authoring::OptionsData>(control.o));
+        auto tab = authoring::CreateNodeTreeTableDirect(b, "TabControl", nullptr, holder);
+        std::vector<flatbuffers::Offset<authoring::NodeTreeTable>> children{tab};
+        inner = authoring::CreateNodeTreeTableDirect(b, "Node", &children);
+    }
+    b.Finish(authoring::CreateLayoutFileTable(b, 0, 0, 0, inner));
+    return std::vector<uint8_t>(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize());
+}
+
+TEST_F(TextAndTabReadersTest, TreesNestedThroughTabContainersStopAtTheDepthLimit) {
+    const std::vector<uint8_t> shallow = nestedTabs(3);
+    EXPECT_NE(CSLoader::getInstance()->createNodeFromBytes(shallow.data(), shallow.size(), nullptr, "s.csb"),
+              nullptr);
+    const std::vector<uint8_t> deep = nestedTabs(2000);
+    EXPECT_EQ(CSLoader::getInstance()->createNodeFromBytes(deep.data(), deep.size(), nullptr, "d.csb"),
+              nullptr);
+}
+
+}  // namespace
+}  // namespace engine::testing
