@@ -1,6 +1,7 @@
 #include "menus/EngineMenu.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/layouts/CSLoader.h"
 #include "engine/scene/CompositeActions.h"
@@ -13,6 +14,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CheckBox.h"
 #include "engine/ui/ListView.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextBMFont.h"
 #include "platform/foundation/DeviceProfile.h"
 
 namespace menus {
@@ -36,9 +40,21 @@ engine::ui::ListView* listOf(MenuNode& list) {
     return dynamic_cast<engine::ui::ListView*>(static_cast<EngineMenuNode&>(list).node());
 }
 
-void setLabel(engine::Node* root, const char* name, const std::string& text) {
-    if (auto* label = dynamic_cast<engine::LabelProtocol*>(findNamed(root, name)))
+// Sets what a text node shows: a label, a text widget, a bitmap-font text or a button's title.
+void setNodeText(engine::Node* node, const std::string& text) {
+    if (auto* label = dynamic_cast<engine::LabelProtocol*>(node))
         label->setString(text);
+    else if (auto* widget = dynamic_cast<engine::ui::Text*>(node))
+        widget->setString(text);
+    else if (auto* glyphs = dynamic_cast<engine::ui::TextBMFont*>(node))
+        glyphs->setString(text);
+    else if (auto* button = dynamic_cast<engine::ui::Button*>(node))
+        button->setTitleText(text);
+}
+
+void setLabel(engine::Node* root, const char* name, const std::string& text) {
+    if (engine::Node* node = findNamed(root, name))
+        setNodeText(node, text);
 }
 
 // A picture from a sheet frame, placed where the template's marker was and named like it; the
@@ -141,8 +157,7 @@ void EngineMenuNode::setEnabled(bool enabled) {
         widget->setEnabled(enabled);
 }
 void EngineMenuNode::setText(const std::string& text) {
-    if (auto* label = dynamic_cast<engine::LabelProtocol*>(node_))
-        label->setString(text);
+    setNodeText(node_, text);
 }
 void EngineMenuNode::setSpriteFrame(const std::string& frame) {
     auto* sprite = dynamic_cast<engine::Sprite*>(node_);
@@ -384,6 +399,33 @@ std::shared_ptr<MenuNode> EngineMenu::listItem(MenuNode& listNode, int i) {
     if (!list || i < 0 || i >= static_cast<int>(list->getItems().size()))
         return nullptr;
     return std::make_shared<EngineMenuNode>(list->getItem(i));
+}
+
+void EngineMenu::setRulesText(MenuNode& page, const std::string& text) {
+    engine::Node* root = static_cast<EngineMenuNode&>(page).node();
+    auto* rules = dynamic_cast<engine::ui::Text*>(findNamed(root, "game_rules"));
+    auto* view = dynamic_cast<engine::ui::ScrollView*>(findNamed(root, "ScrollView_1"));
+    if (!rules || !view) {
+        setLabel(root, "game_rules", text);
+        return;
+    }
+    if (!isTablet())
+        rules->setFontSize(40);
+    rules->setTextVerticalAlignment(engine::TextVAlignment::CENTER);
+    // The text is wrapped to the view's width first, with a free height, to learn how tall it is;
+    // the text area then takes at least the view's height and the inner container the text's, so
+    // a long text scrolls instead of being cut at the bottom of the view.
+    const engine::Size viewSize = view->getContentSize();
+    const float width = std::max(1.0f, viewSize.width - 8);
+    rules->setTextAreaSize(engine::Size(width, 0));
+    rules->setString(text);
+    const float textHeight = rules->getLabel()->getContentSize().height;
+    const float height = std::max(viewSize.height - 8, std::ceil(textHeight));
+    rules->setTextAreaSize(engine::Size(width, height));
+    view->setInnerContainerSize(engine::Size(viewSize.width, height + 8));
+    rules->setAnchorPoint(engine::Vec2(0.5f, 1.0f));
+    rules->setPosition(engine::Vec2(viewSize.width * 0.5f, height + 4));
+    view->jumpToTop();
 }
 
 void EngineMenu::destroyLoader() {

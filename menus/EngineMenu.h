@@ -72,6 +72,7 @@ class EngineMenu : public MenuEngine {
     void fillWallpaperPicker(MenuNode& list, const std::vector<std::string>& names, int highlighted) override;
     std::shared_ptr<MenuNode> listItem(MenuNode& list, int i) override;
     void highlightListItem(MenuNode& item, bool wallpaper) override;
+    void setRulesText(MenuNode& page, const std::string& text) override;
     void destroyLoader() override;
 
     // The panel's extent from its children's boxes, at scale 1 (the panel is left at scale 1).

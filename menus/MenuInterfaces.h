@@ -92,6 +92,12 @@ class MenuEngine {
     virtual std::shared_ptr<MenuNode> listItem(MenuNode& list, int i) = 0;
     // Moves the game or the wallpaper highlight onto the item, at its "gamePreview".
     virtual void highlightListItem(MenuNode& item, bool wallpaper) = 0;
+    // Puts the rules text into the rules page's "game_rules", sized so that a long text scrolls in
+    // its scroll view "ScrollView_1".
+    virtual void setRulesText(MenuNode& page, const std::string& text) {
+        if (auto rules = page.find("game_rules"))
+            rules->setText(text);
+    }
     virtual void destroyLoader() = 0;
 };
 

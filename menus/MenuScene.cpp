@@ -818,8 +818,7 @@ void MenuScene::showRules(const std::string& name, const std::string& text, int 
     rulesPage_->setVisible(true);
     rulesPage_->setOpacity(255);
     wire(*rulesPage_, "startButton", tag, &MenuScene::onMessageBoxButton);
-    // The text node sizes itself and the scroll view's inner container to the text (engine side).
-    setText(rulesPage_->find("game_rules"), text);
+    engine_.setRulesText(*rulesPage_, text);
     setText(rulesPage_->find("game_name"), name);
 }
 

@@ -12,6 +12,9 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/CheckBox.h"
 #include "engine/ui/ListView.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextBMFont.h"
 #include "menus/EngineMenu.h"
 #include "menus/MenuScene.h"
 #include "platform/foundation/Paths.h"
@@ -80,6 +83,25 @@ class EngineMenuTest : public SpriteFilesTest {
             }
         }
     }
+    // Near-white pixels inside a node's box on screen (the menus' texts are white over blue).
+    int brightPixels(Node* node) {
+        const Rect box = node->getBoundingBox();
+        Node* parent = node->getParent();
+        const Vec2 a = parent->convertToWorldSpace(box.origin);
+        const Vec2 b = parent->convertToWorldSpace(Vec2(box.getMaxX(), box.getMaxY()));
+        int n = 0;
+        for (int y = std::max(0, static_cast<int>(a.y)); y < std::min(kHeight, static_cast<int>(b.y)); ++y)
+            for (int x = std::max(0, static_cast<int>(a.x)); x < std::min(kWidth, static_cast<int>(b.x));
+                 ++x) {
+                const uint32_t c = pixel(x, y);
+                n += (c >> 24) > 200 && ((c >> 16) & 255) > 200 && ((c >> 8) & 255) > 200;
+            }
+        return n;
+    }
+    Node* rulesNode(const char* name) {
+        auto node = menus_->rulesPage() ? menus_->rulesPage()->find(name) : nullptr;
+        return node ? static_cast<EngineMenuNode&>(*node).node() : nullptr;
+    }
     ui::ListView* gameList() {
         auto list = menus_->mainMenu() ? menus_->mainMenu()->find("clipView") : nullptr;
         return list ? dynamic_cast<ui::ListView*>(static_cast<EngineMenuNode&>(*list).node()) : nullptr;
@@ -135,6 +157,69 @@ TEST_F(EngineMenuTest, MainMenuListsEveryGameWithItsPictureAndHighlightsTheCurre
     // Showing again rebuilds the list from the statistics: 40 now joins the favourites.
     menus_->showMainMenu();
     EXPECT_EQ(gameList()->getItems().size(), 83u);
+}
+
+TEST_F(EngineMenuTest, ListItemsShowTheirOwnGamesTexts) {
+    table_.stats[5] = {3, 1, 2, 1200, 3661, true};
+    menus_->showMainMenu();
+    ui::ListView* list = gameList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getItems().size(), 83u);
+    const auto text = [&](int item, const char* name) {
+        auto* label = dynamic_cast<ui::TextBMFont*>(list->getItem(item)->getChildByName(name));
+        return label ? label->getString() : std::string("(no label)");
+    };
+    EXPECT_EQ(text(0, "gameName"), "Game 5");
+    EXPECT_EQ(text(0, "gameInfo"), "Played 3 times");
+    EXPECT_EQ(text(0, "gameStats"), "High Score - 1200");
+    EXPECT_EQ(text(0, "gameWins"), "Won once");
+    EXPECT_EQ(text(0, "gameLosses"), "Lost 2 times");
+    EXPECT_EQ(text(0, "gameTime"), "Played for 1 hr, 1 min, 1 sec");
+    EXPECT_EQ(text(1, "gameName"), "Game 0");
+    EXPECT_EQ(text(1, "gameInfo"), "Haven't Played Yet");
+    EXPECT_EQ(text(1, "gameTime"), "");
+    draw("main-menu-texts");
+}
+
+TEST_F(EngineMenuTest, RulesPageDrawsItsTitleAndScrollsALongText) {
+    menus_->showRules("Klondike", "Short rules.", 7);
+    Node* title = rulesNode("game_name");
+    auto* rules = dynamic_cast<ui::Text*>(rulesNode("game_rules"));
+    auto* view = dynamic_cast<ui::ScrollView*>(rulesNode("ScrollView_1"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(rules, nullptr);
+    ASSERT_NE(view, nullptr);
+    const Size viewSize = view->getContentSize();
+    // A short text leaves the view as it is: nothing to scroll.
+    EXPECT_EQ(rules->getString(), "Short rules.");
+    EXPECT_FLOAT_EQ(view->getInnerContainerSize().height, viewSize.height);
+    draw("rules-short");
+    const int titleDrawn = brightPixels(title);
+    const int shortDrawn = brightPixels(rules);
+    EXPECT_GT(titleDrawn, 20) << "the title's letters are drawn";
+    EXPECT_GT(shortDrawn, 20) << "the rules' letters are drawn";
+
+    // The title drawn empty leaves its box without letters.
+    static_cast<ui::TextBMFont*>(title)->setString("");
+    draw("rules-no-title");
+    EXPECT_LT(brightPixels(title), titleDrawn / 4);
+
+    // A long text: the inner container grows to the wrapped text, which starts at its top, and
+    // the view scrolls to its end.
+    menus_->onMessageBoxButton(*menus_->rulesPage()->find("startButton"), 2);
+    std::string longText;
+    for (int i = 0; i < 60; ++i)
+        longText += "Paragraph " + std::to_string(i) + " of the rules, long enough to wrap once or twice.\n";
+    menus_->showRules("Klondike", longText, 7);
+    const float inner = view->getInnerContainerSize().height;
+    EXPECT_GT(inner, viewSize.height * 3);
+    EXPECT_GE(rules->getTextAreaSize().height + 8, inner - 1);
+    EXPECT_GE(rules->getTextAreaSize().height, rules->getLabel()->getContentSize().height - 1);
+    EXPECT_NEAR(rules->getBoundingBox().getMaxY(), inner - 4, 1);
+    const float top = view->getInnerContainerPosition().y;
+    view->jumpToBottom();
+    EXPECT_NEAR(view->getInnerContainerPosition().y - top, inner - viewSize.height, 1);
+    draw("rules-long-end");
 }
 
 TEST_F(EngineMenuTest, ChallengeEndFadesInThenTakesTheScreen) {
