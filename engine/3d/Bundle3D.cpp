@@ -1,0 +1,341 @@
+#include "engine/3d/Bundle3D.h"
+
+#include <algorithm>
+#include <new>
+
+#include "engine/core/FileUtils.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+
+struct NamedValue {
+    const char* name;
+    uint32_t value;
+};
+
+constexpr NamedValue kGLTypes[] = {
+    {"GL_BYTE", model_gl::kByte},      {"GL_UNSIGNED_BYTE", model_gl::kUnsignedByte},
+    {"GL_SHORT", model_gl::kShort},    {"GL_UNSIGNED_SHORT", model_gl::kUnsignedShort},
+    {"GL_INT", model_gl::kInt},        {"GL_UNSIGNED_INT", model_gl::kUnsignedInt},
+    {"GL_FLOAT", model_gl::kFloat},    {"REPEAT", model_gl::kRepeat},
+    {"CLAMP", model_gl::kClampToEdge},
+};
+
+constexpr const char* kVertexAttributes[] = {
+    "VERTEX_ATTRIB_POSITION",   "VERTEX_ATTRIB_COLOR",        "VERTEX_ATTRIB_TEX_COORD",
+    "VERTEX_ATTRIB_TEX_COORD1", "VERTEX_ATTRIB_TEX_COORD2",   "VERTEX_ATTRIB_TEX_COORD3",
+    "VERTEX_ATTRIB_NORMAL",     "VERTEX_ATTRIB_BLEND_WEIGHT", "VERTEX_ATTRIB_BLEND_INDEX",
+    "VERTEX_ATTRIB_TANGENT",    "VERTEX_ATTRIB_BINORMAL",
+};
+
+constexpr const char* kTextureUsages[] = {
+    "NONE",      "DIFFUSE", "EMISSIVE", "AMBIENT",      "SPECULAR",
+    "SHININESS", "NORMAL",  "BUMP",     "TRANSPARENCY", "REFLECTION",
+};
+
+}  // namespace
+
+Bundle3D* Bundle3D::createBundle() {
+    return new (std::nothrow) Bundle3D();
+}
+
+void Bundle3D::destroyBundle(Bundle3D* bundle) {
+    delete bundle;
+}
+
+Bundle3D::Bundle3D() = default;
+
+Bundle3D::~Bundle3D() {
+    clear();
+}
+
+void Bundle3D::clear() {
+    if (isBinary_) {
+        binaryBuffer_.clear();
+        binaryReader_.init(nullptr, 0);
+        references_.clear();
+    }
+}
+
+void Bundle3D::computeModelPath(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    modelPath_ = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool Bundle3D::load(const std::string& path) {
+    if (path.empty())
+        return false;
+    if (path == path_)
+        return true;
+    FileUtils* files = FileUtils::getInstance();
+    if (!files)
+        return false;
+    computeModelPath(path);
+    const std::string ext = files->getFileExtension(path);
+    bool ok = false;
+    if (ext == ".c3b") {
+        isBinary_ = true;
+        ok = loadBinary(path);
+    }
+    // The JSON form is not read yet; every other extension is not a model bundle.
+    path_ = ok ? path : std::string();
+    return ok;
+}
+
+bool Bundle3D::loadBinary(const std::string& path) {
+    clear();
+    Data data = FileUtils::getInstance()->getDataFromFile(path);  // load() checked the instance
+    if (data.isNull())
+        return false;
+    return parseBinary(std::move(data));
+}
+
+bool Bundle3D::loadBinaryData(const std::string& path, Data data) {
+    path_.clear();
+    computeModelPath(path);
+    isBinary_ = true;
+    clear();
+    const bool ok = !data.isNull() && parseBinary(std::move(data));
+    path_ = ok ? path : std::string();
+    return ok;
+}
+
+bool Bundle3D::parseBinary(Data data) {
+    binaryBuffer_ = std::move(data);
+    binaryReader_.init(binaryBuffer_.getBytes(), binaryBuffer_.getSize());
+
+    char magic[4] = {};
+    if (binaryReader_.read(magic, 1, 4) != 4 || magic[0] != 'C' || magic[1] != '3' || magic[2] != 'B' ||
+        magic[3] != '\0') {
+        clear();
+        return false;
+    }
+    unsigned char ver[2] = {};
+    if (binaryReader_.read(ver, 1, 2) != 2) {
+        clear();
+        return false;
+    }
+    version_ = std::to_string(ver[0]) + "." + std::to_string(ver[1]);
+
+    uint32_t count = 0;
+    // Each entry holds at least a one-byte id with its length and two numbers.
+    if (!binaryReader_.read(&count) || !binaryReader_.hasRoomFor(count, 13)) {
+        clear();
+        return false;
+    }
+    references_.assign(count, Reference());
+    for (auto& ref : references_) {
+        ref.id = binaryReader_.readString();
+        if (ref.id.empty() || !binaryReader_.read(&ref.type) || !binaryReader_.read(&ref.offset)) {
+            clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+const Bundle3D::Reference* Bundle3D::seekToReference(uint32_t type, const std::string& id) {
+    for (const auto& ref : references_) {
+        if (ref.type == type && (id.empty() || ref.id == id)) {
+            return binaryReader_.seek(ref.offset, 0) ? &ref : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+bool Bundle3D::loadSkinData(const std::string& /*id*/, SkinData* skindata) {
+    skindata->resetData();
+    return isBinary_ && loadSkinDataBinary(skindata);
+}
+
+bool Bundle3D::loadAnimationData(const std::string& id, Animation3DData* animationdata) {
+    animationdata->resetData();
+    return isBinary_ && loadAnimationDataBinary(id, animationdata);
+}
+
+bool Bundle3D::loadMeshDatas(MeshDatas& meshdatas) {
+    meshdatas.resetData();
+    if (!isBinary_)
+        return false;
+    if (version_ == "0.1" || version_ == "0.2")
+        return loadMeshDatasBinary_0_1(meshdatas);
+    return loadMeshDatasBinary(meshdatas);
+}
+
+bool Bundle3D::loadMaterials(MaterialDatas& materialdatas) {
+    materialdatas.resetData();
+    if (!isBinary_)
+        return false;
+    if (version_ == "0.1")
+        return loadMaterialDataBinary_0_1(materialdatas);
+    if (version_ == "0.2")
+        return loadMaterialsBinary_0_2(materialdatas);
+    return loadMaterialsBinary(materialdatas);
+}
+
+bool Bundle3D::loadNodes(NodeDatas& nodedatas) {
+    if (version_ == "0.1" || version_ == "1.2" || version_ == "0.2") {
+        loadNodesFromSkin(nodedatas);
+    } else if (isBinary_) {
+        loadNodesBinary(nodedatas);
+    }
+    return true;
+}
+
+void Bundle3D::loadNodesFromSkin(NodeDatas& nodedatas) {
+    SkinData skin;
+    auto model = std::make_unique<ModelData>();
+    if (loadSkinData("", &skin)) {
+        std::vector<std::unique_ptr<NodeData>> bones;
+        const size_t skinCount = skin.skinBoneNames.size();
+        for (size_t i = 0; i < skinCount + skin.nodeBoneNames.size(); ++i) {
+            auto bone = std::make_unique<NodeData>();
+            if (i < skinCount) {
+                bone->id = skin.skinBoneNames[i];
+                if (i < skin.skinBoneOriginMatrices.size())
+                    bone->transform = skin.skinBoneOriginMatrices[i];
+            } else {
+                bone->id = skin.nodeBoneNames[i - skinCount];
+                // A bone named only as a parent never got a matrix: it keeps the identity.
+                if (i - skinCount < skin.nodeBoneOriginMatrices.size()) {
+                    bone->transform = skin.nodeBoneOriginMatrices[i - skinCount];
+                }
+            }
+            bones.push_back(std::move(bone));
+        }
+        // Link children to parents. A bone already linked (or the root) is not moved again, and a
+        // link that would make a bone its own ancestor is skipped, so the result is always a tree.
+        std::vector<NodeData*> raw(bones.size());
+        std::vector<int> parentOf(bones.size(), -1);
+        for (size_t i = 0; i < bones.size(); ++i)
+            raw[i] = bones[i].get();
+        auto valid = [&](int index) { return index >= 0 && static_cast<size_t>(index) < bones.size(); };
+        auto isAncestorOrSelf = [&](int candidate, int of) {
+            for (int at = of; at >= 0; at = parentOf[at]) {
+                if (at == candidate)
+                    return true;
+            }
+            return false;
+        };
+        for (const auto& [parent, children] : skin.boneChildren) {
+            if (!valid(parent))
+                continue;
+            for (int child : children) {
+                if (!valid(child) || child == skin.rootBoneIndex || !bones[child])
+                    continue;
+                if (isAncestorOrSelf(child, parent))
+                    continue;
+                parentOf[child] = parent;
+                raw[parent]->children.push_back(std::move(bones[child]));
+            }
+        }
+        if (valid(skin.rootBoneIndex) && bones[skin.rootBoneIndex]) {
+            nodedatas.skeleton.push_back(std::move(bones[skin.rootBoneIndex]));
+        }
+        model->bones = skin.skinBoneNames;
+        model->inverseBindPoses = skin.inverseBindPoses;
+    }
+    auto node = std::make_unique<NodeData>();
+    node->modelDatas.push_back(std::move(model));
+    nodedatas.nodes.push_back(std::move(node));
+}
+
+AABB Bundle3D::calculateAABB(const std::vector<float>& vertices, int stride,
+                             const std::vector<uint16_t>& indices) {
+    AABB box;
+    const size_t step = stride > 0 ? static_cast<size_t>(stride / 4) : 0;
+    for (uint16_t index : indices) {
+        const size_t at = step * index;
+        if (at + 3 > vertices.size())
+            continue;  // an index past the vertices names no point
+        const Vec3 point(vertices[at], vertices[at + 1], vertices[at + 2]);
+        box.updateMinMax(&point, 1);
+    }
+    return box;
+}
+
+uint32_t Bundle3D::parseGLType(const std::string& name) {
+    for (const auto& entry : kGLTypes) {
+        if (name == entry.name)
+            return entry.value;
+    }
+    return 0;
+}
+
+int32_t Bundle3D::parseVertexAttribute(const std::string& name) {
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(kVertexAttributes)); ++i) {
+        if (name == kVertexAttributes[i])
+            return i;
+    }
+    return -1;
+}
+
+TextureUsage Bundle3D::parseTextureUsage(const std::string& name) {
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(kTextureUsages)); ++i) {
+        if (name == kTextureUsages[i])
+            return static_cast<TextureUsage>(i + 1);
+    }
+    return TextureUsage::UNKNOWN;
+}
+
+bool Bundle3D::isTexturePathInsideModel(const std::string& name) {
+    if (name.empty())
+        return true;
+    if (name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t end = name.find_first_of("/\\", start);
+        const std::string part =
+            name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part == "..")
+            return false;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool Bundle3D::makeTexture(const std::string& name, MaterialTextureData* texture) const {
+    if (!isTexturePathInsideModel(name)) {
+        engineLog("Bundle3D: texture %s lies outside the model's folder; left out", name.c_str());
+        return false;
+    }
+    texture->filename = name.empty() ? std::string() : modelPath_ + name;
+    return true;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+int SkinData::getSkinBoneNameIndex(const std::string& name) const {
+    const auto it = std::find(skinBoneNames.begin(), skinBoneNames.end(), name);
+    return it == skinBoneNames.end() ? -1 : static_cast<int>(it - skinBoneNames.begin());
+}
+
+int SkinData::getBoneNameIndex(const std::string& name) const {
+    const int skin = getSkinBoneNameIndex(name);
+    if (skin >= 0)
+        return skin;
+    const auto it = std::find(nodeBoneNames.begin(), nodeBoneNames.end(), name);
+    if (it == nodeBoneNames.end())
+        return -1;
+    return static_cast<int>(skinBoneNames.size() + (it - nodeBoneNames.begin()));
+}
+
+void SkinData::addSkinBoneName(const std::string& name) {
+    if (getSkinBoneNameIndex(name) < 0)
+        skinBoneNames.push_back(name);
+}
+
+void SkinData::addNodeBoneName(const std::string& name) {
+    if (std::find(nodeBoneNames.begin(), nodeBoneNames.end(), name) == nodeBoneNames.end()) {
+        nodeBoneNames.push_back(name);
+    }
+}
+
+}  // namespace engine
