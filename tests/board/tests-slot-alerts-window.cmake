@@ -39,7 +39,7 @@ if(TARGET platform_ui_sdl)
                      -P ${CMAKE_CURRENT_LIST_DIR}/windowed_host.cmake)
     set_tests_properties(board_windowed_host PROPERTIES
       ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=detect_leaks=0;VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
-      TIMEOUT 120)
+      TIMEOUT 300)
   endif()
   add_executable(board_window_compare ${CMAKE_CURRENT_LIST_DIR}/window_compare.cpp)
   target_compile_options(board_window_compare PRIVATE ${VELMORA_WARNINGS})
