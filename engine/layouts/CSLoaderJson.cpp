@@ -5,6 +5,7 @@
 #include "engine/core/FileUtils.h"
 #include "engine/core/ObjectFactory.h"
 #include "engine/layouts/CSLoader.h"
+#include "engine/layouts/ComAudio.h"
 #include "engine/layouts/ComExtensionData.h"
 #include "engine/layouts/GUIReader.h"
 #include "engine/layouts/JsonDictionaryHelper.h"
@@ -70,6 +71,18 @@ void CSLoader::initJsonLoaders() {
             return self->loadJsonWidget(o);
         };
     }
+    jsonComponentLoaders_["ComAudio"] = [](const rapidjson::Value& component) -> Component* {
+        authoring::ComAudio* audio = authoring::ComAudio::create();
+        if (audio == nullptr) {
+            return nullptr;
+        }
+        audio->setName(text(component, "componentName"));
+        // A component without "componentEnabled" is added disabled.
+        audio->setEnabled(json()->getBooleanValue(component, "componentEnabled", false));
+        audio->setFile(text(component, "comAudioFilePath"));
+        audio->setLoop(json()->getBooleanValue(component, "comAudioloop", false));
+        return audio;
+    };
 }
 
 void CSLoader::setJsonComponentLoader(const std::string& componentType, JsonComponentLoader loader) {

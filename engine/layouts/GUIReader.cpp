@@ -4,6 +4,7 @@
 #include "engine/layouts/BinaryLayoutDocument.h"
 #include "engine/layouts/JsonDictionaryHelper.h"
 #include "engine/layouts/LayoutReaders.h"
+#include "engine/layouts/OlderFormSupport.h"
 #include "engine/layouts/WidgetReader.h"
 #include "engine/layouts/WidgetReaderProtocol.h"
 #include "engine/scene/Director.h"
@@ -25,11 +26,11 @@
 
 namespace authoring {
 
-namespace {
+using older::byteOf;
+using older::json;
+using older::keyIs;
 
-JsonDictionaryHelper* json() {
-    return JsonDictionaryHelper::getInstance();
-}
+namespace {
 
 engine::Size designSizeOr(float width, float height) {
     if (width <= 0.0f || height <= 0.0f) {

@@ -41,6 +41,10 @@ class LayoutReader : public WidgetReader {
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
     bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
+    // Older forms (ContainerReaderOlderForms.cpp); page views use these unchanged.
+    void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
+    void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
+                            const BinaryLayoutNode* options) override;
 
     // The container steps before the common options (clipping, nine-slice, fill, image, colour
     // and opacity) and after them (cap insets and size). Every container table has these fields

@@ -10,6 +10,7 @@
 #include "engine/layouts/ScrollViewReaders.h"
 #include "engine/layouts/SpriteReader.h"
 #include "engine/layouts/TabReaders.h"
+#include "engine/layouts/TextInputReaders.h"
 #include "engine/layouts/TextReaders.h"
 #include "engine/layouts/WidgetReader.h"
 #include "engine/ui/Layout.h"
@@ -48,6 +49,8 @@ void registerLayoutReaders() {
     factory->registerType(Entry("LayoutReader", &readerInstance<LayoutReader>));
     factory->registerType(Entry("TextBMFontReader", &readerInstance<TextBMFontReader>));
     factory->registerType(Entry("TextReader", &readerInstance<TextReader>));
+    factory->registerType(Entry("TextAtlasReader", &readerInstance<TextAtlasReader>));
+    factory->registerType(Entry("TextFieldReader", &readerInstance<TextFieldReader>));
     factory->registerType(Entry("ScrollViewReader", &readerInstance<ScrollViewReader>));
     factory->registerType(Entry("ListViewReader", &readerInstance<ListViewReader>));
     factory->registerType(Entry("PageViewReader", &readerInstance<PageViewReader>));

@@ -7,6 +7,7 @@
 #include "engine/layouts/BinaryLayoutDocument.h"
 #include "engine/layouts/GUIReader.h"
 #include "engine/layouts/JsonDictionaryHelper.h"
+#include "engine/layouts/OlderFormSupport.h"
 #include "engine/layouts/WidgetReader.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/LayoutParameter.h"
@@ -14,15 +15,11 @@
 
 namespace authoring {
 
+using older::byteOf;
+using older::json;
+using older::keyIs;
+
 namespace {
-
-JsonDictionaryHelper* json() {
-    return JsonDictionaryHelper::getInstance();
-}
-
-bool is(const char* key, const char* name) {
-    return std::strcmp(key, name) == 0;
-}
 
 using engine::ui::LinearLayoutParameter;
 using engine::ui::RelativeLayoutParameter;
@@ -205,69 +202,69 @@ bool WidgetReader::readBasicBinaryKey(engine::ui::Widget* widget, BinaryLayoutDo
                                       const BinaryLayoutNode* child, const char* key, const char* value,
                                       bool colourKeys) {
     using engine::ui::Widget;
-    bool colourKey = is(key, "opacity") || is(key, "colorR") || is(key, "colorG") || is(key, "colorB") ||
-                     is(key, "flipX") || is(key, "flipY") || is(key, "anchorPointX") ||
-                     is(key, "anchorPointY");
+    bool colourKey = keyIs(key, "opacity") || keyIs(key, "colorR") || keyIs(key, "colorG") ||
+                     keyIs(key, "colorB") || keyIs(key, "flipX") || keyIs(key, "flipY") ||
+                     keyIs(key, "anchorPointX") || keyIs(key, "anchorPointY");
     if (colourKey && !colourKeys) {
         return false;
     }
-    if (is(key, "ignoreSize")) {
+    if (keyIs(key, "ignoreSize")) {
         widget->ignoreContentAdaptWithSize(textToBool(value));
-    } else if (is(key, "sizeType")) {
+    } else if (keyIs(key, "sizeType")) {
         widget->setSizeType(static_cast<Widget::SizeType>(textToInt(value)));
-    } else if (is(key, "positionType")) {
+    } else if (keyIs(key, "positionType")) {
         widget->setPositionType(static_cast<Widget::PositionType>(textToInt(value)));
-    } else if (is(key, "sizePercentX")) {
+    } else if (keyIs(key, "sizePercentX")) {
         pendingSizePercent_.x = textToFloat(value);
-    } else if (is(key, "sizePercentY")) {
+    } else if (keyIs(key, "sizePercentY")) {
         pendingSizePercent_.y = textToFloat(value);
-    } else if (is(key, "positionPercentX")) {
+    } else if (keyIs(key, "positionPercentX")) {
         pendingPositionPercent_.x = textToFloat(value);
-    } else if (is(key, "positionPercentY")) {
+    } else if (keyIs(key, "positionPercentY")) {
         pendingPositionPercent_.y = textToFloat(value);
-    } else if (is(key, "width")) {
+    } else if (keyIs(key, "width")) {
         pendingWidth_ = textToFloat(value);
-    } else if (is(key, "height")) {
+    } else if (keyIs(key, "height")) {
         pendingHeight_ = textToFloat(value);
-    } else if (is(key, "tag")) {
+    } else if (keyIs(key, "tag")) {
         widget->setTag(textToInt(value));
-    } else if (is(key, "actiontag")) {
+    } else if (keyIs(key, "actiontag")) {
         widget->setActionTag(textToInt(value));
-    } else if (is(key, "touchAble")) {
+    } else if (keyIs(key, "touchAble")) {
         widget->setTouchEnabled(textToBool(value));
-    } else if (is(key, "name")) {
+    } else if (keyIs(key, "name")) {
         widget->setName(value[0] != '\0' ? value : "default");
-    } else if (is(key, "x")) {
+    } else if (keyIs(key, "x")) {
         savedPosition_.x = textToFloat(value);
-    } else if (is(key, "y")) {
+    } else if (keyIs(key, "y")) {
         savedPosition_.y = textToFloat(value);
-    } else if (is(key, "scaleX")) {
+    } else if (keyIs(key, "scaleX")) {
         widget->setScaleX(textToFloat(value));
-    } else if (is(key, "scaleY")) {
+    } else if (keyIs(key, "scaleY")) {
         widget->setScaleY(textToFloat(value));
-    } else if (is(key, "rotation")) {
+    } else if (keyIs(key, "rotation")) {
         widget->setRotation(textToFloat(value));
-    } else if (is(key, "visible")) {
+    } else if (keyIs(key, "visible")) {
         widget->setVisible(textToBool(value));
-    } else if (is(key, "ZOrder")) {
+    } else if (keyIs(key, "ZOrder")) {
         widget->setLocalZOrder(textToInt(value));
-    } else if (is(key, "opacity")) {
+    } else if (keyIs(key, "opacity")) {
         savedOpacity_ = static_cast<uint8_t>(textToInt(value));
-    } else if (is(key, "colorR")) {
+    } else if (keyIs(key, "colorR")) {
         savedColor_.r = static_cast<uint8_t>(textToInt(value));
-    } else if (is(key, "colorG")) {
+    } else if (keyIs(key, "colorG")) {
         savedColor_.g = static_cast<uint8_t>(textToInt(value));
-    } else if (is(key, "colorB")) {
+    } else if (keyIs(key, "colorB")) {
         savedColor_.b = static_cast<uint8_t>(textToInt(value));
-    } else if (is(key, "flipX")) {
+    } else if (keyIs(key, "flipX")) {
         widget->setFlippedX(textToBool(value));
-    } else if (is(key, "flipY")) {
+    } else if (keyIs(key, "flipY")) {
         widget->setFlippedY(textToBool(value));
-    } else if (is(key, "anchorPointX")) {
+    } else if (keyIs(key, "anchorPointX")) {
         savedAnchorPoint_.x = textToFloat(value);
-    } else if (is(key, "anchorPointY")) {
+    } else if (keyIs(key, "anchorPointY")) {
         savedAnchorPoint_.y = textToFloat(value);
-    } else if (is(key, "layoutParameter")) {
+    } else if (keyIs(key, "layoutParameter")) {
         int type = -1;
         engine::ui::Margin margin;
         auto* linear = LinearLayoutParameter::create();
@@ -279,23 +276,23 @@ bool WidgetReader::readBasicBinaryKey(engine::ui::Widget* widget, BinaryLayoutDo
             }
             const char* name = entry->getName(document);
             const char* text = entry->getValue(document);
-            if (is(name, "type")) {
+            if (keyIs(name, "type")) {
                 type = textToInt(text);
-            } else if (is(name, "gravity")) {
+            } else if (keyIs(name, "gravity")) {
                 linear->setGravity(static_cast<LinearLayoutParameter::LinearGravity>(textToInt(text)));
-            } else if (is(name, "relativeName")) {
+            } else if (keyIs(name, "relativeName")) {
                 relative->setRelativeName(text);
-            } else if (is(name, "relativeToName")) {
+            } else if (keyIs(name, "relativeToName")) {
                 relative->setRelativeToWidgetName(text);
-            } else if (is(name, "align")) {
+            } else if (keyIs(name, "align")) {
                 relative->setAlign(static_cast<RelativeLayoutParameter::RelativeAlign>(textToInt(text)));
-            } else if (is(name, "marginLeft")) {
+            } else if (keyIs(name, "marginLeft")) {
                 margin.left = textToFloat(text);
-            } else if (is(name, "marginTop")) {
+            } else if (keyIs(name, "marginTop")) {
                 margin.top = textToFloat(text);
-            } else if (is(name, "marginRight")) {
+            } else if (keyIs(name, "marginRight")) {
                 margin.right = textToFloat(text);
-            } else if (is(name, "marginDown")) {
+            } else if (keyIs(name, "marginDown")) {
                 margin.bottom = textToFloat(text);
             }
         }

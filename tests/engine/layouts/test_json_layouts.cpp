@@ -5,6 +5,7 @@
 #include "BinaryDocumentBuilder.h"
 #include "LayoutTestSupport.h"
 #include "engine/layouts/BinaryLayoutDocument.h"
+#include "engine/layouts/ComAudio.h"
 #include "engine/layouts/ComExtensionData.h"
 #include "engine/layouts/GUIReader.h"
 #include "engine/layouts/WidgetReader.h"
@@ -69,6 +70,22 @@ TEST_F(JsonLayoutTest, NodePropertiesTakeTheirDefaultsAndLowBytes) {
         node->getComponent(authoring::ComExtensionData::kComponentName));
     ASSERT_NE(extension, nullptr);
     EXPECT_EQ(extension->getActionTag(), 44);
+}
+
+TEST_F(JsonLayoutTest, AudioComponentsAreAddedDisabledWithoutTheirFlag) {
+    Node* node = plainNode(R"({"components": [
+        {"componentType": "ComAudio", "componentName": "quiet", "comAudioFilePath": "a.wav", "comAudioloop": true},
+        {"componentType": "ComAudio", "componentName": "on", "componentEnabled": true},
+        {"componentType": "comaudio", "componentName": "ignored"}]})");
+    ASSERT_NE(node, nullptr);
+    auto* quiet = dynamic_cast<authoring::ComAudio*>(node->getComponent("quiet"));
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_FALSE(quiet->isEnabled());
+    EXPECT_TRUE(quiet->isLoop());
+    EXPECT_EQ(quiet->getFile(), "a.wav");
+    ASSERT_NE(node->getComponent("on"), nullptr);
+    EXPECT_TRUE(node->getComponent("on")->isEnabled());
+    EXPECT_EQ(node->getComponent("ignored"), nullptr);
 }
 
 TEST_F(JsonLayoutTest, UnknownOrMiscasedClassesAndBadTextGiveNoNode) {
@@ -233,6 +250,47 @@ TEST_F(JsonLayoutTest, OlderUiReaderBuildsTreesFromJsonAndBinaryDocuments) {
     EXPECT_EQ(pageView->getContentSize(), Size(320, 200));  // zero size takes the design size
     ASSERT_EQ(pageView->getItems().size(), 1u);
     EXPECT_NE(pageView->getItems().at(0)->getChildByName("ok"), nullptr);
+}
+
+TEST_F(JsonLayoutTest, PanelColourDefaultsByClassAndScrollInnerSizeByForm) {
+    rapidjson::Document empty;
+    empty.Parse("{}");
+    struct Case {
+        ui::Layout* panel;
+        const char* reader;
+        Color3B solid;
+    };
+    const Case cases[] = {
+        {ui::Layout::create(), "LayoutReader", Color3B(150, 200, 255)},
+        {ui::ScrollView::create(), "ScrollViewReader", Color3B(255, 150, 100)},
+        {ui::ListView::create(), "ListViewReader", Color3B(150, 150, 255)},
+        {ui::PageView::create(), "PageViewReader", Color3B(150, 150, 100)},
+    };
+    for (const Case& c : cases) {
+        authoring::GUIReader::createReaderByName(c.reader)->setPropsFromJsonDictionary(c.panel, empty);
+        EXPECT_EQ(c.panel->getBackGroundColor(), c.solid) << c.reader;
+        EXPECT_EQ(c.panel->getBackGroundColorOpacity(), 100) << c.reader;
+    }
+    rapidjson::Document sized;
+    sized.Parse(R"({"width": 50, "height": 60, "direction": 2.9})");
+    auto* scroll = ui::ScrollView::create();
+    authoring::GUIReader::createReaderByName("ScrollViewReader")->setPropsFromJsonDictionary(scroll, sized);
+    EXPECT_EQ(scroll->getInnerContainerSize(), Size(200, 200));
+    EXPECT_EQ(scroll->getDirection(), ui::ScrollView::Direction::HORIZONTAL);
+
+    // Older binary: no inner size keys give (0, 0), which the view raises to its own size.
+    BinaryDocumentBuilder builder;
+    std::vector<uint8_t> bytes =
+        builder.build(builder.object("O", {{"ignoreSize", BinaryDocumentBuilder::number("0")},
+                                           {"width", BinaryDocumentBuilder::number("50")},
+                                           {"height", BinaryDocumentBuilder::number("60")}}));
+    authoring::BinaryLayoutDocument document;
+    ASSERT_TRUE(document.load(bytes.data(), bytes.size()));
+    auto* binary = ui::ScrollView::create();
+    authoring::GUIReader::createReaderByName("ScrollViewReader")
+        ->setPropsFromBinary(binary, &document, document.root());
+    EXPECT_EQ(binary->getContentSize(), Size(50, 60));
+    EXPECT_EQ(binary->getInnerContainerSize(), Size(50, 60));
 }
 
 }  // namespace

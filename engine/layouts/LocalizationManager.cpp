@@ -1,0 +1,71 @@
+#include "engine/layouts/LocalizationManager.h"
+
+#include "engine/core/Data.h"
+#include "engine/core/FileUtils.h"
+#include "engine/layouts/LanguageFile_generated.h"
+
+namespace authoring {
+
+namespace {
+ILocalizationManager* gCurrentManager = nullptr;
+}
+
+BinLocalizationManager* BinLocalizationManager::getInstance() {
+    static BinLocalizationManager* instance = new BinLocalizationManager();
+    return instance;
+}
+
+bool BinLocalizationManager::initLanguageData(const std::string& fileName) {
+    entries_.clear();
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    if (files == nullptr) {
+        return false;
+    }
+    const engine::Data data = files->getDataFromFile(fileName);
+    if (data.isNull()) {
+        return false;
+    }
+    return initLanguageData(data.getBytes(), static_cast<size_t>(data.getSize()));
+}
+
+bool BinLocalizationManager::initLanguageData(const unsigned char* bytes, size_t size) {
+    entries_.clear();
+    if (bytes == nullptr) {
+        return false;
+    }
+    flatbuffers::Verifier verifier(bytes, size);
+    if (!VerifyLanguageFileBuffer(verifier)) {
+        return false;  // a damaged file loads nothing
+    }
+    const auto* entries = GetLanguageFile(bytes)->entries();
+    if (entries == nullptr || entries->size() == 0) {
+        return false;
+    }
+    for (const LanguageEntry* entry : *entries) {
+        // Entries without a key, or without a text, are skipped; a later key replaces an earlier.
+        if (entry == nullptr || entry->key() == nullptr || entry->key()->size() == 0 ||
+            entry->text() == nullptr) {
+            continue;
+        }
+        entries_[entry->key()->str()] = entry->text()->str();
+    }
+    return true;
+}
+
+std::string BinLocalizationManager::getLocalizationString(const std::string& key) {
+    auto found = entries_.find(key);
+    return found != entries_.end() ? found->second : key;
+}
+
+ILocalizationManager* LocalizationHelper::getCurrentManager() {
+    if (gCurrentManager == nullptr) {
+        gCurrentManager = BinLocalizationManager::getInstance();
+    }
+    return gCurrentManager;
+}
+
+void LocalizationHelper::setCurrentManager(ILocalizationManager* manager) {
+    gCurrentManager = manager;
+}
+
+}  // namespace authoring

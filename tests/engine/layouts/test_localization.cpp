@@ -1,0 +1,51 @@
+// Language tables: lookups before and after a binary language file is loaded.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/layouts/LanguageFile_generated.h"
+#include "engine/layouts/LocalizationManager.h"
+
+namespace {
+
+using authoring::BinLocalizationManager;
+
+std::vector<uint8_t> languageFile(const std::vector<std::pair<std::string, std::string>>& entries) {
+    flatbuffers::FlatBufferBuilder builder;
+    std::vector<flatbuffers::Offset<authoring::LanguageEntry>> offsets;
+    for (const auto& [key, text] : entries) {
+        offsets.push_back(authoring::CreateLanguageEntryDirect(builder, key.c_str(), text.c_str()));
+    }
+    builder.Finish(authoring::CreateLanguageFileDirect(builder, &offsets));
+    return std::vector<uint8_t>(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
+}
+
+TEST(Localization, LookupsAnswerKeysUntilAFileIsLoadedAndTheLaterEntryWins) {
+    BinLocalizationManager* manager = BinLocalizationManager::getInstance();
+    EXPECT_EQ(authoring::LocalizationHelper::getCurrentManager(), manager);
+    EXPECT_FALSE(manager->initLanguageData("no-such-language.bin"));
+    EXPECT_EQ(manager->getLocalizationString("Play"), "Play");
+    EXPECT_EQ(manager->getLocalizationString(""), "");
+
+    const std::vector<uint8_t> file =
+        languageFile({{"Play", "Jouer"}, {"", "ignored"}, {"Play", "Jouer !"}, {"Quit", ""}});
+    ASSERT_TRUE(manager->initLanguageData(file.data(), file.size()));
+    EXPECT_EQ(manager->getLocalizationString("Play"), "Jouer !");
+    EXPECT_EQ(manager->getLocalizationString("Quit"), "");
+    EXPECT_EQ(manager->getLocalizationString(""), "");
+    EXPECT_EQ(manager->getLocalizationString("Other"), "Other");
+
+    // A file without entries, or a damaged one, empties the table.
+    const std::vector<uint8_t> empty = languageFile({});
+    EXPECT_FALSE(manager->initLanguageData(empty.data(), empty.size()));
+    EXPECT_EQ(manager->getLocalizationString("Play"), "Play");
+    ASSERT_TRUE(manager->initLanguageData(file.data(), file.size()));
+    std::vector<uint8_t> damaged = file;
+    damaged.resize(damaged.size() / 2);
+    EXPECT_FALSE(manager->initLanguageData(damaged.data(), damaged.size()));
+    EXPECT_EQ(manager->getLocalizationString("Play"), "Play");
+}
+
+}  // namespace
