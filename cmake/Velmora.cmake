@@ -44,15 +44,21 @@ function(velmora_library target)
   endif()
 endfunction()
 
-# velmora_test(<name> [UNITY] SOURCES ... LIBS ... [ENV VAR=value])
+# velmora_test(<name> [UNITY] SOURCES ... LIBS ... [ENV VAR=value] [PCH header ...])
 # A GoogleTest program registered with CTest, one CTest entry per test case. UNITY
 # compiles the test files in batches, which saves parsing gtest/gmock once per file;
 # the files must then not clash on names in anonymous namespaces.
 function(velmora_test name)
-  cmake_parse_arguments(ARG "UNITY" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "SOURCES;LIBS;ENV;PCH" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+  # A program of three or more test files parses gtest and gmock (and the PCH headers given, such
+  # as its fixture) once, in a precompiled header, instead of once per file.
+  list(LENGTH ARG_SOURCES source_count)
+  if(NOT ARG_UNITY AND (source_count GREATER_EQUAL 3 OR ARG_PCH) AND VELMORA_TEST_PCH)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${ARG_PCH})
   endif()
   target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS} ${VELMORA_TEST_OPTIMIZE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)

@@ -17,6 +17,9 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/velmora-ccache}
 # worktree) reuses the cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# Test programs of several files compile with a precompiled header; ccache caches those files only
+# when it may trust the header for macros and times (it cannot look through it).
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 
 mkdir -p "$build"
 stats=$PWD/$build/build-stats.txt
