@@ -9,8 +9,10 @@
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/core/FileUtils.h"
+#include "engine/layouts/BinaryLayoutDocument.h"
 #include "engine/layouts/LayoutTables.h"
 #include "engine/layouts/NodeReader.h"
+#include "engine/layouts/WidgetReader.h"
 #include "engine/layouts/XmlReading.h"
 
 namespace authoring {
@@ -84,19 +86,23 @@ ComAudio* ComAudio::create() {
     return component;
 }
 
-bool ComAudio::serialize(void* record) {
-    const auto* data = static_cast<const ComponentSerialData*>(record);
-    if (data == nullptr || data->json == nullptr) {
-        // The older binary form is not read by this build: it changes nothing, like any record
-        // that lacks a required entry.
-        return false;
-    }
-    const rapidjson::Value& json = *data->json;
+namespace {
+
+// What both forms of a component description hold, once read.
+struct AudioDescription {
+    std::string className;
+    const char* componentName = nullptr;
+    std::string path;
+    bool loop = false;
+    bool result = false;
+};
+
+bool readJsonDescription(const rapidjson::Value& json, AudioDescription& out) {
     const char* className = jsonString(json, "classname");
     if (className == nullptr) {
         return false;
     }
-    const char* componentName = jsonString(json, "name");
+    out.componentName = jsonString(json, "name");
     if (!json.IsObject() || !json.HasMember("fileData")) {
         return false;
     }
@@ -105,30 +111,86 @@ bool ComAudio::serialize(void* record) {
     if (path == nullptr || jsonInt(fileData, "resourceType", -1) != 0) {
         return false;
     }
-    const bool loop = jsonInt(json, "loop", 0) != 0;
-    const bool result = false;
+    out.className = className;
+    out.path = path;
+    out.loop = jsonInt(json, "loop", 0) != 0;
+    out.result = false;
+    return true;
+}
 
-    setName(componentName != nullptr ? componentName : className);
-    if (*path == '\0') {
-        return result;
+// The older binary description is an object read by member position: 1 class name, 2 name,
+// 4 file data (0 path, 2 resource type), 5 loop.
+bool readBinaryDescription(BinaryLayoutDocument* document, const BinaryLayoutNode* node,
+                           AudioDescription& out) {
+    const BinaryLayoutNode* classNode = node->child(document, 1);
+    if (classNode == nullptr) {
+        return false;
+    }
+    const BinaryLayoutNode* nameNode = node->child(document, 2);
+    const BinaryLayoutNode* fileData = node->child(document, 4);
+    if (fileData == nullptr || fileData->getChildNum() == 0 || fileData->getChildArray(document) == nullptr) {
+        return false;
+    }
+    const BinaryLayoutNode* pathNode = fileData->child(document, 0);
+    if (pathNode == nullptr) {
+        return false;
+    }
+    const BinaryLayoutNode* typeNode = fileData->child(document, 2);
+    if (typeNode == nullptr || WidgetReader::textToInt(typeNode->getValue(document)) != 0) {
+        return false;
+    }
+    const BinaryLayoutNode* loopNode = node->child(document, 5);
+    out.className = classNode->getValue(document);
+    out.componentName = nameNode != nullptr ? nameNode->getValue(document) : nullptr;
+    out.path = pathNode->getValue(document);
+    out.loop = loopNode != nullptr && WidgetReader::textToInt(loopNode->getValue(document)) != 0;
+    out.result = true;
+    return true;
+}
+
+}  // namespace
+
+bool ComAudio::serialize(void* record) {
+    const auto* data = static_cast<const ComponentSerialData*>(record);
+    if (data == nullptr) {
+        return false;
+    }
+    AudioDescription description;
+    if (data->json != nullptr) {
+        if (!readJsonDescription(*data->json, description)) {
+            return false;
+        }
+    } else if (data->binaryNode != nullptr && data->document != nullptr) {
+        if (!readBinaryDescription(data->document, data->binaryNode, description)) {
+            return false;
+        }
+    } else {
+        // Neither form: there is no class name to take a name from.
+        return false;
+    }
+
+    setName(description.componentName != nullptr ? description.componentName : description.className);
+    if (description.path.empty()) {
+        return description.result;
     }
     engine::FileUtils* files = engine::FileUtils::getInstance();
-    const std::string fullPath = files != nullptr ? files->fullPathForFilename(path) : std::string(path);
-    const std::string kind = className;
-    if (kind == "GEBackgroundAudio") {
+    const std::string fullPath =
+        files != nullptr ? files->fullPathForFilename(description.path) : description.path;
+    if (description.className == "GEBackgroundAudio") {
         audio()->preloadBackgroundMusic(fullPath.c_str());
         setFile(fullPath);
-        setLoop(loop);
-        audio()->playBackgroundMusic(fullPath.c_str(), loop);
+        setLoop(description.loop);
+        audio()->playBackgroundMusic(fullPath.c_str(), description.loop);
         return true;
     }
-    if (kind == "GEComAudio") {
+    if (description.className == "GEComAudio") {
         audio()->preloadEffect(fullPath.c_str());
         setFile(fullPath);
+        // The loop read is not kept for an effect: start decides nothing from the description.
         setLoop(false);
         return true;
     }
-    return result;
+    return description.result;
 }
 
 void ComAudio::onExit() {

@@ -23,7 +23,7 @@ class BinaryLayoutDocument;
 struct ComponentSerialData {
     const rapidjson::Value* json = nullptr;
     const BinaryLayoutNode* binaryNode = nullptr;
-    const BinaryLayoutDocument* document = nullptr;
+    BinaryLayoutDocument* document = nullptr;  // reading marks "null" texts empty
 };
 
 class ComAudio : public engine::Component, public engine::PlayableProtocol {

@@ -6,11 +6,13 @@
 #include <climits>
 #include <cstring>
 
+#include "BinaryDocumentBuilder.h"
 #include "LayoutTestSupport.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioSession.h"
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/audio/SoundEngine.h"
+#include "engine/layouts/BinaryLayoutDocument.h"
 #include "engine/layouts/ComAudio.h"
 
 namespace engine::testing {
@@ -227,6 +229,84 @@ TEST_F(ComAudioTest, JsonDescriptionPreloadsAndStartsBackgroundMusic) {
     EXPECT_FALSE(audio->serialize(nullptr));
     authoring::ComponentSerialData empty;
     EXPECT_FALSE(audio->serialize(&empty));
+    EXPECT_EQ(audio->getName(), "GEComAudio");
+}
+
+// The older binary description is read by member position (1 class name, 2 name, 4 file data with
+// 0 path and 2 resource type, 5 loop), and unlike the JSON form answers true once it is complete.
+TEST_F(ComAudioTest, OlderBinaryDescriptionIsReadByPosition) {
+    using Builder = authoring::testing::BinaryDocumentBuilder;
+    struct Case {
+        const char* label;
+        const char* className;
+        const char* name;  // null: the name member is "null", which reads as empty
+        const char* path;
+        const char* resourceType;
+        const char* loop;
+        int members;      // how many of the six members the description holds
+        int fileMembers;  // how many of the file data's three members
+        bool result;
+        const char* expectedName;
+        bool musicPlays;
+        bool expectedLoop;
+    };
+    const Case cases[] = {
+        {"music", "GEBackgroundAudio", "theme", "music.wav", "0", "1", 6, 3, true, "theme", true, true},
+        {"effect", "GEComAudio", "", "click.wav", "0", "1", 6, 3, true, "", false, false},
+        {"no name", "GEComAudio", nullptr, "click.wav", "0", "0", 6, 3, true, "", false, false},
+        {"empty path", "GEBackgroundAudio", "bg", "", "0", "1", 6, 3, true, "bg", false, false},
+        {"other class", "Sound", "s", "click.wav", "0", "1", 6, 3, true, "s", false, false},
+        {"sprite sheet file", "GEComAudio", "x", "click.wav", "1", "0", 6, 3, false, "GEComAudio", false,
+         false},
+        {"no resource type", "GEComAudio", "x", "click.wav", "0", "0", 6, 2, false, "GEComAudio", false,
+         false},
+        {"empty file data", "GEComAudio", "x", "click.wav", "0", "0", 6, 0, false, "GEComAudio", false,
+         false},
+        {"no loop member", "GEBackgroundAudio", "bg", "music.wav", "0", "1", 5, 3, true, "bg", true, false},
+        {"no file data", "GEComAudio", "x", "click.wav", "0", "0", 4, 3, false, "GEComAudio", false, false},
+        {"class only", "GEComAudio", "x", "click.wav", "0", "0", 2, 3, false, "GEComAudio", false, false},
+        {"nothing", "GEComAudio", "x", "click.wav", "0", "0", 1, 3, false, "GEComAudio", false, false},
+    };
+    for (const Case& c : cases) {
+        Builder builder;
+        std::vector<std::pair<std::string, Builder::Node>> fileMembers = {
+            {"path", Builder::text(c.path)},
+            {"plistFile", Builder::text("")},
+            {"resourceType", Builder::number(c.resourceType)}};
+        fileMembers.resize(static_cast<size_t>(c.fileMembers));
+        std::vector<std::pair<std::string, Builder::Node>> members = {
+            {"__type", Builder::text("ComAudio")},
+            {"classname", Builder::text(c.className)},
+            {"name", Builder::text(c.name != nullptr ? c.name : "null")},
+            {"enabled", Builder::boolean("1")},
+            {"fileData", builder.object("FileData", fileMembers)},
+            {"loop", Builder::number(c.loop)}};
+        members.resize(static_cast<size_t>(c.members));
+        const std::vector<uint8_t> bytes = builder.build(builder.object("ComAudio", members));
+        authoring::BinaryLayoutDocument document;
+        ASSERT_TRUE(document.load(bytes.data(), bytes.size())) << c.label;
+
+        authoring::ComponentSerialData record;
+        record.binaryNode = document.root();
+        record.document = &document;
+        authoring::ComAudio* audio = authoring::ComAudio::create();
+        EXPECT_EQ(audio->serialize(&record), c.result) << c.label;
+        EXPECT_EQ(audio->getName(), c.expectedName) << c.label;
+        EXPECT_EQ(audio->isLoop(), c.expectedLoop) << c.label;
+        EXPECT_EQ(facade().isBackgroundMusicPlaying(), c.musicPlays) << c.label;
+        const bool loads = c.result && *c.path != '\0' &&
+                           (std::strcmp(c.className, "GEComAudio") == 0 ||
+                            std::strcmp(c.className, "GEBackgroundAudio") == 0);
+        EXPECT_EQ(audio->getFile(), loads ? root_ + "/" + c.path : std::string()) << c.label;
+        facade().stopBackgroundMusic();
+    }
+
+    // A binary node without its document is no description at all.
+    authoring::ComponentSerialData noDocument;
+    authoring::BinaryLayoutDocument empty;
+    noDocument.binaryNode = empty.root();
+    authoring::ComAudio* audio = authoring::ComAudio::create();
+    EXPECT_FALSE(audio->serialize(&noDocument));
     EXPECT_EQ(audio->getName(), "GEComAudio");
 }
 
