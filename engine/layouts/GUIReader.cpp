@@ -246,6 +246,10 @@ engine::ui::Widget* WidgetPropertiesReader0300::createWidgetFromJson(const rapid
     if (root && root->getContentSize().equals(engine::Size(0, 0))) {
         root->setContentSize(engine::Size(width, height));
     }
+    if (OlderActionProvider* actions = GUIReader::getInstance()->getActionProvider()) {
+        actions->readJson(fileName, json()->getSubDictionary(document, "animation"), root,
+                          GUIReader::kStudioVersion);
+    }
     return root;
 }
 
@@ -322,6 +326,7 @@ engine::ui::Widget* WidgetPropertiesReader0300::createWidgetFromBinaryDocument(B
     float width = 0.0f;
     float height = 0.0f;
     engine::ui::Widget* root = nullptr;
+    const BinaryLayoutNode* animation = nullptr;
     for (int i = 0; i < node->getChildNum(); ++i) {
         const BinaryLayoutNode* member = node->child(document, i);
         if (member == nullptr) {
@@ -348,7 +353,13 @@ engine::ui::Widget* WidgetPropertiesReader0300::createWidgetFromBinaryDocument(B
                     root->setContentSize(engine::Size(width, height));
                 }
             }
+        } else if (std::strcmp(key, "animation") == 0 && animation == nullptr) {
+            animation = member;
         }
+    }
+    OlderActionProvider* actions = GUIReader::getInstance()->getActionProvider();
+    if (animation != nullptr && actions != nullptr) {
+        actions->readBinary(fileName, root, document, animation);
     }
     return root;
 }

@@ -25,8 +25,23 @@ class BinaryLayoutDocument;
 class BinaryLayoutNode;
 class WidgetReaderProtocol;
 
+// What the older reader needs of layout animation: reading a document's "animation" section
+// into keyframe actions bound to the root widget. Installed by the animation module; without
+// one, the section is skipped.
+class OlderActionProvider {
+  public:
+    virtual ~OlderActionProvider() = default;
+    virtual void readJson(const std::string& fileName, const rapidjson::Value& animation, engine::Ref* root,
+                          int version) = 0;
+    virtual void readBinary(const std::string& fileName, engine::Ref* root, BinaryLayoutDocument* document,
+                            const BinaryLayoutNode* animation) = 0;
+};
+
 class GUIReader : public engine::Ref {
   public:
+    // The format version the older reader hands on with the animations of JSON documents.
+    static constexpr int kStudioVersion = 1600;
+
     using CustomParser = std::function<void(const std::string& className, engine::ui::Widget* widget,
                                             const rapidjson::Value& customProperties)>;
 
@@ -50,12 +65,17 @@ class GUIReader : public engine::Ref {
     void registerCustomParser(const std::string& className, CustomParser parser);
     const CustomParser* customParser(const std::string& className) const;
 
+    // Not owned; null removes it.
+    void setActionProvider(OlderActionProvider* provider) { actionProvider_ = provider; }
+    OlderActionProvider* getActionProvider() const { return actionProvider_; }
+
   private:
     GUIReader();
 
     std::string filePath_;
     engine::ValueMap fileDesignSizes_;
     std::map<std::string, CustomParser> customClassParsers_;
+    OlderActionProvider* actionProvider_ = nullptr;
 };
 
 class WidgetPropertiesReader : public engine::Ref {

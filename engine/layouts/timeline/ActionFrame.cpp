@@ -1,10 +1,17 @@
 #include "engine/layouts/timeline/ActionFrame.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "engine/core/Log.h"
+#include "engine/core/Scheduler.h"
+#include "engine/core/Utils.h"
+#include "engine/layouts/BinaryLayoutDocument.h"
 #include "engine/scene/CompositeActions.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/PropertyActions.h"
 #include "engine/ui/UIHelper.h"
@@ -40,6 +47,23 @@ const rapidjson::Value* jsonArray(const rapidjson::Value& object, const char* ke
     }
     auto it = object.FindMember(key);
     return it != object.MemberEnd() && it->value.IsArray() ? &it->value : nullptr;
+}
+
+bool keyIs(const char* key, const char* name) {
+    return key != nullptr && std::strcmp(key, name) == 0;
+}
+
+// The C library's integer reading of a decimal text, kept inside the int range.
+int textToInt(const char* text) {
+    if (text == nullptr) {
+        return 0;
+    }
+    const long value = std::strtol(text, nullptr, 10);
+    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+float textToFloat(const char* text) {
+    return static_cast<float>(engine::textToDouble(text));
 }
 
 template <typename Ease>
@@ -275,6 +299,107 @@ void ActionNode::initWithDictionary(const rapidjson::Value& dic, engine::Ref* ro
     initActionNodeFromRoot(root);
 }
 
+void ActionNode::initWithBinary(BinaryLayoutDocument* document, const BinaryLayoutNode* node,
+                                engine::Ref* root) {
+    if (document == nullptr || node == nullptr) {
+        return;
+    }
+    const BinaryLayoutNode* frameList = nullptr;
+    for (int i = 0; i < node->getChildNum(); ++i) {
+        const BinaryLayoutNode* child = node->child(document, i);
+        if (child == nullptr) {
+            break;
+        }
+        const char* key = child->getName(document);
+        if (keyIs(key, "ActionTag")) {
+            setActionTag(textToInt(child->getValue(document)));
+        } else if (keyIs(key, "actionframelist")) {
+            frameList = child;
+        }
+    }
+    // Entries list their values in stored order, and a frame is made from what its entry has
+    // given so far. Index, easing type and the x of moves and scales carry over from the entry
+    // before when an entry does not give them.
+    int frameIndex = 0;
+    int tweenType = 0;
+    float positionX = 0.0f;
+    float scaleX = 0.0f;
+    for (int i = 0; frameList != nullptr && i < frameList->getChildNum(); ++i) {
+        const BinaryLayoutNode* entry = frameList->child(document, i);
+        if (entry == nullptr) {
+            break;
+        }
+        std::vector<float> parameters;
+        int green = -1;  // 255 in 8 bits when the entry gives none
+        int blue = -1;
+        auto add = [&](ActionFrame* frame) {
+            frame->setFrameIndex(frameIndex);
+            frame->setEasingType(tweenType);
+            frame->setEasingParameter(parameters);
+            frameArray_[frame->getFrameType()].pushBack(frame);
+            frame->release();  // the list holds it now
+        };
+        for (int j = 0; j < entry->getChildNum(); ++j) {
+            const BinaryLayoutNode* value = entry->child(document, j);
+            if (value == nullptr) {
+                break;
+            }
+            const char* key = value->getName(document);
+            const char* text = value->getValue(document);
+            if (keyIs(key, "frameid")) {
+                frameIndex = textToInt(text);
+            } else if (keyIs(key, "tweenType")) {
+                tweenType = textToInt(text);
+            } else if (keyIs(key, "tweenParameter")) {
+                parameters.clear();
+                for (int k = 0; k < value->getChildNum(); ++k) {
+                    const BinaryLayoutNode* parameter = value->child(document, k);
+                    if (parameter == nullptr) {
+                        break;
+                    }
+                    parameters.push_back(textToFloat(parameter->getValue(document)));
+                }
+            } else if (keyIs(key, "positionx")) {
+                positionX = textToFloat(text);
+            } else if (keyIs(key, "positiony")) {
+                if (auto* frame = new (std::nothrow) ActionMoveFrame()) {
+                    frame->setPosition(engine::Vec2(positionX, textToFloat(text)));
+                    add(frame);
+                }
+            } else if (keyIs(key, "scalex")) {
+                scaleX = textToFloat(text);
+            } else if (keyIs(key, "scaley")) {
+                if (auto* frame = new (std::nothrow) ActionScaleFrame()) {
+                    frame->setScaleX(scaleX);
+                    frame->setScaleY(textToFloat(text));
+                    add(frame);
+                }
+            } else if (keyIs(key, "rotation")) {
+                if (auto* frame = new (std::nothrow) ActionRotationFrame()) {
+                    frame->setRotation(textToFloat(text));
+                    add(frame);
+                }
+            } else if (keyIs(key, "opacity")) {
+                if (auto* frame = new (std::nothrow) ActionFadeFrame()) {
+                    frame->setOpacity(textToInt(text));
+                    add(frame);
+                }
+            } else if (keyIs(key, "colorb")) {
+                blue = textToInt(text);
+            } else if (keyIs(key, "colorg")) {
+                green = textToInt(text);
+            } else if (keyIs(key, "colorr")) {
+                if (auto* frame = new (std::nothrow) ActionTintFrame()) {
+                    frame->setColor(engine::Color3B(static_cast<uint8_t>(textToInt(text)),
+                                                    static_cast<uint8_t>(green), static_cast<uint8_t>(blue)));
+                    add(frame);
+                }
+            }
+        }
+    }
+    initActionNodeFromRoot(root);
+}
+
 void ActionNode::initActionNodeFromRoot(engine::Ref* root) {
     if (auto* widget = dynamic_cast<engine::ui::Widget*>(root)) {
         if (engine::ui::Widget* found = engine::ui::Helper::seekActionWidgetByActionTag(widget, actionTag_)) {
@@ -468,14 +593,61 @@ bool ActionNode::isActionDoneOnce() const {
 
 // ---- ActionObject ----
 
+ActionObject::ActionObject() {
+    if (engine::Director* director = engine::Director::getInstance()) {
+        scheduler_ = director->getScheduler();
+        if (scheduler_ != nullptr) {
+            scheduler_->retain();
+        }
+    }
+}
+
+ActionObject::~ActionObject() {
+    if (scheduler_ != nullptr) {
+        scheduler_->unscheduleAllForTarget(this);
+    }
+    actionNodes_.clear();
+    if (scheduler_ != nullptr) {
+        scheduler_->release();
+    }
+    if (callback_ != nullptr) {
+        callback_->release();
+    }
+}
+
+void ActionObject::addActionNode(ActionNode* node) {
+    if (node != nullptr) {
+        actionNodes_.pushBack(node);
+    }
+}
+
+void ActionObject::setUnitTimeOfNodes(float unitTime) {
+    unitTime_ = unitTime;
+    for (ActionNode* node : actionNodes_) {
+        node->setUnitTime(unitTime_);
+    }
+}
+
+void ActionObject::takeNode(ActionNode* node, long long& longestSpan) {
+    node->setUnitTime(unitTime_);
+    addActionNode(node);
+    // Frame numbers come from the file: the span is taken in a wider type so it cannot overflow.
+    longestSpan = std::max(longestSpan, static_cast<long long>(node->getLastFrameIndex()) -
+                                            static_cast<long long>(node->getFirstFrameIndex()));
+}
+
 void ActionObject::initWithDictionary(const rapidjson::Value& dic, engine::Ref* root) {
+    name_.clear();
+    loop_ = false;
     if (dic.IsObject()) {
         auto name = dic.FindMember("name");
         name_ = name != dic.MemberEnd() && name->value.IsString() ? name->value.GetString() : "";
         auto loop = dic.FindMember("loop");
         loop_ = loop != dic.MemberEnd() && loop->value.IsBool() && loop->value.GetBool();
-        unitTime_ = jsonFloat(dic, "unittime", 0.1f);
     }
+    // Without "unittime" the JSON form's unit time is 0, not the constructor's 0.1.
+    setUnitTimeOfNodes(jsonFloat(dic, "unittime", 0.0f));
+    long long longestSpan = 0;
     if (const rapidjson::Value* nodes = jsonArray(dic, "actionnodelist")) {
         for (rapidjson::SizeType i = 0; i < nodes->Size(); ++i) {
             auto* node = new (std::nothrow) ActionNode();
@@ -484,10 +656,52 @@ void ActionObject::initWithDictionary(const rapidjson::Value& dic, engine::Ref* 
             }
             node->autorelease();
             node->initWithDictionary((*nodes)[i], root);
-            node->setUnitTime(unitTime_);
-            actionNodes_.pushBack(node);
+            takeNode(node, longestSpan);
         }
     }
+    totalTime_ = unitTime_ * static_cast<float>(longestSpan);
+}
+
+void ActionObject::initWithBinary(BinaryLayoutDocument* document, const BinaryLayoutNode* node,
+                                  engine::Ref* root) {
+    if (document == nullptr || node == nullptr) {
+        return;
+    }
+    const BinaryLayoutNode* nodeList = nullptr;
+    for (int i = 0; i < node->getChildNum(); ++i) {
+        const BinaryLayoutNode* child = node->child(document, i);
+        if (child == nullptr) {
+            break;
+        }
+        const char* key = child->getName(document);
+        if (keyIs(key, "name")) {
+            name_ = child->getValue(document);
+        } else if (keyIs(key, "loop")) {
+            loop_ = textToInt(child->getValue(document)) == 1;
+        } else if (keyIs(key, "unittime")) {
+            setUnitTimeOfNodes(textToFloat(child->getValue(document)));
+        } else if (keyIs(key, "actionnodelist")) {
+            nodeList = child;
+        }
+    }
+    if (nodeList == nullptr) {
+        return;  // the total time stays as it was
+    }
+    long long longestSpan = 0;
+    for (int i = 0; i < nodeList->getChildNum(); ++i) {
+        const BinaryLayoutNode* entry = nodeList->child(document, i);
+        if (entry == nullptr) {
+            break;
+        }
+        auto* actionNode = new (std::nothrow) ActionNode();
+        if (actionNode == nullptr) {
+            continue;
+        }
+        actionNode->autorelease();
+        actionNode->initWithBinary(document, entry, root);
+        takeNode(actionNode, longestSpan);
+    }
+    totalTime_ = unitTime_ * static_cast<float>(longestSpan);
 }
 
 }  // namespace authoring

@@ -19,10 +19,14 @@
 
 namespace engine {
 class Node;
+class Scheduler;
 class Spawn;
 }  // namespace engine
 
 namespace authoring {
+
+class BinaryLayoutDocument;
+class BinaryLayoutNode;
 
 enum FrameType {
     kKeyframeMove = 0,
@@ -155,6 +159,9 @@ class ActionNode : public engine::Ref {
     virtual void playAction();
     virtual void stopAction();
     virtual void initWithDictionary(const rapidjson::Value& dic, engine::Ref* root);
+    // The same track from an older binary document, whose values are texts.
+    virtual void initWithBinary(BinaryLayoutDocument* document, const BinaryLayoutNode* node,
+                                engine::Ref* root);
     virtual bool isActionDoneOnce() const;
     engine::Spawn* getActionSpawn() const { return actionSpawn_; }
     engine::Action* getAction() const { return action_; }
@@ -175,22 +182,44 @@ class ActionNode : public engine::Ref {
     engine::Vector<ActionFrame*> frameArray_[kKeyframeMax];
 };
 
-// One named animation of an older layout: its action nodes.
+// One named animation of an older layout: its action nodes, which share its unit time and loop
+// flag. A data holder: nothing here plays it. Retains its nodes, the director's scheduler and the
+// callback.
 class ActionObject : public engine::Ref {
   public:
-    ActionObject() = default;
+    ActionObject();
+    ~ActionObject() override;
+
     void initWithDictionary(const rapidjson::Value& dic, engine::Ref* root);
+    void initWithBinary(BinaryLayoutDocument* document, const BinaryLayoutNode* node, engine::Ref* root);
+    // Appends and retains the node.
+    void addActionNode(ActionNode* node);
 
     const std::string& getName() const { return name_; }
     bool getLoop() const { return loop_; }
     float getUnitTime() const { return unitTime_; }
+    // Unit time times the longest frame span of the nodes read; 0 before reading.
+    float getTotalTime() const { return totalTime_; }
+    bool isPlaying() const { return playing_; }
+    bool isPaused() const { return paused_; }
+    float getCurrentTime() const { return currentTime_; }
     const engine::Vector<ActionNode*>& getActionNodes() const { return actionNodes_; }
 
   private:
+    void setUnitTimeOfNodes(float unitTime);
+    // Gives the node the object's unit time, keeps it and widens the longest frame span.
+    void takeNode(ActionNode* node, long long& longestSpan);
+
+    engine::Vector<ActionNode*> actionNodes_;
     std::string name_;
     bool loop_ = false;
+    bool paused_ = false;
+    bool playing_ = false;
     float unitTime_ = 0.1f;
-    engine::Vector<ActionNode*> actionNodes_;
+    float currentTime_ = 0.0f;
+    engine::Scheduler* scheduler_ = nullptr;  // retained
+    engine::Action* callback_ = nullptr;      // retained
+    float totalTime_ = 0.0f;
 };
 
 }  // namespace authoring

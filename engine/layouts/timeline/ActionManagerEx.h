@@ -25,6 +25,11 @@ class ActionManagerEx {
     void initWithDictionary(const std::string& jsonName, const rapidjson::Value& dic, engine::Ref* root,
                             int version = 1600);
 
+    // The same from an older binary document: the "actionlist" child of the animation node. The
+    // version number is left as it was.
+    void initWithBinary(const std::string& jsonName, engine::Ref* root, BinaryLayoutDocument* document,
+                        const BinaryLayoutNode* animation);
+
     int getStudioVersionNumber() const { return studioVersionNumber_; }
     // The objects stored for a file path; empty when none were read.
     const engine::Vector<ActionObject*>& getActionList(const std::string& jsonName) const;
@@ -39,5 +44,8 @@ class ActionManagerEx {
     std::unordered_map<std::string, engine::Vector<ActionObject*>> actionDic_;
     int studioVersionNumber_ = 0;
 };
+
+// Lets the older UI reader hand each document's "animation" section to the manager.
+void attachOlderActionsToReader();
 
 }  // namespace authoring

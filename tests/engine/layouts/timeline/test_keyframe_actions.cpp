@@ -7,7 +7,10 @@
 #include <functional>
 #include <string>
 
+#include "../BinaryDocumentBuilder.h"
 #include "engine/core/AutoreleasePool.h"
+#include "engine/layouts/BinaryLayoutDocument.h"
+#include "engine/layouts/GUIReader.h"
 #include "engine/layouts/timeline/ActionFrame.h"
 #include "engine/layouts/timeline/ActionManagerEx.h"
 #include "engine/scene/CompositeActions.h"
@@ -17,6 +20,10 @@
 
 namespace authoring {
 namespace {
+
+using testing::BinaryDocumentBuilder;
+using BNode = BinaryDocumentBuilder::Node;
+using Members = std::vector<std::pair<std::string, BNode>>;
 
 rapidjson::Document parse(const std::string& text) {
     rapidjson::Document document;
@@ -226,6 +233,227 @@ TEST_F(KeyframeActionTest, ManagerKeepsEachFilePathApart) {
     ASSERT_NE(slide, nullptr);
     ASSERT_EQ(slide->getActionNodes().size(), 1);
     EXPECT_FLOAT_EQ(slide->getActionNodes().at(0)->getActionSpawn()->getDuration(), 1.0f);
+}
+
+TEST_F(KeyframeActionTest, ObjectTotalTimeIsTheLongestSpanInUnitTime) {
+    struct Case {
+        const char* entry;
+        float unitTime;
+        float totalTime;
+    };
+    const Case cases[] = {
+        // Spans 0-10 and 5-30: the longest is 25 frames.
+        {R"({"unittime": 0.1, "actionnodelist": [
+              {"ActionTag": 11, "actionframelist": [{"frameid": 0, "positionx": 0}, {"frameid": 10, "positionx": 1}]},
+              {"ActionTag": 11, "actionframelist": [{"frameid": 5, "opacity": 0}, {"frameid": 30, "opacity": 9}]}]})",
+         0.1f, 2.5f},
+        // Without "unittime" the JSON form's unit time is 0, not the constructor's 0.1.
+        {R"({"actionnodelist": [{"ActionTag": 11, "actionframelist": [{"frameid": 0, "rotation": 0},
+                                                                       {"frameid": 8, "rotation": 1}]}]})",
+         0.0f, 0.0f},
+        {R"({"unittime": 0.5})", 0.5f, 0.0f},
+        // Frame numbers at the ends of the int range do not overflow the span.
+        {R"({"unittime": 1, "actionnodelist": [{"ActionTag": 11, "actionframelist": [
+              {"frameid": -2147483648, "rotation": 0}, {"frameid": 2147483647, "rotation": 1}]}]})",
+         1.0f, 4294967295.0f},
+    };
+    for (const Case& c : cases) {
+        rapidjson::Document json = parse(c.entry);
+        auto* object = new ActionObject();
+        object->autorelease();
+        EXPECT_FLOAT_EQ(object->getTotalTime(), 0.0f);
+        EXPECT_FLOAT_EQ(object->getUnitTime(), 0.1f);
+        object->initWithDictionary(json, root_);
+        EXPECT_FLOAT_EQ(object->getUnitTime(), c.unitTime) << c.entry;
+        EXPECT_FLOAT_EQ(object->getTotalTime(), c.totalTime) << c.entry;
+        for (ActionNode* node : object->getActionNodes()) {
+            EXPECT_FLOAT_EQ(node->getUnitTime(), c.unitTime) << c.entry;
+        }
+    }
+}
+
+// An action node entry of the older binary form: the track of tag 11 with the given frame entries.
+BNode binaryNodeEntry(BinaryDocumentBuilder& builder, std::vector<Members> frames) {
+    std::vector<BNode> entries;
+    for (Members& frame : frames) {
+        entries.push_back(builder.object("Frame", std::move(frame)));
+    }
+    return builder.object("Node", {{"ActionTag", BinaryDocumentBuilder::number("11")},
+                                   {"actionframelist", BinaryDocumentBuilder::array(std::move(entries))}});
+}
+
+TEST_F(KeyframeActionTest, BinaryNodeReadsEntriesInStoredOrder) {
+    using B = BinaryDocumentBuilder;
+    B builder;
+    BNode entry = binaryNodeEntry(
+        builder, {{{"frameid", B::number("2")},
+                   {"tweenType", B::number("11")},
+                   {"tweenParameter", B::array({B::keyValue("", 6, "0.25"), B::keyValue("", 6, "0.5")})},
+                   {"positionx", B::number("30")},
+                   {"positiony", B::number("40")},
+                   {"colorr", B::number("10")}},
+                  // No frame id or easing: the entry before's carry over; parameters do not.
+                  {{"opacity", B::number("300")},
+                   {"colorb", B::number("7")},
+                   {"colorg", B::number("8")},
+                   {"colorr", B::number("9")},
+                   {"positiony", B::number("1")}},
+                  // "scaley" before "scalex": the scale frame takes the x stored so far (none: 0).
+                  {{"frameid", B::number("6")}, {"scaley", B::number("3")}, {"scalex", B::number("5")}}});
+    std::vector<uint8_t> bytes = builder.build(entry);
+    BinaryLayoutDocument document;
+    ASSERT_TRUE(document.load(bytes.data(), bytes.size()));
+    auto* node = new ActionNode();
+    node->autorelease();
+    node->initWithBinary(&document, document.root(), root_);
+    EXPECT_EQ(node->getActionTag(), 11);
+    EXPECT_EQ(node->getObject(), child_);
+
+    const auto& moves = node->getFrames(kKeyframeMove);
+    ASSERT_EQ(moves.size(), 2);
+    auto* first = static_cast<ActionMoveFrame*>(moves.at(0));
+    EXPECT_EQ(first->getPosition(), engine::Vec2(30, 40));
+    EXPECT_EQ(first->getFrameIndex(), 2);
+    EXPECT_EQ(first->getEasingType(), 11);
+    EXPECT_EQ(first->getEasingParameter(), (std::vector<float>{0.25f, 0.5f}));
+    auto* second = static_cast<ActionMoveFrame*>(moves.at(1));
+    EXPECT_EQ(second->getPosition(), engine::Vec2(30, 1)) << "x is the one stored last";
+    EXPECT_EQ(second->getFrameIndex(), 2);
+    EXPECT_EQ(second->getEasingType(), 11);
+    EXPECT_TRUE(second->getEasingParameter().empty());
+
+    const auto& tints = node->getFrames(kKeyframeTint);
+    ASSERT_EQ(tints.size(), 2);
+    // Only "colorr" given: green and blue 255.
+    EXPECT_EQ(static_cast<ActionTintFrame*>(tints.at(0))->getColor(), engine::Color3B(10, 255, 255));
+    EXPECT_EQ(static_cast<ActionTintFrame*>(tints.at(1))->getColor(), engine::Color3B(9, 8, 7));
+    ASSERT_EQ(node->getFrames(kKeyframeFade).size(), 1);
+    EXPECT_EQ(static_cast<ActionFadeFrame*>(node->getFrames(kKeyframeFade).at(0))->getOpacity(), 300);
+
+    const auto& scales = node->getFrames(kKeyframeScale);
+    ASSERT_EQ(scales.size(), 1);
+    EXPECT_FLOAT_EQ(static_cast<ActionScaleFrame*>(scales.at(0))->getScaleX(), 0.0f);
+    EXPECT_FLOAT_EQ(static_cast<ActionScaleFrame*>(scales.at(0))->getScaleY(), 3.0f);
+    EXPECT_EQ(scales.at(0)->getFrameIndex(), 6);
+    EXPECT_EQ(node->getLastFrameIndex(), 6);
+}
+
+TEST_F(KeyframeActionTest, BinaryObjectKeepsItsDefaultsWhereKeysAreMissing) {
+    using B = BinaryDocumentBuilder;
+    struct Case {
+        const char* label;
+        bool withUnitTime;
+        const char* loop;
+        bool withNodes;
+        bool loops;
+        float unitTime;
+        float totalTime;
+    };
+    const Case cases[] = {
+        {"full", true, "1", true, true, 0.2f, 0.2f * 25.0f},
+        {"loop true is no loop", true, "true", true, false, 0.2f, 0.2f * 25.0f},
+        {"no unittime keeps 0.1", false, "0", true, false, 0.1f, 0.1f * 25.0f},
+        {"no node list keeps total 0", true, "1", false, true, 0.2f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        B builder;
+        Members members = {{"name", B::text("slide")}, {"loop", B::number(c.loop)}};
+        if (c.withUnitTime) {
+            members.emplace_back("unittime", B::number("0.2"));
+        }
+        if (c.withNodes) {
+            members.emplace_back(
+                "actionnodelist",
+                B::array(
+                    {binaryNodeEntry(builder, {{{"frameid", B::number("0")}, {"rotation", B::number("0")}},
+                                               {{"frameid", B::number("10")}, {"rotation", B::number("9")}}}),
+                     binaryNodeEntry(builder,
+                                     {{{"frameid", B::number("5")}, {"opacity", B::number("0")}},
+                                      {{"frameid", B::number("30")}, {"opacity", B::number("9")}}})}));
+        }
+        std::vector<uint8_t> bytes = builder.build(builder.object("Action", std::move(members)));
+        BinaryLayoutDocument document;
+        ASSERT_TRUE(document.load(bytes.data(), bytes.size())) << c.label;
+        auto* object = new ActionObject();
+        object->autorelease();
+        object->initWithBinary(&document, document.root(), root_);
+        EXPECT_EQ(object->getName(), "slide") << c.label;
+        EXPECT_EQ(object->getLoop(), c.loops) << c.label;
+        EXPECT_FLOAT_EQ(object->getUnitTime(), c.unitTime) << c.label;
+        EXPECT_FLOAT_EQ(object->getTotalTime(), c.totalTime) << c.label;
+        EXPECT_EQ(object->getActionNodes().size(), c.withNodes ? 2 : 0) << c.label;
+        for (ActionNode* node : object->getActionNodes()) {
+            EXPECT_FLOAT_EQ(node->getUnitTime(), c.unitTime) << c.label;
+            EXPECT_EQ(node->getObject(), child_) << c.label;
+        }
+    }
+}
+
+// The older UI reader hands each document's "animation" section to the manager, in both forms.
+TEST_F(KeyframeActionTest, OlderUiReaderHandsTheAnimationToTheManager) {
+    using B = BinaryDocumentBuilder;
+    attachOlderActionsToReader();
+    ActionManagerEx* manager = ActionManagerEx::getInstance();
+    WidgetPropertiesReader0300 properties;
+
+    rapidjson::Document json =
+        parse(R"({"widgetTree": {"classname": "ImageView", "options": {"width": 10, "height": 10},
+        "children": [{"classname": "ImageView", "options": {"actiontag": 7}}]},
+        "animation": {"actionlist": [{"name": "fade", "unittime": 0.5, "actionnodelist": [
+            {"ActionTag": 7, "actionframelist": [{"frameid": 0, "opacity": 0}, {"frameid": 4, "opacity": 255}]}]}]}})");
+    engine::ui::Widget* root = properties.createWidgetFromJson(json, "", "ui/fade.json");
+    ASSERT_NE(root, nullptr);
+    ActionObject* fade = manager->getActionByName("ui/fade.json", "fade");
+    ASSERT_NE(fade, nullptr);
+    EXPECT_FLOAT_EQ(fade->getTotalTime(), 2.0f);
+    ASSERT_EQ(fade->getActionNodes().size(), 1);
+    EXPECT_EQ(fade->getActionNodes().at(0)->getObject(), root->getChildren().at(0));
+    EXPECT_EQ(manager->getStudioVersionNumber(), GUIReader::kStudioVersion);
+
+    // The binary form; an animation without "actionlist" stores an empty list and keeps the version.
+    for (bool withList : {true, false}) {
+        B builder;
+        BNode widget =
+            builder.object("W", {{"classname", B::text("ImageView")},
+                                 {"options", builder.object("O", {{"actiontag", B::number("7")}})}});
+        Members animation;
+        if (withList) {
+            BNode node = builder.object(
+                "Node",
+                {{"ActionTag", B::number("7")},
+                 {"actionframelist",
+                  B::array({builder.object("F", {{"frameid", B::number("2")}, {"rotation", B::number("9")}}),
+                            builder.object(
+                                "F", {{"frameid", B::number("12")}, {"rotation", B::number("90")}})})}});
+            animation.emplace_back(
+                "actionlist", B::array({builder.object("Action", {{"name", B::text("spin")},
+                                                                  {"unittime", B::number("0.25")},
+                                                                  {"actionnodelist", B::array({node})}})}));
+        } else {
+            animation.emplace_back("other", B::number("1"));
+        }
+        BNode document = builder.object(
+            "Doc",
+            {{"widgetTree", widget}, {"animation", builder.object("Animation", std::move(animation))}});
+        std::vector<uint8_t> bytes = builder.build(document, true);
+        BinaryLayoutDocument binary;
+        ASSERT_TRUE(binary.load(bytes.data(), bytes.size()));
+        engine::ui::Widget* image =
+            properties.createWidgetFromBinaryDocument(&binary, binary.root(), "ui/spin.csd");
+        ASSERT_NE(image, nullptr);
+        if (withList) {
+            ASSERT_EQ(manager->getActionList("ui/spin.csd").size(), 1);
+            ActionObject* spin = manager->getActionByName("ui/spin.csd", "spin");
+            ASSERT_NE(spin, nullptr);
+            EXPECT_FLOAT_EQ(spin->getTotalTime(), 2.5f);
+            ASSERT_EQ(spin->getActionNodes().size(), 1);
+            EXPECT_EQ(spin->getActionNodes().at(0)->getObject(), image);
+        } else {
+            EXPECT_TRUE(manager->getActionList("ui/spin.csd").empty());
+        }
+        EXPECT_EQ(manager->getStudioVersionNumber(), GUIReader::kStudioVersion);
+    }
+    GUIReader::getInstance()->setActionProvider(nullptr);
 }
 
 }  // namespace
