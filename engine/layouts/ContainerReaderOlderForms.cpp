@@ -29,6 +29,20 @@ engine::Color3B jsonColor(const rapidjson::Value& options, const char* r, const 
                            byteOf(json()->getIntValue(options, b, fallback.b)));
 }
 
+// Directions from the file outside none/vertical/horizontal/both are not applied.
+void applyScrollDirection(engine::ui::ScrollView* scroll, int direction) {
+    if (direction >= 0 && direction <= 3) {
+        scroll->setDirection(static_cast<engine::ui::ScrollView::Direction>(direction));
+    }
+}
+
+// Gravities outside the six of a list are not applied.
+void applyGravity(engine::ui::ListView* list, int gravity) {
+    if (gravity >= 0 && gravity <= 5) {
+        list->setGravity(static_cast<engine::ui::ListView::Gravity>(gravity));
+    }
+}
+
 }  // namespace
 
 void LayoutReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) {
@@ -185,8 +199,7 @@ void ScrollViewReader::setPropsFromJsonDictionary(engine::ui::Widget* widget,
     }
     scroll->setInnerContainerSize(engine::Size(json()->getFloatValue(options, "innerWidth", 200.0f),
                                                json()->getFloatValue(options, "innerHeight", 200.0f)));
-    scroll->setDirection(static_cast<engine::ui::ScrollView::Direction>(
-        static_cast<int>(json()->getFloatValue(options, "direction", 1.0f))));
+    applyScrollDirection(scroll, older::truncatedInt(json()->getFloatValue(options, "direction", 1.0f)));
     scroll->setBounceEnabled(json()->getBooleanValue(options, "bounceEnable"));
 }
 
@@ -210,11 +223,46 @@ void ScrollViewReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryLayo
         else if (keyIs(key, "innerHeight"))
             inner.height = textToFloat(value);
         else if (keyIs(key, "direction"))
-            scroll->setDirection(static_cast<engine::ui::ScrollView::Direction>(textToInt(value)));
+            applyScrollDirection(scroll, textToInt(value));
         else if (keyIs(key, "bounceEnable"))
             scroll->setBounceEnabled(textToBool(value));
     }
     scroll->setInnerContainerSize(inner);
+}
+
+void ListViewReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) {
+    ScrollViewReader::setPropsFromJsonDictionary(widget, options);
+    auto* list = dynamic_cast<engine::ui::ListView*>(widget);
+    if (list == nullptr) {
+        return;
+    }
+    // A list is horizontal, items along the top, unless the record says otherwise.
+    applyScrollDirection(list, older::truncatedInt(json()->getFloatValue(options, "direction", 2.0f)));
+    applyGravity(list, json()->getIntValue(options, "gravity", 3));
+    list->setItemsMargin(json()->getFloatValue(options, "itemMargin", 0.0f));
+}
+
+void ListViewReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
+                                        const BinaryLayoutNode* options) {
+    ScrollViewReader::setPropsFromBinary(widget, document, options);
+    auto* list = dynamic_cast<engine::ui::ListView*>(widget);
+    if (list == nullptr || document == nullptr || options == nullptr) {
+        return;
+    }
+    for (int i = 0; i < options->getChildNum(); ++i) {
+        const BinaryLayoutNode* child = options->child(document, i);
+        if (child == nullptr) {
+            break;
+        }
+        const char* key = child->getName(document);
+        const char* value = child->getValue(document);
+        if (keyIs(key, "direction"))
+            applyScrollDirection(list, textToInt(value));
+        else if (keyIs(key, "gravity"))
+            applyGravity(list, textToInt(value));
+        else if (keyIs(key, "itemMargin"))
+            list->setItemsMargin(textToFloat(value));
+    }
 }
 
 }  // namespace authoring

@@ -10,6 +10,9 @@ namespace authoring {
 class ButtonReader : public WidgetReader {
   public:
     static ButtonReader* getInstance();
+    void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
+    void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
+                            const BinaryLayoutNode* options) override;
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
@@ -23,6 +26,9 @@ class ButtonReader : public WidgetReader {
 class ImageViewReader : public WidgetReader {
   public:
     static ImageViewReader* getInstance();
+    void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
+    void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
+                            const BinaryLayoutNode* options) override;
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
@@ -36,6 +42,9 @@ class ImageViewReader : public WidgetReader {
 class CheckBoxReader : public WidgetReader {
   public:
     static CheckBoxReader* getInstance();
+    void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
+    void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
+                            const BinaryLayoutNode* options) override;
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
@@ -49,6 +58,9 @@ class CheckBoxReader : public WidgetReader {
 class SliderReader : public WidgetReader {
   public:
     static SliderReader* getInstance();
+    void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
+    void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
+                            const BinaryLayoutNode* options) override;
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
@@ -62,6 +74,9 @@ class SliderReader : public WidgetReader {
 class LoadingBarReader : public WidgetReader {
   public:
     static LoadingBarReader* getInstance();
+    void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
+    void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
+                            const BinaryLayoutNode* options) override;
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;

@@ -26,6 +26,9 @@ class ScrollViewReader : public LayoutReader {
 class ListViewReader : public ScrollViewReader {
   public:
     static ListViewReader* getInstance();
+    void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
+    void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
+                            const BinaryLayoutNode* options) override;
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;

@@ -6,6 +6,10 @@
 #include <string>
 
 #include "engine/core/FileUtils.h"
+#include "engine/layouts/BinaryLayoutDocument.h"
+#include "engine/layouts/GUIReader.h"
+#include "engine/layouts/JsonDictionaryHelper.h"
+#include "engine/layouts/OlderFormSupport.h"
 #include "engine/layouts/XmlReading.h"
 #include "engine/scene/FontAtlas.h"
 #include "engine/ui/Text.h"
@@ -28,6 +32,26 @@ engine::Color4B rgbaOf(const OptionColor* color) {
     return engine::Color4B(color->r(), color->g(), color->b(), color->a());
 }
 
+// Alignments outside left/centre/right and top/centre/bottom read as left and top.
+engine::TextHAlignment horizontalAlignment(int value) {
+    return value >= 0 && value <= 2 ? static_cast<engine::TextHAlignment>(value)
+                                    : engine::TextHAlignment::LEFT;
+}
+engine::TextVAlignment verticalAlignment(int value) {
+    return value >= 0 && value <= 2 ? static_cast<engine::TextVAlignment>(value)
+                                    : engine::TextVAlignment::TOP;
+}
+
+// A font name of the older forms: the file beside the layout when there is one, else the name
+// as given (a system font).
+std::string olderFontName(const std::string& directory, const std::string& name) {
+    if (name.empty()) {
+        return name;  // the directory alone is no font file
+    }
+    const std::string candidate = directory + name;
+    return fileExists(candidate) ? candidate : name;
+}
+
 }  // namespace
 
 // ---- Text ----
@@ -35,6 +59,70 @@ engine::Color4B rgbaOf(const OptionColor* color) {
 TextReader* TextReader::getInstance() {
     static TextReader* instance = new (std::nothrow) TextReader();
     return instance;
+}
+
+void TextReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) {
+    using older::json;
+    WidgetReader::setPropsFromJsonDictionary(widget, options);
+    if (auto* text = dynamic_cast<engine::ui::Text*>(widget)) {
+        const std::string directory = GUIReader::getInstance()->getFilePath();
+        text->setTouchScaleChangeEnabled(json()->getBooleanValue(options, "touchScaleEnable"));
+        text->setString(json()->getStringValue(options, "text", "Text Label"));
+        text->setFontSize(static_cast<float>(json()->getIntValue(options, "fontSize", 20)));
+        text->setFontName(olderFontName(directory, json()->getStringValue(options, "fontName", "")));
+        if (json()->checkKeyExist(options, "areaWidth") && json()->checkKeyExist(options, "areaHeight")) {
+            text->setTextAreaSize(engine::Size(json()->getFloatValue(options, "areaWidth"),
+                                               json()->getFloatValue(options, "areaHeight")));
+        }
+        if (json()->checkKeyExist(options, "hAlignment")) {
+            text->setTextHorizontalAlignment(horizontalAlignment(json()->getIntValue(options, "hAlignment")));
+        }
+        if (json()->checkKeyExist(options, "vAlignment")) {
+            text->setTextVerticalAlignment(verticalAlignment(json()->getIntValue(options, "vAlignment")));
+        }
+    }
+    setColorPropsFromJsonDictionary(widget, options);
+}
+
+void TextReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
+                                    const BinaryLayoutNode* options) {
+    using older::keyIs;
+    auto* text = dynamic_cast<engine::ui::Text*>(widget);
+    if (text == nullptr || document == nullptr || options == nullptr) {
+        WidgetReader::setPropsFromBinary(widget, document, options);
+        return;
+    }
+    const std::string directory = GUIReader::getInstance()->getFilePath();
+    captureBasicProperties(widget);
+    for (int i = 0; i < options->getChildNum(); ++i) {
+        const BinaryLayoutNode* child = options->child(document, i);
+        if (child == nullptr) {
+            break;
+        }
+        const char* key = child->getName(document);
+        const char* value = child->getValue(document);
+        if (readBasicBinaryKey(widget, document, child, key, value)) {
+            continue;
+        }
+        if (keyIs(key, "touchScaleEnable")) {
+            text->setTouchScaleChangeEnabled(textToBool(value));
+        } else if (keyIs(key, "text")) {
+            text->setString(value);
+        } else if (keyIs(key, "fontSize")) {
+            text->setFontSize(static_cast<float>(textToInt(value)));
+        } else if (keyIs(key, "fontName")) {
+            text->setFontName(olderFontName(directory, value));
+        } else if (keyIs(key, "areaWidth")) {
+            text->setTextAreaSize(engine::Size(textToFloat(value), text->getTextAreaSize().height));
+        } else if (keyIs(key, "areaHeight")) {
+            text->setTextAreaSize(engine::Size(text->getTextAreaSize().width, textToFloat(value)));
+        } else if (keyIs(key, "hAlignment")) {
+            text->setTextHorizontalAlignment(horizontalAlignment(textToInt(value)));
+        } else if (keyIs(key, "vAlignment")) {
+            text->setTextVerticalAlignment(verticalAlignment(textToInt(value)));
+        }
+    }
+    applyBasicProperties(widget);
 }
 
 flatbuffers::Offset<flatbuffers::Table> TextReader::createOptionsWithFlatBuffers(
@@ -136,11 +224,8 @@ void TextReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::
     const std::string fontPath =
         options->fontResource() ? textOf(options->fontResource()->path()) : std::string();
     text->setFontName(fileExists(fontPath) ? fontPath : textOf(options->fontName()));
-    const int h = options->hAlignment(), v = options->vAlignment();
-    text->setTextHorizontalAlignment(h >= 0 && h <= 2 ? static_cast<engine::TextHAlignment>(h)
-                                                      : engine::TextHAlignment::LEFT);
-    text->setTextVerticalAlignment(v >= 0 && v <= 2 ? static_cast<engine::TextVAlignment>(v)
-                                                    : engine::TextVAlignment::TOP);
+    text->setTextHorizontalAlignment(horizontalAlignment(options->hAlignment()));
+    text->setTextVerticalAlignment(verticalAlignment(options->vAlignment()));
     if (options->outlineEnabled() && options->outlineColor() != nullptr) {
         text->enableOutline(rgbaOf(options->outlineColor()), options->outlineSize());
     }
@@ -183,6 +268,54 @@ bool TextReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffer
 TextBMFontReader* TextBMFontReader::getInstance() {
     static TextBMFontReader* instance = new (std::nothrow) TextBMFontReader();
     return instance;
+}
+
+void TextBMFontReader::setPropsFromJsonDictionary(engine::ui::Widget* widget,
+                                                  const rapidjson::Value& options) {
+    using older::json;
+    WidgetReader::setPropsFromJsonDictionary(widget, options);
+    if (auto* label = dynamic_cast<engine::ui::TextBMFont*>(widget)) {
+        const std::string directory = GUIReader::getInstance()->getFilePath();
+        const rapidjson::Value& font = json()->getSubDictionary(options, "fileNameData");
+        // Only a font file of its own (type 0); a file that does not load leaves no font.
+        if (json()->getIntValue(font, "resourceType", 0) == 0) {
+            label->setFntFile(directory + json()->getStringValue(font, "path", ""));
+        }
+        label->setString(json()->getStringValue(options, "text", "Text Label"));
+    }
+    setColorPropsFromJsonDictionary(widget, options);
+}
+
+void TextBMFontReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
+                                          const BinaryLayoutNode* options) {
+    using older::keyIs;
+    auto* label = dynamic_cast<engine::ui::TextBMFont*>(widget);
+    if (label == nullptr || document == nullptr || options == nullptr) {
+        WidgetReader::setPropsFromBinary(widget, document, options);
+        return;
+    }
+    captureBasicProperties(widget);
+    for (int i = 0; i < options->getChildNum(); ++i) {
+        const BinaryLayoutNode* child = options->child(document, i);
+        if (child == nullptr) {
+            break;
+        }
+        const char* key = child->getName(document);
+        const char* value = child->getValue(document);
+        if (readBasicBinaryKey(widget, document, child, key, value)) {
+            continue;
+        }
+        if (keyIs(key, "fileNameData")) {
+            const BinaryLayoutNode* typeNode = child->child(document, 2);
+            const int type = textToInt(typeNode != nullptr ? typeNode->getValue(document) : "");
+            if (type == 0) {
+                label->setFntFile(resolveResourcePath(document, child, type));
+            }
+        } else if (keyIs(key, "text")) {
+            label->setString(value);
+        }
+    }
+    applyBasicProperties(widget);
 }
 
 flatbuffers::Offset<flatbuffers::Table> TextBMFontReader::createOptionsWithFlatBuffers(

@@ -10,6 +10,9 @@ namespace authoring {
 class TextReader : public WidgetReader {
   public:
     static TextReader* getInstance();
+    void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
+    void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
+                            const BinaryLayoutNode* options) override;
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
@@ -23,6 +26,9 @@ class TextReader : public WidgetReader {
 class TextBMFontReader : public WidgetReader {
   public:
     static TextBMFontReader* getInstance();
+    void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
+    void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
+                            const BinaryLayoutNode* options) override;
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
