@@ -6,6 +6,7 @@
 #include "engine/layouts/ControlReaders.h"
 #include "engine/layouts/LayoutReader.h"
 #include "engine/layouts/NodeReader.h"
+#include "engine/layouts/ParticleMapReaders.h"
 #include "engine/layouts/ProjectNodeReader.h"
 #include "engine/layouts/ScrollViewReaders.h"
 #include "engine/layouts/SpriteReader.h"
@@ -40,6 +41,8 @@ void registerLayoutReaders() {
     factory->registerType(Entry("NodeReader", &readerInstance<NodeReader>));
     factory->registerType(Entry("SingleNodeReader", &readerInstance<SingleNodeReader>));
     factory->registerType(Entry("SpriteReader", &readerInstance<SpriteReader>));
+    factory->registerType(Entry("ParticleReader", &readerInstance<ParticleReader>));
+    factory->registerType(Entry("GameMapReader", &readerInstance<GameMapReader>));
     factory->registerType(Entry("WidgetReader", &readerInstance<WidgetReader>));
     factory->registerType(Entry("ButtonReader", &readerInstance<ButtonReader>));
     factory->registerType(Entry("CheckBoxReader", &readerInstance<CheckBoxReader>));
