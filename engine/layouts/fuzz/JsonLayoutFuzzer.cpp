@@ -1,7 +1,8 @@
 // libFuzzer target: older JSON layouts given to the loader (node tree, widgets through the older
-// widget-property reader) and to the older UI reader's whole-document path. Widgets need shader
-// programs, so a small headless GL context is made once; without one, inputs are only parsed.
-// Sub-layouts name files that do not exist, so nothing is read from disk.
+// widget-property reader) and to the older UI reader's whole-document path, whose keyframe actions
+// go to the action manager. Widgets need shader programs, so a small headless GL context is made
+// once; without one, inputs are only parsed. Sub-layouts name files that do not exist, so nothing
+// is read from disk.
 #include <rapidjson/document.h>
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include "engine/core/AutoreleasePool.h"
 #include "engine/layouts/CSLoader.h"
 #include "engine/layouts/GUIReader.h"
+#include "engine/layouts/timeline/ActionManagerEx.h"
 #include "engine/platform/GLContext.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
@@ -34,6 +36,8 @@ bool haveGL() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     engine::Director::getInstance()->setWinSize(engine::Size(480, 320));
+    static const bool actions = (authoring::attachOlderActionsToReader(), true);
+    (void)actions;
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (haveGL()) {
         engine::CSLoader::getInstance()->loadJsonContent(text);

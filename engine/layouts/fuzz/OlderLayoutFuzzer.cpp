@@ -1,8 +1,8 @@
 // libFuzzer target: older binary layout documents. The document is loaded (header and body
 // checks, inflating), every reachable record is read (kinds, names, values and children, the walk
 // bounded in depth and count since child offsets may loop), and the older UI reader builds its
-// widget tree. Widgets need shader programs, so a small headless GL context is made once; without
-// one, the tree is not built. No files.
+// widget tree and hands the keyframe actions to the action manager. Widgets need shader programs,
+// so a small headless GL context is made once; without one, the tree is not built. No files.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,6 +11,7 @@
 #include "engine/core/AutoreleasePool.h"
 #include "engine/layouts/BinaryLayoutDocument.h"
 #include "engine/layouts/GUIReader.h"
+#include "engine/layouts/timeline/ActionManagerEx.h"
 #include "engine/platform/GLContext.h"
 #include "engine/scene/Director.h"
 
@@ -52,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         walk(document, document.root(), 0, budget);
         if (haveGL()) {
             engine::Director::getInstance()->setWinSize(engine::Size(480, 320));
+            static const bool actions = (authoring::attachOlderActionsToReader(), true);
+            (void)actions;
             authoring::WidgetPropertiesReader0300 reader;
             (void)reader.createWidgetFromBinaryDocument(&document, document.root(), "fuzz.bin");
             engine::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
