@@ -1,0 +1,50 @@
+#include "engine/particles3d/PUBehaviour.h"
+
+#include <new>
+
+#include "engine/particles3d/PUParticleSystem3D.h"
+
+namespace engine {
+
+PUBehaviour* PUBehaviour::create() {
+    auto* behaviour = new (std::nothrow) PUBehaviour();
+    if (behaviour)
+        behaviour->autorelease();
+    return behaviour;
+}
+
+PUBehaviour* PUBehaviour::clone() {
+    PUBehaviour* behaviour = create();
+    copyAttributesTo(behaviour);
+    return behaviour;
+}
+
+void PUBehaviour::copyAttributesTo(PUBehaviour* behaviour) {
+    if (!behaviour)
+        return;
+    behaviour->particleSystem_ = particleSystem_;
+    behaviour->behaviourType_ = behaviourType_;
+    behaviour->behaviourScale_ = behaviourScale_;
+}
+
+PUSlaveBehaviour* PUSlaveBehaviour::create() {
+    auto* behaviour = new (std::nothrow) PUSlaveBehaviour();
+    if (behaviour)
+        behaviour->autorelease();
+    return behaviour;
+}
+
+PUBehaviour* PUSlaveBehaviour::clone() {
+    PUSlaveBehaviour* behaviour = create();
+    copyAttributesTo(behaviour);
+    return behaviour;
+}
+
+void PUSlaveBehaviour::updateBehaviour(PUParticle3D* particle, float) {
+    if (!masterParticle_ || masterParticle_->hasEventFlags(PUParticle3D::PEF_EXPIRED))
+        return;
+    particle->position = masterParticle_->position;
+    particle->direction = masterParticle_->direction;
+}
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+// The type managers through which a copied particle-effect system makes new emitters,
+// affectors and observers of a component's script type. Each is a process-wide registry from
+// type name to a create function, filled by explicit registration (the emitter manager
+// registers the emitters of this module when it is made); unknown names give null.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace engine {
+
+class PUAffector;
+class PUEmitter;
+class PUObserver;
+
+template <typename T>
+class PUTypeRegistry {
+  public:
+    using Creator = std::function<T*()>;
+    void registerType(const std::string& name, Creator creator) { creators_[name] = std::move(creator); }
+    bool hasType(const std::string& name) const { return creators_.count(name) != 0; }
+    // A new autoreleased object of the type, or null for an unknown type.
+    T* create(const std::string& name) const {
+        auto it = creators_.find(name);
+        return it == creators_.end() ? nullptr : it->second();
+    }
+
+  private:
+    std::map<std::string, Creator> creators_;
+};
+
+class PUEmitterManager : public PUTypeRegistry<PUEmitter> {
+  public:
+    static PUEmitterManager* Instance();
+    PUEmitter* createEmitter(const std::string& type) const { return create(type); }
+
+  private:
+    PUEmitterManager();
+};
+
+class PUAffectorManager : public PUTypeRegistry<PUAffector> {
+  public:
+    static PUAffectorManager* Instance();
+    PUAffector* createAffector(const std::string& type) const { return create(type); }
+};
+
+class PUObserverManager : public PUTypeRegistry<PUObserver> {
+  public:
+    static PUObserverManager* Instance();
+    PUObserver* createObserver(const std::string& type) const { return create(type); }
+};
+
+}  // namespace engine

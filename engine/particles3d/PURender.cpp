@@ -1,0 +1,310 @@
+#include "engine/particles3d/PURender.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "engine/core/Log.h"
+#include "engine/core/Mat4.h"
+#include "engine/particles3d/PUParticleSystem3D.h"
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Director.h"
+
+namespace engine {
+
+namespace {
+uint8_t colourByte(float value) {
+    return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+}
+
+Vec3 crossOf(const Vec3& a, const Vec3& b) {
+    Vec3 out;
+    Vec3::cross(a, b, &out);
+    return out;
+}
+
+Vec3 normalised(Vec3 v) {
+    v.normalize();
+    return v;
+}
+
+// The (x, y) factors by which the half-width and half-height vectors shift a quad.
+void originFactors(PUParticle3DQuadRender::Origin origin, float& x, float& y) {
+    static const float kFactors[9][2] = {{1, -1}, {0, -1}, {-1, -1}, {1, 0}, {0, 0},
+                                         {-1, 0}, {1, 1},  {0, 1},   {-1, 1}};
+    const int index = origin >= 0 && origin <= 8 ? origin : 0;
+    x = kFactors[index][0];
+    y = kFactors[index][1];
+}
+}  // namespace
+
+// --- PURender ---------------------------------------------------------------------------
+
+void PURender::copyAttributesTo(PURender* render) {
+    Particle3DRender::copyAttributesTo(render);
+    if (render)
+        render->renderType_ = renderType_;
+}
+
+// --- Entity render ----------------------------------------------------------------------
+
+PUParticle3DEntityRender::~PUParticle3DEntityRender() {
+    if (glProgramState_)
+        glProgramState_->release();
+}
+
+bool PUParticle3DEntityRender::initRender(const std::string& texFile) {
+    GLProgram* program =
+        GLProgramCache::getInstance()->getGLProgram(GLProgramCache::SHADER_3D_PARTICLE_COLOR);
+    if (!texFile.empty()) {
+        Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(texFile);
+        if (texture) {
+            texture_ = texture;
+            program = GLProgramCache::getInstance()->getGLProgram(GLProgramCache::SHADER_3D_PARTICLE_TEXTURE);
+        } else {
+            texture_ = nullptr;
+        }
+    }
+    GLProgramState* state = program ? GLProgramState::create(program) : nullptr;
+    if (state) {
+        state->retain();
+        state->setVertexAttribPointer("a_position", 3, GL_FLOAT, GL_FALSE, sizeof(VertexInfo),
+                                      reinterpret_cast<GLvoid*>(offsetof(VertexInfo, position)));
+        state->setVertexAttribPointer("a_texCoord", 2, GL_FLOAT, GL_FALSE, sizeof(VertexInfo),
+                                      reinterpret_cast<GLvoid*>(offsetof(VertexInfo, uv)));
+        state->setVertexAttribPointer("a_color", 4, GL_FLOAT, GL_FALSE, sizeof(VertexInfo),
+                                      reinterpret_cast<GLvoid*>(offsetof(VertexInfo, color)));
+    }
+    if (glProgramState_)
+        glProgramState_->release();
+    glProgramState_ = state;
+
+    command_ = std::make_unique<TrianglesCommand>();
+    command_->setTransparent(true);
+    command_->setSkipBatching(true);
+
+    stateBlock_->setDepthTest(depthTest_);
+    stateBlock_->setDepthWrite(depthWrite_);
+    stateBlock_->setCullFaceSide(GL_BACK);
+    stateBlock_->setCullFace(true);
+    return true;
+}
+
+void PUParticle3DEntityRender::drawGeometry(Renderer* renderer, const Mat4& transform, size_t vertexCount,
+                                            size_t indexCount) {
+    if (vertexCount == 0 || indexCount == 0 || !glProgramState_ || !command_)
+        return;
+    // The renderer draws triangle commands from its own vertex format (byte colours); the
+    // positions stay world positions, so the command's own transform is the identity.
+    drawVertices_.resize(vertexCount);
+    for (size_t i = 0; i < vertexCount; ++i) {
+        const VertexInfo& from = vertices_[i];
+        QuadVertex& to = drawVertices_[i];
+        to.vertices = from.position;
+        to.texCoords = Tex2F{from.uv.x, from.uv.y};
+        to.colors = Color4B(colourByte(from.color.x), colourByte(from.color.y), colourByte(from.color.z),
+                            colourByte(from.color.w));
+    }
+    const BlendFunc blend =
+        particleSystem_ ? particleSystem_->getBlendFunc() : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    stateBlock_->setBlendFunc(blend);
+
+    TrianglesCommand::Triangles triangles;
+    triangles.verts = drawVertices_.data();
+    triangles.indices = indices_.data();
+    triangles.vertCount = static_cast<int>(vertexCount);
+    triangles.indexCount = static_cast<int>(indexCount);
+    command_->init(0.0f, texture_ ? texture_->getName() : 0, glProgramState_, blend, triangles,
+                   Mat4::IDENTITY, FLAGS_RENDER_AS_3D);
+    // The depth among transparent 3D commands is that of the system's node.
+    command_->RenderCommand::init(0.0f, transform, FLAGS_RENDER_AS_3D);
+    command_->setTransparent(true);
+    command_->setSkipBatching(true);
+    glProgramState_->setUniformVec4("u_color", Vec4(1.0f, 1.0f, 1.0f, 1.0f));
+    renderer->addCommand(command_.get());
+}
+
+// --- Quad render ------------------------------------------------------------------------
+
+PUParticle3DQuadRender* PUParticle3DQuadRender::create(const std::string& texFile) {
+    auto* render = new (std::nothrow) PUParticle3DQuadRender();
+    if (!render)
+        return nullptr;
+    render->initRender(texFile);
+    render->textureFile_ = texFile;
+    render->autorelease();
+    return render;
+}
+
+PURender* PUParticle3DQuadRender::clone() {
+    PUParticle3DQuadRender* render = create(textureFile_);
+    copyAttributesTo(render);
+    return render;
+}
+
+void PUParticle3DQuadRender::copyAttributesTo(PUParticle3DQuadRender* render) {
+    if (!render)
+        return;
+    PURender::copyAttributesTo(render);
+    render->type_ = type_;
+    render->origin_ = origin_;
+    render->rotateType_ = rotateType_;
+    render->commonDirection_ = commonDirection_;
+    render->commonUpVector_ = commonUpVector_;
+    render->textureCoordsRows_ = textureCoordsRows_;
+    render->textureCoordsColumns_ = textureCoordsColumns_;
+    render->textureCoordsRowStep_ = textureCoordsRowStep_;
+    render->textureCoordsColStep_ = textureCoordsColStep_;
+}
+
+void PUParticle3DQuadRender::setType(Type type) {
+    type_ = type;
+    stateBlock_->setCullFace(!(type == PERPENDICULAR_COMMON || type == PERPENDICULAR_SELF));
+}
+
+void PUParticle3DQuadRender::setTextureCoordsRows(unsigned short rows) {
+    if (rows == 0)
+        return;
+    textureCoordsRows_ = rows;
+    textureCoordsRowStep_ = 1.0f / rows;
+}
+
+void PUParticle3DQuadRender::setTextureCoordsColumns(unsigned short columns) {
+    if (columns == 0)
+        return;
+    textureCoordsColumns_ = columns;
+    textureCoordsColStep_ = 1.0f / columns;
+}
+
+void PUParticle3DQuadRender::determineUVCoords(PUParticle3D* particle) {
+    if (textureCoordsRows_ == 1 && textureCoordsColumns_ == 1)
+        return;
+    const unsigned int cells = static_cast<unsigned int>(textureCoordsRows_) * textureCoordsColumns_;
+    // An index past the atlas would put the rectangle far outside the texture: last cell.
+    const unsigned int index = std::min<unsigned int>(particle->textureCoordsCurrent, cells - 1);
+    const unsigned int row = index / textureCoordsColumns_;
+    const unsigned int column = index - textureCoordsColumns_ * row;
+    particle->lowerLeftUV = Vec2(textureCoordsColStep_ * column,
+                                 textureCoordsRowStep_ * static_cast<float>(textureCoordsRows_ - 1 - row));
+    particle->upperRightUV = Vec2(particle->lowerLeftUV.x + textureCoordsColStep_,
+                                  particle->lowerLeftUV.y + textureCoordsRowStep_);
+}
+
+void PUParticle3DQuadRender::render(Renderer* renderer, const Mat4& transform,
+                                    ParticleSystem3D* particleSystem) {
+    if (!visible_ || !particleSystem)
+        return;
+    const ParticlePool& pool = particleSystem->getParticlePool();
+    if (pool.getActiveDataSize() == 0)
+        return;
+    Camera* camera = Camera::getVisitingCamera();
+    if (!camera)
+        return;
+
+    unsigned int quota = particleSystem->getParticleQuota();
+    if (quota > kMaxQuota) {
+        if (!quotaClampLogged_) {
+            engineLog(
+                "PUParticle3DQuadRender: quota %u exceeds what 16-bit indices address; %u particles drawn",
+                quota, kMaxQuota);
+            quotaClampLogged_ = true;
+        }
+        quota = kMaxQuota;
+    }
+    const size_t count = std::min<size_t>(pool.getActiveDataSize(), quota);
+    if (vertices_.size() < count * 4) {
+        vertices_.resize(count * 4);
+        indices_.resize(count * 6);
+    }
+
+    const Mat4 cameraMatrix = camera->getNodeToWorldTransform();
+    Vec3 right(cameraMatrix.m[0], cameraMatrix.m[1], cameraMatrix.m[2]);
+    Vec3 up(cameraMatrix.m[4], cameraMatrix.m[5], cameraMatrix.m[6]);
+    Vec3 backward(cameraMatrix.m[8], cameraMatrix.m[9], cameraMatrix.m[10]);
+    float originX = 0.0f;
+    float originY = 0.0f;
+    originFactors(origin_, originX, originY);
+
+    if (type_ == ORIENTED_COMMON) {
+        up = normalised(commonDirection_);
+        right = normalised(crossOf(up, backward));
+    } else if (type_ == PERPENDICULAR_COMMON) {
+        up = normalised(commonUpVector_);
+        right = normalised(crossOf(up, commonDirection_));
+        backward = commonDirection_;
+    }
+
+    uint16_t vertex = 0;
+    size_t index = 0;
+    size_t drawn = 0;
+    for (Particle3D* base : pool.getActiveParticleList()) {
+        if (drawn++ == count)
+            break;
+        auto* particle = static_cast<PUParticle3D*>(base);
+        determineUVCoords(particle);
+        if (type_ == ORIENTED_SELF) {
+            up = normalised(particle->direction);
+            right = normalised(crossOf(particle->direction, backward));
+        } else if (type_ == ORIENTED_SHAPE) {
+            up = normalised(Vec3(particle->orientation.x, particle->orientation.y, particle->orientation.z));
+            right = normalised(crossOf(up, backward));
+        } else if (type_ == PERPENDICULAR_SELF) {
+            const Vec3 d = normalised(particle->direction);
+            right = normalised(crossOf(commonUpVector_, d));
+            up = normalised(crossOf(d, right));
+            backward = d;
+        }
+        const Vec3 hw = right * (particle->width * 0.5f);
+        const Vec3 hh = up * (particle->height * 0.5f);
+        const Vec3 offset = hw * originX + hh * originY;
+        const Vec3 corners[4] = {-hw - hh, hw - hh, -hw + hh, hw + hh};
+        const float lu = particle->lowerLeftUV.x;
+        const float lv = particle->lowerLeftUV.y;
+        const float ru = particle->upperRightUV.x;
+        const float rv = particle->upperRightUV.y;
+        const Vec2 uvs[4] = {Vec2(lu, lv), Vec2(ru, lv), Vec2(lu, rv), Vec2(ru, rv)};
+
+        if (rotateType_ == TEXTURE_COORDS) {
+            const float cu = (lu + ru) * 0.5f;
+            const float cv = (lv + rv) * 0.5f;
+            const float c = std::cos(particle->zRotation);
+            const float s = std::sin(-particle->zRotation);
+            for (int k = 0; k < 4; ++k) {
+                VertexInfo& v = vertices_[vertex + k];
+                v.position = particle->position + offset + corners[k];
+                const float du = uvs[k].x - cu;
+                const float dv = uvs[k].y - cv;
+                v.uv = Vec2(cu + c * du - s * dv, cv + s * du + c * dv);
+                v.color = particle->colour;
+            }
+        } else {
+            Mat4 rotation;
+            Mat4::createRotation(backward, -particle->zRotation, &rotation);
+            for (int k = 0; k < 4; ++k) {
+                VertexInfo& v = vertices_[vertex + k];
+                Vec3 turned;
+                rotation.transformVector(offset + corners[k], &turned);
+                v.position = particle->position + turned;
+                v.uv = uvs[k];
+                v.color = particle->colour;
+            }
+        }
+        const uint16_t quad[6] = {
+            vertex, static_cast<uint16_t>(vertex + 1), static_cast<uint16_t>(vertex + 3),
+            vertex, static_cast<uint16_t>(vertex + 3), static_cast<uint16_t>(vertex + 2)};
+        std::copy(quad, quad + 6, indices_.begin() + static_cast<std::ptrdiff_t>(index));
+        vertex = static_cast<uint16_t>(vertex + 4);
+        index += 6;
+    }
+    const size_t vertexCount = index / 6 * 4;
+    vertices_.resize(vertexCount);
+    indices_.resize(index);
+    drawGeometry(renderer, transform, vertexCount, index);
+}
+
+}  // namespace engine
