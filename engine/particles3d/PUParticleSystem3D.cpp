@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/core/FileUtils.h"
+#include "engine/core/Log.h"
 #include "engine/particles3d/PUAffector.h"
 #include "engine/particles3d/PUBehaviour.h"
 #include "engine/particles3d/PUComponentManagers.h"
@@ -267,11 +268,21 @@ void PUParticleSystem3D::prepared() {
 }
 
 void PUParticleSystem3D::fillPools() {
+    // The techniques whose pools are being filled, outermost first. A technique that emits
+    // itself, directly or through others, would clone without end: such an emission is
+    // refused.
+    static std::vector<std::string> filling;
+    filling.push_back(getName());
     for (PUEmitter* emitter : emitters_) {
         if (emitter->getEmitsType() == PUParticle3D::PT_TECHNIQUE) {
             auto* technique = dynamic_cast<PUParticleSystem3D*>(emitter->getEmitsEntity());
             if (!technique)
                 continue;
+            if (std::find(filling.begin(), filling.end(), technique->getName()) != filling.end()) {
+                engineLog("PUParticleSystem3D: technique \"%s\" emits itself; the emission is ignored",
+                          technique->getName().c_str());
+                continue;
+            }
             ParticlePool& pool = emittedSystemParticlePool_[technique->getName()];
             for (unsigned int i = 0; i < emittedSystemQuota_; ++i) {
                 PUParticleSystem3D* clone = technique->clone();
@@ -309,6 +320,7 @@ void PUParticleSystem3D::fillPools() {
         particlePool_.add(particle);
     }
     poolPrepared_ = true;
+    filling.pop_back();
 }
 
 void PUParticleSystem3D::unPrepared() {

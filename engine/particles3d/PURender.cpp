@@ -70,16 +70,11 @@ bool PUParticle3DEntityRender::initRender(const std::string& texFile) {
             texture_ = nullptr;
         }
     }
+    // The renderer draws triangle commands from its own vertex buffer with the engine's fixed
+    // attribute layout, so the state carries no attribute pointers of its own.
     GLProgramState* state = program ? GLProgramState::create(program) : nullptr;
-    if (state) {
+    if (state)
         state->retain();
-        state->setVertexAttribPointer("a_position", 3, GL_FLOAT, GL_FALSE, sizeof(VertexInfo),
-                                      reinterpret_cast<GLvoid*>(offsetof(VertexInfo, position)));
-        state->setVertexAttribPointer("a_texCoord", 2, GL_FLOAT, GL_FALSE, sizeof(VertexInfo),
-                                      reinterpret_cast<GLvoid*>(offsetof(VertexInfo, uv)));
-        state->setVertexAttribPointer("a_color", 4, GL_FLOAT, GL_FALSE, sizeof(VertexInfo),
-                                      reinterpret_cast<GLvoid*>(offsetof(VertexInfo, color)));
-    }
     if (glProgramState_)
         glProgramState_->release();
     glProgramState_ = state;

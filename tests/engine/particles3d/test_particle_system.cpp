@@ -350,6 +350,33 @@ TEST_F(ParticleSystemTest, EmittedTechniquesAreClonedIntoTheirOwnPool) {
     EXPECT_EQ(tech->getAliveParticleCount(), 1);
 }
 
+// Techniques that emit each other in a circle would clone without end.
+TEST_F(ParticleSystemTest, TechniquesEmittingThemselvesAreRefused) {
+    PUPointEmitter* emitter = nullptr;
+    PUParticleSystem3D* tech = makeTechnique(&emitter);
+    emitter->setEmitsType(PUParticle3D::PT_TECHNIQUE);
+    emitter->setEmitsName("other");
+    PUParticleSystem3D* other = PUParticleSystem3D::create();
+    other->setName("other");
+    PUPointEmitter* back = PUPointEmitter::create();
+    back->setEmitsType(PUParticle3D::PT_TECHNIQUE);
+    back->setEmitsName("tech");
+    other->addEmitter(back);
+    top_->addChild(other);
+    tech->setEmittedSystemQuota(2);
+    other->setEmittedSystemQuota(2);
+    ::testing::internal::CaptureStdout();
+    start(tech);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    const ParticlePool& pool = tech->getEmittedSystemParticlePool().at("other");
+    EXPECT_EQ(pool.getFreeDataSize(), 2u);
+    for (Particle3D* particle : pool.getFreeParticleList()) {
+        auto* clone = static_cast<PUParticleSystem3D*>(static_cast<PUParticle3D*>(particle)->particleEntity);
+        EXPECT_TRUE(clone->getEmittedSystemParticlePool().empty());
+    }
+    EXPECT_NE(output.find("\"tech\" emits itself"), std::string::npos) << output;
+}
+
 TEST_F(ParticleSystemTest, AnEmitterNamingNoTechniqueEmitsNothingAndLeavesAnEmptyPool) {
     PUPointEmitter* emitter = nullptr;
     PUParticleSystem3D* tech = makeTechnique(&emitter);
@@ -512,6 +539,44 @@ TEST_F(ParticleSystemTest, ADisabledAffectorHearsTheLifecycleButNotTheFrames) {
     top_->startParticleSystem();
     EXPECT_THAT(log, ElementsAre("affector stop", "affector start", "affector prepare", "affector pause",
                                  "affector resume", "affector stop", "affector start"));
+}
+
+}  // namespace
+}  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+TEST(ParticleScriptFiles, MaterialsComeFromTheFolderBesideTheScriptsOncePerFolder) {
+    EXPECT_EQ(PUParticleSystem3D::materialFolderFor("/data/fx/scripts/fire.pu"), "/data/fx/materials");
+    EXPECT_EQ(PUParticleSystem3D::materialFolderFor("fire.pu"), "materials");
+    EXPECT_EQ(PUParticleSystem3D::materialFolderFor("scripts/fire.pu"), "materials");
+
+    PUScriptServices& services = PUParticleSystem3D::scriptServices();
+    const PUScriptServices saved = services;
+    std::vector<std::string> folders;
+    int translated = 0;
+    services.loadMaterialsFromFolder = [&](const std::string& folder) {
+        folders.push_back(folder);
+        return false;  // a failed load is remembered all the same
+    };
+    services.translateFile = [&](const std::string&, PUParticleSystem3D*) { return ++translated == 1; };
+    PUParticleSystem3D::resetLoadedMaterialFolders();
+    {
+        PUParticleSystem3D* first = PUParticleSystem3D::create();
+        PUParticleSystem3D* second = PUParticleSystem3D::create();
+        EXPECT_TRUE(first->initWithFilePath("/nowhere/fx/one.pu"));
+        EXPECT_FALSE(second->initWithFilePath("/nowhere/fx/two.pu"));  // compiles to nothing
+    }
+    EXPECT_EQ(folders, (std::vector<std::string>{"/nowhere/materials"}));
+    EXPECT_EQ(translated, 2);
+
+    services = PUScriptServices();
+    EXPECT_FALSE(PUParticleSystem3D::create()->initSystem("/nowhere/fx/one.pu"));
+    services = saved;
+    PUParticleSystem3D::resetLoadedMaterialFolders();
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    Director::destroyInstance();
 }
 
 }  // namespace

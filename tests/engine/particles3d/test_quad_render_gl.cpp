@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ParticleTestSupport.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/GLProgramState.h"
+#include "tests/engine/scene/SpriteSheetFixture.h"
+
+namespace engine::testing {
+namespace {
+
+// The quad render on the shared GL context, with a 256 x 256 2D window: one unit is one pixel,
+// the camera looks down -z, so billboards face the screen.
+class QuadRenderTest : public SpriteFilesTest {
+  protected:
+    void SetUp() override {
+        SpriteFilesTest::SetUp();
+        std::srand(7);
+        particleRandomEngine().seed(7);
+    }
+
+    // A technique under a new top-level system whose point emitter puts still particles of
+    // size x size at the technique's origin, coloured colour.
+    PUParticleSystem3D* technique(PUParticle3DQuadRender* render, float size, const Vec4& colour,
+                                  PUPointEmitter** emitterOut, unsigned int quota = 500) {
+        PUParticleSystem3D* top = PUParticleSystem3D::create();
+        PUParticleSystem3D* tech = PUParticleSystem3D::create();
+        top->addChild(tech);
+        PUPointEmitter* emitter = PUPointEmitter::create();
+        emitter->setDynVelocity(fixed(0.0f));
+        emitter->setDynEmissionRate(fixed(0.0f));
+        emitter->setDynParticleAllDimensions(fixed(size));
+        emitter->setParticleColour(colour);
+        tech->addEmitter(emitter);
+        tech->setRender(render);
+        tech->setParticleQuota(quota);
+        top->startParticleSystem();
+        tech->update(0.0f);
+        *emitterOut = emitter;
+        return top;
+    }
+};
+
+TEST_F(QuadRenderTest, TheParticleProgramsAreBuiltIn) {
+    for (const char* name : {"Shader3DParticleColor", "Shader3DParticleTexture"}) {
+        GLProgram* program = GLProgramCache::getInstance()->getGLProgram(name);
+        ASSERT_NE(program, nullptr) << name;
+        EXPECT_TRUE(program->isLinked()) << name;
+        for (const char* attribute : {"a_position", "a_color"})
+            EXPECT_NE(program->getVertexAttrib(attribute), nullptr) << name << " " << attribute;
+        EXPECT_NE(program->getUniform("u_color"), nullptr) << name;
+    }
+    // Only the texture program samples, so only it keeps the texture coordinate.
+    EXPECT_NE(
+        GLProgramCache::getInstance()->getGLProgram("Shader3DParticleTexture")->getVertexAttrib("a_texCoord"),
+        nullptr);
+}
+
+TEST_F(QuadRenderTest, AtlasCellsNumberFromTheTopLeftAndStayInsideTheAtlas) {
+    PUParticle3DQuadRender* render = PUParticle3DQuadRender::create();
+    render->setTextureCoordsRows(2);
+    render->setTextureCoordsColumns(2);
+    render->setTextureCoordsRows(0);  // refused: it would make cells of infinite size
+    struct Case {
+        uint16_t index;
+        Vec2 lower;
+        Vec2 upper;
+    };
+    const Case cases[] = {
+        {0, Vec2(0.0f, 0.5f), Vec2(0.5f, 1.0f)},     {1, Vec2(0.5f, 0.5f), Vec2(1.0f, 1.0f)},
+        {2, Vec2(0.0f, 0.0f), Vec2(0.5f, 0.5f)},     {3, Vec2(0.5f, 0.0f), Vec2(1.0f, 0.5f)},
+        {4, Vec2(0.5f, 0.0f), Vec2(1.0f, 0.5f)},  // past the atlas: the last cell
+        {65535, Vec2(0.5f, 0.0f), Vec2(1.0f, 0.5f)},
+    };
+    for (const Case& c : cases) {
+        PUParticle3D particle;
+        particle.textureCoordsCurrent = c.index;
+        render->determineUVCoords(&particle);
+        EXPECT_EQ(particle.lowerLeftUV, c.lower) << "index " << c.index;
+        EXPECT_EQ(particle.upperRightUV, c.upper) << "index " << c.index;
+    }
+    EXPECT_EQ(render->getTextureCoordsRows(), 2);
+}
+
+TEST_F(QuadRenderTest, QuadsAreBuiltAroundTheirOriginWithTurnableTextureCoordinates) {
+    attachGLView();
+    Scene* scene = runScene();
+    PUParticle3DQuadRender* render = PUParticle3DQuadRender::create();
+    PUPointEmitter* emitter = nullptr;
+    PUParticleSystem3D* top = technique(render, 20.0f, Vec4(1, 1, 1, 1), &emitter);
+    scene->addChild(top);
+    auto* tech = static_cast<PUParticleSystem3D*>(top->getChildren().at(0));
+    tech->forceEmission(emitter, 1);
+    Camera::setVisitingCamera(scene->getDefaultCamera());
+
+    render->render(renderer_.get(), Mat4::IDENTITY, tech);
+    ASSERT_EQ(render->getVertices().size(), 4u);
+    EXPECT_EQ(render->getVertices()[0].position, Vec3(-10.0f, -10.0f, 0.0f));
+    EXPECT_EQ(render->getVertices()[3].position, Vec3(10.0f, 10.0f, 0.0f));
+    EXPECT_EQ(render->getVertices()[1].uv, Vec2(1.0f, 0.0f));
+    EXPECT_EQ(render->getIndices(), (std::vector<uint16_t>{0, 1, 3, 0, 3, 2}));
+    EXPECT_TRUE(render->getCommand()->is3D());
+    EXPECT_TRUE(render->getCommand()->isTransparent());
+
+    render->setOrigin(PUParticle3DQuadRender::TOP_LEFT);
+    render->render(renderer_.get(), Mat4::IDENTITY, tech);
+    EXPECT_EQ(render->getVertices()[2].position, Vec3(0.0f, 0.0f, 0.0f));  // upper left at the particle
+
+    render->setOrigin(PUParticle3DQuadRender::CENTER);
+    static_cast<PUParticle3D*>(tech->getParticlePool().getActiveParticleList().front())->zRotation = 0.0f;
+    render->setRotateType(PUParticle3DQuadRender::VERTEX);
+    render->render(renderer_.get(), Mat4::IDENTITY, tech);
+    EXPECT_EQ(render->getVertices()[0].position, Vec3(-10.0f, -10.0f, 0.0f));
+
+    render->setType(PUParticle3DQuadRender::PERPENDICULAR_SELF);
+    EXPECT_FALSE(render->getStateBlock()->isCullFace());
+    render->setType(PUParticle3DQuadRender::POINT);
+    EXPECT_TRUE(render->getStateBlock()->isCullFace());
+    Camera::setVisitingCamera(nullptr);
+    renderer_->clean();
+}
+
+TEST_F(QuadRenderTest, QuotasBeyondSixteenBitIndicesAreClampedWithALogLine) {
+    attachGLView();
+    Scene* scene = runScene();
+    PUParticle3DQuadRender* render = PUParticle3DQuadRender::create();
+    PUPointEmitter* emitter = nullptr;
+    PUParticleSystem3D* top = technique(render, 1.0f, Vec4(1, 1, 1, 1), &emitter, 16390);
+    auto* tech = static_cast<PUParticleSystem3D*>(top->getChildren().at(0));
+    tech->forceEmission(emitter, 16390);
+    ASSERT_EQ(tech->getAliveParticleCount(), 16390);
+    Camera::setVisitingCamera(scene->getDefaultCamera());
+    ::testing::internal::CaptureStdout();
+    render->render(renderer_.get(), Mat4::IDENTITY, tech);
+    render->render(renderer_.get(), Mat4::IDENTITY, tech);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    Camera::setVisitingCamera(nullptr);
+    EXPECT_EQ(render->getVertices().size(), 65536u);
+    EXPECT_EQ(render->getIndices().size(), 98304u);
+    EXPECT_EQ(render->getIndices().back(), 65534);
+    EXPECT_NE(output.find("16390"), std::string::npos) << output;
+    EXPECT_EQ(output.find("16390"), output.rfind("16390")) << "logged once";
+    renderer_->clean();
+}
+
+// A red untextured billboard and a textured one from the lower-right cell of a 2 x 2 atlas
+// whose upper half is green and lower half blue (PNG rows run top down).
+TEST_F(QuadRenderTest, BillboardsAreDrawnWhereTheirParticlesAre) {
+    putPng("atlas.png", 8, 8, [](int x, int y) {
+        if (x < 4)
+            return 0xFFFFFFFFu;  // the left column of cells, never drawn
+        return y < 4 ? 0xFF00FFFFu : (y < 6 ? 0x00FF00FFu : 0x0000FFFFu);
+    });
+    attachGLView();
+    Scene* scene = runScene();
+
+    PUPointEmitter* redEmitter = nullptr;
+    PUParticleSystem3D* red =
+        technique(PUParticle3DQuadRender::create(), 20.0f, Vec4(1, 0, 0, 1), &redEmitter);
+    red->setPosition(64.0f, 64.0f);
+    scene->addChild(red);
+    static_cast<PUParticleSystem3D*>(red->getChildren().at(0))->forceEmission(redEmitter, 1);
+
+    PUParticle3DQuadRender* atlasRender = PUParticle3DQuadRender::create("atlas.png");
+    ASSERT_NE(atlasRender->getTexture(), nullptr);
+    atlasRender->setTextureCoordsRows(2);
+    atlasRender->setTextureCoordsColumns(2);
+    PUPointEmitter* atlasEmitter = nullptr;
+    PUParticleSystem3D* atlas = technique(atlasRender, 40.0f, Vec4(1, 1, 1, 1), &atlasEmitter);
+    atlasEmitter->setParticleTextureCoords(3);
+    atlas->setPosition(160.0f, 160.0f);
+    scene->addChild(atlas);
+    auto* atlasTech = static_cast<PUParticleSystem3D*>(atlas->getChildren().at(0));
+    atlasTech->forceEmission(atlasEmitter, 1);
+
+    renderer_->clear();
+    renderScene(scene);
+    EXPECT_PIXEL_NEAR(pixel(64, 64), 0xFF0000FF, 2);
+    EXPECT_PIXEL_NEAR(pixel(56, 72), 0xFF0000FF, 2);
+    EXPECT_PIXEL_NEAR(pixel(50, 64), 0x000000FF, 2);    // outside the 20 x 20 quad
+    EXPECT_PIXEL_NEAR(pixel(160, 172), 0x00FF00FF, 2);  // upper half of the cell: green
+    EXPECT_PIXEL_NEAR(pixel(160, 148), 0x0000FFFF, 2);  // lower half: blue
+    EXPECT_PIXEL_NEAR(pixel(100, 100), 0x000000FF, 2);
+}
+
+}  // namespace
+}  // namespace engine::testing
