@@ -2,13 +2,15 @@
 // (the board controller restores the saved game or starts the current game number), optionally
 // starts another game, plays a touch script, runs the run loop on a virtual clock for a while,
 // writes a PNG snapshot of the table and saves as the application does when it quits, so the
-// next run restores where this one left. The engine's surface is started on the application's GL
-// view over the table, so its frames show in the window and in the snapshots. --batch runs the
+// next run restores where this one left. The engine's application starts the engine's surface on
+// the table's GL view and runs the menus there, so its frames show in the window and in the
+// snapshots. --batch runs the
 // rules' batch player instead.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -23,10 +25,11 @@
 #include "board/SpinViewController.h"
 #include "board/VLSAppDelegate.h"
 #include "engine/host/EngineOverlay.h"
-#include "menus/MenuBridge.h"
 #include "engine/platform/FileUtilsApple.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "menus/AppDelegate.h"
+#include "menus/MenuBridge.h"
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -227,26 +230,34 @@ std::string labelledSnapshot(const std::string& snapshot, const std::string& lab
 // --engine-stats: the engine's statistics are shown over the table.
 bool showEngineStats = false;
 
-// Starts the engine's surface on the application's transparent GL view over the table; without
-// OpenGL ES the table runs on alone (the reason is logged).
-void startEngineSurface(VLSAppDelegate& delegate) {
+// --engine-stats: the engine's surface on the application's transparent GL view over the table,
+// with an empty scene and the statistics drawn over it, shown for a look; the touches stay the
+// table's. Without OpenGL ES the table runs on alone (the reason is logged).
+void startEngineStats(VLSAppDelegate& delegate) {
     std::string error;
     auto* overlay = engine::EngineOverlay::start(
         delegate.glView(), {static_cast<float>(platform::DeviceProfile::current().scale), nullptr}, &error);
     if (!overlay)
         return;
-    if (showEngineStats) {
-        // An empty scene with the statistics drawn over it, shown for a look; the touches stay the
-        // table's.
-        engine::Director* director = engine::Director::getInstance();
-        director->setDisplayStats(true);
-        director->runWithScene(engine::Scene::create());
-        overlay->setShown(true);
-        overlay->hostView()->setUserInteractionEnabled(false);
-        return;
-    }
-    // The menus draw on that surface; the table's menu bridge reaches them from now on.
-    menus::MenuBridge::start(*delegate.controller(), *overlay);
+    engine::Director* director = engine::Director::getInstance();
+    director->setDisplayStats(true);
+    director->runWithScene(engine::Scene::create());
+    overlay->setShown(true);
+    overlay->hostView()->setUserInteractionEnabled(false);
+}
+
+// The engine's application: made before the table launches, so the table's engineStartWithView
+// starts the engine's surface on its GL view and runs the menus there. Not made for
+// --engine-stats, which shows the bare surface instead.
+std::unique_ptr<menus::AppDelegate> makeEngineApplication() {
+    return showEngineStats ? nullptr : std::make_unique<menus::AppDelegate>();
+}
+
+// Ends the menus, the engine's application and the engine's surface, in that order.
+void shutdownEngine(std::unique_ptr<menus::AppDelegate>& application) {
+    menus::MenuBridge::shutdown();
+    application.reset();
+    engine::EngineOverlay::shutdown();
 }
 
 // The desktop window: the real clock drives the run loop and the animations at the display's
@@ -262,10 +273,12 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         seedDeals(seed);
     int status = 0;
     {
+        auto engineApplication = makeEngineApplication();
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
         auto* controller = delegate.controller().get();
-        startEngineSurface(delegate);
+        if (showEngineStats)
+            startEngineStats(delegate);
         startRequestedGame(*controller, game);
         auto root = delegate.window();
         std::string error;
@@ -274,6 +287,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         if (!window) {
             std::fprintf(stderr, "velmora: %s\n", error.c_str());
             delegate.applicationWillTerminate();
+            shutdownEngine(engineApplication);
             VUZAudioController::resetShared();
             return 1;
         }
@@ -365,8 +379,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         window->setActivityHandler(nullptr);
         window.reset();
         delegate.applicationWillTerminate();
-        menus::MenuBridge::shutdown();
-        engine::EngineOverlay::shutdown();
+        shutdownEngine(engineApplication);
     }
     platform::ApplicationState::reset();
     ImagePicker::setShared(nullptr);
@@ -522,9 +535,11 @@ int main(int argc, char** argv) {
     installPicker(pickImage, false);
     int status = 0;
     {
+        auto engineApplication = makeEngineApplication();
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
-        startEngineSurface(delegate);
+        if (showEngineStats)
+            startEngineStats(delegate);
         auto* controller = delegate.controller().get();
         startRequestedGame(*controller, game);
         openPicker(*controller, pickFor);
@@ -580,8 +595,7 @@ int main(int argc, char** argv) {
                 status = 1;
         }
         delegate.applicationWillTerminate();
-        menus::MenuBridge::shutdown();
-        engine::EngineOverlay::shutdown();
+        shutdownEngine(engineApplication);
     }
     ImagePicker::setShared(nullptr);
     // The sound players go before the audio device's own statics are destroyed at exit.

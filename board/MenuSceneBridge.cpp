@@ -1,7 +1,7 @@
 #include "board/MenuSceneBridge.h"
 
 std::shared_ptr<GEEAGLView> GEEAGLView::viewWithFrame(platform::Rect frame, const std::string& pixelFormat,
-                                                      const std::string& depthFormat, bool, bool, int) {
+                                                      unsigned depthFormat, bool, bool, int) {
     auto view = std::make_shared<GEEAGLView>();
     view->setFrame(frame);
     view->pixelFormat_ = pixelFormat;
@@ -30,6 +30,10 @@ MenuSceneBridgeTarget*& target() {
     static MenuSceneBridgeTarget* target = nullptr;
     return target;
 }
+EngineBridgeTarget*& engine() {
+    static EngineBridgeTarget* target = nullptr;
+    return target;
+}
 MenuSceneDialogPresenter& dialogPresenter() {
     static MenuSceneDialogPresenter presenter;
     return presenter;
@@ -43,30 +47,39 @@ MenuSceneBridgeTarget* menuSceneBridgeTarget() {
     return target();
 }
 
+void setEngineBridgeTarget(EngineBridgeTarget* t) {
+    engine() = t;
+}
+EngineBridgeTarget* engineBridgeTarget() {
+    return engine();
+}
+
 void setMenuSceneDialogPresenter(MenuSceneDialogPresenter presenter) {
     dialogPresenter() = std::move(presenter);
 }
 
-void engineStartWithView(const std::shared_ptr<GEEAGLView>&) {
+void engineStartWithView(const std::shared_ptr<GEEAGLView>& view) {
     rec("engineStartWithView");
+    if (engine())
+        engine()->startWithView(view);
 }
 std::string engineGLPixelFormat() {
     rec("engineGLPixelFormat");
-    return "RGBA8";
+    return engine() ? engine()->glPixelFormat() : kEAGLColorFormatRGBA8;
 }
-std::string engineGLDepthFormat() {
+unsigned engineGLDepthFormat() {
     rec("engineGLDepthFormat");
-    return "DEPTH24_STENCIL8";
+    return engine() ? engine()->glDepthFormat() : 0x88F0u;
 }
 void engineApplicationWillEnterForeground() {
     rec("engineApplicationWillEnterForeground");
-    if (target())
-        target()->applicationWillEnterForeground();
+    if (engine())
+        engine()->willEnterForeground();
 }
 void engineApplicationDidEnterBackground() {
     rec("engineApplicationDidEnterBackground");
-    if (target())
-        target()->applicationDidEnterBackground();
+    if (engine())
+        engine()->didEnterBackground();
 }
 bool menuSceneIsVisible() {
     return target() && target()->isVisible();

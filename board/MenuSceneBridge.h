@@ -11,20 +11,26 @@
 
 #include "platform/ui/View.h"
 
-// The engine's transparent GL surface view over the table (a plain view until the engine's own).
+// Colour formats of the GL surface view, as engineGLPixelFormat names them.
+inline constexpr const char* kEAGLColorFormatRGBA8 = "RGBA8";
+inline constexpr const char* kEAGLColorFormatRGB565 = "RGB565";
+
+// The table side's transparent view that the engine's GL surface is started on (the engine adds
+// its surface inside it); it records the formats it was made with.
 class GEEAGLView : public platform::View {
   public:
     static std::shared_ptr<GEEAGLView> viewWithFrame(platform::Rect frame, const std::string& pixelFormat,
-                                                     const std::string& depthFormat, bool preserveBackbuffer,
+                                                     unsigned depthFormat, bool preserveBackbuffer,
                                                      bool multiSampling, int numberOfSamples);
     const std::string& pixelFormat() const { return pixelFormat_; }
-    const std::string& depthFormat() const { return depthFormat_; }
+    // A GL depth format (0x88F0: 24-bit depth with 8-bit stencil; 0: none).
+    unsigned depthFormat() const { return depthFormat_; }
     bool opaque() const { return opaque_; }
     void setOpaque(bool opaque) { opaque_ = opaque; }
 
   private:
     std::string pixelFormat_;
-    std::string depthFormat_;
+    unsigned depthFormat_ = 0;
     bool opaque_ = true;
 };
 
@@ -58,17 +64,34 @@ class MenuSceneBridgeTarget {
     virtual void updateChallengeButton() = 0;
     virtual void showWinMenu() = 0;
     virtual void showChallengeWinMenu() = 0;
-    virtual void applicationWillEnterForeground() = 0;
-    virtual void applicationDidEnterBackground() = 0;
 };
 // The target is not owned; set null before it goes.
 void setMenuSceneBridgeTarget(MenuSceneBridgeTarget* target);
 MenuSceneBridgeTarget* menuSceneBridgeTarget();
 
-// Engine start and life cycle.
+// The engine's application behind the engine functions, set by the host that runs the engine
+// (menus/AppDelegate). Without one the engine never starts and the formats are the defaults
+// below; every call is recorded either way.
+class EngineBridgeTarget {
+  public:
+    virtual ~EngineBridgeTarget() = default;
+    // Asks the application for its context attributes and converts them to the GL formats.
+    virtual std::string glPixelFormat() = 0;
+    // The depth format of the last conversion.
+    virtual unsigned glDepthFormat() = 0;
+    virtual void startWithView(const std::shared_ptr<GEEAGLView>& view) = 0;
+    virtual void willEnterForeground() = 0;
+    virtual void didEnterBackground() = 0;
+};
+// Not owned; set null before it goes.
+void setEngineBridgeTarget(EngineBridgeTarget* target);
+EngineBridgeTarget* engineBridgeTarget();
+
+// Engine start and life cycle. Without an engine the formats are 8-bit RGBA colour and 24-bit
+// depth with 8-bit stencil, the formats the engine's application asks for.
 void engineStartWithView(const std::shared_ptr<GEEAGLView>& view);
 std::string engineGLPixelFormat();
-std::string engineGLDepthFormat();
+unsigned engineGLDepthFormat();
 void engineApplicationWillEnterForeground();
 void engineApplicationDidEnterBackground();
 

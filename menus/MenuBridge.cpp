@@ -25,7 +25,7 @@ namespace {
 MenuBridge* gBridge = nullptr;
 }
 
-MenuBridge* MenuBridge::start(BoardController& board, engine::EngineOverlay& overlay) {
+MenuBridge* MenuBridge::start(BoardController& board, engine::EngineOverlay* overlay) {
     if (gBridge)
         return gBridge;
     auto* director = engine::Director::getInstance();
@@ -34,9 +34,6 @@ MenuBridge* MenuBridge::start(BoardController& board, engine::EngineOverlay& ove
         return nullptr;
     }
     std::unique_ptr<MenuBridge> bridge(new MenuBridge());
-    // The director clears each frame to transparent black, so the table shows wherever a menu
-    // draws nothing.
-    director->setAnimationInterval(1.0f / 60);
     bridge->engineScene_ = engine::Scene::create();
     bridge->engineScene_->retain();
     bridge->layer_ = engine::Layer::create();
@@ -50,9 +47,9 @@ MenuBridge* MenuBridge::start(BoardController& board, engine::EngineOverlay& ove
     else
         director->runWithScene(bridge->engineScene_);
 
-    engine::EngineOverlay* shown = &overlay;
+    engine::EngineOverlay* shown = overlay;
     bridge->engine_ = std::make_unique<EngineMenu>(bridge->layer_, [shown](bool on) {
-        if (engine::EngineOverlay::shared() == shown)
+        if (shown && engine::EngineOverlay::shared() == shown)
             shown->setShown(on);
     });
     bridge->table_ = std::make_unique<BoardMenuTable>(board);
@@ -148,16 +145,6 @@ void MenuBridge::showWinMenu() {
 }
 void MenuBridge::showChallengeWinMenu() {
     scene_->showChallengeWinMenu();
-}
-void MenuBridge::applicationWillEnterForeground() {
-    auto* director = engine::Director::getInstance();
-    director->resume();
-    director->startAnimation();
-}
-void MenuBridge::applicationDidEnterBackground() {
-    auto* director = engine::Director::getInstance();
-    director->stopAnimation();
-    director->pause();
 }
 
 }  // namespace menus

@@ -1,7 +1,7 @@
-// MenuBridge: the menu scene started over the engine's surface and set as the target of the
-// table side's menu bridge. It owns the menu layer's scene, the engine side (EngineMenu), the
-// board side (BoardMenuTable), the best scores over the object store and the MenuScene. One per
-// process, started by the host after the engine surface; main thread only.
+// MenuBridge: the menu scene run as the director's first scene and set as the target of the
+// table side's menu bridge (the engine application starts it at launch). It owns the menu layer's scene, the
+// engine side (EngineMenu), the board side (BoardMenuTable), the best scores over the object store and the
+// MenuScene. One per process, started by the host after the engine surface; main thread only.
 #pragma once
 
 #include <memory>
@@ -25,9 +25,10 @@ class MenuScene;
 
 class MenuBridge : public MenuSceneBridgeTarget {
   public:
-    // Runs the menu scene on the director of the overlay's surface, loads the sheets and becomes
-    // the bridge's target. Null (after a log line) when the engine has no director view.
-    static MenuBridge* start(BoardController& board, engine::EngineOverlay& overlay);
+    // Runs the menu scene on the director's GL view, loads the sheets and becomes the bridge's
+    // target. The overlay (may be null: a surface nobody shows) is shown while a menu is up. Null
+    // (after a log line) when the director has no GL view.
+    static MenuBridge* start(BoardController& board, engine::EngineOverlay* overlay);
     static MenuBridge* shared();
     // Stops being the bridge's target and releases the menus (before the overlay shuts down).
     static void shutdown();
@@ -47,8 +48,6 @@ class MenuBridge : public MenuSceneBridgeTarget {
     void updateChallengeButton() override;
     void showWinMenu() override;
     void showChallengeWinMenu() override;
-    void applicationWillEnterForeground() override;
-    void applicationDidEnterBackground() override;
 
   private:
     MenuBridge() = default;

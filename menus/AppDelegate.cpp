@@ -1,0 +1,106 @@
+#include "menus/AppDelegate.h"
+
+#include <cmath>
+
+#include "board/BoardController.h"
+#include "engine/host/EngineOverlay.h"
+#include "engine/platform/GEES2Renderer.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/GEEAGLView.h"
+#include "engine/scene/GLViewImpl.h"
+#include "menus/MenuBridge.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
+
+namespace menus {
+
+AppDelegate::AppDelegate(engine::GLContext* context) : context_(context) {
+    setEngineBridgeTarget(this);
+}
+
+AppDelegate::~AppDelegate() {
+    if (engineBridgeTarget() == this)
+        setEngineBridgeTarget(nullptr);
+}
+
+void AppDelegate::initGLContextAttrs() {
+    engine::GLView::setGLContextAttrs({8, 8, 8, 8, 24, 8});
+}
+
+std::string AppDelegate::glPixelFormat() {
+    initGLContextAttrs();
+    engine::GLViewImpl::convertAttrs();
+    return engine::GLViewImpl::getColorFormat() == engine::GLViewImpl::ColorFormat::RGBA8
+               ? kEAGLColorFormatRGBA8
+               : kEAGLColorFormatRGB565;
+}
+
+unsigned AppDelegate::glDepthFormat() {
+    return engine::GLViewImpl::getDepthFormat();
+}
+
+void AppDelegate::startWithView(const std::shared_ptr<GEEAGLView>& view) {
+    const float scale = static_cast<float>(platform::DeviceProfile::current().scale);
+    // The overlay wraps the view as the director's GL view; the reason of a failure is logged.
+    if (!engine::EngineOverlay::start(view, {scale, context_}))
+        return;
+    run();
+}
+
+bool AppDelegate::makeOwnGLView() {
+    const auto& device = platform::DeviceProfile::current();
+    const float scale = static_cast<float>(device.scale);
+    const engine::Size points(static_cast<float>(device.boundsWidth()),
+                              static_cast<float>(device.boundsHeight()));
+    const int width = static_cast<int>(std::trunc(points.width * scale));
+    const int height = static_cast<int>(std::trunc(points.height * scale));
+    std::string why;
+    auto renderer = context_ ? engine::GEES2Renderer::createWithContext(context_, width, height)
+                             : engine::GEES2Renderer::create(width, height, &why);
+    if (!renderer) {
+        platform::logLine("menus", "no GL view for the menus: %s", why.c_str());
+        return false;
+    }
+    auto* glView = engine::GLViewImpl::createWithEAGLView(
+        std::make_unique<engine::GEEAGLView>(points, scale, std::move(renderer)));
+    glView->setViewName(kViewName);
+    engine::Director::getInstance()->setOpenGLView(glView);
+    return true;
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    engine::Director* director = engine::Director::getInstance();
+    if (!director->getOpenGLView() && !makeOwnGLView())
+        return false;
+    // Transparent black, so the table shows wherever a menu draws nothing.
+    if (engine::Renderer* renderer = director->getRenderer())
+        renderer->setClearColor(engine::Color4F(0, 0, 0, 0));
+    director->setAnimationInterval(kFrameInterval);
+    BoardController* board = BoardController::instance();
+    if (!board) {
+        platform::logLine("menus", "no board controller: the menus stay off");
+        return false;
+    }
+    return MenuBridge::start(*board, engine::EngineOverlay::shared()) != nullptr;
+}
+
+// The menu layer is never hidden, so these act whenever the menu scene exists: back in front the
+// frame loop runs while the GL view stays hidden, until the menus next return to the table.
+void AppDelegate::applicationDidEnterBackground() {
+    if (!menuSceneIsVisible())
+        return;
+    engine::Director* director = engine::Director::getInstance();
+    director->stopAnimation();
+    director->pause();
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+    if (!menuSceneIsVisible())
+        return;
+    engine::Director* director = engine::Director::getInstance();
+    director->resume();
+    director->startAnimation();
+}
+
+}  // namespace menus

@@ -1,0 +1,55 @@
+// AppDelegate: the system's engine application. It asks for 8-bit RGBA colour and a 24-bit depth
+// buffer with 8-bit stencil, starts the engine's surface on the table's GL view when the table
+// side calls engineStartWithView, runs the menu scene as the director's first scene, and stops
+// and restarts the frame loop with the application while the menu scene exists. The host makes
+// one before the table launches and keeps it until after the engine has shut down; while it lives
+// it is the target of the table side's engine functions. Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "board/MenuSceneBridge.h"
+#include "engine/scene/Application.h"
+
+namespace engine {
+class GLContext;
+}
+
+namespace menus {
+
+class AppDelegate : public engine::Application, public EngineBridgeTarget {
+  public:
+    // Name of a GL view the application has to make itself (no table view was given).
+    static constexpr const char* kViewName = "Velmora Solitaire";
+    static constexpr float kFrameInterval = 1.0f / 60;
+
+    // `context`: a GL context the engine's surface draws into (not owned; tests and benchmarks
+    // lend theirs). Null: the surface makes its own.
+    explicit AppDelegate(engine::GLContext* context = nullptr);
+    ~AppDelegate() override;
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+    // Red, green, blue and alpha 8 bits, depth 24, stencil 8.
+    void initGLContextAttrs() override;
+
+    std::string glPixelFormat() override;
+    unsigned glDepthFormat() override;
+    // Starts the engine's surface on the view (at the screen's scale) and runs the application.
+    // Without OpenGL ES the table goes on alone (the reason is logged).
+    void startWithView(const std::shared_ptr<GEEAGLView>& view) override;
+    void willEnterForeground() override { applicationWillEnterForeground(); }
+    void didEnterBackground() override { applicationDidEnterBackground(); }
+
+  private:
+    // A surface of the screen's size that nothing shows, when the director has no GL view.
+    bool makeOwnGLView();
+
+    engine::GLContext* context_;
+};
+
+}  // namespace menus

@@ -1,0 +1,131 @@
+// The engine application over the real table: the GL formats it asks for, the engine started on
+// the table's GL view with the menu scene as the first scene (drawn on the shared GL context), and
+// the frame loop stopping and running again with the application.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "GLTestFixture.h"
+#include "engine/core/FileUtils.h"
+#include "engine/host/EngineOverlay.h"
+#include "engine/platform/FileUtilsApple.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/GEDirectorCaller.h"
+#include "engine/scene/GLView.h"
+#include "engine/scene/GLViewImpl.h"
+#include "menus/AppDelegate.h"
+#include "menus/MenuBridge.h"
+#include "menus/MenuScene.h"
+#include "tests/board/BoardTestFixture.h"
+
+namespace {
+
+using engine::Director;
+using menus::AppDelegate;
+
+class AppDelegateTest : public BoardTestFixture {
+  protected:
+    void SetUp() override {
+        if (!engine::test::GLTest::sharedContext())
+            GTEST_SKIP() << engine::test::GLTest::sharedContextError();
+        setUpBoard("velmora-app-delegate", platform::DeviceProfile::phone());
+        engine::FileUtilsApple::setBundlePath(VELMORA_BUNDLE_DIR);
+        engine::FileUtilsApple::setDataPath(dir.string());
+        engine::FileUtils::destroyInstance();
+        engine::FileUtilsApple::install();
+        engine::GEDirectorCaller::destroy();
+        engine::GEDirectorCaller::sharedDirectorCaller()->setStepMode(true);
+    }
+    void TearDown() override {
+        if (IsSkipped())
+            return;
+        if (delegate)
+            delegate->applicationWillTerminate();
+        menus::MenuBridge::shutdown();
+        application.reset();
+        engine::EngineOverlay::shutdown();
+        Director::destroyInstance();
+        engine::GEDirectorCaller::destroy();
+        engine::FileUtils::destroyInstance();
+        engine::FileUtilsApple::setBundlePath("");
+        engine::FileUtilsApple::setDataPath("");
+        BoardTestFixture::TearDown();
+    }
+    void launch() {
+        application = std::make_unique<AppDelegate>(engine::test::GLTest::sharedContext());
+        delegate = std::make_unique<VLSAppDelegate>();
+        ASSERT_TRUE(delegate->didFinishLaunching());
+    }
+    static bool frameLoopRuns() {
+        Director* director = Director::getInstance();
+        return !director->isPaused() && !director->isInvalid();
+    }
+
+    std::unique_ptr<AppDelegate> application;
+};
+
+TEST_F(AppDelegateTest, StartsTheMenusOnTheTablesGLViewWithItsFormats) {
+    launch();
+    const auto& attrs = engine::GLView::getGLContextAttrs();
+    EXPECT_EQ((std::array{attrs.redBits, attrs.greenBits, attrs.blueBits, attrs.alphaBits, attrs.depthBits,
+                          attrs.stencilBits}),
+              (std::array{8, 8, 8, 8, 24, 8}));
+    EXPECT_EQ(delegate->glView()->pixelFormat(), kEAGLColorFormatRGBA8);
+    EXPECT_EQ(delegate->glView()->depthFormat(), 0x88F0u);
+    // The director draws on the table's view, the menu scene runs and has sent the engine to sleep.
+    Director* director = Director::getInstance();
+    auto* overlay = engine::EngineOverlay::shared();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->hostView(), delegate->glView());
+    EXPECT_EQ(director->getOpenGLView(), static_cast<engine::GLView*>(overlay->glView()));
+    ASSERT_NE(menus::MenuScene::getInstance(), nullptr);
+    EXPECT_TRUE(menuSceneIsVisible());
+    EXPECT_FALSE(frameLoopRuns());
+    EXPECT_FALSE(overlay->isShown());
+    EXPECT_EQ(director->getRenderer()->getClearColor().a, 0.0f);
+}
+
+TEST_F(AppDelegateTest, FrameLoopFollowsTheApplicationWhileTheMenuSceneExists) {
+    launch();
+    auto* overlay = engine::EngineOverlay::shared();
+    ASSERT_NE(overlay, nullptr);
+    // Back in front with no menu up: the loop runs while the surface stays hidden.
+    delegate->applicationDidEnterBackground();
+    EXPECT_FALSE(frameLoopRuns());
+    delegate->applicationWillEnterForeground();
+    EXPECT_TRUE(frameLoopRuns());
+    EXPECT_FLOAT_EQ(Director::getInstance()->getAnimationInterval(), AppDelegate::kFrameInterval);
+    EXPECT_FALSE(overlay->isShown());
+    // With the main menu up: the loop stops in the background and runs again after.
+    menuSceneShowMainMenu();
+    EXPECT_TRUE(overlay->isShown());
+    delegate->applicationDidEnterBackground();
+    EXPECT_TRUE(Director::getInstance()->isPaused());
+    EXPECT_TRUE(Director::getInstance()->isInvalid());
+    delegate->applicationWillEnterForeground();
+    EXPECT_TRUE(frameLoopRuns());
+    // Without a menu scene both do nothing.
+    menuSceneCloseMenus();
+    menus::MenuBridge::shutdown();
+    EXPECT_FALSE(menuSceneIsVisible());
+    ASSERT_FALSE(frameLoopRuns());
+    delegate->applicationWillEnterForeground();
+    EXPECT_FALSE(frameLoopRuns());
+}
+
+TEST_F(AppDelegateTest, WithoutATableViewTheApplicationMakesItsOwnGLView) {
+    delegate = std::make_unique<VLSAppDelegate>();
+    // No engine at the table's launch: the formats are still the engine's, nothing starts.
+    ASSERT_TRUE(delegate->didFinishLaunching());
+    EXPECT_EQ(Director::getInstance()->getOpenGLView(), nullptr);
+    application = std::make_unique<AppDelegate>(engine::test::GLTest::sharedContext());
+    application->run();
+    auto* view = Director::getInstance()->getOpenGLView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getViewName(), AppDelegate::kViewName);
+    ASSERT_NE(menus::MenuScene::getInstance(), nullptr);
+    EXPECT_FALSE(frameLoopRuns());
+}
+
+}  // namespace
