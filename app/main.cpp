@@ -30,6 +30,7 @@
 #include "engine/scene/Scene.h"
 #include "menus/AppDelegate.h"
 #include "menus/MenuBridge.h"
+#include "menus/MenuScene.h"
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -48,6 +49,8 @@
 #include "table/CardGame.h"
 #include "table/VUZAudioController.h"
 #include "tools/batch_player/BatchPlayer.h"
+#include "tools/batch_player/DealMoves.h"
+#include "tools/batch_player/WinnablePool.h"
 
 namespace {
 
@@ -67,7 +70,9 @@ void printHelp() {
         "                       folder)\n"
         "  --script FILE        feed touches from a script; headless, a line \"snapshot NAME\" saves\n"
         "                       SNAPSHOT-NAME.png beside the snapshot and prints the slot machine's reels\n"
-        "  --print-state        print the table's board-state string\n"
+        "  --print-state        print the table's board-state string and the options in force\n"
+        "  --play-win DIR       after the script, play the stored winning moves of the deal on the table\n"
+        "                       (a deal from the winnable pool) from DIR's pool files (winnableNN.txt)\n"
         "  --pick-image FILE    the picture the image picker answers with (default: the window asks for\n"
         "                       a path; headless picks nothing)\n"
         "  --pick-for TARGET    open the image picker after start-up for the card back (back) or the\n"
@@ -230,6 +235,53 @@ std::string labelledSnapshot(const std::string& snapshot, const std::string& lab
 // --engine-stats: the engine's statistics are shown over the table.
 bool showEngineStats = false;
 
+// The options the menus set, as the table has them in force.
+void printOptions(BoardController& controller) {
+    std::printf("options: autoplay %s, hints %s, sound %s\n", controller.autoplayDisabled() ? "off" : "on",
+                controller.hintsDisabled() ? "off" : "on", controller.soundMuted() ? "off" : "on");
+}
+
+// The menus' win screen, once it is up.
+void printWinScreen() {
+    auto* menus = menus::MenuScene::getInstance();
+    if (menus && menus->winLayer() && menus->winLayer()->isVisible())
+        std::printf("win screen: up\n");
+}
+
+// Plays the winning moves stored with the deal on the table, from the game's pool file in
+// poolDir (winnableNN.txt, NN the game number): the deal is found by the board it was dealt as.
+// False, with the reason on stderr, when the deal is not in the pool or a move does not fit.
+bool playStoredWin(BoardController& controller, const std::filesystem::path& poolDir) {
+    auto game = std::dynamic_pointer_cast<CardGame>(controller.game());
+    if (!game || game->turns().size() < 2) {
+        std::fprintf(stderr, "velmora: no card game on the table to win\n");
+        return false;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "winnable%02d.txt", controller.iCurrentGameNumber());
+    std::string error;
+    auto deals = readPool(poolDir / name, &error);
+    if (!deals) {
+        std::fprintf(stderr, "velmora: %s\n", error.c_str());
+        return false;
+    }
+    const std::string dealt = game->turns()[1]->boardState();
+    for (const auto& deal : *deals) {
+        if (deal.board != dealt)
+            continue;
+        for (const auto& move : deal.moves) {
+            if (!performMove(*game, move)) {
+                std::fprintf(stderr, "velmora: the stored move %s does not fit the table\n", move.c_str());
+                return false;
+            }
+            settleTable(game.get());
+        }
+        return true;
+    }
+    std::fprintf(stderr, "velmora: the deal on the table is not in %s\n", (poolDir / name).c_str());
+    return false;
+}
+
 // --engine-stats: the engine's surface on the application's transparent GL view over the table,
 // with an empty scene and the statistics drawn over it, shown for a look; the touches stay the
 // table's. Without OpenGL ES the table runs on alone (the reason is logged).
@@ -266,7 +318,8 @@ void shutdownEngine(std::unique_ptr<menus::AppDelegate>& application) {
 // virtualClock each frame steps a virtual clock by a fixed 1/60 s, so the script's steps meet the
 // same animations whatever the machine's speed.
 int runWindowed(long long seed, long long game, const std::string& scriptText, long long seconds,
-                const std::string& snapshot, bool printState, const std::string& pickFor, bool virtualClock) {
+                const std::string& snapshot, bool printState, const std::string& pickFor, bool virtualClock,
+                const std::string& playWin) {
     if (virtualClock)
         platform::RunLoop::main().useVirtualClock();
     if (seed >= 0)
@@ -359,6 +412,16 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             window->runFor(static_cast<double>(seconds));
         else
             window->run();
+        // The stored win is played once the script has run, then the window shows the win screen
+        // for a second.
+        if (!playWin.empty() && status == 0) {
+            if (playStoredWin(*controller, playWin)) {
+                std::printf("won: %s\n", controller->gameWon() ? "yes" : "no");
+                window->runFor(2);
+            } else {
+                status = 1;
+            }
+        }
         std::printf("game %d (%s)\n", controller->iCurrentGameNumber(),
                     controller->sCurrentGameNameHuman().c_str());
         if (printState) {
@@ -366,7 +429,9 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
                 std::printf("%s\n", g->stateString().c_str());
             auto table = controller->view()->bounds().size;
             std::printf("table %.0fx%.0f\n", table.width, table.height);
+            printOptions(*controller);
         }
+        printWinScreen();
         if (!snapshot.empty()) {
             window->present();
             auto shot = window->screenshot();
@@ -392,7 +457,8 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
 int main(int argc, char** argv) {
     // The environment (VELMORA_DATA_DIR, VELMORA_BUNDLE_DIR) sets the defaults; options override it.
     auto& paths = platform::Paths::shared();
-    std::string gameText, seedText, snapshot, script, secondsText = "1", pickImage, pickFor, backendSeed;
+    std::string gameText, seedText, snapshot, script, secondsText = "1", pickImage, pickFor, backendSeed,
+                                                      playWin;
     bool printState = false;
     bool virtualClock = false;
     int windowChoice = -1;  // -1: decide from the display and the options
@@ -426,7 +492,7 @@ int main(int argc, char** argv) {
         bool matched = false;
         for (std::string_view name :
              {"--data", "--bundle", "--game", "--seed", "--snapshot", "--script", "--seconds", "--device",
-              "--orientation", "--pick-image", "--pick-for", "--backend-seed"}) {
+              "--orientation", "--pick-image", "--pick-for", "--backend-seed", "--play-win"}) {
             if (!optionValue(argc, argv, i, name, value, missing))
                 continue;
             matched = true;
@@ -453,6 +519,8 @@ int main(int argc, char** argv) {
                 pickFor = value;
             } else if (name == "--backend-seed") {
                 backendSeed = value;
+            } else if (name == "--play-win") {
+                playWin = value;
             } else if (name == "--seconds") {
                 secondsText = value;
                 secondsGiven = true;
@@ -522,7 +590,7 @@ int main(int argc, char** argv) {
     if (windowChoice == 1) {
         installPicker(pickImage, true);
         return runWindowed(seedText.empty() ? -1 : seed, game, scriptText, secondsGiven ? seconds : -1,
-                           snapshot, printState, pickFor, virtualClock);
+                           snapshot, printState, pickFor, virtualClock, playWin);
     }
     if (snapshot.empty())
         snapshot = (paths.dataDir() / "snapshot.png").string();
@@ -566,6 +634,12 @@ int main(int argc, char** argv) {
                 status = 2;
             }
         }
+        if (!playWin.empty() && status == 0) {
+            if (playStoredWin(*controller, playWin))
+                std::printf("won: %s\n", controller->gameWon() ? "yes" : "no");
+            else
+                status = 1;
+        }
         platform::RunLoop::main().advance(static_cast<double>(seconds));
         if (!pickImage.empty()) {
             // A picture that could not be read or stored is reported in an alert and changes nothing.
@@ -582,7 +656,9 @@ int main(int argc, char** argv) {
         if (printState) {
             if (auto g = controller->game())
                 std::printf("%s\n", g->stateString().c_str());
+            printOptions(*controller);
         }
+        printWinScreen();
         // The message of the day, while its alert is still up (a first start shows it).
         if (controller->alertIsUp() && !controller->messageOfTheDay().empty())
             std::printf("message of the day: %s\n", controller->messageOfTheDay().c_str());

@@ -1,0 +1,284 @@
+// The menus at 1024 x 768 points, scale 1, on one llvmpipe thread (LP_NUM_THREADS=1 unless set):
+// the application is launched as the host launches it (the table, then the engine application on
+// the table's GL view), with an empty backend in a temporary data folder.
+//   BM_OpenMainMenu: from the table to the main menu's first finished frame (the layout loaded
+//     again each time, the sprite sheets and fonts already cached).
+//   BM_MainMenuFrame: one finished frame of the open main menu.
+//   BM_MainMenuFrameOverTable: that frame read back and composited over the table's picture, as
+//     the window and the snapshots show it.
+//   BM_RawGLES2SameGeometry (the reference): a raw GLES2 loop drawing as many textured quads as
+//     the menu frame draws, in as many draw calls, tiled once over the frame, with one texture.
+// Goal: a frame of the open menu over the table under 16 ms.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/BoardController.h"
+#include "board/MenuSceneBridge.h"
+#include "board/VLSAppDelegate.h"
+#include "engine/core/FileUtils.h"
+#include "engine/host/EngineOverlay.h"
+#include "engine/platform/FileUtilsApple.h"
+#include "engine/platform/GLContext.h"
+#include "engine/platform/GLFunctions.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/GEDirectorCaller.h"
+#include "menus/AppDelegate.h"
+#include "menus/MenuScene.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/ObjectStore.h"
+#include "platform/services/ServiceSettings.h"
+#include "platform/ui/View.h"
+
+namespace {
+
+using engine::Director;
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+struct App {
+    std::string error;
+    std::filesystem::path dir;
+    std::unique_ptr<engine::GLContext> context;
+    std::unique_ptr<menus::AppDelegate> application;
+    std::unique_ptr<VLSAppDelegate> delegate;
+    long menuBatches = 0;
+    long menuVertices = 0;
+};
+
+// Made once and kept for the program (the engine and the table are process-wide).
+App& app() {
+    static App* made = [] {
+        auto* a = new App();
+        setenv("LP_NUM_THREADS", "1", 0);
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "velmora-bench-menus-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            a->error = "no temporary folder";
+            return a;
+        }
+        a->dir = pattern;
+        platform::RunLoop::main().useVirtualClock();
+        platform::Paths::shared().setDataDir(a->dir);
+        platform::Paths::shared().setBundleDir(VELMORA_BUNDLE_DIR);
+        platform::Paths::shared().ensureDataDirs();
+        engine::FileUtilsApple::setBundlePath(VELMORA_BUNDLE_DIR);
+        engine::FileUtilsApple::setDataPath(a->dir.string());
+        engine::FileUtilsApple::install();
+        auto device = platform::DeviceProfile::tablet();
+        device.scale = 1;
+        device.orientation = platform::Orientation::LandscapeLeft;
+        platform::DeviceProfile::setCurrent(device);
+        platform::ShuffleSource::shared().seed(7);
+        BoardController::setSeedsRandomFromEntropy(false);
+        // An empty backend: no seed to load, no message of the day over the table.
+        platform::ObjectStore::shared().open(a->dir / "backend.sqlite", platform::ServiceSettings::defaults(),
+                                             a->dir / "no-seed.plist");
+        a->context = engine::GLContext::create(kWidth, kHeight, &a->error);
+        if (!a->context)
+            return a;
+        engine::GEDirectorCaller::sharedDirectorCaller()->setStepMode(true);
+        a->application = std::make_unique<menus::AppDelegate>(a->context.get());
+        a->delegate = std::make_unique<VLSAppDelegate>();
+        a->delegate->didFinishLaunching();
+        if (!menus::MenuScene::getInstance() || !engine::EngineOverlay::shared())
+            a->error = "the menus did not start";
+        return a;
+    }();
+    return *made;
+}
+
+bool ready(benchmark::State& state) {
+    App& a = app();
+    if (!a.error.empty()) {
+        state.SkipWithError(a.error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// One frame drawn and finished.
+void drawFrame() {
+    Director::getInstance()->drawScene();
+    engine::gl::finish();
+}
+
+void openMainMenu() {
+    menuSceneShowMainMenu();
+    drawFrame();
+    App& a = app();
+    a.menuBatches = Director::getInstance()->getRenderer()->getDrawnBatches();
+    a.menuVertices = Director::getInstance()->getRenderer()->getDrawnVertices();
+}
+
+void frameCounters(benchmark::State& state) {
+    state.counters["draw_calls"] = static_cast<double>(app().menuBatches);
+    state.counters["vertices"] = static_cast<double>(app().menuVertices);
+}
+
+void BM_OpenMainMenu(benchmark::State& state) {
+    if (!ready(state))
+        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        menuSceneCloseMenus();
+        menus::MenuScene::getInstance()->releaseAllPanels();
+        state.ResumeTiming();
+        openMainMenu();
+    }
+    frameCounters(state);
+}
+BENCHMARK(BM_OpenMainMenu)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MainMenuFrame(benchmark::State& state) {
+    if (!ready(state))
+        return;
+    openMainMenu();
+    for (auto _ : state)
+        drawFrame();
+    frameCounters(state);
+}
+BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MainMenuFrameOverTable(benchmark::State& state) {
+    if (!ready(state))
+        return;
+    openMainMenu();
+    auto& window = *app().delegate->window();
+    for (auto _ : state) {
+        drawFrame();
+        auto picture = engine::EngineOverlay::snapshot(window, 1.0);
+        benchmark::DoNotOptimize(picture);
+    }
+    frameCounters(state);
+}
+BENCHMARK(BM_MainMenuFrameOverTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const char* const kVertex = R"(
+attribute vec4 a_position;
+attribute vec2 a_texCoord;
+varying mediump vec2 v_texCoord;
+void main() {
+    gl_Position = a_position;
+    v_texCoord = a_texCoord;
+}
+)";
+
+const char* const kFragment = R"(
+precision lowp float;
+uniform sampler2D u_texture;
+varying vec2 v_texCoord;
+void main() {
+    gl_FragColor = texture2D(u_texture, v_texCoord);
+}
+)";
+
+GLuint compile(GLenum type, const char* source) {
+    GLuint shader = engine::gl::createShader(type);
+    engine::gl::shaderSource(shader, 1, &source, nullptr);
+    engine::gl::compileShader(shader);
+    return shader;
+}
+
+void BM_RawGLES2SameGeometry(benchmark::State& state) {
+    namespace gl = engine::gl;
+    if (!ready(state))
+        return;
+    openMainMenu();
+    const long quads = std::max(1L, app().menuVertices / 4);
+    const long calls = std::max(1L, app().menuBatches);
+    app().context->makeCurrent();
+    // A grid of quads over the whole frame (clip space), each covering its own cell.
+    int columns = 1;
+    while (static_cast<long>(columns) * columns < quads)
+        ++columns;
+    std::vector<float> vertices;  // x, y, u, v
+    std::vector<unsigned short> indices;
+    for (long q = 0; q < quads; ++q) {
+        const float x0 = -1 + 2.0f * (q % columns) / columns, x1 = x0 + 2.0f / columns;
+        const float y0 = -1 + 2.0f * (q / columns) / columns, y1 = y0 + 2.0f / columns;
+        const auto base = static_cast<unsigned short>(vertices.size() / 4);
+        vertices.insert(vertices.end(), {x0, y0, 0, 0, x1, y0, 1, 0, x0, y1, 0, 1, x1, y1, 1, 1});
+        indices.insert(indices.end(),
+                       {base, static_cast<unsigned short>(base + 1), static_cast<unsigned short>(base + 2),
+                        static_cast<unsigned short>(base + 3), static_cast<unsigned short>(base + 2),
+                        static_cast<unsigned short>(base + 1)});
+    }
+    GLuint program = gl::createProgram();
+    GLuint vs = compile(GL_VERTEX_SHADER, kVertex), fs = compile(GL_FRAGMENT_SHADER, kFragment);
+    gl::attachShader(program, vs);
+    gl::attachShader(program, fs);
+    gl::bindAttribLocation(program, 0, "a_position");
+    gl::bindAttribLocation(program, 1, "a_texCoord");
+    gl::linkProgram(program);
+    GLint linked = 0;
+    gl::getProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        state.SkipWithError("reference program did not link");
+        return;
+    }
+    std::vector<uint8_t> pixels(256 * 256 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i * 7);
+    GLuint texture = 0, buffers[2];
+    gl::genTextures(1, &texture);
+    gl::bindTexture(GL_TEXTURE_2D, texture);
+    gl::texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::genBuffers(2, buffers);
+    gl::bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    gl::bufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+                   GL_STATIC_DRAW);
+    gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    gl::bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
+                   GL_STATIC_DRAW);
+    if (gl::hasFunction(gl::Function::bindVertexArrayOES))
+        gl::bindVertexArrayOES(0);
+    gl::enableVertexAttribArray(0);
+    gl::enableVertexAttribArray(1);
+    gl::vertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(0));
+    gl::vertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(8));
+    gl::useProgram(program);
+    gl::uniform1i(gl::getUniformLocation(program, "u_texture"), 0);
+    gl::enable(GL_BLEND);
+    gl::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl::disable(GL_DEPTH_TEST);
+    gl::viewport(0, 0, kWidth, kHeight);
+    const long perCall = (quads + calls - 1) / calls;
+    for (auto _ : state) {
+        gl::clearColor(0, 0, 0, 0);
+        gl::clear(GL_COLOR_BUFFER_BIT);
+        for (long first = 0; first < quads; first += perCall) {
+            const long count = std::min(perCall, quads - first);
+            gl::drawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT,
+                             reinterpret_cast<void*>(first * 6 * sizeof(unsigned short)));
+        }
+        gl::finish();
+    }
+    frameCounters(state);
+    gl::disableVertexAttribArray(0);
+    gl::disableVertexAttribArray(1);
+    gl::bindBuffer(GL_ARRAY_BUFFER, 0);
+    gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gl::deleteBuffers(2, buffers);
+    gl::deleteTextures(1, &texture);
+    gl::deleteShader(vs);
+    gl::deleteShader(fs);
+    gl::deleteProgram(program);
+    engine::GLStateCache::invalidate();
+}
+BENCHMARK(BM_RawGLES2SameGeometry)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
