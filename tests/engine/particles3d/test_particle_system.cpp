@@ -350,6 +350,37 @@ TEST_F(ParticleSystemTest, EmittedTechniquesAreClonedIntoTheirOwnPool) {
     EXPECT_EQ(tech->getAliveParticleCount(), 1);
 }
 
+TEST_F(ParticleSystemTest, AnExpiringTechniqueParticleTakesItsClonesParticlesWithIt) {
+    PUPointEmitter* emitter = nullptr;
+    PUParticleSystem3D* tech = makeTechnique(&emitter);
+    emitter->setDynTotalTimeToLive(fixed(0.5f));
+    emitter->setEmitsType(PUParticle3D::PT_TECHNIQUE);
+    emitter->setEmitsName("sparks");
+    PUParticleSystem3D* sparks = PUParticleSystem3D::create();
+    sparks->setName("sparks");
+    PUPointEmitter* sparkEmitter = PUPointEmitter::create();
+    sparkEmitter->setDynEmissionRate(fixed(8.0f));
+    sparks->addEmitter(sparkEmitter);
+    top_->addChild(sparks);
+    tech->setEmittedSystemQuota(1);
+    start(tech);
+    tech->forceEmission(emitter, 1);
+    tech->update(0.25f);  // the carried clone emits 2 of its own
+    tech->update(0.25f);
+    auto* carrier = static_cast<PUParticle3D*>(
+        tech->getEmittedSystemParticlePool().at("sparks").getActiveParticleList().front());
+    auto* clone = static_cast<PUParticleSystem3D*>(carrier->particleEntity);
+    EXPECT_EQ(clone->getAliveParticleCount(), 4);
+    EXPECT_EQ(tech->getAliveParticleCount(), 5);
+    // The carried clone is placed where its particle was before the pass moved it.
+    EXPECT_FLOAT_EQ(clone->getDerivedPosition().x, carrier->latestPosition.x);
+    EXPECT_FLOAT_EQ(carrier->position.x, 2.5f);
+    tech->update(0.25f);  // the carrier expires
+    EXPECT_EQ(clone->getAliveParticleCount(), 0);
+    EXPECT_FALSE(clone->isPrepared());
+    EXPECT_EQ(tech->getAliveParticleCount(), 0);
+}
+
 // Techniques that emit each other in a circle would clone without end.
 TEST_F(ParticleSystemTest, TechniquesEmittingThemselvesAreRefused) {
     PUPointEmitter* emitter = nullptr;
