@@ -56,6 +56,8 @@ void PURender::copyAttributesTo(PURender* render) {
 PUParticle3DEntityRender::~PUParticle3DEntityRender() {
     if (glProgramState_)
         glProgramState_->release();
+    if (texture_)
+        texture_->release();
 }
 
 bool PUParticle3DEntityRender::initRender(const std::string& texFile) {
@@ -64,11 +66,12 @@ bool PUParticle3DEntityRender::initRender(const std::string& texFile) {
     if (!texFile.empty()) {
         Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(texFile);
         if (texture) {
-            texture_ = texture;
+            texture->retain();
             program = GLProgramCache::getInstance()->getGLProgram(GLProgramCache::SHADER_3D_PARTICLE_TEXTURE);
-        } else {
-            texture_ = nullptr;
         }
+        if (texture_)
+            texture_->release();
+        texture_ = texture;
     }
     // The renderer draws triangle commands from its own vertex buffer with the engine's fixed
     // attribute layout, so the state carries no attribute pointers of its own.

@@ -72,7 +72,7 @@ class PUParticle3DEntityRender : public PURender {
     void drawGeometry(Renderer* renderer, const Mat4& transform, size_t vertexCount, size_t indexCount);
 
     std::unique_ptr<TrianglesCommand> command_;
-    Texture2D* texture_ = nullptr;              // held by the texture cache
+    Texture2D* texture_ = nullptr;              // retained, so a cache purge cannot free it under the render
     GLProgramState* glProgramState_ = nullptr;  // retained
     std::vector<VertexInfo> vertices_;
     std::vector<uint16_t> indices_;

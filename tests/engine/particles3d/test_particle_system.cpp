@@ -278,33 +278,35 @@ TEST_F(ParticleSystemTest, StartingARunningSystemEmptiesItsPoolsAndRestartsTheCl
     EXPECT_FLOAT_EQ(tech->getTimeElapsedSinceStart(), 0.25f);
 }
 
-// A child whose stop takes it out of its parent: the walk over the children must not use
-// the list being changed.
-class SelfRemovingSystem : public PUParticleSystem3D {
+// A child whose stop empties its parent: the walk over the children must not use the list
+// being changed.
+class ParentClearingSystem : public PUParticleSystem3D {
   public:
-    static SelfRemovingSystem* create() {
-        auto* system = new SelfRemovingSystem();
+    static ParentClearingSystem* create() {
+        auto* system = new ParentClearingSystem();
         system->init();
         system->autorelease();
         return system;
     }
     void stopParticleSystem() override {
         PUParticleSystem3D::stopParticleSystem();
-        if (getParent())
-            removeFromParent();
+        if (Node* parent = getParent())
+            parent->removeAllChildren();
     }
 };
 
-TEST_F(ParticleSystemTest, LifecycleWalksSurviveAChildLeavingDuringTheWalk) {
+TEST_F(ParticleSystemTest, LifecycleWalksSurviveChildrenLeavingDuringTheWalk) {
     PUParticleSystem3D* top = PUParticleSystem3D::create();
-    PUParticleSystem3D* after = PUParticleSystem3D::create();
-    top->addChild(SelfRemovingSystem::create());
-    top->addChild(SelfRemovingSystem::create());
-    top->addChild(after);
+    PUParticleSystem3D* sibling = PUParticleSystem3D::create();
+    sibling->retain();
+    top->addChild(PUParticleSystem3D::create());
+    top->addChild(ParentClearingSystem::create());
+    top->addChild(sibling);
+    top->addChild(PUParticleSystem3D::create());
     top->startParticleSystem();  // the start stops every child first
-    EXPECT_EQ(top->getChildrenCount(), 1);
-    EXPECT_EQ(after->getState(), ParticleSystem3D::State::RUNNING);
-    EXPECT_EQ(after->getParentParticleSystem(), top);
+    EXPECT_EQ(top->getChildrenCount(), 0);
+    EXPECT_EQ(sibling->getState(), ParticleSystem3D::State::STOP);
+    sibling->release();
 }
 
 // --- Preparation, emitted objects and copies -------------------------------------------

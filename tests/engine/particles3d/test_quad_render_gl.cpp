@@ -6,6 +6,7 @@
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/TextureCache.h"
 #include "tests/engine/scene/SpriteSheetFixture.h"
 
 namespace engine::testing {
@@ -175,6 +176,8 @@ TEST_F(QuadRenderTest, BillboardsAreDrawnWhereTheirParticlesAre) {
     auto* atlasTech = static_cast<PUParticleSystem3D*>(atlas->getChildren().at(0));
     atlasTech->forceEmission(atlasEmitter, 1);
 
+    // A purged cache must not take the texture from under the render.
+    Director::getInstance()->getTextureCache()->removeAllTextures();
     renderer_->clear();
     renderScene(scene);
     EXPECT_PIXEL_NEAR(pixel(64, 64), 0xFF0000FF, 2);
