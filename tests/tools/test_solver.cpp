@@ -68,6 +68,13 @@ TEST_F(SolverTest, SpiderDealsItsStockTurnsUpCardsAndClearsSuits) {
     EXPECT_EQ(asserts.count(), 0) << asserts.last();
 }
 
+TEST_F(SolverTest, SpiderOfTwoSuitsAndMrsMopBuildRunsInSuit) {
+    // Runs move only in suit here, and Mrs. Mop has no stock and thirteen open columns.
+    solveAndReplay("SpiderTwoSuite", 90000, {500, 60});
+    solveAndReplay("MrsMop", 90001, {500, 60});
+    EXPECT_EQ(asserts.count(), 0) << asserts.last();
+}
+
 TEST_F(SolverTest, AccordionClosesItsLineToOnePile) {
     solveAndReplay("Accordian", 2, {50000, 60});
     EXPECT_EQ(asserts.count(), 0) << asserts.last();

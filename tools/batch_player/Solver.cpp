@@ -737,8 +737,10 @@ std::optional<std::vector<std::string>> solveBakersDozen(BakersDozen& game, cons
 // The Spider family and Mrs. Mop on a copy of the table: runs of one suit move onto the next
 // rank or an empty column, the stock deals a card to every column once none is empty, a complete
 // suit leaves its column at once, and a column's top card turns up when uncovered. The solver
-// knows the face-down cards (the deal is proven winnable, not played blind); the moves are
-// replayed on the real game like any other.
+// knows the face-down cards (the deal is proven winnable, not played blind). Moves that cannot
+// help are left out: part of a run moved off its suit, a run already on the next rank moved to
+// another suit, a whole column moved to an empty one. The moves are replayed on the real game
+// like any other.
 std::optional<std::vector<std::string>> solveSpider(Spider& game, const SolveLimits& limits) {
     const auto& tableau = game.tableau();
     struct Face {
@@ -820,18 +822,26 @@ std::optional<std::vector<std::string>> solveSpider(Spider& game, const SolveLim
         }
         return i;
     };
+    // Boards are told apart by the cards each column shows and hides, in any column order: two
+    // cards of the same rank and suit are alike, and so are two columns swapped.
     auto key = [&](const Board& b) {
-        std::string out;
+        std::vector<std::uint64_t> parts;
         for (auto& c : b.columns) {
-            out += static_cast<char>(c.down);
-            for (int id : c.cards)
-                out += std::to_string(faces[static_cast<size_t>(id)].serial) + ',';
-            out += '|';
+            std::uint64_t h = 1469598103934665603ull ^ static_cast<std::uint64_t>(c.down);
+            for (int id : c.cards) {
+                const Face& f = faces[static_cast<size_t>(id)];
+                h = (h ^ static_cast<std::uint64_t>(f.rank * 8 + f.suit + 1)) * 1099511628211ull;
+            }
+            parts.push_back(h * 0x9E3779B97F4A7C15ull);
         }
-        return out + std::to_string(b.stockLeft);
+        std::sort(parts.begin(), parts.end());
+        std::uint64_t out = static_cast<std::uint64_t>(b.stockLeft);
+        for (auto part : parts)
+            out = (out ^ part) * 1099511628211ull + 0x632BE59BD9B4E019ull;
+        return out;
     };
     auto score = [&](const Board& b) {
-        int down = 0, empty = 0, suited = 0, ranked = 0;
+        int down = 0, empty = 0, suited = 0, ranked = 0, broken = 0;
         for (auto& c : b.columns) {
             down += c.down;
             empty += c.cards.empty();
@@ -840,48 +850,59 @@ std::optional<std::vector<std::string>> solveSpider(Spider& game, const SolveLim
                 const Face& below = faces[static_cast<size_t>(c.cards[i - 1])];
                 if (below.rank == above.rank + 1)
                     (below.suit == above.suit ? suited : ranked) += 1;
+                else
+                    ++broken;
             }
         }
-        return 1000 * b.suitsHome + 40 * suited + 2 * ranked - 30 * down + 50 * empty - 2 * b.stockLeft;
+        return 1000 * b.suitsHome + 40 * suited + 4 * ranked - 6 * broken - 30 * down + 60 * empty -
+               2 * b.stockLeft;
     };
 
     struct Step {
         int card, from, position, to;  // to -1: a deal from the stock
     };
-    struct Node {
-        Board board;
-        int parent;
-        Step step;
-    };
-    std::vector<Node> nodes;
-    std::priority_queue<std::pair<int, int>> open;
-    std::unordered_set<std::string> seen;
-    int winner = -1;
-    auto add = [&](Board b, int parent, Step step) {
-        if (!seen.insert(key(b)).second)
-            return;
-        nodes.push_back({std::move(b), parent, step});
-        const int index = static_cast<int>(nodes.size() - 1);
-        if (nodes.back().board.suitsHome >= suitsToWin)
-            winner = index;
-        open.push({score(nodes.back().board), index});
-    };
-    add(start, -1, {});
+    // A depth-first search, the most promising move first, that expands each board once. Only
+    // the boards on the current path are kept, so it can look at millions of boards.
+    std::unordered_set<std::uint64_t> seen;
+    std::vector<Step> path;
     const std::clock_t started = std::clock();
-    const long maxNodes = static_cast<long>(limits.expansions) * 4;
-    while (winner < 0 && !open.empty() && static_cast<long>(nodes.size()) < maxNodes) {
-        if (nodes.size() % 512 == 0 &&
-            static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC > limits.seconds)
-            break;
-        const int index = open.top().second;
-        open.pop();
-        const Board board = nodes[static_cast<size_t>(index)].board;
-        for (size_t from = 0; from < board.columns.size() && winner < 0; ++from) {
+    const long maxVisits = static_cast<long>(limits.expansions) * 40;
+    long visits = 0;
+    bool stopped = false;
+    std::function<bool(const Board&)> search = [&](const Board& board) -> bool {
+        if (board.suitsHome >= suitsToWin)
+            return true;
+        if (stopped || path.size() > 1500)
+            return false;
+        if (++visits > maxVisits ||
+            (visits % 4096 == 0 &&
+             static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC > limits.seconds)) {
+            stopped = true;
+            return false;
+        }
+        struct Child {
+            int score;
+            Step step;
+            Board board;
+        };
+        std::vector<Child> children;
+        auto offer = [&](Board b, Step step) {
+            if (!seen.insert(key(b)).second)
+                return;
+            int s = score(b);
+            children.push_back({s, step, std::move(b)});
+        };
+        for (size_t from = 0; from < board.columns.size(); ++from) {
             const Column& src = board.columns[from];
             if (static_cast<int>(src.cards.size()) <= src.down)
                 continue;
             const int first = runStart(src);
-            for (int p = static_cast<int>(src.cards.size()) - 1; p >= first && winner < 0; --p) {
+            // The card the run lies on: a run already on the next rank gains little by moving to
+            // another card of a different suit.
+            const Face* under = first > src.down
+                                    ? &faces[static_cast<size_t>(src.cards[static_cast<size_t>(first - 1)])]
+                                    : nullptr;
+            for (int p = static_cast<int>(src.cards.size()) - 1; p >= first; --p) {
                 const Face& moving = faces[static_cast<size_t>(src.cards[static_cast<size_t>(p)])];
                 bool emptyTried = false;
                 for (size_t to = 0; to < board.columns.size(); ++to) {
@@ -889,12 +910,21 @@ std::optional<std::vector<std::string>> solveSpider(Spider& game, const SolveLim
                         continue;
                     const Column& dst = board.columns[to];
                     if (dst.cards.empty()) {
-                        // One empty column stands for all; moving a whole column gains nothing.
-                        if (emptyTried || p == 0)
+                        // One empty column stands for all; moving a whole column or part of a
+                        // run there gains nothing.
+                        if (emptyTried || p == 0 || p != first)
                             continue;
                         emptyTried = true;
-                    } else if (faces[static_cast<size_t>(dst.cards.back())].rank != moving.rank + 1) {
-                        continue;
+                    } else {
+                        const Face& onto = faces[static_cast<size_t>(dst.cards.back())];
+                        if (onto.rank != moving.rank + 1)
+                            continue;
+                        const bool sameSuit = onto.suit == moving.suit;
+                        // Part of a run goes only where it stays in suit.
+                        if (p != first && !sameSuit)
+                            continue;
+                        if (p == first && !sameSuit && under && under->rank == moving.rank + 1)
+                            continue;
                     }
                     Board b = board;
                     Column& s = b.columns[from];
@@ -904,11 +934,7 @@ std::optional<std::vector<std::string>> solveSpider(Spider& game, const SolveLim
                     for (auto& c : b.columns)
                         b.suitsHome += clearSuit(c);
                     turnUp(s);
-                    add(std::move(b), index,
-                        {faces[static_cast<size_t>(board.columns[from].cards[static_cast<size_t>(p)])].serial,
-                         static_cast<int>(from), p, static_cast<int>(to)});
-                    if (winner >= 0)
-                        break;
+                    offer(std::move(b), {moving.serial, static_cast<int>(from), p, static_cast<int>(to)});
                 }
             }
         }
@@ -916,7 +942,7 @@ std::optional<std::vector<std::string>> solveSpider(Spider& game, const SolveLim
                              std::all_of(board.columns.begin(), board.columns.end(), [](const Column& c) {
                                  return static_cast<int>(c.cards.size()) > c.down;
                              });
-        if (winner < 0 && canDeal) {
+        if (canDeal) {
             Board b = board;
             for (auto& c : b.columns) {
                 if (b.stockLeft == 0)
@@ -924,14 +950,28 @@ std::optional<std::vector<std::string>> solveSpider(Spider& game, const SolveLim
                 c.cards.push_back(stock[static_cast<size_t>(--b.stockLeft)]);
                 b.suitsHome += clearSuit(c);
             }
-            add(std::move(b), index, {0, -1, 0, -1});
+            offer(std::move(b), {0, -1, 0, -1});
         }
-    }
-    if (winner < 0)
+        std::stable_sort(children.begin(), children.end(),
+                         [](const Child& a, const Child& b) { return a.score > b.score; });
+        for (auto& child : children) {
+            path.push_back(child.step);
+            if (search(child.board))
+                return true;
+            path.pop_back();
+            if (stopped)
+                return false;
+        }
+        return false;
+    };
+    seen.insert(key(start));
+    if (!search(start)) {
+        if (limits.verbose)
+            std::fprintf(stderr, "  spider search: %ld boards%s\n", visits, stopped ? ", budget spent" : "");
         return std::nullopt;
+    }
     std::vector<std::string> moves;
-    for (int i = winner; i > 0; i = nodes[static_cast<size_t>(i)].parent) {
-        const Step& step = nodes[static_cast<size_t>(i)].step;
+    for (const Step& step : path) {
         if (step.to < 0)
             moves.push_back("stock:" + tagOf(game.stock()));
         else
@@ -939,7 +979,7 @@ std::optional<std::vector<std::string>> solveSpider(Spider& game, const SolveLim
                 "drop:" + std::to_string(step.card) + ":" + tagOf(tableau[static_cast<size_t>(step.from)]) +
                 ":" + std::to_string(step.position) + ">" + tagOf(tableau[static_cast<size_t>(step.to)]));
     }
-    return std::vector<std::string>(moves.rbegin(), moves.rend());
+    return moves;
 }
 
 struct Node {
