@@ -1,5 +1,5 @@
 // The solver behind the winnable pools: for each way it plays (the best-first search over a game's
-// legal moves; Golf's stock, Accordion's line, Spider's runs and stock and open tables of
+// legal moves; Golf's stock, Accordion's line, Spider's and Scorpion's runs and stock, open tables of
 // columns, cells and foundations through small copies of the table; Memory's taps on face-down
 // cards) a deal is solved and its moves are
 // replayed from the dealt board to a win the game detects. A search that runs out of boards answers nothing.
@@ -72,6 +72,11 @@ TEST_F(SolverTest, SpiderOfTwoSuitsAndMrsMopBuildRunsInSuit) {
     // Runs move only in suit here, and Mrs. Mop has no stock and thirteen open columns.
     solveAndReplay("SpiderTwoSuite", 90000, {500, 60});
     solveAndReplay("MrsMop", 90001, {500, 60});
+    EXPECT_EQ(asserts.count(), 0) << asserts.last();
+}
+
+TEST_F(SolverTest, ScorpionMovesAnyFaceUpCardWithWhatLiesOnItInSuit) {
+    solveAndReplay("Scorpion", 90024, {2000, 60});
     EXPECT_EQ(asserts.count(), 0) << asserts.last();
 }
 

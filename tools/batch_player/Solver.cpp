@@ -734,15 +734,25 @@ std::optional<std::vector<std::string>> solveBakersDozen(BakersDozen& game, cons
     return solveOpenTable(table, limits);
 }
 
-// The Spider family and Mrs. Mop on a copy of the table: runs of one suit move onto the next
-// rank or an empty column, the stock deals a card to every column once none is empty, a complete
-// suit leaves its column at once, and a column's top card turns up when uncovered. The solver
-// knows the face-down cards (the deal is proven winnable, not played blind). Moves that cannot
-// help are left out: part of a run moved off its suit, a run already on the next rank moved to
-// another suit, a whole column moved to an empty one. The moves are replayed on the real game
-// like any other.
-std::optional<std::vector<std::string>> solveSpider(Spider& game, const SolveLimits& limits) {
-    const auto& tableau = game.tableau();
+// The Spider family, Mrs. Mop and Scorpion on a copy of the table. Spider: runs of one suit move
+// onto the next rank or an empty column, the stock deals a card to every column once none is
+// empty. Scorpion: any face-up card moves with the cards above it onto the next rank of its suit,
+// a king into an empty column, and the stock deals its cards to the first columns at any time.
+// A complete suit leaves its column at once, and a column's top card turns up when uncovered.
+// The solver knows the face-down cards (the deal is proven winnable, not played blind). Moves
+// that cannot help are left out: part of a run moved off its suit, a run already on the next rank
+// moved to another suit, a whole column moved to an empty one. The moves are replayed on the real
+// game like any other.
+struct RunTable {
+    std::vector<std::shared_ptr<Stack>> tableau;
+    std::shared_ptr<Deck> stock;
+    std::vector<std::shared_ptr<Deck>> foundations;
+    bool scorpion = false;
+};
+
+std::optional<std::vector<std::string>> solveRuns(const RunTable& game, const SolveLimits& limits) {
+    const auto& tableau = game.tableau;
+    const bool scorpion = game.scorpion;
     struct Face {
         int serial, rank, suit;
     };
@@ -781,13 +791,13 @@ std::optional<std::vector<std::string>> solveSpider(Spider& game, const SolveLim
         }
     }
     std::vector<int> stock;  // top card last
-    if (game.stock())
-        for (auto& card : cardsInHolder(game.stock()))
+    if (game.stock)
+        for (auto& card : cardsInHolder(game.stock))
             stock.push_back(faceOf(card));
     start.stockLeft = static_cast<int>(stock.size());
-    for (auto& home : game.foundations())
+    for (auto& home : game.foundations)
         start.suitsHome += SolitaireGame::cardCount(home) / 13;
-    const int suitsToWin = static_cast<int>(game.foundations().size());
+    const int suitsToWin = static_cast<int>(game.foundations.size());
     if (suitsToWin == 0)
         return std::nullopt;
 
@@ -812,6 +822,8 @@ std::optional<std::vector<std::string>> solveSpider(Spider& game, const SolveLim
     };
     // Where the run that can move off the column starts.
     auto runStart = [&](const Column& c) {
+        if (scorpion)
+            return c.down;
         int i = static_cast<int>(c.cards.size()) - 1;
         while (i > c.down) {
             const Face& above = faces[static_cast<size_t>(c.cards[static_cast<size_t>(i)])];
@@ -911,8 +923,8 @@ std::optional<std::vector<std::string>> solveSpider(Spider& game, const SolveLim
                     const Column& dst = board.columns[to];
                     if (dst.cards.empty()) {
                         // One empty column stands for all; moving a whole column or part of a
-                        // run there gains nothing.
-                        if (emptyTried || p == 0 || p != first)
+                        // run there gains nothing. Scorpion's empty columns take kings only.
+                        if (emptyTried || p == 0 || (scorpion ? moving.rank != 13 : p != first))
                             continue;
                         emptyTried = true;
                     } else {
@@ -920,6 +932,8 @@ std::optional<std::vector<std::string>> solveSpider(Spider& game, const SolveLim
                         if (onto.rank != moving.rank + 1)
                             continue;
                         const bool sameSuit = onto.suit == moving.suit;
+                        if (scorpion && !sameSuit)
+                            continue;
                         // Part of a run goes only where it stays in suit.
                         if (p != first && !sameSuit)
                             continue;
@@ -931,17 +945,21 @@ std::optional<std::vector<std::string>> solveSpider(Spider& game, const SolveLim
                     Column& d = b.columns[to];
                     d.cards.insert(d.cards.end(), s.cards.begin() + p, s.cards.end());
                     s.cards.resize(static_cast<size_t>(p));
-                    for (auto& c : b.columns)
-                        b.suitsHome += clearSuit(c);
+                    if (scorpion)
+                        b.suitsHome += clearSuit(d);
+                    else
+                        for (auto& c : b.columns)
+                            b.suitsHome += clearSuit(c);
                     turnUp(s);
                     offer(std::move(b), {moving.serial, static_cast<int>(from), p, static_cast<int>(to)});
                 }
             }
         }
-        const bool canDeal = board.stockLeft > 0 &&
-                             std::all_of(board.columns.begin(), board.columns.end(), [](const Column& c) {
-                                 return static_cast<int>(c.cards.size()) > c.down;
-                             });
+        const bool canDeal =
+            board.stockLeft > 0 &&
+            (scorpion || std::all_of(board.columns.begin(), board.columns.end(), [](const Column& c) {
+                 return static_cast<int>(c.cards.size()) > c.down;
+             }));
         if (canDeal) {
             Board b = board;
             for (auto& c : b.columns) {
@@ -973,7 +991,7 @@ std::optional<std::vector<std::string>> solveSpider(Spider& game, const SolveLim
     std::vector<std::string> moves;
     for (const Step& step : path) {
         if (step.to < 0)
-            moves.push_back("stock:" + tagOf(game.stock()));
+            moves.push_back("stock:" + tagOf(game.stock));
         else
             moves.push_back(
                 "drop:" + std::to_string(step.card) + ":" + tagOf(tableau[static_cast<size_t>(step.from)]) +
@@ -1099,7 +1117,10 @@ std::optional<std::vector<std::string>> solveDeal(const std::shared_ptr<CardGame
     if (auto dozen = std::dynamic_pointer_cast<BakersDozen>(game))
         return solveBakersDozen(*dozen, limits);
     if (auto spider = std::dynamic_pointer_cast<Spider>(game))
-        return solveSpider(*spider, limits);
+        return solveRuns({spider->tableau(), spider->stock(), spider->foundations(), false}, limits);
+    if (auto scorpion = std::dynamic_pointer_cast<Scorpion>(game);
+        scorpion && !std::dynamic_pointer_cast<Wasp>(game))
+        return solveRuns({scorpion->tableau(), scorpion->stock(), scorpion->foundations(), true}, limits);
     if (auto accordion = std::dynamic_pointer_cast<Accordian>(game))
         return solveAccordion(*accordion, limits);
     if (auto golf = std::dynamic_pointer_cast<Golf>(game); golf && !golf->columns().empty())
