@@ -7,14 +7,12 @@
 
 #include "engine/particles3d/Particle3D.h"
 
-namespace {
+#include "AllocationCounting.h"
 
 // Counts heap allocations while a test asks for it, to show the pool relinks particles
 // instead of storing pointers in growing containers.
 bool countingAllocations = false;
 int allocations = 0;
-
-}  // namespace
 
 void* operator new(std::size_t size) {
     if (countingAllocations) {
@@ -24,6 +22,12 @@ void* operator new(std::size_t size) {
         return memory;
     }
     throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (countingAllocations) {
+        ++allocations;
+    }
+    return std::malloc(size == 0 ? 1 : size);
 }
 void operator delete(void* memory) noexcept {
     std::free(memory);
