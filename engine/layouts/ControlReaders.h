@@ -1,6 +1,7 @@
 // The readers of the image widgets: button, image view, check box, slider and loading bar. Each
 // converts its authoring element into its options table and applies that table, with the common
-// widget options, to a new widget. Missing images are skipped silently.
+// widget options, to a new widget; the older JSON and binary forms are read in
+// ControlReaderOlderForms.cpp. Missing images are skipped silently.
 #pragma once
 
 #include "engine/layouts/WidgetReader.h"
