@@ -93,10 +93,13 @@ TEST_F(QuadRenderTest, QuadsAreBuiltAroundTheirOriginWithTurnableTextureCoordina
     PUParticleSystem3D* top = technique(render, 20.0f, Vec4(1, 1, 1, 1), &emitter);
     scene->addChild(top);
     auto* tech = static_cast<PUParticleSystem3D*>(top->getChildren().at(0));
-    tech->forceEmission(emitter, 1);
     Camera::setVisitingCamera(scene->getDefaultCamera());
-
     render->render(renderer_.get(), Mat4::IDENTITY, tech);
+    EXPECT_EQ(renderer_->getRenderQueue(0).size(), 0u);  // no particles, no command
+
+    tech->forceEmission(emitter, 1);
+    render->render(renderer_.get(), Mat4::IDENTITY, tech);
+    EXPECT_EQ(renderer_->getRenderQueue(0).size(), 1u);
     ASSERT_EQ(render->getVertices().size(), 4u);
     EXPECT_EQ(render->getVertices()[0].position, Vec3(-10.0f, -10.0f, 0.0f));
     EXPECT_EQ(render->getVertices()[3].position, Vec3(10.0f, 10.0f, 0.0f));
