@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/3d/Bundle3DJson.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
 
@@ -51,12 +52,15 @@ Bundle3D::~Bundle3D() {
     clear();
 }
 
+// Releases what the last load kept, of both forms: a JSON load after a binary one (or the other
+// way round) does not keep the earlier file's bytes alive.
 void Bundle3D::clear() {
-    if (isBinary_) {
-        binaryBuffer_.clear();
-        binaryReader_.init(nullptr, 0);
-        references_.clear();
-    }
+    binaryBuffer_.clear();
+    binaryReader_.init(nullptr, 0);
+    references_.clear();
+    json_.reset();  // its strings point into the text: dropped first
+    jsonBuffer_.clear();
+    jsonBuffer_.shrink_to_fit();
 }
 
 void Bundle3D::computeModelPath(const std::string& path) {
@@ -75,11 +79,15 @@ bool Bundle3D::load(const std::string& path) {
     computeModelPath(path);
     const std::string ext = files->getFileExtension(path);
     bool ok = false;
-    if (ext == ".c3b") {
+    if (ext == ".c3t") {
+        isBinary_ = false;
+        ok = loadJson(path);
+    } else if (ext == ".c3b") {
         isBinary_ = true;
         ok = loadBinary(path);
+    } else {
+        return false;  // not a model bundle; the stored path stays
     }
-    // The JSON form is not read yet; every other extension is not a model bundle.
     path_ = ok ? path : std::string();
     return ok;
 }
@@ -147,39 +155,62 @@ const Bundle3D::Reference* Bundle3D::seekToReference(uint32_t type, const std::s
 
 bool Bundle3D::loadSkinData(const std::string& /*id*/, SkinData* skindata) {
     skindata->resetData();
-    return isBinary_ && loadSkinDataBinary(skindata);
+    if (path_.empty())
+        return false;  // nothing loaded
+    return isBinary_ ? loadSkinDataBinary(skindata) : loadSkinDataJson(skindata);
 }
 
 bool Bundle3D::loadAnimationData(const std::string& id, Animation3DData* animationdata) {
     animationdata->resetData();
-    return isBinary_ && loadAnimationDataBinary(id, animationdata);
+    if (path_.empty())
+        return false;
+    return isBinary_ ? loadAnimationDataBinary(id, animationdata) : loadAnimationDataJson(id, animationdata);
 }
 
 bool Bundle3D::loadMeshDatas(MeshDatas& meshdatas) {
     meshdatas.resetData();
-    if (!isBinary_)
+    if (path_.empty())
         return false;
-    if (version_ == "0.1" || version_ == "0.2")
-        return loadMeshDatasBinary_0_1(meshdatas);
-    return loadMeshDatasBinary(meshdatas);
+    if (isBinary_) {
+        if (version_ == "0.1" || version_ == "0.2")
+            return loadMeshDatasBinary_0_1(meshdatas);
+        return loadMeshDatasBinary(meshdatas);
+    }
+    // The JSON readers skip what they cannot read; the mesh read itself always succeeds.
+    if (version_ == "1.2" || version_ == "0.2")
+        loadMeshDataJson_0_1(meshdatas);
+    else
+        loadMeshDatasJson(meshdatas);
+    return true;
 }
 
 bool Bundle3D::loadMaterials(MaterialDatas& materialdatas) {
     materialdatas.resetData();
-    if (!isBinary_)
+    if (path_.empty())
         return false;
-    if (version_ == "0.1")
-        return loadMaterialDataBinary_0_1(materialdatas);
+    if (isBinary_) {
+        if (version_ == "0.1")
+            return loadMaterialDataBinary_0_1(materialdatas);
+        if (version_ == "0.2")
+            return loadMaterialsBinary_0_2(materialdatas);
+        return loadMaterialsBinary(materialdatas);
+    }
+    if (version_ == "1.2")
+        return loadMaterialDataJson_0_1(materialdatas);
     if (version_ == "0.2")
-        return loadMaterialsBinary_0_2(materialdatas);
-    return loadMaterialsBinary(materialdatas);
+        return loadMaterialDataJson_0_2(materialdatas);
+    return loadMaterialsJson(materialdatas);
 }
 
 bool Bundle3D::loadNodes(NodeDatas& nodedatas) {
+    if (path_.empty())
+        return true;
     if (version_ == "0.1" || version_ == "1.2" || version_ == "0.2") {
         loadNodesFromSkin(nodedatas);
     } else if (isBinary_) {
         loadNodesBinary(nodedatas);
+    } else {
+        loadNodesJson(nodedatas);
     }
     return true;
 }

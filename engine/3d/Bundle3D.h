@@ -1,10 +1,13 @@
 // Bundle3D: reads one 3D model file into the plain records of Bundle3DData.h. The binary form
-// (.c3b) is a header, a table of references to sections, and the sections, whose layouts depend
-// on the file version. A loader is made for one file, read, and destroyed; it keeps no pointer
-// into the caller's records. Every failure is a false result; nothing is thrown.
+// (.c3b) is a header, a table of references to sections, and the sections; the JSON form (.c3t)
+// is one document with a member per section; in both the layouts depend on the file version.
+// OBJ files (with their MTL materials) are read by the static loadObj. A loader is made for one
+// file, read, and destroyed; it keeps no pointer into the caller's records. Every failure is a
+// false result; nothing is thrown.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,14 @@ class Bundle3D {
     // Loads a binary model already in memory as if it had been read from path (whose folder
     // prefixes texture names).
     bool loadBinaryData(const std::string& path, Data data);
+    // The same for the JSON form: the text is parsed as if read from path.
+    bool loadJsonData(const std::string& path, std::string text);
+
+    // Reads a Wavefront OBJ file and its MTL materials through the file utilities: one mesh and
+    // one node per shape, one material per MTL material. The lists are emptied first. A null
+    // material base path means the folder of fullPath.
+    static bool loadObj(MeshDatas& meshdatas, MaterialDatas& materialdatas, NodeDatas& nodedatas,
+                        const std::string& fullPath, const char* mtlBasePath = nullptr);
 
     // The box of the points that the indices name; indices past the vertices are skipped.
     static AABB calculateAABB(const std::vector<float>& vertices, int stride,
@@ -65,6 +76,8 @@ class Bundle3D {
   protected:
     bool loadBinary(const std::string& path);
     bool parseBinary(Data data);
+    bool loadJson(const std::string& path);
+    bool parseJson(std::string text);
     void computeModelPath(const std::string& path);
     const Reference* seekToReference(uint32_t type, const std::string& id);
 
@@ -78,6 +91,15 @@ class Bundle3D {
     std::unique_ptr<NodeData> parseNodesRecursivelyBinary(bool& skeleton, bool singleSprite, int depth);
     bool loadSkinDataBinary(SkinData* skindata);
     bool loadAnimationDataBinary(const std::string& id, Animation3DData* animationdata);
+    // JSON section readers.
+    bool loadMeshDatasJson(MeshDatas& meshdatas);
+    bool loadMeshDataJson_0_1(MeshDatas& meshdatas);
+    bool loadMaterialsJson(MaterialDatas& materialdatas);
+    bool loadMaterialDataJson_0_1(MaterialDatas& materialdatas);
+    bool loadMaterialDataJson_0_2(MaterialDatas& materialdatas);
+    bool loadNodesJson(NodeDatas& nodedatas);
+    bool loadSkinDataJson(SkinData* skindata);
+    bool loadAnimationDataJson(const std::string& id, Animation3DData* animationdata);
     // The node tree of the oldest versions, built from their skin.
     void loadNodesFromSkin(NodeDatas& nodedatas);
     // A texture record for a name from the file, or false when the name leaves the model's folder.
@@ -89,6 +111,10 @@ class Bundle3D {
     Data binaryBuffer_;
     BundleReader binaryReader_;
     std::vector<Reference> references_;
+    // The JSON text and the document parsed in place in it (its strings point into the text).
+    std::string jsonBuffer_;
+    struct JsonDocument;
+    std::unique_ptr<JsonDocument> json_;
     bool isBinary_ = false;
 };
 
