@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/scene/Camera.h"
-
 namespace engine {
 
 namespace {
@@ -103,16 +101,6 @@ PointSide Plane::getSide(const Vec3& point) const {
     if (d < 0.0f)
         return PointSide::BehindPlane;
     return PointSide::InPlane;
-}
-
-bool Frustum::initFrustum(const Camera* camera) {
-    initialized_ = true;
-    createPlane(camera);
-    return true;
-}
-
-void Frustum::createPlane(const Camera* camera) {
-    createPlane(camera->getViewProjectionMatrix());
 }
 
 void Frustum::createPlane(const Mat4& viewProjection) {

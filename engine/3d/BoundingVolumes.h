@@ -1,14 +1,14 @@
 // Bounding volumes for culling and picking 3D content: an axis-aligned box, a plane with a unit
-// normal, and a camera's six-plane view volume. Plain values on engine_core's vectors and matrices;
-// the frustum reads the camera's view-projection matrix.
+// normal, and a camera's six-plane view volume. Plain values on engine_core's vectors and matrices,
+// in a library of their own (engine_3d_volumes) below the renderer and the scene, so that the
+// scene's camera and the renderer's mesh data can hold them; the frustum takes any camera that
+// answers getViewProjectionMatrix.
 #pragma once
 
 #include "engine/core/Mat4.h"
 #include "engine/core/Vec3.h"
 
 namespace engine {
-
-class Camera;
 
 class AABB {
   public:
@@ -67,8 +67,16 @@ class Frustum {
     enum PlaneIndex { kLeft = 0, kRight, kBottom, kTop, kNear, kFar, kPlaneCount };
 
     // Builds the planes from the camera's view-projection matrix; always true.
-    bool initFrustum(const Camera* camera);
-    void createPlane(const Camera* camera);
+    template <typename CameraType>
+    bool initFrustum(const CameraType* camera) {
+        initialized_ = true;
+        createPlane(camera);
+        return true;
+    }
+    template <typename CameraType>
+    void createPlane(const CameraType* camera) {
+        createPlane(camera->getViewProjectionMatrix());
+    }
     // Planes from a view-projection matrix directly (what createPlane does with the camera's).
     void createPlane(const Mat4& viewProjection);
     // True when the box lies wholly in front of one plane. A frustum never initialised culls nothing.

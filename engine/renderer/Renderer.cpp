@@ -12,9 +12,11 @@
 #include "engine/renderer/GLHelpers.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/MeshCommand.h"
 #include "engine/renderer/RenderCamera.h"
 #include "engine/renderer/RenderHost.h"
 #include "engine/renderer/RenderState.h"
+#include "engine/renderer/VertexData.h"
 
 namespace engine {
 
@@ -252,6 +254,7 @@ void Renderer::processRenderCommand(RenderCommand* command) {
                     vertexCount, indexCount, VBO_SIZE, INDEX_VBO_SIZE);
                 return;
             }
+            endMeshBatch();
             if (filledVertex_ + vertexCount > VBO_SIZE || filledIndex_ + indexCount > INDEX_VBO_SIZE)
                 drawBatchedTriangles();
             queuedTriangleCommands_.push_back(cmd);
@@ -260,8 +263,7 @@ void Renderer::processRenderCommand(RenderCommand* command) {
             break;
         }
         case RenderCommand::Type::MESH_COMMAND:
-            // Mesh commands belong to the 3D meshes, which do not exist yet: flushed past.
-            flush();
+            drawMeshCommand(static_cast<MeshCommand*>(command));
             break;
         case RenderCommand::Type::GROUP_COMMAND: {
             flush();
@@ -288,12 +290,37 @@ void Renderer::processRenderCommand(RenderCommand* command) {
             static_cast<BatchCommand*>(command)->execute();
             break;
         case RenderCommand::Type::PRIMITIVE_COMMAND:
-            // Nothing in the system makes primitive commands (they need the vertex-data
-            // primitives of the 3D side): flushed past.
             flush();
+            static_cast<PrimitiveCommand*>(command)->execute();
             break;
         default:
             break;
+    }
+}
+
+// Consecutive mesh commands of one material id share their attribute set-up: the first begins the
+// batch, each draws within it, and it ends when another kind of command or material comes.
+void Renderer::drawMeshCommand(MeshCommand* cmd) {
+    drawBatchedTriangles();  // an open mesh batch stays open
+    if (!cmd->isSkipBatching() && lastBatchedMeshCommand_ &&
+        lastBatchedMeshCommand_->getMaterialId() == cmd->getMaterialId()) {
+        cmd->batchDraw();
+        return;
+    }
+    endMeshBatch();
+    if (cmd->isSkipBatching()) {
+        cmd->execute();
+        return;
+    }
+    cmd->beginBatch();
+    cmd->batchDraw();
+    lastBatchedMeshCommand_ = cmd;
+}
+
+void Renderer::endMeshBatch() {
+    if (lastBatchedMeshCommand_) {
+        lastBatchedMeshCommand_->endBatch();
+        lastBatchedMeshCommand_ = nullptr;
     }
 }
 
@@ -374,6 +401,7 @@ void Renderer::clean() {
     queuedTriangleCommands_.clear();
     filledVertex_ = 0;
     filledIndex_ = 0;
+    lastBatchedMeshCommand_ = nullptr;
 }
 
 void Renderer::clear() {
@@ -505,10 +533,12 @@ void Renderer::drawBatchedTriangles() {
     queuedTriangleCommands_.clear();
     filledVertex_ = 0;
     filledIndex_ = 0;
+    lastBatchedMeshCommand_ = nullptr;
 }
 
 void Renderer::flush() {
     drawBatchedTriangles();
+    endMeshBatch();
 }
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {

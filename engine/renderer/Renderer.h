@@ -20,6 +20,8 @@
 
 namespace engine {
 
+class MeshCommand;
+
 class RenderQueue {
   public:
     enum QueueGroup {
@@ -125,6 +127,8 @@ class Renderer {
     void visitRenderQueue(RenderQueue& queue);
     void processRenderCommand(RenderCommand* command);
     void drawBatchedTriangles();
+    void drawMeshCommand(MeshCommand* cmd);
+    void endMeshBatch();
     void fillVerticesAndIndices(const TrianglesCommand* cmd);
     void flush();
     void set2DState();
@@ -133,6 +137,7 @@ class Renderer {
     std::vector<int> commandGroupStack_;
     std::vector<RenderQueue> renderGroups_;
     std::vector<TrianglesCommand*> queuedTriangleCommands_;
+    MeshCommand* lastBatchedMeshCommand_ = nullptr;  // the command whose mesh batch is open
     std::vector<QuadVertex> verts_;
     std::vector<unsigned short> indices_;
     GLuint vao_ = 0;

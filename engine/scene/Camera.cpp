@@ -160,7 +160,22 @@ const Mat4& Camera::getViewProjectionMatrix() const {
 
 void Camera::setAdditionalProjection(const Mat4& m) {
     projection_ = m * projection_;
+    // The view volume follows the new projection.
+    viewProjectionDirty_ = true;
+    frustumDirty_ = true;
     getViewProjectionMatrix();
+}
+
+bool Camera::isVisibleInFrustum(const AABB* aabb) const {
+    if (!aabb)
+        return false;
+    // The view matrix is brought up to date first: a moved camera marks the frustum dirty there.
+    getViewProjectionMatrix();
+    if (frustumDirty_) {
+        frustum_.initFrustum(this);
+        frustumDirty_ = false;
+    }
+    return !frustum_.isOutOfFrustum(*aabb);
 }
 
 void Camera::lookAt(const Vec3& target, const Vec3& up) {

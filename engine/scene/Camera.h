@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/3d/BoundingVolumes.h"
 #include "engine/core/EventNode.h"
 #include "engine/core/Mat4.h"
 #include "engine/renderer/FrameBuffer.h"
@@ -83,6 +84,10 @@ class Camera : public Node, public EventCamera, public RenderCamera {
 
     virtual void lookAt(const Vec3& target, const Vec3& up = Vec3(0.0f, 1.0f, 0.0f));
 
+    // False when the world-space box lies wholly outside the camera's view volume; the volume is
+    // rebuilt from the view-projection matrix when the camera moved or its projection changed.
+    bool isVisibleInFrustum(const AABB* aabb) const;
+
     // World point to window coordinates (origin bottom left) over the window size.
     Vec2 project(const Vec3& src) const override;
     // Window point and depth (-1 near, 1 far) back to world space.
@@ -143,6 +148,7 @@ class Camera : public Node, public EventCamera, public RenderCamera {
     mutable bool viewProjectionDirty_ = true;
     bool viewProjectionUpdated_ = false;
     uint16_t cameraFlag_ = 1;
+    mutable Frustum frustum_;  // near and far planes tested
     mutable bool frustumDirty_ = true;
     int8_t depth_ = -1;
     Viewport viewport_;
