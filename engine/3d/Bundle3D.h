@@ -58,6 +58,10 @@ class Bundle3D {
     // material base path means the folder of fullPath.
     static bool loadObj(MeshDatas& meshdatas, MaterialDatas& materialdatas, NodeDatas& nodedatas,
                         const std::string& fullPath, const char* mtlBasePath = nullptr);
+    // The same from texts in memory: the MTL text serves every material file the OBJ names, and
+    // modelDir (with its trailing "/") prefixes texture names.
+    static bool loadObjData(MeshDatas& meshdatas, MaterialDatas& materialdatas, NodeDatas& nodedatas,
+                            const std::string& objText, const std::string& mtlText, const std::string& modelDir);
 
     // The box of the points that the indices name; indices past the vertices are skipped.
     static AABB calculateAABB(const std::vector<float>& vertices, int stride,

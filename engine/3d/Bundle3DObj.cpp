@@ -161,36 +161,44 @@ bool convertShape(const tinyobj::attrib_t& attrib, const tinyobj::shape_t& shape
 
 }  // namespace
 
-bool Bundle3D::loadObj(MeshDatas& meshdatas, MaterialDatas& materialdatas, NodeDatas& nodedatas,
-                       const std::string& fullPath, const char* mtlBasePath) {
-    meshdatas.resetData();
-    materialdatas.resetData();
-    nodedatas.resetData();
+namespace {
 
-    FileUtils* files = FileUtils::getInstance();
-    if (!files || !files->isFileExist(fullPath))
-        return false;
-    const std::string mtlBase = mtlBasePath ? std::string(mtlBasePath) : folderOf(fullPath, "\\/");
+// Hands the library one MTL text whatever file it names (for models held in memory).
+class TextMaterialReader : public tinyobj::MaterialReader {
+  public:
+    explicit TextMaterialReader(const std::string& text) : text_(text) {}
+    bool operator()(const std::string& /*matId*/, std::vector<tinyobj::material_t>* materials,
+                    std::map<std::string, int>* matMap, std::string* warn, std::string* err) override {
+        std::istringstream stream(text_);
+        tinyobj::LoadMtl(matMap, materials, &stream, warn, err);
+        return true;
+    }
 
+  private:
+    const std::string& text_;
+};
+
+bool convertObj(MeshDatas& meshdatas, MaterialDatas& materialdatas, NodeDatas& nodedatas,
+                const std::string& objText, tinyobj::MaterialReader* materialReader, const std::string& modelDir) {
     tinyobj::attrib_t attrib;
     std::vector<tinyobj::shape_t> shapes;
     std::vector<tinyobj::material_t> materials;
     std::string warn;
     std::string err;
-    std::istringstream objStream(files->getStringFromFile(fullPath));
-    FileUtilsMaterialReader materialReader(mtlBase);
-    const bool ok = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &objStream, &materialReader,
+    std::istringstream objStream(objText);
+    // The library is not asked to split polygons: its splitting reads corners without checking
+    // them against the vertices. convertShape splits them after its checks.
+    const bool ok = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &objStream, materialReader,
                                      /*triangulate=*/false, /*default_vcols_fallback=*/false);
     if (!ok || !err.empty())
         return false;
 
-    const std::string modelDir = folderOf(fullPath, "/");
     for (size_t i = 0; i < materials.size(); ++i) {
         MaterialData material;
         material.id = std::to_string(i);
         MaterialTextureData texture;
         const std::string& name = materials[i].diffuse_texname;
-        if (isTexturePathInsideModel(name)) {
+        if (Bundle3D::isTexturePathInsideModel(name)) {
             texture.filename = name.empty() ? std::string() : modelDir + name;
         } else {
             engineLog("Bundle3D: texture %s lies outside the model's folder; left out", name.c_str());
@@ -215,6 +223,32 @@ bool Bundle3D::loadObj(MeshDatas& meshdatas, MaterialDatas& materialdatas, NodeD
         meshdatas.meshDatas.push_back(std::move(mesh));
     }
     return true;
+}
+
+}  // namespace
+
+bool Bundle3D::loadObj(MeshDatas& meshdatas, MaterialDatas& materialdatas, NodeDatas& nodedatas,
+                       const std::string& fullPath, const char* mtlBasePath) {
+    meshdatas.resetData();
+    materialdatas.resetData();
+    nodedatas.resetData();
+
+    FileUtils* files = FileUtils::getInstance();
+    if (!files || !files->isFileExist(fullPath))
+        return false;
+    const std::string mtlBase = mtlBasePath ? std::string(mtlBasePath) : folderOf(fullPath, "\\/");
+    FileUtilsMaterialReader materialReader(mtlBase);
+    return convertObj(meshdatas, materialdatas, nodedatas, files->getStringFromFile(fullPath), &materialReader,
+                      folderOf(fullPath, "/"));
+}
+
+bool Bundle3D::loadObjData(MeshDatas& meshdatas, MaterialDatas& materialdatas, NodeDatas& nodedatas,
+                           const std::string& objText, const std::string& mtlText, const std::string& modelDir) {
+    meshdatas.resetData();
+    materialdatas.resetData();
+    nodedatas.resetData();
+    TextMaterialReader materialReader(mtlText);
+    return convertObj(meshdatas, materialdatas, nodedatas, objText, &materialReader, modelDir);
 }
 
 }  // namespace engine

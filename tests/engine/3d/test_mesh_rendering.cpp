@@ -389,6 +389,9 @@ TEST(CameraFrustumTest, BoxesOutsideTheViewVolumeAreNotVisible) {
     EXPECT_FALSE(camera->isVisibleInFrustum(&ahead));
     EXPECT_TRUE(camera->isVisibleInFrustum(&behind));
     EXPECT_FALSE(camera->isVisibleInFrustum(nullptr));
+    // An added projection moves the volume too: shifted far sideways in clip space, it misses the box.
+    camera->setAdditionalProjection(translation(10, 0));
+    EXPECT_FALSE(camera->isVisibleInFrustum(&behind));
     camera->release();
 }
 
