@@ -86,7 +86,8 @@ bool Bundle3D::load(const std::string& path) {
         isBinary_ = true;
         ok = loadBinary(path);
     } else {
-        return false;  // not a model bundle; the stored path stays
+        path_.clear();  // not a model bundle
+        return false;
     }
     path_ = ok ? path : std::string();
     return ok;

@@ -317,6 +317,10 @@ TEST(Bundle3DJsonTest, LoadsFromFilesAndSwitchesForms) {
     std::ofstream(dir / "bad.c3t") << "not json";
     EXPECT_FALSE(bundle.load((dir / "bad.c3t").string()));
     EXPECT_FALSE(bundle.loadMeshDatas(meshes));
+    // After a failed load the same path is read again.
+    ASSERT_TRUE(bundle.load((dir / "m.C3T").string()));
+    EXPECT_FALSE(bundle.load((dir / "m.obj").string()));
+    EXPECT_FALSE(bundle.loadMeshDatas(meshes));
 }
 
 }  // namespace
