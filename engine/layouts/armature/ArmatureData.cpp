@@ -154,6 +154,8 @@ FrameData* FrameData::create() {
 }
 
 void FrameData::copy(const BaseData* other) {
+    if (other == this)
+        return;  // freeing the parameters first would lose them
     BaseData::copy(other);
     const auto* frame = dynamic_cast<const FrameData*>(other);
     if (!frame)

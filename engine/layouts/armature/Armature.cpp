@@ -1,0 +1,366 @@
+#include "engine/layouts/armature/Armature.h"
+
+#include <algorithm>
+#include <new>
+
+#include "engine/core/AffineTransform.h"
+#include "engine/core/Log.h"
+#include "engine/core/Macros.h"
+#include "engine/layouts/armature/ArmatureAnimation.h"
+#include "engine/layouts/armature/ArmatureDataManager.h"
+#include "engine/layouts/armature/Bone.h"
+#include "engine/layouts/armature/ColliderDetector.h"
+#include "engine/layouts/armature/DisplayManager.h"
+#include "engine/layouts/armature/Skin.h"
+#include "engine/layouts/armature/Tween.h"
+#include "engine/renderer/DrawPrimitives.h"
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/scene/Director.h"
+
+namespace authoring {
+
+namespace {
+
+constexpr const char* kEmptyArmatureName = "new_armature";
+
+bool isDefaultBlend(const engine::BlendFunc& blend) {
+    return blend.src == 1 && blend.dst == 771;
+}
+
+}  // namespace
+
+Armature* Armature::create() {
+    return create("");
+}
+
+Armature* Armature::create(const std::string& name, Bone* parentBone) {
+    auto* armature = new (std::nothrow) Armature();
+    if (armature && armature->init(name, parentBone)) {
+        armature->autorelease();
+        return armature;
+    }
+    delete armature;
+    return nullptr;
+}
+
+Armature::~Armature() {
+    boneDic_.clear();
+    topBoneList_.clear();
+    ENGINE_SAFE_RELEASE(animation_);
+    ENGINE_SAFE_RELEASE(armatureData_);
+}
+
+bool Armature::init() {
+    return init("");
+}
+
+bool Armature::init(const std::string& name, Bone* parentBone) {
+    parentBone_ = parentBone;
+    return init(name);
+}
+
+bool Armature::init(const std::string& name) {
+    removeAllChildren();
+    ENGINE_SAFE_RELEASE(animation_);
+    animation_ = new (std::nothrow) ArmatureAnimation();
+    if (!animation_ || !animation_->init(this))
+        return false;
+    boneDic_.clear();
+    topBoneList_.clear();
+    blendFunc_ = engine::BlendFunc{1, 771};
+    setName(name);
+
+    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
+    if (!manager)
+        return false;
+    if (!name.empty()) {
+        AnimationData* animationData = manager->getAnimationData(name);
+        ArmatureData* armatureData = manager->getArmatureData(name);
+        if (!armatureData || !animationData)
+            engine::engineLog("Armature: no armature data named \"%s\" is registered", name.c_str());
+        animation_->setAnimationData(animationData);
+        setArmatureData(armatureData);
+        if (armatureData) {
+            MovementData* firstMovement = nullptr;
+            if (animationData && !animationData->movementNames.empty())
+                firstMovement = animationData->getMovement(animationData->movementNames.front());
+            for (const auto& entry : armatureData->boneDataMap) {
+                std::unordered_set<std::string> creating;
+                Bone* bone = createBone(entry.first, creating);
+                if (!bone || !firstMovement)
+                    continue;
+                // The first pose: the first keyframe of the first movement.
+                MovementBoneData* track = firstMovement->getMovementBoneData(bone->getName());
+                FrameData* first = track ? track->getFrameData(0) : nullptr;
+                if (!first)
+                    continue;
+                bone->getTweenData()->copy(first);
+                bone->changeDisplayWithIndex(first->displayIndex, false);
+            }
+        }
+        update(0.0f);
+        updateOffsetPoint();
+    } else {
+        setName(kEmptyArmatureName);
+        ArmatureData* armatureData = ArmatureData::create();
+        AnimationData* animationData = AnimationData::create();
+        if (!armatureData || !animationData) {
+            ENGINE_SAFE_RELEASE(armatureData);
+            ENGINE_SAFE_RELEASE(animationData);
+            return false;
+        }
+        armatureData->name = kEmptyArmatureName;
+        animationData->name = kEmptyArmatureName;
+        manager->addArmatureData(kEmptyArmatureName, armatureData);
+        manager->addAnimationData(kEmptyArmatureName, animationData);
+        animation_->setAnimationData(animationData);
+        setArmatureData(armatureData);
+        armatureData->release();
+        animationData->release();
+    }
+
+    setGLProgramState(engine::GLProgramState::getOrCreateWithProgramName(
+        engine::GLProgramCache::SHADER_NAME_POSITION_TEXTURE_COLOR));
+    setCascadeOpacityEnabled(true);
+    setCascadeColorEnabled(true);
+    return true;
+}
+
+Bone* Armature::createBone(const std::string& boneName, std::unordered_set<std::string>& creating) {
+    if (Bone* existing = getBone(boneName))
+        return existing;
+    BoneData* boneData = armatureData_ ? armatureData_->getBoneData(boneName) : nullptr;
+    if (!boneData)
+        return nullptr;
+    if (!creating.insert(boneName).second) {
+        engine::engineLog("Armature: bone \"%s\" of %s is its own ancestor; it becomes a top bone",
+                          boneName.c_str(), getName().c_str());
+        return nullptr;
+    }
+    std::string parentName = boneData->parentName;
+    if (!parentName.empty() && !createBone(parentName, creating))
+        parentName.clear();
+    Bone* bone = Bone::create(boneName);
+    if (!bone)
+        return nullptr;
+    addBone(bone, parentName);
+    bone->setBoneData(boneData);
+    bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
+    return bone;
+}
+
+void Armature::addBone(Bone* bone, const std::string& parentName) {
+    if (!bone)
+        return;
+    if (boneDic_.contains(bone->getName())) {
+        engine::engineLog("Armature: %s already has a bone named \"%s\"", getName().c_str(),
+                          bone->getName().c_str());
+        return;
+    }
+    Bone* parent = parentName.empty() ? nullptr : boneDic_.at(parentName);
+    if (parent)
+        parent->addChildBone(bone);
+    else
+        topBoneList_.pushBack(bone);
+    bone->setArmature(this);
+    boneDic_.insert(bone->getName(), bone);
+    addChild(bone);
+}
+
+Bone* Armature::getBone(const std::string& name) const {
+    return boneDic_.at(name);
+}
+
+void Armature::removeBone(Bone* bone, bool recursion) {
+    if (!bone)
+        return;
+    bone->retain();
+    bone->setArmature(nullptr);
+    bone->removeFromParent(recursion);
+    topBoneList_.eraseObject(bone);
+    if (animation_)
+        animation_->removeTween(bone->getTween());
+    boneDic_.erase(bone->getName());
+    removeChild(bone, true);
+    bone->release();
+}
+
+void Armature::changeBoneParent(Bone* bone, const std::string& parentName) {
+    if (!bone)
+        return;
+    Bone* newParent = parentName.empty() ? nullptr : boneDic_.at(parentName);
+    // Under itself or a descendant the tree would become a loop that updates never leave.
+    for (Bone* above = newParent; above; above = above->getParentBone()) {
+        if (above == bone) {
+            engine::engineLog("Armature: bone \"%s\" cannot move under its own descendant \"%s\"",
+                              bone->getName().c_str(), parentName.c_str());
+            return;
+        }
+    }
+    bone->retain();
+    if (Bone* oldParent = bone->getParentBone()) {
+        oldParent->getChildrenBone().eraseObject(bone);
+        bone->setParentBone(nullptr);
+    }
+    if (newParent) {
+        newParent->addChildBone(bone);
+        topBoneList_.eraseObject(bone);
+    } else if (!topBoneList_.contains(bone)) {
+        // No parent (an empty or unknown name): the bone is updated as a top bone.
+        topBoneList_.pushBack(bone);
+    }
+    bone->setTransformDirty(true);
+    bone->release();
+}
+
+void Armature::setAnchorPoint(const engine::Vec2& point) {
+    if (point == anchorPoint_)
+        return;
+    anchorPoint_ = point;
+    realAnchorPointInPoints_ = engine::Vec2(contentSize_.width * point.x, contentSize_.height * point.y);
+    anchorPointInPoints_ = realAnchorPointInPoints_ - offsetPoint_;
+    setDirtyFlags();
+}
+
+void Armature::updateOffsetPoint() {
+    const engine::Rect rect = getBoundingBox();
+    setContentSize(rect.size);
+    offsetPoint_ = engine::Vec2(-rect.origin.x, -rect.origin.y);
+    if (rect.size.width != 0 && rect.size.height != 0)
+        setAnchorPoint(engine::Vec2(offsetPoint_.x / rect.size.width, offsetPoint_.y / rect.size.height));
+}
+
+void Armature::setArmatureData(ArmatureData* data) {
+    if (data == armatureData_)
+        return;
+    ENGINE_SAFE_RETAIN(data);
+    ENGINE_SAFE_RELEASE(armatureData_);
+    armatureData_ = data;
+}
+
+void Armature::setParentBone(Bone* parentBone) {
+    parentBone_ = parentBone;
+    for (const auto& entry : boneDic_)
+        entry.second->setArmature(this);
+}
+
+void Armature::onEnter() {
+    Node::onEnter();
+    scheduleUpdate();
+}
+
+void Armature::onExit() {
+    Node::onExit();
+    unscheduleUpdate();
+}
+
+const engine::Mat4& Armature::getNodeToParentTransform() const {
+    if (transformDirty_)
+        armatureTransformDirty_ = true;
+    return Node::getNodeToParentTransform();
+}
+
+void Armature::update(float dt) {
+    if (animation_)
+        animation_->update(dt);
+    for (ptrdiff_t i = 0; i < topBoneList_.size(); ++i)
+        topBoneList_.at(i)->update(dt);
+    armatureTransformDirty_ = false;
+}
+
+void Armature::visit(engine::Renderer* renderer, const engine::Mat4& parentTransform, uint32_t parentFlags) {
+    if (!visible_)
+        return;
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    if (!isVisitableByVisitingCamera())
+        return;
+    director_->pushMatrix(engine::MatrixStackType::MODELVIEW);
+    director_->loadMatrix(engine::MatrixStackType::MODELVIEW, modelViewTransform_);
+    sortAllChildren();
+    draw(renderer, modelViewTransform_, flags);
+    director_->popMatrix(engine::MatrixStackType::MODELVIEW);
+}
+
+void Armature::draw(engine::Renderer* renderer, const engine::Mat4& transform, uint32_t flags) {
+    for (ptrdiff_t i = 0; i < children_.size(); ++i) {
+        engine::Node* child = children_.at(i);
+        auto* bone = dynamic_cast<Bone*>(child);
+        if (!bone) {
+            child->visit(renderer, transform, flags);
+            continue;
+        }
+        engine::Node* node = bone->getDisplayRenderNode();
+        if (!node)
+            continue;
+        switch (bone->getDisplayRenderNodeType()) {
+            case CS_DISPLAY_SPRITE: {
+                auto* skin = dynamic_cast<Skin*>(node);
+                if (!skin)
+                    break;
+                skin->updateTransform();
+                const engine::BlendFunc& boneBlend = bone->getBlendFunc();
+                if (!isDefaultBlend(boneBlend))
+                    skin->setBlendFunc(boneBlend);
+                else if (isDefaultBlend(blendFunc_) && skin->getTexture() &&
+                         !skin->getTexture()->hasPremultipliedAlpha())
+                    skin->setBlendFunc(engine::BlendFunc::ALPHA_NON_PREMULTIPLIED);
+                else
+                    skin->setBlendFunc(blendFunc_);
+                skin->draw(renderer, transform, flags);
+                break;
+            }
+            case CS_DISPLAY_ARMATURE:
+                node->draw(renderer, transform, flags);
+                break;
+            default:
+                node->visit(renderer, transform, flags);
+                break;
+        }
+    }
+}
+
+engine::Rect Armature::getBoundingBox() const {
+    bool first = true;
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    engine::Rect box(0, 0, 0, 0);
+    for (engine::Node* child : children_) {
+        auto* bone = dynamic_cast<Bone*>(child);
+        if (!bone)
+            continue;
+        const engine::Rect r = bone->getDisplayManager()->getBoundingBox();
+        if (r.equals(engine::Rect(0, 0, 0, 0)))
+            continue;
+        if (first) {
+            minX = r.getMinX();
+            minY = r.getMinY();
+            maxX = r.getMaxX();
+            maxY = r.getMaxY();
+            first = false;
+        } else {
+            minX = std::min(minX, r.getMinX());
+            minY = std::min(minY, r.getMinY());
+            maxX = std::max(maxX, r.getMaxX());
+            maxY = std::max(maxY, r.getMaxY());
+        }
+        box = engine::Rect(minX, minY, maxX - minX, maxY - minY);
+    }
+    return engine::rectApplyAffineTransform(box, getNodeToParentAffineTransform());
+}
+
+void Armature::drawContour() {
+    for (const auto& entry : boneDic_) {
+        ColliderDetector* detector = entry.second->getColliderDetector();
+        if (!detector)
+            continue;
+        for (ColliderBody* body : detector->getColliderBodyList()) {
+            const auto& vertices = body->getCalculatedVertexList();
+            if (!vertices.empty())
+                engine::DrawPrimitives::drawPoly(vertices.data(), static_cast<unsigned int>(vertices.size()),
+                                                 true);
+        }
+    }
+}
+
+}  // namespace authoring

@@ -1,0 +1,352 @@
+// Armatures built from registered data: bone trees, the world pose, movements stepped with a fixed
+// frame time, displays; and an armature read from a file and drawn on the shared GL context.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/layouts/armature/Armature.h"
+#include "engine/layouts/armature/ArmatureAnimation.h"
+#include "engine/layouts/armature/ArmatureDataManager.h"
+#include "engine/layouts/armature/Bone.h"
+#include "engine/layouts/armature/DisplayManager.h"
+#include "engine/layouts/armature/Skin.h"
+#include "engine/layouts/armature/Tween.h"
+#include "engine/platform/GLFunctions.h"
+#include "engine/scene/Scene.h"
+#include "tests/engine/scene/SpriteSheetFixture.h"
+
+using namespace authoring;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr uint32_t kRed = 0xFF0000FF;
+constexpr uint32_t kClear = 0x00000000;
+
+struct Key {
+    Key(int index, float x = 0.0f, float skewX = 0.0f, float tweenRotate = 0.0f, int display = 0,
+        std::string event = {})
+        : index(index),
+          x(x),
+          skewX(skewX),
+          tweenRotate(tweenRotate),
+          display(display),
+          event(std::move(event)) {}
+    int index;
+    float x;
+    float skewX;
+    float tweenRotate;
+    int display;
+    std::string event;
+};
+
+class ArmatureRuntimeTest : public engine::testing::SpriteFilesTest {
+  protected:
+    void SetUp() override {
+        SpriteFilesTest::SetUp();
+        if (IsSkipped())
+            return;
+        ArmatureDataManager::destroyInstance();
+    }
+    void TearDown() override {
+        if (!IsSkipped()) {
+            drainPool();
+            ArmatureDataManager::destroyInstance();
+        }
+        SpriteFilesTest::TearDown();
+    }
+    static ArmatureDataManager* manager() { return ArmatureDataManager::getInstance(); }
+
+    // Registers an armature and an empty animation of that name; bones are (name, parent).
+    ArmatureData* registerArmature(const std::string& name, float version,
+                                   std::initializer_list<std::pair<const char*, const char*>> bones) {
+        ArmatureData* armature = ArmatureData::create();
+        armature->name = name;
+        armature->dataVersion = version;
+        for (const auto& [bone, parent] : bones) {
+            BoneData* data = BoneData::create();
+            data->name = bone;
+            data->parentName = parent;
+            armature->addBoneData(data);
+            data->release();
+        }
+        manager()->addArmatureData(name, armature);
+        armature->release();
+        AnimationData* animation = AnimationData::create();
+        animation->name = name;
+        manager()->addAnimationData(name, animation);
+        animation->release();
+        return armature;
+    }
+    // Adds a movement with one track of keyframes for a bone.
+    MovementData* addMovement(const std::string& armature, const std::string& name, int duration,
+                              int durationTo, bool loop, const std::string& bone,
+                              std::initializer_list<Key> keys) {
+        MovementData* movement = MovementData::create();
+        movement->name = name;
+        movement->duration = duration;
+        movement->durationTo = durationTo;
+        movement->loop = loop;
+        MovementBoneData* track = MovementBoneData::create();
+        track->name = bone;
+        for (const Key& key : keys) {
+            FrameData* frame = FrameData::create();
+            frame->frameIndex = key.index;
+            frame->x = key.x;
+            frame->skewX = key.skewX;
+            frame->tweenRotate = key.tweenRotate;
+            frame->displayIndex = key.display;
+            frame->eventName = key.event;
+            track->addFrameData(frame);
+            frame->release();
+        }
+        movement->addMovementBoneData(track);
+        track->release();
+        manager()->getAnimationData(armature)->addMovement(movement);
+        movement->release();
+        return movement;
+    }
+    static void step(Armature* armature, int frames) {
+        for (int i = 0; i < frames; ++i)
+            armature->update(kFrame);
+    }
+    std::string putWalker() {
+        putSolidPng("anim/walker.png", 16, 16, kRed);
+        putSheet(
+            "anim/walker.plist",
+            key("block.png", dict(key("frame", str("{{0,0},{16,16}}")) + key("sourceSize", str("{16,16}")))),
+            format(1));
+        std::ifstream in(std::string(VELMORA_TEST_FIXTURES) + "/fixtures/walker.json");
+        return put("anim/walker.json", std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+};
+
+TEST_F(ArmatureRuntimeTest, AnEmptyNameMakesTheRegisteredEmptyArmature) {
+    Armature* armature = Armature::create();
+    ASSERT_NE(armature, nullptr);
+    EXPECT_EQ(armature->getName(), "new_armature");
+    EXPECT_NE(manager()->getArmatureData("new_armature"), nullptr);
+    EXPECT_NE(manager()->getAnimationData("new_armature"), nullptr);
+    EXPECT_EQ(armature->getContentSize(), engine::Size(0, 0)) << "nothing shown, nothing measured";
+
+    Armature* unknown = Armature::create("ghost");
+    ASSERT_NE(unknown, nullptr) << "an unregistered name gives an empty armature, not a crash";
+    EXPECT_TRUE(unknown->getBoneDic().empty());
+    unknown->getAnimation()->play("walk");
+    unknown->update(kFrame);
+}
+
+TEST_F(ArmatureRuntimeTest, BonesAreBuiltParentsFirstAndTakeTheFirstPose) {
+    registerArmature("robot", 0.2f,
+                     {{"hand", "arm"}, {"arm", "torso"}, {"torso", ""}, {"a", "b"}, {"b", "a"}});
+    addMovement("robot", "wave", 10, 0, true, "arm", {{0, 5.0f}, {9, 7.0f}});
+    Armature* robot = Armature::create("robot");
+    ASSERT_NE(robot, nullptr);
+    Bone* torso = robot->getBone("torso");
+    Bone* arm = robot->getBone("arm");
+    Bone* hand = robot->getBone("hand");
+    ASSERT_TRUE(torso && arm && hand);
+    EXPECT_EQ(hand->getParentBone(), arm);
+    EXPECT_EQ(arm->getParentBone(), torso);
+    EXPECT_TRUE(robot->getTopBoneList().contains(torso));
+    EXPECT_FALSE(robot->getTopBoneList().contains(hand));
+    EXPECT_EQ(arm->getTweenData()->x, 5.0f) << "first keyframe of the first movement";
+    EXPECT_EQ(arm->getWorldInfo()->x, 5.0f);
+    // Bones naming each other as parent: built, but as top bones instead of a loop.
+    ASSERT_NE(robot->getBone("a"), nullptr);
+    ASSERT_NE(robot->getBone("b"), nullptr);
+    EXPECT_TRUE(robot->getBone("a")->getParentBone() == nullptr ||
+                robot->getBone("b")->getParentBone() == nullptr);
+}
+
+TEST_F(ArmatureRuntimeTest, ChangeBoneParentToNothingKeepsTheBoneUpdated) {
+    registerArmature("robot", 0.2f, {{"torso", ""}, {"arm", "torso"}, {"hand", "arm"}});
+    Armature* robot = Armature::create("robot");
+    Bone* torso = robot->getBone("torso");
+    Bone* arm = robot->getBone("arm");
+    torso->setPosition(10, 0);
+    arm->setPosition(1, 0);
+    torso->setTransformDirty(true);  // moving a bone's node leaves that to the caller
+    robot->update(0);
+    EXPECT_EQ(arm->getWorldInfo()->x, 11.0f);
+
+    robot->changeBoneParent(arm, "");
+    EXPECT_EQ(arm->getParentBone(), nullptr);
+    EXPECT_FALSE(torso->getChildrenBone().contains(arm));
+    EXPECT_TRUE(robot->getTopBoneList().contains(arm)) << "a bone without parent is a top bone";
+    arm->setPosition(3, 0);
+    arm->setTransformDirty(true);
+    robot->update(0);
+    EXPECT_EQ(arm->getWorldInfo()->x, 3.0f) << "the armature's update still reaches it";
+    EXPECT_EQ(robot->getBone("hand")->getWorldInfo()->x, 3.0f) << "and its children";
+
+    robot->changeBoneParent(arm, "hand");
+    EXPECT_EQ(arm->getParentBone(), nullptr) << "a bone cannot move under its own child";
+    robot->changeBoneParent(arm, "torso");
+    EXPECT_EQ(arm->getParentBone(), torso);
+    EXPECT_FALSE(robot->getTopBoneList().contains(arm));
+}
+
+TEST_F(ArmatureRuntimeTest, WorldScaleAddsTheBindPoseOnlyForCombinedData) {
+    struct Case {
+        float version;
+        float expected;
+    };
+    for (const Case& c : {Case{0.3f, 1.5f}, Case{0.2f, 0.5f}}) {
+        const std::string name = "scaled" + std::to_string(static_cast<int>(c.version * 10));
+        ArmatureData* data = registerArmature(name, c.version, {{"bone", ""}});
+        data->getBoneData("bone")->scaleX = 2.0f;
+        Armature* armature = Armature::create(name);
+        Bone* bone = armature->getBone("bone");
+        bone->getTweenData()->scaleX = 0.5f;
+        bone->setTransformDirty(true);
+        armature->update(0);
+        EXPECT_FLOAT_EQ(bone->getWorldInfo()->scaleX, c.expected) << "data version " << c.version;
+    }
+}
+
+TEST_F(ArmatureRuntimeTest, MovementEventsAtTheEndsOfTransitionAndPasses) {
+    registerArmature("mover", 0.2f, {{"bone", ""}});
+    addMovement("mover", "once", 30, 10, false, "bone", {{0}, {29, 10.0f}});
+    addMovement("mover", "loop", 20, 0, true, "bone", {{0}, {19, 10.0f}});
+    Armature* mover = Armature::create("mover");
+    std::vector<std::pair<MovementEventType, int>> events;
+    int frame = 0;
+    mover->getAnimation()->setMovementEventCallFunc(
+        [&](Armature* armature, MovementEventType type, const std::string& movement) {
+            EXPECT_EQ(armature, mover);
+            EXPECT_FALSE(movement.empty());
+            events.emplace_back(type, frame);
+        });
+
+    mover->getAnimation()->play("once");
+    for (frame = 1; frame <= 45; ++frame)
+        mover->update(kFrame);
+    EXPECT_EQ(events, (std::vector<std::pair<MovementEventType, int>>{{START, 10}, {COMPLETE, 40}}));
+    EXPECT_TRUE(mover->getAnimation()->isComplete());
+
+    events.clear();
+    frame = 0;
+    mover->getAnimation()->play("loop");
+    for (frame = 1; frame <= 45; ++frame)
+        mover->update(kFrame);
+    EXPECT_EQ(events, (std::vector<std::pair<MovementEventType, int>>{
+                          {START, 0}, {LOOP_COMPLETE, 20}, {LOOP_COMPLETE, 40}}))
+        << "durationTo 0 starts at once; a loop never completes";
+}
+
+TEST_F(ArmatureRuntimeTest, TweenRotateAddsWholeTurnsToTheStep) {
+    registerArmature("spinner", 0.2f, {{"bone", ""}});
+    addMovement("spinner", "spin", 11, 0, false, "bone", {{0}, {Key{10, 0.0f, 0.5f, 1.0f}}});
+    Armature* spinner = Armature::create("spinner");
+    spinner->getAnimation()->play("spin");
+    const Tween* tween = spinner->getBone("bone")->getTween();
+    EXPECT_NEAR(tween->getBetween()->skewX, 0.5f + 6.2831855f, 1e-5f);
+    EXPECT_NEAR(tween->getBetween()->skewY, -6.2831855f, 1e-5f);
+    step(spinner, 5);
+    const float skew = spinner->getBone("bone")->getTweenData()->skewX;
+    EXPECT_GT(skew, 1.0f) << "half way the bone has turned well past the keyframe's own 0.5";
+    EXPECT_LT(skew, 0.5f + 6.2831855f);
+}
+
+TEST_F(ArmatureRuntimeTest, FrameEventsReachTheListenerButNotAJump) {
+    registerArmature("hitter", 0.2f, {{"bone", ""}});
+    addMovement("hitter", "hit", 20, 0, false, "bone", {{0}, Key{5, 0, 0, 0, 0, "hit"}, {19}});
+    Armature* hitter = Armature::create("hitter");
+    std::vector<std::pair<std::string, int>> events;
+    hitter->getAnimation()->setFrameEventCallFunc([&](Bone* bone, const std::string& name, int origin, int) {
+        EXPECT_EQ(bone, hitter->getBone("bone"));
+        events.emplace_back(name, origin);
+    });
+    hitter->getAnimation()->play("hit");
+    step(hitter, 15);
+    EXPECT_EQ(events, (std::vector<std::pair<std::string, int>>{{"hit", 5}}));
+
+    events.clear();
+    hitter->getAnimation()->play("hit");
+    hitter->getAnimation()->gotoAndPlay(12);
+    EXPECT_TRUE(events.empty()) << "jumping over a keyframe raises no event";
+    hitter->getAnimation()->gotoAndPlay(20);
+    hitter->getAnimation()->gotoAndPlay(-1);
+    EXPECT_TRUE(hitter->getAnimation()->isPlaying()) << "frames outside the movement are ignored";
+}
+
+TEST_F(ArmatureRuntimeTest, IndexesOutsideTheListsAreRefused) {
+    registerArmature("shower", 0.2f, {{"bone", ""}});
+    addMovement("shower", "bad", 10, 0, false, "bone", {{0, 0, 0, 0, 7}, {9, 0, 0, 0, 0}});
+    Armature* shower = Armature::create("shower");
+    DisplayManager* displays = shower->getBone("bone")->getDisplayManager();
+    shower->getAnimation()->play("bad");
+    step(shower, 3);
+    EXPECT_EQ(displays->getCurrentDisplayIndex(), -1) << "display 7 of a bone without displays is refused";
+    EXPECT_EQ(displays->getDecorativeDisplayByIndex(7), nullptr);
+    displays->changeDisplayWithIndex(-1, false);
+    displays->changeDisplayWithIndex(-1, true);
+    EXPECT_TRUE(displays->isForceChangeDisplay()) << "the same index only stores the force flag";
+
+    shower->getAnimation()->playWithIndex(0);
+    EXPECT_EQ(shower->getAnimation()->getCurrentMovementID(), "bad");
+    shower->getAnimation()->playWithIndex(4);
+    shower->getAnimation()->playWithIndexes({0, 9});
+    EXPECT_EQ(shower->getAnimation()->getCurrentMovementID(), "bad");
+    shower->getAnimation()->play("missing");
+    EXPECT_EQ(shower->getAnimation()->getMovementData(), nullptr);
+    step(shower, 2);
+}
+
+TEST_F(ArmatureRuntimeTest, SpeedScaleReachesEveryTween) {
+    registerArmature("runner", 0.2f, {{"bone", ""}});
+    MovementData* run = addMovement("runner", "run", 10, 0, true, "bone", {{0}, {9}});
+    run->scale = 1.5f;
+    Armature* runner = Armature::create("runner");
+    runner->getAnimation()->play("run");
+    runner->getAnimation()->setSpeedScale(2.0f);
+    EXPECT_FLOAT_EQ(runner->getAnimation()->getProcessScale(), 3.0f);
+    EXPECT_FLOAT_EQ(runner->getBone("bone")->getTween()->getProcessScale(), 3.0f);
+}
+
+TEST_F(ArmatureRuntimeTest, AnArmatureFromAFileDrawsItsSkinAtTheBoneTransform) {
+    const std::string path = putWalker();
+    ASSERT_TRUE(manager()->addArmatureFile(path));
+    Armature* walker = Armature::create("walker");
+    ASSERT_NE(walker, nullptr);
+    Bone* body = walker->getBone("body");
+    ASSERT_NE(body, nullptr);
+    auto* skin = dynamic_cast<Skin*>(body->getDisplayRenderNode());
+    ASSERT_NE(skin, nullptr) << "the sprite frame of the sheet the file lists";
+    EXPECT_EQ(skin->getDisplayName(), "block.png");
+    EXPECT_EQ(walker->getContentSize(), engine::Size(16, 16));
+
+    // The file's data goes; the armature keeps what it was built from.
+    manager()->removeArmatureFile(path);
+    EXPECT_EQ(manager()->getArmatureData("walker"), nullptr);
+    ASSERT_NE(walker->getArmatureData(), nullptr);
+    EXPECT_EQ(walker->getArmatureData()->name, "walker");
+
+    attachGLView();
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(walker);
+    engine::Director::getInstance()->runWithScene(scene);
+    engine::Director::getInstance()->setNextScene();
+    walker->getAnimation()->play("walk");
+    renderScene(scene);
+    EXPECT_PIXEL_NEAR(pixel(104, 64), kRed, 2) << "the skin at the bone's pose (100, 60)";
+    EXPECT_PIXEL_NEAR(pixel(114, 74), kRed, 2);
+    EXPECT_PIXEL_NEAR(pixel(98, 64), kClear, 2);
+    EXPECT_PIXEL_NEAR(pixel(118, 64), kClear, 2);
+
+    walker->getAnimation()->gotoAndPause(19);
+    EXPECT_FLOAT_EQ(body->getWorldInfo()->x, 140.0f);
+    walker->setPosition(0, 20);
+    engine::gl::clear(GL_COLOR_BUFFER_BIT);
+    renderScene(scene);
+    EXPECT_PIXEL_NEAR(pixel(144, 84), kRed, 2) << "the last keyframe moved the bone 40 right, the node 20 up";
+    EXPECT_PIXEL_NEAR(pixel(104, 64), kClear, 2);
+}
+
+}  // namespace
