@@ -104,21 +104,28 @@ bool Armature::init(const std::string& name) {
         updateOffsetPoint();
     } else {
         setName(kEmptyArmatureName);
-        ArmatureData* armatureData = ArmatureData::create();
-        AnimationData* animationData = AnimationData::create();
-        if (!armatureData || !animationData) {
-            ENGINE_SAFE_RELEASE(armatureData);
-            ENGINE_SAFE_RELEASE(animationData);
-            return false;
+        // Empty armatures share the registered empty data, so making many does not grow the
+        // manager's records.
+        ArmatureData* armatureData = manager->getArmatureData(kEmptyArmatureName);
+        AnimationData* animationData = manager->getAnimationData(kEmptyArmatureName);
+        if (!armatureData || !animationData || !armatureData->boneDataMap.empty() ||
+            !animationData->movementDataMap.empty()) {
+            armatureData = ArmatureData::create();
+            animationData = AnimationData::create();
+            if (!armatureData || !animationData) {
+                ENGINE_SAFE_RELEASE(armatureData);
+                ENGINE_SAFE_RELEASE(animationData);
+                return false;
+            }
+            armatureData->name = kEmptyArmatureName;
+            animationData->name = kEmptyArmatureName;
+            manager->addArmatureData(kEmptyArmatureName, armatureData);
+            manager->addAnimationData(kEmptyArmatureName, animationData);
+            armatureData->autorelease();
+            animationData->autorelease();
         }
-        armatureData->name = kEmptyArmatureName;
-        animationData->name = kEmptyArmatureName;
-        manager->addArmatureData(kEmptyArmatureName, armatureData);
-        manager->addAnimationData(kEmptyArmatureName, animationData);
         animation_->setAnimationData(animationData);
         setArmatureData(armatureData);
-        armatureData->release();
-        animationData->release();
     }
 
     setGLProgramState(engine::GLProgramState::getOrCreateWithProgramName(
