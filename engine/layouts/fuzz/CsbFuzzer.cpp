@@ -1,7 +1,7 @@
 // libFuzzer target: csb layout bytes given to the loader (buffer check, per-class options check,
-// node building with the readers of this library) and to the timeline cache (action tables). Sprites need
-// shader programs, so a small headless GL context is made once; without one, inputs are only checked, not
-// built. No files.
+// node building with the readers of this library and those of the timeline skeleton and armatures)
+// and to the timeline cache (action tables). Sprites need shader programs, so a small headless GL
+// context is made once; without one, inputs are only checked, not built. No files.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,6 +9,8 @@
 
 #include "engine/core/AutoreleasePool.h"
 #include "engine/layouts/CSLoader.h"
+#include "engine/layouts/armature/ArmatureNodeReader.h"
+#include "engine/layouts/timeline/SkeletonNodeReaders.h"
 #include "engine/layouts/timeline/TimelineActionCache.h"
 #include "engine/platform/GLContext.h"
 #include "engine/scene/Director.h"
@@ -33,6 +35,12 @@ bool haveGL() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     engine::Director::getInstance()->setWinSize(engine::Size(480, 320));
     engine::CSLoader* loader = engine::CSLoader::getInstance();
+    static const bool registered = [] {
+        authoring::registerSkeletonReaders();
+        authoring::registerArmatureReaders();
+        return true;
+    }();
+    (void)registered;
     if (haveGL()) {
         loader->createNodeFromBytes(data, size, nullptr, "");
     } else {

@@ -6,6 +6,15 @@
 #include <vector>
 
 #include "engine/core/AffineTransform.h"
+#include "engine/core/Vec4.h"
+#include "engine/platform/GLFunctions.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/RenderHost.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/scene/Director.h"
 
 namespace authoring::timeline {
 
@@ -27,6 +36,28 @@ void sortByLocalZ(engine::Vector<T>& list) {
     for (T item : items) {
         list.pushBack(item);
         item->release();
+    }
+}
+
+engine::GLProgramState* shapeProgramState() {
+    return engine::GLProgramState::getOrCreateWithProgramName(
+        engine::GLProgramCache::SHADER_NAME_POSITION_COLOR_NO_MVP);
+}
+
+// Points the position and colour attributes at client arrays (no array buffer bound).
+void pointShapeAttributes(const engine::Vec3* vertices, const engine::Color4F* colors) {
+    engine::GLStateCache::enableVertexAttribs(engine::GLProgram::VERTEX_ATTRIB_FLAG_POSITION |
+                                              engine::GLProgram::VERTEX_ATTRIB_FLAG_COLOR);
+    engine::gl::bindBuffer(GL_ARRAY_BUFFER, 0);
+    engine::gl::vertexAttribPointer(engine::GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 0,
+                                    vertices);
+    engine::gl::vertexAttribPointer(engine::GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_FLOAT, GL_FALSE, 0, colors);
+}
+
+void countDrawn(long vertices) {
+    if (engine::Renderer* renderer = engine::RenderHost::getCurrent()->getRenderer()) {
+        renderer->addDrawnBatches(1);
+        renderer->addDrawnVertices(vertices);
     }
 }
 
@@ -64,6 +95,7 @@ bool BoneNode::init() {
     width_ = 20;
     updateVertices();
     updateColor();
+    setGLProgramState(shapeProgramState());
     return true;
 }
 
@@ -334,6 +366,7 @@ bool SkeletonNode::init() {
     width_ = 20;
     updateVertices();
     updateColor();
+    setGLProgramState(shapeProgramState());
     rootSkeleton_ = this;
     return true;
 }
@@ -398,6 +431,194 @@ engine::Rect SkeletonNode::getBoundingBox() const {
     engine::Rect result = first ? engine::Rect(0.0f, 0.0f, 0.0f, 0.0f)
                                 : engine::Rect(low.x, low.y, high.x - low.x, high.y - low.y);
     return engine::rectApplyAffineTransform(result, getNodeToParentAffineTransform());
+}
+
+// ---- Sorting, colour and drawing ----
+
+void BoneNode::sortAllChildren() {
+    if (!reorderChildDirty_)
+        return;
+    auto byZ = [](const auto* one, const auto* other) {
+        return one->getLocalZOrder() < other->getLocalZOrder();
+    };
+    std::sort(childBones_.begin(), childBones_.end(), byZ);
+    std::sort(skins_.begin(), skins_.end(), byZ);
+    Node::sortAllChildren();
+}
+
+void BoneNode::updateDisplayedOpacity(uint8_t) {
+    if (!cascadeOpacityEnabled_)
+        return;
+    for (engine::Node* skin : skins_)
+        skin->updateDisplayedOpacity(displayedOpacity_);
+}
+
+void BoneNode::updateDisplayedColor(const engine::Color3B&) {
+    if (!cascadeColorEnabled_)
+        return;
+    for (engine::Node* skin : skins_)
+        skin->updateDisplayedColor(displayedColor_);
+}
+
+void BoneNode::disableCascadeOpacity() {
+    for (engine::Node* skin : skins_)
+        skin->updateDisplayedOpacity(255);
+}
+
+void BoneNode::disableCascadeColor() {
+    for (engine::Node* skin : skins_)
+        skin->updateDisplayedColor(engine::Color3B::WHITE);
+}
+
+template <size_t N>
+void BoneNode::transformShape(const std::array<engine::Vec2, N>& shape, const engine::Mat4& modelView,
+                              engine::Vec3* out) const {
+    for (size_t i = 0; i < N; ++i) {
+        engine::Vec4 point(shape[i].x, shape[i].y, positionZ_, 1.0f);
+        modelView.transformVector(&point);
+        out[i] = engine::Vec3(point.x / point.w, point.y / point.w, point.z / point.w);
+    }
+}
+
+void BoneNode::draw(engine::Renderer* renderer, const engine::Mat4& transform, uint32_t flags) {
+    drawTransform_ = transform;
+    drawFlags_ = flags;
+    customCommand_.init(globalZOrder_, transform, flags);
+    customCommand_.func = [this] { onDraw(drawTransform_, drawFlags_); };
+    renderer->addCommand(&customCommand_);
+    transformShape(vertices_, transform, viewVertices_.data());
+}
+
+void BoneNode::onDraw(const engine::Mat4& transform, uint32_t) {
+    engine::GLProgramState* state = getGLProgramState();
+    if (!state)
+        return;
+    state->apply(transform);
+    pointShapeAttributes(viewVertices_.data(), colors_.data());
+    engine::GLStateCache::blendFunc(blendFunc_.src, blendFunc_.dst);
+    engine::gl::drawArrays(GL_TRIANGLE_FAN, 0, 4);
+    countDrawn(4);
+}
+
+void BoneNode::visit(engine::Renderer* renderer, const engine::Mat4& parentTransform, uint32_t parentFlags) {
+    if (!visible_)
+        return;
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    director_->pushMatrix(engine::MatrixStackType::MODELVIEW);
+    director_->loadMatrix(engine::MatrixStackType::MODELVIEW, modelViewTransform_);
+
+    // Inside a skeleton the skeleton draws this bone's shape in its batch and its skins in bone order.
+    const bool drawSelf = isVisitableByVisitingCamera() && debugDrawEnabled_ && rootSkeleton_ == nullptr;
+    auto skipped = [this](engine::Node* child) { return rootSkeleton_ && !dynamic_cast<BoneNode*>(child); };
+    if (!children_.empty()) {
+        sortAllChildren();
+        ptrdiff_t i = 0;
+        for (; i < children_.size(); ++i) {
+            engine::Node* child = children_.at(i);
+            if (child->getLocalZOrder() >= 0)
+                break;
+            if (!skipped(child))
+                child->visit(renderer, modelViewTransform_, flags);
+        }
+        if (drawSelf)
+            draw(renderer, modelViewTransform_, flags);
+        for (; i < children_.size(); ++i) {
+            engine::Node* child = children_.at(i);
+            if (!skipped(child))
+                child->visit(renderer, modelViewTransform_, flags);
+        }
+    } else if (drawSelf) {
+        draw(renderer, modelViewTransform_, flags);
+    }
+    director_->popMatrix(engine::MatrixStackType::MODELVIEW);
+}
+
+void SkeletonNode::draw(engine::Renderer* renderer, const engine::Mat4& transform, uint32_t flags) {
+    drawTransform_ = transform;
+    drawFlags_ = flags;
+    customCommand_.init(globalZOrder_, transform, flags);
+    customCommand_.func = [this] { onDraw(drawTransform_, drawFlags_); };
+    renderer->addCommand(&customCommand_);
+    transformShape(skeletonVertices_, transform, skeletonViewVertices_.data());
+}
+
+void SkeletonNode::onDraw(const engine::Mat4& transform, uint32_t) {
+    engine::GLProgramState* state = getGLProgramState();
+    if (!state)
+        return;
+    state->apply(transform);
+    pointShapeAttributes(skeletonViewVertices_.data(), skeletonColors_.data());
+    engine::GLStateCache::blendFunc(blendFunc_.src, blendFunc_.dst);
+    engine::gl::drawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    engine::gl::drawArrays(GL_TRIANGLE_STRIP, 4, 4);
+    countDrawn(8);
+}
+
+void SkeletonNode::visit(engine::Renderer* renderer, const engine::Mat4& parentTransform,
+                         uint32_t parentFlags) {
+    if (!visible_)
+        return;
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    director_->pushMatrix(engine::MatrixStackType::MODELVIEW);
+    director_->loadMatrix(engine::MatrixStackType::MODELVIEW, modelViewTransform_);
+
+    if (!children_.empty()) {
+        sortAllChildren();
+        for (ptrdiff_t i = 0; i < children_.size(); ++i)
+            children_.at(i)->visit(renderer, modelViewTransform_, flags);
+    }
+    for (BoneNode* bone : getOrderedBones())
+        visitBoneSkins(renderer, bone);
+
+    if (debugDrawEnabled_) {
+        draw(renderer, modelViewTransform_, flags);
+        batchTransform_ = modelViewTransform_;
+        batchCommand_.init(globalZOrder_, modelViewTransform_, parentFlags);
+        batchCommand_.func = [this] { batchDrawAllSubBones(batchTransform_); };
+        renderer->addCommand(&batchCommand_);
+    }
+    director_->popMatrix(engine::MatrixStackType::MODELVIEW);
+}
+
+void SkeletonNode::visitBoneSkins(engine::Renderer* renderer, BoneNode* bone) {
+    if (!bone->isVisible())
+        return;
+    director_->pushMatrix(engine::MatrixStackType::MODELVIEW);
+    director_->loadMatrix(engine::MatrixStackType::MODELVIEW, bone->getModelViewTransform());
+    bone->sortAllChildren();
+    for (engine::Node* skin : bone->skins_)
+        skin->visit(renderer, bone->getModelViewTransform(), engine::FLAGS_TRANSFORM_DIRTY);
+    director_->popMatrix(engine::MatrixStackType::MODELVIEW);
+}
+
+void SkeletonNode::appendToSkeletonBatch(BoneNode* bone) {
+    if (!bone->isVisitableByVisitingCamera())
+        return;
+    const size_t count = static_cast<size_t>(batchedVertexCount_);
+    if (count + 8 > batchedVertices_.size()) {
+        batchedVertices_.resize(count + 100);
+        batchedColors_.resize(count + 100);
+    }
+    bone->transformShape(bone->vertices_, bone->getModelViewTransform(), &batchedVertices_[count]);
+    for (size_t i = 0; i < 4; ++i)
+        batchedColors_[count + i] = bone->colors_[i];
+    batchedVertexCount_ += 4;
+}
+
+void SkeletonNode::batchDrawAllSubBones(const engine::Mat4& transform) {
+    batchedVertexCount_ = 0;
+    // Every visible bone's shape: the bones' own debug flags are not consulted.
+    for (BoneNode* bone : getOrderedBones())
+        appendToSkeletonBatch(bone);
+    engine::GLProgramState* state = getGLProgramState();
+    if (!state || batchedVertexCount_ == 0)
+        return;
+    state->apply(transform);
+    pointShapeAttributes(batchedVertices_.data(), batchedColors_.data());
+    engine::GLStateCache::blendFunc(blendFunc_.src, blendFunc_.dst);
+    for (int first = 0; first < batchedVertexCount_; first += 4)
+        engine::gl::drawArrays(GL_TRIANGLE_FAN, first, 4);
+    countDrawn(batchedVertexCount_);
 }
 
 }  // namespace authoring::timeline

@@ -1,17 +1,21 @@
 // The timeline skeleton: a SkeletonNode is the root of a tree of BoneNodes. Bones are ordinary
 // nodes that frame timelines animate; these classes keep which children are bones and which are
 // skins (the images a bone carries), a registry of the skeleton's bones by name, and each bone's
-// debug shape (vertices in node space, points).
+// debug shape (vertices in node space, points). A bone inside a skeleton neither draws its shape nor
+// visits its skins: the skeleton draws all skins in bone order and all shapes in one batch.
 #pragma once
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "engine/core/Color.h"
 #include "engine/core/Map.h"
 #include "engine/core/Rect.h"
 #include "engine/core/Vec2.h"
+#include "engine/core/Vec3.h"
 #include "engine/core/Vector.h"
+#include "engine/renderer/RenderCommand.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Protocols.h"
 
@@ -34,6 +38,15 @@ class BoneNode : public engine::Node, public engine::BlendProtocol {
     void setAnchorPoint(const engine::Vec2& anchorPoint) override;
     void setContentSize(const engine::Size& contentSize) override;
     engine::Rect getBoundingBox() const override;
+    void sortAllChildren() override;
+    void draw(engine::Renderer* renderer, const engine::Mat4& transform, uint32_t flags) override;
+    void visit(engine::Renderer* renderer, const engine::Mat4& parentTransform,
+               uint32_t parentFlags) override;
+    // Colour and opacity go to the bone's own skins only (not from the parent, not to child bones).
+    void updateDisplayedOpacity(uint8_t parentOpacity) override;
+    void updateDisplayedColor(const engine::Color3B& parentColor) override;
+    void disableCascadeOpacity() override;
+    void disableCascadeColor() override;
 
     const engine::Vector<BoneNode*>& getChildBones() const { return childBones_; }
     const engine::Vector<engine::Node*>& getSkins() const { return skins_; }
@@ -75,7 +88,15 @@ class BoneNode : public engine::Node, public engine::BlendProtocol {
     virtual void updateVertices();
     virtual void updateColor();
     void markShapeChanged();
+    virtual void onDraw(const engine::Mat4& transform, uint32_t flags);
+    // The shape's vertices taken through a model-view matrix (view space, for the no-MVP shader).
+    template <size_t N>
+    void transformShape(const std::array<engine::Vec2, N>& shape, const engine::Mat4& modelView,
+                        engine::Vec3* out) const;
 
+    engine::CustomCommand customCommand_;
+    engine::Mat4 drawTransform_;
+    uint32_t drawFlags_ = 0;
     engine::BlendFunc blendFunc_{0x302, 0x303};
     bool debugDrawEnabled_ = false;
     engine::Color4F debugDrawColor_{1.0f, 1.0f, 1.0f, 1.0f};
@@ -88,6 +109,7 @@ class BoneNode : public engine::Node, public engine::BlendProtocol {
   private:
     std::array<engine::Vec2, 4> vertices_{};
     std::array<engine::Color4F, 4> colors_{};
+    std::array<engine::Vec3, 4> viewVertices_{};
 
     friend class SkeletonNode;
 };
@@ -104,15 +126,27 @@ class SkeletonNode : public BoneNode {
     const engine::Vector<BoneNode*>& getOrderedBones();
     const std::array<engine::Vec2, 8>& getSkeletonShapeVertices() const { return skeletonVertices_; }
     engine::Rect getBoundingBox() const override;
+    void draw(engine::Renderer* renderer, const engine::Mat4& transform, uint32_t flags) override;
+    void visit(engine::Renderer* renderer, const engine::Mat4& parentTransform,
+               uint32_t parentFlags) override;
+
+    // The batch of bone shapes of the last frame: vertices filled, and the arrays' size (they
+    // only grow, by 100 when fewer than 8 places remain).
+    int getBatchedVertexCount() const { return batchedVertexCount_; }
+    size_t getBatchedVertexCapacity() const { return batchedVertices_.size(); }
 
   protected:
     SkeletonNode() = default;
     ~SkeletonNode() override;
     void updateVertices() override;
     void updateColor() override;
+    void onDraw(const engine::Mat4& transform, uint32_t flags) override;
 
   private:
     void markDirty() { boneListDirty_ = boneOrderDirty_ = true; }
+    void visitBoneSkins(engine::Renderer* renderer, BoneNode* bone);
+    void appendToSkeletonBatch(BoneNode* bone);
+    void batchDrawAllSubBones(const engine::Mat4& transform);
 
     engine::Map<std::string, BoneNode*> boneNodes_;
     std::array<engine::Vec2, 8> skeletonVertices_{};
@@ -120,6 +154,12 @@ class SkeletonNode : public BoneNode {
     engine::Vector<BoneNode*> orderedBones_;
     bool boneListDirty_ = true;
     bool boneOrderDirty_ = true;
+    std::array<engine::Vec3, 8> skeletonViewVertices_{};
+    std::vector<engine::Vec3> batchedVertices_;
+    std::vector<engine::Color4F> batchedColors_;
+    int batchedVertexCount_ = 0;
+    engine::CustomCommand batchCommand_;
+    engine::Mat4 batchTransform_;
 
     friend class BoneNode;
 };

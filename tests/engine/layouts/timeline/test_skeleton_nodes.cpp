@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "GLTestFixture.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/layouts/timeline/SkeletonNode.h"
 #include "engine/scene/Node.h"
@@ -13,9 +14,13 @@ using engine::Vec2;
 
 namespace {
 
-class SkeletonNodes : public ::testing::Test {
+// Bones take a shader program when they are made, so these run on the GL fixture too.
+class SkeletonNodes : public engine::test::GLTest {
   protected:
-    void TearDown() override { engine::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear(); }
+    void TearDown() override {
+        engine::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        GLTest::TearDown();
+    }
     static BoneNode* bone(const char* name) {
         BoneNode* made = BoneNode::create();
         made->setName(name);
