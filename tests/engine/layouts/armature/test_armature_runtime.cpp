@@ -299,6 +299,36 @@ TEST_F(ArmatureRuntimeTest, IndexesOutsideTheListsAreRefused) {
     step(shower, 2);
 }
 
+TEST_F(ArmatureRuntimeTest, ArmaturesThatShowThemselvesStop) {
+    ArmatureData* data = registerArmature("nest", 0.2f, {{"bone", ""}});
+    ArmatureDisplayData* display = ArmatureDisplayData::create();
+    display->displayName = "nest";
+    data->getBoneData("bone")->addDisplayData(display);
+    display->release();
+    Armature* nest = Armature::create("nest");
+    ASSERT_NE(nest, nullptr) << "a description naming itself builds once, not for ever";
+    EXPECT_EQ(nest->getBone("bone")->getDisplayManager()->getDecorativeDisplayByIndex(0)->getDisplay(),
+              nullptr);
+    nest->getBone("bone")->changeDisplayWithIndex(0, true);
+    nest->update(kFrame);
+}
+
+TEST_F(ArmatureRuntimeTest, ARemovedBoneLeavesThePlayingMovement) {
+    registerArmature("shedder", 0.2f, {{"body", ""}, {"tail", "body"}});
+    addMovement("shedder", "wag", 10, 0, true, "tail", {{0}, {9, 4.0f}});
+    Armature* shedder = Armature::create("shedder");
+    shedder->getAnimation()->play("wag");
+    Bone* body = shedder->getBone("body");
+    Bone* tail = shedder->getBone("tail");
+    shedder->retain();
+    shedder->removeBone(tail, false);
+    EXPECT_TRUE(shedder->getAnimation()->getTweenList().empty());
+    drainPool();  // the removed bone and its tween are gone
+    step(shedder, 12);
+    EXPECT_TRUE(body->getChildrenBone().empty());
+    shedder->release();
+}
+
 TEST_F(ArmatureRuntimeTest, SpeedScaleReachesEveryTween) {
     registerArmature("runner", 0.2f, {{"bone", ""}});
     MovementData* run = addMovement("runner", "run", 10, 0, true, "bone", {{0}, {9}});
