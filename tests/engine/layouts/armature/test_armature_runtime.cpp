@@ -240,6 +240,25 @@ TEST_F(ArmatureRuntimeTest, MovementEventsAtTheEndsOfTransitionAndPasses) {
         << "durationTo 0 starts at once; a loop never completes";
 }
 
+TEST_F(ArmatureRuntimeTest, MovementListsPlayEachEntryOnce) {
+    registerArmature("lister", 0.2f, {{"bone", ""}});
+    addMovement("lister", "a", 5, 0, true, "bone", {{0}, {4}});
+    addMovement("lister", "b", 5, 0, true, "bone", {{0}, {4}});
+    Armature* lister = Armature::create("lister");
+    ArmatureAnimation* animation = lister->getAnimation();
+    animation->playWithNames({"a", "b"}, 0, false);
+    EXPECT_EQ(animation->getCurrentMovementID(), "a");
+    step(lister, 5);
+    EXPECT_EQ(animation->getCurrentMovementID(), "b") << "each entry plays once, looping movement or not";
+    step(lister, 10);
+    EXPECT_EQ(animation->getCurrentMovementID(), "b");
+    EXPECT_TRUE(animation->isComplete()) << "the list ends";
+
+    animation->playWithIndexes({1, 0}, 0, true);
+    step(lister, 10);
+    EXPECT_EQ(animation->getCurrentMovementID(), "b") << "a looping list starts again";
+}
+
 TEST_F(ArmatureRuntimeTest, TweenRotateAddsWholeTurnsToTheStep) {
     registerArmature("spinner", 0.2f, {{"bone", ""}});
     addMovement("spinner", "spin", 11, 0, false, "bone", {{0}, {Key{10, 0.0f, 0.5f, 1.0f}}});
@@ -377,6 +396,9 @@ TEST_F(ArmatureRuntimeTest, AnArmatureFromAFileDrawsItsSkinAtTheBoneTransform) {
     renderScene(scene);
     EXPECT_PIXEL_NEAR(pixel(144, 84), kRed, 2) << "the last keyframe moved the bone 40 right, the node 20 up";
     EXPECT_PIXEL_NEAR(pixel(104, 64), kClear, 2);
+    DisplayManager* displays = body->getDisplayManager();
+    EXPECT_TRUE(displays->containPoint(145, 85)) << "hit tests follow the bone and the node";
+    EXPECT_FALSE(displays->containPoint(105, 85));
 }
 
 }  // namespace
