@@ -200,6 +200,9 @@ class BoardController : public TableServices,
     int getWallpaperChoice() const { return wallpaperChoice_; }
     int getVideoChoice() const { return wallpaperChoice_; }
     void setWallpaperforChoice(int choice, platform::Rect fromRect);
+    // Puts a stored choice back without asking: the custom choice shows its stored picture (the
+    // felt when it cannot be read), never the picker.
+    void restoreWallpaperChoice(int choice);
     void setVideoChoice(int choice);
     void startMovie(int choice);
     void stopMovie();

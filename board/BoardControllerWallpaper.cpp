@@ -84,6 +84,18 @@ void BoardController::setWallpaperforChoice(int choice, platform::Rect fromRect)
     prefs().synchronize();
 }
 
+void BoardController::restoreWallpaperChoice(int choice) {
+    if (choice < kCustomWallpaperChoice) {
+        setWallpaperforChoice(choice, {});
+        return;
+    }
+    stopMovie();
+    wallpaperChoice_ = kCustomWallpaperChoice;
+    prefs().setInt("wallpaperChoice", wallpaperChoice_);
+    prefs().synchronize();
+    applyWallpaper();
+}
+
 void BoardController::setVideoChoice(int choice) {
     if (avPlayer_ && choice == wallpaperChoice_)
         return;

@@ -123,10 +123,7 @@ void BoardMenuTable::setWallpaperForChoice(int choice, const Box& anchor) {
     board_.setWallpaperforChoice(choice, rectOf(anchor));
 }
 void BoardMenuTable::restoreWallpaper(int choice) {
-    // The board applies the custom-picture choice only through its picker; until it can
-    // re-apply a stored choice, a cancel keeps the wallpaper picked meanwhile rather than ask.
-    if (choice < 10)
-        board_.setWallpaperforChoice(choice, {});
+    board_.restoreWallpaperChoice(choice);
 }
 void BoardMenuTable::resetStats() {
     board_.resetStats();

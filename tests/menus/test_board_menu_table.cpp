@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "MenuFakes.h"
+#include "board/ImagePicker.h"
 #include "board/StatTracking.h"
 #include "menus/BoardMenuTable.h"
 #include "menus/MenuScene.h"
+#include "platform/layers/Layer.h"
 #include "tests/board/BoardTestFixture.h"
 
 namespace {
@@ -90,6 +92,49 @@ TEST_F(BoardMenuTableTest, RulesPageShowsTheBundleTextOfTheGameInPlay) {
     EXPECT_NE(text.find(board().sCurrentGameNameHuman().substr(0, 5)), std::string::npos) << text;
     EXPECT_EQ(node(scene->rulesPage(), "game_name").text, board().sCurrentGameNameHuman());
     EXPECT_FALSE(table->rulesText("../Preferences").has_value());
+}
+
+// A picker that only counts how often it was opened (and picks nothing).
+class CountingPicker : public ImagePicker {
+  public:
+    bool present(bool, Completion) override {
+        ++opened;
+        return false;
+    }
+    int opened = 0;
+};
+
+TEST_F(BoardMenuTableTest, CancellingCustomisePutsTheCustomPictureBackWithoutThePicker) {
+    launch();
+    // The user's own picture is the wallpaper.
+    std::vector<uint32_t> pixels(64 * 48, 0xFF2060A0);
+    auto picture = platform::Image::fromARGB32(64, 48, pixels.data());
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(picture->writePNG((dir / "mine.png").string()));
+    auto paths = std::make_shared<PathImagePicker>();
+    paths->queuePath((dir / "mine.png").string());
+    ImagePicker::setShared(paths);
+    board().setWallpaperforChoice(10, {});
+    clock.advance(0.5);
+    ASSERT_EQ(board().getWallpaperChoice(), 10);
+    // The stored copy of the user's picture (not the felt the board falls back on).
+    auto stored = BoardController::loadCustomImage("customWallpaper.jpg");
+    ASSERT_TRUE(stored);
+    ASSERT_NE(stored->size().width, 1920);
+    auto counting = std::make_shared<CountingPicker>();
+    ImagePicker::setShared(counting);
+
+    // A movie wallpaper is picked meanwhile, then the panel is cancelled.
+    scene->showMainMenu();
+    node(scene->mainMenu(), "customizeButton").press();
+    node(scene->customizePanel(), "ListView_1").press(1);
+    EXPECT_EQ(board().getWallpaperChoice(), 1);
+    node(scene->customizePanel(), "cancelButton").press();
+    EXPECT_EQ(board().getWallpaperChoice(), 10);
+    EXPECT_EQ(board().avPlayer(), nullptr);
+    EXPECT_EQ(board().getTopLayer()->contents().size().width, stored->size().width);
+    EXPECT_EQ(counting->opened, 0);
+    ImagePicker::setShared(nullptr);
 }
 
 }  // namespace
