@@ -31,15 +31,15 @@ const QuinaryDigits& quinaryDigits() {
 }  // namespace
 
 int EvaluateFiveCards(int a, int b, int c, int d, int e) {
-    return handrank::classOfIds(handrank::tables(), a, b, c, d, e);
+    return handrank::classOfIdsShared(a, b, c, d, e);
 }
 
 int EvaluateSixCards(int a, int b, int c, int d, int e, int f) {
-    return handrank::classOfIds(handrank::tables(), a, b, c, d, e, f);
+    return handrank::classOfIdsShared(a, b, c, d, e, f);
 }
 
 int EvaluateSevenCards(int a, int b, int c, int d, int e, int f, int g) {
-    return handrank::classOfIds(handrank::tables(), a, b, c, d, e, f, g);
+    return handrank::classOfIdsShared(a, b, c, d, e, f, g);
 }
 
 int EvaluateCards(const int* ids, int count) {

@@ -1,9 +1,10 @@
 // Five-to-seven-card evaluation (items per second = hands per second), one core.
 // Goals: 400 M random seven-card hands/s through the table's interface (EvaluateSevenCards, called
 // out of line) and 1,000 M/s through the shared core on the AI's pre-built 64-bit masks. References
-// in the same run: the brute-force best of the 21 five-card subsets, and a raw loop that only
-// reads the same masks. The enumeration benchmark visits all 133,784,560 seven-card hands once
-// and fails unless every category count equals the known total. The table build is measured too.
+// in the same run: the brute-force best of the 21 five-card subsets, a raw loop that only reads the
+// same masks, and one that only sums their suits' rank-set keys. The enumeration benchmark visits
+// all 133,784,560 seven-card hands once and fails unless every category count equals the known
+// total. The table build is measured too.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -103,6 +104,23 @@ void BM_ReferenceReadMasks(benchmark::State& state) {
     setHands(state, kHands);
 }
 
+// Reference: only the first half of the mask evaluation, the sum of the four suits' rank-set keys,
+// which shows what the class lookup after it costs.
+void BM_ReferenceSuitKeySums(benchmark::State& state) {
+    const handrank::Tables& t = handrank::tables();
+    const auto masks = seededMasks(kHands);
+    for (auto _ : state) {
+        std::uint32_t sum = 0;
+        for (std::uint64_t m : masks) {
+            const auto low = static_cast<std::uint32_t>(m), high = static_cast<std::uint32_t>(m >> 32);
+            sum += t.rankSetKey[low & 0xffffu] + t.rankSetKey[low >> 16] + t.rankSetKey[high & 0xffffu] +
+                   t.rankSetKey[high >> 16];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    setHands(state, kHands);
+}
+
 // Reference: the best of the 21 five-card subsets through the five-card evaluator.
 void BM_ReferenceBestOf21(benchmark::State& state) {
     PrepareHandEvaluator();
@@ -176,6 +194,7 @@ BENCHMARK(BM_TableSevenCards);
 BENCHMARK(BM_CoreSevenCardMasks);
 BENCHMARK(BM_AiEvalSevenCards);
 BENCHMARK(BM_ReferenceReadMasks);
+BENCHMARK(BM_ReferenceSuitKeySums);
 BENCHMARK(BM_ReferenceBestOf21);
 BENCHMARK(BM_EnumerateAllSevenCardHands)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildTables)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

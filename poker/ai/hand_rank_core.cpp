@@ -366,14 +366,19 @@ std::unique_ptr<Tables> buildTablesForMeasurement() {
     return t;
 }
 
-int flushClassOfIds(const Tables& t, std::uint64_t sum, const int* ids, int count) {
-    const int suit = (std::countr_zero(sum & kSuitCounterTop) - 35) / 4;
+namespace detail {
+
+int flushClassOfMask(std::uint64_t mask) {
+    const Tables& t = tables();
     unsigned ranks = 0;
-    for (int i = 0; i < count; ++i)
-        if ((ids[i] & 3) == suit)
-            ranks |= 1u << (ids[i] >> 2);
+    for (int group = 0; group < 4; ++group) {
+        const unsigned set = static_cast<unsigned>(mask >> (16 * group)) & 0x1fffu;
+        ranks = (t.rankSetKey[set] & 0x80000000u) ? set : ranks;
+    }
     return t.flush[ranks];
 }
+
+}  // namespace detail
 
 int categoryOfClass(int v) {
     if (v >= 6186)

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 
@@ -78,41 +79,72 @@ inline int nonFlushClass(const Tables& t, std::uint32_t key) {
     return t.packed<N>()[t.rowOffset<N>()[key & ((1u << bits) - 1)] + (key >> bits)];
 }
 
-// The flush class of table card ids whose suit counters (in `sum`) show a flush.
-int flushClassOfIds(const Tables& t, std::uint64_t sum, const int* ids, int count);
+// The sum of the card keys of table card ids, suit counters included.
+template <class... Id>
+inline std::uint64_t keySumOfIds(const Tables& t, Id... ids) {
+    return (kSuitCounterStart + ... + t.cardKey[static_cast<std::size_t>(ids)]);
+}
+
+namespace detail {
+// The flush class of table card ids whose suit counters show a flush. Out of line and taking only
+// the ids, so the evaluators reach it by a jump and keep their hot path free of a stack frame.
+template <class... Id>
+[[gnu::noinline, gnu::cold]] int flushClassOfIds(Id... ids) {
+    const Tables& t = tables();
+    const std::uint64_t sum = keySumOfIds(t, ids...);
+    const unsigned suit = static_cast<unsigned>(std::countr_zero(sum & kSuitCounterTop) - 35) / 4;
+    unsigned ranks = 0;
+    // Without a branch per card: the flush suit's cards are a random few of the hand.
+    ((ranks |= static_cast<unsigned>((static_cast<unsigned>(ids) & 3u) == suit)
+               << (static_cast<unsigned>(ids) >> 2)),
+     ...);
+    return t.flush[ranks];
+}
+
+// The flush class of a mask whose suit of five or more cards carries the mark in its rank-set key.
+[[gnu::cold]] int flushClassOfMask(std::uint64_t mask);
+}  // namespace detail
 
 // Class of 5, 6 or 7 distinct table card ids in 0..51.
 template <class... Id>
 inline int classOfIds(const Tables& t, Id... ids) {
     constexpr int n = sizeof...(ids);
     static_assert(n >= 5 && n <= 7);
-    const std::uint64_t sum = (kSuitCounterStart + ... + t.cardKey[static_cast<std::size_t>(ids)]);
-    if (sum & kSuitCounterTop) [[unlikely]] {
-        const int list[n] = {ids...};
-        return flushClassOfIds(t, sum, list, n);
-    }
+    const std::uint64_t sum = keySumOfIds(t, ids...);
+    if (sum & kSuitCounterTop) [[unlikely]]
+        return detail::flushClassOfIds(ids...);
     return nonFlushClass<n>(t, static_cast<std::uint32_t>(sum));
 }
 
-// Class of a mask in the AI's layout holding N (5, 6 or 7) cards.
+namespace detail {
+template <class... Id>
+[[gnu::noinline, gnu::cold]] int classOfIdsFirstUse(Id... ids) {
+    return classOfIds(tables(), ids...);
+}
+}  // namespace detail
+
+// Class of table card ids through the shared tables, built on first use. The first use takes its
+// own out-of-line path, so an evaluator that only forwards its ids here needs no stack frame.
+template <class... Id>
+inline int classOfIdsShared(Id... ids) {
+    if (!detail::gTablesReady.load(std::memory_order_acquire)) [[unlikely]]
+        return detail::classOfIdsFirstUse(ids...);
+    return classOfIds(detail::gTables, ids...);
+}
+
+// Class of a mask in the AI's layout holding N (5, 6 or 7) cards and no bits outside the 52 card
+// bits. The top three bits of every 16-bit suit group are then clear, so each group's rank set is
+// a 16-bit half of one of the mask's 32-bit halves, picked without a separate mask.
 template <int N>
 inline int classOfMask(const Tables& t, std::uint64_t mask) {
     static_assert(N >= 5 && N <= 7);
-    const unsigned s0 = static_cast<unsigned>(mask) & 0x1fffu;
-    const unsigned s1 = static_cast<unsigned>(mask >> 16) & 0x1fffu;
-    const unsigned s2 = static_cast<unsigned>(mask >> 32) & 0x1fffu;
-    const unsigned s3 = static_cast<unsigned>(mask >> 48) & 0x1fffu;
-    const std::uint32_t k0 = t.rankSetKey[s0], k1 = t.rankSetKey[s1], k2 = t.rankSetKey[s2],
-                        k3 = t.rankSetKey[s3];
-    const std::uint32_t key = k0 + k1 + k2 + k3;
-    if (key & 0x80000000u) [[unlikely]] {
-        // At most one suit of seven cards holds five; its entry carries the mark.
-        const unsigned ranks = (k0 & 0x80000000u)   ? s0
-                               : (k1 & 0x80000000u) ? s1
-                               : (k2 & 0x80000000u) ? s2
-                                                    : s3;
-        return t.flush[ranks];
-    }
+    assert((mask & ~0x1fff1fff1fff1fffull) == 0);
+    const auto low = static_cast<std::uint32_t>(mask), high = static_cast<std::uint32_t>(mask >> 32);
+    const std::uint32_t key = t.rankSetKey[static_cast<std::uint16_t>(low)] + t.rankSetKey[low >> 16] +
+                              t.rankSetKey[static_cast<std::uint16_t>(high)] + t.rankSetKey[high >> 16];
+    // At most one suit of seven cards holds five; its entry carries the mark.
+    if (key & 0x80000000u) [[unlikely]]
+        return detail::flushClassOfMask(mask);
     return nonFlushClass<N>(t, key);
 }
 
