@@ -34,6 +34,23 @@ void addSearchPathOnce(engine::FileUtils* files, const std::string& folder) {
         files->addSearchPath(folder);
 }
 
+// A layout names its armature file relative to the resource folders; an absolute name or one that
+// climbs out with ".." would put any folder of the machine on the search paths.
+bool staysInResources(const std::string& path) {
+    if (path.empty() || path[0] == '/' || path[0] == '\\')
+        return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (path.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 ArmatureNodeReader* ArmatureNodeReader::getInstance() {
@@ -92,6 +109,11 @@ void ArmatureNodeReader::setPropsWithFlatBuffers(engine::Node* node, const flatb
     if (!fileData || !fileData->path() || fileData->path()->size() == 0)
         return;  // no file named: the armature stays empty
     const std::string path = fileData->path()->str();
+    if (!staysInResources(path)) {
+        engine::engineLog("ArmatureNodeReader: armature file \"%s\" refused: not a resource path",
+                          path.c_str());
+        return;
+    }
     engine::FileUtils* files = engine::FileUtils::getInstance();
     if (!files || !files->isFileExist(path))
         return;

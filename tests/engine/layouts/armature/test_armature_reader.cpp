@@ -91,7 +91,9 @@ TEST_F(ArmatureReaderTest, LoadedArmaturesPlayOrPoseTheirMovement) {
     Node* root = loadArmatures(
         armatureElement("playing", "IsLoop=\"True\" IsAutoPlay=\"True\" CurrentAnimationName=\"walk\"") +
         armatureElement("posed", "CurrentAnimationName=\"walk\"") +
-        armatureElement("missing", "IsAutoPlay=\"True\"", "anim/nothing.json"));
+        armatureElement("missing", "IsAutoPlay=\"True\"", "anim/nothing.json") +
+        armatureElement("absolute", "IsAutoPlay=\"True\"", root_ + "/anim/walker.json") +
+        armatureElement("climbing", "IsAutoPlay=\"True\"", "anim/../anim/walker.json"));
     ASSERT_NE(root, nullptr);
 
     auto* playing = dynamic_cast<Armature*>(root->getChildByName("playing"));
@@ -112,6 +114,11 @@ TEST_F(ArmatureReaderTest, LoadedArmaturesPlayOrPoseTheirMovement) {
     auto* missing = dynamic_cast<Armature*>(root->getChildByName("missing"));
     ASSERT_NE(missing, nullptr);
     EXPECT_TRUE(missing->getBoneDic().empty()) << "a missing file leaves the empty armature";
+    for (const char* name : {"absolute", "climbing"}) {
+        auto* refused = dynamic_cast<Armature*>(root->getChildByName(name));
+        ASSERT_NE(refused, nullptr) << name;
+        EXPECT_TRUE(refused->getBoneDic().empty()) << name << ": only resource paths are read";
+    }
 
     const auto& paths = FileUtils::getInstance()->getSearchPaths();
     const std::string folder = root_ + "/anim/";
