@@ -8,7 +8,8 @@
 //     the window and the snapshots show it.
 //   BM_RawGLES2SameGeometry (the reference): a raw GLES2 loop drawing as many textured quads as
 //     the menu frame draws, in as many draw calls, tiled once over the frame, with one texture.
-// Goal: a frame of the open menu over the table under 16 ms.
+// Goal: a frame of the open menu over the table under 16 ms. The CPU column is the process's (the
+// rasteriser's thread included), which a loaded machine changes less than the wall time.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -139,7 +140,7 @@ void BM_OpenMainMenu(benchmark::State& state) {
     }
     frameCounters(state);
 }
-BENCHMARK(BM_OpenMainMenu)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenMainMenu)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_MainMenuFrame(benchmark::State& state) {
     if (!ready(state))
@@ -149,7 +150,7 @@ void BM_MainMenuFrame(benchmark::State& state) {
         drawFrame();
     frameCounters(state);
 }
-BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_MainMenuFrameOverTable(benchmark::State& state) {
     if (!ready(state))
@@ -163,7 +164,7 @@ void BM_MainMenuFrameOverTable(benchmark::State& state) {
     }
     frameCounters(state);
 }
-BENCHMARK(BM_MainMenuFrameOverTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MainMenuFrameOverTable)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 const char* const kVertex = R"(
 attribute vec4 a_position;
@@ -279,6 +280,6 @@ void BM_RawGLES2SameGeometry(benchmark::State& state) {
     gl::deleteProgram(program);
     engine::GLStateCache::invalidate();
 }
-BENCHMARK(BM_RawGLES2SameGeometry)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawGLES2SameGeometry)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
