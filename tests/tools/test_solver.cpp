@@ -107,6 +107,11 @@ TEST_F(SolverTest, OpenTablesAreWonByTheirOwnColumnRules) {
     EXPECT_EQ(asserts.count(), 0) << asserts.last();
 }
 
+TEST_F(SolverTest, TheFanBuildsItsFansInSuitAndFillsAnEmptyFanWithAKing) {
+    solveAndReplay("TheFan", 90010, {50000, 60});
+    EXPECT_EQ(asserts.count(), 0) << asserts.last();
+}
+
 TEST_F(SolverTest, ASearchOutOfBoardsAnswersNothing) {
     auto dealt = dealTable("Yukon", 1);
     ASSERT_TRUE(dealt);

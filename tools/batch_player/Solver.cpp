@@ -17,6 +17,7 @@
 #include "rules/Castle.h"
 #include "rules/Freecell.h"
 #include "rules/Golf.h"
+#include "rules/LaBelleLucie.h"
 #include "rules/Memory.h"
 #include "rules/RoyalParade.h"
 #include "rules/Scorpion.h"
@@ -639,8 +640,11 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
                     }
         }
     }
-    if (winner < 0)
+    if (winner < 0) {
+        if (limits.verbose)
+            std::fprintf(stderr, "  open table: %zu boards, %zu still open\n", nodes.size(), open.size());
         return std::nullopt;
+    }
     std::vector<const Node*> chain;
     for (int i = winner; i >= 0; i = nodes[static_cast<size_t>(i)].parent)
         chain.push_back(&nodes[static_cast<size_t>(i)]);
@@ -730,6 +734,30 @@ std::optional<std::vector<std::string>> solveBakersDozen(BakersDozen& game, cons
         if (t == 0)
             return portuguese && br == 13;
         return br == RankOfSerial(t) - 1;
+    };
+    return solveOpenTable(table, limits);
+}
+
+// The Fan and Trefoil without redeals: fans built down one card at a time by the game's own rule,
+// a king into an empty fan where the game allows it.
+std::optional<std::vector<std::string>> solveFans(LaBelleLucie& game, const SolveLimits& limits) {
+    OpenTable table{game.fans(), {}, game.foundations(), {}, 1, nullptr, nullptr};
+    const auto build = game.fanBuild();
+    const bool kingFills = game.kingFillsEmptyFan();
+    table.takes = [=](int b, int t) {
+        if (t == 0)
+            return kingFills && RankOfSerial(b) == 13;
+        if (RankOfSerial(b) != RankOfSerial(t) - 1)
+            return false;
+        switch (build) {
+            case LaBelleLucie::FanBuild::InSuit:
+                return SuitOfSerial(b) == SuitOfSerial(t);
+            case LaBelleLucie::FanBuild::AlternateColours:
+                return ColorOfSerial(b) != ColorOfSerial(t);
+            case LaBelleLucie::FanBuild::AnySuit:
+                return true;
+        }
+        return false;
     };
     return solveOpenTable(table, limits);
 }
@@ -1121,6 +1149,12 @@ std::optional<std::vector<std::string>> solveDeal(const std::shared_ptr<CardGame
     if (auto scorpion = std::dynamic_pointer_cast<Scorpion>(game);
         scorpion && !std::dynamic_pointer_cast<Wasp>(game))
         return solveRuns({scorpion->tableau(), scorpion->stock(), scorpion->foundations(), true}, limits);
+    // The Fan has no redeal, so the copy of its table is the whole game.
+    if (auto fan = std::dynamic_pointer_cast<TheFan>(game))
+        return solveFans(*fan, limits);
+    if (auto trefoil = std::dynamic_pointer_cast<Trefoil>(game))
+        if (auto found = solveFans(*trefoil, limits))
+            return found;
     if (auto accordion = std::dynamic_pointer_cast<Accordian>(game))
         return solveAccordion(*accordion, limits);
     if (auto golf = std::dynamic_pointer_cast<Golf>(game); golf && !golf->columns().empty())
