@@ -1,0 +1,147 @@
+// Meshes drawn through real GL: the colour and transparency a mesh gives its command, textures
+// kept by usage (and applied when the material arrives), and boxes that follow a skin.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "RendererTestSupport.h"
+#include "engine/3d/Mesh.h"
+#include "engine/3d/Skeleton3D.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/Material.h"
+#include "engine/renderer/MeshVertexData.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
+#include "engine/scene/Director.h"
+
+namespace engine::test {
+namespace {
+
+// A square from (x, y) to (x + size, y + size) in pixels, positions only.
+MeshVertexData* squareMesh(float x, float y, float size, AABB box = AABB()) {
+    std::vector<float> vertices;
+    for (auto [px, py] : {std::pair{x, y}, {x + size, y}, {x, y + size}, {x + size, y + size}})
+        vertices.insert(vertices.end(), {px, py, 0.0f});
+    std::vector<MeshVertexAttrib> attribs = {{3, GL_FLOAT, GLProgram::VERTEX_ATTRIB_POSITION, 12}};
+    MeshVertexData::SubMesh part{"part", {0, 1, 2, 2, 1, 3}, box};
+    return MeshVertexData::create(vertices, attribs, {part});
+}
+
+class MeshTest : public RendererTest {
+  protected:
+    // The mesh reaches the director (texture cache, running scene); make it first, then give the
+    // render host back to this renderer, one unit a pixel.
+    void SetUp() override {
+        RendererTest::SetUp();
+        if (IsSkipped())
+            return;
+        Director::getInstance();
+        RenderHost::setCurrent(nullptr);
+        RenderHost* host = RenderHost::getCurrent();
+        host->setRenderer(renderer_.get());
+        Mat4 projection;
+        Mat4::createOrthographicOffCenter(0, kWidth, 0, kHeight, -1024, 1024, &projection);
+        host->loadMatrix(MatrixStackType::PROJECTION, projection);
+    }
+    void TearDown() override {
+        if (renderer_)
+            Director::destroyInstance();
+        RendererTest::TearDown();
+    }
+    static GLProgramState* uniformColorState() {
+        return GLProgramState::create(
+            GLProgramCache::getInstance()->getGLProgram(GLProgramCache::SHADER_NAME_POSITION_U_COLOR));
+    }
+};
+
+TEST_F(MeshTest, DrawsInItsColourAndTurnsTransparentBelowFullAlpha) {
+    MeshVertexData* data = squareMesh(100, 100, 40);
+    Mesh* mesh = Mesh::create("square", data->getIndexDatas()[0]);
+    mesh->setGLProgramState(uniformColorState());
+    ASSERT_NE(mesh->getMaterial(), nullptr);
+    RenderState::StateBlock* block = mesh->getMaterial()->getStateBlock();
+    ASSERT_NE(block, nullptr);
+
+    mesh->draw(renderer_.get(), 5.0f, Mat4::IDENTITY, 0, 1, Vec4(0, 1, 0, 1));
+    const MeshCommand& cmd = mesh->getMeshCommand();
+    EXPECT_FLOAT_EQ(cmd.getGlobalOrder(), 5.0f);
+    EXPECT_FALSE(cmd.isTransparent());
+    EXPECT_FALSE(block->isBlend());
+    renderer_->render();
+    EXPECT_PIXEL_NEAR(pixel(120, 120), 0x00FF00FFu, 2);
+
+    // Half alpha on an opaque mesh: order 0, no batching, blending on, depth writing still on.
+    mesh->draw(renderer_.get(), 5.0f, Mat4::IDENTITY, 0, 1, Vec4(1, 0, 0, 0.5f));
+    EXPECT_FLOAT_EQ(cmd.getGlobalOrder(), 0.0f);
+    EXPECT_TRUE(cmd.isTransparent());
+    EXPECT_TRUE(cmd.isSkipBatching());
+    EXPECT_TRUE(block->isBlend());
+    EXPECT_TRUE(block->isDepthWrite());
+    renderer_->render();
+
+    // An invisible mesh adds no command; the visibility callback hears the change once.
+    int changes = 0;
+    mesh->setVisibleChangedCallback([&] { ++changes; });
+    mesh->setVisible(false);
+    mesh->setVisible(false);
+    EXPECT_EQ(changes, 1);
+    renderer_->clearDrawStats();
+    mesh->draw(renderer_.get(), 0.0f, Mat4::IDENTITY, 0, 1, Vec4(1, 1, 1, 1));
+    renderer_->render();
+    EXPECT_EQ(renderer_->getDrawnBatches(), 0);
+}
+
+TEST_F(MeshTest, TexturesAreKeptByUsageAndReachTheMaterialWhenItArrives) {
+    MeshVertexData* data = squareMesh(0, 0, 10);
+    Mesh* mesh = Mesh::create("m", data->getIndexDatas()[0]);
+    EXPECT_EQ(mesh->getTexture(), nullptr);
+
+    // A missing texture becomes the shared transparent pixel.
+    mesh->setTexture(static_cast<Texture2D*>(nullptr));
+    Texture2D* dummy = mesh->getTexture();
+    ASSERT_NE(dummy, nullptr);
+    EXPECT_EQ(Director::getInstance()->getTextureCache()->getTextureForKey("/dummyTexture"), dummy);
+    mesh->setTexture("no/such/file.png");
+    EXPECT_EQ(mesh->getTexture(), dummy);
+
+    // Setting the same texture again keeps one reference to it.
+    const uint32_t before = dummy->getReferenceCount();
+    mesh->setTexture(dummy, TextureUsage::DIFFUSE);
+    EXPECT_EQ(dummy->getReferenceCount(), before);
+
+    mesh->setGLProgramState(uniformColorState());
+    EXPECT_EQ(mesh->getMaterial()->getTechnique()->getPassByIndex(0)->getTexture(), dummy);
+    EXPECT_NE(mesh->getMaterial()->getTechnique()->getPassByIndex(0)->getVertexAttribBinding(), nullptr);
+    // The stored blend function reaches every new material.
+    EXPECT_EQ(mesh->getMaterial()->getStateBlock()->getBlendFunc().src,
+              BlendFunc::ALPHA_NON_PREMULTIPLIED.src);
+    mesh->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
+    EXPECT_EQ(mesh->getMaterial()->getStateBlock()->getBlendFunc().src, BlendFunc::ALPHA_PREMULTIPLIED.src);
+}
+
+TEST_F(MeshTest, SkinnedBoxFollowsTheSkinRoot) {
+    AABB box(Vec3(0, 0, 0), Vec3(1, 1, 1));
+    MeshVertexData* data = squareMesh(0, 0, 1, box);
+    std::vector<std::unique_ptr<NodeData>> records;
+    records.push_back(std::make_unique<NodeData>());
+    records[0]->id = "root";
+    Mat4::createTranslation(10, 0, 0, &records[0]->transform);
+    records[0]->children.push_back(std::make_unique<NodeData>());
+    records[0]->children[0]->id = "arm";
+    Skeleton3D* skeleton = Skeleton3D::create(records);
+    Mat4 invBind;
+    Mat4::createTranslation(-2, 0, 0, &invBind);
+    MeshSkin* skin = MeshSkin::create(skeleton, {"arm", "root"}, {Mat4::IDENTITY, invBind});
+    ASSERT_NE(skin, nullptr);
+
+    Mesh* plain = Mesh::create("plain", data->getIndexDatas()[0]);
+    EXPECT_FLOAT_EQ(plain->getAABB().getMin().x, 0);
+    // The root is found by walking up from the first skin bone: root world (10) x its inverse bind (-2).
+    Mesh* skinned = Mesh::create("skinned", data->getIndexDatas()[0], skin);
+    EXPECT_FLOAT_EQ(skinned->getAABB().getMin().x, 8);
+    EXPECT_FLOAT_EQ(skinned->getAABB().getMax().x, 9);
+}
+
+}  // namespace
+}  // namespace engine::test
