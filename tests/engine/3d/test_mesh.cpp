@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RendererTestSupport.h"
+#include "engine/3d/Light.h"
 #include "engine/3d/Mesh.h"
 #include "engine/3d/Skeleton3D.h"
 #include "engine/renderer/GLProgram.h"
@@ -14,6 +15,7 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 
 namespace engine::test {
 namespace {
@@ -88,8 +90,44 @@ TEST_F(MeshTest, DrawsInItsColourAndTurnsTransparentBelowFullAlpha) {
     EXPECT_EQ(changes, 1);
     renderer_->clearDrawStats();
     mesh->draw(renderer_.get(), 0.0f, Mat4::IDENTITY, 0, 1, Vec4(1, 1, 1, 1));
+    // Nor does a mesh without index data, or with an empty sub-mesh that has no index buffer.
+    Mesh* empty = Mesh::create("empty", nullptr);
+    empty->setGLProgramState(uniformColorState());
+    empty->draw(renderer_.get(), 0.0f, Mat4::IDENTITY, 0, 1, Vec4(1, 1, 1, 1));
+    MeshVertexData* noIndices =
+        MeshVertexData::create({0, 0, 0}, {{3, GL_FLOAT, GLProgram::VERTEX_ATTRIB_POSITION, 12}},
+                               {MeshVertexData::SubMesh{"none", {}, AABB()}});
+    if (noIndices && !noIndices->getIndexDatas().empty()) {
+        Mesh* hollow = Mesh::create("hollow", noIndices->getIndexDatas()[0]);
+        hollow->setGLProgramState(uniformColorState());
+        hollow->draw(renderer_.get(), 0.0f, Mat4::IDENTITY, 0, 1, Vec4(1, 1, 1, 1));
+    }
     renderer_->render();
     EXPECT_EQ(renderer_->getDrawnBatches(), 0);
+}
+
+TEST_F(MeshTest, WithoutNormalsOnlyAmbientLightTintsTheColour) {
+    Scene* scene = Scene::create();
+    Director::getInstance()->runWithScene(scene);
+    Director::getInstance()->setNextScene();
+    ASSERT_EQ(Director::getInstance()->getRunningScene(), scene);
+    scene->addChild(AmbientLight::create(Color3B(128, 128, 128)));
+    scene->addChild(DirectionLight::create(Vec3(0, 0, -1), Color3B(255, 255, 255)));
+    ASSERT_EQ(scene->getLights().size(), 2u);
+
+    MeshVertexData* data = squareMesh(100, 100, 40);
+    Mesh* mesh = Mesh::create("square", data->getIndexDatas()[0]);
+    mesh->setGLProgramState(uniformColorState());
+    mesh->draw(renderer_.get(), 0.0f, Mat4::IDENTITY, 0, 1, Vec4(1, 1, 1, 1));
+    renderer_->render();
+    EXPECT_PIXEL_NEAR(pixel(120, 120), 0x808080FFu, 2);
+
+    // A light outside the mesh's light mask does nothing.
+    renderer_->clear();
+    mesh->draw(renderer_.get(), 0.0f, Mat4::IDENTITY, 0, 2, Vec4(1, 1, 1, 1));
+    renderer_->render();
+    EXPECT_PIXEL_NEAR(pixel(120, 120), 0xFFFFFFFFu, 2);
+    scene->onExit();
 }
 
 TEST_F(MeshTest, TexturesAreKeptByUsageAndReachTheMaterialWhenItArrives) {
