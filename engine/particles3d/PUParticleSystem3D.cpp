@@ -11,6 +11,7 @@
 #include "engine/particles3d/PUEmitter.h"
 #include "engine/particles3d/PUObserver.h"
 #include "engine/particles3d/PURender.h"
+#include "engine/particles3d/PUScriptTranslator.h"
 
 namespace engine {
 
@@ -82,7 +83,7 @@ PUParticleSystem3D* PUParticleSystem3D::create(const std::string& filePath) {
 }
 
 PUScriptServices& PUParticleSystem3D::scriptServices() {
-    static PUScriptServices services;
+    static PUScriptServices services = makeDefaultPUScriptServices();
     return services;
 }
 

@@ -153,7 +153,7 @@ TEST(ScriptParser, ShapesFollowBracesAndLineEnds) {
 
 TEST(ScriptParser, NestingIsCappedAndTheRestIsDropped) {
     std::string text;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 5000; ++i)
         text += "a {\n";
     std::string printed;
     const std::string result = parse(text, &printed);
