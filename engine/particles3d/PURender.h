@@ -59,6 +59,7 @@ class PUParticle3DEntityRender : public PURender {
     void reset() override { initRender(textureFile_); }
 
     Texture2D* getTexture() const { return texture_; }
+    const std::string& getTextureFile() const { return textureFile_; }
     GLProgramState* getGLProgramState() const { return glProgramState_; }
     const std::vector<VertexInfo>& getVertices() const { return vertices_; }
     const std::vector<uint16_t>& getIndices() const { return indices_; }

@@ -9,6 +9,7 @@
 #include "engine/particles3d/PUEmitterTranslator.h"
 #include "engine/particles3d/PUMaterialCache.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
+#include "engine/particles3d/PURendererTranslator.h"
 
 namespace engine {
 
@@ -466,6 +467,7 @@ std::unique_ptr<PUDynamicAttribute> PUDynamicAttributeTranslator::takeAttribute(
 struct PUTranslateManager::Translators {
     PUParticleSystem3DTranslator system;
     PUTechniqueTranslator technique;
+    PURendererTranslator renderer;
     PUEmitterTranslator emitter;
     GEPUMaterialTranslator material;
 };
@@ -495,6 +497,8 @@ PUScriptTranslator* PUTranslateManager::getTranslator(const PUAbstractNode* node
         return &translators_->material;
     if (keyword == "technique" && parentIs("system", "alias"))
         return &translators_->technique;
+    if (keyword == "renderer" && parentIs("technique", "alias"))
+        return &translators_->renderer;
     if (keyword == "emitter" && parentIs("technique", "alias"))
         return &translators_->emitter;
     return nullptr;

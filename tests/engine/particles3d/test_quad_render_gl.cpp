@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ParticleTestSupport.h"
+#include "engine/particles3d/PUMaterialCache.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
@@ -189,6 +190,45 @@ TEST_F(QuadRenderTest, BillboardsAreDrawnWhereTheirParticlesAre) {
     EXPECT_PIXEL_NEAR(pixel(160, 172), 0x00FF00FF, 2);  // upper half of the cell: green
     EXPECT_PIXEL_NEAR(pixel(160, 148), 0x0000FFFF, 2);  // lower half: blue
     EXPECT_PIXEL_NEAR(pixel(100, 100), 0x000000FF, 2);
+}
+
+// An effect loaded from its script: the material beside the script names the texture, the
+// renderer block makes the billboards and the emitter fills them in.
+TEST_F(QuadRenderTest, AScriptedEffectDrawsTexturedBillboards) {
+    putPng("fx/textures/glow.png", 4, 4, [](int, int) { return 0x00FF00FFu; });
+    put("fx/materials/glow.material",
+        "material Glow\n{\n technique\n {\n  pass\n  {\n   scene_blend alpha_blend\n"
+        "   texture_unit\n   {\n    texture glow.png\n   }\n  }\n }\n}\n");
+    const std::string script = put("fx/scripts/glow.pu",
+                                   "system Glow\n{\n  technique\n  {\n    visual_particle_quota 8\n"
+                                   "    material Glow\n    renderer Billboard\n    {\n"
+                                   "      billboard_type point\n    }\n    emitter Point\n    {\n"
+                                   "      emission_rate 50\n      velocity 0\n      time_to_live 10\n"
+                                   "      all_particle_dimensions 30\n    }\n  }\n}\n");
+    attachGLView();
+    Scene* scene = runScene();
+    PUParticleSystem3D* effect = PUParticleSystem3D::create(script);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_EQ(effect->getChildrenCount(), 1);
+    auto* tech = static_cast<PUParticleSystem3D*>(effect->getChildren().at(0));
+    auto* render = dynamic_cast<PUParticle3DQuadRender*>(tech->getRender());
+    ASSERT_NE(render, nullptr);
+    EXPECT_EQ(render->getTextureFile(), root_ + "/fx/textures/glow.png");
+    ASSERT_NE(render->getTexture(), nullptr);
+    EXPECT_EQ(tech->getBlendFunc().src, static_cast<GLenum>(GL_SRC_ALPHA));
+
+    effect->setPosition(128.0f, 96.0f);
+    scene->addChild(effect);
+    effect->startParticleSystem();
+    tech->update(0.1f);
+    EXPECT_GT(tech->getAliveParticleCount(), 0);
+    renderer_->clear();
+    renderScene(scene);
+    EXPECT_PIXEL_NEAR(pixel(128, 96), 0x00FF00FF, 2);
+    EXPECT_PIXEL_NEAR(pixel(140, 106), 0x00FF00FF, 2);
+    EXPECT_PIXEL_NEAR(pixel(128, 120), 0x000000FF, 2);  // outside the 30 x 30 quad
+    PUMaterialCache::Instance()->reset();
+    PUParticleSystem3D::resetLoadedMaterialFolders();
 }
 
 }  // namespace
