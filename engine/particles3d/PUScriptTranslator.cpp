@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/particles3d/PUAffectorTranslator.h"
 #include "engine/particles3d/PUDynamicAttribute.h"
 #include "engine/particles3d/PUEmitterTranslator.h"
 #include "engine/particles3d/PUMaterialCache.h"
@@ -469,6 +470,7 @@ struct PUTranslateManager::Translators {
     PUTechniqueTranslator technique;
     PURendererTranslator renderer;
     PUEmitterTranslator emitter;
+    PUAffectorTranslator affector;
     GEPUMaterialTranslator material;
 };
 
@@ -497,6 +499,8 @@ PUScriptTranslator* PUTranslateManager::getTranslator(const PUAbstractNode* node
         return &translators_->material;
     if (keyword == "technique" && parentIs("system", "alias"))
         return &translators_->technique;
+    if (keyword == "affector" && parentIs("technique", "alias"))
+        return &translators_->affector;
     if (keyword == "renderer" && parentIs("technique", "alias"))
         return &translators_->renderer;
     if (keyword == "emitter" && parentIs("technique", "alias"))

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "engine/core/AutoreleasePool.h"
+#include "engine/particles3d/PUAffector.h"
+#include "engine/particles3d/PUAffectorTranslator.h"
+#include "engine/particles3d/PUComponentManagers.h"
 #include "engine/particles3d/PUDynamicAttribute.h"
 #include "engine/particles3d/PUEmitter.h"
 #include "engine/particles3d/PUEmitterTranslator.h"
@@ -294,6 +297,61 @@ TEST_F(ScriptEffects, AScriptBuildsItsTechniquesAndEmitters) {
         EXPECT_EQ(slave->getParticleColour().y, 1.0f);
         AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
     }
+}
+
+class PlainAffector : public PUAffector {
+  public:
+    static PUAffector* create() {
+        auto* affector = new PlainAffector();
+        affector->autorelease();
+        return affector;
+    }
+};
+
+TEST_F(ScriptEffects, AffectorsTakeTheirCommonSettings) {
+    PUAffectorManager::Instance()->registerType("TestPlain", [] { return PlainAffector::create(); });
+    const std::string path = put("fx/scripts/aff.pu", R"(system A
+{
+    technique
+    {
+        affector TestPlain Pusher Ignored
+        {
+            enabled yes
+            position 1 2
+            mass_affector 3
+            exclude_emitter E1 E2 E1
+            affect_specialisation special_ttl_decrease
+            affect_specialisation Special_default
+        }
+        affector TestPlain
+        {
+            position 1 2 3
+            enabled
+        }
+        affector testplain
+        {
+        }
+    }
+    affector TestPlain
+    {
+    }
+}
+)");
+    PUParticleSystem3D* system = PUParticleSystem3D::create(path);
+    ASSERT_EQ(system->getChildrenCount(), 1);
+    auto* technique = static_cast<PUParticleSystem3D*>(system->getChildren().at(0));
+    ASSERT_EQ(technique->getAffectors().size(), 2u);
+    auto* first = static_cast<PUAffector*>(technique->getAffectors().at(0));
+    EXPECT_EQ(first->getName(), "Pusher");
+    EXPECT_EQ(first->getAffectorType(), "TestPlain");
+    EXPECT_FALSE(first->isEnabled());
+    EXPECT_EQ(first->getExcludedEmitters(), (std::vector<std::string>{"E1", "E2"}));
+    EXPECT_EQ(first->getAffectSpecialisation(), PUAffector::AffectSpecialisation::AFSP_TTL_DECREASE);
+    auto* second = static_cast<PUAffector*>(technique->getAffectors().at(1));
+    EXPECT_TRUE(second->getName().empty());
+    EXPECT_TRUE(second->isEnabled());
+    EXPECT_EQ(second->getPosition(), Vec3(1, 2, 3));
+    EXPECT_EQ(first->getPosition(), Vec3(0, 0, 0));
 }
 
 }  // namespace
