@@ -14,6 +14,7 @@
 #include "engine/particles3d/PUEmitterTranslator.h"
 #include "engine/particles3d/PUMaterialCache.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
+#include "engine/particles3d/PURendererTranslator.h"
 #include "engine/particles3d/PUShapeEmitters.h"
 #include "engine/particles3d/PUSlaveEmitter.h"
 #include "engine/scene/Director.h"
@@ -352,6 +353,27 @@ TEST_F(ScriptEffects, AffectorsTakeTheirCommonSettings) {
     EXPECT_TRUE(second->isEnabled());
     EXPECT_EQ(second->getPosition(), Vec3(1, 2, 3));
     EXPECT_EQ(first->getPosition(), Vec3(0, 0, 0));
+}
+
+TEST(ScriptTextures, TexturePathsStayInTheEffectsFolder) {
+    struct Case {
+        const char* script;
+        const char* texture;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"media/scripts/a.pu", "flare.png", "media/textures/flare.png"},
+        {"effects/scripts/fire.pu", "sub/smoke.png", "effects/textures/sub/smoke.png"},
+        {"a.pu", "flare.png", "textures/flare.png"},
+        {"scripts/a.pu", "flare.png", "textures/flare.png"},
+        {"media/scripts/a.pu", "../../secret.png", ""},
+        {"media/scripts/a.pu", "sub/../x.png", ""},
+        {"media/scripts/a.pu", "/etc/passwd", ""},
+        {"media/scripts/a.pu", "..", ""},
+        {"media/scripts/a.pu", "a..b.png", "media/textures/a..b.png"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PURendererTranslator::textureFileFor(c.script, c.texture), c.path) << c.texture;
 }
 
 }  // namespace
