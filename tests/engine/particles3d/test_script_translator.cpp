@@ -376,5 +376,34 @@ TEST(ScriptTextures, TexturePathsStayInTheEffectsFolder) {
         EXPECT_EQ(PURendererTranslator::textureFileFor(c.script, c.texture), c.path) << c.texture;
 }
 
+TEST(ScriptDynamicAttributes, KindWordsMakeAttributesAndPropertiesFitTheirKind) {
+    struct Case {
+        const char* block;
+        float x;
+        float value;
+    };
+    const Case cases[] = {
+        {"a dyn_curved_spline {\ncontrol_point 0 0\ncontrol_point 1 10\n}", 0.5f, 5.0f},
+        {"a dyn_curved_linear {\ncontrol_point 1 10\ncontrol_point 0 0\ncontrol_point 0.5 3\n}", 0.25f, 1.5f},
+        {"a dyn_curved_linear {\ncontrol_point 1\n}", 0.5f, 0.0f},
+        {"a dyn_random {\nmin 2\nmax 2\nmin 1 2\n}", 0.0f, 2.0f},
+        {"a DYN_RANDOM {\nmin 4\nmax 4\n}", 0.0f, 0.0f},
+        {"a {\n}", 0.0f, 0.0f},
+        {"a dyn_oscillate {\nmin 9\noscillate_type triangle\noscillate_base 2\n"
+         "oscillate_amplitude 0\n}",
+         0.3f, 2.0f},
+    };
+    for (const auto& c : cases) {
+        PUScriptCompiler compiler;
+        bool first = false;
+        const PUAbstractNodeList* nodes = compiler.compileText(c.block, "dyn.pu", first);
+        ASSERT_NE(nodes, nullptr) << c.block;
+        auto attribute = PUDynamicAttributeTranslator::takeAttribute(&compiler, (*nodes)[0].get());
+        ASSERT_NE(attribute, nullptr) << c.block;
+        EXPECT_NEAR(attribute->getValue(c.x), c.value, 1e-4f) << c.block;
+        EXPECT_EQ((*nodes)[0]->context.kind, PUContextKind::None);
+    }
+}
+
 }  // namespace
 }  // namespace engine::testing
