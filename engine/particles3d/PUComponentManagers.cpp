@@ -1,6 +1,8 @@
 #include "engine/particles3d/PUComponentManagers.h"
 
 #include "engine/particles3d/PUAffector.h"
+#include "engine/particles3d/PUColliders.h"
+#include "engine/particles3d/PUForceAffectors.h"
 #include "engine/particles3d/PUMeshSurfaceEmitter.h"
 #include "engine/particles3d/PUObserver.h"
 #include "engine/particles3d/PUShapeEmitters.h"
@@ -24,10 +26,17 @@ PUEmitterManager* PUEmitterManager::Instance() {
     return &manager;
 }
 
+PUAffectorManager::PUAffectorManager() {
+    registerPUForceAffectors(*this);
+    registerPUColliders(*this);
+}
+
 PUAffectorManager* PUAffectorManager::Instance() {
     static PUAffectorManager manager;
     return &manager;
 }
+
+PUObserverManager::PUObserverManager() = default;
 
 PUObserverManager* PUObserverManager::Instance() {
     static PUObserverManager manager;

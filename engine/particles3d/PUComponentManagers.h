@@ -1,7 +1,7 @@
 // The type managers through which a copied particle-effect system makes new emitters,
 // affectors and observers of a component's script type. Each is a process-wide registry from
 // type name to a create function, filled by explicit registration (the emitter manager
-// registers the emitters of this module when it is made); unknown names give null.
+// registers the emitters of this module when it is made, and likewise the others); unknown names give null.
 #pragma once
 
 #include <functional>
@@ -43,12 +43,18 @@ class PUAffectorManager : public PUTypeRegistry<PUAffector> {
   public:
     static PUAffectorManager* Instance();
     PUAffector* createAffector(const std::string& type) const { return create(type); }
+
+  private:
+    PUAffectorManager();
 };
 
 class PUObserverManager : public PUTypeRegistry<PUObserver> {
   public:
     static PUObserverManager* Instance();
     PUObserver* createObserver(const std::string& type) const { return create(type); }
+
+  private:
+    PUObserverManager();
 };
 
 }  // namespace engine
