@@ -1,10 +1,14 @@
 #include "engine/particles3d/PUComponentManagers.h"
 
 #include "engine/particles3d/PUAffector.h"
+#include "engine/particles3d/PUAppearanceAffectors.h"
 #include "engine/particles3d/PUColliders.h"
+#include "engine/particles3d/PUEventHandlers.h"
 #include "engine/particles3d/PUForceAffectors.h"
 #include "engine/particles3d/PUMeshSurfaceEmitter.h"
+#include "engine/particles3d/PUMotionAffectors.h"
 #include "engine/particles3d/PUObserver.h"
+#include "engine/particles3d/PUObservers.h"
 #include "engine/particles3d/PUShapeEmitters.h"
 #include "engine/particles3d/PUSlaveEmitter.h"
 
@@ -29,6 +33,8 @@ PUEmitterManager* PUEmitterManager::Instance() {
 PUAffectorManager::PUAffectorManager() {
     registerPUForceAffectors(*this);
     registerPUColliders(*this);
+    registerPUMotionAffectors(*this);
+    registerPUAppearanceAffectors(*this);
 }
 
 PUAffectorManager* PUAffectorManager::Instance() {
@@ -36,10 +42,25 @@ PUAffectorManager* PUAffectorManager::Instance() {
     return &manager;
 }
 
-PUObserverManager::PUObserverManager() = default;
+PUObserverManager::PUObserverManager() {
+    registerPUObservers(*this);
+}
 
 PUObserverManager* PUObserverManager::Instance() {
     static PUObserverManager manager;
+    return &manager;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+PUEventHandlerManager::PUEventHandlerManager() {
+    registerPUEventHandlers(*this);
+}
+
+PUEventHandlerManager* PUEventHandlerManager::Instance() {
+    static PUEventHandlerManager manager;
     return &manager;
 }
 

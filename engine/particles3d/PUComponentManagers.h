@@ -11,6 +11,7 @@
 namespace engine {
 
 class PUAffector;
+class PUEventHandler;
 class PUEmitter;
 class PUObserver;
 
@@ -55,6 +56,16 @@ class PUObserverManager : public PUTypeRegistry<PUObserver> {
 
   private:
     PUObserverManager();
+};
+
+class PUEventHandlerManager : public PUTypeRegistry<PUEventHandler> {
+  public:
+    static PUEventHandlerManager* Instance();
+    static PUEventHandlerManager* getInstance() { return Instance(); }
+    PUEventHandler* createEventHandler(const std::string& type) const { return create(type); }
+
+  private:
+    PUEventHandlerManager();
 };
 
 }  // namespace engine

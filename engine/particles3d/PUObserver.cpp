@@ -1,8 +1,44 @@
 #include "engine/particles3d/PUObserver.h"
 
+#include "engine/particles3d/PUComponentManagers.h"
+#include "engine/particles3d/PUEventHandler.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
 
 namespace engine {
+
+PUObserver::~PUObserver() {
+    for (PUEventHandler* handler : eventHandlers_)
+        handler->release();
+    eventHandlers_.clear();
+}
+
+void PUObserver::notifyRescaled(const Vec3& scale) {
+    observerScale_ = scale;
+    for (PUEventHandler* handler : eventHandlers_)
+        handler->notifyRescaled(scale);
+}
+
+void PUObserver::notifyStop() {
+    for (PUEventHandler* handler : eventHandlers_)
+        handler->notifyStop();
+}
+
+void PUObserver::addEventHandler(PUEventHandler* eventHandler) {
+    if (!eventHandler)
+        return;
+    eventHandler->retain();
+    eventHandlers_.push_back(eventHandler);
+    eventHandler->setPUObserver(this);
+    eventHandler->notifyRescaled(observerScale_);
+}
+
+void PUObserver::handleEvent(PUParticle3D* particle, float deltaTime) {
+    if (eventHandlers_.empty())
+        return;
+    for (PUEventHandler* handler : eventHandlers_)
+        handler->handle(particleSystem_, particle, deltaTime);
+    eventHandlersExecuted_ = true;
+}
 
 void PUObserver::setEnabled(bool enabled) {
     enabled_ = enabled;
@@ -63,6 +99,14 @@ void PUObserver::copyAttributesTo(PUObserver* observer) {
     observer->enabled_ = enabled_;
     observer->enabledAtStart_ = enabledAtStart_;
     observer->enabledAtStartSet_ = enabledAtStartSet_;
+    for (PUEventHandler* handler : eventHandlers_) {
+        PUEventHandler* copy =
+            PUEventHandlerManager::Instance()->createEventHandler(handler->getEventHandlerType());
+        if (!copy)
+            continue;
+        handler->copyAttributesTo(copy);
+        observer->addEventHandler(copy);
+    }
 }
 
 }  // namespace engine

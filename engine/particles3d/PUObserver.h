@@ -2,10 +2,12 @@
 // particles for a condition once per pass. The system drives every enabled observer in three
 // steps (before the particles, for each particle, after them) and tells it of starts, stops
 // and rescaling. This base carries the settings the system and its copies rely on and the
-// interval gate; the concrete observer types and their event handlers build on it.
+// interval gate and runs the event handlers it retains; the concrete observer types are in
+// PUObservers.h.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/core/Ref.h"
 #include "engine/core/Vec3.h"
@@ -14,16 +16,20 @@ namespace engine {
 
 struct PUParticle3D;
 class PUParticleSystem3D;
+class PUEventHandler;
 
 class PUObserver : public Ref {
   public:
-    ~PUObserver() override = default;
+    // Releases the handlers in list order.
+    ~PUObserver() override;
 
     virtual bool isEnabled() const { return enabled_; }
     virtual void setEnabled(bool enabled);
     virtual void notifyStart();
-    virtual void notifyStop() {}
-    virtual void notifyRescaled(const Vec3& scale) { observerScale_ = scale; }
+    // Passes the stop on to the handlers.
+    virtual void notifyStop();
+    // Also passes the scale to every handler.
+    virtual void notifyRescaled(const Vec3& scale);
     // The interval gate: with an interval set, observing passes come once per interval.
     virtual void preUpdateObserver(float deltaTime);
     virtual void updateObserver(PUParticle3D* particle, float deltaTime, bool firstParticle);
@@ -32,8 +38,15 @@ class PUObserver : public Ref {
     virtual bool observe(PUParticle3D* particle, float deltaTime) = 0;
     virtual void copyAttributesTo(PUObserver* observer);
     virtual void handleObserve(PUParticle3D* particle, float deltaTime);
-    // Runs when observe is true; the event handlers hook in here.
-    virtual void handleEvent(PUParticle3D* /*particle*/, float /*deltaTime*/) {}
+    // Runs the handlers in list order (particle may be null); marks them executed unless the
+    // list is empty.
+    virtual void handleEvent(PUParticle3D* particle, float deltaTime);
+
+    // Retains the handler, appends it and gives it this observer and its scale.
+    void addEventHandler(PUEventHandler* eventHandler);
+    const std::vector<PUEventHandler*>& getEventHandlers() const { return eventHandlers_; }
+    bool getEventHandlersExecuted() const { return eventHandlersExecuted_; }
+    bool isObserveArmed() const { return observeArmed_; }
 
     PUParticleSystem3D* getParticleSystem() const { return particleSystem_; }
     void setParticleSystem(PUParticleSystem3D* system) { particleSystem_ = system; }
@@ -71,6 +84,7 @@ class PUObserver : public Ref {
     float observeInterval_ = 0.05f;
     float observeIntervalRemainder_ = 0.0f;
     bool observeIntervalSet_ = false;
+    std::vector<PUEventHandler*> eventHandlers_;  // retained
 };
 
 }  // namespace engine
