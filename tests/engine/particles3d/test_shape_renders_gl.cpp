@@ -154,6 +154,19 @@ TEST_F(ShapeRenderTest, ChainsAreRingBuffersThatDropTheirOldestElement) {
     EXPECT_EQ(chain.getIndexCount(), 0u);
 }
 
+TEST_F(ShapeRenderTest, ChainsBeyondSixteenBitVertexNumbersAreShortenedWithALogLine) {
+    ::testing::internal::CaptureStdout();
+    PUBillboardChain chain("chain", "", 100, 400);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("400"), std::string::npos) << output;
+    EXPECT_EQ(chain.getNumberOfChains(), 400u);
+    EXPECT_EQ(chain.getMaxChainElements(), 81u);  // 400 x 81 slots stay within 32768
+    chain.addChainElement(399, element(1.0f));
+    chain.addChainElement(399, element(2.0f));
+    chain.updateIndexBuffer();
+    EXPECT_EQ(chain.getIndices()[0], 2 * (399 * 81 + 79));
+}
+
 TEST_F(ShapeRenderTest, StripsFaceTheEyeAndTakeTheirTextureCoordinates) {
     PUBillboardChain chain("chain", "", 4, 1);
     chain.setTextureCoordDirection(PUBillboardChain::TCD_V);
