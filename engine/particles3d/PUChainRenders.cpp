@@ -1,5 +1,6 @@
 #include "engine/particles3d/PUChainRenders.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <set>
@@ -222,7 +223,9 @@ void PUBeamRender::render(Renderer* renderer, const Mat4& transform, ParticleSys
             PUBillboardChain::Element element = billboardChain_->getChainElement(data->chainIndex, i);
             if (particle->ownDimensions)
                 element.width = rendererScale_.x * particle->width;
-            element.position = spline.interpolate(static_cast<float>(i) / static_cast<float>(elements));
+            // The entity draw takes world positions; the beam runs from the technique's place.
+            element.position =
+                base + spline.interpolate(static_cast<float>(i) / static_cast<float>(elements));
             element.colour = particle->colour;
             billboardChain_->updateChainElement(data->chainIndex, i, element);
         }
@@ -362,8 +365,16 @@ void PURibbonTrailRender::bringUpToDate(PUParticle3D* particle) {
     if (!data)
         return;
     data->node->setPosition3D(particle->position);
-    if (particle->particleType == PUParticle3D::PT_VISUAL && particle->ownDimensions)
-        trail_->setInitialWidth(data->index, particle->width);
+    if (particle->particleType == PUParticle3D::PT_VISUAL && particle->ownDimensions) {
+        // The chain a node follows with is the one the trail hands it, not the data's number.
+        size_t chain = SIZE_MAX;
+        if (data->visible)
+            chain = trail_->getChainIndexForNode(data->node);
+        else if (!trail_->getFreeChains().empty())
+            chain = trail_->getFreeChains().back();
+        if (chain < trail_->getNumberOfChains())
+            trail_->setInitialWidth(chain, particle->width);
+    }
     data->setVisible(true);
 }
 

@@ -162,6 +162,95 @@ TEST_F(ChainRenderTest, BeamsJumpToTheirDestinationsAndExpiredBeamsShrinkToNothi
     renderer_->clean();
 }
 
+TEST_F(ChainRenderTest, BeamsAndTrailsAreDrawnAlongTheirParticles) {
+    attachGLView();
+    Scene* scene = runScene();
+    // A straight red beam (no deviation) from the technique at (40, 60) to a particle 150
+    // units to the right, and a green trail behind a particle moving from x 40 to 200 at y 190.
+    PUBeamRender* beam = PUBeamRender::create();
+    beam->setUseVertexColours(true);
+    beam->setDeviation(0.0f);
+    beam->setJump(true);
+    PUPointEmitter* beamEmitter = nullptr;
+    PUParticleSystem3D* beamTop = effect(scene, beam, &beamEmitter);
+    beamTop->setPosition(40.0f, 60.0f);
+    beamEmitter->setParticleColour(Vec4(1, 0, 0, 1));
+    beamEmitter->setDynVelocity(fixed(0.0f));
+    auto* beamTech = static_cast<PUParticleSystem3D*>(beamTop->getChildren().at(0));
+    beamTech->setDefaultWidth(20.0f);
+    beamTop->startParticleSystem();
+    beamTech->update(0.0f);
+    beamTech->forceEmission(beamEmitter, 1);
+    static_cast<PUParticle3D*>(beamTech->getParticlePool().getActiveParticleList().front())->position =
+        Vec3(190.0f, 60.0f, 0.0f);
+    beamTech->update(0.01f);
+
+    PURibbonTrailRender* ribbon = PURibbonTrailRender::create();
+    ribbon->setRandomInitialColour(false);
+    ribbon->setInitialColour(Vec4(0, 1, 0, 1));
+    ribbon->setColourChange(Vec4(0, 0, 0, 0));
+    ribbon->setTrailWidth(20.0f);
+    ribbon->setTrailLength(400.0f);
+    PUPointEmitter* trailEmitter = nullptr;
+    PUParticleSystem3D* trailTop = effect(scene, ribbon, &trailEmitter);
+    trailEmitter->setDynVelocity(fixed(0.0f));
+    auto* trailTech = static_cast<PUParticleSystem3D*>(trailTop->getChildren().at(0));
+    trailTop->startParticleSystem();
+    trailTech->update(0.0f);
+    trailTech->forceEmission(trailEmitter, 1);
+    auto* mover = static_cast<PUParticle3D*>(trailTech->getParticlePool().getActiveParticleList().front());
+    mover->timeToLive = mover->totalTimeToLive = 100.0f;
+    for (float x = 40.0f; x <= 200.0f; x += 20.0f) {
+        mover->position = Vec3(x, 190.0f, 0.0f);
+        renderer_->clear();
+        renderScene(scene);  // the render places the followed node
+        trailTech->update(0.01f);
+    }
+    renderer_->clear();
+    renderScene(scene);
+    EXPECT_PIXEL_NEAR(pixel(110, 60), 0xFF0000FF, 2);
+    EXPECT_PIXEL_NEAR(pixel(110, 85), 0x000000FF, 2);
+    EXPECT_PIXEL_NEAR(pixel(120, 190), 0x00FF00FF, 2);
+    EXPECT_PIXEL_NEAR(pixel(120, 215), 0x000000FF, 2);
+    renderer_->clean();
+}
+
+TEST_F(ChainRenderTest, TheTrailFadesOnTheSamePassesHoweverManyParticlesExist) {
+    attachGLView();
+    Scene* scene = runScene();
+    PURibbonTrailRender* ribbon = PURibbonTrailRender::create();
+    ribbon->setRandomInitialColour(false);
+    PUPointEmitter* emitter = nullptr;
+    PUParticleSystem3D* top = effect(scene, ribbon, &emitter);
+    emitter->setDynVelocity(fixed(0.0f));
+    emitter->setDynTotalTimeToLive(fixed(100.0f));
+    auto* tech = static_cast<PUParticleSystem3D*>(top->getChildren().at(0));
+    top->startParticleSystem();
+    tech->update(0.0f);
+    tech->forceEmission(emitter, 10);
+    renderer_->clear();
+    renderScene(scene);  // each particle takes its chain
+    auto* particle = static_cast<PUParticle3D*>(tech->getParticlePool().getActiveParticleList().front());
+    auto* data = static_cast<PURibbonTrailVisualData*>(particle->visualData);
+    ASSERT_NE(data, nullptr);
+    const size_t chain = ribbon->getTrail()->getChainIndexForNode(data->node);
+    std::vector<float> faded;
+    for (int pass = 1; pass <= 7; ++pass) {
+        tech->update(0.1f);
+        faded.push_back(ribbon->getTrail()->getChainElement(chain, 1).colour.x);
+    }
+    // Once per pass, not once per particle: the first fade comes on the seventh pass.
+    EXPECT_EQ(faded[5], 1.0f);
+    EXPECT_NEAR(faded[6], 0.95f, 1e-6f);
+
+    // A particle of its own size gives its width to the chain its node follows with.
+    particle->setOwnDimensions(12.0f, 0.0f, 0.0f);
+    renderer_->clear();
+    renderScene(scene);
+    EXPECT_EQ(ribbon->getTrail()->getInitialWidth(chain), 12.0f);
+    renderer_->clean();
+}
+
 TEST_F(ChainRenderTest, ARibbonTrailWithoutAParentNodeDrawsNothingAndCopiesMarkTheirLength) {
     PURibbonTrailRender* render = PURibbonTrailRender::create();
     PUParticleSystem3D* tech = PUParticleSystem3D::create();

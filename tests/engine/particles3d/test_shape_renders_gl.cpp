@@ -124,6 +124,23 @@ TEST_F(ShapeRenderTest, ABoxIsDrawnWhereItsParticleIs) {
     EXPECT_PIXEL_NEAR(pixel(90, 64), 0x000000FF, 2);
 }
 
+TEST_F(ShapeRenderTest, ASphereIsDrawnWhereItsParticleIs) {
+    attachGLView();
+    Scene* scene = runScene();
+    PUPointEmitter* emitter = nullptr;
+    PUParticleSystem3D* top =
+        technique(PUSphereRender::create(), Vec3(40.0f, 40.0f, 40.0f), Vec4(0, 0, 1, 1), &emitter);
+    top->setPosition(190.0f, 190.0f);
+    scene->addChild(top);
+    techOf(top)->forceEmission(emitter, 1);
+    renderer_->clear();
+    renderScene(scene);
+    EXPECT_PIXEL_NEAR(pixel(190, 190), 0x0000FFFF, 2);
+    EXPECT_PIXEL_NEAR(pixel(190, 205), 0x0000FFFF, 2);
+    EXPECT_PIXEL_NEAR(pixel(160, 190), 0x000000FF, 2);
+    EXPECT_PIXEL_NEAR(pixel(190, 225), 0x000000FF, 2);
+}
+
 // --- Billboard chain ----------------------------------------------------------------------
 
 PUBillboardChain::Element element(float x, float width = 2.0f, float texCoord = 0.0f) {
