@@ -1,0 +1,209 @@
+// The layout readers of 3D nodes: authoring XML converted to tables and loaded into 3D nodes,
+// models, cameras, scene nodes and lights.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../layouts/LayoutTestSupport.h"
+#include "engine/3d/Light.h"
+#include "engine/3d/Node3DReaders.h"
+#include "engine/3d/Sprite3D.h"
+#include "engine/layouts/ComExtensionData.h"
+#include "engine/renderer/CameraBackgroundBrush.h"
+#include "engine/scene/Camera.h"
+
+namespace engine::testing {
+namespace {
+
+class Node3DReadersTest : public LayoutTest {
+  protected:
+    void SetUp() override {
+        LayoutTest::SetUp();
+        if (IsSkipped())
+            return;
+        CSLoader::getInstance();
+        authoring::register3DLayoutReaders();
+    }
+    void TearDown() override {
+        authoring::GameNode3DReader::releaseSceneBrush();
+        ModelDataCache::getInstance()->removeAllModelData();
+        LayoutTest::TearDown();
+    }
+    Node* loadObject(const std::string& type, const std::string& attributes,
+                     const std::string& children = "") {
+        return load("<ObjectData ctype=\"" + type + "ObjectData\" " + attributes + ">" + children +
+                    "</ObjectData>");
+    }
+    BaseLight* lightOf(Node* node) {
+        return node && node->getChildrenCount() == 1 ? dynamic_cast<BaseLight*>(node->getChildren().at(0))
+                                                     : nullptr;
+    }
+    // The first `count` of the six images in the folder.
+    void writeSkyBox(const std::string& folder, int count) {
+        const char* const names[] = {"l.png", "r.png", "u.png", "d.png", "f.png", "b.png"};
+        for (int i = 0; i < count; ++i)
+            writeFile(folder + "/" + names[i], solidPng());
+    }
+    static std::string skyBoxChildren(const std::string& folder) {
+        const std::string f = folder + "/";
+        return "<LeftImage Path=\"" + f + "l.png\" Type=\"Normal\"/><RightImage Path=\"" + f +
+               "r.png\"/><UpImage Path=\"" + f + "u.png\"/><DownImage Path=\"" + f +
+               "d.png\"/><ForwardImage Path=\"" + f + "f.png\"/><BackImage Path=\"" + f + "b.png\"/>";
+    }
+    static std::vector<uint8_t> solidPng();
+};
+
+// A 1 x 1 opaque PNG.
+std::vector<uint8_t> Node3DReadersTest::solidPng() {
+    return {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+            0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00,
+            0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00, 0x0C, 0x49, 0x44, 0x41, 0x54, 0x08,
+            0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0x18, 0xDD, 0x8D,
+            0xB0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+}
+
+TEST_F(Node3DReadersTest, NodesTakeTheirThreeDimensionalPlacementAndCameraMask) {
+    Node* node = loadObject("Node3D", R"(Name="n" CameraFlagMode="4")",
+                            R"(<Position3D X="1" Y="2" Z="3"/><Rotation3D Y="90"/><Scale3D X="2"/>)"
+                            R"(<CColor R="10" G="20" B="30"/>)");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getName(), "n");
+    EXPECT_EQ(node->getPosition3D(), Vec3(1, 2, 3));
+    EXPECT_EQ(node->getRotation3D().y, 90);
+    // Only "X" of the scale is given: (2, 0, 0) in 3D, and (2, 1) in the 2D options.
+    EXPECT_EQ(node->getScaleX(), 2);
+    EXPECT_EQ(node->getScaleZ(), 0);
+    const auto bytes = convertLayout(
+        layoutDocument(R"(<ObjectData ctype="Node3DObjectData"><Scale3D X="2"/></ObjectData>)"));
+    const auto* table = rootOptions<authoring::Node3DOptionsTable>(bytes);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->scale3D()->y(), 0);
+    EXPECT_EQ(table->nodeOptions()->scale()->x(), 2);
+    EXPECT_EQ(table->nodeOptions()->scale()->y(), 1);
+    EXPECT_EQ(node->getCameraMask(), 4);
+    EXPECT_EQ(node->getColor().g, 20);
+    EXPECT_EQ(node->getAnchorPoint(), Vec2(0, 0));
+
+    Node* bare = loadObject("Node3D", "");
+    EXPECT_EQ(bare->getCameraMask(), 0);
+    EXPECT_EQ(bare->getScaleZ(), 0);
+}
+
+TEST_F(Node3DReadersTest, LightsAreMadeFromTheirTypeFlagAndAngles) {
+    struct Case {
+        const char* attributes;
+        LightType type;
+        int flag;
+        float intensity;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"", LightType::DIRECTIONAL, 0, 1.0f, true},
+        {R"(Type="POINT" Flag="LIGHT12" Intensity="0.5")", LightType::POINT, 4096, 0.5f, true},
+        {R"(Type="AMBIENT" Flag="light1" Enable="true")", LightType::AMBIENT, 0, 1.0f, false},
+        {R"(Type="SPOT" Flag="LIGHT3" Enable="True" Intensity="0")", LightType::SPOT, 8, 0.0f, true},
+        {R"(Type="none" Flag="LIGHT13")", LightType::DIRECTIONAL, 0, 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        BaseLight* light = lightOf(loadObject("Light3D", c.attributes));
+        ASSERT_NE(light, nullptr);
+        EXPECT_EQ(light->getLightType(), c.type);
+        EXPECT_EQ(static_cast<int>(light->getLightFlag()), c.flag);
+        EXPECT_FLOAT_EQ(light->getIntensity(), c.intensity);
+        EXPECT_EQ(light->isEnabled(), c.enabled);
+    }
+    auto* spot =
+        dynamic_cast<SpotLight*>(lightOf(loadObject("Light3D", R"(Type="SPOT" OuterAngle="60" Range="7")")));
+    ASSERT_NE(spot, nullptr);
+    EXPECT_NEAR(spot->getOuterAngle(), 0.5236f, 1e-4f);
+    EXPECT_FLOAT_EQ(spot->getRange(), 7.0f);
+    EXPECT_EQ(lightOf(loadObject("Light3D", R"(Type="POINT")"))->getLightType(), LightType::POINT);
+}
+
+TEST_F(Node3DReadersTest, CamerasTakeFlagsClipsAndTheSceneSkyBox) {
+    struct Case {
+        const char* attributes;
+        int flag;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {R"(UserCameraFlagMode="USER2" CameraFlagData="8")", 8},
+        {R"(UserCameraFlagMode="USER2" CameraFlagData="0")", 4},
+        {R"(CameraFlagData="2" UserCameraFlagMode="USER4")", 2},
+        {R"(CameraFlagData="65537")", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        auto* camera = dynamic_cast<Camera*>(loadObject("UserCamera", c.attributes));
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(camera->getCameraFlag(), c.flag);
+    }
+    auto* camera = dynamic_cast<Camera*>(loadObject("UserCamera", R"(Fov="45")", R"(<ClipPlane X="5"/>)"));
+    ASSERT_NE(camera, nullptr);
+    EXPECT_FLOAT_EQ(camera->getNearPlane(), 5.0f);
+    EXPECT_FLOAT_EQ(camera->getFarPlane(), 0.0f);
+    EXPECT_FLOAT_EQ(camera->getFOV(), 45.0f);
+
+    // A scene node with a full sky box holds its brush; a camera whose own sky box lacks a file
+    // falls back to it. A second scene node without a sky box clears it.
+    writeSkyBox("six", 6);
+    writeSkyBox("five", 5);
+    Node* scene = loadObject("GameNode3D", R"(Name="world" SkyBoxEnabled="True" UserData="abc")",
+                             skyBoxChildren("six"));
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->getName(), "world");
+    auto* extension = dynamic_cast<authoring::ComExtensionData*>(
+        scene->getComponent(authoring::ComExtensionData::kComponentName));
+    ASSERT_NE(extension, nullptr);
+    EXPECT_EQ(extension->getCustomProperty(), "abc");
+    CameraBackgroundBrush* brush = authoring::GameNode3DReader::getSceneBrushInstance();
+    ASSERT_NE(brush, nullptr);
+    // The brush outlives the frame it was made in, though no camera took it yet.
+    drainPool();
+    EXPECT_GE(brush->getReferenceCount(), 1u);
+    auto* fallback = dynamic_cast<Camera*>(
+        loadObject("UserCamera", R"(SkyBoxEnabled="True")", R"(<LeftImage Path="missing.png"/>)"));
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(fallback->getBackgroundBrush(), brush);
+
+    ASSERT_NE(loadObject("GameNode3D", R"(SkyBoxEnabled="True" SkyBoxValid="False")", skyBoxChildren("six")),
+              nullptr);
+    EXPECT_EQ(authoring::GameNode3DReader::getSceneBrushInstance(), nullptr);
+    loadObject("GameNode3D", R"(SkyBoxEnabled="True")", skyBoxChildren("five"));
+    EXPECT_EQ(authoring::GameNode3DReader::getSceneBrushInstance(), nullptr);
+}
+
+TEST_F(Node3DReadersTest, ModelsLoadTheirFileWithLightMaskAndColour) {
+    writeText("m.c3t", R"({"version":"0.7","meshes":[
+        {"attributes":[{"size":3,"type":"GL_FLOAT","attribute":"VERTEX_ATTRIB_POSITION"}],
+         "vertices":[0,0,0, 1,0,0, 0,1,0], "parts":[{"id":"p","indices":[0,1,2]}]}],
+        "materials":[{"id":"m"}],
+        "nodes":[{"id":"root","parts":[{"meshpartid":"p","materialid":"m"}]}]})");
+    struct Case {
+        const char* attributes;
+        unsigned int mask;
+    };
+    const Case cases[] = {
+        {R"(LightFlag="LIGHT3")", 8}, {"", 1}, {R"(LightFlag="light3")", 1}, {R"(LightFlag="LIGHT13")", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        auto* sprite = dynamic_cast<Sprite3D*>(
+            loadObject("Sprite3D", c.attributes,
+                       R"(<FileData Type="Normal" Path="m.c3t"/><CColor A="128" R="255" G="0" B="255"/>)"));
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->getLightMask(), c.mask);
+        EXPECT_EQ(sprite->getMeshCount(), 1u);
+        EXPECT_EQ(sprite->getOpacity(), 128);
+        EXPECT_EQ(sprite->getColor().g, 0);
+        EXPECT_EQ(sprite->getContentSize().width, 0);
+    }
+    // A missing model gives an empty model node.
+    auto* empty = dynamic_cast<Sprite3D*>(
+        loadObject("Sprite3D", R"(IsFlipped="True")", R"(<FileData Path="gone.c3t"/>)"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->getMeshCount(), 0u);
+}
+
+}  // namespace
+}  // namespace engine::testing
