@@ -50,7 +50,11 @@ const MaterialData* materialById(const MaterialDatas& materials, const std::stri
 }
 
 void setLinearParameters(Texture2D* texture, const MaterialTextureData& record) {
-    texture->setTexParameters(Texture2D::TexParams{GL_LINEAR, GL_LINEAR, record.wrapS, record.wrapT});
+    // Newer files may name no wrap mode (0), which GL refuses: such a texture is clamped, as the
+    // older forms always are.
+    const uint32_t wrapS = record.wrapS ? record.wrapS : GL_CLAMP_TO_EDGE;
+    const uint32_t wrapT = record.wrapT ? record.wrapT : GL_CLAMP_TO_EDGE;
+    texture->setTexParameters(Texture2D::TexParams{GL_LINEAR, GL_LINEAR, wrapS, wrapT});
 }
 
 // The textures a material record names for the mesh; the first record of a usage wins.

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "RendererTestSupport.h"
+#include "engine/3d/Animate3D.h"
+#include "engine/3d/Animation3D.h"
 #include "engine/3d/Light.h"
 #include "engine/3d/Sprite3D.h"
 #include "engine/3d/Sprite3DMaterial.h"
@@ -203,6 +205,70 @@ TEST_F(Sprite3DTest, LightsInTheMaskSwitchToLitMaterialsAndBlendIsKept) {
     EXPECT_EQ(sprite->getMeshByIndex(0)->getMaterial()->getStateBlock()->getBlendFunc().dst,
               static_cast<GLenum>(GL_ONE));
     EXPECT_PIXEL_NEAR(pixel(30, 30), kRed, 2);
+}
+
+// A 1 x 1 opaque PNG.
+const unsigned char kPixelPng[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D,
+                                   0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
+                                   0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00,
+                                   0x0C, 0x49, 0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00,
+                                   0x00, 0x03, 0x01, 0x01, 0x00, 0x18, 0xDD, 0x8D, 0xB0, 0x00, 0x00, 0x00,
+                                   0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+TEST_F(Sprite3DTest, SkinnedModelDrawsWhereItsAnimatedBoneMovesIt) {
+    std::ofstream(dir_ / "pixel.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(kPixelPng), sizeof(kPixelPng));
+    // A 40 x 40 square at (10, 10), every vertex bound to "bone" with weight 1; the bone moves
+    // 100 along x over the animation.
+    std::string vertices;
+    for (auto [x, y] : {std::pair{10, 10}, {50, 10}, {10, 50}, {50, 50}})
+        vertices += (vertices.empty() ? "" : ",") + std::to_string(x) + "," + std::to_string(y) +
+                    ",0, 0,0, 1,0,0,0, 0,0,0,0";
+    auto key = [](float time, float x) {
+        return R"({"keytime":)" + std::to_string(time) + R"(,"translation":[)" + std::to_string(x) +
+               R"(,0,0],"rotation":[0,0,0,1],"scale":[1,1,1]})";
+    };
+    const std::string doc = R"({"version":"0.7","meshes":[{"attributes":[
+        {"size":3,"type":"GL_FLOAT","attribute":"VERTEX_ATTRIB_POSITION"},
+        {"size":2,"type":"GL_FLOAT","attribute":"VERTEX_ATTRIB_TEX_COORD"},
+        {"size":4,"type":"GL_FLOAT","attribute":"VERTEX_ATTRIB_BLEND_WEIGHT"},
+        {"size":4,"type":"GL_FLOAT","attribute":"VERTEX_ATTRIB_BLEND_INDEX"}],
+        "vertices":[)" + vertices +
+                            R"(],"parts":[{"id":"sq","indices":[0,1,2,2,1,3]}]}],
+        "materials":[{"id":"m","textures":[{"filename":"pixel.png","type":"DIFFUSE"}]}],
+        "nodes":[{"id":"bone","skeleton":true,"transform":)" +
+                            translation(0, 0) + R"(},
+                 {"id":"body","parts":[{"meshpartid":"sq","materialid":"m",
+                   "bones":[{"node":"bone","transform":)" +
+                            translation(0, 0) + R"(}]}]}],
+        "animations":[{"id":"move","length":1,"bones":[{"boneId":"bone","keyframes":[)" +
+                            key(0, 0) + "," + key(1, 100) + "]}]}]}";
+    const std::string path = write("skinned.c3t", doc);
+    Sprite3D* sprite = Sprite3D::create(path);
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_NE(sprite->getSkeleton(), nullptr);
+    EXPECT_EQ(sprite->getSkeleton()->getBoneCount(), 1u);
+    ASSERT_EQ(sprite->getMeshCount(), 1u);
+    ASSERT_NE(sprite->getMeshByIndex(0)->getSkin(), nullptr);
+    EXPECT_EQ(static_cast<Sprite3DMaterial*>(sprite->getMeshByIndex(0)->getMaterial())->getMaterialType(),
+              Sprite3DMaterial::MaterialType::UNLIT);
+    // An attachment node follows the bone; a bone name without a bone gives none.
+    EXPECT_NE(sprite->getAttachNode("bone"), nullptr);
+    EXPECT_EQ(sprite->getAttachNode("nobody"), nullptr);
+
+    Animation3D* animation = Animation3D::create(path);
+    ASSERT_NE(animation, nullptr);
+    Animate3D* animate = Animate3D::create(animation);
+    ASSERT_NE(animate, nullptr);
+    animate->startWithTarget(sprite);
+    animate->update(0.75f);
+    render(sprite);
+    // Three quarters through, the bone has moved the square 75 to the right (100 when keys are
+    // taken nearest): x 118 is inside either way, and the square has left its place at rest.
+    EXPECT_NE(pixel(118, 30), kClear);
+    EXPECT_PIXEL_NEAR(pixel(30, 30), kClear, 2);
+    EXPECT_PIXEL_NEAR(pixel(160, 30), kClear, 2);
+    animate->stop();
 }
 
 }  // namespace
