@@ -1,11 +1,96 @@
 #include "engine/particles3d/PURendererTranslator.h"
 
 #include "engine/core/Log.h"
+#include "engine/particles3d/PUChainRenders.h"
 #include "engine/particles3d/PUMaterialCache.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
 #include "engine/particles3d/PURender.h"
+#include "engine/particles3d/PUShapeRenders.h"
 
 namespace engine {
+
+namespace {
+
+// The properties of beam and ribbon-trail renders.
+void translateChainProperty(PUScriptCompiler* compiler, const PUPropertyAbstractNode& prop,
+                            PUBeamRender* beam, PURibbonTrailRender* trail) {
+    const std::string& name = prop.name;
+    float real = 0.0f;
+    bool flag = false;
+    unsigned int count = 0;
+    std::string word;
+    Vec4 colour(0, 0, 0, 0);
+    auto readReal = [&]() {
+        return PUScriptTranslator::validateProperty(compiler, prop, name, VAL_REAL) &&
+               PUScriptTranslator::getFloat(*prop.values[0], &real);
+    };
+    auto readBool = [&]() {
+        return PUScriptTranslator::validateProperty(compiler, prop, name, VAL_BOOL) &&
+               PUScriptTranslator::getBoolean(*prop.values[0], &flag);
+    };
+    auto readUInt = [&]() {
+        return PUScriptTranslator::validateProperty(compiler, prop, name, VAL_UINT) &&
+               PUScriptTranslator::getUInt(*prop.values[0], &count);
+    };
+    auto readColour = [&]() {
+        return PUScriptTranslator::validateProperty(compiler, prop, name, VAL_COLOUR) &&
+               PUScriptTranslator::getVector4(prop.values.begin(), prop.values.end(), &colour, 4);
+    };
+    if (beam) {
+        if (name == "update_interval" || name == "beam_update_interval") {
+            if (readReal())
+                beam->setUpdateInterval(real);
+        } else if (name == "beam_deviation") {
+            if (readReal())
+                beam->setDeviation(real);
+        } else if (name == "number_of_segments" || name == "beam_number_segments") {
+            if (readUInt())
+                beam->setNumberOfSegments(count);
+        } else if (name == "beam_jump_segments") {
+            if (readBool())
+                beam->setJump(flag);
+        } else if (name == "beam_texcoord_direction") {
+            if (PUScriptTranslator::validateProperty(compiler, prop, name, VAL_STRING) &&
+                PUScriptTranslator::getString(*prop.values[0], &word)) {
+                if (word == "tcd_u")
+                    beam->setTexCoordDirection(PUBillboardChain::TCD_U);
+                else if (word == "tcd_v")
+                    beam->setTexCoordDirection(PUBillboardChain::TCD_V);
+            }
+        } else if (name == "use_vertex_colours" || name == "beam_vertex_colours") {
+            if (readBool())
+                beam->setUseVertexColours(flag);
+        } else if (name == "max_elements" || name == "beam_max_elements") {
+            if (readUInt())
+                beam->setMaxChainElements(count);
+        }
+        return;
+    }
+    if (name == "use_vertex_colours" || name == "ribbontrail_vertex_colours") {
+        if (readBool())
+            trail->setUseVertexColours(flag);
+    } else if (name == "max_elements" || name == "ribbontrail_max_elements") {
+        if (readUInt())
+            trail->setMaxChainElements(count);
+    } else if (name == "ribbontrail_length") {
+        if (readReal())
+            trail->setTrailLength(real);
+    } else if (name == "ribbontrail_width") {
+        if (readReal())
+            trail->setTrailWidth(real);
+    } else if (name == "random_initial_colour" || name == "ribbontrail_random_initial_colour") {
+        if (readBool())
+            trail->setRandomInitialColour(flag);
+    } else if (name == "initial_colour" || name == "ribbontrail_initial_colour") {
+        if (readColour())
+            trail->setInitialColour(colour);
+    } else if (name == "colour_change" || name == "ribbontrail_colour_change") {
+        if (readColour())
+            trail->setColourChange(colour);
+    }
+}
+
+}  // namespace
 
 std::string PURendererTranslator::textureFileFor(const std::string& scriptFile, const std::string& texture) {
     if (texture.empty() || texture[0] == '/' || texture[0] == '\\')
@@ -49,12 +134,21 @@ void PURendererTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
                 "not loaded",
                 material->textureFile.c_str(), material->name.c_str());
     }
-    if (object->name != "Billboard")
-        return;  // the other render types are not built by this module yet
-    PUParticle3DQuadRender* quad = PUParticle3DQuadRender::create(texture);
-    if (!quad)
+    PUParticle3DQuadRender* quad = nullptr;
+    PUBeamRender* beam = nullptr;
+    PURibbonTrailRender* trail = nullptr;
+    if (object->name == "Billboard")
+        renderer_ = quad = PUParticle3DQuadRender::create(texture);
+    else if (object->name == "Box")
+        renderer_ = PUParticle3DBoxRender::create(texture);
+    else if (object->name == "Sphere")
+        renderer_ = PUSphereRender::create(texture);
+    else if (object->name == "Beam")
+        renderer_ = beam = PUBeamRender::create(texture);
+    else if (object->name == "RibbonTrail")
+        renderer_ = trail = PURibbonTrailRender::create(texture);
+    if (!renderer_)
         return;
-    renderer_ = quad;
 
     for (auto& child : object->children) {
         if (child->type != ANT_PROPERTY)
@@ -65,6 +159,12 @@ void PURendererTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
         auto readWord = [&]() {
             return validateProperty(compiler, prop, name, VAL_STRING) && getString(*prop.values[0], &word);
         };
+        if (beam || trail) {
+            translateChainProperty(compiler, prop, beam, trail);
+            continue;
+        }
+        if (!quad)
+            continue;
         if (name == "billboard_type") {
             static const char* kTypes[] = {"point",          "oriented_common",      "oriented_self",
                                            "oriented_shape", "perpendicular_common", "perpendicular_self"};
@@ -115,12 +215,12 @@ void PURendererTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
         }
     }
     if (material) {
-        quad->setDepthTest(material->depthTest);
-        quad->setDepthWrite(material->depthWrite);
-        quad->setBlendFunc(material->blendFunc);
-        quad->setRenderType(object->name);
+        renderer_->setDepthTest(material->depthTest);
+        renderer_->setDepthWrite(material->depthWrite);
+        renderer_->setBlendFunc(material->blendFunc);
+        renderer_->setRenderType(object->name);
     }
-    technique->setRender(quad);
+    technique->setRender(renderer_);
     object->context.set(PUContextKind::Renderer, renderer_);
 }
 

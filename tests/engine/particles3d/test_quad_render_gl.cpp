@@ -3,7 +3,9 @@
 #include <string>
 
 #include "ParticleTestSupport.h"
+#include "engine/particles3d/PUChainRenders.h"
 #include "engine/particles3d/PUMaterialCache.h"
+#include "engine/particles3d/PUShapeRenders.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
@@ -229,6 +231,55 @@ TEST_F(QuadRenderTest, AScriptedEffectDrawsTexturedBillboards) {
     EXPECT_PIXEL_NEAR(pixel(128, 120), 0x000000FF, 2);  // outside the 30 x 30 quad
     PUMaterialCache::Instance()->reset();
     PUParticleSystem3D::resetLoadedMaterialFolders();
+}
+
+TEST_F(QuadRenderTest, RendererBlocksPickTheirRenderByTypeWord) {
+    const std::string path = put("fx/scripts/renders.pu", R"(system R
+{
+    technique
+    {
+        renderer Box
+        {
+        }
+        renderer Sphere
+        {
+        }
+    }
+    technique
+    {
+        renderer RibbonTrail
+        {
+            ribbontrail_initial_colour 1 0 0
+            ribbontrail_colour_change 1 0 0 1
+        }
+    }
+    technique
+    {
+        renderer Light
+        {
+        }
+    }
+    technique
+    {
+        renderer Billboard
+        {
+            texture_coords_rows 0
+            texture_coords_columns 3
+        }
+    }
+}
+)");
+    attachGLView();
+    PUParticleSystem3D* system = PUParticleSystem3D::create(path);
+    ASSERT_EQ(system->getChildrenCount(), 4);
+    auto technique = [&](int i) { return static_cast<PUParticleSystem3D*>(system->getChildren().at(i)); };
+    EXPECT_NE(dynamic_cast<PUSphereRender*>(technique(0)->getRender()), nullptr);  // the last wins
+    EXPECT_NE(dynamic_cast<PURibbonTrailRender*>(technique(1)->getRender()), nullptr);
+    EXPECT_EQ(technique(2)->getRender(), nullptr);
+    auto* quad = dynamic_cast<PUParticle3DQuadRender*>(technique(3)->getRender());
+    ASSERT_NE(quad, nullptr);
+    EXPECT_EQ(quad->getTextureCoordsRows(), 1);
+    EXPECT_EQ(quad->getTextureCoordsColumns(), 3);
 }
 
 }  // namespace
