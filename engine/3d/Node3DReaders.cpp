@@ -5,6 +5,8 @@
 #include <array>
 #include <new>
 
+#include "engine/3d/Animate3D.h"
+#include "engine/3d/Animation3D.h"
 #include "engine/3d/Light.h"
 #include "engine/3d/Sprite3D.h"
 #include "engine/core/FileUtils.h"
@@ -14,6 +16,7 @@
 #include "engine/layouts/XmlReading.h"
 #include "engine/renderer/CameraBackgroundBrush.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/CompositeActions.h"
 #include "engine/scene/Director.h"
 
 namespace authoring {
@@ -270,6 +273,14 @@ void Sprite3DReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffe
     const auto* options = optionsAs<Sprite3DOptionsTable>(table);
     if (!sprite || !options)
         return;
+    const std::string path = pathOf(options->fileData());
+    if (options->runAction() && !path.empty() && engine::FileUtils::getInstance()->isFileExist(path)) {
+        // The file's first animation, repeated forever; a file without one runs nothing.
+        if (engine::Animation3D* animation = engine::Animation3D::create(path)) {
+            if (engine::Animate3D* animate = engine::Animate3D::create(animation))
+                sprite->runAction(engine::RepeatForever::create(animate));
+        }
+    }
     const Node3DOptionsTable* node3D = options->node3DOptions();
     if (const NodeOptionsTable* common = node3D ? node3D->nodeOptions() : nullptr) {
         if (const OptionColor* color = common->color()) {

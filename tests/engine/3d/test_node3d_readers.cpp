@@ -198,6 +198,24 @@ TEST_F(Node3DReadersTest, ModelsLoadTheirFileWithLightMaskAndColour) {
         EXPECT_EQ(sprite->getColor().g, 0);
         EXPECT_EQ(sprite->getContentSize().width, 0);
     }
+    // "RunAction3D" runs the model's animation forever; a model without one runs nothing.
+    auto* still = dynamic_cast<Sprite3D*>(
+        loadObject("Sprite3D", R"(RunAction3D="True")", R"(<FileData Path="m.c3t"/>)"));
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still->getNumberOfRunningActions(), 0);
+    writeText("moving.c3t", R"({"version":"0.7","meshes":[
+        {"attributes":[{"size":3,"type":"GL_FLOAT","attribute":"VERTEX_ATTRIB_POSITION"}],
+         "vertices":[0,0,0, 1,0,0, 0,1,0], "parts":[{"id":"p","indices":[0,1,2]}]}],
+        "materials":[{"id":"m"}],
+        "nodes":[{"id":"root","parts":[{"meshpartid":"p","materialid":"m"}]}],
+        "animations":[{"id":"a","length":1,"bones":[{"boneId":"root","keyframes":[
+            {"keytime":0,"translation":[0,0,0]},{"keytime":1,"translation":[1,0,0]}]}]}]})");
+    auto* moving = dynamic_cast<Sprite3D*>(
+        loadObject("Sprite3D", R"(RunAction3D="True")", R"(<FileData Path="moving.c3t"/>)"));
+    ASSERT_NE(moving, nullptr);
+    EXPECT_EQ(moving->getNumberOfRunningActions(), 1);
+    moving->stopAllActions();
+
     // A missing model gives an empty model node.
     auto* empty = dynamic_cast<Sprite3D*>(
         loadObject("Sprite3D", R"(IsFlipped="True")", R"(<FileData Path="gone.c3t"/>)"));
