@@ -1,0 +1,48 @@
+// libFuzzer target: csb layout bytes given to the loader with the 3D readers registered (3D nodes,
+// models, user cameras, scene nodes with sky boxes, lights). Models and cameras need shader
+// programs, so a small headless GL context is made once; without one, inputs are only checked.
+// No files exist, so model and sky-box paths all miss.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/3d/Node3DReaders.h"
+#include "engine/core/AutoreleasePool.h"
+#include "engine/layouts/CSLoader.h"
+#include "engine/platform/GLContext.h"
+#include "engine/scene/Director.h"
+
+namespace {
+
+bool haveGL() {
+    static std::unique_ptr<engine::GLContext> context = [] {
+        std::string error;
+        auto made = engine::GLContext::create(64, 64, &error);
+        if (made)
+            made->makeCurrent();
+        return made;
+    }();
+    return context != nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    engine::Director::getInstance()->setWinSize(engine::Size(480, 320));
+    engine::CSLoader* loader = engine::CSLoader::getInstance();
+    static const bool registered = [] {
+        authoring::register3DLayoutReaders();
+        return true;
+    }();
+    (void)registered;
+    if (haveGL()) {
+        loader->createNodeFromBytes(data, size, nullptr, "");
+    } else {
+        flatbuffers::Verifier verifier(data, size);
+        (void)authoring::VerifyLayoutFileTableBuffer(verifier);
+    }
+    authoring::GameNode3DReader::releaseSceneBrush();
+    engine::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    return 0;
+}
