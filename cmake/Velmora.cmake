@@ -11,6 +11,14 @@ if(VELMORA_SANITIZE)
   # Keep sanitised builds quick to run without losing line numbers.
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     add_compile_options(-O1)
+    # The test build keeps line tables and function names (all a sanitizer report or a backtrace
+    # needs) but no descriptions of local variables: at -O1 tracking those costs about a fifth of
+    # a library's compile time, and the objects are half the size to link. -DVELMORA_DEBUG_INFO=-g
+    # brings them back for a debugger session.
+    set(VELMORA_DEBUG_INFO "-g1" CACHE STRING "Debug information flag of the sanitizer Debug build")
+    string(REGEX REPLACE "(^| )-g( |$)" " " CMAKE_C_FLAGS_DEBUG "${CMAKE_C_FLAGS_DEBUG}")
+    string(REGEX REPLACE "(^| )-g( |$)" " " CMAKE_CXX_FLAGS_DEBUG "${CMAKE_CXX_FLAGS_DEBUG}")
+    add_compile_options(${VELMORA_DEBUG_INFO})
     # The tests' and benchmarks' own code compiles at -O0: the optimiser spends most of a test
     # build on long TEST bodies full of assertions (-O0 halves their compile time), while the
     # libraries they exercise keep -O1, so the tests run about as fast.
@@ -24,6 +32,29 @@ if(VELMORA_FUZZ)
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+# GCC starts collecting its own garbage once its heap passes 128 MB, which costs a test file about
+# a tenth of its compile time; from 512 MB most files never collect. It costs some memory (under a
+# gigabyte a compiler run even for the largest batches) and changes nothing in the output.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options("SHELL:--param=ggc-min-heapsize=524288")
+endif()
+
+# Link with lld where it is installed (scripts/setup.sh installs it): the test programs are large
+# sanitised executables, and lld links them several times faster than the default linker.
+# -DVELMORA_LINKER=default keeps the compiler's own choice.
+if(NOT DEFINED VELMORA_LINKER)
+  find_program(VELMORA_LLD ld.lld)
+  if(VELMORA_LLD)
+    set(VELMORA_LINKER lld)
+  else()
+    set(VELMORA_LINKER default)
+  endif()
+endif()
+set(VELMORA_LINKER "${VELMORA_LINKER}" CACHE STRING "Linker for -fuse-ld (lld, mold, bfd, gold) or default")
+if(NOT VELMORA_LINKER STREQUAL "default")
+  add_link_options(-fuse-ld=${VELMORA_LINKER})
 endif()
 
 # Where the assembled application bundle lives in the build tree; hosts and tests find
@@ -44,20 +75,34 @@ function(velmora_library target)
   endif()
 endfunction()
 
-# velmora_test(<name> [UNITY] SOURCES ... LIBS ... [ENV VAR=value] [PCH header ...])
-# A GoogleTest program registered with CTest, one CTest entry per test case. UNITY
-# compiles the test files in batches, which saves parsing gtest/gmock once per file;
-# the files must then not clash on names in anonymous namespaces.
+# velmora_test(<name> [UNITY | NO_UNITY] SOURCES ... LIBS ... [ENV VAR=value] [PCH header ...])
+# A GoogleTest program registered with CTest, one CTest entry per test case. UNITY compiles the
+# test files in batches of up to VELMORA_TEST_UNITY_BATCH: most of a test file's compile time goes
+# to the code of the gtest, standard library and project templates it uses, which a batch
+# generates once instead of once per file (a program's files then build in about a third of the
+# CPU time). The files must then not clash on names in their unnamed namespaces. The programs in
+# VELMORA_UNITY_TEST_PROGRAMS are built that way too (listed here so their folders' file lists stay
+# as they are); NO_UNITY opts out. Other programs of three or more files precompile gtest, gmock
+# and the PCH headers instead.
+set(VELMORA_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch (0: one batch per program)")
+set(VELMORA_UNITY_TEST_PROGRAMS
+  table_tests board_tests board_slot_alerts_tests poker_tests poker_pieces_tests menus_tests
+  winnable_pool_tests engine_ui_drawing_tests engine_audio_tests engine_texture_tests)
 function(velmora_test name)
-  cmake_parse_arguments(ARG "UNITY" "" "SOURCES;LIBS;ENV;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY;NO_UNITY" "" "SOURCES;LIBS;ENV;PCH" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  if(ARG_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  endif()
-  # A program of three or more test files parses gtest and gmock (and the PCH headers given, such
-  # as its fixture) once, in a precompiled header, instead of once per file.
   list(LENGTH ARG_SOURCES source_count)
-  if(NOT ARG_UNITY AND (source_count GREATER_EQUAL 3 OR ARG_PCH) AND VELMORA_TEST_PCH)
+  if(name IN_LIST VELMORA_UNITY_TEST_PROGRAMS)
+    set(ARG_UNITY ON)
+  endif()
+  if(ARG_UNITY AND NOT ARG_NO_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMORA_TEST_UNITY_BATCH})
+    # GCC warns about a TEST_F whose fixture sits in an unnamed namespace of an included file,
+    # which in a batch is every test file; there the warning means nothing.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  elseif((source_count GREATER_EQUAL 3 OR ARG_PCH) AND VELMORA_TEST_PCH)
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${ARG_PCH})
   endif()
   target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS} ${VELMORA_TEST_OPTIMIZE})
