@@ -149,6 +149,10 @@ TEST_F(BoardControllerTest, SavedGameRoundTripOfEverySolitaireGame) {
         ASSERT_TRUE(controller()->loadGameFromDefaults());
         EXPECT_EQ(game()->className(), info.className);
         EXPECT_EQ(game()->stateString(), state);
+        // Let the run loop finish this game's animations, as the application's loop does between
+        // games; otherwise every game's pending animation ends pile up and each later cancel walks
+        // them all (the test took half a minute that way).
+        clock.advance(2);
     }
 }
 
