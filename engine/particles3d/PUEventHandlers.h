@@ -39,6 +39,9 @@ class PUDoEnableComponentEventHandler : public PUEventHandler {
     void setComponentName(const std::string& name) { componentName_ = name; }
     void setComponentType(int type) { componentType_ = type; }
     void setComponentEnabled(bool enabled) { componentEnabled_ = enabled; }
+    const std::string& getComponentName() const { return componentName_; }
+    int getComponentType() const { return componentType_; }
+    bool isComponentEnabled() const { return componentEnabled_; }
 
   private:
     PUDoEnableComponentEventHandler() = default;
@@ -94,6 +97,9 @@ class PUDoPlacementParticleEventHandler : public PUEventHandler, public PUListen
     void setInheritParticleWidth(bool inherit) { inheritParticleWidth_ = inherit; }
     void setInheritParticleHeight(bool inherit) { inheritParticleHeight_ = inherit; }
     void setInheritParticleDepth(bool inherit) { inheritParticleDepth_ = inherit; }
+    bool getInheritPosition() const { return inheritPosition_; }
+    bool getInheritColour() const { return inheritColour_; }
+    bool getInheritParticleDepth() const { return inheritParticleDepth_; }
 
   private:
     PUDoPlacementParticleEventHandler() = default;

@@ -58,12 +58,16 @@ class PUObserver : public Ref {
         observeInterval_ = interval;
         observeIntervalSet_ = true;
     }
+    float getObserveInterval() const { return observeInterval_; }
+    bool isObserveIntervalSet() const { return observeIntervalSet_; }
     void setObserveUntilEvent(bool untilEvent) { observeUntilEvent_ = untilEvent; }
+    bool isObserveUntilEvent() const { return observeUntilEvent_; }
     void setParticleTypeToObserve(int type) {
         particleTypeToObserve_ = type;
         particleTypeToObserveSet_ = true;
     }
     int getParticleTypeToObserve() const { return particleTypeToObserve_; }
+    bool isParticleTypeToObserveSet() const { return particleTypeToObserveSet_; }
     const Vec3& getObserverScale() const { return observerScale_; }
 
   protected:

@@ -104,6 +104,14 @@ class PUOnPositionObserver : public PUObserver {
     void setCompareX(int compare) { compareX_ = compare; }
     void setCompareY(int compare) { compareY_ = compare; }
     void setCompareZ(int compare) { compareZ_ = compare; }
+    const Vec3& getPositionThreshold() const { return positionThreshold_; }
+    // Which axes are tested, as bits x 1, y 2, z 4.
+    int getTestedAxes() const {
+        return (thresholdXSet_ ? 1 : 0) | (thresholdYSet_ ? 2 : 0) | (thresholdZSet_ ? 4 : 0);
+    }
+    int getCompareX() const { return compareX_; }
+    int getCompareY() const { return compareY_; }
+    int getCompareZ() const { return compareZ_; }
 
   private:
     PUOnPositionObserver() = default;

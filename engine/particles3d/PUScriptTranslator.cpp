@@ -8,7 +8,9 @@
 #include "engine/particles3d/PUAffectorTranslator.h"
 #include "engine/particles3d/PUDynamicAttribute.h"
 #include "engine/particles3d/PUEmitterTranslator.h"
+#include "engine/particles3d/PUEventHandlerTranslator.h"
 #include "engine/particles3d/PUMaterialCache.h"
+#include "engine/particles3d/PUObserverTranslator.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
 #include "engine/particles3d/PURendererTranslator.h"
 
@@ -472,6 +474,9 @@ struct PUTranslateManager::Translators {
     PUEmitterTranslator emitter;
     PUAffectorTranslator affector;
     GEPUMaterialTranslator material;
+    PUEventHandlerTranslator eventHandler;
+    PUObserverTranslator observer;
+    PUBehaviourTranslator behaviour;
 };
 
 PUTranslateManager::PUTranslateManager() : translators_(std::make_unique<Translators>()) {}
@@ -505,6 +510,12 @@ PUScriptTranslator* PUTranslateManager::getTranslator(const PUAbstractNode* node
         return &translators_->renderer;
     if (keyword == "emitter" && parentIs("technique", "alias"))
         return &translators_->emitter;
+    if (keyword == "behaviour" && parentIs("technique", "alias"))
+        return &translators_->behaviour;
+    if (keyword == "observer" && parentIs("technique", "alias"))
+        return &translators_->observer;
+    if (keyword == "handler" && parentIs("observer", "alias"))
+        return &translators_->eventHandler;
     return nullptr;
 }
 
