@@ -7,9 +7,10 @@
 
 namespace engine {
 
-// The chain draws through the entity render's drawing step; the drawer holds the texture
-// (retained, so a texture-cache purge cannot take it away), the program state and the
-// command, made once when the chain is built rather than on every draw.
+// The chain draws through the entity render's GPU buffers and mesh command; the drawer holds
+// the texture (retained, so a texture-cache purge cannot take it away), the program state, the
+// state block, the buffers and the command, made once when the chain is built rather than on
+// every draw.
 class PUBillboardChain::Drawer : public PUParticle3DEntityRender {
   public:
     static Drawer* create(const std::string& texFile) {
@@ -24,11 +25,19 @@ class PUBillboardChain::Drawer : public PUParticle3DEntityRender {
     }
     void render(Renderer*, const Mat4&, ParticleSystem3D*) override {}
     PURender* clone() override { return nullptr; }
-    void draw(Renderer* renderer, const Mat4& transform, ParticleSystem3D* system, size_t vertexCount,
-              size_t indexCount) {
-        setParticleSystem(system);
-        drawGeometry(renderer, transform, vertexCount, indexCount);
+
+    // New GPU buffers of these sizes in place of the old ones; false when one cannot be made.
+    bool remakeBuffers(size_t vertexCount, size_t indexCount) {
+        releaseBuffers();
+        return reserveBuffers(vertexCount, indexCount);
     }
+    void sendVertices(size_t count) { uploadVertices(count); }
+    void sendIndices(size_t count) { uploadIndices(count); }
+    void draw(Renderer* renderer, const Mat4& transform, ParticleSystem3D* system, size_t indexCount) {
+        setParticleSystem(system);
+        queueMeshCommand(renderer, transform, indexCount);
+    }
+    bool hasBuffers() const { return vertexBuffer_ && indexBuffer_; }
     std::vector<VertexInfo>& vertices() { return vertices_; }
     std::vector<uint16_t>& indices() { return indices_; }
 
@@ -197,7 +206,11 @@ void PUBillboardChain::setupBuffers() {
     blank.color = Vec4(1.0f, 1.0f, 1.0f, 1.0f);
     drawer_->vertices().assign(slots * 2, blank);
     drawer_->indices().assign(slots * 6, 0);
-    buffersNeedRecreating_ = false;
+    // New buffers hold nothing yet: both lists are sent again. Without slots there is nothing
+    // to make; a buffer that cannot be made is tried again at the next draw.
+    vertexContentDirty_ = indexContentDirty_ = true;
+    if (drawer_->remakeBuffers(slots * 2, slots * 6) || slots == 0)
+        buffersNeedRecreating_ = false;
 }
 
 void PUBillboardChain::updateVertexBuffer(const Mat4& cameraMatrix) {
@@ -247,6 +260,7 @@ void PUBillboardChain::updateVertexBuffer(const Mat4& cameraMatrix) {
             e = next;
         }
     }
+    drawer_->sendVertices(vertices.size());
     vertexContentDirty_ = false;
 }
 
@@ -277,6 +291,7 @@ void PUBillboardChain::updateIndexBuffer() {
         }
     }
     indexCount_ = position;
+    drawer_->sendIndices(position);
     indexContentDirty_ = false;
 }
 
@@ -287,9 +302,9 @@ void PUBillboardChain::render(Renderer* renderer, const Mat4& transform, Particl
     const Mat4 cameraMatrix = camera ? camera->getNodeToWorldTransform() : Mat4::IDENTITY;
     updateVertexBuffer(cameraMatrix);
     updateIndexBuffer();
-    if (drawer_->getVertices().empty() || indexCount_ == 0)
+    if (drawer_->getVertices().empty() || indexCount_ == 0 || !drawer_->hasBuffers())
         return;
-    drawer_->draw(renderer, transform, particleSystem, drawer_->getVertices().size(), indexCount_);
+    drawer_->draw(renderer, transform, particleSystem, indexCount_);
 }
 
 void PUBillboardChain::setDepthTest(bool isDepthTest) {

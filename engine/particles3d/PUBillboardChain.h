@@ -1,8 +1,9 @@
 // PUBillboardChain: chains of elements (points with a width, a texture coordinate and a
 // colour) drawn as camera-facing strips. All elements live in one preallocated list; each
 // chain is a ring buffer over its own slice, so adding to a full chain drops its oldest
-// element without moving data. The drawing back end of the beam render and the base of the
-// ribbon trail. A plain class: its owner creates and deletes it.
+// element without moving data. Drawn as one mesh command from GPU buffers sized once for all
+// slots; only changed lists are rebuilt and sent. The drawing back end of the beam render and
+// the base of the ribbon trail. A plain class: its owner creates and deletes it.
 #pragma once
 
 #include <climits>
@@ -75,18 +76,20 @@ class PUBillboardChain {
     virtual void clearChain(size_t chainIndex);
     virtual void clearAllChains();
 
-    // Draws every chain of two or more elements as one command.
+    // Draws every chain of two or more elements as one mesh command.
     void render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem);
     void setDepthTest(bool isDepthTest);
     void setDepthWrite(bool isDepthWrite);
 
-    // Rebuilds the lists that changed; render calls them with the camera's matrix.
+    // Rebuild the lists that changed and send them to the GPU buffers (made first when the
+    // chain's size or vertex layout changed); render calls them with the camera's matrix.
     virtual void updateVertexBuffer(const Mat4& cameraMatrix);
     virtual void updateIndexBuffer();
     const std::vector<VertexInfo>& getVertices() const;
     const std::vector<uint16_t>& getIndices() const;
     size_t getIndexCount() const { return indexCount_; }
-    // The drawing helper (texture, program state, the last command); for tests.
+    // The drawing helper (texture, program state, state block, GPU buffers, the command); for
+    // tests.
     const PUParticle3DEntityRender* getDrawer() const;
 
   protected:

@@ -302,7 +302,9 @@ void PURibbonTrailRender::prepare() {
         trail_->setColourChange(i, colourChange_);
         trail_->setInitialWidth(i, rendererScale_.x * (setWidth_ ? trailWidth_ : system->getDefaultWidth()));
     }
-    trail_->setParentNode(childNode_);
+    // The followed nodes hold the particles' world positions and the chain is drawn in world
+    // space, so the trail takes their positions as they are: taking them into the holder's
+    // space would shift the ribbon by the inverse of wherever the effect's parent is placed.
     trail_->setDepthTest(depthTest_);
     trail_->setDepthWrite(depthWrite_);
 }

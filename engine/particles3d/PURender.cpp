@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <new>
 
 #include "engine/core/Log.h"
@@ -12,29 +13,26 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/renderer/VertexIndexBuffer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Director.h"
 
 namespace engine {
 
 namespace {
-uint8_t colourByte(float value) {
-    return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
-}
-
-Vec3 crossOf(const Vec3& a, const Vec3& b) {
+Vec3 quadCross(const Vec3& a, const Vec3& b) {
     Vec3 out;
     Vec3::cross(a, b, &out);
     return out;
 }
 
-Vec3 normalised(Vec3 v) {
+Vec3 quadNormalised(Vec3 v) {
     v.normalize();
     return v;
 }
 
 // The (x, y) factors by which the half-width and half-height vectors shift a quad.
-void originFactors(PUParticle3DQuadRender::Origin origin, float& x, float& y) {
+void quadOriginFactors(PUParticle3DQuadRender::Origin origin, float& x, float& y) {
     static const float kFactors[9][2] = {{1, -1}, {0, -1}, {-1, -1}, {1, 0}, {0, 0},
                                          {-1, 0}, {1, 1},  {0, 1},   {-1, 1}};
     const int index = origin >= 0 && origin <= 8 ? origin : 0;
@@ -54,6 +52,7 @@ void PURender::copyAttributesTo(PURender* render) {
 // --- Entity render ----------------------------------------------------------------------
 
 PUParticle3DEntityRender::~PUParticle3DEntityRender() {
+    releaseBuffers();
     if (glProgramState_)
         glProgramState_->release();
     if (texture_)
@@ -73,18 +72,26 @@ bool PUParticle3DEntityRender::initRender(const std::string& texFile) {
             texture_->release();
         texture_ = texture;
     }
-    // The renderer draws triangle commands from its own vertex buffer with the engine's fixed
-    // attribute layout, so the state carries no attribute pointers of its own.
+    // A state of its own (not the cache's shared one): it carries this render's attribute
+    // layout and colour uniform.
     GLProgramState* state = program ? GLProgramState::create(program) : nullptr;
-    if (state)
+    if (state) {
         state->retain();
+        constexpr GLsizei kStride = sizeof(VertexInfo);
+        state->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_POSITION, 3, GL_FLOAT, GL_FALSE, kStride,
+                                      reinterpret_cast<GLvoid*>(offsetof(VertexInfo, position)));
+        state->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_TEX_COORD, 2, GL_FLOAT, GL_FALSE, kStride,
+                                      reinterpret_cast<GLvoid*>(offsetof(VertexInfo, uv)));
+        state->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_COLOR, 4, GL_FLOAT, GL_FALSE, kStride,
+                                      reinterpret_cast<GLvoid*>(offsetof(VertexInfo, color)));
+    }
     if (glProgramState_)
         glProgramState_->release();
     glProgramState_ = state;
 
-    command_ = std::make_unique<TrianglesCommand>();
-    command_->setTransparent(true);
-    command_->setSkipBatching(true);
+    meshCommand_ = std::make_unique<MeshCommand>();
+    meshCommand_->setTransparent(true);
+    meshCommand_->setSkipBatching(true);
 
     stateBlock_->setDepthTest(depthTest_);
     stateBlock_->setDepthWrite(depthWrite_);
@@ -93,38 +100,88 @@ bool PUParticle3DEntityRender::initRender(const std::string& texFile) {
     return true;
 }
 
-void PUParticle3DEntityRender::drawGeometry(Renderer* renderer, const Mat4& transform, size_t vertexCount,
-                                            size_t indexCount) {
-    if (vertexCount == 0 || indexCount == 0 || !glProgramState_ || !command_)
-        return;
-    // The renderer draws triangle commands from its own vertex format (byte colours); the
-    // positions stay world positions, so the command's own transform is the identity.
-    drawVertices_.resize(vertexCount);
-    for (size_t i = 0; i < vertexCount; ++i) {
-        const VertexInfo& from = vertices_[i];
-        QuadVertex& to = drawVertices_[i];
-        to.vertices = from.position;
-        to.texCoords = Tex2F{from.uv.x, from.uv.y};
-        to.colors = Color4B(colourByte(from.color.x), colourByte(from.color.y), colourByte(from.color.z),
-                            colourByte(from.color.w));
+unsigned int PUParticle3DEntityRender::drawableQuota(unsigned int quota, unsigned int limit,
+                                                     const char* renderName) {
+    if (quota <= limit)
+        return quota;
+    if (!quotaClampLogged_) {
+        engineLog("%s: quota %u exceeds what 16-bit indices address; %u particles drawn", renderName, quota,
+                  limit);
+        quotaClampLogged_ = true;
     }
+    return limit;
+}
+
+bool PUParticle3DEntityRender::reserveBuffers(size_t vertexCount, size_t indexCount) {
+    if (!vertexBuffer_ || static_cast<size_t>(vertexBuffer_->getVertexNumber()) < vertexCount) {
+        if (vertexBuffer_)
+            vertexBuffer_->release();
+        vertexBuffer_ =
+            VertexBuffer::create(sizeof(VertexInfo), static_cast<int>(vertexCount), GL_STATIC_DRAW);
+        if (vertexBuffer_)
+            vertexBuffer_->retain();
+    }
+    if (!indexBuffer_ || static_cast<size_t>(indexBuffer_->getIndexNumber()) < indexCount) {
+        if (indexBuffer_)
+            indexBuffer_->release();
+        indexBuffer_ = IndexBuffer::create(IndexBuffer::IndexType::INDEX_TYPE_SHORT_16,
+                                           static_cast<int>(indexCount), GL_STATIC_DRAW);
+        if (indexBuffer_)
+            indexBuffer_->retain();
+        indicesInBuffer_ = 0;
+    }
+    return vertexBuffer_ && indexBuffer_;
+}
+
+void PUParticle3DEntityRender::releaseBuffers() {
+    if (vertexBuffer_)
+        vertexBuffer_->release();
+    if (indexBuffer_)
+        indexBuffer_->release();
+    vertexBuffer_ = nullptr;
+    indexBuffer_ = nullptr;
+    indicesInBuffer_ = 0;
+}
+
+void PUParticle3DEntityRender::uploadVertices(size_t count) {
+    if (vertexBuffer_ && count > 0)
+        vertexBuffer_->updateVertices(vertices_.data(), static_cast<int>(std::min(count, vertices_.size())),
+                                      0);
+}
+
+void PUParticle3DEntityRender::uploadIndices(size_t count) {
+    if (indexBuffer_ && count > 0)
+        indexBuffer_->updateIndices(indices_.data(), static_cast<int>(std::min(count, indices_.size())), 0);
+}
+
+void PUParticle3DEntityRender::queueMeshCommand(Renderer* renderer, const Mat4& transform,
+                                                size_t indexCount) {
+    if (!renderer || !glProgramState_ || !meshCommand_ || !vertexBuffer_ || !indexBuffer_ || indexCount == 0)
+        return;
     const BlendFunc blend =
         particleSystem_ ? particleSystem_->getBlendFunc() : BlendFunc::ALPHA_NON_PREMULTIPLIED;
     stateBlock_->setBlendFunc(blend);
-
-    TrianglesCommand::Triangles triangles;
-    triangles.verts = drawVertices_.data();
-    triangles.indices = indices_.data();
-    triangles.vertCount = static_cast<int>(vertexCount);
-    triangles.indexCount = static_cast<int>(indexCount);
-    command_->init(0.0f, texture_ ? texture_->getName() : 0, glProgramState_, blend, triangles,
-                   Mat4::IDENTITY, FLAGS_RENDER_AS_3D);
-    // The depth among transparent 3D commands is that of the system's node.
-    command_->RenderCommand::init(0.0f, transform, FLAGS_RENDER_AS_3D);
-    command_->setTransparent(true);
-    command_->setSkipBatching(true);
+    // The vertices are world positions; the transform only gives the command its depth among
+    // the transparent 3D commands (that of the system's node).
+    meshCommand_->init(0.0f, texture_ ? texture_->getName() : 0, glProgramState_, stateBlock_,
+                       vertexBuffer_->getVBO(), indexBuffer_->getVBO(), GL_TRIANGLES, GL_UNSIGNED_SHORT,
+                       static_cast<ssize_t>(indexCount), transform, FLAGS_RENDER_AS_3D);
+    meshCommand_->setTransparent(true);
+    meshCommand_->setSkipBatching(true);
     glProgramState_->setUniformVec4("u_color", Vec4(1.0f, 1.0f, 1.0f, 1.0f));
-    renderer->addCommand(command_.get());
+    renderer->addCommand(meshCommand_.get());
+}
+
+void PUParticle3DEntityRender::drawGeometry(Renderer* renderer, const Mat4& transform, size_t vertexCount,
+                                            size_t indexCount) {
+    if (vertexCount == 0 || indexCount == 0 || !vertexBuffer_ || !indexBuffer_)
+        return;
+    uploadVertices(vertexCount);
+    if (indexCount > indicesInBuffer_) {
+        uploadIndices(indexCount);
+        indicesInBuffer_ = indexCount;
+    }
+    queueMeshCommand(renderer, transform, indexCount);
 }
 
 // --- Quad render ------------------------------------------------------------------------
@@ -204,17 +261,13 @@ void PUParticle3DQuadRender::render(Renderer* renderer, const Mat4& transform,
     if (!camera)
         return;
 
-    unsigned int quota = particleSystem->getParticleQuota();
-    if (quota > kMaxQuota) {
-        if (!quotaClampLogged_) {
-            engineLog(
-                "PUParticle3DQuadRender: quota %u exceeds what 16-bit indices address; %u particles drawn",
-                quota, kMaxQuota);
-            quotaClampLogged_ = true;
-        }
-        quota = kMaxQuota;
-    }
-    const size_t count = std::min<size_t>(pool.getActiveDataSize(), quota);
+    const unsigned int quota =
+        drawableQuota(particleSystem->getParticleQuota(), kMaxQuota, "PUParticle3DQuadRender");
+    if (!reserveBuffers(static_cast<size_t>(quota) * 4, static_cast<size_t>(quota) * 6))
+        return;  // the next draw tries again
+    // Never more particles than the buffers hold (a quota lowered after they were made).
+    const size_t count =
+        std::min<size_t>(pool.getActiveDataSize(), static_cast<size_t>(vertexBuffer_->getVertexNumber()) / 4);
     if (vertices_.size() < count * 4) {
         vertices_.resize(count * 4);
         indices_.resize(count * 6);
@@ -226,14 +279,14 @@ void PUParticle3DQuadRender::render(Renderer* renderer, const Mat4& transform,
     Vec3 backward(cameraMatrix.m[8], cameraMatrix.m[9], cameraMatrix.m[10]);
     float originX = 0.0f;
     float originY = 0.0f;
-    originFactors(origin_, originX, originY);
+    quadOriginFactors(origin_, originX, originY);
 
     if (type_ == ORIENTED_COMMON) {
-        up = normalised(commonDirection_);
-        right = normalised(crossOf(up, backward));
+        up = quadNormalised(commonDirection_);
+        right = quadNormalised(quadCross(up, backward));
     } else if (type_ == PERPENDICULAR_COMMON) {
-        up = normalised(commonUpVector_);
-        right = normalised(crossOf(up, commonDirection_));
+        up = quadNormalised(commonUpVector_);
+        right = quadNormalised(quadCross(up, commonDirection_));
         backward = commonDirection_;
     }
 
@@ -246,15 +299,16 @@ void PUParticle3DQuadRender::render(Renderer* renderer, const Mat4& transform,
         auto* particle = static_cast<PUParticle3D*>(base);
         determineUVCoords(particle);
         if (type_ == ORIENTED_SELF) {
-            up = normalised(particle->direction);
-            right = normalised(crossOf(particle->direction, backward));
+            up = quadNormalised(particle->direction);
+            right = quadNormalised(quadCross(particle->direction, backward));
         } else if (type_ == ORIENTED_SHAPE) {
-            up = normalised(Vec3(particle->orientation.x, particle->orientation.y, particle->orientation.z));
-            right = normalised(crossOf(up, backward));
+            up = quadNormalised(
+                Vec3(particle->orientation.x, particle->orientation.y, particle->orientation.z));
+            right = quadNormalised(quadCross(up, backward));
         } else if (type_ == PERPENDICULAR_SELF) {
-            const Vec3 d = normalised(particle->direction);
-            right = normalised(crossOf(commonUpVector_, d));
-            up = normalised(crossOf(d, right));
+            const Vec3 d = quadNormalised(particle->direction);
+            right = quadNormalised(quadCross(commonUpVector_, d));
+            up = quadNormalised(quadCross(d, right));
             backward = d;
         }
         const Vec3 hw = right * (particle->width * 0.5f);

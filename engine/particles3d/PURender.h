@@ -1,9 +1,10 @@
 // Renders of the particle-effect system. PURender is their base; PUParticle3DEntityRender
-// draws every particle as generated geometry in world space (one draw command per render and
-// frame, ordered among transparent 3D commands by the system node's depth); the quad render
-// draws each visual particle as a billboard oriented one of six ways, cut from a texture
-// atlas. The vertices are world positions: the particle programs multiply them by the
-// camera's view-projection alone. Renders share their state block with their clones.
+// draws every particle as generated geometry in world space through GPU vertex and index
+// buffers and one mesh command per render and frame (ordered among transparent 3D commands by
+// the system node's depth, drawn with the render's state block); the quad render draws each
+// visual particle as a billboard oriented one of six ways, cut from a texture atlas. The
+// vertices are world positions: the particle programs multiply them by the camera's
+// view-projection alone. Renders share their state block with their clones.
 #pragma once
 
 #include <cstdint>
@@ -15,13 +16,15 @@
 #include "engine/core/Vec3.h"
 #include "engine/core/Vec4.h"
 #include "engine/particles3d/ParticleSystem3D.h"
-#include "engine/renderer/RenderCommand.h"
+#include "engine/renderer/MeshCommand.h"
 
 namespace engine {
 
 struct PUParticle3D;
 class GLProgramState;
+class IndexBuffer;
 class Texture2D;
+class VertexBuffer;
 
 // The particle vertex: position, texture coordinate and colour as floats, 36 bytes.
 struct VertexInfo {
@@ -54,7 +57,8 @@ class PUParticle3DEntityRender : public PURender {
   public:
     ~PUParticle3DEntityRender() override;
 
-    // Program state, command and state block; always true.
+    // Program state (with the VertexInfo attribute layout), mesh command and state block;
+    // always true.
     bool initRender(const std::string& texFile);
     void reset() override { initRender(textureFile_); }
 
@@ -63,24 +67,43 @@ class PUParticle3DEntityRender : public PURender {
     GLProgramState* getGLProgramState() const { return glProgramState_; }
     const std::vector<VertexInfo>& getVertices() const { return vertices_; }
     const std::vector<uint16_t>& getIndices() const { return indices_; }
-    // The command of the last draw (for tests and statistics).
-    const TrianglesCommand* getCommand() const { return command_.get(); }
+    // The command of the last draw and the GPU buffers it reads (for tests and statistics).
+    const MeshCommand* getMeshCommand() const { return meshCommand_.get(); }
+    const VertexBuffer* getVertexBuffer() const { return vertexBuffer_; }
+    const IndexBuffer* getIndexBuffer() const { return indexBuffer_; }
 
   protected:
     explicit PUParticle3DEntityRender(bool ignoreParentRotation) : PURender(ignoreParentRotation) {}
-    // The shared drawing step: hands the first vertexCount vertices and indexCount indices of
-    // the CPU lists to the renderer as one transparent 3D command.
+
+    // The quota clamped to limit (what 16-bit vertex numbers address), with one log line.
+    unsigned int drawableQuota(unsigned int quota, unsigned int limit, const char* renderName);
+    // Makes the GPU buffers when they are missing or hold fewer than the counts asked (a
+    // quota raised since they were made); false when one cannot be made.
+    bool reserveBuffers(size_t vertexCount, size_t indexCount);
+    void releaseBuffers();
+    // Copy the first count CPU vertices or indices into the GPU buffers, from position 0.
+    void uploadVertices(size_t count);
+    void uploadIndices(size_t count);
+    // Fills the mesh command for indexCount indices of the buffers, with the system's blend
+    // function in the state block, and queues it.
+    void queueMeshCommand(Renderer* renderer, const Mat4& transform, size_t indexCount);
+    // The shared drawing step of the quad, box and sphere: uploads the first vertexCount
+    // vertices and draws indexCount indices. Their index lists depend only on the position
+    // in the list, so indices already in the buffer are not sent again.
     void drawGeometry(Renderer* renderer, const Mat4& transform, size_t vertexCount, size_t indexCount);
 
-    std::unique_ptr<TrianglesCommand> command_;
+    std::unique_ptr<MeshCommand> meshCommand_;
     Texture2D* texture_ = nullptr;              // retained, so a cache purge cannot free it under the render
     GLProgramState* glProgramState_ = nullptr;  // retained
+    VertexBuffer* vertexBuffer_ = nullptr;      // retained; stride 36
+    IndexBuffer* indexBuffer_ = nullptr;        // retained; 16-bit
     std::vector<VertexInfo> vertices_;
     std::vector<uint16_t> indices_;
     std::string textureFile_;
 
   private:
-    std::vector<QuadVertex> drawVertices_;  // the command's copy, in the renderer's vertex format
+    size_t indicesInBuffer_ = 0;  // leading indices of the buffer that hold the fixed pattern
+    bool quotaClampLogged_ = false;
 };
 
 class PUParticle3DQuadRender : public PUParticle3DEntityRender {
@@ -147,7 +170,6 @@ class PUParticle3DQuadRender : public PUParticle3DEntityRender {
     unsigned short textureCoordsColumns_ = 1;
     float textureCoordsRowStep_ = 1.0f;
     float textureCoordsColStep_ = 1.0f;
-    bool quotaClampLogged_ = false;
 };
 
 }  // namespace engine

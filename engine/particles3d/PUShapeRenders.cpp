@@ -4,7 +4,6 @@
 #include <cmath>
 #include <new>
 
-#include "engine/core/Log.h"
 #include "engine/core/Mat4.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
 #include "engine/scene/Camera.h"
@@ -14,7 +13,7 @@ namespace engine {
 namespace {
 
 // The camera's backward axis (its node-to-world third column), or +z without a camera.
-Vec3 cameraBackward() {
+Vec3 shapeCameraBackward() {
     Camera* camera = Camera::getVisitingCamera();
     if (!camera)
         return Vec3(0.0f, 0.0f, 1.0f);
@@ -22,20 +21,9 @@ Vec3 cameraBackward() {
     return Vec3(m.m[8], m.m[9], m.m[10]);
 }
 
-Vec2 turnedUV(const Mat4& turn, float u, float v) {
+Vec2 shapeTurnedUV(const Mat4& turn, float u, float v) {
     const Vec3 t = turn * Vec3(u, v, 0.0f);
     return Vec2(t.x, t.y);
-}
-
-unsigned int clampedQuota(unsigned int quota, unsigned int limit, bool& logged, const char* render) {
-    if (quota <= limit)
-        return quota;
-    if (!logged) {
-        engineLog("%s: quota %u exceeds what 16-bit indices address; %u particles drawn", render, quota,
-                  limit);
-        logged = true;
-    }
-    return limit;
 }
 
 }  // namespace
@@ -59,15 +47,18 @@ PURender* PUParticle3DBoxRender::clone() {
     return render;
 }
 
-void PUParticle3DBoxRender::reinit(unsigned int quota) {
+bool PUParticle3DBoxRender::reinit(unsigned int quota) {
     static const uint16_t kBoxIndices[36] = {0, 2, 3, 0, 1, 2, 1, 7, 2, 1, 4, 7, 4, 6, 7, 4, 5, 6,
                                              5, 3, 6, 5, 0, 3, 3, 7, 6, 3, 2, 7, 5, 1, 0, 5, 4, 1};
+    if (!reserveBuffers(static_cast<size_t>(quota) * 8, static_cast<size_t>(quota) * 36))
+        return false;
     builtQuota_ = quota;
     vertices_.assign(static_cast<size_t>(quota) * 8, VertexInfo());
     indices_.resize(static_cast<size_t>(quota) * 36);
     for (unsigned int box = 0; box < quota; ++box)
         for (int i = 0; i < 36; ++i)
             indices_[box * 36 + i] = static_cast<uint16_t>(box * 8 + kBoxIndices[i]);
+    return true;
 }
 
 void PUParticle3DBoxRender::render(Renderer* renderer, const Mat4& transform,
@@ -77,10 +68,11 @@ void PUParticle3DBoxRender::render(Renderer* renderer, const Mat4& transform,
     const ParticlePool& pool = particleSystem->getParticlePool();
     if (pool.getActiveDataSize() == 0)
         return;
-    if (builtQuota_ == 0)
-        reinit(clampedQuota(particleSystem->getParticleQuota(), kMaxQuota, quotaClampLogged_,
-                            "PUParticle3DBoxRender"));
-    const Vec3 backward = cameraBackward();
+    const unsigned int quota =
+        drawableQuota(particleSystem->getParticleQuota(), kMaxQuota, "PUParticle3DBoxRender");
+    if ((builtQuota_ == 0 || quota > builtQuota_) && !reinit(quota))
+        return;
+    const Vec3 backward = shapeCameraBackward();
     static const float kUV[8][2] = {{0.0f, 0.75f}, {0.0f, 0.25f}, {0.5f, 0.25f}, {0.5f, 0.75f},
                                     {0.0f, 0.0f},  {0.0f, 1.0f},  {0.5f, 1.0f},  {0.5f, 0.0f}};
     size_t boxes = 0;
@@ -96,7 +88,7 @@ void PUParticle3DBoxRender::render(Renderer* renderer, const Mat4& transform,
         for (int k = 0; k < 8; ++k) {
             VertexInfo& v = vertices_[boxes * 8 + k];
             v.position = particle->position + corners[k];
-            v.uv = turnedUV(turn, kUV[k][0], kUV[k][1]);
+            v.uv = shapeTurnedUV(turn, kUV[k][0], kUV[k][1]);
             v.color = particle->colour;
         }
         ++boxes;
@@ -131,21 +123,25 @@ void PUSphereRender::buildBuffers(unsigned int count) {
     const float ringAngle = static_cast<float>(M_PI / rings);
     const float segmentAngle = static_cast<float>(2.0 * M_PI / segments);
     vertexTemplate_.clear();
-    vertexTemplate_.reserve(count * verticesPerSphere());
+    vertexTemplate_.reserve(verticesPerSphere());
+    for (unsigned int j = 0; j <= rings; ++j) {
+        const float r0 = std::sin(j * ringAngle);
+        const float y0 = std::cos(j * ringAngle);
+        for (unsigned int k = 0; k <= segments; ++k) {
+            VertexInfo v;
+            v.position = Vec3(r0 * std::sin(k * segmentAngle), y0, r0 * std::cos(k * segmentAngle));
+            v.uv = Vec2(static_cast<float>(k) / segments, 1.0f - static_cast<float>(j) / rings);
+            v.color = Vec4(1.0f, 1.0f, 1.0f, 1.0f);
+            vertexTemplate_.push_back(v);
+        }
+    }
     uint16_t w = 0;
     size_t index = 0;
+    const uint16_t s = static_cast<uint16_t>(segments);
     for (unsigned int particle = 0; particle < count; ++particle) {
         for (unsigned int j = 0; j <= rings; ++j) {
-            const float r0 = std::sin(j * ringAngle);
-            const float y0 = std::cos(j * ringAngle);
             for (unsigned int k = 0; k <= segments; ++k) {
-                VertexInfo v;
-                v.position = Vec3(r0 * std::sin(k * segmentAngle), y0, r0 * std::cos(k * segmentAngle));
-                v.uv = Vec2(static_cast<float>(k) / segments, 1.0f - static_cast<float>(j) / rings);
-                v.color = Vec4(1.0f, 1.0f, 1.0f, 1.0f);
-                vertexTemplate_.push_back(v);
                 if (j != rings) {
-                    const uint16_t s = static_cast<uint16_t>(segments);
                     const uint16_t six[6] = {
                         static_cast<uint16_t>(w + s + 1), w,
                         static_cast<uint16_t>(w + s),     static_cast<uint16_t>(w + s + 1),
@@ -165,14 +161,16 @@ void PUSphereRender::render(Renderer* renderer, const Mat4& transform, ParticleS
     const ParticlePool& pool = particleSystem->getParticlePool();
     if (pool.getActiveDataSize() == 0)
         return;
-    if (builtQuota_ == 0) {
-        builtQuota_ =
-            clampedQuota(particleSystem->getParticleQuota(), kMaxQuota, quotaClampLogged_, "PUSphereRender");
+    const unsigned int quota = drawableQuota(particleSystem->getParticleQuota(), kMaxQuota, "PUSphereRender");
+    if (builtQuota_ == 0 || quota > builtQuota_) {
+        if (!reserveBuffers(quota * verticesPerSphere(), quota * indicesPerSphere()))
+            return;  // the next draw tries again
+        builtQuota_ = quota;
         vertices_.assign(builtQuota_ * verticesPerSphere(), VertexInfo());
         indices_.assign(builtQuota_ * indicesPerSphere(), 0);
         buildBuffers(builtQuota_);
     }
-    const Vec3 backward = cameraBackward();
+    const Vec3 backward = shapeCameraBackward();
     const size_t perSphere = verticesPerSphere();
     size_t spheres = 0;
     for (Particle3D* base : pool.getActiveParticleList()) {
@@ -191,12 +189,12 @@ void PUSphereRender::render(Renderer* renderer, const Mat4& transform, ParticleS
         Mat4 turn;
         Mat4::createRotation(backward, particle->zRotation, &turn);
         for (size_t i = 0; i < perSphere; ++i) {
-            const VertexInfo& t = vertexTemplate_[spheres * perSphere + i];
+            const VertexInfo& t = vertexTemplate_[i];
             VertexInfo& v = vertices_[spheres * perSphere + i];
             Vec3 placed;
             place.transformPoint(t.position, &placed);
             v.position = placed;
-            v.uv = turnedUV(turn, t.uv.x, t.uv.y);
+            v.uv = shapeTurnedUV(turn, t.uv.x, t.uv.y);
             v.color = particle->colour;
         }
         ++spheres;

@@ -1,7 +1,8 @@
 // The box and sphere renders: every visual particle drawn as a solid box of its width, height
 // and depth, or as a sphere of its width, in world space through the entity render's drawing
-// step. The index lists (and the sphere's unit template) are built once, at the first draw,
-// for the quota of that moment; only vertices are rewritten per frame.
+// step (GPU buffers and one mesh command). The index lists, the GPU buffers and the sphere's
+// unit template are made once, at the first draw, for the quota of that moment (again only if
+// the quota grows); per frame only the vertices are rewritten and sent.
 #pragma once
 
 #include <string>
@@ -21,9 +22,9 @@ class PUParticle3DBoxRender : public PUParticle3DEntityRender {
 
   private:
     PUParticle3DBoxRender() : PUParticle3DEntityRender(false) {}
-    void reinit(unsigned int quota);
+    // False when a GPU buffer cannot be made (the next draw tries again).
+    bool reinit(unsigned int quota);
     unsigned int builtQuota_ = 0;
-    bool quotaClampLogged_ = false;
 };
 
 class PUSphereRender : public PUParticle3DEntityRender {
@@ -46,13 +47,14 @@ class PUSphereRender : public PUParticle3DEntityRender {
 
   private:
     PUSphereRender() : PUParticle3DEntityRender(false) {}
+    // The unit sphere and the index lists of count spheres.
     void buildBuffers(unsigned int count);
 
     unsigned short numberOfRings_ = 16;
     unsigned short numberOfSegments_ = 16;
+    // One unit sphere: every particle's sphere is the same, placed by its own matrix.
     std::vector<VertexInfo> vertexTemplate_;
     unsigned int builtQuota_ = 0;
-    bool quotaClampLogged_ = false;
 };
 
 }  // namespace engine

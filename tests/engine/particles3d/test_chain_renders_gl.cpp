@@ -166,7 +166,9 @@ TEST_F(ChainRenderTest, BeamsAndTrailsAreDrawnAlongTheirParticles) {
     attachGLView();
     Scene* scene = runScene();
     // A straight red beam (no deviation) from the technique at (40, 60) to a particle 150
-    // units to the right, and a green trail behind a particle moving from x 40 to 200 at y 190.
+    // units to the right, and a green trail behind a particle moving up from y 20 to 200 at
+    // x 110. Both systems blend additively, which reaches the chains' draws: yellow where they
+    // cross.
     PUBeamRender* beam = PUBeamRender::create();
     beam->setUseVertexColours(true);
     beam->setDeviation(0.0f);
@@ -178,6 +180,7 @@ TEST_F(ChainRenderTest, BeamsAndTrailsAreDrawnAlongTheirParticles) {
     beamEmitter->setDynVelocity(fixed(0.0f));
     auto* beamTech = static_cast<PUParticleSystem3D*>(beamTop->getChildren().at(0));
     beamTech->setDefaultWidth(20.0f);
+    beamTech->setBlendFunc(BlendFunc::ADDITIVE);
     beamTop->startParticleSystem();
     beamTech->update(0.0f);
     beamTech->forceEmission(beamEmitter, 1);
@@ -193,25 +196,28 @@ TEST_F(ChainRenderTest, BeamsAndTrailsAreDrawnAlongTheirParticles) {
     ribbon->setTrailLength(400.0f);
     PUPointEmitter* trailEmitter = nullptr;
     PUParticleSystem3D* trailTop = effect(scene, ribbon, &trailEmitter);
+    trailTop->setPosition(30.0f, 20.0f);  // the trail's points stay where the particle was
     trailEmitter->setDynVelocity(fixed(0.0f));
     auto* trailTech = static_cast<PUParticleSystem3D*>(trailTop->getChildren().at(0));
+    trailTech->setBlendFunc(BlendFunc::ADDITIVE);
     trailTop->startParticleSystem();
     trailTech->update(0.0f);
     trailTech->forceEmission(trailEmitter, 1);
     auto* mover = static_cast<PUParticle3D*>(trailTech->getParticlePool().getActiveParticleList().front());
     mover->timeToLive = mover->totalTimeToLive = 100.0f;
-    for (float x = 40.0f; x <= 200.0f; x += 20.0f) {
-        mover->position = Vec3(x, 190.0f, 0.0f);
+    for (float y = 20.0f; y <= 200.0f; y += 20.0f) {
+        mover->position = Vec3(110.0f, y, 0.0f);
         renderer_->clear();
         renderScene(scene);  // the render places the followed node
         trailTech->update(0.01f);
     }
     renderer_->clear();
     renderScene(scene);
-    EXPECT_PIXEL_NEAR(pixel(110, 60), 0xFF0000FF, 2);
-    EXPECT_PIXEL_NEAR(pixel(110, 85), 0x000000FF, 2);
-    EXPECT_PIXEL_NEAR(pixel(120, 190), 0x00FF00FF, 2);
-    EXPECT_PIXEL_NEAR(pixel(120, 215), 0x000000FF, 2);
+    EXPECT_PIXEL_NEAR(pixel(150, 60), 0xFF0000FF, 2);
+    EXPECT_PIXEL_NEAR(pixel(150, 85), 0x000000FF, 2);
+    EXPECT_PIXEL_NEAR(pixel(110, 150), 0x00FF00FF, 2);
+    EXPECT_PIXEL_NEAR(pixel(135, 150), 0x000000FF, 2);
+    EXPECT_PIXEL_NEAR(pixel(110, 60), 0xFFFF00FF, 2);
     renderer_->clean();
 }
 

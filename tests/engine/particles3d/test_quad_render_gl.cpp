@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "ParticleTestSupport.h"
 #include "engine/particles3d/PUChainRenders.h"
 #include "engine/particles3d/PUMaterialCache.h"
 #include "engine/particles3d/PUShapeRenders.h"
+#include "engine/platform/GLFunctions.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/renderer/VertexIndexBuffer.h"
 #include "tests/engine/scene/SpriteSheetFixture.h"
 
 namespace engine::testing {
@@ -108,8 +112,9 @@ TEST_F(QuadRenderTest, QuadsAreBuiltAroundTheirOriginWithTurnableTextureCoordina
     EXPECT_EQ(render->getVertices()[3].position, Vec3(10.0f, 10.0f, 0.0f));
     EXPECT_EQ(render->getVertices()[1].uv, Vec2(1.0f, 0.0f));
     EXPECT_EQ(render->getIndices(), (std::vector<uint16_t>{0, 1, 3, 0, 3, 2}));
-    EXPECT_TRUE(render->getCommand()->is3D());
-    EXPECT_TRUE(render->getCommand()->isTransparent());
+    ASSERT_NE(render->getMeshCommand(), nullptr);
+    EXPECT_TRUE(render->getMeshCommand()->is3D());
+    EXPECT_TRUE(render->getMeshCommand()->isTransparent());
 
     render->setOrigin(PUParticle3DQuadRender::TOP_LEFT);
     render->render(renderer_.get(), Mat4::IDENTITY, tech);
@@ -150,6 +155,103 @@ TEST_F(QuadRenderTest, QuotasBeyondSixteenBitIndicesAreClampedWithALogLine) {
     EXPECT_NE(output.find("16390"), std::string::npos) << output;
     EXPECT_EQ(output.find("16390"), output.rfind("16390")) << "logged once";
     renderer_->clean();
+}
+
+// Frames draw from GPU buffers made once for the quota: later frames send the live vertices
+// (and nothing else) into the same buffers and draw them with one call.
+TEST_F(QuadRenderTest, BuffersAreMadeOnceAndEachFrameSendsTheLiveVertices) {
+    VertexBuffer::enableShadowCopy(true);  // the bytes each buffer received, to compare
+    IndexBuffer::enableShadowCopy(true);
+    attachGLView();
+    Scene* scene = runScene();
+    PUParticle3DQuadRender* render = PUParticle3DQuadRender::create();
+    PUPointEmitter* emitter = nullptr;
+    PUParticleSystem3D* top = technique(render, 10.0f, Vec4(1, 1, 1, 1), &emitter, 10);
+    scene->addChild(top);
+    auto* tech = static_cast<PUParticleSystem3D*>(top->getChildren().at(0));
+    tech->forceEmission(emitter, 3);
+    renderer_->clear();
+    renderScene(scene);
+    VertexBuffer::enableShadowCopy(false);
+    IndexBuffer::enableShadowCopy(false);
+    const VertexBuffer* vertexBuffer = render->getVertexBuffer();
+    const IndexBuffer* indexBuffer = render->getIndexBuffer();
+    ASSERT_NE(vertexBuffer, nullptr);
+    ASSERT_NE(indexBuffer, nullptr);
+    EXPECT_EQ(vertexBuffer->getVertexNumber(), 40);  // 4 per particle of the quota
+    EXPECT_EQ(indexBuffer->getIndexNumber(), 60);
+    EXPECT_EQ(render->getMeshCommand()->getVertexBuffer(), vertexBuffer->getVBO());
+    EXPECT_EQ(render->getMeshCommand()->getIndexBuffer(), indexBuffer->getVBO());
+
+    tech->forceEmission(emitter, 2);
+    for (int frame = 0; frame < 2; ++frame) {
+        renderer_->clear();
+        gl::resetCallCounts();
+        const long batches = renderer_->getDrawnBatches();
+        renderScene(scene);
+        EXPECT_EQ(gl::callCount(gl::Function::bufferData), 0u) << "no buffer is made again";
+        EXPECT_EQ(renderer_->getDrawnBatches() - batches, 1);
+        // The vertices every frame; the indices only when more of them are drawn than before.
+        EXPECT_EQ(gl::callCount(gl::Function::bufferSubData), frame == 0 ? 2u : 1u) << "frame " << frame;
+    }
+    EXPECT_EQ(render->getVertexBuffer(), vertexBuffer);
+    EXPECT_EQ(render->getMeshCommand()->getIndexCount(), 30);
+    ASSERT_EQ(render->getVertices().size(), 20u);
+    EXPECT_EQ(std::memcmp(vertexBuffer->getShadowCopy().data(), render->getVertices().data(),
+                          20 * sizeof(VertexInfo)),
+              0);
+    EXPECT_EQ(std::memcmp(indexBuffer->getShadowCopy().data(), render->getIndices().data(), 30 * 2), 0);
+}
+
+// The render's state block reaches the draw: two overlapping billboards of one render, a red
+// one 50 units nearer the camera drawn first and a green one behind it drawn second.
+TEST_F(QuadRenderTest, TheStateBlockDecidesDepthBlendAndCullingOfTheDraw) {
+    struct Case {
+        const char* what;
+        std::function<void(PUParticle3DQuadRender*, PUParticleSystem3D*)> setUp;
+        uint32_t centre;
+    };
+    const Case cases[] = {
+        {"no depth writing: drawn in pool order", [](auto*, auto*) {}, 0x00FF00FF},
+        {"depth writing: the far one is hidden", [](auto* r, auto*) { r->setDepthWrite(true); }, 0xFF0000FF},
+        {"additive blending", [](auto*, auto* t) { t->setBlendFunc(BlendFunc::ADDITIVE); }, 0xFFFF00FF},
+        {"mirrored quads facing away, culling off",
+         [](auto* r, auto*) {
+             r->setType(PUParticle3DQuadRender::PERPENDICULAR_COMMON);
+             r->setCommonDirection(Vec3(0.0f, 0.0f, -1.0f));
+         },
+         0x00FF00FF},
+        {"mirrored quads facing away, culling on",
+         [](auto* r, auto*) {
+             r->setType(PUParticle3DQuadRender::PERPENDICULAR_COMMON);
+             r->setCommonDirection(Vec3(0.0f, 0.0f, -1.0f));
+             r->getStateBlock()->setCullFace(true);
+         },
+         0x000000FF},
+    };
+    attachGLView();
+    Scene* scene = runScene();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PUParticle3DQuadRender* render = PUParticle3DQuadRender::create();
+        PUPointEmitter* emitter = nullptr;
+        PUParticleSystem3D* top = technique(render, 40.0f, Vec4(1, 1, 1, 1), &emitter, 4);
+        scene->addChild(top);
+        auto* tech = static_cast<PUParticleSystem3D*>(top->getChildren().at(0));
+        tech->forceEmission(emitter, 2);
+        const float depths[2] = {50.0f, -50.0f};
+        const Vec4 colours[2] = {Vec4(1, 0, 0, 1), Vec4(0, 1, 0, 1)};
+        int i = 0;
+        for (Particle3D* particle : tech->getParticlePool().getActiveParticleList()) {
+            particle->position = Vec3(128.0f, 128.0f, depths[i]);
+            particle->colour = colours[i++];
+        }
+        c.setUp(render, tech);
+        renderer_->clear();
+        renderScene(scene);
+        EXPECT_PIXEL_NEAR(pixel(128, 128), c.centre, 2);
+        top->removeFromParent();
+    }
 }
 
 // A red untextured billboard and a textured one from the lower-right cell of a 2 x 2 atlas

@@ -6,7 +6,9 @@
 #include "ParticleTestSupport.h"
 #include "engine/particles3d/PUBillboardChain.h"
 #include "engine/particles3d/PUShapeRenders.h"
+#include "engine/platform/GLFunctions.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/renderer/VertexIndexBuffer.h"
 #include "tests/engine/scene/SpriteSheetFixture.h"
 
 namespace engine::testing {
@@ -67,9 +69,20 @@ TEST_F(ShapeRenderTest, BoxVerticesSitAtTheCornersWithTheirTextureCoordinates) {
     EXPECT_EQ(render->getVertices()[6].position, Vec3(-1.0f, 2.0f, -3.0f));
     EXPECT_EQ(render->getVertices()[6].uv, Vec2(0.5f, 1.0f));
     EXPECT_EQ(render->getIndices()[36], 8);  // the second box starts at vertex 8
-    ASSERT_NE(render->getCommand(), nullptr);
-    EXPECT_EQ(render->getCommand()->getVertexCount(), 16);
-    EXPECT_EQ(render->getCommand()->getIndexCount(), 72);
+    // The buffers hold the whole quota; the command draws the two live boxes.
+    ASSERT_NE(render->getVertexBuffer(), nullptr);
+    EXPECT_EQ(render->getVertexBuffer()->getVertexNumber(), 50 * 8);
+    EXPECT_EQ(render->getIndexBuffer()->getIndexNumber(), 50 * 36);
+    ASSERT_NE(render->getMeshCommand(), nullptr);
+    EXPECT_EQ(render->getMeshCommand()->getIndexCount(), 72);
+    EXPECT_EQ(render->getMeshCommand()->getVertexBuffer(), render->getVertexBuffer()->getVBO());
+    // The index list is sent once: a later frame sends only the vertices.
+    gl::resetCallCounts();
+    Camera::setVisitingCamera(scene->getDefaultCamera());
+    render->render(renderer_.get(), Mat4::IDENTITY, techOf(top));
+    Camera::setVisitingCamera(nullptr);
+    EXPECT_EQ(gl::callCount(gl::Function::bufferSubData), 1u);
+    EXPECT_EQ(gl::callCount(gl::Function::bufferData), 0u);
 
     PURender* copy = PUParticle3DBoxRender::create("box.png")->clone();
     EXPECT_NE(dynamic_cast<PUParticle3DBoxRender*>(copy), nullptr);
@@ -211,7 +224,7 @@ TEST_F(ShapeRenderTest, StripsFaceTheEyeAndTakeTheirTextureCoordinates) {
     EXPECT_EQ(chain.getVertices()[2].position, chain.getVertices()[3].position);
 }
 
-TEST_F(ShapeRenderTest, AChainWhoseTextureLeftTheCacheKeepsItsCommandAcrossDraws) {
+TEST_F(ShapeRenderTest, AChainWhoseTextureLeftTheCacheKeepsItsCommandAndBuffersAcrossDraws) {
     putPng("strip.png", 4, 4, [](int, int) { return 0x00FF00FFu; });
     attachGLView();
     Scene* scene = runScene();
@@ -224,11 +237,27 @@ TEST_F(ShapeRenderTest, AChainWhoseTextureLeftTheCacheKeepsItsCommandAcrossDraws
     Director::getInstance()->getTextureCache()->removeAllTextures();
     Camera::setVisitingCamera(scene->getDefaultCamera());
     chain.render(renderer_.get(), Mat4::IDENTITY, nullptr);
-    const TrianglesCommand* first = chain.getDrawer()->getCommand();
+    const MeshCommand* first = chain.getDrawer()->getMeshCommand();
+    const VertexBuffer* vertexBuffer = chain.getDrawer()->getVertexBuffer();
+    ASSERT_NE(vertexBuffer, nullptr);
+    EXPECT_EQ(vertexBuffer->getVertexNumber(), 8);  // two per element slot
+    EXPECT_EQ(first->getIndexCount(), 6);
+    EXPECT_EQ(first->getVertexBuffer(), vertexBuffer->getVBO());
+
+    // Unchanged chains send nothing; a moved element sends the vertices alone.
+    gl::resetCallCounts();
+    chain.render(renderer_.get(), Mat4::IDENTITY, nullptr);
+    EXPECT_EQ(gl::callCount(gl::Function::bufferSubData), 0u);
+    chain.updateChainElement(
+        0, 0,
+        PUBillboardChain::Element(Vec3(210.0f, 128.0f, 0.0f), 30.0f, 1.0f, Vec4(1, 1, 1, 1), Quaternion()));
     chain.render(renderer_.get(), Mat4::IDENTITY, nullptr);
     Camera::setVisitingCamera(nullptr);
-    EXPECT_EQ(chain.getDrawer()->getCommand(), first) << "not re-initialised per draw";
-    EXPECT_EQ(renderer_->getRenderQueue(0).size(), 2u);
+    EXPECT_EQ(gl::callCount(gl::Function::bufferSubData), 1u);
+    EXPECT_EQ(gl::callCount(gl::Function::bufferData), 0u);
+    EXPECT_EQ(chain.getDrawer()->getMeshCommand(), first) << "not re-initialised per draw";
+    EXPECT_EQ(chain.getDrawer()->getVertexBuffer(), vertexBuffer);
+    EXPECT_EQ(renderer_->getRenderQueue(0).size(), 3u);
     renderer_->clean();
 }
 
