@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/particles3d/PUChainRenders.h"
 #include "engine/particles3d/PUMaterialCache.h"
+#include "engine/particles3d/PUModelRender.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
 #include "engine/particles3d/PURender.h"
 #include "engine/particles3d/PUShapeRenders.h"
@@ -90,20 +91,28 @@ void translateChainProperty(PUScriptCompiler* compiler, const PUPropertyAbstract
     }
 }
 
+// False for a file name from a script that would reach outside the effect's folder: empty,
+// absolute, or with a ".." step.
+bool rendererNameStaysInFolder(const std::string& name) {
+    if (name.empty() || name[0] == '/' || name[0] == '\\')
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string PURendererTranslator::textureFileFor(const std::string& scriptFile, const std::string& texture) {
-    if (texture.empty() || texture[0] == '/' || texture[0] == '\\')
+    if (!rendererNameStaysInFolder(texture))
         return "";
-    size_t start = 0;
-    while (start <= texture.size()) {
-        size_t end = texture.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = texture.size();
-        if (texture.compare(start, end - start, "..") == 0)
-            return "";
-        start = end + 1;
-    }
     std::string folder = "textures/";
     const size_t last = scriptFile.rfind('/');
     if (last != std::string::npos) {
@@ -113,6 +122,13 @@ std::string PURendererTranslator::textureFileFor(const std::string& scriptFile, 
             folder = scriptFolder.substr(0, above + 1) + "textures/";
     }
     return folder + texture;
+}
+
+std::string PURendererTranslator::modelFileFor(const std::string& meshName) {
+    if (!rendererNameStaysInFolder(meshName))
+        return "";
+    const size_t dot = meshName.rfind('.');
+    return (dot == std::string::npos ? std::string() : meshName.substr(0, dot + 1)) + "c3b";
 }
 
 void PURendererTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode* node) {
@@ -147,7 +163,9 @@ void PURendererTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
         renderer_ = beam = PUBeamRender::create(texture);
     else if (object->name == "RibbonTrail")
         renderer_ = trail = PURibbonTrailRender::create(texture);
-    if (!renderer_)
+    // The model render is made by its "mesh_name" properties, one per property, the last kept.
+    const bool entity = object->name == "Entity";
+    if (!renderer_ && !entity)
         return;
 
     for (auto& child : object->children) {
@@ -159,6 +177,17 @@ void PURendererTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
         auto readWord = [&]() {
             return validateProperty(compiler, prop, name, VAL_STRING) && getString(*prop.values[0], &word);
         };
+        if (entity) {
+            if (name == "mesh_name" && readWord()) {
+                const std::string model = modelFileFor(word);
+                if (model.empty())
+                    engineLog("PUScript: mesh \"%s\" at %s:%u leaves the effect's folder, refused",
+                              word.c_str(), prop.file.c_str(), prop.line);
+                else
+                    renderer_ = PUParticle3DModelRender::create(model, texture);
+            }
+            continue;
+        }
         if (beam || trail) {
             translateChainProperty(compiler, prop, beam, trail);
             continue;
@@ -214,6 +243,8 @@ void PURendererTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
             }
         }
     }
+    if (!renderer_)
+        return;
     if (material) {
         renderer_->setDepthTest(material->depthTest);
         renderer_->setDepthWrite(material->depthWrite);

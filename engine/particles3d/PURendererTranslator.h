@@ -21,6 +21,10 @@ class PURendererTranslator : public PUScriptTranslator {
     // the script's own folder. Empty when the name would leave that folder (an absolute name
     // or a ".." step).
     static std::string textureFileFor(const std::string& scriptFile, const std::string& texture);
+    // The model file of an "Entity" renderer's "mesh_name": the name up to its last "." with
+    // "c3b" after it (rock.mesh gives rock.c3b). Empty when the name would leave the effect's
+    // folder (an absolute name or a ".." step).
+    static std::string modelFileFor(const std::string& meshName);
 
   private:
     PURender* renderer_ = nullptr;  // not retained: the technique keeps it
