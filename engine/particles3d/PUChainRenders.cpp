@@ -17,7 +17,7 @@ namespace {
 // Clears every particle's link to data about to be destroyed: the particles of the visual
 // pool and of the emitted pools, active and free, so that a restarted effect hands out fresh
 // data instead of reaching freed data.
-void forgetVisualData(PUParticleSystem3D* system, const std::set<const void*>& data) {
+void chainRenderForgetVisualData(PUParticleSystem3D* system, const std::set<const void*>& data) {
     auto clearList = [&data](const ParticleList& list) {
         for (Particle3D* base : list) {
             auto* particle = static_cast<PUParticle3D*>(base);
@@ -36,7 +36,7 @@ void forgetVisualData(PUParticleSystem3D* system, const std::set<const void*>& d
         clearPool(entry.second);
 }
 
-std::string nameWithAddress(const char* prefix, const void* address) {
+std::string chainRenderNameWithAddress(const char* prefix, const void* address) {
     char buffer[64];
     std::snprintf(buffer, sizeof(buffer), "%s%p", prefix, address);
     return buffer;
@@ -111,7 +111,8 @@ void PUBeamRender::prepare() {
     system->addListener(this);
     listeningTo_ = system;
     quota_ = system->getParticleQuota();
-    billboardChain_ = std::make_unique<PUBillboardChain>(nameWithAddress("Beam", this), textureFile_);
+    billboardChain_ =
+        std::make_unique<PUBillboardChain>(chainRenderNameWithAddress("Beam", this), textureFile_);
     billboardChain_->setDynamic(true);
     billboardChain_->setNumberOfChains(quota_);
     billboardChain_->setMaxChainElements(maxChainElements_);
@@ -138,7 +139,7 @@ void PUBeamRender::destroyAll() {
     std::set<const void*> data(allVisualData_.begin(), allVisualData_.end());
     if (listeningTo_) {
         listeningTo_->removeListener(this);
-        forgetVisualData(listeningTo_, data);
+        chainRenderForgetVisualData(listeningTo_, data);
         listeningTo_ = nullptr;
     }
     billboardChain_.reset();
@@ -279,7 +280,7 @@ void PURibbonTrailRender::prepare() {
     }
     if (!childNode_)
         return;
-    trail_ = std::make_unique<PURibbonTrail>(nameWithAddress("RibbonTrail", this), textureFile_);
+    trail_ = std::make_unique<PURibbonTrail>(chainRenderNameWithAddress("RibbonTrail", this), textureFile_);
     trail_->setNumberOfChains(quota_);
     trail_->setMaxChainElements(maxChainElements_);
     trail_->setTrailLength(rendererScale_.y * (setLength_ ? trailLength_ : system->getDefaultHeight()));
@@ -313,7 +314,7 @@ void PURibbonTrailRender::destroyAll() {
     std::set<const void*> data(allVisualData_.begin(), allVisualData_.end());
     if (listeningTo_) {
         listeningTo_->removeListener(this);
-        forgetVisualData(listeningTo_, data);
+        chainRenderForgetVisualData(listeningTo_, data);
         listeningTo_ = nullptr;
     }
     if (trail_)
