@@ -7,6 +7,7 @@
 #include "engine/layouts/LayoutXmlConverter.h"
 #include "engine/layouts/armature/ArmatureNodeReader.h"
 #include "engine/layouts/timeline/SkeletonNodeReaders.h"
+#include "engine/particles3d/Particle3DReader.h"
 
 int main(int argc, char** argv) {
     if (argc < 3 || (argc - 1) % 2 != 0) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     authoring::registerSkeletonReaders();
     authoring::registerArmatureReaders();
     authoring::register3DLayoutReaders();
+    authoring::registerParticle3DLayoutReader();
     authoring::LayoutXmlConverter* converter = authoring::LayoutXmlConverter::getInstance();
     int status = 0;
     for (int i = 1; i + 1 < argc; i += 2) {

@@ -32,6 +32,8 @@ bool generateMenus(const std::filesystem::path& out);
 // Chips, tables, avatars, player-cell pictures and the artwork's pictures.
 bool generatePoker(const std::filesystem::path& out);
 bool generateSounds(const std::filesystem::path& out);
+// The particle effects' textures, into effects/textures/ below `out`.
+bool generateEffects(const std::filesystem::path& out);
 
 // A picture of the card faces of every style, the backs and the felts, read back from a
 // bundle folder, for a person to look at.

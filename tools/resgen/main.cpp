@@ -23,6 +23,7 @@ const std::vector<Family>& families() {
         {"menus", "banners, menu bars, side menu, alerts, slot machine", generateMenus},
         {"poker", "chips, tables, avatars, player cells, artwork pictures", generatePoker},
         {"sounds", "sound effects", generateSounds},
+        {"effects", "particle textures of the effects under effects/", generateEffects},
     };
     return kFamilies;
 }
