@@ -47,6 +47,10 @@ class PUScaleAffector : public PUAffector {
     void setDynScaleY(std::unique_ptr<PUDynamicAttribute> scale);
     void setDynScaleZ(std::unique_ptr<PUDynamicAttribute> scale);
     void setDynScaleXYZ(std::unique_ptr<PUDynamicAttribute> scale);
+    PUDynamicAttribute* getDynScaleX() const { return dynScaleX_.get(); }
+    PUDynamicAttribute* getDynScaleY() const { return dynScaleY_.get(); }
+    PUDynamicAttribute* getDynScaleZ() const { return dynScaleZ_.get(); }
+    PUDynamicAttribute* getDynScaleXYZ() const { return dynScaleXYZ_.get(); }
     bool isSinceStartSystem() const { return sinceStartSystem_; }
     void setSinceStartSystem(bool sinceStart) { sinceStartSystem_ = sinceStart; }
 
@@ -67,6 +71,7 @@ class PUScaleVelocityAffector : public PUAffector {
     void setDynScaleVelocity(std::unique_ptr<PUDynamicAttribute> scale) {
         dynScaleVelocity_ = std::move(scale);
     }
+    PUDynamicAttribute* getDynScaleVelocity() const { return dynScaleVelocity_.get(); }
     bool isSinceStartSystem() const { return sinceStartSystem_; }
     void setSinceStartSystem(bool sinceStart) { sinceStartSystem_ = sinceStart; }
     bool isStopAtFlip() const { return stopAtFlip_; }
@@ -129,6 +134,8 @@ class PUTextureRotator : public PUAffector {
     void setUseOwnRotationSpeed(bool useOwn) { useOwnRotationSpeed_ = useOwn; }
     void setRotation(std::unique_ptr<PUDynamicAttribute> rotation) { rotation_ = std::move(rotation); }
     void setRotationSpeed(std::unique_ptr<PUDynamicAttribute> speed) { rotationSpeed_ = std::move(speed); }
+    PUDynamicAttribute* getRotation() const { return rotation_.get(); }
+    PUDynamicAttribute* getRotationSpeed() const { return rotationSpeed_.get(); }
 
   private:
     PUTextureRotator();

@@ -1,5 +1,7 @@
 #include "engine/particles3d/PUMotionAffectors.h"
 
+#include <cmath>
+
 #include "engine/particles3d/PUAffectorCreate.h"
 #include "engine/particles3d/PUComponentManagers.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
@@ -228,8 +230,10 @@ void PULineAffector::preUpdateAffector(float deltaTime) {
             timeSinceLastUpdate_ = 0.0f;
             update_ = true;
         } else if (timeSinceLastUpdate_ > timeStep_) {
-            while (timeSinceLastUpdate_ > timeStep_)
-                timeSinceLastUpdate_ -= timeStep_;
+            // Subtract the step until the rest is no longer greater than it, in one go: a step
+            // too small to change the sum (1e-30 from a script) would never end a loop.
+            const float rest = std::fmod(timeSinceLastUpdate_, timeStep_);
+            timeSinceLastUpdate_ = rest > 0.0f ? rest : timeStep_;
             update_ = true;
         }
     }

@@ -110,7 +110,7 @@ TEST_F(MotionAffectorTest, ALineAffectorDriftsTowardTheEmissionPointAndSurvivesA
     PUParticleSystem3D* tech = makeTechnique(&emitter);
     start(tech);
     emit(tech, emitter, 1);
-    for (float step : {0.0f, -1.0f, 0.05f}) {
+    for (float step : {0.0f, -1.0f, 1e-30f, 0.05f}) {
         SCOPED_TRACE(step);
         PULineAffector* line = PULineAffector::create();
         line->setTimeStep(step);
@@ -124,7 +124,7 @@ TEST_F(MotionAffectorTest, ALineAffectorDriftsTowardTheEmissionPointAndSurvivesA
             particles.push_back(&particle);
         }
         first.position = Vec3(4.0f, 0.0f, 0.0f);
-        frame(line, particles, 0.1f);  // must return: a step of 0 or less updates every frame
+        frame(line, particles, 0.1f);  // must return, also for a step too small to subtract
         frame(line, particles, 0.1f);
         EXPECT_EQ(first.position, Vec3(4.0f, 0.0f, 0.0f));  // the first particle never moves
         int moved = 0;
