@@ -1,22 +1,45 @@
 // libFuzzer target: a compiled particle script of any bytes is translated into an effect. The
 // translators must refuse what does not fit (wrong parents, counts, numbers, value lists)
 // without crashing, reading out of bounds or leaking, and leave no context on freed objects.
+// Renderer blocks are dropped first: a render makes GL programs, which need a GL context.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/AutoreleasePool.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
 #include "engine/particles3d/PUScriptTranslator.h"
 
+namespace {
+
+void dropRendererBlocks(engine::PUAbstractNodeList& nodes) {
+    std::erase_if(nodes, [](const std::unique_ptr<engine::PUAbstractNode>& node) {
+        return node->type == engine::ANT_OBJECT &&
+               static_cast<const engine::PUObjectAbstractNode&>(*node).classKeyword == "renderer";
+    });
+    for (auto& node : nodes) {
+        if (node->type == engine::ANT_OBJECT)
+            dropRendererBlocks(static_cast<engine::PUObjectAbstractNode&>(*node).children);
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     engine::PUScriptCompiler compiler;  // a fresh cache per input
     bool first = false;
-    const engine::PUAbstractNodeList* nodes = compiler.compileText(text, "fuzz.pu", first);
-    if (nodes) {
+    const engine::PUAbstractNodeList* compiled = compiler.compileText(text, "fuzz.pu", first);
+    if (compiled) {
+        engine::PUAbstractNodeList nodes;
+        for (const auto& node : *compiled)
+            nodes.push_back(node->clone());
+        dropRendererBlocks(nodes);
         engine::PUParticleSystem3D* system = engine::PUParticleSystem3D::create();
-        if (system)
-            engine::PUTranslateManager::getInstance()->translateParticleSystem(system, nodes);
+        // Twice over the same nodes, as a cached file is translated for every effect made from it.
+        for (int round = 0; system && round < 2; ++round)
+            engine::PUTranslateManager::getInstance()->translateParticleSystem(system, &nodes);
     }
     engine::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
     return 0;
