@@ -40,7 +40,7 @@ class ObserverScripts : public ParticleSystemTest {
     int compiled_ = 0;
 };
 
-const char* comparisonWord(int compare) {
+const char* observerComparisonWord(int compare) {
     return compare == CO_LESS_THAN ? "<" : compare == CO_EQUALS ? "=" : ">";
 }
 
@@ -57,15 +57,15 @@ std::string describeScriptedObserver(PUObserver* observer) {
     if (observer->isParticleTypeToObserveSet())
         out << " kind " << observer->getParticleTypeToObserve();
     if (auto* count = dynamic_cast<PUOnCountObserver*>(observer))
-        out << " count " << comparisonWord(count->getCompare()) << ' ' << count->getThreshold();
+        out << " count " << observerComparisonWord(count->getCompare()) << ' ' << count->getThreshold();
     if (auto* velocity = dynamic_cast<PUOnVelocityObserver*>(observer))
-        out << " speed " << comparisonWord(velocity->getCompare()) << ' ' << velocity->getThreshold();
+        out << " speed " << observerComparisonWord(velocity->getCompare()) << ' ' << velocity->getThreshold();
     if (auto* time = dynamic_cast<PUOnTimeObserver*>(observer))
-        out << " time " << comparisonWord(time->getCompare()) << ' ' << time->getThreshold()
+        out << " time " << observerComparisonWord(time->getCompare()) << ' ' << time->getThreshold()
             << (time->isSinceStartSystem() ? " since-start" : "");
     if (auto* position = dynamic_cast<PUOnPositionObserver*>(observer))
-        out << " axes " << position->getTestedAxes() << " y " << comparisonWord(position->getCompareY())
-            << ' ' << position->getPositionThreshold().y;
+        out << " axes " << position->getTestedAxes() << " y "
+            << observerComparisonWord(position->getCompareY()) << ' ' << position->getPositionThreshold().y;
     if (auto* flag = dynamic_cast<PUOnEventFlagObserver*>(observer))
         out << " flags " << flag->getEventFlag();
     if (auto* random = dynamic_cast<PUOnRandomObserver*>(observer))
@@ -90,14 +90,14 @@ std::string describeScriptedHandler(PUEventHandler* handler) {
     return out.str();
 }
 
-std::vector<std::string> describeObservers(PUParticleSystem3D* technique) {
+std::vector<std::string> describeScriptedObservers(PUParticleSystem3D* technique) {
     std::vector<std::string> lines;
     for (PUObserver* observer : technique->getObservers())
         lines.push_back(describeScriptedObserver(observer));
     return lines;
 }
 
-std::vector<std::string> describeHandlers(PUParticleSystem3D* technique) {
+std::vector<std::string> describeScriptedHandlers(PUParticleSystem3D* technique) {
     std::vector<std::string> lines;
     for (PUObserver* observer : technique->getObservers()) {
         for (PUEventHandler* handler : observer->getEventHandlers()) {
@@ -228,7 +228,7 @@ TEST_F(ObserverScripts, EachObserverAndHandlerTypeTakesItsSettings) {
         ASSERT_EQ(system->getChildrenCount(), 1);
         PUParticleSystem3D* main = technique(system);
         EXPECT_THAT(
-            describeObservers(main),
+            describeScriptedObservers(main),
             ::testing::ElementsAre(
                 "OnCount 'Counter' off every 0.5 until-event count = 5 handlers 2",
                 "OnCount 'Loose' kind 1 count < 7 handlers 0",  // an unknown operator word
@@ -239,7 +239,7 @@ TEST_F(ObserverScripts, EachObserverAndHandlerTypeTakesItsSettings) {
                 "OnRandom 'Single' chance 0.75 handlers 0",
                 "OnExpire 'Watch' handlers 6",  // unknown kind word; "maybe" reads as false
                 "OnClear '' handlers 0"));
-        EXPECT_THAT(describeHandlers(main),
+        EXPECT_THAT(describeScriptedHandlers(main),
                     ::testing::ElementsAre(
                         "Counter: DoEnableComponent 'Switch' component 5 'Watch' off",
                         "Counter: DoAffector '' affector Push pre-post",
@@ -412,7 +412,7 @@ TEST_F(ObserverScripts, PropertiesCutShortOrNotFiniteOrNegativeAreRefused) {
     ASSERT_NE(system, nullptr);
     PUParticleSystem3D* main = technique(system);
     EXPECT_THAT(
-        describeObservers(main),
+        describeScriptedObservers(main),
         ::testing::ElementsAre("OnCount 'Short' count > 0 handlers 0", "OnCount 'Empty' count < 0 handlers 0",
                                "OnCount 'Negative' count = 0 handlers 0", "OnTime '' time = 0 handlers 0",
                                "OnTime 'Infinite' time < 0 handlers 0", "OnVelocity '' speed > 0 handlers 0",
@@ -421,7 +421,7 @@ TEST_F(ObserverScripts, PropertiesCutShortOrNotFiniteOrNegativeAreRefused) {
     auto* position = static_cast<PUOnPositionObserver*>(main->getObservers().at(6));
     EXPECT_EQ(position->getCompareX(), CO_GREATER_THAN);
     EXPECT_EQ(position->getCompareZ(), CO_LESS_THAN);
-    EXPECT_THAT(describeHandlers(main),
+    EXPECT_THAT(describeScriptedHandlers(main),
                 ::testing::ElementsAre(": DoEnableComponent 'A' component 4 '' on",
                                        ": DoEnableComponent 'B' component 5 'Named' on",
                                        ": DoEnableComponent 'C' component 3 '' on",
@@ -465,7 +465,7 @@ TEST_F(ObserverScripts, ObjectsUnderTheWrongKindOfParentAreRefusedNotCast) {
     EXPECT_TRUE(system->getObservers().empty());
     EXPECT_TRUE(system->getBehaviourTemplates().empty());
     ASSERT_EQ(system->getChildrenCount(), 1);
-    EXPECT_THAT(describeObservers(technique(system)),
+    EXPECT_THAT(describeScriptedObservers(technique(system)),
                 ::testing::ElementsAre("OnCount 'Kept' count < 0 handlers 0"));
 
     // Translated on their own, with a context left from elsewhere on the parent and on the
