@@ -545,8 +545,9 @@ std::vector<GameReport> runBatch(const BatchOptions& options) {
         report.number = info.number;
         report.className = info.className;
         const std::clock_t started = std::clock();
+        int proven = 0;  // wins whose moves replayed, when they are handed on
         for (int d = 0; d < options.deals; ++d) {
-            if (options.wantWins > 0 && report.won >= options.wantWins)
+            if (options.wantWins > 0 && (options.onWin ? proven : report.won) >= options.wantWins)
                 break;
             if (options.secondsPerGame > 0 &&
                 static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC > options.secondsPerGame)
@@ -605,9 +606,10 @@ std::vector<GameReport> runBatch(const BatchOptions& options) {
                 // The solver's own play took the time of its whole search: the replay's is the win's.
                 if (options.solveExpansions > 0)
                     deal.seconds = replay.seconds;
-                if (replay.won)
+                if (replay.won) {
+                    ++proven;
                     options.onWin(deal);
-                else
+                } else
                     std::fprintf(stderr, "[batch] %s seed %llu: the win does not replay (%s)\n",
                                  info.className.c_str(), static_cast<unsigned long long>(seed),
                                  replay.error.c_str());

@@ -55,7 +55,7 @@ struct BatchOptions {
     // play (0: the player plays), and its processor time per deal.
     int solveExpansions = 0;
     double solveSeconds = 20;
-    int wantWins = 0;           // a game stops after this many wins (0: plays every deal)
+    int wantWins = 0;           // a game stops after this many wins, replayed ones with onWin (0: every deal)
     double secondsPerGame = 0;  // a game stops after this much processor time (0: no limit)
     // Called for each win whose moves replay to a win from the board text.
     std::function<void(const WonDeal&)> onWin;

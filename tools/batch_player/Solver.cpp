@@ -10,6 +10,7 @@
 #include <tuple>
 #include <unordered_set>
 
+#include "platform/foundation/Random.h"
 #include "rules/Accordian.h"
 #include "rules/AcesUp.h"
 #include "rules/BakersDozen.h"
@@ -1028,11 +1029,24 @@ std::optional<std::vector<std::string>> solveRuns(const RunTable& game, const So
     return moves;
 }
 
+// The random sources as they stand at a board: a redeal that shuffles draws from them, so a
+// board's moves are tried with the sources its own path left, the way a replay of that path
+// from the deal finds them.
+struct Draws {
+    platform::ShuffleSource shuffle = platform::ShuffleSource::shared();
+    platform::RandomSource random = platform::RandomSource::shared();
+    void restore() const {
+        platform::ShuffleSource::shared() = shuffle;
+        platform::RandomSource::shared() = random;
+    }
+};
+
 struct Node {
     std::string state;
     int parent;
     std::string move;
     int depth;
+    Draws draws;
 };
 
 class Search {
@@ -1042,7 +1056,7 @@ class Search {
 
     std::optional<std::vector<std::string>> run() {
         const std::clock_t started = std::clock();
-        nodes_.push_back({game_->stateString(), -1, {}, 0});
+        nodes_.push_back({game_->stateString(), -1, {}, 0, Draws{}});
         seen_.insert(hash_(nodes_[0].state));
         open_.push({evaluate(game_, home_, descending_), 0});
         std::string onTable = nodes_[0].state;
@@ -1053,6 +1067,7 @@ class Search {
             open_.pop();
             const std::string parent = nodes_[static_cast<size_t>(index)].state;
             const int depth = nodes_[static_cast<size_t>(index)].depth;
+            const Draws draws = nodes_[static_cast<size_t>(index)].draws;
             if (onTable != parent && !lay(parent))
                 continue;
             onTable = parent;
@@ -1061,6 +1076,7 @@ class Search {
                     break;
                 onTable = parent;
                 const unsigned turnBefore = game_->currentTurnNo();
+                draws.restore();
                 if (!performMove(*game_, move))
                     continue;
                 settleTable(game_.get());
@@ -1075,7 +1091,7 @@ class Search {
                     int priority = evaluate(game_, home_, descending_) - depth;
                     if (limits_.verbose)
                         bestHome_ = std::max(bestHome_, home_(liveHolders()));
-                    nodes_.push_back({after, index, move, depth + 1});
+                    nodes_.push_back({after, index, move, depth + 1, Draws{}});
                     open_.push({priority, static_cast<int>(nodes_.size() - 1)});
                 }
                 // Back to the board being expanded, as the undo button does it.
