@@ -415,6 +415,12 @@ struct OpenTable {
     int beak = 1;
     std::shared_ptr<Deck> stock;  // turned one card at a time onto the waste, never redealt
     std::shared_ptr<Deck> waste;
+    // Columns built down in suit only: a card is safe home once every card that could lie on it
+    // (the next lower one of its suit, from each deck) is home.
+    bool buildsDownInSuit = false;
+    // Any face-up part of a column moves onto another column as one, by its bottom card (Rank and
+    // File, Number Ten); face-down cards lie under the face-up ones and turn up when uncovered.
+    bool movesStacks = false;
 };
 
 std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, const SolveLimits& limits) {
@@ -425,6 +431,7 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
     const int beak = table.beak;
     struct Board {
         std::vector<std::vector<int>> columns;
+        std::vector<int> down;   // face-down cards at the bottom of each column
         std::vector<int> cells;  // 0: empty
         std::vector<int> homes;  // top card, 0: empty
         std::vector<int> homeCount;
@@ -442,12 +449,28 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
     }
     for (auto& column : columns) {
         start.columns.emplace_back();
+        start.down.push_back(0);
         for (auto& card : cardsInHolder(column)) {
-            if (!card || !card->faceUp())
+            if (!card)
                 return std::nullopt;
+            if (!card->faceUp()) {
+                // The solver knows the face-down cards; they must lie under every face-up one.
+                if (!table.movesStacks ||
+                    start.columns.back().size() != static_cast<size_t>(start.down.back()))
+                    return std::nullopt;
+                ++start.down.back();
+            }
             start.columns.back().push_back(card->serialNumber());
         }
+        if (!start.columns.back().empty() &&
+            start.down.back() == static_cast<int>(start.columns.back().size()))
+            return std::nullopt;
     }
+    // A column's new top card turns up.
+    auto uncover = [](Board& b, size_t c) {
+        if (b.down[c] > 0 && b.down[c] == static_cast<int>(b.columns[c].size()))
+            --b.down[c];
+    };
     for (auto& cell : cells) {
         auto cards = cardsInHolder(cell);
         if (cards.size() > 1)
@@ -471,8 +494,10 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
     };
     auto key = [](const Board& b) {
         std::vector<std::string> parts;
-        for (auto& column : b.columns)
-            parts.emplace_back(column.begin(), column.end());
+        for (size_t c = 0; c < b.columns.size(); ++c) {
+            parts.emplace_back(1, static_cast<char>(b.down[c]));
+            parts.back().append(b.columns[c].begin(), b.columns[c].end());
+        }
         std::sort(parts.begin(), parts.end());
         std::string cellPart(b.cells.begin(), b.cells.end());
         std::sort(cellPart.begin(), cellPart.end());
@@ -483,7 +508,9 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
         return out;
     };
     auto score = [&](const Board& b) {
-        int home = 0, lowest = 99, freeCells = 0, emptyColumns = 0, covering = 0, disorder = 0;
+        int home = 0, lowest = 99, freeCells = 0, emptyColumns = 0, covering = 0, disorder = 0, faceDown = 0;
+        for (int d : b.down)
+            faceDown += d;
         for (int n : b.homeCount) {
             home += n;
             lowest = std::min(lowest, n);
@@ -500,7 +527,7 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
                     ++disorder;
             }
         }
-        return 100 * home - 10 * covering - 6 * disorder + 15 * freeCells + 25 * emptyColumns;
+        return 100 * home - 10 * covering - 6 * disorder + 15 * freeCells + 25 * emptyColumns - 30 * faceDown;
     };
 
     struct Step {
@@ -516,6 +543,7 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
     std::vector<Node> nodes;
     std::priority_queue<std::pair<int, int>> open;
     std::unordered_set<std::string> seen;
+    const int decks = std::max(1, static_cast<int>(homes.size()) / 4);
     // Sends every card that is safe to send home, recording the steps.
     auto settle = [&](Board& b, std::vector<Step>& steps) {
         for (bool moved = true; moved;) {
@@ -524,8 +552,18 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
             auto tryCard = [&](int card, int from, int fromPos) {
                 int f = homeFor(b, card);
                 int step = (RankOfSerial(card) - beak + 13) % 13;
-                if (f < 0 || step > lowest + 1)
+                if (f < 0)
                     return false;
+                if (step > lowest + 1) {
+                    if (!table.buildsDownInSuit || beak != 1)
+                        return false;
+                    int lowerHome = 0;  // foundations of the card's suit holding its next lower card
+                    for (int top : b.homes)
+                        lowerHome += top != 0 && SuitOfSerial(top) == SuitOfSerial(card) &&
+                                     RankOfSerial(top) >= RankOfSerial(card) - 1;
+                    if (lowerHome < decks)
+                        return false;
+                }
                 b.homes[static_cast<size_t>(f)] = card;
                 ++b.homeCount[static_cast<size_t>(f)];
                 steps.push_back({card, from, fromPos, 200 + f});
@@ -535,6 +573,7 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
                 if (!b.columns[c].empty() && tryCard(b.columns[c].back(), static_cast<int>(c),
                                                      static_cast<int>(b.columns[c].size() - 1))) {
                     b.columns[c].pop_back();
+                    uncover(b, c);
                     moved = true;
                 }
             for (size_t k = 0; k < b.cells.size() && !moved; ++k)
@@ -578,9 +617,22 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
         const Board board = nodes[static_cast<size_t>(index)].board;
         auto tryMove = [&](int card, int from, int fromPos, int to) {
             Board b = board;
-            if (from < 100)
+            if (from < 100 && to < 100 &&
+                fromPos + 1 < static_cast<int>(b.columns[static_cast<size_t>(from)].size())) {
+                auto& src = b.columns[static_cast<size_t>(from)];
+                auto& dst = b.columns[static_cast<size_t>(to)];
+                dst.insert(dst.end(), src.begin() + fromPos, src.end());
+                src.resize(static_cast<size_t>(fromPos));
+                uncover(b, static_cast<size_t>(from));
+                int child = add(std::move(b), index, {{card, from, fromPos, to}});
+                if (child >= 0 && won(nodes[static_cast<size_t>(child)].board))
+                    winner = child;
+                return;
+            }
+            if (from < 100) {
                 b.columns[static_cast<size_t>(from)].pop_back();
-            else if (from == 300)
+                uncover(b, static_cast<size_t>(from));
+            } else if (from == 300)
                 b.waste.pop_back();
             else
                 b.cells[static_cast<size_t>(from - 100)] = 0;
@@ -639,6 +691,22 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
                         tryMove(card, from, position, 100 + static_cast<int>(k));
                         break;
                     }
+        }
+        // Stacks of two cards or more, where the game moves them as one.
+        for (size_t from = 0; table.movesStacks && winner < 0 && from < board.columns.size(); ++from) {
+            const auto& src = board.columns[from];
+            for (int p = board.down[from]; p + 1 < static_cast<int>(src.size()); ++p) {
+                const int card = src[static_cast<size_t>(p)];
+                bool emptyTried = false;
+                for (size_t c = 0; c < board.columns.size(); ++c) {
+                    const auto& column = board.columns[c];
+                    if (c == from || (column.empty() && (emptyTried || p == 0)))
+                        continue;
+                    emptyTried = emptyTried || column.empty();
+                    if (takes(card, column.empty() ? 0 : column.back()))
+                        tryMove(card, static_cast<int>(from), p, static_cast<int>(c));
+                }
+            }
         }
     }
     if (winner < 0) {
@@ -703,13 +771,16 @@ std::optional<std::vector<std::string>> solveCastle(Castle& game, const SolveLim
     return solveOpenTable(table, limits);
 }
 
-// Forty Thieves, Rank and File and Number Ten (their columns dealt face up only): the stock is
-// turned once through, no redeal is used.
+// Forty Thieves (single cards built down in suit), Rank and File and Number Ten (down in
+// alternate colours, any face-up part of a column moving as one, face-down cards under them): the
+// stock is turned once through, as the games allow no redeal.
 std::optional<std::vector<std::string>> solveThieves(ThievesOfEgypt& game, const SolveLimits& limits) {
     if (!game.fortyThievesVariation())
         return std::nullopt;
     const bool inSuit = !game.gameStacksAlternateColors();
     OpenTable table{game.columns(), {}, game.foundations(), {}, 1, game.stock(), game.waste()};
+    table.buildsDownInSuit = inSuit;
+    table.movesStacks = !inSuit;
     table.takes = [=](int b, int t) {
         if (t == 0)
             return true;
@@ -875,7 +946,9 @@ std::optional<std::vector<std::string>> solveRuns(const RunTable& game, const So
             }
             parts.push_back(h * 0x9E3779B97F4A7C15ull);
         }
-        std::sort(parts.begin(), parts.end());
+        // Scorpion's stock goes to the first columns only: until it is dealt, their order counts.
+        if (!scorpion || b.stockLeft == 0)
+            std::sort(parts.begin(), parts.end());
         std::uint64_t out = static_cast<std::uint64_t>(b.stockLeft);
         for (auto part : parts)
             out = (out ^ part) * 1099511628211ull + 0x632BE59BD9B4E019ull;
