@@ -5,6 +5,7 @@
 // replayed from the dealt board to a win the game detects. A search that runs out of boards answers nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/foundation/Assert.h"
@@ -109,6 +110,30 @@ TEST_F(SolverTest, OpenTablesAreWonByTheirOwnColumnRules) {
 
 TEST_F(SolverTest, TheFanBuildsItsFansInSuitAndFillsAnEmptyFanWithAKing) {
     solveAndReplay("TheFan", 90010, {50000, 60});
+    EXPECT_EQ(asserts.count(), 0) << asserts.last();
+}
+
+TEST_F(SolverTest, NumberTenMovesFaceUpStacksAndTurnsUpTheCardsUnderThem) {
+    solveAndReplay("NumberTen", 80001, {2000, 60});
+    EXPECT_EQ(asserts.count(), 0) << asserts.last();
+}
+
+TEST_F(SolverTest, TrefoilWinsThroughARedealReplay) {
+    // The redeal shuffles the fans: the search draws each board's shuffle as a replay of its path
+    // from the deal does, so a win it found through a redeal plays again (a search too long for a
+    // test; the stored wins show it).
+    auto deals = readPool(std::filesystem::path(VELMORA_POOL_DIR) / "winnable45.txt");
+    ASSERT_TRUE(deals);
+    int redealt = 0;
+    for (const auto& deal : *deals) {
+        if (std::none_of(deal.moves.begin(), deal.moves.end(),
+                         [](const std::string& move) { return move.rfind("redeal:", 0) == 0; }))
+            continue;
+        ++redealt;
+        auto replay = replayWin("Trefoil", deal.seed, deal.board, deal.moves);
+        EXPECT_TRUE(replay.won) << "seed " << deal.seed << ": " << replay.error;
+    }
+    EXPECT_GE(redealt, 3);
     EXPECT_EQ(asserts.count(), 0) << asserts.last();
 }
 

@@ -1028,7 +1028,9 @@ std::optional<std::vector<std::string>> solveRuns(const RunTable& game, const So
                         // run there gains nothing. Scorpion's empty columns take kings only.
                         if (emptyTried || p == 0 || (scorpion ? moving.rank != 13 : p != first))
                             continue;
-                        emptyTried = true;
+                        // Scorpion's stock deals to the first columns: until it is dealt, which
+                        // empty column takes the king counts.
+                        emptyTried = !scorpion || board.stockLeft == 0;
                     } else {
                         const Face& onto = faces[static_cast<size_t>(dst.cards.back())];
                         if (onto.rank != moving.rank + 1)
