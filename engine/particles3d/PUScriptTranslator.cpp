@@ -34,9 +34,12 @@ const char* skipBlanks(const std::string& text) {
 bool scanFloat(const std::string& text, float* out) {
     const char* begin = skipBlanks(text);
     const char* end = text.c_str() + text.size();
-    if (begin < end && *begin == '+')
+    // One leading '+' is allowed (from_chars takes none); a second sign after it is not a
+    // number. Only a skipped '+' is looked back at, never the byte before the text.
+    const bool plus = begin < end && *begin == '+';
+    if (plus)
         ++begin;
-    if (begin < end && (*begin == '+' || (*begin == '-' && begin[-1] == '+')))
+    if (plus && begin < end && (*begin == '+' || *begin == '-'))
         return false;
     float value = 0.0f;
     auto result = std::from_chars(begin, end, value, std::chars_format::general);

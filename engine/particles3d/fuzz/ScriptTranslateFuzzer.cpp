@@ -1,7 +1,8 @@
 // libFuzzer target: a compiled particle script of any bytes is translated into an effect. The
 // translators must refuse what does not fit (wrong parents, counts, numbers, value lists)
 // without crashing, reading out of bounds or leaking, and leave no context on freed objects.
-// Renderer blocks are dropped first: a render makes GL programs, which need a GL context.
+// A render makes GL programs, so a small headless GL context is made once; where none can be
+// made, renderer blocks are dropped before translating.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,8 +11,20 @@
 #include "engine/core/AutoreleasePool.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
 #include "engine/particles3d/PUScriptTranslator.h"
+#include "engine/platform/GLContext.h"
 
 namespace {
+
+bool translateFuzzHaveGL() {
+    static std::unique_ptr<engine::GLContext> context = [] {
+        std::string error;
+        auto made = engine::GLContext::create(64, 64, &error);
+        if (made)
+            made->makeCurrent();
+        return made;
+    }();
+    return context != nullptr;
+}
 
 void dropRendererBlocks(engine::PUAbstractNodeList& nodes) {
     std::erase_if(nodes, [](const std::unique_ptr<engine::PUAbstractNode>& node) {
@@ -35,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engine::PUAbstractNodeList nodes;
         for (const auto& node : *compiled)
             nodes.push_back(node->clone());
-        dropRendererBlocks(nodes);
+        if (!translateFuzzHaveGL())
+            dropRendererBlocks(nodes);
         engine::PUParticleSystem3D* system = engine::PUParticleSystem3D::create();
         // Twice over the same nodes, as a cached file is translated for every effect made from it.
         for (int round = 0; system && round < 2; ++round)

@@ -487,6 +487,7 @@ TEST_F(AffectorTranslators, ValuesThatDoNotFitLeaveTheDefault) {
         // Rates and steps: nan, inf and out-of-range numbers never arrive.
         {"Gravity", "gravity inf", gravity, 1.0f},
         {"Gravity", "gravity 1e99", gravity, 1.0f},
+        {"Gravity", "gravity -2.00000000000000000", gravity, -2.0f},  // a long word: nothing read before it
         {"Jet", "acceleration nan", jet, 1.0f},
         {"Jet", "acceleration dyn_random\n{\nmin nan\nmax 4\nmin 3\n}", jetMin, 3.0f},
         {"Jet", "acceleration dyn_random\n{\nmin -inf\nmax 4\n}", jetMin, 0.0f},
