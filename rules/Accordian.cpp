@@ -51,7 +51,7 @@ void Accordian::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::share
                                const std::shared_ptr<BitHolder>& dst) {
     if (src && dst && src->tag() == HolderTagTableau && dst->tag() == HolderTagTableau)
         setScore(score() + 250);
-    auto target = std::dynamic_pointer_cast<Deck>(dst);
+    auto target = deckOf(dst);
     if (target) {
         auto moved = target->removeTopCard();
         auto covered = target->removeAllCards();

@@ -162,7 +162,7 @@ bool BakersDozen::clickedBit(const std::shared_ptr<Bit>& bit) {
 
 void BakersDozen::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                                  const std::shared_ptr<BitHolder>& dst) {
-    if (auto pile = std::dynamic_pointer_cast<Stack>(src))
+    if (auto pile = stackOf(src))
         turnUpTop(pile);
     CardGame::bitMovedFromTo(bit, src, dst);
 }

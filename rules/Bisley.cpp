@@ -133,7 +133,7 @@ bool Bisley::clickedBit(const std::shared_ptr<Bit>& bit) {
 
 void Bisley::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                             const std::shared_ptr<BitHolder>& dst) {
-    if (auto column = std::dynamic_pointer_cast<Stack>(src))
+    if (auto column = stackOf(src))
         turnUpTop(column);
     CardGame::bitMovedFromTo(bit, src, dst);
 }

@@ -102,7 +102,7 @@ void Canfield::setUpBoard() {
     } else if (auto first = deck_->removeTopCard()) {
         first->setFaceUp(true);
         aces_[0]->addCard(first);
-        baseRank_ = std::dynamic_pointer_cast<PlayingCard>(first)->rank();
+        baseRank_ = playingCardOf(first)->rank();
     }
     for (auto& f : aces_)
         setHolderImage(f, RankFeltImages[baseRank_]);
@@ -252,7 +252,7 @@ void Canfield::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared
                               const std::shared_ptr<BitHolder>& dst) {
     if (src && src == reserve_)
         turnUpTop(reserve_);
-    auto column = std::dynamic_pointer_cast<Stack>(src);
+    auto column = stackOf(src);
     if (column && column->tag() == HolderTagTableau && column->numberOfBits() == 0) {
         refillThenFinish(column, bit, src, dst);
         return;
@@ -264,7 +264,7 @@ void Canfield::refillThenFinish(const std::shared_ptr<Stack>& column, const std:
                                 const std::shared_ptr<BitHolder>& src,
                                 const std::shared_ptr<BitHolder>& dst) {
     if (reserve_->numberOfBits() > 0) {
-        auto card = std::dynamic_pointer_cast<Card>(reserve_->topBit());
+        auto card = cardOf(reserve_->topBit());
         std::weak_ptr<Game> weakSelf = weak_from_this();
         auto reserve = reserve_;
         animateAndPlace(card, reserve_, column, [weakSelf, card, reserve, column, bit, src, dst](bool) {
@@ -312,7 +312,7 @@ void Canfield::undoActionFinished() {
         const auto& cards = f->cards();
         if (cards.empty())
             continue;
-        auto bottom = std::dynamic_pointer_cast<PlayingCard>(cards.front());
+        auto bottom = playingCardOf(cards.front());
         if (!bottom)
             continue;
         if (base == 0)
@@ -320,8 +320,8 @@ void Canfield::undoActionFinished() {
         else if (bottom->rank() != base)
             consistent = false;
         for (size_t i = 1; i < cards.size(); ++i) {
-            auto below = std::dynamic_pointer_cast<PlayingCard>(cards[i - 1]);
-            auto above = std::dynamic_pointer_cast<PlayingCard>(cards[i]);
+            auto below = playingCardOf(cards[i - 1]);
+            auto above = playingCardOf(cards[i]);
             if (!below || !above || above->suit() != below->suit() ||
                 above->rank() != nextRank(below->rank()))
                 consistent = false;

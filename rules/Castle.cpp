@@ -59,7 +59,7 @@ void Castle::setUpBoard() {
         }
         int dealt = 0;
         while (dealt < 6) {
-            auto card = std::dynamic_pointer_cast<PlayingCard>(deck->removeTopCard());
+            auto card = playingCardOf(deck->removeTopCard());
             if (!card)
                 break;
             if (card->rank() == 1 && nextAce < aces_.size()) {
@@ -89,7 +89,7 @@ bool Castle::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared
     auto card = movingCard(bit);
     if (!card)
         return false;
-    if (std::dynamic_pointer_cast<Deck>(dst)) {
+    if (deckOf(dst)) {
         if (isRun(bit) && runCards(bit).size() > 1)
             return false;
         auto top = topPlayingCard(dst);
@@ -108,7 +108,7 @@ bool Castle::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared
 
 void Castle::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                             const std::shared_ptr<BitHolder>& dst) {
-    turnUpTop(std::dynamic_pointer_cast<Stack>(src));
+    turnUpTop(stackOf(src));
     SolitaireGame::bitMovedFromTo(bit, src, dst);
 }
 

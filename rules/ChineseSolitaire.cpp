@@ -125,7 +125,7 @@ bool ChineseSolitaire::canStillRedeal() {
 void ChineseSolitaire::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                                       const std::shared_ptr<BitHolder>& dst) {
     if (isOneOf(foundations_, src))
-        turnUpTop(std::dynamic_pointer_cast<Stack>(src));
+        turnUpTop(stackOf(src));
     CardGame::bitMovedFromTo(bit, src, dst);
 }
 

@@ -122,7 +122,7 @@ bool EagleWing::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::sha
     int n = 1;
     if (isRun(bit)) {
         n = static_cast<int>(runCards(bit).size());
-    } else if (auto pile = std::dynamic_pointer_cast<Stack>(src)) {
+    } else if (auto pile = stackOf(src)) {
         const auto& bits = pile->bits();
         auto at = std::find(bits.begin(), bits.end(), bit);
         if (at != bits.end())
@@ -234,7 +234,7 @@ void EagleWing::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::share
                                const std::shared_ptr<BitHolder>& dst) {
     if (src == reserve_) {
         turnUpReserve();
-    } else if (auto wing = std::dynamic_pointer_cast<Stack>(src);
+    } else if (auto wing = stackOf(src);
                wing && wing->tag() == HolderTagTableau && wing->numberOfBits() == 0) {
         refillThenFinish(wing, bit, src, dst);
         return;

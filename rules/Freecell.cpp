@@ -78,7 +78,7 @@ void Freecell::setUpBoard() {
 
     setBeak(1);
     if (isPenguin() && !deck->cards().empty())
-        setBeak(std::dynamic_pointer_cast<PlayingCard>(deck->cards().back())->rank());
+        setBeak(playingCardOf(deck->cards().back())->rank());
 
     // Eight Off and Penguin leave a gap column between cells and foundations; in portrait
     // (no allowance) that row would be a pitch wider than the table, so the gap goes there.
@@ -118,7 +118,7 @@ void Freecell::setUpBoard() {
     int nextFoundation = 1;
     auto parkBeakCards = [&] {
         while (isPenguin() && nextFoundation < 4 && !deck->cards().empty() &&
-               std::dynamic_pointer_cast<PlayingCard>(deck->cards().back())->rank() == beak_)
+               playingCardOf(deck->cards().back())->rank() == beak_)
             aces_[static_cast<size_t>(nextFoundation++)]->addCard(deck->removeTopCard());
     };
     for (int c = 0; c < numFoundations_; ++c) {
@@ -210,7 +210,7 @@ bool Freecell::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shar
     auto b = movingCard(bit);
     if (!b)
         return false;
-    if (std::dynamic_pointer_cast<Deck>(dst)) {
+    if (deckOf(dst)) {
         if (isRun(bit))
             return false;
         if (dst->gameTag() == kFoundationGameTag) {
@@ -223,7 +223,7 @@ bool Freecell::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shar
             return cardCount(dst) == 0;
         return false;
     }
-    if (std::dynamic_pointer_cast<Stack>(dst)) {
+    if (stackOf(dst)) {
         auto t = topPlayingCard(dst);
         return columnTakes(*b, t.get());
     }
@@ -301,7 +301,7 @@ void Freecell::undoActionFinished() {
     const auto& second = aces_[1]->cards();
     if (second.empty())
         return;
-    if (auto bottom = std::dynamic_pointer_cast<PlayingCard>(second.front()))
+    if (auto bottom = playingCardOf(second.front()))
         setBeak(bottom->rank());
     for (auto& f : aces_)
         setHolderImage(f, RankFeltImages[beak_]);

@@ -56,7 +56,7 @@ bool Gaps::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_p
                             const std::shared_ptr<BitHolder>& dst) {
     if (cardMoveAnimating() || !dst || src == deck_ || dst == deck_)
         return false;
-    auto deck = std::dynamic_pointer_cast<Deck>(dst);
+    auto deck = deckOf(dst);
     auto card = playingCard(bit);
     if (!deck || !card || cardCount(deck) != 0 || deck->gameTag() < 0 || deck->gameTag() > 51)
         return false;
@@ -86,7 +86,7 @@ bool Gaps::clickedBit(const std::shared_ptr<Bit>& bit) {
     auto card = playingCard(bit);
     if (!card)
         return false;
-    auto src = std::dynamic_pointer_cast<Deck>(card->holder());
+    auto src = deckOf(card->holder());
     if (!src || src == deck_)
         return false;
     for (auto& place : gaps_) {

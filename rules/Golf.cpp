@@ -126,7 +126,7 @@ void Golf::undoActionFinished() {
 bool GolfSlotGame::canBitMoveFrom(const std::shared_ptr<Bit>&, const std::shared_ptr<BitHolder>& src) {
     if (cardMoveAnimating())
         return false;
-    auto deck = std::dynamic_pointer_cast<Deck>(src);
+    auto deck = deckOf(src);
     if (!deck || deck->gameTag() < 0)
         return false;
     if (deck == sink_)

@@ -124,7 +124,7 @@ bool GrandfatherClock::clickedBit(const std::shared_ptr<Bit>& bit) {
 
 void GrandfatherClock::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                                       const std::shared_ptr<BitHolder>& dst) {
-    if (auto column = std::dynamic_pointer_cast<Stack>(dst); column && isOneOf(columns_, column))
+    if (auto column = stackOf(dst); column && isOneOf(columns_, column))
         column->shrinkStack();
     CardGame::bitMovedFromTo(bit, src, dst);
 }

@@ -183,7 +183,7 @@ bool KlondikeRules::redeal() {
 
 void KlondikeRules::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                                    const std::shared_ptr<BitHolder>& dst) {
-    turnUpTop(std::dynamic_pointer_cast<Stack>(src));
+    turnUpTop(stackOf(src));
     CardGame::bitMovedFromTo(bit, src, dst);
 }
 

@@ -101,7 +101,7 @@ bool LaBelleLucie::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::
 bool LaBelleLucie::clickedBit(const std::shared_ptr<Bit>& bit) {
     if (cardMoveAnimating() || !bit || isRun(bit))
         return false;
-    auto card = std::dynamic_pointer_cast<Card>(bit);
+    auto card = cardOf(bit);
     if (!card)
         return false;
     auto playing = playingCard(bit);
@@ -135,7 +135,7 @@ bool LaBelleLucie::redeal() {
     std::vector<std::shared_ptr<Card>> gathered;
     for (auto& fan : foundations_)
         for (auto& bit : fan->removeAllBits())
-            if (auto card = std::dynamic_pointer_cast<Card>(bit))
+            if (auto card = cardOf(bit))
                 gathered.push_back(card);
     deck_->addCardsNoPeeking(gathered);
     deck_->shuffle();
@@ -175,7 +175,7 @@ bool LaBelleLucie::fromMenuClick(const std::shared_ptr<MenuBit>& menuBit) {
 
 void LaBelleLucie::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                                   const std::shared_ptr<BitHolder>& dst) {
-    turnUpTop(std::dynamic_pointer_cast<Stack>(src));
+    turnUpTop(stackOf(src));
     CardGame::bitMovedFromTo(bit, src, dst);
 }
 
@@ -199,7 +199,7 @@ bool CruelSolitaire::canStillRedeal() {
     // still move. This looks at the moves directly; asking the move search would ask this
     // question again.
     for (auto& fan : foundations_) {
-        auto card = std::dynamic_pointer_cast<Card>(fan->topBit());
+        auto card = cardOf(fan->topBit());
         if (!card || !card->faceUp() || !canBitMoveFrom(card, fan))
             continue;
         for (auto& f : aces_)

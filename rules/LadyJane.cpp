@@ -68,7 +68,7 @@ bool LadyJane::clickedBit(const std::shared_ptr<Bit>& bit) {
         return false;
     if (isRun(bit))
         return playRunOnFirstPile(bit, foundations_);
-    auto card = std::dynamic_pointer_cast<Card>(bit);
+    auto card = cardOf(bit);
     if (!card)
         return false;
     auto src = card->holder();
@@ -112,7 +112,7 @@ bool LadyJane::canStillRedeal() {
 
 void LadyJane::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                               const std::shared_ptr<BitHolder>& dst) {
-    turnUpTop(std::dynamic_pointer_cast<Stack>(src));
+    turnUpTop(stackOf(src));
     CardGame::bitMovedFromTo(bit, src, dst);
 }
 

@@ -90,7 +90,7 @@ bool MissMilligan::clickedBit(const std::shared_ptr<Bit>& bit) {
         }
         return false;
     }
-    auto card = std::dynamic_pointer_cast<Card>(bit);
+    auto card = cardOf(bit);
     if (!card)
         return false;
     auto src = card->holder();
@@ -135,7 +135,7 @@ bool MissMilligan::actionForEmptyHolder(const std::shared_ptr<BitHolder>& holder
 
 void MissMilligan::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                                   const std::shared_ptr<BitHolder>& dst) {
-    turnUpTop(std::dynamic_pointer_cast<Stack>(src));
+    turnUpTop(stackOf(src));
     CardGame::bitMovedFromTo(bit, src, dst);
 }
 

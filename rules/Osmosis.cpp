@@ -92,7 +92,7 @@ bool Osmosis::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::share
     if (cardMoveAnimating() || !dst || src == deck_ || dst == deck_ || isRun(bit))
         return false;
     auto card = playingCard(bit);
-    if (!card || !std::dynamic_pointer_cast<Deck>(src))
+    if (!card || !deckOf(src))
         return false;
     int target = -1;
     for (size_t i = 0; i < foundations_.size(); ++i)
@@ -163,9 +163,9 @@ bool Osmosis::canStillRedeal() {
 
 void Osmosis::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                              const std::shared_ptr<BitHolder>& dst) {
-    if (auto stack = std::dynamic_pointer_cast<Stack>(src))
+    if (auto stack = stackOf(src))
         turnUpTop(stack);
-    else if (auto deck = std::dynamic_pointer_cast<Deck>(src); deck && !deck->cards().empty())
+    else if (auto deck = deckOf(src); deck && !deck->cards().empty())
         deck->cards().back()->setFaceUp(true);
     CardGame::bitMovedFromTo(bit, src, dst);
 }

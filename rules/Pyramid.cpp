@@ -63,7 +63,7 @@ bool Pyramid::isCoveredSlot(int slot) {
 
 bool Pyramid::isFree(const std::shared_ptr<BitHolder>& holder,
                      const std::shared_ptr<BitHolder>& lifted) const {
-    auto deck = std::dynamic_pointer_cast<Deck>(holder);
+    auto deck = deckOf(holder);
     if (!deck || deck->gameTag() < 0)
         return false;
     int s = static_cast<int>(deck->gameTag());
@@ -92,7 +92,7 @@ bool Pyramid::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::share
         return false;
     if (card->rank() == 13 && dst->tag() == HolderTagFoundation)
         return true;
-    if (auto deck = std::dynamic_pointer_cast<Deck>(dst)) {
+    if (auto deck = deckOf(dst)) {
         // An empty stock or waste has no partner card to remove with a king, so it takes
         // nothing (a king goes to the pile alone). A card dragged off a slot still covers
         // the slots under it, so it cannot pair with them.
@@ -111,12 +111,12 @@ void Pyramid::hideIfEmptied(const std::shared_ptr<BitHolder>& holder) {
 
 void Pyramid::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                              const std::shared_ptr<BitHolder>& dst) {
-    auto deck = std::dynamic_pointer_cast<Deck>(dst);
+    auto deck = deckOf(dst);
     if (!deck) {
         SolitaireGame::bitMovedFromTo(bit, src, dst);
         return;
     }
-    std::shared_ptr<Card> partner = bit ? std::dynamic_pointer_cast<Card>(bit) : nullptr;
+    std::shared_ptr<Card> partner = bit ? cardOf(bit) : nullptr;
     if (deck != pile_) {
         if (auto moved = deck->removeTopCard())
             pile_->addCard(moved);
@@ -137,7 +137,7 @@ bool Pyramid::clickedBit(const std::shared_ptr<Bit>& bit) {
     auto card = playingCard(bit);
     if (!card)
         return false;
-    auto holder = std::dynamic_pointer_cast<Deck>(card->holder());
+    auto holder = deckOf(card->holder());
     if (!holder)
         return false;
     if (card->rank() == 13) {

@@ -156,7 +156,7 @@ void RedAndBlack::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::sha
                                  const std::shared_ptr<BitHolder>& dst) {
     if (src == sink_ && sink_->cards().empty()) {
         turnStockCardOntoWaste();
-    } else if (auto pile = std::dynamic_pointer_cast<Stack>(src);
+    } else if (auto pile = stackOf(src);
                pile && pile->tag() == HolderTagTableau && pile->numberOfBits() == 0) {
         // The emptied pile is refilled within the same turn, and the refill is scored.
         if (auto top = topPlayingCard(sink_)) {

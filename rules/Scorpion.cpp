@@ -133,7 +133,7 @@ bool Scorpion::checkForStackToMove(const std::shared_ptr<Stack>& column) {
 void Scorpion::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                               const std::shared_ptr<BitHolder>& dst) {
     // Several complete suits may lie on the target: each leaves in turn.
-    auto target = std::dynamic_pointer_cast<Stack>(dst);
+    auto target = stackOf(dst);
     int tests = 0;
     for (int i = 0; i < 10 && tests < 20; ++i) {
         ++tests;
@@ -142,7 +142,7 @@ void Scorpion::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared
             checkForStackToMove(target);
         }
     }
-    turnUpTop(std::dynamic_pointer_cast<Stack>(src));
+    turnUpTop(stackOf(src));
     CardGame::bitMovedFromTo(bit, src, dst);
 }
 

@@ -15,62 +15,62 @@ void SolitaireGame::init() {
 }
 
 int SolitaireGame::cardCount(const std::shared_ptr<BitHolder>& holder) {
-    if (auto stack = std::dynamic_pointer_cast<Stack>(holder))
+    if (auto stack = stackOf(holder))
         return static_cast<int>(stack->numberOfBits());
-    if (auto deck = std::dynamic_pointer_cast<Deck>(holder))
+    if (auto deck = deckOf(holder))
         return static_cast<int>(deck->cards().size());
     return 0;
 }
 
 std::shared_ptr<PlayingCard> SolitaireGame::topPlayingCard(const std::shared_ptr<BitHolder>& holder) {
-    if (auto stack = std::dynamic_pointer_cast<Stack>(holder))
-        return std::dynamic_pointer_cast<PlayingCard>(stack->topBit());
-    if (auto deck = std::dynamic_pointer_cast<Deck>(holder))
-        return deck->cards().empty() ? nullptr : std::dynamic_pointer_cast<PlayingCard>(deck->cards().back());
+    if (auto stack = stackOf(holder))
+        return playingCardOf(stack->topBit());
+    if (auto deck = deckOf(holder))
+        return deck->cards().empty() ? nullptr : playingCardOf(deck->cards().back());
     return nullptr;
 }
 
 std::shared_ptr<PlayingCard> SolitaireGame::playingCard(const std::shared_ptr<Bit>& bit) {
-    return std::dynamic_pointer_cast<PlayingCard>(bit);
+    return playingCardOf(bit);
 }
 
 bool SolitaireGame::isRun(const std::shared_ptr<Bit>& bit) {
-    return std::dynamic_pointer_cast<DraggedStack>(bit) != nullptr;
+    return draggedStackOf(bit) != nullptr;
 }
 
 std::vector<std::shared_ptr<PlayingCard>> SolitaireGame::runCards(const std::shared_ptr<Bit>& bit) {
     std::vector<std::shared_ptr<PlayingCard>> out;
-    if (auto run = std::dynamic_pointer_cast<DraggedStack>(bit)) {
+    if (auto run = draggedStackOf(bit)) {
         for (auto& b : run->bits())
-            if (auto card = std::dynamic_pointer_cast<PlayingCard>(b))
+            if (auto card = playingCardOf(b))
                 out.push_back(card);
-    } else if (auto card = std::dynamic_pointer_cast<PlayingCard>(bit)) {
+    } else if (auto card = playingCardOf(bit)) {
         out.push_back(card);
     }
     return out;
 }
 
 std::shared_ptr<PlayingCard> SolitaireGame::movingCard(const std::shared_ptr<Bit>& bit) {
-    if (auto run = std::dynamic_pointer_cast<DraggedStack>(bit)) {
+    if (auto run = draggedStackOf(bit)) {
         auto bits = run->bits();
-        return bits.empty() ? nullptr : std::dynamic_pointer_cast<PlayingCard>(bits.front());
+        return bits.empty() ? nullptr : playingCardOf(bits.front());
     }
-    return std::dynamic_pointer_cast<PlayingCard>(bit);
+    return playingCardOf(bit);
 }
 
 void SolitaireGame::putCard(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& holder) {
     if (!card)
         return;
-    if (auto stack = std::dynamic_pointer_cast<Stack>(holder))
+    if (auto stack = stackOf(holder))
         stack->addBit(card);
-    else if (auto deck = std::dynamic_pointer_cast<Deck>(holder))
+    else if (auto deck = deckOf(holder))
         deck->addCard(card);
 }
 
 bool SolitaireGame::turnUpTop(const std::shared_ptr<Stack>& stack) {
     if (!stack)
         return false;
-    auto card = std::dynamic_pointer_cast<Card>(stack->topBit());
+    auto card = cardOf(stack->topBit());
     if (!card || card->faceUp())
         return false;
     card->setFaceUpPretty(true);
@@ -185,7 +185,7 @@ void SolitaireGame::playRun(const std::shared_ptr<Bit>& run, const std::shared_p
     animateAndPlace(run, src, dst, [weakSelf, run, src, dst](bool finished) {
         auto self = weakSelf.lock();
         // A refused flight leaves the run hanging under its pile: it goes back, no move.
-        if (auto pile = std::dynamic_pointer_cast<Stack>(src); pile && run->superlayer() == pile.get()) {
+        if (auto pile = stackOf(src); pile && run->superlayer() == pile.get()) {
             pile->cancelDragBit(run);
             return;
         }
@@ -205,11 +205,11 @@ bool SolitaireGame::moveCompleteSuit(const std::shared_ptr<Stack>& column,
         return false;
     const auto& bits = column->bits();
     size_t n = bits.size();
-    auto top = std::dynamic_pointer_cast<PlayingCard>(bits.back());
+    auto top = playingCardOf(bits.back());
     if (!top)
         return false;
     for (size_t d = 0; d < 13; ++d) {
-        auto card = std::dynamic_pointer_cast<PlayingCard>(bits[n - 1 - d]);
+        auto card = playingCardOf(bits[n - 1 - d]);
         if (!card || !card->faceUp() || card->suit() != top->suit() ||
             card->rank() != static_cast<int>(d) + 1)
             return false;
@@ -224,7 +224,7 @@ bool SolitaireGame::moveCompleteSuit(const std::shared_ptr<Stack>& column,
     if (!empty)
         return false;
     for (int k = 0; k < 13; ++k) {
-        auto card = std::dynamic_pointer_cast<Card>(column->topBit());
+        auto card = cardOf(column->topBit());
         column->removeBit(card);
         empty->addCardAtBottom(card);
         scoreMovedFromTo(card, column, empty);

@@ -165,7 +165,7 @@ void SolitaireMinute::setupAttack() {
             if (p < 0 || p >= numCards_)
                 return;
             if (auto card =
-                    std::dynamic_pointer_cast<PlayingCard>(topPlayingCard(pyramid_[static_cast<size_t>(p)])))
+                    playingCardOf(topPlayingCard(pyramid_[static_cast<size_t>(p)])))
                 card->makeKeyCard();
         };
         mark(i0);
@@ -254,7 +254,7 @@ platform::Rect SolitaireMinute::pieceFrame(int index) const {
 bool SolitaireMinute::canBitMoveFrom(const std::shared_ptr<Bit>&, const std::shared_ptr<BitHolder>& src) {
     if (cardMoveAnimating() || gameOver_)
         return false;
-    auto deck = std::dynamic_pointer_cast<Deck>(src);
+    auto deck = deckOf(src);
     if (!deck || deck->tag() == HolderTagWaste)
         return false;
     if (deck->gameTag() == 99)
@@ -298,7 +298,7 @@ bool SolitaireMinute::clickedBit(const std::shared_ptr<Bit>& bit) {
     auto card = playingCard(bit);
     if (!card)
         return false;
-    auto src = std::dynamic_pointer_cast<Deck>(card->holder());
+    auto src = deckOf(card->holder());
     if (!src)
         return false;
     if (src == deck_) {

@@ -121,13 +121,13 @@ int Spider::stackLength(const std::shared_ptr<Stack>& column) const {
     if (!column || column->numberOfBits() == 0)
         return 0;
     const auto& bits = column->bits();
-    auto top = std::dynamic_pointer_cast<PlayingCard>(bits.back());
+    auto top = playingCardOf(bits.back());
     if (!top)
         return 0;
     int length = 0;
     int n = static_cast<int>(bits.size());
     for (int d = 0; d < n; ++d) {
-        auto card = std::dynamic_pointer_cast<PlayingCard>(bits[static_cast<size_t>(n - 1 - d)]);
+        auto card = playingCardOf(bits[static_cast<size_t>(n - 1 - d)]);
         ++length;
         int expected = top->rank() + d;
         if (!card || !card->faceUp() || card->suit() != top->suit() || card->rank() != expected ||
@@ -228,7 +228,7 @@ void Spider::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_p
                             const std::shared_ptr<BitHolder>& dst) {
     for (auto& column : foundations_)
         checkForStackToMove(column);
-    turnUpTop(std::dynamic_pointer_cast<Stack>(src));
+    turnUpTop(stackOf(src));
     CardGame::bitMovedFromTo(bit, src, dst);
 }
 

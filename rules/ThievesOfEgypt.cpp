@@ -91,7 +91,7 @@ bool ThievesOfEgypt::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std
     auto card = movingCard(bit);
     if (!card)
         return false;
-    if (!std::dynamic_pointer_cast<Deck>(dst)) {
+    if (!deckOf(dst)) {
         auto top = topPlayingCard(dst);
         if (!top)
             return fortyThievesVariation() || card->rank() == 13;
@@ -107,7 +107,7 @@ bool ThievesOfEgypt::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std
 
 void ThievesOfEgypt::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                                     const std::shared_ptr<BitHolder>& dst) {
-    turnUpTop(std::dynamic_pointer_cast<Stack>(src));
+    turnUpTop(stackOf(src));
     SolitaireGame::bitMovedFromTo(bit, src, dst);
 }
 

@@ -99,7 +99,7 @@ bool Yukon::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_
         // Only the top card of a pile may go up. A dragged card is already off its pile; the
         // move search asks with the card still in place, so only a card lying under another
         // one is refused.
-        if (auto pile = std::dynamic_pointer_cast<Stack>(src); pile) {
+        if (auto pile = stackOf(src); pile) {
             const auto& bits = pile->bits();
             if (std::find(bits.begin(), bits.end(), b) != bits.end() && pile->topBit() != b)
                 return false;
@@ -152,7 +152,7 @@ bool Yukon::clickedBit(const std::shared_ptr<Bit>& bit) {
 
 void Yukon::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                            const std::shared_ptr<BitHolder>& dst) {
-    turnUpTop(std::dynamic_pointer_cast<Stack>(src));
+    turnUpTop(stackOf(src));
     CardGame::bitMovedFromTo(bit, src, dst);
 }
 

@@ -104,7 +104,7 @@ bool Zerline::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::share
 bool Zerline::clickedBit(const std::shared_ptr<Bit>& bit) {
     if (cardMoveAnimating() || !bit || isRun(bit))
         return false;
-    auto card = std::dynamic_pointer_cast<Card>(bit);
+    auto card = cardOf(bit);
     if (!card)
         return false;
     auto src = card->holder();
@@ -152,7 +152,7 @@ bool Zerline::actionForEmptyHolder(const std::shared_ptr<BitHolder>& holder) {
 
 void Zerline::bitMovedFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                              const std::shared_ptr<BitHolder>& dst) {
-    turnUpTop(std::dynamic_pointer_cast<Stack>(src));
+    turnUpTop(stackOf(src));
     CardGame::bitMovedFromTo(bit, src, dst);
 }
 

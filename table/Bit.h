@@ -11,7 +11,10 @@
 #include "table/VUZLayer.h"
 
 class BitHolder;
+class Card;
+class DraggedStack;
 class Player;
+class PlayingCard;
 
 class Bit : public VUZLayer {
   public:
@@ -40,6 +43,12 @@ class Bit : public VUZLayer {
 
     // Grows and fades out, then leaves its superlayer one second later.
     virtual void destroy();
+
+    // The bit as one of its kinds, or null: the move search asks these for every card many
+    // times per move, where a dynamic_cast (a walk up the class tree) costs far more.
+    virtual Card* asCard() { return nullptr; }
+    virtual PlayingCard* asPlayingCard() { return nullptr; }
+    virtual DraggedStack* asDraggedStack() { return nullptr; }
 
     std::shared_ptr<Player> owner() const { return owner_; }
     void setOwner(std::shared_ptr<Player> owner) { owner_ = std::move(owner); }
@@ -82,6 +91,21 @@ class MenuBit : public Bit {
   protected:
     std::shared_ptr<VUZLayer> newInstance() const override { return std::make_shared<MenuBit>(); }
 };
+
+// The bit as a card, a playing card or a dragged run, sharing its owner; null when it is not
+// one (or is null). Same answers as std::dynamic_pointer_cast, at the cost of a virtual call.
+inline std::shared_ptr<Card> cardOf(const std::shared_ptr<Bit>& bit) {
+    Card* card = bit ? bit->asCard() : nullptr;
+    return card ? std::shared_ptr<Card>(bit, card) : nullptr;
+}
+inline std::shared_ptr<PlayingCard> playingCardOf(const std::shared_ptr<Bit>& bit) {
+    PlayingCard* card = bit ? bit->asPlayingCard() : nullptr;
+    return card ? std::shared_ptr<PlayingCard>(bit, card) : nullptr;
+}
+inline std::shared_ptr<DraggedStack> draggedStackOf(const std::shared_ptr<Bit>& bit) {
+    DraggedStack* run = bit ? bit->asDraggedStack() : nullptr;
+    return run ? std::shared_ptr<DraggedStack>(bit, run) : nullptr;
+}
 
 // ---- Random functions (draws from the shared random() stream) -----------------------------------
 int RandomIntBetween(int low, int high);

@@ -166,7 +166,7 @@ std::shared_ptr<Card> CardHolder::removeCard() {
 }
 
 bool CardHolder::addBit(const std::shared_ptr<Bit>& b) {
-    auto card = std::dynamic_pointer_cast<Card>(b);
+    auto card = cardOf(b);
     if (!card)
         return false;
     addCard(card);
@@ -182,7 +182,7 @@ std::shared_ptr<Bit> CardHolder::canDragBit(const std::shared_ptr<Bit>& b) {
 }
 
 void CardHolder::cancelDragBit(const std::shared_ptr<Bit>& b) {
-    addCard(std::dynamic_pointer_cast<Card>(b));
+    addCard(cardOf(b));
 }
 
 void CardHolder::setHighlighted(bool highlighted) {
@@ -191,7 +191,7 @@ void CardHolder::setHighlighted(bool highlighted) {
 }
 
 bool CardHolder::canDropBitAtPoint(const std::shared_ptr<Bit>& b, platform::Point) {
-    return std::dynamic_pointer_cast<Card>(b) != nullptr;
+    return cardOf(b) != nullptr;
 }
 
 bool CardHolder::dropBitAtPoint(const std::shared_ptr<Bit>& b, platform::Point) {

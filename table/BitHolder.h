@@ -10,6 +10,9 @@
 #include "table/Bit.h"
 
 class Card;
+class CardHolder;
+class Deck;
+class Stack;
 
 // Holder tags.
 inline constexpr std::int64_t HolderTagStock = 0;
@@ -50,6 +53,11 @@ class BitHolder : public VUZLayer {
     virtual std::shared_ptr<Bit> bit();
     virtual void setBit(const std::shared_ptr<Bit>& bit);
     virtual bool isEmpty() { return bit() == nullptr; }
+
+    // The holder as one of its kinds, or null (cheaper than a dynamic_cast in the move search).
+    virtual Stack* asStack() { return nullptr; }
+    virtual Deck* asDeck() { return nullptr; }
+    virtual CardHolder* asCardHolder() { return nullptr; }
     bool highlighted() const { return highlighted_; }
     virtual void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
 
@@ -93,6 +101,7 @@ class CardHolder : public BitHolder {
   public:
     CardHolder() = default;
     const char* className() const override { return "CardHolder"; }
+    CardHolder* asCardHolder() override { return this; }
     static std::shared_ptr<CardHolder> make() { return create<CardHolder>(); }
 
     std::shared_ptr<Card> topCard() const;
@@ -112,3 +121,18 @@ class CardHolder : public BitHolder {
   protected:
     void didRegister() override;
 };
+
+// The holder as a stack, a deck or a one-card slot, sharing its owner; null when it is not one
+// (or is null). Same answers as std::dynamic_pointer_cast, at the cost of a virtual call.
+inline std::shared_ptr<Stack> stackOf(const std::shared_ptr<BitHolder>& holder) {
+    Stack* stack = holder ? holder->asStack() : nullptr;
+    return stack ? std::shared_ptr<Stack>(holder, stack) : nullptr;
+}
+inline std::shared_ptr<Deck> deckOf(const std::shared_ptr<BitHolder>& holder) {
+    Deck* deck = holder ? holder->asDeck() : nullptr;
+    return deck ? std::shared_ptr<Deck>(holder, deck) : nullptr;
+}
+inline std::shared_ptr<CardHolder> cardHolderOf(const std::shared_ptr<BitHolder>& holder) {
+    CardHolder* slot = holder ? holder->asCardHolder() : nullptr;
+    return slot ? std::shared_ptr<CardHolder>(holder, slot) : nullptr;
+}

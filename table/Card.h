@@ -26,6 +26,7 @@ class Card : public Bit {
     static constexpr int kWildSerial = 53;
 
     const char* className() const override { return "Card"; }
+    Card* asCard() override { return this; }
 
     // Makes a face-down card of the given serial at the position, with its back and front.
     static std::shared_ptr<Card> make(int serial, platform::Point position);
@@ -86,6 +87,7 @@ class Card : public Bit {
 class PlayingCard : public Card {
   public:
     const char* className() const override { return "PlayingCard"; }
+    PlayingCard* asPlayingCard() override { return this; }
     static std::shared_ptr<PlayingCard> make(int serial, platform::Point position = {});
     static CardClass cardClass();
 

@@ -44,11 +44,11 @@ std::string numbered(const char* format, int n) {
 }
 
 void addToTarget(const std::shared_ptr<Card>& card, const std::shared_ptr<BitHolder>& dst) {
-    if (auto stack = std::dynamic_pointer_cast<Stack>(dst))
+    if (auto stack = stackOf(dst))
         stack->addBit(card);
-    else if (auto deck = std::dynamic_pointer_cast<Deck>(dst))
+    else if (auto deck = deckOf(dst))
         deck->addCard(card);
-    else if (auto slot = std::dynamic_pointer_cast<CardHolder>(dst))
+    else if (auto slot = cardHolderOf(dst))
         slot->addCard(card);
     else if (dst)
         dst->dropBitAtPoint(card, {});
@@ -131,21 +131,21 @@ void CardGame::resetLandscapeAllowance() {
 std::shared_ptr<Card> CardGame::getCard(const std::shared_ptr<BitHolder>& holder) const {
     if (!holder)
         return nullptr;
-    if (auto stack = std::dynamic_pointer_cast<Stack>(holder))
-        return std::dynamic_pointer_cast<Card>(stack->topBit());
-    if (auto deck = std::dynamic_pointer_cast<Deck>(holder))
+    if (auto stack = stackOf(holder))
+        return cardOf(stack->topBit());
+    if (auto deck = deckOf(holder))
         return deck->topCard();
-    if (auto slot = std::dynamic_pointer_cast<CardHolder>(holder))
+    if (auto slot = cardHolderOf(holder))
         return slot->topCard();
-    return std::dynamic_pointer_cast<Card>(holder->bit());
+    return cardOf(holder->bit());
 }
 
 std::shared_ptr<Card> CardGame::getSecondCard(const std::shared_ptr<BitHolder>& holder) const {
-    if (auto stack = std::dynamic_pointer_cast<Stack>(holder)) {
+    if (auto stack = stackOf(holder)) {
         const auto& bits = stack->bits();
-        return bits.size() >= 2 ? std::dynamic_pointer_cast<Card>(bits[bits.size() - 2]) : nullptr;
+        return bits.size() >= 2 ? cardOf(bits[bits.size() - 2]) : nullptr;
     }
-    if (auto deck = std::dynamic_pointer_cast<Deck>(holder)) {
+    if (auto deck = deckOf(holder)) {
         const auto& cards = deck->cards();
         return cards.size() >= 2 ? cards[cards.size() - 2] : nullptr;
     }
@@ -203,7 +203,7 @@ void CardGame::animateRunAndPlace(const std::shared_ptr<DraggedStack>& run,
     platform::Point from = flightLayer->convertPointFromLayer(first->position(), run.get());
     platform::Point to =
         flightLayer->convertPointFromLayer({dst->bounds().midX(), dst->bounds().midY()}, dst.get());
-    if (auto stack = std::dynamic_pointer_cast<Stack>(dst); stack && !TableServices::get().longAnimations()) {
+    if (auto stack = stackOf(dst); stack && !TableServices::get().longAnimations()) {
         platform::Point place;
         if (stack->finalPositionFor(first, &place))
             to = flightLayer->convertPointFromLayer(place, run.get());
@@ -218,11 +218,11 @@ void CardGame::animateRunAndPlace(const std::shared_ptr<DraggedStack>& run,
     run->animateAndBlock("position", start, aim, 0.2,
                          [run, dst, flight, completion = std::move(completion)](bool finished) {
                              dst->setHighlighted(false);
-                             if (auto stack = std::dynamic_pointer_cast<Stack>(dst)) {
+                             if (auto stack = stackOf(dst)) {
                                  stack->addBit(run);
                              } else {
                                  for (auto& bit : run->bits())
-                                     if (auto card = std::dynamic_pointer_cast<Card>(bit))
+                                     if (auto card = cardOf(bit))
                                          addToTarget(card, dst);
                              }
                              run->removeFromSuperlayer();
@@ -239,26 +239,26 @@ void CardGame::animateRunAndPlace(const std::shared_ptr<DraggedStack>& run,
 
 void CardGame::animateAndPlace(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                                const std::shared_ptr<BitHolder>& dst, Completion completion) {
-    if (auto run = std::dynamic_pointer_cast<DraggedStack>(bit);
+    if (auto run = draggedStackOf(bit);
         run && !std::dynamic_pointer_cast<DraggedStackTest>(bit))
         return animateRunAndPlace(run, src, dst, std::move(completion));
     auto refuse = [&] {
         if (completion)
             completion(false);
     };
-    auto card = std::dynamic_pointer_cast<Card>(bit);
+    auto card = cardOf(bit);
     if (!card || !src || !dst || card->holder() != src || cardMoveAnimating())
         return refuse();
-    if (auto stack = std::dynamic_pointer_cast<Stack>(src)) {
+    if (auto stack = stackOf(src)) {
         stack->removeBitFromStack(card);
-    } else if (auto deck = std::dynamic_pointer_cast<Deck>(src)) {
+    } else if (auto deck = deckOf(src)) {
         auto taken = deck->removeTopCard();
         if (taken != card) {
             if (taken)
                 deck->addCard(taken);
             return refuse();
         }
-    } else if (auto slot = std::dynamic_pointer_cast<CardHolder>(src)) {
+    } else if (auto slot = cardHolderOf(src)) {
         if (slot->topCard() != card)
             return refuse();
         slot->canDragBit(card);
@@ -277,7 +277,7 @@ void CardGame::animateAndPlace(const std::shared_ptr<Bit>& bit, const std::share
     platform::Point aim{dst->bounds().midX(), dst->bounds().midY()};
     if (card->superlayer())
         aim = card->superlayer()->convertPointFromLayer(aim, dst.get());
-    if (auto stack = std::dynamic_pointer_cast<Stack>(dst); stack && !TableServices::get().longAnimations())
+    if (auto stack = stackOf(dst); stack && !TableServices::get().longAnimations())
         stack->finalPositionFor(card, &aim);
 
     setCardMoveAnimating(true);
@@ -333,10 +333,10 @@ std::vector<std::shared_ptr<Bit>> CardGame::isThereAMove(int* resultCode) {
     for (auto& holder : holders) {
         if (!holder)
             continue;
-        if (auto stack = std::dynamic_pointer_cast<Stack>(holder)) {
+        if (auto stack = stackOf(holder)) {
             for (auto& bit : stack->bits())
                 bit->setRevealed(false);
-        } else if (auto deck = std::dynamic_pointer_cast<Deck>(holder)) {
+        } else if (auto deck = deckOf(holder)) {
             for (auto& card : deck->cards())
                 card->setRevealed(false);
         } else if (auto card = getCard(holder)) {
@@ -375,7 +375,7 @@ std::vector<std::shared_ptr<Bit>> CardGame::isThereAMove(int* resultCode) {
     if (!probe)
         probe = std::make_shared<DraggedStackTest>(nullptr, 0, 0);
     for (int i = 0; i < n; ++i) {
-        auto stack = std::dynamic_pointer_cast<Stack>(holderAt(i));
+        auto stack = stackOf(holderAt(i));
         if (!stack || !stack->dragAsStacks() || stack->bits().empty())
             continue;
         auto tag = stack->tag();
@@ -389,7 +389,7 @@ std::vector<std::shared_ptr<Bit>> CardGame::isThereAMove(int* resultCode) {
                 marked = false;
                 continue;
             }
-            auto card = std::dynamic_pointer_cast<Card>(bits[p]);
+            auto card = cardOf(bits[p]);
             if (!card || !card->faceUp())
                 continue;
             if (reveals && !marked) {
@@ -499,7 +499,7 @@ bool CardGame::redundantMoveFromIndexTo(const std::shared_ptr<Stack>& src, int p
     const auto& bits = src->bits();
     std::shared_ptr<Card> u;
     if (position > 0 && static_cast<size_t>(position) <= bits.size())
-        u = std::dynamic_pointer_cast<Card>(bits[static_cast<size_t>(position - 1)]);
+        u = cardOf(bits[static_cast<size_t>(position - 1)]);
     auto t = getCard(dst);
     if (t) {
         if (!t->faceUp() || (u && !u->faceUp()))
@@ -525,7 +525,7 @@ bool CardGame::playerHint() {
         return false;
     }
     for (auto& bit : cards) {
-        auto card = std::dynamic_pointer_cast<Card>(bit);
+        auto card = cardOf(bit);
         cardCanMove_ = card;
         auto wiggle = platform::BasicAnimation::make("transform");
         wiggle->setFromValue(bit->transform());
@@ -585,7 +585,7 @@ void CardGame::autoMoveStep(bool keepGoing) {
         return;
     auto src = BitHolder::getUndoBitFor(autoMoveSrc_);
     auto dst = BitHolder::getUndoBitFor(autoMoveDst_);
-    auto card = std::dynamic_pointer_cast<PlayingCard>(getCard(src));
+    auto card = playingCardOf(getCard(src));
     if (!card || !card->faceUp() || !dst)
         return;
     std::weak_ptr<Game> weakSelf = weak_from_this();

@@ -15,7 +15,7 @@ namespace {
 bool isWrittenHolder(const std::shared_ptr<BitHolder>& holder) {
     if (!holder || holder->tag() == HolderTagUntracked)
         return false;
-    return std::dynamic_pointer_cast<Stack>(holder) || std::dynamic_pointer_cast<Deck>(holder);
+    return stackOf(holder) || deckOf(holder);
 }
 
 int flagsOf(const Card& card) {
@@ -43,10 +43,10 @@ std::string CardGame::stateString() {
             VELMORA_ASSERT(ok, "holder %lld (card %d) does not fit a board-state entry",
                            static_cast<long long>(holder->undotag()), card->serialNumber());
         };
-        if (auto stack = std::dynamic_pointer_cast<Stack>(holder)) {
+        if (auto stack = stackOf(holder)) {
             for (auto& bit : stack->bits())
-                write(std::dynamic_pointer_cast<Card>(bit));
-        } else if (auto deck = std::dynamic_pointer_cast<Deck>(holder)) {
+                write(cardOf(bit));
+        } else if (auto deck = deckOf(holder)) {
             for (auto& card : deck->cards())
                 write(card);
         }
@@ -97,11 +97,11 @@ void CardGame::setStateString(const std::string& state) {
         auto holder = BitHolder::getUndoBitFor(i);
         if (!holder)
             continue;
-        if (auto stack = std::dynamic_pointer_cast<Stack>(holder)) {
+        if (auto stack = stackOf(holder)) {
             for (auto& bit : stack->removeAllBits())
-                if (auto card = std::dynamic_pointer_cast<Card>(bit))
+                if (auto card = cardOf(bit))
                     pool.push_back(card);
-        } else if (auto deck = std::dynamic_pointer_cast<Deck>(holder)) {
+        } else if (auto deck = deckOf(holder)) {
             for (auto& card : deck->removeAllCards())
                 pool.push_back(card);
         }
@@ -117,17 +117,17 @@ void CardGame::setStateString(const std::string& state) {
         }
         auto holder = BitHolder::getUndoBitFor(entry.holder);
         std::shared_ptr<Card> top;
-        if (auto stack = std::dynamic_pointer_cast<Stack>(holder)) {
+        if (auto stack = stackOf(holder)) {
             stack->addBit(card);
-            top = std::dynamic_pointer_cast<Card>(stack->topBit());
-        } else if (auto deck = std::dynamic_pointer_cast<Deck>(holder)) {
+            top = cardOf(stack->topBit());
+        } else if (auto deck = deckOf(holder)) {
             deck->addCard(card);
             top = deck->cards().empty() ? nullptr : deck->cards().back();
         }
         if (!top)
             continue;
         top->setFaceUp((entry.flags & boardstate::kFlagFaceUp) != 0);
-        if (auto playing = std::dynamic_pointer_cast<PlayingCard>(top)) {
+        if (auto playing = playingCardOf(top)) {
             if (entry.flags & boardstate::kFlagKeyCard)
                 playing->makeKeyCard();
             else if (playing->keyCard())
@@ -136,7 +136,7 @@ void CardGame::setStateString(const std::string& state) {
     }
 
     for (int i = 0; i < n; ++i)
-        if (auto stack = std::dynamic_pointer_cast<Stack>(BitHolder::getUndoBitFor(i)))
+        if (auto stack = stackOf(BitHolder::getUndoBitFor(i)))
             stack->shrinkStack();
     TableServices::get().updateCanPlay();
 }

@@ -124,7 +124,7 @@ void Deck::addCardsNoPeeking(const std::vector<std::shared_ptr<Card>>& cards) {
 }
 
 bool Deck::addBit(const std::shared_ptr<Bit>& bit) {
-    if (auto run = std::dynamic_pointer_cast<DraggedStack>(bit)) {
+    if (auto run = draggedStackOf(bit)) {
         for (auto& carried : run->bits())
             if (!addBit(carried))
                 return false;
@@ -132,7 +132,7 @@ bool Deck::addBit(const std::shared_ptr<Bit>& bit) {
             run->removeFromSuperlayer();
         return true;
     }
-    if (auto card = std::dynamic_pointer_cast<Card>(bit)) {
+    if (auto card = cardOf(bit)) {
         addCard(card);
         return true;
     }
@@ -188,11 +188,11 @@ std::shared_ptr<Bit> Deck::canDragBit(const std::shared_ptr<Bit>& bit) {
 }
 
 void Deck::cancelDragBit(const std::shared_ptr<Bit>& bit) {
-    addCard(std::dynamic_pointer_cast<Card>(bit));
+    addCard(cardOf(bit));
 }
 
 bool Deck::canDropBitAtPoint(const std::shared_ptr<Bit>& bit, platform::Point) {
-    return std::dynamic_pointer_cast<Card>(bit) || std::dynamic_pointer_cast<DraggedStack>(bit);
+    return cardOf(bit) || draggedStackOf(bit);
 }
 
 bool Deck::dropBitAtPoint(const std::shared_ptr<Bit>& bit, platform::Point) {

@@ -16,6 +16,7 @@ class Deck : public BitHolder {
   public:
     Deck() = default;
     const char* className() const override { return "Deck"; }
+    Deck* asDeck() override { return this; }
     static std::shared_ptr<Deck> make() { return create<Deck>(); }
     // The cards of `packs` packs of the class, serials ascending, face down, not shuffled.
     static std::shared_ptr<Deck> makeWithCards(const CardClass& cardClass, int packs);

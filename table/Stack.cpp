@@ -114,7 +114,7 @@ void Stack::shrinkMission() {
 void Stack::addBit(const std::shared_ptr<Bit>& bit) {
     if (!bit)
         return;
-    if (auto run = std::dynamic_pointer_cast<DraggedStack>(bit)) {
+    if (auto run = draggedStackOf(bit)) {
         for (auto& carried : run->bits())
             addBit(carried);
         if (run->sublayers().empty())
@@ -132,7 +132,7 @@ void Stack::addBit(const std::shared_ptr<Bit>& bit) {
 void Stack::addBitAtBottom(const std::shared_ptr<Bit>& bit) {
     if (!bit)
         return;
-    if (auto run = std::dynamic_pointer_cast<DraggedStack>(bit)) {
+    if (auto run = draggedStackOf(bit)) {
         for (auto& carried : run->bits()) {
             bits_.insert(bits_.begin(), carried);
             ReparentLayerInPlace(carried, shared_from_this(), 0);
@@ -228,7 +228,7 @@ std::shared_ptr<Bit> Stack::canDragBit(const std::shared_ptr<Bit>& bit) {
 
 void Stack::cancelDragBit(const std::shared_ptr<Bit>& bit) {
     addBit(bit);
-    if (std::dynamic_pointer_cast<DraggedStack>(bit))
+    if (draggedStackOf(bit))
         bit->removeFromSuperlayer();
 }
 

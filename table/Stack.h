@@ -17,6 +17,7 @@ class Stack : public BitHolder {
     Stack(platform::Point startPos, platform::Size spacing, int wrapInterval = 2147483647,
           platform::Size wrapSpacing = {});
     const char* className() const override { return "Stack"; }
+    Stack* asStack() override { return this; }
     static std::shared_ptr<Stack> make(platform::Point startPos, platform::Size spacing) {
         return create<Stack>(startPos, spacing);
     }
@@ -90,6 +91,7 @@ class DraggedStack : public Bit {
   public:
     DraggedStack() = default;
     const char* className() const override { return "DraggedStack"; }
+    DraggedStack* asDraggedStack() override { return this; }
     // Carries the bits as sublayers, keeping their positions: its bounds are the smallest
     // rectangle with the origin and every bit's frame.
     static std::shared_ptr<DraggedStack> make(const std::vector<std::shared_ptr<Bit>>& bits);

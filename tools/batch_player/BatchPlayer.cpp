@@ -49,10 +49,10 @@ std::vector<std::shared_ptr<BitHolder>> holders() {
 
 std::vector<std::shared_ptr<Card>> cardsOf(const std::shared_ptr<BitHolder>& holder) {
     std::vector<std::shared_ptr<Card>> out;
-    if (auto stack = std::dynamic_pointer_cast<Stack>(holder)) {
+    if (auto stack = stackOf(holder)) {
         for (auto& bit : stack->bits())
-            out.push_back(std::dynamic_pointer_cast<Card>(bit));
-    } else if (auto deck = std::dynamic_pointer_cast<Deck>(holder)) {
+            out.push_back(cardOf(bit));
+    } else if (auto deck = deckOf(holder)) {
         out = deck->cards();
     }
     return out;
@@ -327,11 +327,11 @@ std::vector<DealPlayer::Candidate> DealPlayer::candidates() {
     }
 
     for (auto& bit : listed) {
-        auto card = std::dynamic_pointer_cast<Card>(bit);
+        auto card = cardOf(bit);
         auto src = card ? card->holder() : nullptr;
         if (!src || src->tag() == HolderTagStock)
             continue;
-        auto stack = std::dynamic_pointer_cast<Stack>(src);
+        auto stack = stackOf(src);
         int position = -1;
         bool top = true;
         std::shared_ptr<Bit> probe = card;
@@ -363,7 +363,7 @@ std::vector<DealPlayer::Candidate> DealPlayer::candidates() {
                          std::to_string(position);
         bool uncovers =
             stack && position > 0 &&
-            !std::dynamic_pointer_cast<Card>(stack->bits()[static_cast<size_t>(position - 1)])->faceUp();
+            !cardOf(stack->bits()[static_cast<size_t>(position - 1)])->faceUp();
         for (auto& dst : all) {
             if (!dst || dst == src || dst->tag() == HolderTagUntracked || !dst->superlayer())
                 continue;

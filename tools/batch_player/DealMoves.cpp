@@ -17,10 +17,10 @@
 
 std::vector<std::shared_ptr<Card>> cardsInHolder(const std::shared_ptr<BitHolder>& holder) {
     std::vector<std::shared_ptr<Card>> out;
-    if (auto stack = std::dynamic_pointer_cast<Stack>(holder)) {
+    if (auto stack = stackOf(holder)) {
         for (auto& bit : stack->bits())
-            out.push_back(std::dynamic_pointer_cast<Card>(bit));
-    } else if (auto deck = std::dynamic_pointer_cast<Deck>(holder)) {
+            out.push_back(cardOf(bit));
+    } else if (auto deck = deckOf(holder)) {
         out = deck->cards();
     }
     return out;
@@ -94,7 +94,7 @@ void tap(CardGame& game, const std::shared_ptr<Card>& card, const std::shared_pt
         src->cancelDragBit(piece);
         return;
     }
-    if (std::dynamic_pointer_cast<DraggedStack>(piece)) {
+    if (draggedStackOf(piece)) {
         if (!game.clickedBit(piece))
             src->cancelDragBit(piece);
         return;

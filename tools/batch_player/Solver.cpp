@@ -149,7 +149,7 @@ int evaluate(const std::shared_ptr<CardGame>& game, const HomeCounter& home, boo
 bool interchangeableWhenEmpty(const std::shared_ptr<BitHolder>& holder) {
     auto tag = holder->tag();
     return tag == HolderTagFoundation || tag == HolderTagFreeCell ||
-           (tag == HolderTagTableau && std::dynamic_pointer_cast<Stack>(holder));
+           (tag == HolderTagTableau && stackOf(holder));
 }
 
 // Every move the rules allow on the board now, as move texts.
@@ -162,7 +162,7 @@ std::vector<std::string> legalMoves(CardGame& game) {
         if (src->tag() == HolderTagStock || src->tag() == HolderTagUntracked)
             continue;
         auto cards = cardsInHolder(src);
-        auto stack = std::dynamic_pointer_cast<Stack>(src);
+        auto stack = stackOf(src);
         for (size_t position = 0; position < cards.size(); ++position) {
             auto& card = cards[position];
             if (!card || !card->faceUp())
@@ -867,7 +867,7 @@ std::optional<std::vector<std::string>> solveRuns(const RunTable& game, const So
         int suitsHome = 0;
     };
     auto faceOf = [&](const std::shared_ptr<Card>& card) {
-        auto playing = std::dynamic_pointer_cast<PlayingCard>(card);
+        auto playing = playingCardOf(card);
         faces.push_back(
             {card->serialNumber(), playing ? playing->rank() : 0, playing ? playing->suit() : -1});
         return static_cast<int>(faces.size() - 1);
