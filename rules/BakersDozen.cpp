@@ -6,19 +6,6 @@
 #include "rules/SolitaireRules.h"
 #include "table/VUZLayer.h"
 
-bool BakersDozen::isSpanish() const {
-    return dynamic_cast<const SpanishPatience*>(this) != nullptr;
-}
-bool BakersDozen::isCastles() const {
-    return dynamic_cast<const CastlesInSpain*>(this) != nullptr;
-}
-bool BakersDozen::isPortuguese() const {
-    return dynamic_cast<const PortugueseSolitaire*>(this) != nullptr;
-}
-bool BakersDozen::isGoodMeasure() const {
-    return dynamic_cast<const GoodMeasure*>(this) != nullptr;
-}
-
 void BakersDozen::setUpBoard() {
     double L = iOS();
     auto l = beginLayout(L + 13, L);

@@ -31,10 +31,12 @@ class BakersDozen : public SolitaireGame {
     const std::vector<std::shared_ptr<Stack>>& piles() const { return foundations_; }
 
   protected:
-    bool isSpanish() const;
-    bool isCastles() const;
-    bool isPortuguese() const;
-    bool isGoodMeasure() const;
+    // Which member of the family the game is: each member class answers for itself (a virtual
+    // query, asked in the move search, where a dynamic_cast of this is costly).
+    virtual bool isSpanish() const { return false; }
+    virtual bool isCastles() const { return false; }
+    virtual bool isPortuguese() const { return false; }
+    virtual bool isGoodMeasure() const { return false; }
     bool fitsFoundation(const PlayingCard& card, const std::shared_ptr<Deck>& foundation) const;
 
     std::vector<std::shared_ptr<Deck>> aces_;
@@ -44,7 +46,19 @@ class BakersDozen : public SolitaireGame {
 class SpanishPatience : public BakersDozen {
   public:
     bool gameStacksRegardlessOfSuit() override { return false; }
+
+  protected:
+    bool isSpanish() const override { return true; }
 };
-class CastlesInSpain : public BakersDozen {};
-class PortugueseSolitaire : public BakersDozen {};
-class GoodMeasure : public BakersDozen {};
+class CastlesInSpain : public BakersDozen {
+  protected:
+    bool isCastles() const override { return true; }
+};
+class PortugueseSolitaire : public BakersDozen {
+  protected:
+    bool isPortuguese() const override { return true; }
+};
+class GoodMeasure : public BakersDozen {
+  protected:
+    bool isGoodMeasure() const override { return true; }
+};

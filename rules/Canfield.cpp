@@ -12,14 +12,8 @@ int nextRank(int rank) {
 }
 }  // namespace
 
-bool Canfield::isDouble() const {
-    return dynamic_cast<const DoubleCanfield*>(this) != nullptr;
-}
-bool Canfield::isStoreHouse() const {
-    return dynamic_cast<const StoreHouse*>(this) != nullptr;
-}
 int Canfield::reserveCount() const {
-    return (dynamic_cast<const Demon*>(this) || isStoreHouse()) ? 13 : 10;
+    return (isDemon() || isStoreHouse()) ? 13 : 10;
 }
 
 int Canfield::chipsIn() {

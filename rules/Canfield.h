@@ -36,8 +36,11 @@ class Canfield : public SolitaireGame {
     const std::vector<std::shared_ptr<Stack>>& tableau() const { return foundations_; }
 
   protected:
-    bool isDouble() const;
-    bool isStoreHouse() const;
+    // Which member of the family the game is: each member class answers for itself (a virtual
+    // query, asked in the move search, where a dynamic_cast of this is costly).
+    virtual bool isDouble() const { return false; }
+    virtual bool isDemon() const { return false; }
+    virtual bool isStoreHouse() const { return false; }
     int reserveCount() const;
     bool redeal();
     // Fills an emptied column, then ends the move that emptied it.
@@ -59,12 +62,18 @@ class CanfieldOneCard : public Canfield {
     int turnOverCardCount() const override { return 1; }
 };
 
-class DoubleCanfield : public Canfield {};
+class DoubleCanfield : public Canfield {
+  protected:
+    bool isDouble() const override { return true; }
+};
 
 class Demon : public Canfield {
   public:
     int scoreType() const override { return kScoreTypePoints; }
     int chipsIn() override { return 0; }
+
+  protected:
+    bool isDemon() const override { return true; }
 };
 
 class StoreHouse : public Canfield {
@@ -72,4 +81,7 @@ class StoreHouse : public Canfield {
     int turnOverCardCount() const override { return 1; }
     int redealCount() const override { return 2; }
     bool canStillRedeal() override;
+
+  protected:
+    bool isStoreHouse() const override { return true; }
 };

@@ -5,18 +5,6 @@
 
 #include "rules/SolitaireRules.h"
 
-bool Freecell::inSuit() const {
-    return dynamic_cast<const BakersGame*>(this) != nullptr;
-}
-bool Freecell::isEightOffKind() const {
-    return dynamic_cast<const EightOff*>(this) != nullptr;
-}
-bool Freecell::isPenguin() const {
-    return dynamic_cast<const PenguinSolitaire*>(this) != nullptr;
-}
-bool Freecell::isSeahaven() const {
-    return dynamic_cast<const SeahavenTowers*>(this) != nullptr;
-}
 bool Freecell::isEightOff() const {
     return isEightOffKind() && !isPenguin();
 }

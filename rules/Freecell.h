@@ -34,10 +34,13 @@ class Freecell : public SolitaireGame {
     const std::vector<std::shared_ptr<Stack>>& tableau() const { return foundations_; }
 
   protected:
-    bool inSuit() const;
-    bool isEightOffKind() const;
-    bool isPenguin() const;
-    bool isSeahaven() const;
+    // Which member of the family the game is: each member class answers for itself (a virtual
+    // query, asked in the move search, where a dynamic_cast of this is costly).
+    // Baker's Game and the games built on it build in suit.
+    virtual bool inSuit() const { return false; }
+    virtual bool isEightOffKind() const { return false; }
+    virtual bool isPenguin() const { return false; }
+    virtual bool isSeahaven() const { return false; }
     bool isEightOff() const;
     // The column rule for card b onto top card t (null: an empty column).
     bool columnTakes(const PlayingCard& b, const PlayingCard* t) const;
@@ -58,18 +61,30 @@ class BakersGame : public Freecell {
   public:
     bool gameStacksAlternateColors() override { return false; }
     bool foundationsBuildInSuit() override { return true; }
+
+  protected:
+    bool inSuit() const override { return true; }
 };
 
 class EightOff : public BakersGame {
   public:
     bool gameStacksAlternateColors() override { return true; }
     bool foundationsBuildInSuit() override { return false; }
+
+  protected:
+    bool isEightOffKind() const override { return true; }
 };
 
 class PenguinSolitaire : public EightOff {
   public:
     bool gameStacksAlternateColors() override { return false; }
     bool foundationsBuildInSuit() override { return true; }
+
+  protected:
+    bool isPenguin() const override { return true; }
 };
 
-class SeahavenTowers : public BakersGame {};
+class SeahavenTowers : public BakersGame {
+  protected:
+    bool isSeahaven() const override { return true; }
+};

@@ -5,13 +5,6 @@
 
 #include "rules/SolitaireRules.h"
 
-bool Scorpion::isWasp() const {
-    return dynamic_cast<const Wasp*>(this) != nullptr;
-}
-bool Scorpion::isThreeBlindMice() const {
-    return dynamic_cast<const ThreeBlindMice*>(this) != nullptr;
-}
-
 void Scorpion::setUpBoard() {
     auto l = beginLayout(10, 0);
     const double P = l.a;

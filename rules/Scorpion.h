@@ -32,8 +32,10 @@ class Scorpion : public SolitaireGame {
     const std::vector<std::shared_ptr<Stack>>& tableau() const { return foundations_; }
 
   protected:
-    bool isWasp() const;
-    bool isThreeBlindMice() const;
+    // Which member of the family the game is: each member class answers for itself (a virtual
+    // query, asked in the move search, where a dynamic_cast of this is costly).
+    virtual bool isWasp() const { return false; }
+    virtual bool isThreeBlindMice() const { return false; }
 
     std::shared_ptr<Deck> deck_;
     std::vector<std::shared_ptr<Deck>> aces_;
@@ -41,8 +43,14 @@ class Scorpion : public SolitaireGame {
 };
 
 class Scorpion2 : public Scorpion {};
-class Wasp : public Scorpion {};
+class Wasp : public Scorpion {
+  protected:
+    bool isWasp() const override { return true; }
+};
 class ThreeBlindMice : public Scorpion {
   public:
     int tableauCount() const override { return 10; }
+
+  protected:
+    bool isThreeBlindMice() const override { return true; }
 };

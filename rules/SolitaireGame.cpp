@@ -14,18 +14,24 @@ void SolitaireGame::init() {
     setNumberOfPlayers(1);
 }
 
+// The readers below ask the kinds through raw pointers: they run for every card and pile of
+// every move the search weighs, where each shared-pointer copy is an atomic count.
 int SolitaireGame::cardCount(const std::shared_ptr<BitHolder>& holder) {
-    if (auto stack = stackOf(holder))
+    if (!holder)
+        return 0;
+    if (auto* stack = holder->asStack())
         return static_cast<int>(stack->numberOfBits());
-    if (auto deck = deckOf(holder))
+    if (auto* deck = holder->asDeck())
         return static_cast<int>(deck->cards().size());
     return 0;
 }
 
 std::shared_ptr<PlayingCard> SolitaireGame::topPlayingCard(const std::shared_ptr<BitHolder>& holder) {
-    if (auto stack = stackOf(holder))
-        return playingCardOf(stack->topBit());
-    if (auto deck = deckOf(holder))
+    if (!holder)
+        return nullptr;
+    if (auto* stack = holder->asStack())
+        return stack->bits().empty() ? nullptr : playingCardOf(stack->bits().back());
+    if (auto* deck = holder->asDeck())
         return deck->cards().empty() ? nullptr : playingCardOf(deck->cards().back());
     return nullptr;
 }
@@ -35,12 +41,12 @@ std::shared_ptr<PlayingCard> SolitaireGame::playingCard(const std::shared_ptr<Bi
 }
 
 bool SolitaireGame::isRun(const std::shared_ptr<Bit>& bit) {
-    return draggedStackOf(bit) != nullptr;
+    return bit && bit->asDraggedStack();
 }
 
 std::vector<std::shared_ptr<PlayingCard>> SolitaireGame::runCards(const std::shared_ptr<Bit>& bit) {
     std::vector<std::shared_ptr<PlayingCard>> out;
-    if (auto run = draggedStackOf(bit)) {
+    if (auto* run = bit ? bit->asDraggedStack() : nullptr) {
         for (auto& b : run->bits())
             if (auto card = playingCardOf(b))
                 out.push_back(card);
@@ -51,10 +57,8 @@ std::vector<std::shared_ptr<PlayingCard>> SolitaireGame::runCards(const std::sha
 }
 
 std::shared_ptr<PlayingCard> SolitaireGame::movingCard(const std::shared_ptr<Bit>& bit) {
-    if (auto run = draggedStackOf(bit)) {
-        auto bits = run->bits();
-        return bits.empty() ? nullptr : playingCardOf(bits.front());
-    }
+    if (auto run = bit ? bit->asDraggedStack() : nullptr)
+        return playingCardOf(run->firstBit());
     return playingCardOf(bit);
 }
 

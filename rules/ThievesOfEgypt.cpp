@@ -5,16 +5,6 @@
 
 #include "rules/SolitaireRules.h"
 
-bool ThievesOfEgypt::isRankAndFile() const {
-    return dynamic_cast<const RankAndFile*>(this) != nullptr;
-}
-bool ThievesOfEgypt::isNumberTen() const {
-    return dynamic_cast<const NumberTen*>(this) != nullptr;
-}
-bool ThievesOfEgypt::isThirtyThieves() const {
-    return dynamic_cast<const ThirtyThieves*>(this) != nullptr;
-}
-
 void ThievesOfEgypt::setUpBoard() {
     auto l = beginLayout(10, 0);
     const double P = l.a;

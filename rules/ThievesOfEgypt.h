@@ -32,9 +32,11 @@ class ThievesOfEgypt : public SolitaireGame {
     const std::vector<std::shared_ptr<Stack>>& columns() const { return foundations_; }
 
   protected:
-    bool isRankAndFile() const;
-    bool isNumberTen() const;
-    bool isThirtyThieves() const;
+    // Which member of the family the game is: each member class answers for itself (a virtual
+    // query, asked in the move search, where a dynamic_cast of this is costly).
+    virtual bool isRankAndFile() const { return false; }
+    virtual bool isNumberTen() const { return false; }
+    virtual bool isThirtyThieves() const { return false; }
     // Columns build in suit (Forty and Thirty Thieves) rather than in alternate colours.
     bool buildsInSuit() const { return fortyThievesVariation() && !isRankAndFile(); }
     bool fitsColumn(const PlayingCard& card, const PlayingCard& top) const;
@@ -55,7 +57,16 @@ class FortyThieves : public ThievesOfEgypt {
 class RankAndFile : public FortyThieves {
   public:
     bool gameStacksAlternateColors() override { return true; }
+
+  protected:
+    bool isRankAndFile() const override { return true; }
 };
 
-class NumberTen : public RankAndFile {};
-class ThirtyThieves : public FortyThieves {};
+class NumberTen : public RankAndFile {
+  protected:
+    bool isNumberTen() const override { return true; }
+};
+class ThirtyThieves : public FortyThieves {
+  protected:
+    bool isThirtyThieves() const override { return true; }
+};

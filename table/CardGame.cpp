@@ -131,11 +131,12 @@ void CardGame::resetLandscapeAllowance() {
 std::shared_ptr<Card> CardGame::getCard(const std::shared_ptr<BitHolder>& holder) const {
     if (!holder)
         return nullptr;
-    if (auto stack = stackOf(holder))
-        return cardOf(stack->topBit());
-    if (auto deck = deckOf(holder))
+    // Raw kind queries: the move search asks this for every pile pair.
+    if (auto* stack = holder->asStack())
+        return stack->bits().empty() ? nullptr : cardOf(stack->bits().back());
+    if (auto* deck = holder->asDeck())
         return deck->topCard();
-    if (auto slot = cardHolderOf(holder))
+    if (auto* slot = holder->asCardHolder())
         return slot->topCard();
     return cardOf(holder->bit());
 }

@@ -20,7 +20,8 @@ bool isWrittenHolder(const std::shared_ptr<BitHolder>& holder) {
 
 int flagsOf(const Card& card) {
     int flags = card.faceUp() ? boardstate::kFlagFaceUp : 0;
-    if (auto playing = dynamic_cast<const PlayingCard*>(&card); playing && playing->keyCard())
+    // The kind query only reads the card; it is not const because its answer is a mutable card.
+    if (auto playing = const_cast<Card&>(card).asPlayingCard(); playing && playing->keyCard())
         flags |= boardstate::kFlagKeyCard;
     return flags;
 }

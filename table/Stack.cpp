@@ -18,7 +18,8 @@ bool isTablet() {
     return platform::DeviceProfile::current().isTablet();
 }
 bool layoutsAsFaceUp(const Bit& bit) {
-    auto card = dynamic_cast<const Card*>(&bit);
+    // The kind query only reads the bit; it is not const because its answer is a mutable card.
+    auto card = const_cast<Bit&>(bit).asCard();
     return !card || card->faceUp();
 }
 }  // namespace
@@ -277,6 +278,17 @@ std::vector<std::shared_ptr<Bit>> DraggedStack::bits() const {
         if (auto bit = std::dynamic_pointer_cast<Bit>(layer))
             out.push_back(bit);
     return out;
+}
+
+std::shared_ptr<Bit> DraggedStack::firstBit() const {
+    auto all = bits();
+    return all.empty() ? nullptr : all.front();
+}
+
+std::shared_ptr<Bit> DraggedStackTest::firstBit() const {
+    if (!originalStack_ || length_ == 0 || location_ >= originalStack_->bits().size())
+        return nullptr;
+    return originalStack_->bits()[location_];
 }
 
 std::vector<std::shared_ptr<Bit>> DraggedStackTest::bits() const {

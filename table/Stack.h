@@ -96,6 +96,9 @@ class DraggedStack : public Bit {
     // rectangle with the origin and every bit's frame.
     static std::shared_ptr<DraggedStack> make(const std::vector<std::shared_ptr<Bit>>& bits);
     virtual std::vector<std::shared_ptr<Bit>> bits() const;
+    // The run's first (bottom) bit, null for an empty run: what bits().front() answers, without
+    // the list (the move search asks it of its probe for every pile position).
+    virtual std::shared_ptr<Bit> firstBit() const;
 };
 
 class DraggedStackTest : public DraggedStack {
@@ -105,6 +108,7 @@ class DraggedStackTest : public DraggedStack {
     const char* className() const override { return "DraggedStackTest"; }
     // The stack's current cards cut to the range; they stay in their stack.
     std::vector<std::shared_ptr<Bit>> bits() const override;
+    std::shared_ptr<Bit> firstBit() const override;
     std::shared_ptr<BitHolder> holder() const override { return nullptr; }
     const std::shared_ptr<Stack>& originalStack() const { return originalStack_; }
     // Points the probe at another range, so a move search reuses one probe for every pile
