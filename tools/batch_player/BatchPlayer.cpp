@@ -1,5 +1,6 @@
 #include "tools/batch_player/BatchPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -58,6 +59,17 @@ std::vector<std::shared_ptr<Card>> cardsOf(const std::shared_ptr<BitHolder>& hol
     return out;
 }
 
+// Whether the holder's top card (a stack's last bit, a deck's last card) lies face up.
+bool topFaceUp(const std::shared_ptr<BitHolder>& holder) {
+    if (auto* stack = holder->asStack()) {
+        const auto& bits = stack->bits();
+        return !bits.empty() && bits.back()->asCard() && bits.back()->asCard()->faceUp();
+    }
+    if (auto* deck = holder->asDeck())
+        return !deck->cards().empty() && deck->cards().back()->faceUp();
+    return false;
+}
+
 int rankOf(const std::shared_ptr<Card>& c) {
     return c ? RankOfSerial(c->serialNumber()) : 0;
 }
@@ -79,7 +91,21 @@ class DealPlayer {
           searchBudget_(searchBudget),
           report_(report),
           asserts_(asserts),
-          rng_(static_cast<std::uint32_t>(seed * 2654435761u + 17)) {}
+          rng_(static_cast<std::uint32_t>(seed * 2654435761u + 17)) {
+        // The game's class decides which checks apply; asked once, not after every move.
+        parade_ = std::dynamic_pointer_cast<RoyalParade>(game_);
+        queens_ = std::dynamic_pointer_cast<CaptiveQueens>(game_);
+        acesUp_ = std::dynamic_pointer_cast<AcesUp>(game_);
+        tableGame_ = tableCleared(game_).has_value();
+        descending_ = std::dynamic_pointer_cast<Spider>(game_) || std::dynamic_pointer_cast<Scorpion>(game_);
+        klondike_ = std::dynamic_pointer_cast<KlondikeRules>(game_) != nullptr;
+        canfield_ = std::dynamic_pointer_cast<Canfield>(game_) != nullptr;
+        storehouse_ = std::dynamic_pointer_cast<StoreHouse>(game_) != nullptr;
+        checkFoundations_ = descending_ || klondike_ || std::dynamic_pointer_cast<Yukon>(game_) ||
+                            std::dynamic_pointer_cast<Freecell>(game_) || canfield_;
+        faceDownPilesAllowed_ =
+            std::dynamic_pointer_cast<ClockGame>(game_) || std::dynamic_pointer_cast<Memory>(game_);
+    }
 
     void play();
     // The moves from the deal to the board on the table (to the win, once won).
@@ -100,7 +126,9 @@ class DealPlayer {
     void fault(int& counter, const std::string& what);
     void settle();
     std::string state() { return game_->stateString(); }
-    void takeCensus(std::map<int, int>& serials, bool& duplicate);
+    // The serials of every card on the table, sorted (a multiset), and whether a card object
+    // lies in two places (or a pile holds a bit that is no card).
+    void takeCensus(std::vector<int>& serials, bool& duplicate);
     bool allOnFoundations();
     // Checks the board after an action; false when the deal should stop.
     bool checkBoard(const char* after);
@@ -125,7 +153,17 @@ class DealPlayer {
     GameReport& report_;
     platform::ScopedAssertionRecorder& asserts_;
     std::mt19937 rng_;
-    std::map<int, int> initialSerials_;
+    std::vector<int> initialSerials_;
+    std::shared_ptr<RoyalParade> parade_;
+    std::shared_ptr<CaptiveQueens> queens_;
+    std::shared_ptr<AcesUp> acesUp_;
+    bool tableGame_ = false;
+    bool descending_ = false;
+    bool klondike_ = false;
+    bool canfield_ = false;
+    bool storehouse_ = false;
+    bool checkFoundations_ = false;
+    bool faceDownPilesAllowed_ = false;
     int totalCards_ = 0;
     std::unordered_set<std::string> seen_;
     std::unordered_map<std::string, std::set<std::string>> tried_;
@@ -144,9 +182,10 @@ void DealPlayer::settle() {
     settleTable();
 }
 
-void DealPlayer::takeCensus(std::map<int, int>& serials, bool& duplicate) {
-    std::set<const Card*> objects;
+void DealPlayer::takeCensus(std::vector<int>& serials, bool& duplicate) {
+    std::vector<const Card*> objects;
     duplicate = false;
+    serials.clear();
     for (auto& holder : holders()) {
         if (!holder)
             continue;
@@ -155,34 +194,37 @@ void DealPlayer::takeCensus(std::map<int, int>& serials, bool& duplicate) {
                 duplicate = true;
                 continue;
             }
-            if (!objects.insert(card.get()).second)
-                duplicate = true;
-            ++serials[card->serialNumber()];
+            objects.push_back(card.get());
+            serials.push_back(card->serialNumber());
         }
     }
+    std::sort(objects.begin(), objects.end());
+    if (std::adjacent_find(objects.begin(), objects.end()) != objects.end())
+        duplicate = true;
+    std::sort(serials.begin(), serials.end());
 }
 
 bool DealPlayer::allOnFoundations() {
     // Royal Parade throws its aces onto a pile of their own and Captive Queens holds its queens
     // apart: in a won game those cards are home too.
-    if (auto parade = std::dynamic_pointer_cast<RoyalParade>(game_)) {
-        int home = SolitaireGame::cardCount(parade->acePile());
-        for (auto& position : parade->positions())
+    if (parade_) {
+        int home = SolitaireGame::cardCount(parade_->acePile());
+        for (auto& position : parade_->positions())
             home += SolitaireGame::cardCount(position);
         return home == totalCards_;
     }
-    if (auto queens = std::dynamic_pointer_cast<CaptiveQueens>(game_)) {
+    if (queens_) {
         int home = 0;
-        for (auto& pile : queens->foundations())
+        for (auto& pile : queens_->foundations())
             home += SolitaireGame::cardCount(pile);
-        for (auto& pile : queens->queenPiles())
+        for (auto& pile : queens_->queenPiles())
             home += SolitaireGame::cardCount(pile);
         return home == totalCards_;
     }
-    if (auto acesUp = std::dynamic_pointer_cast<AcesUp>(game_))
-        return SolitaireGame::cardCount(acesUp->discardPile()) >= 48;
-    if (auto done = tableCleared(game_))
-        return *done;
+    if (acesUp_)
+        return SolitaireGame::cardCount(acesUp_->discardPile()) >= 48;
+    if (tableGame_)
+        return *tableCleared(game_);
     int onFoundations = 0;
     for (auto& holder : holders())
         if (holder && holder->tag() == HolderTagFoundation)
@@ -198,7 +240,7 @@ bool DealPlayer::checkBoard(const char* after) {
         fault(report_.assertions, "assertion '" + message + "'" + where);
         return false;
     }
-    std::map<int, int> serials;
+    std::vector<int> serials;
     bool duplicate = false;
     takeCensus(serials, duplicate);
     if (duplicate || serials != initialSerials_) {
@@ -206,16 +248,13 @@ bool DealPlayer::checkBoard(const char* after) {
         return false;
     }
 
-    bool descending = std::dynamic_pointer_cast<Spider>(game_) || std::dynamic_pointer_cast<Scorpion>(game_);
-    // Foundations that build one suit by one rank; other families (and Aces Up's discard pile)
-    // are left to their own checks.
-    bool checkFoundations = descending || std::dynamic_pointer_cast<KlondikeRules>(game_) ||
-                            std::dynamic_pointer_cast<Yukon>(game_) ||
-                            std::dynamic_pointer_cast<Freecell>(game_) ||
-                            std::dynamic_pointer_cast<Canfield>(game_);
-    auto klondike = std::dynamic_pointer_cast<KlondikeRules>(game_);
-    auto canfield = std::dynamic_pointer_cast<Canfield>(game_);
-    auto storehouse = std::dynamic_pointer_cast<StoreHouse>(game_);
+    const bool descending = descending_;
+    // Foundations that build one suit by one rank (Spider, Scorpion, Klondike, Yukon, Freecell
+    // and Canfield); other families (and Aces Up's discard pile) are left to their own checks.
+    const bool checkFoundations = checkFoundations_;
+    const bool klondike = klondike_;
+    const bool canfield = canfield_;
+    const bool storehouse = storehouse_;
     for (auto& holder : holders()) {
         if (!holder)
             continue;
@@ -235,8 +274,7 @@ bool DealPlayer::checkBoard(const char* after) {
         // Clock Patience's outer piles stay face down until their hour is played; Memory's cards
         // lie face down until tapped.
         if ((holder->tag() == HolderTagTableau || holder->tag() == HolderTagReserve) && !cards.empty() &&
-            !cards.back()->faceUp() && !std::dynamic_pointer_cast<ClockGame>(game_) &&
-            !std::dynamic_pointer_cast<Memory>(game_)) {
+            !cards.back()->faceUp() && !faceDownPilesAllowed_) {
             fault(report_.illegalMoves,
                   "pile " + std::to_string(holder->undotag()) + " left face down" + where);
             return false;
@@ -384,8 +422,8 @@ std::vector<DealPlayer::Candidate> DealPlayer::candidates() {
             }
             int priority = dst->tag() == HolderTagFoundation ? 100
                            : uncovers                        ? 60
-                           : cardsOf(dst).empty()            ? 10
-                                                             : 30;
+                           : SolitaireGame::cardCount(dst) == 0 ? 10
+                                                                : 30;
             std::string key = "drop:" + id + ">" + std::to_string(indexOf(dst));
             // A real drag lifts the card first; the move search's offer must survive that.
             out.push_back({key, priority, [this, card, src, dst, position] {
@@ -406,19 +444,26 @@ std::vector<DealPlayer::Candidate> DealPlayer::candidates() {
     for (auto& holder : all) {
         if (!holder || !holder->superlayer())
             continue;
-        auto cards = cardsOf(holder);
         if (holder->tag() == HolderTagStock) {
-            out.push_back({(cards.empty() ? "redeal:" : "stock:") + std::to_string(indexOf(holder)),
-                           cards.empty() ? 4 : 5});
-        } else if (holder->tag() == HolderTagTableau && !cards.empty() && cards.back()->faceUp()) {
+            bool empty = SolitaireGame::cardCount(holder) == 0;
+            out.push_back({(empty ? "redeal:" : "stock:") + std::to_string(indexOf(holder)), empty ? 4 : 5});
+        } else if (holder->tag() == HolderTagTableau && topFaceUp(holder)) {
             out.push_back({"top:" + std::to_string(indexOf(holder)), 3});
         }
     }
     for (auto& c : out)
         c.priority = c.priority * 16 + static_cast<int>(rng_() % 16);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const auto& a, const auto& b) { return a.priority > b.priority; });
-    return out;
+    // Sorted through their indexes (the same stable order), so the candidates move only once.
+    std::vector<size_t> order(out.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&out](size_t a, size_t b) { return out[a].priority > out[b].priority; });
+    std::vector<Candidate> sorted;
+    sorted.reserve(out.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(out[i]));
+    return sorted;
 }
 
 bool DealPlayer::attempt(const Candidate& candidate) {
@@ -478,8 +523,7 @@ bool DealPlayer::backtrack() {
 void DealPlayer::play() {
     bool duplicate = false;
     takeCensus(initialSerials_, duplicate);
-    for (auto& [serial, count] : initialSerials_)
-        totalCards_ += count;
+    totalCards_ = static_cast<int>(initialSerials_.size());
     if (duplicate)
         fault(report_.inconsistentBoards, "the deal doubled a card");
     assertsSeen_ = asserts_.count();
