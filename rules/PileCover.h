@@ -9,7 +9,7 @@
 
 // True when the bit lies in the stack with other bits on top of it.
 inline bool isCoveredIn(const std::shared_ptr<BitHolder>& holder, const std::shared_ptr<Bit>& bit) {
-    auto stack = std::dynamic_pointer_cast<Stack>(holder);
+    auto* stack = holder ? holder->asStack() : nullptr;
     if (!stack)
         return false;
     const auto& bits = stack->bits();

@@ -141,6 +141,14 @@ std::shared_ptr<Card> CardGame::getCard(const std::shared_ptr<BitHolder>& holder
     return cardOf(holder->bit());
 }
 
+bool CardGame::holdsCard(const std::shared_ptr<BitHolder>& holder) const {
+    if (!holder)
+        return false;
+    if (auto* stack = holder->asStack())
+        return !stack->bits().empty() && stack->bits().back()->asCard();
+    return getCard(holder) != nullptr;
+}
+
 std::shared_ptr<Card> CardGame::getSecondCard(const std::shared_ptr<BitHolder>& holder) const {
     if (auto stack = stackOf(holder)) {
         const auto& bits = stack->bits();
@@ -334,10 +342,10 @@ std::vector<std::shared_ptr<Bit>> CardGame::isThereAMove(int* resultCode) {
     for (auto& holder : holders) {
         if (!holder)
             continue;
-        if (auto stack = stackOf(holder)) {
+        if (auto* stack = holder->asStack()) {
             for (auto& bit : stack->bits())
                 bit->setRevealed(false);
-        } else if (auto deck = deckOf(holder)) {
+        } else if (auto* deck = holder->asDeck()) {
             for (auto& card : deck->cards())
                 card->setRevealed(false);
         } else if (auto card = getCard(holder)) {
@@ -355,7 +363,7 @@ std::vector<std::shared_ptr<Bit>> CardGame::isThereAMove(int* resultCode) {
             continue;
         for (int j = 0; j < n; ++j) {
             auto& dst = holderAt(j);
-            if (j == i || !dst || !getCard(dst))
+            if (j == i || !dst || !holdsCard(dst))
                 continue;
             if (canBitMoveFromTo(c, src, dst) && !redundantMoveFromTo(src, dst)) {
                 record(c);
@@ -428,7 +436,7 @@ std::vector<std::shared_ptr<Bit>> CardGame::isThereAMove(int* resultCode) {
         for (int j = n - 1; j >= 0; --j) {
             auto& dst = holderAt(j);
             if (j == i || !dst || dst->tag() == HolderTagUntracked || dst->tag() == HolderTagFreeCell ||
-                getCard(dst))
+                holdsCard(dst))
                 continue;
             if (!canBitMoveFromTo(c, src, dst) || redundantMoveFromTo(src, dst))
                 continue;

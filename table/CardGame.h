@@ -100,6 +100,9 @@ class CardGame : public Game {
     double iOS() const;
     static void resetLandscapeAllowance();
     std::shared_ptr<Card> getCard(const std::shared_ptr<BitHolder>& holder) const;
+    // Whether getCard finds a card, without making a pointer to it (the move search asks this
+    // for every pair of piles).
+    bool holdsCard(const std::shared_ptr<BitHolder>& holder) const;
     std::shared_ptr<Card> getSecondCard(const std::shared_ptr<BitHolder>& holder) const;
     void deckDeal();
     // The picture of an empty pile: a menu bit (tag -1) of the card's size, slot colour and

@@ -43,6 +43,7 @@ constexpr size_t kKeptFaults = 5;
 std::vector<std::shared_ptr<BitHolder>> holders() {
     std::vector<std::shared_ptr<BitHolder>> out;
     int n = BitHolder::getNumberBits();
+    out.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         out.push_back(BitHolder::getUndoBitFor(i));
     return out;
@@ -50,10 +51,11 @@ std::vector<std::shared_ptr<BitHolder>> holders() {
 
 std::vector<std::shared_ptr<Card>> cardsOf(const std::shared_ptr<BitHolder>& holder) {
     std::vector<std::shared_ptr<Card>> out;
-    if (auto stack = stackOf(holder)) {
+    if (auto* stack = holder ? holder->asStack() : nullptr) {
+        out.reserve(stack->bits().size());
         for (auto& bit : stack->bits())
             out.push_back(cardOf(bit));
-    } else if (auto deck = deckOf(holder)) {
+    } else if (auto* deck = holder ? holder->asDeck() : nullptr) {
         out = deck->cards();
     }
     return out;
