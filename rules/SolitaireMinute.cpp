@@ -164,8 +164,7 @@ void SolitaireMinute::setupAttack() {
             int p = keys[static_cast<size_t>(i)];
             if (p < 0 || p >= numCards_)
                 return;
-            if (auto card =
-                    playingCardOf(topPlayingCard(pyramid_[static_cast<size_t>(p)])))
+            if (auto card = playingCardOf(topPlayingCard(pyramid_[static_cast<size_t>(p)])))
                 card->makeKeyCard();
         };
         mark(i0);

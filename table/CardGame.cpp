@@ -248,8 +248,7 @@ void CardGame::animateRunAndPlace(const std::shared_ptr<DraggedStack>& run,
 
 void CardGame::animateAndPlace(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                                const std::shared_ptr<BitHolder>& dst, Completion completion) {
-    if (auto run = draggedStackOf(bit);
-        run && !std::dynamic_pointer_cast<DraggedStackTest>(bit))
+    if (auto run = draggedStackOf(bit); run && !std::dynamic_pointer_cast<DraggedStackTest>(bit))
         return animateRunAndPlace(run, src, dst, std::move(completion));
     auto refuse = [&] {
         if (completion)

@@ -402,8 +402,7 @@ std::vector<DealPlayer::Candidate> DealPlayer::candidates() {
         std::string id = std::to_string(card->serialNumber()) + ":" + std::to_string(indexOf(src)) + ":" +
                          std::to_string(position);
         bool uncovers =
-            stack && position > 0 &&
-            !cardOf(stack->bits()[static_cast<size_t>(position - 1)])->faceUp();
+            stack && position > 0 && !cardOf(stack->bits()[static_cast<size_t>(position - 1)])->faceUp();
         for (auto& dst : all) {
             if (!dst || dst == src || dst->tag() == HolderTagUntracked || !dst->superlayer())
                 continue;
@@ -422,8 +421,8 @@ std::vector<DealPlayer::Candidate> DealPlayer::candidates() {
                                                 ">" + std::to_string(indexOf(dst)));
                 return {};
             }
-            int priority = dst->tag() == HolderTagFoundation ? 100
-                           : uncovers                        ? 60
+            int priority = dst->tag() == HolderTagFoundation    ? 100
+                           : uncovers                           ? 60
                            : SolitaireGame::cardCount(dst) == 0 ? 10
                                                                 : 30;
             std::string key = "drop:" + id + ">" + std::to_string(indexOf(dst));
