@@ -4,6 +4,7 @@
 
 #include "board/BoardController.h"
 #include "engine/host/EngineOverlay.h"
+#include "engine/layouts/all/AllLayoutReaders.h"
 #include "engine/platform/GEES2Renderer.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
@@ -70,6 +71,8 @@ bool AppDelegate::makeOwnGLView() {
 }
 
 bool AppDelegate::applicationDidFinishLaunching() {
+    // Every node kind and animation a layout may hold, as the converter knows them.
+    authoring::registerAllLayoutReaders();
     engine::Director* director = engine::Director::getInstance();
     if (!director->getOpenGLView() && !makeOwnGLView())
         return false;

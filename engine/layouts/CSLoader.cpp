@@ -61,7 +61,7 @@ void CSLoader::destroyInstance() {
     if (s_loader == nullptr) {
         return;
     }
-    TimelineProvider* provider = s_loader->timelineProvider_;
+    TimelineProvider* provider = s_timelineProvider;
     delete s_loader;
     s_loader = nullptr;
     if (provider != nullptr) {
@@ -246,10 +246,10 @@ Node* CSLoader::createNodeFromBytes(const uint8_t* bytes, size_t size, const Nod
 }
 
 Action* CSLoader::createTimeline(const Data& data, const std::string& fileName) {
-    if (timelineProvider_ == nullptr || data.isNull() || extensionOf(fileName) != "csb") {
+    if (s_timelineProvider == nullptr || data.isNull() || extensionOf(fileName) != "csb") {
         return nullptr;
     }
-    return timelineProvider_->createTimeline(data.getBytes(), static_cast<size_t>(data.getSize()), fileName);
+    return s_timelineProvider->createTimeline(data.getBytes(), static_cast<size_t>(data.getSize()), fileName);
 }
 
 bool CSLoader::bindWidgetCallback(const std::string& callbackName, const std::string& callbackType,
@@ -310,8 +310,8 @@ Node* CSLoader::nestedLayoutNode(const authoring::OptionsTable* holder, const No
         }
     }
     reader->setPropsWithFlatBuffers(node, authoring::asTable(options));
-    if (action != nullptr && timelineProvider_ != nullptr) {
-        timelineProvider_->startNestedTimeline(node, action, options->innerActionSpeed());
+    if (action != nullptr && s_timelineProvider != nullptr) {
+        s_timelineProvider->startNestedTimeline(node, action, options->innerActionSpeed());
     }
     return node;
 }

@@ -100,8 +100,10 @@ class CSLoader {
     static std::string mapLegacyClassName(const std::string& name);
     static std::string extensionOf(const std::string& filename);
 
-    void setTimelineProvider(TimelineProvider* provider) { timelineProvider_ = provider; }
-    TimelineProvider* getTimelineProvider() const { return timelineProvider_; }
+    // The provider belongs to the process, not to one loader: a loader made after destroyInstance
+    // (the menus destroy it on a memory warning) keeps loading timelines. Null: none (tests reset).
+    static void setTimelineProvider(TimelineProvider* provider) { s_timelineProvider = provider; }
+    static TimelineProvider* getTimelineProvider() { return s_timelineProvider; }
 
     Node* getCurrentCallbackHandler() const { return currentCallbackHandler_; }
     size_t getCallbackHandlerCount() const { return static_cast<size_t>(callbackHandlers_.size()); }
@@ -127,7 +129,7 @@ class CSLoader {
 
     Node* currentCallbackHandler_ = nullptr;  // not retained; an entry of callbackHandlers_
     Vector<Node*> callbackHandlers_;
-    TimelineProvider* timelineProvider_ = nullptr;  // not owned
+    static inline TimelineProvider* s_timelineProvider = nullptr;  // not owned
     std::vector<std::string> loadingFiles_;         // full paths of the files being loaded, outermost first
     int nestingDepth_ = 0;                          // nested layouts being loaded inside the outermost file
     const uint8_t* checkingBytes_ = nullptr;        // the buffer verifyLayout is checking, while it does

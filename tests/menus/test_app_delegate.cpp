@@ -6,8 +6,15 @@
 #include <array>
 
 #include "GLTestFixture.h"
+#include "engine/3d/Sprite3D.h"
 #include "engine/core/FileUtils.h"
 #include "engine/host/EngineOverlay.h"
+#include "engine/layouts/CSLoader.h"
+#include "engine/layouts/GUIReader.h"
+#include "engine/layouts/LayoutXmlConverter.h"
+#include "engine/layouts/armature/Armature.h"
+#include "engine/layouts/timeline/SkeletonNode.h"
+#include "engine/particles3d/PUParticleSystem3D.h"
 #include "engine/platform/FileUtilsApple.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
@@ -126,6 +133,49 @@ TEST_F(AppDelegateTest, WithoutATableViewTheApplicationMakesItsOwnGLView) {
     EXPECT_EQ(view->getViewName(), AppDelegate::kViewName);
     ASSERT_NE(menus::MenuScene::getInstance(), nullptr);
     EXPECT_FALSE(frameLoopRuns());
+}
+
+// The launch registers every layout reader and animation the converter knows: a layout with 3D,
+// particle, armature and skeleton nodes and a timeline loads whole, also after the menus have
+// stopped (destroying the loader) and the application has launched again.
+TEST_F(AppDelegateTest, LaunchRegistersEveryLayoutReaderAndAnimation) {
+    const std::string xml = R"(<LayoutFile><Animation Duration="10"><Timeline ActionTag="3" Property="ZOrder">
+        <Frame FrameIndex="0" Value="4"/></Timeline></Animation>
+        <ObjectData ctype="NodeObjectData" Name="root"><Children>
+        <AbstractNodeData ctype="Sprite3DObjectData" Name="model"><FileData Type="Normal" Path="none.c3b"/>
+        </AbstractNodeData>
+        <AbstractNodeData ctype="ArmatureNodeObjectData" Name="walker" ActionTag="3">
+        <FileData Type="Normal" Path="none.json"/></AbstractNodeData>
+        <AbstractNodeData ctype="Particle3DObjectData" Name="flame"><FileData Type="Normal" Path="none.pu"/>
+        </AbstractNodeData>
+        <AbstractNodeData ctype="SkeletonNodeObjectData" Name="skeleton"><Children>
+        <AbstractNodeData ctype="BoneNodeObjectData" Name="arm" Length="42"/></Children></AbstractNodeData>
+        </Children></ObjectData></LayoutFile>)";
+    for (int launchCount = 1; launchCount <= 2; ++launchCount) {
+        SCOPED_TRACE(launchCount);
+        launch();
+        const auto bytes = authoring::LayoutXmlConverter::getInstance()->convertDocument(xml);
+        ASSERT_TRUE(bytes.has_value()) << authoring::LayoutXmlConverter::getInstance()->lastError();
+        engine::CSLoader* loader = engine::CSLoader::getInstance();
+        engine::Node* root = loader->createNodeFromBytes(bytes->data(), bytes->size(), nullptr, "extra.csb");
+        ASSERT_NE(root, nullptr);
+        EXPECT_NE(dynamic_cast<engine::Sprite3D*>(root->getChildByName("model")), nullptr);
+        EXPECT_NE(dynamic_cast<authoring::Armature*>(root->getChildByName("walker")), nullptr);
+        EXPECT_NE(dynamic_cast<engine::PUParticleSystem3D*>(root->getChildByName("flame")), nullptr);
+        engine::Node* skeleton = root->getChildByName("skeleton");
+        ASSERT_NE(dynamic_cast<authoring::timeline::SkeletonNode*>(skeleton), nullptr);
+        EXPECT_NE(dynamic_cast<authoring::timeline::BoneNode*>(skeleton->getChildByName("arm")), nullptr);
+        engine::Data data;
+        data.copy(bytes->data(), static_cast<int64_t>(bytes->size()));
+        EXPECT_NE(loader->createTimeline(data, "extra.csb"), nullptr);
+        EXPECT_NE(authoring::GUIReader::getInstance()->getActionProvider(), nullptr);
+        // The menus stop (and destroy the loader) before the next launch.
+        delegate->applicationWillTerminate();
+        delegate.reset();
+        menus::MenuBridge::shutdown();
+        application.reset();
+        engine::EngineOverlay::shutdown();
+    }
 }
 
 }  // namespace

@@ -3,22 +3,16 @@
 // Exits non-zero, naming the file and the fault, when any layout is refused.
 #include <cstdio>
 
-#include "engine/3d/Node3DReaders.h"
 #include "engine/layouts/LayoutXmlConverter.h"
-#include "engine/layouts/armature/ArmatureNodeReader.h"
-#include "engine/layouts/timeline/SkeletonNodeReaders.h"
-#include "engine/particles3d/Particle3DReader.h"
+#include "engine/layouts/all/AllLayoutReaders.h"
 
 int main(int argc, char** argv) {
     if (argc < 3 || (argc - 1) % 2 != 0) {
         std::fprintf(stderr, "usage: layout_converter <in.xml> <out.csb> [<in.xml> <out.csb> ...]\n");
         return 2;
     }
-    // Node kinds whose readers live outside the layouts library convert too.
-    authoring::registerSkeletonReaders();
-    authoring::registerArmatureReaders();
-    authoring::register3DLayoutReaders();
-    authoring::registerParticle3DLayoutReader();
+    // The same readers as the application registers, so every node kind it loads converts.
+    authoring::registerAllLayoutReaders();
     authoring::LayoutXmlConverter* converter = authoring::LayoutXmlConverter::getInstance();
     int status = 0;
     for (int i = 1; i + 1 < argc; i += 2) {

@@ -76,8 +76,8 @@ class TimelineActionCache {
 };
 
 // Connects the layout loader to this cache: the loader's timelines come from it, nested layouts
-// start their timeline paused at frame 0, and destroying the loader destroys the cache. Call
-// again after the loader has been destroyed and made anew.
+// start their timeline paused at frame 0, and destroying the loader destroys the cache. The
+// attachment outlasts the loader: one made anew uses the cache too.
 void attachTimelinesToLoader();
 
 }  // namespace authoring::timeline
