@@ -3,7 +3,6 @@
 #include <tinyxml2.h>
 
 #include <array>
-#include <new>
 
 #include "engine/3d/Animate3D.h"
 #include "engine/3d/Animation3D.h"
@@ -21,11 +20,6 @@
 
 namespace authoring {
 namespace {
-
-template <typename Reader>
-engine::Ref* readerInstance() {
-    return Reader::getInstance();
-}
 
 bool is(const tinyxml2::XMLElement* element, const char* name) {
     return std::string(element->Name()) == name;
@@ -179,19 +173,14 @@ int lightFlagValue(const std::string& text) {
 void register3DLayoutReaders() {
     engine::ObjectFactory* factory = engine::ObjectFactory::getInstance();
     using Entry = engine::ObjectFactory::TypeEntry;
-    factory->registerType(Entry("Node3DReader", &readerInstance<Node3DReader>));
-    factory->registerType(Entry("Sprite3DReader", &readerInstance<Sprite3DReader>));
-    factory->registerType(Entry("UserCameraReader", &readerInstance<UserCameraReader>));
-    factory->registerType(Entry("GameNode3DReader", &readerInstance<GameNode3DReader>));
-    factory->registerType(Entry("Light3DReader", &readerInstance<Light3DReader>));
+    factory->registerType(Entry("Node3DReader", &Node3DReader::factoryInstance));
+    factory->registerType(Entry("Sprite3DReader", &Sprite3DReader::factoryInstance));
+    factory->registerType(Entry("UserCameraReader", &UserCameraReader::factoryInstance));
+    factory->registerType(Entry("GameNode3DReader", &GameNode3DReader::factoryInstance));
+    factory->registerType(Entry("Light3DReader", &Light3DReader::factoryInstance));
 }
 
 // ---- Node3DReader ----------------------------------------------------------------------------
-
-Node3DReader* Node3DReader::getInstance() {
-    static Node3DReader* instance = new (std::nothrow) Node3DReader();
-    return instance;
-}
 
 flatbuffers::Offset<flatbuffers::Table> Node3DReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
@@ -222,16 +211,7 @@ engine::Node* Node3DReader::createNodeWithFlatBuffers(const flatbuffers::Table* 
     return node;
 }
 
-bool Node3DReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const {
-    return verifyOptionsAs<Node3DOptionsTable>(verifier, options);
-}
-
 // ---- Sprite3DReader --------------------------------------------------------------------------
-
-Sprite3DReader* Sprite3DReader::getInstance() {
-    static Sprite3DReader* instance = new (std::nothrow) Sprite3DReader();
-    return instance;
-}
 
 flatbuffers::Offset<flatbuffers::Table> Sprite3DReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
@@ -312,16 +292,7 @@ engine::Node* Sprite3DReader::createNodeWithFlatBuffers(const flatbuffers::Table
     return sprite;
 }
 
-bool Sprite3DReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const {
-    return verifyOptionsAs<Sprite3DOptionsTable>(verifier, options);
-}
-
 // ---- UserCameraReader ------------------------------------------------------------------------
-
-UserCameraReader* UserCameraReader::getInstance() {
-    static UserCameraReader* instance = new (std::nothrow) UserCameraReader();
-    return instance;
-}
 
 flatbuffers::Offset<flatbuffers::Table> UserCameraReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
@@ -405,17 +376,7 @@ engine::Node* UserCameraReader::createNodeWithFlatBuffers(const flatbuffers::Tab
     return camera;
 }
 
-bool UserCameraReader::verifyOptions(flatbuffers::Verifier& verifier,
-                                     const flatbuffers::Table* options) const {
-    return verifyOptionsAs<UserCameraOptionsTable>(verifier, options);
-}
-
 // ---- GameNode3DReader ------------------------------------------------------------------------
-
-GameNode3DReader* GameNode3DReader::getInstance() {
-    static GameNode3DReader* instance = new (std::nothrow) GameNode3DReader();
-    return instance;
-}
 
 int GameNode3DReader::getResourceType(const std::string& text) {
     return text == "Normal" || text == "Default" ? 0 : 1;
@@ -494,17 +455,7 @@ engine::Node* GameNode3DReader::createNodeWithFlatBuffers(const flatbuffers::Tab
     return node;
 }
 
-bool GameNode3DReader::verifyOptions(flatbuffers::Verifier& verifier,
-                                     const flatbuffers::Table* options) const {
-    return verifyOptionsAs<GameNode3DOptionsTable>(verifier, options);
-}
-
 // ---- Light3DReader ---------------------------------------------------------------------------
-
-Light3DReader* Light3DReader::getInstance() {
-    static Light3DReader* instance = new (std::nothrow) Light3DReader();
-    return instance;
-}
 
 flatbuffers::Offset<flatbuffers::Table> Light3DReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
@@ -584,10 +535,6 @@ engine::Node* Light3DReader::createNodeWithFlatBuffers(const flatbuffers::Table*
     }
     setPropsWithFlatBuffers(node, table);
     return node;
-}
-
-bool Light3DReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const {
-    return verifyOptionsAs<Light3DOptionsTable>(verifier, options);
 }
 
 }  // namespace authoring

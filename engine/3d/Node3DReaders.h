@@ -9,6 +9,7 @@
 #include "engine/core/Ref.h"
 #include "engine/layouts/LayoutTables.h"
 #include "engine/layouts/NodeReaderProtocol.h"
+#include "engine/layouts/ReaderBase.h"
 
 namespace engine {
 class CameraBackgroundBrush;
@@ -27,39 +28,40 @@ int lightFlagValue(const std::string& text);
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(                          \
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override; \
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;  \
-    engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;           \
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
+    engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
 
-class Node3DReader : public engine::Ref, public NodeReaderProtocol {
+class Node3DReader : public ReaderBase<Node3DReader, Node3DOptionsTable, engine::Ref, NodeReaderProtocol> {
   public:
-    static Node3DReader* getInstance();
     VELMORA_3D_READER_FACE
 
   private:
     Node3DReader() = default;
+    friend ReaderBase;
 };
 
-class Sprite3DReader : public engine::Ref, public NodeReaderProtocol {
+class Sprite3DReader
+    : public ReaderBase<Sprite3DReader, Sprite3DOptionsTable, engine::Ref, NodeReaderProtocol> {
   public:
-    static Sprite3DReader* getInstance();
     VELMORA_3D_READER_FACE
 
   private:
     Sprite3DReader() = default;
+    friend ReaderBase;
 };
 
-class UserCameraReader : public engine::Ref, public NodeReaderProtocol {
+class UserCameraReader
+    : public ReaderBase<UserCameraReader, UserCameraOptionsTable, engine::Ref, NodeReaderProtocol> {
   public:
-    static UserCameraReader* getInstance();
     VELMORA_3D_READER_FACE
 
   private:
     UserCameraReader() = default;
+    friend ReaderBase;
 };
 
-class GameNode3DReader : public engine::Ref, public NodeReaderProtocol {
+class GameNode3DReader
+    : public ReaderBase<GameNode3DReader, GameNode3DOptionsTable, engine::Ref, NodeReaderProtocol> {
   public:
-    static GameNode3DReader* getInstance();
     VELMORA_3D_READER_FACE
 
     // The sky-box brush of the last applied scene node, or null. The reader keeps a counted
@@ -73,15 +75,16 @@ class GameNode3DReader : public engine::Ref, public NodeReaderProtocol {
 
   private:
     GameNode3DReader() = default;
+    friend ReaderBase;
 };
 
-class Light3DReader : public engine::Ref, public NodeReaderProtocol {
+class Light3DReader : public ReaderBase<Light3DReader, Light3DOptionsTable, engine::Ref, NodeReaderProtocol> {
   public:
-    static Light3DReader* getInstance();
     VELMORA_3D_READER_FACE
 
   private:
     Light3DReader() = default;
+    friend ReaderBase;
 };
 
 #undef VELMORA_3D_READER_FACE

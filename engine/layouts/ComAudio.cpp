@@ -211,11 +211,6 @@ void ComAudio::stop() {
 
 // ---- ComAudioReader ----
 
-ComAudioReader* ComAudioReader::getInstance() {
-    static ComAudioReader* instance = new (std::nothrow) ComAudioReader();
-    return instance;
-}
-
 flatbuffers::Offset<flatbuffers::Table> ComAudioReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
     auto nodeOptions = NodeReader::buildNodeOptions(objectData, builder, false);
@@ -255,10 +250,6 @@ void ComAudioReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffe
 
 engine::Node* ComAudioReader::createNodeWithFlatBuffers(const flatbuffers::Table*) {
     return nullptr;
-}
-
-bool ComAudioReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const {
-    return verifyOptionsAs<ComAudioOptionsTable>(verifier, options);
 }
 
 ComAudio* ComAudioReader::createComAudioWithFlatBuffers(const flatbuffers::Table* table) {

@@ -11,6 +11,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/layouts/NodeReaderProtocol.h"
+#include "engine/layouts/ReaderBase.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/ParticleSystem.h"
 
@@ -61,23 +62,22 @@ class ComAudio : public engine::Component, public engine::PlayableProtocol {
     uint32_t soundHandle_ = 0;
 };
 
-class ComAudioReader : public engine::Ref, public NodeReaderProtocol {
+class ComAudioReader
+    : public ReaderBase<ComAudioReader, ComAudioOptionsTable, engine::Ref, NodeReaderProtocol> {
   public:
-    static ComAudioReader* getInstance();
-
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     // Applies the node options (slot 0) to the node that carries the component.
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     // Always null: the loader makes a plain node and adds the component to it.
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
     // An autoreleased component with file, loop and name from the table; null only when it
     // cannot be made. Enabled and volume are not applied.
     ComAudio* createComAudioWithFlatBuffers(const flatbuffers::Table* options);
 
   private:
     ComAudioReader() = default;
+    friend ReaderBase;
 };
 
 }  // namespace authoring

@@ -119,64 +119,57 @@ void LayoutReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDo
     uint8_t fillOpacity = panel->getBackGroundColorOpacity();
     engine::Rect capInsets(0, 0, 0, 0);
     int layoutType = 0;
-    for (int i = 0; i < options->getChildNum(); ++i) {
-        const BinaryLayoutNode* child = options->child(document, i);
-        if (child == nullptr) {
-            break;
-        }
-        const char* key = child->getName(document);
-        const char* value = child->getValue(document);
-        if (readBasicBinaryKey(widget, document, child, key, value)) {
-            continue;
-        }
-        if (keyIs(key, "adaptScreen"))
-            adaptScreen_ = textToBool(value);
-        else if (keyIs(key, "clipAble"))
-            panel->setClippingEnabled(textToBool(value));
-        else if (keyIs(key, "backGroundScale9Enable"))
-            panel->setBackGroundImageScale9Enabled(textToBool(value));
-        else if (keyIs(key, "bgColorR"))
-            solid.r = byteOf(textToInt(value));
-        else if (keyIs(key, "bgColorG"))
-            solid.g = byteOf(textToInt(value));
-        else if (keyIs(key, "bgColorB"))
-            solid.b = byteOf(textToInt(value));
-        else if (keyIs(key, "bgStartColorR"))
-            start.r = byteOf(textToInt(value));
-        else if (keyIs(key, "bgStartColorG"))
-            start.g = byteOf(textToInt(value));
-        else if (keyIs(key, "bgStartColorB"))
-            start.b = byteOf(textToInt(value));
-        else if (keyIs(key, "bgEndColorR"))
-            end.r = byteOf(textToInt(value));
-        else if (keyIs(key, "bgEndColorG"))
-            end.g = byteOf(textToInt(value));
-        else if (keyIs(key, "bgEndColorB"))
-            end.b = byteOf(textToInt(value));
-        else if (keyIs(key, "vectorX"))
-            vector.x = textToFloat(value);
-        else if (keyIs(key, "vectorY"))
-            vector.y = textToFloat(value);
-        else if (keyIs(key, "bgColorOpacity"))
-            fillOpacity = byteOf(textToInt(value));
-        else if (keyIs(key, "colorType"))
-            panel->setBackGroundColorType(static_cast<Layout::BackGroundColorType>(textToInt(value)));
-        else if (keyIs(key, "backGroundImageData")) {
-            const BinaryLayoutNode* typeNode = child->child(document, 2);
-            int type = textToInt(typeNode ? typeNode->getValue(document) : "");
-            panel->setBackGroundImage(resolveResourcePath(document, child, type),
-                                      static_cast<engine::ui::Widget::TextureResType>(type));
-        } else if (keyIs(key, "capInsetsX"))
-            capInsets.origin.x = textToFloat(value);
-        else if (keyIs(key, "capInsetsY"))
-            capInsets.origin.y = textToFloat(value);
-        else if (keyIs(key, "capInsetsWidth"))
-            capInsets.size.width = textToFloat(value);
-        else if (keyIs(key, "capInsetsHeight"))
-            capInsets.size.height = textToFloat(value);
-        else if (keyIs(key, "layoutType"))
-            layoutType = textToInt(value);
-    }
+    older::walkBinary(
+        this, widget, document, options,
+        [&](const BinaryLayoutNode* child, const char* key, const char* value) {
+            if (keyIs(key, "adaptScreen"))
+                adaptScreen_ = textToBool(value);
+            else if (keyIs(key, "clipAble"))
+                panel->setClippingEnabled(textToBool(value));
+            else if (keyIs(key, "backGroundScale9Enable"))
+                panel->setBackGroundImageScale9Enabled(textToBool(value));
+            else if (keyIs(key, "bgColorR"))
+                solid.r = byteOf(textToInt(value));
+            else if (keyIs(key, "bgColorG"))
+                solid.g = byteOf(textToInt(value));
+            else if (keyIs(key, "bgColorB"))
+                solid.b = byteOf(textToInt(value));
+            else if (keyIs(key, "bgStartColorR"))
+                start.r = byteOf(textToInt(value));
+            else if (keyIs(key, "bgStartColorG"))
+                start.g = byteOf(textToInt(value));
+            else if (keyIs(key, "bgStartColorB"))
+                start.b = byteOf(textToInt(value));
+            else if (keyIs(key, "bgEndColorR"))
+                end.r = byteOf(textToInt(value));
+            else if (keyIs(key, "bgEndColorG"))
+                end.g = byteOf(textToInt(value));
+            else if (keyIs(key, "bgEndColorB"))
+                end.b = byteOf(textToInt(value));
+            else if (keyIs(key, "vectorX"))
+                vector.x = textToFloat(value);
+            else if (keyIs(key, "vectorY"))
+                vector.y = textToFloat(value);
+            else if (keyIs(key, "bgColorOpacity"))
+                fillOpacity = byteOf(textToInt(value));
+            else if (keyIs(key, "colorType"))
+                panel->setBackGroundColorType(static_cast<Layout::BackGroundColorType>(textToInt(value)));
+            else if (keyIs(key, "backGroundImageData")) {
+                const BinaryLayoutNode* typeNode = child->child(document, 2);
+                int type = textToInt(typeNode ? typeNode->getValue(document) : "");
+                panel->setBackGroundImage(resolveResourcePath(document, child, type),
+                                          static_cast<engine::ui::Widget::TextureResType>(type));
+            } else if (keyIs(key, "capInsetsX"))
+                capInsets.origin.x = textToFloat(value);
+            else if (keyIs(key, "capInsetsY"))
+                capInsets.origin.y = textToFloat(value);
+            else if (keyIs(key, "capInsetsWidth"))
+                capInsets.size.width = textToFloat(value);
+            else if (keyIs(key, "capInsetsHeight"))
+                capInsets.size.height = textToFloat(value);
+            else if (keyIs(key, "layoutType"))
+                layoutType = textToInt(value);
+        });
     panel->setBackGroundColorGradient(start, end);
     panel->setBackGroundColor(solid);
     panel->setBackGroundColorVector(vector);
@@ -211,22 +204,17 @@ void ScrollViewReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryLayo
         return;
     }
     engine::Size inner(0, 0);
-    for (int i = 0; i < options->getChildNum(); ++i) {
-        const BinaryLayoutNode* child = options->child(document, i);
-        if (child == nullptr) {
-            break;
-        }
-        const char* key = child->getName(document);
-        const char* value = child->getValue(document);
-        if (keyIs(key, "innerWidth"))
-            inner.width = textToFloat(value);
-        else if (keyIs(key, "innerHeight"))
-            inner.height = textToFloat(value);
-        else if (keyIs(key, "direction"))
-            applyScrollDirection(scroll, textToInt(value));
-        else if (keyIs(key, "bounceEnable"))
-            scroll->setBounceEnabled(textToBool(value));
-    }
+    older::forEachBinaryEntry(document, options,
+                              [&](const BinaryLayoutNode*, const char* key, const char* value) {
+                                  if (keyIs(key, "innerWidth"))
+                                      inner.width = textToFloat(value);
+                                  else if (keyIs(key, "innerHeight"))
+                                      inner.height = textToFloat(value);
+                                  else if (keyIs(key, "direction"))
+                                      applyScrollDirection(scroll, textToInt(value));
+                                  else if (keyIs(key, "bounceEnable"))
+                                      scroll->setBounceEnabled(textToBool(value));
+                              });
     scroll->setInnerContainerSize(inner);
 }
 
@@ -249,20 +237,15 @@ void ListViewReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryLayout
     if (list == nullptr || document == nullptr || options == nullptr) {
         return;
     }
-    for (int i = 0; i < options->getChildNum(); ++i) {
-        const BinaryLayoutNode* child = options->child(document, i);
-        if (child == nullptr) {
-            break;
-        }
-        const char* key = child->getName(document);
-        const char* value = child->getValue(document);
-        if (keyIs(key, "direction"))
-            applyScrollDirection(list, textToInt(value));
-        else if (keyIs(key, "gravity"))
-            applyGravity(list, textToInt(value));
-        else if (keyIs(key, "itemMargin"))
-            list->setItemsMargin(textToFloat(value));
-    }
+    older::forEachBinaryEntry(document, options,
+                              [&](const BinaryLayoutNode*, const char* key, const char* value) {
+                                  if (keyIs(key, "direction"))
+                                      applyScrollDirection(list, textToInt(value));
+                                  else if (keyIs(key, "gravity"))
+                                      applyGravity(list, textToInt(value));
+                                  else if (keyIs(key, "itemMargin"))
+                                      list->setItemsMargin(textToFloat(value));
+                              });
 }
 
 }  // namespace authoring

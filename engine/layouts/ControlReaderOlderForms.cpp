@@ -18,6 +18,7 @@ namespace authoring {
 using older::byteOf;
 using older::json;
 using older::keyIs;
+using older::walkBinary;
 
 namespace {
 
@@ -46,23 +47,6 @@ OlderImage binaryImage(BinaryLayoutDocument* document, const BinaryLayoutNode* r
     const BinaryLayoutNode* typeNode = record->child(document, 2);
     const int type = WidgetReader::textToInt(typeNode != nullptr ? typeNode->getValue(document) : "");
     return {WidgetReader::resolveResourcePath(document, record, type), textureType(type)};
-}
-
-// Walks one older binary record: common keys through the widget reader, the rest to `own`.
-template <typename Own>
-void walkBinary(WidgetReader* reader, engine::ui::Widget* widget, BinaryLayoutDocument* document,
-                const BinaryLayoutNode* options, Own own) {
-    for (int i = 0; i < options->getChildNum(); ++i) {
-        const BinaryLayoutNode* child = options->child(document, i);
-        if (child == nullptr) {
-            break;
-        }
-        const char* key = child->getName(document);
-        const char* value = child->getValue(document);
-        if (!reader->readBasicBinaryKey(widget, document, child, key, value)) {
-            own(child, key, value);
-        }
-    }
 }
 
 }  // namespace

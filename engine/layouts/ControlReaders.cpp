@@ -3,7 +3,6 @@
 #include <tinyxml2.h>
 
 #include <initializer_list>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -61,11 +60,6 @@ struct Images {
 }  // namespace
 
 // ---- Button ----
-
-ButtonReader* ButtonReader::getInstance() {
-    static ButtonReader* instance = new (std::nothrow) ButtonReader();
-    return instance;
-}
 
 flatbuffers::Offset<flatbuffers::Table> ButtonReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
@@ -205,23 +199,10 @@ void ButtonReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers
 }
 
 engine::Node* ButtonReader::createNodeWithFlatBuffers(const flatbuffers::Table* options) {
-    engine::ui::Button* button = engine::ui::Button::create();
-    if (button != nullptr) {
-        setPropsWithFlatBuffers(button, options);
-    }
-    return button;
-}
-
-bool ButtonReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const {
-    return verifyOptionsAs<ButtonOptionsTable>(verifier, options);
+    return createAndApply<engine::ui::Button>(options);
 }
 
 // ---- Image view ----
-
-ImageViewReader* ImageViewReader::getInstance() {
-    static ImageViewReader* instance = new (std::nothrow) ImageViewReader();
-    return instance;
-}
 
 flatbuffers::Offset<flatbuffers::Table> ImageViewReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
@@ -284,24 +265,10 @@ void ImageViewReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuff
 }
 
 engine::Node* ImageViewReader::createNodeWithFlatBuffers(const flatbuffers::Table* options) {
-    engine::ui::ImageView* image = engine::ui::ImageView::create();
-    if (image != nullptr) {
-        setPropsWithFlatBuffers(image, options);
-    }
-    return image;
-}
-
-bool ImageViewReader::verifyOptions(flatbuffers::Verifier& verifier,
-                                    const flatbuffers::Table* options) const {
-    return verifyOptionsAs<ImageViewOptionsTable>(verifier, options);
+    return createAndApply<engine::ui::ImageView>(options);
 }
 
 // ---- Check box ----
-
-CheckBoxReader* CheckBoxReader::getInstance() {
-    static CheckBoxReader* instance = new (std::nothrow) CheckBoxReader();
-    return instance;
-}
 
 flatbuffers::Offset<flatbuffers::Table> CheckBoxReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
@@ -356,23 +323,10 @@ void CheckBoxReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffe
 }
 
 engine::Node* CheckBoxReader::createNodeWithFlatBuffers(const flatbuffers::Table* options) {
-    engine::ui::CheckBox* box = engine::ui::CheckBox::create();
-    if (box != nullptr) {
-        setPropsWithFlatBuffers(box, options);
-    }
-    return box;
-}
-
-bool CheckBoxReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const {
-    return verifyOptionsAs<CheckBoxOptionsTable>(verifier, options);
+    return createAndApply<engine::ui::CheckBox>(options);
 }
 
 // ---- Slider ----
-
-SliderReader* SliderReader::getInstance() {
-    static SliderReader* instance = new (std::nothrow) SliderReader();
-    return instance;
-}
 
 flatbuffers::Offset<flatbuffers::Table> SliderReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
@@ -436,23 +390,10 @@ void SliderReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers
 }
 
 engine::Node* SliderReader::createNodeWithFlatBuffers(const flatbuffers::Table* options) {
-    engine::ui::Slider* slider = engine::ui::Slider::create();
-    if (slider != nullptr) {
-        setPropsWithFlatBuffers(slider, options);
-    }
-    return slider;
-}
-
-bool SliderReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const {
-    return verifyOptionsAs<SliderOptionsTable>(verifier, options);
+    return createAndApply<engine::ui::Slider>(options);
 }
 
 // ---- Loading bar ----
-
-LoadingBarReader* LoadingBarReader::getInstance() {
-    static LoadingBarReader* instance = new (std::nothrow) LoadingBarReader();
-    return instance;
-}
 
 flatbuffers::Offset<flatbuffers::Table> LoadingBarReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
@@ -488,16 +429,7 @@ void LoadingBarReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuf
 }
 
 engine::Node* LoadingBarReader::createNodeWithFlatBuffers(const flatbuffers::Table* options) {
-    engine::ui::LoadingBar* bar = engine::ui::LoadingBar::create();
-    if (bar != nullptr) {
-        setPropsWithFlatBuffers(bar, options);
-    }
-    return bar;
-}
-
-bool LoadingBarReader::verifyOptions(flatbuffers::Verifier& verifier,
-                                     const flatbuffers::Table* options) const {
-    return verifyOptionsAs<LoadingBarOptionsTable>(verifier, options);
+    return createAndApply<engine::ui::LoadingBar>(options);
 }
 
 }  // namespace authoring

@@ -4,13 +4,13 @@
 // ControlReaderOlderForms.cpp. Missing images are skipped silently.
 #pragma once
 
+#include "engine/layouts/ReaderBase.h"
 #include "engine/layouts/WidgetReader.h"
 
 namespace authoring {
 
-class ButtonReader : public WidgetReader {
+class ButtonReader : public ReaderBase<ButtonReader, ButtonOptionsTable, WidgetReader> {
   public:
-    static ButtonReader* getInstance();
     void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
     void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
                             const BinaryLayoutNode* options) override;
@@ -18,15 +18,14 @@ class ButtonReader : public WidgetReader {
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
   private:
     ButtonReader() = default;
+    friend ReaderBase;
 };
 
-class ImageViewReader : public WidgetReader {
+class ImageViewReader : public ReaderBase<ImageViewReader, ImageViewOptionsTable, WidgetReader> {
   public:
-    static ImageViewReader* getInstance();
     void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
     void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
                             const BinaryLayoutNode* options) override;
@@ -34,15 +33,14 @@ class ImageViewReader : public WidgetReader {
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
   private:
     ImageViewReader() = default;
+    friend ReaderBase;
 };
 
-class CheckBoxReader : public WidgetReader {
+class CheckBoxReader : public ReaderBase<CheckBoxReader, CheckBoxOptionsTable, WidgetReader> {
   public:
-    static CheckBoxReader* getInstance();
     void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
     void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
                             const BinaryLayoutNode* options) override;
@@ -50,15 +48,14 @@ class CheckBoxReader : public WidgetReader {
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
   private:
     CheckBoxReader() = default;
+    friend ReaderBase;
 };
 
-class SliderReader : public WidgetReader {
+class SliderReader : public ReaderBase<SliderReader, SliderOptionsTable, WidgetReader> {
   public:
-    static SliderReader* getInstance();
     void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
     void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
                             const BinaryLayoutNode* options) override;
@@ -66,15 +63,14 @@ class SliderReader : public WidgetReader {
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
   private:
     SliderReader() = default;
+    friend ReaderBase;
 };
 
-class LoadingBarReader : public WidgetReader {
+class LoadingBarReader : public ReaderBase<LoadingBarReader, LoadingBarOptionsTable, WidgetReader> {
   public:
-    static LoadingBarReader* getInstance();
     void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
     void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
                             const BinaryLayoutNode* options) override;
@@ -82,10 +78,10 @@ class LoadingBarReader : public WidgetReader {
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
   private:
     LoadingBarReader() = default;
+    friend ReaderBase;
 };
 
 }  // namespace authoring

@@ -2,7 +2,6 @@
 
 #include <tinyxml2.h>
 
-#include <new>
 #include <string>
 
 #include "engine/ui/Layout.h"
@@ -64,11 +63,6 @@ ContainerXml ContainerXml::read(const tinyxml2::XMLElement* objectData) {
         color->mutate_a(255);
     }
     return result;
-}
-
-LayoutReader* LayoutReader::getInstance() {
-    static LayoutReader* instance = new (std::nothrow) LayoutReader();
-    return instance;
 }
 
 flatbuffers::Offset<flatbuffers::Table> LayoutReader::createOptionsWithFlatBuffers(
@@ -156,15 +150,7 @@ void LayoutReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers
 }
 
 engine::Node* LayoutReader::createNodeWithFlatBuffers(const flatbuffers::Table* options) {
-    engine::ui::Layout* layout = engine::ui::Layout::create();
-    if (layout != nullptr) {
-        setPropsWithFlatBuffers(layout, options);
-    }
-    return layout;
-}
-
-bool LayoutReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const {
-    return verifyOptionsAs<PanelOptionsTable>(verifier, options);
+    return createAndApply<engine::ui::Layout>(options);
 }
 
 }  // namespace authoring

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/layouts/ReaderBase.h"
 #include "engine/layouts/WidgetReader.h"
 #include "engine/layouts/XmlReading.h"
 
@@ -32,15 +33,12 @@ struct ContainerXml {
     static ContainerXml read(const tinyxml2::XMLElement* objectData);
 };
 
-class LayoutReader : public WidgetReader {
+class LayoutReader : public ReaderBase<LayoutReader, PanelOptionsTable, WidgetReader> {
   public:
-    static LayoutReader* getInstance();
-
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
     // Older forms (ContainerReaderOlderForms.cpp); page views use these unchanged.
     void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
     void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
@@ -56,6 +54,7 @@ class LayoutReader : public WidgetReader {
 
   protected:
     LayoutReader() = default;
+    friend ReaderBase;
 };
 
 }  // namespace authoring

@@ -20,11 +20,6 @@ namespace authoring {
 
 namespace {
 
-template <typename Reader>
-engine::Ref* readerInstance() {
-    return Reader::getInstance();
-}
-
 engine::Ref* createExtensionData() {
     return ComExtensionData::create();
 }
@@ -38,30 +33,30 @@ engine::Ref* createComAudio() {
 void registerLayoutReaders() {
     engine::ObjectFactory* factory = engine::ObjectFactory::getInstance();
     using Entry = engine::ObjectFactory::TypeEntry;
-    factory->registerType(Entry("NodeReader", &readerInstance<NodeReader>));
-    factory->registerType(Entry("SingleNodeReader", &readerInstance<SingleNodeReader>));
-    factory->registerType(Entry("SpriteReader", &readerInstance<SpriteReader>));
-    factory->registerType(Entry("ParticleReader", &readerInstance<ParticleReader>));
-    factory->registerType(Entry("GameMapReader", &readerInstance<GameMapReader>));
-    factory->registerType(Entry("WidgetReader", &readerInstance<WidgetReader>));
-    factory->registerType(Entry("ButtonReader", &readerInstance<ButtonReader>));
-    factory->registerType(Entry("CheckBoxReader", &readerInstance<CheckBoxReader>));
-    factory->registerType(Entry("ImageViewReader", &readerInstance<ImageViewReader>));
-    factory->registerType(Entry("LoadingBarReader", &readerInstance<LoadingBarReader>));
-    factory->registerType(Entry("SliderReader", &readerInstance<SliderReader>));
-    factory->registerType(Entry("LayoutReader", &readerInstance<LayoutReader>));
-    factory->registerType(Entry("TextBMFontReader", &readerInstance<TextBMFontReader>));
-    factory->registerType(Entry("TextReader", &readerInstance<TextReader>));
-    factory->registerType(Entry("TextAtlasReader", &readerInstance<TextAtlasReader>));
-    factory->registerType(Entry("TextFieldReader", &readerInstance<TextFieldReader>));
-    factory->registerType(Entry("ScrollViewReader", &readerInstance<ScrollViewReader>));
-    factory->registerType(Entry("ListViewReader", &readerInstance<ListViewReader>));
-    factory->registerType(Entry("PageViewReader", &readerInstance<PageViewReader>));
-    factory->registerType(Entry("TabControlReader", &readerInstance<TabControlReader>));
-    factory->registerType(Entry("ProjectNodeReader", &readerInstance<ProjectNodeReader>));
+    factory->registerType(Entry("NodeReader", &NodeReader::factoryInstance));
+    factory->registerType(Entry("SingleNodeReader", &SingleNodeReader::factoryInstance));
+    factory->registerType(Entry("SpriteReader", &SpriteReader::factoryInstance));
+    factory->registerType(Entry("ParticleReader", &ParticleReader::factoryInstance));
+    factory->registerType(Entry("GameMapReader", &GameMapReader::factoryInstance));
+    factory->registerType(Entry("WidgetReader", &WidgetReader::factoryInstance));
+    factory->registerType(Entry("ButtonReader", &ButtonReader::factoryInstance));
+    factory->registerType(Entry("CheckBoxReader", &CheckBoxReader::factoryInstance));
+    factory->registerType(Entry("ImageViewReader", &ImageViewReader::factoryInstance));
+    factory->registerType(Entry("LoadingBarReader", &LoadingBarReader::factoryInstance));
+    factory->registerType(Entry("SliderReader", &SliderReader::factoryInstance));
+    factory->registerType(Entry("LayoutReader", &LayoutReader::factoryInstance));
+    factory->registerType(Entry("TextBMFontReader", &TextBMFontReader::factoryInstance));
+    factory->registerType(Entry("TextReader", &TextReader::factoryInstance));
+    factory->registerType(Entry("TextAtlasReader", &TextAtlasReader::factoryInstance));
+    factory->registerType(Entry("TextFieldReader", &TextFieldReader::factoryInstance));
+    factory->registerType(Entry("ScrollViewReader", &ScrollViewReader::factoryInstance));
+    factory->registerType(Entry("ListViewReader", &ListViewReader::factoryInstance));
+    factory->registerType(Entry("PageViewReader", &PageViewReader::factoryInstance));
+    factory->registerType(Entry("TabControlReader", &TabControlReader::factoryInstance));
+    factory->registerType(Entry("ProjectNodeReader", &ProjectNodeReader::factoryInstance));
     factory->registerType(Entry("ComExtensionData", &createExtensionData));
     factory->registerType(Entry("ComAudio", &createComAudio));
-    factory->registerType(Entry("ComAudioReader", &readerInstance<ComAudioReader>));
+    factory->registerType(Entry("ComAudioReader", &ComAudioReader::factoryInstance));
     // The widget classes themselves, so layouts and code can make them by name too.
     engine::ui::registerUIClasses();
 }

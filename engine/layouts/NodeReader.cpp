@@ -2,7 +2,6 @@
 
 #include <tinyxml2.h>
 
-#include <new>
 #include <string>
 
 #include "engine/layouts/ComExtensionData.h"
@@ -45,11 +44,6 @@ engine::ui::LayoutComponent::VerticalEdge verticalEdge(const flatbuffers::String
 }
 
 }  // namespace
-
-NodeReader* NodeReader::getInstance() {
-    static NodeReader* instance = new (std::nothrow) NodeReader();
-    return instance;
-}
 
 flatbuffers::Offset<NodeOptionsTable> NodeReader::buildNodeOptions(const tinyxml2::XMLElement* objectData,
                                                                    flatbuffers::FlatBufferBuilder* builder,
@@ -299,20 +293,7 @@ void NodeReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::
 }
 
 engine::Node* NodeReader::createNodeWithFlatBuffers(const flatbuffers::Table* options) {
-    engine::Node* node = engine::Node::create();
-    if (node != nullptr) {
-        setPropsWithFlatBuffers(node, options);
-    }
-    return node;
-}
-
-bool NodeReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const {
-    return verifyOptionsAs<NodeOptionsTable>(verifier, options);
-}
-
-SingleNodeReader* SingleNodeReader::getInstance() {
-    static SingleNodeReader* instance = new (std::nothrow) SingleNodeReader();
-    return instance;
+    return createAndApply<engine::Node>(options);
 }
 
 flatbuffers::Offset<flatbuffers::Table> SingleNodeReader::createOptionsWithFlatBuffers(
@@ -330,16 +311,7 @@ void SingleNodeReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuf
 }
 
 engine::Node* SingleNodeReader::createNodeWithFlatBuffers(const flatbuffers::Table* options) {
-    engine::Node* node = engine::Node::create();
-    if (node != nullptr) {
-        setPropsWithFlatBuffers(node, options);
-    }
-    return node;
-}
-
-bool SingleNodeReader::verifyOptions(flatbuffers::Verifier& verifier,
-                                     const flatbuffers::Table* options) const {
-    return verifyOptionsAs<SingleNodeOptionsTable>(verifier, options);
+    return createAndApply<engine::Node>(options);
 }
 
 }  // namespace authoring

@@ -6,18 +6,16 @@
 #include "engine/core/Ref.h"
 #include "engine/layouts/LayoutTables.h"
 #include "engine/layouts/NodeReaderProtocol.h"
+#include "engine/layouts/ReaderBase.h"
 
 namespace authoring {
 
-class NodeReader : public engine::Ref, public NodeReaderProtocol {
+class NodeReader : public ReaderBase<NodeReader, NodeOptionsTable, engine::Ref, NodeReaderProtocol> {
   public:
-    static NodeReader* getInstance();
-
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
     // The common options of an element; `withCallbacks` adds "CallBackType" and "CallBackName"
     // (the widget form).
@@ -31,20 +29,20 @@ class NodeReader : public engine::Ref, public NodeReaderProtocol {
 
   protected:
     NodeReader() = default;
+    friend ReaderBase;
 };
 
-class SingleNodeReader : public engine::Ref, public NodeReaderProtocol {
+class SingleNodeReader
+    : public ReaderBase<SingleNodeReader, SingleNodeOptionsTable, engine::Ref, NodeReaderProtocol> {
   public:
-    static SingleNodeReader* getInstance();
-
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
   private:
     SingleNodeReader() = default;
+    friend ReaderBase;
 };
 
 }  // namespace authoring

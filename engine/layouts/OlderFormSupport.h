@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/layouts/BinaryLayoutDocument.h"
 #include "engine/layouts/JsonDictionaryHelper.h"
+#include "engine/layouts/WidgetReader.h"
 
 namespace authoring::older {
 
@@ -32,6 +34,32 @@ inline int truncatedInt(float value) {
         return -2147483647 - 1;
     }
     return static_cast<int>(value);
+}
+
+// Calls each(child, key, value) for the entries of an older binary record in order, stopping at
+// the first entry that cannot be read.
+template <typename Each>
+void forEachBinaryEntry(BinaryLayoutDocument* document, const BinaryLayoutNode* record, Each each) {
+    for (int i = 0; i < record->getChildNum(); ++i) {
+        const BinaryLayoutNode* child = record->child(document, i);
+        if (child == nullptr) {
+            break;
+        }
+        each(child, child->getName(document), child->getValue(document));
+    }
+}
+
+// Walks one widget's older binary record: the common keys go to the widget reader, the rest to
+// `own` (child, key, value).
+template <typename Own>
+void walkBinary(WidgetReader* reader, engine::ui::Widget* widget, BinaryLayoutDocument* document,
+                const BinaryLayoutNode* record, Own own) {
+    forEachBinaryEntry(document, record,
+                       [&](const BinaryLayoutNode* child, const char* key, const char* value) {
+                           if (!reader->readBasicBinaryKey(widget, document, child, key, value)) {
+                               own(child, key, value);
+                           }
+                       });
 }
 
 }  // namespace authoring::older

@@ -3,7 +3,6 @@
 #include <tinyxml2.h>
 
 #include <cmath>
-#include <new>
 #include <string>
 
 #include "engine/core/FileUtils.h"
@@ -93,11 +92,6 @@ bool layerMatchesTilesets(const engine::TMXLayerInfo* layer,
 
 // ---- Particle ----
 
-ParticleReader* ParticleReader::getInstance() {
-    static ParticleReader* instance = new (std::nothrow) ParticleReader();
-    return instance;
-}
-
 flatbuffers::Offset<flatbuffers::Table> ParticleReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
     auto nodeOptions = NodeReader::buildNodeOptions(objectData, builder, false);
@@ -147,16 +141,7 @@ engine::Node* ParticleReader::createNodeWithFlatBuffers(const flatbuffers::Table
     return particles;
 }
 
-bool ParticleReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const {
-    return verifyOptionsAs<ParticleOptionsTable>(verifier, options);
-}
-
 // ---- Tile map ----
-
-GameMapReader* GameMapReader::getInstance() {
-    static GameMapReader* instance = new (std::nothrow) GameMapReader();
-    return instance;
-}
 
 flatbuffers::Offset<flatbuffers::Table> GameMapReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
@@ -215,10 +200,6 @@ engine::Node* GameMapReader::createNodeWithFlatBuffers(const flatbuffers::Table*
         node->addChild(label);
     }
     return node;
-}
-
-bool GameMapReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const {
-    return verifyOptionsAs<GameMapOptionsTable>(verifier, options);
 }
 
 }  // namespace authoring

@@ -6,13 +6,13 @@
 
 #include "engine/core/Ref.h"
 #include "engine/layouts/NodeReaderProtocol.h"
+#include "engine/layouts/ReaderBase.h"
 
 namespace authoring {
 
-class ParticleReader : public engine::Ref, public NodeReaderProtocol {
+class ParticleReader
+    : public ReaderBase<ParticleReader, ParticleOptionsTable, engine::Ref, NodeReaderProtocol> {
   public:
-    static ParticleReader* getInstance();
-
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     // The blend function reaches quad particle systems only; the node options reach any node.
@@ -20,26 +20,24 @@ class ParticleReader : public engine::Ref, public NodeReaderProtocol {
     // A particle system (grouped positions), a plain node, or null when an existing file does not
     // describe a particle system.
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
   private:
     ParticleReader() = default;
+    friend ReaderBase;
 };
 
-class GameMapReader : public engine::Ref, public NodeReaderProtocol {
+class GameMapReader : public ReaderBase<GameMapReader, GameMapOptionsTable, engine::Ref, NodeReaderProtocol> {
   public:
-    static GameMapReader* getInstance();
-
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     // The tile map (keeping its own content size), a plain node, or null when an existing file
     // does not make a map.
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
   private:
     GameMapReader() = default;
+    friend ReaderBase;
 };
 
 }  // namespace authoring

@@ -2,7 +2,6 @@
 
 #include <tinyxml2.h>
 
-#include <new>
 #include <string>
 
 #include "engine/layouts/LayoutTables.h"
@@ -10,11 +9,6 @@
 #include "engine/layouts/XmlReading.h"
 
 namespace authoring {
-
-ProjectNodeReader* ProjectNodeReader::getInstance() {
-    static ProjectNodeReader* instance = new (std::nothrow) ProjectNodeReader();
-    return instance;
-}
 
 flatbuffers::Offset<flatbuffers::Table> ProjectNodeReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
@@ -52,11 +46,6 @@ void ProjectNodeReader::setPropsWithFlatBuffers(engine::Node* node, const flatbu
 
 engine::Node* ProjectNodeReader::createNodeWithFlatBuffers(const flatbuffers::Table*) {
     return nullptr;
-}
-
-bool ProjectNodeReader::verifyOptions(flatbuffers::Verifier& verifier,
-                                      const flatbuffers::Table* options) const {
-    return verifyOptionsAs<ProjectNodeOptionsTable>(verifier, options);
 }
 
 }  // namespace authoring

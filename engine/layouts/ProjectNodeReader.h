@@ -5,22 +5,22 @@
 
 #include "engine/core/Ref.h"
 #include "engine/layouts/NodeReaderProtocol.h"
+#include "engine/layouts/ReaderBase.h"
 
 namespace authoring {
 
-class ProjectNodeReader : public engine::Ref, public NodeReaderProtocol {
+class ProjectNodeReader
+    : public ReaderBase<ProjectNodeReader, ProjectNodeOptionsTable, engine::Ref, NodeReaderProtocol> {
   public:
-    static ProjectNodeReader* getInstance();
-
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     // Null: the loader builds nested layouts itself.
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
   private:
     ProjectNodeReader() = default;
+    friend ReaderBase;
 };
 
 }  // namespace authoring

@@ -2,7 +2,6 @@
 
 #include <tinyxml2.h>
 
-#include <new>
 #include <string>
 
 #include "engine/ui/ListView.h"
@@ -30,11 +29,6 @@ OptionSize innerSizeOf(const tinyxml2::XMLElement* objectData) {
 }  // namespace
 
 // ---- Scroll view ----
-
-ScrollViewReader* ScrollViewReader::getInstance() {
-    static ScrollViewReader* instance = new (std::nothrow) ScrollViewReader();
-    return instance;
-}
 
 flatbuffers::Offset<flatbuffers::Table> ScrollViewReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
@@ -99,24 +93,10 @@ void ScrollViewReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuf
 }
 
 engine::Node* ScrollViewReader::createNodeWithFlatBuffers(const flatbuffers::Table* options) {
-    engine::ui::ScrollView* view = engine::ui::ScrollView::create();
-    if (view != nullptr) {
-        setPropsWithFlatBuffers(view, options);
-    }
-    return view;
-}
-
-bool ScrollViewReader::verifyOptions(flatbuffers::Verifier& verifier,
-                                     const flatbuffers::Table* options) const {
-    return verifyOptionsAs<ScrollViewOptionsTable>(verifier, options);
+    return createAndApply<engine::ui::ScrollView>(options);
 }
 
 // ---- List view ----
-
-ListViewReader* ListViewReader::getInstance() {
-    static ListViewReader* instance = new (std::nothrow) ListViewReader();
-    return instance;
-}
 
 flatbuffers::Offset<flatbuffers::Table> ListViewReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
@@ -192,23 +172,10 @@ void ListViewReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffe
 }
 
 engine::Node* ListViewReader::createNodeWithFlatBuffers(const flatbuffers::Table* options) {
-    engine::ui::ListView* list = engine::ui::ListView::create();
-    if (list != nullptr) {
-        setPropsWithFlatBuffers(list, options);
-    }
-    return list;
-}
-
-bool ListViewReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const {
-    return verifyOptionsAs<ListViewOptionsTable>(verifier, options);
+    return createAndApply<engine::ui::ListView>(options);
 }
 
 // ---- Page view ----
-
-PageViewReader* PageViewReader::getInstance() {
-    static PageViewReader* instance = new (std::nothrow) PageViewReader();
-    return instance;
-}
 
 flatbuffers::Offset<flatbuffers::Table> PageViewReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
@@ -232,15 +199,7 @@ void PageViewReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffe
 }
 
 engine::Node* PageViewReader::createNodeWithFlatBuffers(const flatbuffers::Table* options) {
-    engine::ui::PageView* pages = engine::ui::PageView::create();
-    if (pages != nullptr) {
-        setPropsWithFlatBuffers(pages, options);
-    }
-    return pages;
-}
-
-bool PageViewReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const {
-    return verifyOptionsAs<PageViewOptionsTable>(verifier, options);
+    return createAndApply<engine::ui::PageView>(options);
 }
 
 }  // namespace authoring

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "engine/layouts/LayoutReader.h"
+#include "engine/layouts/ReaderBase.h"
 
 namespace authoring {
 
-class ScrollViewReader : public LayoutReader {
+class ScrollViewReader : public ReaderBase<ScrollViewReader, ScrollViewOptionsTable, LayoutReader> {
   public:
-    static ScrollViewReader* getInstance();
     void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
     void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
                             const BinaryLayoutNode* options) override;
@@ -17,15 +17,14 @@ class ScrollViewReader : public LayoutReader {
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
   protected:
     ScrollViewReader() = default;
+    friend ReaderBase;
 };
 
-class ListViewReader : public ScrollViewReader {
+class ListViewReader : public ReaderBase<ListViewReader, ListViewOptionsTable, ScrollViewReader> {
   public:
-    static ListViewReader* getInstance();
     void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
     void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
                             const BinaryLayoutNode* options) override;
@@ -33,23 +32,22 @@ class ListViewReader : public ScrollViewReader {
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
   private:
     ListViewReader() = default;
+    friend ReaderBase;
 };
 
-class PageViewReader : public LayoutReader {
+class PageViewReader : public ReaderBase<PageViewReader, PageViewOptionsTable, LayoutReader> {
   public:
-    static PageViewReader* getInstance();
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
   private:
     PageViewReader() = default;
+    friend ReaderBase;
 };
 
 }  // namespace authoring

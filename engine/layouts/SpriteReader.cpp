@@ -2,7 +2,6 @@
 
 #include <tinyxml2.h>
 
-#include <new>
 #include <string>
 
 #include "engine/core/FileUtils.h"
@@ -13,11 +12,6 @@
 #include "engine/scene/SpriteFrame.h"
 
 namespace authoring {
-
-SpriteReader* SpriteReader::getInstance() {
-    static SpriteReader* instance = new (std::nothrow) SpriteReader();
-    return instance;
-}
 
 flatbuffers::Offset<flatbuffers::Table> SpriteReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
@@ -92,15 +86,7 @@ void SpriteReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers
 }
 
 engine::Node* SpriteReader::createNodeWithFlatBuffers(const flatbuffers::Table* options) {
-    engine::Sprite* sprite = engine::Sprite::create();
-    if (sprite != nullptr) {
-        setPropsWithFlatBuffers(sprite, options);
-    }
-    return sprite;
-}
-
-bool SpriteReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const {
-    return verifyOptionsAs<SpriteOptionsTable>(verifier, options);
+    return createAndApply<engine::Sprite>(options);
 }
 
 }  // namespace authoring

@@ -4,21 +4,20 @@
 
 #include "engine/core/Ref.h"
 #include "engine/layouts/NodeReaderProtocol.h"
+#include "engine/layouts/ReaderBase.h"
 
 namespace authoring {
 
-class SpriteReader : public engine::Ref, public NodeReaderProtocol {
+class SpriteReader : public ReaderBase<SpriteReader, SpriteOptionsTable, engine::Ref, NodeReaderProtocol> {
   public:
-    static SpriteReader* getInstance();
-
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
   private:
     SpriteReader() = default;
+    friend ReaderBase;
 };
 
 }  // namespace authoring

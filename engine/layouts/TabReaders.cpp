@@ -2,7 +2,6 @@
 
 #include <tinyxml2.h>
 
-#include <new>
 #include <string>
 #include <vector>
 
@@ -15,11 +14,6 @@
 namespace authoring {
 
 // ---- Header ----
-
-TabHeaderReader* TabHeaderReader::getInstance() {
-    static TabHeaderReader* instance = new (std::nothrow) TabHeaderReader();
-    return instance;
-}
 
 flatbuffers::Offset<flatbuffers::Table> TabHeaderReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
@@ -111,17 +105,7 @@ engine::Node* TabHeaderReader::createNodeWithFlatBuffers(const flatbuffers::Tabl
     return header;
 }
 
-bool TabHeaderReader::verifyOptions(flatbuffers::Verifier& verifier,
-                                    const flatbuffers::Table* options) const {
-    return verifyOptionsAs<TabHeaderOptionsTable>(verifier, options);
-}
-
 // ---- Item ----
-
-TabItemReader* TabItemReader::getInstance() {
-    static TabItemReader* instance = new (std::nothrow) TabItemReader();
-    return instance;
-}
 
 flatbuffers::Offset<TabItemOptionsTable> TabItemReader::createItemOptions(
     const tinyxml2::XMLElement* item, flatbuffers::FlatBufferBuilder* builder) {
@@ -152,11 +136,6 @@ flatbuffers::Offset<TabItemOptionsTable> TabItemReader::createItemOptions(
 }
 
 // ---- Control ----
-
-TabControlReader* TabControlReader::getInstance() {
-    static TabControlReader* instance = new (std::nothrow) TabControlReader();
-    return instance;
-}
 
 flatbuffers::Offset<flatbuffers::Table> TabControlReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {

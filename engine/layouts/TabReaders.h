@@ -4,26 +4,25 @@
 // "Container": such an item has no sound table.
 #pragma once
 
+#include "engine/layouts/ReaderBase.h"
 #include "engine/layouts/WidgetReader.h"
 
 namespace authoring {
 
-class TabHeaderReader : public WidgetReader {
+class TabHeaderReader : public ReaderBase<TabHeaderReader, TabHeaderOptionsTable, WidgetReader> {
   public:
-    static TabHeaderReader* getInstance();
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
   private:
     TabHeaderReader() = default;
+    friend ReaderBase;
 };
 
-class TabItemReader : public engine::Ref, public NodeReaderProtocol {
+class TabItemReader : public ReaderBase<TabItemReader, TabItemOptionsTable, engine::Ref, NodeReaderProtocol> {
   public:
-    static TabItemReader* getInstance();
     // The item's table, or a null offset (with the conversion refused) when the item lacks its
     // "Header" or "Container".
     flatbuffers::Offset<TabItemOptionsTable> createItemOptions(const tinyxml2::XMLElement* item,
@@ -36,17 +35,14 @@ class TabItemReader : public engine::Ref, public NodeReaderProtocol {
     }
     void setPropsWithFlatBuffers(engine::Node*, const flatbuffers::Table*) override {}
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table*) override { return nullptr; }
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override {
-        return verifyOptionsAs<TabItemOptionsTable>(verifier, options);
-    }
 
   private:
     TabItemReader() = default;
+    friend ReaderBase;
 };
 
-class TabControlReader : public WidgetReader {
+class TabControlReader : public ReaderBase<TabControlReader, TabControlOptionsTable, WidgetReader> {
   public:
-    static TabControlReader* getInstance();
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
@@ -55,6 +51,7 @@ class TabControlReader : public WidgetReader {
 
   private:
     TabControlReader() = default;
+    friend ReaderBase;
 };
 
 }  // namespace authoring

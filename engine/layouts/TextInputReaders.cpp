@@ -3,7 +3,6 @@
 #include <tinyxml2.h>
 
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "engine/core/FileUtils.h"
@@ -38,11 +37,6 @@ std::string inputTextOf(const flatbuffers::String* text) {
 
 // --- TextAtlasReader --------------------------------------------------------------------------
 
-TextAtlasReader* TextAtlasReader::getInstance() {
-    static TextAtlasReader* instance = new (std::nothrow) TextAtlasReader();
-    return instance;
-}
-
 void TextAtlasReader::setPropsFromJsonDictionary(engine::ui::Widget* widget,
                                                  const rapidjson::Value& options) {
     WidgetReader::setPropsFromJsonDictionary(widget, options);
@@ -72,30 +66,22 @@ void TextAtlasReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryLayou
     int resourceType = 0;
     float cellWidth = 0.0f;
     float cellHeight = 0.0f;
-    for (int i = 0; i < options->getChildNum(); ++i) {
-        const BinaryLayoutNode* child = options->child(document, i);
-        if (child == nullptr) {
-            break;
-        }
-        const char* key = child->getName(document);
-        const char* value = child->getValue(document);
-        if (readBasicBinaryKey(widget, document, child, key, value)) {
-            continue;
-        }
-        if (keyIs(key, "stringValue")) {
-            text = value;
-        } else if (keyIs(key, "charMapFileData")) {
-            const BinaryLayoutNode* typeNode = child->child(document, 2);
-            resourceType = textToInt(typeNode ? typeNode->getValue(document) : "");
-            imageFile = resolveResourcePath(document, child, resourceType);
-        } else if (keyIs(key, "itemWidth")) {
-            cellWidth = textToFloat(value);
-        } else if (keyIs(key, "itemHeight")) {
-            cellHeight = textToFloat(value);
-        } else if (keyIs(key, "startCharMap")) {
-            firstCharacter = value;
-        }
-    }
+    older::walkBinary(this, widget, document, options,
+                      [&](const BinaryLayoutNode* child, const char* key, const char* value) {
+                          if (keyIs(key, "stringValue")) {
+                              text = value;
+                          } else if (keyIs(key, "charMapFileData")) {
+                              const BinaryLayoutNode* typeNode = child->child(document, 2);
+                              resourceType = textToInt(typeNode ? typeNode->getValue(document) : "");
+                              imageFile = resolveResourcePath(document, child, resourceType);
+                          } else if (keyIs(key, "itemWidth")) {
+                              cellWidth = textToFloat(value);
+                          } else if (keyIs(key, "itemHeight")) {
+                              cellHeight = textToFloat(value);
+                          } else if (keyIs(key, "startCharMap")) {
+                              firstCharacter = value;
+                          }
+                      });
     // A record without the image, or without cell sizes, gets type 0 with cells of 0 by 0.
     auto* atlas = dynamic_cast<engine::ui::TextAtlas*>(widget);
     if (atlas && resourceType == 0) {
@@ -150,24 +136,10 @@ void TextAtlasReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuff
 }
 
 engine::Node* TextAtlasReader::createNodeWithFlatBuffers(const flatbuffers::Table* options) {
-    engine::ui::TextAtlas* atlas = engine::ui::TextAtlas::create();
-    if (atlas != nullptr) {
-        setPropsWithFlatBuffers(atlas, options);
-    }
-    return atlas;
-}
-
-bool TextAtlasReader::verifyOptions(flatbuffers::Verifier& verifier,
-                                    const flatbuffers::Table* options) const {
-    return verifyOptionsAs<TextAtlasOptionsTable>(verifier, options);
+    return createAndApply<engine::ui::TextAtlas>(options);
 }
 
 // --- TextFieldReader --------------------------------------------------------------------------
-
-TextFieldReader* TextFieldReader::getInstance() {
-    static TextFieldReader* instance = new (std::nothrow) TextFieldReader();
-    return instance;
-}
 
 void TextFieldReader::setPropsFromJsonDictionary(engine::ui::Widget* widget,
                                                  const rapidjson::Value& options) {
@@ -208,38 +180,30 @@ void TextFieldReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryLayou
         return;
     }
     captureBasicProperties(widget);
-    for (int i = 0; i < options->getChildNum(); ++i) {
-        const BinaryLayoutNode* child = options->child(document, i);
-        if (child == nullptr) {
-            break;
-        }
-        const char* key = child->getName(document);
-        const char* value = child->getValue(document);
-        if (readBasicBinaryKey(widget, document, child, key, value)) {
-            continue;
-        }
-        if (keyIs(key, "placeHolder")) {
-            field->setPlaceHolder(value);
-        } else if (keyIs(key, "text")) {
-            field->setString(value);
-        } else if (keyIs(key, "fontSize")) {
-            field->setFontSize(textToInt(value));
-        } else if (keyIs(key, "fontName")) {
-            field->setFontName(value);
-        } else if (keyIs(key, "touchSizeWidth")) {
-            field->setTouchSize(engine::Size(textToFloat(value), field->getTouchSize().height));
-        } else if (keyIs(key, "touchSizeHeight")) {
-            field->setTouchSize(engine::Size(field->getTouchSize().width, textToFloat(value)));
-        } else if (keyIs(key, "maxLengthEnable")) {
-            field->setMaxLengthEnabled(textToBool(value));
-        } else if (keyIs(key, "maxLength")) {
-            field->setMaxLength(textToInt(value));
-        } else if (keyIs(key, "passwordEnable")) {
-            field->setPasswordEnabled(textToBool(value));
-        } else if (keyIs(key, "passwordStyleText")) {
-            field->setPasswordStyleText(value);
-        }
-    }
+    older::walkBinary(
+        this, widget, document, options, [&](const BinaryLayoutNode*, const char* key, const char* value) {
+            if (keyIs(key, "placeHolder")) {
+                field->setPlaceHolder(value);
+            } else if (keyIs(key, "text")) {
+                field->setString(value);
+            } else if (keyIs(key, "fontSize")) {
+                field->setFontSize(textToInt(value));
+            } else if (keyIs(key, "fontName")) {
+                field->setFontName(value);
+            } else if (keyIs(key, "touchSizeWidth")) {
+                field->setTouchSize(engine::Size(textToFloat(value), field->getTouchSize().height));
+            } else if (keyIs(key, "touchSizeHeight")) {
+                field->setTouchSize(engine::Size(field->getTouchSize().width, textToFloat(value)));
+            } else if (keyIs(key, "maxLengthEnable")) {
+                field->setMaxLengthEnabled(textToBool(value));
+            } else if (keyIs(key, "maxLength")) {
+                field->setMaxLength(textToInt(value));
+            } else if (keyIs(key, "passwordEnable")) {
+                field->setPasswordEnabled(textToBool(value));
+            } else if (keyIs(key, "passwordStyleText")) {
+                field->setPasswordStyleText(value);
+            }
+        });
     applyBasicProperties(widget);
 }
 
@@ -337,16 +301,7 @@ void TextFieldReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuff
 }
 
 engine::Node* TextFieldReader::createNodeWithFlatBuffers(const flatbuffers::Table* options) {
-    engine::ui::TextField* field = engine::ui::TextField::create();
-    if (field != nullptr) {
-        setPropsWithFlatBuffers(field, options);
-    }
-    return field;
-}
-
-bool TextFieldReader::verifyOptions(flatbuffers::Verifier& verifier,
-                                    const flatbuffers::Table* options) const {
-    return verifyOptionsAs<TextFieldOptionsTable>(verifier, options);
+    return createAndApply<engine::ui::TextField>(options);
 }
 
 }  // namespace authoring

@@ -2,13 +2,13 @@
 // four layout forms: older JSON, older binary documents, authoring XML to csb options, csb.
 #pragma once
 
+#include "engine/layouts/ReaderBase.h"
 #include "engine/layouts/WidgetReader.h"
 
 namespace authoring {
 
-class TextAtlasReader : public WidgetReader {
+class TextAtlasReader : public ReaderBase<TextAtlasReader, TextAtlasOptionsTable, WidgetReader> {
   public:
-    static TextAtlasReader* getInstance();
     void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
     void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
                             const BinaryLayoutNode* options) override;
@@ -16,15 +16,14 @@ class TextAtlasReader : public WidgetReader {
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
   private:
     TextAtlasReader() = default;
+    friend ReaderBase;
 };
 
-class TextFieldReader : public WidgetReader {
+class TextFieldReader : public ReaderBase<TextFieldReader, TextFieldOptionsTable, WidgetReader> {
   public:
-    static TextFieldReader* getInstance();
     void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
     void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
                             const BinaryLayoutNode* options) override;
@@ -32,10 +31,10 @@ class TextFieldReader : public WidgetReader {
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
   private:
     TextFieldReader() = default;
+    friend ReaderBase;
 };
 
 }  // namespace authoring

@@ -2,7 +2,6 @@
 
 #include <tinyxml2.h>
 
-#include <new>
 #include <string>
 
 #include "engine/core/FileUtils.h"
@@ -56,11 +55,6 @@ std::string olderFontName(const std::string& directory, const std::string& name)
 
 // ---- Text ----
 
-TextReader* TextReader::getInstance() {
-    static TextReader* instance = new (std::nothrow) TextReader();
-    return instance;
-}
-
 void TextReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) {
     using older::json;
     WidgetReader::setPropsFromJsonDictionary(widget, options);
@@ -94,34 +88,26 @@ void TextReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocu
     }
     const std::string directory = GUIReader::getInstance()->getFilePath();
     captureBasicProperties(widget);
-    for (int i = 0; i < options->getChildNum(); ++i) {
-        const BinaryLayoutNode* child = options->child(document, i);
-        if (child == nullptr) {
-            break;
-        }
-        const char* key = child->getName(document);
-        const char* value = child->getValue(document);
-        if (readBasicBinaryKey(widget, document, child, key, value)) {
-            continue;
-        }
-        if (keyIs(key, "touchScaleEnable")) {
-            text->setTouchScaleChangeEnabled(textToBool(value));
-        } else if (keyIs(key, "text")) {
-            text->setString(value);
-        } else if (keyIs(key, "fontSize")) {
-            text->setFontSize(static_cast<float>(textToInt(value)));
-        } else if (keyIs(key, "fontName")) {
-            text->setFontName(olderFontName(directory, value));
-        } else if (keyIs(key, "areaWidth")) {
-            text->setTextAreaSize(engine::Size(textToFloat(value), text->getTextAreaSize().height));
-        } else if (keyIs(key, "areaHeight")) {
-            text->setTextAreaSize(engine::Size(text->getTextAreaSize().width, textToFloat(value)));
-        } else if (keyIs(key, "hAlignment")) {
-            text->setTextHorizontalAlignment(horizontalAlignment(textToInt(value)));
-        } else if (keyIs(key, "vAlignment")) {
-            text->setTextVerticalAlignment(verticalAlignment(textToInt(value)));
-        }
-    }
+    older::walkBinary(
+        this, widget, document, options, [&](const BinaryLayoutNode*, const char* key, const char* value) {
+            if (keyIs(key, "touchScaleEnable")) {
+                text->setTouchScaleChangeEnabled(textToBool(value));
+            } else if (keyIs(key, "text")) {
+                text->setString(value);
+            } else if (keyIs(key, "fontSize")) {
+                text->setFontSize(static_cast<float>(textToInt(value)));
+            } else if (keyIs(key, "fontName")) {
+                text->setFontName(olderFontName(directory, value));
+            } else if (keyIs(key, "areaWidth")) {
+                text->setTextAreaSize(engine::Size(textToFloat(value), text->getTextAreaSize().height));
+            } else if (keyIs(key, "areaHeight")) {
+                text->setTextAreaSize(engine::Size(text->getTextAreaSize().width, textToFloat(value)));
+            } else if (keyIs(key, "hAlignment")) {
+                text->setTextHorizontalAlignment(horizontalAlignment(textToInt(value)));
+            } else if (keyIs(key, "vAlignment")) {
+                text->setTextVerticalAlignment(verticalAlignment(textToInt(value)));
+            }
+        });
     applyBasicProperties(widget);
 }
 
@@ -252,23 +238,10 @@ void TextReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::
 }
 
 engine::Node* TextReader::createNodeWithFlatBuffers(const flatbuffers::Table* options) {
-    engine::ui::Text* text = engine::ui::Text::create();
-    if (text != nullptr) {
-        setPropsWithFlatBuffers(text, options);
-    }
-    return text;
-}
-
-bool TextReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const {
-    return verifyOptionsAs<TextOptionsTable>(verifier, options);
+    return createAndApply<engine::ui::Text>(options);
 }
 
 // ---- Bitmap-font text ----
-
-TextBMFontReader* TextBMFontReader::getInstance() {
-    static TextBMFontReader* instance = new (std::nothrow) TextBMFontReader();
-    return instance;
-}
 
 void TextBMFontReader::setPropsFromJsonDictionary(engine::ui::Widget* widget,
                                                   const rapidjson::Value& options) {
@@ -295,26 +268,19 @@ void TextBMFontReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryLayo
         return;
     }
     captureBasicProperties(widget);
-    for (int i = 0; i < options->getChildNum(); ++i) {
-        const BinaryLayoutNode* child = options->child(document, i);
-        if (child == nullptr) {
-            break;
-        }
-        const char* key = child->getName(document);
-        const char* value = child->getValue(document);
-        if (readBasicBinaryKey(widget, document, child, key, value)) {
-            continue;
-        }
-        if (keyIs(key, "fileNameData")) {
-            const BinaryLayoutNode* typeNode = child->child(document, 2);
-            const int type = textToInt(typeNode != nullptr ? typeNode->getValue(document) : "");
-            if (type == 0) {
-                label->setFntFile(resolveResourcePath(document, child, type));
-            }
-        } else if (keyIs(key, "text")) {
-            label->setString(value);
-        }
-    }
+    older::walkBinary(this, widget, document, options,
+                      [&](const BinaryLayoutNode* child, const char* key, const char* value) {
+                          if (keyIs(key, "fileNameData")) {
+                              const BinaryLayoutNode* typeNode = child->child(document, 2);
+                              const int type =
+                                  textToInt(typeNode != nullptr ? typeNode->getValue(document) : "");
+                              if (type == 0) {
+                                  label->setFntFile(resolveResourcePath(document, child, type));
+                              }
+                          } else if (keyIs(key, "text")) {
+                              label->setString(value);
+                          }
+                      });
     applyBasicProperties(widget);
 }
 
@@ -359,16 +325,7 @@ void TextBMFontReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuf
 }
 
 engine::Node* TextBMFontReader::createNodeWithFlatBuffers(const flatbuffers::Table* options) {
-    engine::ui::TextBMFont* label = engine::ui::TextBMFont::create();
-    if (label != nullptr) {
-        setPropsWithFlatBuffers(label, options);
-    }
-    return label;
-}
-
-bool TextBMFontReader::verifyOptions(flatbuffers::Verifier& verifier,
-                                     const flatbuffers::Table* options) const {
-    return verifyOptionsAs<TextBMFontOptionsTable>(verifier, options);
+    return createAndApply<engine::ui::TextBMFont>(options);
 }
 
 }  // namespace authoring

@@ -3,13 +3,13 @@
 // Localised texts show their key: the language table is not part of this library.
 #pragma once
 
+#include "engine/layouts/ReaderBase.h"
 #include "engine/layouts/WidgetReader.h"
 
 namespace authoring {
 
-class TextReader : public WidgetReader {
+class TextReader : public ReaderBase<TextReader, TextOptionsTable, WidgetReader> {
   public:
-    static TextReader* getInstance();
     void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
     void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
                             const BinaryLayoutNode* options) override;
@@ -17,15 +17,14 @@ class TextReader : public WidgetReader {
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
   private:
     TextReader() = default;
+    friend ReaderBase;
 };
 
-class TextBMFontReader : public WidgetReader {
+class TextBMFontReader : public ReaderBase<TextBMFontReader, TextBMFontOptionsTable, WidgetReader> {
   public:
-    static TextBMFontReader* getInstance();
     void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
     void setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDocument* document,
                             const BinaryLayoutNode* options) override;
@@ -33,10 +32,10 @@ class TextBMFontReader : public WidgetReader {
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
   private:
     TextBMFontReader() = default;
+    friend ReaderBase;
 };
 
 }  // namespace authoring

@@ -1,6 +1,5 @@
 #include "engine/layouts/WidgetReader.h"
 
-#include <new>
 #include <string>
 
 #include "engine/core/FileUtils.h"
@@ -9,11 +8,6 @@
 #include "engine/ui/Widget.h"
 
 namespace authoring {
-
-WidgetReader* WidgetReader::getInstance() {
-    static WidgetReader* instance = new (std::nothrow) WidgetReader();
-    return instance;
-}
 
 flatbuffers::Offset<NodeOptionsTable> WidgetReader::buildWidgetOptions(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
@@ -109,15 +103,7 @@ void WidgetReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers
 }
 
 engine::Node* WidgetReader::createNodeWithFlatBuffers(const flatbuffers::Table* options) {
-    engine::ui::Widget* widget = engine::ui::Widget::create();
-    if (widget != nullptr) {
-        setPropsWithFlatBuffers(widget, options);
-    }
-    return widget;
-}
-
-bool WidgetReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const {
-    return verifyOptionsAs<NodeOptionsTable>(verifier, options);
+    return createAndApply<engine::ui::Widget>(options);
 }
 
 }  // namespace authoring

@@ -4,19 +4,19 @@
 
 #include <string>
 
-#include "engine/core/Ref.h"
-#include "engine/layouts/LayoutTables.h"
 #include "engine/core/Color.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Vec2.h"
+#include "engine/layouts/LayoutTables.h"
 #include "engine/layouts/NodeReaderProtocol.h"
+#include "engine/layouts/ReaderBase.h"
 #include "engine/layouts/WidgetReaderProtocol.h"
 
 namespace authoring {
 
-class WidgetReader : public engine::Ref, public NodeReaderProtocol, public WidgetReaderProtocol {
+class WidgetReader : public ReaderBase<WidgetReader, NodeOptionsTable, engine::Ref, NodeReaderProtocol,
+                                       WidgetReaderProtocol> {
   public:
-    static WidgetReader* getInstance();
-
     // Older forms (WidgetReaderOlderForms.cpp). Derived readers call the base's JSON step first
     // and setColorPropsFromJsonDictionary last; their binary step captures, reads each key
     // through readBasicBinaryKey and applies.
@@ -36,7 +36,8 @@ class WidgetReader : public engine::Ref, public NodeReaderProtocol, public Widge
     void setAnchorPointFromJson(engine::ui::Widget* widget, const rapidjson::Value& options);
     // A resource's file name: as stored for a frame (type 1), behind the older UI reader's
     // directory for a file (type 0), empty otherwise.
-    static std::string resolveResourcePath(const rapidjson::Value& options, const char* key, int resourceType);
+    static std::string resolveResourcePath(const rapidjson::Value& options, const char* key,
+                                           int resourceType);
     static std::string resolveResourcePath(BinaryLayoutDocument* document, const BinaryLayoutNode* node,
                                            int resourceType);
     static int textToInt(const char* text);
@@ -48,7 +49,6 @@ class WidgetReader : public engine::Ref, public NodeReaderProtocol, public Widge
     // Applies a NodeOptionsTable to a widget; other nodes are left alone.
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
     // The widget form of the common options, for derived readers' slot 0.
     static flatbuffers::Offset<NodeOptionsTable> buildWidgetOptions(const tinyxml2::XMLElement* objectData,
@@ -64,6 +64,7 @@ class WidgetReader : public engine::Ref, public NodeReaderProtocol, public Widge
 
   protected:
     WidgetReader() = default;
+    friend ReaderBase;
 
     // The older binary form's values, carried from capture to apply for one widget.
     engine::Vec2 pendingSizePercent_;

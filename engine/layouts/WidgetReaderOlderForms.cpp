@@ -315,15 +315,11 @@ void WidgetReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDo
         return;
     }
     captureBasicProperties(widget);
-    for (int i = 0; i < options->getChildNum(); ++i) {
-        const BinaryLayoutNode* child = options->child(document, i);
-        if (child == nullptr) {
-            break;
-        }
-        // The plain widget's record carries no colour keys of its own.
-        readBasicBinaryKey(widget, document, child, child->getName(document), child->getValue(document),
-                           false);
-    }
+    // The plain widget's record carries no colour keys of its own.
+    older::forEachBinaryEntry(document, options,
+                              [&](const BinaryLayoutNode* child, const char* key, const char* value) {
+                                  readBasicBinaryKey(widget, document, child, key, value, false);
+                              });
     applyBasicProperties(widget);
 }
 

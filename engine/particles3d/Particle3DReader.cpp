@@ -14,10 +14,6 @@
 namespace authoring {
 namespace {
 
-engine::Ref* particle3DReaderInstance() {
-    return Particle3DReader::getInstance();
-}
-
 std::string particleScriptPathOf(const Particle3DOptionsTable* options) {
     const ResourceDataTable* file = options ? options->fileData() : nullptr;
     return file && file->path() ? file->path()->str() : std::string();
@@ -27,12 +23,7 @@ std::string particleScriptPathOf(const Particle3DOptionsTable* options) {
 
 void registerParticle3DLayoutReader() {
     engine::ObjectFactory::getInstance()->registerType(
-        engine::ObjectFactory::TypeEntry("Particle3DReader", &particle3DReaderInstance));
-}
-
-Particle3DReader* Particle3DReader::getInstance() {
-    static Particle3DReader* instance = new (std::nothrow) Particle3DReader();
-    return instance;
+        engine::ObjectFactory::TypeEntry("Particle3DReader", &Particle3DReader::factoryInstance));
 }
 
 bool Particle3DReader::isAcceptableScriptPath(const std::string& path) {
@@ -104,11 +95,6 @@ engine::Node* Particle3DReader::createNodeWithFlatBuffers(const flatbuffers::Tab
     setPropsWithFlatBuffers(system, table);
     system->startParticleSystem();
     return system;
-}
-
-bool Particle3DReader::verifyOptions(flatbuffers::Verifier& verifier,
-                                     const flatbuffers::Table* options) const {
-    return verifyOptionsAs<Particle3DOptionsTable>(verifier, options);
 }
 
 }  // namespace authoring

@@ -10,6 +10,7 @@
 #include "engine/core/Ref.h"
 #include "engine/layouts/LayoutTables.h"
 #include "engine/layouts/NodeReaderProtocol.h"
+#include "engine/layouts/ReaderBase.h"
 
 namespace authoring {
 
@@ -17,11 +18,9 @@ namespace authoring {
 // reader of a "Particle3D" node by that name).
 void registerParticle3DLayoutReader();
 
-class Particle3DReader : public engine::Ref, public NodeReaderProtocol {
+class Particle3DReader
+    : public ReaderBase<Particle3DReader, Particle3DOptionsTable, engine::Ref, NodeReaderProtocol> {
   public:
-    // The one reader of the process, made on first use and never destroyed.
-    static Particle3DReader* getInstance();
-
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     // Applies the 3D node options of the table (position, rotation, scale, camera mask, name...).
@@ -29,7 +28,6 @@ class Particle3DReader : public engine::Ref, public NodeReaderProtocol {
     // A started effect loaded from the table's script, or an empty started effect when the
     // path is empty, missing or refused; null only when no node can be made.
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
     // True for a script path a layout may name: not empty, relative, with no ".." step and no
     // NUL byte.
@@ -37,6 +35,7 @@ class Particle3DReader : public engine::Ref, public NodeReaderProtocol {
 
   private:
     Particle3DReader() = default;
+    friend ReaderBase;
 };
 
 }  // namespace authoring

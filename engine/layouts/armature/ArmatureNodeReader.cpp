@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
@@ -18,10 +17,6 @@
 namespace authoring {
 
 namespace {
-
-engine::Ref* readerInstance() {
-    return ArmatureNodeReader::getInstance();
-}
 
 // Lets files beside the armature file be found by name, listing its folder once however many
 // armature nodes name files in it.
@@ -52,11 +47,6 @@ bool staysInResources(const std::string& path) {
 }
 
 }  // namespace
-
-ArmatureNodeReader* ArmatureNodeReader::getInstance() {
-    static ArmatureNodeReader* instance = new (std::nothrow) ArmatureNodeReader();
-    return instance;
-}
 
 std::string ArmatureNodeReader::armatureNameFromPath(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -149,14 +139,9 @@ engine::Node* ArmatureNodeReader::createNodeWithFlatBuffers(const flatbuffers::T
     return armature;
 }
 
-bool ArmatureNodeReader::verifyOptions(flatbuffers::Verifier& verifier,
-                                       const flatbuffers::Table* options) const {
-    return verifyOptionsAs<ArmatureNodeOptionsTable>(verifier, options);
-}
-
 void registerArmatureReaders() {
     engine::ObjectFactory::getInstance()->registerType(
-        engine::ObjectFactory::TypeEntry("ArmatureNodeReader", &readerInstance));
+        engine::ObjectFactory::TypeEntry("ArmatureNodeReader", &ArmatureNodeReader::factoryInstance));
 }
 
 }  // namespace authoring

@@ -8,24 +8,24 @@
 
 #include "engine/core/Ref.h"
 #include "engine/layouts/NodeReaderProtocol.h"
+#include "engine/layouts/ReaderBase.h"
 
 namespace authoring {
 
-class ArmatureNodeReader : public engine::Ref, public NodeReaderProtocol {
+class ArmatureNodeReader
+    : public ReaderBase<ArmatureNodeReader, ArmatureNodeOptionsTable, engine::Ref, NodeReaderProtocol> {
   public:
-    static ArmatureNodeReader* getInstance();
-
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
     // The file name after the last "/" or "\", up to its last "." ("anim/hero.json" gives "hero").
     static std::string armatureNameFromPath(const std::string& path);
 
   private:
     ArmatureNodeReader() = default;
+    friend ReaderBase;
 };
 
 void registerArmatureReaders();

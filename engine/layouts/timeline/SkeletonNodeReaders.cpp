@@ -3,7 +3,6 @@
 #include <tinyxml2.h>
 
 #include <cstring>
-#include <new>
 
 #include "engine/core/ObjectFactory.h"
 #include "engine/layouts/LayoutTables.h"
@@ -12,25 +11,6 @@
 #include "engine/layouts/timeline/SkeletonNode.h"
 
 namespace authoring {
-
-namespace {
-
-template <typename Reader>
-engine::Ref* readerInstance() {
-    return Reader::getInstance();
-}
-
-}  // namespace
-
-BoneNodeReader* BoneNodeReader::getInstance() {
-    static BoneNodeReader* instance = new (std::nothrow) BoneNodeReader();
-    return instance;
-}
-
-SkeletonNodeReader* SkeletonNodeReader::getInstance() {
-    static SkeletonNodeReader* instance = new (std::nothrow) SkeletonNodeReader();
-    return instance;
-}
 
 flatbuffers::Offset<flatbuffers::Table> BoneNodeReader::createOptionsWithFlatBuffers(
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) {
@@ -82,15 +62,11 @@ engine::Node* SkeletonNodeReader::createNodeWithFlatBuffers(const flatbuffers::T
     return finish(timeline::SkeletonNode::create(), options);
 }
 
-bool BoneNodeReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const {
-    return verifyOptionsAs<BoneOptionsTable>(verifier, options);
-}
-
 void registerSkeletonReaders() {
     engine::ObjectFactory* factory = engine::ObjectFactory::getInstance();
     using Entry = engine::ObjectFactory::TypeEntry;
-    factory->registerType(Entry("BoneNodeReader", &readerInstance<BoneNodeReader>));
-    factory->registerType(Entry("SkeletonNodeReader", &readerInstance<SkeletonNodeReader>));
+    factory->registerType(Entry("BoneNodeReader", &BoneNodeReader::factoryInstance));
+    factory->registerType(Entry("SkeletonNodeReader", &SkeletonNodeReader::factoryInstance));
 }
 
 }  // namespace authoring

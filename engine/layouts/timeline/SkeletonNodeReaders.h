@@ -6,31 +6,30 @@
 
 #include "engine/core/Ref.h"
 #include "engine/layouts/NodeReaderProtocol.h"
+#include "engine/layouts/ReaderBase.h"
 
 namespace authoring {
 
-class BoneNodeReader : public engine::Ref, public NodeReaderProtocol {
+class BoneNodeReader : public ReaderBase<BoneNodeReader, BoneOptionsTable, engine::Ref, NodeReaderProtocol> {
   public:
-    static BoneNodeReader* getInstance();
-
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override;
 
   protected:
     BoneNodeReader() = default;
+    friend ReaderBase;
     engine::Node* finish(engine::Node* node, const flatbuffers::Table* options);
 };
 
-class SkeletonNodeReader : public BoneNodeReader {
+class SkeletonNodeReader : public ReaderBase<SkeletonNodeReader, BoneOptionsTable, BoneNodeReader> {
   public:
-    static SkeletonNodeReader* getInstance();
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
 
   private:
     SkeletonNodeReader() = default;
+    friend ReaderBase;
 };
 
 void registerSkeletonReaders();
