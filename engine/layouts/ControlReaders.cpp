@@ -50,6 +50,22 @@ struct Images {
         }
         return false;
     }
+    // Takes every child element of the widget's element that is one of the images.
+    void readChildren(const tinyxml2::XMLElement* objectData) {
+        for (const tinyxml2::XMLElement* child = objectData ? objectData->FirstChildElement() : nullptr;
+             child != nullptr; child = child->NextSiblingElement()) {
+            read(child);
+        }
+    }
+    // Writes the images' resource tables, in the order of their names.
+    std::vector<flatbuffers::Offset<ResourceDataTable>> write(flatbuffers::FlatBufferBuilder* builder) const {
+        std::vector<flatbuffers::Offset<ResourceDataTable>> written;
+        written.reserve(found_.size());
+        for (const xml::Resource& resource : found_) {
+            written.push_back(xml::writeResource(builder, resource));
+        }
+        return written;
+    }
     const xml::Resource& operator[](size_t i) const { return found_[i]; }
 
   private:
@@ -282,14 +298,8 @@ flatbuffers::Offset<flatbuffers::Table> CheckBoxReader::createOptionsWithFlatBuf
     }
     Images images{"NormalBackFileData", "PressedBackFileData", "NodeNormalFileData", "DisableBackFileData",
                   "NodeDisableFileData"};
-    for (const tinyxml2::XMLElement* child = objectData ? objectData->FirstChildElement() : nullptr;
-         child != nullptr; child = child->NextSiblingElement()) {
-        images.read(child);
-    }
-    flatbuffers::Offset<ResourceDataTable> written[5];
-    for (size_t i = 0; i < 5; ++i) {
-        written[i] = xml::writeResource(builder, images[i]);
-    }
+    images.readChildren(objectData);
+    const auto written = images.write(builder);
     return untypedOffset(CreateCheckBoxOptionsTable(*builder, nodeOptions, written[0], written[1], written[2],
                                                     written[3], written[4], checked, displayState));
 }
@@ -339,14 +349,8 @@ flatbuffers::Offset<flatbuffers::Table> SliderReader::createOptionsWithFlatBuffe
     }
     Images images{"BackGroundData", "BallNormalData", "BallPressedData", "BallDisabledData",
                   "ProgressBarData"};
-    for (const tinyxml2::XMLElement* child = objectData ? objectData->FirstChildElement() : nullptr;
-         child != nullptr; child = child->NextSiblingElement()) {
-        images.read(child);
-    }
-    flatbuffers::Offset<ResourceDataTable> written[5];
-    for (size_t i = 0; i < 5; ++i) {
-        written[i] = xml::writeResource(builder, images[i]);
-    }
+    images.readChildren(objectData);
+    const auto written = images.write(builder);
     SliderOptionsTableBuilder table(*builder);
     table.add_nodeOptions(nodeOptions);
     table.add_backGroundData(written[0]);
@@ -406,10 +410,7 @@ flatbuffers::Offset<flatbuffers::Table> LoadingBarReader::createOptionsWithFlatB
         direction = std::string(text) == "Left_To_Right" ? 0 : 1;
     }
     Images images{"ImageFileData"};
-    for (const tinyxml2::XMLElement* child = objectData ? objectData->FirstChildElement() : nullptr;
-         child != nullptr; child = child->NextSiblingElement()) {
-        images.read(child);
-    }
+    images.readChildren(objectData);
     auto image = xml::writeResource(builder, images[0]);
     return untypedOffset(CreateLoadingBarOptionsTable(*builder, nodeOptions, image, progress, direction));
 }
