@@ -56,11 +56,25 @@ platform::Image imageFromFrameBuffer(GLContext& context, int width, int height, 
 }
 
 // The layer that shows the engine's frame: marked on each presented frame, it reads the frame
-// back only when the compositor is about to draw it (never while hidden).
+// back only when the compositor draws it (never while hidden). The commit after each presented
+// frame displays every marked layer; here that only notes the frame as new, so the frames no one
+// draws (a headless run between its snapshots) are never read back.
 class FrameLayer : public platform::Layer {
   public:
     std::function<platform::Image()> readFrame;
-    void display() override { setContents(readFrame ? readFrame() : platform::Image()); }
+    void display() override { stale_ = true; }
+    void renderContents(platform::GraphicsContext& context,
+                        const platform::LayerState& state) const override {
+        if (stale_) {
+            stale_ = false;
+            // Drawing is when the layer's picture is due; the layer itself is never const.
+            const_cast<FrameLayer*>(this)->setContents(readFrame ? readFrame() : platform::Image());
+        }
+        platform::Layer::renderContents(context, state);
+    }
+
+  private:
+    mutable bool stale_ = false;
 };
 
 }  // namespace
