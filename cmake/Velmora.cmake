@@ -61,17 +61,44 @@ endif()
 # resources here unless a path option overrides it.
 set(VELMORA_BUNDLE_DIR "${CMAKE_BINARY_DIR}/bundle" CACHE INTERNAL "")
 
-# velmora_library(<target> [UNITY] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# Unity batches. A target of several files compiles them in batches of up to N files, in the order
+# listed: the standard library, engine and project headers (and their templates) are then compiled
+# once per batch instead of once per file, which costs about a third of the CPU time. The files of
+# one target must then not reuse names in their unnamed namespaces or static functions. A file that
+# cannot share a batch yet (a clash still to rename) stays out with
+#   set_source_files_properties(File.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# in its folder; NO_UNITY keeps a whole target file by file, and -DVELMORA_UNITY=OFF the whole build
+# (to check that every file includes what it uses). A batch's contents depend only on the source
+# list, so a warm compiler cache still serves them.
+option(VELMORA_UNITY "Compile libraries, tools and the larger test programs in unity batches" ON)
+set(VELMORA_LIBRARY_UNITY_BATCH 16 CACHE STRING "Library and tool files per unity batch (0: one batch per target)")
+set(VELMORA_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch (0: one batch per program)")
+
+# velmora_unity(<target> [BATCH n]): the target's files in unity batches of
+# VELMORA_LIBRARY_UNITY_BATCH files, or n.
+function(velmora_unity target)
+  cmake_parse_arguments(ARG "" "BATCH" "" ${ARGN})
+  if(NOT DEFINED ARG_BATCH)
+    set(ARG_BATCH ${VELMORA_LIBRARY_UNITY_BATCH})
+  endif()
+  if(VELMORA_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
+  endif()
+endfunction()
+
+# velmora_library(<target> [NO_UNITY] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # One library per folder; the folder's parent is the include root, so code includes
-# "platform/foundation/RunLoop.h" style paths.
+# "platform/foundation/RunLoop.h" style paths. A library of several files compiles them in unity
+# batches unless NO_UNITY (UNITY is still accepted and changes nothing).
 function(velmora_library target)
-  cmake_parse_arguments(ARG "UNITY" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY;NO_UNITY" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${VELMORA_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
-  if(ARG_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  list(LENGTH ARG_SOURCES source_count)
+  if(source_count GREATER 1 AND NOT ARG_NO_UNITY)
+    velmora_unity(${target})
   endif()
 endfunction()
 
@@ -84,7 +111,6 @@ endfunction()
 # VELMORA_UNITY_TEST_PROGRAMS are built that way too (listed here so their folders' file lists stay
 # as they are); NO_UNITY opts out. Other programs of three or more files precompile gtest, gmock
 # and the PCH headers instead.
-set(VELMORA_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch (0: one batch per program)")
 set(VELMORA_UNITY_TEST_PROGRAMS
   table_tests board_tests board_slot_alerts_tests poker_tests poker_pieces_tests menus_tests
   winnable_pool_tests engine_ui_drawing_tests engine_audio_tests engine_texture_tests)
@@ -95,8 +121,8 @@ function(velmora_test name)
   if(name IN_LIST VELMORA_UNITY_TEST_PROGRAMS)
     set(ARG_UNITY ON)
   endif()
-  if(ARG_UNITY AND NOT ARG_NO_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMORA_TEST_UNITY_BATCH})
+  if(ARG_UNITY AND NOT ARG_NO_UNITY AND VELMORA_UNITY)
+    velmora_unity(${name} BATCH ${VELMORA_TEST_UNITY_BATCH})
     # GCC warns about a TEST_F whose fixture sits in an unnamed namespace of an included file,
     # which in a batch is every test file; there the warning means nothing.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -17,9 +17,9 @@ namespace {
 using JsonValue = rapidjson::Value;
 
 constexpr int kMaxTreeDepth = 256;         // deeper node and bone trees are refused
-constexpr int64_t kMaxAttributeSize = 64;  // float components of one vertex attribute
+constexpr int64_t kMaxJsonAttributeSize = 64;  // float components of one vertex attribute
 
-bool usesTransformRule(const std::string& version) {
+bool jsonUsesTransformRule(const std::string& version) {
     return version.size() == 3 && version[0] == '0' && version[1] == '.' && version[2] >= '1' &&
            version[2] <= '6';
 }
@@ -100,7 +100,7 @@ bool readAttributes(const JsonValue& mesh, MeshData* data) {
         return true;
     for (const JsonValue& entry : attributes->GetArray()) {
         const int64_t size = integerMember(entry, "size");
-        if (size < 0 || size > kMaxAttributeSize)
+        if (size < 0 || size > kMaxJsonAttributeSize)
             return false;
         MeshVertexAttribute attribute;
         attribute.size = static_cast<int32_t>(size);
@@ -380,7 +380,7 @@ bool Bundle3D::loadNodesJson(NodeDatas& nodedatas) {
     if (!nodes)
         return false;
     const bool singleSprite = nodes->Size() == 1;
-    const bool transformRule = usesTransformRule(version_);
+    const bool transformRule = jsonUsesTransformRule(version_);
     for (const JsonValue& value : nodes->GetArray()) {
         auto node = readNodeJson(value, singleSprite, transformRule, 0);
         if (!node)

@@ -10,7 +10,7 @@ namespace engine {
 
 namespace {
 
-std::map<std::string, std::unique_ptr<PUScriptTranslator>>& typeTranslators() {
+std::map<std::string, std::unique_ptr<PUScriptTranslator>>& affectorTypeTranslators() {
     static std::map<std::string, std::unique_ptr<PUScriptTranslator>> translators;
     return translators;
 }
@@ -19,15 +19,15 @@ std::map<std::string, std::unique_ptr<PUScriptTranslator>>& typeTranslators() {
 
 void PUAffectorTranslator::registerTypeTranslator(const std::string& type,
                                                   std::unique_ptr<PUScriptTranslator> translator) {
-    typeTranslators()[type] = std::move(translator);
+    affectorTypeTranslators()[type] = std::move(translator);
 }
 
 PUScriptTranslator* PUAffectorTranslator::typeTranslator(const std::string& type) {
     static PUScriptTranslator takesNothing;
     if (!PUAffectorManager::Instance()->hasType(type))
         return nullptr;
-    auto found = typeTranslators().find(type);
-    return found == typeTranslators().end() ? &takesNothing : found->second.get();
+    auto found = affectorTypeTranslators().find(type);
+    return found == affectorTypeTranslators().end() ? &takesNothing : found->second.get();
 }
 
 void PUAffectorTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode* node) {

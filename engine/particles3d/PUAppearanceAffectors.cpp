@@ -12,7 +12,7 @@ namespace engine {
 
 namespace {
 
-std::unique_ptr<PUDynamicAttribute> fixedAttribute(float value) {
+std::unique_ptr<PUDynamicAttribute> fixedAppearanceAttribute(float value) {
     auto attribute = std::make_unique<PUDynamicAttributeFixed>();
     attribute->setValue(value);
     return attribute;
@@ -72,10 +72,10 @@ void PUColorAffector::copyAttributesTo(PUAffector* affector) {
 // --- Scale --------------------------------------------------------------------------------
 
 PUScaleAffector::PUScaleAffector()
-    : dynScaleX_(fixedAttribute(1.0f)),
-      dynScaleY_(fixedAttribute(1.0f)),
-      dynScaleZ_(fixedAttribute(1.0f)),
-      dynScaleXYZ_(fixedAttribute(1.0f)) {}
+    : dynScaleX_(fixedAppearanceAttribute(1.0f)),
+      dynScaleY_(fixedAppearanceAttribute(1.0f)),
+      dynScaleZ_(fixedAppearanceAttribute(1.0f)),
+      dynScaleXYZ_(fixedAppearanceAttribute(1.0f)) {}
 
 PUScaleAffector* PUScaleAffector::create() {
     return finishCreatedAffector(new (std::nothrow) PUScaleAffector(), "Scale");
@@ -147,7 +147,7 @@ void PUScaleAffector::copyAttributesTo(PUAffector* affector) {
 
 // --- Scale velocity -----------------------------------------------------------------------
 
-PUScaleVelocityAffector::PUScaleVelocityAffector() : dynScaleVelocity_(fixedAttribute(1.0f)) {}
+PUScaleVelocityAffector::PUScaleVelocityAffector() : dynScaleVelocity_(fixedAppearanceAttribute(1.0f)) {}
 
 PUScaleVelocityAffector* PUScaleVelocityAffector::create() {
     return finishCreatedAffector(new (std::nothrow) PUScaleVelocityAffector(), "ScaleVelocity");
@@ -278,7 +278,7 @@ void PUTextureAnimator::copyAttributesTo(PUAffector* affector) {
 // --- Texture rotator ----------------------------------------------------------------------
 
 PUTextureRotator::PUTextureRotator()
-    : rotation_(fixedAttribute(0.0f)), rotationSpeed_(fixedAttribute(10.0f)) {}
+    : rotation_(fixedAppearanceAttribute(0.0f)), rotationSpeed_(fixedAppearanceAttribute(10.0f)) {}
 
 PUTextureRotator* PUTextureRotator::create() {
     return finishCreatedAffector(new (std::nothrow) PUTextureRotator(), "TextureRotator");

@@ -88,7 +88,7 @@ EmitterTypeTranslator::Apply forType(const char* type, Fn fn) {
     };
 }
 
-const std::map<std::string, std::unique_ptr<PUScriptTranslator>>& typeTranslators() {
+const std::map<std::string, std::unique_ptr<PUScriptTranslator>>& emitterTypeTranslators() {
     static const auto translators = [] {
         std::map<std::string, std::unique_ptr<PUScriptTranslator>> map;
         auto add = [&](const char* type, EmitterTypeTranslator::Apply apply) {
@@ -196,8 +196,8 @@ uint16_t low16(unsigned int value) {
 }  // namespace
 
 PUScriptTranslator* PUEmitterTranslator::typeTranslator(const std::string& type) {
-    auto found = typeTranslators().find(type);
-    return found == typeTranslators().end() ? nullptr : found->second.get();
+    auto found = emitterTypeTranslators().find(type);
+    return found == emitterTypeTranslators().end() ? nullptr : found->second.get();
 }
 
 void PUEmitterTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode* node) {

@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-std::unique_ptr<PUDynamicAttribute> fixedAttribute(float value) {
+std::unique_ptr<PUDynamicAttribute> fixedForceAttribute(float value) {
     auto attribute = std::make_unique<PUDynamicAttributeFixed>();
     attribute->setValue(value);
     return attribute;
@@ -113,7 +113,7 @@ void PUGravityAffector::copyAttributesTo(PUAffector* affector) {
         gravity->gravity_ = gravity_;
 }
 
-PUJetAffector::PUJetAffector() : acceleration_(fixedAttribute(1.0f)) {}
+PUJetAffector::PUJetAffector() : acceleration_(fixedForceAttribute(1.0f)) {}
 
 PUJetAffector* PUJetAffector::create() {
     return finishCreatedAffector(new (std::nothrow) PUJetAffector(), "Jet");
@@ -134,7 +134,7 @@ void PUJetAffector::copyAttributesTo(PUAffector* affector) {
         jet->acceleration_ = acceleration_ ? acceleration_->clone() : nullptr;
 }
 
-PUVortexAffector::PUVortexAffector() : rotationSpeed_(fixedAttribute(1.0f)) {}
+PUVortexAffector::PUVortexAffector() : rotationSpeed_(fixedForceAttribute(1.0f)) {}
 
 PUVortexAffector* PUVortexAffector::create() {
     return finishCreatedAffector(new (std::nothrow) PUVortexAffector(), "Vortex");

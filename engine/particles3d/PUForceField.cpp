@@ -10,7 +10,7 @@ namespace engine {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kFullCycle = 6.283185307179586;
 
 double fade(double t) {
     return t * t * t * (t * (t * 6.0 - 15.0) + 10.0);
@@ -296,7 +296,7 @@ void PUForceFieldAffector::preUpdateAffector(float deltaTime) {
     movementFrequencyCount_ += deltaTime;
     if (movementFrequencyCount_ > movementFrequency_)
         movementFrequencyCount_ -= movementFrequency_;
-    const double phase = kTwoPi * movementFrequencyCount_ / movementFrequency_;
+    const double phase = kFullCycle * movementFrequencyCount_ / movementFrequency_;
     displacement_ = movement_ * static_cast<float>(std::sin(phase));
     forceField_.setForceFieldPosition(basePosition_ + displacement_);
 }

@@ -11,7 +11,7 @@ namespace engine {
 
 namespace {
 
-std::unique_ptr<PUDynamicAttribute> fixedAttribute(float value) {
+std::unique_ptr<PUDynamicAttribute> fixedMotionAttribute(float value) {
     auto attribute = std::make_unique<PUDynamicAttributeFixed>();
     attribute->setValue(value);
     return attribute;
@@ -82,7 +82,7 @@ void PURandomiser::copyAttributesTo(PUAffector* affector) {
 
 // --- Geometry rotator ---------------------------------------------------------------------
 
-PUGeometryRotator::PUGeometryRotator() : rotationSpeed_(fixedAttribute(10.0f)) {}
+PUGeometryRotator::PUGeometryRotator() : rotationSpeed_(fixedMotionAttribute(10.0f)) {}
 
 PUGeometryRotator* PUGeometryRotator::create() {
     return finishCreatedAffector(new (std::nothrow) PUGeometryRotator(), "GeometryRotator");

@@ -12,7 +12,7 @@
 namespace engine {
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kFullCircle = 6.283185307179586;
 
 template <typename T>
 T* finishCreate(T* emitter, const char* type) {
@@ -137,7 +137,7 @@ void PUCircleEmitter::setNormal(const Vec3& normal) {
         return;
     }
     if (c < -0.999999f) {
-        Quaternion::createFromAxisAngle(Vec3(1.0f, 0.0f, 0.0f), static_cast<float>(kTwoPi / 2.0),
+        Quaternion::createFromAxisAngle(Vec3(1.0f, 0.0f, 0.0f), static_cast<float>(kFullCircle / 2.0),
                                         &orientation_);
         return;
     }
@@ -155,11 +155,11 @@ void PUCircleEmitter::initParticlePosition(PUParticle3D* particle) {
         const uint64_t g2 = particleRandomEngine()();
         const double u =
             (static_cast<double>(g1) + static_cast<double>(g2) * 4294967296.0) * 5.421010862427522e-20;
-        angle = static_cast<float>(kTwoPi * u);
+        angle = static_cast<float>(kFullCircle * u);
     } else {
         double a = static_cast<double>(circleAngle_ + step_);
-        if (a > kTwoPi)
-            a -= kTwoPi;
+        if (a > kFullCircle)
+            a -= kFullCircle;
         circleAngle_ = static_cast<float>(a);
         angle = circleAngle_;
     }

@@ -7,7 +7,7 @@
 namespace engine {
 
 namespace {
-constexpr double kPi = 3.141592653589793;
+constexpr double kHalfTurn = 3.141592653589793;
 
 Vec3 rotateAbout(const Vec3& axis, float angle, const Vec3& v) {
     Quaternion q;
@@ -31,7 +31,7 @@ Vec3 perpendicularVector(const Vec3& v) {
 
 Vec3 deviateDirection(const Vec3& v, float angle, const Vec3& up) {
     Vec3 axis = up == Vec3() ? perpendicularVector(v) : up;
-    const float spin = static_cast<float>(unitRandom() * kPi * 2.0);
+    const float spin = static_cast<float>(unitRandom() * kHalfTurn * 2.0);
     axis = rotateAbout(v, spin, axis);
     return rotateAbout(axis, angle, v);
 }

@@ -10,14 +10,14 @@ namespace resgen {
 
 namespace {
 
-constexpr int kW = 200;
-constexpr int kH = 290;
-const Rect kCard{1, 1, kW - 2.0, kH - 2.0};
+constexpr int kFeltW = 200;
+constexpr int kFeltH = 290;
+const Rect kCard{1, 1, kFeltW - 2.0, kFeltH - 2.0};
 
 // A back: white rim, a coloured field with a lattice and a medallion in the middle.
 bool drawBack(const std::filesystem::path& file, const Color& field, const Color& accent, int pattern,
               uint64_t seed) {
-    auto ctx = makeCanvas(kW, kH);
+    auto ctx = makeCanvas(kFeltW, kFeltH);
     const Path outer = Path::roundedRect(kCard, 16);
     ctx->setFillColor(Color::white());
     ctx->fillPath(outer);
@@ -33,11 +33,11 @@ bool drawBack(const std::filesystem::path& file, const Color& field, const Color
     if (pattern == 0) {
         // Diamond lattice.
         Path lattice;
-        for (double d = -kH; d < kW + kH; d += 16) {
+        for (double d = -kFeltH; d < kFeltW + kFeltH; d += 16) {
             lattice.moveTo({d, 0});
-            lattice.addLineTo({d + kH, double(kH)});
+            lattice.addLineTo({d + kFeltH, double(kFeltH)});
             lattice.moveTo({d, 0});
-            lattice.addLineTo({d - kH, double(kH)});
+            lattice.addLineTo({d - kFeltH, double(kFeltH)});
         }
         ctx->strokePath(lattice);
     } else if (pattern == 1) {
@@ -54,8 +54,8 @@ bool drawBack(const std::filesystem::path& file, const Color& field, const Color
     } else {
         // Basket weave.
         Rng rng(seed);
-        for (int y = 0; y < kH; y += 14) {
-            for (int x = 0; x < kW; x += 14) {
+        for (int y = 0; y < kFeltH; y += 14) {
+            for (int x = 0; x < kFeltW; x += 14) {
                 const bool across = ((x + y) / 14) % 2 == 0;
                 ctx->setFillColor(accent.withAlpha(0.18 + 0.08 * rng.uniform()));
                 ctx->fillPath(Path::roundedRect(
@@ -81,7 +81,7 @@ bool drawBack(const std::filesystem::path& file, const Color& field, const Color
 }
 
 bool drawWild(const std::filesystem::path& file) {
-    auto ctx = makeCanvas(kW, kH);
+    auto ctx = makeCanvas(kFeltW, kFeltH);
     const Path outer = Path::roundedRect(kCard, 16);
     ctx->save();
     ctx->clipToPath(outer);
@@ -113,7 +113,7 @@ bool drawWild(const std::filesystem::path& file) {
 // The key mark goes over a face: a gold badge with a key in the top right corner, where it
 // stays visible on fanned piles.
 bool drawKeyMark(const std::filesystem::path& file) {
-    auto ctx = makeCanvas(kW, kH);
+    auto ctx = makeCanvas(kFeltW, kFeltH);
     const Point c{164, 42};
     ctx->setShadow({0, 2}, 4, Color::rgba(0, 0, 0, 0.45));
     ctx->setFillColor(Color::rgba(0.98, 0.80, 0.22));
@@ -150,7 +150,7 @@ void feltBase(GraphicsContext& ctx) {
 }
 
 bool drawFeltLabel(const std::filesystem::path& file, const std::string& label) {
-    auto ctx = makeCanvas(kW, kH);
+    auto ctx = makeCanvas(kFeltW, kFeltH);
     feltBase(*ctx);
     drawCentredText(*ctx, label, {100, 145}, "LiberationSans-Bold", label.size() > 1 ? 88 : 104,
                     Color::rgba(1, 1, 1, 0.5));
@@ -158,7 +158,7 @@ bool drawFeltLabel(const std::filesystem::path& file, const std::string& label) 
 }
 
 bool drawFeltAny(const std::filesystem::path& file) {
-    auto ctx = makeCanvas(kW, kH);
+    auto ctx = makeCanvas(kFeltW, kFeltH);
     feltBase(*ctx);
     const Color c = Color::rgba(1, 1, 1, 0.28);
     ctx->setFillColor(c);
@@ -171,7 +171,7 @@ bool drawFeltAny(const std::filesystem::path& file) {
 
 // Unlimited redeals: two chasing arrows.
 bool drawFeltRecycle(const std::filesystem::path& file) {
-    auto ctx = makeCanvas(kW, kH);
+    auto ctx = makeCanvas(kFeltW, kFeltH);
     feltBase(*ctx);
     const Color c = Color::rgba(1, 1, 1, 0.55);
     ctx->setStrokeColor(c);
@@ -197,7 +197,7 @@ bool drawFeltRecycle(const std::filesystem::path& file) {
 }
 
 bool drawLock(const std::filesystem::path& file) {
-    auto ctx = makeCanvas(kW, kH);
+    auto ctx = makeCanvas(kFeltW, kFeltH);
     const Rect r = kCard.insetBy(6, 6);
     ctx->setFillColor(Color::rgba(0, 0, 0, 0.35));
     ctx->fillPath(Path::roundedRect(r, 12));

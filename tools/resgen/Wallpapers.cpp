@@ -13,9 +13,9 @@ namespace resgen {
 
 namespace {
 
-constexpr int kW = 1920;
-constexpr int kH = 1080;
-const Rect kAll{0, 0, double(kW), double(kH)};
+constexpr int kWallW = 1920;
+constexpr int kWallH = 1080;
+const Rect kAll{0, 0, double(kWallW), double(kWallH)};
 
 using Scene = std::function<void(GraphicsContext&)>;
 
@@ -26,11 +26,12 @@ void grain(GraphicsContext& ctx, double strength, uint64_t seed) {
 void vignette(GraphicsContext& ctx, double strength) {
     ctx.drawRadialGradient(
         platform::Gradient({Color::rgba(0, 0, 0, 0), Color::rgba(0, 0, 0, strength)}, {0.55, 1.0}),
-        {kW / 2.0, kH / 2.0}, 0, {kW / 2.0, kH / 2.0}, kW * 0.62, platform::kGradientExtendBoth);
+        {kWallW / 2.0, kWallH / 2.0}, 0, {kWallW / 2.0, kWallH / 2.0}, kWallW * 0.62,
+        platform::kGradientExtendBoth);
 }
 
 void feltScene(GraphicsContext& ctx) {
-    fillRadial(ctx, kAll, {kW / 2.0, kH * 0.45}, kW * 0.7, Color::rgba(0.14, 0.52, 0.28),
+    fillRadial(ctx, kAll, {kWallW / 2.0, kWallH * 0.45}, kWallW * 0.7, Color::rgba(0.14, 0.52, 0.28),
                Color::rgba(0.03, 0.25, 0.12));
     grain(ctx, 0.16, 21);
     vignette(ctx, 0.45);
@@ -41,22 +42,22 @@ void woodScene(GraphicsContext& ctx) {
     Rng rng(22);
     // Planks with wavy grain lines.
     for (int plank = 0; plank < 6; ++plank) {
-        const double y0 = plank * kH / 6.0;
+        const double y0 = plank * kWallH / 6.0;
         ctx.setFillColor(Color::rgba(0, 0, 0, 0.05 + 0.05 * rng.uniform()));
-        ctx.fillRect({0, y0, double(kW), kH / 6.0});
+        ctx.fillRect({0, y0, double(kWallW), kWallH / 6.0});
         for (int line = 0; line < 26; ++line) {
             Path p;
-            const double base = y0 + rng.range(4, kH / 6.0 - 4);
+            const double base = y0 + rng.range(4, kWallH / 6.0 - 4);
             const double amp = rng.range(2, 10), freq = rng.range(0.002, 0.006), phase = rng.range(0, 6.28);
             p.moveTo({0, base});
-            for (int x = 0; x <= kW; x += 40)
+            for (int x = 0; x <= kWallW; x += 40)
                 p.addLineTo({double(x), base + amp * std::sin(x * freq + phase)});
             ctx.setStrokeColor(Color::rgba(0.2, 0.1, 0.04, rng.range(0.08, 0.25)));
             ctx.setLineWidth(rng.range(1, 3));
             ctx.strokePath(p);
         }
         ctx.setFillColor(Color::rgba(0.15, 0.07, 0.02, 0.6));
-        ctx.fillRect({0, y0, double(kW), 3});
+        ctx.fillRect({0, y0, double(kWallW), 3});
     }
     grain(ctx, 0.12, 23);
     vignette(ctx, 0.35);
@@ -68,16 +69,16 @@ void cityScene(GraphicsContext& ctx) {
     for (int i = 0; i < 140; ++i) {
         const double r = rng.range(0.8, 2.2);
         ctx.setFillColor(Color::rgba(1, 1, 0.9, rng.range(0.3, 0.9)));
-        ctx.fillEllipse({rng.range(0, kW), rng.range(0, kH * 0.45), r, r});
+        ctx.fillEllipse({rng.range(0, kWallW), rng.range(0, kWallH * 0.45), r, r});
     }
     // Buildings with lit windows.
     double x = -20;
-    while (x < kW) {
+    while (x < kWallW) {
         const double w = rng.range(120, 260), h = rng.range(300, 760);
-        const Rect b{x, kH - h, w, h};
+        const Rect b{x, kWallH - h, w, h};
         ctx.setFillColor(Color::rgba(0.05, 0.06, 0.10));
         ctx.fillRect(b);
-        for (double wy = b.y() + 24; wy < kH - 40; wy += 34) {
+        for (double wy = b.y() + 24; wy < kWallH - 40; wy += 34) {
             for (double wx = b.x() + 16; wx < b.maxX() - 24; wx += 30) {
                 if (rng.uniform() < 0.35) {
                     ctx.setFillColor(Color::rgba(1.0, 0.82, 0.45, rng.range(0.5, 0.95)));
@@ -105,20 +106,20 @@ void cityScene(GraphicsContext& ctx) {
 }
 
 void oceanScene(GraphicsContext& ctx) {
-    const double horizon = kH * 0.55;
-    fillLinear(ctx, {0, 0, double(kW), horizon}, Color::rgba(0.35, 0.62, 0.90),
+    const double horizon = kWallH * 0.55;
+    fillLinear(ctx, {0, 0, double(kWallW), horizon}, Color::rgba(0.35, 0.62, 0.90),
                Color::rgba(0.95, 0.85, 0.72));
-    fillRadial(ctx, {0, 0, double(kW), horizon}, {kW * 0.7, horizon - 80}, 500,
+    fillRadial(ctx, {0, 0, double(kWallW), horizon}, {kWallW * 0.7, horizon - 80}, 500,
                Color::rgba(1, 0.95, 0.7, 0.9), Color::rgba(1, 0.9, 0.7, 0));
     ctx.setFillColor(Color::rgba(1, 0.97, 0.85));
-    ctx.fillEllipse({kW * 0.7 - 70, horizon - 150, 140, 140});
-    fillLinear(ctx, {0, horizon, double(kW), kH - horizon}, Color::rgba(0.12, 0.42, 0.62),
+    ctx.fillEllipse({kWallW * 0.7 - 70, horizon - 150, 140, 140});
+    fillLinear(ctx, {0, horizon, double(kWallW), kWallH - horizon}, Color::rgba(0.12, 0.42, 0.62),
                Color::rgba(0.02, 0.18, 0.32));
     Rng rng(26);
     for (int i = 0; i < 260; ++i) {
-        const double y = horizon + std::pow(rng.uniform(), 1.6) * (kH - horizon);
+        const double y = horizon + std::pow(rng.uniform(), 1.6) * (kWallH - horizon);
         const double len = 20 + (y - horizon) * 0.3;
-        const double x = rng.range(-50, kW);
+        const double x = rng.range(-50, kWallW);
         ctx.setStrokeColor(Color::rgba(1, 1, 1, rng.range(0.08, 0.3)));
         ctx.setLineWidth(1 + (y - horizon) / 200);
         Path p;
@@ -143,28 +144,28 @@ void skyScene(GraphicsContext& ctx) {
     Rng rng(28);
     for (int i = 0; i < 9; ++i) {
         // One draw per statement: the order of a call's arguments is up to the compiler.
-        const double x = rng.range(0, kW), y = rng.range(120, kH * 0.8), size = rng.range(0.6, 1.4);
+        const double x = rng.range(0, kWallW), y = rng.range(120, kWallH * 0.8), size = rng.range(0.6, 1.4);
         cloud(ctx, rng, x, y, size);
     }
     grain(ctx, 0.04, 29);
 }
 
 void sunflowerScene(GraphicsContext& ctx) {
-    fillLinear(ctx, {0, 0, double(kW), kH * 0.5}, Color::rgba(0.25, 0.55, 0.92),
+    fillLinear(ctx, {0, 0, double(kWallW), kWallH * 0.5}, Color::rgba(0.25, 0.55, 0.92),
                Color::rgba(0.75, 0.88, 0.98));
-    fillLinear(ctx, {0, kH * 0.5, double(kW), kH * 0.5}, Color::rgba(0.35, 0.55, 0.15),
+    fillLinear(ctx, {0, kWallH * 0.5, double(kWallW), kWallH * 0.5}, Color::rgba(0.35, 0.55, 0.15),
                Color::rgba(0.15, 0.35, 0.08));
     Rng rng(30);
     for (int row = 0; row < 5; ++row) {
-        const double y = kH * 0.52 + row * row * 40 + row * 30;
+        const double y = kWallH * 0.52 + row * row * 40 + row * 30;
         const double s = 0.35 + row * 0.32;
-        for (double x = rng.range(-40, 40); x < kW + 60; x += 150 * s + rng.range(0, 30)) {
+        for (double x = rng.range(-40, 40); x < kWallW + 60; x += 150 * s + rng.range(0, 30)) {
             const Point c{x, y + rng.range(-10, 10)};
             ctx.setStrokeColor(Color::rgba(0.18, 0.40, 0.10));
             ctx.setLineWidth(8 * s);
             Path stem;
             stem.moveTo(c);
-            stem.addLineTo({c.x, double(kH)});
+            stem.addLineTo({c.x, double(kWallH)});
             ctx.strokePath(stem);
             for (int k = 0; k < 14; ++k) {
                 const double a = k * M_PI / 7;
@@ -183,54 +184,55 @@ void sunflowerScene(GraphicsContext& ctx) {
 }
 
 void moonScene(GraphicsContext& ctx) {
-    const double horizon = kH * 0.6;
-    fillLinear(ctx, {0, 0, double(kW), horizon}, Color::rgba(0.02, 0.03, 0.10),
+    const double horizon = kWallH * 0.6;
+    fillLinear(ctx, {0, 0, double(kWallW), horizon}, Color::rgba(0.02, 0.03, 0.10),
                Color::rgba(0.10, 0.14, 0.32));
     Rng rng(32);
     for (int i = 0; i < 220; ++i) {
         const double r = rng.range(0.8, 2.4);
         ctx.setFillColor(Color::rgba(1, 1, 1, rng.range(0.3, 0.95)));
-        ctx.fillEllipse({rng.range(0, kW), rng.range(0, horizon - 40), r, r});
+        ctx.fillEllipse({rng.range(0, kWallW), rng.range(0, horizon - 40), r, r});
     }
-    fillRadial(ctx, {0, 0, double(kW), horizon}, {kW * 0.3, 260}, 260, Color::rgba(0.9, 0.92, 1.0, 0.35),
-               Color::rgba(0.9, 0.92, 1, 0));
+    fillRadial(ctx, {0, 0, double(kWallW), horizon}, {kWallW * 0.3, 260}, 260,
+               Color::rgba(0.9, 0.92, 1.0, 0.35), Color::rgba(0.9, 0.92, 1, 0));
     ctx.setFillColor(Color::rgba(0.97, 0.96, 0.88));
-    ctx.fillEllipse({kW * 0.3 - 70, 190, 140, 140});
-    fillLinear(ctx, {0, horizon, double(kW), kH * 0.22}, Color::rgba(0.05, 0.08, 0.22),
+    ctx.fillEllipse({kWallW * 0.3 - 70, 190, 140, 140});
+    fillLinear(ctx, {0, horizon, double(kWallW), kWallH * 0.22}, Color::rgba(0.05, 0.08, 0.22),
                Color::rgba(0.02, 0.04, 0.12));
     // Moonlight on the water.
     for (int i = 0; i < 60; ++i) {
         const double y = horizon + 6 + i * 3.6;
         const double w = 30 + i * 2.2 + rng.range(0, 40);
         ctx.setFillColor(Color::rgba(0.95, 0.95, 0.85, 0.5 - i * 0.007));
-        ctx.fillRect({kW * 0.3 - w / 2 + rng.range(-20, 20), y, w, 1.6});
+        ctx.fillRect({kWallW * 0.3 - w / 2 + rng.range(-20, 20), y, w, 1.6});
     }
     // The beach.
     Path sand;
-    sand.moveTo({0, kH * 0.82});
-    sand.addCurveTo({double(kW), kH * 0.78}, {kW * 0.3, kH * 0.76}, {kW * 0.7, kH * 0.86});
-    sand.addLineTo({double(kW), double(kH)});
-    sand.addLineTo({0, double(kH)});
+    sand.moveTo({0, kWallH * 0.82});
+    sand.addCurveTo({double(kWallW), kWallH * 0.78}, {kWallW * 0.3, kWallH * 0.76},
+                    {kWallW * 0.7, kWallH * 0.86});
+    sand.addLineTo({double(kWallW), double(kWallH)});
+    sand.addLineTo({0, double(kWallH)});
     sand.close();
     ctx.save();
     ctx.clipToPath(sand);
-    fillLinear(ctx, {0, kH * 0.76, double(kW), kH * 0.24}, Color::rgba(0.30, 0.28, 0.32),
+    fillLinear(ctx, {0, kWallH * 0.76, double(kWallW), kWallH * 0.24}, Color::rgba(0.30, 0.28, 0.32),
                Color::rgba(0.14, 0.12, 0.16));
     ctx.restore();
 }
 
 void forestScene(GraphicsContext& ctx, bool night) {
-    const double horizon = kH * 0.58;
+    const double horizon = kWallH * 0.58;
     if (night) {
         fillLinear(ctx, kAll, Color::rgba(0.02, 0.05, 0.08), Color::rgba(0.05, 0.14, 0.14));
     } else {
-        fillLinear(ctx, {0, 0, double(kW), horizon}, Color::rgba(0.55, 0.78, 0.95),
+        fillLinear(ctx, {0, 0, double(kWallW), horizon}, Color::rgba(0.55, 0.78, 0.95),
                    Color::rgba(0.88, 0.94, 0.90));
     }
     Rng rng(night ? 34 : 33);
     for (int layer = 0; layer < 3; ++layer) {
         const double shade = night ? 0.04 + layer * 0.03 : 0.45 - layer * 0.12;
-        for (double x = rng.range(-80, 0); x < kW + 80; x += rng.range(50, 110)) {
+        for (double x = rng.range(-80, 0); x < kWallW + 80; x += rng.range(50, 110)) {
             const double h = rng.range(260, 520) * (1 + layer * 0.25);
             const double w = h * 0.32;
             const double base = horizon + layer * 30;
@@ -244,11 +246,11 @@ void forestScene(GraphicsContext& ctx, bool night) {
         }
     }
     // Water or meadow below the trees.
-    const Rect lower{0, horizon + 60, double(kW), kH - horizon - 60};
+    const Rect lower{0, horizon + 60, double(kWallW), kWallH - horizon - 60};
     if (night) {
         fillLinear(ctx, lower, Color::rgba(0.03, 0.08, 0.06), Color::rgba(0.01, 0.03, 0.02));
         for (int i = 0; i < 90; ++i) {
-            const Point p{rng.range(0, kW), rng.range(kH * 0.2, kH * 0.95)};
+            const Point p{rng.range(0, kWallW), rng.range(kWallH * 0.2, kWallH * 0.95)};
             const double r = rng.range(10, 26);
             fillRadial(ctx, {p.x - r, p.y - r, 2 * r, 2 * r}, p, r, Color::rgba(0.95, 1.0, 0.45, 0.9),
                        Color::rgba(0.8, 1.0, 0.3, 0));
@@ -256,23 +258,23 @@ void forestScene(GraphicsContext& ctx, bool night) {
     } else {
         fillLinear(ctx, lower, Color::rgba(0.30, 0.55, 0.62), Color::rgba(0.10, 0.30, 0.40));
         for (int i = 0; i < 120; ++i) {
-            const double y = rng.range(lower.y() + 6, kH);
+            const double y = rng.range(lower.y() + 6, kWallH);
             ctx.setFillColor(Color::rgba(1, 1, 1, rng.range(0.05, 0.22)));
-            ctx.fillRect({rng.range(0, kW), y, rng.range(40, 180), 2});
+            ctx.fillRect({rng.range(0, kWallW), y, rng.range(40, 180), 2});
         }
     }
     grain(ctx, 0.06, night ? 35 : 36);
 }
 
 void holidayScene(GraphicsContext& ctx) {
-    fillRadial(ctx, kAll, {kW / 2.0, kH / 2.0}, kW * 0.7, Color::rgba(0.55, 0.06, 0.10),
+    fillRadial(ctx, kAll, {kWallW / 2.0, kWallH / 2.0}, kWallW * 0.7, Color::rgba(0.55, 0.06, 0.10),
                Color::rgba(0.18, 0.02, 0.05));
     Rng rng(37);
     // A garland of lights across the top.
     Path wire;
     wire.moveTo({0, 60});
     for (int i = 0; i < 6; ++i)
-        wire.addQuadCurveTo({(i + 1) * kW / 6.0, 60}, {(i + 0.5) * kW / 6.0, 180});
+        wire.addQuadCurveTo({(i + 1) * kWallW / 6.0, 60}, {(i + 0.5) * kWallW / 6.0, 180});
     ctx.setStrokeColor(Color::rgba(0.1, 0.25, 0.1));
     ctx.setLineWidth(5);
     ctx.strokePath(wire);
@@ -281,14 +283,14 @@ void holidayScene(GraphicsContext& ctx) {
     for (int i = 0; i < 48; ++i) {
         const double t = (i + 0.5) / 48 * 6;
         const double seg = std::floor(t), f = t - seg;
-        const Point p{(seg + f) * kW / 6.0, 60 + 4 * f * (1 - f) * 60};
+        const Point p{(seg + f) * kWallW / 6.0, 60 + 4 * f * (1 - f) * 60};
         const Color c = bulbs[i % 4];
         fillRadial(ctx, {p.x - 40, p.y - 20, 80, 80}, {p.x, p.y + 18}, 36, c.withAlpha(0.6), c.withAlpha(0));
         ctx.setFillColor(c);
         ctx.fillEllipse({p.x - 8, p.y + 8, 16, 22});
     }
     for (int i = 0; i < 70; ++i) {
-        const Point p{rng.range(0, kW), rng.range(240, kH)};
+        const Point p{rng.range(0, kWallW), rng.range(240, kWallH)};
         const double r = rng.range(6, 22);
         ctx.setFillColor(Color::rgba(1, 1, 1, rng.range(0.25, 0.8)));
         ctx.fillPath(starPath(p, r, r * 0.35, 6, rng.range(0, 1)));
@@ -349,7 +351,7 @@ bool generateWallpapers(const std::filesystem::path& out) {
     };
     bool ok = true;
     for (const Entry& e : entries) {
-        auto ctx = makeCanvas(kW, kH);
+        auto ctx = makeCanvas(kWallW, kWallH);
         e.scene(*ctx);
         const platform::Image full = ctx->makeImage();
         ok = saveImage(full, out / e.file) && ok;

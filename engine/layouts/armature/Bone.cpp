@@ -14,7 +14,7 @@ namespace authoring {
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kBoneDegreesToRadians = 0.017453292f;
 
 template <typename T>
 void dropOwned(T*& object) {
@@ -186,8 +186,8 @@ void Bone::update(float dt) {
         worldInfo_->y += position_.y;
         worldInfo_->scaleX *= scaleX_;
         worldInfo_->scaleY *= scaleY_;
-        worldInfo_->skewX += skewX_ + rotationZ_X_ * kDegreesToRadians;
-        worldInfo_->skewY += skewY_ - rotationZ_Y_ * kDegreesToRadians;
+        worldInfo_->skewX += skewX_ + rotationZ_X_ * kBoneDegreesToRadians;
+        worldInfo_->skewY += skewY_ - rotationZ_Y_ * kBoneDegreesToRadians;
 
         if (parentBone_)
             applyParentTransform(parentBone_);

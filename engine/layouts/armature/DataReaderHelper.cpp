@@ -16,7 +16,7 @@ namespace {
 
 DataReaderHelper* sharedReader = nullptr;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kSkewPi = 3.14159265358979323846;
 
 }  // namespace
 
@@ -28,11 +28,13 @@ void fixRotation(MovementBoneData* track) {
         FrameData* later = frames.at(i);
         FrameData* earlier = frames.at(i - 1);
         double difference = static_cast<double>(later->skewX) - earlier->skewX;
-        if (difference < -kPi || difference > kPi)
-            earlier->skewX = static_cast<float>(earlier->skewX + (difference >= 0 ? 2 * kPi : -2 * kPi));
+        if (difference < -kSkewPi || difference > kSkewPi)
+            earlier->skewX =
+                static_cast<float>(earlier->skewX + (difference >= 0 ? 2 * kSkewPi : -2 * kSkewPi));
         difference = static_cast<double>(later->skewY) - earlier->skewY;
-        if (difference < -kPi || difference > kPi)
-            earlier->skewY = static_cast<float>(earlier->skewY + (difference >= 0 ? 2 * kPi : -2 * kPi));
+        if (difference < -kSkewPi || difference > kSkewPi)
+            earlier->skewY =
+                static_cast<float>(earlier->skewY + (difference >= 0 ? 2 * kSkewPi : -2 * kSkewPi));
     }
 }
 
