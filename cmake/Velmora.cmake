@@ -113,7 +113,8 @@ endfunction()
 # and the PCH headers instead.
 set(VELMORA_UNITY_TEST_PROGRAMS
   table_tests board_tests board_slot_alerts_tests poker_tests poker_pieces_tests menus_tests
-  winnable_pool_tests engine_ui_drawing_tests engine_audio_tests engine_texture_tests)
+  winnable_pool_tests engine_ui_drawing_tests engine_audio_tests engine_texture_tests rules_tests
+  artwork_tests poker_ai_tests engine_3d_gl_tests)
 function(velmora_test name)
   cmake_parse_arguments(ARG "UNITY;NO_UNITY" "" "SOURCES;LIBS;ENV;PCH" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})

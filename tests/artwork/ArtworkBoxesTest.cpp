@@ -13,22 +13,22 @@ namespace {
 
 using artwork_test::Canvas;
 
-struct Box {
+struct DesignBox {
     double x, y, w, h;
 };
 
 struct Design {
     const char* artwork;
     double slack;  // half the widest stroke plus antialiasing, in design units
-    std::vector<Box> boxes;
+    std::vector<DesignBox> boxes;
 };
 
-const Box kToolbarLabel{19, 58, 152, 27};
-const Box kSideLabel{0, 45, 192, 43};
+const DesignBox kToolbarLabel{19, 58, 152, 27};
+const DesignBox kSideLabel{0, 45, 192, 43};
 
 std::vector<Design> designs() {
-    const Box amountBox{19, 8, 152, 72};
-    const std::vector<Box> challengeGrey = {
+    const DesignBox amountBox{19, 8, 152, 72};
+    const std::vector<DesignBox> challengeGrey = {
         {34.2, 20.74, 38.61, 39.65}, {118.82, 18.8, 37.88, 39.64}, {67.91, 0.4, 55.89, 55.26}};
     return {
         {"drawMainMenuWithFrame",
@@ -142,7 +142,7 @@ TEST(ArtworkBoxes, EachArtworkPaintsOnlyInsideItsDesignBoxes) {
                 }
                 const double x = (px + 0.5) / scale - margin, y = (py + 0.5) / scale - margin;
                 bool inside = false;
-                for (const Box& b : d.boxes) {
+                for (const DesignBox& b : d.boxes) {
                     inside = inside || (x >= b.x - d.slack && x <= b.x + b.w + d.slack &&
                                         y >= b.y - d.slack && y <= b.y + b.h + d.slack);
                 }

@@ -56,7 +56,7 @@ M::PlayerCell cellWithPictures(bool phone) {
     return p;
 }
 
-struct Probe {
+struct PanelProbe {
     const char* what;
     std::function<void()> draw;
     double w, h;
@@ -69,7 +69,7 @@ struct Probe {
 TEST_F(PanelArtwork, PixelProbes) {
     const Color gold{1, 0.68, 0.04, 1};
     const Color heart{0.12, 0, 0, 1};
-    const Probe probes[] = {
+    const PanelProbe probes[] = {
         // Crown gradient: light gold at its centre, deeper toward the band; clear between points.
         {"crown centre",
          [] { M::drawScoreMenuWithScoreText(std::nullopt); },
@@ -205,7 +205,7 @@ TEST_F(PanelArtwork, PixelProbes) {
          {0, 0, 0, 1}},
         {"banner inside", [] { M::drawWinnerBannerWithWin_finalScore({}); }, 632, 500, 500, 460, kClear},
     };
-    for (const Probe& p : probes) {
+    for (const PanelProbe& p : probes) {
         Canvas c(p.w, p.h);
         c.draw(p.draw);
         EXPECT_TRUE(near(c.at(p.x, p.y), p.expected, p.tolerance)) << p.what;

@@ -5,7 +5,7 @@
 
 namespace {
 
-struct DropCase {
+struct PickUpDropCase {
     const char* what;
     Board board;
     int from;
@@ -17,7 +17,7 @@ struct DropCase {
 
 class Rules4Moves : public RulesTest {
   protected:
-    void checkDrops(const char* className, const std::vector<DropCase>& cases) {
+    void checkDrops(const char* className, const std::vector<PickUpDropCase>& cases) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(className) + ": " + c.what);
             setRestoredBoardInvalid(false);
@@ -35,7 +35,7 @@ TEST_F(Rules4Moves, OsmosisRowsTakeRanksShownInTheDecidingRow) {
     const int R = 2, ROW0 = 6, ROW1 = 7, ROW2 = 8, TOP = 9;
     auto base = [] { return Board().put(TOP, {S(7, 'h')}); };
     auto shown = [] { return Board().put(TOP, {S(7, 'h'), S(11, 'h'), S(3, 'h')}); };
-    std::vector<DropCase> common = {
+    std::vector<PickUpDropCase> common = {
         {"the top row takes any heart", base().put(R, {S(2, 'h')}), R, -1, TOP, true, true},
         {"... from the waste too", base().put(1, {S(13, 'h')}), 1, -1, TOP, true, true},
         {"the top row refuses a club", base().put(R, {S(7, 'c')}), R, -1, TOP, true, false},
@@ -53,7 +53,7 @@ TEST_F(Rules4Moves, OsmosisRowsTakeRanksShownInTheDecidingRow) {
     checkDrops("Osmosis", common);
     checkDrops("OsmosisByTheBook", common);
 
-    std::vector<DropCase> osmosis = {
+    std::vector<PickUpDropCase> osmosis = {
         {"the jack of clubs joins the clubs row far below",
          shown().put(ROW0, {S(7, 'c')}).put(R, {S(11, 'c')}), R, -1, ROW0, true, true},
         {"the queen of clubs does not", shown().put(ROW0, {S(7, 'c')}).put(R, {S(12, 'c')}), R, -1, ROW0,
@@ -61,7 +61,7 @@ TEST_F(Rules4Moves, OsmosisRowsTakeRanksShownInTheDecidingRow) {
     };
     checkDrops("Osmosis", osmosis);
 
-    std::vector<DropCase> byTheBook = {
+    std::vector<PickUpDropCase> byTheBook = {
         {"row 1 waits for a jack in row 2",
          shown().put(ROW2, {S(7, 'd')}).put(ROW1, {S(7, 'c')}).put(R, {S(11, 'c')}), R, -1, ROW1, true,
          false},
@@ -77,7 +77,7 @@ TEST_F(Rules4Moves, OsmosisRowsTakeRanksShownInTheDecidingRow) {
 // Chinese Solitaire / Australian Patience: 0 stock, 1 waste, 2-5 foundations, 6-12 columns.
 TEST_F(Rules4Moves, ChineseAndAustralianColumns) {
     const int F = 2, C = 6;
-    std::vector<DropCase> both = {
+    std::vector<PickUpDropCase> both = {
         {"an empty column takes a king", Board().put(C + 1, {S(13, 'h')}), C + 1, -1, C, true, true},
         {"... not a queen", Board().put(C + 1, {S(12, 'h')}), C + 1, -1, C, true, false},
         {"a run headed by a face-down card stays", Board().down(C + 1, {S(6, 'h')}).put(C + 1, {S(5, 'c')}),
@@ -93,7 +93,7 @@ TEST_F(Rules4Moves, ChineseAndAustralianColumns) {
     checkDrops("ChineseSolitaire", both);
     checkDrops("AustralianPatience", both);
 
-    std::vector<DropCase> chinese = {
+    std::vector<PickUpDropCase> chinese = {
         {"a red 6 on a black 7", Board().put(C, {S(7, 's')}).put(C + 1, {S(6, 'h')}), C + 1, -1, C, true,
          true},
         {"not on a red 7", Board().put(C, {S(7, 'd')}).put(C + 1, {S(6, 'h')}), C + 1, -1, C, true, false},
@@ -102,7 +102,7 @@ TEST_F(Rules4Moves, ChineseAndAustralianColumns) {
     };
     checkDrops("ChineseSolitaire", chinese);
 
-    std::vector<DropCase> australian = {
+    std::vector<PickUpDropCase> australian = {
         {"the 6 of hearts on the 7 of hearts", Board().put(C, {S(7, 'h')}).put(C + 1, {S(6, 'h')}), C + 1, -1,
          C, true, true},
         {"not the 6 of diamonds", Board().put(C, {S(7, 'h')}).put(C + 1, {S(6, 'd')}), C + 1, -1, C, true,
@@ -115,7 +115,7 @@ TEST_F(Rules4Moves, ChineseAndAustralianColumns) {
 // Miss Milligan: 0 stock, 1-8 foundations, 9 the reserve, 10-17 piles.
 TEST_F(Rules4Moves, MissMilliganReserveOpensWithTheEmptyStock) {
     const int RES = 9, P = 10;
-    std::vector<DropCase> cases = {
+    std::vector<PickUpDropCase> cases = {
         {"the reserve is closed while the stock holds cards", Board().put(0, {S(5, 'c')}).put(P, {S(7, 'h')}),
          P, -1, RES, true, false},
         {"an empty reserve takes any card", Board().put(P, {S(7, 'h')}), P, -1, RES, true, true},
@@ -138,7 +138,7 @@ TEST_F(Rules4Moves, MissMilliganReserveOpensWithTheEmptyStock) {
 // piles, 15-19 same-suit piles.
 TEST_F(Rules4Moves, DemonsAndThievesTwoPileGroups) {
     const int RES = 10, A = 11, S5 = 15;
-    std::vector<DropCase> cases = {
+    std::vector<PickUpDropCase> cases = {
         {"an ace of the other colour on a king", Board().put(A, {S(13, 's')}).put(A + 1, {S(1, 'h')}), A + 1,
          -1, A, true, true},
         {"not of the same colour", Board().put(A, {S(13, 's')}).put(A + 1, {S(1, 'c')}), A + 1, -1, A, true,
@@ -179,7 +179,7 @@ TEST_F(Rules4Moves, LucieFansBuildDownByVariant) {
         {"CruelSolitaire", true, false, false, false},
     };
     for (const auto& r : rows) {
-        std::vector<DropCase> cases = {
+        std::vector<PickUpDropCase> cases = {
             {"5 of hearts on 6 of hearts", on6h(5, 'h'), FAN + 1, -1, FAN, true, r.sameSuit},
             {"5 of spades on 6 of hearts", on6h(5, 's'), FAN + 1, -1, FAN, true, r.otherColour},
             {"5 of diamonds on 6 of hearts", on6h(5, 'd'), FAN + 1, -1, FAN, true, r.anySuit},
@@ -198,7 +198,7 @@ TEST_F(Rules4Moves, LucieFansBuildDownByVariant) {
 // Lady Jane: 0 stock, 1 waste, 2-9 foundations, 10-19 piles.
 TEST_F(Rules4Moves, LadyJaneBuildsRegardlessOfSuitButMovesRunsInSuit) {
     const int P = 10;
-    std::vector<DropCase> cases = {
+    std::vector<PickUpDropCase> cases = {
         {"a nine on any ten", Board().put(P, {S(10, 's')}).put(P + 1, {S(9, 'h')}), P + 1, -1, P, true, true},
         {"not an eight", Board().put(P, {S(10, 's')}).put(P + 1, {S(8, 'h')}), P + 1, -1, P, true, false},
         {"9 of spades, 8 of hearts is no run",
@@ -218,7 +218,7 @@ TEST_F(Rules4Moves, ZerlineFoundationsRunFromKingToQueen) {
     const int CELL = 1, W = 5, F = 6, P = 14;
     Board full;
     full.put(F, {S(13, 'c')}).suit(F, 'c', 1, 12);
-    std::vector<DropCase> cases = {
+    std::vector<PickUpDropCase> cases = {
         {"an ace on its king", Board().put(F, {S(13, 'c')}).put(P, {S(1, 'c')}), P, -1, F, true, true},
         {"not on another suit's king", Board().put(F, {S(13, 'c')}).put(P, {S(1, 'd')}), P, -1, F, true,
          false},
@@ -247,7 +247,7 @@ TEST_F(Rules4Moves, TexasFuryIsStricterAboutRunsAndTheWaste) {
     auto fallingRun = [] {
         return Board().put(P, {S(8, 's')}).put(P + 1, {S(7, 'h'), S(6, 's'), S(5, 'd')});
     };
-    std::vector<DropCase> both = {
+    std::vector<PickUpDropCase> both = {
         {"a waste card goes home", Board().put(F, {S(1, 'h')}).put(W, {S(2, 'h')}), W, -1, F, true, true},
         {"a falling alternate run moves", fallingRun(), P + 1, 0, P, true, true},
         {"an empty pile takes a king", Board().put(P + 1, {S(13, 'h')}), P + 1, -1, P, true, true},

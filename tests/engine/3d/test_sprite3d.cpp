@@ -22,11 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kRed = 0xFF0000FF;
+constexpr uint32_t kSpriteRed = 0xFF0000FF;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
-constexpr uint32_t kClear = 0x00000000;
+constexpr uint32_t kSpriteClear = 0x00000000;
 
-std::string translation(float x, float y) {
+std::string translationJson(float x, float y) {
     return "[1,0,0,0, 0,1,0,0, 0,0,1,0, " + std::to_string(x) + "," + std::to_string(y) + ",0,1]";
 }
 
@@ -47,7 +47,7 @@ std::string modelDoc(const std::string& nodes) {
 }
 
 std::string node(const std::string& id, float x, float y, const std::string& part) {
-    return R"({"id":")" + id + R"(","transform":)" + translation(x, y) + R"(,"parts":[{"meshpartid":")" +
+    return R"({"id":")" + id + R"(","transform":)" + translationJson(x, y) + R"(,"parts":[{"meshpartid":")" +
            part + R"(","materialid":"m"}]})";
 }
 
@@ -107,16 +107,16 @@ TEST_F(Sprite3DTest, OneTopLevelNodeIsTheModelNodeItself) {
 
     sprite->setColor(Color3B(255, 0, 0));
     render(sprite);
-    EXPECT_PIXEL_NEAR(pixel(120, 120), kRed, 2);
-    EXPECT_PIXEL_NEAR(pixel(90, 120), kClear, 2);
-    EXPECT_PIXEL_NEAR(pixel(145, 120), kClear, 2);
+    EXPECT_PIXEL_NEAR(pixel(120, 120), kSpriteRed, 2);
+    EXPECT_PIXEL_NEAR(pixel(90, 120), kSpriteClear, 2);
+    EXPECT_PIXEL_NEAR(pixel(145, 120), kSpriteClear, 2);
 }
 
 TEST_F(Sprite3DTest, SeveralTopLevelNodesBecomeChildModelNodes) {
     const std::string path =
         write("two.c3t", modelDoc(node("left", 10, 10, "sq") + "," + node("right", 100, 10, "sq") + "," +
                                   node("lost", 0, 0, "missing") + R"(,{"id":"empty","transform":)" +
-                                  translation(5, 5) + "}"));
+                                  translationJson(5, 5) + "}"));
     Sprite3D* sprite = Sprite3D::create(path);
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(sprite->getMeshCount(), 0u);
@@ -141,7 +141,7 @@ TEST_F(Sprite3DTest, SeveralTopLevelNodesBecomeChildModelNodes) {
     render(sprite);
     EXPECT_PIXEL_NEAR(pixel(30, 30), kWhite, 2);
     EXPECT_PIXEL_NEAR(pixel(120, 30), kWhite, 2);
-    EXPECT_PIXEL_NEAR(pixel(75, 30), kClear, 2);
+    EXPECT_PIXEL_NEAR(pixel(75, 30), kSpriteClear, 2);
 }
 
 TEST_F(Sprite3DTest, ASecondNodeOfAPathIsBuiltFromTheCache) {
@@ -204,7 +204,7 @@ TEST_F(Sprite3DTest, LightsInTheMaskSwitchToLitMaterialsAndBlendIsKept) {
     // The new material keeps the blend function and lights the square with the red ambient light.
     EXPECT_EQ(sprite->getMeshByIndex(0)->getMaterial()->getStateBlock()->getBlendFunc().dst,
               static_cast<GLenum>(GL_ONE));
-    EXPECT_PIXEL_NEAR(pixel(30, 30), kRed, 2);
+    EXPECT_PIXEL_NEAR(pixel(30, 30), kSpriteRed, 2);
 }
 
 // A 1 x 1 opaque PNG.
@@ -237,10 +237,10 @@ TEST_F(Sprite3DTest, SkinnedModelDrawsWhereItsAnimatedBoneMovesIt) {
                             R"(],"parts":[{"id":"sq","indices":[0,1,2,2,1,3]}]}],
         "materials":[{"id":"m","textures":[{"filename":"pixel.png","type":"DIFFUSE"}]}],
         "nodes":[{"id":"bone","skeleton":true,"transform":)" +
-                            translation(0, 0) + R"(},
+                            translationJson(0, 0) + R"(},
                  {"id":"body","parts":[{"meshpartid":"sq","materialid":"m",
                    "bones":[{"node":"bone","transform":)" +
-                            translation(0, 0) + R"(}]}]}],
+                            translationJson(0, 0) + R"(}]}]}],
         "animations":[{"id":"move","length":1,"bones":[{"boneId":"bone","keyframes":[)" +
                             key(0, 0) + "," + key(1, 100) + "]}]}]}";
     const std::string path = write("skinned.c3t", doc);
@@ -265,9 +265,9 @@ TEST_F(Sprite3DTest, SkinnedModelDrawsWhereItsAnimatedBoneMovesIt) {
     render(sprite);
     // Three quarters through, the bone has moved the square 75 to the right (100 when keys are
     // taken nearest): x 118 is inside either way, and the square has left its place at rest.
-    EXPECT_NE(pixel(118, 30), kClear);
-    EXPECT_PIXEL_NEAR(pixel(30, 30), kClear, 2);
-    EXPECT_PIXEL_NEAR(pixel(160, 30), kClear, 2);
+    EXPECT_NE(pixel(118, 30), kSpriteClear);
+    EXPECT_PIXEL_NEAR(pixel(30, 30), kSpriteClear, 2);
+    EXPECT_PIXEL_NEAR(pixel(160, 30), kSpriteClear, 2);
     animate->stop();
 }
 

@@ -20,8 +20,8 @@
 namespace engine::test {
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000FF;
-constexpr uint32_t kClear = 0x00000000;
+constexpr uint32_t kRecordRed = 0xFF0000FF;
+constexpr uint32_t kRecordClear = 0x00000000;
 
 // A square from (x, y) to (x + size, y + size) in pixels: positions only, two counter-clockwise
 // triangles; an optional second sub-mesh with no indices.
@@ -108,8 +108,8 @@ TEST_F(ModelMeshTest, DrawsInTheColourAndSkipsWhatCannotDraw) {
     Mesh* mesh = unlitSquare(100, 100, 40);
     EXPECT_EQ(mesh->getAABB().getMax(), Vec3(140, 140, 0));
     draw(mesh, Vec4(1, 0, 0, 1));
-    EXPECT_PIXEL_NEAR(pixel(120, 120), kRed, 2);
-    EXPECT_PIXEL_NEAR(pixel(90, 90), kClear, 2);
+    EXPECT_PIXEL_NEAR(pixel(120, 120), kRecordRed, 2);
+    EXPECT_PIXEL_NEAR(pixel(90, 90), kRecordClear, 2);
 
     // A sub-mesh without indices has no index data: the mesh is kept but draws nothing.
     MeshVertexData* data = meshVertexDataFromRecord(squareRecord(10, 10, 30, true));

@@ -11,7 +11,7 @@ using namespace mapoker;
 
 namespace {
 
-HoleRecord hole(const char* a, const char* b) {
+HoleRecord holeOf(const char* a, const char* b) {
     return HoleRecord{cardMask(parseCardText(a)) | cardMask(parseCardText(b)), true};
 }
 
@@ -142,7 +142,8 @@ TEST(PokerAiBetting, SettingTheLastSeatToActAllInEndsTheRound) {
 TEST(PokerAiBetting, ThreeAllInsSplitLayersAndConserveChips) {
     // Seat 0 is short with the best hand, seats 1 and 2 tie for the rest, seat 3 folds after
     // putting money in: every layer goes to the best eligible hand and nothing is lost.
-    std::vector<HoleRecord> holes = {hole("Ah", "Ad"), hole("Kh", "Qd"), hole("Kd", "Qh"), hole("2c", "3c")};
+    std::vector<HoleRecord> holes = {holeOf("Ah", "Ad"), holeOf("Kh", "Qd"), holeOf("Kd", "Qh"),
+                                     holeOf("2c", "3c")};
     std::vector<int> chips = {31, 200, 200, 1000};
     Hand h(4, 3, chips, holes);  // seat 0 small blind, seat 1 big blind, seat 2 first
     h.b.applyAction(2, kPutIn, 10);
@@ -183,9 +184,9 @@ TEST(PokerAiBetting, OddChipGoesToTheFirstWinnerAfterTheDealer) {
         int otherSeat;
     } cases[] = {{2, 0, 1, 2}, {0, 1, 2, 0}};
     for (const Case& c : cases) {
-        std::vector<HoleRecord> holes(3, hole("Kh", "Qd"));
-        holes[c.oddChipSeat] = hole("Kd", "Qh");
-        holes[c.folder] = hole("2c", "3d");
+        std::vector<HoleRecord> holes(3, holeOf("Kh", "Qd"));
+        holes[c.oddChipSeat] = holeOf("Kd", "Qh");
+        holes[c.folder] = holeOf("2c", "3d");
         Hand h(3, c.dealer, {}, holes);
         h.act("cfc");  // first seat calls, small blind folds, big blind checks
         h.b.flopDealt({parseCardText("Js"), parseCardText("Ts"), parseCardText("4h")});

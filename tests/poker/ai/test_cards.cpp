@@ -7,16 +7,16 @@
 using namespace mapoker;
 
 namespace {
-int card(const char* text) {
+int cardOf(const char* text) {
     return parseCardText(text);
 }
 }  // namespace
 
 TEST(PokerAiCards, MaskLayoutPutsSpadesLowAndHeartsHigh) {
-    EXPECT_EQ(cardMask(card("2s")), 1ULL << 0);
-    EXPECT_EQ(cardMask(card("Ac")), 1ULL << 28);
-    EXPECT_EQ(cardMask(card("2d")), 1ULL << 32);
-    EXPECT_EQ(cardMask(card("Ah")), 1ULL << 60);
+    EXPECT_EQ(cardMask(cardOf("2s")), 1ULL << 0);
+    EXPECT_EQ(cardMask(cardOf("Ac")), 1ULL << 28);
+    EXPECT_EQ(cardMask(cardOf("2d")), 1ULL << 32);
+    EXPECT_EQ(cardMask(cardOf("Ah")), 1ULL << 60);
     CardMask all = 0;
     for (CardMask m : cardMasks())
         all |= m;
@@ -27,9 +27,9 @@ TEST(PokerAiCards, MaskLayoutPutsSpadesLowAndHeartsHigh) {
 TEST(PokerAiCards, CardOfMaskFindsLowestAndHighestIndex) {
     EXPECT_EQ(cardOfMask(0, false), 0);
     EXPECT_EQ(cardOfMask(0, true), 0);
-    CardMask set = cardMask(card("Ks")) | cardMask(card("3d")) | cardMask(card("9h"));
-    EXPECT_EQ(cardOfMask(set, false), card("9h"));  // hearts come first in index order
-    EXPECT_EQ(cardOfMask(set, true), card("Ks"));
+    CardMask set = cardMask(cardOf("Ks")) | cardMask(cardOf("3d")) | cardMask(cardOf("9h"));
+    EXPECT_EQ(cardOfMask(set, false), cardOf("9h"));  // hearts come first in index order
+    EXPECT_EQ(cardOfMask(set, true), cardOf("Ks"));
 }
 
 TEST(PokerAiCards, CardTextReader) {
@@ -50,7 +50,7 @@ TEST(PokerAiCards, TwoCardLookupPositions) {
         int position;
     } cases[] = {{"2h", "3h", 0}, {"Ks", "As", 1325}, {"2h", "2d", 12}, {"3h", "2h", 0}};
     for (const Case& c : cases) {
-        HoleRecord h{cardMask(card(c.a)) | cardMask(card(c.b)), true};
+        HoleRecord h{cardMask(cardOf(c.a)) | cardMask(cardOf(c.b)), true};
         EXPECT_EQ(holeClassIndex(h), c.position) << c.a << c.b;
     }
     // Every catalogue record maps back to its own position.
@@ -62,19 +62,19 @@ TEST(PokerAiCards, TwoCardLookupPositions) {
 }
 
 TEST(PokerAiCards, HoleAttributes) {
-    const auto& a = holeAttributes(holeClassOfCards(card("Ah"), card("9h")));
+    const auto& a = holeAttributes(holeClassOfCards(cardOf("Ah"), cardOf("9h")));
     EXPECT_EQ(a.suited, 1);
     EXPECT_EQ(a.pair, 0);
     EXPECT_EQ(a.gap, 4);
     EXPECT_EQ(a.lowRank, 7);
     EXPECT_EQ(a.highRank, 12);
-    EXPECT_EQ(holeAttributes(holeClassOfCards(card("7c"), card("7d"))).gap, -1);
+    EXPECT_EQ(holeAttributes(holeClassOfCards(cardOf("7c"), cardOf("7d"))).gap, -1);
 }
 
 TEST(PokerAiCards, HoleCardTexts) {
     HoleRecord known = parseHoleCards("Ah Kd");
     EXPECT_TRUE(known.known);
-    EXPECT_EQ(known.mask, cardMask(card("Ah")) | cardMask(card("Kd")));
+    EXPECT_EQ(known.mask, cardMask(cardOf("Ah")) | cardMask(cardOf("Kd")));
     EXPECT_TRUE(parseHoleCards("  AhKd").known);  // tokens are at most two characters
     for (const char* unknown : {"Ah ?", "? Kd", "Ah", "", "   ", "Ah ah"}) {
         EXPECT_FALSE(parseHoleCards(unknown).known) << '"' << unknown << '"';
