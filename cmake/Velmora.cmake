@@ -117,7 +117,12 @@ set(VELMORA_UNITY_TEST_PROGRAMS
   artwork_tests poker_ai_tests engine_3d_gl_tests)
 function(velmora_test name)
   cmake_parse_arguments(ARG "UNITY;NO_UNITY" "" "SOURCES;LIBS;ENV;PCH" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  # Every test program carries the sanitizer defaults of tests/SanitizerDefaults.cpp.
+  if(NOT TARGET velmora_sanitizer_defaults)
+    add_library(velmora_sanitizer_defaults OBJECT ${PROJECT_SOURCE_DIR}/tests/SanitizerDefaults.cpp)
+    target_compile_options(velmora_sanitizer_defaults PRIVATE ${VELMORA_WARNINGS})
+  endif()
+  add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:velmora_sanitizer_defaults>)
   list(LENGTH ARG_SOURCES source_count)
   if(name IN_LIST VELMORA_UNITY_TEST_PROGRAMS)
     set(ARG_UNITY ON)

@@ -1,0 +1,26 @@
+// AddressSanitizer's defaults for every test program (ASAN_OPTIONS from the environment still
+// override them; a program that defines its own __asan_default_options replaces this weak one).
+//
+// intercept_tls_get_addr=0: the sanitizer runtime of GCC 12 guesses where a dynamic thread-local
+// block begins from the 16 bytes before it when the block sits 16 bytes past a page boundary, a
+// layout of glibc 2.19 to 2.24. Today's glibc allocates the block with malloc, so those bytes are
+// AddressSanitizer's own chunk header, and LeakSanitizer's exit scan then reads from a small
+// nonsense address ("DTLS 16 at 0xf0d-...") and dies with "Tracer caught signal 11" after every
+// test passed. Which test meets it depends only on how many small blocks came before, so a single
+// test run by CTest could crash where the whole program passed. Only libraries loaded with dlopen
+// (the GL driver and LLVM under it) have dynamic thread-local blocks; the programs' own
+// thread_local variables live in static TLS, which LeakSanitizer still scans, and what the driver
+// keeps is suppressed by library in scripts/lsan.supp. So nothing of ours goes unchecked.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_ASAN 1
+#endif
+#endif
+
+#ifdef VELMORA_ASAN
+extern "C" __attribute__((weak, used, visibility("default"))) const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+#endif
