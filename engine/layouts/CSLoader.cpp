@@ -246,7 +246,9 @@ Node* CSLoader::createNodeFromBytes(const uint8_t* bytes, size_t size, const Nod
 }
 
 Action* CSLoader::createTimeline(const Data& data, const std::string& fileName) {
-    if (s_timelineProvider == nullptr || data.isNull() || extensionOf(fileName) != "csb") {
+    const std::string extension = extensionOf(fileName);
+    const bool known = extension == "csb" || extension == "json" || extension == "ExportJson";
+    if (s_timelineProvider == nullptr || data.isNull() || !known) {
         return nullptr;
     }
     return s_timelineProvider->createTimeline(data.getBytes(), static_cast<size_t>(data.getSize()), fileName);

@@ -54,6 +54,11 @@ const rapidjson::Value* jsonMember(const rapidjson::Value& object, const char* k
 class CacheTimelineProvider : public engine::TimelineProvider {
   public:
     engine::Action* createTimeline(const uint8_t* bytes, size_t size, const std::string& fileName) override {
+        // The loader passes only csb, json and ExportJson files; the two JSON forms are text.
+        if (engine::CSLoader::extensionOf(fileName) != "csb") {
+            return TimelineActionCache::getInstance()->createAction(
+                fileName, std::string(reinterpret_cast<const char*>(bytes), size));
+        }
         return TimelineActionCache::getInstance()->createActionWithDataBuffer(bytes, size, fileName);
     }
     void startNestedTimeline(engine::Node* node, engine::Action* action, float innerActionSpeed) override {

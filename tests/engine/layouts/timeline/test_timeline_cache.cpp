@@ -303,6 +303,19 @@ TEST_F(TimelineCacheTest, JsonFormReadsDurationAndSpeed) {
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->getDuration(), 0);
     EXPECT_EQ(cache->createAction("c.json", "{not json"), nullptr);
+
+    // The loader hands the two JSON forms to this reader as text; other extensions get nothing.
+    authoring::timeline::attachTimelinesToLoader();
+    const std::string text = R"({"action": {"duration": 12}})";
+    Data data;
+    data.copy(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int64_t>(text.size()));
+    for (const char* name : {"d.json", "d.ExportJson"}) {
+        auto* timeline = dynamic_cast<ActionTimeline*>(CSLoader::getInstance()->createTimeline(data, name));
+        ASSERT_NE(timeline, nullptr) << name;
+        EXPECT_EQ(timeline->getDuration(), 12) << name;
+    }
+    EXPECT_EQ(CSLoader::getInstance()->createTimeline(data, "d.JSON"), nullptr);
+    EXPECT_EQ(CSLoader::getInstance()->createTimeline(data, "d.txt"), nullptr);
 }
 
 }  // namespace
