@@ -827,9 +827,10 @@ void Label::setOpacityModifyRGB(bool modify) {
 }
 
 void Label::updateDisplayedColor(const Color3B& parentColor) {
+    // The node colour tints the drawn text (vertex colours, the text sprite); the text colour stays as
+    // set. Copying the displayed colour into the text colour would lose a colour set with setTextColor
+    // whenever a parent's colour cascades, and would tint TrueType and system-font text twice.
     Node::updateDisplayedColor(parentColor);
-    if (currentLabelType_ == FontKind::TTF || currentLabelType_ == FontKind::SYSTEM)
-        setTextColor(Color4B(displayedColor_.r, displayedColor_.g, displayedColor_.b, 255));
     if (textSprite_) {
         textSprite_->updateDisplayedColor(displayedColor_);
         if (shadowNode_)

@@ -164,6 +164,9 @@ TEST_F(OlderWidgetKeysTest, EachReaderTakesItsOwnKeysInBothForms) {
              EXPECT_FLOAT_EQ(button->getTitleFontSize(), 18.0f);
              EXPECT_EQ(button->getTitleFontName(), "Serif");
          }},
+        {"button json title colour survives the colour step", "Button",
+         R"({"text": "Go", "textColorR": 10, "textColorG": 20, "textColorB": 30})", nullptr,
+         [](ui::Widget* w) { EXPECT_EQ(as<ui::Button>(w)->getTitleColor(), Color3B(10, 20, 30)); }},
         {"button json nine-slice size needs both sides", "Button",
          R"({"scale9Enable": true, "scale9Width": 60, "width": 20, "height": 10, "ignoreSize": false})",
          nullptr, [](ui::Widget* w) { EXPECT_EQ(w->getContentSize(), Size(20, 10)); }},

@@ -315,6 +315,31 @@ TEST_F(LabelTest, TrueTypeAndSystemFontLabelsAreDrawn) {
     EXPECT_GT(system->getContentSize().width, 10.0f);
 }
 
+TEST_F(LabelTest, CascadedNodeColourTintsTheTextColourOnce) {
+    attachGLView();
+    Scene* scene = runScene();
+    Node* parent = Node::create();
+    parent->setCascadeColorEnabled(true);
+    scene->addChild(parent);
+    Label* ttf = Label::createWithTTF("\xE2\x96\x88", kLabelFont, 40);
+    ASSERT_NE(ttf, nullptr);
+    ttf->setTextColor(Color4B(255, 0, 0, 255));
+    ttf->setPosition(60, 60);
+    parent->addChild(ttf);
+    Label* system = Label::createWithSystemFont("\xE2\x96\x88", "Helvetica", 40);
+    system->setTextColor(Color4B(0, 0, 255, 255));
+    system->setPosition(60, 190);
+    parent->addChild(system);
+
+    parent->setColor(Color3B(128, 128, 128));
+    EXPECT_EQ(ttf->getTextColor(), Color4B(255, 0, 0, 255)) << "the node colour leaves the text colour";
+    EXPECT_EQ(system->getTextColor(), Color4B(0, 0, 255, 255));
+    EXPECT_EQ(ttf->getDisplayedColor(), Color3B(128, 128, 128));
+    renderScene(scene);
+    EXPECT_PIXEL_NEAR(pixel(60, 60), 0x800000FF, 3) << "red text tinted by the grey once";
+    EXPECT_PIXEL_NEAR(pixel(60, 190), 0x000080FF, 3) << "blue text tinted by the grey once";
+}
+
 TEST_F(LabelTest, BitmapFontLabelsAreDrawnAtTheirOwnOrAGivenSize) {
     put("font.fnt",
         "info face=\"t\" size=32 padding=0,0,0,0\ncommon lineHeight=32 base=26\npage id=0 "
