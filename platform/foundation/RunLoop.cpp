@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/foundation/Assert.h"
@@ -118,6 +119,15 @@ struct RunLoop::Impl {
     using Key = std::pair<double, uint64_t>;  // (due time, scheduling order)
 
     std::map<Key, Entry> schedule;
+    // The keys of each target's pending performs, so that a cancel looks at that target's performs
+    // only, not at the whole schedule (which may hold many thousands of items). A perform that ran
+    // leaves its key behind (a later lookup no longer finds it); live counts the pending ones, and
+    // the stale keys are dropped when they outnumber them.
+    struct TargetPerforms {
+        std::vector<Key> keys;
+        size_t live = 0;
+    };
+    std::unordered_map<const void*, TargetPerforms> performsByTarget;
     uint64_t nextSeq = 1;
     double virtualNow = 0;
     double virtualWallBase = kDefaultVirtualWallTime;
@@ -135,8 +145,80 @@ struct RunLoop::Impl {
 
     uint64_t add(double time, Entry entry) {
         uint64_t seq = nextSeq++;
-        schedule.emplace(Key{time, seq}, std::move(entry));
+        const Key key{time, seq};
+        const bool perform = entry.kind == Kind::Perform;
+        const void* target = entry.target.get();
+        schedule.emplace(key, std::move(entry));
+        if (perform) {
+            index(target, key);
+        }
         return seq;
+    }
+
+    void index(const void* target, const Key& key) {
+        TargetPerforms& t = performsByTarget[target];
+        t.keys.push_back(key);
+        ++t.live;
+        if (t.keys.size() > 2 * t.live + 16) {
+            std::erase_if(t.keys, [this](const Key& k) { return !schedule.contains(k); });
+        }
+    }
+
+    // Takes an item out of the schedule to run it.
+    std::map<Key, Entry>::node_type take(std::map<Key, Entry>::iterator it) {
+        if (it->second.kind == Kind::Perform) {
+            auto found = performsByTarget.find(it->second.target.get());
+            if (found != performsByTarget.end() && --found->second.live == 0) {
+                performsByTarget.erase(found);
+            }
+        }
+        return schedule.extract(it);
+    }
+
+    // After the schedule's keys changed (a switch of clock).
+    void reindex() {
+        performsByTarget.clear();
+        for (const auto& [key, entry] : schedule) {
+            if (entry.kind == Kind::Perform) {
+                TargetPerforms& t = performsByTarget[entry.target.get()];
+                t.keys.push_back(key);
+                ++t.live;
+            }
+        }
+    }
+
+    // Takes out the target's pending performs that match, in schedule order. The caller releases
+    // them after this returns, since releasing a target may call back into the loop.
+    template <class Match>
+    std::vector<std::map<Key, Entry>::node_type> takePerforms(const void* target, Match match) {
+        std::vector<std::map<Key, Entry>::node_type> removed;
+        auto found = performsByTarget.find(target);
+        if (found == performsByTarget.end()) {
+            return removed;
+        }
+        TargetPerforms& t = found->second;
+        std::vector<Key> kept;
+        for (const Key& key : t.keys) {
+            auto it = schedule.find(key);
+            if (it == schedule.end()) {
+                continue;  // ran already
+            }
+            if (match(it->second)) {
+                removed.push_back(schedule.extract(it));
+                --t.live;
+            } else {
+                kept.push_back(key);
+            }
+        }
+        if (t.live == 0) {
+            performsByTarget.erase(found);
+        } else {
+            t.keys = std::move(kept);
+        }
+        // Keys are kept in scheduling order; release in schedule order, as a walk of it would.
+        std::sort(removed.begin(), removed.end(),
+                  [](const auto& a, const auto& b) { return a.key() < b.key(); });
+        return removed;
     }
 
     void drainIncoming(double now) {
@@ -179,6 +261,7 @@ void RunLoop::reset() {
     // Move everything out first: destroying targets and actions may call back into this loop.
     std::map<Impl::Key, Impl::Entry> schedule;
     schedule.swap(impl_->schedule);
+    impl_->performsByTarget.clear();
     std::deque<std::function<void()>> incoming;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
@@ -226,6 +309,7 @@ void RunLoop::useVirtualClock(double start) {
         moved.emplace(Impl::Key{due, key.second}, std::move(entry));
     }
     impl_->schedule.swap(moved);
+    impl_->reindex();
     virtual_ = true;
     impl_->virtualNow = start;
     impl_->virtualStart = start;
@@ -251,6 +335,7 @@ void RunLoop::useRealClock() {
         moved.emplace(Impl::Key{due, key.second}, std::move(entry));
     }
     impl_->schedule.swap(moved);
+    impl_->reindex();
     virtual_ = false;
 }
 
@@ -290,36 +375,28 @@ void RunLoop::perform(std::shared_ptr<void> target, std::string selector, Perfor
 }
 
 int RunLoop::cancelPerforms(const void* target, std::string_view selector, const PerformArgument& argument) {
-    std::vector<std::map<Impl::Key, Impl::Entry>::node_type> removed;
-    for (auto it = impl_->schedule.begin(); it != impl_->schedule.end();) {
-        const auto& e = it->second;
-        if (e.kind == Impl::Kind::Perform && e.target.get() == target && e.selector == selector &&
-            e.argument == argument) {
-            removed.push_back(impl_->schedule.extract(it++));
-        } else {
-            ++it;
-        }
-    }
+    auto removed = impl_->takePerforms(
+        target, [&](const Impl::Entry& e) { return e.selector == selector && e.argument == argument; });
     return static_cast<int>(removed.size());  // targets are released here, after the walk
 }
 
 int RunLoop::cancelAllPerforms(const void* target) {
-    std::vector<std::map<Impl::Key, Impl::Entry>::node_type> removed;
-    for (auto it = impl_->schedule.begin(); it != impl_->schedule.end();) {
-        if (it->second.kind == Impl::Kind::Perform && it->second.target.get() == target) {
-            removed.push_back(impl_->schedule.extract(it++));
-        } else {
-            ++it;
-        }
-    }
+    auto removed = impl_->takePerforms(target, [](const Impl::Entry&) { return true; });
     return static_cast<int>(removed.size());
 }
 
 int RunLoop::pendingPerforms(const void* target, std::string_view selector) const {
+    auto found = impl_->performsByTarget.find(target);
+    if (found == impl_->performsByTarget.end()) {
+        return 0;
+    }
+    if (selector.empty()) {
+        return static_cast<int>(found->second.live);
+    }
     int n = 0;
-    for (const auto& [key, e] : impl_->schedule) {
-        if (e.kind == Impl::Kind::Perform && e.target.get() == target &&
-            (selector.empty() || e.selector == selector)) {
+    for (const Impl::Key& key : found->second.keys) {
+        auto it = impl_->schedule.find(key);
+        if (it != impl_->schedule.end() && it->second.selector == selector) {
             ++n;
         }
     }
@@ -371,7 +448,7 @@ bool RunLoop::runOnce() {
         if (it == schedule.end() || it->first.first > t) {
             break;
         }
-        auto node = schedule.extract(it);
+        auto node = impl_->take(it);
         ran = true;
         Impl::Entry& e = node.mapped();
         if (e.kind == Impl::Kind::TimerFire) {

@@ -2,6 +2,9 @@
 // files, and the run loop's delayed work.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <vector>
+
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
@@ -88,5 +91,28 @@ void BM_RunLoopPerforms(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RunLoopPerforms)->Arg(100)->Arg(1000);
+
+// Cancelling while the loop is not drained: many animations, each the target of its own pending
+// end perform, stopped one by one before the loop runs (a saved-game round trip without turns).
+// Each cancel should cost about the same however many items are pending.
+void BM_RunLoopCancelUndrained(benchmark::State& state) {
+    platform::RunLoop loop;
+    loop.useVirtualClock();
+    const int n = static_cast<int>(state.range(0));
+    std::vector<std::shared_ptr<int>> records;
+    for (int i = 0; i < n; ++i) {
+        records.push_back(std::make_shared<int>(i));
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) {
+            loop.perform(records[i], "animationDidEnd", {}, 0.25, [] {});
+        }
+        for (int i = 0; i < n; ++i) {
+            benchmark::DoNotOptimize(loop.cancelPerforms(records[i].get(), "animationDidEnd", {}));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_RunLoopCancelUndrained)->Arg(1000)->Arg(13000);
 
 }  // namespace

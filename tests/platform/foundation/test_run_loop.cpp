@@ -123,6 +123,60 @@ TEST_F(RunLoopTest, PerformCancelledFromInsideAnotherDueAtTheSameTimeDoesNotRun)
     EXPECT_EQ(log_, (std::vector<std::string>{"first"}));
 }
 
+TEST_F(RunLoopTest, CancellingOneTargetLeavesTheOthersInTheirOrder) {
+    auto a = std::make_shared<int>(1);
+    auto b = std::make_shared<int>(2);
+    auto c = std::make_shared<int>(3);
+    loop_.perform(b, "fit", 1, 0.2, note("b fit 1"));
+    loop_.perform(a, "fit", 1, 0.2, note("a fit 1 @0.2"));
+    loop_.perform(c, "fit", 1, 0.1, note("c fit"));
+    loop_.perform(a, "fit", 1, 0.1, note("a fit 1 @0.1"));
+    loop_.perform(b, "fit", 2, 0.1, note("b fit 2"));
+    loop_.perform(a, "move", {}, 0.2, note("a move"));
+    loop_.perform(c, "move", {}, 0.3, note("c move"));
+    EXPECT_EQ(loop_.pendingPerforms(a.get()), 3);
+    EXPECT_EQ(loop_.pendingPerforms(a.get(), "fit"), 2);
+
+    // A switch of clock moves every due time; the performs stay cancellable by their keys.
+    loop_.useVirtualClock(10.0);
+    EXPECT_EQ(loop_.cancelPerforms(b.get(), "fit", 1), 1);
+    EXPECT_EQ(loop_.cancelAllPerforms(c.get()), 2);
+    EXPECT_EQ(loop_.cancelAllPerforms(c.get()), 0);
+    EXPECT_EQ(loop_.pendingPerforms(c.get()), 0);
+    loop_.advance(0.15);
+    EXPECT_EQ(log_, (std::vector<std::string>{"a fit 1 @0.1", "b fit 2"}));
+    EXPECT_EQ(loop_.pendingPerforms(a.get(), "fit"), 1) << "a perform that ran is no longer pending";
+    EXPECT_EQ(loop_.cancelPerforms(b.get(), "fit", 2), 0);
+    loop_.advance(1);
+    EXPECT_EQ(log_, (std::vector<std::string>{"a fit 1 @0.1", "b fit 2", "a fit 1 @0.2", "a move"}));
+    EXPECT_EQ(loop_.pendingCount(), 0u);
+}
+
+TEST_F(RunLoopTest, ATargetReleasedByACancelMayCancelMorePerforms) {
+    // As a layer does: going away, it cancels the performs aimed at its animations.
+    struct Owner {
+        RunLoop* loop;
+        const void* record;
+        ~Owner() { loop->cancelAllPerforms(record); }
+    };
+    auto record = std::make_shared<int>(0);
+    auto other = std::make_shared<int>(0);
+    auto owner = std::make_shared<Owner>(Owner{&loop_, record.get()});
+    const void* ownerKey = owner.get();
+    loop_.perform(owner, "remove", {}, 0.1, note("owner remove"));
+    loop_.perform(record, "end", {}, 0.1, note("record end"));
+    loop_.perform(other, "end", {}, 0.1, note("other end"));
+    std::weak_ptr<int> weakRecord = record;
+    owner.reset();
+    record.reset();
+
+    EXPECT_EQ(loop_.cancelAllPerforms(ownerKey), 1);
+    EXPECT_TRUE(weakRecord.expired()) << "the owner's release cancelled the record's perform";
+    EXPECT_EQ(loop_.pendingCount(), 1u);
+    loop_.advance(1);
+    EXPECT_EQ(log_, (std::vector<std::string>{"other end"}));
+}
+
 TEST_F(RunLoopTest, NestedPumpingRunsLaterWorkAndMovesTheClock) {
     auto obj = std::make_shared<int>(0);
     loop_.perform(obj, "outer", {}, 0.1, [this] {
