@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "MenuFakes.h"
 #include "engine/core/Scheduler.h"
@@ -17,6 +18,7 @@
 #include "engine/ui/TextBMFont.h"
 #include "menus/EngineMenu.h"
 #include "menus/MenuScene.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/graphics/Image.h"
@@ -179,6 +181,79 @@ TEST_F(EngineMenuTest, ListItemsShowTheirOwnGamesTexts) {
     EXPECT_EQ(text(1, "gameInfo"), "Haven't Played Yet");
     EXPECT_EQ(text(1, "gameTime"), "");
     draw("main-menu-texts");
+}
+
+TEST_F(EngineMenuTest, OptionsPanelControlsDoNotOverlapOnPhonesOrTablets) {
+    using platform::DeviceProfile;
+    using platform::Orientation;
+    struct Restore {
+        FixtureGLView* view;
+        ~Restore() {
+            view->setDesignResolutionSize(kWidth, kHeight, ResolutionPolicy::EXACT_FIT);
+            DeviceProfile::reset();
+        }
+    } restore{view_};
+    auto turned = [](DeviceProfile device) {
+        device.orientation = Orientation::LandscapeLeft;
+        return device;
+    };
+    const struct {
+        const char* name;
+        DeviceProfile device;
+    } cases[] = {
+        {"phone", DeviceProfile::phone()},
+        {"notched phone", DeviceProfile::notchedPhone()},
+        {"phone on its side", turned(DeviceProfile::phone())},
+        {"tablet", DeviceProfile::tablet()},
+        {"tablet on its side", turned(DeviceProfile::tablet())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceProfile::setCurrent(c.device);
+        const float width = static_cast<float>(c.device.boundsWidth());
+        const float height = static_cast<float>(c.device.boundsHeight());
+        view_->setDesignResolutionSize(width, height, ResolutionPolicy::EXACT_FIT);
+        menus_->releaseAllPanels();
+        menus_->showMainMenu();
+        ASSERT_TRUE(menus_->mainMenu());
+        auto optionsButton = menus_->mainMenu()->find("optionsButton");
+        ASSERT_TRUE(optionsButton);
+        menus_->onButtonTouched(*optionsButton, 2);
+        ASSERT_TRUE(menus_->optionsPanel());
+        Node* panel = static_cast<EngineMenuNode&>(*menus_->optionsPanel()).node();
+        ASSERT_TRUE(panel->isVisible());
+
+        // Every visible control, title and text on screen, the backdrops aside.
+        struct Box {
+            std::string name;
+            Rect rect;
+        };
+        std::vector<Box> boxes;
+        for (Node* child : panel->getChildren()) {
+            if (!child->isVisible() || child->getName() == "background" || child->getName() == "frame")
+                continue;
+            const Rect r = child->getBoundingBox();
+            const Vec2 a = panel->convertToWorldSpace(r.origin);
+            const Vec2 b = panel->convertToWorldSpace(Vec2(r.getMaxX(), r.getMaxY()));
+            boxes.push_back({child->getName(), Rect(a.x, a.y, b.x - a.x, b.y - a.y)});
+        }
+        const bool tablet = c.device.isTablet();
+        EXPECT_EQ(panel->getChildByName("menuPosBox")->isVisible(), !tablet);
+        EXPECT_EQ(boxes.size(), tablet ? 24u : 26u);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const Rect& r = boxes[i].rect;
+            EXPECT_GT(r.size.width, 1.0f) << boxes[i].name;
+            EXPECT_TRUE(r.getMinX() >= -0.5f && r.getMinY() >= -0.5f && r.getMaxX() <= width + 0.5f &&
+                        r.getMaxY() <= height + 0.5f)
+                << boxes[i].name << " leaves the screen";
+            for (size_t j = i + 1; j < boxes.size(); ++j) {
+                const Rect& q = boxes[j].rect;
+                const bool overlap = r.getMinX() < q.getMaxX() && q.getMinX() < r.getMaxX() &&
+                                     r.getMinY() < q.getMaxY() && q.getMinY() < r.getMaxY();
+                EXPECT_FALSE(overlap) << boxes[i].name << " overlaps " << boxes[j].name;
+            }
+        }
+    }
 }
 
 TEST_F(EngineMenuTest, RulesPageDrawsItsTitleAndScrollsALongText) {
