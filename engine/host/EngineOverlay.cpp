@@ -1,8 +1,11 @@
 #include "engine/host/EngineOverlay.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/core/AutoreleasePool.h"
@@ -39,19 +42,26 @@ platform::Image imageFromFrameBuffer(GLContext& context, int width, int height, 
     const std::vector<uint8_t> rgba = context.readPixels(0, 0, width, height);
     if (rgba.size() < static_cast<size_t>(width) * height * 4)
         return {};
-    std::vector<uint32_t> argb(static_cast<size_t>(width) * height);
+    // A window shows a frame read back this way on every frame: each pixel is read as one word and
+    // the buffer is not cleared first (every word is written).
+    std::unique_ptr<uint32_t[]> argb(new uint32_t[static_cast<size_t>(width) * height]);
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = rgba.data() + static_cast<size_t>(height - 1 - y) * width * 4;
-        uint32_t* dst = argb.data() + static_cast<size_t>(y) * width;
+        uint32_t* dst = argb.get() + static_cast<size_t>(y) * width;
         for (int x = 0; x < width; ++x, src += 4) {
-            const uint32_t a = src[3];
-            const uint32_t r = std::min<uint32_t>(src[0], a);
-            const uint32_t g = std::min<uint32_t>(src[1], a);
-            const uint32_t b = std::min<uint32_t>(src[2], a);
+            uint32_t word;
+            std::memcpy(&word, src, 4);
+            if constexpr (std::endian::native == std::endian::big)
+                word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
+            // The bytes R, G, B, A in memory make the word 0xAABBGGRR.
+            const uint32_t a = word >> 24;
+            const uint32_t r = std::min<uint32_t>(word & 0xFFu, a);
+            const uint32_t g = std::min<uint32_t>((word >> 8) & 0xFFu, a);
+            const uint32_t b = std::min<uint32_t>((word >> 16) & 0xFFu, a);
             dst[x] = (a << 24) | (r << 16) | (g << 8) | b;
         }
     }
-    auto image = platform::Image::fromARGB32(width, height, argb.data(), 0, scale);
+    auto image = platform::Image::fromARGB32(width, height, argb.get(), 0, scale);
     return image ? *image : platform::Image();
 }
 
