@@ -47,9 +47,11 @@ bool SolitaireGame::isRun(const std::shared_ptr<Bit>& bit) {
 std::vector<std::shared_ptr<PlayingCard>> SolitaireGame::runCards(const std::shared_ptr<Bit>& bit) {
     std::vector<std::shared_ptr<PlayingCard>> out;
     if (auto* run = bit ? bit->asDraggedStack() : nullptr) {
-        for (auto& b : run->bits())
+        auto bits = run->bits();
+        out.reserve(bits.size());
+        for (auto& b : bits)
             if (auto card = playingCardOf(b))
-                out.push_back(card);
+                out.push_back(std::move(card));
     } else if (auto card = playingCardOf(bit)) {
         out.push_back(card);
     }
