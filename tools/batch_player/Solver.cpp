@@ -1228,9 +1228,10 @@ std::optional<std::vector<std::string>> solveDeal(const std::shared_ptr<CardGame
         return solveMemory(*memory);
     if (auto freecell = std::dynamic_pointer_cast<Freecell>(game))
         return solveFreecell(*freecell, limits);
-    if (auto thieves = std::dynamic_pointer_cast<ThievesOfEgypt>(game))
-        if (auto found = solveThieves(*thieves, limits))
-            return found;
+    // The Forty Thieves members never redeal, so the copy of their table is the whole game.
+    if (auto thieves = std::dynamic_pointer_cast<ThievesOfEgypt>(game);
+        thieves && thieves->fortyThievesVariation())
+        return solveThieves(*thieves, limits);
     if (auto castle = std::dynamic_pointer_cast<Castle>(game))
         return solveCastle(*castle, limits);
     if (auto dozen = std::dynamic_pointer_cast<BakersDozen>(game))
