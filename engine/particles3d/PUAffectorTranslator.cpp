@@ -34,38 +34,21 @@ void PUAffectorTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
     affector_ = nullptr;
     if (!node || node->type != ANT_OBJECT)
         return;
-    auto* object = static_cast<PUObjectAbstractNode*>(node);
+    auto& object = static_cast<PUObjectAbstractNode&>(*node);
     // Affectors belong to a technique; under any other parent they are refused.
-    PUParticleSystem3D* technique =
-        object->parent ? object->parent->context.as<PUParticleSystem3D>(PUContextKind::Technique) : nullptr;
-    const std::string type = object->name;
-    PUScriptTranslator* typeTranslator = PUAffectorTranslator::typeTranslator(type);
-    if (!technique || !typeTranslator)
-        return;
-    PUAffector* affector = PUAffectorManager::Instance()->createAffector(type);
+    PUScriptTranslator* typeTranslator = PUAffectorTranslator::typeTranslator(object.name);
+    PUAffector* affector = makeTechniqueComponent<PUAffector>(
+        object, typeTranslator, PUContextKind::Affector,
+        [](const std::string& type) { return PUAffectorManager::Instance()->createAffector(type); },
+        [](PUParticleSystem3D& technique, PUAffector& made, const std::string& type) {
+            made.setAffectorType(type);
+            technique.addAffector(&made);
+        });
     if (!affector)
         return;
     affector_ = affector;
-    affector->setAffectorType(type);
-    technique->addAffector(affector);
-    if (!object->values.empty()) {
-        std::string name;
-        getString(*object->values[0], &name);
-        affector->setName(name);
-    }
-    object->context.set(PUContextKind::Affector, affector);
 
-    for (auto& child : object->children) {
-        if (child->type == ANT_OBJECT) {
-            if (!typeTranslator->translateChildObject(compiler, child.get()))
-                processNode(compiler, child.get());
-            continue;
-        }
-        if (child->type != ANT_PROPERTY) {
-            reportUnexpectedNode(compiler, child.get());
-            continue;
-        }
-        auto& prop = static_cast<PUPropertyAbstractNode&>(*child);
+    translateComponentChildren(compiler, object, *typeTranslator, [&](PUPropertyAbstractNode& prop) {
         const std::string& name = prop.name;
         if (name == "enabled") {
             bool flag = false;
@@ -100,10 +83,11 @@ void PUAffectorTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
                 else if (word == "special_ttl_decrease")
                     affector->setAffectSpecialisation(PUAffector::AffectSpecialisation::AFSP_TTL_DECREASE);
             }
-        } else if (!typeTranslator->translateChildProperty(compiler, child.get())) {
-            reportUnknownProperty(compiler, child.get());
+        } else {
+            return false;
         }
-    }
+        return true;
+    });
     affector_ = nullptr;
 }
 

@@ -203,45 +203,30 @@ PUScriptTranslator* PUEmitterTranslator::typeTranslator(const std::string& type)
 void PUEmitterTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode* node) {
     if (!node || node->type != ANT_OBJECT)
         return;
-    auto* object = static_cast<PUObjectAbstractNode*>(node);
+    auto& object = static_cast<PUObjectAbstractNode&>(*node);
     // Emitters belong to a technique; under any other parent they are refused.
-    PUParticleSystem3D* technique =
-        object->parent ? object->parent->context.as<PUParticleSystem3D>(PUContextKind::Technique) : nullptr;
-    const std::string type = object->name;
-    PUScriptTranslator* typeTranslator = PUEmitterTranslator::typeTranslator(type);
-    if (!technique || !typeTranslator)
-        return;
-    PUEmitter* emitter = PUEmitterManager::Instance()->createEmitter(type);
+    PUScriptTranslator* typeTranslator = PUEmitterTranslator::typeTranslator(object.name);
+    PUEmitter* emitter = makeTechniqueComponent<PUEmitter>(
+        object, typeTranslator, PUContextKind::Emitter,
+        [](const std::string& type) { return PUEmitterManager::Instance()->createEmitter(type); },
+        [](PUParticleSystem3D& technique, PUEmitter& made, const std::string& type) {
+            made.setEmitterType(type);
+            technique.addEmitter(&made);
+        });
     if (!emitter)
         return;
     emitter_ = emitter;
-    emitter->setEmitterType(type);
-    technique->addEmitter(emitter);
-    if (!object->values.empty()) {
-        std::string name;
-        getString(*object->values[0], &name);
-        emitter->setName(name);
-    }
-    object->context.set(PUContextKind::Emitter, emitter);
 
-    for (auto& child : object->children) {
-        if (child->type == ANT_OBJECT) {
-            auto& childObject = static_cast<PUObjectAbstractNode&>(*child);
-            auto setter = attributeSetters().find(childObject.classKeyword);
-            if (setter != attributeSetters().end()) {
-                if (auto attribute = PUDynamicAttributeTranslator::takeAttribute(compiler, child.get()))
-                    (emitter->*(setter->second))(std::move(attribute));
-            } else if (childObject.classKeyword == "camera_dependency") {
-            } else if (!typeTranslator->translateChildObject(compiler, child.get())) {
-                processNode(compiler, child.get());
-            }
-            continue;
+    auto takeObject = [&](PUObjectAbstractNode& child) {
+        auto setter = attributeSetters().find(child.classKeyword);
+        if (setter != attributeSetters().end()) {
+            if (auto attribute = PUDynamicAttributeTranslator::takeAttribute(compiler, &child))
+                (emitter->*(setter->second))(std::move(attribute));
+            return true;
         }
-        if (child->type != ANT_PROPERTY) {
-            reportUnexpectedNode(compiler, child.get());
-            continue;
-        }
-        auto& prop = static_cast<PUPropertyAbstractNode&>(*child);
+        return child.classKeyword == "camera_dependency";
+    };
+    auto takeProperty = [&](PUPropertyAbstractNode& prop) {
         const std::string& name = prop.name;
         PropertyReader r{compiler, prop};
         float real = 0.0f;
@@ -335,9 +320,9 @@ void PUEmitterTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode* 
         } else {
             handled = false;
         }
-        if (!handled && !typeTranslator->translateChildProperty(compiler, child.get()))
-            reportUnknownProperty(compiler, child.get());
-    }
+        return handled;
+    };
+    translateComponentChildren(compiler, object, *typeTranslator, takeObject, takeProperty);
     emitter_ = nullptr;
 }
 

@@ -91,40 +91,24 @@ void PUObserverTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
     observer_ = nullptr;
     if (!node || node->type != ANT_OBJECT)
         return;
-    auto* object = static_cast<PUObjectAbstractNode*>(node);
-    object->context.clear();  // a refused object links to nothing its handlers could reach
+    auto& object = static_cast<PUObjectAbstractNode&>(*node);
+    object.context.clear();  // a refused object links to nothing its handlers could reach
     // Observers belong to a technique; under any other parent (a top-level alias taken for the
     // system, an unbuilt technique) they are refused.
-    PUParticleSystem3D* technique =
-        object->parent ? object->parent->context.as<PUParticleSystem3D>(PUContextKind::Technique) : nullptr;
-    const std::string type = object->name;
-    PUScriptTranslator* typeTranslator = type.empty() ? nullptr : PUObserverTranslator::typeTranslator(type);
-    if (!technique || !typeTranslator)
-        return;
-    PUObserver* observer = PUObserverManager::Instance()->createObserver(type);
+    PUScriptTranslator* typeTranslator =
+        object.name.empty() ? nullptr : PUObserverTranslator::typeTranslator(object.name);
+    PUObserver* observer = makeTechniqueComponent<PUObserver>(
+        object, typeTranslator, PUContextKind::Observer,
+        [](const std::string& type) { return PUObserverManager::Instance()->createObserver(type); },
+        [](PUParticleSystem3D& technique, PUObserver& made, const std::string& type) {
+            made.setObserverType(type);
+            technique.addObserver(&made);
+        });
     if (!observer)
         return;
     observer_ = observer;
-    observer->setObserverType(type);
-    technique->addObserver(observer);
-    if (!object->values.empty()) {
-        std::string name;
-        getString(*object->values[0], &name);
-        observer->setName(name);
-    }
-    object->context.set(PUContextKind::Observer, observer);
 
-    for (auto& child : object->children) {
-        if (child->type == ANT_OBJECT) {
-            if (!typeTranslator->translateChildObject(compiler, child.get()))
-                processNode(compiler, child.get());
-            continue;
-        }
-        if (child->type != ANT_PROPERTY) {
-            reportUnexpectedNode(compiler, child.get());
-            continue;
-        }
-        auto& prop = static_cast<PUPropertyAbstractNode&>(*child);
+    translateComponentChildren(compiler, object, *typeTranslator, [&](PUPropertyAbstractNode& prop) {
         const std::string& name = prop.name;
         bool flag = false;
         if (name == "enabled") {
@@ -151,10 +135,11 @@ void PUObserverTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
         } else if (name == "observe_until_event") {
             if (readPUObserverBool(compiler, prop, &flag))
                 observer->setObserveUntilEvent(flag);
-        } else if (!typeTranslator->translateChildProperty(compiler, child.get())) {
-            reportUnknownProperty(compiler, child.get());
+        } else {
+            return false;
         }
-    }
+        return true;
+    });
     observer_ = nullptr;
 }
 

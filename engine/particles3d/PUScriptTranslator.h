@@ -70,6 +70,65 @@ class PUScriptTranslator {
     static void reportUnexpectedNode(PUScriptCompiler*, PUAbstractNode*) {}
 
     static void processNode(PUScriptCompiler* compiler, PUAbstractNode* node);
+
+  protected:
+    // The first steps of a technique's component (emitter, affector, observer): refused (null)
+    // unless the parent is a built technique and the type has a translator; otherwise made by
+    // create(type), typed and added by attach(technique, component, type), named by the
+    // object's first value and left in the object's context under kind.
+    template <typename Component, typename Create, typename Attach>
+    static Component* makeTechniqueComponent(PUObjectAbstractNode& object,
+                                             const PUScriptTranslator* typeTranslator, PUContextKind kind,
+                                             Create create, Attach attach) {
+        PUParticleSystem3D* technique =
+            object.parent ? object.parent->context.as<PUParticleSystem3D>(PUContextKind::Technique) : nullptr;
+        if (!technique || !typeTranslator)
+            return nullptr;
+        const std::string& type = object.name;
+        Component* component = create(type);
+        if (!component)
+            return nullptr;
+        attach(*technique, *component, type);
+        if (!object.values.empty()) {
+            std::string name;
+            getString(*object.values[0], &name);
+            component->setName(name);
+        }
+        object.context.set(kind, component);
+        return component;
+    }
+
+    // Walks a component's children. An object goes to takeObject, then to the type translator,
+    // then to its own translator; a property goes to takeProperty, then to the type translator,
+    // and is reported when neither takes it; anything else is reported as unexpected.
+    template <typename TakeObject, typename TakeProperty>
+    static void translateComponentChildren(PUScriptCompiler* compiler, PUObjectAbstractNode& object,
+                                           PUScriptTranslator& typeTranslator, TakeObject takeObject,
+                                           TakeProperty takeProperty) {
+        for (auto& child : object.children) {
+            if (child->type == ANT_OBJECT) {
+                if (!takeObject(static_cast<PUObjectAbstractNode&>(*child)) &&
+                    !typeTranslator.translateChildObject(compiler, child.get()))
+                    processNode(compiler, child.get());
+                continue;
+            }
+            if (child->type != ANT_PROPERTY) {
+                reportUnexpectedNode(compiler, child.get());
+                continue;
+            }
+            if (!takeProperty(static_cast<PUPropertyAbstractNode&>(*child)) &&
+                !typeTranslator.translateChildProperty(compiler, child.get()))
+                reportUnknownProperty(compiler, child.get());
+        }
+    }
+
+    // The same walk for a component whose translator takes no child object itself.
+    template <typename TakeProperty>
+    static void translateComponentChildren(PUScriptCompiler* compiler, PUObjectAbstractNode& object,
+                                           PUScriptTranslator& typeTranslator, TakeProperty takeProperty) {
+        translateComponentChildren(
+            compiler, object, typeTranslator, [](PUObjectAbstractNode&) { return false; }, takeProperty);
+    }
 };
 
 class PUParticleSystem3DTranslator : public PUScriptTranslator {
