@@ -187,13 +187,7 @@ void PUParticle3DEntityRender::drawGeometry(Renderer* renderer, const Mat4& tran
 // --- Quad render ------------------------------------------------------------------------
 
 PUParticle3DQuadRender* PUParticle3DQuadRender::create(const std::string& texFile) {
-    auto* render = new (std::nothrow) PUParticle3DQuadRender();
-    if (!render)
-        return nullptr;
-    render->initRender(texFile);
-    render->textureFile_ = texFile;
-    render->autorelease();
-    return render;
+    return finishCreate(new (std::nothrow) PUParticle3DQuadRender(), texFile);
 }
 
 PURender* PUParticle3DQuadRender::clone() {

@@ -75,6 +75,18 @@ class PUParticle3DEntityRender : public PURender {
   protected:
     explicit PUParticle3DEntityRender(bool ignoreParentRotation) : PURender(ignoreParentRotation) {}
 
+    // The end of each entity render's create: sets up the newly made render for texFile and
+    // autoreleases it; null when it could not be made.
+    template <typename Render>
+    static Render* finishCreate(Render* render, const std::string& texFile) {
+        if (!render)
+            return nullptr;
+        render->initRender(texFile);
+        render->textureFile_ = texFile;
+        render->autorelease();
+        return render;
+    }
+
     // The quota clamped to limit (what 16-bit vertex numbers address), with one log line.
     unsigned int drawableQuota(unsigned int quota, unsigned int limit, const char* renderName);
     // Makes the GPU buffers when they are missing or hold fewer than the counts asked (a

@@ -31,13 +31,7 @@ Vec2 shapeTurnedUV(const Mat4& turn, float u, float v) {
 // --- Box ----------------------------------------------------------------------------------
 
 PUParticle3DBoxRender* PUParticle3DBoxRender::create(const std::string& texFile) {
-    auto* render = new (std::nothrow) PUParticle3DBoxRender();
-    if (!render)
-        return nullptr;
-    render->initRender(texFile);
-    render->textureFile_ = texFile;
-    render->autorelease();
-    return render;
+    return finishCreate(new (std::nothrow) PUParticle3DBoxRender(), texFile);
 }
 
 PURender* PUParticle3DBoxRender::clone() {
@@ -99,13 +93,7 @@ void PUParticle3DBoxRender::render(Renderer* renderer, const Mat4& transform,
 // --- Sphere -------------------------------------------------------------------------------
 
 PUSphereRender* PUSphereRender::create(const std::string& texFile) {
-    auto* render = new (std::nothrow) PUSphereRender();
-    if (!render)
-        return nullptr;
-    render->initRender(texFile);
-    render->textureFile_ = texFile;
-    render->autorelease();
-    return render;
+    return finishCreate(new (std::nothrow) PUSphereRender(), texFile);
 }
 
 PURender* PUSphereRender::clone() {
