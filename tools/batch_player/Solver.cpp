@@ -484,6 +484,10 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
     }
     auto homeFor = [&](const Board& b, int card) -> int {  // a foundation taking the card, or -1
         for (size_t f = 0; f < b.homes.size(); ++f) {
+            // A foundation of thirteen cards is whole: with two decks, the suit's other ace
+            // must not go on its king.
+            if (b.homeCount[f] >= 13)
+                continue;
             int top = b.homes[f];
             if (top == 0 ? RankOfSerial(card) == beak
                          : SuitOfSerial(top) == SuitOfSerial(card) &&
