@@ -19,16 +19,20 @@
 #include "rules/Freecell.h"
 #include "rules/Golf.h"
 #include "rules/LaBelleLucie.h"
+#include "rules/LadyJane.h"
 #include "rules/Memory.h"
 #include "rules/RoyalParade.h"
 #include "rules/Scorpion.h"
 #include "rules/SolitaireGame.h"
 #include "rules/Spider.h"
 #include "rules/ThievesOfEgypt.h"
+#include "rules/Zerline.h"
 #include "table/BitHolder.h"
 #include "table/CardGame.h"
 #include "table/Stack.h"
 #include "tools/batch_player/DealMoves.h"
+#include "tools/batch_player/SolveLadyJane.h"
+#include "tools/batch_player/SolveZerline.h"
 
 namespace {
 
@@ -1255,5 +1259,9 @@ std::optional<std::vector<std::string>> solveDeal(const std::shared_ptr<CardGame
         return solveAccordion(*accordion, limits);
     if (auto golf = std::dynamic_pointer_cast<Golf>(game); golf && !golf->columns().empty())
         return solveGolf(*golf, limits);
+    if (auto ladyJane = std::dynamic_pointer_cast<LadyJane>(game))
+        return solveLadyJane(*ladyJane, limits);
+    if (auto zerline = std::dynamic_pointer_cast<Zerline>(game))
+        return solveZerline(*zerline, limits);
     return Search(game, limits).run();
 }
