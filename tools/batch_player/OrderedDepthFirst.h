@@ -73,64 +73,94 @@ struct Outcome {
     bool stopped = false;  // the budget ran out (otherwise every reachable board was seen)
 };
 
-// The steps of a winning path through `taken` (the boards after each move), cut short wherever a
-// single move from a board on it reaches a later board on it: a depth-first search wanders.
-// Boards are matched by table.exactKey (the board as it lies, holders in their own order), so
-// the steps after a shortcut still name the right holders.
+// A winning path cut short wherever one move, or two, from a board on it reach a board further
+// on (a depth-first search wanders). Boards are matched by table.exactKey (the board as it lies,
+// holders in their own order), so the steps after a shortcut still name the right holders.
 template <class Board, class Step, class Table>
-std::vector<Step> shortcut(const Board& start, const std::vector<const Child<Board, Step>*>& taken,
-                           Table& table) {
+std::vector<Child<Board, Step>> shortcut(const Board& start, std::vector<Child<Board, Step>> taken,
+                                         Table& table, int reach) {
+    using Kid = Child<Board, Step>;
     std::unordered_map<std::uint64_t, std::size_t> later;  // exact key -> index in taken
     for (std::size_t i = 0; i < taken.size(); ++i)
-        later[table.exactKey(taken[i]->board)] = i;
-    std::vector<Step> steps;
+        later[table.exactKey(taken[i].board)] = i;
+    std::vector<Kid> out;
     const Board* at = &start;
     std::size_t next = 0;  // the index in taken of the board the path reaches next
-    std::vector<Child<Board, Step>> kids;
+    std::vector<Kid> kids, grandkids;
     while (next < taken.size()) {
         kids.clear();
         table.children(*at, kids);
+        // The most moves saved: reaching board j from here in `cost` moves saves j - next + 1 - cost.
         std::size_t best = next;
-        const std::vector<Step>* bestSteps = &taken[next]->steps;
-        for (auto& kid : kids)
-            if (auto it = later.find(table.exactKey(kid.board)); it != later.end() && it->second > best) {
-                best = it->second;
-                bestSteps = &kid.steps;
-            }
-        steps.insert(steps.end(), bestSteps->begin(), bestSteps->end());
-        at = &taken[best]->board;
+        long saved = 0;
+        std::vector<Step> bestSteps = taken[next].steps;
+        auto consider = [&](const Board& b, long cost, const std::vector<Step>& first,
+                            const std::vector<Step>* then) {
+            auto it = later.find(table.exactKey(b));
+            if (it == later.end() || it->second < next)
+                return;
+            const long gain = static_cast<long>(it->second - next) + 1 - cost;
+            if (gain <= saved)
+                return;
+            saved = gain;
+            best = it->second;
+            bestSteps = first;
+            if (then)
+                bestSteps.insert(bestSteps.end(), then->begin(), then->end());
+        };
+        for (auto& kid : kids) {
+            consider(kid.board, 1, kid.steps, nullptr);
+            if (reach < 2)
+                continue;
+            grandkids.clear();
+            table.children(kid.board, grandkids);
+            for (auto& grandkid : grandkids)
+                consider(grandkid.board, 2, kid.steps, &grandkid.steps);
+        }
+        Kid taken1 = std::move(taken[best]);
+        taken1.steps = std::move(bestSteps);
+        out.push_back(std::move(taken1));
+        at = &out.back().board;
         next = best + 1;
     }
-    return steps;
+    return out;
 }
 
-// `table` answers children(board, out) (each child's board and steps, key and score left to
-// fill), key(board), exactKey(board), score(board) (higher is better) and won(board). The steps that win from
-// `start`, or nothing.
+struct Attempt {
+    long boards = 0;
+    std::uint64_t noise = 0;  // 0: the scores as they are
+};
+
+// One depth-first search from `start`; the path of the win (each move's board and steps), or
+// nothing.
 template <class Board, class Step, class Table>
-std::optional<std::vector<Step>> search(const Board& start, Table& table, const Budget& budget,
-                                        Outcome& outcome) {
+std::optional<std::vector<Child<Board, Step>>> dive(const Board& start, Table& table, const Attempt& attempt,
+                                                    const Budget& budget, std::clock_t started,
+                                                    Outcome& outcome) {
     using Kid = Child<Board, Step>;
     struct Frame {
         std::vector<Kid> kids;
         std::size_t next = 0;
     };
     KeySet seen;
-    const std::clock_t started = std::clock();
     auto expand = [&](const Board& board) {
         Frame frame;
         table.children(board, frame.kids);
         for (auto& kid : frame.kids) {
             kid.key = table.key(kid.board);
             kid.score = table.won(kid.board) ? 1 << 30 : table.score(kid.board);
+            if (attempt.noise) {
+                // Another order among moves of about equal promise, the same for every run.
+                std::uint64_t k = (kid.key ^ attempt.noise) * 0xff51afd7ed558ccdull;
+                kid.score += static_cast<int>((k >> 40) % 61) - 30;
+            }
         }
         std::stable_sort(frame.kids.begin(), frame.kids.end(),
                          [](const Kid& a, const Kid& b) { return a.score > b.score; });
         return frame;
     };
-    outcome = {};
-    if (table.won(start))
-        return std::vector<Step>{};
+    long boards = 0;
+    outcome.stopped = false;
     seen.insert(table.key(start));
     std::vector<Frame> path;
     path.push_back(expand(start));
@@ -144,13 +174,14 @@ std::optional<std::vector<Step>> search(const Board& start, Table& table, const 
         if (!seen.insert(kid.key))
             continue;
         if (table.won(kid.board)) {
-            std::vector<const Kid*> won;
+            std::vector<Kid> won;
             for (auto& f : path)
-                won.push_back(&f.kids[f.next - 1]);
-            return shortcut<Board, Step>(start, won, table);
+                won.push_back(std::move(f.kids[f.next - 1]));
+            return won;
         }
-        if (++outcome.boards > budget.boards ||
-            (outcome.boards % 4096 == 0 &&
+        ++outcome.boards;
+        if (++boards > attempt.boards ||
+            (boards % 4096 == 0 &&
              static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC > budget.seconds)) {
             outcome.stopped = true;
             return std::nullopt;
@@ -160,6 +191,40 @@ std::optional<std::vector<Step>> search(const Board& start, Table& table, const 
         Frame next = expand(kid.board);
         path.push_back(std::move(next));
     }
+    return std::nullopt;
+}
+
+// `table` answers children(board, out) (each child's board and steps, key and score left to
+// fill), key(board), exactKey(board), score(board) (higher is better) and won(board). A search
+// that finds nothing quickly often went wrong near the deal: the budget goes to searches that
+// double in size, each after the first taking moves of about equal promise in another order.
+// The steps that win from `start`, or nothing.
+template <class Board, class Step, class Table>
+std::optional<std::vector<Step>> search(const Board& start, Table& table, const Budget& budget,
+                                        Outcome& outcome) {
+    outcome = {};
+    if (table.won(start))
+        return std::vector<Step>{};
+    const std::clock_t started = std::clock();
+    long size = std::max(20000L, budget.boards / 31);
+    for (std::uint64_t round = 0; outcome.boards < budget.boards; ++round, size *= 2) {
+        if (static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC > budget.seconds)
+            break;
+        const Attempt attempt{std::min(size, budget.boards - outcome.boards),
+                              round == 0 ? 0 : 0x9E3779B97F4A7C15ull * round};
+        auto won = dive<Board, Step>(start, table, attempt, budget, started, outcome);
+        if (won) {
+            auto path = shortcut<Board, Step>(start, std::move(*won), table, 1);
+            path = shortcut<Board, Step>(start, std::move(path), table, 2);
+            std::vector<Step> steps;
+            for (auto& kid : path)
+                steps.insert(steps.end(), kid.steps.begin(), kid.steps.end());
+            return steps;
+        }
+        if (!outcome.stopped)
+            return std::nullopt;  // every board reachable was seen: nothing wins
+    }
+    outcome.stopped = true;
     return std::nullopt;
 }
 
