@@ -126,6 +126,58 @@ std::vector<Child<Board, Step>> shortcut(const Board& start, std::vector<Child<B
     return out;
 }
 
+// A winning list of steps with every step left out, and every card's two moves made one, that
+// the rest wins without: table.apply(board, step) plays a step when the rules allow it (fixing
+// the step's position), and false otherwise. Steps are of kind Drop with card, from and to.
+template <class Board, class Step, class Table>
+std::vector<Step> prune(const Board& start, std::vector<Step> steps, Table& table) {
+    auto wins = [&](std::vector<Step>& trial) {
+        Board b = start;
+        for (auto& step : trial)
+            if (!table.apply(b, step))
+                return false;
+        return table.won(b);
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            std::vector<Step> trial = steps;
+            trial.erase(trial.begin() + static_cast<std::ptrdiff_t>(i));
+            if (wins(trial)) {
+                steps = std::move(trial);
+                changed = true;
+                --i;
+                continue;
+            }
+            if (steps[i].kind != Step::Drop)
+                continue;
+            // The card's next move: straight there from where it was, or from there later.
+            std::size_t j = i + 1;
+            while (j < steps.size() && !(steps[j].kind == Step::Drop && steps[j].card == steps[i].card &&
+                                         steps[j].from == steps[i].to))
+                ++j;
+            if (j == steps.size())
+                continue;
+            trial = steps;
+            trial[i].to = steps[j].to;
+            trial.erase(trial.begin() + static_cast<std::ptrdiff_t>(j));
+            if (steps[j].to == steps[i].from)  // there and back: neither move
+                trial.erase(trial.begin() + static_cast<std::ptrdiff_t>(i));
+            if (!wins(trial)) {
+                trial = steps;
+                trial[j].from = steps[i].from;
+                trial.erase(trial.begin() + static_cast<std::ptrdiff_t>(i));
+                if (!wins(trial))
+                    continue;
+            }
+            steps = std::move(trial);
+            changed = true;
+            --i;
+        }
+    }
+    return steps;
+}
+
 struct Attempt {
     long boards = 0;
     std::uint64_t noise = 0;  // 0: the scores as they are
@@ -195,7 +247,8 @@ std::optional<std::vector<Child<Board, Step>>> dive(const Board& start, Table& t
 }
 
 // `table` answers children(board, out) (each child's board and steps, key and score left to
-// fill), key(board), exactKey(board), score(board) (higher is better) and won(board). A search
+// fill), key(board), exactKey(board), score(board) (higher is better), won(board) and
+// apply(board, step) (see prune). A search
 // that finds nothing quickly often went wrong near the deal: the budget goes to searches that
 // double in size, each after the first taking moves of about equal promise in another order.
 // The steps that win from `start`, or nothing.
@@ -219,7 +272,7 @@ std::optional<std::vector<Step>> search(const Board& start, Table& table, const 
             std::vector<Step> steps;
             for (auto& kid : path)
                 steps.insert(steps.end(), kid.steps.begin(), kid.steps.end());
-            return steps;
+            return prune(start, std::move(steps), table);
         }
         if (!outcome.stopped)
             return std::nullopt;  // every board reachable was seen: nothing wins

@@ -235,6 +235,69 @@ class Copy {
         }
     }
 
+    // Plays one step of a found path on the board when the rules allow it there, finding the
+    // card's position afresh (the path is being shortened); false when they do not.
+    bool apply(Board& b, Step& step) const {
+        if (step.kind == Step::Stock) {
+            if (b.stockCount == 0)
+                return false;
+            for (int i = 0; i < kTurn && b.stockCount > 0; ++i)
+                b.waste[b.wasteCount++] = b.stock[--b.stockCount];
+            return true;
+        }
+        if (step.kind == Step::Redeal) {
+            if (b.stockCount > 0 || b.redeals == 0 || b.wasteCount == 0)
+                return false;
+            for (int i = 0; i < b.wasteCount; ++i)
+                b.stock[i] = b.waste[b.wasteCount - 1 - i];
+            b.stockCount = b.wasteCount;
+            b.wasteCount = 0;
+            --b.redeals;
+            return true;
+        }
+        const int card = step.card;
+        int position = -1, count = 1;
+        if (step.from == kWaste) {
+            if (b.wasteCount == 0 || b.waste[b.wasteCount - 1] != card)
+                return false;
+            position = b.wasteCount - 1;
+        } else if (step.from < kPiles) {
+            const Pile& pile = b.piles[step.from];
+            int first = pile.n - 1;
+            while (first > pile.down && suitOf(pile.cards[first - 1]) == suitOf(pile.cards[first]) &&
+                   rankOf(pile.cards[first - 1]) == rankOf(pile.cards[first]) + 1)
+                --first;
+            for (int i = pile.n - 1; i >= std::max(first, 0) && position < 0; --i)
+                if (pile.cards[i] == card)
+                    position = i;
+            count = pile.n - position;
+        }
+        if (position < 0)
+            return false;
+        if (step.to >= kHome && step.to < kHome + kHomes) {
+            const int top = b.home[step.to - kHome];
+            if (count != 1 || !(top == 0 ? rankOf(card) == 1
+                                         : suitOf(top) == suitOf(card) && rankOf(card) == rankOf(top) + 1))
+                return false;
+            putHome(b, step.to - kHome, card);
+        } else if (step.to < kPiles && step.to != step.from) {
+            Pile& onto = b.piles[step.to];
+            if (onto.n + count > kPileRoom || (onto.n > 0 && rankOf(onto.top()) != rankOf(card) + 1))
+                return false;
+            const std::uint8_t* from = step.from == kWaste ? b.waste.data() : b.piles[step.from].cards.data();
+            std::copy(from + position, from + position + count, onto.cards.begin() + onto.n);
+            onto.n = u8(onto.n + count);
+        } else {
+            return false;
+        }
+        if (step.from == kWaste)
+            --b.wasteCount;
+        else
+            takeFromPile(b, step.from, position);
+        step.position = u8(position);
+        return true;
+    }
+
   private:
     static std::uint8_t u8(int v) { return static_cast<std::uint8_t>(v); }
 

@@ -211,6 +211,60 @@ class Copy {
         return -1;
     }
 
+    // Plays one step of a found path on the board when the rules allow it there, finding the
+    // card's position afresh (the path is being shortened); false when they do not.
+    bool apply(Board& b, Step& step) const {
+        if (step.kind == Step::Stock) {
+            if (b.stockLeft == 0)
+                return false;
+            b.waste[b.wasteCount++] = stock_[--b.stockLeft];
+            return true;
+        }
+        const int card = step.card;
+        int position = 0;
+        if (step.from == kWaste) {
+            if (b.wasteCount == 0 || b.waste[b.wasteCount - 1] != card)
+                return false;
+            position = b.wasteCount - 1;
+        } else if (step.from >= kCell && step.from < kCell + kCells) {
+            if (b.cells[step.from - kCell] != card)
+                return false;
+        } else if (step.from < kPiles) {
+            const Pile& pile = b.piles[step.from];
+            if (pile.n == 0 || pile.top() != card)
+                return false;
+            position = pile.n - 1;
+        } else {
+            return false;
+        }
+        if (step.to >= kHome && step.to < kHome + kHomes) {
+            const int f = step.to - kHome;
+            if (homeSuit_[f] != suitOf(card) || b.level[f] >= 12 || rankOf(card) != b.level[f] + 1)
+                return false;
+            ++b.level[f];
+        } else if (step.to >= kCell && step.to < kCell + kCells) {
+            if (step.from >= kPiles || b.cells[step.to - kCell] != 0)
+                return false;
+            b.cells[step.to - kCell] = u8(card);
+        } else if (step.to < kPiles && step.to != step.from) {
+            Pile& onto = b.piles[step.to];
+            if (onto.n >= kPileRoom ||
+                (onto.n == 0 ? rankOf(card) != 12 : rankOf(onto.top()) != rankOf(card) + 1))
+                return false;
+            onto.cards[onto.n++] = u8(card);
+        } else {
+            return false;
+        }
+        if (step.from == kWaste)
+            --b.wasteCount;
+        else if (step.from >= kCell)
+            b.cells[step.from - kCell] = 0;
+        else
+            --b.piles[step.from].n;
+        step.position = u8(position);
+        return true;
+    }
+
   private:
     // Sends home every card that nothing can need any more: an ace, or a card whose next lower
     // rank is home in all eight suits and decks (only those could lie on it).
