@@ -32,6 +32,7 @@
 #include "table/Stack.h"
 #include "tools/batch_player/DealMoves.h"
 #include "tools/batch_player/SolveLadyJane.h"
+#include "tools/batch_player/SolveRoyalParade.h"
 #include "tools/batch_player/SolveZerline.h"
 
 namespace {
@@ -1255,6 +1256,8 @@ std::optional<std::vector<std::string>> solveDeal(const std::shared_ptr<CardGame
     if (auto trefoil = std::dynamic_pointer_cast<Trefoil>(game))
         if (auto found = solveFans(*trefoil, limits))
             return found;
+    if (auto parade = std::dynamic_pointer_cast<RoyalParade>(game))
+        return solveRoyalParade(*parade, limits);
     if (auto accordion = std::dynamic_pointer_cast<Accordian>(game))
         return solveAccordion(*accordion, limits);
     if (auto golf = std::dynamic_pointer_cast<Golf>(game); golf && !golf->columns().empty())
