@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <queue>
 #include <unordered_set>
 
 #include "rules/RoyalParade.h"
@@ -66,8 +67,21 @@ class Copy {
         path_ = forced;
         seen_.insert(key(start));
         started_ = std::clock();
-        maxVisits_ = static_cast<long>(limits_.expansions) * 40;
-        if (!search(start)) {
+        // Depth-first for half the budget, then best-first for the rest: each wins deals the
+        // other misses.
+        maxVisits_ = static_cast<long>(limits_.expansions) * 20;
+        seconds_ = limits_.seconds / 2;
+        bool found = search(start);
+        if (!found && stopped_) {
+            path_ = forced;
+            seen_.clear();
+            seen_.insert(key(start));
+            stopped_ = false;
+            visits_ = 0;
+            started_ = std::clock();
+            found = searchBestFirst(start);
+        }
+        if (!found) {
             if (limits_.verbose)
                 std::fprintf(stderr, "  royal parade search: %ld boards, at most %d cards home%s\n", visits_,
                              bestHome_, stopped_ ? ", budget spent" : ", every board seen");
@@ -235,7 +249,8 @@ class Copy {
     // card waiting for the cards under it: a card goes on a position once as many cards of the
     // rank below it (by threes, of its suit in the suited form) are home as cards of its own kind
     // were home on this board, plus one. Cards in the stock and cards out of order on a position
-    // count as free. A board that fails this cannot be won, whatever the order of play.
+    // count as free; a base card needs a position of its row that is empty or loses its card out of
+    // order. A board that fails this cannot be won, whatever the order of play.
     bool mayWin(const Board& b) const {
         auto kind = [this](int serial) { return suited_ ? serial : rankOf(serial); };
         const int copies = suited_ ? 2 : 8;
@@ -247,23 +262,30 @@ class Copy {
                                                              : b.openRank[static_cast<size_t>(k)]);
             placed[static_cast<size_t>(k)] = home[static_cast<size_t>(k)];
         }
+        // Positions each row could offer a base card: the empty ones and those whose card out of
+        // order has gone.
+        std::array<int, 3> slots{};
+        for (int p = 0; p < kPositions; ++p)
+            slots[static_cast<size_t>(p / 8)] += b.posCount[p] == 0;
         auto goes = [&](int serial) {
             const int rank = rankOf(serial);
-            if (rank == 1 || levelOf(rank) == 0)
+            if (rank == 1)
                 return true;
+            if (levelOf(rank) == 0)
+                return slots[static_cast<size_t>(rowOf(rank))] > 0;
             return placed[static_cast<size_t>(kind(serial - 3))] >=
                    home[static_cast<size_t>(kind(serial))] + 1;
         };
         std::array<int, kReserves> left{};
         for (int m = 0; m < kReserves; ++m)
             left[m] = b.resCount[m];
-        std::vector<int> free;
+        std::vector<std::pair<int, int>> free;  // card, and the row of the position it holds (-1: none)
         free.reserve(96);
         for (int p = 0; p < kPositions; ++p)
             if (b.posCount[p] == 1 && !validBuild(b, p))
-                free.push_back(b.pos[p][0]);
+                free.push_back({b.pos[p][0], p / 8});
         for (int i = 0; i < b.stockLeft; ++i)
-            free.push_back(stock_[static_cast<size_t>(i)]);
+            free.push_back({stock_[static_cast<size_t>(i)], -1});
         for (bool moved = true; moved;) {
             moved = false;
             for (int m = 0; m < kReserves; ++m)
@@ -272,8 +294,10 @@ class Copy {
                     moved = true;
                 }
             for (size_t i = 0; i < free.size();) {
-                if (goes(free[i])) {
-                    ++placed[static_cast<size_t>(kind(free[i]))];
+                if (goes(free[i].first)) {
+                    ++placed[static_cast<size_t>(kind(free[i].first))];
+                    if (free[i].second >= 0)
+                        ++slots[static_cast<size_t>(free[i].second)];
                     free[i] = free.back();
                     free.pop_back();
                     moved = true;
@@ -362,30 +386,22 @@ class Copy {
         return 100 * b.home - 8 * covering - 3 * lowWait - 10 * junk;
     }
 
-    bool search(const Board& board) {
-        if (board.home >= kCards)
-            return true;
-        bestHome_ = std::max(bestHome_, board.home);
-        if (stopped_ || path_.size() > 2000)
-            return false;
-        if (++visits_ > maxVisits_ ||
-            (visits_ % 4096 == 0 &&
-             static_cast<double>(std::clock() - started_) / CLOCKS_PER_SEC > limits_.seconds)) {
-            stopped_ = true;
-            return false;
-        }
-        struct Child {
-            int score;
-            std::vector<Step> steps;
-            Board board;
-        };
-        std::vector<Child> children;
+    struct Child {
+        int score;
+        std::vector<Step> steps;
+        Board board;
+    };
+
+    // The boards one move away (with the moves that cannot spoil a win made at once), each new
+    // one that may still be won, the most promising first.
+    std::vector<Child> children(const Board& board) {
+        std::vector<Child> out;
         auto offer = [&](Board b, std::vector<Step> steps) {
             settle(b, steps);
             if (!seen_.insert(key(b)).second || !mayWin(b))
                 return;
             const int s = score(b);
-            children.push_back({s, std::move(steps), b});
+            out.push_back({s, std::move(steps), b});
         };
         eachSource(board, [&](int from, int card) {
             // Positions alike for this card (empty, or as high and of the same top suit) are tried once.
@@ -407,14 +423,34 @@ class Copy {
         });
         if (board.stockLeft > 0) {
             Board b = board;
-            for (int m = 0; m < kReserves && b.stockLeft > 0; ++m)
-                b.res[m][b.resCount[m]++] =
-                    static_cast<std::uint8_t>(stock_[static_cast<size_t>(--b.stockLeft)]);
+            deal(b);
             offer(b, {{0, -1, 0, -1}});
         }
-        std::stable_sort(children.begin(), children.end(),
+        std::stable_sort(out.begin(), out.end(),
                          [](const Child& a, const Child& b) { return a.score > b.score; });
-        for (auto& child : children) {
+        return out;
+    }
+
+    void deal(Board& b) const {
+        for (int m = 0; m < kReserves && b.stockLeft > 0; ++m)
+            b.res[m][b.resCount[m]++] = static_cast<std::uint8_t>(stock_[static_cast<size_t>(--b.stockLeft)]);
+    }
+
+    bool spent() {
+        if (++visits_ > maxVisits_ ||
+            (visits_ % 1024 == 0 && static_cast<double>(std::clock() - started_) / CLOCKS_PER_SEC > seconds_))
+            stopped_ = true;
+        return stopped_;
+    }
+
+    // Depth-first, the most promising board first; only the boards on the current path are kept.
+    bool search(const Board& board) {
+        if (board.home >= kCards)
+            return true;
+        bestHome_ = std::max(bestHome_, board.home);
+        if (stopped_ || path_.size() > 2000 || spent())
+            return false;
+        for (auto& child : children(board)) {
             const size_t mark = path_.size();
             path_.insert(path_.end(), child.steps.begin(), child.steps.end());
             if (search(child.board))
@@ -422,6 +458,62 @@ class Copy {
             path_.resize(mark);
             if (stopped_)
                 return false;
+        }
+        return false;
+    }
+
+    // Best-first over every board found so far. A board is kept as its moves from its parent and
+    // laid again from the start when its turn comes, so millions fit in memory.
+    bool searchBestFirst(const Board& start) {
+        struct Node {
+            int parent;
+            std::uint32_t first;  // its moves in `steps`
+            std::uint32_t count;
+        };
+        if (start.home >= kCards)
+            return true;
+        std::vector<Node> nodes{{-1, 0, 0}};
+        std::vector<Step> steps;
+        std::priority_queue<std::pair<int, int>> open;  // score, node: later nodes first among equals
+        open.push({score(start), 0});
+        std::vector<int> chain;
+        // Memory stays bounded (some hundreds of megabytes) whatever the budget.
+        constexpr size_t kMaxNodes = 8'000'000;
+        while (!open.empty() && nodes.size() < kMaxNodes && !spent()) {
+            const int index = open.top().second;
+            open.pop();
+            chain.clear();
+            for (int i = index; i > 0; i = nodes[static_cast<size_t>(i)].parent)
+                chain.push_back(i);
+            Board board = start;
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+                const Node& node = nodes[static_cast<size_t>(*it)];
+                for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
+                    const Step& step = steps[k];
+                    if (step.to < 0) {
+                        deal(board);
+                    } else {
+                        std::vector<Step> ignored;
+                        apply(board, step.from, step.to, ignored);
+                    }
+                }
+            }
+            bestHome_ = std::max(bestHome_, board.home);
+            for (auto& child : children(board)) {
+                if (child.board.home >= kCards) {
+                    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+                        const Node& node = nodes[static_cast<size_t>(*it)];
+                        path_.insert(path_.end(), steps.begin() + node.first,
+                                     steps.begin() + node.first + node.count);
+                    }
+                    path_.insert(path_.end(), child.steps.begin(), child.steps.end());
+                    return true;
+                }
+                nodes.push_back({index, static_cast<std::uint32_t>(steps.size()),
+                                 static_cast<std::uint32_t>(child.steps.size())});
+                steps.insert(steps.end(), child.steps.begin(), child.steps.end());
+                open.push({child.score, static_cast<int>(nodes.size() - 1)});
+            }
         }
         return false;
     }
@@ -456,6 +548,7 @@ class Copy {
     std::vector<Step> path_;
     std::clock_t started_ = 0;
     long maxVisits_ = 0;
+    double seconds_ = 0;
     long visits_ = 0;
     bool stopped_ = false;
     int bestHome_ = 0;
