@@ -25,6 +25,7 @@
 #include "rules/Scorpion.h"
 #include "rules/SolitaireGame.h"
 #include "rules/Spider.h"
+#include "rules/TexasPatience.h"
 #include "rules/ThievesOfEgypt.h"
 #include "rules/Zerline.h"
 #include "table/BitHolder.h"
@@ -33,6 +34,7 @@
 #include "tools/batch_player/DealMoves.h"
 #include "tools/batch_player/SolveLadyJane.h"
 #include "tools/batch_player/SolveRoyalParade.h"
+#include "tools/batch_player/SolveTexas.h"
 #include "tools/batch_player/SolveZerline.h"
 
 namespace {
@@ -1260,6 +1262,8 @@ std::optional<std::vector<std::string>> solveDeal(const std::shared_ptr<CardGame
         return solveRoyalParade(*parade, limits);
     if (auto accordion = std::dynamic_pointer_cast<Accordian>(game))
         return solveAccordion(*accordion, limits);
+    if (auto texas = std::dynamic_pointer_cast<TexasPatience>(game))
+        return solveTexas(*texas, limits);
     if (auto golf = std::dynamic_pointer_cast<Golf>(game); golf && !golf->columns().empty())
         return solveGolf(*golf, limits);
     if (auto ladyJane = std::dynamic_pointer_cast<LadyJane>(game))
