@@ -7,8 +7,11 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
+#include "rules/RoyalParade.h"
 #include "rules/SolitaireRules.h"
 #include "table/CardGame.h"
+#include "table/Deck.h"
+#include "table/Stack.h"
 #include "tools/batch_player/DealMoves.h"
 #include "tools/batch_player/Solver.h"
 
@@ -75,6 +78,23 @@ TEST_F(ParadeSolverTest, AGameUnderWayIsTakenUpFromItsBoard) {
     std::vector<std::string> opening(first->begin(), first->begin() + static_cast<long>(first->size() / 2));
     solveAndReplay("RoyalParade", 90001, {1000, 60}, opening);
     EXPECT_EQ(asserts.count(), 0) << asserts.last();
+}
+
+TEST_F(ParadeSolverTest, AReservePileTooTallForTheStockStillToComeIsRefused) {
+    // Twelve stock cards moved onto the first pile by hand: with the taps still to come it would
+    // outgrow any pile the deal can make, so the copy answers nothing instead of guessing.
+    auto dealt = dealTable("RoyalParade", 90002);
+    ASSERT_TRUE(dealt);
+    auto parade = std::dynamic_pointer_cast<RoyalParade>(dealt->game);
+    ASSERT_TRUE(parade);
+    for (int i = 0; i < 12; ++i) {
+        auto card = parade->stock()->removeTopCard();
+        ASSERT_TRUE(card);
+        card->setFaceUp(true);
+        parade->reserve()[0]->addBit(card);
+    }
+    EXPECT_FALSE(solveDeal(dealt->game, {1000, 60}));
+    clearTable(*dealt);
 }
 
 }  // namespace

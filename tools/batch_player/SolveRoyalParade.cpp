@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <functional>
 #include <queue>
 #include <unordered_set>
 
@@ -171,6 +170,10 @@ class Copy {
         }
         b.stockLeft = static_cast<int>(stock_.size());
         total += b.stockLeft;
+        // Each tap of the stock adds a card to every pile: they must all fit.
+        for (int m = 0; m < kReserves; ++m)
+            if (b.resCount[m] + (b.stockLeft + kReserves - 1) / kReserves > kMaxPile)
+                return false;
         return total == kCards;
     }
 
