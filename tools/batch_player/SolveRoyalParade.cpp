@@ -480,8 +480,8 @@ class Copy {
         std::priority_queue<std::pair<int, int>> open;  // score, node: later nodes first among equals
         open.push({score(start), 0});
         std::vector<int> chain;
-        // Memory stays bounded (some hundreds of megabytes) whatever the budget.
-        constexpr size_t kMaxNodes = 8'000'000;
+        // Memory stays bounded (a few hundred megabytes at most) whatever the budget.
+        constexpr size_t kMaxNodes = 4'000'000;
         while (!open.empty() && nodes.size() < kMaxNodes && !spent()) {
             const int index = open.top().second;
             open.pop();
