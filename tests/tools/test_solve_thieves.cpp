@@ -2,6 +2,8 @@
 // so every win it finds replays through the real rule classes to a detected win.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
@@ -11,6 +13,7 @@
 #include "table/Card.h"
 #include "tools/batch_player/DealMoves.h"
 #include "tools/batch_player/Solver.h"
+#include "tools/batch_player/WinnablePool.h"
 
 namespace {
 
@@ -26,8 +29,10 @@ class SolveThievesTest : public ::testing::Test {
 
     // Deals `className` with `seed`, lays `board` (when given) over the deal, solves it and
     // replays the solver's moves from that board.
+    // (`opening` moves, when given, are played first and replayed with the solver's.)
     void solveAndReplay(const std::string& className, std::uint64_t seed, const SolveLimits& limits,
-                        const std::function<std::string(ThievesOfEgypt&)>& board = {}) {
+                        const std::function<std::string(ThievesOfEgypt&)>& board = {},
+                        const std::vector<std::string>& opening = {}) {
         auto dealt = dealTable(className, seed);
         ASSERT_TRUE(dealt) << className;
         auto& game = dynamic_cast<ThievesOfEgypt&>(*dealt->game);
@@ -36,10 +41,16 @@ class SolveThievesTest : public ::testing::Test {
             ASSERT_FALSE(restoredBoardInvalid());
         }
         const std::string laid = game.stateString();
+        for (const auto& move : opening) {
+            ASSERT_TRUE(performMove(game, move)) << move;
+            settleTable(&game);
+        }
         auto found = solveDeal(dealt->game, limits);
         clearTable(*dealt);
         ASSERT_TRUE(found) << className << " seed " << seed << " not solved";
-        auto replay = replayWin(className, seed, laid, *found);
+        auto moves = opening;
+        moves.insert(moves.end(), found->begin(), found->end());
+        auto replay = replayWin(className, seed, laid, moves);
         EXPECT_TRUE(replay.won) << className << " seed " << seed << ": " << replay.error;
     }
 
@@ -78,6 +89,43 @@ TEST_F(SolveThievesTest, ASuitsSecondAceStartsAnEmptyFoundationNotTheWholeOne) {
             return out;
         });
     }
+    EXPECT_EQ(asserts.count(), 0) << asserts.last();
+}
+
+TEST_F(SolveThievesTest, ARunCrossesEmptyColumnsOneCardAtATime) {
+    // Forty Thieves moves single cards only: the king, queen and jack lying on the seven the
+    // foundation waits for reach an empty column through the other empty ones, one drop each.
+    solveAndReplay("FortyThieves", 1, {1000, 10}, [](ThievesOfEgypt& game) {
+        std::string out = *boardstate::header(0);
+        auto add = [&](const std::shared_ptr<BitHolder>& holder, int serial) {
+            EXPECT_TRUE(boardstate::appendEntry(out, static_cast<int>(holder->undotag()), serial,
+                                                boardstate::kFlagFaceUp));
+        };
+        const auto& homes = game.foundations();
+        for (size_t f = 0; f < 8; ++f)
+            for (int serial : suit(static_cast<int>(f % 4)))
+                if (f < 7 || RankOfSerial(serial) <= 6)
+                    add(homes[f], serial);
+        const auto& columns = game.columns();
+        for (int rank : {7, 13, 12, 11})
+            add(columns[0], 3 * 13 + rank);
+        for (int rank : {10, 9, 8})
+            add(columns[1], 3 * 13 + rank);
+        return out;
+    });
+    EXPECT_EQ(asserts.count(), 0) << asserts.last();
+}
+
+TEST_F(SolveThievesTest, FindsTheEndOfAProvenDealOverItsOwnMoves) {
+    // A stored Forty Thieves win played to eighty moves before its end: the search finds the
+    // rest over its own moves (runs carried whole, safe cards sent home at once).
+    auto deals = readPool(std::filesystem::path(VELMORA_POOL_DIR) / "winnable05.txt");
+    ASSERT_TRUE(deals && !deals->empty());
+    const auto& deal = deals->front();
+    ASSERT_GT(deal.moves.size(), 80u);
+    std::vector<std::string> opening(deal.moves.begin(), deal.moves.end() - 80);
+    solveAndReplay(
+        "FortyThieves", deal.seed, {2000, 20}, [&](ThievesOfEgypt&) { return deal.board; }, opening);
     EXPECT_EQ(asserts.count(), 0) << asserts.last();
 }
 

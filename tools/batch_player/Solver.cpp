@@ -35,6 +35,7 @@
 #include "tools/batch_player/SolveLadyJane.h"
 #include "tools/batch_player/SolveRoyalParade.h"
 #include "tools/batch_player/SolveTexas.h"
+#include "tools/batch_player/SolveThieves.h"
 #include "tools/batch_player/SolveZerline.h"
 
 namespace {
@@ -422,9 +423,6 @@ struct OpenTable {
     int beak = 1;
     std::shared_ptr<Deck> stock;  // turned one card at a time onto the waste, never redealt
     std::shared_ptr<Deck> waste;
-    // Columns built down in suit only: a card is safe home once every card that could lie on it
-    // (the next lower one of its suit, from each deck) is home.
-    bool buildsDownInSuit = false;
     // Any face-up part of a column moves onto another column as one, by its bottom card (Rank and
     // File, Number Ten); face-down cards lie under the face-up ones and turn up when uncovered.
     bool movesStacks = false;
@@ -554,7 +552,6 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
     std::vector<Node> nodes;
     std::priority_queue<std::pair<int, int>> open;
     std::unordered_set<std::string> seen;
-    const int decks = std::max(1, static_cast<int>(homes.size()) / 4);
     // Sends every card that is safe to send home, recording the steps.
     auto settle = [&](Board& b, std::vector<Step>& steps) {
         for (bool moved = true; moved;) {
@@ -565,16 +562,8 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
                 int step = (RankOfSerial(card) - beak + 13) % 13;
                 if (f < 0)
                     return false;
-                if (step > lowest + 1) {
-                    if (!table.buildsDownInSuit || beak != 1)
-                        return false;
-                    int lowerHome = 0;  // foundations of the card's suit holding its next lower card
-                    for (int top : b.homes)
-                        lowerHome += top != 0 && SuitOfSerial(top) == SuitOfSerial(card) &&
-                                     RankOfSerial(top) >= RankOfSerial(card) - 1;
-                    if (lowerHome < decks)
-                        return false;
-                }
+                if (step > lowest + 1)
+                    return false;
                 b.homes[static_cast<size_t>(f)] = card;
                 ++b.homeCount[static_cast<size_t>(f)];
                 steps.push_back({card, from, fromPos, 200 + f});
@@ -782,22 +771,22 @@ std::optional<std::vector<std::string>> solveCastle(Castle& game, const SolveLim
     return solveOpenTable(table, limits);
 }
 
-// Forty Thieves (single cards built down in suit), Rank and File and Number Ten (down in
-// alternate colours, any face-up part of a column moving as one, face-down cards under them): the
-// stock is turned once through, as the games allow no redeal.
+// Rank and File and Number Ten (down in alternate colours, any face-up part of a column moving
+// as one, face-down cards under them): the stock is turned once through, as the games allow no
+// redeal. Forty and Thirty Thieves, which build single cards in suit, have a copy of their own.
 std::optional<std::vector<std::string>> solveThieves(ThievesOfEgypt& game, const SolveLimits& limits) {
     if (!game.fortyThievesVariation())
         return std::nullopt;
-    const bool inSuit = !game.gameStacksAlternateColors();
+    if (!game.gameStacksAlternateColors())
+        return solveSuitedThieves(game, limits);
     OpenTable table{game.columns(), {}, game.foundations(), {}, 1, game.stock(), game.waste()};
-    table.buildsDownInSuit = inSuit;
-    table.movesStacks = !inSuit;
+    table.movesStacks = true;
     table.takes = [=](int b, int t) {
         if (t == 0)
             return true;
         if (RankOfSerial(b) != RankOfSerial(t) - 1)
             return false;
-        return inSuit ? SuitOfSerial(b) == SuitOfSerial(t) : ColorOfSerial(b) != ColorOfSerial(t);
+        return ColorOfSerial(b) != ColorOfSerial(t);
     };
     return solveOpenTable(table, limits);
 }
