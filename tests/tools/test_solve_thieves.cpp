@@ -116,6 +116,13 @@ TEST_F(SolveThievesTest, ARunCrossesEmptyColumnsOneCardAtATime) {
     EXPECT_EQ(asserts.count(), 0) << asserts.last();
 }
 
+TEST_F(SolveThievesTest, RoundsOverTheStockPositionsWinADealTheDeepestBranchLoses) {
+    // A search that always expands its best board spends over a million boards on this deal
+    // without a win; going round the stock positions wins it in fewer than forty thousand.
+    solveAndReplay("FortyThieves", 80029, {2000, 30});
+    EXPECT_EQ(asserts.count(), 0) << asserts.last();
+}
+
 TEST_F(SolveThievesTest, FindsTheEndOfAProvenDealOverItsOwnMoves) {
     // A stored Forty Thieves win played to eighty moves before its end: the search finds the
     // rest over its own moves (runs carried whole, safe cards sent home at once).

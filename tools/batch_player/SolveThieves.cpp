@@ -20,6 +20,10 @@ constexpr int kHome = 200;
 constexpr int kWaste = 300;
 // Boards kept at most: a board costs some 150 bytes, and several searches share the machine.
 constexpr size_t kMaxBoards = 4'000'000;
+// Boards each stock position expands in a round. A plain best-first search dives after the
+// boards with the most cards home and stays in the first deep branch it finds; going round
+// the stock positions keeps the early choices in play.
+constexpr int kQuota = 20;
 
 struct Board {
     std::vector<std::string> columns;  // serials, bottom first
@@ -62,31 +66,50 @@ class Search {
         settle(b, nullptr);
         if (won(b))
             return std::vector<Move>{};
+        open_.resize(stock_.size() + 1);
         add(b, -1, {});
         const std::clock_t started = std::clock();
         const long maxExpanded = static_cast<long>(limits_.expansions) * 20;
         long expanded = 0;
         std::vector<Move> moves;
-        while (!open_.empty() && expanded < maxExpanded && nodes_.size() < kMaxBoards) {
-            if (++expanded % 1024 == 0 &&
-                static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC > limits_.seconds)
-                break;
-            const int index = open_.top().second;
-            open_.pop();
-            const Board board = unpack(nodes_[static_cast<size_t>(index)].board);
-            movesOf(board, moves);
-            for (const Move& move : moves) {
-                Board child = board;
-                apply(child, move, nullptr);
-                settle(child, nullptr);
-                if (won(child))
-                    return pathTo(index, move);
-                add(child, index, move);
+        bool stopped = false;
+        while (!stopped && nodes_.size() < kMaxBoards) {
+            bool any = false;
+            // Each stock position in turn expands its best few boards, from the deal on.
+            for (size_t level = open_.size(); level-- > 0 && !stopped;) {
+                auto& open = open_[level];
+                for (int n = 0; n < kQuota && !open.empty(); ++n) {
+                    any = true;
+                    if (++expanded >= maxExpanded ||
+                        (expanded % 1024 == 0 &&
+                         static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC > limits_.seconds)) {
+                        stopped = true;
+                        break;
+                    }
+                    const int index = open.top().second;
+                    open.pop();
+                    const Board board = unpack(nodes_[static_cast<size_t>(index)].board);
+                    movesOf(board, moves);
+                    for (const Move& move : moves) {
+                        Board child = board;
+                        apply(child, move, nullptr);
+                        settle(child, nullptr);
+                        if (won(child))
+                            return pathTo(index, move);
+                        add(child, index, move);
+                    }
+                }
             }
+            if (!any)
+                break;
         }
-        if (limits_.verbose)
-            std::fprintf(stderr, "  thieves search: %zu boards, %zu still open, %ld expanded\n",
-                         nodes_.size(), open_.size(), expanded);
+        if (limits_.verbose) {
+            size_t open = 0;
+            for (auto& level : open_)
+                open += level.size();
+            std::fprintf(stderr, "  thieves search: %zu boards, %zu still open, %ld expanded, best home %d\n",
+                         nodes_.size(), open, expanded, bestHome_);
+        }
         return std::nullopt;
     }
 
@@ -108,6 +131,13 @@ class Search {
         int parent;
         Move move;
     };
+
+    static int homeCount(const Board& b) {
+        int n = 0;
+        for (int c : b.homeCount)
+            n += c;
+        return n;
+    }
 
     static std::string pack(const Board& b) {
         std::string out;
@@ -351,7 +381,8 @@ class Search {
         if (!seen_.insert(key(b)).second)
             return;
         nodes_.push_back({pack(b), parent, move});
-        open_.push({score(b), static_cast<int>(nodes_.size() - 1)});
+        bestHome_ = std::max(bestHome_, homeCount(b));
+        open_[static_cast<size_t>(b.stockLeft)].push({score(b), static_cast<int>(nodes_.size() - 1)});
     }
 
     std::vector<Move> pathTo(int index, const Move& last) const {
@@ -366,8 +397,11 @@ class Search {
     std::vector<char> stock_;  // top card last
     int decks_;
     SolveLimits limits_;
+    int bestHome_ = 0;
     std::vector<Node> nodes_;
-    std::priority_queue<std::pair<int, int>> open_;  // score, node; later nodes first among equals
+    // Per stock cards left: score, node; later nodes first among equals.
+    std::vector<std::priority_queue<std::pair<int, int>>> open_;
+
     std::unordered_set<std::uint64_t> seen_;
 };
 
