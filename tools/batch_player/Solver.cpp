@@ -34,6 +34,7 @@
 #include "tools/batch_player/DealMoves.h"
 #include "tools/batch_player/SolveLadyJane.h"
 #include "tools/batch_player/SolveRoyalParade.h"
+#include "tools/batch_player/SolveSpider.h"
 #include "tools/batch_player/SolveTexas.h"
 #include "tools/batch_player/SolveThieves.h"
 #include "tools/batch_player/SolveZerline.h"
@@ -834,9 +835,9 @@ std::optional<std::vector<std::string>> solveFans(LaBelleLucie& game, const Solv
     return solveOpenTable(table, limits);
 }
 
-// The Spider family, Mrs. Mop and Scorpion on a copy of the table. Spider: runs of one suit move
-// onto the next rank or an empty column, the stock deals a card to every column once none is
-// empty. Scorpion: any face-up card moves with the cards above it onto the next rank of its suit,
+// Mrs. Mop and Scorpion on a copy of the table (Spider with its stock has its own copy,
+// SolveSpider.h). Mrs. Mop: runs of one suit move onto the next rank or an empty column, the
+// stock (none in Mrs. Mop) deals a card to every column once none is empty. Scorpion: any face-up card moves with the cards above it onto the next rank of its suit,
 // a king into an empty column, and the stock deals its cards to the first columns at any time.
 // A complete suit leaves its column at once, and a column's top card turns up when uncovered.
 // The solver knows the face-down cards (the deal is proven winnable, not played blind). Moves
@@ -1236,8 +1237,12 @@ std::optional<std::vector<std::string>> solveDeal(const std::shared_ptr<CardGame
         return solveCastle(*castle, limits);
     if (auto dozen = std::dynamic_pointer_cast<BakersDozen>(game))
         return solveBakersDozen(*dozen, limits);
-    if (auto spider = std::dynamic_pointer_cast<Spider>(game))
+    // Spider with a stock is searched deal by deal; Mrs. Mop, all in sight, depth-first.
+    if (auto spider = std::dynamic_pointer_cast<Spider>(game)) {
+        if (spider->stock())
+            return solveSpider(*spider, limits);
         return solveRuns({spider->tableau(), spider->stock(), spider->foundations(), false}, limits);
+    }
     if (auto scorpion = std::dynamic_pointer_cast<Scorpion>(game);
         scorpion && !std::dynamic_pointer_cast<Wasp>(game))
         return solveRuns({scorpion->tableau(), scorpion->stock(), scorpion->foundations(), true}, limits);
