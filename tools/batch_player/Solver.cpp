@@ -37,6 +37,7 @@
 #include "tools/batch_player/SolveSpider.h"
 #include "tools/batch_player/SolveTexas.h"
 #include "tools/batch_player/SolveThieves.h"
+#include "tools/batch_player/SolveTrefoil.h"
 #include "tools/batch_player/SolveZerline.h"
 
 namespace {
@@ -811,8 +812,8 @@ std::optional<std::vector<std::string>> solveBakersDozen(BakersDozen& game, cons
     return solveOpenTable(table, limits);
 }
 
-// The Fan and Trefoil without redeals: fans built down one card at a time by the game's own rule,
-// a king into an empty fan where the game allows it.
+// The Fan, which never redeals: fans built down one card at a time by the game's own rule, a king
+// into an empty fan where the game allows it.
 std::optional<std::vector<std::string>> solveFans(LaBelleLucie& game, const SolveLimits& limits) {
     OpenTable table{game.fans(), {}, game.foundations(), {}, 1, nullptr, nullptr};
     const auto build = game.fanBuild();
@@ -1250,8 +1251,7 @@ std::optional<std::vector<std::string>> solveDeal(const std::shared_ptr<CardGame
     if (auto fan = std::dynamic_pointer_cast<TheFan>(game))
         return solveFans(*fan, limits);
     if (auto trefoil = std::dynamic_pointer_cast<Trefoil>(game))
-        if (auto found = solveFans(*trefoil, limits))
-            return found;
+        return solveTrefoil(*trefoil, limits);
     if (auto parade = std::dynamic_pointer_cast<RoyalParade>(game))
         return solveRoyalParade(*parade, limits);
     if (auto accordion = std::dynamic_pointer_cast<Accordian>(game))
