@@ -114,6 +114,10 @@ int main(int argc, char** argv) {
         if (const auto& original = originals[number]) {
             std::ofstream out(file, std::ios::binary | std::ios::trunc);
             out << *original;
+        } else {
+            // A file this run made is made again, so its header names the run once.
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
         }
         const std::string run =
             std::to_string(deals) + " deals from seed " + std::to_string(options.firstSeed) + ", " + how;
