@@ -26,6 +26,9 @@ constexpr int kDepth = 64;
 constexpr int kWaste = 10;
 constexpr int kHome = 20;
 constexpr int kDeal = -1;
+// The most boards a search keeps (some 60 bytes each with their keys), so a long search stays
+// within about half a gigabyte on a machine that runs other work.
+constexpr size_t kMaxBoards = 8'000'000;
 
 // Cards are their serials (1 to 52; the two decks' copies of a card share one).
 int rankOf(int serial) {
@@ -364,6 +367,10 @@ class Copy {
         std::vector<Step> moves, made;
         int winner = root.home == kCards ? 0 : -1;
         while (winner < 0 && !open.empty() && !outOfBudget()) {
+            if (nodes.size() > kMaxBoards) {
+                stopped_ = true;
+                break;
+            }
             const int index = open.top().second;
             open.pop();
             chain.clear();

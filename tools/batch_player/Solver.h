@@ -5,10 +5,10 @@
 // one with the most cards home, the fewest face-down or covering cards and the longest built
 // runs. Games whose rule is short (Golf, Accordion, Spider, Mrs. Mop and Scorpion, the open tables
 // of the Freecell, Beleaguered Castle, Baker's Dozen and Forty Thieves families, The Fan, Trefoil
-// with its shuffled redeals, Lady Jane and Zerline, Royal Parade) are searched on a small copy of
-// the table instead, which reaches far more boards; Memory, whose cards the player turns up in
-// pairs, is played by tapping equal cards two at a time. Headless, virtual clock, main thread; the
-// moves found are replayed on the real game before they count.
+// with its shuffled redeals, Lady Jane and Zerline, Royal Parade, Texas Patience and Texas Fury)
+// are searched on a small copy of the table instead, which reaches far more boards; Memory, whose
+// cards the player turns up in pairs, is played by tapping equal cards two at a time. Headless,
+// virtual clock, main thread; the moves found are replayed on the real game before they count.
 #pragma once
 
 #include <memory>
