@@ -257,7 +257,8 @@ std::optional<std::vector<Step>> Search::phase(const Table& start, long budget, 
     add(start, -1, {});
     Table board, child;
     board.columns = child.columns = start.columns;
-    for (long expanded = 0; !open.empty() && expanded < budget; ++expanded) {
+    // A cap on the boards kept: with their memory and queue, some 400 MB.
+    for (long expanded = 0; !open.empty() && expanded < budget && nodes_.size() < 1500000; ++expanded) {
         ++expansions_;
         if (outOfBudget())
             break;
@@ -386,8 +387,9 @@ std::optional<std::vector<Step>> Search::run(const Table& start) {
     // fails, cares more for empty columns.
     const Weights first{1000, 30, 60, 40, 8, 6}, second{1000, 30, 100, 40, 4, 6};
     const Attempt attempts[] = {
-        {1, 3000, 30000, first},    {4, 6000, 60000, first},     {4, 6000, 60000, second},
-        {12, 10000, 100000, first}, {30, 20000, 200000, second},
+        {1, 3000, 30000, first},      {4, 6000, 60000, first},     {4, 6000, 60000, second},
+        {12, 10000, 100000, first},   {30, 20000, 200000, second}, {60, 20000, 200000, first},
+        {100, 30000, 300000, second},
     };
     for (const Attempt& attempt : attempts) {
         weights_ = attempt.weights;
