@@ -25,8 +25,9 @@ void usage() {
         "                    [--pool DIR]\n"
         "  plays N deals (seeds S, S+1, ...) of each game (default: every solitaire game)\n"
         "  --search N   tries up to N moves per deal, stepping back from dead ends\n"
-        "  --solve N    a best-first solver expands up to N boards per deal (for at most\n"
-        "               --deal-seconds N seconds, default 20) in place of the player's play\n"
+        "  --solve N    a solver searches up to N boards per deal (a multiple of N for games\n"
+        "               searched on a copy of their table), for at most --deal-seconds N seconds\n"
+        "               (default 20), in place of the player's play\n"
         "  --wins N     stops a game after N wins; --seconds N after N seconds\n"
         "  --pool DIR   adds each game's replayed wins to DIR/winnableNN.txt (deals already there\n"
         "               stay)\n");
