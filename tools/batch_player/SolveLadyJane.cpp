@@ -9,8 +9,14 @@
 #include "rules/LadyJane.h"
 #include "tools/batch_player/DealMoves.h"
 #include "tools/batch_player/OrderedDepthFirst.h"
+#include "tools/batch_player/TableCopy.h"
 
 namespace lady_jane_copy {
+
+using table_copy::mixIn;
+using table_copy::rankOf;
+using table_copy::suitOf;
+using table_copy::u8;
 
 constexpr int kPiles = 10;
 constexpr int kHomes = 8;
@@ -19,13 +25,6 @@ constexpr int kHomes = 8;
 constexpr int kPileRoom = 24;
 constexpr int kTalonRoom = 64;
 constexpr int kTurn = 3;
-
-int rankOf(int serial) {
-    return (serial - 1) % 13 + 1;
-}
-int suitOf(int serial) {
-    return (serial - 1) / 13;
-}
 
 struct Pile {
     std::uint8_t n = 0;
@@ -58,11 +57,6 @@ struct Step {
 };
 
 using Kid = ordered_dfs::Child<Board, Step>;
-
-std::uint64_t mixIn(std::uint64_t h, std::uint64_t v) {
-    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    return h * 0xff51afd7ed558ccdull;
-}
 
 class Copy {
   public:
@@ -299,8 +293,6 @@ class Copy {
     }
 
   private:
-    static std::uint8_t u8(int v) { return static_cast<std::uint8_t>(v); }
-
     // The first foundation that takes the card, or -1.
     static int homeFor(const Board& b, int card) {
         for (int f = 0; f < kHomes; ++f) {

@@ -12,8 +12,12 @@
 #include "table/BitHolder.h"
 #include "table/Card.h"
 #include "tools/batch_player/DealMoves.h"
+#include "tools/batch_player/TableCopy.h"
 
 namespace royal_parade_copy {
+
+using table_copy::rankOf;
+using table_copy::suitOf;
 
 constexpr int kPositions = 24;
 constexpr int kReserves = 8;
@@ -22,12 +26,6 @@ constexpr int kAcePile = 200;  // the ace pile as a move's target
 constexpr int kReserve = 100;  // reserve pile m as a move's source is kReserve + m
 constexpr int kCards = 104;
 
-int rankOf(int serial) {
-    return RankOfSerial(serial);
-}
-int suitOf(int serial) {
-    return SuitOfSerial(serial);
-}
 // The row a rank builds in (2, 5, 8, J: 0; 3, 6, 9, Q: 1; 4, 7, 10, K: 2) and how far up it lies.
 int rowOf(int rank) {
     return (rank - 2) % 3;

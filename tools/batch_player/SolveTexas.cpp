@@ -13,8 +13,13 @@
 #include "table/Deck.h"
 #include "table/Stack.h"
 #include "tools/batch_player/DealMoves.h"
+#include "tools/batch_player/TableCopy.h"
 
 namespace texas_copy {
+
+using table_copy::colourOf;
+using table_copy::rankOf;
+using table_copy::suitOf;
 
 constexpr int kPiles = 10;
 constexpr int kHomes = 8;
@@ -31,16 +36,6 @@ constexpr int kDeal = -1;
 constexpr size_t kMaxBoards = 8'000'000;
 
 // Cards are their serials (1 to 52; the two decks' copies of a card share one).
-int rankOf(int serial) {
-    return (serial - 1) % 13 + 1;
-}
-int suitOf(int serial) {
-    return (serial - 1) / 13;
-}
-int colourOf(int serial) {
-    const int suit = suitOf(serial);
-    return suit == 1 || suit == 2 ? 0 : 1;
-}
 // One rank lower and of the other colour: `card` may lie on `onto` in a pile.
 bool buildsOn(int card, int onto) {
     return rankOf(onto) == rankOf(card) + 1 && colourOf(onto) != colourOf(card);

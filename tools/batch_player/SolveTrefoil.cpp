@@ -11,8 +11,14 @@
 #include "table/Card.h"
 #include "tools/batch_player/DealMoves.h"
 #include "tools/batch_player/OrderedDepthFirst.h"
+#include "tools/batch_player/TableCopy.h"
 
 namespace trefoil_copy {
+
+using table_copy::mixIn;
+using table_copy::rankOf;
+using table_copy::suitOf;
+using table_copy::u8;
 
 constexpr int kMaxFans = 18;
 constexpr int kHomes = 4;
@@ -20,13 +26,6 @@ constexpr int kHomes = 4;
 constexpr int kFanRoom = 16;
 // A redeal gives every fan three cards again, whatever the game dealt at first.
 constexpr int kRedealt = 3;
-
-int rankOf(int serial) {
-    return (serial - 1) % 13 + 1;
-}
-int suitOf(int serial) {
-    return (serial - 1) / 13;
-}
 
 struct Fan {
     std::uint8_t n = 0;
@@ -57,15 +56,6 @@ struct Step {
 };
 
 using Kid = ordered_dfs::Child<Board, Step>;
-
-std::uint64_t mixIn(std::uint64_t h, std::uint64_t v) {
-    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    return h * 0xff51afd7ed558ccdull;
-}
-
-std::uint8_t u8(int v) {
-    return static_cast<std::uint8_t>(v);
-}
 
 class Copy {
   public:

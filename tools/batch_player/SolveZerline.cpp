@@ -8,8 +8,14 @@
 #include "rules/Zerline.h"
 #include "tools/batch_player/DealMoves.h"
 #include "tools/batch_player/OrderedDepthFirst.h"
+#include "tools/batch_player/TableCopy.h"
 
 namespace zerline_copy {
+
+using table_copy::mixIn;
+using table_copy::rankOf;
+using table_copy::suitOf;
+using table_copy::u8;
 
 constexpr int kPiles = 8;
 constexpr int kHomes = 8;
@@ -17,13 +23,6 @@ constexpr int kCells = 4;
 // Five cards dealt, then at most the eleven ranks below a queen lying on them.
 constexpr int kPileRoom = 24;
 constexpr int kTalonRoom = 64;
-
-int rankOf(int serial) {
-    return (serial - 1) % 13 + 1;
-}
-int suitOf(int serial) {
-    return (serial - 1) / 13;
-}
 
 struct Pile {
     std::uint8_t n = 0;
@@ -55,15 +54,6 @@ struct Step {
 };
 
 using Kid = ordered_dfs::Child<Board, Step>;
-
-std::uint64_t mixIn(std::uint64_t h, std::uint64_t v) {
-    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    return h * 0xff51afd7ed558ccdull;
-}
-
-std::uint8_t u8(int v) {
-    return static_cast<std::uint8_t>(v);
-}
 
 class Copy {
   public:
