@@ -12,21 +12,14 @@
 #include "rules/LadyJane.h"
 #include "rules/SolitaireRules.h"
 #include "rules/Zerline.h"
+#include "tests/tools/DealTableTest.h"
 #include "tools/batch_player/DealMoves.h"
 #include "tools/batch_player/Solver.h"
 
 namespace ladyzer_tests {
 
-class LadyZerlineSolverTest : public ::testing::Test {
+class LadyZerlineSolverTest : public DealTableTest {
   protected:
-    void SetUp() override {
-        registerSolitaireRules();
-        auto profile = platform::DeviceProfile::tablet();
-        profile.orientation = platform::Orientation::LandscapeLeft;
-        platform::DeviceProfile::setCurrent(profile);
-    }
-    void TearDown() override { platform::DeviceProfile::reset(); }
-
     // Solves the deal of `className` with `seed` and replays the moves from the dealt board;
     // `look` sees the dealt game and the moves first.
     template <class Look>

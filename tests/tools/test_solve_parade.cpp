@@ -12,21 +12,14 @@
 #include "table/CardGame.h"
 #include "table/Deck.h"
 #include "table/Stack.h"
+#include "tests/tools/DealTableTest.h"
 #include "tools/batch_player/DealMoves.h"
 #include "tools/batch_player/Solver.h"
 
 namespace {
 
-class ParadeSolverTest : public ::testing::Test {
+class ParadeSolverTest : public DealTableTest {
   protected:
-    void SetUp() override {
-        registerSolitaireRules();
-        auto profile = platform::DeviceProfile::tablet();
-        profile.orientation = platform::Orientation::LandscapeLeft;
-        platform::DeviceProfile::setCurrent(profile);
-    }
-    void TearDown() override { platform::DeviceProfile::reset(); }
-
     // Solves `className` dealt with `seed` after playing the first `opening` moves of an earlier
     // win of the same deal, and replays all of it from the dealt board; the moves found.
     std::vector<std::string> solveAndReplay(const std::string& className, std::uint64_t seed,

@@ -12,22 +12,15 @@
 #include "rules/SolitaireRules.h"
 #include "rules/Spider.h"
 #include "table/CardGame.h"
+#include "tests/tools/DealTableTest.h"
 #include "tools/batch_player/DealMoves.h"
 #include "tools/batch_player/Solver.h"
 #include "tools/batch_player/WinnablePool.h"
 
 namespace spider_solve_test {
 
-class SpiderSolveTest : public ::testing::Test {
+class SpiderSolveTest : public DealTableTest {
   protected:
-    void SetUp() override {
-        registerSolitaireRules();
-        auto profile = platform::DeviceProfile::tablet();
-        profile.orientation = platform::Orientation::LandscapeLeft;
-        platform::DeviceProfile::setCurrent(profile);
-    }
-    void TearDown() override { platform::DeviceProfile::reset(); }
-
     static WonDeal provenDeal() {
         auto deals = readPool(std::filesystem::path(VELMORA_POOL_DIR) / "winnable12.txt");
         if (!deals || deals->empty())

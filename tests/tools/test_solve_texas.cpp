@@ -15,21 +15,14 @@
 #include "table/Card.h"
 #include "table/Deck.h"
 #include "table/Stack.h"
+#include "tests/tools/DealTableTest.h"
 #include "tools/batch_player/DealMoves.h"
 #include "tools/batch_player/Solver.h"
 
 namespace {
 
-class SolveTexasTest : public ::testing::Test {
+class SolveTexasTest : public DealTableTest {
   protected:
-    void SetUp() override {
-        registerSolitaireRules();
-        auto profile = platform::DeviceProfile::tablet();
-        profile.orientation = platform::Orientation::LandscapeLeft;
-        platform::DeviceProfile::setCurrent(profile);
-    }
-    void TearDown() override { platform::DeviceProfile::reset(); }
-
     platform::ScopedVirtualClock clock;
     platform::ScopedAssertionRecorder asserts;
 };

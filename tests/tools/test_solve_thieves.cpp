@@ -11,22 +11,15 @@
 #include "rules/ThievesOfEgypt.h"
 #include "table/BoardStateFormat.h"
 #include "table/Card.h"
+#include "tests/tools/DealTableTest.h"
 #include "tools/batch_player/DealMoves.h"
 #include "tools/batch_player/Solver.h"
 #include "tools/batch_player/WinnablePool.h"
 
 namespace {
 
-class SolveThievesTest : public ::testing::Test {
+class SolveThievesTest : public DealTableTest {
   protected:
-    void SetUp() override {
-        registerSolitaireRules();
-        auto profile = platform::DeviceProfile::tablet();
-        profile.orientation = platform::Orientation::LandscapeLeft;
-        platform::DeviceProfile::setCurrent(profile);
-    }
-    void TearDown() override { platform::DeviceProfile::reset(); }
-
     // Deals `className` with `seed`, lays `board` (when given) over the deal, solves it and
     // replays the solver's moves from that board.
     // (`opening` moves, when given, are played first and replayed with the solver's.)

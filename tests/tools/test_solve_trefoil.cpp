@@ -12,21 +12,14 @@
 #include "rules/LaBelleLucie.h"
 #include "rules/SolitaireRules.h"
 #include "table/CardGame.h"
+#include "tests/tools/DealTableTest.h"
 #include "tools/batch_player/DealMoves.h"
 #include "tools/batch_player/Solver.h"
 
 namespace trefoil_tests {
 
-class TrefoilSolverTest : public ::testing::Test {
+class TrefoilSolverTest : public DealTableTest {
   protected:
-    void SetUp() override {
-        registerSolitaireRules();
-        auto profile = platform::DeviceProfile::tablet();
-        profile.orientation = platform::Orientation::LandscapeLeft;
-        platform::DeviceProfile::setCurrent(profile);
-    }
-    void TearDown() override { platform::DeviceProfile::reset(); }
-
     // Deals Trefoil with `seed`, plays `opening` on the table, lets the solver finish and replays
     // the opening and the moves found from the dealt board; the moves found.
     std::vector<std::string> solveAndReplay(std::uint64_t seed, const std::vector<std::string>& opening,

@@ -13,22 +13,15 @@
 #include "platform/foundation/RunLoop.h"
 #include "rules/SolitaireRules.h"
 #include "table/CardGame.h"
+#include "tests/tools/DealTableTest.h"
 #include "tools/batch_player/DealMoves.h"
 #include "tools/batch_player/Solver.h"
 #include "tools/batch_player/WinnablePool.h"
 
 namespace {
 
-class SolverTest : public ::testing::Test {
+class SolverTest : public DealTableTest {
   protected:
-    void SetUp() override {
-        registerSolitaireRules();
-        auto profile = platform::DeviceProfile::tablet();
-        profile.orientation = platform::Orientation::LandscapeLeft;
-        platform::DeviceProfile::setCurrent(profile);
-    }
-    void TearDown() override { platform::DeviceProfile::reset(); }
-
     // Deals `className` with `seed`, plays `opening` on it, lets the solver finish, and replays
     // the opening and the solver's moves from the dealt board.
     void solveAndReplay(const std::string& className, std::uint64_t seed, const SolveLimits& limits,

@@ -16,6 +16,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "rules/SolitaireRules.h"
+#include "tests/tools/DealTableTest.h"
 #include "tools/batch_player/DealMoves.h"
 #include "tools/batch_player/WinnablePool.h"
 
@@ -50,16 +51,8 @@ std::string gunzip(const platform::PlistValue::Data& data) {
     return out;
 }
 
-class WinnablePoolTest : public ::testing::TestWithParam<int> {
+class WinnablePoolTest : public DealTableTest, public ::testing::WithParamInterface<int> {
   protected:
-    void SetUp() override {
-        registerSolitaireRules();
-        auto profile = platform::DeviceProfile::tablet();
-        profile.orientation = platform::Orientation::LandscapeLeft;
-        platform::DeviceProfile::setCurrent(profile);
-    }
-    void TearDown() override { platform::DeviceProfile::reset(); }
-
     platform::ScopedVirtualClock clock;
     platform::ScopedAssertionRecorder asserts;
 };
