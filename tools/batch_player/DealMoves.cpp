@@ -105,6 +105,16 @@ void tap(CardGame& game, const std::shared_ptr<Card>& card, const std::shared_pt
 
 }  // namespace
 
+std::string holderTag(const std::shared_ptr<BitHolder>& holder) {
+    return std::to_string(holder->undotag());
+}
+
+std::string dropMove(int serial, const std::shared_ptr<BitHolder>& from, int position,
+                     const std::shared_ptr<BitHolder>& to) {
+    return "drop:" + std::to_string(serial) + ":" + holderTag(from) + ":" + std::to_string(position) + ">" +
+           holderTag(to);
+}
+
 bool performMove(CardGame& game, const std::string& move) {
     std::string_view text = move;
     auto colon = text.find(':');

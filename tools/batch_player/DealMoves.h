@@ -26,6 +26,11 @@ std::vector<std::shared_ptr<Card>> cardsInHolder(const std::shared_ptr<BitHolder
 // where it says (nothing is changed then). A legal-looking move the rules refuse changes nothing
 // and still answers true: the caller compares boards.
 bool performMove(CardGame& game, const std::string& move);
+// The texts performMove reads: a holder's name (its undo tag), and a drop of card `serial` at
+// `position` of `from` onto `to`.
+std::string holderTag(const std::shared_ptr<BitHolder>& holder);
+std::string dropMove(int serial, const std::shared_ptr<BitHolder>& from, int position,
+                     const std::shared_ptr<BitHolder>& to);
 // Lets flights land on the virtual clock, as the player does after every move; given the game,
 // also waits (up to five seconds) for the work it has scheduled, such as Memory's pair check.
 void settleTable(const CardGame* game = nullptr);

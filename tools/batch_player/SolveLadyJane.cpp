@@ -414,7 +414,6 @@ std::optional<std::vector<std::string>> solve(LadyJane& game, const SolveLimits&
                          outcome.stopped ? ", budget spent" : ", every board seen");
         return std::nullopt;
     }
-    auto tag = [](const std::shared_ptr<BitHolder>& holder) { return std::to_string(holder->undotag()); };
     auto holderOf = [&](int h) -> std::shared_ptr<BitHolder> {
         if (h == kWaste)
             return game.waste();
@@ -426,14 +425,13 @@ std::optional<std::vector<std::string>> solve(LadyJane& game, const SolveLimits&
     for (const Step& step : *steps) {
         switch (step.kind) {
             case Step::Stock:
-                moves.push_back("stock:" + tag(game.stock()));
+                moves.push_back("stock:" + holderTag(game.stock()));
                 break;
             case Step::Redeal:
-                moves.push_back("redeal:" + tag(game.stock()));
+                moves.push_back("redeal:" + holderTag(game.stock()));
                 break;
             case Step::Drop:
-                moves.push_back("drop:" + std::to_string(step.card) + ":" + tag(holderOf(step.from)) + ":" +
-                                std::to_string(step.position) + ">" + tag(holderOf(step.to)));
+                moves.push_back(dropMove(step.card, holderOf(step.from), step.position, holderOf(step.to)));
                 break;
         }
     }

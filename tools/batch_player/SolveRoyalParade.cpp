@@ -520,9 +520,6 @@ class Copy {
     }
 
     std::vector<std::string> movesOf(const std::vector<Step>& steps) const {
-        auto tagOf = [](const std::shared_ptr<BitHolder>& holder) {
-            return std::to_string(holder->undotag());
-        };
         auto holder = [this](int at) -> std::shared_ptr<BitHolder> {
             if (at == kAcePile)
                 return game_.acePile();
@@ -533,10 +530,9 @@ class Copy {
         std::vector<std::string> moves;
         for (const Step& step : steps) {
             if (step.to < 0)
-                moves.push_back("stock:" + tagOf(game_.stock()));
+                moves.push_back("stock:" + holderTag(game_.stock()));
             else
-                moves.push_back("drop:" + std::to_string(step.card) + ":" + tagOf(holder(step.from)) + ":" +
-                                std::to_string(step.fromPos) + ">" + tagOf(holder(step.to)));
+                moves.push_back(dropMove(step.card, holder(step.from), step.fromPos, holder(step.to)));
         }
         return moves;
     }

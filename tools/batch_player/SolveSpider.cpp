@@ -501,12 +501,10 @@ std::optional<std::vector<std::string>> solveSpider(Spider& game, const SolveLim
     std::vector<std::string> moves;
     for (const spider_solver::Step& step : *path) {
         if (step.to == spider_solver::kDeal)
-            moves.push_back("stock:" + std::to_string(game.stock()->undotag()));
+            moves.push_back("stock:" + holderTag(game.stock()));
         else
-            moves.push_back("drop:" + std::to_string(serialOf[step.code]) + ":" +
-                            std::to_string(tableau[step.from]->undotag()) + ":" +
-                            std::to_string(step.position) + ">" +
-                            std::to_string(tableau[step.to]->undotag()));
+            moves.push_back(
+                dropMove(serialOf[step.code], tableau[step.from], step.position, tableau[step.to]));
     }
     return moves;
 }

@@ -491,20 +491,18 @@ std::optional<std::vector<std::string>> solveTexas(TexasPatience& game, const So
                          copy.bestHome(), copy.stopped() ? "budget spent" : "every board tried");
         return std::nullopt;
     }
-    auto tagOf = [&](int holder) {
-        const std::shared_ptr<BitHolder> h =
-            holder == kWaste ? std::static_pointer_cast<BitHolder>(game.waste())
-            : holder >= kHome
-                ? std::static_pointer_cast<BitHolder>(homes[static_cast<size_t>(holder - kHome)])
-                : std::static_pointer_cast<BitHolder>(piles[static_cast<size_t>(holder)]);
-        return std::to_string(h->undotag());
+    auto holderOf = [&](int holder) -> std::shared_ptr<BitHolder> {
+        if (holder == kWaste)
+            return game.waste();
+        if (holder >= kHome)
+            return homes[static_cast<size_t>(holder - kHome)];
+        return piles[static_cast<size_t>(holder)];
     };
     std::vector<std::string> moves;
     for (const Step& step : *found)
         if (step.from == kDeal)
-            moves.push_back("stock:" + std::to_string(game.stock()->undotag()));
+            moves.push_back("stock:" + holderTag(game.stock()));
         else
-            moves.push_back("drop:" + std::to_string(step.card) + ":" + tagOf(step.from) + ":" +
-                            std::to_string(step.position) + ">" + tagOf(step.to));
+            moves.push_back(dropMove(step.card, holderOf(step.from), step.position, holderOf(step.to)));
     return moves;
 }

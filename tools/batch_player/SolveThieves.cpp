@@ -405,10 +405,6 @@ class Search {
     std::unordered_set<std::uint64_t> seen_;
 };
 
-std::string tagOf(const std::shared_ptr<BitHolder>& holder) {
-    return std::to_string(holder->undotag());
-}
-
 }  // namespace suited_thieves
 
 std::optional<std::vector<std::string>> solveSuitedThieves(ThievesOfEgypt& game, const SolveLimits& limits) {
@@ -450,9 +446,8 @@ std::optional<std::vector<std::string>> solveSuitedThieves(ThievesOfEgypt& game,
     std::vector<std::string> moves;
     for (const st::Step& step : search.steps(*found))
         if (step.from < 0)
-            moves.push_back("stock:" + st::tagOf(game.stock()));
+            moves.push_back("stock:" + holderTag(game.stock()));
         else
-            moves.push_back("drop:" + std::to_string(step.card) + ":" + st::tagOf(holderOf(step.from)) + ":" +
-                            std::to_string(step.position) + ">" + st::tagOf(holderOf(step.to)));
+            moves.push_back(dropMove(step.card, holderOf(step.from), step.position, holderOf(step.to)));
     return moves;
 }

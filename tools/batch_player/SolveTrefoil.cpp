@@ -346,7 +346,6 @@ std::optional<std::vector<std::string>> solve(LaBelleLucie& game, const SolveLim
                          outcome.stopped ? ", budget spent" : ", every board seen");
         return std::nullopt;
     }
-    auto tag = [](const std::shared_ptr<BitHolder>& holder) { return std::to_string(holder->undotag()); };
     auto holderOf = [&](int h) -> std::shared_ptr<BitHolder> {
         if (h >= kHome)
             return homes[static_cast<size_t>(h - kHome)];
@@ -355,10 +354,9 @@ std::optional<std::vector<std::string>> solve(LaBelleLucie& game, const SolveLim
     std::vector<std::string> moves;
     for (const Step& step : *steps) {
         if (step.kind == Step::Redeal)
-            moves.push_back("redeal:" + tag(game.stock()));
+            moves.push_back("redeal:" + holderTag(game.stock()));
         else
-            moves.push_back("drop:" + std::to_string(step.card) + ":" + tag(holderOf(step.from)) + ":" +
-                            std::to_string(step.position) + ">" + tag(holderOf(step.to)));
+            moves.push_back(dropMove(step.card, holderOf(step.from), step.position, holderOf(step.to)));
     }
     return moves;
 }

@@ -360,7 +360,6 @@ std::optional<std::vector<std::string>> solve(Zerline& game, const SolveLimits& 
                          outcome.stopped ? ", budget spent" : ", every board seen");
         return std::nullopt;
     }
-    auto tag = [](const std::shared_ptr<BitHolder>& holder) { return std::to_string(holder->undotag()); };
     auto holderOf = [&](int h) -> std::shared_ptr<BitHolder> {
         if (h == kWaste)
             return game.waste();
@@ -373,10 +372,9 @@ std::optional<std::vector<std::string>> solve(Zerline& game, const SolveLimits& 
     std::vector<std::string> moves;
     for (const Step& step : *steps) {
         if (step.kind == Step::Stock)
-            moves.push_back("stock:" + tag(game.stock()));
+            moves.push_back("stock:" + holderTag(game.stock()));
         else
-            moves.push_back("drop:" + std::to_string(step.card) + ":" + tag(holderOf(step.from)) + ":" +
-                            std::to_string(step.position) + ">" + tag(holderOf(step.to)));
+            moves.push_back(dropMove(step.card, holderOf(step.from), step.position, holderOf(step.to)));
     }
     return moves;
 }

@@ -51,10 +51,6 @@ std::vector<std::shared_ptr<BitHolder>> liveHolders() {
     return out;
 }
 
-std::string tagOf(const std::shared_ptr<BitHolder>& holder) {
-    return std::to_string(holder->undotag());
-}
-
 // Counts the cards that can no longer take part in play, in each game's own sense of home.
 using HomeCounter = std::function<int(const std::vector<std::shared_ptr<BitHolder>>&)>;
 HomeCounter homeCounter(const std::shared_ptr<CardGame>& game) {
@@ -187,7 +183,7 @@ std::vector<std::string> legalMoves(CardGame& game) {
             if (!game.canBitMoveFrom(probe, src))
                 continue;
             std::string id =
-                std::to_string(card->serialNumber()) + ":" + tagOf(src) + ":" + std::to_string(position);
+                std::to_string(card->serialNumber()) + ":" + holderTag(src) + ":" + std::to_string(position);
             bool dropped = false;
             std::vector<std::int64_t> emptyTried;  // tags of interchangeable empty holders tried
             for (auto& dst : all) {
@@ -204,7 +200,7 @@ std::vector<std::string> legalMoves(CardGame& game) {
                         continue;
                     emptyTried.push_back(dst->tag());
                 }
-                out.push_back("drop:" + id + ">" + tagOf(dst));
+                out.push_back("drop:" + id + ">" + holderTag(dst));
             }
             // A tap mostly sends the card where a drop would; it is tried for cards no drop moves.
             if (!dropped)
@@ -213,7 +209,7 @@ std::vector<std::string> legalMoves(CardGame& game) {
     }
     for (auto& holder : all)
         if (holder->tag() == HolderTagStock)
-            out.push_back((cardsInHolder(holder).empty() ? "redeal:" : "stock:") + tagOf(holder));
+            out.push_back((cardsInHolder(holder).empty() ? "redeal:" : "stock:") + holderTag(holder));
     return out;
 }
 
@@ -233,7 +229,7 @@ std::optional<std::vector<std::string>> solveMemory(Memory& game) {
                 continue;
             for (int k = 0; k < 2; ++k) {
                 auto move = "tap:" + std::to_string(serial) + ":" +
-                            tagOf(game.place(places[static_cast<size_t>(k)])) + ":0";
+                            holderTag(game.place(places[static_cast<size_t>(k)])) + ":0";
                 if (!performMove(game, move))
                     return std::nullopt;
                 settleTable(&game);
@@ -338,13 +334,13 @@ std::optional<std::vector<std::string>> solveGolf(Golf& game, const SolveLimits&
         height.push_back(static_cast<int>(column.size()));
     for (int column : played) {
         if (column < 0) {
-            moves.push_back("stock:" + tagOf(game.stock()));
+            moves.push_back("stock:" + holderTag(game.stock()));
             continue;
         }
         auto c = static_cast<size_t>(column);
         int position = --height[c];
-        moves.push_back("drop:" + std::to_string(cards[c][static_cast<size_t>(position)]) + ":" +
-                        tagOf(columns[c]) + ":" + std::to_string(position) + ">" + tagOf(game.discardPile()));
+        moves.push_back(
+            dropMove(cards[c][static_cast<size_t>(position)], columns[c], position, game.discardPile()));
     }
     return moves;
 }
@@ -404,8 +400,7 @@ std::optional<std::vector<std::string>> solveAccordion(Accordian& game, const So
     std::vector<std::string> moves;
     line = dealt;
     for (auto [from, onto] : played) {
-        moves.push_back("drop:" + std::to_string(line[static_cast<size_t>(from)]) + ":" +
-                        tagOf(game.pile(from)) + ":0>" + tagOf(game.pile(onto)));
+        moves.push_back(dropMove(line[static_cast<size_t>(from)], game.pile(from), 0, game.pile(onto)));
         line[static_cast<size_t>(onto)] = line[static_cast<size_t>(from)];
         line.erase(line.begin() + from);
     }
@@ -732,10 +727,9 @@ std::optional<std::vector<std::string>> solveOpenTable(const OpenTable& table, c
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         for (auto& step : (*it)->steps)
             if (step.from < 0)
-                moves.push_back("stock:" + tagOf(table.stock));
+                moves.push_back("stock:" + holderTag(table.stock));
             else
-                moves.push_back("drop:" + std::to_string(step.card) + ":" + tagOf(holderOf(step.from)) + ":" +
-                                std::to_string(step.fromPos) + ">" + tagOf(holderOf(step.to)));
+                moves.push_back(dropMove(step.card, holderOf(step.from), step.fromPos, holderOf(step.to)));
     return moves;
 }
 
@@ -838,13 +832,13 @@ std::optional<std::vector<std::string>> solveFans(LaBelleLucie& game, const Solv
 
 // Mrs. Mop and Scorpion on a copy of the table (Spider with its stock has its own copy,
 // SolveSpider.h). Mrs. Mop: runs of one suit move onto the next rank or an empty column, the
-// stock (none in Mrs. Mop) deals a card to every column once none is empty. Scorpion: any face-up card moves with the cards above it onto the next rank of its suit,
-// a king into an empty column, and the stock deals its cards to the first columns at any time.
-// A complete suit leaves its column at once, and a column's top card turns up when uncovered.
-// The solver knows the face-down cards (the deal is proven winnable, not played blind). Moves
-// that cannot help are left out: part of a run moved off its suit, a run already on the next rank
-// moved to another suit, a whole column moved to an empty one. The moves are replayed on the real
-// game like any other.
+// stock (none in Mrs. Mop) deals a card to every column once none is empty. Scorpion: any face-up card moves
+// with the cards above it onto the next rank of its suit, a king into an empty column, and the stock deals
+// its cards to the first columns at any time. A complete suit leaves its column at once, and a column's top
+// card turns up when uncovered. The solver knows the face-down cards (the deal is proven winnable, not played
+// blind). Moves that cannot help are left out: part of a run moved off its suit, a run already on the next
+// rank moved to another suit, a whole column moved to an empty one. The moves are replayed on the real game
+// like any other.
 struct RunTable {
     std::vector<std::shared_ptr<Stack>> tableau;
     std::shared_ptr<Deck> stock;
@@ -1097,11 +1091,10 @@ std::optional<std::vector<std::string>> solveRuns(const RunTable& game, const So
     std::vector<std::string> moves;
     for (const Step& step : path) {
         if (step.to < 0)
-            moves.push_back("stock:" + tagOf(game.stock));
+            moves.push_back("stock:" + holderTag(game.stock));
         else
-            moves.push_back(
-                "drop:" + std::to_string(step.card) + ":" + tagOf(tableau[static_cast<size_t>(step.from)]) +
-                ":" + std::to_string(step.position) + ">" + tagOf(tableau[static_cast<size_t>(step.to)]));
+            moves.push_back(dropMove(step.card, tableau[static_cast<size_t>(step.from)], step.position,
+                                     tableau[static_cast<size_t>(step.to)]));
     }
     return moves;
 }
