@@ -165,11 +165,17 @@ TEST_F(SceneTest, ProjectionEyeDistanceAndConvertToGL) {
     director()->setWinSize(Size(1024, 768));
     director()->setProjection(Director::Projection::_3D);
     EXPECT_NEAR(director()->getZEye(), 664.0152f, 1e-3f);
-    // 3D: the window corners map back to the window's corners (within float precision of the
-    // perspective's inverse).
+    // 3D: a screen point lands on the window plane z = 0. The eye stands h / 1.1566 in front of it
+    // with a 60 degree field of view, so the plane's visible half-height is (h / 1.1566) tan 30,
+    // a little short of h / 2: the screen's corner is not quite the window's corner.
+    const double halfHeight = 768.0 / 1.1566 * std::tan(30.0 * 3.14159265358979 / 180.0);
+    const double halfWidth = halfHeight * 1024.0 / 768.0;
     Vec2 topLeft3d = director()->convertToGL(Vec2(0, 0));
-    EXPECT_NEAR(topLeft3d.x, 0.0f, 1.0f);
-    EXPECT_NEAR(topLeft3d.y, 768.0f, 1.0f);
+    EXPECT_NEAR(topLeft3d.x, 512.0 - halfWidth, 0.02);  // 0.84
+    EXPECT_NEAR(topLeft3d.y, 384.0 + halfHeight, 0.02);  // 767.37
+    Vec2 quarter3d = director()->convertToGL(Vec2(256, 576));
+    EXPECT_NEAR(quarter3d.x, 512.0 - halfWidth / 2, 0.02);
+    EXPECT_NEAR(quarter3d.y, 384.0 - halfHeight / 2, 0.02);
 
     director()->setProjection(Director::Projection::_2D);
     Vec2 topLeft = director()->convertToGL(Vec2(0, 0));

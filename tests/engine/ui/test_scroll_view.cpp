@@ -82,16 +82,23 @@ TEST_F(ScrollViewTest, SlowDragsStartNoInertiaAndOnlyFiveMovesCount) {
     release(100, 60);
     EXPECT_FALSE(view->isAutoScrolling()) << "moves spanning 0.5 s or more";
 
-    // Six moves: the first (slow) one falls out of the record, so the rest give a flick.
-    press(100, 50);
-    wait(1.0);
-    moveTo(100, 51);
-    for (int i = 0; i < 5; ++i) {
-        wait(0.05);
-        moveTo(100, 52.0f + i);
+    // The record keeps the last five moves, the release counting as one. A slow first move and
+    // then `fast` quick ones: with four the slow one has fallen out (a flick), with three it is
+    // still in (no inertia).
+    for (int fast : {3, 4}) {
+        SCOPED_TRACE(fast);
+        view->stopAutoScroll();
+        view->jumpToTop();
+        press(100, 50);
+        wait(1.0);
+        moveTo(100, 51);
+        for (int i = 0; i < fast; ++i) {
+            wait(0.05);
+            moveTo(100, 52.0f + i);
+        }
+        release(100, 51.0f + fast);
+        EXPECT_EQ(view->isAutoScrolling(), fast == 4);
     }
-    release(100, 56);
-    EXPECT_TRUE(view->isAutoScrolling());
 }
 
 TEST_F(ScrollViewTest, DragsAtTheEdgesWithAndWithoutBounce) {
