@@ -228,13 +228,14 @@ TEST_F(Node3DReadersTest, ModelsLoadTheirFileWithLightMaskAndColour) {
     // back-face side.
     for (bool flipped : {false, true}) {
         SCOPED_TRACE(flipped);
-        auto* model = dynamic_cast<Sprite3D*>(loadObject(
-            "Sprite3D", flipped ? R"(IsFlipped="True")" : "", R"(<FileData Path="m.c3t"/>)"));
+        auto* model = dynamic_cast<Sprite3D*>(
+            loadObject("Sprite3D", flipped ? R"(IsFlipped="True")" : "", R"(<FileData Path="m.c3t"/>)"));
         ASSERT_NE(model, nullptr);
         ASSERT_EQ(model->getMeshCount(), 1u);
         Material* material = model->getMeshByIndex(0)->getMaterial();
         ASSERT_NE(material, nullptr);
-        EXPECT_EQ(material->getStateBlock()->getCullFaceSide(), static_cast<GLenum>(flipped ? GL_FRONT : GL_BACK));
+        EXPECT_EQ(material->getStateBlock()->getCullFaceSide(),
+                  static_cast<GLenum>(flipped ? GL_FRONT : GL_BACK));
         if (flipped) {
             EXPECT_TRUE(material->getStateBlock()->isCullFace());
         }

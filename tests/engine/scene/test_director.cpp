@@ -171,7 +171,7 @@ TEST_F(SceneTest, ProjectionEyeDistanceAndConvertToGL) {
     const double halfHeight = 768.0 / 1.1566 * std::tan(30.0 * 3.14159265358979 / 180.0);
     const double halfWidth = halfHeight * 1024.0 / 768.0;
     Vec2 topLeft3d = director()->convertToGL(Vec2(0, 0));
-    EXPECT_NEAR(topLeft3d.x, 512.0 - halfWidth, 0.02);  // 0.84
+    EXPECT_NEAR(topLeft3d.x, 512.0 - halfWidth, 0.02);   // 0.84
     EXPECT_NEAR(topLeft3d.y, 384.0 + halfHeight, 0.02);  // 767.37
     Vec2 quarter3d = director()->convertToGL(Vec2(256, 576));
     EXPECT_NEAR(quarter3d.x, 512.0 - halfWidth / 2, 0.02);

@@ -583,8 +583,8 @@ TEST_F(TextFieldTest, CursorShowsForASecondAfterAnEditThenBlinks) {
     ASSERT_NE(cursor, nullptr);
     // Steps after the edit, and whether the cursor shows: on for 1 s, then the timer runs from 0.5
     // down to -0.5, on for half a second and off for half a second.
-    const std::pair<float, bool> steps[] = {{0.6f, true},  {0.3f, true}, {0.2f, false}, {0.3f, false},
-                                            {0.2f, true},  {0.3f, true}, {0.3f, false}};
+    const std::pair<float, bool> steps[] = {{0.6f, true}, {0.3f, true}, {0.2f, false}, {0.3f, false},
+                                            {0.2f, true}, {0.3f, true}, {0.3f, false}};
     float elapsed = 0;
     for (auto [dt, shown] : steps) {
         elapsed += dt;
