@@ -161,17 +161,25 @@ TEST_F(FrameLoopGLTest, StatisticsLabelsShowTheFiguresOverTheScene) {
     EXPECT_EQ(calls->getPosition(), Vec2(0, 22));
     EXPECT_EQ(verts->getPosition(), Vec2(0, 44));
 
-    // Frames of 1/30 s: after 0.1 s the rate shows; the counters as they change.
-    for (int i = 0; i < 5; ++i) {
-        now += 1.0 / 30.0;
+    // Frames of 0.04 s. The smoothed frame time starts at 0.016 and takes a tenth of each delta:
+    // 0.0144 after the first (zero) delta, then 0.01696, 0.019264, 0.0213376. The label shows the
+    // rate once more than 0.1 s has gathered (the third frame), and holds it until the next 0.1 s.
+    for (int i = 0; i < 2; ++i) {
+        now += 0.04;
         caller->step();
     }
-    EXPECT_NE(fps->text, "00.0");
-    EXPECT_NE(fps->text.find(" / "), std::string::npos) << fps->text;
-    EXPECT_EQ(calls->text.rfind("GL calls:", 0), 0u) << calls->text;
-    EXPECT_EQ(verts->text.rfind("GL verts:", 0), 0u) << verts->text;
-    EXPECT_EQ(calls->text.size(), std::string("GL calls:").size() + 6);
-
+    EXPECT_EQ(fps->text, "00.0");
+    now += 0.04;
+    caller->step();
+    EXPECT_EQ(fps->text, "46.9 / 0.000") << "1 / 0.0213376; the stepped clock takes no time per frame";
+    for (int i = 0; i < 2; ++i) {
+        now += 0.04;
+        caller->step();
+    }
+    EXPECT_EQ(fps->text, "46.9 / 0.000");
+    // One quad: one draw call of four vertices, right-aligned in six columns.
+    EXPECT_EQ(calls->text, "GL calls:     1");
+    EXPECT_EQ(verts->text, "GL verts:     4");
     // Stale labels are made again with the texts they showed (no time passes, so none changes).
     const std::string shownRate = fps->text;
     const std::string shownCalls = calls->text;
@@ -183,6 +191,11 @@ TEST_F(FrameLoopGLTest, StatisticsLabelsShowTheFiguresOverTheScene) {
     EXPECT_EQ(static_cast<TextNode*>(director->getFPSLabel())->text, shownRate);
     EXPECT_EQ(static_cast<TextNode*>(director->getDrawnBatchesLabel())->text, shownCalls);
     fps->release();
+    // A second quad: the counters follow the new figures.
+    scene->addChild(LayerColor::create(Color4B(0, 255, 0, 255), 16, 16));
+    caller->step();
+    EXPECT_EQ(static_cast<TextNode*>(director->getDrawnBatchesLabel())->text, "GL calls:     2");
+    EXPECT_EQ(static_cast<TextNode*>(director->getDrawnVerticesLabel())->text, "GL verts:     8");
     Director::setStatsLabelFactory({});
     director->setClock(nullptr);
 }
