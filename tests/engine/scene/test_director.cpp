@@ -15,6 +15,7 @@
 #include "engine/core/Touch.h"
 #include "engine/scene/GEDirectorCaller.h"
 #include "engine/scene/GLView.h"
+#include "engine/scene/PropertyActions.h"
 #include "engine/scene/Scene.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -30,11 +31,12 @@ class FakeGLView : public GLView {
         view->autorelease();
         return view;
     }
-    void end() override {}
+    void end() override { ++ends; }
     bool isOpenGLReady() override { return true; }
     void swapBuffers() override { ++swaps; }
     void setIMEKeyboardState(bool) override {}
     int swaps = 0;
+    int ends = 0;
 };
 
 // A scene that logs its enter calls and the dt of each update.
@@ -57,8 +59,24 @@ class LoggingScene : public Scene {
     }
     void update(float dt) override { log_->push_back("update " + std::to_string(dt)); }
 
-  private:
+  protected:
     std::vector<std::string>* log_ = nullptr;
+};
+
+// The same, also logging its exit (the log must outlive the scene's time on the stage).
+class ExitLoggingScene : public LoggingScene {
+  public:
+    static ExitLoggingScene* create(std::vector<std::string>* log) {
+        auto* scene = new ExitLoggingScene();
+        scene->init();
+        scene->log_ = log;
+        scene->autorelease();
+        return scene;
+    }
+    void onExit() override {
+        LoggingScene::onExit();
+        log_->push_back("exit");
+    }
 };
 
 class DirectorLoopTest : public SceneTest {
@@ -159,6 +177,67 @@ TEST_F(DirectorLoopTest, StoppedLoopDrawsNothingAndEventsComeInOrder) {
     EXPECT_EQ(events, std::vector<std::string>{kEventResetDirector});
     EXPECT_TRUE(director()->isInvalid());
     EXPECT_EQ(director()->getRunningScene(), nullptr);
+}
+
+// A restart request tears the scene and caches down on the next pass, draws nothing in that pass,
+// and starts the loop again with the action manager's update registered anew; a reset alone leaves
+// actions still.
+TEST_F(DirectorLoopTest, RestartTearsDownAndRunsActionsAgainWhereResetAloneDoesNot) {
+    for (bool restart : {true, false}) {
+        SCOPED_TRACE(restart ? "restart" : "reset");
+        std::vector<std::string> log;
+        director()->runWithScene(ExitLoggingScene::create(&log));
+        director()->mainLoop();
+        int resets = 0;
+        director()->getEventDispatcher()->addCustomEventListener(kEventResetDirector,
+                                                                 [&](EventCustom*) { ++resets; });
+        const unsigned frames = director()->getTotalFrames();
+        if (restart) {
+            director()->restart();
+            director()->mainLoop();
+            EXPECT_EQ(director()->getTotalFrames(), frames) << "the restarting pass draws nothing";
+            EXPECT_FALSE(director()->isInvalid());
+        } else {
+            director()->reset();
+            director()->startAnimation();
+        }
+        EXPECT_EQ(resets, 1);
+        EXPECT_EQ(log.back(), "exit");
+        EXPECT_EQ(director()->getRunningScene(), nullptr);
+
+        Scene* scene = Scene::create();
+        Node* mover = Node::create();
+        scene->addChild(mover);
+        director()->runWithScene(scene);
+        director()->mainLoop();
+        mover->runAction(MoveBy::create(1.0f, Vec2(10, 0)));
+        for (int i = 0; i < 2; ++i) {  // an action's first step only starts its clock
+            now += 0.5;
+            director()->mainLoop();
+        }
+        EXPECT_NEAR(mover->getPositionX(), restart ? 5.0f : 0.0f, 1e-4f);
+        director()->reset();
+    }
+}
+
+TEST_F(DirectorLoopTest, EndPurgesOnTheNextPassAndEndsTheView) {
+    auto* view = FakeGLView::create(480, 320);
+    view->retain();
+    director()->setOpenGLView(view);
+    std::vector<std::string> log;
+    director()->runWithScene(ExitLoggingScene::create(&log));
+    director()->mainLoop();
+    const uint32_t held = view->getReferenceCount();
+    director()->end();
+    EXPECT_EQ(view->ends, 0) << "end only asks";
+    director()->mainLoop();
+    EXPECT_EQ(view->ends, 1);
+    EXPECT_EQ(view->getReferenceCount(), held - 1) << "the director let the view go";
+    EXPECT_EQ(log.back(), "exit");
+    // The next request makes a new director, without the old one's view or scene.
+    EXPECT_EQ(Director::getInstance()->getOpenGLView(), nullptr);
+    EXPECT_EQ(Director::getInstance()->getRunningScene(), nullptr);
+    view->release();
 }
 
 TEST_F(SceneTest, ProjectionEyeDistanceAndConvertToGL) {
