@@ -2,12 +2,14 @@
 // frame, GL view with a resolution policy, surface view presenting; pixels read back.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "GLTestFixture.h"
 #include "engine/core/AutoreleasePool.h"
+#include "engine/core/IMEDispatcher.h"
 #include "engine/platform/GEES2Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
@@ -107,6 +109,73 @@ TEST_F(FrameLoopGLTest, SurfaceViewForwardsAtMostTheTrackedNumberOfTouches) {
     EXPECT_TRUE(surfaceView->canBecomeFirstResponder());
     glView->setIMEKeyboardState(false);
     EXPECT_FALSE(surfaceView->canBecomeFirstResponder());
+}
+
+// A new content scale lays the surface out again at its new pixel size and, while the loop runs,
+// draws a frame at once; a stopped loop leaves the surface as it is.
+TEST_F(FrameLoopGLTest, ContentScaleResizesTheSurfaceAndDrawsAtOnceWhileRunning) {
+    Director* director = Director::getInstance();
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B(255, 0, 0, 255), 32, 32));
+    director->runWithScene(scene);
+    caller->step();
+    const int presented = surfaceView->presentedFrames();
+
+    director->stopAnimation();
+    EXPECT_TRUE(glView->setContentScaleFactor(2.0f));
+    EXPECT_EQ(surfaceView->getWidth(), 2 * kWidth);
+    EXPECT_EQ(surfaceView->renderer()->backingSize(), Size(kWidth, kHeight)) << "stopped: no layout";
+    EXPECT_EQ(surfaceView->presentedFrames(), presented);
+
+    director->startAnimation();
+    EXPECT_TRUE(glView->setContentScaleFactor(2.0f));
+    EXPECT_EQ(glView->getScaleX(), 2.0f);
+    EXPECT_EQ(glView->getScaleY(), 2.0f);
+    EXPECT_EQ(surfaceView->renderer()->backingSize(), Size(2 * kWidth, 2 * kHeight));
+    EXPECT_EQ(surfaceView->presentedFrames(), presented + 1) << "a resize shows no empty frame";
+}
+
+class TypingDelegate : public IMEDelegate {
+  public:
+    std::string text;
+    int backspaces = 0;
+
+  protected:
+    bool canAttachWithIME() override { return true; }
+    bool canDetachWithIME() override { return true; }
+    void insertText(const char* typed, std::size_t length) override { text.append(typed, length); }
+    void deleteBackward() override { ++backspaces; }
+};
+
+// Marked (composing) text is typed when it is unmarked, exactly once; typing, a backspace or a
+// focus check in between drop it untyped.
+TEST_F(FrameLoopGLTest, MarkedTextIsTypedOnceWhenUnmarked) {
+    TypingDelegate typing;
+    ASSERT_TRUE(typing.attachWithIME());
+    surfaceView->setMarkedText("ni");
+    EXPECT_EQ(typing.text, "");
+    surfaceView->unmarkText();
+    surfaceView->unmarkText();
+    EXPECT_EQ(typing.text, "ni");
+    EXPECT_EQ(surfaceView->markedText(), "");
+
+    const std::pair<const char*, std::function<void()>> dropping[] = {
+        {"insertText", [&] { surfaceView->insertText("a"); }},
+        {"deleteBackward", [&] { surfaceView->deleteBackward(); }},
+        {"canBecomeFirstResponder", [&] { (void)surfaceView->canBecomeFirstResponder(); }},
+    };
+    std::string expected = "ni";
+    for (const auto& [name, action] : dropping) {
+        SCOPED_TRACE(name);
+        surfaceView->setMarkedText("x");
+        action();
+        surfaceView->unmarkText();
+        if (std::string(name) == "insertText")
+            expected += "a";
+        EXPECT_EQ(typing.text, expected);
+    }
+    EXPECT_EQ(typing.backspaces, 1);
+    typing.detachWithIME();
 }
 
 // A stand-in for the atlas label: a node that keeps its text and what it was cut from.
