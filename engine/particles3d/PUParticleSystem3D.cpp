@@ -11,7 +11,6 @@
 #include "engine/particles3d/PUEmitter.h"
 #include "engine/particles3d/PUObserver.h"
 #include "engine/particles3d/PURender.h"
-#include "engine/particles3d/PUScriptTranslator.h"
 
 namespace engine {
 
@@ -83,7 +82,7 @@ PUParticleSystem3D* PUParticleSystem3D::create(const std::string& filePath) {
 }
 
 PUScriptServices& PUParticleSystem3D::scriptServices() {
-    static PUScriptServices services = makeDefaultPUScriptServices();
+    static PUScriptServices services;  // empty until the script layer registers itself
     return services;
 }
 
