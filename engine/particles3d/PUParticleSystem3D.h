@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,13 @@ struct PUParticle3D : Particle3D {
     bool hasEventFlags(uint32_t flags) const { return (eventFlags & flags) != 0; }
     void addEventFlags(uint32_t flags) { eventFlags |= flags; }
     void removeEventFlags(uint32_t flags) { eventFlags &= ~flags; }
+
+    // A weak reference to this particle that expires when the particle is destroyed (its pool
+    // goes with its technique): what another technique keeps of a particle is held this way.
+    std::weak_ptr<PUParticle3D> weakReference() { return self_; }
+
+  private:
+    std::shared_ptr<PUParticle3D> self_{this, [](PUParticle3D*) {}};  // owns nothing
 };
 
 // What creating an effect from a script file needs of the script layer (the compiler, the
