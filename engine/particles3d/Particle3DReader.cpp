@@ -1,4 +1,5 @@
 #include "engine/particles3d/Particle3DReader.h"
+#include "engine/core/InputLimits.h"
 
 #include <tinyxml2.h>
 
@@ -30,18 +31,7 @@ void registerParticle3DLayoutReader() {
 }
 
 bool Particle3DReader::isAcceptableScriptPath(const std::string& path) {
-    if (path.empty() || path[0] == '/' || path[0] == '\\' || path.find('\0') != std::string::npos)
-        return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (path.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return engine::isPathInsideFolder(path);
 }
 
 flatbuffers::Offset<flatbuffers::Table> Particle3DReader::createOptionsWithFlatBuffers(
