@@ -3,12 +3,14 @@
 #include <functional>
 #include <map>
 
+#include "engine/core/Log.h"
 #include "engine/particles3d/PUComponentManagers.h"
 #include "engine/particles3d/PUDynamicAttribute.h"
 #include "engine/particles3d/PUMeshSurfaceEmitter.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
 #include "engine/particles3d/PUShapeEmitters.h"
 #include "engine/particles3d/PUSlaveEmitter.h"
+#include "engine/particles3d/script/PURendererTranslator.h"
 
 namespace engine {
 
@@ -137,8 +139,21 @@ const std::map<std::string, std::unique_ptr<PUScriptTranslator>>& emitterTypeTra
                                "MeshSurface", [](PUMeshSurfaceEmitter* e, const PropertyReader& r) {
                                    std::string word;
                                    Vec3 scale;
-                                   if (r.is("mesh_name", "mesh_surface_mesh_name"))
-                                       return r.string(&word) && (e->setMeshName(word, true), true);
+                                   if (r.is("mesh_name", "mesh_surface_mesh_name")) {
+                                       if (!r.string(&word))
+                                           return false;
+                                       // As for an entity renderer: rock.mesh is the model
+                                       // rock.c3b, and only a name inside the folders loads.
+                                       const std::string model = PURendererTranslator::modelFileFor(word);
+                                       if (model.empty()) {
+                                           engineLog(
+                                               "PUScript: a mesh-surface emitter's mesh name leaves "
+                                               "the effect's folder, refused");
+                                           return true;
+                                       }
+                                       e->setMeshName(model, true);
+                                       return true;
+                                   }
                                    if (r.is("mesh_surface_distribution")) {
                                        if (!r.string(&word))
                                            return false;

@@ -1,6 +1,7 @@
 #include "engine/particles3d/script/PUMaterialCache.h"
 
 #include <ftw.h>
+#include <sys/stat.h>
 
 #include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
@@ -11,8 +12,10 @@ namespace {
 
 std::vector<std::string>* gWalkFiles = nullptr;
 
-int collectFile(const char* path, const struct stat*, int flag, struct FTW*) {
-    if (flag == FTW_F && gWalkFiles)  // regular files only; FTW_PHYS reports links as FTW_SL
+// Regular files only: the walk reports FIFOs, sockets and devices as files too, and opening a
+// FIFO blocks until someone writes to it. FTW_PHYS reports links as FTW_SL.
+int collectFile(const char* path, const struct stat* info, int flag, struct FTW*) {
+    if (flag == FTW_F && info && S_ISREG(info->st_mode) && gWalkFiles)
         gWalkFiles->push_back(path);
     return 0;
 }
@@ -157,7 +160,10 @@ bool PUMaterialCache::loadMaterialsFromFolder(const std::string& folder) {
     gWalkFiles = nullptr;
     FileUtils* utils = FileUtils::getInstance();
     for (const std::string& file : files) {
-        if (utils && utils->getFileExtension(file) == ".material")
+        // Looked at again just before reading: the entry may have been replaced since the walk.
+        struct stat info {};
+        if (utils && utils->getFileExtension(file) == ".material" && lstat(file.c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode))
             loadMaterials(file);
     }
     return false;

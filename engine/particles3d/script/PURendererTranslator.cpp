@@ -1,5 +1,6 @@
 #include "engine/particles3d/script/PURendererTranslator.h"
 
+#include "engine/core/InputLimits.h"
 #include "engine/core/Log.h"
 #include "engine/particles3d/PUChainRenders.h"
 #include "engine/particles3d/PUModelRender.h"
@@ -94,18 +95,7 @@ void translateChainProperty(PUScriptCompiler* compiler, const PUPropertyAbstract
 // False for a file name from a script that would reach outside the effect's folder: empty,
 // absolute, or with a ".." step.
 bool rendererNameStaysInFolder(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name[0] == '\\')
-        return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = name.size();
-        if (name.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return isPathInsideFolder(name);
 }
 
 }  // namespace

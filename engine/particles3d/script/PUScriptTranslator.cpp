@@ -1,5 +1,6 @@
 #include "engine/particles3d/script/PUScriptTranslator.h"
 
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -33,21 +34,47 @@ const char* skipBlanks(const std::string& text) {
     return p;
 }
 
+// True when a number that did not fit a float was too small rather than too large: a negative
+// exponent, or no digit before the point but zeros.
+bool underflowed(const char* begin, const char* end, bool hex) {
+    const char exponent = hex ? 'p' : 'e';
+    for (const char* p = begin; p < end; ++p) {
+        if ((*p | 0x20) == exponent)
+            return p + 1 < end && p[1] == '-';
+    }
+    for (const char* p = begin; p < end && *p != '.'; ++p) {
+        if (*p != '0')
+            return false;
+    }
+    return true;
+}
+
+// Reads as a "%f" conversion does: a sign, then a decimal or a "0x" hexadecimal number; a number
+// too small for a float reads as zero. Numbers too large for a float, "nan" and "inf" are no
+// numbers here: they would reach rates, lifetimes and sizes.
 bool scanFloat(const std::string& text, float* out) {
     const char* begin = skipBlanks(text);
     const char* end = text.c_str() + text.size();
-    // One leading '+' is allowed (from_chars takes none); a second sign after it is not a
-    // number. Only a skipped '+' is looked back at, never the byte before the text.
-    const bool plus = begin < end && *begin == '+';
-    if (plus)
+    bool negative = false;
+    if (begin < end && (*begin == '+' || *begin == '-')) {
+        negative = *begin == '-';
         ++begin;
-    if (plus && begin < end && (*begin == '+' || *begin == '-'))
-        return false;
+    }
+    if (begin < end && (*begin == '+' || *begin == '-'))
+        return false;  // one sign only
     float value = 0.0f;
-    auto result = std::from_chars(begin, end, value, std::chars_format::general);
-    if (result.ec != std::errc() || !std::isfinite(value))
-        return false;  // nan and inf never reach rates, lifetimes or sizes
-    *out = value;
+    const bool hex =
+        end - begin > 2 && begin[0] == '0' && (begin[1] | 0x20) == 'x' &&
+        (std::isxdigit(static_cast<unsigned char>(begin[2])) ||
+         (begin[2] == '.' && end - begin > 3 && std::isxdigit(static_cast<unsigned char>(begin[3]))));
+    const char* digits = hex ? begin + 2 : begin;
+    auto result =
+        std::from_chars(digits, end, value, hex ? std::chars_format::hex : std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range && underflowed(digits, result.ptr, hex))
+        value = 0.0f;
+    else if (result.ec != std::errc() || !std::isfinite(value))
+        return false;
+    *out = negative ? -value : value;
     return true;
 }
 

@@ -131,5 +131,32 @@ TEST_F(ParticleBoundsTest, NoiseOfManyOctavesStaysFinite) {
     EXPECT_EQ(huge.noise(0.5, 0.5, 0.5), 0.0);
 }
 
+TEST_F(ParticleBoundsTest, PoolsOfNestedEmittedTechniquesShareOneBudget) {
+    // 300 clones of a technique, each with 500 particles of its own: quotas multiply through
+    // emitted techniques, so the pools stop at the effect's budget with one log line.
+    PUPointEmitter* emitter = nullptr;
+    PUParticleSystem3D* tech = makeTechnique(&emitter);
+    emitter->setEmitsType(PUParticle3D::PT_TECHNIQUE);
+    emitter->setEmitsName("inner");
+    tech->setEmittedSystemQuota(300);
+    PUParticleSystem3D* inner = PUParticleSystem3D::create();
+    inner->setName("inner");
+    inner->setParticleQuota(500);
+    top_->addChild(inner);
+    ::testing::internal::CaptureStdout();
+    start(tech);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("particle effect pools refused: particle count over 131072"), std::string::npos)
+        << log;
+    const auto& pools = tech->getEmittedSystemParticlePool();
+    ASSERT_EQ(pools.count("inner"), 1u);
+    const ParticlePool& clones = pools.at("inner");
+    const size_t made = clones.getActiveParticleList().size() + clones.getFreeParticleList().size();
+    EXPECT_GT(made, 0u);
+    EXPECT_LT(made, 300u);
+    // The effect still runs with what it has.
+    tech->update(0.1f);
+}
+
 }  // namespace
 }  // namespace engine::testing
