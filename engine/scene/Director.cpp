@@ -14,6 +14,7 @@
 #include "engine/core/Scheduler.h"
 #include "engine/core/Touch.h"
 #include "engine/platform/Configuration.h"
+#include "engine/platform/Device.h"
 #include "engine/platform/FileUtilsApple.h"
 #include "engine/platform/GLFunctions.h"
 #include "engine/platform/StatsCharMap.h"
@@ -110,6 +111,10 @@ Director::~Director() {
     Touch::setPointConverter(nullptr);
     if (eventDispatcher_)
         eventDispatcher_->setRunningSceneSource(nullptr);
+    // No sample reaches the listeners of a director that is gone.
+    if (auto* accelerometer = AccelerometerDispatcher::getInstance();
+        accelerometer->eventDispatcher() == eventDispatcher_)
+        accelerometer->setEventDispatcher(nullptr);
     ENGINE_SAFE_RELEASE_NULL(runningScene_);
     ENGINE_SAFE_RELEASE_NULL(nextScene_);
     ENGINE_SAFE_RELEASE_NULL(notificationNode_);
@@ -169,6 +174,8 @@ bool Director::init() {
     scheduler_->scheduleUpdate(actionManager_, Scheduler::kPrioritySystem, false);
     eventDispatcher_->setRunningSceneSource([this]() -> EventScene* { return runningScene_; });
     eventDispatcher_->setEnabled(true);
+    // Accelerometer samples become events of this dispatcher (the device keeps it retained).
+    AccelerometerDispatcher::getInstance()->setEventDispatcher(eventDispatcher_);
     Touch::setPointConverter(&convertTouchPoint);
     initTextureCache();
     resetMatrixStack();
