@@ -27,6 +27,7 @@ struct MouseStep {
     std::string text;  // typed text
     SDL_Keycode key = 0;
     Uint8 windowEvent = 0;  // a WINDOWEVENT other than a resize (focus, minimise, close)
+    double z = 0;           // of an accelerometer sample (type SDL_SENSORUPDATE; x, y, z in g)
 };
 
 MouseStep mouseStep(double delay, Uint32 type, double x = 0, double y = 0) {
@@ -69,7 +70,23 @@ struct SdlWindow::Impl {
     bool focused = true;
     bool minimized = false;
     bool active = true;
+    // The machine's accelerometer, open while the application wants samples.
+    SDL_Sensor* sensor = nullptr;
+    bool sensorTried = false;
+    bool sensorSubsystem = false;
+    double nextSensorSample = 0;
+    void closeSensor() {
+        if (sensor) {
+            SDL_SensorClose(sensor);
+            sensor = nullptr;
+        }
+        if (sensorSubsystem)
+            SDL_QuitSubSystem(SDL_INIT_SENSOR);
+        sensorSubsystem = false;
+        sensorTried = false;
+    }
     ~Impl() {
+        closeSensor();
         if (texture)
             SDL_DestroyTexture(texture);
         if (renderer)
@@ -156,6 +173,10 @@ bool SdlWindow::pumpEvents() {
             e.key.state = SDL_PRESSED;
             e.key.keysym.sym = step.key;
             SDL_PushEvent(&e);
+        } else if (step.type == SDL_SENSORUPDATE) {
+            // The window system has no queue for sensor samples: handed over when due.
+            if (onAcceleration_)
+                onAcceleration_(step.x, step.y, step.z);
         } else if (step.type == SDL_WINDOWEVENT && step.windowEvent) {
             SDL_Event e{};
             e.type = SDL_WINDOWEVENT;
@@ -197,6 +218,7 @@ bool SdlWindow::pumpEvents() {
         if (!impl.script.empty())
             impl.nextStepTime = now + impl.script.front().delay;
     }
+    pollAccelerometer(now);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -284,6 +306,45 @@ bool SdlWindow::pumpEvents() {
         }
     }
     return !impl.quit;
+}
+
+void SdlWindow::setAccelerometerHandler(std::function<AccelerometerState()> state,
+                                        std::function<void(double, double, double)> sample) {
+    accelerometerState_ = std::move(state);
+    onAcceleration_ = std::move(sample);
+}
+
+void SdlWindow::pollAccelerometer(double now) {
+    auto& impl = *impl_;
+    AccelerometerState state;
+    if (accelerometerState_ && onAcceleration_)
+        state = accelerometerState_();
+    if (!state.enabled) {
+        impl.closeSensor();
+        return;
+    }
+    if (!impl.sensorTried) {
+        // Opened once per switch-on; a machine without an accelerometer is simply not asked again.
+        impl.sensorTried = true;
+        if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
+            impl.sensorSubsystem = true;
+            for (int i = 0; i < SDL_NumSensors() && !impl.sensor; ++i)
+                if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL)
+                    impl.sensor = SDL_SensorOpen(i);
+        }
+        impl.nextSensorSample = now;
+    }
+    if (!impl.sensor || now < impl.nextSensorSample)
+        return;
+    impl.nextSensorSample = now + (state.interval > 0 ? state.interval : 0.02);
+    SDL_SensorUpdate();
+    float data[3] = {0, 0, 0};
+    if (SDL_SensorGetData(impl.sensor, data, 3) != 0)
+        return;
+    // SDL gives m/s^2 with the reaction to gravity positive (+g up at rest); samples here are in g
+    // with gravity itself, so the signs turn.
+    onAcceleration_(-data[0] / SDL_STANDARD_GRAVITY, -data[1] / SDL_STANDARD_GRAVITY,
+                    -data[2] / SDL_STANDARD_GRAVITY);
 }
 
 void SdlWindow::present() {
@@ -428,6 +489,14 @@ bool SdlWindow::queueMouseScript(std::string_view script, std::string* error) {
             if (a[0] < 100 || a[0] > 8192 || a[1] < 100 || a[1] > 8192)
                 return refuse("window sizes must be from 100 to 8192");
             steps.push_back(mouseStep(frame, SDL_WINDOWEVENT, a[0], a[1]));
+        } else if (verb == "accelerate" && a.size() == 3) {
+            if (!onAcceleration_)
+                return refuse("this window has no accelerometer to feed");
+            if (std::fabs(a[0]) > 100 || std::fabs(a[1]) > 100 || std::fabs(a[2]) > 100)
+                return refuse("accelerations must be from -100 to 100 g");
+            MouseStep step = mouseStep(frame, SDL_SENSORUPDATE, a[0], a[1]);
+            step.z = a[2];
+            steps.push_back(step);
         } else if (verb == "wait" && a.size() == 1 && a[0] >= 0 && a[0] <= 86400) {
             steps.push_back(mouseStep(a[0], 0, 0, 0));
         } else {
