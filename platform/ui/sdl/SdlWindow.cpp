@@ -100,6 +100,16 @@ struct SdlWindow::Impl {
 SdlWindow::SdlWindow() : impl_(std::make_unique<Impl>()) {}
 SdlWindow::~SdlWindow() = default;
 
+bool SdlWindow::startAndStopEvents(std::string* error) {
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+        if (error)
+            *error = SDL_GetError();
+        return false;
+    }
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    return true;
+}
+
 std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size points, double scale,
                                            const std::string& title, std::string* error) {
     auto fail = [&](const char* what) -> std::unique_ptr<SdlWindow> {

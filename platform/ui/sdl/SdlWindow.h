@@ -26,6 +26,9 @@ class SdlWindow {
     // Null (and an error text) when no display can be opened.
     static std::unique_ptr<SdlWindow> open(std::shared_ptr<View> root, Size points, double scale,
                                            const std::string& title, std::string* error);
+    // Starts and stops SDL's event subsystem (no display needed): what every start pays for SDL,
+    // the reference of the launch benchmark. False, with the error, when SDL cannot start.
+    static bool startAndStopEvents(std::string* error);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
