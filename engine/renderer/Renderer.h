@@ -91,6 +91,11 @@ class Renderer {
     void clean();
     // Clears colour and depth with the clear colour.
     void clear();
+    // True from a clear until anything draws (render, or a camera's background noted with
+    // noteDepthWritten) when the depth buffer was cleared to this depth: a camera's depth
+    // background of that depth would write what is already there.
+    bool depthClearedTo(float depth) const { return depthUntouched_ && depth == clearedDepth_; }
+    void noteDepthWritten() { depthUntouched_ = false; }
 
     void setClearColor(const Color4F& clearColor) { clearColor_ = clearColor; }
     const Color4F& getClearColor() const { return clearColor_; }
@@ -136,6 +141,8 @@ class Renderer {
     Color4F clearColor_{0.0f, 0.0f, 0.0f, 1.0f};
     std::vector<int> commandGroupStack_;
     std::vector<RenderQueue> renderGroups_;
+    bool depthUntouched_ = false;
+    float clearedDepth_ = 1.0f;
     std::vector<TrianglesCommand*> queuedTriangleCommands_;
     MeshCommand* lastBatchedMeshCommand_ = nullptr;  // the command whose mesh batch is open
     std::vector<QuadVertex> verts_;
