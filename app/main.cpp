@@ -90,6 +90,8 @@ void printHelp() {
         "  --headless           never open a window\n"
         "  --engine-stats       show the engine's frame statistics over the table (its surface shown,\n"
         "                       the table still takes the touches)\n"
+        "  --frame-stats        in the window, print each second the frames drawn and skipped (nothing\n"
+        "                       changed) and the process's CPU milliseconds, and the totals at the end\n"
         "  --seconds N          run the (virtual) clock for N seconds before the snapshot (default 1)\n"
         "  --device NAME        phone, notched or tablet (default phone)\n"
         "  --orientation NAME   portrait, landscape-left, landscape-right, upside-down\n"
@@ -253,6 +255,8 @@ std::string labelledSnapshot(const std::string& snapshot, const std::string& lab
 
 // --engine-stats: the engine's statistics are shown over the table.
 bool showEngineStats = false;
+// --frame-stats: the window prints its frames drawn and skipped and the CPU time, each second.
+bool showFrameStats = false;
 
 // The options the menus set, as the table has them in force.
 void printOptions(BoardController& controller) {
@@ -304,10 +308,10 @@ bool playStoredWin(BoardController& controller, const std::filesystem::path& poo
 // --engine-stats: the engine's surface on the application's transparent GL view over the table,
 // with an empty scene and the statistics drawn over it, shown for a look; the touches stay the
 // table's. Without OpenGL ES the table runs on alone (the reason is logged).
-void startEngineStats(VLSAppDelegate& delegate) {
+void startEngineStats(VLSAppDelegate& delegate, engine::GLContext* context = nullptr) {
     std::string error;
     auto* overlay = engine::EngineOverlay::start(
-        delegate.glView(), {static_cast<float>(platform::DeviceProfile::current().scale), nullptr}, &error);
+        delegate.glView(), {static_cast<float>(platform::DeviceProfile::current().scale), context}, &error);
     if (!overlay)
         return;
     engine::Director* director = engine::Director::getInstance();
@@ -320,8 +324,8 @@ void startEngineStats(VLSAppDelegate& delegate) {
 // The engine's application: made before the table launches, so the table's engineStartWithView
 // starts the engine's surface on its GL view and runs the menus there. Not made for
 // --engine-stats, which shows the bare surface instead.
-std::unique_ptr<menus::AppDelegate> makeEngineApplication() {
-    return showEngineStats ? nullptr : std::make_unique<menus::AppDelegate>();
+std::unique_ptr<menus::AppDelegate> makeEngineApplication(engine::GLContext* context = nullptr) {
+    return showEngineStats ? nullptr : std::make_unique<menus::AppDelegate>(context);
 }
 
 // Ends the menus, the engine's application and the engine's surface, in that order.
@@ -352,24 +356,51 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         seedDeals(seed);
     int status = 0;
     {
-        auto engineApplication = makeEngineApplication();
+        // The window comes first: the engine draws in a GL context that shares the window's, and
+        // the window draws the engine's frame over the table from it, with no read-back.
+        const auto& device = platform::DeviceProfile::current();
+        const platform::Size screen{device.boundsWidth(), device.boundsHeight()};
+        std::string error;
+        auto window = platform::SdlWindow::open(platform::View::make({0, 0, screen.width, screen.height}), screen,
+                                                device.scale, "Velmora Solitaire", &error);
+        if (!window) {
+            std::fprintf(stderr, "velmora: %s\n", error.c_str());
+            VUZAudioController::resetShared();
+            return 1;
+        }
+        std::unique_ptr<engine::GLContext> engineContext;
+        if (window->makeGLCurrent()) {
+            engineContext = engine::GLContext::createSharedWithCurrent(
+                static_cast<int>(screen.width * device.scale), static_cast<int>(screen.height * device.scale), &error);
+            if (!engineContext)
+                platform::logLine("host", "the engine cannot share the window's GL context: %s", error.c_str());
+        }
+        auto engineApplication = makeEngineApplication(engineContext.get());
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
         auto* controller = delegate.controller().get();
         if (showEngineStats)
-            startEngineStats(delegate);
+            startEngineStats(delegate, engineContext.get());
         startRequestedGame(*controller, game);
         auto root = delegate.window();
-        std::string error;
-        auto window = platform::SdlWindow::open(
-            root, root->bounds().size, platform::DeviceProfile::current().scale, "Velmora Solitaire", &error);
-        if (!window) {
-            std::fprintf(stderr, "velmora: %s\n", error.c_str());
-            delegate.applicationWillTerminate();
-            shutdownEngine(engineApplication);
-            VUZAudioController::resetShared();
-            return 1;
+        window->setRoot(root);
+        // The engine's frame is drawn over the table by the window on the GPU.
+        if (auto* overlay = engine::EngineOverlay::shared(); overlay && engineContext) {
+            overlay->setPresentsOnGPU(true);
+            window->setGpuOverlaySource([] {
+                platform::SdlWindow::GpuOverlay shown;
+                if (auto* running = engine::EngineOverlay::shared()) {
+                    auto frame = running->gpuFrame();
+                    shown = {frame.texture, frame.frame, frame.visible, frame.generation};
+                }
+                return shown;
+            });
         }
+        if (showFrameStats)
+            window->setFrameStatsHandler([](const platform::SdlWindow::FrameStats& second, double cpuMs) {
+                std::printf("frames: drawn %ld, skipped %ld, cpu %.1f ms/s\n", second.drawn, second.skipped, cpuMs);
+                std::fflush(stdout);
+            });
         if (virtualClock)
             window->setFrameInterval(1.0 / 60);
         // A resize is a size change of the table: rebuilt at the new size around the same game.
@@ -473,11 +504,18 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             else
                 status = 1;
         }
+        if (showFrameStats) {
+            auto total = window->frameStats();
+            std::printf("frames in all: drawn %ld, skipped %ld\n", total.drawn, total.skipped);
+        }
         controller->setOrientationRequestHandler(nullptr);
         window->setActivityHandler(nullptr);
-        window.reset();
+        window->setGpuOverlaySource(nullptr);
         delegate.applicationWillTerminate();
         shutdownEngine(engineApplication);
+        // The engine's context goes before the window whose surface it draws on.
+        engineContext.reset();
+        window.reset();
     }
     platform::ApplicationState::reset();
     ImagePicker::setShared(nullptr);
@@ -512,6 +550,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--virtual-clock") {
             virtualClock = true;
+            continue;
+        }
+        if (arg == "--frame-stats") {
+            showFrameStats = true;
             continue;
         }
         if (arg == "--engine-stats") {

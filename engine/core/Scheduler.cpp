@@ -378,6 +378,18 @@ bool Scheduler::isTargetPaused(void* target) const {
     return found != updateRecords_.end() && found->second.entry->paused;
 }
 
+bool Scheduler::hasActiveEntries(const void* except) const {
+    for (const UpdateList* list : {&updatesNegList_, &updates0List_, &updatesPosList_})
+        for (const UpdateEntry& entry : *list)
+            if (!entry.paused && !entry.markedForDeletion && entry.target != except)
+                return true;
+    for (const TimerRecord& record : timerRecords_)
+        if (!record.paused && record.target != except && !record.timers.empty())
+            return true;
+    std::lock_guard<std::mutex> lock(performMutex_);
+    return !functionsToPerform_.empty();
+}
+
 void Scheduler::performFunctionInEngineThread(std::function<void()> function) {
     std::lock_guard<std::mutex> lock(performMutex_);
     functionsToPerform_.push_back(std::move(function));

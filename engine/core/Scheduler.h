@@ -112,6 +112,9 @@ class Scheduler : public Ref {
     void pauseTarget(void* target);
     void resumeTarget(void* target);
     bool isTargetPaused(void* target) const;
+    // Whether a pass would call anything: a per-frame update or a timer of a target that is not
+    // paused (the target `except` left out), or a queued function.
+    bool hasActiveEntries(const void* except = nullptr) const;
 
     // Any thread: queues a function that runs on the engine thread at the end of the next update.
     void performFunctionInEngineThread(std::function<void()> function);
@@ -164,7 +167,7 @@ class Scheduler : public Ref {
     bool currentTargetSalvaged_ = false;
     bool updateHashLocked_ = false;
 
-    std::mutex performMutex_;
+    mutable std::mutex performMutex_;
     std::vector<std::function<void()>> functionsToPerform_;  // guarded by performMutex_
 };
 

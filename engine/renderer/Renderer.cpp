@@ -395,6 +395,7 @@ void Renderer::visitRenderQueue(RenderQueue& queue) {
 
 void Renderer::render() {
     isRendering_ = true;
+    depthUntouched_ = false;
     if (glViewAssigned_) {
         for (auto& queue : renderGroups_)
             queue->sort();
@@ -418,6 +419,8 @@ void Renderer::clear() {
     gl::depthMask(GL_TRUE);
     gl::clearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
     gl::clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl::getFloatv(GL_DEPTH_CLEAR_VALUE, &clearedDepth_);
+    depthUntouched_ = true;
     gl::depthMask(GL_FALSE);
     if (RenderState::StateBlock* block = defaultBlock())
         block->setDepthWrite(false);

@@ -96,6 +96,11 @@ class Renderer {
     void clean();
     // Clears colour and depth with the clear colour.
     void clear();
+    // True from a clear until anything draws (render, or a camera's background noted with
+    // noteDepthWritten) when the depth buffer was cleared to this depth: a camera's depth
+    // background of that depth would write what is already there.
+    bool depthClearedTo(float depth) const { return depthUntouched_ && depth == clearedDepth_; }
+    void noteDepthWritten() { depthUntouched_ = false; }
 
     void setClearColor(const Color4F& clearColor) { clearColor_ = clearColor; }
     const Color4F& getClearColor() const { return clearColor_; }
@@ -143,6 +148,8 @@ class Renderer {
     // Each queue on its own: a group command made while render walks a queue (from a custom
     // command) adds a queue without moving the one being walked.
     std::vector<std::unique_ptr<RenderQueue>> renderGroups_;
+    bool depthUntouched_ = false;
+    float clearedDepth_ = 1.0f;
     std::vector<TrianglesCommand*> queuedTriangleCommands_;
     MeshCommand* lastBatchedMeshCommand_ = nullptr;  // the command whose mesh batch is open
     std::vector<QuadVertex> verts_;

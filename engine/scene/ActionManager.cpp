@@ -143,6 +143,13 @@ int64_t ActionManager::countRunningActions(const Node* target) const {
     return entry && entry->actions ? entry->actions->count : 0;
 }
 
+bool ActionManager::hasRunningActions() const {
+    for (const Entry& entry : entries_)
+        if (!entry.paused && entry.actions && entry.actions->count > 0)
+            return true;
+    return false;
+}
+
 void ActionManager::pauseTarget(Node* target) {
     if (Entry* entry = findEntry(target))
         entry->paused = true;

@@ -335,6 +335,27 @@ bool Director::canDrawGL() const {
     return glView_ && gl::isLoaded();
 }
 
+bool Director::frameNeeded() const {
+    if (!surfaceVisible_)
+        return false;
+    if (!skipsUnchangedFrames_ || needsRedraw_ || nextScene_ || displayStats_)
+        return true;
+    // The action manager runs every pass; it only changes something while it holds actions.
+    return (actionManager_ && actionManager_->hasRunningActions()) ||
+           (scheduler_ && scheduler_->hasActiveEntries(actionManager_));
+}
+
+void Director::setSkipsUnchangedFrames(bool on) {
+    skipsUnchangedFrames_ = on;
+    needsRedraw_ = true;
+}
+
+void Director::setSurfaceVisible(bool visible) {
+    if (visible && !surfaceVisible_)
+        needsRedraw_ = true;
+    surfaceVisible_ = visible;
+}
+
 // ---- Frame loop -----------------------------------------------------------------------------
 
 void Director::mainLoop() {
@@ -374,6 +395,12 @@ void Director::drawScene() {
     }
 
     bool drawGL = canDrawGL();
+    if (drawGL && !frameNeeded()) {
+        // Nothing that shows changed: the last frame stands, time and the scheduler went on.
+        ++skippedFrames_;
+        ++totalFrames_;
+        return;
+    }
     if (drawGL) {
         renderer_->clear();
         experimental::FrameBuffer::clearAllFBOs();
@@ -400,6 +427,9 @@ void Director::drawScene() {
 
     if (glView_)
         glView_->swapBuffers();
+    // What changed up to here (the visit's own updates included) is in this frame.
+    if (drawGL)
+        needsRedraw_ = false;
     if (displayStats_) {
         static float previous = 0.0f;
         previous = secondsBetween(lastUpdate_, clockNow()) * 0.1f + previous * 0.9f;

@@ -108,6 +108,7 @@ void Node::setGlobalZOrder(float globalZOrder) {
 // ---- Geometry setters ----
 
 void Node::setDirtyFlags() {
+    Director::setNeedsRedraw();
     transformDirty_ = inverseDirty_ = true;
     transformUpdated_ = true;
 }
@@ -217,6 +218,7 @@ void Node::setContentSize(const Size& size) {
 }
 
 void Node::setVisible(bool visible) {
+    Director::setNeedsRedraw();
     if (visible == visible_)
         return;
     visible_ = visible;
@@ -343,6 +345,7 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
 }
 
 void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag) {
+    Director::setNeedsRedraw();
     if (children_.empty())
         childrenAlloc();
     transformUpdated_ = true;
@@ -402,6 +405,7 @@ void Node::removeChild(Node* child, bool cleanup) {
 }
 
 void Node::detachChild(Node* child, ptrdiff_t index, bool doCleanup) {
+    Director::setNeedsRedraw();
     // Hold the child while its exit callbacks run: they may release other owners.
     child->retain();
     if (running_) {
@@ -444,6 +448,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
 }
 
 void Node::reorderChild(Node* child, int localZOrder) {
+    Director::setNeedsRedraw();
     if (!child)
         return;
     reorderChildDirty_ = true;
@@ -964,6 +969,7 @@ void Node::setOpacity(uint8_t opacity) {
 }
 
 void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
+    Director::setNeedsRedraw();
     displayedOpacity_ = static_cast<uint8_t>(realOpacity_ * parentOpacity / 255.0);
     updateColor();
     if (cascadeOpacityEnabled_) {
@@ -1001,6 +1007,7 @@ void Node::setColor(const Color3B& color) {
 }
 
 void Node::updateDisplayedColor(const Color3B& parentColor) {
+    Director::setNeedsRedraw();
     displayedColor_.r = static_cast<uint8_t>(realColor_.r * parentColor.r / 255.0);
     displayedColor_.g = static_cast<uint8_t>(realColor_.g * parentColor.g / 255.0);
     displayedColor_.b = static_cast<uint8_t>(realColor_.b * parentColor.b / 255.0);

@@ -171,6 +171,7 @@ bool Sprite::initFromFrame(SpriteFrame* frame) {
 // ---- Texture ----
 
 void Sprite::setTexture(Texture2D* texture) {
+    Director::setNeedsRedraw();
     setGLProgramState(GLProgramState::getOrCreateWithProgramName(
         GLProgramCache::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
     if (texture == nullptr) {
@@ -233,6 +234,7 @@ void Sprite::setQuadPositions(float x1, float y1, float x2, float y2) {
 }
 
 void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize) {
+    Director::setNeedsRedraw();
     rectRotated_ = rotated;
     setContentSize(untrimmedSize);
     setVertexRect(rect);
@@ -306,6 +308,7 @@ void Sprite::setSpriteFrame(const std::string& name) {
 }
 
 void Sprite::setSpriteFrame(SpriteFrame* frame) {
+    Director::setNeedsRedraw();
     if (frame == nullptr)
         return;  // an unknown frame name leaves the sprite as it was
     if (frame != spriteFrame_) {
@@ -362,6 +365,7 @@ void Sprite::setFrameFromAnimation(const std::string& animationName, size_t fram
 // ---- Flipping and colour ----
 
 void Sprite::setFlippedX(bool flipped) {
+    Director::setNeedsRedraw();
     if (flippedX_ == flipped)
         return;
     flippedX_ = flipped;
@@ -373,6 +377,7 @@ void Sprite::setFlippedX(bool flipped) {
 }
 
 void Sprite::setFlippedY(bool flipped) {
+    Director::setNeedsRedraw();
     if (flippedY_ == flipped)
         return;
     flippedY_ = flipped;
@@ -384,6 +389,7 @@ void Sprite::setFlippedY(bool flipped) {
 }
 
 void Sprite::updateColor() {
+    Director::setNeedsRedraw();
     Color4B color(displayedColor_, displayedOpacity_);
     if (opacityModifyRGB_) {
         color.r = static_cast<uint8_t>(color.r * displayedOpacity_ / 255.0f);

@@ -16,7 +16,9 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/GEDirectorCaller.h"
 #include "engine/scene/GLViewImpl.h"
+#include "engine/core/Scheduler.h"
 #include "engine/scene/Layer.h"
+#include "engine/scene/PropertyActions.h"
 #include "engine/scene/Scene.h"
 
 namespace engine::testing {
@@ -284,6 +286,81 @@ TEST_F(FrameLoopGLTest, StatisticsAreDrawnWithAtlasLabelsAtTheBottomLeft) {
     EXPECT_GT(lit, 50);
     EXPECT_PIXEL_NEAR(pixel(250, 30), 0x00000000u, 2);
     EXPECT_PIXEL_NEAR(pixel(200, 200), 0x00000000u, 2);
+}
+
+// The desktop window's mode: a pass that would repeat the last frame keeps time and runs the
+// scheduler but draws nothing; the first change draws at once.
+TEST_F(FrameLoopGLTest, UnchangedFramesAreSkippedWhileTimeAndTimersGoOn) {
+    Director* director = Director::getInstance();
+    double now = 0;
+    director->setClock([&now] { return now; });
+    director->setSkipsUnchangedFrames(true);
+    Scene* scene = Scene::create();
+    LayerColor* layer = LayerColor::create(Color4B(255, 0, 0, 255), 32, 32);
+    scene->addChild(layer);
+    director->runWithScene(scene);
+    struct Counter : Ref {
+        int fired = 0;
+        void fire(float) { ++fired; }
+    } counter;
+    director->getScheduler()->schedule(static_cast<SelectorSchedule>(&Counter::fire), &counter, 0.5f, 0, 0.5f,
+                                       false);
+    const int& fired = counter.fired;
+    auto tick = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            now += 1.0 / 60;
+            caller->step();
+        }
+    };
+
+    tick(1);
+    EXPECT_EQ(surfaceView->presentedFrames(), 1);
+    // A pending one-shot timer is a scheduled update: the passes draw until it has fired.
+    tick(40);
+    EXPECT_EQ(fired, 1);
+    int drawn = surfaceView->presentedFrames();
+    tick(30);
+    EXPECT_EQ(surfaceView->presentedFrames(), drawn) << "a still scene was drawn again";
+    EXPECT_GE(director->getSkippedFrames(), 30u);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int frames;  // passes the change keeps drawing
+    };
+    const Case cases[] = {
+        {"a moved node", [&] { layer->setPosition(Vec2(16, 16)); }, 1},
+        {"a recoloured layer", [&] { layer->setColor(Color3B(0, 255, 0)); }, 1},
+        {"a hidden node", [&] { layer->setVisible(false); }, 1},
+        {"a touch", [&] {
+             intptr_t id = 1;
+             float x = 10, y = 10;
+             glView->handleTouchesBegin(1, &id, &x, &y);
+             glView->handleTouchesEnd(1, &id, &x, &y);
+         }, 1},
+        {"an action", [&] { layer->runAction(MoveBy::create(0.1f, Vec2(10, 0))); }, 6},
+    };
+    for (const auto& c : cases) {
+        drawn = surfaceView->presentedFrames();
+        c.change();
+        tick(1);
+        EXPECT_EQ(surfaceView->presentedFrames(), drawn + 1) << c.what << " was not drawn at once";
+        tick(c.frames + 10);
+        EXPECT_LE(surfaceView->presentedFrames(), drawn + c.frames + 1) << c.what << " kept drawing";
+    }
+
+    // A hidden surface draws nothing, even while something moves; shown again it draws at once.
+    drawn = surfaceView->presentedFrames();
+    director->setSurfaceVisible(false);
+    layer->setPosition(Vec2(20, 20));
+    tick(5);
+    EXPECT_EQ(surfaceView->presentedFrames(), drawn);
+    director->setSurfaceVisible(true);
+    tick(1);
+    EXPECT_EQ(surfaceView->presentedFrames(), drawn + 1);
+    director->getScheduler()->unscheduleAllForTarget(&counter);
+    director->setSkipsUnchangedFrames(false);
+    director->setClock(nullptr);
 }
 
 }  // namespace
