@@ -53,6 +53,8 @@ void unpremultiplyToBGRA(uint32_t v, uint8_t* out) {
     out[3] = static_cast<uint8_t>(a);
 }
 
+using ByteBuffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+
 std::optional<Image> decodePNG(std::span<const uint8_t> bytes, double scale) {
     png_image png;
     std::memset(&png, 0, sizeof png);
@@ -67,19 +69,22 @@ std::optional<Image> decodePNG(std::span<const uint8_t> bytes, double scale) {
         return std::nullopt;
     }
     png.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
-        logError("PNG refused: %s", png.message);
-        png_image_free(&png);
-        return std::nullopt;
-    }
+    // Straight RGBA bytes are decoded straight into the pixel words (4 bytes each), then turned
+    // into premultiplied ARGB32 in place: no second buffer, nothing cleared first.
     auto impl = std::make_shared<Image::Impl>();
     impl->width = static_cast<int>(png.width);
     impl->height = static_cast<int>(png.height);
     impl->scale = scale;
     impl->pixels.resize(static_cast<size_t>(impl->width) * impl->height);
+    ByteBuffer rgbaBytes(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, rgbaBytes.data(), 0, nullptr)) {
+        logError("PNG refused: %s", png.message);
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    auto* rgba = rgbaBytes.data();
     for (size_t i = 0; i < impl->pixels.size(); ++i) {
-        const uint8_t* p = &rgba[i * 4];
+        const uint8_t* p = rgba + i * 4;
         impl->pixels[i] = premultiply(p[0], p[1], p[2], p[3]);
     }
     png_image_free(&png);
@@ -102,7 +107,7 @@ void onJpegMessage(j_common_ptr, int) {}
 
 // libjpeg reports errors by longjmp; only plain values live in this frame, and the
 // outputs are written through references the caller owns.
-bool decodeJPEGRows(const uint8_t* data, size_t size, std::vector<uint8_t>& rgb, int& width, int& height,
+bool decodeJPEGRows(const uint8_t* data, size_t size, ByteBuffer& rgb, int& width, int& height,
                     char* message) {
     jpeg_decompress_struct info;
     JpegError error;
@@ -158,7 +163,7 @@ bool decodeJPEGRows(const uint8_t* data, size_t size, std::vector<uint8_t>& rgb,
 }
 
 std::optional<Image> decodeJPEG(std::span<const uint8_t> bytes, double scale) {
-    std::vector<uint8_t> rgb;
+    ByteBuffer rgb;
     int width = 0, height = 0;
     char message[JMSG_LENGTH_MAX] = {};
     if (!decodeJPEGRows(bytes.data(), bytes.size(), rgb, width, height, message)) {
@@ -457,7 +462,7 @@ std::vector<uint8_t> Image::encodePNG() const {
     if (!impl_) {
         return {};
     }
-    std::vector<uint8_t> bgra(impl_->pixels.size() * 4);
+    ByteBuffer bgra(impl_->pixels.size() * 4);  // every byte written below
     for (size_t i = 0; i < impl_->pixels.size(); ++i) {
         unpremultiplyToBGRA(impl_->pixels[i], &bgra[i * 4]);
     }
