@@ -114,8 +114,9 @@ const char* deviceName(int64_t index) {
 }
 
 std::vector<std::string> launchArgs(const fs::path& data, int64_t device) {
-    return {"--headless", "--seconds", "0", "--device", deviceName(device), "--data", data.string(),
-            "--snapshot", (data / "launch.png").string()};
+    return {"--headless",  "--seconds",        "0",
+            "--device",    deviceName(device), "--data",
+            data.string(), "--snapshot",       (data / "launch.png").string()};
 }
 
 void BM_BareStart(benchmark::State& state) {
