@@ -16,6 +16,7 @@
 #include "engine/core/Touch.h"
 #include "engine/core/Utils.h"
 #include "engine/platform/Configuration.h"
+#include "engine/platform/Device.h"
 #include "engine/platform/FileUtilsApple.h"
 #include "engine/platform/GLFunctions.h"
 #include "engine/platform/StatsCharMap.h"
@@ -133,6 +134,10 @@ void Director::tearDown(Ending ending) {
              Touch::setPointConverter(nullptr);
              if (d.eventDispatcher_)
                  d.eventDispatcher_->setRunningSceneSource(nullptr);
+             // No sample reaches the listeners of a director that is gone.
+             if (auto* accelerometer = AccelerometerDispatcher::getInstance();
+                 accelerometer->eventDispatcher() == d.eventDispatcher_)
+                 accelerometer->setEventDispatcher(nullptr);
          }},
         // The running scene leaves (the next scene never entered).
         {true, true,
@@ -265,6 +270,8 @@ bool Director::init() {
     scheduler_->scheduleUpdate(actionManager_, Scheduler::kPrioritySystem, false);
     eventDispatcher_->setRunningSceneSource([this]() -> EventScene* { return runningScene_; });
     eventDispatcher_->setEnabled(true);
+    // Accelerometer samples become events of this dispatcher (the device keeps it retained).
+    AccelerometerDispatcher::getInstance()->setEventDispatcher(eventDispatcher_);
     Touch::setPointConverter(&convertTouchPoint);
     initTextureCache();
     resetMatrixStack();
