@@ -1,7 +1,8 @@
-// Seeded stress of the engine's callbacks: for every kind of call out the scene engine makes
-// (touch listeners, custom-event listeners, action callbacks, scheduler timers and per-frame
-// updates, component updates, texture loads), a handler that removes or destroys its sender, the
-// sender's parent or a sibling. The rounds are seeded, so a failure replays; the sanitizers do the
+// Seeded stress of the engine's callbacks: for every kind of call out covered here (touch
+// listeners, widget touch and click events, custom-event listeners, action callbacks, timeline
+// frame events and last-frame callbacks, scheduler timers and per-frame updates, component
+// updates, texture loads), a handler that removes or destroys its sender, the sender's parent or
+// a sibling. The rounds are seeded, so a failure replays; the sanitizers do the
 // checking (any use after free, leak or undefined behaviour ends the run with a report).
 #include <gtest/gtest.h>
 
@@ -19,19 +20,36 @@
 #include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/Touch.h"
+#include "engine/layouts/ComExtensionData.h"
+#include "engine/layouts/timeline/ActionTimeline.h"
+#include "engine/layouts/timeline/Frame.h"
+#include "engine/layouts/timeline/Timeline.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/ActionManager.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/CompositeActions.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
 
 namespace engine::testing {
 namespace {
 
-enum Kind : int { kTouch, kCustomEvent, kAction, kTimer, kUpdate, kComponent, kTextureLoad, kKindCount };
+enum Kind : int {
+    kTouch,
+    kWidget,
+    kCustomEvent,
+    kAction,
+    kTimeline,
+    kTimer,
+    kUpdate,
+    kComponent,
+    kTextureLoad,
+    kKindCount
+};
 constexpr std::array<const char*, kKindCount> kKindNames = {
-    "touch",     "custom event", "action callback", "scheduler timer", "per-frame update",
-    "component", "texture load"};
+    "touch",           "widget event",     "custom event", "action callback", "timeline event",
+    "scheduler timer", "per-frame update", "component",    "texture load"};
+constexpr int kTimelineTag = 7;
 constexpr const char* kStressEvent = "stress_event";
 
 class Stress;
@@ -150,10 +168,14 @@ class Stress {
                 }
                 break;
             }
+            case kWidget:
+                fire(kTouch);
+                break;
             case kCustomEvent:
                 director->getEventDispatcher()->dispatchCustomEvent(kStressEvent);
                 break;
             case kAction:
+            case kTimeline:
             case kTimer:
             case kUpdate:
             case kComponent:
@@ -174,9 +196,12 @@ class Stress {
     uint32_t pick(uint32_t n) { return n == 0 ? 0 : static_cast<uint32_t>(random_() % n); }
 
     Node* makeSender() {
+        const auto kind = static_cast<Kind>(pick(kKindCount));
+        if (kind == kWidget)
+            return makeWidget();
         StressNode* node = StressNode::create(this);
         Director* director = Director::getInstance();
-        switch (static_cast<Kind>(pick(kKindCount))) {
+        switch (kind) {
             case kTouch: {
                 auto* listener = EventListenerTouchOneByOne::create();
                 listener->setSwallowTouches(pick(2) == 0);
@@ -202,6 +227,29 @@ class Stress {
                                                   CallFunc::create([this, node] { act(node, kAction); }),
                                                   CallFunc::create([this, node] { act(node, kAction); })}));
                 break;
+            case kTimeline: {
+                // An event frame on every other frame of a looping ten-frame timeline.
+                auto* data = authoring::ComExtensionData::create();
+                data->setActionTag(kTimelineTag);
+                node->addComponent(data);
+                auto* action = authoring::timeline::ActionTimeline::create();
+                action->setDuration(10);
+                auto* events = authoring::timeline::Timeline::create();
+                events->setActionTag(kTimelineTag);
+                for (unsigned int index = 1; index < 10; index += 2) {
+                    auto* frame = authoring::timeline::EventFrame::create();
+                    frame->setFrameIndex(index);
+                    frame->setEvent("stress");
+                    events->addFrame(frame);
+                }
+                action->addTimeline(events);
+                action->setFrameEventCallFunc(
+                    [this, node](authoring::timeline::Frame*) { act(node, kTimeline); });
+                action->setLastFrameCallFunc([this, node] { act(node, kTimeline); });
+                node->runAction(action);
+                action->gotoFrameAndPlay(0, pick(2) == 0);
+                break;
+            }
             case kTimer:
                 director->getScheduler()->schedule(scheduleSelector(&StressNode::tick), node, 0.0f, false);
                 break;
@@ -222,6 +270,18 @@ class Stress {
                 break;
         }
         return node;
+    }
+
+    // A button over the whole window: every touch reaches it.
+    Node* makeWidget() {
+        auto* button = ui::Button::create();
+        button->ignoreContentAdaptWithSize(false);
+        button->setContentSize(Size(4096, 4096));
+        button->setAnchorPoint(Vec2(0.5f, 0.5f));
+        button->addTouchEventListener(
+            [this](Ref* sender, ui::Widget::TouchEventType) { act(static_cast<Node*>(sender), kWidget); });
+        button->addClickEventListener([this](Ref* sender) { act(static_cast<Node*>(sender), kWidget); });
+        return button;
     }
 
     // Each load answers a sender kept by the request (a loader callback must own what it reaches);
@@ -273,7 +333,7 @@ using CallbackStressTest = SpriteFilesTest;
 
 TEST_F(CallbackStressTest, HandlersThatRemoveTheirSenderParentOrSibling) {
     putSolidPng("stress.png", 4, 4);
-    for (uint32_t seed : {1u, 2u, 3u}) {
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
         Director* director = Director::getInstance();
         director->setProjection(Director::Projection::_2D);
         director->setWinSize(Size(kWidth, kHeight));
