@@ -487,4 +487,45 @@ TEST_F(ArmatureRuntimeTest, NestedArmatureDisplaysStayWithinTheBudget) {
     EXPECT_NE(Armature::create("nest6"), nullptr);
 }
 
+TEST_F(ArmatureRuntimeTest, FrameEventListenersMayRemoveBonesOrReinitialiseTheArmature) {
+    for (bool reinit : {false, true}) {
+        registerArmature("ev", 2.0f, {{"a", ""}, {"b", ""}});
+        addMovement("ev", "m", 20, 0, true, "a", {Key(0), Key(5, 0, 0, 0, 0, "hit"), Key(20)});
+        MovementBoneData* second = MovementBoneData::create();
+        second->name = "b";
+        for (int index : {0, 5, 20}) {
+            FrameData* frame = FrameData::create();
+            frame->frameIndex = index;
+            frame->eventName = index == 5 ? "hit" : "";
+            second->addFrameData(frame);
+            frame->release();
+        }
+        manager()->getAnimationData("ev")->getMovement("m")->addMovementBoneData(second);
+        second->release();
+
+        Armature* armature = Armature::create("ev");
+        ASSERT_NE(armature, nullptr);
+        armature->retain();
+        std::vector<std::string> heard;
+        armature->getAnimation()->setFrameEventCallFunc([&](Bone* bone, const std::string& name, int, int) {
+            heard.push_back(bone->getName() + ":" + name);
+            if (reinit) {
+                armature->init("ev");  // replaces the animation that is draining its queue
+            } else {
+                for (const char* other : {"a", "b"})
+                    if (bone->getName() != other && armature->getBone(other))
+                        armature->removeBone(armature->getBone(other), true);
+            }
+        });
+        armature->getAnimation()->play("m");
+        drainPool();
+        step(armature, 10);
+        EXPECT_EQ(heard.size(), 1u) << "reinit " << reinit << ": the other bone's event is dropped";
+        step(armature, 10);
+        armature->release();
+        drainPool();
+        ArmatureDataManager::destroyInstance();
+    }
+}
+
 }  // namespace
