@@ -2,6 +2,7 @@
 // frame time, displays; and an armature read from a file and drawn on the shared GL context.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
@@ -441,6 +442,10 @@ TEST_F(ArmatureRuntimeTest, AFiftyThousandBoneChainIsBuiltWithoutRecursion) {
         armature->addBoneData(data);
         data->release();
     }
+    // More bones than an armature may have by default: the caller gives the document a larger budget.
+    engine::DocumentLimits limits = kArmatureLimits;
+    limits.maxNodes = 100000;
+    engine::DocumentScope scope("Test", "chain", limits);
     ::testing::internal::CaptureStdout();
     Armature* chain = Armature::create("chain");
     const std::string log = ::testing::internal::GetCapturedStdout();
@@ -462,6 +467,7 @@ TEST_F(ArmatureRuntimeTest, AFiftyThousandBoneChainIsBuiltWithoutRecursion) {
 TEST_F(ArmatureRuntimeTest, NestedArmatureDisplaysStayWithinTheBudget) {
     // Eight armatures of eight bones, each bone showing the next armature: built eagerly that is
     // 8^7 armatures. The bone budget refuses it.
+    const auto start = std::chrono::steady_clock::now();
     for (int level = 0; level < 8; ++level) {
         const std::string name = "nest" + std::to_string(level);
         ArmatureData* armature = registerArmature(name, 2.0f, {});
@@ -482,7 +488,8 @@ TEST_F(ArmatureRuntimeTest, NestedArmatureDisplaysStayWithinTheBudget) {
     Armature* nest = Armature::create("nest0");
     const std::string log = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(nest, nullptr);
-    EXPECT_NE(log.find("Armature: nest0 refused: node count over 60000"), std::string::npos) << log;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(log.find("Armature: nest0 refused: node count over 4096"), std::string::npos) << log;
     // A small nesting still builds.
     EXPECT_NE(Armature::create("nest6"), nullptr);
 }
