@@ -21,10 +21,11 @@ namespace authoring {
 class ArmatureAnimation;
 
 // What one armature may build, nested armature displays included: bones (nodes) and the depth of
-// a bone parent chain. The 50,000-bone chains and 8-deep nestings files have tried stay within a
-// second and a few hundred megabytes under the sanitizers.
+// a bone parent chain. Real armatures have tens to hundreds of bones; the limit ends nestings that
+// multiply (8 armatures of 8 bones, 8 deep) after 4,096 bones. A caller that means to build more
+// opens a DocumentScope with larger limits around Armature::create.
 inline constexpr engine::DocumentLimits kArmatureLimits{
-    .maxDepth = 256, .maxNodes = 60000, .maxBytes = 64u << 20, .maxParticles = 1u << 20};
+    .maxDepth = 256, .maxNodes = 4096, .maxBytes = 64u << 20, .maxParticles = 1u << 20};
 
 class Armature : public engine::Node, public engine::BlendProtocol {
   public:

@@ -133,6 +133,45 @@ TEST_F(ListViewTest, TapsSelectItemsAndRemovalsKeepTheIndex) {
     EXPECT_EQ(view->getCurSelectedIndex(), -1) << "the selected item was removed";
 }
 
+TEST_F(ListViewTest, SelectionListenersMayRemoveTheItemOrTheWholeList) {
+    for (bool wholeList : {false, true}) {
+        ListView* view = list(Size(200, 100));
+        for (int i = 0; i < 2; ++i)
+            view->pushBackCustomItem(item(200, 50));
+        view->doLayout();
+        view->addEventListener([&](Ref*, ListView::EventType type) {
+            if (type != ListView::EventType::ITEM_SELECT_ENDED)
+                return;
+            if (wholeList)
+                view->removeFromParent();
+            else
+                view->removeItem(view->getCurSelectedIndex());
+        });
+        drainPool();  // the scene and the list are the only owners left
+        press(100, 25);
+        release(100, 25);  // the item (or the list) ends inside its own handler
+        if (!wholeList) {
+            EXPECT_EQ(view->getItems().size(), 1u);
+        }
+        events_.clear();
+    }
+}
+
+TEST_F(ListViewTest, AChildTheContainerRefusesIsNoItem) {
+    ListView* view = list(Size(200, 100));
+    Widget* once = item(200, 80);
+    view->pushBackCustomItem(once);
+    view->pushBackCustomItem(once);  // already its child: refused by the container
+    Node* elsewhere = Node::create();
+    Widget* taken = item(200, 80);
+    elsewhere->addChild(taken);
+    view->pushBackCustomItem(taken);  // has another parent: refused
+    view->doLayout();
+    EXPECT_EQ(view->getItems().size(), 1u);
+    EXPECT_EQ(view->getInnerContainer()->getChildrenCount(), 1);
+    EXPECT_EQ(view->getInnerContainerSize().height, 100.0f) << "one item of 80 in a view of 100";
+}
+
 TEST_F(ListViewTest, RemovingAnItemBeforeTheSelectionLowersTheIndex) {
     ListView* view = list(Size(200, 100));
     for (int i = 0; i < 4; ++i)

@@ -2,6 +2,7 @@
 // frame time, displays; and an armature read from a file and drawn on the shared GL context.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
@@ -441,6 +442,10 @@ TEST_F(ArmatureRuntimeTest, AFiftyThousandBoneChainIsBuiltWithoutRecursion) {
         armature->addBoneData(data);
         data->release();
     }
+    // More bones than an armature may have by default: the caller gives the document a larger budget.
+    engine::DocumentLimits limits = kArmatureLimits;
+    limits.maxNodes = 100000;
+    engine::DocumentScope scope("Test", "chain", limits);
     ::testing::internal::CaptureStdout();
     Armature* chain = Armature::create("chain");
     const std::string log = ::testing::internal::GetCapturedStdout();
@@ -462,6 +467,7 @@ TEST_F(ArmatureRuntimeTest, AFiftyThousandBoneChainIsBuiltWithoutRecursion) {
 TEST_F(ArmatureRuntimeTest, NestedArmatureDisplaysStayWithinTheBudget) {
     // Eight armatures of eight bones, each bone showing the next armature: built eagerly that is
     // 8^7 armatures. The bone budget refuses it.
+    const auto start = std::chrono::steady_clock::now();
     for (int level = 0; level < 8; ++level) {
         const std::string name = "nest" + std::to_string(level);
         ArmatureData* armature = registerArmature(name, 2.0f, {});
@@ -482,9 +488,51 @@ TEST_F(ArmatureRuntimeTest, NestedArmatureDisplaysStayWithinTheBudget) {
     Armature* nest = Armature::create("nest0");
     const std::string log = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(nest, nullptr);
-    EXPECT_NE(log.find("Armature: nest0 refused: node count over 60000"), std::string::npos) << log;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(log.find("Armature: nest0 refused: node count over 4096"), std::string::npos) << log;
     // A small nesting still builds.
     EXPECT_NE(Armature::create("nest6"), nullptr);
+}
+
+TEST_F(ArmatureRuntimeTest, FrameEventListenersMayRemoveBonesOrReinitialiseTheArmature) {
+    for (bool reinit : {false, true}) {
+        registerArmature("ev", 2.0f, {{"a", ""}, {"b", ""}});
+        addMovement("ev", "m", 20, 0, true, "a", {Key(0), Key(5, 0, 0, 0, 0, "hit"), Key(20)});
+        MovementBoneData* second = MovementBoneData::create();
+        second->name = "b";
+        for (int index : {0, 5, 20}) {
+            FrameData* frame = FrameData::create();
+            frame->frameIndex = index;
+            frame->eventName = index == 5 ? "hit" : "";
+            second->addFrameData(frame);
+            frame->release();
+        }
+        manager()->getAnimationData("ev")->getMovement("m")->addMovementBoneData(second);
+        second->release();
+
+        Armature* armature = Armature::create("ev");
+        ASSERT_NE(armature, nullptr);
+        armature->retain();
+        std::vector<std::string> heard;
+        armature->getAnimation()->setFrameEventCallFunc([&](Bone* bone, const std::string& name, int, int) {
+            heard.push_back(bone->getName() + ":" + name);
+            if (reinit) {
+                armature->init("ev");  // replaces the animation that is draining its queue
+            } else {
+                for (const char* other : {"a", "b"})
+                    if (bone->getName() != other && armature->getBone(other))
+                        armature->removeBone(armature->getBone(other), true);
+            }
+        });
+        armature->getAnimation()->play("m");
+        drainPool();
+        step(armature, 10);
+        EXPECT_EQ(heard.size(), 1u) << "reinit " << reinit << ": the other bone's event is dropped";
+        step(armature, 10);
+        armature->release();
+        drainPool();
+        ArmatureDataManager::destroyInstance();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Timeline key frames, timelines and the timeline action, stepped by hand with fixed time steps.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <limits>
 #include <string>
 #include <utility>
@@ -34,12 +36,15 @@ class RecordingFrame : public Frame {
     }
     void onEnter(Frame* next, int currentFrameIndex) override {
         entered.push_back({next->getFrameIndex(), currentFrameIndex});
+        if (auto run = hook)  // a copy: the hook may clear itself
+            run();
     }
     Frame* clone() override { return create(frameIndex_, enterWhenPassed_); }
     void onApply(float percent) override { applied.push_back(percent); }
 
     std::vector<Entry> entered;
     std::vector<float> applied;
+    std::function<void()> hook;  // runs on each enter, as a frame event's listener would
 };
 
 class TimelineTest : public ::testing::Test {
@@ -430,6 +435,64 @@ TEST_F(TimelineTest, EventFramesEmitOnlyInsideThePlayingRange) {
     action->step(0.4f);  // frame 24 would be beyond the range: the action stops on 20
     action->gotoFrameAndPause(35);
     EXPECT_EQ(emitted, (std::vector<std::string>{"at10"}));
+}
+
+TEST_F(TimelineTest, FrameEventsMayAddAndRemoveTimelinesWhileTheActionWalksThem) {
+    ActionTimeline* action = makeAction(60);
+    Timeline* events = Timeline::create();
+    events->setActionTag(7);
+    EventFrame* frame = EventFrame::create();
+    frame->setFrameIndex(10);
+    frame->setEvent("grow");
+    events->addFrame(frame);
+    action->addTimeline(events);
+    action->startWithTarget(root_);
+    int calls = 0;
+    action->setFrameEventCallFunc([&](Frame*) {
+        ++calls;
+        // Enough new timelines to move the list's storage, and the event's own timeline removed.
+        for (int i = 0; i < 64; ++i) {
+            Timeline* added = Timeline::create();
+            added->setActionTag(7);
+            added->addFrame(RecordingFrame::create(0));
+            action->addTimeline(added);
+        }
+        action->removeTimeline(events);
+    });
+    action->gotoFrameAndPlay(0);
+    action->step(0.2f);  // frame 12: the event fires while the step walks the timelines
+    action->gotoFrameAndPause(10);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(action->getTimelines().size(), 65u);
+}
+
+TEST_F(TimelineTest, FramesRemovedOrInsertedByAnEventLeaveNoStalePositions) {
+    for (bool insert : {false, true}) {
+        Timeline* timeline = Timeline::create();
+        timeline->retain();
+        RecordingFrame* frames[] = {RecordingFrame::create(0), RecordingFrame::create(10, true),
+                                    RecordingFrame::create(20), RecordingFrame::create(30)};
+        for (RecordingFrame* frame : frames)
+            timeline->addFrame(frame);
+        frames[1]->hook = [&, timeline] {
+            frames[1]->hook = nullptr;
+            if (insert) {
+                timeline->insertFrame(RecordingFrame::create(5), 0);
+                timeline->insertFrame(RecordingFrame::create(1), 0);
+            } else {
+                timeline->removeFrame(frames[3]);
+                timeline->removeFrame(frames[2]);
+            }
+        };
+        timeline->stepToFrame(5);
+        timeline->stepToFrame(25);  // passes frame 10, whose event changes the list
+        timeline->stepToFrame(28);
+        timeline->stepToFrame(40);
+        const Frame* current = timeline->getCurrentKeyFrame();
+        ASSERT_NE(current, nullptr) << "insert " << insert;
+        EXPECT_EQ(current->getFrameIndex(), insert ? 30u : 10u);
+        timeline->release();
+    }
 }
 
 TEST_F(TimelineTest, PlayingStateAndRangeRules) {
