@@ -139,12 +139,9 @@ void Animate3D::startWithTarget(Node* target) {
 }
 
 void Animate3D::clearCurves() {
-    for (const auto& entry : nodeCurves_)
-        entry.first->release();
     nodeCurves_.clear();
     boneCurves_.clear();
-    if (skeleton_)
-        skeleton_->release();
+    drivenNodes_.clear();
     skeleton_ = nullptr;
     boundToSkeletonHolder_ = false;
 }
@@ -156,8 +153,6 @@ void Animate3D::bindCurves(Node* target) {
     auto* holder = dynamic_cast<SkeletonHolder*>(target);
     boundToSkeletonHolder_ = holder != nullptr;
     skeleton_ = holder ? holder->getSkeleton() : nullptr;
-    if (skeleton_)
-        skeleton_->retain();
     for (const auto& [name, curve] : animation_->getBoneCurves()) {
         if (holder) {
             // A model without a skeleton takes nothing, not even named nodes.
@@ -170,7 +165,7 @@ void Animate3D::bindCurves(Node* target) {
         }
         if (Node* node = findChildByName(target, name)) {
             if (nodeCurves_.emplace(node, curve).second)
-                node->retain();
+                drivenNodes_.emplace_back(node);
             else
                 nodeCurves_[node] = curve;
         }
@@ -300,9 +295,8 @@ void Animate3D::update(float t) {
         std::sort(frames.begin(), frames.end());
     // A listener may stop this action or remove its target: both stay alive until the loop ends,
     // and once the action no longer runs on that target no further frame is reported.
-    retain();
-    Node* target = target_;
-    target->retain();
+    const RefPtr<Animate3D> self(this);
+    const RefPtr<Node> target(target_);
     EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
     for (int frame : frames) {
         if (target_ != target)
@@ -312,14 +306,12 @@ void Animate3D::update(float t) {
             event = std::make_unique<EventCustom>("GEAnimate3DDisplayedNotification");
         Animate3DDisplayedEventInfo& info = displayedEventInfo_[frame];
         info.frame = frame;
-        info.target = target;
+        info.target = target.get();
         info.userInfo = &keyFrameUserInfos_[frame];
         event->setUserData(&info);
         if (dispatcher)
             dispatcher->dispatchEvent(event.get());
     }
-    target->release();
-    release();
 }
 
 void Animate3D::setKeyFrameUserInfo(int frame, const ValueMap& userInfo) {

@@ -10,8 +10,11 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/3d/Animation3D.h"
+#include "engine/3d/Skeleton3D.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Value.h"
 #include "engine/scene/Action.h"
 
@@ -20,7 +23,6 @@ namespace engine {
 class Bone3D;
 class EventCustom;
 class Node;
-class Skeleton3D;
 
 enum class Animate3DState : int {
     FadeIn = 0,
@@ -103,10 +105,11 @@ class Animate3D : public ActionInterval {
     int rotEvaluate_ = EVALUATE_QUAT_SLERP;
     int scaleEvaluate_ = EVALUATE_LINEAR;
     Animate3DQuality quality_ = Animate3DQuality::QUALITY_HIGH;
-    Skeleton3D* skeleton_ = nullptr;  // retained: it keeps the bones of boneCurves_ alive
+    RefPtr<Skeleton3D> skeleton_;  // keeps the bones of boneCurves_ alive
     bool boundToSkeletonHolder_ = false;
     std::unordered_map<Bone3D*, BoneCurve*> boneCurves_;  // curves owned by the animation
-    std::unordered_map<Node*, BoneCurve*> nodeCurves_;    // each node retained
+    std::unordered_map<Node*, BoneCurve*> nodeCurves_;
+    std::vector<RefPtr<Node>> drivenNodes_;  // keeps the nodes of nodeCurves_ alive
     std::map<int, ValueMap> keyFrameUserInfos_;
     std::map<int, std::unique_ptr<EventCustom>> keyFrameEvents_;
     std::map<int, Animate3DDisplayedEventInfo> displayedEventInfo_;

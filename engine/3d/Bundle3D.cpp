@@ -5,6 +5,7 @@
 
 #include "engine/3d/Bundle3DJson.h"
 #include "engine/core/FileUtils.h"
+#include "engine/core/InputLimits.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -324,22 +325,10 @@ TextureUsage Bundle3D::parseTextureUsage(const std::string& name) {
 }
 
 bool Bundle3D::isTexturePathInsideModel(const std::string& name) {
+    // No name is no texture; a drive or scheme prefix (':') names no file of the model's folder.
     if (name.empty())
         return true;
-    if (name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos)
-        return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        const size_t end = name.find_first_of("/\\", start);
-        const std::string part =
-            name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part == "..")
-            return false;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return true;
+    return name.find(':') == std::string::npos && isPathInsideFolder(name);
 }
 
 std::string Bundle3D::printableName(const std::string& name) {

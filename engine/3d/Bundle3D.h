@@ -70,8 +70,8 @@ class Bundle3D {
     static uint32_t parseGLType(const std::string& name);
     static int32_t parseVertexAttribute(const std::string& name);
     static TextureUsage parseTextureUsage(const std::string& name);
-    // True when a texture name from a model file names a file inside the model's folder: not
-    // absolute and without ".." components.
+    // True when a texture name from a model file names a file inside the model's folder (the
+    // engine's path-containment rule, and no ':' prefix); an empty name names no texture.
     static bool isTexturePathInsideModel(const std::string& name);
     // A name from a model file made fit for a log line: control bytes, bytes past ASCII, quotes
     // and backslashes written as \xNN, and a long name cut at 64 characters with "...".

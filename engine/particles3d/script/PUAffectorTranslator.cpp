@@ -5,29 +5,22 @@
 #include "engine/particles3d/PUAffector.h"
 #include "engine/particles3d/PUComponentManagers.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
+#include "engine/particles3d/script/PUScriptKeywords.h"
 
 namespace engine {
 
-namespace {
-
-std::map<std::string, std::unique_ptr<PUScriptTranslator>>& affectorTypeTranslators() {
-    static std::map<std::string, std::unique_ptr<PUScriptTranslator>> translators;
-    return translators;
-}
-
-}  // namespace
-
 void PUAffectorTranslator::registerTypeTranslator(const std::string& type,
                                                   std::unique_ptr<PUScriptTranslator> translator) {
-    affectorTypeTranslators()[type] = std::move(translator);
+    PUAffectorManager::Instance()->registerTranslator(type, std::move(translator));
 }
 
 PUScriptTranslator* PUAffectorTranslator::typeTranslator(const std::string& type) {
+    PUTranslateManager::getInstance();  // registers the type translators with the manager
     static PUScriptTranslator takesNothing;
     if (!PUAffectorManager::Instance()->hasType(type))
         return nullptr;
-    auto found = affectorTypeTranslators().find(type);
-    return found == affectorTypeTranslators().end() ? &takesNothing : found->second.get();
+    PUScriptTranslator* found = PUAffectorManager::Instance()->getTranslator(type);
+    return found ? found : &takesNothing;
 }
 
 void PUAffectorTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode* node) {
@@ -50,20 +43,20 @@ void PUAffectorTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
 
     translateComponentChildren(compiler, object, *typeTranslator, [&](PUPropertyAbstractNode& prop) {
         const std::string& name = prop.name;
-        if (name == "enabled") {
+        if (name == puKw("enabled")) {
             bool flag = false;
             if (validateProperty(compiler, prop, name, VAL_BOOL) && getBoolean(*prop.values[0], &flag))
                 affector->setEnabled(flag);
-        } else if (name == "position") {
+        } else if (name == puKw("position")) {
             Vec3 position;
             if (validateProperty(compiler, prop, name, VAL_VECTOR3) &&
                 getVector3(prop.values.begin(), prop.values.end(), &position, 3))
                 affector->setPosition(position);
-        } else if (name == "mass_affector") {
+        } else if (name == puKw("mass_affector")) {
             float mass = 0.0f;
             if (validateProperty(compiler, prop, name, VAL_REAL) && getFloat(*prop.values[0], &mass))
                 affector->setMass(mass);
-        } else if (name == "exclude_emitter") {
+        } else if (name == puKw("exclude_emitter")) {
             if (validatePropertyHasValues(compiler, prop)) {
                 for (const auto& value : prop.values) {
                     std::string emitter;
@@ -73,14 +66,14 @@ void PUAffectorTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
                         affector->addEmitterToExclude(emitter);
                 }
             }
-        } else if (name == "affect_specialisation") {
+        } else if (name == puKw("affect_specialisation")) {
             std::string word;
             if (validateProperty(compiler, prop, name, VAL_STRING) && getString(*prop.values[0], &word)) {
-                if (word == "special_default")
+                if (word == puKw("special_default"))
                     affector->setAffectSpecialisation(PUAffector::AffectSpecialisation::AFSP_DEFAULT);
-                else if (word == "special_ttl_increase")
+                else if (word == puKw("special_ttl_increase"))
                     affector->setAffectSpecialisation(PUAffector::AffectSpecialisation::AFSP_TTL_INCREASE);
-                else if (word == "special_ttl_decrease")
+                else if (word == puKw("special_ttl_decrease"))
                     affector->setAffectSpecialisation(PUAffector::AffectSpecialisation::AFSP_TTL_DECREASE);
             }
         } else {

@@ -17,8 +17,8 @@ class PUAffectorTranslator : public PUScriptTranslator {
   public:
     void translate(PUScriptCompiler* compiler, PUAbstractNode* node) override;
 
-    // The translators of the affector types' own properties, by type name. A type without
-    // one gets a translator that takes nothing.
+    // The translators of the affector types' own properties, held by the affector manager by
+    // type name. A type without one gets a translator that takes nothing.
     static void registerTypeTranslator(const std::string& type,
                                        std::unique_ptr<PUScriptTranslator> translator);
     static PUScriptTranslator* typeTranslator(const std::string& type);

@@ -11,6 +11,7 @@
 #include "engine/particles3d/PUShapeEmitters.h"
 #include "engine/particles3d/PUSlaveEmitter.h"
 #include "engine/particles3d/script/PURendererTranslator.h"
+#include "engine/particles3d/script/PUScriptKeywords.h"
 
 namespace engine {
 
@@ -20,17 +21,17 @@ using Setter = void (PUEmitter::*)(std::unique_ptr<PUDynamicAttribute>);
 
 const std::map<std::string, Setter>& attributeSetters() {
     static const std::map<std::string, Setter> setters = {
-        {"emission_rate", &PUEmitter::setDynEmissionRate},
-        {"time_to_live", &PUEmitter::setDynTotalTimeToLive},
-        {"mass", &PUEmitter::setDynParticleMass},
-        {"velocity", &PUEmitter::setDynVelocity},
-        {"duration", &PUEmitter::setDynDuration},
-        {"repeat_delay", &PUEmitter::setDynRepeatDelay},
-        {"angle", &PUEmitter::setDynAngle},
-        {"all_particle_dimensions", &PUEmitter::setDynParticleAllDimensions},
-        {"particle_width", &PUEmitter::setDynParticleWidth},
-        {"particle_height", &PUEmitter::setDynParticleHeight},
-        {"particle_depth", &PUEmitter::setDynParticleDepth},
+        {puKw("emission_rate"), &PUEmitter::setDynEmissionRate},
+        {puKw("time_to_live"), &PUEmitter::setDynTotalTimeToLive},
+        {puKw("mass"), &PUEmitter::setDynParticleMass},
+        {puKw("velocity"), &PUEmitter::setDynVelocity},
+        {puKw("duration"), &PUEmitter::setDynDuration},
+        {puKw("repeat_delay"), &PUEmitter::setDynRepeatDelay},
+        {puKw("angle"), &PUEmitter::setDynAngle},
+        {puKw("all_particle_dimensions"), &PUEmitter::setDynParticleAllDimensions},
+        {puKw("particle_width"), &PUEmitter::setDynParticleWidth},
+        {puKw("particle_height"), &PUEmitter::setDynParticleHeight},
+        {puKw("particle_depth"), &PUEmitter::setDynParticleDepth},
     };
     return setters;
 }
@@ -90,19 +91,21 @@ EmitterTypeTranslator::Apply forType(const char* type, Fn fn) {
     };
 }
 
-const std::map<std::string, std::unique_ptr<PUScriptTranslator>>& emitterTypeTranslators() {
-    static const auto translators = [] {
-        std::map<std::string, std::unique_ptr<PUScriptTranslator>> map;
+}  // namespace
+
+void registerPUEmitterTypeTranslators() {
+    {
+        PUEmitterManager* manager = PUEmitterManager::Instance();
         auto add = [&](const char* type, EmitterTypeTranslator::Apply apply) {
-            map[type] = std::make_unique<EmitterTypeTranslator>(std::move(apply));
+            manager->registerTranslator(type, std::make_shared<EmitterTypeTranslator>(std::move(apply)));
         };
         add("Box", forType<GEPUBoxEmitter>("Box", [](GEPUBoxEmitter* e, const PropertyReader& r) {
                 float v = 0.0f;
-                if (r.is("box_width", "box_em_width"))
+                if (r.is(puKw("box_width"), puKw("box_em_width")))
                     return r.real(&v) && (e->setWidth(v), true);
-                if (r.is("box_height", "box_em_height"))
+                if (r.is(puKw("box_height"), puKw("box_em_height")))
                     return r.real(&v) && (e->setHeight(v), true);
-                if (r.is("box_depth", "box_em_depth"))
+                if (r.is(puKw("box_depth"), puKw("box_em_depth")))
                     return r.real(&v) && (e->setDepth(v), true);
                 return false;
             }));
@@ -110,28 +113,28 @@ const std::map<std::string, std::unique_ptr<PUScriptTranslator>>& emitterTypeTra
                 float v = 0.0f;
                 bool b = false;
                 Vec3 n;
-                if (r.is("radius", "circle_em_radius"))
+                if (r.is(puKw("radius"), puKw("circle_em_radius")))
                     return r.real(&v) && (e->setRadius(v), true);
-                if (r.is("step", "circle_em_step"))
+                if (r.is(puKw("step"), puKw("circle_em_step")))
                     return r.real(&v) && (e->setStep(v), true);
-                if (r.is("angle", "circle_em_angle"))
+                if (r.is(puKw("angle"), puKw("circle_em_angle")))
                     return r.real(&v) && (e->setCircleAngle(v), true);
-                if (r.is("emit_random", "circle_em_random"))
+                if (r.is(puKw("emit_random"), puKw("circle_em_random")))
                     return r.boolean(&b) && (e->setRandom(b), true);
-                if (r.is("normal", "circle_em_normal"))
+                if (r.is(puKw("normal"), puKw("circle_em_normal")))
                     return r.vector3(&n, false) && (e->setNormal(n), true);
                 return false;
             }));
         add("Line", forType<PULineEmitter>("Line", [](PULineEmitter* e, const PropertyReader& r) {
                 float v = 0.0f;
                 Vec3 end;
-                if (r.is("end", "line_em_end"))
+                if (r.is(puKw("end"), puKw("line_em_end")))
                     return r.vector3(&end) && (e->setEnd(end), true);
-                if (r.is("max_increment", "line_em_max_increment"))
+                if (r.is(puKw("max_increment"), puKw("line_em_max_increment")))
                     return r.real(&v) && (e->setMaxIncrement(v), true);
-                if (r.is("min_increment", "line_em_min_increment"))
+                if (r.is(puKw("min_increment"), puKw("line_em_min_increment")))
                     return r.real(&v) && (e->setMinIncrement(v), true);
-                if (r.is("max_deviation", "line_em_max_deviation"))
+                if (r.is(puKw("max_deviation"), puKw("line_em_max_deviation")))
                     return r.real(&v) && (e->setMaxDeviation(v), true);
                 return false;
             }));
@@ -139,7 +142,7 @@ const std::map<std::string, std::unique_ptr<PUScriptTranslator>>& emitterTypeTra
                                "MeshSurface", [](PUMeshSurfaceEmitter* e, const PropertyReader& r) {
                                    std::string word;
                                    Vec3 scale;
-                                   if (r.is("mesh_name", "mesh_surface_mesh_name")) {
+                                   if (r.is(puKw("mesh_name"), puKw("mesh_surface_mesh_name"))) {
                                        if (!r.string(&word))
                                            return false;
                                        // As for an entity renderer: rock.mesh is the model
@@ -154,22 +157,22 @@ const std::map<std::string, std::unique_ptr<PUScriptTranslator>>& emitterTypeTra
                                        e->setMeshName(model, true);
                                        return true;
                                    }
-                                   if (r.is("mesh_surface_distribution")) {
+                                   if (r.is(puKw("mesh_surface_distribution"))) {
                                        if (!r.string(&word))
                                            return false;
-                                       if (word == "homogeneous")
+                                       if (word == puKw("homogeneous"))
                                            e->setDistribution(PUMeshSurfaceDistribution::HOMOGENEOUS);
-                                       else if (word == "heterogeneous_1")
+                                       else if (word == puKw("heterogeneous_1"))
                                            e->setDistribution(PUMeshSurfaceDistribution::HETEROGENEOUS_1);
-                                       else if (word == "heterogeneous_2")
+                                       else if (word == puKw("heterogeneous_2"))
                                            e->setDistribution(PUMeshSurfaceDistribution::HETEROGENEOUS_2);
-                                       else if (word == "edge")
+                                       else if (word == puKw("edge"))
                                            e->setDistribution(PUMeshSurfaceDistribution::EDGE);
                                        else
                                            return false;
                                        return true;
                                    }
-                                   if (r.is("mesh_surface_scale"))
+                                   if (r.is(puKw("mesh_surface_scale")))
                                        return r.vector3(&scale) && (e->setScale(scale), true);
                                    return false;
                                }));
@@ -178,41 +181,39 @@ const std::map<std::string, std::unique_ptr<PUScriptTranslator>>& emitterTypeTra
             forType<PUPositionEmitter>("Position", [](PUPositionEmitter* e, const PropertyReader& r) {
                 Vec3 position;
                 bool b = false;
-                if (r.is("add_position"))
+                if (r.is(puKw("add_position")))
                     return r.vector3(&position) && (e->addPosition(position), true);
-                if (r.is("random_position"))
+                if (r.is(puKw("random_position")))
                     return r.boolean(&b) && (e->setRandomized(b), true);
                 return false;
             }));
         add("Slave", forType<PUSlaveEmitter>("Slave", [](PUSlaveEmitter* e, const PropertyReader& r) {
                 std::string name;
-                if (r.is("master_technique_name"))
+                if (r.is(puKw("master_technique_name")))
                     return r.string(&name) && (e->setMasterTechniqueName(name), true);
-                if (r.is("master_emitter_name"))
+                if (r.is(puKw("master_emitter_name")))
                     return r.string(&name) && (e->setMasterEmitterName(name), true);
                 return false;
             }));
         add("SphereSurface", forType<PUSphereSurfaceEmitter>(
                                  "SphereSurface", [](PUSphereSurfaceEmitter* e, const PropertyReader& r) {
                                      float v = 0.0f;
-                                     if (r.is("radius", "sphere_surface_em_radius"))
+                                     if (r.is(puKw("radius"), puKw("sphere_surface_em_radius")))
                                          return r.real(&v) && (e->setRadius(v), true);
                                      return false;
                                  }));
-        return map;
-    }();
-    return translators;
+    }
 }
 
+namespace {
 uint16_t low16(unsigned int value) {
     return static_cast<uint16_t>(value & 0xFFFFu);
 }
-
 }  // namespace
 
 PUScriptTranslator* PUEmitterTranslator::typeTranslator(const std::string& type) {
-    auto found = emitterTypeTranslators().find(type);
-    return found == emitterTypeTranslators().end() ? nullptr : found->second.get();
+    PUTranslateManager::getInstance();  // registers the type translators with the manager
+    return PUEmitterManager::Instance()->getTranslator(type);
 }
 
 void PUEmitterTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode* node) {
@@ -239,7 +240,7 @@ void PUEmitterTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode* 
                 (emitter->*(setter->second))(std::move(attribute));
             return true;
         }
-        return child.classKeyword == "camera_dependency";
+        return child.classKeyword == puKw("camera_dependency");
     };
     auto takeProperty = [&](PUPropertyAbstractNode& prop) {
         const std::string& name = prop.name;
@@ -270,66 +271,66 @@ void PUEmitterTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode* 
                 fixed->setValue(real);
                 (emitter->*(setter->second))(std::move(fixed));
             }
-        } else if (name == "enabled") {
+        } else if (name == puKw("enabled")) {
             if (r.boolean(&flag))
                 emitter->setEnabled(flag);
-        } else if (name == "position") {
+        } else if (name == puKw("position")) {
             if (r.vector3(&vector))
                 emitter->setPosition(vector);
-        } else if (name == "direction") {
+        } else if (name == puKw("direction")) {
             if (r.vector3(&vector))
                 emitter->setParticleDirection(vector);
-        } else if (name == "orientation") {
+        } else if (name == puKw("orientation")) {
             if (readQuaternion())
                 emitter->setParticleOrientation(quaternion);
-        } else if (name == "range_start_orientation" || name == "start_orientation_range") {
+        } else if (name == puKw("range_start_orientation") || name == puKw("start_orientation_range")) {
             if (readQuaternion())
                 emitter->setParticleOrientationRangeStart(quaternion);
-        } else if (name == "range_end_orientation" || name == "end_orientation_range") {
+        } else if (name == puKw("range_end_orientation") || name == puKw("end_orientation_range")) {
             if (readQuaternion())
                 emitter->setParticleOrientationRangeEnd(quaternion);
-        } else if (name == "start_texture_coords_range" || name == "start_texture_coords") {
+        } else if (name == puKw("start_texture_coords_range") || name == puKw("start_texture_coords")) {
             if (readUInt())
                 emitter->setParticleTextureCoordsRangeStart(low16(index));
-        } else if (name == "end_texture_coords_range" || name == "end_texture_coords") {
+        } else if (name == puKw("end_texture_coords_range") || name == puKw("end_texture_coords")) {
             if (readUInt())
                 emitter->setParticleTextureCoordsRangeEnd(low16(index));
-        } else if (name == "texture_coords") {
+        } else if (name == puKw("texture_coords")) {
             if (readUInt())
                 emitter->setParticleTextureCoords(low16(index));
-        } else if (name == "start_colour_range") {
+        } else if (name == puKw("start_colour_range")) {
             if (readColour(&colour))
                 emitter->setParticleColourRangeStart(colour);
-        } else if (name == "end_colour_range") {
+        } else if (name == puKw("end_colour_range")) {
             if (readColour(&colour))
                 emitter->setParticleColourRangeEnd(colour);
-        } else if (name == "colour") {
+        } else if (name == puKw("colour")) {
             if (readColour(&colour))
                 emitter->setParticleColour(colour);
-        } else if (name == "emits") {
+        } else if (name == puKw("emits")) {
             // Both values are needed: a kind word and the name of what is emitted.
             if (prop.values.size() == 2) {
                 std::string kind;
                 std::string emitted;
                 getString(*prop.values[0], &kind);
-                static const std::map<std::string, int> kinds = {{"visual_particle", 0},
-                                                                 {"technique_particle", 1},
-                                                                 {"emitter_particle", 2},
-                                                                 {"affector_particle", 3},
-                                                                 {"system_particle", 4}};
+                static const std::map<std::string, int> kinds = {{puKw("visual_particle"), 0},
+                                                                 {puKw("technique_particle"), 1},
+                                                                 {puKw("emitter_particle"), 2},
+                                                                 {puKw("affector_particle"), 3},
+                                                                 {puKw("system_particle"), 4}};
                 auto found = kinds.find(kind);
                 if (found != kinds.end())
                     emitter->setEmitsType(found->second);
                 if (getString(*prop.values[1], &emitted))
                     emitter->setEmitsName(emitted);
             }
-        } else if (name == "auto_direction") {
+        } else if (name == puKw("auto_direction")) {
             if (r.boolean(&flag))
                 emitter->setAutoDirection(flag);
-        } else if (name == "keep_local") {
+        } else if (name == puKw("keep_local")) {
             if (r.boolean(&flag))
                 emitter->setKeepLocal(flag);
-        } else if (name == "force_emission") {
+        } else if (name == puKw("force_emission")) {
             if (r.boolean(&flag))
                 emitter->setForceEmission(flag);
         } else {

@@ -5,6 +5,7 @@
 #include "engine/particles3d/PUEventHandlers.h"
 #include "engine/particles3d/PUObserver.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
+#include "engine/particles3d/script/PUScriptKeywords.h"
 
 namespace engine {
 
@@ -120,14 +121,14 @@ bool PUDoAffectorEventHandlerTranslator::translateChildProperty(PUScriptCompiler
     if (!handler)
         return false;
     auto& prop = static_cast<PUPropertyAbstractNode&>(*node);
-    if (prop.name == "force_affector") {
+    if (prop.name == puKw("force_affector")) {
         std::string name;
         if (!readPUHandlerString(compiler, prop, &name))
             return false;
         handler->setAffectorName(name);
         return true;
     }
-    if (prop.name == "pre_post") {
+    if (prop.name == puKw("pre_post")) {
         bool flag = false;
         if (!readPUHandlerBool(compiler, prop, &flag))
             return false;
@@ -143,7 +144,7 @@ bool PUDoEnableComponentEventHandlerTranslator::translateChildProperty(PUScriptC
     if (!handler)
         return false;
     auto& prop = static_cast<PUPropertyAbstractNode&>(*node);
-    if (prop.name != "enable_component" || !validatePropertyValueCount(compiler, prop, prop.name, 3))
+    if (prop.name != puKw("enable_component") || !validatePropertyValueCount(compiler, prop, prop.name, 3))
         return false;
     // The component word, its name and the switch, each read only when it is there: what was
     // stored before a missing or unreadable value stays.
@@ -151,13 +152,13 @@ bool PUDoEnableComponentEventHandlerTranslator::translateChildProperty(PUScriptC
     std::string word;
     if (values.empty() || !getString(*values[0], &word))
         return false;
-    if (word == "emitter_component")
+    if (word == puKw("emitter_component"))
         handler->setComponentType(PUDoEnableComponentEventHandler::CT_EMITTER);
-    else if (word == "affector_component")
+    else if (word == puKw("affector_component"))
         handler->setComponentType(PUDoEnableComponentEventHandler::CT_AFFECTOR);
-    else if (word == "observer_component")
+    else if (word == puKw("observer_component"))
         handler->setComponentType(PUDoEnableComponentEventHandler::CT_OBSERVER);
-    else if (word == "technique_component")
+    else if (word == puKw("technique_component"))
         handler->setComponentType(PUDoEnableComponentEventHandler::CT_TECHNIQUE);
     std::string name;
     if (values.size() < 2 || !getString(*values[1], &name))
@@ -177,14 +178,14 @@ bool PUDoPlacementParticleEventHandlerTranslator::translateChildProperty(PUScrip
         return false;
     auto& prop = static_cast<PUPropertyAbstractNode&>(*node);
     const std::string& name = prop.name;
-    if (name == "force_emitter") {
+    if (name == puKw("force_emitter")) {
         std::string emitter;
         if (!readPUHandlerString(compiler, prop, &emitter))
             return false;
         handler->setForceEmitterName(emitter);
         return true;
     }
-    if (name == "number_of_particles") {
+    if (name == puKw("number_of_particles")) {
         unsigned int count = 0;  // a negative count is refused, not wrapped
         if (!validateProperty(compiler, prop, name, VAL_UINT) || !getUInt(*prop.values[0], &count))
             return false;
@@ -193,16 +194,16 @@ bool PUDoPlacementParticleEventHandlerTranslator::translateChildProperty(PUScrip
     }
     using Setter = void (PUDoPlacementParticleEventHandler::*)(bool);
     static const std::pair<const char*, Setter> inherits[] = {
-        {"inherit_position", &PUDoPlacementParticleEventHandler::setInheritPosition},
-        {"inherit_direction", &PUDoPlacementParticleEventHandler::setInheritDirection},
-        {"inherit_orientation", &PUDoPlacementParticleEventHandler::setInheritOrientation},
-        {"inherit_time_to_live", &PUDoPlacementParticleEventHandler::setInheritTimeToLive},
-        {"inherit_mass", &PUDoPlacementParticleEventHandler::setInheritMass},
-        {"inherit_texture_coord", &PUDoPlacementParticleEventHandler::setInheritTextureCoordinate},
-        {"inherit_colour", &PUDoPlacementParticleEventHandler::setInheritColour},
-        {"inherit_width", &PUDoPlacementParticleEventHandler::setInheritParticleWidth},
-        {"inherit_height", &PUDoPlacementParticleEventHandler::setInheritParticleHeight},
-        {"inherit_depth", &PUDoPlacementParticleEventHandler::setInheritParticleDepth},
+        {puKw("inherit_position"), &PUDoPlacementParticleEventHandler::setInheritPosition},
+        {puKw("inherit_direction"), &PUDoPlacementParticleEventHandler::setInheritDirection},
+        {puKw("inherit_orientation"), &PUDoPlacementParticleEventHandler::setInheritOrientation},
+        {puKw("inherit_time_to_live"), &PUDoPlacementParticleEventHandler::setInheritTimeToLive},
+        {puKw("inherit_mass"), &PUDoPlacementParticleEventHandler::setInheritMass},
+        {puKw("inherit_texture_coord"), &PUDoPlacementParticleEventHandler::setInheritTextureCoordinate},
+        {puKw("inherit_colour"), &PUDoPlacementParticleEventHandler::setInheritColour},
+        {puKw("inherit_width"), &PUDoPlacementParticleEventHandler::setInheritParticleWidth},
+        {puKw("inherit_height"), &PUDoPlacementParticleEventHandler::setInheritParticleHeight},
+        {puKw("inherit_depth"), &PUDoPlacementParticleEventHandler::setInheritParticleDepth},
     };
     for (const auto& [keyword, setter] : inherits) {
         if (name != keyword)
@@ -222,20 +223,20 @@ bool PUDoScaleEventHandlerTranslator::translateChildProperty(PUScriptCompiler* c
     if (!handler)
         return false;
     auto& prop = static_cast<PUPropertyAbstractNode&>(*node);
-    if (prop.name == "scale_fraction") {
+    if (prop.name == puKw("scale_fraction")) {
         float fraction = 0.0f;  // "nan" and "inf" do not read, so never reach lifetimes or speeds
         if (!validateProperty(compiler, prop, prop.name, VAL_REAL) || !getFloat(*prop.values[0], &fraction))
             return false;
         handler->setScaleFraction(fraction);
         return true;
     }
-    if (prop.name == "scale_type") {
+    if (prop.name == puKw("scale_type")) {
         std::string word;
         if (!readPUHandlerString(compiler, prop, &word))
             return false;
-        if (word == "time_to_live" || word == "st_time_to_live")
+        if (word == puKw("time_to_live") || word == puKw("st_time_to_live"))
             handler->setScaleType(PUDoScaleEventHandler::ST_TIME_TO_LIVE);
-        else if (word == "velocity" || word == "st_velocity")
+        else if (word == puKw("velocity") || word == puKw("st_velocity"))
             handler->setScaleType(PUDoScaleEventHandler::ST_VELOCITY);
         else
             return false;

@@ -6,6 +6,7 @@
 #include "engine/particles3d/PUForceAffectors.h"
 #include "engine/particles3d/PUForceField.h"
 #include "engine/particles3d/script/PUAffectorTranslator.h"
+#include "engine/particles3d/script/PUScriptKeywords.h"
 
 namespace engine {
 
@@ -17,14 +18,14 @@ bool PUBaseForceAffectorTranslator::translateChildProperty(PUScriptCompiler* com
     const Property p(compiler, *prop);
     Vec3 vector;
     std::string word;
-    if (p.is("force_vector", "force_aff_vector"))
+    if (p.is(puKw("force_vector"), puKw("force_aff_vector")))
         return taken(p.vector3(&vector), [&] { affector->setForceVector(vector); });
-    if (p.is("force_application", "force_aff_application")) {
+    if (p.is(puKw("force_application"), puKw("force_aff_application"))) {
         if (!p.word(&word))
             return false;
-        if (word == "add")
+        if (word == puKw("add"))
             affector->setForceApplication(PUBaseForceAffector::ForceApplication::FA_ADD);
-        else if (word == "average")
+        else if (word == puKw("average"))
             affector->setForceApplication(PUBaseForceAffector::ForceApplication::FA_AVERAGE);
         else
             return false;
@@ -47,9 +48,9 @@ bool PUSineForceAffectorTranslator::translateChildProperty(PUScriptCompiler* com
         return false;
     const Property p(compiler, *prop);
     float value = 0.0f;
-    if (p.is("min_frequency", "sinef_aff_frequency_min"))
+    if (p.is(puKw("min_frequency"), puKw("sinef_aff_frequency_min")))
         return taken(p.real(&value), [&] { affector->setFrequencyMin(value); });
-    if (p.is("max_frequency", "sinef_aff_frequency_max"))
+    if (p.is(puKw("max_frequency"), puKw("sinef_aff_frequency_max")))
         return taken(p.real(&value), [&] { affector->setFrequencyMax(value); });
     return PUBaseForceAffectorTranslator().translateChildProperty(compiler, node);
 }
@@ -61,7 +62,7 @@ bool PUGravityAffectorTranslator::translateChildProperty(PUScriptCompiler* compi
         return false;
     const Property p(compiler, *prop);
     float value = 0.0f;
-    if (p.is("gravity"))
+    if (p.is(puKw("gravity")))
         return taken(p.real(&value), [&] { affector->setGravity(value); });
     return false;
 }
@@ -72,7 +73,7 @@ bool PUJetAffectorTranslator::translateChildProperty(PUScriptCompiler* compiler,
     if (!prop || !affector)
         return false;
     const Property p(compiler, *prop);
-    if (!p.is("acceleration", "jet_aff_accel"))
+    if (!p.is(puKw("acceleration"), puKw("jet_aff_accel")))
         return false;
     auto attribute = p.fixedAttribute();
     return taken(attribute != nullptr, [&] { affector->setDynAcceleration(std::move(attribute)); });
@@ -82,7 +83,7 @@ bool PUJetAffectorTranslator::translateChildObject(PUScriptCompiler* compiler, P
     const PUObjectAbstractNode* object = asObject(node);
     auto* affector = affectorOf<PUJetAffector>(node);
     if (!object || !affector ||
-        (object->classKeyword != "acceleration" && object->classKeyword != "jet_aff_accel"))
+        (object->classKeyword != puKw("acceleration") && object->classKeyword != puKw("jet_aff_accel")))
         return false;
     // The block is the jet's either way; an attribute of no known kind leaves the old one.
     if (auto attribute = attributeOf(compiler, node))
@@ -97,9 +98,9 @@ bool PUVortexAffectorTranslator::translateChildProperty(PUScriptCompiler* compil
         return false;
     const Property p(compiler, *prop);
     Vec3 axis;
-    if (p.is("rotation_axis", "vortex_aff_vector"))
+    if (p.is(puKw("rotation_axis"), puKw("vortex_aff_vector")))
         return taken(p.vector3(&axis), [&] { affector->setRotationVector(axis); });
-    if (p.is("rotation_speed", "vortex_aff_speed")) {
+    if (p.is(puKw("rotation_speed"), puKw("vortex_aff_speed"))) {
         auto attribute = p.fixedAttribute();
         return taken(attribute != nullptr, [&] { affector->setRotationSpeed(std::move(attribute)); });
     }
@@ -110,7 +111,7 @@ bool PUVortexAffectorTranslator::translateChildObject(PUScriptCompiler* compiler
     const PUObjectAbstractNode* object = asObject(node);
     auto* affector = affectorOf<PUVortexAffector>(node);
     if (!object || !affector ||
-        (object->classKeyword != "rotation_speed" && object->classKeyword != "vortex_aff_speed"))
+        (object->classKeyword != puKw("rotation_speed") && object->classKeyword != puKw("vortex_aff_speed")))
         return false;
     if (auto attribute = attributeOf(compiler, node))
         affector->setRotationSpeed(std::move(attribute));
@@ -149,31 +150,31 @@ bool PUForceFieldAffectorTranslator::translateChildProperty(PUScriptCompiler* co
     bool flag = false;
     Vec3 vector;
     std::string word;
-    if (p.is("forcefield_type")) {
+    if (p.is(puKw("forcefield_type"))) {
         if (!p.word(&word))
             return false;
-        if (word == "realtime")
+        if (word == puKw("realtime"))
             affector->setForceFieldType(PUForceField::FF_REALTIME_CALC);
-        else if (word == "matrix")
+        else if (word == puKw("matrix"))
             affector->setForceFieldType(PUForceField::FF_MATRIX_CALC);
         else
             return false;
         return true;
     }
-    if (p.is("delta"))
+    if (p.is(puKw("delta")))
         return taken(p.real(&real), [&] { affector->setDelta(real); });
-    if (p.is("force"))
+    if (p.is(puKw("force")))
         return taken(p.real(&real), [&] { affector->setScaleForce(real); });
-    if (p.is("octaves"))
+    if (p.is(puKw("octaves")))
         return taken(p.unsignedInt(&count),
                      [&] { affector->setOctaves(static_cast<uint16_t>(count & 0xFFFFu)); });
-    if (p.is("frequency"))
+    if (p.is(puKw("frequency")))
         return taken(p.real(&real), [&] { affector->setFrequency(real); });
-    if (p.is("amplitude"))
+    if (p.is(puKw("amplitude")))
         return taken(p.real(&real), [&] { affector->setAmplitude(real); });
-    if (p.is("persistence"))
+    if (p.is(puKw("persistence")))
         return taken(p.real(&real), [&] { affector->setPersistence(real); });
-    if (p.is("forcefield_size")) {
+    if (p.is(puKw("forcefield_size"))) {
         if (!p.unsignedInt(&count))
             return false;
         if (count == 0 || count > kMaxForceFieldSize) {
@@ -184,17 +185,17 @@ bool PUForceFieldAffectorTranslator::translateChildProperty(PUScriptCompiler* co
         affector->setForceFieldSize(count);
         return true;
     }
-    if (p.is("worldsize"))
+    if (p.is(puKw("worldsize")))
         return taken(p.vector3(&vector), [&] { affector->setWorldSize(vector); });
-    if (p.is("ignore_negative_x"))
+    if (p.is(puKw("ignore_negative_x")))
         return taken(p.boolean(&flag), [&] { affector->setIgnoreNegativeX(flag); });
-    if (p.is("ignore_negative_y"))
+    if (p.is(puKw("ignore_negative_y")))
         return taken(p.boolean(&flag), [&] { affector->setIgnoreNegativeY(flag); });
-    if (p.is("ignore_negative_z"))
+    if (p.is(puKw("ignore_negative_z")))
         return taken(p.boolean(&flag), [&] { affector->setIgnoreNegativeZ(flag); });
-    if (p.is("movement"))
+    if (p.is(puKw("movement")))
         return taken(p.vector3(&vector), [&] { affector->setMovement(vector); });
-    if (p.is("movement_frequency"))
+    if (p.is(puKw("movement_frequency")))
         return taken(p.real(&real), [&] { affector->setMovementFrequency(real); });
     return false;
 }
@@ -207,27 +208,27 @@ bool PUBaseColliderTranslator::translateChildProperty(PUScriptCompiler* compiler
     const Property p(compiler, *prop);
     float value = 0.0f;
     std::string word;
-    if (p.is("friction", "collision_friction"))
+    if (p.is(puKw("friction"), puKw("collision_friction")))
         return taken(p.real(&value), [&] { collider->setFriction(value); });
-    if (p.is("bouncyness", "collision_bouncyness"))
+    if (p.is(puKw("bouncyness"), puKw("collision_bouncyness")))
         return taken(p.real(&value), [&] { collider->setBouncyness(value); });
-    if (p.is("intersection", "collision_intersection")) {
+    if (p.is(puKw("intersection"), puKw("collision_intersection"))) {
         if (!p.word(&word))
             return false;
-        if (word == "point")
+        if (word == puKw("point"))
             collider->setIntersectionType(PUBaseCollider::IntersectionType::IT_POINT);
-        else if (word == "box")
+        else if (word == puKw("box"))
             collider->setIntersectionType(PUBaseCollider::IntersectionType::IT_BOX);
         else
             return false;
         return true;
     }
-    if (p.is("collision_type")) {
+    if (p.is(puKw("collision_type"))) {
         if (!p.word(&word))
             return false;
-        if (word == "bounce")
+        if (word == puKw("bounce"))
             collider->setCollisionType(PUBaseCollider::CollisionType::CT_BOUNCE);
-        else if (word == "flow")
+        else if (word == puKw("flow"))
             collider->setCollisionType(PUBaseCollider::CollisionType::CT_FLOW);
         else
             return false;
@@ -243,7 +244,7 @@ bool PUPlaneColliderTranslator::translateChildProperty(PUScriptCompiler* compile
         return false;
     const Property p(compiler, *prop);
     Vec3 normal;
-    if (p.is("normal", "plane_collider_normal"))
+    if (p.is(puKw("normal"), puKw("plane_collider_normal")))
         return taken(p.vector3(&normal), [&] { collider->setNormal(normal); });
     return PUBaseColliderTranslator().translateChildProperty(compiler, node);
 }
@@ -256,13 +257,13 @@ bool PUBoxColliderTranslator::translateChildProperty(PUScriptCompiler* compiler,
     const Property p(compiler, *prop);
     float value = 0.0f;
     bool flag = false;
-    if (p.is("box_width", "box_collider_width"))
+    if (p.is(puKw("box_width"), puKw("box_collider_width")))
         return taken(p.real(&value), [&] { collider->setWidth(value); });
-    if (p.is("box_height", "box_collider_height"))
+    if (p.is(puKw("box_height"), puKw("box_collider_height")))
         return taken(p.real(&value), [&] { collider->setHeight(value); });
-    if (p.is("box_depth", "box_collider_depth"))
+    if (p.is(puKw("box_depth"), puKw("box_collider_depth")))
         return taken(p.real(&value), [&] { collider->setDepth(value); });
-    if (p.is("inner_collision"))
+    if (p.is(puKw("inner_collision")))
         return taken(p.boolean(&flag), [&] { collider->setInnerCollision(flag); });
     return PUBaseColliderTranslator().translateChildProperty(compiler, node);
 }
@@ -275,9 +276,9 @@ bool PUSphereColliderTranslator::translateChildProperty(PUScriptCompiler* compil
     const Property p(compiler, *prop);
     float value = 0.0f;
     bool flag = false;
-    if (p.is("radius", "sphere_collider_radius"))
+    if (p.is(puKw("radius"), puKw("sphere_collider_radius")))
         return taken(p.real(&value), [&] { collider->setRadius(value); });
-    if (p.is("inner_collision"))
+    if (p.is(puKw("inner_collision")))
         return taken(p.boolean(&flag), [&] { collider->setInnerCollision(flag); });
     return PUBaseColliderTranslator().translateChildProperty(compiler, node);
 }
@@ -292,14 +293,14 @@ bool PUInterParticleColliderTranslator::translateChildProperty(PUScriptCompiler*
     float value = 0.0f;
     std::string word;
     using Response = PUParticle3DInterParticleCollider::InterParticleCollisionResponse;
-    if (p.is("adjustment", "ip_adjustment"))
+    if (p.is(puKw("adjustment"), puKw("ip_adjustment")))
         return taken(p.real(&value), [&] { collider->setAdjustment(value); });
-    if (p.is("collision_response", "ip_collision_response")) {
+    if (p.is(puKw("collision_response"), puKw("ip_collision_response"))) {
         if (!p.word(&word))
             return false;
-        if (word == "average_velocity")
+        if (word == puKw("average_velocity"))
             collider->setInterParticleCollisionResponse(Response::IPCR_AVERAGE_VELOCITY);
-        else if (word == "angle_based_velocity")
+        else if (word == puKw("angle_based_velocity"))
             collider->setInterParticleCollisionResponse(Response::IPCR_ANGLE_BASED_VELOCITY);
         else
             return false;

@@ -6,6 +6,7 @@
 #include "engine/particles3d/PUDynamicAttribute.h"
 #include "engine/particles3d/PUMotionAffectors.h"
 #include "engine/particles3d/script/PUAffectorTranslator.h"
+#include "engine/particles3d/script/PUScriptKeywords.h"
 
 namespace engine {
 
@@ -30,15 +31,15 @@ bool PURandomiserTranslator::translateChildProperty(PUScriptCompiler* compiler, 
     const Property p(compiler, *prop);
     float value = 0.0f;
     bool flag = false;
-    if (p.is("max_deviation_x", "rand_aff_max_deviation_x"))
+    if (p.is(puKw("max_deviation_x"), puKw("rand_aff_max_deviation_x")))
         return taken(p.real(&value), [&] { affector->setMaxDeviationX(value); });
-    if (p.is("max_deviation_y", "rand_aff_max_deviation_y"))
+    if (p.is(puKw("max_deviation_y"), puKw("rand_aff_max_deviation_y")))
         return taken(p.real(&value), [&] { affector->setMaxDeviationY(value); });
-    if (p.is("max_deviation_z", "rand_aff_max_deviation_z"))
+    if (p.is(puKw("max_deviation_z"), puKw("rand_aff_max_deviation_z")))
         return taken(p.real(&value), [&] { affector->setMaxDeviationZ(value); });
-    if (p.is("time_step", "rand_aff_time_step"))
+    if (p.is(puKw("time_step"), puKw("rand_aff_time_step")))
         return taken(p.real(&value), [&] { affector->setTimeStep(value); });
-    if (p.is("use_direction", "rand_aff_direction"))
+    if (p.is(puKw("use_direction"), puKw("rand_aff_direction")))
         return taken(p.boolean(&flag), [&] { affector->setRandomDirection(flag); });
     return false;
 }
@@ -51,13 +52,13 @@ bool PUGeometryRotatorTranslator::translateChildProperty(PUScriptCompiler* compi
     const Property p(compiler, *prop);
     bool flag = false;
     Vec3 axis;
-    if (p.is("use_own_rotation", "geom_rot_use_own_rotation"))
+    if (p.is(puKw("use_own_rotation"), puKw("geom_rot_use_own_rotation")))
         return taken(p.boolean(&flag), [&] { affector->setUseOwnRotationSpeed(flag); });
-    if (p.is("rotation_speed", "geom_rot_rotation_speed")) {
+    if (p.is(puKw("rotation_speed"), puKw("geom_rot_rotation_speed"))) {
         auto attribute = p.fixedAttribute();
         return taken(attribute != nullptr, [&] { affector->setRotationSpeed(std::move(attribute)); });
     }
-    if (p.is("rotation_axis", "geom_rot_axis"))
+    if (p.is(puKw("rotation_axis"), puKw("geom_rot_axis")))
         return taken(p.vector3(&axis), [&] { affector->setRotationAxis(axis); });
     return false;
 }
@@ -65,7 +66,8 @@ bool PUGeometryRotatorTranslator::translateChildProperty(PUScriptCompiler* compi
 bool PUGeometryRotatorTranslator::translateChildObject(PUScriptCompiler* compiler, PUAbstractNode* node) {
     const PUObjectAbstractNode* object = asObject(node);
     auto* affector = affectorOf<PUGeometryRotator>(node);
-    if (!object || !affector || !motionTrClassIs(*object, "rotation_speed", "geom_rot_rotation_speed"))
+    if (!object || !affector ||
+        !motionTrClassIs(*object, puKw("rotation_speed"), puKw("geom_rot_rotation_speed")))
         return false;
     // The block is the rotator's either way; an attribute of no known kind leaves the old one.
     if (auto attribute = attributeOf(compiler, node))
@@ -81,7 +83,7 @@ bool PUVelocityMatchingAffectorTranslator::translateChildProperty(PUScriptCompil
         return false;
     const Property p(compiler, *prop);
     float value = 0.0f;
-    if (p.is("radius", "velocity_matching_radius"))
+    if (p.is(puKw("radius"), puKw("velocity_matching_radius")))
         return taken(p.real(&value), [&] { affector->setRadius(value); });
     return false;
 }
@@ -94,7 +96,7 @@ bool PUCollisionAvoidanceAffectorTranslator::translateChildProperty(PUScriptComp
         return false;
     const Property p(compiler, *prop);
     float value = 0.0f;
-    if (p.is("avoidance_radius"))
+    if (p.is(puKw("avoidance_radius")))
         return taken(p.real(&value), [&] { affector->setRadius(value); });
     return false;
 }
@@ -106,7 +108,7 @@ bool PUAlignAffectorTranslator::translateChildProperty(PUScriptCompiler* compile
         return false;
     const Property p(compiler, *prop);
     bool flag = false;
-    if (p.is("resize", "align_aff_resize"))
+    if (p.is(puKw("resize"), puKw("align_aff_resize")))
         return taken(p.boolean(&flag), [&] { affector->setResize(flag); });
     return false;
 }
@@ -118,7 +120,7 @@ bool PUPathFollowerTranslator::translateChildProperty(PUScriptCompiler* compiler
         return false;
     const Property p(compiler, *prop);
     Vec3 point;
-    if (!p.is("path_follower_point") || !p.vector3(&point))
+    if (!p.is(puKw("path_follower_point")) || !p.vector3(&point))
         return false;
     if (affector->getPath().getNumPoints() >= kMaxPathPoints) {
         engineLog("PUScript: path_follower_point at %s:%u is past %u points, refused", prop->file.c_str(),
@@ -137,13 +139,13 @@ bool PULineAffectorTranslator::translateChildProperty(PUScriptCompiler* compiler
     const Property p(compiler, *prop);
     float value = 0.0f;
     Vec3 end;
-    if (p.is("max_deviation", "line_aff_max_deviation"))
+    if (p.is(puKw("max_deviation"), puKw("line_aff_max_deviation")))
         return taken(p.real(&value), [&] { affector->setMaxDeviation(value); });
-    if (p.is("time_step", "line_aff_time_step"))
+    if (p.is(puKw("time_step"), puKw("line_aff_time_step")))
         return taken(p.real(&value), [&] { affector->setTimeStep(value); });
-    if (p.is("end", "line_aff_end"))
+    if (p.is(puKw("end"), puKw("line_aff_end")))
         return taken(p.vector3(&end), [&] { affector->setEnd(end); });
-    if (p.is("drift", "line_aff_drift"))
+    if (p.is(puKw("drift"), puKw("line_aff_drift")))
         return taken(p.real(&value), [&] { affector->setDrift(value); });
     return false;
 }
@@ -155,9 +157,9 @@ bool PUParticleFollowerTranslator::translateChildProperty(PUScriptCompiler* comp
         return false;
     const Property p(compiler, *prop);
     float value = 0.0f;
-    if (p.is("min_distance", "follower_min_distance"))
+    if (p.is(puKw("min_distance"), puKw("follower_min_distance")))
         return taken(p.real(&value), [&] { affector->setMinDistance(value); });
-    if (p.is("max_distance", "follower_max_distance"))
+    if (p.is(puKw("max_distance"), puKw("follower_max_distance")))
         return taken(p.real(&value), [&] { affector->setMaxDistance(value); });
     return false;
 }
@@ -172,26 +174,26 @@ bool PUTextureAnimatorTranslator::translateChildProperty(PUScriptCompiler* compi
     unsigned int index = 0;
     bool flag = false;
     std::string word;
-    if (p.is("time_step", "time_step_animation"))
+    if (p.is(puKw("time_step"), puKw("time_step_animation")))
         return taken(p.real(&value), [&] { affector->setAnimationTimeStep(value); });
-    if (p.is("start_texture_coords_range", "texture_coords_start"))
+    if (p.is(puKw("start_texture_coords_range"), puKw("texture_coords_start")))
         return taken(p.unsignedInt(&index), [&] { affector->setTextureCoordsStart(motionTrLow16(index)); });
-    if (p.is("end_texture_coords_range", "texture_coords_end"))
+    if (p.is(puKw("end_texture_coords_range"), puKw("texture_coords_end")))
         return taken(p.unsignedInt(&index), [&] { affector->setTextureCoordsEnd(motionTrLow16(index)); });
-    if (p.is("texture_animation_type")) {
+    if (p.is(puKw("texture_animation_type"))) {
         if (!p.word(&word))
             return false;
-        if (word == "loop")
+        if (word == puKw("loop"))
             affector->setTextureAnimationType(PUTextureAnimator::TAT_LOOP);
-        else if (word == "up_down")
+        else if (word == puKw("up_down"))
             affector->setTextureAnimationType(PUTextureAnimator::TAT_UP_DOWN);
-        else if (word == "random")
+        else if (word == puKw("random"))
             affector->setTextureAnimationType(PUTextureAnimator::TAT_RANDOM);
         else
             return false;
         return true;
     }
-    if (p.is("texture_start_random"))
+    if (p.is(puKw("texture_start_random")))
         return taken(p.boolean(&flag), [&] { affector->setStartRandom(flag); });
     return false;
 }
@@ -202,7 +204,7 @@ bool PUColorAffectorTranslator::translateChildProperty(PUScriptCompiler* compile
     if (!prop || !affector)
         return false;
     const Property p(compiler, *prop);
-    if (p.is("time_colour", "colour_aff_time_colour")) {
+    if (p.is(puKw("time_colour"), puKw("colour_aff_time_colour"))) {
         if (!validatePropertyValueCountRange(compiler, *prop, prop->name, 4, 5))
             return false;
         // Time, red, green, blue and an optional alpha, each read where it stands; a value
@@ -213,13 +215,13 @@ bool PUColorAffectorTranslator::translateChildProperty(PUScriptCompiler* compile
         affector->addColour(slots[0], Vec4(slots[1], slots[2], slots[3], slots[4]));
         return true;
     }
-    if (p.is("colour_operation")) {
+    if (p.is(puKw("colour_operation"))) {
         std::string word;
         if (!p.word(&word))
             return false;
-        if (word == "set")
+        if (word == puKw("set"))
             affector->setColourOperation(PUColorAffector::CAO_SET);
-        else if (word == "multiply")
+        else if (word == puKw("multiply"))
             affector->setColourOperation(PUColorAffector::CAO_MULTIPLY);
         else
             return false;
@@ -235,13 +237,13 @@ bool PUTextureRotatorTranslator::translateChildProperty(PUScriptCompiler* compil
         return false;
     const Property p(compiler, *prop);
     bool flag = false;
-    if (p.is("use_own_rotation", "tex_rot_use_own_rotation"))
+    if (p.is(puKw("use_own_rotation"), puKw("tex_rot_use_own_rotation")))
         return taken(p.boolean(&flag), [&] { affector->setUseOwnRotationSpeed(flag); });
-    if (p.is("rotation_speed", "tex_rot_speed")) {
+    if (p.is(puKw("rotation_speed"), puKw("tex_rot_speed"))) {
         auto attribute = p.fixedAttribute();
         return taken(attribute != nullptr, [&] { affector->setRotationSpeed(std::move(attribute)); });
     }
-    if (p.is("rotation", "tex_rot_rotation")) {
+    if (p.is(puKw("rotation"), puKw("tex_rot_rotation"))) {
         auto attribute = p.fixedAttribute();
         return taken(attribute != nullptr, [&] { affector->setRotation(std::move(attribute)); });
     }
@@ -253,12 +255,12 @@ bool PUTextureRotatorTranslator::translateChildObject(PUScriptCompiler* compiler
     auto* affector = affectorOf<PUTextureRotator>(node);
     if (!object || !affector)
         return false;
-    if (motionTrClassIs(*object, "rotation_speed", "tex_rot_speed")) {
+    if (motionTrClassIs(*object, puKw("rotation_speed"), puKw("tex_rot_speed"))) {
         if (auto attribute = attributeOf(compiler, node))
             affector->setRotationSpeed(std::move(attribute));
         return true;
     }
-    if (motionTrClassIs(*object, "rotation", "tex_rot_rotation")) {
+    if (motionTrClassIs(*object, puKw("rotation"), puKw("tex_rot_rotation"))) {
         if (auto attribute = attributeOf(compiler, node))
             affector->setRotation(std::move(attribute));
         return true;
@@ -274,13 +276,13 @@ bool PUScaleVelocityAffectorTranslator::translateChildProperty(PUScriptCompiler*
         return false;
     const Property p(compiler, *prop);
     bool flag = false;
-    if (p.is("velocity_scale")) {
+    if (p.is(puKw("velocity_scale"))) {
         auto attribute = p.fixedAttribute();
         return taken(attribute != nullptr, [&] { affector->setDynScaleVelocity(std::move(attribute)); });
     }
-    if (p.is("since_start_system"))
+    if (p.is(puKw("since_start_system")))
         return taken(p.boolean(&flag), [&] { affector->setSinceStartSystem(flag); });
-    if (p.is("stop_at_flip"))
+    if (p.is(puKw("stop_at_flip")))
         return taken(p.boolean(&flag), [&] { affector->setStopAtFlip(flag); });
     return false;
 }
@@ -289,7 +291,7 @@ bool PUScaleVelocityAffectorTranslator::translateChildObject(PUScriptCompiler* c
                                                              PUAbstractNode* node) {
     const PUObjectAbstractNode* object = asObject(node);
     auto* affector = affectorOf<PUScaleVelocityAffector>(node);
-    if (!object || !affector || !motionTrClassIs(*object, "velocity_scale"))
+    if (!object || !affector || !motionTrClassIs(*object, puKw("velocity_scale")))
         return false;
     if (auto attribute = attributeOf(compiler, node))
         affector->setDynScaleVelocity(std::move(attribute));
@@ -302,13 +304,13 @@ using ScaleTrSetter = void (PUScaleAffector::*)(std::unique_ptr<PUDynamicAttribu
 
 // The scale setter of a keyword ("xyz_scale", "x_scale", ...), or null.
 ScaleTrSetter scaleTrSetterFor(const std::string& keyword) {
-    if (keyword == "xyz_scale")
+    if (keyword == puKw("xyz_scale"))
         return &PUScaleAffector::setDynScaleXYZ;
-    if (keyword == "x_scale")
+    if (keyword == puKw("x_scale"))
         return &PUScaleAffector::setDynScaleX;
-    if (keyword == "y_scale")
+    if (keyword == puKw("y_scale"))
         return &PUScaleAffector::setDynScaleY;
-    if (keyword == "z_scale")
+    if (keyword == puKw("z_scale"))
         return &PUScaleAffector::setDynScaleZ;
     return nullptr;
 }
@@ -326,7 +328,7 @@ bool PUScaleAffectorTranslator::translateChildProperty(PUScriptCompiler* compile
         return taken(attribute != nullptr, [&] { (affector->*setter)(std::move(attribute)); });
     }
     bool flag = false;
-    if (p.is("since_start_system"))
+    if (p.is(puKw("since_start_system")))
         return taken(p.boolean(&flag), [&] { affector->setSinceStartSystem(flag); });
     return false;
 }

@@ -5,6 +5,7 @@
 #include "engine/particles3d/PUComponentManagers.h"
 #include "engine/particles3d/PUObservers.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
+#include "engine/particles3d/script/PUScriptKeywords.h"
 
 namespace engine {
 
@@ -31,11 +32,11 @@ bool readPUObserverComparison(PUScriptCompiler* compiler, const PUPropertyAbstra
     std::string word;
     if (!PUScriptTranslator::getString(*values[0], &word))
         return false;
-    if (word == "less_than")
+    if (word == puKw("less_than"))
         setCompare(CO_LESS_THAN);
-    else if (word == "greater_than")
+    else if (word == puKw("greater_than"))
         setCompare(CO_GREATER_THAN);
-    else if (word == "equals")
+    else if (word == puKw("equals"))
         setCompare(CO_EQUALS);
     return values.size() >= 2 && readNumber(*values[1]);
 }
@@ -111,28 +112,28 @@ void PUObserverTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
     translateComponentChildren(compiler, object, *typeTranslator, [&](PUPropertyAbstractNode& prop) {
         const std::string& name = prop.name;
         bool flag = false;
-        if (name == "enabled") {
+        if (name == puKw("enabled")) {
             if (readPUObserverBool(compiler, prop, &flag))
                 observer->setEnabled(flag);
-        } else if (name == "observe_particle_type") {
+        } else if (name == puKw("observe_particle_type")) {
             std::string word;
             if (validateProperty(compiler, prop, name, VAL_STRING) && getString(*prop.values[0], &word)) {
-                if (word == "visual_particle")
+                if (word == puKw("visual_particle"))
                     observer->setParticleTypeToObserve(PUParticle3D::PT_VISUAL);
-                else if (word == "emitter_particle")
+                else if (word == puKw("emitter_particle"))
                     observer->setParticleTypeToObserve(PUParticle3D::PT_EMITTER);
-                else if (word == "affector_particle")
+                else if (word == puKw("affector_particle"))
                     observer->setParticleTypeToObserve(PUParticle3D::PT_AFFECTOR);
-                else if (word == "technique_particle")
+                else if (word == puKw("technique_particle"))
                     observer->setParticleTypeToObserve(PUParticle3D::PT_TECHNIQUE);
-                else if (word == "system_particle")
+                else if (word == puKw("system_particle"))
                     observer->setParticleTypeToObserve(PUParticle3D::PT_SYSTEM);
             }
-        } else if (name == "observe_interval") {
+        } else if (name == puKw("observe_interval")) {
             float interval = 0.0f;  // "nan" and "inf" do not read, so never reach the gate
             if (readPUObserverReal(compiler, prop, &interval))
                 observer->setObserveInterval(interval);
-        } else if (name == "observe_until_event") {
+        } else if (name == puKw("observe_until_event")) {
             if (readPUObserverBool(compiler, prop, &flag))
                 observer->setObserveUntilEvent(flag);
         } else {
@@ -150,7 +151,7 @@ bool PUOnCountObserverTranslator::translateChildProperty(PUScriptCompiler* compi
     if (!observer)
         return false;
     auto& prop = static_cast<PUPropertyAbstractNode&>(*node);
-    if (prop.name != "count_threshold")
+    if (prop.name != puKw("count_threshold"))
         return false;
     return readPUObserverComparison(
         compiler, prop, [&](int compare) { observer->setCompare(compare); },
@@ -170,7 +171,7 @@ bool PUOnEventFlagObserverTranslator::translateChildProperty(PUScriptCompiler* c
         return false;
     auto& prop = static_cast<PUPropertyAbstractNode&>(*node);
     unsigned int mask = 0;
-    if (prop.name != "event_flag" || !validateProperty(compiler, prop, prop.name, VAL_UINT) ||
+    if (prop.name != puKw("event_flag") || !validateProperty(compiler, prop, prop.name, VAL_UINT) ||
         !getUInt(*prop.values[0], &mask))
         return false;
     observer->setEventFlagMask(mask);
@@ -185,13 +186,13 @@ bool PUOnPositionObserverTranslator::translateChildProperty(PUScriptCompiler* co
     auto& prop = static_cast<PUPropertyAbstractNode&>(*node);
     std::function<void(int)> setCompare;
     std::function<void(float)> setThreshold;
-    if (prop.name == "position_x") {
+    if (prop.name == puKw("position_x")) {
         setCompare = [observer](int c) { observer->setCompareX(c); };
         setThreshold = [observer](float t) { observer->setThresholdX(t); };
-    } else if (prop.name == "position_y") {
+    } else if (prop.name == puKw("position_y")) {
         setCompare = [observer](int c) { observer->setCompareY(c); };
         setThreshold = [observer](float t) { observer->setThresholdY(t); };
-    } else if (prop.name == "position_z") {
+    } else if (prop.name == puKw("position_z")) {
         setCompare = [observer](int c) { observer->setCompareZ(c); };
         setThreshold = [observer](float t) { observer->setThresholdZ(t); };
     } else {
@@ -212,7 +213,7 @@ bool PUOnRandomObserverTranslator::translateChildProperty(PUScriptCompiler* comp
         return false;
     auto& prop = static_cast<PUPropertyAbstractNode&>(*node);
     float threshold = 0.0f;
-    if (prop.name != "random_threshold" || !readPUObserverReal(compiler, prop, &threshold))
+    if (prop.name != puKw("random_threshold") || !readPUObserverReal(compiler, prop, &threshold))
         return false;
     observer->setThreshold(threshold);
     return true;
@@ -223,14 +224,14 @@ bool PUOnTimeObserverTranslator::translateChildProperty(PUScriptCompiler* compil
     if (!observer)
         return false;
     auto& prop = static_cast<PUPropertyAbstractNode&>(*node);
-    if (prop.name == "since_start_system") {
+    if (prop.name == puKw("since_start_system")) {
         bool flag = false;
         if (!readPUObserverBool(compiler, prop, &flag))
             return false;
         observer->setSinceStartSystem(flag);
         return true;
     }
-    if (prop.name != "on_time")
+    if (prop.name != puKw("on_time"))
         return false;
     return readPUObserverComparison(
         compiler, prop, [&](int compare) { observer->setCompare(compare); },
@@ -249,7 +250,7 @@ bool PUOnVelocityObserverTranslator::translateChildProperty(PUScriptCompiler* co
     if (!observer)
         return false;
     auto& prop = static_cast<PUPropertyAbstractNode&>(*node);
-    if (prop.name != "velocity_threshold")
+    if (prop.name != puKw("velocity_threshold"))
         return false;
     return readPUObserverComparison(
         compiler, prop, [&](int compare) { observer->setCompare(compare); },

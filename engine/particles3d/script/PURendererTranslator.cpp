@@ -8,6 +8,7 @@
 #include "engine/particles3d/PURender.h"
 #include "engine/particles3d/PUShapeRenders.h"
 #include "engine/particles3d/script/PUMaterialCache.h"
+#include "engine/particles3d/script/PUScriptKeywords.h"
 
 namespace engine {
 
@@ -39,54 +40,54 @@ void translateChainProperty(PUScriptCompiler* compiler, const PUPropertyAbstract
                PUScriptTranslator::getVector4(prop.values.begin(), prop.values.end(), &colour, 4);
     };
     if (beam) {
-        if (name == "update_interval" || name == "beam_update_interval") {
+        if (name == puKw("update_interval") || name == puKw("beam_update_interval")) {
             if (readReal())
                 beam->setUpdateInterval(real);
-        } else if (name == "beam_deviation") {
+        } else if (name == puKw("beam_deviation")) {
             if (readReal())
                 beam->setDeviation(real);
-        } else if (name == "number_of_segments" || name == "beam_number_segments") {
+        } else if (name == puKw("number_of_segments") || name == puKw("beam_number_segments")) {
             if (readUInt())
                 beam->setNumberOfSegments(count);
-        } else if (name == "beam_jump_segments") {
+        } else if (name == puKw("beam_jump_segments")) {
             if (readBool())
                 beam->setJump(flag);
-        } else if (name == "beam_texcoord_direction") {
+        } else if (name == puKw("beam_texcoord_direction")) {
             if (PUScriptTranslator::validateProperty(compiler, prop, name, VAL_STRING) &&
                 PUScriptTranslator::getString(*prop.values[0], &word)) {
-                if (word == "tcd_u")
+                if (word == puKw("tcd_u"))
                     beam->setTexCoordDirection(PUBillboardChain::TCD_U);
-                else if (word == "tcd_v")
+                else if (word == puKw("tcd_v"))
                     beam->setTexCoordDirection(PUBillboardChain::TCD_V);
             }
-        } else if (name == "use_vertex_colours" || name == "beam_vertex_colours") {
+        } else if (name == puKw("use_vertex_colours") || name == puKw("beam_vertex_colours")) {
             if (readBool())
                 beam->setUseVertexColours(flag);
-        } else if (name == "max_elements" || name == "beam_max_elements") {
+        } else if (name == puKw("max_elements") || name == puKw("beam_max_elements")) {
             if (readUInt())
                 beam->setMaxChainElements(count);
         }
         return;
     }
-    if (name == "use_vertex_colours" || name == "ribbontrail_vertex_colours") {
+    if (name == puKw("use_vertex_colours") || name == puKw("ribbontrail_vertex_colours")) {
         if (readBool())
             trail->setUseVertexColours(flag);
-    } else if (name == "max_elements" || name == "ribbontrail_max_elements") {
+    } else if (name == puKw("max_elements") || name == puKw("ribbontrail_max_elements")) {
         if (readUInt())
             trail->setMaxChainElements(count);
-    } else if (name == "ribbontrail_length") {
+    } else if (name == puKw("ribbontrail_length")) {
         if (readReal())
             trail->setTrailLength(real);
-    } else if (name == "ribbontrail_width") {
+    } else if (name == puKw("ribbontrail_width")) {
         if (readReal())
             trail->setTrailWidth(real);
-    } else if (name == "random_initial_colour" || name == "ribbontrail_random_initial_colour") {
+    } else if (name == puKw("random_initial_colour") || name == puKw("ribbontrail_random_initial_colour")) {
         if (readBool())
             trail->setRandomInitialColour(flag);
-    } else if (name == "initial_colour" || name == "ribbontrail_initial_colour") {
+    } else if (name == puKw("initial_colour") || name == puKw("ribbontrail_initial_colour")) {
         if (readColour())
             trail->setInitialColour(colour);
-    } else if (name == "colour_change" || name == "ribbontrail_colour_change") {
+    } else if (name == puKw("colour_change") || name == puKw("ribbontrail_colour_change")) {
         if (readColour())
             trail->setColourChange(colour);
     }
@@ -168,7 +169,7 @@ void PURendererTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
             return validateProperty(compiler, prop, name, VAL_STRING) && getString(*prop.values[0], &word);
         };
         if (entity) {
-            if (name == "mesh_name" && readWord()) {
+            if (name == puKw("mesh_name") && readWord()) {
                 const std::string model = modelFileFor(word);
                 if (model.empty())
                     engineLog("PUScript: mesh \"%s\" at %s:%u leaves the effect's folder, refused",
@@ -184,48 +185,50 @@ void PURendererTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
         }
         if (!quad)
             continue;
-        if (name == "billboard_type") {
-            static const char* kTypes[] = {"point",          "oriented_common",      "oriented_self",
-                                           "oriented_shape", "perpendicular_common", "perpendicular_self"};
+        if (name == puKw("billboard_type")) {
+            static const char* kTypes[] = {
+                puKw("point"),          puKw("oriented_common"),      puKw("oriented_self"),
+                puKw("oriented_shape"), puKw("perpendicular_common"), puKw("perpendicular_self")};
             if (readWord()) {
                 for (int i = 0; i < 6; ++i) {
                     if (word == kTypes[i])
                         quad->setType(static_cast<PUParticle3DQuadRender::Type>(i));
                 }
             }
-        } else if (name == "billboard_origin") {
-            static const char* kOrigins[] = {"top_left",    "top_center",    "top_right",
-                                             "center_left", "center",        "center_right",
-                                             "bottom_left", "bottom_center", "bottom_right"};
+        } else if (name == puKw("billboard_origin")) {
+            static const char* kOrigins[] = {
+                puKw("top_left"),    puKw("top_center"),    puKw("top_right"),
+                puKw("center_left"), puKw("center"),        puKw("center_right"),
+                puKw("bottom_left"), puKw("bottom_center"), puKw("bottom_right")};
             if (readWord()) {
                 for (int i = 0; i < 9; ++i) {
                     if (word == kOrigins[i])
                         quad->setOrigin(static_cast<PUParticle3DQuadRender::Origin>(i));
                 }
             }
-        } else if (name == "billboard_rotation_type") {
+        } else if (name == puKw("billboard_rotation_type")) {
             if (readWord()) {
-                if (word == "vertex")
+                if (word == puKw("vertex"))
                     quad->setRotateType(PUParticle3DQuadRender::VERTEX);
-                else if (word == "texcoord")
+                else if (word == puKw("texcoord"))
                     quad->setRotateType(PUParticle3DQuadRender::TEXTURE_COORDS);
             }
-        } else if (name == "common_direction" || name == "common_up_vector") {
+        } else if (name == puKw("common_direction") || name == puKw("common_up_vector")) {
             Vec3 vector;
             if (validateProperty(compiler, prop, name, VAL_VECTOR3) &&
                 getVector3(prop.values.begin(), prop.values.end(), &vector, 3)) {
-                if (name == "common_direction")
+                if (name == puKw("common_direction"))
                     quad->setCommonDirection(vector);
                 else
                     quad->setCommonUpVector(vector);
             }
-        } else if (name == "texture_coords_rows" || name == "texture_coords_columns") {
+        } else if (name == puKw("texture_coords_rows") || name == puKw("texture_coords_columns")) {
             unsigned int count = 0;
             if (validateProperty(compiler, prop, name, VAL_UINT) && getUInt(*prop.values[0], &count)) {
                 if (count == 0 || count > kMaxAtlasCells) {
                     engineLog("PUScript: %s %u at %s:%u refused (1 to %u)", name.c_str(), count,
                               prop.file.c_str(), prop.line, kMaxAtlasCells);
-                } else if (name == "texture_coords_rows") {
+                } else if (name == puKw("texture_coords_rows")) {
                     quad->setTextureCoordsRows(static_cast<unsigned short>(count));
                 } else {
                     quad->setTextureCoordsColumns(static_cast<unsigned short>(count));

@@ -16,6 +16,7 @@
 #include "engine/particles3d/script/PUMotionAffectorTranslators.h"
 #include "engine/particles3d/script/PUObserverTranslator.h"
 #include "engine/particles3d/script/PURendererTranslator.h"
+#include "engine/particles3d/script/PUScriptKeywords.h"
 
 namespace engine {
 
@@ -278,7 +279,7 @@ void PUParticleSystem3DTranslator::translate(PUScriptCompiler* compiler, PUAbstr
             processNode(compiler, child.get());
         } else if (child->type == ANT_PROPERTY) {
             auto& prop = static_cast<PUPropertyAbstractNode&>(*child);
-            if (prop.name == "scale") {
+            if (prop.name == puKw("scale")) {
                 Vec3 scale;
                 if (validateProperty(compiler, prop, prop.name, VAL_VECTOR3) &&
                     getVector3(prop.values.begin(), prop.values.end(), &scale, 3)) {
@@ -286,12 +287,12 @@ void PUParticleSystem3DTranslator::translate(PUScriptCompiler* compiler, PUAbstr
                     system_->setScaleY(scale.y);
                     system_->setScaleZ(scale.z);
                 }
-            } else if (prop.name == "scale_velocity") {
+            } else if (prop.name == puKw("scale_velocity")) {
                 float value = 0.0f;
                 if (validateProperty(compiler, prop, prop.name, VAL_REAL) &&
                     getFloat(*prop.values[0], &value))
                     system_->setParticleSystemScaleVelocity(value);
-            } else if (prop.name == "keep_local") {
+            } else if (prop.name == puKw("keep_local")) {
                 bool value = false;
                 if (validateProperty(compiler, prop, prop.name, VAL_BOOL) &&
                     getBoolean(*prop.values[0], &value))
@@ -358,43 +359,43 @@ void PUTechniqueTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode
         auto readReal = [&]() {
             return validateProperty(compiler, prop, name, VAL_REAL) && getFloat(*prop.values[0], &real);
         };
-        if (name == "enabled") {
+        if (name == puKw("enabled")) {
             if (readBool())
                 technique->setEnabled(flag);
-        } else if (name == "position") {
+        } else if (name == puKw("position")) {
             Vec3 position;
             if (validateProperty(compiler, prop, name, VAL_VECTOR3) &&
                 getVector3(prop.values.begin(), prop.values.end(), &position, 3))
                 technique->setPosition3D(position);
-        } else if (name == "keep_local") {
+        } else if (name == puKw("keep_local")) {
             if (readBool())
                 technique->setKeepLocal(flag);
-        } else if (name == "visual_particle_quota") {
+        } else if (name == puKw("visual_particle_quota")) {
             if (readQuota(compiler, prop, &quota))
                 technique->setParticleQuota(quota);
-        } else if (name == "emitted_emitter_quota") {
+        } else if (name == puKw("emitted_emitter_quota")) {
             if (readQuota(compiler, prop, &quota))
                 technique->setEmittedEmitterQuota(quota);
-        } else if (name == "emitted_technique_quota") {
+        } else if (name == puKw("emitted_technique_quota")) {
             if (readQuota(compiler, prop, &quota))
                 technique->setEmittedSystemQuota(quota);
-        } else if (name == "material") {
+        } else if (name == puKw("material")) {
             std::string material;
             if (validateProperty(compiler, prop, name, VAL_STRING) && getString(*prop.values[0], &material)) {
                 technique->setMaterialName(material);
                 if (const PUMaterial* found = PUMaterialCache::Instance()->getMaterial(material))
                     technique->setBlendFunc(found->blendFunc);
             }
-        } else if (name == "default_particle_width") {
+        } else if (name == puKw("default_particle_width")) {
             if (readReal())
                 technique->setDefaultWidth(real);
-        } else if (name == "default_particle_height") {
+        } else if (name == puKw("default_particle_height")) {
             if (readReal())
                 technique->setDefaultHeight(real);
-        } else if (name == "default_particle_depth") {
+        } else if (name == puKw("default_particle_depth")) {
             if (readReal())
                 technique->setDefaultDepth(real);
-        } else if (name == "max_velocity") {
+        } else if (name == puKw("max_velocity")) {
             if (readReal())
                 technique->setMaxVelocity(real);
         } else {
@@ -413,18 +414,18 @@ void PUDynamicAttributeTranslator::translate(PUScriptCompiler* compiler, PUAbstr
     PUDynamicAttributeRandom* random = nullptr;
     PUDynamicAttributeCurved* curved = nullptr;
     PUDynamicAttributeOscillate* oscillate = nullptr;
-    if (object->name == "dyn_random") {
+    if (object->name == puKw("dyn_random")) {
         auto made = std::make_unique<PUDynamicAttributeRandom>();
         random = made.get();
         attribute = std::move(made);
-    } else if (object->name == "dyn_curved_linear" || object->name == "dyn_curved_spline") {
+    } else if (object->name == puKw("dyn_curved_linear") || object->name == puKw("dyn_curved_spline")) {
         auto made = std::make_unique<PUDynamicAttributeCurved>();
-        made->setInterpolationMode(object->name == "dyn_curved_linear"
+        made->setInterpolationMode(object->name == puKw("dyn_curved_linear")
                                        ? PUDynamicAttributeCurved::InterpolationMode::Linear
                                        : PUDynamicAttributeCurved::InterpolationMode::Spline);
         curved = made.get();
         attribute = std::move(made);
-    } else if (object->name == "dyn_oscillate") {
+    } else if (object->name == puKw("dyn_oscillate")) {
         auto made = std::make_unique<PUDynamicAttributeOscillate>();
         oscillate = made.get();
         attribute = std::move(made);
@@ -447,33 +448,33 @@ void PUDynamicAttributeTranslator::translate(PUScriptCompiler* compiler, PUAbstr
         auto readReal = [&]() {
             return validateProperty(compiler, prop, name, VAL_REAL) && getFloat(*prop.values[0], &real);
         };
-        if (name == "min" || name == "max") {
+        if (name == puKw("min") || name == puKw("max")) {
             if (random && readReal())
-                name == "min" ? random->setMin(real) : random->setMax(real);
-        } else if (name == "control_point") {
+                name == puKw("min") ? random->setMin(real) : random->setMax(real);
+        } else if (name == puKw("control_point")) {
             Vec2 point;
             if (curved && validateProperty(compiler, prop, name, VAL_VECTOR2) &&
                 getVector2(prop.values.begin(), prop.values.end(), &point, 2))
                 curved->addControlPoint(point.x, point.y);
-        } else if (name == "oscillate_frequency" || name == "oscillate_phase" || name == "oscillate_base" ||
-                   name == "oscillate_amplitude") {
+        } else if (name == puKw("oscillate_frequency") || name == puKw("oscillate_phase") ||
+                   name == puKw("oscillate_base") || name == puKw("oscillate_amplitude")) {
             if (oscillate && readReal()) {
-                if (name == "oscillate_frequency")
+                if (name == puKw("oscillate_frequency"))
                     oscillate->setFrequency(real);
-                else if (name == "oscillate_phase")
+                else if (name == puKw("oscillate_phase"))
                     oscillate->setPhase(real);
-                else if (name == "oscillate_base")
+                else if (name == puKw("oscillate_base"))
                     oscillate->setBase(real);
                 else
                     oscillate->setAmplitude(real);
             }
-        } else if (name == "oscillate_type") {
+        } else if (name == puKw("oscillate_type")) {
             std::string word;
             if (oscillate && validateProperty(compiler, prop, name, VAL_STRING) &&
                 getString(*prop.values[0], &word)) {
-                if (word == "sine")
+                if (word == puKw("sine"))
                     oscillate->setOscillationType(PUDynamicAttributeOscillate::OscillationType::Sine);
-                else if (word == "square")
+                else if (word == puKw("square"))
                     oscillate->setOscillationType(PUDynamicAttributeOscillate::OscillationType::Square);
             }
         } else {
@@ -512,7 +513,8 @@ struct PUTranslateManager::Translators {
 };
 
 PUTranslateManager::PUTranslateManager() : translators_(std::make_unique<Translators>()) {
-    // The affector type translators join the kind translator with the manager.
+    // The type translators go to the emitter and affector managers, which hold them by type name.
+    registerPUEmitterTypeTranslators();
     registerPUForceAffectorTranslators();
     registerPUMotionAffectorTranslators();
 }
@@ -534,23 +536,23 @@ PUScriptTranslator* PUTranslateManager::getTranslator(const PUAbstractNode* node
     auto parentIs = [&](const char* a, const char* b) {
         return parent && (parent->classKeyword == a || parent->classKeyword == b);
     };
-    if (keyword == "system")
+    if (keyword == puKw("system"))
         return &translators_->system;
-    if (keyword == "material")
+    if (keyword == puKw("material"))
         return &translators_->material;
-    if (keyword == "technique" && parentIs("system", "alias"))
+    if (keyword == puKw("technique") && parentIs(puKw("system"), puKw("alias")))
         return &translators_->technique;
-    if (keyword == "affector" && parentIs("technique", "alias"))
+    if (keyword == puKw("affector") && parentIs(puKw("technique"), puKw("alias")))
         return &translators_->affector;
-    if (keyword == "renderer" && parentIs("technique", "alias"))
+    if (keyword == puKw("renderer") && parentIs(puKw("technique"), puKw("alias")))
         return &translators_->renderer;
-    if (keyword == "emitter" && parentIs("technique", "alias"))
+    if (keyword == puKw("emitter") && parentIs(puKw("technique"), puKw("alias")))
         return &translators_->emitter;
-    if (keyword == "behaviour" && parentIs("technique", "alias"))
+    if (keyword == puKw("behaviour") && parentIs(puKw("technique"), puKw("alias")))
         return &translators_->behaviour;
-    if (keyword == "observer" && parentIs("technique", "alias"))
+    if (keyword == puKw("observer") && parentIs(puKw("technique"), puKw("alias")))
         return &translators_->observer;
-    if (keyword == "handler" && parentIs("observer", "alias"))
+    if (keyword == puKw("handler") && parentIs(puKw("observer"), puKw("alias")))
         return &translators_->eventHandler;
     return nullptr;
 }

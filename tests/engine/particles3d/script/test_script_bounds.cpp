@@ -13,9 +13,13 @@
 #include <vector>
 
 #include "engine/core/AutoreleasePool.h"
+#include "engine/particles3d/PUComponentManagers.h"
 #include "engine/particles3d/PUMeshSurfaceEmitter.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
+#include "engine/particles3d/script/PUAffectorTranslator.h"
+#include "engine/particles3d/script/PUEmitterTranslator.h"
 #include "engine/particles3d/script/PUMaterialCache.h"
+#include "engine/particles3d/script/PUScriptKeywords.h"
 #include "engine/particles3d/script/PUScriptTranslator.h"
 #include "engine/scene/Director.h"
 #include "tests/engine/platform/TempFolders.h"
@@ -117,6 +121,30 @@ TEST_F(ScriptBounds, MaterialFoldersTakeRegularFilesOnly) {
     writer.join();
     EXPECT_FALSE(opened) << "the FIFO was opened for reading";
     EXPECT_NE(cache->getMaterial("Plain"), nullptr);
+}
+
+// Translators compare with the keyword table's entries, found at compile time by their text.
+static_assert(puKeywordSlot("group_mask") == 0);
+static_assert(puKeywordSlot("emission_rate") == 96);
+static_assert(puKeywordSlot("point") == 40);  // the first of its two slots
+static_assert(puKeywordSlot("scene_node_position") == 422);
+
+TEST(ScriptTypeManagers, EmitterAndAffectorManagersHoldTheTypeTranslators) {
+    PUTranslateManager::getInstance();
+    for (const char* type :
+         {"Box", "Circle", "Line", "MeshSurface", "Point", "Position", "Slave", "SphereSurface"}) {
+        SCOPED_TRACE(type);
+        PUScriptTranslator* translator = PUEmitterManager::Instance()->getTranslator(type);
+        EXPECT_NE(translator, nullptr);
+        EXPECT_EQ(PUEmitterTranslator::typeTranslator(type), translator);
+    }
+    EXPECT_EQ(PUEmitterManager::Instance()->getTranslator("box"), nullptr);
+    for (const char* type : {"LinearForce", "Gravity", "ForceField", "PlaneCollider", "Colour", "Scale"}) {
+        SCOPED_TRACE(type);
+        PUScriptTranslator* translator = PUAffectorManager::Instance()->getTranslator(type);
+        EXPECT_NE(translator, nullptr);
+        EXPECT_EQ(PUAffectorTranslator::typeTranslator(type), translator);
+    }
 }
 
 }  // namespace
