@@ -24,8 +24,11 @@
 #include "board/SpinMachineView.h"
 #include "board/SpinViewController.h"
 #include "board/VLSAppDelegate.h"
+#include "engine/audio/SoundLoading.h"
 #include "engine/host/EngineOverlay.h"
+#include "engine/platform/Device.h"
 #include "engine/platform/FileUtilsApple.h"
+#include "engine/platform/GLContext.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "menus/AppDelegate.h"
@@ -69,7 +72,8 @@ void printHelp() {
         "data\n"
         "                       folder)\n"
         "  --script FILE        feed touches from a script; headless, a line \"snapshot NAME\" saves\n"
-        "                       SNAPSHOT-NAME.png beside the snapshot and prints the slot machine's reels\n"
+        "                       SNAPSHOT-NAME.png beside the snapshot and prints the slot machine's reels;\n"
+        "                       \"accelerate X Y Z\" feeds one accelerometer sample (g, device axes)\n"
         "  --print-state        print the table's board-state string and the options in force\n"
         "  --play-win DIR       after the script, play the stored winning moves of the deal on the table\n"
         "                       (a deal from the winnable pool) from DIR's pool files (winnableNN.txt)\n"
@@ -89,6 +93,7 @@ void printHelp() {
         "  --seconds N          run the (virtual) clock for N seconds before the snapshot (default 1)\n"
         "  --device NAME        phone, notched or tablet (default phone)\n"
         "  --orientation NAME   portrait, landscape-left, landscape-right, upside-down\n"
+        "  --bare-start         load, start EGL and SDL and quit: the reference of the launch benchmark\n"
         "  --batch [OPTIONS]    run the batch player: --games N,N --first-seed S --deals N --max-moves N\n"
         "                       --verbose");
 }
@@ -161,6 +166,20 @@ int runBatchMode(int argc, char** argv, int first) {
         clean = clean && report.clean();
     }
     return clean ? 0 : 1;
+}
+
+// The process's bare start: the program loaded, an EGL context made at the device's pixel size
+// and SDL started, nothing else. The launch benchmark's reference.
+int bareStart() {
+    const auto& device = platform::DeviceProfile::current();
+    std::string error;
+    auto context = engine::GLContext::create(static_cast<int>(device.boundsWidth() * device.scale),
+                                             static_cast<int>(device.boundsHeight() * device.scale), &error);
+    if (!context || !platform::SdlWindow::startAndStopEvents(&error)) {
+        std::fprintf(stderr, "velmora: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 // Fixes the deal and the table's random draws, so the same options give the same table.
@@ -312,6 +331,13 @@ void shutdownEngine(std::unique_ptr<menus::AppDelegate>& application) {
     engine::EngineOverlay::shutdown();
 }
 
+// One accelerometer sample (g, device axes) from a script or the window's sensor, stamped with
+// the run loop's time; the engine's accelerometer turns it to the screen's orientation and
+// dispatches it while a layer has it switched on.
+void feedAccelerometer(double x, double y, double z) {
+    engine::AccelerometerDispatcher::getInstance()->accelerometer(x, y, z, platform::RunLoop::main().now());
+}
+
 // The desktop window: the real clock drives the run loop and the animations at the display's
 // rate, the mouse plays the touches, a resize is a size change of the table. A touch script is
 // played as synthetic mouse events through the window system. seconds < 0: until closed. With
@@ -403,6 +429,13 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             else if (key == platform::SdlKey::F3)
                 openPicker(*controller, "wallpaper");
         });
+        window->setAccelerometerHandler(
+            [] {
+                auto* accelerometer = engine::AccelerometerDispatcher::getInstance();
+                return platform::SdlWindow::AccelerometerState{accelerometer->isEnabled(),
+                                                               accelerometer->interval()};
+            },
+            feedAccelerometer);
         openPicker(*controller, pickFor);
         if (!scriptText.empty() && !window->queueMouseScript(scriptText, &error)) {
             std::fprintf(stderr, "velmora: script %s\n", error.c_str());
@@ -471,6 +504,8 @@ int main(int argc, char** argv) {
         }
         if (arg == "--batch")
             return runBatchMode(argc, argv, i + 1);
+        if (arg == "--bare-start")
+            return bareStart();
         if (arg == "--print-state") {
             printState = true;
             continue;
@@ -575,6 +610,8 @@ int main(int argc, char** argv) {
     engine::FileUtilsApple::setBundlePath(paths.bundleDir().string());
     engine::FileUtilsApple::setDataPath(paths.dataDir().string());
     engine::FileUtilsApple::install();
+    // Sound files named by a relative path are looked up in the same bundle.
+    engine::audio::CDUtilities::setResourceDirectory(paths.bundleDir().string());
     // The board opens the store itself from the bundle's seed; a seed of our own goes first.
     if (!backendSeed.empty()) {
         auto& store = platform::ObjectStore::shared();
@@ -628,7 +665,7 @@ int main(int argc, char** argv) {
                     printSlotMachine(*controller, *window);
                 return true;
             };
-            if (auto error = platform::runTouchScript(feeder, scriptText, takeSnapshot)) {
+            if (auto error = platform::runTouchScript(feeder, scriptText, takeSnapshot, feedAccelerometer)) {
                 std::fprintf(stderr, "velmora: %s:%d: %s\n", script.c_str(), error->line,
                              error->message.c_str());
                 status = 2;

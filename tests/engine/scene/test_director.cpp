@@ -13,9 +13,11 @@
 #include "engine/core/EventListener.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/Touch.h"
+#include "engine/platform/Device.h"
 #include "engine/scene/GEDirectorCaller.h"
 #include "engine/scene/GLView.h"
 #include "engine/scene/PropertyActions.h"
+#include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -238,6 +240,68 @@ TEST_F(DirectorLoopTest, EndPurgesOnTheNextPassAndEndsTheView) {
     EXPECT_EQ(Director::getInstance()->getOpenGLView(), nullptr);
     EXPECT_EQ(Director::getInstance()->getRunningScene(), nullptr);
     view->release();
+// A layer that records the samples its accelerometer handler gets.
+class TiltLayer : public Layer {
+  public:
+    static TiltLayer* create() {
+        auto* layer = new TiltLayer();
+        layer->init();
+        layer->autorelease();
+        return layer;
+    }
+    void onAcceleration(Acceleration* acceleration, Event*) override { samples.push_back(*acceleration); }
+    std::vector<Acceleration> samples;
+};
+
+TEST_F(DirectorLoopTest, AccelerometerSamplesReachALayerAsHeapEvents) {
+    auto* device = AccelerometerDispatcher::getInstance();
+    auto* scene = Scene::create();
+    auto* layer = TiltLayer::create();
+    scene->addChild(layer);
+    director()->runWithScene(scene);
+    director()->mainLoop();
+    ASSERT_TRUE(layer->isRunning());
+    EXPECT_EQ(device->eventDispatcher(), director()->getEventDispatcher());
+
+    // A listener that keeps the event it was given (events are heap objects).
+    Event* kept = nullptr;
+    auto* keeper = EventListenerAcceleration::create([&kept](Acceleration*, Event* event) {
+        if (!kept) {
+            event->retain();
+            kept = event;
+        }
+    });
+    director()->getEventDispatcher()->addEventListenerWithFixedPriority(keeper, 1);
+
+    device->accelerometer(0.25, 0.5, -1, 1.0, 1);
+    EXPECT_TRUE(layer->samples.empty()) << "the device is off until a layer switches it on";
+    layer->setAccelerometerEnabled(true);
+    EXPECT_TRUE(device->isEnabled());
+    layer->setAccelerometerInterval(0.1);
+    EXPECT_NEAR(device->interval(), 0.1, 1e-6);
+    device->accelerometer(0.25, 0.5, -1, 2.0, 3);
+    ASSERT_EQ(layer->samples.size(), 1u);
+    EXPECT_DOUBLE_EQ(layer->samples[0].x, -0.5);
+    EXPECT_DOUBLE_EQ(layer->samples[0].y, 0.25);
+    EXPECT_DOUBLE_EQ(layer->samples[0].timestamp, 2.0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_DOUBLE_EQ(static_cast<EventAcceleration*>(kept)->getAcceleration().z, -1);
+    kept->release();
+
+    layer->setAccelerometerEnabled(false);
+    EXPECT_FALSE(device->isEnabled());
+    layer->setAccelerometerInterval(0.5);
+    EXPECT_NEAR(device->interval(), 0.1, 1e-6) << "the interval goes to the device only while enabled";
+    device->accelerometer(0, 0, 1, 3.0, 1);
+    EXPECT_EQ(layer->samples.size(), 1u);
+
+    // A director that goes takes its dispatcher out of the device.
+    device->setAccelerometerEnabled(true);
+    Director::destroyInstance();
+    drainPool();
+    EXPECT_EQ(device->eventDispatcher(), nullptr);
+    device->accelerometer(0, 0, 1, 4.0, 1);
+    AccelerometerDispatcher::destroyInstance();
 }
 
 TEST_F(SceneTest, ProjectionEyeDistanceAndConvertToGL) {

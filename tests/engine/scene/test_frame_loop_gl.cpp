@@ -288,3 +288,47 @@ TEST_F(FrameLoopGLTest, StatisticsAreDrawnWithAtlasLabelsAtTheBottomLeft) {
 
 }  // namespace
 }  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+// The display link's make-current hook reaches the view's renderer: it must go with the view.
+using GLViewLifetimeTest = test::GLTest;
+
+TEST_F(GLViewLifetimeTest, FrameHookGoesWithTheView) {
+    GEDirectorCaller::destroy();
+    GEDirectorCaller* caller = GEDirectorCaller::sharedDirectorCaller();
+    for (bool ended : {false, true}) {
+        auto renderer = GEES2Renderer::createWithContext(sharedContext(), kWidth, kHeight);
+        ASSERT_NE(renderer, nullptr);
+        auto surface = std::make_unique<GEEAGLView>(Size(kWidth, kHeight), 1.0f, std::move(renderer));
+        GLViewImpl* view = GLViewImpl::createWithEAGLView(std::move(surface));
+        ASSERT_NE(view, nullptr);
+        view->retain();
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        if (ended) {
+            view->end();  // the caller goes with it; a new one has no hook
+            caller = GEDirectorCaller::sharedDirectorCaller();
+        }
+        view->release();
+        // The next tick must not reach the renderer that went with the view.
+        caller->doCaller();
+    }
+    // A hook set by someone else is not cleared by a view that goes later.
+    auto renderer = GEES2Renderer::createWithContext(sharedContext(), kWidth, kHeight);
+    GLViewImpl* view = GLViewImpl::createWithEAGLView(
+        std::make_unique<GEEAGLView>(Size(kWidth, kHeight), 1.0f, std::move(renderer)));
+    view->retain();
+    int calls = 0;
+    caller->setMakeCurrent([&calls] { ++calls; }, &calls);
+    view->release();
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    caller->doCaller();
+    EXPECT_EQ(calls, 1);
+    Director::destroyInstance();
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    GEDirectorCaller::destroy();
+}
+
+}  // namespace
+}  // namespace engine::testing
