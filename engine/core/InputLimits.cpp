@@ -65,6 +65,14 @@ void DocumentBudget::leave() {
         --depth_;
 }
 
+bool DocumentBudget::fitsDepth(std::size_t levels) {
+    if (exhausted_)
+        return false;
+    if (levels > limits_.maxDepth - depth_)
+        return refuse("nesting depth", limits_.maxDepth);
+    return true;
+}
+
 bool DocumentBudget::chargeNodes(std::size_t count) {
     if (exhausted_)
         return false;

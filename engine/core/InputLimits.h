@@ -56,6 +56,9 @@ class DocumentBudget {
     // Depth + 1; false (and refused) past maxDepth. Pair with leave(), or use DepthGuard.
     [[nodiscard]] bool enter();
     void leave();
+    // For structure measured without recursion (a parsed JSON tree): true when `levels` more
+    // levels fit below the current depth, refused otherwise. Changes no counter.
+    [[nodiscard]] bool fitsDepth(std::size_t levels);
     [[nodiscard]] bool chargeNodes(std::size_t count = 1);
     [[nodiscard]] bool chargeBytes(std::size_t count);
     [[nodiscard]] bool chargeParticles(std::size_t count);

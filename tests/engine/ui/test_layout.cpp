@@ -1,6 +1,7 @@
 // Layout parameters, the linear and relative managers, and the layout component.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "engine/ui/LayoutComponent.h"
@@ -188,6 +189,20 @@ TEST_F(LayoutTest, RelativeSiblingAlignmentsAsATable) {
         ASSERT_EQ(a->getPosition(), Vec2(100, 100));
         EXPECT_EQ(w->getPosition(), c.expected) << "align " << static_cast<int>(c.align);
     }
+}
+
+TEST_F(LayoutTest, RelativeAlignmentOutsideTheEnumerationPlacesLikeAnUnknownOne) {
+    // A file may give any int; a negative one used to index the alignment tables out of bounds.
+    std::vector<Vec2> placed;
+    for (int value : {99, -1, -5, INT_MIN}) {
+        auto* box = ManagedBox::create(Size(200, 200));
+        auto* w = child(box, Size(20, 20));
+        relative(w, static_cast<Align>(value), "w");
+        ui::RelativeLayoutManager::create()->doLayout(box);
+        placed.push_back(w->getPosition());
+    }
+    for (const Vec2& p : placed)
+        EXPECT_EQ(p, placed.front());
 }
 
 TEST_F(LayoutTest, LayoutComponentPlacesAgainstItsParent) {

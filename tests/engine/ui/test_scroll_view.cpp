@@ -43,6 +43,20 @@ TEST_F(ScrollViewTest, InnerContainerIsAtLeastTheViewAndShowsItsTop) {
     EXPECT_EQ(view->getChildrenCount(), 1);
 }
 
+TEST_F(ScrollViewTest, NaNPercentagesLeaveThePositionUsable) {
+    ScrollView* view = scrollView(Size(200, 100), Size(50, 50));
+    view->setDirection(ScrollView::Direction::BOTH);
+    view->setInnerContainerSize(Size(400, 200));
+    view->jumpToPercentVertical(NAN);
+    view->jumpToPercentBothDirection(Vec2(NAN, 50));
+    view->scrollToPercentHorizontal(NAN, 0.5f, true);
+    frames(60, 1.0f / 30);
+    const Vec2 stuck = view->getInnerContainerPosition();
+    EXPECT_TRUE(std::isfinite(stuck.x) && std::isfinite(stuck.y)) << stuck.x << ", " << stuck.y;
+    view->jumpToPercentBothDirection(Vec2(100, 100));
+    EXPECT_EQ(view->getInnerContainerPosition(), Vec2(-200, 0)) << "later jumps still move it";
+}
+
 TEST_F(ScrollViewTest, InertiaTravelsSevenTenthsOfTheVelocityAndEasesOut) {
     ScrollView* view = scrollView(Size(200, 100), Size(200, 1000));
     const float start = view->getInnerContainerPosition().y;  // -900
