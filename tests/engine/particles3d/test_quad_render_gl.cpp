@@ -380,7 +380,11 @@ TEST_F(QuadRenderTest, RendererBlocksPickTheirRenderByTypeWord) {
     ASSERT_EQ(system->getChildrenCount(), 4);
     auto technique = [&](int i) { return static_cast<PUParticleSystem3D*>(system->getChildren().at(i)); };
     EXPECT_NE(dynamic_cast<PUSphereRender*>(technique(0)->getRender()), nullptr);  // the last wins
-    EXPECT_NE(dynamic_cast<PURibbonTrailRender*>(technique(1)->getRender()), nullptr);
+    auto* ribbon = dynamic_cast<PURibbonTrailRender*>(technique(1)->getRender());
+    ASSERT_NE(ribbon, nullptr);
+    // A colour needs four numbers: three pass the check but leave the default white.
+    EXPECT_EQ(ribbon->getInitialColour(), Vec4(1, 1, 1, 1));
+    EXPECT_EQ(ribbon->getColourChange(), Vec4(1, 0, 0, 1));
     EXPECT_EQ(technique(2)->getRender(), nullptr);
     auto* quad = dynamic_cast<PUParticle3DQuadRender*>(technique(3)->getRender());
     ASSERT_NE(quad, nullptr);

@@ -374,16 +374,21 @@ TEST(GroupCommandIds, ReleasedIdsAreReused) {
     Renderer renderer;
     RenderHost::getCurrent()->setRenderer(&renderer);
     int firstId;
+    int secondId;
     {
         GroupCommand first;
         firstId = first.getRenderQueueID();
         GroupCommand second;
-        EXPECT_NE(second.getRenderQueueID(), firstId);
+        secondId = second.getRenderQueueID();
+        EXPECT_NE(secondId, firstId);
         first.init(0);
         EXPECT_EQ(first.getRenderQueueID(), firstId) << "init keeps the command's id";
     }
+    // Free ids are a stack: second went first, so first's id is on top and comes back first.
     GroupCommand again;
-    EXPECT_TRUE(again.getRenderQueueID() == firstId || again.getRenderQueueID() == firstId + 1);
+    EXPECT_EQ(again.getRenderQueueID(), firstId);
+    GroupCommand andAgain;
+    EXPECT_EQ(andAgain.getRenderQueueID(), secondId);
     EXPECT_EQ(renderer.getRenderQueueCount(), 3u) << "no queue made for a reused id";
     RenderHost::getCurrent()->setRenderer(nullptr);
 }
