@@ -186,6 +186,7 @@ void MenuScene::showMainMenu() {
         auto panel = load(table_.isPortrait() ? "MenuScenePortrait.csb" : "MenuSceneLandscape.csb");
         if (!panel)
             return;
+        mainMenuIsColumn_ = !table_.isPortrait();
         wire(*panel, "optionsButton", kTagOptions, &MenuScene::onButtonTouched);
         wire(*panel, "customizeButton", kTagCustomize, &MenuScene::onButtonTouched);
         if (panel->find("rulesButton"))
@@ -236,6 +237,18 @@ void MenuScene::updatePlayWinnable(int game) {
     if (!mainMenu_)
         return;
     setVisible(mainMenu_->find("playWinnable"), table_.loadedWinnable() && table_.gameIsWinnable(game));
+    stackMainMenuColumn();
+}
+
+void MenuScene::stackMainMenuColumn() {
+    // The landscape menu's buttons stand in one column: a hidden one leaves no gap in it.
+    if (mainMenu_ && mainMenuIsColumn_)
+        engine_.stackRows(*mainMenu_, {{"playButton"},
+                                       {"playWinnable"},
+                                       {"doChallengeButton", "ip_money_0"},
+                                       {"optionsButton", "rulesButton"},
+                                       {"customizeButton"},
+                                       {"exitMenuButton"}});
 }
 
 void MenuScene::updateChallengeButton() {
@@ -248,6 +261,7 @@ void MenuScene::updateChallengeButton() {
     button->setVisible(loaded);
     button->setEnabled(loaded);
     setVisible(mainMenu_->find("ip_money_0"), loaded);
+    stackMainMenuColumn();
 }
 
 void MenuScene::onListViewEvent(MenuNode& list, int i) {

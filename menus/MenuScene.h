@@ -118,6 +118,7 @@ class MenuScene : public std::enable_shared_from_this<MenuScene> {
                         const std::vector<std::pair<const char*, int>>& buttons, bool rescaleExisting);
     void showBestScore(const char* label, std::optional<long long> best);
     void updatePlayWinnable(int game);
+    void stackMainMenuColumn();
 
     MenuEngine& engine_;
     MenuTable& table_;
@@ -133,6 +134,8 @@ class MenuScene : public std::enable_shared_from_this<MenuScene> {
     // The engine's surface is in front and takes the touches: the menu state, a game dialog, or a
     // win screen fading in over the table.
     bool surfaceShown_ = false;
+    // The main menu is the landscape layout, whose buttons stand in one column.
+    bool mainMenuIsColumn_ = false;
     // Counts the challenge-end panel's showings, so a fade that finishes after the panel was
     // dismissed (or shown again) does not bring it back.
     int challengeEndShowing_ = 0;
