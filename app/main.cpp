@@ -77,6 +77,7 @@ void printHelp() {
         "  --print-state        print the table's board-state string and the options in force\n"
         "  --play-win DIR       after the script, play the stored winning moves of the deal on the table\n"
         "                       (a deal from the winnable pool) from DIR's pool files (winnableNN.txt)\n"
+        "  --then-script FILE   a second touch script, played after --play-win's win\n"
         "  --pick-image FILE    the picture the image picker answers with (default: the window asks for\n"
         "                       a path; headless picks nothing)\n"
         "  --pick-for TARGET    open the image picker after start-up for the card back (back) or the\n"
@@ -264,17 +265,32 @@ void printOptions(BoardController& controller) {
                 controller.hintsDisabled() ? "off" : "on", controller.soundMuted() ? "off" : "on");
 }
 
-// The menus' win screen, once it is up.
-void printWinScreen() {
+// What the menus show at the end of a run, for scripts to check: the win screen, the main menu,
+// a game dialog, the challenge end, and whether the engine's surface is in front of the table.
+void printMenus() {
     auto* menus = menus::MenuScene::getInstance();
-    if (menus && menus->winLayer() && menus->winLayer()->isVisible())
+    if (!menus)
+        return;
+    auto up = [](const std::shared_ptr<menus::MenuNode>& panel) { return panel && panel->isVisible(); };
+    if (up(menus->winLayer()))
         std::printf("win screen: up\n");
+    if (up(menus->mainMenu()))
+        std::printf("main menu: up\n");
+    if (up(menus->messageDialog()))
+        std::printf("game dialog: up\n");
+    if (up(menus->challengeEndPanel()))
+        std::printf("challenge end: up\n");
+    if (auto* surface = engine::EngineOverlay::shared(); surface && surface->isShown())
+        std::printf("engine surface: shown\n");
 }
 
 // Plays the winning moves stored with the deal on the table, from the game's pool file in
 // poolDir (winnableNN.txt, NN the game number): the deal is found by the board it was dealt as.
 // False, with the reason on stderr, when the deal is not in the pool or a move does not fit.
-bool playStoredWin(BoardController& controller, const std::filesystem::path& poolDir) {
+// With stopAtWin the clock stops as soon as the win is detected, so that what comes next (a
+// second script) meets the win screens as they start to fade in.
+bool playStoredWin(BoardController& controller, const std::filesystem::path& poolDir,
+                   bool stopAtWin = false) {
     auto game = std::dynamic_pointer_cast<CardGame>(controller.game());
     if (!game || game->turns().size() < 2) {
         std::fprintf(stderr, "velmora: no card game on the table to win\n");
@@ -297,7 +313,20 @@ bool playStoredWin(BoardController& controller, const std::filesystem::path& poo
                 std::fprintf(stderr, "velmora: the stored move %s does not fit the table\n", move.c_str());
                 return false;
             }
-            settleTable(game.get());
+            if (!stopAtWin) {
+                settleTable(game.get());
+                continue;
+            }
+            // A settle in small steps that ends at the win (at most the 5 s a settle takes).
+            auto& loop = platform::RunLoop::main();
+            for (int step = 0; step < 100 && !controller.gameWon(); ++step) {
+                loop.advance(0.05);
+                if (!cardMoveAnimating() && loop.pendingPerforms(static_cast<const Game*>(game.get())) == 0)
+                    break;
+            }
+            if (controller.gameWon())
+                return true;
+            loop.advance(0.05);
         }
         return true;
     }
@@ -349,7 +378,7 @@ void feedAccelerometer(double x, double y, double z) {
 // same animations whatever the machine's speed.
 int runWindowed(long long seed, long long game, const std::string& scriptText, long long seconds,
                 const std::string& snapshot, bool printState, const std::string& pickFor, bool virtualClock,
-                const std::string& playWin) {
+                const std::string& playWin, const std::string& thenText) {
     if (virtualClock)
         platform::RunLoop::main().useVirtualClock();
     if (seed >= 0)
@@ -477,11 +506,17 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         else
             window->run();
         // The stored win is played once the script has run, then the window shows the win screen
-        // for a second.
+        // for a second, or plays the second script while it comes up.
         if (!playWin.empty() && status == 0) {
             if (playStoredWin(*controller, playWin)) {
                 std::printf("won: %s\n", controller->gameWon() ? "yes" : "no");
+                if (!thenText.empty() && !window->queueMouseScript(thenText, &error)) {
+                    std::fprintf(stderr, "velmora: then-script %s\n", error.c_str());
+                    status = 2;
+                }
                 window->runFor(2);
+                while (status == 0 && !window->scriptDone() && window->pumpEvents())
+                    window->runFor(1);
             } else {
                 status = 1;
             }
@@ -495,7 +530,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             std::printf("table %.0fx%.0f\n", table.width, table.height);
             printOptions(*controller);
         }
-        printWinScreen();
+        printMenus();
         if (!snapshot.empty()) {
             window->present();
             auto shot = window->screenshot();
@@ -529,7 +564,7 @@ int main(int argc, char** argv) {
     // The environment (VELMORA_DATA_DIR, VELMORA_BUNDLE_DIR) sets the defaults; options override it.
     auto& paths = platform::Paths::shared();
     std::string gameText, seedText, snapshot, script, secondsText = "1", pickImage, pickFor, backendSeed,
-                                                      playWin;
+                                                      playWin, thenScript;
     bool printState = false;
     bool virtualClock = false;
     int windowChoice = -1;  // -1: decide from the display and the options
@@ -567,9 +602,9 @@ int main(int argc, char** argv) {
         std::string value;
         bool missing = false;
         bool matched = false;
-        for (std::string_view name :
-             {"--data", "--bundle", "--game", "--seed", "--snapshot", "--script", "--seconds", "--device",
-              "--orientation", "--pick-image", "--pick-for", "--backend-seed", "--play-win"}) {
+        for (std::string_view name : {"--data", "--bundle", "--game", "--seed", "--snapshot", "--script",
+                                      "--seconds", "--device", "--orientation", "--pick-image", "--pick-for",
+                                      "--backend-seed", "--play-win", "--then-script"}) {
             if (!optionValue(argc, argv, i, name, value, missing))
                 continue;
             matched = true;
@@ -598,6 +633,8 @@ int main(int argc, char** argv) {
                 backendSeed = value;
             } else if (name == "--play-win") {
                 playWin = value;
+            } else if (name == "--then-script") {
+                thenScript = value;
             } else if (name == "--seconds") {
                 secondsText = value;
                 secondsGiven = true;
@@ -635,15 +672,21 @@ int main(int argc, char** argv) {
     }
     if (!pickImage.empty() && pickFor.empty())
         pickFor = "back";
-    std::string scriptText;
-    if (!script.empty()) {
+    std::string scriptText, thenText;
+    for (auto [path, text] : {std::pair{&script, &scriptText}, std::pair{&thenScript, &thenText}}) {
+        if (path->empty())
+            continue;
         std::string error;
-        auto text = platform::readFile(script, &error);
-        if (!text) {
+        auto read = platform::readFile(*path, &error);
+        if (!read) {
             std::fprintf(stderr, "velmora: %s\n", error.c_str());
             return 2;
         }
-        scriptText = *text;
+        *text = *read;
+    }
+    if (!thenText.empty() && playWin.empty()) {
+        std::fprintf(stderr, "velmora: --then-script needs --play-win\n");
+        return 2;
     }
     if (!paths.ensureDataDirs())
         return 1;
@@ -669,7 +712,7 @@ int main(int argc, char** argv) {
     if (windowChoice == 1) {
         installPicker(pickImage, true);
         return runWindowed(seedText.empty() ? -1 : seed, game, scriptText, secondsGiven ? seconds : -1,
-                           snapshot, printState, pickFor, virtualClock, playWin);
+                           snapshot, printState, pickFor, virtualClock, playWin, thenText);
     }
     if (snapshot.empty())
         snapshot = (paths.dataDir() / "snapshot.png").string();
@@ -694,8 +737,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "velmora: game %lld is not available\n", game);
             status = 1;
         }
-        if (!scriptText.empty()) {
-            platform::TouchFeeder feeder(delegate.window());
+        platform::TouchFeeder feeder(delegate.window());
+        auto playScript = [&](const std::string& text, const std::string& path) {
             auto& window = delegate.window();
             auto takeSnapshot = [&](const std::string& label) {
                 const std::string path = labelledSnapshot(snapshot, label);
@@ -707,17 +750,32 @@ int main(int argc, char** argv) {
                     printSlotMachine(*controller, *window);
                 return true;
             };
-            if (auto error = platform::runTouchScript(feeder, scriptText, takeSnapshot, feedAccelerometer)) {
-                std::fprintf(stderr, "velmora: %s:%d: %s\n", script.c_str(), error->line,
+            // The device turns: the window takes the screen's new shape and the table follows, as
+            // a resize of the desktop window does.
+            auto turn = [&](platform::Orientation orientation) {
+                auto& device = platform::DeviceProfile::current();
+                device.orientation = orientation;
+                const platform::Size size{device.boundsWidth(), device.boundsHeight()};
+                window->setFrame({0, 0, size.width, size.height});
+                controller->viewWillTransitionToSize(size);
+                return true;
+            };
+            if (auto error = platform::runTouchScript(feeder, text, takeSnapshot, feedAccelerometer, turn)) {
+                std::fprintf(stderr, "velmora: %s:%d: %s\n", path.c_str(), error->line,
                              error->message.c_str());
                 status = 2;
             }
-        }
+        };
+        if (!scriptText.empty())
+            playScript(scriptText, script);
         if (!playWin.empty() && status == 0) {
-            if (playStoredWin(*controller, playWin))
+            if (playStoredWin(*controller, playWin, !thenText.empty())) {
                 std::printf("won: %s\n", controller->gameWon() ? "yes" : "no");
-            else
+                if (!thenText.empty())
+                    playScript(thenText, thenScript);
+            } else {
                 status = 1;
+            }
         }
         platform::RunLoop::main().advance(static_cast<double>(seconds));
         if (!pickImage.empty()) {
@@ -737,7 +795,7 @@ int main(int argc, char** argv) {
                 std::printf("%s\n", g->stateString().c_str());
             printOptions(*controller);
         }
-        printWinScreen();
+        printMenus();
         // The message of the day, while its alert is still up (a first start shows it).
         if (controller->alertIsUp() && !controller->messageOfTheDay().empty())
             std::printf("message of the day: %s\n", controller->messageOfTheDay().c_str());

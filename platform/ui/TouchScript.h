@@ -4,6 +4,7 @@
 //   down N X Y               move N X Y        up N        cancel        wait SECONDS
 //   snapshot NAME            the host takes a snapshot labelled NAME (letters, digits, '-', '_')
 //   accelerate X Y Z         one accelerometer sample in g, device axes (-100 to 100 each)
+//   orientation NAME         the device turns (portrait, landscape-left, landscape-right, upside-down)
 // N names a finger within the script; '#' starts a comment. Points are window points. The whole
 // script is checked before anything runs: a bad line refuses the script with its line number.
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Touch.h"
 
 namespace platform {
@@ -27,10 +29,14 @@ using TouchScriptSnapshot = std::function<bool(const std::string& name)>;
 // Takes the sample of an "accelerate" line.
 using TouchScriptAccelerate = std::function<void(double x, double y, double z)>;
 
-// Without a snapshot handler a script with "snapshot" lines is refused, and without an
-// accelerate handler one with "accelerate" lines.
+// Turns the device as the host's window would (the screen takes the new shape); false stops the script.
+using TouchScriptOrientation = std::function<bool(Orientation)>;
+
+// Without a snapshot (accelerate, orientation) handler a script with "snapshot" ("accelerate",
+// "orientation") lines is refused.
 std::optional<TouchScriptError> runTouchScript(TouchFeeder& feeder, std::string_view script,
                                                const TouchScriptSnapshot& snapshot = {},
-                                               const TouchScriptAccelerate& accelerate = {});
+                                               const TouchScriptAccelerate& accelerate = {},
+                                               const TouchScriptOrientation& orientation = {});
 
 }  // namespace platform

@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Assert.h"
 #include "platform/layers/Compositor.h"
@@ -34,6 +36,7 @@ struct MouseStep {
     SDL_Keycode key = 0;
     Uint8 windowEvent = 0;  // a WINDOWEVENT other than a resize (focus, minimise, close)
     double z = 0;           // of an accelerometer sample (type SDL_SENSORUPDATE; x, y, z in g)
+    std::optional<Orientation> turn;  // a device turn: the window takes the turned screen's size
 };
 
 MouseStep mouseStep(double delay, Uint32 type, double x = 0, double y = 0) {
@@ -444,6 +447,13 @@ bool SdlWindow::pumpEvents() {
             e.window.event = step.windowEvent;
             SDL_PushEvent(&e);
         } else if (step.type == SDL_WINDOWEVENT) {
+            if (step.turn) {
+                // The device turns, then the window takes the screen's new shape like a resize.
+                auto& device = DeviceProfile::current();
+                device.orientation = *step.turn;
+                step.x = device.boundsWidth();
+                step.y = device.boundsHeight();
+            }
             // The window system resizes the window; the size change it reports may come late or
             // not at all without a window manager, so the same change is queued here too (a
             // repeated size is not reported twice).
@@ -772,6 +782,23 @@ bool SdlWindow::queueMouseScript(std::string_view script, std::string* error) {
                 return refuse("unknown window event \"" + name + "\"");
             MouseStep step = mouseStep(frame, SDL_WINDOWEVENT);
             step.windowEvent = event;
+            steps.push_back(step);
+            continue;
+        }
+        if (verb == "orientation") {
+            static const std::pair<const char*, Orientation> kTurns[] = {
+                {"portrait", Orientation::Portrait},
+                {"landscape-left", Orientation::LandscapeLeft},
+                {"landscape-right", Orientation::LandscapeRight},
+                {"upside-down", Orientation::PortraitUpsideDown}};
+            std::string name, extra;
+            words >> name;
+            MouseStep step = mouseStep(frame, SDL_WINDOWEVENT);
+            for (auto& [turnName, turn] : kTurns)
+                if (name == turnName)
+                    step.turn = turn;
+            if (!step.turn || (words >> extra))
+                return refuse("unknown orientation \"" + name + "\"");
             steps.push_back(step);
             continue;
         }

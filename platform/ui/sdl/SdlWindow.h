@@ -77,9 +77,11 @@ class SdlWindow {
     // Queues synthetic input through the window system's event queue from a touch script
     // (tap X Y, drag X1 Y1 X2 Y2 [STEPS], wait SECONDS) with the window's own steps: type TEXT
     // (the rest of the line as typed text), key return|backspace|escape|f2|f3, resize W H (the
-    // window's size in points), window focus-lost|focus-gained|minimize|restore|close. A bad line refuses the
-    // whole script with its line number. Steps are spaced a frame apart. "accelerate X Y Z" (g,
-    // -100 to 100) feeds the accelerometer handler.
+    // window's size in points), orientation portrait|landscape-left|landscape-right|upside-down
+    // (the device turns and the window takes its screen's size), window
+    // focus-lost|focus-gained|minimize|restore|close. A bad line refuses the whole script with its
+    // line number. Steps are spaced a frame apart. "accelerate X Y Z" (g, -100 to 100) feeds the
+    // accelerometer handler.
     bool queueMouseScript(std::string_view script, std::string* error);
     // Seconds between frames (and between a script's steps); the display's refresh rate by
     // default. Set it before queueing a script.
