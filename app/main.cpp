@@ -41,6 +41,8 @@
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SystemLocale.h"
+#include "platform/foundation/URLOpener.h"
 #include "platform/layers/Compositor.h"
 #include "platform/services/ObjectStore.h"
 #include "platform/services/ServiceSettings.h"
@@ -304,8 +306,24 @@ void startEngineStats(VLSAppDelegate& delegate) {
 // The engine's application: made before the table launches, so the table's engineStartWithView
 // starts the engine's surface on its GL view and runs the menus there. Not made for
 // --engine-stats, which shows the bare surface instead.
-std::unique_ptr<menus::AppDelegate> makeEngineApplication() {
-    return showEngineStats ? nullptr : std::make_unique<menus::AppDelegate>();
+// The device answers it gives: the languages of the desktop's locale settings, the program's
+// version and an opener for web and mail addresses (the desktop's in the window; headless, the
+// address is printed instead, and only addresses the desktop would open count as opened).
+std::unique_ptr<menus::AppDelegate> makeEngineApplication(bool windowed) {
+    engine::Application::setPreferredLanguages(platform::preferredLanguagesFromEnvironment());
+    engine::Application::setURLOpener([windowed](const std::string& url) {
+        if (windowed)
+            return platform::openURLWithDesktop(url);
+        if (!platform::isOpenableURL(url))
+            return false;
+        std::printf("open-url %s\n", url.c_str());
+        return true;
+    });
+    if (showEngineStats)
+        return nullptr;
+    auto application = std::make_unique<menus::AppDelegate>();
+    application->setVersion(VELMORA_VERSION);
+    return application;
 }
 
 // Ends the menus, the engine's application and the engine's surface, in that order.
@@ -336,7 +354,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         seedDeals(seed);
     int status = 0;
     {
-        auto engineApplication = makeEngineApplication();
+        auto engineApplication = makeEngineApplication(true);
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
         auto* controller = delegate.controller().get();
@@ -622,7 +640,7 @@ int main(int argc, char** argv) {
     installPicker(pickImage, false);
     int status = 0;
     {
-        auto engineApplication = makeEngineApplication();
+        auto engineApplication = makeEngineApplication(false);
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
         if (showEngineStats)
