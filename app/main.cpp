@@ -46,6 +46,7 @@
 #include "platform/layers/Compositor.h"
 #include "platform/services/ObjectStore.h"
 #include "platform/services/ServiceSettings.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/View.h"
@@ -374,6 +375,8 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         }
         if (virtualClock)
             window->setFrameInterval(1.0 / 60);
+        // The window plays the device's on-screen keyboard: a text prompt rises above it.
+        platform::Keyboard::setEmulated(true);
         // A resize is a size change of the table: rebuilt at the new size around the same game.
         window->setResizeHandler([root, controller](platform::Size size) {
             root->setFrame({0, 0, size.width, size.height});
