@@ -28,6 +28,7 @@
 #include "engine/host/EngineOverlay.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/FileUtilsApple.h"
+#include "engine/platform/GLContext.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "menus/AppDelegate.h"
@@ -95,6 +96,7 @@ void printHelp() {
         "  --seconds N          run the (virtual) clock for N seconds before the snapshot (default 1)\n"
         "  --device NAME        phone, notched or tablet (default phone)\n"
         "  --orientation NAME   portrait, landscape-left, landscape-right, upside-down\n"
+        "  --bare-start         load, start EGL and SDL and quit: the reference of the launch benchmark\n"
         "  --batch [OPTIONS]    run the batch player: --games N,N --first-seed S --deals N --max-moves N\n"
         "                       --verbose");
 }
@@ -167,6 +169,20 @@ int runBatchMode(int argc, char** argv, int first) {
         clean = clean && report.clean();
     }
     return clean ? 0 : 1;
+}
+
+// The process's bare start: the program loaded, an EGL context made at the device's pixel size
+// and SDL started, nothing else. The launch benchmark's reference.
+int bareStart() {
+    const auto& device = platform::DeviceProfile::current();
+    std::string error;
+    auto context = engine::GLContext::create(static_cast<int>(device.boundsWidth() * device.scale),
+                                             static_cast<int>(device.boundsHeight() * device.scale), &error);
+    if (!context || !platform::SdlWindow::startAndStopEvents(&error)) {
+        std::fprintf(stderr, "velmora: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 // Fixes the deal and the table's random draws, so the same options give the same table.
@@ -509,6 +525,8 @@ int main(int argc, char** argv) {
         }
         if (arg == "--batch")
             return runBatchMode(argc, argv, i + 1);
+        if (arg == "--bare-start")
+            return bareStart();
         if (arg == "--print-state") {
             printState = true;
             continue;

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "engine/core/InputLimits.h"
 #include "engine/core/Map.h"
 #include "engine/core/Vector.h"
 #include "engine/layouts/armature/ArmatureData.h"
@@ -18,6 +19,12 @@
 namespace authoring {
 
 class ArmatureAnimation;
+
+// What one armature may build, nested armature displays included: bones (nodes) and the depth of
+// a bone parent chain. The 50,000-bone chains and 8-deep nestings files have tried stay within a
+// second and a few hundred megabytes under the sanitizers.
+inline constexpr engine::DocumentLimits kArmatureLimits{
+    .maxDepth = 256, .maxNodes = 60000, .maxBytes = 64u << 20, .maxParticles = 1u << 20};
 
 class Armature : public engine::Node, public engine::BlendProtocol {
   public:
@@ -88,6 +95,7 @@ class Armature : public engine::Node, public engine::BlendProtocol {
     engine::Vec2 offsetPoint_;
     engine::Vec2 realAnchorPointInPoints_;
     ArmatureAnimation* animation_ = nullptr;  // owned
+    bool deepChainLogged_ = false;
 };
 
 }  // namespace authoring

@@ -6,8 +6,9 @@
 
 #include "ParticleTestSupport.h"
 #include "engine/particles3d/PUChainRenders.h"
-#include "engine/particles3d/PUMaterialCache.h"
 #include "engine/particles3d/PUShapeRenders.h"
+#include "engine/particles3d/script/PUMaterialCache.h"
+#include "engine/particles3d/script/PUScriptTranslator.h"
 #include "engine/platform/GLFunctions.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
@@ -18,6 +19,9 @@
 
 namespace engine::testing {
 namespace {
+
+// Effects are made from script files through the script layer.
+[[maybe_unused]] const bool kQuadRenderScripts = (registerPUScriptLayer(), true);
 
 // The quad render on the shared GL context, with a 256 x 256 2D window: one unit is one pixel,
 // the camera looks down -z, so billboards face the screen.

@@ -13,6 +13,7 @@
 #include "engine/layouts/armature/ArmatureAnimation.h"
 #include "engine/layouts/armature/ArmatureDataManager.h"
 #include "engine/layouts/armature/Bone.h"
+#include "engine/layouts/armature/DataReaderHelper.h"
 #include "engine/layouts/armature/DisplayManager.h"
 #include "engine/layouts/armature/Skin.h"
 #include "engine/layouts/armature/Tween.h"
@@ -399,6 +400,91 @@ TEST_F(ArmatureRuntimeTest, AnArmatureFromAFileDrawsItsSkinAtTheBoneTransform) {
     DisplayManager* displays = body->getDisplayManager();
     EXPECT_TRUE(displays->containPoint(145, 85)) << "hit tests follow the bone and the node";
     EXPECT_FALSE(displays->containPoint(105, 85));
+}
+
+TEST_F(ArmatureRuntimeTest, HostileColoursAndFrameIndicesAreClampedAndPlay) {
+    // Channels and keyframe indices at the ends of int used to overflow inside Armature::create
+    // (colour products) and while playing (index differences).
+    const std::string text = R"({"armature_data":[{"name":"c","version":1.1,"bone_data":[
+        {"name":"b","color":{"a":2147483647,"r":-2147483648,"g":99999,"b":128}}]}],
+      "animation_data":[{"name":"c","mov_data":[{"name":"m","dr":10,"lp":true,"mov_bone_data":[{"name":"b",
+        "frame_data":[{"fi":-2147483648,"color":{"a":-99999,"r":2147483647,"g":0,"b":0}},
+                      {"fi":2147483647,"color":{"a":2147483647,"r":-2147483648,"g":255,"b":0}}]}]}]}]})";
+    DataInfo info;
+    DataReaderHelper::addDataFromJson(text, info);
+    const BoneData* data = manager()->getArmatureData("c")->getBoneData("b");
+    EXPECT_EQ(data->a, 255);
+    EXPECT_EQ(data->r, 0);
+    EXPECT_EQ(data->g, 255);
+    EXPECT_EQ(data->b, 128);
+    const MovementBoneData* track = manager()->getAnimationData("c")->getMovement("m")->getMovementBoneData("b");
+    ASSERT_GE(track->frameList.size(), 2);
+    EXPECT_EQ(track->getFrameData(0)->frameIndex, -1000000000);
+    EXPECT_EQ(track->getFrameData(1)->frameIndex, 1000000000);
+    EXPECT_EQ(track->getFrameData(0)->a, 0);
+
+    Armature* armature = Armature::create("c");
+    ASSERT_NE(armature, nullptr);
+    armature->getAnimation()->play("m");
+    step(armature, 30);
+    armature->getAnimation()->gotoAndPlay(5);
+    step(armature, 30);
+}
+
+TEST_F(ArmatureRuntimeTest, AFiftyThousandBoneChainIsBuiltWithoutRecursion) {
+    ArmatureData* armature = registerArmature("chain", 2.0f, {});
+    constexpr int kBones = 50000;
+    for (int i = 0; i < kBones; ++i) {
+        BoneData* data = BoneData::create();
+        data->name = "b" + std::to_string(i);
+        data->parentName = i == 0 ? "" : "b" + std::to_string(i - 1);
+        armature->addBoneData(data);
+        data->release();
+    }
+    ::testing::internal::CaptureStdout();
+    Armature* chain = Armature::create("chain");
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->getBoneDic().size(), static_cast<size_t>(kBones));
+    EXPECT_EQ(log, "Armature: bones of chain chained deeper than 256 levels become top bones\n");
+    // Every bone lies at most 256 levels deep, so the walks over bones stay shallow.
+    size_t deepest = 0;
+    for (const auto& entry : chain->getBoneDic()) {
+        size_t depth = 0;
+        for (Bone* bone = entry.second; bone; bone = bone->getParentBone())
+            ++depth;
+        deepest = std::max(deepest, depth);
+    }
+    EXPECT_EQ(deepest, 256u);
+    step(chain, 2);
+}
+
+TEST_F(ArmatureRuntimeTest, NestedArmatureDisplaysStayWithinTheBudget) {
+    // Eight armatures of eight bones, each bone showing the next armature: built eagerly that is
+    // 8^7 armatures. The bone budget refuses it.
+    for (int level = 0; level < 8; ++level) {
+        const std::string name = "nest" + std::to_string(level);
+        ArmatureData* armature = registerArmature(name, 2.0f, {});
+        for (int i = 0; i < 8; ++i) {
+            BoneData* data = BoneData::create();
+            data->name = "b" + std::to_string(i);
+            if (level < 7) {
+                ArmatureDisplayData* display = ArmatureDisplayData::create();
+                display->displayName = "nest" + std::to_string(level + 1);
+                data->addDisplayData(display);
+                display->release();
+            }
+            armature->addBoneData(data);
+            data->release();
+        }
+    }
+    ::testing::internal::CaptureStdout();
+    Armature* nest = Armature::create("nest0");
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(nest, nullptr);
+    EXPECT_NE(log.find("Armature: nest0 refused: node count over 60000"), std::string::npos) << log;
+    // A small nesting still builds.
+    EXPECT_NE(Armature::create("nest6"), nullptr);
 }
 
 }  // namespace
