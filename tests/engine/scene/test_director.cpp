@@ -240,6 +240,8 @@ TEST_F(DirectorLoopTest, EndPurgesOnTheNextPassAndEndsTheView) {
     EXPECT_EQ(Director::getInstance()->getOpenGLView(), nullptr);
     EXPECT_EQ(Director::getInstance()->getRunningScene(), nullptr);
     view->release();
+}
+
 // A layer that records the samples its accelerometer handler gets.
 class TiltLayer : public Layer {
   public:
