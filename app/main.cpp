@@ -42,9 +42,12 @@
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SystemLocale.h"
+#include "platform/foundation/URLOpener.h"
 #include "platform/layers/Compositor.h"
 #include "platform/services/ObjectStore.h"
 #include "platform/services/ServiceSettings.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/View.h"
@@ -352,9 +355,26 @@ void startEngineStats(VLSAppDelegate& delegate, engine::GLContext* context = nul
 
 // The engine's application: made before the table launches, so the table's engineStartWithView
 // starts the engine's surface on its GL view and runs the menus there. Not made for
-// --engine-stats, which shows the bare surface instead.
-std::unique_ptr<menus::AppDelegate> makeEngineApplication(engine::GLContext* context = nullptr) {
-    return showEngineStats ? nullptr : std::make_unique<menus::AppDelegate>(context);
+// --engine-stats, which shows the bare surface instead; in the window it draws in the given context.
+// It answers for the device with the
+// languages of the desktop's locale settings, the program's version and an opener for web and
+// mail addresses (the desktop's in the window; headless, the address is printed instead, and
+// only addresses the desktop would open count as opened).
+std::unique_ptr<menus::AppDelegate> makeEngineApplication(bool windowed, engine::GLContext* context = nullptr) {
+    engine::Application::setPreferredLanguages(platform::preferredLanguagesFromEnvironment());
+    engine::Application::setURLOpener([windowed](const std::string& url) {
+        if (windowed)
+            return platform::openURLWithDesktop(url);
+        if (!platform::isOpenableURL(url))
+            return false;
+        std::printf("open-url %s\n", url.c_str());
+        return true;
+    });
+    if (showEngineStats)
+        return nullptr;
+    auto application = std::make_unique<menus::AppDelegate>(context);
+    application->setVersion(VELMORA_VERSION);
+    return application;
 }
 
 // Ends the menus, the engine's application and the engine's surface, in that order.
@@ -404,7 +424,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             if (!engineContext)
                 platform::logLine("host", "the engine cannot share the window's GL context: %s", error.c_str());
         }
-        auto engineApplication = makeEngineApplication(engineContext.get());
+        auto engineApplication = makeEngineApplication(true, engineContext.get());
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
         auto* controller = delegate.controller().get();
@@ -432,6 +452,8 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             });
         if (virtualClock)
             window->setFrameInterval(1.0 / 60);
+        // The window plays the device's on-screen keyboard: a text prompt rises above it.
+        platform::Keyboard::setEmulated(true);
         // A resize is a size change of the table: rebuilt at the new size around the same game.
         window->setResizeHandler([root, controller](platform::Size size) {
             root->setFrame({0, 0, size.width, size.height});
@@ -725,7 +747,7 @@ int main(int argc, char** argv) {
     installPicker(pickImage, false);
     int status = 0;
     {
-        auto engineApplication = makeEngineApplication();
+        auto engineApplication = makeEngineApplication(false);
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
         if (showEngineStats)

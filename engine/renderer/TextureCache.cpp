@@ -10,6 +10,7 @@
 #include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
 #include "engine/renderer/Image.h"
+#include "engine/renderer/NinePatchImageParser.h"
 #include "engine/renderer/TextureGL.h"
 
 namespace engine {
@@ -71,6 +72,18 @@ std::string TextureCache::getETC1AlphaFileSuffix() {
     return gEtc1AlphaSuffix;
 }
 
+namespace {
+
+// A ".9.png" picture's stretch marks become the texture's whole-texture cap insets.
+void recordNinePatchInsets(Texture2D* texture, Image* image, const std::string& path) {
+    if (!NinePatchImageParser::isNinePatchPath(path))
+        return;
+    NinePatchImageParser parser(image, Rect(0, 0, image->getWidth(), image->getHeight()), false);
+    texture->addSpriteFrameCapInset(nullptr, parser.readCapInsets());
+}
+
+}  // namespace
+
 Texture2D* TextureCache::makeTexture(Image* image, PixelFormat format) {
     auto* texture = new Texture2D;
     if (!texture->initWithImage(image, format)) {
@@ -114,6 +127,7 @@ Texture2D* TextureCache::addImage(const std::string& path) {
             }
             alphaImage->release();
         }
+        recordNinePatchInsets(texture, image, path);
     }
     image->release();
     return texture;
@@ -227,6 +241,7 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/) {
             // A texture whose upload failed is neither cached nor handed on.
             texture = makeTexture(request->image, request->pixelFormat);
             if (texture != nullptr) {
+                recordNinePatchInsets(texture, request->image, request->filename);
                 textures_.emplace(request->filename, texture);
                 if (request->imageAlpha->getFileType() == Image::Format::ETC) {
                     if (Texture2D* alpha = makeTexture(request->imageAlpha, request->pixelFormat)) {

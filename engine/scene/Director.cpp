@@ -246,6 +246,9 @@ void Director::tearDown(Ending ending) {
 
 bool Director::init() {
     setDefaultValues();
+    // Textures (and the nine-patch insets read with them) share the director's scale factor; a
+    // new director starts them at its own rather than at the last director's.
+    Texture2D::setContentScaleFactor(contentScaleFactor_);
     scenesStack_.reserve(15);
     lastUpdate_ = clockNow();
 
