@@ -2,6 +2,8 @@
 // blending and colours, the batch node's atlas bookkeeping, and frames drawn and read back.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "SpriteSheetFixture.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
@@ -205,6 +207,44 @@ TEST_F(SpriteTest, BatchKeepsAtlasIndicesInDrawingOrder) {
     ASSERT_EQ(order.size(), 4u);
     EXPECT_EQ(order[0], below);
     EXPECT_EQ(order[3], c);
+}
+
+// A batched sprite that moves, turns invisible or changes colour has its quad in the atlas rewritten
+// when the batch node draws next; sprites that did not change keep theirs.
+TEST_F(SpriteTest, BatchRewritesTheQuadsOfChangedSpritesWhenItDraws) {
+    loadSheet();
+    SpriteBatchNode* batch =
+        SpriteBatchNode::create(SpriteFrameCache::getInstance()->getSpriteFrameByName("red")->getTexture());
+    Sprite* moving = Sprite::createFromFrameName("red");
+    Sprite* still = Sprite::createFromFrameName("red");
+    batch->addChild(moving);
+    batch->addChild(still);
+    still->setPosition(50, 0);
+    batch->visit(renderer_.get(), Mat4::IDENTITY, FLAGS_TRANSFORM_DIRTY);
+    renderer_->clean();
+    VertexQuad* quads = batch->getTextureAtlas()->getQuads();
+    const float movingLeft = quads[0].bl.vertices.x;
+    const VertexQuad stillBefore = quads[1];
+
+    moving->setPosition(30, 0);
+    batch->visit(renderer_.get(), Mat4::IDENTITY, 0);
+    renderer_->clean();
+    EXPECT_FLOAT_EQ(quads[0].bl.vertices.x, movingLeft + 30);
+    EXPECT_EQ(0, std::memcmp(&quads[1], &stillBefore, sizeof stillBefore)) << "an unchanged sprite's quad";
+
+    moving->setColor(Color3B(0, 255, 0));
+    moving->setOpacity(255);
+    batch->visit(renderer_.get(), Mat4::IDENTITY, 0);
+    renderer_->clean();
+    EXPECT_EQ(quads[0].tl.colors.g, 255);
+    EXPECT_EQ(quads[0].tl.colors.r, 0);
+
+    moving->setVisible(false);
+    batch->visit(renderer_.get(), Mat4::IDENTITY, 0);
+    renderer_->clean();
+    EXPECT_EQ(quads[0].tr.vertices.x, 0.0f) << "an invisible sprite's quad is zeroed";
+    EXPECT_EQ(quads[0].tr.vertices.y, 0.0f);
+    EXPECT_EQ(quads[0].bl.vertices.x, 0.0f);
 }
 
 TEST_F(SpriteTest, BatchedSpritesAreDrawnWithOneCommand) {

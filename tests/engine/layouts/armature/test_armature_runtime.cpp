@@ -19,6 +19,7 @@
 #include "engine/layouts/armature/Skin.h"
 #include "engine/layouts/armature/Tween.h"
 #include "engine/platform/GLFunctions.h"
+#include "engine/renderer/Texture2D.h"
 #include "engine/scene/Scene.h"
 #include "tests/engine/scene/SpriteSheetFixture.h"
 
@@ -400,6 +401,44 @@ TEST_F(ArmatureRuntimeTest, SpeedScaleReachesEveryTween) {
     EXPECT_FLOAT_EQ(runner->getBone("bone")->getTween()->getProcessScale(), 3.0f);
 }
 
+// The blend a skin is drawn with: its bone's when the bone has one of its own, else the plain
+// alpha blend for a texture without premultiplied alpha under the armature's default, else the
+// armature's.
+TEST_F(ArmatureRuntimeTest, SkinsDrawWithTheBonesBlendElseTheArmaturesByTheTexture) {
+    const std::string path = putWalker();
+    ASSERT_TRUE(manager()->addArmatureFile(path));
+    Armature* walker = Armature::create("walker");
+    ASSERT_NE(walker, nullptr);
+    Bone* body = walker->getBone("body");
+    auto* skin = dynamic_cast<Skin*>(body->getDisplayRenderNode());
+    ASSERT_NE(skin, nullptr);
+    attachGLView();
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(walker);
+    engine::Director::getInstance()->runWithScene(scene);
+    engine::Director::getInstance()->setNextScene();
+    auto drawnWith = [&] {
+        renderScene(scene);
+        return skin->getBlendFunc();
+    };
+    const engine::BlendFunc plain{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+    const engine::BlendFunc premultiplied{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+    const engine::BlendFunc fromDefault = skin->getTexture()->hasPremultipliedAlpha() ? premultiplied : plain;
+    engine::BlendFunc b = drawnWith();
+    EXPECT_TRUE(b.src == fromDefault.src && b.dst == fromDefault.dst) << "armature default, by the texture";
+
+    body->setBlendFunc(engine::BlendFunc::ADDITIVE);
+    b = drawnWith();
+    EXPECT_TRUE(b.src == engine::BlendFunc::ADDITIVE.src && b.dst == engine::BlendFunc::ADDITIVE.dst)
+        << "the bone's own";
+
+    body->setBlendFunc(premultiplied);
+    const engine::BlendFunc own{GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA};
+    walker->setBlendFunc(own);
+    b = drawnWith();
+    EXPECT_TRUE(b.src == own.src && b.dst == own.dst) << "the armature's, not the default";
+}
+
 TEST_F(ArmatureRuntimeTest, AnArmatureFromAFileDrawsItsSkinAtTheBoneTransform) {
     const std::string path = putWalker();
     ASSERT_TRUE(manager()->addArmatureFile(path));
@@ -457,7 +496,8 @@ TEST_F(ArmatureRuntimeTest, HostileColoursAndFrameIndicesAreClampedAndPlay) {
     EXPECT_EQ(data->r, 0);
     EXPECT_EQ(data->g, 255);
     EXPECT_EQ(data->b, 128);
-    const MovementBoneData* track = manager()->getAnimationData("c")->getMovement("m")->getMovementBoneData("b");
+    const MovementBoneData* track =
+        manager()->getAnimationData("c")->getMovement("m")->getMovementBoneData("b");
     ASSERT_GE(track->frameList.size(), 2);
     EXPECT_EQ(track->getFrameData(0)->frameIndex, -1000000000);
     EXPECT_EQ(track->getFrameData(1)->frameIndex, 1000000000);

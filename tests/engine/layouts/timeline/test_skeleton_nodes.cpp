@@ -120,4 +120,38 @@ TEST_F(SkeletonNodes, SkinsAndDrawingOrder) {
     EXPECT_EQ(high->getSkins().size(), 1);
 }
 
+// The skeleton's box: each bone's visible skins (hidden skins and empty boxes left out) placed by
+// the bone's transform to the skeleton, invisible bones included, then moved by the skeleton's own
+// transform.
+TEST_F(SkeletonNodes, BoundingBoxUnitesTheBonesVisibleSkins) {
+    auto skin = [](float x, float y, float w, float h) {
+        engine::Node* node = engine::Node::create();
+        node->setPosition(x, y);
+        node->setContentSize(engine::Size(w, h));
+        return node;
+    };
+    SkeletonNode* skeleton = SkeletonNode::create();
+    skeleton->setDebugDrawEnabled(false);
+    skeleton->setPosition(1000, 0);
+    BoneNode* arm = bone("arm");
+    BoneNode* hand = bone("hand");
+    arm->setDebugDrawEnabled(false);
+    hand->setDebugDrawEnabled(false);
+    arm->setPosition(100, 50);
+    hand->setPosition(30, 0);
+    skeleton->addChild(arm);
+    arm->addChild(hand);
+    arm->addSkin(skin(5, 5, 20, 10), true);
+    arm->addSkin(skin(0, -10, 10, 10), true);
+    arm->addSkin(skin(500, 500, 10, 10), false);  // hidden: left out
+    hand->addSkin(skin(0, 0, 4, 4), true);
+
+    EXPECT_TRUE(arm->getVisibleSkinsRect().equals(engine::Rect(0, -10, 25, 25)));
+    // Arm: 100..125 by 40..65; hand at (130, 50): 130..134 by 50..54; then 1000 to the right.
+    const engine::Rect expected(1100, 40, 34, 25);
+    EXPECT_TRUE(skeleton->getBoundingBox().equals(expected));
+    hand->setVisible(false);
+    EXPECT_TRUE(skeleton->getBoundingBox().equals(expected)) << "an invisible bone still counts";
+}
+
 }  // namespace

@@ -304,6 +304,71 @@ TEST_F(ScriptEffects, AScriptBuildsItsTechniquesAndEmitters) {
     }
 }
 
+// The Line and SphereSurface emitters' own properties and the settings every emitter reads:
+// orientation written w first, direction, auto direction, forced emission, and the colour and
+// texture-coordinate ranges (seen on an emitted particle).
+TEST_F(ScriptEffects, LineAndSphereSurfaceEmittersAndTheCommonSettings) {
+    const std::string path = put("fx/scripts/shapes.pu", R"(system Shapes
+{
+    technique
+    {
+        emitter Line L
+        {
+            emission_rate 0
+            line_em_end 4 5 6
+            line_em_max_increment 3
+            line_em_min_increment 1
+            line_em_max_deviation 0.5
+            orientation 0.5 0.1 0.2 0.3
+            direction 0 1 0
+            auto_direction true
+            force_emission true
+            start_colour_range 0 0.5 1 1
+            end_colour_range 0 0.5 1 1
+            start_texture_coords_range 5
+            end_texture_coords_range 5
+        }
+        emitter SphereSurface S
+        {
+            emission_rate 0
+            sphere_surface_em_radius 7
+        }
+    }
+}
+)");
+    PUParticleSystem3D* system = PUParticleSystem3D::create(path);
+    ASSERT_NE(system, nullptr);
+    ASSERT_EQ(system->getChildrenCount(), 1);
+    auto* tech = static_cast<PUParticleSystem3D*>(system->getChildren().at(0));
+    ASSERT_EQ(tech->getEmitters().size(), 2u);
+    auto* line = dynamic_cast<PULineEmitter*>(tech->getEmitters().at(0));
+    auto* sphere = dynamic_cast<PUSphereSurfaceEmitter*>(tech->getEmitters().at(1));
+    ASSERT_TRUE(line && sphere);
+    EXPECT_EQ(line->getEnd(), Vec3(4, 5, 6));
+    EXPECT_EQ(line->getMaxIncrement(), 3.0f);
+    EXPECT_EQ(line->getMinIncrement(), 1.0f);
+    EXPECT_EQ(line->getMaxDeviation(), 0.5f);
+    EXPECT_EQ(sphere->getRadius(), 7.0f);
+    const Quaternion& q = line->getParticleOrientation();
+    EXPECT_EQ(q.w, 0.5f);
+    EXPECT_EQ(q.x, 0.1f);
+    EXPECT_EQ(q.y, 0.2f);
+    EXPECT_EQ(q.z, 0.3f);
+    EXPECT_EQ(line->getParticleDirectionAsGiven(), Vec3(0, 1, 0));
+    EXPECT_TRUE(line->isAutoDirection());
+    EXPECT_TRUE(line->isForceEmission());
+    EXPECT_FALSE(sphere->isForceEmission());
+
+    system->startParticleSystem();
+    tech->update(0.0f);
+    tech->forceEmission(line, 1);
+    ASSERT_EQ(tech->getParticlePool().getActiveDataSize(), 1u);
+    auto* particle = static_cast<PUParticle3D*>(tech->getParticlePool().getActiveParticleList().front());
+    EXPECT_EQ(particle->colour, Vec4(0, 0.5f, 1, 1)) << "a range of one colour";
+    EXPECT_EQ(particle->textureCoordsCurrent, 5) << "a range of one index";
+    system->stopParticleSystem();
+}
+
 class PlainAffector : public PUAffector {
   public:
     static PUAffector* create() {
