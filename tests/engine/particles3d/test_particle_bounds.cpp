@@ -146,7 +146,7 @@ TEST_F(ParticleBoundsTest, PoolsOfNestedEmittedTechniquesShareOneBudget) {
     ::testing::internal::CaptureStdout();
     start(tech);
     const std::string log = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("particle effect pools refused: particle count over 131072"), std::string::npos)
+    EXPECT_NE(log.find("particle effect pools refused: particle count over 65536"), std::string::npos)
         << log;
     const auto& pools = tech->getEmittedSystemParticlePool();
     ASSERT_EQ(pools.count("inner"), 1u);
