@@ -1,7 +1,9 @@
 #include "engine/particles3d/PUEmitter.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/core/InputLimits.h"
 #include "engine/core/Mat4.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
 #include "engine/particles3d/PUUtil.h"
@@ -118,16 +120,20 @@ unsigned int PUEmitter::calculateRequestedParticles(float timeElapsed) {
     unsigned int requested = 0;
     if (dynEmissionRate_) {
         const float rate = dynEmissionRate_->getValue(elapsedTime());
+        // A rate from a script may be huge (or NaN): the count is clamped to its type, never cast
+        // out of range; the pool's quota bounds what is emitted.
         if (forceEmission_) {
             if (!forceEmissionDone_) {
-                requested = rate > 0.0f ? static_cast<unsigned int>(rate) : 0u;
+                requested = rate > 0.0f ? clampToType<unsigned int>(rate) : 0u;
                 forceEmissionDone_ = true;
             }
         } else {
             emissionCarry_ += rate * timeElapsed;
-            requested = emissionCarry_ > 0.0f ? static_cast<unsigned int>(emissionCarry_) : 0u;
+            requested = emissionCarry_ > 0.0f ? clampToType<unsigned int>(emissionCarry_) : 0u;
         }
         emissionCarry_ -= static_cast<float>(requested);
+        if (!std::isfinite(emissionCarry_))
+            emissionCarry_ = 0.0f;
     }
     if (dynDurationSet_) {
         durationLeft_ -= timeElapsed;

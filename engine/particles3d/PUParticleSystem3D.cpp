@@ -272,11 +272,13 @@ namespace {
 // What one effect's pools may hold. Quotas multiply through emitted techniques (each clone
 // fills pools of its own), so the pools of a technique and of every clone it holds share one
 // budget: past it the pools stay short, with one log line.
+// A real effect holds tens of clones and some thousands of particles; the limits leave room for
+// far more while keeping a refused effect's preparation well under a second.
 constexpr DocumentLimits kEffectPoolLimits{
     .maxDepth = 64,            // techniques emitting techniques
-    .maxNodes = 4096,          // technique and emitter clones
+    .maxNodes = 1024,          // technique and emitter clones
     .maxBytes = 64u << 20,     // not charged here
-    .maxParticles = 1u << 17,  // particles of every pool
+    .maxParticles = 1u << 16,  // particles of every pool
 };
 }  // namespace
 

@@ -3,6 +3,7 @@
 // that would divide by zero or overflow.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "ParticleTestSupport.h"
@@ -146,7 +147,7 @@ TEST_F(ParticleBoundsTest, PoolsOfNestedEmittedTechniquesShareOneBudget) {
     ::testing::internal::CaptureStdout();
     start(tech);
     const std::string log = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("particle effect pools refused: particle count over 131072"), std::string::npos)
+    EXPECT_NE(log.find("particle effect pools refused: particle count over 65536"), std::string::npos)
         << log;
     const auto& pools = tech->getEmittedSystemParticlePool();
     ASSERT_EQ(pools.count("inner"), 1u);
@@ -156,6 +157,21 @@ TEST_F(ParticleBoundsTest, PoolsOfNestedEmittedTechniquesShareOneBudget) {
     EXPECT_LT(made, 300u);
     // The effect still runs with what it has.
     tech->update(0.1f);
+}
+
+TEST_F(ParticleBoundsTest, HugeEmissionRatesAskForTheMostACountHolds) {
+    // A rate past the range of the count was cast out of range (undefined; 0 here).
+    PUPointEmitter* emitter = nullptr;
+    PUParticleSystem3D* tech = makeTechnique(&emitter);
+    start(tech);
+    emitter->setDynEmissionRate(fixed(1e38f));
+    EXPECT_EQ(emitter->calculateRequestedParticles(0.5f), UINT_MAX);
+    emitter->setForceEmission(true);
+    emitter->notifyStart();
+    EXPECT_EQ(emitter->calculateRequestedParticles(0.5f), UINT_MAX);
+    emitter->notifyStart();
+    tech->update(0.1f);  // emission stops at the pool's quota
+    EXPECT_EQ(tech->getAliveParticleCount(), static_cast<int>(tech->getParticleQuota()));
 }
 
 }  // namespace
