@@ -102,8 +102,16 @@ function(velmora_library target)
   endif()
 endfunction()
 
-# velmora_test(<name> [UNITY | NO_UNITY] SOURCES ... LIBS ... [ENV VAR=value] [PCH header ...])
-# A GoogleTest program registered with CTest, one CTest entry per test case. UNITY compiles the
+# velmora_test(<name> [UNITY | NO_UNITY] SOURCES ... LIBS ... [ENV VAR=value] [PCH header ...]
+#              [SHARDS n])
+# A GoogleTest program registered with CTest as one entry that runs all its cases in one process,
+# or, with SHARDS n, as n entries <name>.shard<i>of<n> that each run every n-th case (GoogleTest's
+# own sharding), so a long program does not hold up a parallel run. Most cases finish in well under
+# a second; a process per case would pay the process start, the sanitizers' start-up and, in GL
+# programs, a new EGL context every time, several times what the cases themselves cost. A failing
+# case is still named: GoogleTest prints "[  FAILED  ] Suite.Case" in the entry's output, which
+# `ctest --output-on-failure` shows. -DVELMORA_TEST_PER_CASE=ON registers one entry per case
+# instead (slower, but each case then runs in a process of its own). UNITY compiles the
 # test files in batches of up to VELMORA_TEST_UNITY_BATCH: most of a test file's compile time goes
 # to the code of the gtest, standard library and project templates it uses, which a batch
 # generates once instead of once per file (a program's files then build in about a third of the
@@ -116,7 +124,7 @@ set(VELMORA_UNITY_TEST_PROGRAMS
   winnable_pool_tests engine_ui_drawing_tests engine_audio_tests engine_texture_tests rules_tests
   artwork_tests poker_ai_tests engine_3d_gl_tests)
 function(velmora_test name)
-  cmake_parse_arguments(ARG "UNITY;NO_UNITY" "" "SOURCES;LIBS;ENV;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY;NO_UNITY" "SHARDS" "SOURCES;LIBS;ENV;PCH" ${ARGN})
   # Every test program carries the sanitizer defaults of tests/SanitizerDefaults.cpp.
   if(NOT TARGET velmora_sanitizer_defaults)
     add_library(velmora_sanitizer_defaults OBJECT ${PROJECT_SOURCE_DIR}/tests/SanitizerDefaults.cpp)
@@ -143,11 +151,30 @@ function(velmora_test name)
     VELMORA_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}"
     VELMORA_BUNDLE_DIR="${VELMORA_BUNDLE_DIR}")
   # ENV replaces the one variable set for this program's tests (it overrides what the test script
-  # exports). The discovery step splits lists, so the property carries a single variable.
+  # exports).
   if(NOT ARG_ENV)
     set(ARG_ENV "ALSOFT_DRIVERS=null")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${ARG_ENV}")
+  if(VELMORA_TEST_PER_CASE)
+    # The discovery step splits lists, so the property carries a single variable.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${ARG_ENV}")
+    return()
+  endif()
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENV}" LABELS gtest)
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    set(entry ${name}.shard${shard}of${ARG_SHARDS})
+    add_test(NAME ${entry} COMMAND ${name})
+    # CTest starts the costlier entries first on a clean run (it has no timings yet): a sharded
+    # program is a long one, so its shards go ahead of the rest.
+    set_tests_properties(${entry} PROPERTIES
+      ENVIRONMENT "${ARG_ENV};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}"
+      LABELS gtest COST 100)
+  endforeach()
 endfunction()
 
 # velmora_fuzzer(<name> SOURCES ... LIBS ... [CORPUS <folder>])

@@ -130,7 +130,9 @@ TEST_F(WindowFixture, FocusMinimiseAndCloseReportTheApplicationInactive) {
         {"restore", false},    {"focus-gained", true}, {"close", false}};
     for (const auto& [step, active] : steps) {
         ASSERT_TRUE(window->queueMouseScript(std::string("window ") + step + "\n", &error)) << error;
-        window->runFor(0.1);
+        // The window system answers in its own time: a loaded machine may take a while.
+        for (int i = 0; i < 100 && !(window->scriptDone() && window->isActive() == active); ++i)
+            window->runFor(0.05);
         EXPECT_EQ(window->isActive(), active) << "after " << step;
     }
     EXPECT_EQ(activity, (std::vector<bool>{false, true, false, true, false}));

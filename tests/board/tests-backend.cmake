@@ -1,4 +1,4 @@
-velmora_test(board_backend_tests
+velmora_test(board_backend_tests SHARDS 2
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_board_backend.cpp
   LIBS board rules table artwork platform_services platform_media platform_foundation)
