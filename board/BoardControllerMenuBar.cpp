@@ -1,5 +1,6 @@
 // The solitaire menu bar: built for each new table, laid out for the device and orientation,
 // hidden and shown around the full-screen menus, and kept in step with the game's state.
+#include <algorithm>
 #include <cmath>
 
 #include "artwork/MenuCode.h"
@@ -85,27 +86,33 @@ void BoardController::addMenuBar() {
         bar_.menuBanner = MenuBit::menuBitInSuperlayer(
             table, "ip_back.png", 11, {{0, 0}, {barWidth + 2 * boardInset, 50}}, {X(512), B - 24});
         const double rowY = B - 44 + m;
+        // On a phone the design places squeeze menu, redeal and restart closer than their words
+        // are wide ("redealrestart"): they keep at least a word's width (72 points) apart.
+        constexpr double kPhoneWordPitch = 72;
+        const double menuX = X(50);
+        const double redealX = tablet ? X(170) : std::max(X(170), menuX + kPhoneWordPitch);
+        const double restartX = tablet ? X(250) : std::max(X(250), redealX + kPhoneWordPitch);
         if (tablet) {
             float s = static_cast<float>(tableWidth / 1024);
             bar_.scoreLabel =
                 ScoreCode::scoreCodeInSuperLayer(table, "0", {{0, 0}, {s * 200.0, 44}}, {X(440), rowY});
         } else {
-            double left = X(250), right = X(685);
+            double left = restartX, right = X(685);
             bar_.scoreLabel = ScoreCode::scoreCodeInSuperLayer(
                 table, "0", {{0, 0}, {(right - left) - 88, 44}}, {(left + right) / 2, rowY});
         }
-        bar_.mainMenu = button(1, 88, 44, X(50), rowY, 0);
-        bar_.canIRestart = button(20, 88, 44, X(250), rowY, 0);
+        bar_.mainMenu = button(1, 88, 44, menuX, rowY, 0);
+        bar_.canIRestart = button(20, 88, 44, restartX, rowY, 0);
         if (tablet) {
             bar_.challengeIcon = button(52, 88, 44, X(600), rowY, 0);
             bar_.challengeIcon->setHidden(!loadedChallenges_);
         }
         // The integer sum halved, as the layout always placed it.
-        double resetX = static_cast<double>(static_cast<long>(X(170) + X(250)) / 2);
+        double resetX = static_cast<double>(static_cast<long>(redealX + restartX) / 2);
         bar_.resetChallenge =
             tablet ? button(20, 130, 56, resetX, B - 48 + m, 1) : button(20, 97.5, 42, resetX, B - 48 + m, 1);
         bar_.resetChallenge->setHidden(true);
-        bar_.canIRedeal = button(5, 88, 44, X(170), rowY, kRedealRed);
+        bar_.canIRedeal = button(5, 88, 44, redealX, rowY, kRedealRed);
         bar_.canIUndo = button(8, 88, 44, X(884), rowY, kUndoGrey);
         bar_.canIplay = button(6, 88, 44, X(984), rowY, 1);
         bar_.canAutoMove = button(19, 88, 44, X(784), rowY, kAutoMoveGrey);

@@ -1,6 +1,8 @@
 // The board controller's menu bar, dispatch, wallpapers, winnable deals, challenges, rebuild and
 // the score layer, driven through a launched application on a virtual clock with the embedded store.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -191,7 +193,13 @@ TEST_F(BoardMenuBarTest, MenuBarLayoutForTabletAndPhoneInBothOrientations) {
                 return std::trunc(inset + std::round((W - 2 * inset) / 1024 * x) - (W - tableWidth) / 2);
             };
             EXPECT_EQ(bar.mainMenu->position(), (platform::Point{X(50), row}));
-            EXPECT_EQ(bar.canIRedeal->position(), (platform::Point{X(170), row}));
+            // On a phone, menu, redeal and restart keep a word's width apart (their words ran
+            // together at the design places).
+            const double redealX = tablet ? X(170) : std::max(X(170), X(50) + 72);
+            EXPECT_EQ(bar.canIRedeal->position(), (platform::Point{redealX, row}));
+            ASSERT_TRUE(bar.canIRestart);
+            EXPECT_GE(bar.canIRestart->position().x - redealX, tablet ? 0 : 72);
+            EXPECT_GE(redealX - X(50), tablet ? 0 : 72);
             EXPECT_EQ(bar.canIUndo->position(), (platform::Point{X(884), row}));
             EXPECT_EQ(bar.canIplay->position(), (platform::Point{X(984), row}));
             EXPECT_EQ(bar.canAutoMove->position(), (platform::Point{X(784), row}));
@@ -210,7 +218,8 @@ TEST_F(BoardMenuBarTest, MenuBarLayoutForTabletAndPhoneInBothOrientations) {
                 EXPECT_TRUE(bar.challengeIcon->isHidden());  // challenges not loaded
                 EXPECT_EQ(bar.scoreLabel->position(), (platform::Point{X(440), row}));
             } else {
-                EXPECT_EQ(bar.scoreLabel->bounds().size.width, X(685) - X(250) - 88);
+                // The score sits between restart and the rules button.
+                EXPECT_EQ(bar.scoreLabel->bounds().size.width, X(685) - bar.canIRestart->position().x - 88);
             }
         } else {
             const double w = tablet ? 128 : 88, h = tablet ? 64 : 44, f = tablet ? -10 : -16;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "MenuFakes.h"
@@ -11,6 +12,7 @@
 #include "engine/layouts/CSLoader.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/CheckBox.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/ScrollView.h"
@@ -283,6 +285,109 @@ TEST_F(EngineMenuTest, OptionsPanelControlsDoNotOverlapOnPhonesOrTablets) {
                                      r.getMinY() < q.getMaxY() && q.getMinY() < r.getMaxY();
                 EXPECT_FALSE(overlap) << boxes[i].name << " overlaps " << boxes[j].name;
             }
+        }
+    }
+}
+
+// Every panel the menus show, on the phone, the notched phone and the tablet, upright and on
+// their sides: its buttons and check boxes stay on the screen, apart from each other (so the
+// centre of each takes its touches), and every button's title fits the button. The pictures are
+// written beside the test build (menus-engine-guard-<device>-<panel>.png) for a look.
+TEST_F(EngineMenuTest, EveryPanelKeepsItsControlsApartOnEveryScreen) {
+    using platform::DeviceProfile;
+    using platform::Orientation;
+    struct Restore {
+        FixtureGLView* view;
+        ~Restore() {
+            view->setDesignResolutionSize(kWidth, kHeight, ResolutionPolicy::EXACT_FIT);
+            DeviceProfile::reset();
+        }
+    } restore{view_};
+    auto turned = [](DeviceProfile device) {
+        device.orientation = Orientation::LandscapeLeft;
+        return device;
+    };
+    const struct {
+        const char* name;
+        DeviceProfile device;
+    } devices[] = {
+        {"phone", DeviceProfile::phone()},
+        {"phone-side", turned(DeviceProfile::phone())},
+        {"notched", DeviceProfile::notchedPhone()},
+        {"notched-side", turned(DeviceProfile::notchedPhone())},
+        {"tablet", DeviceProfile::tablet()},
+        {"tablet-side", turned(DeviceProfile::tablet())},
+    };
+    auto press = [&](const std::shared_ptr<menus::MenuNode>& panel, const char* name) {
+        auto button = panel ? panel->find(name) : nullptr;
+        if (button)
+            menus_->onButtonTouched(*button, 2);
+    };
+    using Panel = std::shared_ptr<menus::MenuNode>;
+    const struct {
+        const char* name;
+        std::function<Panel()> show;
+    } panels[] = {
+        {"main-menu", [&] { menus_->showMainMenu(); return menus_->mainMenu(); }},
+        {"options", [&] { menus_->showMainMenu(); press(menus_->mainMenu(), "optionsButton"); return menus_->optionsPanel(); }},
+        {"customize", [&] { menus_->showMainMenu(); press(menus_->mainMenu(), "customizeButton"); return menus_->customizePanel(); }},
+        {"confirm", [&] { menus_->showMainMenu(); press(menus_->mainMenu(), "optionsButton");
+                          press(menus_->optionsPanel(), "resetStats"); return menus_->confirmDialog(); }},
+        {"challenges", [&] { menus_->showDailyChallenges(); return menus_->dailyChallengePanel(); }},
+        {"challenge-end", [&] { menus_->showChallengeWinMenu(); return menus_->challengeEndPanel(); }},
+        {"new-or-redeal", [&] { menus_->showNewOrRedealDialog("banner_15.png", 100050, 100046, 100047);
+                                return menus_->messageDialog(); }},
+        {"new-game", [&] { menus_->showNewGameDialog("banner_18.png", 100050, 100047); return menus_->messageDialog(); }},
+        {"rules", [&] { menus_->showRules("Klondike 3 Card", "Short rules.", 7); return menus_->rulesPage(); }},
+        {"win", [&] { menus_->showWinMenuScore(); return menus_->winLayer(); }},
+    };
+    for (const auto& d : devices) {
+        DeviceProfile::setCurrent(d.device);
+        table_.portrait = !d.device.isLandscape();
+        const float width = static_cast<float>(d.device.boundsWidth());
+        const float height = static_cast<float>(d.device.boundsHeight());
+        view_->setDesignResolutionSize(width, height, ResolutionPolicy::EXACT_FIT);
+        for (const auto& p : panels) {
+            SCOPED_TRACE(std::string(d.name) + " " + p.name);
+            menus_->releaseAllPanels();
+            Panel shown = p.show();
+            ASSERT_TRUE(shown);
+            Node* panel = static_cast<EngineMenuNode&>(*shown).node();
+            panel->setOpacity(255);
+            struct Box {
+                std::string name;
+                Rect rect;
+            };
+            std::vector<Box> controls;
+            for (Node* child : panel->getChildren()) {
+                auto* widget = dynamic_cast<ui::Widget*>(child);
+                const bool control = dynamic_cast<ui::Button*>(child) || dynamic_cast<ui::CheckBox*>(child);
+                if (!child->isVisible() || !widget || !control)
+                    continue;
+                const Rect r = child->getBoundingBox();
+                const Vec2 a = panel->convertToWorldSpace(r.origin);
+                const Vec2 b = panel->convertToWorldSpace(Vec2(r.getMaxX(), r.getMaxY()));
+                controls.push_back({child->getName(), Rect(a.x, a.y, b.x - a.x, b.y - a.y)});
+                if (auto* button = dynamic_cast<ui::Button*>(child); button && button->getTitleRenderer()) {
+                    const float title = button->getTitleRenderer()->getContentSize().width *
+                                        button->getTitleRenderer()->getScaleX();
+                    EXPECT_LE(title, button->getContentSize().width - 8)
+                        << child->getName() << "'s title runs past the button";
+                }
+            }
+            for (size_t i = 0; i < controls.size(); ++i) {
+                const Rect& r = controls[i].rect;
+                EXPECT_TRUE(r.getMinX() >= -0.5f && r.getMinY() >= -0.5f && r.getMaxX() <= width + 0.5f &&
+                            r.getMaxY() <= height + 0.5f)
+                    << controls[i].name << " leaves the screen";
+                for (size_t j = i + 1; j < controls.size(); ++j) {
+                    const Rect& q = controls[j].rect;
+                    const bool overlap = r.getMinX() < q.getMaxX() && q.getMinX() < r.getMaxX() &&
+                                         r.getMinY() < q.getMaxY() && q.getMinY() < r.getMaxY();
+                    EXPECT_FALSE(overlap) << controls[i].name << " overlaps " << controls[j].name;
+                }
+            }
+            draw(std::string("guard-") + d.name + "-" + p.name);
         }
     }
 }
