@@ -243,7 +243,7 @@ platform::Image GetCGImageNamed(const std::string& name) {
         return {};
     std::optional<platform::Image> image;
     if (auto path = platform::Paths::shared().existingResource(file))
-        image = platform::Image::load(path->string());
+        image = platform::Image::loadDeferred(path->string());  // decoded when first drawn
     if (!image) {
         // Resources are generated at build time; a missing one draws nothing rather than stop.
         platform::logLine("table", "Couldn't find bundle image resource '%s'", file.c_str());

@@ -794,7 +794,7 @@ static void drawImageInto(GraphicsContext::Impl& d, const Image& image, const Re
     }
     // Cairo only reads a source surface; the pixels stay const in practice.
     cairo_surface_t* source = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(img->pixels.data())), CAIRO_FORMAT_ARGB32,
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(img->px().data())), CAIRO_FORMAT_ARGB32,
         img->width, img->height, img->width * 4);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
     // User point to image pixel; the signs of r's size mirror the picture as they should.

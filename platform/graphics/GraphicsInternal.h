@@ -47,15 +47,27 @@ struct Image::Impl {
     int height = 0;
     double scale = 1;
     // Premultiplied ARGB32, width * height values, rows packed (stride = width * 4). resize()
-    // leaves the values unset: the maker writes every one.
-    PixelBuffer pixels;
+    // leaves the values unset: the maker writes every one. Readers of an image go through px(),
+    // which decodes a picture loaded with Image::loadDeferred the first time.
+    mutable PixelBuffer pixels;
+    const PixelBuffer& px() const {
+        if (deferred_)
+            std::call_once(decodeOnce_, [this] { decodeDeferred(); });
+        return pixels;
+    }
 
     // The picture halved `level` times (level 1 or more; each side at least 1 pixel),
     // made on first use and kept: drawing far smaller than the pixels with a smoothing
     // filter is then one cheap bilinear pass instead of a wide convolution per draw.
     std::shared_ptr<const Impl> reduced(int level) const;
 
+    // Set by Image::loadDeferred: the file's bytes, decoded (and dropped) on first use.
+    bool deferred_ = false;
+    mutable std::vector<uint8_t> deferredBytes_;
+
   private:
+    void decodeDeferred() const;
+    mutable std::once_flag decodeOnce_;
     mutable std::mutex reducedMutex_;
     mutable std::vector<std::shared_ptr<const Impl>> reduced_;
 };

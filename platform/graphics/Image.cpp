@@ -78,40 +78,57 @@ void unpremultiplyToBGRA(uint32_t v, uint8_t* out) {
 
 using ByteBuffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
-std::optional<Image> decodePNG(std::span<const uint8_t> bytes, double scale) {
+// Decodes a PNG into premultiplied ARGB32 pixels; false with one log line when refused.
+bool decodePNGPixels(std::span<const uint8_t> bytes, int& width, int& height, PixelBuffer& pixels) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
         logError("PNG refused: %s", png.message);
-        return std::nullopt;
+        return false;
     }
     if (!acceptableDecodeSize(png.width, png.height)) {
         logError("PNG refused: %u x %u pixels is too large", png.width, png.height);
         png_image_free(&png);
-        return std::nullopt;
+        return false;
     }
     png.format = PNG_FORMAT_RGBA;
-    // Straight RGBA bytes are decoded straight into the pixel words (4 bytes each), then turned
-    // into premultiplied ARGB32 in place: no second buffer, nothing cleared first.
-    auto impl = std::make_shared<Image::Impl>();
-    impl->width = static_cast<int>(png.width);
-    impl->height = static_cast<int>(png.height);
-    impl->scale = scale;
-    impl->pixels.resize(static_cast<size_t>(impl->width) * impl->height);
-    ByteBuffer rgbaBytes(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, rgbaBytes.data(), 0, nullptr)) {
+    ByteBuffer rgba(PNG_IMAGE_SIZE(png));  // written whole by the decoder
+    if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
         logError("PNG refused: %s", png.message);
         png_image_free(&png);
-        return std::nullopt;
+        return false;
     }
-    auto* rgba = rgbaBytes.data();
-    for (size_t i = 0; i < impl->pixels.size(); ++i) {
-        const uint8_t* p = rgba + i * 4;
-        impl->pixels[i] = premultiply(p[0], p[1], p[2], p[3]);
+    width = static_cast<int>(png.width);
+    height = static_cast<int>(png.height);
+    pixels.resize(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint8_t* p = &rgba[i * 4];
+        pixels[i] = premultiply(p[0], p[1], p[2], p[3]);
     }
     png_image_free(&png);
+    return true;
+}
+
+std::optional<Image> decodePNG(std::span<const uint8_t> bytes, double scale) {
+    auto impl = std::make_shared<Image::Impl>();
+    if (!decodePNGPixels(bytes, impl->width, impl->height, impl->pixels))
+        return std::nullopt;
+    impl->scale = scale;
     return Image(std::move(impl));
+}
+
+// The size a PNG's header declares (its first chunk, IHDR); false when the bytes do not start so.
+bool pngHeaderSize(std::span<const uint8_t> bytes, int64_t& width, int64_t& height) {
+    if (bytes.size() < 33 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+        return false;
+    auto word = [&](size_t at) {
+        return (int64_t{bytes[at]} << 24) | (int64_t{bytes[at + 1]} << 16) | (int64_t{bytes[at + 2]} << 8) |
+               int64_t{bytes[at + 3]};
+    };
+    width = word(16);
+    height = word(20);
+    return true;
 }
 
 struct JpegError {
@@ -236,7 +253,7 @@ bool encodeJPEGRows(const Image::Impl& img, int quality, unsigned char*& out, un
                                                 static_cast<JDIMENSION>(img.width * 3), 1);
     uint8_t* row = rows[0];
     while (info.next_scanline < info.image_height) {
-        const uint32_t* src = &img.pixels[static_cast<size_t>(info.next_scanline) * img.width];
+        const uint32_t* src = &img.px()[static_cast<size_t>(info.next_scanline) * img.width];
         // Premultiplied colour is the colour over black, which is what a JPEG without
         // alpha shows.
         for (int x = 0; x < img.width; ++x) {
@@ -299,10 +316,10 @@ std::shared_ptr<const Image::Impl> halve(const Image::Impl& src) {
         const int y0 = std::min(2 * y, src.height - 1), y1 = std::min(2 * y + 1, src.height - 1);
         for (int x = 0; x < out->width; ++x) {
             const int x0 = std::min(2 * x, src.width - 1), x1 = std::min(2 * x + 1, src.width - 1);
-            const uint32_t p[4] = {src.pixels[static_cast<size_t>(y0) * src.width + x0],
-                                   src.pixels[static_cast<size_t>(y0) * src.width + x1],
-                                   src.pixels[static_cast<size_t>(y1) * src.width + x0],
-                                   src.pixels[static_cast<size_t>(y1) * src.width + x1]};
+            const uint32_t p[4] = {src.px()[static_cast<size_t>(y0) * src.width + x0],
+                                   src.px()[static_cast<size_t>(y0) * src.width + x1],
+                                   src.px()[static_cast<size_t>(y1) * src.width + x0],
+                                   src.px()[static_cast<size_t>(y1) * src.width + x1]};
             uint32_t v = 0;
             for (int shift = 0; shift < 32; shift += 8) {
                 const uint32_t sum = ((p[0] >> shift) & 0xff) + ((p[1] >> shift) & 0xff) +
@@ -313,6 +330,23 @@ std::shared_ptr<const Image::Impl> halve(const Image::Impl& src) {
         }
     }
     return out;
+}
+
+std::optional<std::vector<uint8_t>> readImageFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        logError("cannot open image %s", path.c_str());
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes;
+    char block[65536];  // in blocks, not a byte a call
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.insert(bytes.end(), block, block + in.gcount());
+    if (in.bad()) {
+        logError("cannot read image %s", path.c_str());
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -354,20 +388,47 @@ std::optional<Image> Image::load(const std::string& path, double scale) {
 }
 
 std::optional<Image> Image::loadFitting(const std::string& path, DecodeTarget wanted, double scale) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        logError("cannot open image %s", path.c_str());
+    std::optional<std::vector<uint8_t>> bytes = readImageFile(path);
+    if (!bytes)
+        return std::nullopt;
+    return decodeFitting(*bytes, wanted, scale);
+}
+
+void Image::Impl::decodeDeferred() const {
+    int width = 0, height = 0;
+    const bool decoded = decodePNGPixels(deferredBytes_, width, height, pixels);
+    if (!decoded || width != this->width || height != this->height) {
+        // The header read at load promised a picture the rest of the file does not hold: it
+        // draws as transparent rather than stop.
+        logError("picture of %d x %d pixels could not be decoded when first drawn", this->width,
+                 this->height);
+        pixels.assign(static_cast<size_t>(this->width) * this->height, 0);
+    }
+    deferredBytes_.clear();
+    deferredBytes_.shrink_to_fit();
+}
+
+std::optional<Image> Image::loadDeferred(const std::string& path, double scale) {
+    std::optional<std::vector<uint8_t>> bytes = readImageFile(path);
+    if (!bytes)
+        return std::nullopt;
+    static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    int64_t width = 0, height = 0;
+    if (bytes->size() < 8 || std::memcmp(bytes->data(), kPngSignature, 8) != 0 ||
+        !pngHeaderSize(*bytes, width, height))
+        return decode(*bytes, scale);
+    if (!acceptableDecodeSize(width, height)) {
+        logError("PNG refused: %lld x %lld pixels is too large", static_cast<long long>(width),
+                 static_cast<long long>(height));
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes;
-    char block[65536];  // in blocks, not a byte a call
-    while (in.read(block, sizeof block) || in.gcount() > 0)
-        bytes.insert(bytes.end(), block, block + in.gcount());
-    if (in.bad()) {
-        logError("cannot read image %s", path.c_str());
-        return std::nullopt;
-    }
-    return decodeFitting(bytes, wanted, scale);
+    auto impl = std::make_shared<Impl>();
+    impl->width = static_cast<int>(width);
+    impl->height = static_cast<int>(height);
+    impl->scale = usableScale(scale);
+    impl->deferredBytes_ = std::move(*bytes);
+    impl->deferred_ = true;
+    return Image(std::move(impl));
 }
 
 std::optional<Image> Image::fromARGB32(int width, int height, const uint32_t* pixels, int stride,
@@ -407,7 +468,7 @@ Size Image::size() const {
     return impl_ ? Size{impl_->width / impl_->scale, impl_->height / impl_->scale} : Size{};
 }
 const uint32_t* Image::data() const {
-    return impl_ ? impl_->pixels.data() : nullptr;
+    return impl_ ? impl_->px().data() : nullptr;
 }
 int Image::stride() const {
     return impl_ ? impl_->width * 4 : 0;
@@ -417,7 +478,7 @@ uint32_t Image::rawPixelAt(int x, int y) const {
     if (!impl_ || x < 0 || y < 0 || x >= impl_->width || y >= impl_->height) {
         return 0;
     }
-    return impl_->pixels[static_cast<size_t>(y) * impl_->width + x];
+    return impl_->px()[static_cast<size_t>(y) * impl_->width + x];
 }
 
 Color Image::pixelAt(int x, int y) const {
@@ -441,7 +502,7 @@ Image Image::cropped(const PixelRect& r) const {
     impl->pixels.resize(static_cast<size_t>(impl->width) * impl->height);
     for (int y = y0; y < y1; ++y) {
         std::memcpy(&impl->pixels[static_cast<size_t>(y - y0) * impl->width],
-                    &impl_->pixels[static_cast<size_t>(y) * impl_->width + x0],
+                    &impl_->px()[static_cast<size_t>(y) * impl_->width + x0],
                     static_cast<size_t>(impl->width) * 4);
     }
     return Image(std::move(impl));
@@ -459,7 +520,7 @@ Image Image::scaledTo(int width, int height) const {
     cairo_surface_t* target = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(impl->pixels.data()), CAIRO_FORMAT_ARGB32, width, height, width * 4);
     cairo_surface_t* source = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(impl_->pixels.data())), CAIRO_FORMAT_ARGB32,
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(impl_->px().data())), CAIRO_FORMAT_ARGB32,
         impl_->width, impl_->height, impl_->width * 4);
     cairo_t* cr = cairo_create(target);
     cairo_scale(cr, static_cast<double>(width) / impl_->width, static_cast<double>(height) / impl_->height);
@@ -483,7 +544,7 @@ Image Image::withScale(double scale) const {
     impl->width = impl_->width;
     impl->height = impl_->height;
     impl->scale = usableScale(scale);
-    impl->pixels = impl_->pixels;
+    impl->pixels = impl_->px();
     return Image(std::move(impl));
 }
 
@@ -492,16 +553,16 @@ uint64_t Image::contentHash() const {
         return 0;
     }
     const uint64_t seed = (static_cast<uint64_t>(impl_->width) << 32) | static_cast<uint32_t>(impl_->height);
-    return XXH3_64bits_withSeed(impl_->pixels.data(), impl_->pixels.size() * sizeof(uint32_t), seed);
+    return XXH3_64bits_withSeed(impl_->px().data(), impl_->px().size() * sizeof(uint32_t), seed);
 }
 
 std::vector<uint8_t> Image::encodePNG() const {
     if (!impl_) {
         return {};
     }
-    ByteBuffer bgra(impl_->pixels.size() * 4);  // every byte written below
-    for (size_t i = 0; i < impl_->pixels.size(); ++i) {
-        unpremultiplyToBGRA(impl_->pixels[i], &bgra[i * 4]);
+    ByteBuffer bgra(impl_->px().size() * 4);  // every byte written below
+    for (size_t i = 0; i < impl_->px().size(); ++i) {
+        unpremultiplyToBGRA(impl_->px()[i], &bgra[i * 4]);
     }
     png_image png;
     std::memset(&png, 0, sizeof png);
@@ -509,18 +570,15 @@ std::vector<uint8_t> Image::encodePNG() const {
     png.width = static_cast<png_uint_32>(impl_->width);
     png.height = static_cast<png_uint_32>(impl_->height);
     png.format = PNG_FORMAT_BGRA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, bgra.data(), 0, nullptr)) {
+    // One pass into a buffer of the largest size the encoding can take (left uncleared: only
+    // the bytes written are kept); asking for the size first would compress everything twice.
+    ByteBuffer encoded(PNG_IMAGE_PNG_SIZE_MAX(png));
+    png_alloc_size_t size = encoded.size();
+    if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, bgra.data(), 0, nullptr)) {
         logError("PNG encoding failed: %s", png.message);
         return {};
     }
-    std::vector<uint8_t> out(size);
-    if (!png_image_write_to_memory(&png, out.data(), &size, 0, bgra.data(), 0, nullptr)) {
-        logError("PNG encoding failed: %s", png.message);
-        return {};
-    }
-    out.resize(size);
-    return out;
+    return std::vector<uint8_t>(encoded.begin(), encoded.begin() + static_cast<std::ptrdiff_t>(size));
 }
 
 std::vector<uint8_t> Image::encodeJPEG(double quality) const {

@@ -255,5 +255,34 @@ TEST(GraphicsImageTest, WritesFilesAtomically) {
               2);
 }
 
+// A deferred PNG knows its size from the header and decodes to the same pixels when first read;
+// one whose data is cut short draws transparent instead; a huge header is refused at once.
+TEST(GraphicsImageTest, DeferredPNGDecodesOnFirstUse) {
+    TempDir dir;
+    const Image image = sampleImage();
+    const std::vector<uint8_t> png = image.encodePNG();
+    auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir.file(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return dir.file(name);
+    };
+    const auto whole = Image::loadDeferred(write("whole.png", png), 2);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole->pixelWidth(), 4);
+    EXPECT_EQ(whole->size().width, 2);
+    EXPECT_EQ(whole->contentHash(), image.contentHash());
+
+    const auto cut =
+        Image::loadDeferred(write("cut.png", std::vector<uint8_t>(png.begin(), png.begin() + 40)));
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(cut->pixelHeight(), 2);
+    EXPECT_EQ(cut->rawPixelAt(0, 0), 0u);
+
+    std::vector<uint8_t> huge = png;
+    huge[16] = huge[20] = 0x01;  // 16 M pixels a side; the header's CRC is not looked at yet
+    EXPECT_FALSE(Image::loadDeferred(write("huge.png", huge)).has_value());
+    EXPECT_FALSE(Image::loadDeferred(dir.file("missing.png")).has_value());
+}
+
 }  // namespace
 }  // namespace platform
