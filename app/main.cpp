@@ -24,7 +24,9 @@
 #include "board/SpinMachineView.h"
 #include "board/SpinViewController.h"
 #include "board/VLSAppDelegate.h"
+#include "engine/audio/SoundLoading.h"
 #include "engine/host/EngineOverlay.h"
+#include "engine/platform/Device.h"
 #include "engine/platform/FileUtilsApple.h"
 #include "engine/platform/GLContext.h"
 #include "engine/scene/Director.h"
@@ -40,9 +42,12 @@
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SystemLocale.h"
+#include "platform/foundation/URLOpener.h"
 #include "platform/layers/Compositor.h"
 #include "platform/services/ObjectStore.h"
 #include "platform/services/ServiceSettings.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/View.h"
@@ -70,10 +75,12 @@ void printHelp() {
         "data\n"
         "                       folder)\n"
         "  --script FILE        feed touches from a script; headless, a line \"snapshot NAME\" saves\n"
-        "                       SNAPSHOT-NAME.png beside the snapshot and prints the slot machine's reels\n"
+        "                       SNAPSHOT-NAME.png beside the snapshot and prints the slot machine's reels;\n"
+        "                       \"accelerate X Y Z\" feeds one accelerometer sample (g, device axes)\n"
         "  --print-state        print the table's board-state string and the options in force\n"
         "  --play-win DIR       after the script, play the stored winning moves of the deal on the table\n"
         "                       (a deal from the winnable pool) from DIR's pool files (winnableNN.txt)\n"
+        "  --then-script FILE   a second touch script, played after --play-win's win\n"
         "  --pick-image FILE    the picture the image picker answers with (default: the window asks for\n"
         "                       a path; headless picks nothing)\n"
         "  --pick-for TARGET    open the image picker after start-up for the card back (back) or the\n"
@@ -92,6 +99,7 @@ void printHelp() {
         "  --seconds N          run the (virtual) clock for N seconds before the snapshot (default 1)\n"
         "  --device NAME        phone, notched or tablet (default phone)\n"
         "  --orientation NAME   portrait, landscape-left, landscape-right, upside-down\n"
+        "  --bare-start         load, start EGL and SDL and quit: the reference of the launch benchmark\n"
         "  --batch [OPTIONS]    run the batch player: --games N,N --first-seed S --deals N --max-moves N\n"
         "                       --verbose");
 }
@@ -164,6 +172,20 @@ int runBatchMode(int argc, char** argv, int first) {
         clean = clean && report.clean();
     }
     return clean ? 0 : 1;
+}
+
+// The process's bare start: the program loaded, an EGL context made at the device's pixel size
+// and SDL started, nothing else. The launch benchmark's reference.
+int bareStart() {
+    const auto& device = platform::DeviceProfile::current();
+    std::string error;
+    auto context = engine::GLContext::create(static_cast<int>(device.boundsWidth() * device.scale),
+                                             static_cast<int>(device.boundsHeight() * device.scale), &error);
+    if (!context || !platform::SdlWindow::startAndStopEvents(&error)) {
+        std::fprintf(stderr, "velmora: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 // Fixes the deal and the table's random draws, so the same options give the same table.
@@ -246,17 +268,32 @@ void printOptions(BoardController& controller) {
                 controller.hintsDisabled() ? "off" : "on", controller.soundMuted() ? "off" : "on");
 }
 
-// The menus' win screen, once it is up.
-void printWinScreen() {
+// What the menus show at the end of a run, for scripts to check: the win screen, the main menu,
+// a game dialog, the challenge end, and whether the engine's surface is in front of the table.
+void printMenus() {
     auto* menus = menus::MenuScene::getInstance();
-    if (menus && menus->winLayer() && menus->winLayer()->isVisible())
+    if (!menus)
+        return;
+    auto up = [](const std::shared_ptr<menus::MenuNode>& panel) { return panel && panel->isVisible(); };
+    if (up(menus->winLayer()))
         std::printf("win screen: up\n");
+    if (up(menus->mainMenu()))
+        std::printf("main menu: up\n");
+    if (up(menus->messageDialog()))
+        std::printf("game dialog: up\n");
+    if (up(menus->challengeEndPanel()))
+        std::printf("challenge end: up\n");
+    if (auto* surface = engine::EngineOverlay::shared(); surface && surface->isShown())
+        std::printf("engine surface: shown\n");
 }
 
 // Plays the winning moves stored with the deal on the table, from the game's pool file in
 // poolDir (winnableNN.txt, NN the game number): the deal is found by the board it was dealt as.
 // False, with the reason on stderr, when the deal is not in the pool or a move does not fit.
-bool playStoredWin(BoardController& controller, const std::filesystem::path& poolDir) {
+// With stopAtWin the clock stops as soon as the win is detected, so that what comes next (a
+// second script) meets the win screens as they start to fade in.
+bool playStoredWin(BoardController& controller, const std::filesystem::path& poolDir,
+                   bool stopAtWin = false) {
     auto game = std::dynamic_pointer_cast<CardGame>(controller.game());
     if (!game || game->turns().size() < 2) {
         std::fprintf(stderr, "velmora: no card game on the table to win\n");
@@ -279,7 +316,20 @@ bool playStoredWin(BoardController& controller, const std::filesystem::path& poo
                 std::fprintf(stderr, "velmora: the stored move %s does not fit the table\n", move.c_str());
                 return false;
             }
-            settleTable(game.get());
+            if (!stopAtWin) {
+                settleTable(game.get());
+                continue;
+            }
+            // A settle in small steps that ends at the win (at most the 5 s a settle takes).
+            auto& loop = platform::RunLoop::main();
+            for (int step = 0; step < 100 && !controller.gameWon(); ++step) {
+                loop.advance(0.05);
+                if (!cardMoveAnimating() && loop.pendingPerforms(static_cast<const Game*>(game.get())) == 0)
+                    break;
+            }
+            if (controller.gameWon())
+                return true;
+            loop.advance(0.05);
         }
         return true;
     }
@@ -305,9 +355,26 @@ void startEngineStats(VLSAppDelegate& delegate, engine::GLContext* context = nul
 
 // The engine's application: made before the table launches, so the table's engineStartWithView
 // starts the engine's surface on its GL view and runs the menus there. Not made for
-// --engine-stats, which shows the bare surface instead.
-std::unique_ptr<menus::AppDelegate> makeEngineApplication(engine::GLContext* context = nullptr) {
-    return showEngineStats ? nullptr : std::make_unique<menus::AppDelegate>(context);
+// --engine-stats, which shows the bare surface instead; in the window it draws in the given
+// context. It answers for the device with the languages of the desktop's locale settings, the
+// program's version and an opener for web and mail addresses (the desktop's in the window;
+// headless, the address is printed instead, and only addresses the desktop would open count as
+// opened).
+std::unique_ptr<menus::AppDelegate> makeEngineApplication(bool windowed, engine::GLContext* context = nullptr) {
+    engine::Application::setPreferredLanguages(platform::preferredLanguagesFromEnvironment());
+    engine::Application::setURLOpener([windowed](const std::string& url) {
+        if (windowed)
+            return platform::openURLWithDesktop(url);
+        if (!platform::isOpenableURL(url))
+            return false;
+        std::printf("open-url %s\n", url.c_str());
+        return true;
+    });
+    if (showEngineStats)
+        return nullptr;
+    auto application = std::make_unique<menus::AppDelegate>(context);
+    application->setVersion(VELMORA_VERSION);
+    return application;
 }
 
 // Ends the menus, the engine's application and the engine's surface, in that order.
@@ -317,6 +384,13 @@ void shutdownEngine(std::unique_ptr<menus::AppDelegate>& application) {
     engine::EngineOverlay::shutdown();
 }
 
+// One accelerometer sample (g, device axes) from a script or the window's sensor, stamped with
+// the run loop's time; the engine's accelerometer turns it to the screen's orientation and
+// dispatches it while a layer has it switched on.
+void feedAccelerometer(double x, double y, double z) {
+    engine::AccelerometerDispatcher::getInstance()->accelerometer(x, y, z, platform::RunLoop::main().now());
+}
+
 // The desktop window: the real clock drives the run loop and the animations at the display's
 // rate, the mouse plays the touches, a resize is a size change of the table. A touch script is
 // played as synthetic mouse events through the window system. seconds < 0: until closed. With
@@ -324,7 +398,7 @@ void shutdownEngine(std::unique_ptr<menus::AppDelegate>& application) {
 // same animations whatever the machine's speed.
 int runWindowed(long long seed, long long game, const std::string& scriptText, long long seconds,
                 const std::string& snapshot, bool printState, const std::string& pickFor, bool virtualClock,
-                const std::string& playWin) {
+                const std::string& playWin, const std::string& thenText) {
     if (virtualClock)
         platform::RunLoop::main().useVirtualClock();
     if (seed >= 0)
@@ -350,7 +424,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             if (!engineContext)
                 platform::logLine("host", "the engine cannot share the window's GL context: %s", error.c_str());
         }
-        auto engineApplication = makeEngineApplication(engineContext.get());
+        auto engineApplication = makeEngineApplication(true, engineContext.get());
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
         auto* controller = delegate.controller().get();
@@ -378,6 +452,8 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             });
         if (virtualClock)
             window->setFrameInterval(1.0 / 60);
+        // The window plays the device's on-screen keyboard: a text prompt rises above it.
+        platform::Keyboard::setEmulated(true);
         // A resize is a size change of the table: rebuilt at the new size around the same game.
         window->setResizeHandler([root, controller](platform::Size size) {
             root->setFrame({0, 0, size.width, size.height});
@@ -435,6 +511,13 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             else if (key == platform::SdlKey::F3)
                 openPicker(*controller, "wallpaper");
         });
+        window->setAccelerometerHandler(
+            [] {
+                auto* accelerometer = engine::AccelerometerDispatcher::getInstance();
+                return platform::SdlWindow::AccelerometerState{accelerometer->isEnabled(),
+                                                               accelerometer->interval()};
+            },
+            feedAccelerometer);
         openPicker(*controller, pickFor);
         if (!scriptText.empty() && !window->queueMouseScript(scriptText, &error)) {
             std::fprintf(stderr, "velmora: script %s\n", error.c_str());
@@ -445,11 +528,17 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         else
             window->run();
         // The stored win is played once the script has run, then the window shows the win screen
-        // for a second.
+        // for a second, or plays the second script while it comes up.
         if (!playWin.empty() && status == 0) {
             if (playStoredWin(*controller, playWin)) {
                 std::printf("won: %s\n", controller->gameWon() ? "yes" : "no");
+                if (!thenText.empty() && !window->queueMouseScript(thenText, &error)) {
+                    std::fprintf(stderr, "velmora: then-script %s\n", error.c_str());
+                    status = 2;
+                }
                 window->runFor(2);
+                while (status == 0 && !window->scriptDone() && window->pumpEvents())
+                    window->runFor(1);
             } else {
                 status = 1;
             }
@@ -463,7 +552,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             std::printf("table %.0fx%.0f\n", table.width, table.height);
             printOptions(*controller);
         }
-        printWinScreen();
+        printMenus();
         if (!snapshot.empty()) {
             window->present();
             auto shot = window->screenshot();
@@ -497,7 +586,7 @@ int main(int argc, char** argv) {
     // The environment (VELMORA_DATA_DIR, VELMORA_BUNDLE_DIR) sets the defaults; options override it.
     auto& paths = platform::Paths::shared();
     std::string gameText, seedText, snapshot, script, secondsText = "1", pickImage, pickFor, backendSeed,
-                                                      playWin;
+                                                      playWin, thenScript;
     bool printState = false;
     bool virtualClock = false;
     int windowChoice = -1;  // -1: decide from the display and the options
@@ -510,6 +599,8 @@ int main(int argc, char** argv) {
         }
         if (arg == "--batch")
             return runBatchMode(argc, argv, i + 1);
+        if (arg == "--bare-start")
+            return bareStart();
         if (arg == "--print-state") {
             printState = true;
             continue;
@@ -533,9 +624,9 @@ int main(int argc, char** argv) {
         std::string value;
         bool missing = false;
         bool matched = false;
-        for (std::string_view name :
-             {"--data", "--bundle", "--game", "--seed", "--snapshot", "--script", "--seconds", "--device",
-              "--orientation", "--pick-image", "--pick-for", "--backend-seed", "--play-win"}) {
+        for (std::string_view name : {"--data", "--bundle", "--game", "--seed", "--snapshot", "--script",
+                                      "--seconds", "--device", "--orientation", "--pick-image", "--pick-for",
+                                      "--backend-seed", "--play-win", "--then-script"}) {
             if (!optionValue(argc, argv, i, name, value, missing))
                 continue;
             matched = true;
@@ -564,6 +655,8 @@ int main(int argc, char** argv) {
                 backendSeed = value;
             } else if (name == "--play-win") {
                 playWin = value;
+            } else if (name == "--then-script") {
+                thenScript = value;
             } else if (name == "--seconds") {
                 secondsText = value;
                 secondsGiven = true;
@@ -601,15 +694,21 @@ int main(int argc, char** argv) {
     }
     if (!pickImage.empty() && pickFor.empty())
         pickFor = "back";
-    std::string scriptText;
-    if (!script.empty()) {
+    std::string scriptText, thenText;
+    for (auto [path, text] : {std::pair{&script, &scriptText}, std::pair{&thenScript, &thenText}}) {
+        if (path->empty())
+            continue;
         std::string error;
-        auto text = platform::readFile(script, &error);
-        if (!text) {
+        auto read = platform::readFile(*path, &error);
+        if (!read) {
             std::fprintf(stderr, "velmora: %s\n", error.c_str());
             return 2;
         }
-        scriptText = *text;
+        *text = *read;
+    }
+    if (!thenText.empty() && playWin.empty()) {
+        std::fprintf(stderr, "velmora: --then-script needs --play-win\n");
+        return 2;
     }
     if (!paths.ensureDataDirs())
         return 1;
@@ -618,6 +717,8 @@ int main(int argc, char** argv) {
     engine::FileUtilsApple::setBundlePath(paths.bundleDir().string());
     engine::FileUtilsApple::setDataPath(paths.dataDir().string());
     engine::FileUtilsApple::install();
+    // Sound files named by a relative path are looked up in the same bundle.
+    engine::audio::CDUtilities::setResourceDirectory(paths.bundleDir().string());
     // The board opens the store itself from the bundle's seed; a seed of our own goes first.
     if (!backendSeed.empty()) {
         auto& store = platform::ObjectStore::shared();
@@ -633,7 +734,7 @@ int main(int argc, char** argv) {
     if (windowChoice == 1) {
         installPicker(pickImage, true);
         return runWindowed(seedText.empty() ? -1 : seed, game, scriptText, secondsGiven ? seconds : -1,
-                           snapshot, printState, pickFor, virtualClock, playWin);
+                           snapshot, printState, pickFor, virtualClock, playWin, thenText);
     }
     if (snapshot.empty())
         snapshot = (paths.dataDir() / "snapshot.png").string();
@@ -646,7 +747,7 @@ int main(int argc, char** argv) {
     installPicker(pickImage, false);
     int status = 0;
     {
-        auto engineApplication = makeEngineApplication();
+        auto engineApplication = makeEngineApplication(false);
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
         if (showEngineStats)
@@ -658,8 +759,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "velmora: game %lld is not available\n", game);
             status = 1;
         }
-        if (!scriptText.empty()) {
-            platform::TouchFeeder feeder(delegate.window());
+        platform::TouchFeeder feeder(delegate.window());
+        auto playScript = [&](const std::string& text, const std::string& path) {
             auto& window = delegate.window();
             auto takeSnapshot = [&](const std::string& label) {
                 const std::string path = labelledSnapshot(snapshot, label);
@@ -671,17 +772,32 @@ int main(int argc, char** argv) {
                     printSlotMachine(*controller, *window);
                 return true;
             };
-            if (auto error = platform::runTouchScript(feeder, scriptText, takeSnapshot)) {
-                std::fprintf(stderr, "velmora: %s:%d: %s\n", script.c_str(), error->line,
+            // The device turns: the window takes the screen's new shape and the table follows, as
+            // a resize of the desktop window does.
+            auto turn = [&](platform::Orientation orientation) {
+                auto& device = platform::DeviceProfile::current();
+                device.orientation = orientation;
+                const platform::Size size{device.boundsWidth(), device.boundsHeight()};
+                window->setFrame({0, 0, size.width, size.height});
+                controller->viewWillTransitionToSize(size);
+                return true;
+            };
+            if (auto error = platform::runTouchScript(feeder, text, takeSnapshot, feedAccelerometer, turn)) {
+                std::fprintf(stderr, "velmora: %s:%d: %s\n", path.c_str(), error->line,
                              error->message.c_str());
                 status = 2;
             }
-        }
+        };
+        if (!scriptText.empty())
+            playScript(scriptText, script);
         if (!playWin.empty() && status == 0) {
-            if (playStoredWin(*controller, playWin))
+            if (playStoredWin(*controller, playWin, !thenText.empty())) {
                 std::printf("won: %s\n", controller->gameWon() ? "yes" : "no");
-            else
+                if (!thenText.empty())
+                    playScript(thenText, thenScript);
+            } else {
                 status = 1;
+            }
         }
         platform::RunLoop::main().advance(static_cast<double>(seconds));
         if (!pickImage.empty()) {
@@ -701,7 +817,7 @@ int main(int argc, char** argv) {
                 std::printf("%s\n", g->stateString().c_str());
             printOptions(*controller);
         }
-        printWinScreen();
+        printMenus();
         // The message of the day, while its alert is still up (a first start shows it).
         if (controller->alertIsUp() && !controller->messageOfTheDay().empty())
             std::printf("message of the day: %s\n", controller->messageOfTheDay().c_str());

@@ -1,5 +1,6 @@
 #include "artwork/Frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -278,6 +279,66 @@ void label(GraphicsContext& ctx, StyleKitText text, std::string_view font, doubl
     save(ctx);
     ctx.clipToRect(rect(box));
     ctx.drawText(*text, {box.x, box.y + (box.h - h) / 2, box.w, h}, attrs);
+    restore(ctx);
+}
+
+namespace {
+platform::TextAttributes labelAttributes(std::string_view font, double size) {
+    platform::TextAttributes attrs;
+    auto f = platform::Font::withName(font, size);
+    attrs.font = f ? *f
+                   : (font.find("Bold") != std::string_view::npos ? platform::Font::boldSystem(size)
+                                                                  : platform::Font::system(size));
+    attrs.lineBreak = platform::LineBreakMode::Clip;
+    return attrs;
+}
+double lineWidth(std::string_view text, std::string_view font, double size) {
+    return platform::measureText(text, labelAttributes(font, size), 0).width;
+}
+}  // namespace
+
+FittedText fitTextToWidth(std::string_view text, std::string_view font, double size, double width,
+                          double minimumScale) {
+    FittedText fitted{std::string(text), size};
+    if (!(width > 0) || lineWidth(text, font, size) <= width)
+        return fitted;
+    // The size that fits, found in small steps (text widths grow with the size, not exactly in
+    // proportion: hinting and kerning differ between sizes).
+    const double smallest = size * std::clamp(minimumScale, 0.05, 1.0);
+    for (double s = size; s >= smallest - 1e-9; s -= size * 0.025) {
+        fitted.size = std::max(s, smallest);
+        if (lineWidth(text, font, fitted.size) <= width)
+            return fitted;
+    }
+    fitted.size = smallest;
+    // Still too wide at the smallest size: whole characters off the end, then an ellipsis.
+    std::string cut(text);
+    while (!cut.empty()) {
+        do
+            cut.pop_back();
+        while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80);
+        while (!cut.empty() && cut.back() == ' ')
+            cut.pop_back();
+        if (lineWidth(cut + "\u2026", font, smallest) <= width)
+            break;
+    }
+    fitted.text = cut + "\u2026";
+    return fitted;
+}
+
+void fittedLabel(GraphicsContext& ctx, StyleKitText text, std::string_view font, double size,
+                 const Color& color, Align align, const Box& box, double minimumScale) {
+    if (!text || text->empty()) {
+        return;
+    }
+    const FittedText fitted = fitTextToWidth(*text, font, size, box.w, minimumScale);
+    platform::TextAttributes attrs = labelAttributes(font, fitted.size);
+    attrs.color = color;
+    attrs.alignment = static_cast<platform::TextAlignment>(align);
+    const double h = platform::measureTextHeight(fitted.text, attrs, box.w);
+    save(ctx);
+    ctx.clipToRect(rect(box));
+    ctx.drawText(fitted.text, {box.x, box.y + (box.h - h) / 2, box.w, h}, attrs);
     restore(ctx);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "artwork/Outline.h"
@@ -69,6 +70,17 @@ void strokePath(GraphicsContext& ctx, const platform::Path& path, const Color& c
 enum class Align { Left = 0, Centre = 1, Right = 2 };
 void label(GraphicsContext& ctx, StyleKitText text, std::string_view font, double size, const Color& color,
            Align align, const Box& box);
+// The same on one line that fits the box's width as a platform label fitted to its width does: the
+// font shrinks down to minimumScale of its size, then the text is cut short with an ellipsis.
+void fittedLabel(GraphicsContext& ctx, StyleKitText text, std::string_view font, double size,
+                 const Color& color, Align align, const Box& box, double minimumScale = 0.5);
+// The text and size such a label draws (for layouts and tests).
+struct FittedText {
+    std::string text;
+    double size = 0;
+};
+FittedText fitTextToWidth(std::string_view text, std::string_view font, double size, double width,
+                          double minimumScale = 0.5);
 // The toolbar word: Arial-BoldMT 34, light grey, centred.
 void toolbarLabel(GraphicsContext& ctx, std::string_view text, const Box& box);
 

@@ -76,6 +76,13 @@ void shadowedLabel(GraphicsContext& ctx, double shadowScale, StyleKitText text, 
                [&] { label(ctx, text, kFutura, size, color, align, box); });
 }
 
+// A player cell's line: one line fitted to its box, never wrapped onto the next line.
+void shadowedLine(GraphicsContext& ctx, double shadowScale, StyleKitText text, double size, const Color& color,
+                  Align align, const Box& box) {
+    withShadow(ctx, shadowScale, Color::black(), {2, 2}, 2,
+               [&] { fittedLabel(ctx, text, kFutura, size, color, align, box); });
+}
+
 // The avatar clipped to its rounded outline and ringed in black, scaled about `pivot`.
 void drawAvatar(GraphicsContext& ctx, const platform::Image& avatar, Pt pivot, double scale,
                 const Box& outline, double radius) {
@@ -249,9 +256,10 @@ void StyleKitMenu::drawPlayerCellWithFrame(const Rect& frame, Behavior resizing,
     placedImage(ctx, p.backboard, {0, 0}, 1, 1, unit(p.boardOpacity), {36.5, 32, 263, 154}, {37, 32});
     drawAvatar(ctx, p.avatar, {68, 64}, p.frameScale, {-64, -64, 128, 128}, 44);
     placedImage(ctx, p.blinds, {39, 134.4}, 1.3, 1.3, unit(p.blindsOpacity), {0, 0, 32, 32}, {0, 0});
-    shadowedLabel(ctx, k, p.name, 30, Color::white(), Align::Left, {139, 74, 150, 42});
-    shadowedLabel(ctx, k, p.status, 30, {0.999, 0.986, 0, 1}, Align::Left, {139, 32, 240, 42});
-    shadowedLabel(ctx, k, p.yellowMoney, 30, p.yellowMoneyColor, Align::Left, {139, 123, 144, 42});
+    // The texts are fitted to their boxes: our fonts are wider than the ones the boxes were made for.
+    shadowedLine(ctx, k, p.name, 30, Color::white(), Align::Left, {139, 74, 150, 42});
+    shadowedLine(ctx, k, p.status, 30, {0.999, 0.986, 0, 1}, Align::Left, {139, 32, 240, 42});
+    shadowedLine(ctx, k, p.yellowMoney, 30, p.yellowMoneyColor, Align::Left, {139, 123, 144, 42});
     // The badge and its text fade together, with no double darkening where they overlap.
     group(ctx, unit(p.resultsOpacity), [&] {
         placedImage(ctx, p.result, {53, 178}, 1.2, 1, 1, {0, 0, 192, 48}, {0, 0});
@@ -281,9 +289,9 @@ void StyleKitMenu::drawPlayerCellPhoneWithFrame(const Rect& frame, Behavior resi
     // Scaled about (100.5, 65.5), not about the circle's centre, as the cell is laid out.
     drawAvatar(ctx, p.avatar, {100.5, 65.5}, p.frameScale, {-64, -64, 48, 48}, 24);
     placedImage(ctx, p.blinds, {85, 15.7}, 1.3, 1.3, unit(p.blindsOpacity), {0, 0, 16, 21}, {-8, -5});
-    shadowedLabel(ctx, k, p.name, 16, Color::white(), Align::Centre, {12, 39, 96, 18});
-    shadowedLabel(ctx, k, p.status, 16, {0.999, 0.986, 0, 1}, Align::Centre, {-15, 0, 153, 19});
-    shadowedLabel(ctx, k, p.yellowMoney, 16, p.yellowMoneyColor, Align::Centre, {3, 56, 117, 18});
+    shadowedLine(ctx, k, p.name, 16, Color::white(), Align::Centre, {12, 39, 96, 18});
+    shadowedLine(ctx, k, p.status, 16, {0.999, 0.986, 0, 1}, Align::Centre, {-15, 0, 153, 19});
+    shadowedLine(ctx, k, p.yellowMoney, 16, p.yellowMoneyColor, Align::Centre, {3, 56, 117, 18});
 }
 
 void StyleKitMenu::drawPlayerCellPhoneWithYellowMoneyColor(const PlayerCell& cell) {

@@ -6,9 +6,11 @@
 #include <string_view>
 
 #include "board/MoviePlayer.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Touch.h"
 #include "table/VUZLayer.h"
 
@@ -374,6 +376,7 @@ void BlockAlertView::show() {
     }
     double boardHeight = h ? h->alertBoardFrame().size.height : 768;
     double targetY = std::floor(boardHeight * f) + 20;
+    settledCenterY_ = targetY - 20;
     cancelBounce_ = false;
     // Slide in (0.4 s, ease out), then settle 20 points up (0.1 s); model values change when each
     // step ends.
@@ -729,6 +732,15 @@ void AlertTableView::touchesEnded(const platform::TouchSet& touches, const platf
 bool BlockTableAlertView::selectRow(int row) {
     if (row < 0 || row >= rows())
         return false;
+    if (type == 1) {
+        // A second tap on a chosen row takes it back, whatever the limit.
+        if (auto it = std::find(selected_.begin(), selected_.end(), row); it != selected_.end()) {
+            selected_.erase(it);
+            if (tableView_)
+                tableView_->markSelected(selected_);
+            return true;
+        }
+    }
     if (type != 0 && maxSelection != 0 && static_cast<long>(selected_.size()) + 1 > maxSelection)
         return false;
     if (type == 1) {
@@ -747,6 +759,35 @@ bool BlockTableAlertView::selectRow(int row) {
     return true;
 }
 
+void BlockTableAlertView::selectRowAtIndexPath(int row, bool, ScrollPosition scrollPosition) {
+    if (row < 0 || row >= rows())
+        return;
+    if (type == 1) {
+        if (std::find(selected_.begin(), selected_.end(), row) == selected_.end())
+            selected_.push_back(row);
+    } else {
+        selected_ = {row};
+    }
+    if (!tableView_)
+        return;
+    tableView_->markSelected(selected_);
+    const double top = row * AlertTableView::kRowHeight;
+    const double visible = tableView_->bounds().size.height;
+    switch (scrollPosition) {
+        case ScrollPosition::None:
+            break;
+        case ScrollPosition::Top:
+            tableView_->setContentOffset(top);
+            break;
+        case ScrollPosition::Middle:
+            tableView_->setContentOffset(top - (visible - AlertTableView::kRowHeight) / 2);
+            break;
+        case ScrollPosition::Bottom:
+            tableView_->setContentOffset(top + AlertTableView::kRowHeight - visible);
+            break;
+    }
+}
+
 // ---- Text prompt ------------------------------------------------------------------------------
 
 std::shared_ptr<BlockTextPromptAlertView> BlockTextPromptAlertView::promptWithTitle(
@@ -754,6 +795,63 @@ std::shared_ptr<BlockTextPromptAlertView> BlockTextPromptAlertView::promptWithTi
     auto prompt = std::make_shared<BlockTextPromptAlertView>(std::move(title), std::move(message), image);
     prompt->setupDisplay();
     return prompt;
+}
+
+BlockTextPromptAlertView::~BlockTextPromptAlertView() {
+    observeKeyboard(false);
+}
+
+void BlockTextPromptAlertView::setTextField(std::shared_ptr<AlertText> field) {
+    if (!field || field == textField_)
+        return;
+    if (textField_ && view_ && textField_->superview() == view_.get()) {
+        field->setFrame(textField_->frame());
+        textField_->removeFromSuperview();
+        view_->addSubview(field);
+    }
+    textField_ = std::move(field);
+    textField_->textChanged();
+}
+
+void BlockTextPromptAlertView::observeKeyboard(bool on) {
+    if (on == observingKeyboard_)
+        return;
+    observingKeyboard_ = on;
+    auto& centre = platform::NotificationCenter::defaultCenter();
+    if (!on) {
+        centre.removeObserver(this, platform::kKeyboardWillShowNotification);
+        return;
+    }
+    centre.addObserver(this, platform::kKeyboardWillShowNotification, nullptr,
+                       [this](const platform::Notification& note) {
+                           const double* keyboard = note.info<double>("height");
+                           const double* duration = note.info<double>("duration");
+                           keyboardWillShow(keyboard ? *keyboard : 0, duration ? *duration : 0.3);
+                       });
+}
+
+void BlockTextPromptAlertView::keyboardWillShow(double keyboardHeight, double duration) {
+    auto h = host();
+    if (!view_ || !shown_ || !h)
+        return;
+    const double available = h->alertScreenSize().height;
+    const double panelHeight = view_->frame().size.height;
+    // Judged where the panel comes to rest, even while it still slides in.
+    const double bottom = settledCenterY_ + panelHeight / 2;
+    if (!(bottom > available - keyboardHeight))
+        return;
+    const double y = std::max(available - keyboardHeight - panelHeight - 10, 0.0);
+    cancelBounce_ = true;
+    settledCenterY_ = y + panelHeight / 2;
+    auto& loop = platform::RunLoop::main();
+    loop.cancelPerforms(this, "slideIn", {});
+    loop.cancelPerforms(this, "settle", {});
+    loop.cancelPerforms(this, "keyboardLift", {});
+    // The model value changes when the step ends, as the other steps of the panel do.
+    loop.perform(shared_from_this(), "keyboardLift", {}, std::max(duration, 0.0), [this, y] {
+        if (view_)
+            view_->setFrame({view_->frame().origin.x, y, view_->frame().size.width, view_->frame().size.height});
+    });
 }
 
 void BlockTextPromptAlertView::addComponents(const platform::Rect& frame) {
@@ -851,9 +949,11 @@ bool BlockTextPromptAlertView::deleteBackward() {
 
 void BlockTextPromptAlertView::show() {
     BlockAlertView::show();
-    std::weak_ptr<BlockAlertView> weak = weak_from_this();
-    platform::RunLoop::main().perform(shared_from_this(), "becomeFirstResponder", {}, 0.05,
-                                      [this] { firstResponder_ = true; });
+    observeKeyboard(true);
+    platform::RunLoop::main().perform(shared_from_this(), "becomeFirstResponder", {}, 0.05, [this] {
+        firstResponder_ = true;
+        platform::Keyboard::willShow();  // the keyboard comes up for the field
+    });
 }
 
 void BlockTextPromptAlertView::dismissWithClickedButtonIndex(int index, bool animated) {
@@ -861,5 +961,6 @@ void BlockTextPromptAlertView::dismissWithClickedButtonIndex(int index, bool ani
         return;
     platform::RunLoop::main().cancelPerforms(this, "becomeFirstResponder", {});
     firstResponder_ = false;
+    observeKeyboard(false);
     BlockAlertView::dismissWithClickedButtonIndex(index, animated);
 }

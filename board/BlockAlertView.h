@@ -150,6 +150,7 @@ class BlockAlertView : public std::enable_shared_from_this<BlockAlertView> {
     platform::Image image_;
     bool shown_ = false;
     bool cancelBounce_ = false;
+    double settledCenterY_ = 0;  // where show() brings the panel's centre once it has settled
     std::shared_ptr<platform::Layer> gloomLayer_;
     std::shared_ptr<MoviePlayer> avPlayer_;
     std::shared_ptr<platform::Layer> avPlayerLayer_;
@@ -240,8 +241,14 @@ class BlockTableAlertView : public BlockAlertView {
     void show() override;
     void dismissWithClickedButtonIndex(int index, bool animated) override;
     void reloadData();
-    // A row tap: refused (false) when it would exceed maxSelection.
+    // A row tap: refused (false) when it would exceed maxSelection. In a multiple-choice table a
+    // tap on a selected row deselects it (true; didSelectRow is not called).
     bool selectRow(int row);
+    enum class ScrollPosition { None = 0, Top = 1, Middle = 2, Bottom = 3 };
+    // Selects the row as the table does when told to: no handler runs and no limit applies;
+    // the rows scroll so that it shows at the position (None: they stay). A row outside the
+    // table is ignored. Animation is not shown (the rows jump).
+    void selectRowAtIndexPath(int row, bool animated, ScrollPosition scrollPosition);
     const std::vector<int>& indexPathsForSelectedRows() const { return selected_; }
     const std::shared_ptr<AlertTableView>& tableView() const { return tableView_; }
     int rows();
@@ -263,9 +270,19 @@ class BlockTextPromptAlertView : public BlockAlertView {
                                                                      const platform::Image& image = {});
     using BlockAlertView::BlockAlertView;
 
+    ~BlockTextPromptAlertView() override;
+
     long maxLength = 0;
     long buttonIndexForReturn = 1;
     std::function<bool(int, BlockTextPromptAlertView&)> shouldDismiss;
+
+    // A field of the caller's in place of the prompt's own; placed where the field goes (at
+    // once when the panel is built already).
+    void setTextField(std::shared_ptr<AlertText> field);
+    // The keyboard is about to cover the bottom `keyboardHeight` points of the screen: a panel
+    // whose bottom would be under it rises (over `duration` seconds) to 10 points above it, or to
+    // the top of the screen, and stays there. Called for kKeyboardWillShowNotification while shown.
+    void keyboardWillShow(double keyboardHeight, double duration);
 
     // Only these characters may be typed or pasted (deleting is always allowed).
     void setAllowableCharacters(const std::string& allowed);
@@ -295,4 +312,6 @@ class BlockTextPromptAlertView : public BlockAlertView {
     std::shared_ptr<AlertText> textField_;
     std::optional<std::set<std::string>> allowed_;  // one UTF-8 character each
     bool firstResponder_ = false;
+    bool observingKeyboard_ = false;
+    void observeKeyboard(bool on);
 };

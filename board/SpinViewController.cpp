@@ -235,12 +235,16 @@ bool SpinViewController::checkFowWin() {
         return false;
     const Pay& pay = kPays[symbols[0]];
     play(pay.sound);
-    std::string coins = pay.coins;
-    std::weak_ptr<SpinMachineController> controller = controller_;
-    platform::RunLoop::main().perform(shared_from_this(), "playCoins", coins, 1.5, [controller, coins] {
-        if (auto c = controller.lock())
-            c->playTitle(coins);
-    });
+    // The coins are a delayed request to the sound side, not a step of the machine: closing the
+    // machine right after a win leaves them playing.
+    if (auto c = controller_.lock()) {
+        std::string coins = pay.coins;
+        std::weak_ptr<SpinMachineController> controller = c;
+        platform::RunLoop::main().perform(c, "playTitle:", coins, 1.5, [controller, coins] {
+            if (auto owner = controller.lock())
+                owner->playTitle(coins);
+        });
+    }
     if (auto c = controller_.lock())
         c->setDailyWin(pay.payout * spinm_);
     for (auto& b : holdButtons_)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/layouts/CSLoader.h"
 #include "engine/scene/CompositeActions.h"
@@ -57,15 +58,19 @@ void setLabel(engine::Node* root, const char* name, const std::string& text) {
         setNodeText(node, text);
 }
 
-// A picture from a sheet frame, placed where the template's marker was and named like it; the
-// marker itself leaves the clone so that the name finds the picture.
-engine::Sprite* placePicture(engine::Node* item, const char* marker, const std::string& frame, int tag,
-                             float width, float height) {
-    engine::Vec2 at(111, 92);
-    if (engine::Node* m = findNamed(item, marker)) {
-        at = m->getPosition();
+// Where the template's marker stands; (111, 92) when it has none. Read from the template itself:
+// a clone copies only widget children, and the marker is a plain node.
+engine::Vec2 markerPosition(engine::Node* templ, const char* marker) {
+    engine::Node* m = findNamed(templ, marker);
+    return m ? m->getPosition() : engine::Vec2(111, 92);
+}
+
+// A picture from a sheet frame, placed at the template's marker and named like it; a marker the
+// clone still has leaves it, so that the name finds the picture.
+engine::Sprite* placePicture(engine::Node* item, const char* marker, engine::Vec2 at,
+                             const std::string& frame, int tag, float width, float height) {
+    if (engine::Node* m = findNamed(item, marker))
         m->removeFromParentAndCleanup(true);
-    }
     engine::Sprite* picture = engine::Sprite::createFromFrameName(frame);
     if (!picture)
         return nullptr;
@@ -179,6 +184,20 @@ Box EngineMenuNode::boundingBox() const {
 
 // ---- EngineMenu ----------------------------------------------------------------------------------
 
+namespace {
+// The menus' sprite sheets (the bundle is flat: they are at its root). Their pictures are most of
+// what the engine decodes, so they load when a menu first needs a frame, never before the first
+// table frame.
+constexpr const char* kMenuSheets[] = {"vluielementsHD.plist", "vluigames.plist"};
+}  // namespace
+
+void EngineMenu::loadSheets() {
+    auto* frames = engine::SpriteFrameCache::getInstance();
+    for (const char* sheet : kMenuSheets)
+        if (!frames->isSheetLoaded(sheet))
+            frames->loadSheet(sheet);
+}
+
 EngineMenu::EngineMenu(engine::Node* layer, std::function<void(bool)> showView)
     : layer_(layer), showView_(std::move(showView)) {
     layer_->retain();
@@ -208,6 +227,7 @@ void EngineMenu::showGLView(bool shown) {
 }
 
 std::shared_ptr<MenuNode> EngineMenu::loadPanel(const std::string& file) {
+    loadSheets();
     engine::Node* panel = engine::CSLoader::createNode(file);
     if (!panel)
         return nullptr;
@@ -280,6 +300,7 @@ void EngineMenu::celebrate(MenuNode& node, double delay) {
 }
 
 bool EngineMenu::hasSpriteFrame(const std::string& name) const {
+    loadSheets();
     return engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(name) != nullptr;
 }
 
@@ -290,6 +311,7 @@ bool EngineMenu::isTablet() const {
 engine::Sprite* EngineMenu::highlight(bool wallpaper) {
     engine::Sprite*& sprite = wallpaper ? wallpaperHighlight_ : gameHighlight_;
     if (!sprite) {
+        loadSheets();
         sprite = engine::Sprite::createFromFrameName("game_hi.png");
         if (!sprite)
             return nullptr;
@@ -325,13 +347,14 @@ void EngineMenu::fillGameList(MenuNode& listNode, const std::vector<GameListItem
     if (gameHighlight_)
         gameHighlight_->removeFromParentAndCleanup(false);
     list->removeLastItem();
+    const engine::Vec2 pictureAt = markerPosition(templ, "gamePreview");
     for (size_t i = 0; i < items.size(); ++i) {
         const GameListItem& g = items[i];
         engine::ui::Widget* item = templ->clone();
         if (!item)
             continue;
         item->setTag(g.game + 100);
-        placePicture(item, "gamePreview", g.pictureFrame, g.game + 100, 150, 112.5f);
+        placePicture(item, "gamePreview", pictureAt, g.pictureFrame, g.game + 100, 150, 112.5f);
         setLabel(item, "gameName", g.name);
         setLabel(item, "gameInfo", g.texts.info);
         setLabel(item, "gameStats", g.texts.stats);
@@ -373,11 +396,12 @@ void EngineMenu::fillWallpaperPicker(MenuNode& listNode, const std::vector<std::
     templ->retain();
     while (!list->getItems().empty())
         list->removeLastItem();
+    const engine::Vec2 previewAt = markerPosition(templ, "game_0_1");
     for (size_t i = 0; i < names.size(); ++i) {
         engine::ui::Widget* item = templ->clone();
         if (!item)
             continue;
-        placePicture(item, "game_0_1", "wp_" + names[i], static_cast<int>(i) + 100, 200, 150);
+        placePicture(item, "game_0_1", previewAt, "wp_" + names[i], static_cast<int>(i) + 100, 200, 150);
         item->setPosition(engine::Vec2(static_cast<float>(i) * 200, 75));
         list->pushBackCustomItem(item);
         if (static_cast<int>(i) == highlighted) {
@@ -426,6 +450,27 @@ void EngineMenu::setRulesText(MenuNode& page, const std::string& text) {
     rules->setAnchorPoint(engine::Vec2(0.5f, 1.0f));
     rules->setPosition(engine::Vec2(viewSize.width * 0.5f, height + 4));
     view->jumpToTop();
+}
+
+void EngineMenu::stackRows(MenuNode& panel, const std::vector<std::vector<std::string>>& rows) {
+    engine::Node* root = static_cast<EngineMenuNode&>(panel).node();
+    // The rows' places are the heights they stand at now, top first: a permutation of the
+    // layout's own places, whatever an earlier call made of them.
+    std::vector<float> places;
+    std::vector<const std::vector<std::string>*> shown, hidden;
+    for (const auto& row : rows) {
+        engine::Node* lead = row.empty() ? nullptr : findNamed(root, row.front());
+        if (!lead)
+            continue;
+        places.push_back(lead->getPositionY());
+        (lead->isVisible() ? shown : hidden).push_back(&row);
+    }
+    std::sort(places.begin(), places.end(), std::greater<>());
+    shown.insert(shown.end(), hidden.begin(), hidden.end());
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (const std::string& name : *shown[i])
+            if (engine::Node* node = findNamed(root, name))
+                node->setPositionY(places[i]);
 }
 
 void EngineMenu::destroyLoader() {

@@ -74,11 +74,14 @@ class EngineMenu : public MenuEngine {
     void highlightListItem(MenuNode& item, bool wallpaper) override;
     void setRulesText(MenuNode& page, const std::string& text) override;
     void destroyLoader() override;
+    void stackRows(MenuNode& panel, const std::vector<std::vector<std::string>>& rows) override;
 
     // The panel's extent from its children's boxes, at scale 1 (the panel is left at scale 1).
     static std::array<float, 2> measurePanel(engine::Node& panel);
 
   private:
+    // Loads the menus' sprite sheets the first time a panel or a frame is asked for.
+    static void loadSheets();
     engine::Sprite* highlight(bool wallpaper);
 
     engine::Node* layer_;

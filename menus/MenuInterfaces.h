@@ -99,6 +99,10 @@ class MenuEngine {
             rules->setText(text);
     }
     virtual void destroyLoader() = 0;
+    // Closes the gaps hidden rows leave in a column of buttons: the rows (each named by its nodes,
+    // the first deciding whether the row shows) share the places they stand at, the shown rows
+    // from the top in the given order, the hidden ones after them.
+    virtual void stackRows(MenuNode&, const std::vector<std::vector<std::string>>&) {}
 };
 
 // A challenge record of a slot.

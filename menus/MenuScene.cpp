@@ -100,16 +100,21 @@ void MenuScene::showMenuLayer() {
     engine_.startDirector();
     table_.hideMenuBar();
     table_.setTableLayerHidden(true);
-    engine_.showGLView(true);
+    showSurface(true);
     menusUp_ = true;
 }
 
 void MenuScene::hideMenuLayer() {
     table_.unHideMenuBar();
     table_.setTableLayerHidden(false);
-    engine_.showGLView(false);
+    showSurface(false);
     engine_.stopDirector();
     menusUp_ = false;
+}
+
+void MenuScene::showSurface(bool shown) {
+    engine_.showGLView(shown);
+    surfaceShown_ = shown;
 }
 
 void MenuScene::closeMenus() {
@@ -131,9 +136,9 @@ void MenuScene::closeMenus() {
         challengeEndPanel_->setVisible(false);
         ++challengeEndShowing_;
     }
-    // Panels shown without a main menu (options reached some other way, the challenge end)
-    // still return to the table.
-    if (menusUp_ && !shown(rulesPage_) && !shown(messageDialog_))
+    // Panels shown without a main menu (options reached some other way, the challenge end, also
+    // while it fades in over the table) still return to the table.
+    if ((menusUp_ || surfaceShown_) && !shown(rulesPage_) && !shown(messageDialog_))
         hideMenuLayer();
     if (remakeGameViewOnClose_) {
         remakeGameViewOnClose_ = false;
@@ -142,7 +147,11 @@ void MenuScene::closeMenus() {
 }
 
 void MenuScene::releaseAllPanels() {
-    const bool wasUp = menusUp_;
+    // A game dialog that goes with the panels is answered as cancelled, so the board is not left
+    // waiting for an answer no button can give any more.
+    const bool dialogUp = shown(messageDialog_);
+    const int dialogCancelTag = messageDialogCancelTag_;
+    const bool wasUp = menusUp_ || surfaceShown_;
     closeMenus();
     for (auto* panel : {&customizePanel_, &winLayer_, &messageDialog_, &rulesPage_, &optionsPanel_,
                         &mainMenu_, &dailyChallengePanel_, &challengeEndPanel_, &confirmDialog_})
@@ -150,10 +159,13 @@ void MenuScene::releaseAllPanels() {
     messageDialogFile_.clear();
     rulesPageUp_ = false;
     ++challengeEndShowing_;
-    // The rules page or a game dialog may have been up with nothing else: back to the table.
-    if (wasUp || menusUp_)
+    // The rules page, a game dialog or a win screen still fading in may have been up with
+    // nothing else: back to the table, whose touches the engine's surface would catch otherwise.
+    if (wasUp || menusUp_ || surfaceShown_)
         hideMenuLayer();
     engine_.destroyLoader();
+    if (dialogUp)
+        table_.messageBoxResponse(dialogCancelTag);
 }
 
 // ---- Main menu -------------------------------------------------------------------------------
@@ -174,6 +186,7 @@ void MenuScene::showMainMenu() {
         auto panel = load(table_.isPortrait() ? "MenuScenePortrait.csb" : "MenuSceneLandscape.csb");
         if (!panel)
             return;
+        mainMenuIsColumn_ = !table_.isPortrait();
         wire(*panel, "optionsButton", kTagOptions, &MenuScene::onButtonTouched);
         wire(*panel, "customizeButton", kTagCustomize, &MenuScene::onButtonTouched);
         if (panel->find("rulesButton"))
@@ -224,6 +237,18 @@ void MenuScene::updatePlayWinnable(int game) {
     if (!mainMenu_)
         return;
     setVisible(mainMenu_->find("playWinnable"), table_.loadedWinnable() && table_.gameIsWinnable(game));
+    stackMainMenuColumn();
+}
+
+void MenuScene::stackMainMenuColumn() {
+    // The landscape menu's buttons stand in one column: a hidden one leaves no gap in it.
+    if (mainMenu_ && mainMenuIsColumn_)
+        engine_.stackRows(*mainMenu_, {{"playButton"},
+                                       {"playWinnable"},
+                                       {"doChallengeButton", "ip_money_0"},
+                                       {"optionsButton", "rulesButton"},
+                                       {"customizeButton"},
+                                       {"exitMenuButton"}});
 }
 
 void MenuScene::updateChallengeButton() {
@@ -236,6 +261,7 @@ void MenuScene::updateChallengeButton() {
     button->setVisible(loaded);
     button->setEnabled(loaded);
     setVisible(mainMenu_->find("ip_money_0"), loaded);
+    stackMainMenuColumn();
 }
 
 void MenuScene::onListViewEvent(MenuNode& list, int i) {
@@ -755,8 +781,9 @@ void MenuScene::showGameDialog(const char* file, const std::string& header,
     for (auto& [name, tag] : buttons)
         if (auto button = messageDialog_->find(name))
             button->setTag(tag);
+    messageDialogCancelTag_ = buttons.empty() ? 0 : buttons.back().second;
     // The table stays in view behind the dialog.
-    engine_.showGLView(true);
+    showSurface(true);
 }
 
 void MenuScene::showNewOrRedealDialog(const std::string& header, int redealTag, int restartTag,
@@ -881,7 +908,7 @@ void MenuScene::showWinMenuScore() {
                 showBestScore("bestScore_0", best);
         });
     }
-    engine_.showGLView(true);
+    showSurface(true);
     w.setLocalZOrder(40000);
     w.setOpacity(0);
     w.setVisible(true);
@@ -945,7 +972,7 @@ void MenuScene::showChallengeWinMenu() {
     if (auto banner = p.find("ip_top_easy_1"); banner && !challengeBannerFrame(r).empty())
         banner->setSpriteFrame(challengeBannerFrame(r));
 
-    engine_.showGLView(true);
+    showSurface(true);
     p.setLocalZOrder(40000);
     p.setOpacity(0);
     p.setVisible(true);

@@ -97,6 +97,8 @@ class MenuScene : public std::enable_shared_from_this<MenuScene> {
 
   private:
     void clickSound();
+    // Shows or hides the engine's surface over the table and remembers which.
+    void showSurface(bool shown);
     std::shared_ptr<MenuNode> load(const std::string& file);
     void remove(std::shared_ptr<MenuNode>& panel);
     void wire(MenuNode& panel, const char* name, int tag, void (MenuScene::*handler)(MenuNode&, int));
@@ -116,6 +118,7 @@ class MenuScene : public std::enable_shared_from_this<MenuScene> {
                         const std::vector<std::pair<const char*, int>>& buttons, bool rescaleExisting);
     void showBestScore(const char* label, std::optional<long long> best);
     void updatePlayWinnable(int game);
+    void stackMainMenuColumn();
 
     MenuEngine& engine_;
     MenuTable& table_;
@@ -128,11 +131,18 @@ class MenuScene : public std::enable_shared_from_this<MenuScene> {
     bool rulesPageUp_ = false;
     bool remakeGameViewOnClose_ = false;
     bool menusUp_ = false;
+    // The engine's surface is in front and takes the touches: the menu state, a game dialog, or a
+    // win screen fading in over the table.
+    bool surfaceShown_ = false;
+    // The main menu is the landscape layout, whose buttons stand in one column.
+    bool mainMenuIsColumn_ = false;
     // Counts the challenge-end panel's showings, so a fade that finishes after the panel was
     // dismissed (or shown again) does not bring it back.
     int challengeEndShowing_ = 0;
     // The layout the game dialog came from: a request for the other kind builds that kind.
     std::string messageDialogFile_;
+    // The tag the game dialog's cancel button answers with (the last of its buttons).
+    int messageDialogCancelTag_ = 0;
     std::shared_ptr<MenuNode> dailyChallengePanel_, mainMenu_, optionsPanel_, customizePanel_, confirmDialog_,
         messageDialog_, rulesPage_, winLayer_, challengeEndPanel_;
 };

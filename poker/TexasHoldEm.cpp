@@ -31,6 +31,12 @@ int evenInt(double n) {
     return static_cast<int>(n / 2) * 2;
 }
 
+// The highest centre a player card (147 points tall, its status line at its top edge) may have and
+// still show whole on the screen: half its height and 2 points, even.
+constexpr double kPlayerCardTop = 76;
+// The same across: half its width (230) and 2 points.
+constexpr double kPlayerCardSide = 117;
+
 // Design points of the ten seat places; y from the top.
 constexpr double kSeatX[10] = {670, 358, 120, 120, 120, 358, 620, 926, 926, 926};
 constexpr double kSeatYTablet[10] = {129, 129, 224, 395, 576, 676, 676, 576, 395, 224};
@@ -258,8 +264,13 @@ void TexasHoldEm::orientateGame() {
     const bool tablet = isTablet();
     for (int seat = 0; seat < n && seat < kMaxSeats; ++seat) {
         const auto p = HoldEmSeatPoint(seat, n, tablet);
-        const auto c = layout_.point(p.x, 768 - p.y);
-        const double x = c.x - 20;
+        auto c = layout_.point(p.x, 768 - p.y);
+        // A player card is 147 points tall whatever the screen: on a short screen (a phone on its
+        // side) the top seats' places would put their status line above the screen's top edge,
+        // so a card comes down until it is whole, with 2 points to spare.
+        c.y = std::max(c.y, kPlayerCardTop);
+        // Likewise the outer columns on a tablet, whose cards would reach past the screen's sides.
+        const double x = std::clamp(c.x - 20, kPlayerCardSide, std::max(kPlayerCardSide, t->bounds().width() - kPlayerCardSide));
         cardPoint_[static_cast<std::size_t>(seat)] = {x, c.y};
         host.positionUserCard({x, c.y}, udidOfSeat(seat));
         const double y = c.y - (seat == 0 ? 50 : 30);

@@ -43,12 +43,19 @@ bool failLevel(std::string* error, std::string reason) {
     return false;
 }
 
+platform::Size& carriedSize() {
+    static platform::Size size;
+    return size;
+}
+
 // Follows the start tags in document order, keeping the current size and the open-piece flag.
-// open: 0 no piece, 1 a piece opened by "object", 2 that piece has its position.
+// closed: the pieces finished by their Sprite; the open piece (when it has a Position) is
+// pieces[closed].
 struct LevelReader {
     LevelFile level;
-    platform::Size size;
-    int open = 0;
+    platform::Size size = carriedSize();
+    bool open = false;
+    size_t closed = 0;
     std::string refused;  // a value the game cannot use: the whole file is refused
 
     void start(const platform::XmlStartTag& tag) {
@@ -65,25 +72,28 @@ struct LevelReader {
             else
                 size = {p->x, p->y};
         } else if (name == "object") {
-            open = 1;
-        } else if (name == "Position" && open == 1) {
+            open = true;
+        } else if (name == "Position" && open) {
             auto p = value ? ParsePointString(*value) : std::nullopt;
             if (!p) {
                 refused = "bad Position value " + quoted();
+            } else if (level.pieces.size() > closed) {
+                // The piece's number comes from the Sprites read so far: the same piece again.
+                level.pieces[closed] = {*p, size};
             } else if (static_cast<int>(level.pieces.size()) >= LevelFile::kMaxPieces) {
                 refused = "more than 64 pieces";
             } else {
                 level.pieces.push_back({*p, size});
-                open = 2;
             }
-        } else if (name == "Sprite" && open == 2) {
-            int n = static_cast<int>(level.pieces.size()) - 1;
+        } else if (name == "Sprite" && open && level.pieces.size() > closed) {
+            const int n = static_cast<int>(closed);
             std::string_view sprite = value ? std::string_view(*value) : std::string_view();
             if (sprite == "14.png")
                 level.keyHighs.push_back(n);
             else if (sprite == "27.png")
                 level.keyDowns.push_back(n);
-            open = 0;
+            ++closed;
+            open = false;
         }
     }
 };
@@ -93,6 +103,7 @@ std::optional<LevelFile> LevelFile::parse(std::string_view xml, std::string* err
     LevelReader reader;
     auto fault =
         platform::readXmlStartTags(xml, [&reader](const platform::XmlStartTag& tag) { reader.start(tag); });
+    carriedSize() = reader.size;
     if (!reader.refused.empty()) {
         failLevel(error, reader.refused);
         return std::nullopt;
@@ -104,21 +115,24 @@ std::optional<LevelFile> LevelFile::parse(std::string_view xml, std::string* err
         failLevel(error, fault ? "Error on XML Parse: " + fault->description() : "the level has no pieces");
         return std::nullopt;
     }
-    if (fault)
+    if (fault) {
         level.parseError = fault->description();
-    for (auto* keys : {&level.keyHighs, &level.keyDowns}) {
-        if (!keys->empty() && static_cast<int>(keys->size()) < kMinKeys) {
-            // A file cut short may have lost the rest of a key list: play on without key cards
-            // rather than lose the pieces read. A whole file with such a list is refused.
-            if (fault) {
+        // A file cut short may have lost the rest of a key list: play on without key cards
+        // rather than lose the pieces read.
+        for (auto* keys : {&level.keyHighs, &level.keyDowns})
+            if (!keys->empty() && static_cast<int>(keys->size()) < kMinKeys)
                 keys->clear();
-                continue;
-            }
-            failLevel(error, "a key list has fewer than three pieces");
-            return std::nullopt;
-        }
     }
     return level;
+}
+
+bool LevelFile::keysFit(bool lowerKeys) const {
+    const std::vector<int>& keys = lowerKeys ? keyDowns : keyHighs;
+    return keys.empty() || static_cast<int>(keys.size()) >= kMinKeys;
+}
+
+void LevelFile::resetCarriedSize() {
+    carriedSize() = {};
 }
 
 std::optional<LevelFile> LevelFile::load(const std::filesystem::path& path, std::string* error) {

@@ -2,6 +2,8 @@
 // 1024 x 768 design space and the pieces that may carry key cards. Read start tag by start tag;
 // the pieces read before a fault in the XML are kept (the fault is reported with them). A file
 // that is missing, empty, over the limits or without a usable piece is refused with a reason.
+// The current size carries over from one file read to the next, for the whole process (a
+// Position before any Size takes the last size read); main thread only.
 #pragma once
 
 #include <filesystem>
@@ -27,14 +29,21 @@ struct LevelFile {
     std::vector<int> keyHighs;  // pieces drawn with "14.png"
     std::vector<int> keyDowns;  // pieces drawn with "27.png"
     // The XML fault that ended the reading early ("line N: ..."); empty when the file was read
-    // whole. A key list cut short by it is dropped.
+    // whole. A key list cut short by it to one or two entries is dropped.
     std::string parseError;
 
     // Reads a level from XML text: Size, object, Position and Sprite elements in document
-    // order. Answers nothing (and a reason in *error) for a bad point string, no pieces (also
-    // when malformed XML ends the file before any), more than kMaxPieces pieces, or, in a
-    // well-formed file, a key list of one or two entries.
+    // order. A piece is numbered by the Sprites read before it; a second Position before its
+    // Sprite places the same piece again (the last one counts). Answers nothing (and a reason in
+    // *error) for a bad point string, no pieces (also when malformed XML ends the file before
+    // any) or more than kMaxPieces pieces. Key lists are checked by the game (keysFit), which
+    // alone knows the list it uses.
     static std::optional<LevelFile> parse(std::string_view xml, std::string* error = nullptr);
+    // True when the key list the level uses (the low one when lowerKeys) has no entry or at
+    // least kMinKeys: the game draws three different key pieces from it.
+    bool keysFit(bool lowerKeys) const;
+    // The size carried between files: back to none (tests).
+    static void resetCarriedSize();
     static std::optional<LevelFile> load(const std::filesystem::path& path, std::string* error = nullptr);
     // The resource name of a level: level L is read from "level_%02d" with L + 1.
     static std::string resourceName(int level);

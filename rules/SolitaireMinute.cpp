@@ -100,6 +100,11 @@ void SolitaireMinute::setUpBoard() {
         level = LevelFile::load(*path, &error);
     else
         error = "no such resource";
+    // Only the key list this level draws from must offer three different pieces.
+    if (level && !level->keysFit(lowerKeys_)) {
+        error = "the key list in use has fewer than three pieces";
+        level.reset();
+    }
     if (level) {
         if (!level->parseError.empty())
             platform::logLine("rules", "Error on XML Parse: %s", level->parseError.c_str());

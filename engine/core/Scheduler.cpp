@@ -82,6 +82,8 @@ bool TimerTargetSelector::initWithSelector(Scheduler* scheduler, SelectorSchedul
 
 void TimerTargetSelector::trigger(float dt) {
     if (target_ && selector_) {
+        // The target lives through its own callback, even one that lets go of it.
+        RefPtr<Ref> hold(target_);
         (target_->*selector_)(dt);
     }
 }
@@ -401,6 +403,8 @@ void Scheduler::update(float dt) {
         return;
     }
     updateHashLocked_ = true;
+    // A callback may let go of the scheduler's last owner (the director).
+    RefPtr<Scheduler> hold(this);
     if (timeScale_ != 1.0f) {
         dt *= timeScale_;
     }

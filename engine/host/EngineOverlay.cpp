@@ -41,14 +41,14 @@ std::unique_ptr<EngineOverlay>& sharedOverlay() {
 platform::Image imageFromFrameBuffer(GLContext& context, int width, int height, double scale) {
     if (width <= 0 || height <= 0)
         return {};
-    const std::vector<uint8_t> rgba = context.readPixels(0, 0, width, height);
-    if (rgba.size() < static_cast<size_t>(width) * height * 4)
-        return {};
+    // Read into a buffer that is not cleared first: glReadPixels writes every byte.
+    std::unique_ptr<uint8_t[]> rgba(new uint8_t[static_cast<size_t>(width) * height * 4]);
+    context.readPixels(0, 0, width, height, rgba.get());
     // A window shows a frame read back this way on every frame: each pixel is read as one word and
     // the buffer is not cleared first (every word is written).
     std::unique_ptr<uint32_t[]> argb(new uint32_t[static_cast<size_t>(width) * height]);
     for (int y = 0; y < height; ++y) {
-        const uint8_t* src = rgba.data() + static_cast<size_t>(height - 1 - y) * width * 4;
+        const uint8_t* src = rgba.get() + static_cast<size_t>(height - 1 - y) * width * 4;
         uint32_t* dst = argb.get() + static_cast<size_t>(y) * width;
         for (int x = 0; x < width; ++x, src += 4) {
             uint32_t word;

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/ObjectFactory.h"
 #include "engine/layouts/ComAudio.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/layouts/LayoutReaders.h"
 #include "engine/layouts/NodeReaderProtocol.h"
 #include "engine/layouts/ProjectNodeReader.h"
@@ -208,7 +209,9 @@ bool CSLoader::verifyLayout(const uint8_t* bytes, size_t size, const std::string
 
 Node* CSLoader::createNodeFromBytes(const uint8_t* bytes, size_t size, const NodeLoadCallback& callback,
                                     const std::string& fileName) {
-    if (bytes == nullptr || size == 0 || !verifyLayout(bytes, size, fileName)) {
+    // Nested layouts charge the budget of the outermost file.
+    DocumentScope scope("CSLoader", fileName.empty() ? "(data)" : fileName, authoring::kLayoutDocumentLimits);
+    if (bytes == nullptr || size == 0 || !scope.budget().chargeBytes(size) || !verifyLayout(bytes, size, fileName)) {
         return nullptr;
     }
     const authoring::LayoutFileTable* file = authoring::GetLayoutFileTable(bytes);
@@ -216,8 +219,14 @@ Node* CSLoader::createNodeFromBytes(const uint8_t* bytes, size_t size, const Nod
         std::unordered_set<std::string> seen;
         SpriteFrameCache* cache = SpriteFrameCache::getInstance();
         for (const flatbuffers::String* sheet : *sheets) {
-            if (sheet != nullptr && sheet->size() > 0 && seen.insert(sheet->str()).second) {
+            if (sheet == nullptr || sheet->size() == 0 || !seen.insert(sheet->str()).second) {
+                continue;
+            }
+            if (isPathInsideFolder(sheet->str())) {
                 cache->loadSheet(sheet->str());
+            } else {
+                engineLog("CSLoader: sheet \"%s\" refused: not a file inside the resource folders",
+                          sheet->str().c_str());
             }
         }
     }
@@ -241,6 +250,9 @@ Node* CSLoader::createNodeFromBytes(const uint8_t* bytes, size_t size, const Nod
     currentCallbackHandler_ = handlerBefore;
     if (named) {
         loadingFiles_.pop_back();
+    }
+    if (scope.budget().exhausted()) {
+        return nullptr;  // the budget logged the refusal; the partial tree is autoreleased
     }
     return root;
 }
@@ -286,7 +298,10 @@ Node* CSLoader::nestedLayoutNode(const authoring::OptionsTable* holder, const No
     Node* node = nullptr;
     Action* action = nullptr;
     FileUtils* files = FileUtils::getInstance();
-    if (files != nullptr && !fileName.empty() && files->isFileExist(fileName)) {
+    if (!fileName.empty() && !isPathInsideFolder(fileName)) {
+        engineLog("CSLoader: nested layout \"%s\" refused: not a file inside the resource folders",
+                  fileName.c_str());
+    } else if (files != nullptr && !fileName.empty() && files->isFileExist(fileName)) {
         const std::string fullPath = files->fullPathForFilename(fileName);
         if (std::find(loadingFiles_.begin(), loadingFiles_.end(), fullPath) != loadingFiles_.end() ||
             nestingDepth_ >= kMaxNestedLayoutDepth) {
@@ -334,7 +349,8 @@ void CSLoader::attachChild(Node* parent, Node* child) {
 }
 
 Node* CSLoader::nodeFromTree(const authoring::NodeTreeTable* tree, const NodeLoadCallback& callback) {
-    if (tree == nullptr) {
+    // Tables may be shared by many parents: the node budget bounds what such a file builds.
+    if (tree == nullptr || !authoring::chargeLayoutNode()) {
         return nullptr;
     }
     const std::string className = stringOf(tree->classname());

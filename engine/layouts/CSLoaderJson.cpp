@@ -3,12 +3,14 @@
 #include <rapidjson/document.h>
 
 #include "engine/core/FileUtils.h"
+#include "engine/core/Log.h"
 #include "engine/core/ObjectFactory.h"
 #include "engine/layouts/CSLoader.h"
 #include "engine/layouts/ComAudio.h"
 #include "engine/layouts/ComExtensionData.h"
 #include "engine/layouts/GUIReader.h"
 #include "engine/layouts/JsonDictionaryHelper.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/ParticleSystemQuad.h"
 #include "engine/scene/Sprite.h"
@@ -125,21 +127,27 @@ Node* CSLoader::loadJsonFile(const std::string& filename) {
 }
 
 Node* CSLoader::loadJsonContent(const std::string& content) {
+    DocumentScope scope("CSLoader", "JSON layout", authoring::kLayoutDocumentLimits);
     rapidjson::Document document;
-    document.Parse(content.c_str());
-    if (document.HasParseError()) {
-        return nullptr;  // a document that does not parse has no node tree
+    if (!authoring::JsonDictionaryHelper::parseBounded(document, content.c_str(), "JSON layout")) {
+        return nullptr;  // a document that does not parse, or is too deep, has no node tree
     }
     jsonVersion_ = text(document, "engineVersion");
     int sheets = json()->getArrayCount(document, "textures", 0);
     for (int i = 0; i < sheets; ++i) {
         const char* plist = json()->getStringValueFromArray(document, "textures", i);
         const char* image = json()->getStringValueFromArray(document, "texturesPng", i);
-        if (plist != nullptr && image != nullptr) {
+        if (plist == nullptr || image == nullptr) {
+            continue;
+        }
+        if (isPathInsideFolder(plist) && isPathInsideFolder(image)) {
             SpriteFrameCache::getInstance()->loadSheet(jsonDirectory_ + plist, jsonDirectory_ + image);
+        } else {
+            engineLog("CSLoader: sheet \"%s\" refused: not a file inside the layout's folder", plist);
         }
     }
-    return loadJsonNode(json()->getSubDictionary(document, "nodeTree"));
+    Node* root = loadJsonNode(json()->getSubDictionary(document, "nodeTree"));
+    return scope.budget().exhausted() ? nullptr : root;
 }
 
 Node* CSLoader::loadJsonNode(const rapidjson::Value& nodeObject) {
@@ -147,7 +155,7 @@ Node* CSLoader::loadJsonNode(const rapidjson::Value& nodeObject) {
 }
 
 Node* CSLoader::loadJsonTree(const rapidjson::Value& nodeObject, int depth) {
-    if (depth > kMaxJsonDepth) {
+    if (depth > kMaxJsonDepth || !authoring::chargeLayoutNode()) {
         return nullptr;
     }
     auto loader = jsonNodeLoaders_.find(text(nodeObject, "classname"));
@@ -262,7 +270,9 @@ Node* CSLoader::loadJsonPlainNode(const rapidjson::Value& options) {
 Node* CSLoader::loadJsonSubLayout(const rapidjson::Value& options) {
     const std::string fileName = text(options, "fileName");
     Node* node = nullptr;
-    if (!fileName.empty()) {
+    if (!fileName.empty() && !isPathInsideFolder(fileName)) {
+        engineLog("CSLoader: sub-layout \"%s\" refused: not a file inside the resource folders", fileName.c_str());
+    } else if (!fileName.empty()) {
         // The sub-layout's own directory holds only while it loads: the rest of the outer
         // layout's sheets and images still come from the outer directory.
         const std::string outerDirectory = jsonDirectory_;
@@ -343,11 +353,11 @@ Node* CSLoader::loadJsonWidget(const rapidjson::Value& options) {
         if (widget && reader) {
             properties->applyReaderFromJson(reader, widget, options);
             rapidjson::Document custom;
-            custom.Parse(text(options, "customProperty").c_str());
+            const bool parsed = authoring::JsonDictionaryHelper::parseBounded(
+                custom, text(options, "customProperty").c_str(), "custom property text");
             static const rapidjson::Value empty;
-            properties->applyCustomPropertiesFromJson(
-                className, widget,
-                custom.HasParseError() ? empty : static_cast<const rapidjson::Value&>(custom));
+            properties->applyCustomPropertiesFromJson(className, widget,
+                                                      parsed ? static_cast<const rapidjson::Value&>(custom) : empty);
         }
     }
     if (widget == nullptr)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/FileUtils.h"
+#include "engine/layouts/LocalizationManager.h"
 #include "engine/layouts/XmlReading.h"
 #include "engine/scene/Label.h"
 #include "engine/ui/Button.h"
@@ -171,8 +172,8 @@ void ButtonReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers
     loadImage(options->disabledFileData(), false, [button](const std::string& path, TextureResType type) {
         button->loadTextureDisabled(path, type);
     });
-    // Localised titles show their key: the language table is not part of this library.
-    button->setTitleText(options->buttonText() ? options->buttonText()->str() : std::string());
+    const std::string title = options->buttonText() ? options->buttonText()->str() : std::string();
+    button->setTitleText(localizedText(title, options->isLocalized()));
     if (const OptionColor* color = options->textColor()) {
         button->setTitleColor(engine::Color3B(color->r(), color->g(), color->b()));
     }

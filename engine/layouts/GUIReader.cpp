@@ -1,8 +1,10 @@
 #include "engine/layouts/GUIReader.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/ObjectFactory.h"
 #include "engine/layouts/BinaryLayoutDocument.h"
 #include "engine/layouts/JsonDictionaryHelper.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/layouts/LayoutReaders.h"
 #include "engine/layouts/OlderFormSupport.h"
 #include "engine/layouts/WidgetReader.h"
@@ -187,11 +189,11 @@ void WidgetPropertiesReader0300::applyCustomPropertiesFromJson(const std::string
 void WidgetPropertiesReader0300::applyCustomText(const std::string& className, engine::ui::Widget* widget,
                                                  const char* text) {
     rapidjson::Document custom;
-    custom.Parse(text ? text : "");
-    // A text that does not parse hands the parser an empty document.
+    const bool parsed = JsonDictionaryHelper::parseBounded(custom, text ? text : "", "custom property text");
+    // A text that does not parse (or is too deep) hands the parser an empty document.
     static const rapidjson::Value empty;
-    applyCustomPropertiesFromJson(
-        className, widget, custom.HasParseError() ? empty : static_cast<const rapidjson::Value&>(custom));
+    applyCustomPropertiesFromJson(className, widget,
+                                  parsed ? static_cast<const rapidjson::Value&>(custom) : empty);
 }
 
 engine::ui::Widget* WidgetPropertiesReader0300::widgetTreeFromJson(const rapidjson::Value& widgetObject) {
@@ -199,7 +201,7 @@ engine::ui::Widget* WidgetPropertiesReader0300::widgetTreeFromJson(const rapidjs
 }
 
 engine::ui::Widget* WidgetPropertiesReader0300::jsonTree(const rapidjson::Value& widgetObject, int depth) {
-    if (depth > kMaxTreeDepth) {
+    if (depth > kMaxTreeDepth || !chargeLayoutNode()) {
         return nullptr;
     }
     const char* className = json()->getStringValue(widgetObject, "classname");
@@ -232,11 +234,16 @@ engine::ui::Widget* WidgetPropertiesReader0300::jsonTree(const rapidjson::Value&
 engine::ui::Widget* WidgetPropertiesReader0300::createWidgetFromJson(const rapidjson::Value& document,
                                                                      const std::string& pathPrefix,
                                                                      const std::string& fileName) {
+    engine::DocumentScope scope("Layout", fileName, kLayoutDocumentLimits);
     filePath_ = pathPrefix;
     int textures = json()->getArrayCount(document, "textures", 0);
     for (int i = 0; i < textures; ++i) {
-        if (const char* sheet = json()->getStringValueFromArray(document, "textures", i)) {
+        const char* sheet = json()->getStringValueFromArray(document, "textures", i);
+        if (sheet && engine::isPathInsideFolder(sheet)) {
             engine::SpriteFrameCache::getInstance()->loadSheet(pathPrefix + sheet);
+        } else if (sheet) {
+            engine::engineLog("Layout: sheet \"%s\" of %s refused: not a file inside its folder", sheet,
+                              fileName.c_str());
         }
     }
     float width = json()->getFloatValue(document, "designWidth", 0.0f);
@@ -245,6 +252,9 @@ engine::ui::Widget* WidgetPropertiesReader0300::createWidgetFromJson(const rapid
     engine::ui::Widget* root = widgetTreeFromJson(json()->getSubDictionary(document, "widgetTree"));
     if (root && root->getContentSize().equals(engine::Size(0, 0))) {
         root->setContentSize(engine::Size(width, height));
+    }
+    if (scope.budget().exhausted()) {
+        return nullptr;  // the budget logged the refusal; the partial tree is autoreleased
     }
     if (OlderActionProvider* actions = GUIReader::getInstance()->getActionProvider()) {
         actions->readJson(fileName, json()->getSubDictionary(document, "animation"), root,
@@ -260,7 +270,9 @@ engine::ui::Widget* WidgetPropertiesReader0300::widgetTreeFromBinary(BinaryLayou
 
 engine::ui::Widget* WidgetPropertiesReader0300::binaryTree(BinaryLayoutDocument* document,
                                                            const BinaryLayoutNode* widgetNode, int depth) {
-    if (document == nullptr || widgetNode == nullptr || depth > kMaxTreeDepth) {
+    // Child offsets may loop or repeat: the node budget ends such a tree, the depth cap alone
+    // would let it grow exponentially.
+    if (document == nullptr || widgetNode == nullptr || depth > kMaxTreeDepth || !chargeLayoutNode()) {
         return nullptr;
     }
     std::string className;
@@ -323,6 +335,7 @@ engine::ui::Widget* WidgetPropertiesReader0300::createWidgetFromBinaryDocument(B
     if (document == nullptr || node == nullptr) {
         return nullptr;
     }
+    engine::DocumentScope scope("Layout", fileName, kLayoutDocumentLimits);
     float width = 0.0f;
     float height = 0.0f;
     engine::ui::Widget* root = nullptr;
@@ -337,8 +350,11 @@ engine::ui::Widget* WidgetPropertiesReader0300::createWidgetFromBinaryDocument(B
             for (int t = 0; t < member->getChildNum(); ++t) {
                 const BinaryLayoutNode* sheet = member->child(document, t);
                 const char* name = sheet ? sheet->getValue(document) : "";
-                if (name[0] != '\0') {
+                if (engine::isPathInsideFolder(name)) {
                     engine::SpriteFrameCache::getInstance()->loadSheet(name);
+                } else if (name[0] != '\0') {
+                    engine::engineLog("Layout: sheet \"%s\" of %s refused: not a file inside its folder", name,
+                                      fileName.c_str());
                 }
             }
         } else if (std::strcmp(key, "designWidth") == 0) {
@@ -356,6 +372,9 @@ engine::ui::Widget* WidgetPropertiesReader0300::createWidgetFromBinaryDocument(B
         } else if (std::strcmp(key, "animation") == 0 && animation == nullptr) {
             animation = member;
         }
+    }
+    if (scope.budget().exhausted()) {
+        return nullptr;  // the budget logged the refusal; the partial tree is autoreleased
     }
     OlderActionProvider* actions = GUIReader::getInstance()->getActionProvider();
     if (animation != nullptr && actions != nullptr) {

@@ -1,6 +1,11 @@
 #include "engine/layouts/JsonDictionaryHelper.h"
 
 #include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "engine/core/InputLimits.h"
 
 namespace authoring {
 
@@ -12,6 +17,44 @@ const rapidjson::Value& sharedNull() {
 }
 
 }  // namespace
+
+bool JsonDictionaryHelper::parseBounded(rapidjson::Document& document, const char* text, const std::string& name) {
+    document.SetNull();
+    if (text == nullptr)
+        return false;
+    engine::DocumentScope scope("Layout", name);
+    engine::DocumentBudget& budget = scope.budget();
+    if (!budget.chargeBytes(std::strlen(text)))
+        return false;
+    rapidjson::Document parsed;
+    parsed.Parse<rapidjson::kParseIterativeFlag>(text);
+    if (parsed.HasParseError())
+        return false;
+    // The deepest container, found with an explicit stack: readers below walk the tree
+    // recursively, so a tree deeper than the budget is refused here.
+    std::size_t deepest = 0;
+    std::vector<std::pair<const rapidjson::Value*, std::size_t>> pending{{&parsed, 1}};
+    while (!pending.empty()) {
+        const auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (!value->IsObject() && !value->IsArray())
+            continue;
+        if (depth > deepest) {
+            deepest = depth;
+            if (!budget.fitsDepth(deepest))
+                return false;
+        }
+        if (value->IsObject()) {
+            for (auto it = value->MemberBegin(); it != value->MemberEnd(); ++it)
+                pending.emplace_back(&it->value, depth + 1);
+        } else {
+            for (auto it = value->Begin(); it != value->End(); ++it)
+                pending.emplace_back(&*it, depth + 1);
+        }
+    }
+    document.Swap(parsed);
+    return true;
+}
 
 JsonDictionaryHelper* JsonDictionaryHelper::getInstance() {
     static JsonDictionaryHelper* instance = new JsonDictionaryHelper();
@@ -70,7 +113,8 @@ int JsonDictionaryHelper::getIntValue(const rapidjson::Value& root, const char* 
 float JsonDictionaryHelper::getFloatValue(const rapidjson::Value& root, const char* key,
                                           float defaultValue) const {
     const rapidjson::Value* value = member(root, key);
-    return value && value->IsNumber() ? static_cast<float>(value->GetDouble()) : defaultValue;
+    // A number beyond float's range (1e300) or not finite gives the default: narrowing it is undefined.
+    return value && value->IsNumber() ? engine::finiteFloatOr(value->GetDouble(), defaultValue) : defaultValue;
 }
 
 bool JsonDictionaryHelper::getBooleanValue(const rapidjson::Value& root, const char* key,
@@ -94,7 +138,7 @@ int JsonDictionaryHelper::getArrayCount(const rapidjson::Value& root, const char
 float JsonDictionaryHelper::getFloatValueFromArray(const rapidjson::Value& root, const char* key, int index,
                                                    float defaultValue) const {
     const rapidjson::Value& element = getSubDictionaryAt(root, key, index);
-    return element.IsNumber() ? static_cast<float>(element.GetDouble()) : defaultValue;
+    return element.IsNumber() ? engine::finiteFloatOr(element.GetDouble(), defaultValue) : defaultValue;
 }
 
 const char* JsonDictionaryHelper::getStringValueFromArray(const rapidjson::Value& root, const char* key,

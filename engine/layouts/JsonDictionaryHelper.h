@@ -5,11 +5,19 @@
 
 #include <rapidjson/document.h>
 
+#include <string>
+
 namespace authoring {
 
 class JsonDictionaryHelper {
   public:
     static JsonDictionaryHelper* getInstance();
+
+    // Parses JSON text from a file without recursion (a deeply nested text cannot exhaust the
+    // stack) and charges the current document budget, or one of its own named `name`: the text's
+    // bytes, and the nesting depth of the parsed tree. False (and `document` null) when the text
+    // does not parse or is over budget; the budget logs the refusal.
+    static bool parseBounded(rapidjson::Document& document, const char* text, const std::string& name);
 
     // The member under the key, or a shared null value.
     const rapidjson::Value& getSubDictionary(const rapidjson::Value& root, const char* key) const;
@@ -22,6 +30,7 @@ class JsonDictionaryHelper {
 
     // Integers of any width wrap to int; a number with a fraction gives the default.
     int getIntValue(const rapidjson::Value& root, const char* key, int defaultValue = 0) const;
+    // A number that is not finite or beyond float's range gives the default.
     float getFloatValue(const rapidjson::Value& root, const char* key, float defaultValue = 0.0f) const;
     // True only for the literal true; any other present member is false.
     bool getBooleanValue(const rapidjson::Value& root, const char* key, bool defaultValue = false) const;

@@ -68,4 +68,8 @@ void LocalizationHelper::setCurrentManager(ILocalizationManager* manager) {
     gCurrentManager = manager;
 }
 
+std::string localizedText(const std::string& text, bool localized) {
+    return localized ? LocalizationHelper::getCurrentManager()->getLocalizationString(text) : text;
+}
+
 }  // namespace authoring

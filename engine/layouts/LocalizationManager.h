@@ -1,7 +1,8 @@
 // Language tables for localised layout texts: a text marked localised is a key into the table in
 // force. BinLocalizationManager fills its table from a binary language file (LanguageFile.fbs),
-// checked whole with the FlatBuffers verifier first. Nothing loads one by default, so lookups
-// answer their keys. Main thread only.
+// checked whole with the FlatBuffers verifier first. Until a table is loaded, lookups answer their
+// keys. The button, text, bitmap-font text and text field readers look up texts their options
+// mark localised. Main thread only.
 #pragma once
 
 #include <string>
@@ -38,5 +39,9 @@ class LocalizationHelper {
     static ILocalizationManager* getCurrentManager();
     static void setCurrentManager(ILocalizationManager* manager);  // not owned; null: back to the default
 };
+
+// What a reader shows for a text its options may mark localised: the current manager's text for
+// that key when marked, else the text as written.
+std::string localizedText(const std::string& text, bool localized);
 
 }  // namespace authoring

@@ -8,6 +8,7 @@
 #include "engine/layouts/BinaryLayoutDocument.h"
 #include "engine/layouts/GUIReader.h"
 #include "engine/layouts/JsonDictionaryHelper.h"
+#include "engine/layouts/LocalizationManager.h"
 #include "engine/layouts/OlderFormSupport.h"
 #include "engine/layouts/XmlReading.h"
 #include "engine/scene/FontAtlas.h"
@@ -220,7 +221,7 @@ void TextReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::
                            engine::Size(options->shadowOffsetX(), options->shadowOffsetY()),
                            options->shadowBlurRadius());
     }
-    text->setString(textOf(options->text()));
+    text->setString(localizedText(textOf(options->text()), options->isLocalized()));
 
     // The label is tinted by its text colour, not by the node colour.
     const engine::Color3B nodeColor = text->getColor();
@@ -319,7 +320,7 @@ void TextBMFontReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuf
             }
         }
     }
-    label->setString(textOf(options->text()));
+    label->setString(localizedText(textOf(options->text()), options->isLocalized()));
     WidgetReader::getInstance()->setPropsWithFlatBuffers(label, asTable(options->nodeOptions()));
     label->ignoreContentAdaptWithSize(true);
 }

@@ -1,6 +1,6 @@
 // The readers of the text widgets: "Text" (old names "TextArea", "Label") with font, area,
 // alignment, outline and shadow, and "TextBMFont" (old name "LabelBMFont") with its .fnt file.
-// Localised texts show their key: the language table is not part of this library.
+// A text marked localised is looked up in the language table in force (LocalizationManager.h).
 #pragma once
 
 #include "engine/layouts/ReaderBase.h"

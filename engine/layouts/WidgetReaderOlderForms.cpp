@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/InputLimits.h"
+#include "engine/core/NumberParsing.h"
 #include "engine/core/Utils.h"
 #include "engine/layouts/BinaryLayoutDocument.h"
 #include "engine/layouts/GUIReader.h"
@@ -24,10 +26,18 @@ namespace {
 using engine::ui::LinearLayoutParameter;
 using engine::ui::RelativeLayoutParameter;
 
+// An alignment number from a file; one outside the enumeration is NONE.
+RelativeLayoutParameter::RelativeAlign alignFromFile(int value) {
+    using Align = RelativeLayoutParameter::RelativeAlign;
+    return value < 0 || value > static_cast<int>(Align::BELOW_RIGHT_ALIGNED) ? Align::NONE
+                                                                              : static_cast<Align>(value);
+}
+
 }  // namespace
 
 int WidgetReader::textToInt(const char* text) {
-    return text ? std::atoi(text) : 0;
+    // atoi's overflow is undefined: the value saturates at the ends of int instead.
+    return text ? engine::clampToType<int>(engine::parseLongPrefix(text)) : 0;
 }
 
 bool WidgetReader::textToBool(const char* text) {
@@ -35,7 +45,8 @@ bool WidgetReader::textToBool(const char* text) {
 }
 
 float WidgetReader::textToFloat(const char* text) {
-    return static_cast<float>(engine::textToDouble(text));
+    // A number beyond float's range or not finite reads as 0: narrowing it is undefined.
+    return engine::finiteFloatOr(engine::textToDouble(text), 0.0f);
 }
 
 std::string WidgetReader::resolveResourcePath(const rapidjson::Value& options, const char* key,
@@ -119,8 +130,7 @@ void WidgetReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, const 
                 auto* relative = RelativeLayoutParameter::create();
                 relative->setRelativeName(json()->getStringValue(parameter, "relativeName", ""));
                 relative->setRelativeToWidgetName(json()->getStringValue(parameter, "relativeToName", ""));
-                relative->setAlign(static_cast<RelativeLayoutParameter::RelativeAlign>(
-                    json()->getIntValue(parameter, "align")));
+                relative->setAlign(alignFromFile(json()->getIntValue(parameter, "align")));
                 made = relative;
                 break;
             }
@@ -285,7 +295,7 @@ bool WidgetReader::readBasicBinaryKey(engine::ui::Widget* widget, BinaryLayoutDo
             } else if (keyIs(name, "relativeToName")) {
                 relative->setRelativeToWidgetName(text);
             } else if (keyIs(name, "align")) {
-                relative->setAlign(static_cast<RelativeLayoutParameter::RelativeAlign>(textToInt(text)));
+                relative->setAlign(alignFromFile(textToInt(text)));
             } else if (keyIs(name, "marginLeft")) {
                 margin.left = textToFloat(text);
             } else if (keyIs(name, "marginTop")) {

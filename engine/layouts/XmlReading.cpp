@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/core/InputLimits.h"
 #include "engine/core/NumberParsing.h"
 #include "engine/layouts/LayoutXmlConverter.h"
 
@@ -14,11 +15,12 @@ bool flag(const char* text) {
 }
 
 int toInt(const char* text) {
-    return text == nullptr ? 0 : static_cast<int>(engine::parseLongPrefix(text));
+    return text == nullptr ? 0 : engine::clampToType<int>(engine::parseLongPrefix(text));
 }
 
 float toFloat(const char* text) {
-    return text == nullptr ? 0.0f : static_cast<float>(engine::parseDoublePrefix(text));
+    // Beyond float's range or not finite reads as 0: narrowing such a value is undefined.
+    return text == nullptr ? 0.0f : engine::finiteFloatOr(engine::parseDoublePrefix(text), 0.0f);
 }
 
 int resourceType(const char* text) {

@@ -1,4 +1,5 @@
 #include "engine/particles3d/Particle3DReader.h"
+#include "engine/core/InputLimits.h"
 
 #include <tinyxml2.h>
 
@@ -10,6 +11,7 @@
 #include "engine/core/ObjectFactory.h"
 #include "engine/layouts/XmlReading.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
+#include "engine/particles3d/script/PUScriptTranslator.h"
 
 namespace authoring {
 namespace {
@@ -22,23 +24,14 @@ std::string particleScriptPathOf(const Particle3DOptionsTable* options) {
 }  // namespace
 
 void registerParticle3DLayoutReader() {
+    // Effects named by layouts are script files: the script layer must be in place.
+    engine::registerPUScriptLayer();
     engine::ObjectFactory::getInstance()->registerType(
         engine::ObjectFactory::TypeEntry("Particle3DReader", &Particle3DReader::factoryInstance));
 }
 
 bool Particle3DReader::isAcceptableScriptPath(const std::string& path) {
-    if (path.empty() || path[0] == '/' || path[0] == '\\' || path.find('\0') != std::string::npos)
-        return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (path.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return engine::isPathInsideFolder(path);
 }
 
 flatbuffers::Offset<flatbuffers::Table> Particle3DReader::createOptionsWithFlatBuffers(

@@ -4,7 +4,9 @@
 // to the owning downloader's two callables. The session is an interface (URLSessionBackend): no
 // HTTP stack is part of this system, tests drive a fake, and a real one must verify certificates
 // (there is no trust-everything mode). The session calls the delegate operations on the main
-// thread; everything here is main thread only.
+// thread; everything here is main thread only. The owner may destroy the downloader from inside
+// either callable: each delegate call keeps what it passes alive and checks, after calling out,
+// that the downloader still exists before touching it again.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +66,8 @@ class URLSessionBackend {
 class DownloaderAppleImpl {
   public:
     using TaskId = URLSessionBackend::TaskId;
-    // Copies buffered bytes into a caller's buffer of the given length; answers the count copied.
+    // Copies buffered bytes into a caller's buffer of the given length; answers the count copied
+    // (0 once the task has completed or the downloader is gone: it holds the buffer weakly).
     using Transfer = std::function<int64_t(void* buffer, int64_t length)>;
     using OnProgress =
         std::function<void(const DownloadTask& task, int64_t bytesReceived, int64_t totalBytesReceived,
@@ -87,6 +90,10 @@ class DownloaderAppleImpl {
 
     TaskId createDataTask(std::shared_ptr<DownloadTask> task);
     // Resumes from the data saved at the storage path plus the suffix when it can be read.
+    // -1 (with a log line) when the storage path leads nowhere safe: a relative path that is
+    // empty, names the documents folder itself or climbs out of it (".."), or a file address
+    // whose path is not absolute. A destination that is a folder fails the task when the body
+    // arrives; a folder is never deleted.
     TaskId createFileTask(std::shared_ptr<DownloadTask> task);
     // Cancels every task (file tasks save their resume data), forgets the owner's callables and
     // invalidates the session. Later session calls report nothing.
@@ -101,13 +108,13 @@ class DownloaderAppleImpl {
     void didResumeAtOffset(TaskId task, int64_t fileOffset, int64_t expectedTotalBytes);
 
     // Where a storage path's file goes: "file://" addresses and absolute paths as they are,
-    // others under the documents folder.
-    std::string destinationPath(const std::string& storagePath) const;
+    // others under the documents folder; nullopt for the paths createFileTask refuses.
+    std::optional<std::string> destinationPath(const std::string& storagePath) const;
 
   private:
     struct Entry {
         std::shared_ptr<DownloadTask> task;
-        DownloadTaskWrapper wrapper;
+        std::shared_ptr<DownloadTaskWrapper> wrapper;  // shared with the progress's Transfer (weakly)
     };
     URLSessionBackend::Request requestFor(const DownloadTask& task) const;
     void enqueue(TaskId id, std::shared_ptr<DownloadTask> task);
@@ -120,6 +127,8 @@ class DownloaderAppleImpl {
     bool hasOwner_ = true;
     std::map<TaskId, Entry> tasks_;
     DownloadQueue queue_;
+    // Cleared by the destructor: a delegate call that called out checks it before going on.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace engine::network

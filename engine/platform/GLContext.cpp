@@ -226,15 +226,20 @@ void GLContext::bindDefaultFramebuffer() {
 
 std::vector<uint8_t> GLContext::readPixels(int x, int y, int width, int height) const {
     std::vector<uint8_t> pixels(static_cast<size_t>(width > 0 ? width : 0) * (height > 0 ? height : 0) * 4);
-    if (pixels.empty())
-        return pixels;
+    if (!pixels.empty())
+        readPixels(x, y, width, height, pixels.data());
+    return pixels;
+}
+
+void GLContext::readPixels(int x, int y, int width, int height, uint8_t* out) const {
+    if (width <= 0 || height <= 0 || out == nullptr)
+        return;
     GLint bound = 0;
     gl::getIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     gl::bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl::pixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl::readPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gl::readPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
     gl::bindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
-    return pixels;
 }
 
 uint32_t GLContext::readPixel(int x, int y) const {

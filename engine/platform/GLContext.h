@@ -49,6 +49,8 @@ class GLContext {
     // RGBA8 pixels of a rectangle of the frame buffer, rows bottom-up as GL reads them
     // (x, y from the bottom-left corner). Finishes pending drawing first.
     std::vector<uint8_t> readPixels(int x, int y, int width, int height) const;
+    // The same into `out`, width * height * 4 bytes the caller owns; nothing is cleared first.
+    void readPixels(int x, int y, int width, int height, uint8_t* out) const;
     // One pixel as 0xRRGGBBAA (x, y from the bottom-left corner).
     uint32_t readPixel(int x, int y) const;
 

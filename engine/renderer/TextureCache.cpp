@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include "engine/core/FileUtils.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
 #include "engine/renderer/Image.h"
+#include "engine/renderer/NinePatchImageParser.h"
 #include "engine/renderer/TextureGL.h"
 
 namespace engine {
@@ -69,6 +72,18 @@ std::string TextureCache::getETC1AlphaFileSuffix() {
     return gEtc1AlphaSuffix;
 }
 
+namespace {
+
+// A ".9.png" picture's stretch marks become the texture's whole-texture cap insets.
+void recordNinePatchInsets(Texture2D* texture, Image* image, const std::string& path) {
+    if (!NinePatchImageParser::isNinePatchPath(path))
+        return;
+    NinePatchImageParser parser(image, Rect(0, 0, image->getWidth(), image->getHeight()), false);
+    texture->addSpriteFrameCapInset(nullptr, parser.readCapInsets());
+}
+
+}  // namespace
+
 Texture2D* TextureCache::makeTexture(Image* image, PixelFormat format) {
     auto* texture = new Texture2D;
     if (!texture->initWithImage(image, format)) {
@@ -112,6 +127,7 @@ Texture2D* TextureCache::addImage(const std::string& path) {
             }
             alphaImage->release();
         }
+        recordNinePatchInsets(texture, image, path);
     }
     image->release();
     return texture;
@@ -202,6 +218,7 @@ void TextureCache::loadImage() {
 }
 
 void TextureCache::addImageAsyncCallBack(float /*dt*/) {
+    RefPtr<TextureCache> hold(this);
     for (;;) {
         AsyncStruct* request = nullptr;
         {
@@ -224,6 +241,7 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/) {
             // A texture whose upload failed is neither cached nor handed on.
             texture = makeTexture(request->image, request->pixelFormat);
             if (texture != nullptr) {
+                recordNinePatchInsets(texture, request->image, request->filename);
                 textures_.emplace(request->filename, texture);
                 if (request->imageAlpha->getFileType() == Image::Format::ETC) {
                     if (Texture2D* alpha = makeTexture(request->imageAlpha, request->pixelFormat)) {
@@ -233,11 +251,15 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/) {
                 }
             }
         }
-        if (request->callback) {
-            request->callback(texture);
-        }
-        delete request;
+        // The request is out of every queue and counted as done before its callback runs: the
+        // callback may wait for the loader to quit (which zeroes the count and frees what is
+        // still queued), start new loads, or let go of the cache itself.
+        std::unique_ptr<AsyncStruct> done(request);
         --asyncRefCount_;
+        if (done->callback) {
+            RefPtr<Texture2D> holdTexture(texture);
+            done->callback(texture);
+        }
     }
     if (asyncRefCount_ == 0 && scheduler_ != nullptr) {
         scheduler_->unschedule(scheduleSelector(&TextureCache::addImageAsyncCallBack), this);

@@ -1,5 +1,7 @@
 #include "engine/scene/ActionManager.h"
 
+#include "engine/core/RefPtr.h"
+
 #include "engine/core/ObjectArray.h"
 #include "engine/scene/Action.h"
 #include "engine/scene/Node.h"
@@ -166,6 +168,8 @@ bool ActionManager::isTargetPaused(const Node* target) const {
 }
 
 void ActionManager::update(float dt) {
+    // An action's callback may let go of the manager's last owner.
+    RefPtr<ActionManager> hold(this);
     ++walking_;
     for (auto it = entries_.begin(); it != entries_.end();) {
         Entry* entry = &*it;

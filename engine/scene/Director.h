@@ -187,9 +187,14 @@ class Director : public Ref, public RenderHost {
 
   private:
     class ConsoleBridge;
+    // How the engine is being torn down: a reset keeps the director and its own services for a
+    // restart; the director's end (destroyInstance, or its last release) takes those too.
+    enum class Ending { Reset, Destroy };
 
     Director();
     ~Director() override;
+    // The one ordered teardown list, walked by reset, the destructor and destroyInstance.
+    void tearDown(Ending ending);
     bool init();
     void setDefaultValues();
     void calculateDeltaTime();

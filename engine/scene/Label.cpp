@@ -77,6 +77,13 @@ LabelLetter* LabelLetter::createWithTexture(Texture2D* texture, const Rect& rect
     return nullptr;
 }
 
+LabelLetter::~LabelLetter() = default;
+
+void LabelLetter::setBatchNode(SpriteBatchNode* batchNode) {
+    Sprite::setBatchNode(batchNode);
+    batchHold_ = batchNode;
+}
+
 void LabelLetter::setVisible(bool visible) {
     letterVisible_ = visible;
     updateColor();
@@ -204,6 +211,7 @@ Label::Label(TextHAlignment hAlignment, TextVAlignment vAlignment) {
                 return;
             for (auto& entry : letters_)
                 entry.second->setTexture(nullptr);
+            detachLetters();
             for (SpriteBatchNode* batch : batchNodes_)
                 batch->release();
             batchNodes_.clear();
@@ -232,6 +240,9 @@ Label::Label(TextHAlignment hAlignment, TextVAlignment vAlignment) {
 }
 
 Label::~Label() {
+    // Letters kept by callers outlive the label's pages: detach them while both are alive.
+    detachLetters();
+    letters_.clear();
     if (fontAtlas_) {
         Node::removeAllChildrenWithCleanup(true);
         ENGINE_SAFE_RELEASE_NULL(reusedLetter_);
@@ -249,7 +260,13 @@ Label::~Label() {
     delete[] horizontalKernings_;
 }
 
+void Label::detachLetters() {
+    for (auto& entry : letters_)
+        entry.second->setBatchNode(nullptr);
+}
+
 void Label::releaseAtlas() {
+    detachLetters();
     for (SpriteBatchNode* batch : batchNodes_)
         batch->release();
     batchNodes_.clear();
@@ -263,6 +280,7 @@ void Label::releaseAtlas() {
 void Label::reset() {
     ENGINE_SAFE_RELEASE_NULL(textSprite_);
     ENGINE_SAFE_RELEASE_NULL(shadowNode_);
+    detachLetters();
     Node::removeAllChildrenWithCleanup(true);
     underlineNode_ = nullptr;
     ENGINE_SAFE_RELEASE_NULL(reusedLetter_);
@@ -909,6 +927,7 @@ void Label::setGlobalZOrder(float globalZOrder) {
 }
 
 void Label::removeAllChildrenWithCleanup(bool cleanup) {
+    detachLetters();
     Node::removeAllChildrenWithCleanup(cleanup);
     letters_.clear();
     underlineNode_ = nullptr;
@@ -919,6 +938,7 @@ void Label::removeChild(Node* child, bool cleanup) {
         underlineNode_ = nullptr;
     for (auto it = letters_.begin(); it != letters_.end(); ++it) {
         if (it->second == child) {
+            it->second->setBatchNode(nullptr);
             letters_.erase(it);
             break;
         }

@@ -6,6 +6,7 @@
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Log.h"
 #include "engine/core/Macros.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/scene/ActionManager.h"
@@ -87,9 +88,11 @@ std::string Node::getDescription() const {
 void Node::setLocalZOrder(int localZOrder) {
     if (localZOrder_ == localZOrder)
         return;
-    localZOrder_ = localZOrder;
+    // The parent sees the old order first (a batch node compares the two to know whether to
+    // re-sort); it stores the new one, and so do we when it declines.
     if (parent_)
         parent_->reorderChild(this, localZOrder);
+    localZOrder_ = localZOrder;
     if (eventDispatcher_)
         eventDispatcher_->setDirtyForNode(this);
 }
@@ -512,6 +515,7 @@ GLProgram* Node::getGLProgram() const {
 // ---- Life cycle ----
 
 void Node::onEnter() {
+    RefPtr<Node> hold(this);  // a callback below may take this node out of its parent
     if (onEnterCallback_)
         onEnterCallback_();
     if (componentContainer_ && !componentContainer_->isEmpty())
@@ -524,6 +528,7 @@ void Node::onEnter() {
 }
 
 void Node::onEnterTransitionDidFinish() {
+    RefPtr<Node> hold(this);  // a callback below may take this node out of its parent
     if (onEnterTransitionDidFinishCallback_)
         onEnterTransitionDidFinishCallback_();
     transitionFinished_ = true;
@@ -532,6 +537,7 @@ void Node::onEnterTransitionDidFinish() {
 }
 
 void Node::onExitTransitionDidStart() {
+    RefPtr<Node> hold(this);  // a callback below may take this node out of its parent
     if (onExitTransitionDidStartCallback_)
         onExitTransitionDidStartCallback_();
     for (ptrdiff_t i = 0; i < children_.size(); ++i)
@@ -539,6 +545,7 @@ void Node::onExitTransitionDidStart() {
 }
 
 void Node::onExit() {
+    RefPtr<Node> hold(this);  // a callback below may take this node out of its parent
     if (onExitCallback_)
         onExitCallback_();
     if (componentContainer_ && !componentContainer_->isEmpty())

@@ -4,23 +4,13 @@
 
 #include <string>
 
+#include "engine/core/InputLimits.h"
+
 namespace engine {
 
-// True for a non-empty relative path without ".." steps: it stays inside the folder it is
-// appended to.
+// True for a path that stays inside the folder it is appended to (see isPathInsideFolder).
 inline bool isContainedRelativePath(const std::string& path) {
-    if (path.empty() || path[0] == '/' || path[0] == '\\')
-        return false;
-    std::size_t begin = 0;
-    while (begin <= path.size()) {
-        std::size_t sep = path.find_first_of("/\\", begin);
-        if (sep == std::string::npos)
-            sep = path.size();
-        if (sep - begin == 2 && path.compare(begin, 2, "..") == 0)
-            return false;
-        begin = sep + 1;
-    }
-    return true;
+    return isPathInsideFolder(path);
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "engine/core/Log.h"
 #include "engine/core/MathBase.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
@@ -110,6 +111,21 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
     recursiveDirty_ = true;
     setDirty(true);
     return result;
+}
+
+bool Sprite::initWithGeometry(const SpriteGeometry& geometry) {
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture2D* texture =
+        cache != nullptr && !geometry.fileName.empty() ? cache->addImage(geometry.fileName) : nullptr;
+    if (texture == nullptr) {
+        engineLog("Sprite: no texture for the geometry of \"%s\"", geometry.fileName.c_str());
+        return false;
+    }
+    if (!initWithTexture(texture))
+        return false;
+    setGeometry(geometry);
+    setContentSize(geometry.rect.size / spriteContentScale());
+    return true;
 }
 
 bool Sprite::initFromFile(const std::string& filename) {
@@ -558,27 +574,29 @@ void Sprite::updateTransform() {
 void Sprite::addChild(Node* child, int localZOrder, int tag) {
     if (child == nullptr)
         return;
-    if (batchNode_ != nullptr) {
+    Node::addChild(child, localZOrder, tag);
+    // Only a child Node::addChild adopted gets a quad in the batch node's atlas.
+    if (batchNode_ != nullptr && child->getParent() == this) {
         if (auto* sprite = dynamic_cast<Sprite*>(child)) {
             batchNode_->appendSprite(sprite);
             if (!reorderChildDirty_)
                 markReorderDirtyUpToBatch();
         }
     }
-    Node::addChild(child, localZOrder, tag);
 }
 
 void Sprite::addChild(Node* child, int localZOrder, const std::string& name) {
     if (child == nullptr)
         return;
-    if (batchNode_ != nullptr) {
+    Node::addChild(child, localZOrder, name);
+    // Only a child Node::addChild adopted gets a quad in the batch node's atlas.
+    if (batchNode_ != nullptr && child->getParent() == this) {
         if (auto* sprite = dynamic_cast<Sprite*>(child)) {
             batchNode_->appendSprite(sprite);
             if (!reorderChildDirty_)
                 markReorderDirtyUpToBatch();
         }
     }
-    Node::addChild(child, localZOrder, name);
 }
 
 void Sprite::reorderChild(Node* child, int localZOrder) {

@@ -1,6 +1,6 @@
 // SpriteGeometry: the triangle mesh a sprite draws, either pointing at the sprite's own quad (not
-// owned) or a polygon mesh of a sprite-sheet frame (owned; copies are deep). NinePatchImageParser
-// reads the one-pixel stretch marks of a ".9.png" picture into a cap-inset rectangle.
+// owned) or a polygon mesh of a sprite-sheet frame (owned; copies are deep). The nine-patch
+// parser it used to hold lives beside the texture cache (engine/renderer/NinePatchImageParser.h).
 #pragma once
 
 #include <string>
@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "engine/core/Rect.h"
+#include "engine/renderer/NinePatchImageParser.h"
 #include "engine/renderer/RenderCommand.h"
 
 namespace engine {
-
-class Image;
 
 class SpriteGeometry {
   public:
@@ -48,34 +47,5 @@ class SpriteGeometry {
 
 // The six indices of a quad stored top-left, bottom-left, top-right, bottom-right.
 extern const unsigned short kQuadIndices[6];
-
-class NinePatchImageParser {
-  public:
-    NinePatchImageParser() = default;
-    // The image is not owned and must outlive the parser's use.
-    NinePatchImageParser(Image* image, const Rect& frameRect, bool rotated) {
-        setFrameInfo(image, frameRect, rotated);
-    }
-    virtual ~NinePatchImageParser() = default;
-
-    static bool isNinePatchPath(const std::string& path);
-    void setFrameInfo(Image* image, const Rect& frameRect, bool rotated);
-
-    // Cap insets in points; the zero rect when the image is not RGBA8888 or the frame does not lie
-    // inside it (such frames are refused rather than read out of bounds).
-    Rect readCapInsets() const;
-    // The run of opaque marks along the top row / left column as (start, end) indices in the span.
-    // A run reaching the last pixel ends at the span's length.
-    std::pair<int, int> scanHorizontalMarks() const;
-    std::pair<int, int> scanVerticalMarks() const;
-    bool frameFitsImage() const;
-
-  private:
-    std::pair<int, int> scan(long origin, long step, int span) const;
-
-    Image* image_ = nullptr;
-    Rect frameRect_;
-    bool rotated_ = false;
-};
 
 }  // namespace engine

@@ -148,6 +148,9 @@ bool RelativeLayoutManager::calculatePositionFromAlign(Widget* widget, const Vec
     const float centreY = s.height * 0.5f - (0.5f - ap.y) * cs.height;
     const float bottom = ap.y * cs.height;
 
+    // An alignment from a file may be any int: one outside the enumeration places nothing.
+    if (value < 0)
+        return true;
     if (value <= static_cast<int>(Align::PARENT_BOTTOM_RIGHT)) {
         static constexpr int kColumn[] = {0, 0, 1, 2, 0, 1, 2, 0, 1, 2};  // left, centre, right
         static constexpr int kRow[] = {0, 0, 0, 0, 1, 1, 1, 2, 2, 2};     // top, centre, bottom

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "engine/ui/KeepAlive.h"
+
 namespace engine::ui {
 
 using LinearGravity = LinearLayoutParameter::LinearGravity;
@@ -85,17 +87,21 @@ void ListView::addChild(Node* child, int localZOrder) {
 }
 void ListView::addChild(Node* child, int localZOrder, int tag) {
     ScrollView::addChild(child, localZOrder, tag);
-    if (auto* widget = dynamic_cast<Widget*>(child)) {
-        items_.pushBack(widget);
-        onItemListChanged();
-    }
+    adoptAddedItem(child);
 }
 void ListView::addChild(Node* child, int localZOrder, const std::string& name) {
     ScrollView::addChild(child, localZOrder, name);
-    if (auto* widget = dynamic_cast<Widget*>(child)) {
-        items_.pushBack(widget);
-        onItemListChanged();
-    }
+    adoptAddedItem(child);
+}
+
+// Only a widget the inner container really took becomes an item: a refused child (one with
+// another parent, or added twice) would otherwise be counted and laid out without being shown.
+void ListView::adoptAddedItem(Node* child) {
+    auto* widget = dynamic_cast<Widget*>(child);
+    if (!widget || widget->getParent() != innerContainer_ || items_.contains(widget))
+        return;
+    items_.pushBack(widget);
+    onItemListChanged();
 }
 
 void ListView::removeChild(Node* child, bool cleanup) {
@@ -291,15 +297,16 @@ void ListView::jumpToPercentBothDirection(const Vec2& percent) {
 void ListView::selectedItemEvent(TouchEventType event) {
     const EventType type =
         event == TouchEventType::BEGAN ? EventType::ITEM_SELECT_BEGAN : EventType::ITEM_SELECT_ENDED;
-    retain();
-    if (listViewEventCallback_)
-        listViewEventCallback_(this, type);
-    if (Widget::eventCallback_)
-        Widget::eventCallback_(this, static_cast<int>(type));
-    release();
+    KeepAlive keep(this);
+    if (auto callback = listViewEventCallback_)
+        callback(this, type);
+    if (auto callback = Widget::eventCallback_)
+        callback(this, static_cast<int>(type));
 }
 
 void ListView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) {
+    KeepAlive keepList(this);
+    KeepAlive keepSender(sender);
     ScrollView::interceptTouchEvent(event, sender, touch);
     if (event == TouchEventType::MOVED || !touchEnabled_ || !sender)
         return;

@@ -103,6 +103,8 @@ class ListView : public ScrollView {
     bool isRefreshViewDirty() const { return refreshViewDirty_; }
 
   protected:
+    // Records a child the inner container took as an item (once).
+    void adoptAddedItem(Node* child);
     ListView();
     ~ListView() override;
 

@@ -230,9 +230,11 @@ Vec2 ScrollView::getHowMuchOutOfBoundary(const Vec2& addition) {
     return result;
 }
 
+// Every move and auto-scroll goes through here: a component that is not finite (a NaN percentage
+// from a caller or a file) becomes 0, since once in the container's position it would stay.
 Vec2 ScrollView::flattenVectorByDirection(const Vec2& vector) const {
-    return Vec2(direction_ == Direction::VERTICAL ? 0.0f : vector.x,
-                direction_ == Direction::HORIZONTAL ? 0.0f : vector.y);
+    return Vec2(direction_ == Direction::VERTICAL || !std::isfinite(vector.x) ? 0.0f : vector.x,
+                direction_ == Direction::HORIZONTAL || !std::isfinite(vector.y) ? 0.0f : vector.y);
 }
 
 void ScrollView::updateScrollBars(const Vec2& outOfBoundary) {

@@ -6,6 +6,7 @@
 
 #include "engine/scene/Camera.h"
 #include "engine/scene/Sprite.h"
+#include "engine/ui/KeepAlive.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/UIHelper.h"
 
@@ -222,12 +223,16 @@ bool Slider::onTouchBegan(Touch* touch, Event* event) {
 }
 
 void Slider::onTouchMoved(Touch* touch, Event*) {
+    KeepAlive keep(this);
     touchMovePosition_ = touch->getLocation();
     percentFromTouch(touchMovePosition_);
     notifyEvent(EventType::PERCENT_CHANGED);
 }
 
+// The slider lives to the end of each handler: a PERCENT_CHANGED listener may remove it before
+// BALL_UP is sent.
 void Slider::onTouchEnded(Touch* touch, Event* event) {
+    KeepAlive keep(this);
     Widget::onTouchEnded(touch, event);
     notifyEvent(EventType::PERCENT_CHANGED);
     notifyEvent(EventType::BALL_UP);
@@ -241,12 +246,12 @@ void Slider::onTouchCancelled(Touch* touch, Event* event) {
 // The generic callback gets the real event type (not always 0), so a listener can tell a ball
 // release from a value change.
 void Slider::notifyEvent(EventType event) {
-    retain();
-    if (sliderEventListener_)
-        sliderEventListener_(this, event);
-    if (eventCallback_)
-        eventCallback_(this, static_cast<int>(event));
-    release();
+    // Copies of the callbacks run, so a listener may replace or clear them during its call.
+    KeepAlive keep(this);
+    if (auto listener = sliderEventListener_)
+        listener(this, event);
+    if (auto callback = eventCallback_)
+        callback(this, static_cast<int>(event));
 }
 
 // ---- sizes and fitting ----

@@ -5,8 +5,10 @@
 #include <new>
 
 #include "engine/core/FileUtils.h"
+#include "engine/core/Log.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
+#include "engine/ui/KeepAlive.h"
 
 namespace engine::ui {
 
@@ -103,6 +105,7 @@ void TabHeader::onSizeChanged() {
 }
 
 void TabHeader::releaseUpEvent() {
+    KeepAlive keep(this);
     Widget::releaseUpEvent();
     if (!isSelected_) {
         setSelected(true);
@@ -115,8 +118,14 @@ void TabHeader::notifySelectionChanged(bool selected) {
         return;
     const EventType event = selected ? EventType::SELECTED : EventType::UNSELECTED;
     const int index = tabView_->indexOfTabHeader(this);
-    if (tabSelectedEvent_ && index != -1)
-        tabSelectedEvent_(index, event);
+    // The control's listener may remove the control (and with it this header): both stay alive
+    // until the header's own callback has run.
+    KeepAlive keepHeader(this);
+    KeepAlive keepControl(tabView_);
+    if (tabSelectedEvent_ && index != -1) {
+        auto selectedEvent = tabSelectedEvent_;  // the control may clear or replace it meanwhile
+        selectedEvent(index, event);
+    }
     if (eventCallback_)
         eventCallback_(this, static_cast<int>(event));
 }
@@ -231,8 +240,22 @@ void TabControl::placeContainers() {
 void TabControl::insertTab(int index, TabHeader* header, Node* container) {
     if (index < 0 || static_cast<size_t>(index) > tabItems_.size() || !header || !container)
         return;
+    // The record holds the header and container through this control's children: one that
+    // already has a parent (another control's, or a second insertion of the same header) cannot
+    // be adopted, and keeping a record of it would outlive it.
+    if (header->getParent() || container->getParent() || header == container) {
+        engineLog("TabControl: tab not inserted: its header or container already has a parent");
+        return;
+    }
     addProtectedChild(container, -3, -1);
     addProtectedChild(header, -2, -1);
+    if (header->getParent() != this || container->getParent() != this) {
+        if (container->getParent() == this)
+            removeProtectedChild(container, true);
+        if (header->getParent() == this)
+            removeProtectedChild(header, true);
+        return;
+    }
     auto* item = new TabItem{header, container};
     tabItems_.insert(tabItems_.begin() + index, item);
     header->tabView_ = this;
@@ -302,8 +325,12 @@ void TabControl::dispatchSelectedTabChanged(int index, TabHeader::EventType even
         deactiveTabItem(selectedItem_);
         selectedItem_ = nullptr;
     }
-    if (tabChangedCallback_)
-        tabChangedCallback_(getSelectedTabIndex(), EventType::SELECTION_CHANGED);
+    if (tabChangedCallback_) {
+        // The listener may remove this control or replace itself: both stay alive for the call.
+        KeepAlive keep(this);
+        auto callback = tabChangedCallback_;
+        callback(getSelectedTabIndex(), EventType::SELECTION_CHANGED);
+    }
 }
 
 void TabControl::activeTabItem(TabItem* item) {

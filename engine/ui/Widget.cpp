@@ -3,6 +3,7 @@
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/scene/Sprite.h"
+#include "engine/ui/KeepAlive.h"
 #include "engine/ui/Scale9Sprite.h"
 
 #include <new>
@@ -85,14 +86,19 @@ void Widget::dispatchFocusEvent(Widget* losing, Widget* gaining) {
         losing = focusedWidget_;
     if (gaining == losing)
         return;
+    // Both widgets live until every handler has run, and the event is a heap object that a
+    // listener may keep (retain) beyond the dispatch.
+    KeepAlive keepLosing(losing);
+    KeepAlive keepGaining(gaining);
     // A handler replaced by an empty function object is skipped rather than called.
     if (gaining && gaining->onFocusChanged)
         gaining->onFocusChanged(losing, gaining);
     if (losing && losing->onFocusChanged)
         losing->onFocusChanged(losing, gaining);
-    EventFocus event(losing, gaining);
+    auto* event = new EventFocus(losing, gaining);
     if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
-        dispatcher->dispatchEvent(&event);
+        dispatcher->dispatchEvent(event);
+    event->release();
 }
 
 Widget* Widget::findNextFocusedWidget(FocusDirection direction, Widget* current) {
@@ -127,10 +133,24 @@ void Widget::setTouchEnabled(bool enabled) {
         }
         touchListener_->retain();
         touchListener_->setSwallowTouches(true);
-        touchListener_->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-        touchListener_->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-        touchListener_->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-        touchListener_->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
+        // Each handler keeps the widget alive to its end: a listener it calls may remove it (or
+        // its list) while the handler still has state to update and events to send.
+        touchListener_->onTouchBegan = [this](Touch* t, Event* e) {
+            KeepAlive keep(this);
+            return onTouchBegan(t, e);
+        };
+        touchListener_->onTouchMoved = [this](Touch* t, Event* e) {
+            KeepAlive keep(this);
+            onTouchMoved(t, e);
+        };
+        touchListener_->onTouchEnded = [this](Touch* t, Event* e) {
+            KeepAlive keep(this);
+            onTouchEnded(t, e);
+        };
+        touchListener_->onTouchCancelled = [this](Touch* t, Event* e) {
+            KeepAlive keep(this);
+            onTouchCancelled(t, e);
+        };
         if (getEventDispatcher())
             getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener_, this);
     } else if (touchListener_) {
@@ -230,6 +250,8 @@ void Widget::propagateTouchEvent(TouchEventType event, Widget* sender, Touch* to
     auto* parent = dynamic_cast<Widget*>(getParent());
     if (!parent)
         return;
+    // The parent's listeners may remove it (a list removing itself on a selection).
+    KeepAlive keep(parent);
     parent->hittedByCamera_ = hittedByCamera_;
     parent->interceptTouchEvent(event, sender, touch);
     parent->hittedByCamera_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace platform {
 
@@ -193,6 +194,9 @@ class Reader {
         XmlStartTag tag;
         if (!name(tag.name))
             return false;
+        // Names seen in this tag: the duplicate check stays linear in the number of attributes
+        // (a scan of the list per attribute made a tag of 40,000 attributes take seconds).
+        std::unordered_set<std::string> seen;
         for (;;) {
             size_t before = pos_;
             spaces();
@@ -234,7 +238,7 @@ class Reader {
             if (pos_ >= s_.size())
                 return failed("the value of " + key + " is not closed");
             ++pos_;
-            if (tag.attribute(key))
+            if (!seen.insert(key).second)
                 return failed("the attribute " + key + " is given twice");
             tag.attributes.emplace_back(std::move(key), std::move(value));
         }

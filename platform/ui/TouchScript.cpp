@@ -17,6 +17,7 @@ struct Command {
     std::string verb;
     std::vector<double> args;
     std::string label;  // of a snapshot
+    Orientation orientation = Orientation::Portrait;
     int line = 0;
 };
 
@@ -33,8 +34,8 @@ bool goodLabel(const std::string& word) {
 // Arity (min, max) of each command.
 const std::map<std::string, std::pair<size_t, size_t>, std::less<>>& verbs() {
     static const std::map<std::string, std::pair<size_t, size_t>, std::less<>> table = {
-        {"tap", {2, 2}}, {"drag", {4, 5}},   {"down", {3, 3}}, {"move", {3, 3}},
-        {"up", {1, 1}},  {"cancel", {0, 0}}, {"wait", {1, 1}}, {"snapshot", {0, 0}},
+        {"tap", {2, 2}},    {"drag", {4, 5}}, {"down", {3, 3}},     {"move", {3, 3}},        {"up", {1, 1}},
+        {"cancel", {0, 0}}, {"wait", {1, 1}}, {"snapshot", {0, 0}}, {"orientation", {0, 0}}, {"accelerate", {3, 3}},
     };
     return table;
 }
@@ -50,6 +51,7 @@ bool parseNumber(const std::string& word, double& out) {
 constexpr double kMaxSteps = 10000;
 constexpr double kMaxWait = 86400;
 constexpr double kMaxFinger = 1000;
+constexpr double kMaxGravities = 100;
 
 std::optional<std::string> check(const Command& c) {
     auto [low, high] = verbs().find(c.verb)->second;
@@ -68,13 +70,33 @@ std::optional<std::string> check(const Command& c) {
         (c.args[0] < 0 || c.args[0] > kMaxFinger || c.args[0] != std::floor(c.args[0]))) {
         return "finger numbers are whole numbers from 0 to 1000";
     }
+    if (c.verb == "accelerate") {
+        for (double g : c.args)
+            if (std::fabs(g) > kMaxGravities)
+                return "accelerations must be from -100 to 100 g";
+    }
+    return std::nullopt;
+}
+
+// The device's four shapes by their script names.
+std::optional<Orientation> orientationNamed(const std::string& name) {
+    static const std::pair<const char*, Orientation> kNames[] = {
+        {"portrait", Orientation::Portrait},
+        {"landscape-left", Orientation::LandscapeLeft},
+        {"landscape-right", Orientation::LandscapeRight},
+        {"upside-down", Orientation::PortraitUpsideDown}};
+    for (const auto& [text, value] : kNames)
+        if (name == text)
+            return value;
     return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<TouchScriptError> runTouchScript(TouchFeeder& feeder, std::string_view script,
-                                               const TouchScriptSnapshot& snapshot) {
+                                               const TouchScriptSnapshot& snapshot,
+                                               const TouchScriptAccelerate& accelerate,
+                                               const TouchScriptOrientation& orientation) {
     std::vector<Command> commands;
     std::istringstream lines{std::string(script)};
     std::string text;
@@ -103,6 +125,20 @@ std::optional<TouchScriptError> runTouchScript(TouchFeeder& feeder, std::string_
             commands.push_back(std::move(c));
             continue;
         }
+        if (c.verb == "orientation") {
+            std::string name, extra;
+            words >> name;
+            auto turned = orientationNamed(name);
+            if (!turned || (words >> extra))
+                return TouchScriptError{lineNumber,
+                                        "\"orientation\" takes portrait, landscape-left, "
+                                        "landscape-right or upside-down"};
+            if (!orientation)
+                return TouchScriptError{lineNumber, "this host cannot turn the device from a script"};
+            c.orientation = *turned;
+            commands.push_back(std::move(c));
+            continue;
+        }
         for (std::string word; words >> word;) {
             double v;
             if (!parseNumber(word, v)) {
@@ -113,6 +149,8 @@ std::optional<TouchScriptError> runTouchScript(TouchFeeder& feeder, std::string_
         if (auto problem = check(c)) {
             return TouchScriptError{lineNumber, *problem};
         }
+        if (c.verb == "accelerate" && !accelerate)
+            return TouchScriptError{lineNumber, "this host has no accelerometer to feed"};
         commands.push_back(std::move(c));
     }
 
@@ -144,6 +182,11 @@ std::optional<TouchScriptError> runTouchScript(TouchFeeder& feeder, std::string_
         } else if (c.verb == "snapshot") {
             if (!snapshot(c.label))
                 return TouchScriptError{c.line, "the snapshot \"" + c.label + "\" was not written"};
+        } else if (c.verb == "accelerate") {
+            accelerate(a[0], a[1], a[2]);
+        } else if (c.verb == "orientation") {
+            if (!orientation(c.orientation))
+                return TouchScriptError{c.line, "the device could not be turned"};
         } else if (c.verb == "wait") {
             RunLoop& loop = RunLoop::main();
             if (loop.hasVirtualClock()) {

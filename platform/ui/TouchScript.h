@@ -3,6 +3,8 @@
 //   tap X Y                  drag X1 Y1 X2 Y2 [STEPS]   (10 steps by default)
 //   down N X Y               move N X Y        up N        cancel        wait SECONDS
 //   snapshot NAME            the host takes a snapshot labelled NAME (letters, digits, '-', '_')
+//   accelerate X Y Z         one accelerometer sample in g, device axes (-100 to 100 each)
+//   orientation NAME         the device turns (portrait, landscape-left, landscape-right, upside-down)
 // N names a finger within the script; '#' starts a comment. Points are window points. The whole
 // script is checked before anything runs: a bad line refuses the script with its line number.
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Touch.h"
 
 namespace platform {
@@ -23,8 +26,17 @@ struct TouchScriptError {
 // Takes the snapshot a "snapshot" line asks for; false (the script stops there) when it failed.
 using TouchScriptSnapshot = std::function<bool(const std::string& name)>;
 
-// Without a snapshot handler a script with "snapshot" lines is refused.
+// Takes the sample of an "accelerate" line.
+using TouchScriptAccelerate = std::function<void(double x, double y, double z)>;
+
+// Turns the device as the host's window would (the screen takes the new shape); false stops the script.
+using TouchScriptOrientation = std::function<bool(Orientation)>;
+
+// Without a snapshot (accelerate, orientation) handler a script with "snapshot" ("accelerate",
+// "orientation") lines is refused.
 std::optional<TouchScriptError> runTouchScript(TouchFeeder& feeder, std::string_view script,
-                                               const TouchScriptSnapshot& snapshot = {});
+                                               const TouchScriptSnapshot& snapshot = {},
+                                               const TouchScriptAccelerate& accelerate = {},
+                                               const TouchScriptOrientation& orientation = {});
 
 }  // namespace platform

@@ -7,8 +7,10 @@
 
 #include "board/BlockAlertView.h"
 #include "board/MoviePlayer.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/layers/Compositor.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Touch.h"
 
 namespace {
@@ -289,6 +291,91 @@ TEST_F(AlertFixture, TextPromptFiltersInputAndReturnActsAsSecondButton) {
     clock.advance(1);
     EXPECT_EQ(ran, std::vector<std::string>{"ok"});
     EXPECT_FALSE(prompt->isFirstResponder());
+}
+
+TEST_F(AlertFixture, TextPromptRisesAboveTheEmulatedKeyboard) {
+    struct Case {
+        bool emulated;
+        bool landscapeTablet;  // keyboard 352 points, else a phone upright (216)
+        bool rises;
+    };
+    for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+        platform::Keyboard::setEmulated(c.emulated);
+        auto device = c.landscapeTablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone();
+        if (c.landscapeTablet)
+            device.orientation = platform::Orientation::LandscapeLeft;
+        platform::DeviceProfile::setCurrent(device);
+        board->tablet = false;
+        auto prompt = BlockTextPromptAlertView::promptWithTitle("Name", "Your name");
+        prompt->setCancelButtonWithTitle("Cancel", nullptr);
+        prompt->addButtonWithTitle("OK", nullptr);
+        prompt->show();
+        clock.advance(2);
+        const double h = prompt->view()->frame().size.height;
+        const double rest = std::floor(768 * 0.5) - h / 2;
+        const double expected = c.rises ? std::max(768 - 352 - h - 10, 0.0) : rest;
+        EXPECT_DOUBLE_EQ(prompt->view()->frame().origin.y, expected)
+            << "emulated " << c.emulated << ", tablet " << c.landscapeTablet;
+        prompt->dismissWithClickedButtonIndex(0, false);
+        clock.advance(1);
+    }
+    platform::Keyboard::reset();
+    platform::DeviceProfile::reset();
+}
+
+TEST_F(AlertFixture, TextPromptTakesTheCallersField) {
+    auto prompt = BlockTextPromptAlertView::promptWithTitle("Name", "Your name");
+    const platform::Rect place = prompt->textField()->frame();
+    auto mine = std::make_shared<AlertText>();
+    mine->editable = true;
+    mine->text = "ab";
+    prompt->setTextField(mine);
+    EXPECT_EQ(prompt->textField(), mine);
+    EXPECT_EQ(mine->frame(), place);
+    EXPECT_EQ(mine->superview(), prompt->view().get());
+    EXPECT_TRUE(prompt->insertText("c"));
+    EXPECT_EQ(mine->text, "abc");
+    int fields = 0;
+    for (auto& v : prompt->view()->subviews())
+        fields += std::dynamic_pointer_cast<AlertText>(v) && std::dynamic_pointer_cast<AlertText>(v)->editable;
+    EXPECT_EQ(fields, 1) << "the prompt's own field left the panel";
+}
+
+TEST_F(AlertFixture, MultipleChoiceRowsToggleAndTheTableSelectsWhenTold) {
+    auto multi = BlockTableAlertView::tableAlertWithTitle("Pick", "Some");
+    multi->numberOfRowsInTableAlert = [](BlockTableAlertView&) { return 30; };
+    multi->type = 1;
+    multi->maxSelection = 2;
+    std::vector<int> picked;
+    multi->didSelectRow = [&](BlockTableAlertView&, int row) { picked.push_back(row); };
+    multi->show();
+    EXPECT_TRUE(multi->selectRow(3));
+    EXPECT_TRUE(multi->selectRow(5));
+    EXPECT_FALSE(multi->selectRow(7)) << "the limit";
+    EXPECT_TRUE(multi->selectRow(3)) << "a chosen row is taken back";
+    EXPECT_EQ(multi->indexPathsForSelectedRows(), std::vector<int>{5});
+    EXPECT_TRUE(multi->selectRow(7));
+    EXPECT_EQ(picked, (std::vector<int>{3, 5, 7}));
+
+    struct Case {
+        int row;
+        BlockTableAlertView::ScrollPosition position;
+        double offset;
+    };
+    // 15 rows of 40 points show; 30 rows scroll up to 600.
+    const Case cases[] = {{20, BlockTableAlertView::ScrollPosition::Top, 600},
+                          {20, BlockTableAlertView::ScrollPosition::Middle, 520},
+                          {20, BlockTableAlertView::ScrollPosition::Bottom, 240},
+                          {2, BlockTableAlertView::ScrollPosition::None, 240},
+                          {2, BlockTableAlertView::ScrollPosition::Top, 80}};
+    for (const Case& c : cases) {
+        multi->selectRowAtIndexPath(c.row, true, c.position);
+        EXPECT_EQ(multi->tableView()->contentOffset(), c.offset) << c.row << " " << static_cast<int>(c.position);
+    }
+    EXPECT_EQ(multi->indexPathsForSelectedRows(), (std::vector<int>{5, 7, 20, 2})) << "no limit when told";
+    EXPECT_EQ(picked.size(), 3u) << "no handler runs";
+    multi->selectRowAtIndexPath(99, false, BlockTableAlertView::ScrollPosition::Top);
+    EXPECT_EQ(multi->indexPathsForSelectedRows().size(), 4u);
 }
 
 TEST_F(AlertFixture, TextPromptCountsCharactersNotBytes) {

@@ -138,6 +138,32 @@ TEST_F(WindowFixture, FocusMinimiseAndCloseReportTheApplicationInactive) {
     EXPECT_FALSE(window->queueMouseScript("window fly\n", &error));
 }
 
+TEST_F(WindowFixture, AccelerateStepsFeedTheAccelerometerHandler) {
+    std::string error;
+    EXPECT_FALSE(window->queueMouseScript("accelerate 0 0 -1\n", &error)) << "no handler, no accelerometer";
+    std::vector<std::vector<double>> samples;
+    bool enabled = true;
+    window->setAccelerometerHandler(
+        [&] {
+            return platform::SdlWindow::AccelerometerState{enabled, 0.05};
+        },
+        [&](double x, double y, double z) { samples.push_back({x, y, z}); });
+    EXPECT_FALSE(window->queueMouseScript("accelerate 0 0 -101\n", &error));
+    EXPECT_FALSE(window->queueMouseScript("accelerate 0 1\n", &error));
+    ASSERT_TRUE(window->queueMouseScript("accelerate 0.5 -0.25 -1\nwait 0.1\naccelerate 0 0 1\n", &error))
+        << error;
+    for (int i = 0; i < 100 && !window->scriptDone(); ++i)
+        window->runFor(0.05);
+    // This machine may have a real sensor too: the script's samples come in their order.
+    std::vector<std::vector<double>> scripted;
+    for (auto& s : samples)
+        if (s == std::vector<double>{0.5, -0.25, -1} || s == std::vector<double>{0, 0, 1})
+            scripted.push_back(s);
+    EXPECT_EQ(scripted, (std::vector<std::vector<double>>{{0.5, -0.25, -1}, {0, 0, 1}}));
+    enabled = false;
+    window->runFor(0.1);  // the sensor (if any) is closed again
+}
+
 // A window on the GL path draws a frame only when the tree or the overlay changed, and then only
 // the changed part of the table's picture is composited and uploaded.
 TEST_F(WindowFixture, NothingIsDrawnWhileNothingChanges) {

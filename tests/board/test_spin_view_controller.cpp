@@ -98,6 +98,16 @@ TEST_F(SlotFixture, WinSoundAndDelayedCoins) {
     EXPECT_EQ(machine->spinButton().image, "spin_on.png");
 }
 
+TEST_F(SlotFixture, ClosingRightAfterAWinKeepsItsCoinSound) {
+    place(312, 0, 0);
+    ASSERT_TRUE(machine->checkFowWin());
+    clock.advance(0.5);
+    machine->close();
+    machine.reset();
+    clock.advance(1.1);
+    EXPECT_EQ(owner->sounds.back(), "Coins Medium");
+}
+
 TEST_F(SlotFixture, LossOnTheThirdSpinSendsTheResultOnce) {
     machine->spin();
     EXPECT_TRUE(machine->isSpinning());

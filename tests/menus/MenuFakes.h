@@ -199,7 +199,7 @@ class FakeScores : public BestScores {
 
 class FakeTable : public MenuTable {
   public:
-    bool isPortrait() const override { return true; }
+    bool isPortrait() const override { return portrait; }
     void hideMenuBar() override { menuBarHidden = true; }
     void unHideMenuBar() override { menuBarHidden = false; }
     void setTableLayerHidden(bool h) override { tableHidden = h; }
@@ -247,7 +247,7 @@ class FakeTable : public MenuTable {
     }
     int onLevel() const override { return 3; }
     bool winnableGame() const override { return winnable; }
-    bool loadedWinnable() const override { return true; }
+    bool loadedWinnable() const override { return storeLoaded; }
     bool gameIsWinnable(int g) const override { return g == 40; }
     void cancelAutoMoves() override {}
     void startGameNumber(int g) override { calls.push_back("startGameNumber:" + std::to_string(g)); }
@@ -259,7 +259,7 @@ class FakeTable : public MenuTable {
             return std::nullopt;
         return "Rules of " + name;
     }
-    bool loadedChallenges() const override { return true; }
+    bool loadedChallenges() const override { return storeLoaded; }
     Challenge challenge(int) const override { return challengeRecord; }
     int challengeIndex() const override { return slot; }
     int challengeMoves() const override { return moves; }
@@ -283,6 +283,7 @@ class FakeTable : public MenuTable {
     std::vector<std::string> calls;
     std::vector<std::pair<std::string, double>> sounds;
     bool menuBarHidden = false, tableHidden = false, winnable = false, cash = false;
+    bool portrait = true, storeLoaded = true;
     int deck = 1, back = 0, wallpaper = 2, current = 40, slot = 1, moves = 90, score = 4000;
     Challenge challengeRecord{40, 5000, 100, 0};
 

@@ -140,6 +140,9 @@ TEST_F(EngineMenuTest, MainMenuListsEveryGameWithItsPictureAndHighlightsTheCurre
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->getTag(), 105);
     EXPECT_NEAR(picture->getBoundingBox().size.width, 150, 1);
+    // At the template's marker (a plain node the clone does not copy), not at the fallback.
+    EXPECT_FLOAT_EQ(picture->getPosition().x, 92);
+    EXPECT_FLOAT_EQ(picture->getPosition().y, 75);
     auto* star = dynamic_cast<ui::CheckBox*>(first->getChildByName("favorite"));
     ASSERT_NE(star, nullptr);
     EXPECT_TRUE(star->isSelected());
@@ -159,6 +162,34 @@ TEST_F(EngineMenuTest, MainMenuListsEveryGameWithItsPictureAndHighlightsTheCurre
     // Showing again rebuilds the list from the statistics: 40 now joins the favourites.
     menus_->showMainMenu();
     EXPECT_EQ(gameList()->getItems().size(), 83u);
+}
+
+// The landscape menu's buttons stand in one column, each whole; with an empty store (no
+// challenges, no winnable deals) the rest close up under "PLAY" instead of leaving gaps.
+TEST_F(EngineMenuTest, LandscapeMenuColumnClosesUpOverHiddenButtons) {
+    table_.portrait = false;
+    const char* column[] = {"playButton",    "playWinnable",    "doChallengeButton",
+                            "optionsButton", "customizeButton", "exitMenuButton"};
+    auto place = [&](const char* name) {
+        auto node = menus_->mainMenu()->find(name);
+        return node ? static_cast<EngineMenuNode&>(*node).node()->getBoundingBox() : Rect();
+    };
+    for (bool loaded : {true, false, true}) {
+        SCOPED_TRACE(loaded ? "store loaded" : "empty store");
+        table_.storeLoaded = loaded;
+        menus_->showMainMenu();
+        ASSERT_TRUE(menus_->mainMenu());
+        std::vector<Rect> shown;
+        for (const char* name : column)
+            if (menus_->mainMenu()->find(name)->isVisible())
+                shown.push_back(place(name));
+        ASSERT_EQ(shown.size(), loaded ? 6u : 4u);
+        for (size_t i = 1; i < shown.size(); ++i) {
+            const float gap = shown[i - 1].getMinY() - shown[i].getMaxY();
+            EXPECT_GT(gap, 4) << "row " << i << " runs into the row above it";
+            EXPECT_LT(gap, 20) << "row " << i << " leaves a gap above it";
+        }
+    }
 }
 
 TEST_F(EngineMenuTest, ListItemsShowTheirOwnGamesTexts) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <clocale>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -261,6 +262,56 @@ TEST_F(MenuSceneTest, GameDialogsOneAtATimeOfTheRightKind) {
     EXPECT_EQ(table.count("messageBoxResponse:100050"), 1);
     EXPECT_EQ(scene->messageDialog(), nullptr);
     EXPECT_FALSE(engine.glShown);
+}
+
+// A shape change (the board closes the menus, then releases every panel) while a game dialog is
+// up or a win screen fades in over the table returns to the table; a dialog is answered as
+// cancelled, and the next request builds a fresh one.
+TEST_F(MenuSceneTest, ShapeChangeOverADialogOrAFadingScreenReturnsToTheTable) {
+    struct Case {
+        const char* what;
+        std::function<void()> show;
+        const char* answer;  // the dialog's answer, or "" for none
+    };
+    const Case cases[] = {
+        {"new-game dialog", [&] { scene->showNewGameDialog("banner_18.png", 100050, 100047); },
+         "messageBoxResponse:100047"},
+        {"new-or-redeal dialog",
+         [&] { scene->showNewOrRedealDialog("banner_15.png", 100050, 100046, 100049); },
+         "messageBoxResponse:100049"},
+        {"challenge end fading in", [&] { scene->showChallengeWinMenu(); }, ""},
+        {"win screen fading in", [&] { scene->showWinMenuScore(); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        table.calls.clear();
+        c.show();
+        ASSERT_TRUE(engine.glShown);
+        scene->closeMenus();
+        scene->releaseAllPanels();
+        EXPECT_FALSE(engine.glShown) << "the engine's surface still catches the table's touches";
+        EXPECT_FALSE(engine.running);
+        EXPECT_FALSE(table.menuBarHidden);
+        EXPECT_FALSE(table.tableHidden);
+        EXPECT_EQ(scene->messageDialog(), nullptr);
+        int answers = 0;
+        for (const auto& call : table.calls)
+            answers += call.rfind("messageBoxResponse:", 0) == 0;
+        EXPECT_EQ(answers, *c.answer ? 1 : 0);
+        if (*c.answer) {
+            EXPECT_EQ(table.count(c.answer), 1);
+        }
+        // A fade that ends after the release shows nothing.
+        for (auto& fade : engine.fades)
+            fade.done();
+        engine.fades.clear();
+        EXPECT_FALSE(engine.glShown);
+    }
+    // Dialogs come back afterwards.
+    scene->showNewGameDialog("banner_18.png", 100050, 100047);
+    ASSERT_NE(scene->messageDialog(), nullptr);
+    panel(scene->messageDialog()).child("startButton").press();
+    EXPECT_EQ(table.count("messageBoxResponse:100050"), 1);
 }
 
 TEST_F(MenuSceneTest, RulesPageShowsOnceAndClosesToTheTable) {

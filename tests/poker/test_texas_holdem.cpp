@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "artwork/Frame.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Paths.h"
 #include "poker/PokerBank.h"
 #include "poker/PokerMenuBar.h"
@@ -78,6 +80,7 @@ class ScriptedHoldEm : public TexasHoldEm {
         networkActionRecieved(code, UDIDForPosition(localPlayerNum()), 0);
     }
     void setRaises(int r) { raises_ = r; }
+    std::string seatUdid(int seat) const { return udidOfSeat(seat); }
     void setDead(int seat) { deadPlayer_[static_cast<std::size_t>(seat)] = true; }
     void setBetLevel(std::int64_t b) { bet_ = b; }
     // Puts the card of that serial into the slot, wherever it was (a slot it leaves gets the
@@ -265,6 +268,76 @@ TEST_F(HoldEmTest, PhoneTableLayout) {
     EXPECT_EQ(Card::cardSize().height, 48);
     const auto layout = HoldEmLayout::forTable(667, 375);
     EXPECT_EQ(host.cardAt["AI:2"].y, layout.point(120, 768 - 500).y);
+}
+
+// Every seat's player card shows whole on the screen and clear of the community cards, on the
+// phone and the notched phone on their sides and on the tablet, with every seat taken; the names
+// of the player list and the largest amounts fit their lines whole. (The top seats' places put
+// half a phone card's status line above the screen: the cards come down to stay whole.)
+TEST_F(HoldEmTest, EverySeatStaysOnScreenClearOfTheBoardWithItsTextsWhole) {
+    using platform::DeviceProfile;
+    struct Device {
+        const char* name;
+        DeviceProfile profile;
+        double w, h;
+    };
+    const Device devices[] = {{"phone", DeviceProfile::phone(), 667, 375},
+                              {"notched phone", DeviceProfile::notchedPhone(), 844, 390},
+                              {"tablet", DeviceProfile::tablet(), 1024, 768}};
+    for (const auto& d : devices) {
+        for (int seats : {9, 10}) {
+            SCOPED_TRACE(std::string(d.name) + ", " + std::to_string(seats) + " seats");
+            auto device = d.profile;
+            device.orientation = platform::Orientation::LandscapeLeft;
+            DeviceProfile::setCurrent(device);
+            host.cardAt.clear();
+            auto game = start(seats, d.w, d.h);
+            const bool tablet = device.isTablet();
+            for (int seat = 0; seat < seats; ++seat) {
+                const auto at = host.cardAt[game->seatUdid(seat)];
+                // What the card draws of its 230 x 147 bounds (the cell fitted into them): the
+                // phone cell's board, avatar and lines (the name's and money's boxes) in its top
+                // left, the tablet cell all across.
+                const platform::Rect card{at.x - 115, at.y - 73.5, 230, 147};
+                const platform::Rect content =
+                    tablet ? platform::Rect{card.origin.x + 2, card.origin.y + 4, 228, 139}
+                           : platform::Rect{card.origin.x + 29, card.origin.y, 99, 77};
+                EXPECT_GE(content.origin.x, 0) << "seat " << seat;
+                EXPECT_GE(content.origin.y, 0) << "seat " << seat;
+                EXPECT_LE(content.origin.x + content.size.width, d.w) << "seat " << seat;
+                EXPECT_LE(content.origin.y + content.size.height, d.h) << "seat " << seat;
+                for (const auto& slot : game->boardSlots()) {
+                    const auto f = slot->frame();
+                    const bool overlap = content.origin.x < f.origin.x + f.size.width &&
+                                         f.origin.x < content.origin.x + content.size.width &&
+                                         content.origin.y < f.origin.y + f.size.height &&
+                                         f.origin.y < content.origin.y + content.size.height;
+                    EXPECT_FALSE(overlap) << "seat " << seat << " covers a community card";
+                }
+            }
+            game.reset();
+            table->removeFromSuperlayer();
+        }
+    }
+    // The longest names of the player list and the largest amounts fit their lines whole, at no
+    // less than half their size; a longer text is cut with an ellipsis.
+    struct Line {
+        double size, width;
+    };
+    const Line phoneName{16, 96}, tabletName{30, 150}, phoneMoney{16, 117}, tabletMoney{30, 144};
+    for (const char* name : {"Professor Quill", "Tommy Two-Pair", "Nina Blackwood", "Rosie Malone"})
+        for (const Line& line : {phoneName, tabletName}) {
+            const auto fitted = stylekit::fitTextToWidth(name, "Futura-CondensedExtraBold", line.size, line.width);
+            EXPECT_EQ(fitted.text, name);
+            EXPECT_GE(fitted.size, line.size / 2);
+        }
+    for (const char* money : {"$200M", "$1,000,000,000", "-$9,999,999"})
+        for (const Line& line : {phoneMoney, tabletMoney})
+            EXPECT_EQ(stylekit::fitTextToWidth(money, "Futura-CondensedExtraBold", line.size, line.width).text, money);
+    const auto cut = stylekit::fitTextToWidth("Professor Quill the Third of Velmora", "Futura-CondensedExtraBold", 16, 96);
+    EXPECT_EQ(cut.size, 8);
+    EXPECT_NE(cut.text.find("\u2026"), std::string::npos);
+    EXPECT_EQ(cut.text.rfind("Professor", 0), 0u);
 }
 
 TEST_F(HoldEmTest, TableChoiceChangesAtTheNextHand) {

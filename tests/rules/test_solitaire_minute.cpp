@@ -37,7 +37,13 @@ std::string fixtureLevel() {
     return xml + "</level>\n";
 }
 
-class LevelFileTest : public ShippedLevelsTest {};
+class LevelFileTest : public ShippedLevelsTest {
+  protected:
+    void SetUp() override {
+        ShippedLevelsTest::SetUp();
+        LevelFile::resetCarriedSize();
+    }
+};
 
 class MinuteTest : public ShippedLevelsTest {
   protected:
@@ -129,7 +135,6 @@ TEST_F(LevelFileTest, RefusesWhatItCannotPlay) {
         {"bad point", "<l><object><Position value=\"{1; 2}\"/></object></l>"},
         {"bad size", "<l><Size value=\"{0, 138}\"/></l>"},
         {"65 pieces", many},
-        {"two keys", twoKeys},
         {"empty text", ""},
     };
     for (const auto& [what, xml] : cases) {
@@ -137,6 +142,11 @@ TEST_F(LevelFileTest, RefusesWhatItCannotPlay) {
         EXPECT_FALSE(LevelFile::parse(xml, &error)) << what;
         EXPECT_FALSE(error.empty()) << what;
     }
+    // A list of two keys is the game's to judge, by the list its level uses.
+    auto two = LevelFile::parse(twoKeys);
+    ASSERT_TRUE(two);
+    EXPECT_FALSE(two->keysFit(false)) << "the high list in use has two pieces";
+    EXPECT_TRUE(two->keysFit(true)) << "the low list in use is empty";
     std::string error;
     EXPECT_FALSE(LevelFile::load("/nonexistent/level_99.xml", &error));
     EXPECT_NE(error.find("cannot read"), std::string::npos);
@@ -144,6 +154,24 @@ TEST_F(LevelFileTest, RefusesWhatItCannotPlay) {
     EXPECT_EQ(LevelFile::resourceName(29), "level_30");
     EXPECT_FALSE(ParsePointString("{1, 2} x"));
     EXPECT_FALSE(ParsePointString("{nan, 2}"));
+}
+
+TEST_F(LevelFileTest, TheSizeCarriesOverAndASecondPositionPlacesThePieceAgain) {
+    ASSERT_TRUE(LevelFile::parse(piece(0, 0, 138, 92, "a.png").insert(0, "<l>") + "</l>"));
+    // No Size in this file: its pieces take the last size read, from the file before.
+    auto next = LevelFile::parse(
+        "<l><object><Position value=\"{10, 20}\"/><Position value=\"{30, 40}\"/>"
+        "<Sprite value=\"14.png\"/></object>"
+        "<object><Position value=\"{50, 60}\"/></object>"
+        "<object><Position value=\"{70, 80}\"/><Sprite value=\"27.png\"/></object></l>");
+    ASSERT_TRUE(next);
+    ASSERT_EQ(next->pieces.size(), 2u) << "one piece per Sprite: the later Positions place it again";
+    EXPECT_EQ(next->pieces[0].origin, (platform::Point{30, 40}));
+    EXPECT_EQ(next->pieces[0].size, (platform::Size{138, 92}));
+    EXPECT_TRUE(next->pieces[0].rotated());
+    EXPECT_EQ(next->pieces[1].origin, (platform::Point{70, 80})) << "piece 1 was opened twice";
+    EXPECT_EQ(next->keyHighs, std::vector<int>{0});
+    EXPECT_EQ(next->keyDowns, std::vector<int>{1});
 }
 
 TEST_F(LevelFileTest, KeepsThePiecesReadBeforeAnXmlFault) {
@@ -170,8 +198,11 @@ TEST_F(LevelFileTest, KeepsThePiecesReadBeforeAnXmlFault) {
         EXPECT_NE(level->parseError.find("line "), std::string::npos) << level->parseError;
         EXPECT_TRUE(level->keyHighs.empty()) << "a key list cut to two is dropped, not refused";
     }
-    // Read whole: no fault to report, and the same two-entry list refuses the level.
-    EXPECT_FALSE(LevelFile::parse(two + "</l>"));
+    // Read whole: no fault to report, and the same two-entry list stays for the game to refuse.
+    auto kept = LevelFile::parse(two + "</l>");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->keyHighs, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(kept->keysFit(false));
     auto whole =
         LevelFile::parse(two + "<object><Position value=\"{5, 6}\"/><Sprite value=\"14.png\"/></object></l>");
     ASSERT_TRUE(whole);
@@ -456,6 +487,22 @@ TEST_F(MinuteTest, MissingOrOversizedLevelIsAnErrorNotAWin) {
     EXPECT_FALSE(game->levelLoaded());
     EXPECT_EQ(game->numCards(), 0);
     EXPECT_EQ(serialCounts().size(), 52u) << "no card was dealt past the pieces";
+}
+
+TEST_F(MinuteTest, OnlyTheKeyListInUseMustOfferThreePieces) {
+    // Two high keys and three low ones: levels up to 9 draw from the high list, later ones from
+    // the low list.
+    std::string xml = "<l>";
+    for (int k = 0; k < 6; ++k)
+        xml += piece(20 + 120 * k, 420, 92, 138, k < 2 ? "14.png" : k < 5 ? "27.png" : "a.png");
+    xml += "</l>";
+    writeLevel(16, xml);
+    writeLevel(2, xml);
+    play("SolitaireMinuteProgression", 15);
+    EXPECT_TRUE(game->levelLoaded()) << "the unused high list may hold two";
+    EXPECT_EQ(game->numCards(), 6);
+    play("SolitaireMinute", 1);
+    EXPECT_FALSE(game->levelLoaded()) << "the high list in use cannot give three keys";
 }
 
 TEST_F(MinuteTest, ALevelFileWithAFaultPlaysThePiecesBeforeIt) {

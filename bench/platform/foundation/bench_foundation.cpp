@@ -1,13 +1,16 @@
 // Speed of the foundation paths the game hits often: saving a game with a long undo history, settings
-// files, and the run loop's delayed work.
+// files, and the run loop's delayed work; and the XML reader on one tag with many attributes
+// beside the same attributes spread one per tag (its reference: both must grow linearly).
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/XmlEvents.h"
 
 namespace {
 
@@ -114,5 +117,47 @@ void BM_RunLoopCancelUndrained(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_RunLoopCancelUndrained)->Arg(1000)->Arg(13000);
+
+// n attributes in one tag, or (reference) n tags of one attribute each.
+std::string xmlWithAttributes(int n, bool oneTag) {
+    std::string xml = "<l>";
+    if (oneTag)
+        xml += "<t";
+    for (int i = 0; i < n; ++i) {
+        if (!oneTag)
+            xml += "<t";
+        xml += " a" + std::to_string(i) + "=\"1\"";
+        if (!oneTag)
+            xml += "/>";
+    }
+    if (oneTag)
+        xml += "/>";
+    return xml + "</l>";
+}
+
+void readAttributes(benchmark::State& state, bool oneTag) {
+    const int n = static_cast<int>(state.range(0));
+    const std::string xml = xmlWithAttributes(n, oneTag);
+    for (auto _ : state) {
+        size_t count = 0;
+        auto fault = platform::readXmlStartTags(xml, [&count](const platform::XmlStartTag& tag) {
+            count += tag.attributes.size();
+        });
+        benchmark::DoNotOptimize(fault);
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.SetComplexityN(n);
+}
+
+void BM_XmlAttributesInOneTag(benchmark::State& state) {
+    readAttributes(state, true);
+}
+BENCHMARK(BM_XmlAttributesInOneTag)->Arg(5000)->Arg(40000)->Complexity(benchmark::oN);
+
+void BM_XmlAttributesOnePerTag(benchmark::State& state) {
+    readAttributes(state, false);
+}
+BENCHMARK(BM_XmlAttributesOnePerTag)->Arg(5000)->Arg(40000)->Complexity(benchmark::oN);
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "engine/core/AffineTransform.h"
 #include "engine/core/Log.h"
@@ -62,6 +64,11 @@ bool Armature::init(const std::string& name, Bone* parentBone) {
 }
 
 bool Armature::init(const std::string& name) {
+    // Nested armature displays build inside this scope and charge its budget: each bone counts,
+    // so armatures nested in armatures cannot multiply without bound.
+    engine::DocumentScope scope("Armature", name, kArmatureLimits);
+    if (scope.budget().exhausted())
+        return false;
     removeAllChildren();
     ENGINE_SAFE_RELEASE(animation_);
     animation_ = new (std::nothrow) ArmatureAnimation();
@@ -100,6 +107,8 @@ bool Armature::init(const std::string& name) {
                 bone->changeDisplayWithIndex(first->displayIndex, false);
             }
         }
+        if (scope.budget().exhausted())
+            return false;  // the budget logged the refusal
         update(0.0f);
         updateOffsetPoint();
     } else {
@@ -135,27 +144,58 @@ bool Armature::init(const std::string& name) {
     return true;
 }
 
+// Iterative: a file may chain tens of thousands of bones by their parent names. The chain is
+// collected upwards to the first bone that exists (or a top bone), then made downwards. A bone that
+// would lie deeper than the document's depth limit becomes a top bone, so that the recursive walks
+// over bones (update, draw, destruction) stay bounded.
 Bone* Armature::createBone(const std::string& boneName, std::unordered_set<std::string>& creating) {
     if (Bone* existing = getBone(boneName))
         return existing;
-    BoneData* boneData = armatureData_ ? armatureData_->getBoneData(boneName) : nullptr;
-    if (!boneData)
-        return nullptr;
-    if (!creating.insert(boneName).second) {
-        engine::engineLog("Armature: bone \"%s\" of %s is its own ancestor; it becomes a top bone",
-                          boneName.c_str(), getName().c_str());
-        return nullptr;
+    std::vector<std::pair<std::string, BoneData*>> chain;
+    std::string current = boneName;
+    while (!getBone(current)) {
+        BoneData* boneData = armatureData_ ? armatureData_->getBoneData(current) : nullptr;
+        if (!boneData)
+            break;  // a missing parent: the bone below it becomes a top bone
+        if (!creating.insert(current).second) {
+            engine::engineLog("Armature: bone \"%s\" of %s is its own ancestor; it becomes a top bone",
+                              current.c_str(), getName().c_str());
+            break;
+        }
+        chain.emplace_back(current, boneData);
+        if (boneData->parentName.empty())
+            break;
+        current = boneData->parentName;
     }
-    std::string parentName = boneData->parentName;
-    if (!parentName.empty() && !createBone(parentName, creating))
-        parentName.clear();
-    Bone* bone = Bone::create(boneName);
-    if (!bone)
-        return nullptr;
-    addBone(bone, parentName);
-    bone->setBoneData(boneData);
-    bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
-    return bone;
+    engine::DocumentBudget* budget = engine::DocumentBudget::current();
+    const std::size_t maxDepth = budget ? budget->limits().maxDepth : kArmatureLimits.maxDepth;
+    Bone* made = nullptr;
+    for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+        if (budget && !budget->chargeNodes(1))
+            return nullptr;
+        std::string parentName = link->second->parentName;
+        Bone* parent = parentName.empty() ? nullptr : getBone(parentName);
+        std::size_t depth = 0;
+        for (Bone* above = parent; above && depth <= maxDepth; above = above->getParentBone())
+            ++depth;
+        if (!parent) {
+            parentName.clear();
+        } else if (depth >= maxDepth) {
+            if (!deepChainLogged_)
+                engine::engineLog("Armature: bones of %s chained deeper than %zu levels become top bones",
+                                  getName().c_str(), maxDepth);
+            deepChainLogged_ = true;
+            parentName.clear();
+        }
+        Bone* bone = Bone::create(link->first);
+        if (!bone)
+            return nullptr;
+        addBone(bone, parentName);
+        bone->setBoneData(link->second);
+        bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
+        made = bone;
+    }
+    return made;
 }
 
 void Armature::addBone(Bone* bone, const std::string& parentName) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "engine/core/InputLimits.h"
 #include "engine/core/Map.h"
 #include "engine/core/Vector.h"
 #include "engine/layouts/armature/ArmatureData.h"
@@ -18,6 +19,13 @@
 namespace authoring {
 
 class ArmatureAnimation;
+
+// What one armature may build, nested armature displays included: bones (nodes) and the depth of
+// a bone parent chain. Real armatures have tens to hundreds of bones; the limit ends nestings that
+// multiply (8 armatures of 8 bones, 8 deep) after 4,096 bones. A caller that means to build more
+// opens a DocumentScope with larger limits around Armature::create.
+inline constexpr engine::DocumentLimits kArmatureLimits{
+    .maxDepth = 256, .maxNodes = 4096, .maxBytes = 64u << 20, .maxParticles = 1u << 20};
 
 class Armature : public engine::Node, public engine::BlendProtocol {
   public:
@@ -88,6 +96,7 @@ class Armature : public engine::Node, public engine::BlendProtocol {
     engine::Vec2 offsetPoint_;
     engine::Vec2 realAnchorPointInPoints_;
     ArmatureAnimation* animation_ = nullptr;  // owned
+    bool deepChainLogged_ = false;
 };
 
 }  // namespace authoring

@@ -81,6 +81,7 @@ ArmatureAnimation* ArmatureAnimation::create(Armature* armature) {
 }
 
 ArmatureAnimation::~ArmatureAnimation() {
+    clearEventQueues();
     ENGINE_SAFE_RELEASE(animationData_);
     ENGINE_SAFE_RELEASE(userObject_);
 }
@@ -280,26 +281,41 @@ void ArmatureAnimation::update(float dt) {
     for (size_t i = 0; i < tweenList_.size(); ++i)
         tweenList_[i]->update(dt);
 
-    if (!frameEventQueue_.empty() || !movementEventQueue_.empty()) {
-        // The callbacks may drop the last other reference to the armature.
-        armature_->retain();
-        armature_->autorelease();
-    }
-    while (!frameEventQueue_.empty()) {
+    if (frameEventQueue_.empty() && movementEventQueue_.empty())
+        return;
+    // The callbacks may drop the last other reference to the armature, or re-initialise it (which
+    // replaces this animation): both stay alive while the queues drain, and the draining stops once
+    // this is no longer the armature's animation.
+    armature_->retain();
+    armature_->autorelease();
+    retain();
+    auto stillCurrent = [this] { return armature_->getAnimation() == this; };
+    while (!frameEventQueue_.empty() && stillCurrent()) {
         FrameEvent event = std::move(frameEventQueue_.front());
         frameEventQueue_.pop_front();
         ignoreFrameEvent_ = true;
-        if (frameEventListener_)
-            frameEventListener_(event.bone, event.frameEventName, event.originFrameIndex,
-                                event.currentFrameIndex);
+        // A bone an earlier listener took out of the armature has no event left to report.
+        if (auto listener = frameEventListener_; listener && event.bone->getArmature() == armature_)
+            listener(event.bone, event.frameEventName, event.originFrameIndex, event.currentFrameIndex);
         ignoreFrameEvent_ = false;
+        event.bone->release();
     }
-    while (!movementEventQueue_.empty()) {
+    while (!movementEventQueue_.empty() && stillCurrent()) {
         MovementEvent event = std::move(movementEventQueue_.front());
         movementEventQueue_.pop_front();
-        if (movementEventListener_)
-            movementEventListener_(event.armature, event.movementType, event.movementID);
+        if (auto listener = movementEventListener_)
+            listener(event.armature, event.movementType, event.movementID);
     }
+    if (!stillCurrent())
+        clearEventQueues();
+    release();
+}
+
+void ArmatureAnimation::clearEventQueues() {
+    for (FrameEvent& event : frameEventQueue_)
+        event.bone->release();
+    frameEventQueue_.clear();
+    movementEventQueue_.clear();
 }
 
 void ArmatureAnimation::updateHandler() {
@@ -342,8 +358,10 @@ void ArmatureAnimation::updateHandler() {
 
 void ArmatureAnimation::frameEvent(Bone* bone, const std::string& frameEventName, int originFrameIndex,
                                    int currentFrameIndex) {
-    if (frameEventListener_)
+    if (frameEventListener_ && bone) {
+        bone->retain();
         frameEventQueue_.push_back(FrameEvent{bone, frameEventName, originFrameIndex, currentFrameIndex});
+    }
 }
 
 void ArmatureAnimation::movementEvent(Armature* armature, MovementEventType type,

@@ -147,7 +147,7 @@ class ArmatureAnimation : public ProcessBase {
 
   private:
     struct FrameEvent {
-        Bone* bone;
+        Bone* bone;  // retained while queued: a listener may remove the bone before its event
         std::string frameEventName;
         int originFrameIndex;
         int currentFrameIndex;
@@ -165,7 +165,8 @@ class ArmatureAnimation : public ProcessBase {
     std::string movementID_;
     std::vector<Tween*> tweenList_;  // the bones' tweens, not retained
     bool ignoreFrameEvent_ = false;
-    std::deque<FrameEvent> frameEventQueue_;
+    std::deque<FrameEvent> frameEventQueue_;  // drained by update; releases what it drops
+    void clearEventQueues();
     std::deque<MovementEvent> movementEventQueue_;
     std::vector<std::string> movementList_;
     bool movementListLoop_ = false;

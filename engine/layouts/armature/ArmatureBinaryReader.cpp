@@ -58,7 +58,8 @@ void copyTree(const ArmatureBinaryDocument& document, const ArmatureBinaryNode& 
 }
 
 float toFloat(const std::string& text) {
-    return static_cast<float>(engine::parseDoublePrefix(text.c_str()));
+    // Not finite or beyond float's range reads as 0: narrowing such a value is undefined.
+    return engine::finiteFloatOr(engine::parseDoublePrefix(text.c_str()), 0.0f);
 }
 
 int toInt(const std::string& text) {
@@ -90,10 +91,10 @@ void readString(const Item& item, const char* key, std::string& target) {
 void readColour(BaseData& node, const Item& colour) {
     if (colour.children.size() != 4)
         return;
-    node.a = toInt(colour.children[0].text);
-    node.r = toInt(colour.children[1].text);
-    node.g = toInt(colour.children[2].text);
-    node.b = toInt(colour.children[3].text);
+    node.a = reading::colourChannel(toInt(colour.children[0].text));
+    node.r = reading::colourChannel(toInt(colour.children[1].text));
+    node.g = reading::colourChannel(toInt(colour.children[2].text));
+    node.b = reading::colourChannel(toInt(colour.children[3].text));
 }
 
 void decodeNode(BaseData& node, const Item& item, const DataInfo& info) {
@@ -215,6 +216,7 @@ FrameData* decodeFrame(const Item& item, const DataInfo& info) {
         readInt(item, "dr", frame->duration);
     else
         readInt(item, "fi", frame->frameIndex);
+    frame->frameIndex = reading::frameIndexFromFile(frame->frameIndex);
     if (const Item* params = item.find("twEP"); params && !params->children.empty()) {
         size_t count = params->children.size();
         frame->easingParams.reset(new float[count]);

@@ -30,7 +30,7 @@ float getFloat(const Json& value, const char* key, float fallback) {
     const Json* found = member(value, key);
     if (!found || !found->IsNumber())
         return fallback;
-    return static_cast<float>(found->GetDouble());
+    return engine::finiteFloatOr(found->GetDouble(), fallback);
 }
 
 int getInt(const Json& value, const char* key, int fallback) {
@@ -88,10 +88,10 @@ void decodeNode(BaseData& node, const Json& json, const DataInfo& info) {
     else if (json.IsArray() && !json.Empty())
         colour = &json[0];
     if (colour && colour->IsObject()) {
-        node.a = getInt(*colour, "a", 255);
-        node.r = getInt(*colour, "r", 255);
-        node.g = getInt(*colour, "g", 255);
-        node.b = getInt(*colour, "b", 255);
+        node.a = reading::colourChannel(getInt(*colour, "a", 255));
+        node.r = reading::colourChannel(getInt(*colour, "r", 255));
+        node.g = reading::colourChannel(getInt(*colour, "g", 255));
+        node.b = reading::colourChannel(getInt(*colour, "b", 255));
         node.hasColorInfo = true;
     }
 }
@@ -166,7 +166,7 @@ FrameData* decodeFrame(const Json& json, const DataInfo& info) {
     if (info.dataVersion < 0.3f)
         frame->duration = getInt(json, "dr", 1);
     else
-        frame->frameIndex = getInt(json, "fi", 0);
+        frame->frameIndex = reading::frameIndexFromFile(getInt(json, "fi", 0));
     if (const Json* params = getArray(json, "twEP"); params && !params->Empty()) {
         int count = static_cast<int>(params->Size());
         frame->easingParams.reset(new float[static_cast<size_t>(count)]);
@@ -174,7 +174,7 @@ FrameData* decodeFrame(const Json& json, const DataInfo& info) {
         for (int i = 0; i < count; ++i) {
             const Json& element = (*params)[static_cast<rapidjson::SizeType>(i)];
             frame->easingParams[static_cast<size_t>(i)] =
-                element.IsNumber() ? static_cast<float>(element.GetDouble()) : 0.0f;
+                element.IsNumber() ? engine::finiteFloatOr(element.GetDouble(), 0.0f) : 0.0f;
         }
     }
     return frame;

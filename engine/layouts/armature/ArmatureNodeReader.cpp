@@ -1,4 +1,5 @@
 #include "engine/layouts/armature/ArmatureNodeReader.h"
+#include "engine/core/InputLimits.h"
 
 #include <tinyxml2.h>
 
@@ -32,18 +33,7 @@ void addSearchPathOnce(engine::FileUtils* files, const std::string& folder) {
 // A layout names its armature file relative to the resource folders; an absolute name or one that
 // climbs out with ".." would put any folder of the machine on the search paths.
 bool staysInResources(const std::string& path) {
-    if (path.empty() || path[0] == '/' || path[0] == '\\')
-        return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (path.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return engine::isPathInsideFolder(path);
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ FrameData* decodeFrame(const XMLElement* element, const XMLElement* parentFrame,
             int multiplierValue = 0;
             colour->QueryIntAttribute(base, &baseValue);
             colour->QueryIntAttribute(multiplier, &multiplierValue);
-            return static_cast<int>(multiplierValue * 2.55 + baseValue);
+            return reading::colourChannel(multiplierValue * 2.55 + baseValue);
         };
         frame->a = component("a", "aM");
         frame->r = component("r", "rM");

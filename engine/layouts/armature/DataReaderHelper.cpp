@@ -1,4 +1,5 @@
 #include "engine/layouts/armature/DataReaderHelper.h"
+#include "engine/core/InputLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,18 +50,7 @@ void appendClosingFrame(MovementBoneData* track) {
 }
 
 bool isSafeSheetName(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name[0] == '\\')
-        return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = name.size();
-        if (name.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return engine::isPathInsideFolder(name);
 }
 
 bool pivotIsFinite(const TextureData* texture) {

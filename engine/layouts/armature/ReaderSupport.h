@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/core/InputLimits.h"
 #include "engine/layouts/armature/ArmatureData.h"
 #include "engine/layouts/armature/DataReaderHelper.h"
 
@@ -12,6 +13,18 @@ namespace authoring::reading {
 constexpr float kPositionReadScale = 1.0f;
 // Keyframe indices and durations stop growing here, so a hostile file cannot overflow them.
 constexpr long long kMaxFrames = 1000000000LL;
+
+// A colour channel from a file, in 0..255: tweens and bones multiply and subtract channels as
+// ints, which a channel of millions would overflow.
+template <typename Number>
+int colourChannel(Number value) {
+    return engine::clampToField<int>(value, 0, 255);
+}
+// A keyframe index from a file, within +-kMaxFrames so that differences of two indices fit an int.
+template <typename Number>
+int frameIndexFromFile(Number value) {
+    return engine::clampToField<int>(value, static_cast<int>(-kMaxFrames), static_cast<int>(kMaxFrames));
+}
 
 // Adjacent keyframes from the end: an earlier skew more than half a turn away from the later
 // one gains or loses a whole turn, so the tween takes the short way.

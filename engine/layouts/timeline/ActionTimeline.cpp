@@ -243,6 +243,14 @@ void ActionTimeline::step(float delta) {
     if (!playing_ || timelineMap_.empty() || duration_ == 0) {
         return;
     }
+    // Frame events, end-of-frame functions and the last-frame listener may stop this action or
+    // remove its node: it stays alive until the step ends.
+    struct Hold {
+        engine::Ref* object;
+        ~Hold() { object->release(); }
+    };
+    retain();
+    const Hold hold{this};
     time_ += static_cast<double>(delta * timeSpeed_);
     const double interval = static_cast<double>(frameInterval_);
     if (std::fabs(time_ - currentFrame_ * interval) < interval) {
@@ -282,19 +290,26 @@ void ActionTimeline::emitFrameEvent(Frame* frame) {
     }
 }
 
+// Frame events may add or remove timelines (or stop this action): the walks go by index with the
+// size read again after each call out (each timeline keeps itself alive while it steps), and keep
+// this action alive to their end. A steady frame allocates nothing here.
 void ActionTimeline::gotoFrame(int frameIndex) {
     if (target_ == nullptr) {
         return;
     }
-    for (Timeline* timeline : timelineList_) {
-        timeline->gotoFrame(frameIndex);
+    retain();
+    for (ptrdiff_t i = 0; i < timelineList_.size() && target_ != nullptr; ++i) {
+        timelineList_.at(i)->gotoFrame(frameIndex);
     }
+    release();
 }
 
 void ActionTimeline::stepToFrame(int frameIndex) {
-    for (Timeline* timeline : timelineList_) {
-        timeline->stepToFrame(frameIndex);
+    retain();
+    for (ptrdiff_t i = 0; i < timelineList_.size(); ++i) {
+        timelineList_.at(i)->stepToFrame(frameIndex);
     }
+    release();
 }
 
 void ActionTimeline::emitFrameEndCallFuncs(int frameIndex) {

@@ -165,6 +165,7 @@ void BoneNode::addChildBone(BoneNode* bone) {
     joining.pushBack(bone);
     for (BoneNode* member : joining) {
         member->rootSkeleton_ = rootSkeleton_;
+        rootSkeleton_->members_.insert(member);
         // A name already taken is left out of the registry; the bone still joins the skeleton.
         if (!rootSkeleton_->boneNodes_.contains(member->getName())) {
             rootSkeleton_->boneNodes_.insert(member->getName(), member);
@@ -185,6 +186,7 @@ void BoneNode::removeChildBone(BoneNode* bone) {
                 if (!member->rootSkeleton_)
                     continue;
                 member->rootSkeleton_ = nullptr;
+                skeleton->members_.erase(member);
                 // By entry rather than by the bone's current name: a bone renamed to a taken
                 // name is still registered under its earlier one.
                 std::vector<std::string> names = skeleton->boneNodes_.keys(member);
@@ -355,6 +357,10 @@ SkeletonNode* SkeletonNode::create() {
 }
 
 SkeletonNode::~SkeletonNode() {
+    for (BoneNode* member : members_)
+        if (member->rootSkeleton_ == this)
+            member->rootSkeleton_ = nullptr;
+    members_.clear();
     for (auto& entry : boneNodes_)
         entry.second->rootSkeleton_ = nullptr;
     boneNodes_.clear();
@@ -392,16 +398,19 @@ void SkeletonNode::updateColor() {
 const engine::Vector<BoneNode*>& SkeletonNode::getOrderedBones() {
     if (boneListDirty_) {
         orderedBones_.clear();
+        // A nested skeleton draws its own skins and bones when it is visited: neither it nor its
+        // bones join this skeleton's list, or their skins would be drawn twice a frame.
+        auto joins = [](BoneNode* bone) { return bone->isVisible() && !dynamic_cast<SkeletonNode*>(bone); };
         std::vector<BoneNode*> stack;
         for (BoneNode* bone : childBones_)
-            if (bone->isVisible())
+            if (joins(bone))
                 stack.push_back(bone);
         while (!stack.empty()) {
             BoneNode* top = stack.back();
             stack.pop_back();
             orderedBones_.pushBack(top);
             for (BoneNode* child : top->childBones_)
-                if (child->isVisible())
+                if (joins(child))
                     stack.push_back(child);
         }
         boneListDirty_ = false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,9 @@ class SkeletonNode : public BoneNode {
     void batchDrawAllSubBones(const engine::Mat4& transform);
 
     engine::Map<std::string, BoneNode*> boneNodes_;
+    // Every bone whose root this is, registered by name or not (a bone whose name was taken joins
+    // without an entry): the skeleton clears their link to it when it goes.
+    std::unordered_set<BoneNode*> members_;
     std::array<engine::Vec2, 8> skeletonVertices_{};
     std::array<engine::Color4F, 8> skeletonColors_{};
     engine::Vector<BoneNode*> orderedBones_;

@@ -12,39 +12,63 @@ Timeline* Timeline::create() {
     return timeline;
 }
 
+// Both keep the timeline alive while frames call out; a frame event may remove it from its action.
 void Timeline::gotoFrame(int frameIndex) {
     if (frames_.empty()) {
         return;
     }
+    retain();
     binarySearchKeyFrame(static_cast<unsigned int>(frameIndex));
-    apply(static_cast<unsigned int>(frameIndex));
+    if (!frames_.empty()) {
+        apply(static_cast<unsigned int>(frameIndex));
+    }
+    release();
 }
 
 void Timeline::stepToFrame(int frameIndex) {
     if (frames_.empty()) {
         return;
     }
-    updateCurrentKeyFrame(static_cast<unsigned int>(frameIndex));
-    apply(static_cast<unsigned int>(frameIndex));
+    retain();
+    if (cursorStale_) {
+        binarySearchKeyFrame(static_cast<unsigned int>(frameIndex));
+    } else {
+        updateCurrentKeyFrame(static_cast<unsigned int>(frameIndex));
+    }
+    if (!frames_.empty()) {
+        apply(static_cast<unsigned int>(frameIndex));
+    }
+    release();
 }
 
 void Timeline::addFrame(Frame* frame) {
-    frames_.pushBack(frame);
+    if (frame == nullptr) {
+        return;
+    }
+    frames_.pushBack(frame);  // positions before the end still hold
     frame->setTimeline(this);
 }
 
 void Timeline::insertFrame(Frame* frame, int index) {
+    if (frame == nullptr || index < 0 || index > frames_.size()) {
+        return;
+    }
     frames_.insert(index, frame);
     frame->setTimeline(this);
+    cursorStale_ = true;
 }
 
 void Timeline::removeFrame(Frame* frame) {
+    if (frame == nullptr || !frames_.contains(frame)) {
+        return;
+    }
     // Clear the back pointer first: erasing may release the last reference.
     frame->setTimeline(nullptr);
     if (frame == currentKeyFrame_) {
         currentKeyFrame_ = nullptr;
     }
     frames_.eraseObject(frame);
+    cursorStale_ = true;
 }
 
 void Timeline::setNode(engine::Node* node) {
@@ -79,6 +103,7 @@ void Timeline::apply(unsigned int frameIndex) {
 }
 
 void Timeline::binarySearchKeyFrame(unsigned int frameIndex) {
+    cursorStale_ = false;
     Frame* from = nullptr;
     Frame* to = nullptr;
     bool needEnterFrame = false;
@@ -136,7 +161,11 @@ void Timeline::binarySearchKeyFrame(unsigned int frameIndex) {
 
     if (needEnterFrame || currentKeyFrame_ != from) {
         currentKeyFrame_ = from;
-        currentKeyFrame_->onEnter(to, static_cast<int>(frameIndex));
+        from->retain();  // the frame's event may remove it
+        to->retain();
+        from->onEnter(to, static_cast<int>(frameIndex));
+        to->release();
+        from->release();
     }
 }
 
@@ -154,7 +183,9 @@ void Timeline::updateCurrentKeyFrame(unsigned int frameIndex) {
         currentKeyFrameIndex_ = 0;
         betweenDuration_ = first->getFrameIndex();
         currentKeyFrame_ = first;
-        currentKeyFrame_->onEnter(first, static_cast<int>(frameIndex));
+        first->retain();
+        first->onEnter(first, static_cast<int>(frameIndex));
+        first->release();
         return;
     }
     unsigned int target = frameIndex;
@@ -177,7 +208,14 @@ void Timeline::updateCurrentKeyFrame(unsigned int frameIndex) {
             break;
         }
         if (from->isEnterWhenPassed()) {
+            from->retain();  // the frame's event may remove it, or change the frame list
+            to->retain();
             from->onEnter(to, static_cast<int>(from->getFrameIndex()));
+            to->release();
+            from->release();
+            if (cursorStale_) {
+                return;  // the positions no longer hold: the next step searches afresh
+            }
         }
     }
     if (fromIndex_ == length - 1) {
@@ -185,7 +223,11 @@ void Timeline::updateCurrentKeyFrame(unsigned int frameIndex) {
     }
     betweenDuration_ = to->getFrameIndex() - from->getFrameIndex();
     currentKeyFrame_ = from;
-    currentKeyFrame_->onEnter(to, static_cast<int>(target));
+    from->retain();
+    to->retain();
+    from->onEnter(to, static_cast<int>(target));
+    to->release();
+    from->release();
 }
 
 }  // namespace authoring::timeline

@@ -1,7 +1,9 @@
 // Timeline: the key frames of one property of one node, in ascending frame index, and which of
 // them is current. Playing forward walks from the current key frame (entering the frames that
 // want to be entered when passed); jumps find the key frame by binary search. Retains its frames;
-// its node and action are plain pointers. Main thread only.
+// its node and action are plain pointers. Main thread only. Frames entered may call out (frame
+// events): a listener may insert or remove frames, and the next step then finds its key frame
+// by binary search instead of walking from positions that no longer hold.
 #pragma once
 
 #include "engine/core/Ref.h"
@@ -48,6 +50,8 @@ class Timeline : public engine::Ref {
     unsigned int fromIndex_ = 0;
     unsigned int toIndex_ = 0;
     unsigned int betweenDuration_ = 0;
+    // Set when frames were inserted or removed: fromIndex_ and toIndex_ no longer hold.
+    bool cursorStale_ = false;
     int actionTag_ = 0;
     ActionTimeline* actionTimeline_ = nullptr;  // not retained
     engine::Node* node_ = nullptr;              // not retained

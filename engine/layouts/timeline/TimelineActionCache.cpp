@@ -6,6 +6,7 @@
 
 #include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
+#include "engine/layouts/JsonDictionaryHelper.h"
 #include "engine/layouts/CSLoader.h"
 #include "engine/scene/Node.h"
 
@@ -133,9 +134,9 @@ ActionTimeline* TimelineActionCache::loadAnimationActionWithContent(const std::s
         return cached;
     }
     rapidjson::Document document;
-    document.Parse<0>(content.c_str());
-    if (document.HasParseError()) {
-        // Not JSON at all: no action rather than an empty one, so the text can be fixed and read.
+    if (!authoring::JsonDictionaryHelper::parseBounded(document, content.c_str(), fileName)) {
+        // Not JSON at all (or too deep): no action rather than an empty one, so the text can be
+        // fixed and read.
         engine::engineLog("TimelineActionCache: %s is not JSON; no timeline", fileName.c_str());
         return nullptr;
     }

@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Assert.h"
 #include "platform/layers/Compositor.h"
@@ -33,6 +35,8 @@ struct MouseStep {
     std::string text;  // typed text
     SDL_Keycode key = 0;
     Uint8 windowEvent = 0;  // a WINDOWEVENT other than a resize (focus, minimise, close)
+    double z = 0;           // of an accelerometer sample (type SDL_SENSORUPDATE; x, y, z in g)
+    std::optional<Orientation> turn;  // a device turn: the window takes the turned screen's size
 };
 
 MouseStep mouseStep(double delay, Uint32 type, double x = 0, double y = 0) {
@@ -262,7 +266,23 @@ struct SdlWindow::Impl {
     bool focused = true;
     bool minimized = false;
     bool active = true;
+    // The machine's accelerometer, open while the application wants samples.
+    SDL_Sensor* sensor = nullptr;
+    bool sensorTried = false;
+    bool sensorSubsystem = false;
+    double nextSensorSample = 0;
+    void closeSensor() {
+        if (sensor) {
+            SDL_SensorClose(sensor);
+            sensor = nullptr;
+        }
+        if (sensorSubsystem)
+            SDL_QuitSubSystem(SDL_INIT_SENSOR);
+        sensorSubsystem = false;
+        sensorTried = false;
+    }
     ~Impl() {
+        closeSensor();
         if (gl) {
             CurrentContext previous;
             if (SDL_GL_MakeCurrent(window, gl) == 0)
@@ -284,6 +304,16 @@ struct SdlWindow::Impl {
 
 SdlWindow::SdlWindow() : impl_(std::make_unique<Impl>()) {}
 SdlWindow::~SdlWindow() = default;
+
+bool SdlWindow::startAndStopEvents(std::string* error) {
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+        if (error)
+            *error = SDL_GetError();
+        return false;
+    }
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    return true;
+}
 
 std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size points, double scale,
                                            const std::string& title, std::string* error) {
@@ -406,6 +436,10 @@ bool SdlWindow::pumpEvents() {
             e.key.state = SDL_PRESSED;
             e.key.keysym.sym = step.key;
             SDL_PushEvent(&e);
+        } else if (step.type == SDL_SENSORUPDATE) {
+            // The window system has no queue for sensor samples: handed over when due.
+            if (onAcceleration_)
+                onAcceleration_(step.x, step.y, step.z);
         } else if (step.type == SDL_WINDOWEVENT && step.windowEvent) {
             SDL_Event e{};
             e.type = SDL_WINDOWEVENT;
@@ -413,6 +447,13 @@ bool SdlWindow::pumpEvents() {
             e.window.event = step.windowEvent;
             SDL_PushEvent(&e);
         } else if (step.type == SDL_WINDOWEVENT) {
+            if (step.turn) {
+                // The device turns, then the window takes the screen's new shape like a resize.
+                auto& device = DeviceProfile::current();
+                device.orientation = *step.turn;
+                step.x = device.boundsWidth();
+                step.y = device.boundsHeight();
+            }
             // The window system resizes the window; the size change it reports may come late or
             // not at all without a window manager, so the same change is queued here too (a
             // repeated size is not reported twice).
@@ -447,6 +488,7 @@ bool SdlWindow::pumpEvents() {
         if (!impl.script.empty())
             impl.nextStepTime = now + impl.script.front().delay;
     }
+    pollAccelerometer(now);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -534,6 +576,45 @@ bool SdlWindow::pumpEvents() {
         }
     }
     return !impl.quit;
+}
+
+void SdlWindow::setAccelerometerHandler(std::function<AccelerometerState()> state,
+                                        std::function<void(double, double, double)> sample) {
+    accelerometerState_ = std::move(state);
+    onAcceleration_ = std::move(sample);
+}
+
+void SdlWindow::pollAccelerometer(double now) {
+    auto& impl = *impl_;
+    AccelerometerState state;
+    if (accelerometerState_ && onAcceleration_)
+        state = accelerometerState_();
+    if (!state.enabled) {
+        impl.closeSensor();
+        return;
+    }
+    if (!impl.sensorTried) {
+        // Opened once per switch-on; a machine without an accelerometer is simply not asked again.
+        impl.sensorTried = true;
+        if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
+            impl.sensorSubsystem = true;
+            for (int i = 0; i < SDL_NumSensors() && !impl.sensor; ++i)
+                if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL)
+                    impl.sensor = SDL_SensorOpen(i);
+        }
+        impl.nextSensorSample = now;
+    }
+    if (!impl.sensor || now < impl.nextSensorSample)
+        return;
+    impl.nextSensorSample = now + (state.interval > 0 ? state.interval : 0.02);
+    SDL_SensorUpdate();
+    float data[3] = {0, 0, 0};
+    if (SDL_SensorGetData(impl.sensor, data, 3) != 0)
+        return;
+    // SDL gives m/s^2 with the reaction to gravity positive (+g up at rest); samples here are in g
+    // with gravity itself, so the signs turn.
+    onAcceleration_(-data[0] / SDL_STANDARD_GRAVITY, -data[1] / SDL_STANDARD_GRAVITY,
+                    -data[2] / SDL_STANDARD_GRAVITY);
 }
 
 void SdlWindow::present() {
@@ -704,6 +785,23 @@ bool SdlWindow::queueMouseScript(std::string_view script, std::string* error) {
             steps.push_back(step);
             continue;
         }
+        if (verb == "orientation") {
+            static const std::pair<const char*, Orientation> kTurns[] = {
+                {"portrait", Orientation::Portrait},
+                {"landscape-left", Orientation::LandscapeLeft},
+                {"landscape-right", Orientation::LandscapeRight},
+                {"upside-down", Orientation::PortraitUpsideDown}};
+            std::string name, extra;
+            words >> name;
+            MouseStep step = mouseStep(frame, SDL_WINDOWEVENT);
+            for (auto& [turnName, turn] : kTurns)
+                if (name == turnName)
+                    step.turn = turn;
+            if (!step.turn || (words >> extra))
+                return refuse("unknown orientation \"" + name + "\"");
+            steps.push_back(step);
+            continue;
+        }
         std::vector<double> a;
         double v;
         while (words >> v) {
@@ -729,6 +827,14 @@ bool SdlWindow::queueMouseScript(std::string_view script, std::string* error) {
             if (a[0] < 100 || a[0] > 8192 || a[1] < 100 || a[1] > 8192)
                 return refuse("window sizes must be from 100 to 8192");
             steps.push_back(mouseStep(frame, SDL_WINDOWEVENT, a[0], a[1]));
+        } else if (verb == "accelerate" && a.size() == 3) {
+            if (!onAcceleration_)
+                return refuse("this window has no accelerometer to feed");
+            if (std::fabs(a[0]) > 100 || std::fabs(a[1]) > 100 || std::fabs(a[2]) > 100)
+                return refuse("accelerations must be from -100 to 100 g");
+            MouseStep step = mouseStep(frame, SDL_SENSORUPDATE, a[0], a[1]);
+            step.z = a[2];
+            steps.push_back(step);
         } else if (verb == "wait" && a.size() == 1 && a[0] >= 0 && a[0] <= 86400) {
             steps.push_back(mouseStep(a[0], 0, 0, 0));
         } else {

@@ -31,6 +31,9 @@ class SdlWindow {
     // Null (and an error text) when no display can be opened.
     static std::unique_ptr<SdlWindow> open(std::shared_ptr<View> root, Size points, double scale,
                                            const std::string& title, std::string* error);
+    // Starts and stops SDL's event subsystem (no display needed): what every start pays for SDL,
+    // the reference of the launch benchmark. False, with the error, when SDL cannot start.
+    static bool startAndStopEvents(std::string* error);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
@@ -48,6 +51,17 @@ class SdlWindow {
     void setActivityHandler(std::function<void(bool)> handler) { onActivity_ = std::move(handler); }
     bool isActive() const;
 
+    // Accelerometer samples in g, device axes (x right, y up, z out of the screen; -1 g on y when
+    // held upright). They come from a script's "accelerate X Y Z" steps and, while `state` says the
+    // accelerometer is on, from the machine's accelerometer sensor when it has one, at most once
+    // per the interval `state` gives (seconds). Set before queueing a script that feeds it.
+    struct AccelerometerState {
+        bool enabled = false;
+        double interval = 0.02;
+    };
+    void setAccelerometerHandler(std::function<AccelerometerState()> state,
+                                 std::function<void(double x, double y, double z)> sample);
+
     // Resizes the window to the given size in points (the program turning its screen) and reports
     // it like a resize by the user.
     void resize(Size points);
@@ -63,8 +77,11 @@ class SdlWindow {
     // Queues synthetic input through the window system's event queue from a touch script
     // (tap X Y, drag X1 Y1 X2 Y2 [STEPS], wait SECONDS) with the window's own steps: type TEXT
     // (the rest of the line as typed text), key return|backspace|escape|f2|f3, resize W H (the
-    // window's size in points), window focus-lost|focus-gained|minimize|restore|close. A bad line refuses the
-    // whole script with its line number. Steps are spaced a frame apart.
+    // window's size in points), orientation portrait|landscape-left|landscape-right|upside-down
+    // (the device turns and the window takes its screen's size), window
+    // focus-lost|focus-gained|minimize|restore|close. A bad line refuses the whole script with its
+    // line number. Steps are spaced a frame apart. "accelerate X Y Z" (g, -100 to 100) feeds the
+    // accelerometer handler.
     bool queueMouseScript(std::string_view script, std::string* error);
     // Seconds between frames (and between a script's steps); the display's refresh rate by
     // default. Set it before queueing a script.
@@ -110,6 +127,7 @@ class SdlWindow {
   private:
     struct Impl;
     SdlWindow();
+    void pollAccelerometer(double now);
     std::unique_ptr<Impl> impl_;
     std::shared_ptr<View> root_;
     Size points_;
@@ -118,6 +136,8 @@ class SdlWindow {
     std::function<void(const std::string&)> onText_;
     std::function<void(SdlKey)> onKey_;
     std::function<void(bool)> onActivity_;
+    std::function<AccelerometerState()> accelerometerState_;
+    std::function<void(double, double, double)> onAcceleration_;
     std::function<GpuOverlay()> overlaySource_;
     std::function<void(const FrameStats&, double)> onFrameStats_;
     double statsStart_ = -1;

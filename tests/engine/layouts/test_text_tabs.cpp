@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "LayoutTestSupport.h"
+#include "engine/layouts/LanguageFile_generated.h"
+#include "engine/layouts/LocalizationManager.h"
 #include "engine/scene/Label.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/TabControl.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextBMFont.h"
@@ -46,6 +50,41 @@ TEST_F(TextAndTabReadersTest, TextValuesFromTheAuthoringElement) {
         EXPECT_EQ(text->getString(), c.text) << "a localised text without a language table shows its key";
         EXPECT_EQ(text->getLabel()->getHorizontalAlignment(), c.h) << c.attributes;
     }
+}
+
+TEST_F(TextAndTabReadersTest, LocalisedTextsAndTitlesComeFromTheLanguageTable) {
+    flatbuffers::FlatBufferBuilder language;
+    std::vector<flatbuffers::Offset<authoring::LanguageEntry>> entries = {
+        authoring::CreateLanguageEntryDirect(language, "menu.play", "Jouer"),
+        authoring::CreateLanguageEntryDirect(language, "menu.quit", "Quitter")};
+    language.Finish(authoring::CreateLanguageFileDirect(language, &entries));
+    auto* manager = authoring::BinLocalizationManager::getInstance();
+    ASSERT_TRUE(manager->initLanguageData(language.GetBufferPointer(), language.GetSize()));
+
+    struct Case {
+        const char* localized;  // the IsLocalized attribute
+        const char* shown;
+    };
+    for (const Case& c : {Case{"True", "Jouer"}, Case{"False", "menu.play"}}) {
+        const std::string flag = std::string(" IsLocalized=\"") + c.localized + "\"";
+        auto* text = dynamic_cast<ui::Text*>(
+            load("<ObjectData ctype=\"TextObjectData\" LabelText=\"menu.play\"" + flag + "/>"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->getString(), c.shown) << "Text, IsLocalized " << c.localized;
+        auto* bitmapText = dynamic_cast<ui::TextBMFont*>(
+            load("<ObjectData ctype=\"TextBMFontObjectData\" LabelText=\"menu.play\"" + flag + "/>"));
+        ASSERT_NE(bitmapText, nullptr);
+        EXPECT_EQ(bitmapText->getString(), c.shown) << "TextBMFont, IsLocalized " << c.localized;
+        auto* button = dynamic_cast<ui::Button*>(
+            load("<ObjectData ctype=\"ButtonObjectData\" ButtonText=\"menu.play\"" + flag + "/>"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->getTitleText(), c.shown) << "Button, IsLocalized " << c.localized;
+    }
+    auto* unknown = dynamic_cast<ui::Text*>(
+        load(R"(<ObjectData ctype="TextObjectData" LabelText="menu.help" IsLocalized="True"/>)"));
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_EQ(unknown->getString(), "menu.help") << "a key the table lacks shows as written";
+    EXPECT_FALSE(manager->initLanguageData(nullptr, 0));  // the table emptied for the tests after
 }
 
 TEST_F(TextAndTabReadersTest, TextAreaSizeAndColour) {

@@ -52,11 +52,19 @@ class FakeSession : public URLSessionBackend {
         return add(std::move(t));
     }
     void resume(TaskId id) override { tasks[id].resumed = true; }
-    void cancel(TaskId id) override { tasks[id].cancelled = true; }
+    void cancel(TaskId id) override {
+        tasks[id].cancelled = true;
+        if (onCancel)
+            onCancel(id);
+    }
     void cancelByProducingResumeData(TaskId id, std::function<void(std::vector<uint8_t>)> h) override {
         tasks[id].cancelled = true;
         tasks[id].resumeHandler = std::move(h);
+        if (onCancel)
+            onCancel(id);
     }
+    // A session that reports a cancelled task's completion at once, from inside the cancel.
+    std::function<void(TaskId)> onCancel;
     int64_t countOfBytesExpectedToReceive(TaskId id) const override { return tasks.at(id).expected; }
     int statusCode(TaskId id) const override { return tasks.at(id).status; }
     void invalidateAndCancel() override { *invalidated = true; }
@@ -87,6 +95,9 @@ class DownloaderTest : public ::testing::Test {
             std::make_unique<FakeSession>(tasks, &invalidated), hints, (root / "Documents").string(),
             [this](const DownloadTask& t, int64_t received, int64_t total, int64_t expected,
                    const DownloaderAppleImpl::Transfer& transfer) {
+                keptTransfer = transfer;
+                if (destroyInProgress)
+                    downloader.reset();
                 progress.push_back(t.identifier + ":" + std::to_string(received) + "/" +
                                    std::to_string(total) + "/" + std::to_string(expected));
                 if (takeInProgress && transfer) {
@@ -96,6 +107,8 @@ class DownloaderTest : public ::testing::Test {
             },
             [this](const DownloadTask& t, int code, int internal, const std::string& text,
                    std::vector<uint8_t>& d) {
+                if (destroyInFinish)
+                    downloader.reset();
                 finished.push_back({t.identifier, code, internal, text, d});
             });
     }
@@ -120,6 +133,9 @@ class DownloaderTest : public ::testing::Test {
     std::vector<Finished> finished;
     bool takeInProgress = false;
     int taken = 0;
+    bool destroyInProgress = false;
+    bool destroyInFinish = false;
+    DownloaderAppleImpl::Transfer keptTransfer;
 };
 
 TEST_F(DownloaderTest, AThirdTaskWaitsUntilOneOfTwoCompletes) {
@@ -244,6 +260,91 @@ TEST_F(DownloaderTest, NothingIsReportedAfterDestroy) {
     downloader->didCompleteWithError(id, std::nullopt);
     EXPECT_TRUE(progress.empty());
     EXPECT_TRUE(finished.empty());
+}
+
+TEST_F(DownloaderTest, OwnerMayDestroyTheDownloaderFromEitherCallable) {
+    // Each delegate call, and the callable that destroys the downloader from inside it.
+    struct Case {
+        const char* name;
+        bool inProgress;
+        const char* storage;  // empty: a data task
+        std::function<void(DownloaderAppleImpl&, URLSessionBackend::TaskId)> deliver;
+    };
+    const std::string body = writeFile(root / "session" / "download-1", "BODY");
+    const Case cases[] = {
+        {"data progress", true, "", [](DownloaderAppleImpl& d, int id) { d.didReceiveData(id, {'x'}); }},
+        {"file progress", true, "file.bin", [](DownloaderAppleImpl& d, int id) { d.didWriteData(id, 1, 1, 4); }},
+        {"file finish", false, "file.bin", [&body](DownloaderAppleImpl& d, int id) { d.didFinishDownloadingToURL(id, body); }},
+        {"completion", false, "", [](DownloaderAppleImpl& d, int id) { d.didCompleteWithError(id, std::nullopt); }},
+    };
+    for (const Case& c : cases) {
+        make(DownloaderHints{1, 30, ".tmp"});
+        finished.clear();
+        progress.clear();
+        auto id = *c.storage ? downloader->createFileTask(task("f", c.storage)) : downloader->createDataTask(task("f"));
+        auto waiting = downloader->createDataTask(task("w"));
+        tasks[id].status = 200;
+        destroyInProgress = c.inProgress;
+        destroyInFinish = !c.inProgress;
+        c.deliver(*downloader, id);
+        EXPECT_EQ(downloader, nullptr) << c.name;
+        EXPECT_EQ(progress.size() + finished.size(), 1u) << c.name << ": the owner heard of it once";
+        EXPECT_FALSE(tasks[waiting].resumed) << c.name << ": nothing starts after the downloader went";
+    }
+    destroyInProgress = destroyInFinish = false;
+}
+
+TEST_F(DownloaderTest, SessionCompletingTasksWhileTheyAreCancelledOnDestroy) {
+    auto* session = static_cast<FakeSession*>(downloader->downloadSession());
+    session->onCancel = [this](URLSessionBackend::TaskId id) {
+        downloader->didCompleteWithError(id, DownloaderAppleImpl::SessionError{-999, "cancelled"});
+    };
+    for (const char* name : {"a", "b", "c"})
+        downloader->createDataTask(task(name));
+    downloader->createFileTask(task("d", "d.bin"));
+    downloader->doDestroy();
+    EXPECT_EQ(downloader->taskCount(), 0u);
+    EXPECT_TRUE(invalidated);
+    EXPECT_TRUE(finished.empty()) << "nothing is reported once destroying began";
+    EXPECT_TRUE(tasks[4].cancelled);
+}
+
+TEST_F(DownloaderTest, TransferKeptPastCompletionTakesNothing) {
+    auto id = downloader->createDataTask(task("p"));
+    downloader->didReceiveData(id, {'a', 'b'});
+    ASSERT_TRUE(keptTransfer);
+    downloader->didCompleteWithError(id, std::nullopt);
+    uint8_t buffer[8];
+    EXPECT_EQ(keptTransfer(buffer, sizeof buffer), 0) << "the task's buffer went with the task";
+    downloader.reset();
+    EXPECT_EQ(keptTransfer(buffer, sizeof buffer), 0);
+}
+
+TEST_F(DownloaderTest, StoragePathsStayInDocumentsAndNeverDeleteAFolder) {
+    writeFile(root / "Documents" / "keep.txt", "KEEP");
+    writeFile(root / "Documents" / "saves" / "slot1.bin", "SLOT");
+    writeFile(root / "outside.bin", "OUT");
+    for (const char* refused : {".", "./", "", "../outside.bin", "saves/../../outside.bin", "..\\outside.bin",
+                                "file://outside.bin"}) {
+        EXPECT_EQ(downloader->createFileTask(task("r", refused)), -1) << refused;
+    }
+    EXPECT_EQ(downloader->taskCount(), 0u);
+
+    // A folder named as the storage path: the task fails and the folder keeps what it holds.
+    const std::string body = writeFile(root / "session" / "download-1", "BODY");
+    for (const char* folder : {"saves", "saves/"}) {
+        finished.clear();
+        auto id = downloader->createFileTask(task("f", folder));
+        ASSERT_NE(id, -1) << folder;
+        tasks[id].status = 200;
+        downloader->didFinishDownloadingToURL(id, body);
+        downloader->didCompleteWithError(id, std::nullopt);
+        ASSERT_EQ(finished.size(), 1u) << folder;
+        EXPECT_EQ(finished[0].code, kDownloadErrorFileOperationFailed) << folder;
+    }
+    EXPECT_EQ(readAll(root / "Documents/saves/slot1.bin"), "SLOT");
+    EXPECT_EQ(readAll(root / "Documents/keep.txt"), "KEEP");
+    EXPECT_EQ(readAll(root / "outside.bin"), "OUT");
 }
 
 }  // namespace

@@ -28,7 +28,22 @@ class FakeWebView : public WebViewBackend {
     }
     void evaluateJS(const std::string&) override {}
     std::string currentURL() const override { return current; }
+    void setBounces(bool bounces) override { log_->push_back(bounces ? "bounces" : "no bounces"); }
+    void loadData(const std::string& data, const std::string& type, const std::string& encoding,
+                  const std::string& base) override {
+        log_->push_back("data " + data + " " + type + " " + encoding + " " + base);
+    }
+    // A history of loaded addresses with a position, as a browser keeps it.
+    void stopLoading() override { log_->push_back("stop"); }
+    void reload() override { log_->push_back("reload"); }
+    void goBack() override { log_->push_back("back"); }
+    void goForward() override { log_->push_back("forward"); }
+    bool canGoBack() const override { return back; }
+    bool canGoForward() const override { return forward; }
+    void setScalesPageToFit(bool scales) override { log_->push_back(scales ? "fit" : "no fit"); }
     std::string current;
+    bool back = false;
+    bool forward = false;
 
   private:
     std::vector<std::string>* log_;
@@ -55,6 +70,13 @@ TEST_F(WebViewWrapperTest, InterfaceSchemeNeverNavigatesAndAnswersOnlyBundlePage
                              "file:///tmp/evil.html",
                              "file:///app/Resources/../Documents/x.html",
                              "file:///app/Resources/%2e%2e/x.html",
+                             "file:///app/Resources/%2e%2E/x.html",
+                             "file:///app/Resources/..%2fDocuments/x.html",
+                             "file:///app/Resources/help/..%2F..%2Fx.html",
+                             "file:///app/Resources%2f..%2fDocuments/x.html",
+                             "file:///app/Resources/%zz/x.html",
+                             "file:///app/Resources/x%00.html",
+                             "file:///app/Resources/",
                              "file:///app/ResourcesEvil/x.html",
                              ""};
     for (const char* page : outside) {
@@ -62,6 +84,37 @@ TEST_F(WebViewWrapperTest, InterfaceSchemeNeverNavigatesAndAnswersOnlyBundlePage
         EXPECT_FALSE(wrapper.shouldStartLoadWithRequest("velmora://deal?n=8")) << page;
     }
     EXPECT_EQ(calls.size(), 1u) << "pages from outside the bundle cannot call the engine";
+
+    // Escapes that stay inside still name a bundle page; the scheme matches in any case.
+    view()->current = "file:///app/Resources/help%20pages/index.html?x=..#top";
+    EXPECT_FALSE(wrapper.shouldStartLoadWithRequest("VELMORA://deal?n=9"));
+    EXPECT_FALSE(wrapper.shouldStartLoadWithRequest("Velmora://deal?n=10"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"velmora://deal?n=7", "VELMORA://deal?n=9", "Velmora://deal?n=10"}));
+}
+
+TEST_F(WebViewWrapperTest, HistoryLoadingAndViewSettingsReachTheWebView) {
+    // Before the web view exists: nothing to forward, no history.
+    wrapper.stopLoading();
+    wrapper.goBack();
+    EXPECT_FALSE(wrapper.canGoBack());
+    EXPECT_FALSE(wrapper.canGoForward());
+    EXPECT_TRUE(log.empty());
+
+    wrapper.loadData("<p>hi</p>", "text/html", "utf-8", "help pages");
+    ASSERT_NE(view(), nullptr) << "loadData sets the web view up like the other loads";
+    wrapper.setBounces(false);
+    wrapper.setScalesPageToFit(true);
+    wrapper.stopLoading();
+    wrapper.reload();
+    wrapper.goBack();
+    wrapper.goForward();
+    view()->back = true;
+    EXPECT_TRUE(wrapper.canGoBack());
+    EXPECT_FALSE(wrapper.canGoForward());
+    view()->forward = true;
+    EXPECT_TRUE(wrapper.canGoForward());
+    EXPECT_EQ(log, (std::vector<std::string>{"data <p>hi</p> text/html utf-8 file:///app/Resources/help%20pages/",
+                                             "no bounces", "fit", "stop", "reload", "back", "forward"}));
 }
 
 TEST_F(WebViewWrapperTest, NavigationDecisionAndCallbacks) {

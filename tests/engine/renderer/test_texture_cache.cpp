@@ -114,6 +114,37 @@ TEST_F(TextureCacheTest, SynchronousLoadsAreKeyedByFullPath) {
     EXPECT_EQ(cache_->getTextureCount(), 0u) << "a relative name removes the entry under its full path";
 }
 
+// An 8 x 6 picture whose top row marks x 2 to 4 and left column y 1 to 3 as stretchable.
+Bytes ninePatchPng() {
+    Bytes pixels(8 * 6 * 4, 0);
+    for (int x = 2; x < 5; ++x)
+        pixels[x * 4 + 3] = 255;
+    for (int y = 1; y < 4; ++y)
+        pixels[y * 8 * 4 + 3] = 255;
+    return fixtures::encodePng(8, 6, pixels);
+}
+
+TEST_F(TextureCacheTest, NinePatchInsetsAreRecordedOnDirectAndAsynchronousLoads) {
+    put("panel.9.png", ninePatchPng());
+    put("later.9.png", ninePatchPng());
+    put("plain.png", ninePatchPng());
+    const engine::Rect expected(2, 1, 3, 3);
+    Texture2D* direct = cache_->addImage("panel.9.png");
+    ASSERT_NE(direct, nullptr);
+    ASSERT_TRUE(direct->isContain9PatchInfo());
+    EXPECT_TRUE(direct->getSpriteFrameCapInset(nullptr).equals(expected));
+    Texture2D* plain = cache_->addImage("plain.png");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->isContain9PatchInfo()) << "only \".9.png\" names carry insets";
+
+    Texture2D* loaded = nullptr;
+    cache_->addImageAsync("later.9.png", [&](Texture2D* t) { loaded = t; });
+    drain();
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(loaded->isContain9PatchInfo());
+    EXPECT_TRUE(loaded->getSpriteFrameCapInset(nullptr).equals(expected));
+}
+
 TEST_F(TextureCacheTest, Etc1CompanionsSynchronously) {
     put("card.pkm", etc1(4));
     put("card.pkm@alpha", etc1(4));
@@ -236,6 +267,28 @@ TEST_F(TextureCacheTest, QuitWithRequestsPendingFreesThemAndNeverHangs) {
     });
     drain();
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(TextureCacheTest, CallbackThatWaitsForQuitLeavesLaterLoadsWorking) {
+    put("first.png", png(10));
+    put("second.png", png(20));
+    int calls = 0;
+    cache_->addImageAsync("first.png", [&](Texture2D* t) {
+        ++calls;
+        EXPECT_NE(t, nullptr);
+        // Stopping the loader from inside its own answer (a scene tearing down the engine).
+        cache_->waitForQuit();
+    });
+    drain();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(cache_->getPendingCount(), 0) << "never below zero";
+    cache_->addImageAsync("second.png", [&](Texture2D* t) {
+        ++calls;
+        EXPECT_NE(t, nullptr);
+    });
+    EXPECT_TRUE(callbackScheduled());
+    drain();
+    EXPECT_EQ(calls, 2) << "the next asynchronous load still answers";
 }
 
 }  // namespace

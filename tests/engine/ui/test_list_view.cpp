@@ -133,6 +133,45 @@ TEST_F(ListViewTest, TapsSelectItemsAndRemovalsKeepTheIndex) {
     EXPECT_EQ(view->getCurSelectedIndex(), -1) << "the selected item was removed";
 }
 
+TEST_F(ListViewTest, SelectionListenersMayRemoveTheItemOrTheWholeList) {
+    for (bool wholeList : {false, true}) {
+        ListView* view = list(Size(200, 100));
+        for (int i = 0; i < 2; ++i)
+            view->pushBackCustomItem(item(200, 50));
+        view->doLayout();
+        view->addEventListener([&](Ref*, ListView::EventType type) {
+            if (type != ListView::EventType::ITEM_SELECT_ENDED)
+                return;
+            if (wholeList)
+                view->removeFromParent();
+            else
+                view->removeItem(view->getCurSelectedIndex());
+        });
+        drainPool();  // the scene and the list are the only owners left
+        press(100, 25);
+        release(100, 25);  // the item (or the list) ends inside its own handler
+        if (!wholeList) {
+            EXPECT_EQ(view->getItems().size(), 1u);
+        }
+        events_.clear();
+    }
+}
+
+TEST_F(ListViewTest, AChildTheContainerRefusesIsNoItem) {
+    ListView* view = list(Size(200, 100));
+    Widget* once = item(200, 80);
+    view->pushBackCustomItem(once);
+    view->pushBackCustomItem(once);  // already its child: refused by the container
+    Node* elsewhere = Node::create();
+    Widget* taken = item(200, 80);
+    elsewhere->addChild(taken);
+    view->pushBackCustomItem(taken);  // has another parent: refused
+    view->doLayout();
+    EXPECT_EQ(view->getItems().size(), 1u);
+    EXPECT_EQ(view->getInnerContainer()->getChildrenCount(), 1);
+    EXPECT_EQ(view->getInnerContainerSize().height, 100.0f) << "one item of 80 in a view of 100";
+}
+
 TEST_F(ListViewTest, RemovingAnItemBeforeTheSelectionLowersTheIndex) {
     ListView* view = list(Size(200, 100));
     for (int i = 0; i < 4; ++i)
@@ -164,6 +203,44 @@ TEST_F(ListViewTest, MagneticCentreSnapsTheNearestItemToTheMiddle) {
     frames(2, 0.25f);
     EXPECT_FLOAT_EQ(view->getInnerContainerPosition().y, -130.0f);
     EXPECT_EQ(view->getHowMuchOutOfBoundary(), Vec2::ZERO);
+}
+
+// Inertia in a snapping list lands an item on the snap anchor: the item nearest to where the plain
+// inertia would bring the anchor. BOTH_ENDS snaps to the bottom when moving up and to the top when
+// moving down.
+TEST_F(ListViewTest, SnappingInertiaLandsTheNearestItemOnTheAnchor) {
+    using Type = ListView::MagneticType;
+    struct Case {
+        Type type;
+        float delta;
+        float expected;
+    };
+    // Ten items 40 high in a view 100 high: the container is 400 high; at -150 the view shows 150 to
+    // 250 of it. Item tops are at 400, 360, ..., bottoms at 360, 320, ..., 0.
+    const Case cases[] = {
+        {Type::TOP, 56, -100},         // view top to 194: top 200 is nearest, move 50
+        {Type::BOTTOM, 56, -80},       // view bottom to 94: bottom 80, move 70
+        {Type::BOTH_ENDS, 56, -80},    // moving up: as BOTTOM
+        {Type::TOP, -56, -220},        // view top to 306: top 320, move -70
+        {Type::BOTTOM, -56, -200},     // view bottom to 206: bottom 200, move -50
+        {Type::BOTH_ENDS, -56, -220},  // moving down: as TOP
+        {Type::CENTER, 56, -90},       // centre to 144: centre 140, move 60
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << static_cast<int>(c.type) << ", delta " << c.delta);
+        ListView* view = list(Size(200, 100));
+        for (int i = 0; i < 10; ++i)
+            view->pushBackCustomItem(item(200, 40));
+        view->doLayout();
+        view->setMagneticType(c.type);
+        view->stopAutoScroll();
+        view->setInnerContainerPosition(Vec2(0, -150));
+        view->startAttenuatingAutoScroll(Vec2(0, c.delta), Vec2(0, 80));
+        frames(9, 0.25f);  // 2 s for 80 points per second
+        EXPECT_FALSE(view->isAutoScrolling());
+        EXPECT_NEAR(view->getInnerContainerPosition().y, c.expected, 1e-3f);
+        view->removeFromParent();
+    }
 }
 
 using PageViewTest = ListViewTest;

@@ -2,6 +2,8 @@
 // and headers that outlive their control.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/ui/TabControl.h"
 #include "tests/engine/ui/ScrollFixture.h"
 
@@ -89,6 +91,34 @@ TEST_F(TabControlTest, AHeaderOutlivingItsControlForgetsIt) {
     EXPECT_EQ(header->getTabControl(), nullptr);
     header->notifySelectionChanged(true);  // reaches no freed control
     header->release();
+}
+
+TEST_F(TabControlTest, ATabChangedListenerMayRemoveTheControl) {
+    const auto childrenBefore = scene_->getChildrenCount();
+    TabControl* c = control(3);
+    c->setTabChangedEventListener([c](int, TabControl::EventType) { c->removeFromParent(); });
+    drainPool();
+    press(75, 190);
+    release(75, 190);  // the control, and the header being tapped, end inside the handler
+    EXPECT_EQ(scene_->getChildrenCount(), childrenBefore);
+}
+
+TEST_F(TabControlTest, AHeaderThatCannotBeAdoptedLeavesNoRecord) {
+    TabControl* c = control(1);
+    Node* holder = Node::create();
+    TabHeader* header = TabHeader::create();
+    holder->addChild(header);
+    ::testing::internal::CaptureStdout();
+    c->insertTab(1, header, Node::create());
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(c->getTabCount(), 1u);
+    EXPECT_NE(log.find("TabControl: tab not inserted"), std::string::npos) << log;
+    c->insertTab(1, c->getTabHeader(0), Node::create());  // the same header again
+    EXPECT_EQ(c->getTabCount(), 1u);
+    holder->removeChild(header);
+    drainPool();              // the refused header is gone
+    c->setHeaderWidth(70);    // places every recorded header
+    EXPECT_EQ(c->getTabHeader(0)->getPosition(), Vec2(35.0f, 180.0f));
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Event.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/ui/Button.h"
@@ -136,8 +139,11 @@ TEST_F(WidgetsTest, CheckBoxFlipsOnReleaseOverItOnly) {
     release(150, 150);
     EXPECT_EQ(log_, std::vector<std::string>{"CANCELED"});
     EXPECT_FALSE(b->isSelected());
+    b->setSelected(true);
+    EXPECT_TRUE(b->isSelected());
+    EXPECT_TRUE(b->getRendererFrontCross()->isVisible());
     b->setSelected(false);
-    EXPECT_TRUE(log_.size() == 1) << "setSelected reports nothing";
+    EXPECT_EQ(log_, std::vector<std::string>{"CANCELED"}) << "setSelected reports nothing";
 }
 
 TEST_F(WidgetsTest, CheckBoxZoomIsAddedToItsFittedScale) {
@@ -191,6 +197,66 @@ TEST_F(WidgetsTest, SliderValuesAreClampedAndTouchesMoveTheBall) {
     slider->setPercent(25);
     EXPECT_FLOAT_EQ(slider->getProgressBarRenderer()->getSprite()->getTextureRect().size.width, 50.0f)
         << "the progress image is cut, not squeezed";
+}
+
+TEST_F(WidgetsTest, APercentListenerMayRemoveTheSlider) {
+    frame("bar", 200, 10, kBlue);
+    Slider* slider = Slider::create();
+    slider->loadBarTexture("bar", kFrame);
+    slider->setPosition(Vec2(120, 100));
+    const auto childrenBefore = scene_->getChildrenCount();
+    scene_->addChild(slider);
+    render(scene_);
+    std::vector<int> events;
+    slider->addGenericEventListener([&events, slider](Ref*, int type) {
+        events.push_back(type);
+        if (type == static_cast<int>(Slider::EventType::PERCENT_CHANGED))
+            slider->removeFromParent();
+    });
+    drainPool();  // the scene is the slider's only owner
+    press(60, 100);
+    release(60, 100);  // PERCENT_CHANGED removes it; BALL_UP still goes out from a live slider
+    EXPECT_EQ(events, (std::vector<int>{1, 0, 2}));
+    EXPECT_EQ(scene_->getChildrenCount(), childrenBefore);
+}
+
+// A focus listener that keeps the event it was given, as a listener may.
+class KeepingFocusListener : public EventListener {
+  public:
+    static KeepingFocusListener* create() {
+        auto* listener = new KeepingFocusListener();
+        listener->init(Type::FOCUS, kListenerIdFocus, [listener](Event* event) {
+            event->retain();
+            listener->kept_.push_back(event);
+        });
+        listener->autorelease();
+        return listener;
+    }
+    ~KeepingFocusListener() override {
+        for (Event* event : kept_)
+            event->release();
+    }
+    EventListener* clone() override { return nullptr; }
+    std::vector<Event*> kept_;
+};
+
+TEST_F(WidgetsTest, FocusEventsAreHeapObjectsAListenerMayKeep) {
+    Widget* a = Widget::create();
+    Widget* b = Widget::create();
+    scene_->addChild(a);
+    scene_->addChild(b);
+    auto* listener = KeepingFocusListener::create();
+    listener->retain();
+    director()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    a->requestFocus();
+    b->requestFocus();
+    ASSERT_EQ(listener->kept_.size(), 2u);
+    auto* second = dynamic_cast<EventFocus*>(listener->kept_.back());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->getWidgetGetFocus(), b) << "read after the dispatch has returned";
+    EXPECT_EQ(second->getWidgetLoseFocus(), a);
+    director()->getEventDispatcher()->removeEventListener(listener);
+    listener->release();
 }
 
 TEST_F(WidgetsTest, LoadingBarCutsItsImageByThePercent) {

@@ -34,6 +34,26 @@ TEST(XmlEvents, ReportsStartTagsInOrderWithDecodedValues) {
     EXPECT_EQ(seen, (std::vector<std::string>{"l a=1", "ns:b v=<&\u263AA\"", "c"}));
 }
 
+TEST(XmlEvents, OneTagWithTwentyThousandAttributesAndADuplicateAtItsEnd) {
+    // Read in time linear in the attributes (bench_foundation measures it); the repeated name
+    // at the very end is still found.
+    std::string xml = "<l";
+    for (int i = 0; i < 20000; ++i)
+        xml += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    size_t read = 0;
+    std::string last;
+    auto fault = platform::readXmlStartTags(xml + "/>", [&](const platform::XmlStartTag& tag) {
+        read = tag.attributes.size();
+        last = *tag.attribute("a19999");
+    });
+    EXPECT_FALSE(fault);
+    EXPECT_EQ(read, 20000u);
+    EXPECT_EQ(last, "19999");
+    fault = platform::readXmlStartTags(xml + " a7=\"x\"/>", [](const platform::XmlStartTag&) {});
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->message, "the attribute a7 is given twice");
+}
+
 TEST(XmlEvents, StopsAtTheFirstFaultWithItsLine) {
     const std::pair<const char*, int> cases[] = {
         {"<l>\n<a>\n</b></l>", 3},

@@ -2,6 +2,7 @@
 // frame time, displays; and an armature read from a file and drawn on the shared GL context.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
@@ -13,6 +14,7 @@
 #include "engine/layouts/armature/ArmatureAnimation.h"
 #include "engine/layouts/armature/ArmatureDataManager.h"
 #include "engine/layouts/armature/Bone.h"
+#include "engine/layouts/armature/DataReaderHelper.h"
 #include "engine/layouts/armature/DisplayManager.h"
 #include "engine/layouts/armature/Skin.h"
 #include "engine/layouts/armature/Tween.h"
@@ -273,6 +275,45 @@ TEST_F(ArmatureRuntimeTest, TweenRotateAddsWholeTurnsToTheStep) {
     EXPECT_LT(skew, 0.5f + 6.2831855f);
 }
 
+// Keys at frames 0 and 10, x 0 -> 100 and red 0 -> 201. Tweened keys move both by one fraction
+// (red truncated); held keys (easing 10000, not tweened, as files mark them) jump to each key's
+// pose when it is reached and keep it.
+TEST_F(ArmatureRuntimeTest, HeldKeysJumpAndTweenedKeysMoveTheColourWithThePose) {
+    registerArmature("mover", 0.2f, {{"bone", ""}});
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "tweened");
+        const std::string name = held ? "held" : "tweened";
+        MovementData* movement =
+            addMovement("mover", name, 20, 0, false, "bone", {{0}, {10, 100.0f}, {19, 100.0f}});
+        MovementBoneData* track = movement->getMovementBoneData("bone");
+        for (int i = 0; i < 3; ++i) {
+            FrameData* key = track->getFrameData(i);
+            key->hasColorInfo = true;
+            key->r = i == 0 ? 0 : 201;
+            if (held) {
+                key->tweenEasing = 10000;
+                key->tweenFrame = false;
+            }
+        }
+        Armature* mover = Armature::create("mover");
+        mover->getAnimation()->play(name);
+        step(mover, 5);
+        const FrameData* pose = mover->getBone("bone")->getTweenData();
+        if (held) {
+            EXPECT_EQ(pose->x, 0.0f);
+            EXPECT_EQ(pose->r, 0);
+        } else {
+            ASSERT_GT(pose->x, 40.0f);
+            ASSERT_LT(pose->x, 60.0f);
+            EXPECT_EQ(pose->r, static_cast<int>(pose->x / 100.0f * 201.0f))
+                << "the pose's fraction, truncated";
+        }
+        step(mover, 6);
+        EXPECT_NEAR(mover->getBone("bone")->getTweenData()->x, 100.0f, 1e-3f) << "past the second key";
+        EXPECT_EQ(mover->getBone("bone")->getTweenData()->r, 201);
+    }
+}
+
 TEST_F(ArmatureRuntimeTest, FrameEventsReachTheListenerButNotAJump) {
     registerArmature("hitter", 0.2f, {{"bone", ""}});
     addMovement("hitter", "hit", 20, 0, false, "bone", {{0}, Key{5, 0, 0, 0, 0, "hit"}, {19}});
@@ -399,6 +440,138 @@ TEST_F(ArmatureRuntimeTest, AnArmatureFromAFileDrawsItsSkinAtTheBoneTransform) {
     DisplayManager* displays = body->getDisplayManager();
     EXPECT_TRUE(displays->containPoint(145, 85)) << "hit tests follow the bone and the node";
     EXPECT_FALSE(displays->containPoint(105, 85));
+}
+
+TEST_F(ArmatureRuntimeTest, HostileColoursAndFrameIndicesAreClampedAndPlay) {
+    // Channels and keyframe indices at the ends of int used to overflow inside Armature::create
+    // (colour products) and while playing (index differences).
+    const std::string text = R"({"armature_data":[{"name":"c","version":1.1,"bone_data":[
+        {"name":"b","color":{"a":2147483647,"r":-2147483648,"g":99999,"b":128}}]}],
+      "animation_data":[{"name":"c","mov_data":[{"name":"m","dr":10,"lp":true,"mov_bone_data":[{"name":"b",
+        "frame_data":[{"fi":-2147483648,"color":{"a":-99999,"r":2147483647,"g":0,"b":0}},
+                      {"fi":2147483647,"color":{"a":2147483647,"r":-2147483648,"g":255,"b":0}}]}]}]}]})";
+    DataInfo info;
+    DataReaderHelper::addDataFromJson(text, info);
+    const BoneData* data = manager()->getArmatureData("c")->getBoneData("b");
+    EXPECT_EQ(data->a, 255);
+    EXPECT_EQ(data->r, 0);
+    EXPECT_EQ(data->g, 255);
+    EXPECT_EQ(data->b, 128);
+    const MovementBoneData* track = manager()->getAnimationData("c")->getMovement("m")->getMovementBoneData("b");
+    ASSERT_GE(track->frameList.size(), 2);
+    EXPECT_EQ(track->getFrameData(0)->frameIndex, -1000000000);
+    EXPECT_EQ(track->getFrameData(1)->frameIndex, 1000000000);
+    EXPECT_EQ(track->getFrameData(0)->a, 0);
+
+    Armature* armature = Armature::create("c");
+    ASSERT_NE(armature, nullptr);
+    armature->getAnimation()->play("m");
+    step(armature, 30);
+    armature->getAnimation()->gotoAndPlay(5);
+    step(armature, 30);
+}
+
+TEST_F(ArmatureRuntimeTest, AFiftyThousandBoneChainIsBuiltWithoutRecursion) {
+    ArmatureData* armature = registerArmature("chain", 2.0f, {});
+    constexpr int kBones = 50000;
+    for (int i = 0; i < kBones; ++i) {
+        BoneData* data = BoneData::create();
+        data->name = "b" + std::to_string(i);
+        data->parentName = i == 0 ? "" : "b" + std::to_string(i - 1);
+        armature->addBoneData(data);
+        data->release();
+    }
+    // More bones than an armature may have by default: the caller gives the document a larger budget.
+    engine::DocumentLimits limits = kArmatureLimits;
+    limits.maxNodes = 100000;
+    engine::DocumentScope scope("Test", "chain", limits);
+    ::testing::internal::CaptureStdout();
+    Armature* chain = Armature::create("chain");
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->getBoneDic().size(), static_cast<size_t>(kBones));
+    EXPECT_EQ(log, "Armature: bones of chain chained deeper than 256 levels become top bones\n");
+    // Every bone lies at most 256 levels deep, so the walks over bones stay shallow.
+    size_t deepest = 0;
+    for (const auto& entry : chain->getBoneDic()) {
+        size_t depth = 0;
+        for (Bone* bone = entry.second; bone; bone = bone->getParentBone())
+            ++depth;
+        deepest = std::max(deepest, depth);
+    }
+    EXPECT_EQ(deepest, 256u);
+    step(chain, 2);
+}
+
+TEST_F(ArmatureRuntimeTest, NestedArmatureDisplaysStayWithinTheBudget) {
+    // Eight armatures of eight bones, each bone showing the next armature: built eagerly that is
+    // 8^7 armatures. The bone budget refuses it.
+    const auto start = std::chrono::steady_clock::now();
+    for (int level = 0; level < 8; ++level) {
+        const std::string name = "nest" + std::to_string(level);
+        ArmatureData* armature = registerArmature(name, 2.0f, {});
+        for (int i = 0; i < 8; ++i) {
+            BoneData* data = BoneData::create();
+            data->name = "b" + std::to_string(i);
+            if (level < 7) {
+                ArmatureDisplayData* display = ArmatureDisplayData::create();
+                display->displayName = "nest" + std::to_string(level + 1);
+                data->addDisplayData(display);
+                display->release();
+            }
+            armature->addBoneData(data);
+            data->release();
+        }
+    }
+    ::testing::internal::CaptureStdout();
+    Armature* nest = Armature::create("nest0");
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(nest, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(log.find("Armature: nest0 refused: node count over 4096"), std::string::npos) << log;
+    // A small nesting still builds.
+    EXPECT_NE(Armature::create("nest6"), nullptr);
+}
+
+TEST_F(ArmatureRuntimeTest, FrameEventListenersMayRemoveBonesOrReinitialiseTheArmature) {
+    for (bool reinit : {false, true}) {
+        registerArmature("ev", 2.0f, {{"a", ""}, {"b", ""}});
+        addMovement("ev", "m", 20, 0, true, "a", {Key(0), Key(5, 0, 0, 0, 0, "hit"), Key(20)});
+        MovementBoneData* second = MovementBoneData::create();
+        second->name = "b";
+        for (int index : {0, 5, 20}) {
+            FrameData* frame = FrameData::create();
+            frame->frameIndex = index;
+            frame->eventName = index == 5 ? "hit" : "";
+            second->addFrameData(frame);
+            frame->release();
+        }
+        manager()->getAnimationData("ev")->getMovement("m")->addMovementBoneData(second);
+        second->release();
+
+        Armature* armature = Armature::create("ev");
+        ASSERT_NE(armature, nullptr);
+        armature->retain();
+        std::vector<std::string> heard;
+        armature->getAnimation()->setFrameEventCallFunc([&](Bone* bone, const std::string& name, int, int) {
+            heard.push_back(bone->getName() + ":" + name);
+            if (reinit) {
+                armature->init("ev");  // replaces the animation that is draining its queue
+            } else {
+                for (const char* other : {"a", "b"})
+                    if (bone->getName() != other && armature->getBone(other))
+                        armature->removeBone(armature->getBone(other), true);
+            }
+        });
+        armature->getAnimation()->play("m");
+        drainPool();
+        step(armature, 10);
+        EXPECT_EQ(heard.size(), 1u) << "reinit " << reinit << ": the other bone's event is dropped";
+        step(armature, 10);
+        armature->release();
+        drainPool();
+        ArmatureDataManager::destroyInstance();
+    }
 }
 
 }  // namespace

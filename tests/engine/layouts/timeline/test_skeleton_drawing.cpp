@@ -112,6 +112,23 @@ TEST_F(SkeletonDrawingTest, SkinsAreVisitedInBoneOrderBySkeletonOnly) {
     EXPECT_EQ(log, (std::vector<std::string>{"free skin"})) << "outside a skeleton a bone visits its skins";
 }
 
+TEST_F(SkeletonDrawingTest, ANestedSkeletonsSkinsAreVisitedOncePerFrame) {
+    runScene();
+    std::vector<std::string> log;
+    SkeletonNode* outer = SkeletonNode::create();
+    BoneNode* arm = bone("arm");
+    outer->addChild(arm);
+    arm->addSkin(RecordingNode::create("arm skin", &log), true);
+    SkeletonNode* inner = SkeletonNode::create();
+    inner->setName("inner");
+    BoneNode* finger = bone("finger");
+    inner->addChild(finger);
+    finger->addSkin(RecordingNode::create("finger skin", &log), true);
+    arm->addChild(inner);
+    outer->visit(renderer_.get(), Mat4::IDENTITY, FLAGS_TRANSFORM_DIRTY);
+    EXPECT_EQ(log, (std::vector<std::string>{"finger skin", "arm skin"}));
+}
+
 TEST_F(SkeletonDrawingTest, ColourReachesTheBonesSkinsOnly) {
     BoneNode* arm = bone("arm");
     BoneNode* hand = bone("hand");

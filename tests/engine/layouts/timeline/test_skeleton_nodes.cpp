@@ -75,6 +75,21 @@ TEST_F(SkeletonNodes, BoneTreesRegisterAndLeaveByName) {
     EXPECT_EQ(skeleton->getBoneNode("hip"), hip);
 }
 
+TEST_F(SkeletonNodes, ABoneWithATakenNameForgetsItsSkeletonWhenItGoes) {
+    SkeletonNode* skeleton = SkeletonNode::create();
+    skeleton->retain();
+    skeleton->addChild(bone("hand"));
+    BoneNode* twin = bone("hand");  // joins without a registry entry
+    twin->retain();
+    skeleton->addChild(twin);
+    ASSERT_EQ(twin->getRootSkeleton(), skeleton);
+    skeleton->release();
+    engine::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();  // the skeleton goes
+    EXPECT_EQ(twin->getRootSkeleton(), nullptr);
+    twin->setVisible(false);  // reaches no freed skeleton
+    twin->release();
+}
+
 TEST_F(SkeletonNodes, SkinsAndDrawingOrder) {
     SkeletonNode* skeleton = SkeletonNode::create();
     BoneNode* low = bone("low");

@@ -1,6 +1,8 @@
 // Timeline key frames, timelines and the timeline action, stepped by hand with fixed time steps.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <limits>
 #include <string>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "engine/layouts/timeline/Timeline.h"
 #include "engine/scene/Easing.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Protocols.h"
 
 namespace authoring::timeline {
 namespace {
@@ -33,12 +36,15 @@ class RecordingFrame : public Frame {
     }
     void onEnter(Frame* next, int currentFrameIndex) override {
         entered.push_back({next->getFrameIndex(), currentFrameIndex});
+        if (auto run = hook)  // a copy: the hook may clear itself
+            run();
     }
     Frame* clone() override { return create(frameIndex_, enterWhenPassed_); }
     void onApply(float percent) override { applied.push_back(percent); }
 
     std::vector<Entry> entered;
     std::vector<float> applied;
+    std::function<void()> hook;  // runs on each enter, as a frame event's listener would
 };
 
 class TimelineTest : public ::testing::Test {
@@ -347,6 +353,69 @@ TEST_F(TimelineTest, FramesWithoutDifferenceLeaveTheNodeAlone) {
     EXPECT_FLOAT_EQ(node->getScaleX(), 1.0f);
 }
 
+// A node with a blend function of its own, as sprites have.
+class BlendingNode : public engine::Node, public engine::BlendProtocol {
+  public:
+    static BlendingNode* create() {
+        auto* node = new BlendingNode();
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    void setBlendFunc(const engine::BlendFunc& blendFunc) override { blend = blendFunc; }
+    const engine::BlendFunc& getBlendFunc() const override { return blend; }
+    engine::BlendFunc blend = engine::BlendFunc::ALPHA_PREMULTIPLIED;
+};
+
+// Visible and blend frames act when entered; rotation-skew and anchor frames set their own value
+// when entered and move toward the next frame's as the fraction runs.
+TEST_F(TimelineTest, VisibleBlendRotationAndAnchorFramesDriveTheNode) {
+    BlendingNode* node = BlendingNode::create();
+
+    VisibleFrame* hidden = VisibleFrame::create();
+    hidden->setVisible(false);
+    hidden->setNode(node);
+    hidden->onEnter(hidden, 0);
+    EXPECT_FALSE(node->isVisible());
+    node->setVisible(true);
+    hidden->apply(0.5f);
+    EXPECT_TRUE(node->isVisible()) << "a visible frame acts only when entered";
+
+    BlendFuncFrame* blend = BlendFuncFrame::create();
+    blend->setBlendFunc(engine::BlendFunc::ADDITIVE);
+    blend->setNode(node);
+    blend->onEnter(blend, 0);
+    EXPECT_EQ(node->blend.src, engine::BlendFunc::ADDITIVE.src);
+    EXPECT_EQ(node->blend.dst, engine::BlendFunc::ADDITIVE.dst);
+    engine::Node* plain = engine::Node::create();
+    blend->setNode(plain);
+    blend->onEnter(blend, 0);  // no blend function: ignored
+
+    RotationSkewFrame* turn = RotationSkewFrame::create();
+    RotationSkewFrame* nextTurn = RotationSkewFrame::create();
+    turn->setSkewX(10);
+    turn->setSkewY(20);
+    nextTurn->setSkewX(50);
+    nextTurn->setSkewY(80);
+    turn->setNode(node);
+    turn->onEnter(nextTurn, 0);
+    EXPECT_FLOAT_EQ(node->getRotationSkewX(), 10);
+    EXPECT_FLOAT_EQ(node->getRotationSkewY(), 20);
+    turn->apply(0.25f);
+    EXPECT_FLOAT_EQ(node->getRotationSkewX(), 20);
+    EXPECT_FLOAT_EQ(node->getRotationSkewY(), 35);
+
+    AnchorPointFrame* anchor = AnchorPointFrame::create();
+    AnchorPointFrame* nextAnchor = AnchorPointFrame::create();
+    anchor->setAnchorPoint(engine::Vec2(0, 0));
+    nextAnchor->setAnchorPoint(engine::Vec2(1, 0.5f));
+    anchor->setNode(node);
+    anchor->onEnter(nextAnchor, 0);
+    EXPECT_EQ(node->getAnchorPoint(), engine::Vec2(0, 0));
+    anchor->apply(0.5f);
+    EXPECT_EQ(node->getAnchorPoint(), engine::Vec2(0.5f, 0.25f));
+}
+
 TEST_F(TimelineTest, EventFramesEmitOnlyInsideThePlayingRange) {
     ActionTimeline* action = makeAction(60);
     Timeline* events = Timeline::create();
@@ -366,6 +435,64 @@ TEST_F(TimelineTest, EventFramesEmitOnlyInsideThePlayingRange) {
     action->step(0.4f);  // frame 24 would be beyond the range: the action stops on 20
     action->gotoFrameAndPause(35);
     EXPECT_EQ(emitted, (std::vector<std::string>{"at10"}));
+}
+
+TEST_F(TimelineTest, FrameEventsMayAddAndRemoveTimelinesWhileTheActionWalksThem) {
+    ActionTimeline* action = makeAction(60);
+    Timeline* events = Timeline::create();
+    events->setActionTag(7);
+    EventFrame* frame = EventFrame::create();
+    frame->setFrameIndex(10);
+    frame->setEvent("grow");
+    events->addFrame(frame);
+    action->addTimeline(events);
+    action->startWithTarget(root_);
+    int calls = 0;
+    action->setFrameEventCallFunc([&](Frame*) {
+        ++calls;
+        // Enough new timelines to move the list's storage, and the event's own timeline removed.
+        for (int i = 0; i < 64; ++i) {
+            Timeline* added = Timeline::create();
+            added->setActionTag(7);
+            added->addFrame(RecordingFrame::create(0));
+            action->addTimeline(added);
+        }
+        action->removeTimeline(events);
+    });
+    action->gotoFrameAndPlay(0);
+    action->step(0.2f);  // frame 12: the event fires while the step walks the timelines
+    action->gotoFrameAndPause(10);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(action->getTimelines().size(), 65u);
+}
+
+TEST_F(TimelineTest, FramesRemovedOrInsertedByAnEventLeaveNoStalePositions) {
+    for (bool insert : {false, true}) {
+        Timeline* timeline = Timeline::create();
+        timeline->retain();
+        RecordingFrame* frames[] = {RecordingFrame::create(0), RecordingFrame::create(10, true),
+                                    RecordingFrame::create(20), RecordingFrame::create(30)};
+        for (RecordingFrame* frame : frames)
+            timeline->addFrame(frame);
+        frames[1]->hook = [&, timeline] {
+            frames[1]->hook = nullptr;
+            if (insert) {
+                timeline->insertFrame(RecordingFrame::create(5), 0);
+                timeline->insertFrame(RecordingFrame::create(1), 0);
+            } else {
+                timeline->removeFrame(frames[3]);
+                timeline->removeFrame(frames[2]);
+            }
+        };
+        timeline->stepToFrame(5);
+        timeline->stepToFrame(25);  // passes frame 10, whose event changes the list
+        timeline->stepToFrame(28);
+        timeline->stepToFrame(40);
+        const Frame* current = timeline->getCurrentKeyFrame();
+        ASSERT_NE(current, nullptr) << "insert " << insert;
+        EXPECT_EQ(current->getFrameIndex(), insert ? 30u : 10u);
+        timeline->release();
+    }
 }
 
 TEST_F(TimelineTest, PlayingStateAndRangeRules) {

@@ -1,0 +1,122 @@
+// Path containment, the document budget and the number clamps every reader of outside input uses.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "engine/core/InputLimits.h"
+
+using engine::DocumentBudget;
+using engine::DocumentLimits;
+
+TEST(InputLimitsPaths, OnlyNamesInsideTheFolderPass) {
+    struct Case {
+        std::string path;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"a.png", true},
+        {"sub/a.png", true},
+        {"sub\\a.png", true},
+        {"./a.png", true},
+        {"a..b.png", true},
+        {"..a/b", true},
+        {"", false},
+        {".", false},
+        {"./", false},
+        {"/etc/passwd", false},
+        {"\\share\\x", false},
+        {"..", false},
+        {"../a.png", false},
+        {"sub/../../a.png", false},
+        {"sub/..", false},
+        {"sub\\..\\..\\a", false},
+        {std::string("a\0/../../x", 10), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(engine::isPathInsideFolder(c.path), c.inside) << "path \"" << c.path << "\"";
+}
+
+TEST(InputLimitsPaths, JoinAddsOneSeparatorAndRefusesEscapes) {
+    EXPECT_EQ(engine::joinInsideFolder("res", "a.png"), "res/a.png");
+    EXPECT_EQ(engine::joinInsideFolder("res/", "a.png"), "res/a.png");
+    EXPECT_EQ(engine::joinInsideFolder("", "a.png"), "a.png");
+    EXPECT_FALSE(engine::joinInsideFolder("res", "../a.png"));
+}
+
+TEST(InputLimitsBudget, EachLimitRefusesOnceAndStaysRefused) {
+    DocumentLimits limits;
+    limits.maxDepth = 2;
+    limits.maxNodes = 3;
+    limits.maxBytes = 10;
+    limits.maxParticles = 5;
+    {
+        DocumentBudget budget("Test", "deep.json", limits);
+        EXPECT_TRUE(budget.enter());
+        EXPECT_TRUE(budget.enter());
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(budget.enter());
+        EXPECT_FALSE(budget.chargeNodes(1));  // a refused document builds nothing more
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log, "Test: deep.json refused: nesting depth over 2\n");
+        EXPECT_TRUE(budget.exhausted());
+    }
+    {
+        DocumentBudget budget("Test", "nodes", limits);
+        EXPECT_TRUE(budget.chargeNodes(3));
+        EXPECT_FALSE(budget.chargeNodes(1));
+    }
+    {
+        DocumentBudget budget("Test", "bytes", limits);
+        EXPECT_TRUE(budget.chargeBytes(4));
+        EXPECT_FALSE(budget.chargeBytes(SIZE_MAX));  // no wrap-around past the limit
+        EXPECT_EQ(budget.bytes(), 4u);
+    }
+    {
+        DocumentBudget budget("Test", "particles", limits);
+        EXPECT_FALSE(budget.chargeParticles(6));
+    }
+}
+
+TEST(InputLimitsBudget, NestedScopesShareTheOutermostBudget) {
+    EXPECT_EQ(DocumentBudget::current(), nullptr);
+    {
+        engine::DocumentScope outer("Test", "outer");
+        EXPECT_TRUE(outer.owns());
+        {
+            engine::DocumentScope inner("Test", "inner");
+            EXPECT_FALSE(inner.owns());
+            EXPECT_EQ(&inner.budget(), &outer.budget());
+            EXPECT_TRUE(inner.budget().chargeNodes(7));
+            engine::DepthGuard level(DocumentBudget::current());
+            EXPECT_TRUE(level.ok());
+            EXPECT_EQ(outer.budget().depth(), 1u);
+        }
+        EXPECT_EQ(outer.budget().nodes(), 7u);
+        EXPECT_EQ(outer.budget().depth(), 0u);
+        EXPECT_EQ(DocumentBudget::current(), &outer.budget());
+    }
+    EXPECT_EQ(DocumentBudget::current(), nullptr);
+}
+
+TEST(InputLimitsNumbers, ClampsToTheFieldWithoutUndefinedConversions) {
+    EXPECT_EQ(engine::clampToField<int>(1e300, 0, 255), 255);
+    EXPECT_EQ(engine::clampToField<int>(-1e300, 0, 255), 0);
+    EXPECT_EQ(engine::clampToField<int>(std::nan(""), 0, 255), 0);
+    EXPECT_EQ(engine::clampToField<int>(128.7, 0, 255), 128);
+    EXPECT_EQ(engine::clampToField<int>(LLONG_MAX, -5, 5), 5);
+    EXPECT_EQ(engine::clampToField<unsigned>(-1, 0u, 10u), 0u);
+    EXPECT_EQ(engine::clampToType<int>(1e300), INT_MAX);
+    EXPECT_EQ(engine::clampToType<int>(-std::numeric_limits<double>::infinity()), INT_MIN);
+    EXPECT_FLOAT_EQ(engine::clampToField<float>(2e300, -1.0f, 1.0f), 1.0f);
+}
+
+TEST(InputLimitsNumbers, FloatsMustBeFiniteAndFit) {
+    EXPECT_EQ(engine::finiteFloat(1.5), 1.5f);
+    EXPECT_FALSE(engine::finiteFloat(1e300));
+    EXPECT_FALSE(engine::finiteFloat(std::nan("")));
+    EXPECT_FALSE(engine::finiteFloat(-std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(engine::finiteFloatOr(1e300, 3.0f), 3.0f);
+}

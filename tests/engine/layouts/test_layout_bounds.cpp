@@ -1,0 +1,118 @@
+// What a layout file may make the loaders build: nesting, node counts, numbers and null options
+// are bounded, and a refused file gives a null root and one log line.
+#include <flatbuffers/flatbuffers.h>
+#include <rapidjson/document.h>
+
+#include <chrono>
+#include <climits>
+#include <cstring>
+
+#include "BinaryDocumentBuilder.h"
+#include "LayoutTestSupport.h"
+#include "engine/layouts/BinaryLayoutDocument.h"
+#include "engine/layouts/GUIReader.h"
+#include "engine/layouts/JsonDictionaryHelper.h"
+#include "engine/layouts/TextInputReaders.h"
+#include "engine/layouts/WidgetReader.h"
+#include "engine/ui/Widget.h"
+
+namespace engine::testing {
+namespace {
+
+using authoring::testing::BinaryDocumentBuilder;
+using LayoutBoundsTest = LayoutTest;
+
+std::string nestedArrays(size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST_F(LayoutBoundsTest, DeeplyNestedJsonIsRefusedWithoutRecursion) {
+    const std::string deep = nestedArrays(300000);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(CSLoader::getInstance()->loadJsonContent(R"({"nodeTree": {"classname": "Node", "options": {"x": )" +
+                                                      deep + "}}}"),
+              nullptr);
+
+    // Custom property texts go through the same parser.
+    rapidjson::Document custom;
+    EXPECT_FALSE(authoring::JsonDictionaryHelper::parseBounded(custom, deep.c_str(), "custom property text"));
+    EXPECT_TRUE(custom.IsNull());
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("refused: nesting depth over"), std::string::npos) << log;
+
+    // Nesting within the limit still parses.
+    rapidjson::Document shallow;
+    EXPECT_TRUE(authoring::JsonDictionaryHelper::parseBounded(shallow, nestedArrays(100).c_str(), "shallow"));
+}
+
+// An older binary layout whose "children" arrays point back at the two widget records: each
+// widget has both as children, so the tree would double at each of 64 levels.
+std::vector<uint8_t> loopingBinaryLayout() {
+    BinaryDocumentBuilder builder;
+    auto widget = [&] {
+        return builder.object("W", {{"classname", BinaryDocumentBuilder::text("Panel")},
+                                    {"children", BinaryDocumentBuilder::array({BinaryDocumentBuilder::text("a"),
+                                                                               BinaryDocumentBuilder::text("b")})}});
+    };
+    auto document = builder.object("Doc", {{"widgetTree", widget()}, {"spare", widget()}});
+    std::vector<uint8_t> bytes = builder.build(document, false);
+    // Records are placed depth first: 0 document, 1 and 2 the widgets, 3-6 the first one's members
+    // and array elements, 7-10 the second's; 4 and 8 are the arrays.
+    uint32_t nodesAt = 0;
+    std::memcpy(&nodesAt, &bytes[64 + 16], 4);
+    const size_t body = 64 + 24;
+    for (size_t array : {4u, 8u})
+        BinaryDocumentBuilder::patch(bytes, body + nodesAt + array * 16 + 12, 1 * 16);
+    return bytes;
+}
+
+TEST_F(LayoutBoundsTest, LoopingBinaryChildrenEndAtTheNodeBudget) {
+    std::vector<uint8_t> bytes = loopingBinaryLayout();
+    authoring::BinaryLayoutDocument binary;
+    ASSERT_TRUE(binary.load(bytes.data(), bytes.size()));
+    authoring::WidgetPropertiesReader0300 properties;
+    const auto start = std::chrono::steady_clock::now();
+    ::testing::internal::CaptureStdout();
+    ui::Widget* tree = properties.createWidgetFromBinaryDocument(&binary, binary.root(), "loop.bin");
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    drainPool();
+    EXPECT_EQ(tree, nullptr);
+    EXPECT_EQ(log, "Layout: loop.bin refused: node count over 20000\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "refused promptly";
+}
+
+TEST_F(LayoutBoundsTest, NumbersFromFilesStayInTheirFieldAndFinite) {
+    rapidjson::Document json;
+    json.Parse(R"({"big": 1e300, "small": -1e300, "ok": 2.5})");
+    auto* helper = authoring::JsonDictionaryHelper::getInstance();
+    EXPECT_EQ(helper->getFloatValue(json, "big", 7.0f), 7.0f);
+    EXPECT_EQ(helper->getFloatValue(json, "small", 7.0f), 7.0f);
+    EXPECT_EQ(helper->getFloatValue(json, "ok", 7.0f), 2.5f);
+
+    struct Case {
+        const char* text;
+        int value;
+    };
+    const Case cases[] = {{"12", 12}, {" -7x", -7}, {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}, {"", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(authoring::WidgetReader::textToInt(c.text), c.value) << c.text;
+    EXPECT_EQ(authoring::WidgetReader::textToFloat("1e300"), 0.0f);
+
+    // A negative alignment from an older layout is no alignment.
+    rapidjson::Document options;
+    options.Parse(R"({"layoutParameter": {"type": 2, "align": -3}})");
+    ui::Widget* widget = ui::Widget::create();
+    authoring::WidgetReader::getInstance()->setPropsFromJsonDictionary(widget, options);
+    auto* relative = dynamic_cast<ui::RelativeLayoutParameter*>(widget->getLayoutParameter());
+    ASSERT_NE(relative, nullptr);
+    EXPECT_EQ(relative->getAlign(), ui::RelativeLayoutParameter::RelativeAlign::NONE);
+}
+
+TEST_F(LayoutBoundsTest, TextReadersTakeANullOptionsElement) {
+    flatbuffers::FlatBufferBuilder builder;
+    EXPECT_FALSE(authoring::TextAtlasReader::getInstance()->createOptionsWithFlatBuffers(nullptr, &builder).IsNull());
+    EXPECT_FALSE(authoring::TextFieldReader::getInstance()->createOptionsWithFlatBuffers(nullptr, &builder).IsNull());
+}
+
+}  // namespace
+}  // namespace engine::testing
