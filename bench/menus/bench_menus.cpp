@@ -4,12 +4,18 @@
 //   BM_OpenMainMenu: from the table to the main menu's first finished frame (the layout loaded
 //     again each time, the sprite sheets and fonts already cached).
 //   BM_MainMenuFrame: one finished frame of the open main menu.
-//   BM_MainMenuFrameOverTable: that frame read back and composited over the table's picture, as
-//     the window and the snapshots show it.
+//   BM_MainMenuFrameOverTableReadBack: that frame read back and composited over the table's
+//     picture on the CPU, as the snapshots (and the window before it drew on the GPU) show it.
+//   BM_MainMenuFrameOverTable: that frame drawn over the table as the window draws it: the table's
+//     picture is a texture (uploaded once: it does not change), drawn into a window-sized frame
+//     buffer, the engine's colour texture blended over it.
 //   BM_RawGLES2SameGeometry (the reference): a raw GLES2 loop drawing as many textured quads as
 //     the menu frame draws, in as many draw calls, tiled once over the frame, with one texture.
-// Goal: a frame of the open menu over the table under 16 ms. The CPU column is the process's (the
-// rasteriser's thread included), which a loaded machine changes less than the wall time.
+//   BM_RawGLES2OverTable (the reference for the frame over the table): the same, then the table's
+//     texture and that frame composited the same way.
+// Goals: a menu frame at most 1.2x the reference, over the table at most 1.3x; opening the menu
+// at most 50 ms. The CPU column is the process's (the rasteriser's threads included), which a
+// loaded machine changes less than the wall time.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -152,7 +158,7 @@ void BM_MainMenuFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-void BM_MainMenuFrameOverTable(benchmark::State& state) {
+void BM_MainMenuFrameOverTableReadBack(benchmark::State& state) {
     if (!ready(state))
         return;
     openMainMenu();
@@ -161,6 +167,122 @@ void BM_MainMenuFrameOverTable(benchmark::State& state) {
         drawFrame();
         auto picture = engine::EngineOverlay::snapshot(window, 1.0);
         benchmark::DoNotOptimize(picture);
+    }
+    frameCounters(state);
+}
+BENCHMARK(BM_MainMenuFrameOverTableReadBack)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The window's frame on the GPU: the table's picture as a texture (uploaded once) drawn into a
+// window-sized frame buffer, a colour texture blended over it (as platform/ui/sdl draws it).
+struct WindowFrame {
+    GLuint program = 0, tableTexture = 0, framebuffer = 0, colour = 0;
+    bool ready = false;
+    void make();
+    void draw(GLuint overlay);
+};
+
+const char* const kCompositeVertex = R"(
+attribute vec2 a_position;
+attribute vec2 a_texCoord;
+varying mediump vec2 v_texCoord;
+void main() {
+    gl_Position = vec4(a_position, 0.0, 1.0);
+    v_texCoord = a_texCoord;
+}
+)";
+const char* const kCompositeFragment = R"(
+precision mediump float;
+uniform sampler2D u_texture;
+varying mediump vec2 v_texCoord;
+void main() {
+    gl_FragColor = texture2D(u_texture, v_texCoord);
+}
+)";
+
+GLuint compile(GLenum type, const char* source);
+
+WindowFrame& windowFrame() {
+    static WindowFrame frame;
+    if (!frame.ready)
+        frame.make();
+    return frame;
+}
+
+void WindowFrame::make() {
+    namespace gl = engine::gl;
+    auto& window = *app().delegate->window();
+    platform::Image table = engine::EngineOverlay::snapshot(window, 1.0);
+    program = gl::createProgram();
+    GLuint vs = compile(GL_VERTEX_SHADER, kCompositeVertex), fs = compile(GL_FRAGMENT_SHADER, kCompositeFragment);
+    gl::attachShader(program, vs);
+    gl::attachShader(program, fs);
+    gl::bindAttribLocation(program, 0, "a_position");
+    gl::bindAttribLocation(program, 1, "a_texCoord");
+    gl::linkProgram(program);
+    gl::genTextures(1, &tableTexture);
+    gl::bindTexture(GL_TEXTURE_2D, tableTexture);
+    gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // The window swizzles the native ARGB words in its shader; here the channels stay as they lie,
+    // which costs the same.
+    gl::texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, table.pixelWidth(), table.pixelHeight(), 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, table.data());
+    gl::genTextures(1, &colour);
+    gl::bindTexture(GL_TEXTURE_2D, colour);
+    gl::texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl::genFramebuffers(1, &framebuffer);
+    gl::bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl::framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    app().context->bindDefaultFramebuffer();
+    engine::GLStateCache::invalidate();
+    ready = true;
+}
+
+void WindowFrame::draw(GLuint overlay) {
+    namespace gl = engine::gl;
+    // The engine's frame buffer, as large as the surface it draws.
+    const float overlayW = static_cast<float>(app().context->width());
+    const float overlayH = static_cast<float>(app().context->height());
+    gl::bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl::viewport(0, 0, kWidth, kHeight);
+    gl::disable(GL_BLEND);
+    gl::disable(GL_DEPTH_TEST);
+    gl::useProgram(program);
+    if (gl::hasFunction(gl::Function::bindVertexArrayOES))
+        gl::bindVertexArrayOES(0);
+    gl::bindBuffer(GL_ARRAY_BUFFER, 0);
+    gl::enableVertexAttribArray(0);
+    gl::enableVertexAttribArray(1);
+    gl::activeTexture(GL_TEXTURE0);
+    const float table[] = {-1, 1, 0, 0, 1, 1, 1, 0, -1, -1, 0, 1, 1, -1, 1, 1};
+    gl::bindTexture(GL_TEXTURE_2D, tableTexture);
+    gl::vertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, table);
+    gl::vertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, table + 2);
+    gl::drawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    // The engine's surface from the window's top left, rows bottom-up.
+    const float right = -1 + 2 * overlayW / kWidth, bottom = 1 - 2 * overlayH / kHeight;
+    const float over[] = {-1, 1, 0, 1, right, 1, 1, 1, -1, bottom, 0, 0, right, bottom, 1, 0};
+    gl::enable(GL_BLEND);
+    gl::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl::bindTexture(GL_TEXTURE_2D, overlay);
+    gl::vertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, over);
+    gl::vertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, over + 2);
+    gl::drawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl::disableVertexAttribArray(0);
+    gl::disableVertexAttribArray(1);
+    app().context->bindDefaultFramebuffer();
+    engine::GLStateCache::invalidate();
+}
+
+void BM_MainMenuFrameOverTable(benchmark::State& state) {
+    if (!ready(state))
+        return;
+    openMainMenu();
+    WindowFrame& window = windowFrame();
+    for (auto _ : state) {
+        Director::getInstance()->drawScene();
+        window.draw(app().context->colorTexture());
+        engine::gl::finish();
     }
     frameCounters(state);
 }
@@ -192,11 +314,12 @@ GLuint compile(GLenum type, const char* source) {
     return shader;
 }
 
-void BM_RawGLES2SameGeometry(benchmark::State& state) {
+void rawFrames(benchmark::State& state, bool overTable) {
     namespace gl = engine::gl;
     if (!ready(state))
         return;
     openMainMenu();
+    WindowFrame* window = overTable ? &windowFrame() : nullptr;
     const long quads = std::max(1L, app().menuVertices / 4);
     const long calls = std::max(1L, app().menuBatches);
     app().context->makeCurrent();
@@ -258,7 +381,23 @@ void BM_RawGLES2SameGeometry(benchmark::State& state) {
     gl::disable(GL_DEPTH_TEST);
     gl::viewport(0, 0, kWidth, kHeight);
     const long perCall = (quads + calls - 1) / calls;
+    auto setUp = [&] {
+        gl::bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        gl::enableVertexAttribArray(0);
+        gl::enableVertexAttribArray(1);
+        gl::vertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(0));
+        gl::vertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(8));
+        gl::useProgram(program);
+        gl::activeTexture(GL_TEXTURE0);
+        gl::bindTexture(GL_TEXTURE_2D, texture);
+        gl::enable(GL_BLEND);
+        gl::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gl::viewport(0, 0, kWidth, kHeight);
+    };
     for (auto _ : state) {
+        if (window)
+            setUp();
         gl::clearColor(0, 0, 0, 0);
         gl::clear(GL_COLOR_BUFFER_BIT);
         for (long first = 0; first < quads; first += perCall) {
@@ -266,6 +405,8 @@ void BM_RawGLES2SameGeometry(benchmark::State& state) {
             gl::drawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT,
                              reinterpret_cast<void*>(first * 6 * sizeof(unsigned short)));
         }
+        if (window)
+            window->draw(app().context->colorTexture());
         gl::finish();
     }
     frameCounters(state);
@@ -280,6 +421,15 @@ void BM_RawGLES2SameGeometry(benchmark::State& state) {
     gl::deleteProgram(program);
     engine::GLStateCache::invalidate();
 }
+
+void BM_RawGLES2SameGeometry(benchmark::State& state) {
+    rawFrames(state, false);
+}
 BENCHMARK(BM_RawGLES2SameGeometry)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_RawGLES2OverTable(benchmark::State& state) {
+    rawFrames(state, true);
+}
+BENCHMARK(BM_RawGLES2OverTable)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/core/AutoreleasePool.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
 #include "engine/platform/GEES2Renderer.h"
 #include "engine/platform/UIVideoViewWrapperIos.h"
 #include "engine/scene/Application.h"
@@ -234,6 +236,11 @@ void EngineOverlay::shutdown() {
         return;
     UIVideoViewWrapperIos::setSurfaceViewProvider(nullptr);
     GEDirectorCaller::destroy();
+    if (overlay->projectionListener_) {
+        if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
+            dispatcher->removeEventListener(overlay->projectionListener_);
+        overlay->projectionListener_ = nullptr;
+    }
     if (overlay->glView_) {
         overlay->glView_->end();
         overlay->glView_->release();
@@ -311,6 +318,7 @@ void EngineOverlay::setPresentsOnGPU(bool on) {
         return;
     FrameLayer& layer = *frameView_->frameLayer;
     layer.onGPU = on;
+    onGPU_ = on;
     layer.setContents({});
     if (!on)
         layer.setNeedsDisplay();
@@ -319,6 +327,36 @@ void EngineOverlay::setPresentsOnGPU(bool on) {
     Director* director = Director::getInstance();
     director->setSkipsUnchangedFrames(on);
     director->setSurfaceVisible(!on || isShown());
+    // The menus fit the GL view to the screen (a new frame size and projection): the surface
+    // follows, so no pixel outside what shows is cleared or kept.
+    EventDispatcher* dispatcher = director->getEventDispatcher();
+    if (on && !projectionListener_ && dispatcher)
+        projectionListener_ =
+            dispatcher->addCustomEventListener(kEventProjectionChanged, [this](EventCustom*) { fitSurface(); });
+    if (!on && projectionListener_ && dispatcher) {
+        dispatcher->removeEventListener(projectionListener_);
+        projectionListener_ = nullptr;
+    }
+    fitSurface();
+}
+
+void EngineOverlay::fitSurface() {
+    GEES2Renderer* renderer = surface_ ? surface_->renderer() : nullptr;
+    if (!renderer || !renderer->context() || !glView_)
+        return;
+    int w = surface_->getWidth(), h = surface_->getHeight();
+    if (onGPU_) {
+        const Size frame = glView_->getFrameSize();
+        w = std::min(w, static_cast<int>(frame.width));
+        h = std::min(h, static_cast<int>(frame.height));
+    }
+    GLContext* context = renderer->context();
+    if (w <= 0 || h <= 0 || (w == context->width() && h == context->height()))
+        return;
+    if (!renderer->makeCurrent() || !renderer->resizeFromLayer(w, h))
+        return;
+    renderer->clearToTransparent();
+    Director::setNeedsRedraw();
 }
 
 EngineOverlay::GpuFrame EngineOverlay::gpuFrame() const {
@@ -327,9 +365,14 @@ EngineOverlay::GpuFrame EngineOverlay::gpuFrame() const {
     if (!renderer || !renderer->context() || !frameView_)
         return frame;
     const auto& layer = frameView_->frameLayer;
-    frame.texture = renderer->context()->colorTexture();
+    const GLContext* context = renderer->context();
+    frame.texture = context->colorTexture();
     frame.generation = static_cast<uint64_t>(surface_->presentedFrames());
-    frame.frame = layer->convertRectToLayer(layer->bounds(), nullptr);
+    // GL draws from the bottom left: a surface smaller than the host view covers its bottom left.
+    const platform::Rect host = layer->convertRectToLayer(layer->bounds(), nullptr);
+    const double scale = surface_->getContentScaleFactor();
+    const double w = context->width() / scale, h = context->height() / scale;
+    frame.frame = {host.x(), host.maxY() - h, w, h};
     frame.visible = true;
     for (const platform::Layer* l = layer.get(); l; l = l->superlayer())
         if (l->isHidden() || !(l->opacity() > 0))

@@ -24,6 +24,7 @@ class View;
 
 namespace engine {
 
+class EventListenerCustom;
 class GEEAGLView;
 class GLContext;
 class GLViewImpl;
@@ -77,8 +78,9 @@ class EngineOverlay {
     platform::Image frameImage() const;
 
     // On the GPU: the frame layer shows nothing and reads nothing back; whoever draws the window
-    // shows gpuFrame() over the table instead. Off (the default): frames are read back into the
-    // frame layer when the compositor draws it.
+    // shows gpuFrame() over the table instead, and the surface has the GL view's frame size (its
+    // bottom-left part of the square host view, where GL draws), not the host view's square.
+    // Off (the default): frames are read back into the frame layer when the compositor draws it.
     void setPresentsOnGPU(bool on);
     struct GpuFrame {
         unsigned texture = 0;     // the context's colour texture, rows bottom-up
@@ -96,11 +98,15 @@ class EngineOverlay {
     class FrameView;
     EngineOverlay() = default;
     void surfaceRemoved();
+    // Sizes the surface to the GL view's frame (on the GPU) or to the surface view (read back).
+    void fitSurface();
 
     std::shared_ptr<platform::View> host_;
     std::shared_ptr<FrameView> frameView_;
     GEEAGLView* surface_ = nullptr;  // owned by the GL view
     GLViewImpl* glView_ = nullptr;   // retained
+    bool onGPU_ = false;
+    EventListenerCustom* projectionListener_ = nullptr;  // owned by the director's dispatcher
 };
 
 }  // namespace engine

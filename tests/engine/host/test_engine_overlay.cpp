@@ -168,15 +168,26 @@ TEST_F(EngineOverlayTest, OnTheGpuTheFrameIsATextureAndStillFramesAreSkipped) {
     EXPECT_EQ(presented(), 2);
     EXPECT_PIXEL_NEAR(pixel(64, 64), 0x0000FFFFu, 2);
 
+    // The GL view fitted to a smaller frame: the surface follows, at the host view's bottom left.
+    overlay->glView()->setFrameSize(256, 192);
+    overlay->glView()->setDesignResolutionSize(128, 96, ResolutionPolicy::SHOW_ALL);
+    EXPECT_EQ(sharedContext()->width(), 256);
+    EXPECT_EQ(sharedContext()->height(), 192);
+    EXPECT_EQ(overlay->gpuFrame().frame, (platform::Rect{16, 132, 128, 96}));
+    caller->step();
+    EXPECT_EQ(presented(), 3) << "the resized surface is drawn again";
+    EXPECT_PIXEL_NEAR(pixel(64, 64), 0x0000FFFFu, 2);
+
     overlay->setShown(false);
     EXPECT_FALSE(overlay->gpuFrame().visible);
     square->setColor(Color3B(255, 0, 0));
     caller->step();
-    EXPECT_EQ(presented(), 2) << "a hidden surface was drawn";
+    EXPECT_EQ(presented(), 3) << "a hidden surface was drawn";
     overlay->setShown(true);
     caller->step();
-    EXPECT_EQ(presented(), 3);
+    EXPECT_EQ(presented(), 4);
     overlay->setPresentsOnGPU(false);
+    EXPECT_EQ(sharedContext()->height(), 256) << "read back, the surface is the host view's square again";
 }
 
 TEST_F(EngineOverlayTest, ASurfaceShownBeforeItsFirstFrameShowsTheTable) {
