@@ -24,8 +24,11 @@
 #include "board/SpinMachineView.h"
 #include "board/SpinViewController.h"
 #include "board/VLSAppDelegate.h"
+#include "engine/audio/SoundLoading.h"
 #include "engine/host/EngineOverlay.h"
+#include "engine/platform/Device.h"
 #include "engine/platform/FileUtilsApple.h"
+#include "engine/platform/GLContext.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "menus/AppDelegate.h"
@@ -69,7 +72,8 @@ void printHelp() {
         "data\n"
         "                       folder)\n"
         "  --script FILE        feed touches from a script; headless, a line \"snapshot NAME\" saves\n"
-        "                       SNAPSHOT-NAME.png beside the snapshot and prints the slot machine's reels\n"
+        "                       SNAPSHOT-NAME.png beside the snapshot and prints the slot machine's reels;\n"
+        "                       \"accelerate X Y Z\" feeds one accelerometer sample (g, device axes)\n"
         "  --print-state        print the table's board-state string and the options in force\n"
         "  --play-win DIR       after the script, play the stored winning moves of the deal on the table\n"
         "                       (a deal from the winnable pool) from DIR's pool files (winnableNN.txt)\n"
@@ -86,9 +90,12 @@ void printHelp() {
         "  --headless           never open a window\n"
         "  --engine-stats       show the engine's frame statistics over the table (its surface shown,\n"
         "                       the table still takes the touches)\n"
+        "  --frame-stats        in the window, print each second the frames drawn and skipped (nothing\n"
+        "                       changed) and the process's CPU milliseconds, and the totals at the end\n"
         "  --seconds N          run the (virtual) clock for N seconds before the snapshot (default 1)\n"
         "  --device NAME        phone, notched or tablet (default phone)\n"
         "  --orientation NAME   portrait, landscape-left, landscape-right, upside-down\n"
+        "  --bare-start         load, start EGL and SDL and quit: the reference of the launch benchmark\n"
         "  --batch [OPTIONS]    run the batch player: --games N,N --first-seed S --deals N --max-moves N\n"
         "                       --verbose");
 }
@@ -163,6 +170,20 @@ int runBatchMode(int argc, char** argv, int first) {
     return clean ? 0 : 1;
 }
 
+// The process's bare start: the program loaded, an EGL context made at the device's pixel size
+// and SDL started, nothing else. The launch benchmark's reference.
+int bareStart() {
+    const auto& device = platform::DeviceProfile::current();
+    std::string error;
+    auto context = engine::GLContext::create(static_cast<int>(device.boundsWidth() * device.scale),
+                                             static_cast<int>(device.boundsHeight() * device.scale), &error);
+    if (!context || !platform::SdlWindow::startAndStopEvents(&error)) {
+        std::fprintf(stderr, "velmora: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 // Fixes the deal and the table's random draws, so the same options give the same table.
 void seedDeals(long long seed) {
     platform::ShuffleSource::shared().seed(static_cast<uint64_t>(seed));
@@ -234,6 +255,8 @@ std::string labelledSnapshot(const std::string& snapshot, const std::string& lab
 
 // --engine-stats: the engine's statistics are shown over the table.
 bool showEngineStats = false;
+// --frame-stats: the window prints its frames drawn and skipped and the CPU time, each second.
+bool showFrameStats = false;
 
 // The options the menus set, as the table has them in force.
 void printOptions(BoardController& controller) {
@@ -285,10 +308,10 @@ bool playStoredWin(BoardController& controller, const std::filesystem::path& poo
 // --engine-stats: the engine's surface on the application's transparent GL view over the table,
 // with an empty scene and the statistics drawn over it, shown for a look; the touches stay the
 // table's. Without OpenGL ES the table runs on alone (the reason is logged).
-void startEngineStats(VLSAppDelegate& delegate) {
+void startEngineStats(VLSAppDelegate& delegate, engine::GLContext* context = nullptr) {
     std::string error;
     auto* overlay = engine::EngineOverlay::start(
-        delegate.glView(), {static_cast<float>(platform::DeviceProfile::current().scale), nullptr}, &error);
+        delegate.glView(), {static_cast<float>(platform::DeviceProfile::current().scale), context}, &error);
     if (!overlay)
         return;
     engine::Director* director = engine::Director::getInstance();
@@ -301,8 +324,8 @@ void startEngineStats(VLSAppDelegate& delegate) {
 // The engine's application: made before the table launches, so the table's engineStartWithView
 // starts the engine's surface on its GL view and runs the menus there. Not made for
 // --engine-stats, which shows the bare surface instead.
-std::unique_ptr<menus::AppDelegate> makeEngineApplication() {
-    return showEngineStats ? nullptr : std::make_unique<menus::AppDelegate>();
+std::unique_ptr<menus::AppDelegate> makeEngineApplication(engine::GLContext* context = nullptr) {
+    return showEngineStats ? nullptr : std::make_unique<menus::AppDelegate>(context);
 }
 
 // Ends the menus, the engine's application and the engine's surface, in that order.
@@ -310,6 +333,13 @@ void shutdownEngine(std::unique_ptr<menus::AppDelegate>& application) {
     menus::MenuBridge::shutdown();
     application.reset();
     engine::EngineOverlay::shutdown();
+}
+
+// One accelerometer sample (g, device axes) from a script or the window's sensor, stamped with
+// the run loop's time; the engine's accelerometer turns it to the screen's orientation and
+// dispatches it while a layer has it switched on.
+void feedAccelerometer(double x, double y, double z) {
+    engine::AccelerometerDispatcher::getInstance()->accelerometer(x, y, z, platform::RunLoop::main().now());
 }
 
 // The desktop window: the real clock drives the run loop and the animations at the display's
@@ -326,24 +356,51 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         seedDeals(seed);
     int status = 0;
     {
-        auto engineApplication = makeEngineApplication();
+        // The window comes first: the engine draws in a GL context that shares the window's, and
+        // the window draws the engine's frame over the table from it, with no read-back.
+        const auto& device = platform::DeviceProfile::current();
+        const platform::Size screen{device.boundsWidth(), device.boundsHeight()};
+        std::string error;
+        auto window = platform::SdlWindow::open(platform::View::make({0, 0, screen.width, screen.height}), screen,
+                                                device.scale, "Velmora Solitaire", &error);
+        if (!window) {
+            std::fprintf(stderr, "velmora: %s\n", error.c_str());
+            VUZAudioController::resetShared();
+            return 1;
+        }
+        std::unique_ptr<engine::GLContext> engineContext;
+        if (window->makeGLCurrent()) {
+            engineContext = engine::GLContext::createSharedWithCurrent(
+                static_cast<int>(screen.width * device.scale), static_cast<int>(screen.height * device.scale), &error);
+            if (!engineContext)
+                platform::logLine("host", "the engine cannot share the window's GL context: %s", error.c_str());
+        }
+        auto engineApplication = makeEngineApplication(engineContext.get());
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
         auto* controller = delegate.controller().get();
         if (showEngineStats)
-            startEngineStats(delegate);
+            startEngineStats(delegate, engineContext.get());
         startRequestedGame(*controller, game);
         auto root = delegate.window();
-        std::string error;
-        auto window = platform::SdlWindow::open(
-            root, root->bounds().size, platform::DeviceProfile::current().scale, "Velmora Solitaire", &error);
-        if (!window) {
-            std::fprintf(stderr, "velmora: %s\n", error.c_str());
-            delegate.applicationWillTerminate();
-            shutdownEngine(engineApplication);
-            VUZAudioController::resetShared();
-            return 1;
+        window->setRoot(root);
+        // The engine's frame is drawn over the table by the window on the GPU.
+        if (auto* overlay = engine::EngineOverlay::shared(); overlay && engineContext) {
+            overlay->setPresentsOnGPU(true);
+            window->setGpuOverlaySource([] {
+                platform::SdlWindow::GpuOverlay shown;
+                if (auto* running = engine::EngineOverlay::shared()) {
+                    auto frame = running->gpuFrame();
+                    shown = {frame.texture, frame.frame, frame.visible, frame.generation};
+                }
+                return shown;
+            });
         }
+        if (showFrameStats)
+            window->setFrameStatsHandler([](const platform::SdlWindow::FrameStats& second, double cpuMs) {
+                std::printf("frames: drawn %ld, skipped %ld, cpu %.1f ms/s\n", second.drawn, second.skipped, cpuMs);
+                std::fflush(stdout);
+            });
         if (virtualClock)
             window->setFrameInterval(1.0 / 60);
         // A resize is a size change of the table: rebuilt at the new size around the same game.
@@ -403,6 +460,13 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             else if (key == platform::SdlKey::F3)
                 openPicker(*controller, "wallpaper");
         });
+        window->setAccelerometerHandler(
+            [] {
+                auto* accelerometer = engine::AccelerometerDispatcher::getInstance();
+                return platform::SdlWindow::AccelerometerState{accelerometer->isEnabled(),
+                                                               accelerometer->interval()};
+            },
+            feedAccelerometer);
         openPicker(*controller, pickFor);
         if (!scriptText.empty() && !window->queueMouseScript(scriptText, &error)) {
             std::fprintf(stderr, "velmora: script %s\n", error.c_str());
@@ -440,11 +504,18 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             else
                 status = 1;
         }
+        if (showFrameStats) {
+            auto total = window->frameStats();
+            std::printf("frames in all: drawn %ld, skipped %ld\n", total.drawn, total.skipped);
+        }
         controller->setOrientationRequestHandler(nullptr);
         window->setActivityHandler(nullptr);
-        window.reset();
+        window->setGpuOverlaySource(nullptr);
         delegate.applicationWillTerminate();
         shutdownEngine(engineApplication);
+        // The engine's context goes before the window whose surface it draws on.
+        engineContext.reset();
+        window.reset();
     }
     platform::ApplicationState::reset();
     ImagePicker::setShared(nullptr);
@@ -471,12 +542,18 @@ int main(int argc, char** argv) {
         }
         if (arg == "--batch")
             return runBatchMode(argc, argv, i + 1);
+        if (arg == "--bare-start")
+            return bareStart();
         if (arg == "--print-state") {
             printState = true;
             continue;
         }
         if (arg == "--virtual-clock") {
             virtualClock = true;
+            continue;
+        }
+        if (arg == "--frame-stats") {
+            showFrameStats = true;
             continue;
         }
         if (arg == "--engine-stats") {
@@ -575,6 +652,8 @@ int main(int argc, char** argv) {
     engine::FileUtilsApple::setBundlePath(paths.bundleDir().string());
     engine::FileUtilsApple::setDataPath(paths.dataDir().string());
     engine::FileUtilsApple::install();
+    // Sound files named by a relative path are looked up in the same bundle.
+    engine::audio::CDUtilities::setResourceDirectory(paths.bundleDir().string());
     // The board opens the store itself from the bundle's seed; a seed of our own goes first.
     if (!backendSeed.empty()) {
         auto& store = platform::ObjectStore::shared();
@@ -628,7 +707,7 @@ int main(int argc, char** argv) {
                     printSlotMachine(*controller, *window);
                 return true;
             };
-            if (auto error = platform::runTouchScript(feeder, scriptText, takeSnapshot)) {
+            if (auto error = platform::runTouchScript(feeder, scriptText, takeSnapshot, feedAccelerometer)) {
                 std::fprintf(stderr, "velmora: %s:%d: %s\n", script.c_str(), error->line,
                              error->message.c_str());
                 status = 2;

@@ -1,5 +1,7 @@
 #include "board/ImagePicker.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -7,6 +9,7 @@
 #include "board/BoardController.h"
 #include "board/CustomImages.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "table/BoardUIView.h"
@@ -44,7 +47,12 @@ ImagePicker::Pick ImagePicker::loadPicture(const std::string& path) {
         return {};
     if (!std::filesystem::is_regular_file(path, ec))
         return {std::nullopt, path + " is not a picture file"};
-    auto image = platform::Image::load(path);
+    // Decoded no larger than the screen in either orientation: a card back or a wallpaper never
+    // shows more, and a huge photo then costs a fraction of its full decode.
+    const auto& device = platform::DeviceProfile::current();
+    const int side =
+        static_cast<int>(std::ceil(std::max(device.screenWidth, device.screenHeight) * device.scale));
+    auto image = platform::Image::loadFitting(path, {side, side});
     if (!image || !*image)
         return {std::nullopt, path + " is not a picture that can be read"};
     return {std::move(*image), {}};

@@ -4,6 +4,7 @@
 
 #include "board/BoardController.h"
 #include "board/MenuSceneBridge.h"
+#include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Preferences.h"
@@ -69,6 +70,8 @@ bool VLSAppDelegate::didFinishLaunching() {
 }
 
 void VLSAppDelegate::applicationWillTerminate() {
+    // Observers of the application's end (the engine's audio manager stops its music).
+    platform::ApplicationState::terminate();
     dayChange_.reset();
     if (controller_) {
         controller_->writeStats();

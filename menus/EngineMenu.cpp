@@ -179,6 +179,20 @@ Box EngineMenuNode::boundingBox() const {
 
 // ---- EngineMenu ----------------------------------------------------------------------------------
 
+namespace {
+// The menus' sprite sheets (the bundle is flat: they are at its root). Their pictures are most of
+// what the engine decodes, so they load when a menu first needs a frame, never before the first
+// table frame.
+constexpr const char* kMenuSheets[] = {"vluielementsHD.plist", "vluigames.plist"};
+}  // namespace
+
+void EngineMenu::loadSheets() {
+    auto* frames = engine::SpriteFrameCache::getInstance();
+    for (const char* sheet : kMenuSheets)
+        if (!frames->isSheetLoaded(sheet))
+            frames->loadSheet(sheet);
+}
+
 EngineMenu::EngineMenu(engine::Node* layer, std::function<void(bool)> showView)
     : layer_(layer), showView_(std::move(showView)) {
     layer_->retain();
@@ -208,6 +222,7 @@ void EngineMenu::showGLView(bool shown) {
 }
 
 std::shared_ptr<MenuNode> EngineMenu::loadPanel(const std::string& file) {
+    loadSheets();
     engine::Node* panel = engine::CSLoader::createNode(file);
     if (!panel)
         return nullptr;
@@ -280,6 +295,7 @@ void EngineMenu::celebrate(MenuNode& node, double delay) {
 }
 
 bool EngineMenu::hasSpriteFrame(const std::string& name) const {
+    loadSheets();
     return engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(name) != nullptr;
 }
 
@@ -290,6 +306,7 @@ bool EngineMenu::isTablet() const {
 engine::Sprite* EngineMenu::highlight(bool wallpaper) {
     engine::Sprite*& sprite = wallpaper ? wallpaperHighlight_ : gameHighlight_;
     if (!sprite) {
+        loadSheets();
         sprite = engine::Sprite::createFromFrameName("game_hi.png");
         if (!sprite)
             return nullptr;

@@ -79,6 +79,8 @@ class EngineMenu : public MenuEngine {
     static std::array<float, 2> measurePanel(engine::Node& panel);
 
   private:
+    // Loads the menus' sprite sheets the first time a panel or a frame is asked for.
+    static void loadSheets();
     engine::Sprite* highlight(bool wallpaper);
 
     engine::Node* layer_;

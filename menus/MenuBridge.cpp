@@ -9,7 +9,6 @@
 #include "engine/scene/GLView.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/SpriteFrame.h"
 #include "menus/BoardMenuTable.h"
 #include "menus/EngineMenu.h"
 #include "menus/MenuLogic.h"
@@ -39,9 +38,7 @@ MenuBridge* MenuBridge::start(BoardController& board, engine::EngineOverlay* ove
     bridge->layer_ = engine::Layer::create();
     bridge->layer_->retain();
     bridge->engineScene_->addChild(bridge->layer_);
-    // The bundle is flat: the sheets and layouts are found at its root.
-    engine::SpriteFrameCache::getInstance()->loadSheet("vluielementsHD.plist");
-    engine::SpriteFrameCache::getInstance()->loadSheet("vluigames.plist");
+    // The sprite sheets load when the menus first need them (EngineMenu).
     if (director->getRunningScene())
         director->replaceScene(bridge->engineScene_);
     else

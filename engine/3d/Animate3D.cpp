@@ -70,6 +70,7 @@ bool Animate3D::init(Animation3D* animation) {
 
 Animate3D::~Animate3D() {
     removeFromMap();
+    clearCurves();
     if (animation_)
         animation_->release();
 }
@@ -107,27 +108,8 @@ void Animate3D::startWithTarget(Node* target) {
     const bool targetChanged = target != target_;
     ActionInterval::startWithTarget(target);
 
-    if (targetChanged) {
-        boneCurves_.clear();
-        nodeCurves_.clear();
-        if (animation_ && target) {
-            auto* holder = dynamic_cast<SkeletonHolder*>(target);
-            Skeleton3D* skeleton = holder ? holder->getSkeleton() : nullptr;
-            for (const auto& [name, curve] : animation_->getBoneCurves()) {
-                if (holder) {
-                    // A model without a skeleton takes nothing, not even named nodes.
-                    if (!skeleton)
-                        continue;
-                    if (Bone3D* bone = skeleton->getBoneByName(name)) {
-                        boneCurves_[bone] = curve;
-                        continue;
-                    }
-                }
-                if (Node* node = findChildByName(target, name))
-                    nodeCurves_[node] = curve;
-            }
-        }
-    }
+    if (targetChanged)
+        bindCurves(target);
 
     if (!target)
         return;
@@ -153,6 +135,40 @@ void Animate3D::startWithTarget(Node* target) {
         all.running[target] = this;
         state_ = Animate3DState::Running;
         weight_ = 1.0f;
+    }
+}
+
+void Animate3D::clearCurves() {
+    nodeCurves_.clear();
+    boneCurves_.clear();
+    drivenNodes_.clear();
+    skeleton_ = nullptr;
+    boundToSkeletonHolder_ = false;
+}
+
+void Animate3D::bindCurves(Node* target) {
+    clearCurves();
+    if (!animation_ || !target)
+        return;
+    auto* holder = dynamic_cast<SkeletonHolder*>(target);
+    boundToSkeletonHolder_ = holder != nullptr;
+    skeleton_ = holder ? holder->getSkeleton() : nullptr;
+    for (const auto& [name, curve] : animation_->getBoneCurves()) {
+        if (holder) {
+            // A model without a skeleton takes nothing, not even named nodes.
+            if (!skeleton_)
+                continue;
+            if (Bone3D* bone = skeleton_->getBoneByName(name)) {
+                boneCurves_[bone] = curve;
+                continue;
+            }
+        }
+        if (Node* node = findChildByName(target, name)) {
+            if (nodeCurves_.emplace(node, curve).second)
+                drivenNodes_.emplace_back(node);
+            else
+                nodeCurves_[node] = curve;
+        }
     }
 }
 
@@ -201,6 +217,13 @@ void Animate3D::update(float t) {
 
     float previous = lastTime_;
     lastTime_ = t;
+
+    // A model that was reloaded has a new skeleton: drive its bones, not the old ones.
+    if (boundToSkeletonHolder_) {
+        auto* holder = dynamic_cast<SkeletonHolder*>(target_);
+        if (!holder || holder->getSkeleton() != skeleton_)
+            bindCurves(target_);
+    }
 
     if (quality_ == Animate3DQuality::QUALITY_NONE || !(weight_ > 0.0f))
         return;
@@ -270,23 +293,25 @@ void Animate3D::update(float t) {
         std::sort(frames.begin(), frames.end(), std::greater<>());
     else
         std::sort(frames.begin(), frames.end());
-    // Dispatch may stop this action; keep it alive until the loop ends.
-    retain();
-    Node* target = target_;
+    // A listener may stop this action or remove its target: both stay alive until the loop ends,
+    // and once the action no longer runs on that target no further frame is reported.
+    const RefPtr<Animate3D> self(this);
+    const RefPtr<Node> target(target_);
     EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
     for (int frame : frames) {
+        if (target_ != target)
+            break;
         auto& event = keyFrameEvents_[frame];
         if (!event)
             event = std::make_unique<EventCustom>("GEAnimate3DDisplayedNotification");
         Animate3DDisplayedEventInfo& info = displayedEventInfo_[frame];
         info.frame = frame;
-        info.target = target;
+        info.target = target.get();
         info.userInfo = &keyFrameUserInfos_[frame];
         event->setUserData(&info);
         if (dispatcher)
             dispatcher->dispatchEvent(event.get());
     }
-    release();
 }
 
 void Animate3D::setKeyFrameUserInfo(int frame, const ValueMap& userInfo) {

@@ -1,14 +1,20 @@
 // The interval action that plays one 3D animation on a node: on a model node with a skeleton it
 // drives the bones by name, and named descendant nodes otherwise. A second animation started on a
 // target that already plays one cross-fades with it over a fixed transition time. Retains its
-// animation; the process-wide maps of running and fading actions do not retain. Main thread only.
+// animation, the skeleton whose bones it drives and every node it drives, so a child removed or a
+// model reloaded while it runs is never reached freed; when the target's skeleton changes, the
+// curves are bound again to the new one. The process-wide maps of running and fading actions do
+// not retain. Main thread only.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/3d/Animation3D.h"
+#include "engine/3d/Skeleton3D.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Value.h"
 #include "engine/scene/Action.h"
 
@@ -83,6 +89,11 @@ class Animate3D : public ActionInterval {
     Animate3D() = default;
 
   private:
+    // Binds the animation's curves to the target's bones (or named nodes), retaining what they
+    // drive; clearCurves releases it all.
+    void bindCurves(Node* target);
+    void clearCurves();
+
     Animate3DState state_ = Animate3DState::Running;
     Animation3D* animation_ = nullptr;
     float weight_ = 1.0f;
@@ -94,8 +105,11 @@ class Animate3D : public ActionInterval {
     int rotEvaluate_ = EVALUATE_QUAT_SLERP;
     int scaleEvaluate_ = EVALUATE_LINEAR;
     Animate3DQuality quality_ = Animate3DQuality::QUALITY_HIGH;
+    RefPtr<Skeleton3D> skeleton_;  // keeps the bones of boneCurves_ alive
+    bool boundToSkeletonHolder_ = false;
     std::unordered_map<Bone3D*, BoneCurve*> boneCurves_;  // curves owned by the animation
     std::unordered_map<Node*, BoneCurve*> nodeCurves_;
+    std::vector<RefPtr<Node>> drivenNodes_;  // keeps the nodes of nodeCurves_ alive
     std::map<int, ValueMap> keyFrameUserInfos_;
     std::map<int, std::unique_ptr<EventCustom>> keyFrameEvents_;
     std::map<int, Animate3DDisplayedEventInfo> displayedEventInfo_;

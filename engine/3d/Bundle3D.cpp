@@ -5,6 +5,7 @@
 
 #include "engine/3d/Bundle3DJson.h"
 #include "engine/core/FileUtils.h"
+#include "engine/core/InputLimits.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -206,9 +207,9 @@ bool Bundle3D::loadMaterials(MaterialDatas& materialdatas) {
 bool Bundle3D::loadNodes(NodeDatas& nodedatas) {
     if (path_.empty())
         return true;
-    if (version_ == "0.1" || version_ == "1.2" || version_ == "0.2") {
-        loadNodesFromSkin(nodedatas);
-    } else if (isBinary_) {
+    if (version_ == "0.1" || version_ == "1.2" || version_ == "0.2")
+        return loadNodesFromSkin(nodedatas);
+    if (isBinary_) {
         loadNodesBinary(nodedatas);
     } else {
         loadNodesJson(nodedatas);
@@ -216,55 +217,65 @@ bool Bundle3D::loadNodes(NodeDatas& nodedatas) {
     return true;
 }
 
-void Bundle3D::loadNodesFromSkin(NodeDatas& nodedatas) {
+bool Bundle3D::loadNodesFromSkin(NodeDatas& nodedatas) {
     SkinData skin;
     auto model = std::make_unique<ModelData>();
     if (loadSkinData("", &skin)) {
-        std::vector<std::unique_ptr<NodeData>> bones;
         const size_t skinCount = skin.skinBoneNames.size();
-        for (size_t i = 0; i < skinCount + skin.nodeBoneNames.size(); ++i) {
-            auto bone = std::make_unique<NodeData>();
-            if (i < skinCount) {
-                bone->id = skin.skinBoneNames[i];
-                if (i < skin.skinBoneOriginMatrices.size())
-                    bone->transform = skin.skinBoneOriginMatrices[i];
-            } else {
-                bone->id = skin.nodeBoneNames[i - skinCount];
-                // A bone named only as a parent never got a matrix: it keeps the identity.
-                if (i - skinCount < skin.nodeBoneOriginMatrices.size()) {
-                    bone->transform = skin.nodeBoneOriginMatrices[i - skinCount];
-                }
-            }
-            bones.push_back(std::move(bone));
-        }
-        // Link children to parents. A bone already linked (or the root) is not moved again, and a
-        // link that would make a bone its own ancestor is skipped, so the result is always a tree.
-        std::vector<NodeData*> raw(bones.size());
-        std::vector<int> parentOf(bones.size(), -1);
-        for (size_t i = 0; i < bones.size(); ++i)
-            raw[i] = bones[i].get();
-        auto valid = [&](int index) { return index >= 0 && static_cast<size_t>(index) < bones.size(); };
-        auto isAncestorOrSelf = [&](int candidate, int of) {
-            for (int at = of; at >= 0; at = parentOf[at]) {
-                if (at == candidate)
-                    return true;
-            }
-            return false;
-        };
+        const size_t boneCount = skinCount + skin.nodeBoneNames.size();
+        auto valid = [&](int index) { return index >= 0 && static_cast<size_t>(index) < boneCount; };
+        // Each bone takes the first link that names it as a child; the root and self links are
+        // passed over. Every bone then has at most one parent, so what hangs from the root is a
+        // tree, and a loop of links never reaches it.
+        std::vector<int> parentOf(boneCount, -1);
+        std::vector<std::vector<int>> childrenOf(boneCount);
         for (const auto& [parent, children] : skin.boneChildren) {
             if (!valid(parent))
                 continue;
             for (int child : children) {
-                if (!valid(child) || child == skin.rootBoneIndex || !bones[child])
+                if (!valid(child) || child == skin.rootBoneIndex || child == parent ||
+                    parentOf[static_cast<size_t>(child)] >= 0)
                     continue;
-                if (isAncestorOrSelf(child, parent))
-                    continue;
-                parentOf[child] = parent;
-                raw[parent]->children.push_back(std::move(bones[child]));
+                parentOf[static_cast<size_t>(child)] = parent;
+                childrenOf[static_cast<size_t>(parent)].push_back(child);
             }
         }
-        if (valid(skin.rootBoneIndex) && bones[skin.rootBoneIndex]) {
-            nodedatas.skeleton.push_back(std::move(bones[skin.rootBoneIndex]));
+        if (valid(skin.rootBoneIndex)) {
+            auto makeBone = [&](int index) {
+                auto bone = std::make_unique<NodeData>();
+                const auto i = static_cast<size_t>(index);
+                if (i < skinCount) {
+                    bone->id = skin.skinBoneNames[i];
+                    if (i < skin.skinBoneOriginMatrices.size())
+                        bone->transform = skin.skinBoneOriginMatrices[i];
+                } else {
+                    bone->id = skin.nodeBoneNames[i - skinCount];
+                    // A bone named only as a parent never got a matrix: it keeps the identity.
+                    if (i - skinCount < skin.nodeBoneOriginMatrices.size())
+                        bone->transform = skin.nodeBoneOriginMatrices[i - skinCount];
+                }
+                return bone;
+            };
+            // Built breadth first without recursion; a chain deeper than the limit refuses the
+            // skeleton before it is built on.
+            auto root = makeBone(skin.rootBoneIndex);
+            std::vector<std::pair<NodeData*, int>> level{{root.get(), skin.rootBoneIndex}};
+            for (int depth = 0; !level.empty(); ++depth) {
+                if (depth > kMaxTreeDepth) {
+                    engineLog("Bundle3D: the skin's bone tree is deeper than %d levels; model refused",
+                              kMaxTreeDepth);
+                    return false;
+                }
+                std::vector<std::pair<NodeData*, int>> next;
+                for (const auto& [node, index] : level) {
+                    for (int child : childrenOf[static_cast<size_t>(index)]) {
+                        node->children.push_back(makeBone(child));
+                        next.emplace_back(node->children.back().get(), child);
+                    }
+                }
+                level = std::move(next);
+            }
+            nodedatas.skeleton.push_back(std::move(root));
         }
         model->bones = skin.skinBoneNames;
         model->inverseBindPoses = skin.inverseBindPoses;
@@ -272,6 +283,7 @@ void Bundle3D::loadNodesFromSkin(NodeDatas& nodedatas) {
     auto node = std::make_unique<NodeData>();
     node->modelDatas.push_back(std::move(model));
     nodedatas.nodes.push_back(std::move(node));
+    return true;
 }
 
 AABB Bundle3D::calculateAABB(const std::vector<float>& vertices, int stride,
@@ -313,27 +325,38 @@ TextureUsage Bundle3D::parseTextureUsage(const std::string& name) {
 }
 
 bool Bundle3D::isTexturePathInsideModel(const std::string& name) {
+    // No name is no texture; a drive or scheme prefix (':') names no file of the model's folder.
     if (name.empty())
         return true;
-    if (name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos)
-        return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        const size_t end = name.find_first_of("/\\", start);
-        const std::string part =
-            name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part == "..")
-            return false;
-        if (end == std::string::npos)
+    return name.find(':') == std::string::npos && isPathInsideFolder(name);
+}
+
+std::string Bundle3D::printableName(const std::string& name) {
+    constexpr size_t kMaxShown = 64;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    size_t shown = 0;
+    for (const char c : name) {
+        if (shown++ == kMaxShown) {
+            out += "...";
             break;
-        start = end + 1;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7f || c == '"' || c == '\\') {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else {
+            out += c;
+        }
     }
-    return true;
+    return out;
 }
 
 bool Bundle3D::makeTexture(const std::string& name, MaterialTextureData* texture) const {
     if (!isTexturePathInsideModel(name)) {
-        engineLog("Bundle3D: texture %s lies outside the model's folder; left out", name.c_str());
+        engineLog("Bundle3D: texture \"%s\" lies outside the model's folder; left out",
+                  printableName(name).c_str());
         return false;
     }
     texture->filename = name.empty() ? std::string() : modelPath_ + name;
@@ -345,29 +368,49 @@ bool Bundle3D::makeTexture(const std::string& name, MaterialTextureData* texture
 namespace engine {
 
 int SkinData::getSkinBoneNameIndex(const std::string& name) const {
-    const auto it = std::find(skinBoneNames.begin(), skinBoneNames.end(), name);
-    return it == skinBoneNames.end() ? -1 : static_cast<int>(it - skinBoneNames.begin());
+    const auto it = skinBoneIndex_.find(name);
+    return it == skinBoneIndex_.end() ? -1 : it->second;
 }
 
 int SkinData::getBoneNameIndex(const std::string& name) const {
     const int skin = getSkinBoneNameIndex(name);
     if (skin >= 0)
         return skin;
-    const auto it = std::find(nodeBoneNames.begin(), nodeBoneNames.end(), name);
-    if (it == nodeBoneNames.end())
+    const auto it = nodeBoneIndex_.find(name);
+    if (it == nodeBoneIndex_.end())
         return -1;
-    return static_cast<int>(skinBoneNames.size() + (it - nodeBoneNames.begin()));
+    return static_cast<int>(skinBoneNames.size()) + it->second;
 }
 
 void SkinData::addSkinBoneName(const std::string& name) {
     if (getSkinBoneNameIndex(name) < 0)
-        skinBoneNames.push_back(name);
+        appendSkinBoneName(name);
+}
+
+void SkinData::appendSkinBoneName(const std::string& name) {
+    skinBoneIndex_.emplace(name, static_cast<int>(skinBoneNames.size()));
+    skinBoneNames.push_back(name);
 }
 
 void SkinData::addNodeBoneName(const std::string& name) {
-    if (std::find(nodeBoneNames.begin(), nodeBoneNames.end(), name) == nodeBoneNames.end()) {
+    if (nodeBoneIndex_.emplace(name, static_cast<int>(nodeBoneNames.size())).second)
         nodeBoneNames.push_back(name);
+}
+
+void SkinData::setOriginMatrix(int boneIndex, const Mat4& origin) {
+    if (boneIndex < 0)
+        return;
+    const auto skinCount = static_cast<int>(skinBoneNames.size());
+    if (boneIndex < skinCount) {
+        if (skinBoneOriginMatrices.size() < skinBoneNames.size())
+            skinBoneOriginMatrices.resize(skinBoneNames.size(), Mat4::IDENTITY);
+        skinBoneOriginMatrices[static_cast<size_t>(boneIndex)] = origin;
+        return;
     }
+    const auto at = static_cast<size_t>(boneIndex - skinCount);
+    if (nodeBoneOriginMatrices.size() <= at)
+        nodeBoneOriginMatrices.resize(at + 1, Mat4::IDENTITY);
+    nodeBoneOriginMatrices[at] = origin;
 }
 
 }  // namespace engine

@@ -61,7 +61,8 @@ class Bundle3D {
     // The same from texts in memory: the MTL text serves every material file the OBJ names, and
     // modelDir (with its trailing "/") prefixes texture names.
     static bool loadObjData(MeshDatas& meshdatas, MaterialDatas& materialdatas, NodeDatas& nodedatas,
-                            const std::string& objText, const std::string& mtlText, const std::string& modelDir);
+                            const std::string& objText, const std::string& mtlText,
+                            const std::string& modelDir);
 
     // The box of the points that the indices name; indices past the vertices are skipped.
     static AABB calculateAABB(const std::vector<float>& vertices, int stride,
@@ -69,9 +70,19 @@ class Bundle3D {
     static uint32_t parseGLType(const std::string& name);
     static int32_t parseVertexAttribute(const std::string& name);
     static TextureUsage parseTextureUsage(const std::string& name);
-    // True when a texture name from a model file names a file inside the model's folder: not
-    // absolute and without ".." components.
+    // True when a texture name from a model file names a file inside the model's folder (the
+    // engine's path-containment rule, and no ':' prefix); an empty name names no texture.
     static bool isTexturePathInsideModel(const std::string& name);
+    // A name from a model file made fit for a log line: control bytes, bytes past ASCII, quotes
+    // and backslashes written as \xNN, and a long name cut at 64 characters with "...".
+    static std::string printableName(const std::string& name);
+
+    // The deepest node or bone tree a model may have: a model file's tree is built, walked and
+    // freed by code whose cost grows with depth, and real skeletons are far shallower.
+    static constexpr int kMaxTreeDepth = 256;
+    // The most vertex attributes a mesh may list: more than GL has attribute locations for, and
+    // far from the count at which the vertex stride would overflow.
+    static constexpr uint32_t kMaxMeshAttributes = 32;
 
     const std::string& getVersion() const { return version_; }
     const std::string& getModelPath() const { return modelPath_; }
@@ -104,8 +115,9 @@ class Bundle3D {
     bool loadNodesJson(NodeDatas& nodedatas);
     bool loadSkinDataJson(SkinData* skindata);
     bool loadAnimationDataJson(const std::string& id, Animation3DData* animationdata);
-    // The node tree of the oldest versions, built from their skin.
-    void loadNodesFromSkin(NodeDatas& nodedatas);
+    // The node tree of the oldest versions, built from their skin; false (with a log line) for a
+    // bone tree deeper than kMaxTreeDepth.
+    bool loadNodesFromSkin(NodeDatas& nodedatas);
     // A texture record for a name from the file, or false when the name leaves the model's folder.
     bool makeTexture(const std::string& name, MaterialTextureData* texture) const;
 

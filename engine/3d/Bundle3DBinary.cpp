@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/3d/Bundle3D.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 
@@ -22,7 +23,6 @@ bool storesPartBoxes(const std::string& version) {
 // Smallest encodings, used to bound counts: a string of at least one byte, a matrix, and so on.
 constexpr uint64_t kMinString = 4;
 constexpr uint64_t kMatrixBytes = 64;
-constexpr int kMaxNodeDepth = 256;  // deeper trees are refused rather than recursed into
 // Vertex attributes have a handful of components; a larger size is a corrupt file, and refusing it
 // keeps the vertex stride far from overflow.
 constexpr uint32_t kMaxAttributeSize = 64;
@@ -55,6 +55,11 @@ bool Bundle3D::loadMeshDatasBinary_0_1(MeshDatas& meshdatas) {
     uint32_t attributeCount = 0;
     if (!r.read(&attributeCount) || attributeCount < 1 || !r.hasRoomFor(attributeCount, 8))
         return false;
+    if (attributeCount > kMaxMeshAttributes) {
+        engineLog("Bundle3D: a mesh lists %u vertex attributes (at most %u); model refused", attributeCount,
+                  kMaxMeshAttributes);
+        return false;
+    }
     for (uint32_t i = 0; i < attributeCount; ++i) {
         uint32_t usage = 0;
         uint32_t size = 0;
@@ -107,6 +112,11 @@ bool Bundle3D::loadMeshDatasBinary(MeshDatas& meshdatas) {
         // An attribute is a size and two strings.
         if (!r.read(&attributeCount) || attributeCount < 1 ||
             !r.hasRoomFor(attributeCount, 4 + 2 * kMinString)) {
+            return fail();
+        }
+        if (attributeCount > kMaxMeshAttributes) {
+            engineLog("Bundle3D: a mesh lists %u vertex attributes (at most %u); model refused",
+                      attributeCount, kMaxMeshAttributes);
             return fail();
         }
         mesh->attributeCount = static_cast<int32_t>(attributeCount);
@@ -255,7 +265,7 @@ bool Bundle3D::loadNodesBinary(NodeDatas& nodedatas) {
 
 std::unique_ptr<NodeData> Bundle3D::parseNodesRecursivelyBinary(bool& skeleton, bool singleSprite,
                                                                 int depth) {
-    if (depth > kMaxNodeDepth)
+    if (depth > kMaxTreeDepth)
         return nullptr;
     BundleReader& r = binaryReader_;
     auto node = std::make_unique<NodeData>();
@@ -332,7 +342,7 @@ bool Bundle3D::loadSkinDataBinary(SkinData* skindata) {
     if (!r.read(&boneCount) || boneCount == 0 || !r.hasRoomFor(boneCount, kMinString + kMatrixBytes))
         return false;
     for (uint32_t i = 0; i < boneCount; ++i) {
-        skindata->skinBoneNames.push_back(r.readString());
+        skindata->appendSkinBoneName(r.readString());
         Mat4 pose;
         if (!r.readMatrix(&pose))
             return false;
@@ -340,16 +350,14 @@ bool Bundle3D::loadSkinDataBinary(SkinData* skindata) {
     }
     skindata->skinBoneOriginMatrices.assign(boneCount, Mat4::IDENTITY);
 
-    // Gives a child bone its origin matrix and returns its bone index.
+    // Gives a child bone its origin matrix and returns its bone index. The matrix goes to the
+    // entry of the bone's own name, also when the name was first met as a parent of an earlier
+    // link (then the bone already has its index and the matrices after it must not shift).
     auto placeBone = [skindata](const std::string& name, const Mat4& origin) {
-        int index = skindata->getSkinBoneNameIndex(name);
-        if (index < 0) {
+        if (skindata->getSkinBoneNameIndex(name) < 0)
             skindata->addNodeBoneName(name);
-            index = skindata->getBoneNameIndex(name);
-            skindata->nodeBoneOriginMatrices.push_back(origin);
-        } else {
-            skindata->skinBoneOriginMatrices[index] = origin;
-        }
+        const int index = skindata->getBoneNameIndex(name);
+        skindata->setOriginMatrix(index, origin);
         return index;
     };
 

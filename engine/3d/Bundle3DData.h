@@ -2,10 +2,12 @@
 // older file versions and animations. The caller owns them; the loader keeps no pointer into them.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/3d/BoundingVolumes.h"
@@ -45,11 +47,16 @@ struct MeshData {
     std::vector<MeshVertexAttribute> attributes;
     int32_t attributeCount = 0;
 
+    // The vertex stride. Summed wide: a record with millions of attributes must not wrap it
+    // (the readers refuse such meshes; a sum past INT_MAX reads as INT_MAX).
     int perVertexSizeInBytes() const {
-        int bytes = 0;
-        for (const auto& attribute : attributes)
-            bytes += attribute.byteSize;
-        return bytes;
+        int64_t bytes = 0;
+        for (const auto& attribute : attributes) {
+            bytes += attribute.byteSize > 0 ? attribute.byteSize : 0;
+            if (bytes > INT_MAX)
+                return INT_MAX;
+        }
+        return static_cast<int>(bytes);
     }
     void resetData() { *this = MeshData(); }
 };
@@ -108,6 +115,22 @@ struct NodeData {
     Mat4 transform;
     std::vector<std::unique_ptr<ModelData>> modelDatas;
     std::vector<std::unique_ptr<NodeData>> children;
+
+    NodeData() = default;
+    NodeData(const NodeData&) = delete;
+    NodeData& operator=(const NodeData&) = delete;
+    // Frees the subtree without recursion, so no tree depth can exhaust the stack.
+    ~NodeData() {
+        std::vector<std::unique_ptr<NodeData>> pending = std::move(children);
+        while (!pending.empty()) {
+            std::unique_ptr<NodeData> node = std::move(pending.back());
+            pending.pop_back();
+            for (auto& child : node->children)
+                pending.push_back(std::move(child));
+            node->children.clear();
+        }
+    }
+
     void resetData() {
         id.clear();
         transform = Mat4::IDENTITY;
@@ -137,10 +160,23 @@ struct SkinData {
     int rootBoneIndex = -1;
 
     void resetData() { *this = SkinData(); }
+    // Lookups by name go through indexes of the first entry of each name, so a skin of many
+    // bones reads in linear time.
     int getSkinBoneNameIndex(const std::string& name) const;
     int getBoneNameIndex(const std::string& name) const;
+    // Adds a skin bone unless the name is one already.
     void addSkinBoneName(const std::string& name);
+    // Appends a skin bone even when the name is taken (the binary form keeps one entry, and one
+    // bind pose, per listed bone; lookups find the first).
+    void appendSkinBoneName(const std::string& name);
     void addNodeBoneName(const std::string& name);
+    // Gives a bone its origin matrix by bone index (skin bones first, then node bones); a node
+    // bone's matrix list grows with identities up to the index.
+    void setOriginMatrix(int boneIndex, const Mat4& origin);
+
+  private:
+    std::unordered_map<std::string, int> skinBoneIndex_;
+    std::unordered_map<std::string, int> nodeBoneIndex_;
 };
 
 struct Animation3DData {

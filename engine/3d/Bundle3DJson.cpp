@@ -9,6 +9,7 @@
 #include "engine/3d/Bundle3D.h"
 #include "engine/3d/Bundle3DJson.h"
 #include "engine/core/FileUtils.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 
@@ -16,7 +17,6 @@ namespace {
 
 using JsonValue = rapidjson::Value;
 
-constexpr int kMaxTreeDepth = 256;         // deeper node and bone trees are refused
 constexpr int64_t kMaxJsonAttributeSize = 64;  // float components of one vertex attribute
 
 bool jsonUsesTransformRule(const std::string& version) {
@@ -98,6 +98,11 @@ bool readAttributes(const JsonValue& mesh, MeshData* data) {
     const JsonValue* attributes = arrayMember(mesh, "attributes");
     if (!attributes)
         return true;
+    if (attributes->Size() > Bundle3D::kMaxMeshAttributes) {
+        engineLog("Bundle3D: a mesh lists %u vertex attributes (at most %u); mesh left out",
+                  attributes->Size(), Bundle3D::kMaxMeshAttributes);
+        return false;
+    }
     for (const JsonValue& entry : attributes->GetArray()) {
         const int64_t size = integerMember(entry, "size");
         if (size < 0 || size > kMaxJsonAttributeSize)
@@ -334,7 +339,7 @@ namespace {
 // id, or one of its bones lacks its node name, or the tree is too deep.
 std::unique_ptr<NodeData> readNodeJson(const JsonValue& value, bool singleSprite, bool transformRule,
                                        int depth) {
-    if (depth > kMaxTreeDepth || !value.IsObject())
+    if (depth > Bundle3D::kMaxTreeDepth || !value.IsObject())
         return nullptr;
     auto node = std::make_unique<NodeData>();
     node->id = stringMember(value, "id");
@@ -424,16 +429,7 @@ bool Bundle3D::loadSkinDataJson(SkinData* skindata) {
     auto walk = [&](auto& self, const JsonValue& object, int index, int depth) -> void {
         if (depth > kMaxTreeDepth)
             return;
-        const Mat4 origin = matrixMember(object, "tansform");  // the files' own spelling
-        const int skinCount = static_cast<int>(skindata->skinBoneNames.size());
-        if (index < skinCount) {
-            skindata->skinBoneOriginMatrices[static_cast<size_t>(index)] = origin;
-        } else {
-            const auto at = static_cast<size_t>(index - skinCount);
-            if (skindata->nodeBoneOriginMatrices.size() <= at)
-                skindata->nodeBoneOriginMatrices.resize(at + 1, Mat4::IDENTITY);
-            skindata->nodeBoneOriginMatrices[at] = origin;
-        }
+        skindata->setOriginMatrix(index, matrixMember(object, "tansform"));  // the files' own spelling
         if (skindata->rootBoneIndex == -1)
             skindata->rootBoneIndex = index;
         const JsonValue* children = arrayMember(object, "children");

@@ -179,7 +179,8 @@ class TextMaterialReader : public tinyobj::MaterialReader {
 };
 
 bool convertObj(MeshDatas& meshdatas, MaterialDatas& materialdatas, NodeDatas& nodedatas,
-                const std::string& objText, tinyobj::MaterialReader* materialReader, const std::string& modelDir) {
+                const std::string& objText, tinyobj::MaterialReader* materialReader,
+                const std::string& modelDir) {
     tinyobj::attrib_t attrib;
     std::vector<tinyobj::shape_t> shapes;
     std::vector<tinyobj::material_t> materials;
@@ -201,7 +202,8 @@ bool convertObj(MeshDatas& meshdatas, MaterialDatas& materialdatas, NodeDatas& n
         if (Bundle3D::isTexturePathInsideModel(name)) {
             texture.filename = name.empty() ? std::string() : modelDir + name;
         } else {
-            engineLog("Bundle3D: texture %s lies outside the model's folder; left out", name.c_str());
+            engineLog("Bundle3D: texture \"%s\" lies outside the model's folder; left out",
+                      Bundle3D::printableName(name).c_str());
         }
         texture.usage = TextureUsage::DIFFUSE;
         texture.wrapS = texture.wrapT = model_gl::kClampToEdge;
@@ -238,12 +240,13 @@ bool Bundle3D::loadObj(MeshDatas& meshdatas, MaterialDatas& materialdatas, NodeD
         return false;
     const std::string mtlBase = mtlBasePath ? std::string(mtlBasePath) : folderOf(fullPath, "\\/");
     FileUtilsMaterialReader materialReader(mtlBase);
-    return convertObj(meshdatas, materialdatas, nodedatas, files->getStringFromFile(fullPath), &materialReader,
-                      folderOf(fullPath, "/"));
+    return convertObj(meshdatas, materialdatas, nodedatas, files->getStringFromFile(fullPath),
+                      &materialReader, folderOf(fullPath, "/"));
 }
 
 bool Bundle3D::loadObjData(MeshDatas& meshdatas, MaterialDatas& materialdatas, NodeDatas& nodedatas,
-                           const std::string& objText, const std::string& mtlText, const std::string& modelDir) {
+                           const std::string& objText, const std::string& mtlText,
+                           const std::string& modelDir) {
     meshdatas.resetData();
     materialdatas.resetData();
     nodedatas.resetData();

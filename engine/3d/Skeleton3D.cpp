@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/3d/Bundle3D.h"
 #include "engine/3d/Bundle3DData.h"
 #include "engine/core/Log.h"
 
@@ -128,15 +129,19 @@ void Bone3D::updateLocalMat() {
 
 Skeleton3D* Skeleton3D::create(const std::vector<std::unique_ptr<NodeData>>& skeletonData) {
     auto* skeleton = new Skeleton3D();
+    skeleton->autorelease();
     for (const auto& record : skeletonData) {
         if (!record)
             continue;
         Bone3D* root = skeleton->createBone(*record);
+        if (!root) {
+            engineLog("Skeleton3D: a bone tree is deeper than %d levels; skeleton refused", kMaxBoneDepth);
+            return nullptr;
+        }
         root->resetPose();
         root->retain();
         skeleton->roots_.push_back(root);
     }
-    skeleton->autorelease();
     return skeleton;
 }
 
@@ -147,27 +152,52 @@ Skeleton3D::~Skeleton3D() {
         bone->release();
 }
 
-Bone3D* Skeleton3D::createBone(const NodeData& nodeData) {
-    auto* bone = new Bone3D(nodeData.id);
-    for (const auto& childData : nodeData.children) {
-        if (!childData)
+Bone3D* Skeleton3D::createBone(const NodeData& rootData) {
+    // Depth first with an explicit stack; a bone joins the list after all of its descendants.
+    struct Pending {
+        const NodeData* data;
+        Bone3D* bone;
+        size_t nextChild;
+    };
+    const size_t firstNew = bones_.size();
+    std::vector<Pending> stack;
+    stack.push_back({&rootData, new Bone3D(rootData.id), 0});
+    while (!stack.empty()) {
+        Pending& top = stack.back();
+        const auto& children = top.data->children;
+        while (top.nextChild < children.size() && !children[top.nextChild])
+            ++top.nextChild;
+        if (top.nextChild < children.size()) {
+            if (stack.size() > static_cast<size_t>(kMaxBoneDepth)) {
+                // Undo: the finished bones are in the list, the open ones on the stack.
+                for (const Pending& open : stack)
+                    open.bone->release();
+                for (size_t i = firstNew; i < bones_.size(); ++i)
+                    bones_[i]->release();
+                bones_.resize(firstNew);
+                return nullptr;
+            }
+            const NodeData& childData = *children[top.nextChild++];
+            auto* child = new Bone3D(childData.id);
+            top.bone->addChildBone(child);
+            child->setParentBone(top.bone);
+            stack.push_back({&childData, child, 0});
             continue;
-        Bone3D* child = createBone(*childData);
-        bone->addChildBone(child);
-        child->setParentBone(bone);
+        }
+        // The bone list holds the reference made here.
+        Bone3D* done = top.bone;
+        done->setOriPose(top.data->transform);
+        bones_.push_back(done);
+        stack.pop_back();
     }
-    // The bone list holds the reference made here.
-    bones_.push_back(bone);
-    bone->setOriPose(nodeData.transform);
-    return bone;
+    for (size_t i = firstNew; i < bones_.size(); ++i)
+        bonesByName_.emplace(bones_[i]->getName(), bones_[i]);
+    return bones_.back();
 }
 
 Bone3D* Skeleton3D::getBoneByName(const std::string& name) const {
-    for (Bone3D* bone : bones_) {
-        if (bone->getName() == name)
-            return bone;
-    }
-    return nullptr;
+    const auto it = bonesByName_.find(name);
+    return it == bonesByName_.end() ? nullptr : it->second;
 }
 
 void Skeleton3D::updateBoneMatrix() {
@@ -195,7 +225,7 @@ MeshSkin* MeshSkin::create(Skeleton3D* skeleton, const std::vector<std::string>&
         if (!bone) {
             // Skipping the name would shift every later bone's palette rows.
             engineLog("MeshSkin: skin names bone \"%s\", which the skeleton lacks; skin refused",
-                      name.c_str());
+                      Bundle3D::printableName(name).c_str());
             return nullptr;
         }
         bones.push_back(bone);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Mat4.h"
@@ -75,6 +76,11 @@ class Bone3D : public Ref {
 // Retains every bone; within a root's tree a bone follows all of its descendants.
 class Skeleton3D : public Ref {
   public:
+    // The deepest bone tree a skeleton takes (the model readers' limit).
+    static constexpr int kMaxBoneDepth = 256;
+
+    // Null, with a log line, when a tree is deeper than kMaxBoneDepth: the bones' own walks
+    // (pose, world matrices, release) recurse over the tree.
     static Skeleton3D* create(const std::vector<std::unique_ptr<NodeData>>& skeletonData);
     ~Skeleton3D() override;
 
@@ -87,10 +93,12 @@ class Skeleton3D : public Ref {
 
   private:
     Skeleton3D() = default;
+    // Builds a root's tree without recursion; null when it is too deep (nothing is kept then).
     Bone3D* createBone(const NodeData& nodeData);
 
     std::vector<Bone3D*> bones_;
     std::vector<Bone3D*> roots_;
+    std::unordered_map<std::string, Bone3D*> bonesByName_;  // the first bone of each name
 };
 
 // Retains its bones and the skeleton they belong to; owns the palette.

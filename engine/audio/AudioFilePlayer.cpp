@@ -16,21 +16,43 @@ namespace {
 // How often a playing player looks whether its source has reached the end.
 constexpr double kPollInterval = 0.1;
 
-// The players' own device and context, opened on first use and kept for the process.
-ALCcontext* playerContext() {
-    static ALCcontext* context = [] {
-        ALCdevice* device = alcOpenDevice(nullptr);
-        if (device == nullptr) {
-            return static_cast<ALCcontext*>(nullptr);
-        }
-        ALCcontext* made = alcCreateContext(device, nullptr);
-        if (made == nullptr) {
-            alcCloseDevice(device);
-        }
-        return made;
-    }();
-    return context;
+// The players' own device and context: opened with the first player and closed when the last
+// one goes, so nothing of the device outlives the players at exit.
+struct PlayerDevice {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    int players = 0;
+};
+
+PlayerDevice& playerDevice() {
+    static PlayerDevice shared;
+    return shared;
 }
+
+ALCcontext* playerContext() {
+    return playerDevice().context;
+}
+
+// One more player on the device (opened when it is the first); false when none can be opened.
+bool acquirePlayerDevice() {
+    PlayerDevice& d = playerDevice();
+    if (d.players == 0) {
+        d.device = alcOpenDevice(nullptr);
+        if (d.device == nullptr) {
+            return false;
+        }
+        d.context = alcCreateContext(d.device, nullptr);
+        if (d.context == nullptr) {
+            alcCloseDevice(d.device);
+            d.device = nullptr;
+            return false;
+        }
+    }
+    ++d.players;
+    return true;
+}
+
+void releasePlayerDevice();
 
 using SetThreadContext = ALCboolean(ALC_APIENTRY*)(ALCcontext*);
 using GetThreadContext = ALCcontext*(ALC_APIENTRY*)();
@@ -90,18 +112,40 @@ class PlayerContextScope {
     ALCcontext* previous_ = nullptr;
 };
 
+void releasePlayerDevice() {
+    PlayerDevice& d = playerDevice();
+    if (d.players <= 0 || --d.players > 0) {
+        return;
+    }
+    const ThreadContextCalls& calls = threadContextCalls();
+    if (calls.get != nullptr && calls.get() == d.context) {
+        calls.set(nullptr);
+    }
+    if (alcGetCurrentContext() == d.context) {
+        alcMakeContextCurrent(nullptr);
+    }
+    alcDestroyContext(d.context);
+    alcCloseDevice(d.device);
+    d = PlayerDevice{};
+}
+
 }  // namespace
+
+bool AudioFilePlayer::deviceOpen() {
+    return playerDevice().device != nullptr;
+}
 
 std::unique_ptr<AudioFilePlayer> AudioFilePlayer::open(const std::string& path) {
     int32_t size = 0;
     int32_t format = 0;
     int32_t frequency = 0;
     PcmBlock pcm = loadOpenALAudioData(path, size, format, frequency);
-    if (!pcm || size <= 0 || frequency <= 0 || playerContext() == nullptr) {
+    if (!pcm || size <= 0 || frequency <= 0 || !acquirePlayerDevice()) {
         return nullptr;
     }
-    PlayerContextScope scope;
     std::unique_ptr<AudioFilePlayer> player(new AudioFilePlayer());
+    player->holdsDevice_ = true;
+    PlayerContextScope scope;
     alGetError();
     alGenBuffers(1, &player->buffer_);
     alBufferData(player->buffer_, format, pcm.get(), size, frequency);
@@ -117,13 +161,18 @@ std::unique_ptr<AudioFilePlayer> AudioFilePlayer::open(const std::string& path) 
 
 AudioFilePlayer::~AudioFilePlayer() {
     stopPolling();
-    PlayerContextScope scope;
-    if (source_ != 0) {
-        alSourceStop(source_);
-        alDeleteSources(1, &source_);
+    {
+        PlayerContextScope scope;
+        if (source_ != 0) {
+            alSourceStop(source_);
+            alDeleteSources(1, &source_);
+        }
+        if (buffer_ != 0) {
+            alDeleteBuffers(1, &buffer_);
+        }
     }
-    if (buffer_ != 0) {
-        alDeleteBuffers(1, &buffer_);
+    if (holdsDevice_) {
+        releasePlayerDevice();
     }
 }
 

@@ -1,6 +1,6 @@
 // AudioFilePlayer: plays one sound file from memory, the stand-in for the phone's file player
 // behind long sounds. The file is decoded whole (SoundLoading) and played on an OpenAL device
-// and context of the players' own, so the sound engine's listener gain, mute and interruptions
+// and context of the players' own (open while any player exists), so the sound engine's listener gain, mute and interruptions
 // do not reach it; each call makes that context current on the calling thread for its duration
 // and restores the previous one. The end of play is noticed by a run-loop timer while playing. Main thread only.
 #pragma once
@@ -55,6 +55,8 @@ class AudioFilePlayer {
     void finishPlaying();
     void fireBeginInterruption();
     void fireEndInterruption();
+    // Whether the players' device is open (it is while any player exists; tests).
+    static bool deviceOpen();
 
   private:
     AudioFilePlayer() = default;
@@ -68,6 +70,7 @@ class AudioFilePlayer {
     int64_t numberOfLoops_ = 0;
     int64_t loopsLeft_ = 0;
     bool playing_ = false;
+    bool holdsDevice_ = false;  // counted among the device's players
     AudioFilePlayerDelegate* delegate_ = nullptr;
     std::shared_ptr<platform::Timer> poll_;
 };

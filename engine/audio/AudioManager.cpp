@@ -1,5 +1,7 @@
 #include "engine/audio/AudioManager.h"
 
+#include <atomic>
+
 #include <AL/al.h>
 #include <AL/alc.h>
 
@@ -225,6 +227,10 @@ void CDAudioManager::waitForAsynchronousInit() {
     }
 }
 
+namespace {
+std::atomic<uint64_t> managerGeneration{0};
+}  // namespace
+
 void CDAudioManager::end() {
     waitForAsynchronousInit();
     std::unique_ptr<CDAudioManager> ending;
@@ -232,6 +238,12 @@ void CDAudioManager::end() {
         std::lock_guard lock(classLock());
         ending = std::move(sharedInstance());
     }
+    if (ending)
+        ++managerGeneration;
+}
+
+uint64_t CDAudioManager::generation() {
+    return managerGeneration.load();
 }
 
 CDAudioManager* CDAudioManager::existingManager() {

@@ -15,6 +15,7 @@
 #include "engine/audio/AudioFilePlayer.h"
 #include "engine/audio/AudioInterrupt.h"
 #include "engine/audio/AudioSession.h"
+#include "platform/foundation/ApplicationState.h"
 
 namespace engine::audio {
 
@@ -34,8 +35,9 @@ inline constexpr int32_t ResignPauseAndResume = 1;
 inline constexpr int32_t ResignStopAll = 2;
 }  // namespace CDResignBehavior
 
-// The application notification the manager stops the music on (posted by the host at exit).
-inline constexpr const char* kApplicationWillTerminateNotification = "ApplicationWillTerminateNotification";
+// The application notification the manager stops the music on (the hosts post it at exit,
+// through platform::ApplicationState::terminate).
+inline constexpr const char* kApplicationWillTerminateNotification = platform::kApplicationWillTerminateNotification;
 
 class CDLongAudioSource;
 
@@ -123,6 +125,9 @@ class CDAudioManager : public CDLongAudioSourceDelegate,
     static void end();
     // The manager when it exists, without creating one.
     static CDAudioManager* existingManager();
+    // Raised each time a manager is ended: whoever keeps pointers into a manager (the facade)
+    // compares it to know they went.
+    static uint64_t generation();
     // end(), and the class state back to uninitialised without a configured mode (tests).
     static void resetForTesting();
 

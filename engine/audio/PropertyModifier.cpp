@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/audio/AudioManager.h"
 #include "engine/audio/SoundEngine.h"
 
 namespace engine::audio {
@@ -88,6 +89,16 @@ float CDSoundEngineFader::getTargetProperty() const {
 }
 void CDSoundEngineFader::stopTarget() {
     target_->stopAllSounds();
+}
+
+void CDLongAudioSourceFader::setTargetProperty(float v) {
+    target_->setVolume(v);
+}
+float CDLongAudioSourceFader::getTargetProperty() const {
+    return target_->volume();
+}
+void CDLongAudioSourceFader::stopTarget() {
+    target_->pause();
 }
 
 }  // namespace engine::audio

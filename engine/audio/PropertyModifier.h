@@ -1,13 +1,14 @@
 // Property modifiers: each modify(t), t from 0 to 1, writes an interpolated value into one
-// float property of its target (source gain, pan or pitch, the engine's master gain). The
-// caller drives the progress; a modifier keeps no time. Targets are not owned and must
-// outlive the modifier.
+// float property of its target (source gain, pan or pitch, the engine's master gain, a long
+// source's volume). The caller drives the progress; a modifier keeps no time. Targets are not
+// owned and must outlive the modifier.
 #pragma once
 
 #include <cstdint>
 
 namespace engine::audio {
 
+class CDLongAudioSource;
 class CDSoundEngine;
 class CDSoundSource;
 
@@ -113,6 +114,22 @@ class CDSoundEngineFader : public CDPropertyModifier {
 
   private:
     CDSoundEngine* target_;
+};
+
+// Fades a long source's volume; on completion with stopTargetWhenComplete it pauses the source,
+// so it can be resumed later.
+class CDLongAudioSourceFader : public CDPropertyModifier {
+  public:
+    CDLongAudioSourceFader(CDLongAudioSource* target, int32_t type, float startVal, float endVal)
+        : CDPropertyModifier(type, startVal, endVal), target_(target) {}
+
+  protected:
+    void setTargetProperty(float v) override;
+    float getTargetProperty() const override;
+    void stopTarget() override;
+
+  private:
+    CDLongAudioSource* target_;
 };
 
 }  // namespace engine::audio

@@ -44,47 +44,77 @@ void SimpleAudioEngine::end() {
 
 SimpleAudioEngine::SimpleAudioEngine() {
     ENGINE_ASSERT(sharedFacade == nullptr, "Attempted to allocate a second instance of a singleton.");
+    generation_ = CDAudioManager::generation();
     manager_ = CDAudioManager::sharedManager();
     soundEngine_ = manager_->soundEngine();
     bufferManager_ = std::make_unique<CDBufferManager>(soundEngine_);
 }
 
+void SimpleAudioEngine::bind() const {
+    const uint64_t current = CDAudioManager::generation();
+    if (current == generation_ && manager_ != nullptr)
+        return;
+    generation_ = current;
+    manager_ = CDAudioManager::sharedManager();
+    soundEngine_ = manager_->soundEngine();
+    bufferManager_ = std::make_unique<CDBufferManager>(soundEngine_);
+    if (mute_)
+        manager_->setMute(true);
+    if (!enabled_)
+        manager_->setEnabled(false);
+}
+
+CDAudioManager* SimpleAudioEngine::audioManager() const {
+    bind();
+    return manager_;
+}
+
+CDSoundEngine* SimpleAudioEngine::soundEngine() const {
+    bind();
+    return soundEngine_;
+}
+
+CDBufferManager* SimpleAudioEngine::buffers() const {
+    bind();
+    return bufferManager_.get();
+}
+
 SimpleAudioEngine::~SimpleAudioEngine() = default;
 
 void SimpleAudioEngine::preloadBackgroundMusic(const std::string& path) {
-    manager_->preloadBackgroundMusic(path);
+    audioManager()->preloadBackgroundMusic(path);
 }
 
 void SimpleAudioEngine::playBackgroundMusic(const std::string& path) {
-    manager_->playBackgroundMusic(path, true);
+    audioManager()->playBackgroundMusic(path, true);
 }
 
 void SimpleAudioEngine::playBackgroundMusic(const std::string& path, bool loop) {
-    manager_->playBackgroundMusic(path, loop);
+    audioManager()->playBackgroundMusic(path, loop);
 }
 
 void SimpleAudioEngine::stopBackgroundMusic() {
-    manager_->stopBackgroundMusic();
+    audioManager()->stopBackgroundMusic();
 }
 
 void SimpleAudioEngine::pauseBackgroundMusic() {
-    manager_->pauseBackgroundMusic();
+    audioManager()->pauseBackgroundMusic();
 }
 
 void SimpleAudioEngine::resumeBackgroundMusic() {
-    manager_->resumeBackgroundMusic();
+    audioManager()->resumeBackgroundMusic();
 }
 
 void SimpleAudioEngine::rewindBackgroundMusic() {
-    manager_->rewindBackgroundMusic();
+    audioManager()->rewindBackgroundMusic();
 }
 
 bool SimpleAudioEngine::isBackgroundMusicPlaying() const {
-    return manager_->isBackgroundMusicPlaying();
+    return audioManager()->isBackgroundMusicPlaying();
 }
 
 bool SimpleAudioEngine::willPlayBackgroundMusic() const {
-    return manager_->willPlayBackgroundMusic();
+    return audioManager()->willPlayBackgroundMusic();
 }
 
 uint32_t SimpleAudioEngine::playEffect(const std::string& path, bool loop) {
@@ -93,43 +123,43 @@ uint32_t SimpleAudioEngine::playEffect(const std::string& path, bool loop) {
 
 uint32_t SimpleAudioEngine::playEffect(const std::string& path, bool loop, float pitch, float pan,
                                        float gain) {
-    const int soundId = bufferManager_->bufferForFile(path, true);
+    const int soundId = buffers()->bufferForFile(path, true);
     if (soundId == -1) {
         return kCDPlayRefused;
     }
-    return soundEngine_->playSound(soundId, 0, pitch, pan, gain, loop);
+    return soundEngine()->playSound(soundId, 0, pitch, pan, gain, loop);
 }
 
 void SimpleAudioEngine::stopEffect(uint32_t handle) {
-    soundEngine_->stopSound(handle);
+    soundEngine()->stopSound(handle);
 }
 
 void SimpleAudioEngine::pauseEffect(uint32_t handle) {
-    soundEngine_->pauseSound(handle);
+    soundEngine()->pauseSound(handle);
 }
 
 void SimpleAudioEngine::resumeEffect(uint32_t handle) {
-    soundEngine_->resumeSound(handle);
+    soundEngine()->resumeSound(handle);
 }
 
 void SimpleAudioEngine::stopAllEffects() {
-    soundEngine_->stopAllSounds();
+    soundEngine()->stopAllSounds();
 }
 
 void SimpleAudioEngine::pauseAllEffects() {
-    soundEngine_->pauseAllSounds();
+    soundEngine()->pauseAllSounds();
 }
 
 void SimpleAudioEngine::resumeAllEffects() {
-    soundEngine_->resumeAllSounds();
+    soundEngine()->resumeAllSounds();
 }
 
 void SimpleAudioEngine::preloadEffect(const std::string& path) {
-    (void)bufferManager_->bufferForFile(path, true);
+    (void)buffers()->bufferForFile(path, true);
 }
 
 void SimpleAudioEngine::unloadEffect(const std::string& path) {
-    bufferManager_->releaseBufferForFile(path);
+    buffers()->releaseBufferForFile(path);
 }
 
 void SimpleAudioEngine::setMute(bool mute) {
@@ -137,7 +167,7 @@ void SimpleAudioEngine::setMute(bool mute) {
         return;
     }
     mute_ = mute;
-    manager_->setMute(mute);
+    audioManager()->setMute(mute);
 }
 
 void SimpleAudioEngine::setEnabled(bool enabled) {
@@ -145,31 +175,31 @@ void SimpleAudioEngine::setEnabled(bool enabled) {
         return;
     }
     enabled_ = enabled;
-    manager_->setEnabled(enabled);
+    audioManager()->setEnabled(enabled);
 }
 
 float SimpleAudioEngine::backgroundMusicVolume() const {
-    return manager_->backgroundMusic()->volume();
+    return audioManager()->backgroundMusic()->volume();
 }
 
 void SimpleAudioEngine::setBackgroundMusicVolume(float volume) {
-    manager_->backgroundMusic()->setVolume(volume);
+    audioManager()->backgroundMusic()->setVolume(volume);
 }
 
 float SimpleAudioEngine::effectsVolume() const {
-    return soundEngine_->masterGain();
+    return soundEngine()->masterGain();
 }
 
 void SimpleAudioEngine::setEffectsVolume(float volume) {
-    soundEngine_->setMasterGain(volume);
+    soundEngine()->setMasterGain(volume);
 }
 
 std::unique_ptr<CDSoundSource> SimpleAudioEngine::soundSourceForFile(const std::string& path) {
-    const int soundId = bufferManager_->bufferForFile(path, true);
+    const int soundId = buffers()->bufferForFile(path, true);
     if (soundId == -1) {
         return nullptr;
     }
-    return soundEngine_->soundSourceForSound(soundId, 0);
+    return soundEngine()->soundSourceForSound(soundId, 0);
 }
 
 }  // namespace engine::audio

@@ -63,15 +63,21 @@ class SimpleAudioEngine : public CDAudioInterruptProtocol {
     // A source of group 0 holding the file's sound, or null when the file cannot be loaded.
     std::unique_ptr<CDSoundSource> soundSourceForFile(const std::string& path);
 
-    CDAudioManager* audioManager() const { return manager_; }
-    CDSoundEngine* soundEngine() const { return soundEngine_; }
+    // The audio manager and its sound engine. When the manager was ended behind the facade's
+    // back (CDAudioManager::end), the facade binds to a new one first, with its mute and enable
+    // switches, and forgets the sound ids of the old engine.
+    CDAudioManager* audioManager() const;
+    CDSoundEngine* soundEngine() const;
 
   private:
     SimpleAudioEngine();
+    void bind() const;
+    CDBufferManager* buffers() const;
 
-    CDAudioManager* manager_ = nullptr;     // the manager singleton's
-    CDSoundEngine* soundEngine_ = nullptr;  // the manager's
-    std::unique_ptr<CDBufferManager> bufferManager_;
+    mutable CDAudioManager* manager_ = nullptr;     // the manager singleton's
+    mutable CDSoundEngine* soundEngine_ = nullptr;  // the manager's
+    mutable std::unique_ptr<CDBufferManager> bufferManager_;
+    mutable uint64_t generation_ = 0;  // CDAudioManager::generation() when bound
     bool mute_ = false;
     bool enabled_ = true;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/audio/AudioNotifications.h"
+#include "platform/foundation/Assert.h"
 
 namespace engine::audio {
 namespace {
@@ -18,7 +19,7 @@ void CDSoundEngine::setMixerSampleRate(float rate) {
     mixerSampleRate() = rate;
 }
 
-CDSoundEngine::CDSoundEngine() {
+CDSoundEngine::CDSoundEngine() : self_(std::make_shared<CDSoundEngine*>(this)) {
     {
         std::lock_guard lock(bufferMutex_);
         buffers_.resize(kCDInitialBuffers);
@@ -35,6 +36,7 @@ CDSoundEngine::CDSoundEngine() {
 }
 
 CDSoundEngine::~CDSoundEngine() {
+    self_.reset();  // sources still held elsewhere let go of the engine
     waitForAsynchronousLoads();
     stopAllSounds();
     groups_.clear();
@@ -130,6 +132,10 @@ bool CDSoundEngine::loadBufferFromData(int soundId, const void* data, ALenum for
     std::lock_guard lock(bufferMutex_);
     if (soundId < 0 || !functioning_)
         return false;
+    if (soundId >= kCDMaxBuffers) {
+        platform::logLine("audio", "sound id %d refused: ids stop at %d", soundId, kCDMaxBuffers - 1);
+        return false;
+    }
     const int total = static_cast<int>(buffers_.size());
     if (soundId >= total) {
         const int blocks = (soundId - total) / kCDBufferGrowth + 1;
@@ -388,34 +394,35 @@ uint32_t CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, f
                                   bool loop) {
     if (!enabled_ || !functioning_)
         return kCDPlayRefused;
-    ALuint bufferId = 0;
+    if (!validGroup(sourceGroupId) || groups_[sourceGroupId].enabled)
+        return kCDPlayRefused;
     {
+        // Held from the look-up to the attachment: a loader thread unloading or reloading the
+        // buffer meanwhile reads and writes the sources' attached buffers under the same lock.
         std::lock_guard lock(bufferMutex_);
         if (soundId < 0 || soundId >= static_cast<int>(buffers_.size()) ||
             buffers_[soundId].bufferState != kCDBufferReady)
             return kCDPlayRefused;
-        bufferId = buffers_[soundId].bufferId;
-    }
-    if (!validGroup(sourceGroupId) || groups_[sourceGroupId].enabled)
-        return kCDPlayRefused;
-    const int sourceIndex = getSourceIndexForSourceGroup(sourceGroupId);
-    if (sourceIndex == static_cast<int>(kCDNoFreeSource))
-        return kCDNoFreeSource;
+        const ALuint bufferId = buffers_[soundId].bufferId;
+        const int sourceIndex = getSourceIndexForSourceGroup(sourceGroupId);
+        if (sourceIndex == static_cast<int>(kCDNoFreeSource))
+            return kCDNoFreeSource;
 
-    const ALuint source = sources_[sourceIndex].sourceId;
-    alGetError();
-    stopSourceBeforeAttach(source);
-    alSourcei(source, AL_BUFFER, static_cast<ALint>(bufferId));
-    alSourcef(source, AL_PITCH, pitch);
-    alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-    alSourcef(source, AL_GAIN, gain);
-    alSource3f(source, AL_POSITION, pan, 0.0f, 0.0f);
-    alGetError();
-    alSourcePlay(source);
-    lastErrorCode_ = alGetError();
-    if (lastErrorCode_ == AL_NO_ERROR) {
-        sources_[sourceIndex].attachedBufferId = bufferId;
-        return source;
+        const ALuint source = sources_[sourceIndex].sourceId;
+        alGetError();
+        stopSourceBeforeAttach(source);
+        alSourcei(source, AL_BUFFER, static_cast<ALint>(bufferId));
+        alSourcef(source, AL_PITCH, pitch);
+        alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+        alSourcef(source, AL_GAIN, gain);
+        alSource3f(source, AL_POSITION, pan, 0.0f, 0.0f);
+        alGetError();
+        alSourcePlay(source);
+        lastErrorCode_ = alGetError();
+        if (lastErrorCode_ == AL_NO_ERROR) {
+            sources_[sourceIndex].attachedBufferId = bufferId;
+            return source;
+        }
     }
     if (!alcGetCurrentContext())
         AudioNotifications::post(kCDN_BadAlContext);
@@ -492,13 +499,10 @@ std::unique_ptr<CDSoundSource> CDSoundEngine::soundSourceForSound(int soundId, i
 }
 
 bool CDSoundEngine::soundSourceAttachToBuffer(CDSoundSource& source, int soundId) {
-    ALuint bufferId = 0;
-    {
-        std::lock_guard lock(bufferMutex_);
-        if (soundId < 0 || soundId >= static_cast<int>(buffers_.size()))
-            return false;
-        bufferId = buffers_[soundId].bufferId;
-    }
+    std::lock_guard lock(bufferMutex_);  // as in playSound
+    if (soundId < 0 || soundId >= static_cast<int>(buffers_.size()))
+        return false;
+    const ALuint bufferId = buffers_[soundId].bufferId;
     stopSourceBeforeAttach(source.sourceId_);
     alGetError();
     alSourcei(source.sourceId_, AL_BUFFER, static_cast<ALint>(bufferId));
@@ -555,17 +559,26 @@ void CDSoundEngine::setEnabled(bool enabled) {
 // ---- CDSoundSource ----
 
 CDSoundSource::CDSoundSource(ALuint sourceId, int sourceIndex, CDSoundEngine* engine)
-    : sourceId_(sourceId), sourceIndex_(sourceIndex), engine_(engine) {
+    : sourceId_(sourceId), sourceIndex_(sourceIndex) {
+    if (engine)
+        engine_ = engine->self_;
     alGetSourcef(sourceId_, AL_GAIN, &preMuteGain_);
     lastError_ = alGetError();
 }
 
 CDSoundSource::~CDSoundSource() {
-    if (engine_)
-        engine_->soundSourcePreRelease(*this);
+    if (CDSoundEngine* owner = engine())
+        owner->soundSourcePreRelease(*this);
+}
+
+CDSoundEngine* CDSoundSource::engine() const {
+    auto held = engine_.lock();
+    return held ? *held : nullptr;
 }
 
 bool CDSoundSource::play() {
+    if (!engine())
+        return false;
     if (!enabled_)
         return false;
     alGetError();
@@ -579,16 +592,22 @@ bool CDSoundSource::play() {
 }
 
 bool CDSoundSource::stop() {
+    if (!engine())
+        return false;
     alSourceStop(sourceId_);
     return (lastError_ = alGetError()) == AL_NO_ERROR;
 }
 
 bool CDSoundSource::pause() {
+    if (!engine())
+        return false;
     alSourcePause(sourceId_);
     return (lastError_ = alGetError()) == AL_NO_ERROR;
 }
 
 bool CDSoundSource::rewind() {
+    if (!engine())
+        return false;
     alSourceRewind(sourceId_);
     return (lastError_ = alGetError()) == AL_NO_ERROR;
 }
@@ -615,16 +634,20 @@ void CDSoundSource::setEnabled(bool enabled) {
 }
 
 bool CDSoundSource::setSoundId(int soundId) {
-    return engine_->soundSourceAttachToBuffer(*this, soundId);
+    CDSoundEngine* owner = engine();
+    return owner != nullptr && owner->soundSourceAttachToBuffer(*this, soundId);
 }
 
 float CDSoundSource::durationInSeconds() const {
-    return engine_->bufferDurationInSeconds(soundId_);
+    CDSoundEngine* owner = engine();
+    return owner != nullptr ? owner->bufferDurationInSeconds(soundId_) : -1.0f;
 }
 
 float CDSoundSource::gain() const {
     if (mute_)
         return preMuteGain_;
+    if (!engine())
+        return 0.0f;
     float v = 0.0f;
     alGetSourcef(sourceId_, AL_GAIN, &v);
     lastError_ = alGetError();
@@ -636,11 +659,15 @@ void CDSoundSource::setGain(float gain) {
         preMuteGain_ = gain;
         return;
     }
+    if (!engine())
+        return;
     alSourcef(sourceId_, AL_GAIN, gain);
     lastError_ = alGetError();
 }
 
 float CDSoundSource::pitch() const {
+    if (!engine())
+        return 0.0f;
     float v = 0.0f;
     alGetSourcef(sourceId_, AL_PITCH, &v);
     lastError_ = alGetError();
@@ -648,11 +675,15 @@ float CDSoundSource::pitch() const {
 }
 
 void CDSoundSource::setPitch(float pitch) {
+    if (!engine())
+        return;
     alSourcef(sourceId_, AL_PITCH, pitch);
     lastError_ = alGetError();
 }
 
 float CDSoundSource::pan() const {
+    if (!engine())
+        return 0.0f;
     float x = 0.0f, y = 0.0f, z = 0.0f;
     alGetSource3f(sourceId_, AL_POSITION, &x, &y, &z);
     lastError_ = alGetError();
@@ -660,11 +691,15 @@ float CDSoundSource::pan() const {
 }
 
 void CDSoundSource::setPan(float pan) {
+    if (!engine())
+        return;
     alSource3f(sourceId_, AL_POSITION, pan, 0.0f, 0.0f);
     lastError_ = alGetError();
 }
 
 bool CDSoundSource::looping() const {
+    if (!engine())
+        return false;
     ALint v = 0;
     alGetSourcei(sourceId_, AL_LOOPING, &v);
     lastError_ = alGetError();
@@ -672,11 +707,15 @@ bool CDSoundSource::looping() const {
 }
 
 void CDSoundSource::setLooping(bool looping) {
+    if (!engine())
+        return;
     alSourcei(sourceId_, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
     lastError_ = alGetError();
 }
 
 bool CDSoundSource::isPlaying() const {
+    if (!engine())
+        return false;
     ALint state = 0;
     alGetSourcei(sourceId_, AL_SOURCE_STATE, &state);
     lastError_ = alGetError();

@@ -2,7 +2,8 @@
 // sources, divided into numbered source groups with a rotating choice of source. Owns its
 // OpenAL device, context, sources and buffer table. Buffer loads may run on loader threads
 // (the table is guarded by one lock, also for readers); everything else runs on one thread.
-// CDSoundSource: one source taken out of the rotation; it must not outlive its engine.
+// CDSoundSource: one source taken out of the rotation. It holds its engine weakly: a source kept
+// after its engine went (the audio manager ended) does nothing and answers neutral values.
 #pragma once
 
 #include <atomic>
@@ -27,6 +28,9 @@ inline constexpr uint32_t kCDNoFreeSource = 0x0FEEDFAC;
 inline constexpr int kCDMaxSources = 32;
 inline constexpr int kCDInitialBuffers = 64;
 inline constexpr int kCDBufferGrowth = 16;
+// Sound ids from 0 to one below this: a larger id is refused rather than growing the table (and
+// the OpenAL buffers) to reach it. Far more sounds than a game loads.
+inline constexpr int kCDMaxBuffers = 4096;
 
 enum CDBufferState : int32_t { kCDBufferEmpty = 0, kCDBufferReady = 1, kCDBufferFailed = 2 };
 
@@ -35,6 +39,8 @@ class CDSoundEngine;
 class CDSoundSource : public CDAudioTransportProtocol, public CDAudioInterruptProtocol {
   public:
     CDSoundSource(ALuint sourceId, int sourceIndex, CDSoundEngine* engine);
+    // The engine while it lives, else null.
+    CDSoundEngine* engine() const;
     ~CDSoundSource() override;  // returns the source to its group's rotation
     CDSoundSource(const CDSoundSource&) = delete;
     CDSoundSource& operator=(const CDSoundSource&) = delete;
@@ -68,7 +74,7 @@ class CDSoundSource : public CDAudioTransportProtocol, public CDAudioInterruptPr
     friend class CDSoundEngine;
     ALuint sourceId_;
     int sourceIndex_;
-    CDSoundEngine* engine_;
+    std::weak_ptr<CDSoundEngine*> engine_;  // cleared when the engine goes
     int soundId_ = -1;
     mutable ALenum lastError_ = AL_NO_ERROR;
     float preMuteGain_ = 1.0f;  // the gain to restore on unmute; gains set while muted go here
@@ -124,6 +130,7 @@ class CDSoundEngine : public CDAudioInterruptProtocol {
     void setEnabled(bool enabled) override;
 
     // The engine copies nothing it is given: OpenAL copies the samples; the caller keeps data.
+    // A sound id outside 0 to kCDMaxBuffers - 1 is refused with a log line.
     bool loadBufferFromData(int soundId, const void* data, ALenum format, int32_t size, int32_t freq);
     bool unloadBuffer(int soundId);
     bool validateBufferId(int soundId) const;
@@ -191,7 +198,8 @@ class CDSoundEngine : public CDAudioInterruptProtocol {
     bool validGroup(int sourceGroupId) const;
     bool stopSourceBeforeAttach(ALuint sourceId);
 
-    mutable std::mutex bufferMutex_;  // guards buffers_, for readers as well as the loaders
+    // Guards buffers_ and the sources' attached buffers, for readers as well as the loaders.
+    mutable std::mutex bufferMutex_;
     std::vector<BufferInfo> buffers_;
     std::vector<SourceInfo> sources_;
     std::vector<SourceGroup> groups_;
@@ -208,6 +216,8 @@ class CDSoundEngine : public CDAudioInterruptProtocol {
     std::mutex loadersMutex_;
     std::vector<std::thread> loaders_;
     std::function<void(float)> stepObserver_;  // guarded by loadersMutex_ when set
+    // What sources hold of the engine: reset first thing in the destructor.
+    std::shared_ptr<CDSoundEngine*> self_;
 };
 
 }  // namespace engine::audio

@@ -1,5 +1,7 @@
 #include "engine/core/EventDispatcher.h"
 
+#include "engine/core/RefPtr.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -663,6 +665,10 @@ void EventDispatcher::dispatchEvent(Event* event) {
     if (!isEnabled_ || !event) {
         return;
     }
+    // A listener may let go of the dispatcher's owners or of the event: both live through the
+    // whole delivery.
+    RefPtr<EventDispatcher> holdDispatcher(this);
+    RefPtr<Event> holdEvent(event);
     updateDirtyFlagForSceneGraph();
     DispatchGuard depth(inDispatch_);
 
@@ -685,6 +691,7 @@ void EventDispatcher::dispatchEvent(Event* event) {
                                      ? listener->getType() == EventListener::Type::CUSTOM
                                      : listener->getType() != EventListener::Type::CUSTOM;
             if (listener->onEvent_ && matches) {
+                RefPtr<EventListener> hold(listener);
                 listener->onEvent_(event);
             }
             return event->isStopped();
@@ -727,8 +734,10 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
     }
 
     const bool isNeedsMutableSet = oneByOneListeners && allAtOnceListeners;
-    // Walked from a copy, so a callback that edits the event's list cannot upset the cursor.
+    // Walked from a copy, so a callback that edits the event's list cannot upset the cursor; the
+    // touches are held, since a listener may end the view that keeps them.
     const std::vector<Touch*> originalTouches = event->getTouches();
+    const std::vector<RefPtr<Touch>> heldTouches(originalTouches.begin(), originalTouches.end());
     std::vector<Touch*> mutableTouches = originalTouches;
     std::size_t cursor = 0;
     const EventTouch::EventCode code = event->getEventCode();
@@ -741,6 +750,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                 if (!listener->isRegistered()) {
                     return false;
                 }
+                RefPtr<EventListener> hold(listener);
                 event->setCurrentTarget(listener->getAssociatedNode());
 
                 bool isClaimed = false;
@@ -818,6 +828,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
             if (!listener->isRegistered()) {
                 return false;
             }
+            RefPtr<EventListener> hold(listener);
             event->setCurrentTarget(listener->getAssociatedNode());
             const std::function<void(const std::vector<Touch*>&, Event*)>* callback = nullptr;
             switch (code) {

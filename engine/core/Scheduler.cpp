@@ -82,6 +82,8 @@ bool TimerTargetSelector::initWithSelector(Scheduler* scheduler, SelectorSchedul
 
 void TimerTargetSelector::trigger(float dt) {
     if (target_ && selector_) {
+        // The target lives through its own callback, even one that lets go of it.
+        RefPtr<Ref> hold(target_);
         (target_->*selector_)(dt);
     }
 }
@@ -378,6 +380,18 @@ bool Scheduler::isTargetPaused(void* target) const {
     return found != updateRecords_.end() && found->second.entry->paused;
 }
 
+bool Scheduler::hasActiveEntries(const void* except) const {
+    for (const UpdateList* list : {&updatesNegList_, &updates0List_, &updatesPosList_})
+        for (const UpdateEntry& entry : *list)
+            if (!entry.paused && !entry.markedForDeletion && entry.target != except)
+                return true;
+    for (const TimerRecord& record : timerRecords_)
+        if (!record.paused && record.target != except && !record.timers.empty())
+            return true;
+    std::lock_guard<std::mutex> lock(performMutex_);
+    return !functionsToPerform_.empty();
+}
+
 void Scheduler::performFunctionInEngineThread(std::function<void()> function) {
     std::lock_guard<std::mutex> lock(performMutex_);
     functionsToPerform_.push_back(std::move(function));
@@ -389,6 +403,8 @@ void Scheduler::update(float dt) {
         return;
     }
     updateHashLocked_ = true;
+    // A callback may let go of the scheduler's last owner (the director).
+    RefPtr<Scheduler> hold(this);
     if (timeScale_ != 1.0f) {
         dt *= timeScale_;
     }

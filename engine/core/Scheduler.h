@@ -8,10 +8,12 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 
 namespace engine {
 
@@ -98,9 +100,19 @@ class Scheduler : public Ref {
     // Adds the target's per-frame update, or revives the one it has (see the .cpp for the rule).
     void schedulePerFrame(std::function<void(float)> callback, void* target, int priority, bool paused);
     // Calls target->update(dt) every pass.
+    // An engine object is kept alive through its own update.
     template <class T>
     void scheduleUpdate(T* target, int priority, bool paused) {
-        schedulePerFrame([target](float dt) { target->update(dt); }, target, priority, paused);
+        schedulePerFrame(
+            [target](float dt) {
+                if constexpr (std::is_base_of_v<Ref, T>) {
+                    RefPtr<T> hold(target);
+                    target->update(dt);
+                } else {
+                    target->update(dt);
+                }
+            },
+            target, priority, paused);
     }
     // While a pass runs the entry is only marked and removed at the end of the pass.
     void unscheduleUpdate(void* target);
@@ -112,6 +124,9 @@ class Scheduler : public Ref {
     void pauseTarget(void* target);
     void resumeTarget(void* target);
     bool isTargetPaused(void* target) const;
+    // Whether a pass would call anything: a per-frame update or a timer of a target that is not
+    // paused (the target `except` left out), or a queued function.
+    bool hasActiveEntries(const void* except = nullptr) const;
 
     // Any thread: queues a function that runs on the engine thread at the end of the next update.
     void performFunctionInEngineThread(std::function<void()> function);
@@ -164,7 +179,7 @@ class Scheduler : public Ref {
     bool currentTargetSalvaged_ = false;
     bool updateHashLocked_ = false;
 
-    std::mutex performMutex_;
+    mutable std::mutex performMutex_;
     std::vector<std::function<void()>> functionsToPerform_;  // guarded by performMutex_
 };
 

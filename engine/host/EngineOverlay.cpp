@@ -39,14 +39,14 @@ std::unique_ptr<EngineOverlay>& sharedOverlay() {
 platform::Image imageFromFrameBuffer(GLContext& context, int width, int height, double scale) {
     if (width <= 0 || height <= 0)
         return {};
-    const std::vector<uint8_t> rgba = context.readPixels(0, 0, width, height);
-    if (rgba.size() < static_cast<size_t>(width) * height * 4)
-        return {};
+    // Read into a buffer that is not cleared first: glReadPixels writes every byte.
+    std::unique_ptr<uint8_t[]> rgba(new uint8_t[static_cast<size_t>(width) * height * 4]);
+    context.readPixels(0, 0, width, height, rgba.get());
     // A window shows a frame read back this way on every frame: each pixel is read as one word and
     // the buffer is not cleared first (every word is written).
     std::unique_ptr<uint32_t[]> argb(new uint32_t[static_cast<size_t>(width) * height]);
     for (int y = 0; y < height; ++y) {
-        const uint8_t* src = rgba.data() + static_cast<size_t>(height - 1 - y) * width * 4;
+        const uint8_t* src = rgba.get() + static_cast<size_t>(height - 1 - y) * width * 4;
         uint32_t* dst = argb.get() + static_cast<size_t>(y) * width;
         for (int x = 0; x < width; ++x, src += 4) {
             uint32_t word;
@@ -72,9 +72,13 @@ platform::Image imageFromFrameBuffer(GLContext& context, int width, int height, 
 class FrameLayer : public platform::Layer {
   public:
     std::function<platform::Image()> readFrame;
-    void display() override { stale_ = true; }
+    // The window draws the frame on the GPU: nothing to show or read here.
+    bool onGPU = false;
+    void display() override { stale_ = !onGPU; }
     void renderContents(platform::GraphicsContext& context,
                         const platform::LayerState& state) const override {
+        if (onGPU)
+            return;
         if (stale_) {
             stale_ = false;
             // Drawing is when the layer's picture is due; the layer itself is never const.
@@ -270,6 +274,8 @@ void EngineOverlay::setShown(bool shown) {
     }
     host_->setHidden(!shown);
     host_->setUserInteractionEnabled(shown);
+    if (frameView_ && frameView_->frameLayer->onGPU)
+        Director::getInstance()->setSurfaceVisible(shown);
     if (shown && frameView_)
         frameView_->frameLayer->setNeedsDisplay();
 }
@@ -298,6 +304,37 @@ platform::Image EngineOverlay::frameImage() const {
         return {};
     return imageFromFrameBuffer(*renderer->context(), surface_->getWidth(), surface_->getHeight(),
                                 surface_->getContentScaleFactor());
+}
+
+void EngineOverlay::setPresentsOnGPU(bool on) {
+    if (!frameView_)
+        return;
+    FrameLayer& layer = *frameView_->frameLayer;
+    layer.onGPU = on;
+    layer.setContents({});
+    if (!on)
+        layer.setNeedsDisplay();
+    // Nothing is read back, so a frame that would repeat the last one is not drawn either, and
+    // nothing at all is drawn while the surface is hidden.
+    Director* director = Director::getInstance();
+    director->setSkipsUnchangedFrames(on);
+    director->setSurfaceVisible(!on || isShown());
+}
+
+EngineOverlay::GpuFrame EngineOverlay::gpuFrame() const {
+    GpuFrame frame;
+    GEES2Renderer* renderer = surface_ ? surface_->renderer() : nullptr;
+    if (!renderer || !renderer->context() || !frameView_)
+        return frame;
+    const auto& layer = frameView_->frameLayer;
+    frame.texture = renderer->context()->colorTexture();
+    frame.generation = static_cast<uint64_t>(surface_->presentedFrames());
+    frame.frame = layer->convertRectToLayer(layer->bounds(), nullptr);
+    frame.visible = true;
+    for (const platform::Layer* l = layer.get(); l; l = l->superlayer())
+        if (l->isHidden() || !(l->opacity() > 0))
+            frame.visible = false;
+    return frame;
 }
 
 platform::Image EngineOverlay::snapshot(platform::View& root, double scale) {

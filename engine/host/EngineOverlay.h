@@ -4,7 +4,9 @@
 // presented frame in the host view's layer tree (so the compositor draws it over the table, in the
 // desktop window and in snapshots alike) and passes the touches that reach the host view, and the
 // host's keyboard text, to the engine. Hidden, the host view neither draws nor takes touches, and
-// no frame is read back. One overlay per process. Main thread only.
+// no frame is read back. In the desktop window the frame is not read back at all: the window
+// draws the context's colour texture over the table on the GPU (setPresentsOnGPU, gpuFrame) and
+// the frame layer stays empty. One overlay per process. Main thread only.
 //
 //   auto* overlay = engine::EngineOverlay::start(delegate.glView(), {.contentScale = 2}, &error);
 //   overlay->setShown(true);                    // a full-screen menu is up
@@ -73,6 +75,18 @@ class EngineOverlay {
     // The frame last drawn, read back now: premultiplied, the host view's size in points at the
     // surface's scale. Null when there is no surface.
     platform::Image frameImage() const;
+
+    // On the GPU: the frame layer shows nothing and reads nothing back; whoever draws the window
+    // shows gpuFrame() over the table instead. Off (the default): frames are read back into the
+    // frame layer when the compositor draws it.
+    void setPresentsOnGPU(bool on);
+    struct GpuFrame {
+        unsigned texture = 0;     // the context's colour texture, rows bottom-up
+        platform::Rect frame;     // where it shows, in points of the root layer's superlayer space
+        bool visible = false;     // shown, with the surface and every ancestor layer visible
+        uint64_t generation = 0;  // grows with each presented frame
+    };
+    GpuFrame gpuFrame() const;
 
     // The table with the engine's frame over it: the root view's layer tree composited at the run
     // loop's time, at scale pixels per point.

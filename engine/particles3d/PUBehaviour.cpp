@@ -40,11 +40,16 @@ PUBehaviour* PUSlaveBehaviour::clone() {
     return behaviour;
 }
 
+void PUSlaveBehaviour::setMasterParticle(PUParticle3D* master) {
+    masterParticle_ = master ? master->weakReference() : std::weak_ptr<PUParticle3D>();
+}
+
 void PUSlaveBehaviour::updateBehaviour(PUParticle3D* particle, float) {
-    if (!masterParticle_ || masterParticle_->hasEventFlags(PUParticle3D::PEF_EXPIRED))
+    const std::shared_ptr<PUParticle3D> master = masterParticle_.lock();
+    if (!master || master->hasEventFlags(PUParticle3D::PEF_EXPIRED))
         return;
-    particle->position = masterParticle_->position;
-    particle->direction = masterParticle_->direction;
+    particle->position = master->position;
+    particle->direction = master->direction;
 }
 
 }  // namespace engine

@@ -1,9 +1,10 @@
 // PUBehaviour: per-particle logic. A technique keeps behaviour templates; every particle of
 // its pools holds its own retained clone of each and drives it when it updates, is emitted
 // and expires. PUSlaveBehaviour makes a particle follow the master particle a slave emitter
-// gave it (the master is pooled by its technique and never freed while it lives).
+// gave it; it holds the master weakly, since the master's technique may be destroyed first.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/core/Ref.h"
@@ -51,12 +52,13 @@ class PUSlaveBehaviour : public PUBehaviour {
     void updateBehaviour(PUParticle3D* particle, float deltaTime) override;
     PUBehaviour* clone() override;
 
-    PUParticle3D* getMasterParticle() const { return masterParticle_; }
-    void setMasterParticle(PUParticle3D* master) { masterParticle_ = master; }
+    // The master while it exists, or null.
+    PUParticle3D* getMasterParticle() const { return masterParticle_.lock().get(); }
+    void setMasterParticle(PUParticle3D* master);
 
   private:
     PUSlaveBehaviour() = default;
-    PUParticle3D* masterParticle_ = nullptr;  // not owned
+    std::weak_ptr<PUParticle3D> masterParticle_;  // expires with the master
 };
 
 }  // namespace engine

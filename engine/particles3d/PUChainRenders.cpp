@@ -114,8 +114,10 @@ void PUBeamRender::prepare() {
     billboardChain_ =
         std::make_unique<PUBillboardChain>(chainRenderNameWithAddress("Beam", this), textureFile_);
     billboardChain_->setDynamic(true);
-    billboardChain_->setNumberOfChains(quota_);
+    // Elements first, then one chain per particle: only the final shape is checked against what
+    // 16-bit vertex numbers address (the default element count with a large quota is not).
     billboardChain_->setMaxChainElements(maxChainElements_);
+    billboardChain_->setNumberOfChains(quota_);
     billboardChain_->setTextureCoordDirection(texCoordDirection_);
     setUseVertexColours(useVertexColours_);
     billboardChain_->setOtherTextureCoordRange(0.0f, 1.0f);
@@ -281,8 +283,9 @@ void PURibbonTrailRender::prepare() {
     if (!childNode_)
         return;
     trail_ = std::make_unique<PURibbonTrail>(chainRenderNameWithAddress("RibbonTrail", this), textureFile_);
-    trail_->setNumberOfChains(quota_);
+    // Elements first, as for the beam: only the final shape can be too large.
     trail_->setMaxChainElements(maxChainElements_);
+    trail_->setNumberOfChains(quota_);
     trail_->setTrailLength(rendererScale_.y * (setLength_ ? trailLength_ : system->getDefaultHeight()));
     trail_->setUseVertexColours(useVertexColours_);
     const size_t chains = trail_->getNumberOfChains();

@@ -133,6 +133,8 @@ class PURibbonTrailRender : public PURender, public PUListener {
     void setRandomInitialColour(bool random) { randomInitialColour_ = random; }
     void setInitialColour(const Vec4& colour) { initialColour_ = colour; }
     void setColourChange(const Vec4& colour) { colourChange_ = colour; }
+    const Vec4& getInitialColour() const { return initialColour_; }
+    const Vec4& getColourChange() const { return colourChange_; }
     PURibbonTrail* getTrail() const { return trail_.get(); }
     float getTrailLength() const { return trailLength_; }
     bool isTrailLengthSet() const { return setLength_; }

@@ -4,10 +4,8 @@
 #include "engine/particles3d/PUAppearanceAffectors.h"
 #include "engine/particles3d/PUColliders.h"
 #include "engine/particles3d/PUEventHandlers.h"
-#include "engine/particles3d/PUForceAffectorTranslators.h"
 #include "engine/particles3d/PUForceAffectors.h"
 #include "engine/particles3d/PUMeshSurfaceEmitter.h"
-#include "engine/particles3d/PUMotionAffectorTranslators.h"
 #include "engine/particles3d/PUMotionAffectors.h"
 #include "engine/particles3d/PUObserver.h"
 #include "engine/particles3d/PUObservers.h"
@@ -37,8 +35,6 @@ PUAffectorManager::PUAffectorManager() {
     registerPUColliders(*this);
     registerPUMotionAffectors(*this);
     registerPUAppearanceAffectors(*this);
-    registerPUForceAffectorTranslators();
-    registerPUMotionAffectorTranslators();
 }
 
 PUAffectorManager* PUAffectorManager::Instance() {

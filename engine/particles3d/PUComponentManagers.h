@@ -1,11 +1,14 @@
 // The type managers through which a copied particle-effect system makes new emitters,
 // affectors and observers of a component's script type. Each is a process-wide registry from
 // type name to a create function, filled by explicit registration (the emitter manager
-// registers the emitters of this module when it is made, and likewise the others); unknown names give null.
+// registers the emitters of this module when it is made, and likewise the others); unknown names
+// give null. A manager also holds the translator of each type's own script properties, which
+// the script layer registers; the runtime only keeps them (it knows no script).
 #pragma once
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace engine {
@@ -14,6 +17,7 @@ class PUAffector;
 class PUEventHandler;
 class PUEmitter;
 class PUObserver;
+class PUScriptTranslator;
 
 template <typename T>
 class PUTypeRegistry {
@@ -27,8 +31,18 @@ class PUTypeRegistry {
         return it == creators_.end() ? nullptr : it->second();
     }
 
+    // The type translator of a type name (registered by the script layer), or null.
+    void registerTranslator(const std::string& name, std::shared_ptr<PUScriptTranslator> translator) {
+        translators_[name] = std::move(translator);
+    }
+    PUScriptTranslator* getTranslator(const std::string& name) const {
+        auto it = translators_.find(name);
+        return it == translators_.end() ? nullptr : it->second.get();
+    }
+
   private:
     std::map<std::string, Creator> creators_;
+    std::map<std::string, std::shared_ptr<PUScriptTranslator>> translators_;
 };
 
 class PUEmitterManager : public PUTypeRegistry<PUEmitter> {

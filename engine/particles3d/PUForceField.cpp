@@ -69,11 +69,24 @@ double PUNoise3D::noise(double x, double y, double z) const {
     return n;
 }
 
+namespace {
+// The lattice cell of a floored coordinate, modulo 256, taken in floating point: at high octaves
+// or frequencies the coordinate lies far past the range of int and must not be cast to it.
+int latticeCell(double floored) {
+    const double wrapped = floored - 256.0 * std::floor(floored / 256.0);
+    return wrapped >= 0.0 && wrapped < 256.0 ? static_cast<int>(wrapped) : 0;
+}
+}  // namespace
+
 double PUNoise3D::genNoise(double x, double y, double z) const {
+    // Past the precision of a double there is no fraction left to blend (and no cell to find).
+    constexpr double kLargest = 4503599627370496.0;  // 2^52
+    if (!(std::fabs(x) < kLargest && std::fabs(y) < kLargest && std::fabs(z) < kLargest))
+        return 0.0;
     const double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
-    const int X = static_cast<int>(fx) & 255;
-    const int Y = static_cast<int>(fy) & 255;
-    const int Z = static_cast<int>(fz) & 255;
+    const int X = latticeCell(fx);
+    const int Y = latticeCell(fy);
+    const int Z = latticeCell(fz);
     x -= fx;
     y -= fy;
     z -= fz;

@@ -7,6 +7,8 @@
 #include "engine/3d/Bundle3D.h"
 #include "engine/3d/Bundle3DData.h"
 #include "engine/core/FileUtils.h"
+#include "engine/core/InputLimits.h"
+#include "engine/core/Log.h"
 #include "engine/core/Mat4.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
 #include "engine/particles3d/PUUtil.h"
@@ -184,6 +186,11 @@ void PUMeshSurfaceInfo::getRandomPositionAndNormal(size_t index, Vec3& position,
 
 namespace {
 bool loadModelMeshes(const std::string& meshName, MeshDatas& meshes) {
+    // The name comes from a script: it may only name a model inside the resource folders.
+    if (!isPathInsideFolder(meshName)) {
+        engineLog("PUMeshSurfaceEmitter: a mesh name is absolute or climbs out of the resources; not loaded");
+        return false;
+    }
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(meshName);
     if (fullPath.empty())
         return false;

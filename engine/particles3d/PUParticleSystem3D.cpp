@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/core/FileUtils.h"
+#include "engine/core/InputLimits.h"
 #include "engine/core/Log.h"
 #include "engine/particles3d/PUAffector.h"
 #include "engine/particles3d/PUBehaviour.h"
@@ -11,7 +12,6 @@
 #include "engine/particles3d/PUEmitter.h"
 #include "engine/particles3d/PUObserver.h"
 #include "engine/particles3d/PURender.h"
-#include "engine/particles3d/PUScriptTranslator.h"
 
 namespace engine {
 
@@ -83,7 +83,7 @@ PUParticleSystem3D* PUParticleSystem3D::create(const std::string& filePath) {
 }
 
 PUScriptServices& PUParticleSystem3D::scriptServices() {
-    static PUScriptServices services = makeDefaultPUScriptServices();
+    static PUScriptServices services;  // empty until the script layer registers itself
     return services;
 }
 
@@ -268,7 +268,26 @@ void PUParticleSystem3D::prepared() {
         notifyRescaled(getDerivedScale());
 }
 
+namespace {
+// What one effect's pools may hold. Quotas multiply through emitted techniques (each clone
+// fills pools of its own), so the pools of a technique and of every clone it holds share one
+// budget: past it the pools stay short, with one log line.
+constexpr DocumentLimits kEffectPoolLimits{
+    .maxDepth = 64,            // techniques emitting techniques
+    .maxNodes = 4096,          // technique and emitter clones
+    .maxBytes = 64u << 20,     // not charged here
+    .maxParticles = 1u << 17,  // particles of every pool
+};
+}  // namespace
+
 void PUParticleSystem3D::fillPools() {
+    DocumentScope scope("PUParticleSystem3D", "particle effect pools", kEffectPoolLimits);
+    DocumentBudget& budget = scope.budget();
+    DepthGuard level(&budget);
+    if (!level.ok()) {
+        poolPrepared_ = true;
+        return;
+    }
     // The techniques whose pools are being filled, outermost first. A technique that emits
     // itself, directly or through others, would clone without end: such an emission is
     // refused.
@@ -286,6 +305,8 @@ void PUParticleSystem3D::fillPools() {
             }
             ParticlePool& pool = emittedSystemParticlePool_[technique->getName()];
             for (unsigned int i = 0; i < emittedSystemQuota_; ++i) {
+                if (!budget.chargeNodes() || !budget.chargeParticles(1))
+                    break;
                 PUParticleSystem3D* clone = technique->clone();
                 if (!clone)
                     continue;
@@ -303,6 +324,8 @@ void PUParticleSystem3D::fillPools() {
                 continue;
             ParticlePool& pool = emittedEmitterParticlePool_[emitted->getName()];
             for (unsigned int i = 0; i < emittedEmitterQuota_; ++i) {
+                if (!budget.chargeNodes() || !budget.chargeParticles(1))
+                    break;
                 PUEmitter* clone = emitted->clone();
                 if (!clone)
                     continue;
@@ -316,6 +339,8 @@ void PUParticleSystem3D::fillPools() {
         }
     }
     for (unsigned int i = 0; i < particleQuota_; ++i) {
+        if (!budget.chargeParticles(1))
+            break;
         auto* particle = new PUParticle3D();
         particle->copyBehaviours(behaviourTemplates_);
         particlePool_.add(particle);

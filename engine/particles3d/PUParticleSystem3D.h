@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,11 +87,18 @@ struct PUParticle3D : Particle3D {
     bool hasEventFlags(uint32_t flags) const { return (eventFlags & flags) != 0; }
     void addEventFlags(uint32_t flags) { eventFlags |= flags; }
     void removeEventFlags(uint32_t flags) { eventFlags &= ~flags; }
+
+    // A weak reference to this particle that expires when the particle is destroyed (its pool
+    // goes with its technique): what another technique keeps of a particle is held this way.
+    std::weak_ptr<PUParticle3D> weakReference() { return self_; }
+
+  private:
+    std::shared_ptr<PUParticle3D> self_{this, [](PUParticle3D*) {}};  // owns nothing
 };
 
-// What creating an effect from a script file needs of the script side (the compiler, the
-// translators and the material cache), installed by the script front end. Without it a file
-// gives an empty system.
+// What creating an effect from a script file needs of the script layer (the compiler, the
+// translators and the material cache). The runtime knows no script: the script layer installs
+// these with registerPUScriptLayer(). Without them a file gives an empty system.
 struct PUScriptServices {
     // Loads every material script of a folder tree into the material cache.
     std::function<bool(const std::string& folder)> loadMaterialsFromFolder;
@@ -110,8 +118,8 @@ class PUParticleSystem3D : public ParticleSystem3D {
     bool initWithFilePath(const std::string& filePath);
     bool initSystem(const std::string& filePath);
 
-    // The script side's services, process-wide; and the list of material folders already
-    // loaded (tests reset it).
+    // The script layer's services, process-wide (empty until it registers itself); and the list of material
+    // folders already loaded (tests reset it).
     static PUScriptServices& scriptServices();
     static const std::vector<std::string>& loadedMaterialFolders();
     static void resetLoadedMaterialFolders();

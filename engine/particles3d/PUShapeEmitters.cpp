@@ -264,7 +264,8 @@ void PULineEmitter::initParticlePosition(PUParticle3D* particle) {
         increment_ += scaledMinIncrement_ + scaledIncrementRange_ * unitRandom();
         if (increment_ >= scaledLength_)
             incrementsLeft_ = false;
-        fraction = increment_ / scaledLength_;
+        // A line without an end has no length to step along: every particle starts at its start.
+        fraction = scaledLength_ > 0.0f ? increment_ / scaledLength_ : 0.0f;
     }
     const Vec3& derived = getDerivedPosition();
     if (scaledMaxDeviation_ <= 0.0f || !incrementsLeft_) {

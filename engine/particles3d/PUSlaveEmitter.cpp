@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/core/Log.h"
 #include "engine/particles3d/PUBehaviour.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
 
@@ -60,7 +61,13 @@ void PUSlaveEmitter::prepare() {
     PUParticleSystem3D* system = getPUSystem();
     if (!system || !system->getParentParticleSystem())
         return;
-    if (PUParticleSystem3D* master = findMasterTechnique()) {
+    PUParticleSystem3D* master = findMasterTechnique();
+    if (master == system) {
+        // Its own emissions would call it back once per particle, without end.
+        engineLog("PUSlaveEmitter: a slave emitter names its own technique as master; it emits nothing");
+        master = nullptr;
+    }
+    if (master) {
         if (listeningTo_ != master) {
             stopListening();
             master->addListener(this);
@@ -101,15 +108,20 @@ void PUSlaveEmitter::particleEmitted(PUParticleSystem3D*, PUParticle3D* particle
     if (masterEmitterNameSet_ &&
         (!particle->parentEmitter || particle->parentEmitter->getName() != masterEmitterName_))
         return;
+    // Slaves whose masters are slaves of each other would call back into one another: a slave
+    // already emitting takes no further master particle until it is done.
+    PUParticleSystem3D* system = getPUSystem();
+    if (!system || emitting_)
+        return;
     masterPosition_ = particle->position;
     masterDirection_ = particle->direction;
     masterParticle_ = particle;
-    PUParticleSystem3D* system = getPUSystem();
-    if (!system)
-        return;
+    emitting_ = true;
     enabled_ = true;
     system->forceEmission(this, 1);
     enabled_ = false;
+    emitting_ = false;
+    masterParticle_ = nullptr;  // only valid during this call
 }
 
 void PUSlaveEmitter::initParticlePosition(PUParticle3D* particle) {

@@ -1,7 +1,8 @@
 // The slave emitter emits one particle of its own technique for every particle a master
 // technique emits, at the master particle's position and along its direction, and ties the
 // new particle to its master through its slave behaviours. It listens to the master technique
-// from prepare to unPrepare and unregisters itself when it goes away.
+// from prepare to unPrepare and unregisters itself when it goes away. Its own technique is never
+// its master, and it takes no master particle while it is emitting for one.
 #pragma once
 
 #include <string>
@@ -41,7 +42,8 @@ class PUSlaveEmitter : public PUEmitter, public PUListener {
     PUParticleSystem3D* findMasterTechnique() const;
     void stopListening();
 
-    PUParticle3D* masterParticle_ = nullptr;  // not owned
+    PUParticle3D* masterParticle_ = nullptr;  // set only while particleEmitted runs
+    bool emitting_ = false;
     std::string masterTechniqueName_;
     std::string masterEmitterName_;
     Vec3 masterPosition_;

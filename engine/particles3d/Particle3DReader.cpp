@@ -11,6 +11,7 @@
 #include "engine/core/ObjectFactory.h"
 #include "engine/layouts/XmlReading.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
+#include "engine/particles3d/script/PUScriptTranslator.h"
 
 namespace authoring {
 namespace {
@@ -23,6 +24,8 @@ std::string particleScriptPathOf(const Particle3DOptionsTable* options) {
 }  // namespace
 
 void registerParticle3DLayoutReader() {
+    // Effects named by layouts are script files: the script layer must be in place.
+    engine::registerPUScriptLayer();
     engine::ObjectFactory::getInstance()->registerType(
         engine::ObjectFactory::TypeEntry("Particle3DReader", &Particle3DReader::factoryInstance));
 }

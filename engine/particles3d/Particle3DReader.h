@@ -1,7 +1,7 @@
 // The layout reader of particle effects: converts the authoring XML element of a particle node
 // into its options table (the 3D node options and the effect's script file) and builds a
-// started PUParticleSystem3D from that table. On engine_particles3d and the 3D node reader of
-// engine_3d_layouts. Script paths from a layout must be relative and stay below the resource
+// started PUParticleSystem3D from that table. On engine_particles3d, its script layer and the 3D
+// node reader of engine_3d_layouts. Script paths from a layout must be relative and stay below the resource
 // roots; others are refused with a log line and leave an empty, started effect. Main thread only.
 #pragma once
 

@@ -310,6 +310,44 @@ void AccelerometerDispatcher::destroyInstance() {
     gAccelerometer = nullptr;
 }
 
+AccelerometerDispatcher::~AccelerometerDispatcher() {
+    setEventDispatcher(nullptr);
+}
+
+void AccelerometerDispatcher::setAccelerometerInterval(float seconds) {
+    if (seconds > 0 && std::isfinite(seconds))
+        interval_ = seconds;
+}
+
+void AccelerometerDispatcher::setEventDispatcher(EventDispatcher* dispatcher) {
+    if (dispatcher == dispatcher_)
+        return;
+    if (dispatcher)
+        dispatcher->retain();
+    if (dispatcher_)
+        dispatcher_->release();
+    dispatcher_ = dispatcher;
+}
+
+Acceleration AccelerometerDispatcher::accelerometer(double x, double y, double z, double timestamp) {
+    int orientation = 1;
+    switch (platform::DeviceProfile::current().orientation) {
+        case platform::Orientation::Portrait:
+            orientation = 1;
+            break;
+        case platform::Orientation::PortraitUpsideDown:
+            orientation = 2;
+            break;
+        case platform::Orientation::LandscapeRight:
+            orientation = 3;
+            break;
+        case platform::Orientation::LandscapeLeft:
+            orientation = 4;
+            break;
+    }
+    return accelerometer(x, y, z, timestamp, orientation);
+}
+
 Acceleration AccelerometerDispatcher::accelerometer(double x, double y, double z, double timestamp,
                                                     int orientation) {
     acceleration_ = Acceleration{x, y, z, timestamp};
@@ -331,8 +369,14 @@ Acceleration AccelerometerDispatcher::accelerometer(double x, double y, double z
             break;
     }
     if (enabled_ && dispatcher_ != nullptr) {
-        EventAcceleration event(acceleration_);
-        dispatcher_->dispatchEvent(&event);
+        // A heap event, and the dispatcher kept for the whole dispatch: a listener may keep the
+        // event or switch the accelerometer off (or replace the dispatcher) while it runs.
+        EventDispatcher* dispatcher = dispatcher_;
+        dispatcher->retain();
+        auto* event = new EventAcceleration(acceleration_);
+        dispatcher->dispatchEvent(event);
+        event->release();
+        dispatcher->release();
     }
     return acceleration_;
 }

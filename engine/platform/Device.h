@@ -1,5 +1,5 @@
 // Device services of the engine on Linux: the screen density (from the platform's device profile),
-// the accelerometer switch (samples are injected by the host, there is no motion sensor), and
+// the accelerometer switch (the host feeds samples from a sensor or a script while it is on), and
 // text rendered into a premultiplied RGBA bitmap through platform/graphics (Pango and Cairo live
 // there). Text rendering keeps no shared state and runs on any thread; the rest is main-thread.
 #pragma once
@@ -83,24 +83,32 @@ class Device {
                            bool& hasPremultipliedAlpha, Layout* layout);
 };
 
-// Stand-in of the motion-sensor dispatcher: one instance; samples come from the host (or a test)
-// through accelerometer() and become acceleration events of the given dispatcher.
+// The motion-sensor dispatcher: one instance. The host reads the switch and the interval (it
+// samples its sensor while enabled, at most once per interval) and feeds samples through
+// accelerometer(); each becomes a heap acceleration event of the event dispatcher set here (the
+// director sets its own at start-up). The dispatcher is retained, so a director that goes first
+// leaves no dangling pointer. Main thread only.
 class AccelerometerDispatcher {
   public:
     static AccelerometerDispatcher* getInstance();
     static void destroyInstance();
+    ~AccelerometerDispatcher();
 
     void setAccelerometerEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
-    void setAccelerometerInterval(float seconds) { interval_ = seconds; }
+    // Seconds between samples; values that are not positive and finite are ignored.
+    void setAccelerometerInterval(float seconds);
     double interval() const { return interval_; }
-    // Where the events go (not owned); null drops them.
-    void setEventDispatcher(EventDispatcher* dispatcher) { dispatcher_ = dispatcher; }
+    // Where the events go (retained); null drops them.
+    void setEventDispatcher(EventDispatcher* dispatcher);
+    EventDispatcher* eventDispatcher() const { return dispatcher_; }
 
     // One sample in device axes; remapped by the interface orientation (1 portrait, 2 upside down,
     // 3 landscape right, 4 landscape left; others leave the axes as they are) and dispatched while
     // enabled. Returns the sample as dispatched.
     Acceleration accelerometer(double x, double y, double z, double timestamp, int orientation);
+    // The same with the orientation of the current device profile.
+    Acceleration accelerometer(double x, double y, double z, double timestamp);
 
   private:
     bool enabled_ = false;

@@ -94,23 +94,66 @@ std::unique_ptr<GLContext> GLContext::create(int width, int height, std::string*
         return nullptr;
     }
     object->context_ = context;
-    if (!object->makeCurrent()) {
-        setError(error, eglErrorText("eglMakeCurrent"));
+    if (!object->finishCreate(width, height, error))
         return nullptr;
+    return object;
+}
+
+std::unique_ptr<GLContext> GLContext::createSharedWithCurrent(int width, int height, std::string* error) {
+    if (width <= 0 || height <= 0) {
+        setError(error, "the frame buffer needs a positive size");
+        return nullptr;
+    }
+    EGLDisplay display = eglGetCurrentDisplay();
+    EGLContext shared = eglGetCurrentContext();
+    EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    if (display == EGL_NO_DISPLAY || shared == EGL_NO_CONTEXT) {
+        setError(error, "no current EGL context to share");
+        return nullptr;
+    }
+    EGLint configId = 0;
+    if (!eglQueryContext(display, shared, EGL_CONFIG_ID, &configId)) {
+        setError(error, eglErrorText("eglQueryContext"));
+        return nullptr;
+    }
+    const EGLint configAttributes[] = {EGL_CONFIG_ID, configId, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint configCount = 0;
+    if (!eglChooseConfig(display, configAttributes, &config, 1, &configCount) || configCount < 1) {
+        setError(error, eglErrorText("eglChooseConfig"));
+        return nullptr;
+    }
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, shared, contextAttributes);
+    if (context == EGL_NO_CONTEXT) {
+        setError(error, eglErrorText("eglCreateContext"));
+        return nullptr;
+    }
+    std::unique_ptr<GLContext> object(new GLContext());
+    object->display_ = display;
+    object->context_ = context;
+    object->surface_ = surface;
+    if (!object->finishCreate(width, height, error))
+        return nullptr;
+    return object;
+}
+
+bool GLContext::finishCreate(int width, int height, std::string* error) {
+    if (!makeCurrent()) {
+        setError(error, eglErrorText("eglMakeCurrent"));
+        return false;
     }
     const char* missing = nullptr;
     if (!gl::loadFunctions(loadProc, &missing)) {
         setError(error, std::string("GL entry point missing: ") + (missing ? missing : "?"));
-        return nullptr;
+        return false;
     }
-    object->width_ = width;
-    object->height_ = height;
-    gl::genFramebuffers(1, &object->framebuffer_);
-    gl::genRenderbuffers(1, &object->colorBuffer_);
-    gl::genRenderbuffers(1, &object->depthStencilBuffer_);
-    if (!object->allocateStorage(error))
-        return nullptr;
-    return object;
+    width_ = width;
+    height_ = height;
+    gl::genFramebuffers(1, &framebuffer_);
+    gl::genTextures(1, &colorTexture_);
+    gl::genRenderbuffers(1, &depthStencilBuffer_);
+    return allocateStorage(error);
 }
 
 GLContext::~GLContext() {
@@ -120,8 +163,10 @@ GLContext::~GLContext() {
         gl::bindFramebuffer(GL_FRAMEBUFFER, 0);
         if (framebuffer_)
             gl::deleteFramebuffers(1, &framebuffer_);
-        GLuint buffers[] = {colorBuffer_, depthStencilBuffer_};
-        gl::deleteRenderbuffers(2, buffers);
+        if (colorTexture_)
+            gl::deleteTextures(1, &colorTexture_);
+        if (depthStencilBuffer_)
+            gl::deleteRenderbuffers(1, &depthStencilBuffer_);
     }
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context_)
@@ -133,18 +178,26 @@ GLContext::~GLContext() {
 }
 
 bool GLContext::makeCurrent() {
-    return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(context_)) ==
-           EGL_TRUE;
+    EGLSurface surface = surface_ ? static_cast<EGLSurface>(surface_) : EGL_NO_SURFACE;
+    return eglMakeCurrent(display_, surface, surface, static_cast<EGLContext>(context_)) == EGL_TRUE;
 }
 
 bool GLContext::allocateStorage(std::string* error) {
-    gl::bindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
-    gl::renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, width_, height_);
+    // The texture binding is left as found: the engine's state cache knows what is bound.
+    GLint boundTexture = 0;
+    gl::getIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+    gl::bindTexture(GL_TEXTURE_2D, colorTexture_);
+    gl::texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::bindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
     gl::bindRenderbuffer(GL_RENDERBUFFER, depthStencilBuffer_);
     gl::renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width_, height_);
     gl::bindRenderbuffer(GL_RENDERBUFFER, 0);
     gl::bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    gl::framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
+    gl::framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture_, 0);
     gl::framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencilBuffer_);
     gl::framebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencilBuffer_);
     GLenum status = gl::checkFramebufferStatus(GL_FRAMEBUFFER);
@@ -173,15 +226,20 @@ void GLContext::bindDefaultFramebuffer() {
 
 std::vector<uint8_t> GLContext::readPixels(int x, int y, int width, int height) const {
     std::vector<uint8_t> pixels(static_cast<size_t>(width > 0 ? width : 0) * (height > 0 ? height : 0) * 4);
-    if (pixels.empty())
-        return pixels;
+    if (!pixels.empty())
+        readPixels(x, y, width, height, pixels.data());
+    return pixels;
+}
+
+void GLContext::readPixels(int x, int y, int width, int height, uint8_t* out) const {
+    if (width <= 0 || height <= 0 || out == nullptr)
+        return;
     GLint bound = 0;
     gl::getIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     gl::bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl::pixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl::readPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gl::readPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
     gl::bindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
-    return pixels;
 }
 
 uint32_t GLContext::readPixel(int x, int y) const {

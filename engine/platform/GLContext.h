@@ -4,7 +4,9 @@
 // plays the phone's default frame buffer: it is bound when the context is made, and the
 // engine's "default frame buffer" is whatever is bound then. Creating it loads the GL entry
 // table (GLFunctions.h). Mesa is asked for OpenGL ES 2.0 itself (MESA_GLES_VERSION_OVERRIDE,
-// unless already set). GL thread only; one context per process is the intended use.
+// unless already set). The colour buffer is a texture, so a window sharing the context's objects
+// can draw the frame without reading it back. GL thread only; one context per process is the
+// intended use.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,11 @@ class GLContext {
     // (viewport set to the whole of it). Null, with the reason in *error, when EGL, the
     // context or the frame buffer cannot be made.
     static std::unique_ptr<GLContext> create(int width, int height, std::string* error = nullptr);
+    // The same on the EGL display, surface and configuration of the context current now (the
+    // desktop window's), sharing that context's objects: the window then draws colorTexture()
+    // straight from here. Null, with the reason, when no EGL context is current or EGL refuses.
+    static std::unique_ptr<GLContext> createSharedWithCurrent(int width, int height,
+                                                              std::string* error = nullptr);
     ~GLContext();
 
     GLContext(const GLContext&) = delete;
@@ -34,23 +41,29 @@ class GLContext {
     void bindDefaultFramebuffer();
 
     GLuint framebuffer() const { return framebuffer_; }
+    // The texture the frame buffer draws its colour into (RGBA, rows bottom-up).
+    GLuint colorTexture() const { return colorTexture_; }
     int width() const { return width_; }
     int height() const { return height_; }
 
     // RGBA8 pixels of a rectangle of the frame buffer, rows bottom-up as GL reads them
     // (x, y from the bottom-left corner). Finishes pending drawing first.
     std::vector<uint8_t> readPixels(int x, int y, int width, int height) const;
+    // The same into `out`, width * height * 4 bytes the caller owns; nothing is cleared first.
+    void readPixels(int x, int y, int width, int height, uint8_t* out) const;
     // One pixel as 0xRRGGBBAA (x, y from the bottom-left corner).
     uint32_t readPixel(int x, int y) const;
 
   private:
     GLContext() = default;
     bool allocateStorage(std::string* error);
+    bool finishCreate(int width, int height, std::string* error);
 
     void* display_ = nullptr;  // EGLDisplay
     void* context_ = nullptr;  // EGLContext
+    void* surface_ = nullptr;  // EGLSurface made current with the context (none: surfaceless)
     GLuint framebuffer_ = 0;
-    GLuint colorBuffer_ = 0;
+    GLuint colorTexture_ = 0;
     GLuint depthStencilBuffer_ = 0;
     int width_ = 0;
     int height_ = 0;

@@ -55,6 +55,7 @@ class CameraBackgroundDepthBrush : public CameraBackgroundBrush {
     void setDepth(float depth) { depth_ = depth; }
     float getDepth() const { return depth_; }
     void setClearColor(bool clearColor) { clearColor_ = clearColor ? GL_TRUE : GL_FALSE; }
+    bool clearsColor() const { return clearColor_ == GL_TRUE; }
 
   private:
     float depth_ = 1.0f;

@@ -174,6 +174,7 @@ GLint GLProgram::getUniformLocation(const char* name) const {
 
 bool GLProgram::link() {
     linked_ = false;
+    ++linkGeneration_;
     if (!program_)
         return false;
     for (const auto& attribute : kBoundAttributes)
@@ -415,10 +416,20 @@ void GLProgram::applyBuiltinUniforms(const Mat4& matrixMV) {
 }
 
 void GLProgram::reset() {
+    // The old objects go with the reset: a rebuild makes new ones.
+    if (vertShader_)
+        gl::deleteShader(vertShader_);
+    if (fragShader_)
+        gl::deleteShader(fragShader_);
     vertShader_ = fragShader_ = 0;
+    if (program_)
+        GLStateCache::deleteProgram(program_);
     std::memset(builtInUniforms_, 0, sizeof(builtInUniforms_));
     program_ = 0;
     linked_ = false;
+    userUniforms_.clear();
+    vertexAttribs_.clear();
+    ++linkGeneration_;
     clearValueCache();
 }
 

@@ -140,8 +140,13 @@ class GLProgram : public Ref {
     void applyBuiltinUniforms();  // model-view from the top of the host's stack
     void applyBuiltinUniforms(const Mat4& modelView);
 
-    // Back to the constructed state for a rebuild in place (GL objects are not deleted).
+    // Back to the constructed state for a rebuild in place: the GL program and shaders are
+    // deleted and the uniform and attribute records dropped.
     void reset();
+    // Raised whenever the uniform and attribute records are dropped or rebuilt (reset, link):
+    // whoever keeps a record pointer (program states, attribute bindings) looks it up again when
+    // this changed.
+    uint32_t getLinkGeneration() const { return linkGeneration_; }
     std::string getDescription() const;
 
     GLuint getProgram() const { return program_; }
@@ -178,6 +183,7 @@ class GLProgram : public Ref {
     std::unordered_map<GLint, CachedValue> uniformValueCache_;
     Flags flags_;
     bool linked_ = false;
+    uint32_t linkGeneration_ = 0;
 };
 
 }  // namespace engine

@@ -283,6 +283,7 @@ bool GLProgramState::init(GLProgram* program) {
         return false;
     glprogram_ = program;
     glprogram_->retain();
+    linkGeneration_ = glprogram_->getLinkGeneration();
     for (const auto& [name, attribute] : glprogram_->getVertexAttribs())
         attributes_[name] = VertexAttribValue(&attribute);
     for (const auto& [name, uniform] : glprogram_->getUniforms()) {
@@ -306,11 +307,39 @@ GLProgramState* GLProgramState::clone() const {
     copy->textureUnitIndex_ = textureUnitIndex_;
     copy->vertexAttribsFlags_ = vertexAttribsFlags_;
     copy->dirty_ = dirty_;
+    copy->linkGeneration_ = linkGeneration_;
     copy->autorelease();
     return copy;
 }
 
+void GLProgramState::syncWithProgram() {
+    linkGeneration_ = glprogram_->getLinkGeneration();
+    std::unordered_map<std::string, GLint> byName;
+    std::unordered_map<GLint, UniformValue> uniforms;
+    for (const auto& [name, uniform] : glprogram_->getUniforms()) {
+        UniformValue value(&uniform, glprogram_);
+        auto known = uniformsByName_.find(name);
+        if (known != uniformsByName_.end()) {
+            auto old = uniforms_.find(known->second);
+            if (old != uniforms_.end())
+                value = old->second;
+        }
+        value.uniform_ = &uniform;
+        uniforms[uniform.location] = value;
+        byName[name] = uniform.location;
+    }
+    uniformsByName_.swap(byName);
+    uniforms_.swap(uniforms);
+    for (const auto& [name, attribute] : glprogram_->getVertexAttribs()) {
+        if (!attributes_.count(name))
+            attributes_[name] = VertexAttribValue(&attribute);
+    }
+    dirty_ = true;
+}
+
 void GLProgramState::updateUniformsAndAttributes() {
+    if (glprogram_ && glprogram_->getLinkGeneration() != linkGeneration_)
+        syncWithProgram();
     if (!dirty_ || !glprogram_)
         return;
     for (const auto& [name, location] : uniformsByName_) {

@@ -101,6 +101,7 @@ class GLProgramState : public Ref {
 
       private:
         friend class GLProgramState;
+        friend class VertexAttribBinding;
 
         const GLProgram::AttributeRecord* vertexAttrib_ = nullptr;
         bool useCallback_ = false;
@@ -173,7 +174,12 @@ class GLProgramState : public Ref {
     Node* getNodeBinding() const { return nodeBinding_; }
 
   private:
+    // After the program was relinked in place, rebuilds the value tables against its new records
+    // (values kept by name) and marks the state dirty.
+    void syncWithProgram();
+
     bool dirty_ = true;
+    uint32_t linkGeneration_ = 0;  // of the program's records the tables point into
     std::unordered_map<std::string, GLint> uniformsByName_;
     std::unordered_map<GLint, UniformValue> uniforms_;
     std::unordered_map<std::string, VertexAttribValue> attributes_;

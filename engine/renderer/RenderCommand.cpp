@@ -64,23 +64,28 @@ GroupCommandManager* hostGroupManager() {
 
 GroupCommand::GroupCommand() {
     type_ = Type::GROUP_COMMAND;
-    if (GroupCommandManager* manager = hostGroupManager())
-        renderQueueID_ = manager->getGroupID();
+    manager_ = hostGroupManager();
+    if (manager_)
+        renderQueueID_ = manager_->getGroupID();
 }
 
 GroupCommand::~GroupCommand() {
-    if (renderQueueID_ > 0) {
-        if (GroupCommandManager* manager = hostGroupManager())
-            manager->releaseGroupID(renderQueueID_);
-    }
+    releaseID();
+}
+
+void GroupCommand::releaseID() {
+    if (renderQueueID_ > 0 && manager_)
+        manager_->releaseGroupID(renderQueueID_);
+    renderQueueID_ = -1;
 }
 
 void GroupCommand::init(float globalZOrder) {
     globalOrder_ = globalZOrder;
     if (GroupCommandManager* manager = hostGroupManager()) {
-        if (renderQueueID_ > 0)
-            manager->releaseGroupID(renderQueueID_);
-        renderQueueID_ = manager->getGroupID();
+        // Handed back first, so a command that stays with one renderer keeps its id.
+        releaseID();
+        manager_ = manager;
+        renderQueueID_ = manager_->getGroupID();
     }
 }
 

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "engine/core/Mat4.h"
+#include "engine/core/RefPtr.h"
 #include "engine/renderer/RendererTypes.h"
 
 namespace engine {
 
 class GLProgram;
+class GroupCommandManager;
 class GLProgramState;
 class Texture2D;
 class TextureAtlas;
@@ -81,15 +83,22 @@ class CustomCommand : public RenderCommand {
 // Renderer::pushGroup, adds its children's commands, then pops. The queue is drawn where
 // the group command stands. The id comes from the current host's renderer (-1 when there is
 // none, and such a group draws nothing).
+// Holds the id manager its queue id came from (retained), so the id goes back to the renderer
+// that made it even after another renderer became current.
 class GroupCommand : public RenderCommand {
   public:
     GroupCommand();
     ~GroupCommand() override;
+    GroupCommand(const GroupCommand&) = delete;
+    GroupCommand& operator=(const GroupCommand&) = delete;
     void init(float globalZOrder);
     int getRenderQueueID() const { return renderQueueID_; }
 
   private:
+    void releaseID();
+
     int renderQueueID_ = -1;
+    RefPtr<GroupCommandManager> manager_;
 };
 
 class TrianglesCommand : public RenderCommand {

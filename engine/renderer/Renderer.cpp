@@ -120,6 +120,8 @@ void RenderQueue::restoreRenderState() {
 GroupCommandManager::GroupCommandManager(Renderer* renderer) : renderer_(renderer) {}
 
 int GroupCommandManager::getGroupID() {
+    if (!renderer_)
+        return 0;
     if (!unusedIDs_.empty()) {
         int id = unusedIDs_.back();
         unusedIDs_.pop_back();
@@ -129,14 +131,20 @@ int GroupCommandManager::getGroupID() {
 }
 
 void GroupCommandManager::releaseGroupID(int groupID) {
-    unusedIDs_.push_back(groupID);
+    if (renderer_ && groupID > 0)
+        unusedIDs_.push_back(groupID);
+}
+
+void GroupCommandManager::detachRenderer() {
+    renderer_ = nullptr;
+    unusedIDs_.clear();
 }
 
 // --- Renderer ---------------------------------------------------------------------------
 
 Renderer::Renderer() : verts_(VBO_SIZE), indices_(INDEX_VBO_SIZE), triBatchesToDraw_(500) {
     commandGroupStack_.push_back(0);
-    renderGroups_.emplace_back();
+    renderGroups_.push_back(std::make_unique<RenderQueue>());
     queuedTriangleCommands_.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
     visitingQueues_.reserve(16);
     groupCommandManager_ = new GroupCommandManager(this);
@@ -144,6 +152,8 @@ Renderer::Renderer() : verts_(VBO_SIZE), indices_(INDEX_VBO_SIZE), triBatchesToD
 
 Renderer::~Renderer() {
     renderGroups_.clear();
+    // Group commands may outlive the renderer: their ids go nowhere now.
+    groupCommandManager_->detachRenderer();
     groupCommandManager_->release();
     if (glViewAssigned_) {
         gl::deleteBuffers(2, buffersVBO_);
@@ -198,7 +208,7 @@ void Renderer::addCommand(RenderCommand* command, int renderQueueID) {
     }
     if (!command || renderQueueID < 0 || static_cast<size_t>(renderQueueID) >= renderGroups_.size())
         return;
-    renderGroups_[static_cast<size_t>(renderQueueID)].push(command);
+    renderGroups_[static_cast<size_t>(renderQueueID)]->push(command);
 }
 
 void Renderer::pushGroup(int renderQueueID) {
@@ -211,7 +221,7 @@ void Renderer::popGroup() {
 }
 
 int Renderer::createRenderQueue() {
-    renderGroups_.emplace_back();
+    renderGroups_.push_back(std::make_unique<RenderQueue>());
     return static_cast<int>(renderGroups_.size()) - 1;
 }
 
@@ -277,7 +287,7 @@ void Renderer::processRenderCommand(RenderCommand* command) {
                 break;
             }
             visitingQueues_.push_back(id);
-            visitRenderQueue(renderGroups_[static_cast<size_t>(id)]);
+            visitRenderQueue(*renderGroups_[static_cast<size_t>(id)]);
             visitingQueues_.pop_back();
             break;
         }
@@ -385,19 +395,20 @@ void Renderer::visitRenderQueue(RenderQueue& queue) {
 
 void Renderer::render() {
     isRendering_ = true;
+    depthUntouched_ = false;
     if (glViewAssigned_) {
-        for (RenderQueue& queue : renderGroups_)
-            queue.sort();
+        for (auto& queue : renderGroups_)
+            queue->sort();
         visitingQueues_.assign(1, 0);
-        visitRenderQueue(renderGroups_[0]);
+        visitRenderQueue(*renderGroups_[0]);
     }
     clean();
     isRendering_ = false;
 }
 
 void Renderer::clean() {
-    for (RenderQueue& queue : renderGroups_)
-        queue.clear();
+    for (auto& queue : renderGroups_)
+        queue->clear();
     queuedTriangleCommands_.clear();
     filledVertex_ = 0;
     filledIndex_ = 0;
@@ -408,6 +419,8 @@ void Renderer::clear() {
     gl::depthMask(GL_TRUE);
     gl::clearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
     gl::clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl::getFloatv(GL_DEPTH_CLEAR_VALUE, &clearedDepth_);
+    depthUntouched_ = true;
     gl::depthMask(GL_FALSE);
     if (RenderState::StateBlock* block = defaultBlock())
         block->setDepthWrite(false);

@@ -11,6 +11,7 @@
 #include <GLES2/gl2.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Color.h"
@@ -50,15 +51,19 @@ class RenderQueue {
     GLboolean isDepthWrite_ = GL_FALSE;
 };
 
-// The pool of render queue ids handed to group commands; released ids are reused.
+// The pool of render queue ids handed to group commands; released ids are reused. Group
+// commands retain it; its renderer is a weak link the renderer clears when it goes (after that
+// it hands out no ids and takes none back).
 class GroupCommandManager : public Ref {
   public:
     explicit GroupCommandManager(class Renderer* renderer);
+    // 0 (the main queue, which no group uses) once the renderer is gone.
     int getGroupID();
     void releaseGroupID(int groupID);
+    void detachRenderer();
 
   private:
-    class Renderer* renderer_;  // the owner
+    class Renderer* renderer_;  // the owner, weak
     std::vector<int> unusedIDs_;
 };
 
@@ -91,6 +96,11 @@ class Renderer {
     void clean();
     // Clears colour and depth with the clear colour.
     void clear();
+    // True from a clear until anything draws (render, or a camera's background noted with
+    // noteDepthWritten) when the depth buffer was cleared to this depth: a camera's depth
+    // background of that depth would write what is already there.
+    bool depthClearedTo(float depth) const { return depthUntouched_ && depth == clearedDepth_; }
+    void noteDepthWritten() { depthUntouched_ = false; }
 
     void setClearColor(const Color4F& clearColor) { clearColor_ = clearColor; }
     const Color4F& getClearColor() const { return clearColor_; }
@@ -110,7 +120,7 @@ class Renderer {
     GroupCommandManager* getGroupCommandManager() const { return groupCommandManager_; }
     bool isRendering() const { return isRendering_; }
     size_t getRenderQueueCount() const { return renderGroups_.size(); }
-    const RenderQueue& getRenderQueue(int id) const { return renderGroups_[static_cast<size_t>(id)]; }
+    const RenderQueue& getRenderQueue(int id) const { return *renderGroups_[static_cast<size_t>(id)]; }
 
     // The culling test of drawing nodes (size in points, transform to world).
     bool checkVisibility(const Mat4& transform, const Size& size);
@@ -135,7 +145,11 @@ class Renderer {
 
     Color4F clearColor_{0.0f, 0.0f, 0.0f, 1.0f};
     std::vector<int> commandGroupStack_;
-    std::vector<RenderQueue> renderGroups_;
+    // Each queue on its own: a group command made while render walks a queue (from a custom
+    // command) adds a queue without moving the one being walked.
+    std::vector<std::unique_ptr<RenderQueue>> renderGroups_;
+    bool depthUntouched_ = false;
+    float clearedDepth_ = 1.0f;
     std::vector<TrianglesCommand*> queuedTriangleCommands_;
     MeshCommand* lastBatchedMeshCommand_ = nullptr;  // the command whose mesh batch is open
     std::vector<QuadVertex> verts_;

@@ -60,6 +60,7 @@ void StencilStateManager::drawFullScreenQuadClearStencil() {
 }
 
 void StencilStateManager::onBeforeVisit() {
+    visiting_ = true;
     GLint stencilBits = 0;
     gl::getIntegerv(GL_STENCIL_BITS, &stencilBits);
     // One bit per nesting level: a clipping past the last bit would shift its bit out of the
@@ -129,6 +130,13 @@ void StencilStateManager::onAfterDrawStencil() {
 }
 
 void StencilStateManager::onAfterVisit() {
+    // Only a visit this manager began is ended: an unbalanced call would pop another clipping's
+    // layer (and shift by a negative count on the next one).
+    if (!visiting_) {
+        engineLog("StencilStateManager: onAfterVisit without onBeforeVisit ignored");
+        return;
+    }
+    visiting_ = false;
     gl::stencilFunc(currentStencilFunc_, currentStencilRef_, currentStencilValueMask_);
     gl::stencilOp(currentStencilFail_, currentStencilPassDepthFail_, currentStencilPassDepthPass_);
     gl::stencilMask(currentStencilWriteMask_);

@@ -35,7 +35,8 @@ class StencilStateManager {
   private:
     float alphaThreshold_ = 1.0f;
     bool inverted_ = false;
-    bool refused_ = false;  // this clipping had no stencil bit left
+    bool refused_ = false;   // this clipping had no stencil bit left
+    bool visiting_ = false;  // between onBeforeVisit and onAfterVisit
 
     GLboolean currentStencilEnabled_ = GL_FALSE;
     GLuint currentStencilWriteMask_ = ~0u;

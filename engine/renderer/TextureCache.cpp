@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include "engine/core/FileUtils.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/TextureGL.h"
@@ -202,6 +204,7 @@ void TextureCache::loadImage() {
 }
 
 void TextureCache::addImageAsyncCallBack(float /*dt*/) {
+    RefPtr<TextureCache> hold(this);
     for (;;) {
         AsyncStruct* request = nullptr;
         {
@@ -233,11 +236,15 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/) {
                 }
             }
         }
-        if (request->callback) {
-            request->callback(texture);
-        }
-        delete request;
+        // The request is out of every queue and counted as done before its callback runs: the
+        // callback may wait for the loader to quit (which zeroes the count and frees what is
+        // still queued), start new loads, or let go of the cache itself.
+        std::unique_ptr<AsyncStruct> done(request);
         --asyncRefCount_;
+        if (done->callback) {
+            RefPtr<Texture2D> holdTexture(texture);
+            done->callback(texture);
+        }
     }
     if (asyncRefCount_ == 0 && scheduler_ != nullptr) {
         scheduler_->unschedule(scheduleSelector(&TextureCache::addImageAsyncCallBack), this);

@@ -112,6 +112,7 @@ bool VertexAttribBinding::init(MeshIndexData* meshIndexData, GLProgramState* glP
     glProgramState_->retain();
 
     attributes_.max_load_factor(1.0f);
+    linkGeneration_ = glProgramState->getGLProgram()->getLinkGeneration();
     for (const auto& [name, record] : glProgramState->getGLProgram()->getVertexAttribs())
         attributes_.emplace(name, GLProgramState::VertexAttribValue(&record));
     vertexAttribsFlags_ = 0;
@@ -129,24 +130,52 @@ bool VertexAttribBinding::init(MeshIndexData* meshIndexData, GLProgramState* glP
         gl::bindBuffer(GL_ARRAY_BUFFER, 0);
         gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         gl::genVertexArraysOES(1, &vao_);
-        GLStateCache::bindVAO(vao_);
-        gl::bindBuffer(GL_ARRAY_BUFFER, vertexData->getVertexBuffer()->getVBO());
-        for (int i = 0; i < GLStateCache::MAX_ATTRIBUTES; ++i) {
-            if (vertexAttribsFlags_ & (1u << i))
-                gl::enableVertexAttribArray(static_cast<GLuint>(i));
-        }
-        gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIndexData->getIndexBuffer()->getVBO());
-        for (auto& [name, value] : attributes_)
-            value.apply();
-        GLStateCache::bindVAO(0);
+        recordVertexArray();
     }
     return true;
+}
+
+void VertexAttribBinding::recordVertexArray() {
+    GLStateCache::bindVAO(vao_);
+    gl::bindBuffer(GL_ARRAY_BUFFER, meshIndexData_->getVertexBuffer()->getVBO());
+    for (int i = 0; i < GLStateCache::MAX_ATTRIBUTES; ++i) {
+        if (vertexAttribsFlags_ & (1u << i))
+            gl::enableVertexAttribArray(static_cast<GLuint>(i));
+    }
+    gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIndexData_->getIndexBuffer()->getVBO());
+    for (auto& [name, value] : attributes_)
+        value.apply();
+    GLStateCache::bindVAO(0);
+}
+
+void VertexAttribBinding::syncWithProgram() {
+    GLProgram* program = glProgramState_ ? glProgramState_->getGLProgram() : nullptr;
+    if (!program || program->getLinkGeneration() == linkGeneration_)
+        return;
+    linkGeneration_ = program->getLinkGeneration();
+    vertexAttribsFlags_ = 0;
+    for (auto& [name, value] : attributes_) {
+        value.vertexAttrib_ = program->getVertexAttrib(name);
+        if (!value.vertexAttrib_)
+            value.enabled_ = false;
+        else if (value.enabled_ &&
+                 value.vertexAttrib_->index < static_cast<GLuint>(GLStateCache::MAX_ATTRIBUTES))
+            vertexAttribsFlags_ |= 1u << value.vertexAttrib_->index;
+    }
+    if (vao_) {
+        // The old array enabled attributes by the old records: record a fresh one.
+        GLStateCache::bindVAO(0);
+        gl::deleteVertexArraysOES(1, &vao_);
+        vao_ = 0;
+        gl::genVertexArraysOES(1, &vao_);
+        recordVertexArray();
+    }
 }
 
 void VertexAttribBinding::setVertexAttribPointer(const std::string& name, GLint size, GLenum type,
                                                  GLboolean normalized, GLsizei stride, GLvoid* pointer) {
     auto it = attributes_.find(name);
-    if (name.empty() || it == attributes_.end())
+    if (name.empty() || it == attributes_.end() || !it->second.getVertexAttrib())
         return;
     it->second.setPointer(size, type, normalized, stride, pointer);
     const GLuint location = it->second.getVertexAttrib()->index;
@@ -161,6 +190,7 @@ const GLProgramState::VertexAttribValue* VertexAttribBinding::getVertexAttribVal
 }
 
 void VertexAttribBinding::bind() {
+    syncWithProgram();
     if (vao_) {
         GLStateCache::bindVAO(vao_);
         return;

@@ -46,7 +46,13 @@ class VertexAttribBinding : public Ref {
     void setVertexAttribPointer(const std::string& name, GLint size, GLenum type, GLboolean normalized,
                                 GLsizei stride, GLvoid* pointer);
 
+    // Looks the attribute records up again after the program was relinked in place (and records
+    // the vertex array again).
+    void syncWithProgram();
+    void recordVertexArray();
+
     GLuint vao_ = 0;
+    uint32_t linkGeneration_ = 0;               // of the program's records the values point into
     MeshIndexData* meshIndexData_ = nullptr;    // retained
     GLProgramState* glProgramState_ = nullptr;  // retained
     std::unordered_map<std::string, GLProgramState::VertexAttribValue> attributes_;

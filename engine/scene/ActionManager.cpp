@@ -1,5 +1,7 @@
 #include "engine/scene/ActionManager.h"
 
+#include "engine/core/RefPtr.h"
+
 #include "engine/core/ObjectArray.h"
 #include "engine/scene/Action.h"
 #include "engine/scene/Node.h"
@@ -143,6 +145,13 @@ int64_t ActionManager::countRunningActions(const Node* target) const {
     return entry && entry->actions ? entry->actions->count : 0;
 }
 
+bool ActionManager::hasRunningActions() const {
+    for (const Entry& entry : entries_)
+        if (!entry.paused && entry.actions && entry.actions->count > 0)
+            return true;
+    return false;
+}
+
 void ActionManager::pauseTarget(Node* target) {
     if (Entry* entry = findEntry(target))
         entry->paused = true;
@@ -159,6 +168,8 @@ bool ActionManager::isTargetPaused(const Node* target) const {
 }
 
 void ActionManager::update(float dt) {
+    // An action's callback may let go of the manager's last owner.
+    RefPtr<ActionManager> hold(this);
     ++walking_;
     for (auto it = entries_.begin(); it != entries_.end();) {
         Entry* entry = &*it;

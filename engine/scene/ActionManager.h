@@ -33,6 +33,8 @@ class ActionManager : public Ref {
     // The first action of the node, in the order added, with the tag.
     Action* getActionByTag(int tag, const Node* target) const;
     int64_t countRunningActions(const Node* target) const;
+    // Whether any node that is not paused has an action (the next pass changes something).
+    bool hasRunningActions() const;
     void pauseTarget(Node* target);
     void resumeTarget(Node* target);
     bool isTargetPaused(const Node* target) const;

@@ -36,6 +36,9 @@ Application::~Application() {
         sharedApplication = nullptr;
         if (Director* director = Director::getInstance())
             director->setAnimationIntervalHandler(nullptr);
+        // The application owns the autorelease pools for the process: they end with it
+        // (objects still pending are released now).
+        AutoreleasePoolManager::destroyInstance();
     }
 }
 

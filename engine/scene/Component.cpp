@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/RefPtr.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -98,20 +99,28 @@ void ComponentContainer::visit(float delta) {
     owner->release();
 }
 
+// Both walk a retained snapshot and skip a component that an earlier one removed (rule 3 of
+// Ref.h); the owner is held for the pass, since a component may take it out of its scene.
 void ComponentContainer::onEnter() {
-    std::vector<Component*> snapshot;
-    for (auto& entry : components_)
-        snapshot.push_back(entry.second);
-    for (Component* component : snapshot)
-        component->onEnter();
+    notifyAll(&Component::onEnter);
 }
 
 void ComponentContainer::onExit() {
-    std::vector<Component*> snapshot;
+    notifyAll(&Component::onExit);
+}
+
+void ComponentContainer::notifyAll(void (Component::*call)()) {
+    if (components_.empty())
+        return;
+    std::vector<RefPtr<Component>> snapshot;
+    snapshot.reserve(components_.size());
     for (auto& entry : components_)
-        snapshot.push_back(entry.second);
-    for (Component* component : snapshot)
-        component->onExit();
+        snapshot.emplace_back(entry.second);
+    RefPtr<Node> owner(owner_);
+    for (const RefPtr<Component>& component : snapshot) {
+        if (component->getOwner() == owner.get())
+            ((*component).*call)();
+    }
 }
 
 }  // namespace engine

@@ -71,6 +71,8 @@ class ComponentContainer {
     std::size_t size() const { return components_.size(); }
 
   private:
+    void notifyAll(void (Component::*call)());
+
     std::unordered_map<std::string, Component*> components_;  // retained
     Node* owner_ = nullptr;                                   // not retained
     std::vector<Component*> snapshot_;                        // storage reused by visit

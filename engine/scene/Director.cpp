@@ -11,9 +11,12 @@
 #include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
 #include "engine/core/Macros.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/Touch.h"
+#include "engine/core/Utils.h"
 #include "engine/platform/Configuration.h"
+#include "engine/platform/Device.h"
 #include "engine/platform/FileUtilsApple.h"
 #include "engine/platform/GLFunctions.h"
 #include "engine/platform/StatsCharMap.h"
@@ -91,56 +94,154 @@ void Director::destroyInstance() {
     Director* director = sharedDirector;
     if (!director)
         return;
-    if (director->runningScene_) {
-        director->runningScene_->onExitTransitionDidStart();
-        director->runningScene_->onExit();
-        director->runningScene_->cleanup();
-    }
-    ENGINE_SAFE_RELEASE_NULL(director->runningScene_);
-    ENGINE_SAFE_RELEASE_NULL(director->nextScene_);
+    // The teardown runs in the destructor, while the director is still the one getInstance
+    // answers (scenes leaving may ask for it). A director someone else still holds is forgotten
+    // now and lives on until its last release.
+    if (director->getReferenceCount() > 1)
+        sharedDirector = nullptr;
     director->release();
-    sharedDirector = nullptr;
 }
 
 Director::Director() = default;
 
 Director::~Director() {
-    if (RenderHost::getCurrent() == this)
-        RenderHost::setCurrent(nullptr);
-    Touch::setPointConverter(nullptr);
-    if (eventDispatcher_)
-        eventDispatcher_->setRunningSceneSource(nullptr);
-    ENGINE_SAFE_RELEASE_NULL(runningScene_);
-    ENGINE_SAFE_RELEASE_NULL(nextScene_);
-    ENGINE_SAFE_RELEASE_NULL(notificationNode_);
-    releaseStatsLabels();
-    for (Scene* scene : scenesStack_)
-        scene->release();
-    scenesStack_.clear();
-    if (scheduler_)
-        scheduler_->unscheduleAll();
-    // Entries hold their nodes and nodes hold the manager: empty it so both can go.
-    if (actionManager_)
-        actionManager_->removeAllActions();
-    ENGINE_SAFE_RELEASE_NULL(actionManager_);
-    SpriteFrameCache::destroyInstance();
-    AnimationCache::destroyInstance();
-    destroyTextureCache();
-    ENGINE_SAFE_RELEASE_NULL(scheduler_);
-    ENGINE_SAFE_RELEASE_NULL(defaultFBO_);
-    ENGINE_SAFE_RELEASE_NULL(glView_);
-    delete renderer_;
-    renderer_ = nullptr;
-    // The log must not keep writing to a console that is gone.
-    if (getLogConsole() == console_)
-        setLogConsole(nullptr);
-    if (console_)
-        console_->setHost(nullptr);
-    ENGINE_SAFE_RELEASE_NULL(console_);
-    delete consoleBridge_;
-    ENGINE_SAFE_RELEASE_NULL(eventDispatcher_);
+    tearDown(Ending::Destroy);
     if (sharedDirector == this)
         sharedDirector = nullptr;
+}
+
+namespace {
+
+// One step of the engine's teardown and the endings that take it.
+struct TeardownStep {
+    bool onReset;
+    bool onDestroy;
+    void (*run)(Director& director, bool destroying);
+};
+
+}  // namespace
+
+// The engine's teardown, written once and walked in this order. Steps that find nothing to do
+// (a cache never made, a scene already gone) do nothing, so the list is safe to walk twice.
+void Director::tearDown(Ending ending) {
+    static const TeardownStep kSteps[] = {
+        // The director stops being the render host and the touch converter before anything
+        // it holds goes.
+        {false, true,
+         [](Director& d, bool) {
+             if (RenderHost::getCurrent() == &d)
+                 RenderHost::setCurrent(nullptr);
+             Touch::setPointConverter(nullptr);
+             if (d.eventDispatcher_)
+                 d.eventDispatcher_->setRunningSceneSource(nullptr);
+             // No sample reaches the listeners of a director that is gone.
+             if (auto* accelerometer = AccelerometerDispatcher::getInstance();
+                 accelerometer->eventDispatcher() == d.eventDispatcher_)
+                 accelerometer->setEventDispatcher(nullptr);
+         }},
+        // The running scene leaves (the next scene never entered).
+        {true, true,
+         [](Director& d, bool destroying) {
+             if (RefPtr<Scene> scene = d.runningScene_) {
+                 if (destroying)
+                     scene->onExitTransitionDidStart();
+                 scene->onExit();
+                 scene->cleanup();
+             }
+             ENGINE_SAFE_RELEASE_NULL(d.runningScene_);
+             ENGINE_SAFE_RELEASE_NULL(d.nextScene_);
+         }},
+        {true, false,
+         [](Director& d, bool) {
+             if (d.eventDispatcher_)
+                 d.eventDispatcher_->dispatchCustomEvent(kEventResetDirector);
+         }},
+        {true, true,
+         [](Director& d, bool) {
+             if (d.scheduler_)
+                 d.scheduler_->unscheduleAll();
+         }},
+        {true, false,
+         [](Director& d, bool) {
+             if (d.eventDispatcher_)
+                 d.eventDispatcher_->removeAllEventListeners();
+         }},
+        {true, true,
+         [](Director& d, bool) {
+             if (RefPtr<Node> node = d.notificationNode_) {
+                 node->onExit();
+                 node->cleanup();
+             }
+             ENGINE_SAFE_RELEASE_NULL(d.notificationNode_);
+         }},
+        {true, true,
+         [](Director& d, bool) {
+             for (Scene* scene : d.scenesStack_)
+                 scene->release();
+             d.scenesStack_.clear();
+             d.invalid_ = true;
+         }},
+        {true, true,
+         [](Director& d, bool) {
+             d.releaseStatsLabels();
+             d.statsLabelsStale_ = true;
+         }},
+        // Entries hold their nodes and nodes hold the manager: empty it so both can go.
+        {false, true,
+         [](Director& d, bool) {
+             if (d.actionManager_)
+                 d.actionManager_->removeAllActions();
+             ENGINE_SAFE_RELEASE_NULL(d.actionManager_);
+         }},
+        // The engine's caches and process-wide services.
+        {true, false, [](Director&, bool) { FontFNT::clearConfigurationCache(); }},
+        {true, false, [](Director&, bool) { GlyphAtlasCache::purgeAll(); }},
+        {true, false, [](Director&, bool) { FontFreeType::shutdownLibrary(); }},
+        {true, false, [](Director&, bool) { DrawPrimitives::free(); }},
+        {true, true, [](Director&, bool) { AnimationCache::destroyInstance(); }},
+        {true, true, [](Director&, bool) { SpriteFrameCache::destroyInstance(); }},
+        {true, false, [](Director&, bool) { GLProgramCache::destroyInstance(); }},
+        {true, false, [](Director&, bool) { GLProgramStateCache::destroyInstance(); }},
+        {true, false, [](Director&, bool) { FileUtils::destroyInstance(); }},
+        {true, false, [](Director&, bool) { WorkerTaskPool::destroyInstance(); }},
+        {true, false, [](Director&, bool) { EnginePreferences::destroyInstance(); }},
+        {true, false,
+         [](Director&, bool) {
+             if (gl::isLoaded())
+                 GLStateCache::invalidate();
+         }},
+        {true, false, [](Director&, bool) { RenderState::finalize(); }},
+        {true, true, [](Director& d, bool) { d.destroyTextureCache(); }},
+        // The director's own services.
+        {false, true, [](Director& d, bool) { ENGINE_SAFE_RELEASE_NULL(d.scheduler_); }},
+        {false, true, [](Director& d, bool) { ENGINE_SAFE_RELEASE_NULL(d.defaultFBO_); }},
+        {false, true, [](Director& d, bool) { ENGINE_SAFE_RELEASE_NULL(d.glView_); }},
+        {false, true,
+         [](Director& d, bool) {
+             delete d.renderer_;
+             d.renderer_ = nullptr;
+         }},
+        {false, true,
+         [](Director& d, bool) {
+             // The log must not keep writing to a console that is gone.
+             if (getLogConsole() == d.console_)
+                 setLogConsole(nullptr);
+             if (d.console_)
+                 d.console_->setHost(nullptr);
+             ENGINE_SAFE_RELEASE_NULL(d.console_);
+             delete d.consoleBridge_;
+             d.consoleBridge_ = nullptr;
+         }},
+        {false, true, [](Director& d, bool) { ENGINE_SAFE_RELEASE_NULL(d.eventDispatcher_); }},
+        {false, true, [](Director&, bool) { Configuration::destroyInstance(); }},
+        // Textures measure in the director's content scale: the next director starts at 1.
+        {false, true, [](Director&, bool) { Texture2D::setContentScaleFactor(1.0f); }},
+    };
+    const bool destroying = ending == Ending::Destroy;
+    for (const TeardownStep& step : kSteps) {
+        if (destroying ? step.onDestroy : step.onReset)
+            step.run(*this, destroying);
+    }
 }
 
 bool Director::init() {
@@ -169,6 +270,8 @@ bool Director::init() {
     scheduler_->scheduleUpdate(actionManager_, Scheduler::kPrioritySystem, false);
     eventDispatcher_->setRunningSceneSource([this]() -> EventScene* { return runningScene_; });
     eventDispatcher_->setEnabled(true);
+    // Accelerometer samples become events of this dispatcher (the device keeps it retained).
+    AccelerometerDispatcher::getInstance()->setEventDispatcher(eventDispatcher_);
     Touch::setPointConverter(&convertTouchPoint);
     initTextureCache();
     resetMatrixStack();
@@ -232,6 +335,27 @@ bool Director::canDrawGL() const {
     return glView_ && gl::isLoaded();
 }
 
+bool Director::frameNeeded() const {
+    if (!surfaceVisible_)
+        return false;
+    if (!skipsUnchangedFrames_ || needsRedraw_ || nextScene_ || displayStats_)
+        return true;
+    // The action manager runs every pass; it only changes something while it holds actions.
+    return (actionManager_ && actionManager_->hasRunningActions()) ||
+           (scheduler_ && scheduler_->hasActiveEntries(actionManager_));
+}
+
+void Director::setSkipsUnchangedFrames(bool on) {
+    skipsUnchangedFrames_ = on;
+    needsRedraw_ = true;
+}
+
+void Director::setSurfaceVisible(bool visible) {
+    if (visible && !surfaceVisible_)
+        needsRedraw_ = true;
+    surfaceVisible_ = visible;
+}
+
 // ---- Frame loop -----------------------------------------------------------------------------
 
 void Director::mainLoop() {
@@ -271,6 +395,12 @@ void Director::drawScene() {
     }
 
     bool drawGL = canDrawGL();
+    if (drawGL && !frameNeeded()) {
+        // Nothing that shows changed: the last frame stands, time and the scheduler went on.
+        ++skippedFrames_;
+        ++totalFrames_;
+        return;
+    }
     if (drawGL) {
         renderer_->clear();
         experimental::FrameBuffer::clearAllFBOs();
@@ -297,6 +427,9 @@ void Director::drawScene() {
 
     if (glView_)
         glView_->swapBuffers();
+    // What changed up to here (the visit's own updates included) is in this frame.
+    if (drawGL)
+        needsRedraw_ = false;
     if (displayStats_) {
         static float previous = 0.0f;
         previous = secondsBetween(lastUpdate_, clockNow()) * 0.1f + previous * 0.9f;
@@ -655,43 +788,7 @@ void Director::setNotificationNode(Node* node) {
 }
 
 void Director::reset() {
-    if (runningScene_) {
-        runningScene_->onExit();
-        runningScene_->cleanup();
-        runningScene_->release();
-        runningScene_ = nullptr;
-    }
-    ENGINE_SAFE_RELEASE_NULL(nextScene_);
-
-    eventDispatcher_->dispatchCustomEvent(kEventResetDirector);
-    scheduler_->unscheduleAll();
-    eventDispatcher_->removeAllEventListeners();
-
-    if (notificationNode_) {
-        notificationNode_->onExit();
-        notificationNode_->cleanup();
-        ENGINE_SAFE_RELEASE_NULL(notificationNode_);
-    }
-    for (Scene* scene : scenesStack_)
-        scene->release();
-    scenesStack_.clear();
-    releaseStatsLabels();
-    statsLabelsStale_ = true;
-    invalid_ = true;
-
-    DrawPrimitives::free();
-    GLProgramCache::destroyInstance();
-    GLProgramStateCache::destroyInstance();
-    FileUtils::destroyInstance();
-    if (gl::isLoaded())
-        GLStateCache::invalidate();
-    RenderState::finalize();
-    SpriteFrameCache::destroyInstance();
-    AnimationCache::destroyInstance();
-    GlyphAtlasCache::purgeAll();
-    FontFNT::clearConfigurationCache();
-    FontFreeType::shutdownLibrary();
-    destroyTextureCache();
+    tearDown(Ending::Reset);
 }
 
 void Director::purgeDirector() {

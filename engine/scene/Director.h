@@ -78,6 +78,23 @@ class Director : public Ref, public RenderHost {
     float getDeltaTime() const { return deltaTime_; }
     uint32_t getTotalFrames() const override { return totalFrames_; }
 
+    // ---- Frames that change nothing (the desktop window) -------------------------------------------
+    // On, a pass draws only when something that shows may have changed since the last drawn frame:
+    // a node, sprite or label changed (setNeedsRedraw), a scene waits, an action, a scheduled update
+    // or timer runs, a touch, key or resize arrived, or the statistics are up. Otherwise it keeps
+    // time and runs the scheduler but draws and presents nothing. Off (the default) every pass draws.
+    void setSkipsUnchangedFrames(bool on);
+    bool skipsUnchangedFrames() const { return skipsUnchangedFrames_; }
+    // Hidden, the surface shows nothing: passes keep time and run the scheduler but never draw.
+    // Shown again, the next pass draws.
+    void setSurfaceVisible(bool visible);
+    // Something that shows changed: the next pass draws. Cheap; the nodes' setters, the GL view's
+    // touches and resizes and the text input call it.
+    static void setNeedsRedraw() { needsRedraw_ = true; }
+    static bool needsRedraw() { return needsRedraw_; }
+    // Passes that skipped their draw.
+    uint32_t getSkippedFrames() const { return skippedFrames_; }
+
     void startAnimation();
     void stopAnimation();
     // True while the loop is stopped (frames do nothing).
@@ -170,9 +187,14 @@ class Director : public Ref, public RenderHost {
 
   private:
     class ConsoleBridge;
+    // How the engine is being torn down: a reset keeps the director and its own services for a
+    // restart; the director's end (destroyInstance, or its last release) takes those too.
+    enum class Ending { Reset, Destroy };
 
     Director();
     ~Director() override;
+    // The one ordered teardown list, walked by reset, the destructor and destroyInstance.
+    void tearDown(Ending ending);
     bool init();
     void setDefaultValues();
     void calculateDeltaTime();
@@ -183,6 +205,7 @@ class Director : public Ref, public RenderHost {
     void destroyTextureCache();
     double clockNow() const;
     bool canDrawGL() const;
+    bool frameNeeded() const;
 
     bool purgeDirectorInNextLoop_ = false;
     bool restartDirectorInNextLoop_ = false;
@@ -225,6 +248,10 @@ class Director : public Ref, public RenderHost {
     bool invalid_ = true;
     Clock clock_;
     std::function<void(double)> animationIntervalHandler_;
+    bool skipsUnchangedFrames_ = false;
+    bool surfaceVisible_ = true;
+    uint32_t skippedFrames_ = 0;
+    static inline bool needsRedraw_ = true;
 };
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
+#include "engine/scene/Director.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/RenderHost.h"
 #include "engine/renderer/Renderer.h"
@@ -238,10 +239,12 @@ bool DrawNode::drawPolygon(const Vec2* verts, int count, const Color4F& fillColo
     }
     bufferCount_ += added;
     dirty_ = true;
+    Director::setNeedsRedraw();
     return true;
 }
 
 void DrawNode::clear() {
+    Director::setNeedsRedraw();
     bufferCount_ = 0;
     dirty_ = true;
     bufferCountGLLine_ = 0;

@@ -139,9 +139,18 @@ float circEaseInOut(float t) {
     return 0.5f * (std::sqrt(1.0f - v * v) + 1.0f);
 }
 
+namespace {
+// Every elastic curve divides by its period: a period of 0 (or not a number, as a layout's key
+// frame may give) takes the in-out curve's fallback, so no NaN reaches a node.
+float usablePeriod(float period) {
+    return std::isfinite(period) && period != 0.0f ? period : kElasticInOutFallbackPeriod;
+}
+}  // namespace
+
 float elasticEaseIn(float t, float period) {
     if (t == 0.0f || t == 1.0f)
         return t;
+    period = usablePeriod(period);
     float s = period / 4.0f;
     float v = t - 1.0f;
     return -pow2(10.0f * v) * std::sin((v - s) * kPi * 2.0f / period);
@@ -150,6 +159,7 @@ float elasticEaseIn(float t, float period) {
 float elasticEaseOut(float t, float period) {
     if (t == 0.0f || t == 1.0f)
         return t;
+    period = usablePeriod(period);
     float s = period / 4.0f;
     return pow2(-10.0f * t) * std::sin((t - s) * kPi * 2.0f / period) + 1.0f;
 }
@@ -158,8 +168,7 @@ float elasticEaseInOut(float t, float period) {
     if (t == 0.0f || t == 1.0f)
         return t;
     float u = t * 2.0f;
-    if (period == 0.0f)
-        period = kElasticInOutFallbackPeriod;
+    period = usablePeriod(period);
     float s = period / 4.0f;
     float v = u - 1.0f;
     if (v < 0.0f)

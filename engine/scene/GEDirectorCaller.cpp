@@ -20,6 +20,10 @@ GEDirectorCaller* GEDirectorCaller::sharedDirectorCaller() {
     return sharedCaller;
 }
 
+GEDirectorCaller* GEDirectorCaller::existingDirectorCaller() {
+    return sharedCaller;
+}
+
 void GEDirectorCaller::destroy() {
     if (!sharedCaller)
         return;

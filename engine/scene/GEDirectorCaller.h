@@ -44,8 +44,21 @@ class GEDirectorCaller {
     bool isStepMode() const { return stepMode_; }
     void step();
 
-    // Makes the drawing surface's context current before each frame (the GL view sets it).
-    void setMakeCurrent(std::function<void()> makeCurrent) { makeCurrent_ = std::move(makeCurrent); }
+    // Makes the drawing surface's context current before each frame (the GL view sets it). The
+    // owner is the object the hook reaches; it clears the hook when it goes, and a clear by an
+    // owner whose hook was since replaced does nothing.
+    void setMakeCurrent(std::function<void()> makeCurrent, const void* owner = nullptr) {
+        makeCurrent_ = std::move(makeCurrent);
+        makeCurrentOwner_ = owner;
+    }
+    void clearMakeCurrent(const void* owner) {
+        if (makeCurrentOwner_ == owner) {
+            makeCurrent_ = nullptr;
+            makeCurrentOwner_ = nullptr;
+        }
+    }
+    // Tests: the caller that exists now, or null (never creates one).
+    static GEDirectorCaller* existingDirectorCaller();
 
     // One tick: nothing while inactive; otherwise one director main-loop pass.
     void doCaller();
@@ -62,6 +75,7 @@ class GEDirectorCaller {
     bool running_ = false;
     bool stepMode_ = false;
     std::function<void()> makeCurrent_;
+    const void* makeCurrentOwner_ = nullptr;
 };
 
 }  // namespace engine

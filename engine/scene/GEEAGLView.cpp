@@ -54,6 +54,7 @@ int GEEAGLView::getHeight() const {
 }
 
 void GEEAGLView::layoutSubviews() {
+    Director::setNeedsRedraw();
     Director* director = Director::getInstance();
     if (!director || director->isInvalid() || !renderer_)
         return;
@@ -141,11 +142,13 @@ bool GEEAGLView::resignFirstResponder() {
 }
 
 void GEEAGLView::insertText(const std::string& text) {
+    Director::setNeedsRedraw();
     markedText_.clear();
     IMEDispatcher::getInstance()->dispatchInsertText(text.c_str(), text.size());
 }
 
 void GEEAGLView::deleteBackward() {
+    Director::setNeedsRedraw();
     markedText_.clear();
     IMEDispatcher::getInstance()->dispatchDeleteBackward();
 }

@@ -67,6 +67,7 @@ int GLView::slotForTouchId(intptr_t id) {
 }
 
 void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
+    Director::setNeedsRedraw();
     if (width == 0.0f || height == 0.0f)
         return;
     designResolutionSize_ = Size(width, height);
@@ -173,6 +174,7 @@ void GLView::renderScene(Scene* scene, Renderer* renderer) {
 }
 
 void GLView::handleTouchesBegin(int num, const intptr_t ids[], const float xs[], const float ys[]) {
+    Director::setNeedsRedraw();
     std::vector<Touch*> touches;
     for (int i = 0; i < num; ++i) {
         if (touchIdToSlot().count(ids[i]))
@@ -197,6 +199,7 @@ void GLView::handleTouchesMove(int num, const intptr_t ids[], const float xs[], 
 
 void GLView::handleTouchesMove(int num, const intptr_t ids[], const float xs[], const float ys[],
                                const float fs[], const float ms[]) {
+    Director::setNeedsRedraw();
     std::vector<Touch*> touches;
     for (int i = 0; i < num; ++i) {
         int slot = slotForTouchId(ids[i]);
@@ -221,6 +224,7 @@ void GLView::handleTouchesCancel(int num, const intptr_t ids[], const float xs[]
 
 void GLView::handleTouchesOfEndOrCancel(int code, int num, const intptr_t ids[], const float xs[],
                                         const float ys[]) {
+    Director::setNeedsRedraw();
     std::vector<Touch*> touches;
     for (int i = 0; i < num; ++i) {
         int slot = slotForTouchId(ids[i]);

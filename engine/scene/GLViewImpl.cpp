@@ -40,15 +40,27 @@ GLViewImpl* GLViewImpl::createWithEAGLView(std::unique_ptr<GEEAGLView> view) {
     glView->designResolutionSize_ = Size(width, height);
     glView->autorelease();
     if (GEES2Renderer* renderer = glView->eaglView_->renderer()) {
-        // Each frame makes the surface's context current first.
-        GEDirectorCaller::sharedDirectorCaller()->setMakeCurrent([renderer] { renderer->makeCurrent(); });
+        // Each frame makes the surface's context current first. The surface (and its renderer)
+        // belongs to this view, which clears the hook when it ends or goes.
+        GEDirectorCaller::sharedDirectorCaller()->setMakeCurrent([renderer] { renderer->makeCurrent(); },
+                                                                 glView);
     }
     return glView;
 }
 
+GLViewImpl::~GLViewImpl() {
+    releaseSurface();
+}
+
+void GLViewImpl::releaseSurface() {
+    if (GEDirectorCaller* caller = GEDirectorCaller::existingDirectorCaller())
+        caller->clearMakeCurrent(this);
+    eaglView_.reset();
+}
+
 void GLViewImpl::end() {
     GEDirectorCaller::destroy();
-    eaglView_.reset();
+    releaseSurface();
 }
 
 void GLViewImpl::swapBuffers() {

@@ -14,6 +14,7 @@ class GLViewImpl : public GLView {
   public:
     // Autoreleased; takes the surface view. Null without one.
     static GLViewImpl* createWithEAGLView(std::unique_ptr<GEEAGLView> view);
+    ~GLViewImpl() override;
 
     void end() override;
     bool isOpenGLReady() override { return eaglView_ != nullptr; }
@@ -34,6 +35,9 @@ class GLViewImpl : public GLView {
 
   private:
     GLViewImpl() = default;
+    // Drops the surface view and the frame hook that reaches its renderer.
+    void releaseSurface();
+
     std::unique_ptr<GEEAGLView> eaglView_;
 };
 

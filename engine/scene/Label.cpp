@@ -77,6 +77,13 @@ LabelLetter* LabelLetter::createWithTexture(Texture2D* texture, const Rect& rect
     return nullptr;
 }
 
+LabelLetter::~LabelLetter() = default;
+
+void LabelLetter::setBatchNode(SpriteBatchNode* batchNode) {
+    Sprite::setBatchNode(batchNode);
+    batchHold_ = batchNode;
+}
+
 void LabelLetter::setVisible(bool visible) {
     letterVisible_ = visible;
     updateColor();
@@ -204,6 +211,7 @@ Label::Label(TextHAlignment hAlignment, TextVAlignment vAlignment) {
                 return;
             for (auto& entry : letters_)
                 entry.second->setTexture(nullptr);
+            detachLetters();
             for (SpriteBatchNode* batch : batchNodes_)
                 batch->release();
             batchNodes_.clear();
@@ -232,6 +240,9 @@ Label::Label(TextHAlignment hAlignment, TextVAlignment vAlignment) {
 }
 
 Label::~Label() {
+    // Letters kept by callers outlive the label's pages: detach them while both are alive.
+    detachLetters();
+    letters_.clear();
     if (fontAtlas_) {
         Node::removeAllChildrenWithCleanup(true);
         ENGINE_SAFE_RELEASE_NULL(reusedLetter_);
@@ -249,7 +260,13 @@ Label::~Label() {
     delete[] horizontalKernings_;
 }
 
+void Label::detachLetters() {
+    for (auto& entry : letters_)
+        entry.second->setBatchNode(nullptr);
+}
+
 void Label::releaseAtlas() {
+    detachLetters();
     for (SpriteBatchNode* batch : batchNodes_)
         batch->release();
     batchNodes_.clear();
@@ -263,6 +280,7 @@ void Label::releaseAtlas() {
 void Label::reset() {
     ENGINE_SAFE_RELEASE_NULL(textSprite_);
     ENGINE_SAFE_RELEASE_NULL(shadowNode_);
+    detachLetters();
     Node::removeAllChildrenWithCleanup(true);
     underlineNode_ = nullptr;
     ENGINE_SAFE_RELEASE_NULL(reusedLetter_);
@@ -445,6 +463,7 @@ void Label::setFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled, bool useA8
     if (fontAtlas_) {
         lineHeight_ = fontAtlas_->getCommonLineHeight();
         contentDirty_ = true;
+        Director::setNeedsRedraw();
     }
     useDistanceField_ = distanceFieldEnabled;
     useA8Shader_ = useA8Shader;
@@ -478,6 +497,7 @@ void Label::setString(const std::string& text) {
         return;
     utf8Text_ = text;
     contentDirty_ = true;
+    Director::setNeedsRedraw();
     std::u16string utf16;
     if (utf8ToUtf16(utf8Text_, utf16))
         utf16Text_ = std::move(utf16);
@@ -499,6 +519,7 @@ void Label::setDimensions(float width, float height) {
     labelDimensions_ = Size(width, height);
     maxLineWidth_ = width;
     contentDirty_ = true;
+    Director::setNeedsRedraw();
     if (overflow_ == Overflow::SHRINK && originalFontSize_ > 0)
         restoreFontSize();
 }
@@ -509,12 +530,14 @@ void Label::setAlignment(TextHAlignment h, TextVAlignment v) {
     hAlignment_ = h;
     vAlignment_ = v;
     contentDirty_ = true;
+    Director::setNeedsRedraw();
 }
 
 void Label::setMaxLineWidth(float width) {
     if (labelWidth_ == 0 && maxLineWidth_ != width) {
         maxLineWidth_ = width;
         contentDirty_ = true;
+        Director::setNeedsRedraw();
     }
 }
 
@@ -523,6 +546,7 @@ void Label::setWrapByCharacter(bool byCharacter) {
         return;
     lineBreakWithoutSpaces_ = byCharacter;
     contentDirty_ = true;
+    Director::setNeedsRedraw();
 }
 
 void Label::enableWrap(bool enable) {
@@ -530,6 +554,7 @@ void Label::enableWrap(bool enable) {
         return;
     enableWrap_ = enable;
     contentDirty_ = true;
+    Director::setNeedsRedraw();
 }
 
 void Label::setOverflow(Overflow overflow) {
@@ -543,6 +568,7 @@ void Label::setOverflow(Overflow overflow) {
     }
     overflow_ = overflow;
     contentDirty_ = true;
+    Director::setNeedsRedraw();
 }
 
 void Label::setLineHeight(float height) {
@@ -560,6 +586,7 @@ void Label::changeLineHeight(float height) {
         return;
     lineHeight_ = height;
     contentDirty_ = true;
+    Director::setNeedsRedraw();
 }
 
 void Label::setLineSpacing(float spacing) {
@@ -567,6 +594,7 @@ void Label::setLineSpacing(float spacing) {
         return;
     lineSpacing_ = spacing;
     contentDirty_ = true;
+    Director::setNeedsRedraw();
 }
 
 void Label::setAdditionalKerning(float space) {
@@ -574,6 +602,7 @@ void Label::setAdditionalKerning(float space) {
         return;
     additionalKerning_ = space;
     contentDirty_ = true;
+    Director::setNeedsRedraw();
 }
 
 void Label::restoreFontSize() {
@@ -587,6 +616,7 @@ void Label::restoreFontSize() {
         case FontKind::BMFONT:
             setBitmapFontFile(bmFontPath_, Vec2::ZERO, originalFontSize_);
             contentDirty_ = true;
+            Director::setNeedsRedraw();
             break;
         case FontKind::SYSTEM:
             setSystemFontSize(originalFontSize_);
@@ -597,8 +627,10 @@ void Label::restoreFontSize() {
 }
 
 void Label::setTextColor(const Color4B& color) {
-    if (currentLabelType_ == FontKind::SYSTEM && !(textColor_ == color))
+    if (currentLabelType_ == FontKind::SYSTEM && !(textColor_ == color)) {
         contentDirty_ = true;
+        Director::setNeedsRedraw();
+    }
     textColor_ = color;
     textColorF_ = toColor4F(color);
 }
@@ -660,6 +692,7 @@ void Label::enableOutline(const Color4B& outlineColor, int outlineSize) {
         effectColorF_ = toColor4F(outlineColor);
         currLabelEffect_ = TextEffect::OUTLINE;
         contentDirty_ = true;
+        Director::setNeedsRedraw();
     }
     outlineSize_ = static_cast<float>(outlineSize);
 }
@@ -673,6 +706,7 @@ void Label::enableGlow(const Color4B& glowColor) {
         config.distanceFieldEnabled = true;
         setTrueTypeConfig(config);
         contentDirty_ = true;
+        Director::setNeedsRedraw();
     }
     currLabelEffect_ = TextEffect::GLOW;
     effectColorF_ = toColor4F(glowColor);
@@ -692,6 +726,7 @@ void Label::enableBold() {
     if (currentLabelType_ != FontKind::SYSTEM) {
         additionalKerning_ += 1;
         contentDirty_ = true;
+        Director::setNeedsRedraw();
     }
     boldEnabled_ = true;
 }
@@ -702,6 +737,7 @@ void Label::enableUnderline() {
     underlineNode_ = DrawNode::create();
     Node::addChild(underlineNode_, kUnderlineZOrder);
     contentDirty_ = true;
+    Director::setNeedsRedraw();
 }
 
 void Label::enableStrikethrough() {
@@ -724,6 +760,7 @@ void Label::disableEffect(TextEffect effect) {
                 }
                 currLabelEffect_ = TextEffect::NORMAL;
                 contentDirty_ = true;
+                Director::setNeedsRedraw();
             }
             break;
         case TextEffect::SHADOW:
@@ -838,8 +875,10 @@ void Label::updateDisplayedColor(const Color3B& parentColor) {
     }
     for (auto& entry : letters_)
         entry.second->updateDisplayedColor(displayedColor_);
-    if (underlineNode_)
+    if (underlineNode_) {
         contentDirty_ = true;
+        Director::setNeedsRedraw();
+    }
 }
 
 void Label::updateDisplayedOpacity(uint8_t parentOpacity) {
@@ -888,6 +927,7 @@ void Label::setGlobalZOrder(float globalZOrder) {
 }
 
 void Label::removeAllChildrenWithCleanup(bool cleanup) {
+    detachLetters();
     Node::removeAllChildrenWithCleanup(cleanup);
     letters_.clear();
     underlineNode_ = nullptr;
@@ -898,6 +938,7 @@ void Label::removeChild(Node* child, bool cleanup) {
         underlineNode_ = nullptr;
     for (auto it = letters_.begin(); it != letters_.end(); ++it) {
         if (it->second == child) {
+            it->second->setBatchNode(nullptr);
             letters_.erase(it);
             break;
         }

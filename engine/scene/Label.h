@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/RefPtr.h"
 #include "engine/platform/Device.h"
 #include "engine/renderer/RenderCommand.h"
 #include "engine/scene/Font.h"
@@ -38,15 +39,20 @@ class LabelLetter : public Sprite {
   public:
     static LabelLetter* create();
     static LabelLetter* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
+    ~LabelLetter() override;
 
     void setVisible(bool visible) override;
     bool isVisible() const override { return letterVisible_; }
     void draw(Renderer*, const Mat4&, uint32_t) override {}
     void updateTransform() override;
     void updateColor() override;
+    // Keeps the batch node (and so the atlas its quad is written to) alive while set: a letter
+    // handed out by getLetter may outlive the label's pages.
+    void setBatchNode(SpriteBatchNode* batchNode) override;
 
   private:
     bool letterVisible_ = true;
+    RefPtr<SpriteBatchNode> batchHold_;
 };
 
 class Label : public Node, public LabelProtocol, public BlendProtocol {
@@ -207,6 +213,8 @@ class Label : public Node, public LabelProtocol, public BlendProtocol {
     void reset();
     bool applyTrueTypeConfig(const TrueTypeConfig& config);
     void releaseAtlas();
+    // Takes every letter sprite off the label's batch nodes (their quads are the label's to write).
+    void detachLetters();
     std::string systemFontText() const;
     void createSpriteForSystemFont(const TextRenderStyle& style);
     void createShadowSpriteForSystemFont(const TextRenderStyle& style);

@@ -338,12 +338,17 @@ void Label::updateLetterSprites() {
         }
         const PlacedLetter& info = lettersInfo_[static_cast<size_t>(index)];
         GlyphDefinition g;
-        if (!glyphFor(info.code, g) || g.pageIndex < 0 || g.pageIndex >= static_cast<int>(batchNodes_.size()))
+        if (!info.valid || !glyphFor(info.code, g) || g.pageIndex < 0 ||
+            g.pageIndex >= static_cast<int>(batchNodes_.size())) {
+            // No glyph here now (a line break, say): the letter's old quad slot belongs to
+            // another letter, so it must write nowhere.
+            letter->setBatchNode(nullptr);
             continue;
+        }
         SpriteBatchNode* batch = batchNodes_[static_cast<size_t>(g.pageIndex)];
         letter->setTexture(fontAtlas_->getTexture(g.pageIndex));
-        if (g.width <= 0 || g.height <= 0) {
-            letter->setTextureAtlas(nullptr);
+        if (g.width <= 0 || g.height <= 0 || info.atlasIndex < 0) {
+            letter->setBatchNode(nullptr);
         } else {
             letter->setBatchNode(batch);
             letter->setTextureRect(Rect(g.u, g.v, g.width, g.height), false, Size(g.width, g.height));
@@ -357,6 +362,7 @@ void Label::updateLetterSprites() {
     for (int index : gone) {
         LabelLetter* letter = letters_[index];
         letters_.erase(index);
+        letter->setBatchNode(nullptr);
         Node::removeChild(letter, true);
     }
 }
@@ -426,8 +432,18 @@ void Label::shrinkFontToFit(const std::function<bool()>& tooBig) {
     }
     changeLineHeight(keptLineHeight);
     fontAtlas_->setGlyphDefinitions(saved);
-    if (!finished && size - static_cast<float>(steps) >= 0)
-        scaleFontDown(size - static_cast<float>(steps));
+    if (finished)
+        return;
+    float fitted = size - static_cast<float>(steps);
+    // A TrueType or system font at size 0 cannot be made (the label would reset and lose its
+    // text): a text that does not fit even at size 1 stays at size 1, clamped by its box.
+    if (fitted < 1 && (currentLabelType_ == FontKind::TTF || currentLabelType_ == FontKind::SYSTEM)) {
+        fitted = std::min(size, 1.0f);
+        if (fitted == size)
+            return;
+    }
+    if (fitted >= 0)
+        scaleFontDown(fitted);
 }
 
 void Label::scaleFontDown(float fontSize) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
+#include "engine/platform/Device.h"
 #include "engine/scene/Director.h"
 
 namespace engine {
@@ -139,8 +140,7 @@ void Layer::setAccelerometerEnabled(bool enabled) {
     if (accelerometerEnabled_ == enabled)
         return;
     accelerometerEnabled_ = enabled;
-    // The device's sensor is switched by the platform layer's device services, which listen for
-    // acceleration listeners themselves; the layer only registers its listener.
+    Device::setAccelerometerEnabled(enabled);
     if (accelerationListener_ && eventDispatcher_)
         eventDispatcher_->removeEventListener(accelerationListener_);
     accelerationListener_ = nullptr;
@@ -152,9 +152,9 @@ void Layer::setAccelerometerEnabled(bool enabled) {
     accelerationListener_ = listener;
 }
 
-void Layer::setAccelerometerInterval(double) {
-    // Passed to the device only while enabled and running; the device services are not part of
-    // the scene library, so there is nothing to pass it to here.
+void Layer::setAccelerometerInterval(double interval) {
+    if (accelerometerEnabled_ && isRunning())
+        Device::setAccelerometerInterval(static_cast<float>(interval));
 }
 
 // ---- LayerColor ----

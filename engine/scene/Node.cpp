@@ -6,6 +6,7 @@
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Log.h"
 #include "engine/core/Macros.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/scene/ActionManager.h"
@@ -87,9 +88,11 @@ std::string Node::getDescription() const {
 void Node::setLocalZOrder(int localZOrder) {
     if (localZOrder_ == localZOrder)
         return;
-    localZOrder_ = localZOrder;
+    // The parent sees the old order first (a batch node compares the two to know whether to
+    // re-sort); it stores the new one, and so do we when it declines.
     if (parent_)
         parent_->reorderChild(this, localZOrder);
+    localZOrder_ = localZOrder;
     if (eventDispatcher_)
         eventDispatcher_->setDirtyForNode(this);
 }
@@ -105,6 +108,7 @@ void Node::setGlobalZOrder(float globalZOrder) {
 // ---- Geometry setters ----
 
 void Node::setDirtyFlags() {
+    Director::setNeedsRedraw();
     transformDirty_ = inverseDirty_ = true;
     transformUpdated_ = true;
 }
@@ -214,6 +218,7 @@ void Node::setContentSize(const Size& size) {
 }
 
 void Node::setVisible(bool visible) {
+    Director::setNeedsRedraw();
     if (visible == visible_)
         return;
     visible_ = visible;
@@ -340,6 +345,7 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
 }
 
 void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag) {
+    Director::setNeedsRedraw();
     if (children_.empty())
         childrenAlloc();
     transformUpdated_ = true;
@@ -399,6 +405,7 @@ void Node::removeChild(Node* child, bool cleanup) {
 }
 
 void Node::detachChild(Node* child, ptrdiff_t index, bool doCleanup) {
+    Director::setNeedsRedraw();
     // Hold the child while its exit callbacks run: they may release other owners.
     child->retain();
     if (running_) {
@@ -441,6 +448,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
 }
 
 void Node::reorderChild(Node* child, int localZOrder) {
+    Director::setNeedsRedraw();
     if (!child)
         return;
     reorderChildDirty_ = true;
@@ -507,6 +515,7 @@ GLProgram* Node::getGLProgram() const {
 // ---- Life cycle ----
 
 void Node::onEnter() {
+    RefPtr<Node> hold(this);  // a callback below may take this node out of its parent
     if (onEnterCallback_)
         onEnterCallback_();
     if (componentContainer_ && !componentContainer_->isEmpty())
@@ -519,6 +528,7 @@ void Node::onEnter() {
 }
 
 void Node::onEnterTransitionDidFinish() {
+    RefPtr<Node> hold(this);  // a callback below may take this node out of its parent
     if (onEnterTransitionDidFinishCallback_)
         onEnterTransitionDidFinishCallback_();
     transitionFinished_ = true;
@@ -527,6 +537,7 @@ void Node::onEnterTransitionDidFinish() {
 }
 
 void Node::onExitTransitionDidStart() {
+    RefPtr<Node> hold(this);  // a callback below may take this node out of its parent
     if (onExitTransitionDidStartCallback_)
         onExitTransitionDidStartCallback_();
     for (ptrdiff_t i = 0; i < children_.size(); ++i)
@@ -534,6 +545,7 @@ void Node::onExitTransitionDidStart() {
 }
 
 void Node::onExit() {
+    RefPtr<Node> hold(this);  // a callback below may take this node out of its parent
     if (onExitCallback_)
         onExitCallback_();
     if (componentContainer_ && !componentContainer_->isEmpty())
@@ -957,6 +969,7 @@ void Node::setOpacity(uint8_t opacity) {
 }
 
 void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
+    Director::setNeedsRedraw();
     displayedOpacity_ = static_cast<uint8_t>(realOpacity_ * parentOpacity / 255.0);
     updateColor();
     if (cascadeOpacityEnabled_) {
@@ -994,6 +1007,7 @@ void Node::setColor(const Color3B& color) {
 }
 
 void Node::updateDisplayedColor(const Color3B& parentColor) {
+    Director::setNeedsRedraw();
     displayedColor_.r = static_cast<uint8_t>(realColor_.r * parentColor.r / 255.0);
     displayedColor_.g = static_cast<uint8_t>(realColor_.g * parentColor.g / 255.0);
     displayedColor_.b = static_cast<uint8_t>(realColor_.b * parentColor.b / 255.0);

@@ -1,5 +1,6 @@
 #include "engine/scene/PropertyActions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -21,8 +22,12 @@ T* make(float duration) {
 }
 
 uint8_t interpolateByte(uint8_t from, uint8_t to, float t) {
-    // Single precision, truncated toward zero, as the node takes it.
-    return static_cast<uint8_t>(static_cast<int>(from + (to - from) * t));
+    // Single precision, truncated toward zero, as the node takes it. An overshooting ease (back,
+    // elastic) goes past the ends: clamp to the byte's range rather than wrap around.
+    const float value = static_cast<float>(from) + static_cast<float>(to - from) * t;
+    if (!std::isfinite(value))
+        return to;
+    return static_cast<uint8_t>(static_cast<int>(std::clamp(value, 0.0f, 255.0f)));
 }
 
 // The start angle reduced below one turn and the shorter way to the destination.

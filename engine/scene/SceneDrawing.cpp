@@ -42,8 +42,20 @@ void Camera::clearBackground() {
         backgroundBrush_ = CameraBackgroundDepthBrush::create(1.0f);
         ENGINE_SAFE_RETAIN(backgroundBrush_);
     }
-    if (backgroundBrush_)
-        backgroundBrush_->drawForCamera(this);
+    if (!backgroundBrush_)
+        return;
+    // The frame's clear left the default frame buffer's depth at the clear value: a depth
+    // background of that value, drawn before anything else, is a full-screen pass that changes
+    // nothing.
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    if (backgroundBrush_->brushType() == CameraBackgroundBrush::BrushType::DEPTH && !frameBuffer_ && renderer) {
+        auto* depth = static_cast<CameraBackgroundDepthBrush*>(backgroundBrush_);
+        if (!depth->clearsColor() && renderer->depthClearedTo(depth->getDepth()))
+            return;
+    }
+    backgroundBrush_->drawForCamera(this);
+    if (renderer)
+        renderer->noteDepthWritten();
 }
 
 void Camera::restore() {

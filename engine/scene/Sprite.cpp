@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "engine/core/Log.h"
 #include "engine/core/MathBase.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
@@ -112,6 +113,21 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
     return result;
 }
 
+bool Sprite::initWithGeometry(const SpriteGeometry& geometry) {
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture2D* texture =
+        cache != nullptr && !geometry.fileName.empty() ? cache->addImage(geometry.fileName) : nullptr;
+    if (texture == nullptr) {
+        engineLog("Sprite: no texture for the geometry of \"%s\"", geometry.fileName.c_str());
+        return false;
+    }
+    if (!initWithTexture(texture))
+        return false;
+    setGeometry(geometry);
+    setContentSize(geometry.rect.size / spriteContentScale());
+    return true;
+}
+
 bool Sprite::initFromFile(const std::string& filename) {
     if (filename.empty())
         return false;
@@ -155,6 +171,7 @@ bool Sprite::initFromFrame(SpriteFrame* frame) {
 // ---- Texture ----
 
 void Sprite::setTexture(Texture2D* texture) {
+    Director::setNeedsRedraw();
     setGLProgramState(GLProgramState::getOrCreateWithProgramName(
         GLProgramCache::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
     if (texture == nullptr) {
@@ -217,6 +234,7 @@ void Sprite::setQuadPositions(float x1, float y1, float x2, float y2) {
 }
 
 void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize) {
+    Director::setNeedsRedraw();
     rectRotated_ = rotated;
     setContentSize(untrimmedSize);
     setVertexRect(rect);
@@ -290,6 +308,7 @@ void Sprite::setSpriteFrame(const std::string& name) {
 }
 
 void Sprite::setSpriteFrame(SpriteFrame* frame) {
+    Director::setNeedsRedraw();
     if (frame == nullptr)
         return;  // an unknown frame name leaves the sprite as it was
     if (frame != spriteFrame_) {
@@ -346,6 +365,7 @@ void Sprite::setFrameFromAnimation(const std::string& animationName, size_t fram
 // ---- Flipping and colour ----
 
 void Sprite::setFlippedX(bool flipped) {
+    Director::setNeedsRedraw();
     if (flippedX_ == flipped)
         return;
     flippedX_ = flipped;
@@ -357,6 +377,7 @@ void Sprite::setFlippedX(bool flipped) {
 }
 
 void Sprite::setFlippedY(bool flipped) {
+    Director::setNeedsRedraw();
     if (flippedY_ == flipped)
         return;
     flippedY_ = flipped;
@@ -368,6 +389,7 @@ void Sprite::setFlippedY(bool flipped) {
 }
 
 void Sprite::updateColor() {
+    Director::setNeedsRedraw();
     Color4B color(displayedColor_, displayedOpacity_);
     if (opacityModifyRGB_) {
         color.r = static_cast<uint8_t>(color.r * displayedOpacity_ / 255.0f);
@@ -552,27 +574,29 @@ void Sprite::updateTransform() {
 void Sprite::addChild(Node* child, int localZOrder, int tag) {
     if (child == nullptr)
         return;
-    if (batchNode_ != nullptr) {
+    Node::addChild(child, localZOrder, tag);
+    // Only a child Node::addChild adopted gets a quad in the batch node's atlas.
+    if (batchNode_ != nullptr && child->getParent() == this) {
         if (auto* sprite = dynamic_cast<Sprite*>(child)) {
             batchNode_->appendSprite(sprite);
             if (!reorderChildDirty_)
                 markReorderDirtyUpToBatch();
         }
     }
-    Node::addChild(child, localZOrder, tag);
 }
 
 void Sprite::addChild(Node* child, int localZOrder, const std::string& name) {
     if (child == nullptr)
         return;
-    if (batchNode_ != nullptr) {
+    Node::addChild(child, localZOrder, name);
+    // Only a child Node::addChild adopted gets a quad in the batch node's atlas.
+    if (batchNode_ != nullptr && child->getParent() == this) {
         if (auto* sprite = dynamic_cast<Sprite*>(child)) {
             batchNode_->appendSprite(sprite);
             if (!reorderChildDirty_)
                 markReorderDirtyUpToBatch();
         }
     }
-    Node::addChild(child, localZOrder, name);
 }
 
 void Sprite::reorderChild(Node* child, int localZOrder) {

@@ -39,6 +39,10 @@ class Sprite : public Node, public TextureProtocol {
     virtual bool initWithTexture(Texture2D* texture);
     virtual bool initWithTexture(Texture2D* texture, const Rect& rect);
     virtual bool initWithTexture(Texture2D* texture, const Rect& rect, bool rotated);
+    // The texture named by the geometry's file (through the director's texture cache; false
+    // without it), then the geometry itself, deep-copied; the content size is the geometry's rect
+    // in points.
+    virtual bool initWithGeometry(const SpriteGeometry& geometry);
     virtual bool initFromFrame(SpriteFrame* frame);
     virtual bool initFromFrameName(const std::string& name);
     virtual bool initFromFile(const std::string& filename);
@@ -54,6 +58,10 @@ class Sprite : public Node, public TextureProtocol {
     virtual void setVertexRect(const Rect& rect) { rect_ = rect; }
     virtual void setSpriteFrame(const std::string& name);
     virtual void setSpriteFrame(SpriteFrame* frame);
+    // Older names of setSpriteFrame and getSpriteFrame, kept as forwards.
+    virtual void setFrame(SpriteFrame* frame) { setSpriteFrame(frame); }
+    virtual SpriteFrame* getFrame() { return getSpriteFrame(); }
+    virtual SpriteFrame* getFrame() const { return getSpriteFrame(); }
     virtual bool isFrameDisplayed(SpriteFrame* frame) const;
     // The frame set, else an autoreleased frame describing what is shown.
     virtual SpriteFrame* getSpriteFrame() const;

@@ -28,6 +28,11 @@ SpriteBatchNode* SpriteBatchNode::create(Texture2D* texture, long capacity) {
 }
 
 SpriteBatchNode::~SpriteBatchNode() {
+    // Sprites may outlive the batch node (kept elsewhere): they must not keep writing into its
+    // atlas or pointing at it.
+    for (Sprite* sprite : descendants_)
+        sprite->setBatchNode(nullptr);
+    descendants_.clear();
     if (textureAtlas_ != nullptr)
         textureAtlas_->release();
 }
@@ -102,7 +107,9 @@ void SpriteBatchNode::addChild(Node* child, int localZOrder, int tag) {
     if (sprite == nullptr)
         return;  // only sprites can live in a batch node
     Node::addChild(child, localZOrder, tag);
-    appendSprite(sprite);
+    // Node::addChild refuses a child that has a parent (or is an ancestor): no quad for it.
+    if (sprite->getParent() == this)
+        appendSprite(sprite);
 }
 
 void SpriteBatchNode::addChild(Node* child, int localZOrder, const std::string& name) {
@@ -110,7 +117,8 @@ void SpriteBatchNode::addChild(Node* child, int localZOrder, const std::string& 
     if (sprite == nullptr)
         return;
     Node::addChild(child, localZOrder, name);
-    appendSprite(sprite);
+    if (sprite->getParent() == this)
+        appendSprite(sprite);
 }
 
 void SpriteBatchNode::appendSprite(Sprite* sprite) {

@@ -100,6 +100,9 @@ bool Scale9Sprite::initFromSprite(Sprite* sprite, const Rect& rect, bool rotated
         return true;
     Rect insets = capInsets;
     Texture2D* texture = sprite->getTexture();
+    // Each image says afresh whether it is a nine-patch (a plain image after a nine-patch one
+    // keeps its full size).
+    ninePatch_ = false;
     if (texture && texture->isContain9PatchInfo()) {
         SpriteFrame* frame = sprite->getSpriteFrame();
         const Rect& patch = texture->getSpriteFrameCapInset(frame);

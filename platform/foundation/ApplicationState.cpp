@@ -42,6 +42,10 @@ void ApplicationState::set(State next) {
     }
 }
 
+void ApplicationState::terminate() {
+    post(kApplicationWillTerminateNotification);
+}
+
 void ApplicationState::reset() {
     state() = State::Active;
 }

@@ -866,6 +866,19 @@ void GraphicsContext::drawText(std::string_view utf8, const Rect& r, const TextA
     g_object_unref(layout);
 }
 
+const uint32_t* GraphicsContext::bitmapPixels() const {
+    Impl& d = *impl_;
+    if (d.surface == nullptr) {
+        return nullptr;
+    }
+    cairo_surface_flush(d.surface);
+    return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(d.surface));
+}
+
+int GraphicsContext::bitmapStride() const {
+    return impl_->surface ? cairo_image_surface_get_stride(impl_->surface) : 0;
+}
+
 Image GraphicsContext::makeImage() const {
     Impl& d = *impl_;
     if (d.surface == nullptr) {

@@ -167,6 +167,11 @@ class GraphicsContext {
     // Straight RGBA of one pixel (device pixels, y down); transparent outside.
     Color pixelAt(int x, int y) const;
     bool writePNG(const std::string& path) const;
+    // The bitmap itself, without a copy: premultiplied ARGB32 words, rows top-down,
+    // bitmapStride() bytes apart (pending drawing finished first); null for an empty context.
+    // Valid until the context goes.
+    const uint32_t* bitmapPixels() const;
+    int bitmapStride() const;
 
     struct Impl;
     Impl* impl() { return impl_.get(); }

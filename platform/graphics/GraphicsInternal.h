@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/graphics/Font.h"
@@ -18,12 +19,36 @@ namespace platform {
 // Largest bitmap side we make or decode; keeps a hostile header from asking for gigabytes.
 inline constexpr int kMaxBitmapSide = 16384;
 
+// An allocator whose resize() leaves new elements uninitialised: pixel buffers are written whole
+// by their maker (a decoder, a copy, a bitmap), so clearing them first is wasted time and page
+// faults.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using PixelBuffer = std::vector<uint32_t, UninitialisedAllocator<uint32_t>>;
+
 struct Image::Impl {
     int width = 0;
     int height = 0;
     double scale = 1;
-    // Premultiplied ARGB32, width * height values, rows packed (stride = width * 4).
-    std::vector<uint32_t> pixels;
+    // Premultiplied ARGB32, width * height values, rows packed (stride = width * 4). resize()
+    // leaves the values unset: the maker writes every one.
+    PixelBuffer pixels;
 
     // The picture halved `level` times (level 1 or more; each side at least 1 pixel),
     // made on first use and kept: drawing far smaller than the pixels with a smoothing

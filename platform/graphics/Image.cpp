@@ -32,6 +32,29 @@ bool acceptableSize(int64_t width, int64_t height) {
            width * height <= kMaxPixelCount;
 }
 
+// A decode is refused past this many pixels out: a picture that large is never shown whole,
+// and a few hundred bytes of hostile header may declare it (every missing row then decodes as
+// grey, at full cost).
+constexpr int64_t kMaxDecodedPixels = 4096LL * 4096;
+
+bool acceptableDecodeSize(int64_t width, int64_t height) {
+    return acceptableSize(width, height) && width * height <= kMaxDecodedPixels;
+}
+
+// The largest of libjpeg's reductions 1/1, 1/2, 1/4, 1/8 that keeps each side at least as large as
+// wanted (or as the picture, when that is smaller). wanted 0: no reduction.
+int reductionFor(int64_t width, int64_t height, const DecodeTarget& wanted) {
+    if (wanted.width <= 0 || wanted.height <= 0)
+        return 1;
+    int denom = 1;
+    const int64_t needW = std::min<int64_t>(width, wanted.width),
+                  needH = std::min<int64_t>(height, wanted.height);
+    while (denom < 8 && (width + 2 * denom - 1) / (2 * denom) >= needW &&
+           (height + 2 * denom - 1) / (2 * denom) >= needH)
+        denom *= 2;
+    return denom;
+}
+
 double usableScale(double scale) {
     return (std::isfinite(scale) && scale > 0) ? scale : 1.0;
 }
@@ -53,6 +76,8 @@ void unpremultiplyToBGRA(uint32_t v, uint8_t* out) {
     out[3] = static_cast<uint8_t>(a);
 }
 
+using ByteBuffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+
 std::optional<Image> decodePNG(std::span<const uint8_t> bytes, double scale) {
     png_image png;
     std::memset(&png, 0, sizeof png);
@@ -61,25 +86,28 @@ std::optional<Image> decodePNG(std::span<const uint8_t> bytes, double scale) {
         logError("PNG refused: %s", png.message);
         return std::nullopt;
     }
-    if (!acceptableSize(png.width, png.height)) {
+    if (!acceptableDecodeSize(png.width, png.height)) {
         logError("PNG refused: %u x %u pixels is too large", png.width, png.height);
         png_image_free(&png);
         return std::nullopt;
     }
     png.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
-        logError("PNG refused: %s", png.message);
-        png_image_free(&png);
-        return std::nullopt;
-    }
+    // Straight RGBA bytes are decoded straight into the pixel words (4 bytes each), then turned
+    // into premultiplied ARGB32 in place: no second buffer, nothing cleared first.
     auto impl = std::make_shared<Image::Impl>();
     impl->width = static_cast<int>(png.width);
     impl->height = static_cast<int>(png.height);
     impl->scale = scale;
     impl->pixels.resize(static_cast<size_t>(impl->width) * impl->height);
+    ByteBuffer rgbaBytes(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, rgbaBytes.data(), 0, nullptr)) {
+        logError("PNG refused: %s", png.message);
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    auto* rgba = rgbaBytes.data();
     for (size_t i = 0; i < impl->pixels.size(); ++i) {
-        const uint8_t* p = &rgba[i * 4];
+        const uint8_t* p = rgba + i * 4;
         impl->pixels[i] = premultiply(p[0], p[1], p[2], p[3]);
     }
     png_image_free(&png);
@@ -102,8 +130,8 @@ void onJpegMessage(j_common_ptr, int) {}
 
 // libjpeg reports errors by longjmp; only plain values live in this frame, and the
 // outputs are written through references the caller owns.
-bool decodeJPEGRows(const uint8_t* data, size_t size, std::vector<uint8_t>& rgb, int& width, int& height,
-                    char* message) {
+bool decodeJPEGRows(const uint8_t* data, size_t size, const DecodeTarget& wanted, ByteBuffer& rgb, int& width,
+                    int& height, char* message) {
     jpeg_decompress_struct info;
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
@@ -119,7 +147,13 @@ bool decodeJPEGRows(const uint8_t* data, size_t size, std::vector<uint8_t>& rgb,
     jpeg_read_header(&info, TRUE);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    if (!acceptableSize(info.image_width, info.image_height)) {
+    // Decoded no larger than wanted: libjpeg reduces in its inverse DCT, which costs a fraction of
+    // a full decode. The size limits apply to what comes out.
+    info.scale_num = 1;
+    info.scale_denom = static_cast<unsigned>(reductionFor(info.image_width, info.image_height, wanted));
+    jpeg_calc_output_dimensions(&info);
+    if (!acceptableSize(info.image_width, info.image_height) ||
+        !acceptableDecodeSize(info.output_width, info.output_height)) {
         std::snprintf(message, JMSG_LENGTH_MAX, "%u x %u pixels is too large", info.image_width,
                       info.image_height);
         jpeg_destroy_decompress(&info);
@@ -157,11 +191,11 @@ bool decodeJPEGRows(const uint8_t* data, size_t size, std::vector<uint8_t>& rgb,
     return true;
 }
 
-std::optional<Image> decodeJPEG(std::span<const uint8_t> bytes, double scale) {
-    std::vector<uint8_t> rgb;
+std::optional<Image> decodeJPEG(std::span<const uint8_t> bytes, double scale, const DecodeTarget& wanted) {
+    ByteBuffer rgb;
     int width = 0, height = 0;
     char message[JMSG_LENGTH_MAX] = {};
-    if (!decodeJPEGRows(bytes.data(), bytes.size(), rgb, width, height, message)) {
+    if (!decodeJPEGRows(bytes.data(), bytes.size(), wanted, rgb, width, height, message)) {
         logError("JPEG refused: %s", message);
         return std::nullopt;
     }
@@ -299,19 +333,27 @@ std::shared_ptr<const Image::Impl> Image::Impl::reduced(int level) const {
 }
 
 std::optional<Image> Image::decode(std::span<const uint8_t> bytes, double scale) {
+    return decodeFitting(bytes, {}, scale);
+}
+
+std::optional<Image> Image::decodeFitting(std::span<const uint8_t> bytes, DecodeTarget wanted, double scale) {
     scale = usableScale(scale);
     static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0) {
         return decodePNG(bytes, scale);
     }
     if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
-        return decodeJPEG(bytes, scale);
+        return decodeJPEG(bytes, scale, wanted);
     }
     logError("image refused: neither PNG nor JPEG (%zu bytes)", bytes.size());
     return std::nullopt;
 }
 
 std::optional<Image> Image::load(const std::string& path, double scale) {
+    return loadFitting(path, {}, scale);
+}
+
+std::optional<Image> Image::loadFitting(const std::string& path, DecodeTarget wanted, double scale) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         logError("cannot open image %s", path.c_str());
@@ -325,7 +367,7 @@ std::optional<Image> Image::load(const std::string& path, double scale) {
         logError("cannot read image %s", path.c_str());
         return std::nullopt;
     }
-    return decode(bytes, scale);
+    return decodeFitting(bytes, wanted, scale);
 }
 
 std::optional<Image> Image::fromARGB32(int width, int height, const uint32_t* pixels, int stride,
@@ -457,7 +499,7 @@ std::vector<uint8_t> Image::encodePNG() const {
     if (!impl_) {
         return {};
     }
-    std::vector<uint8_t> bgra(impl_->pixels.size() * 4);
+    ByteBuffer bgra(impl_->pixels.size() * 4);  // every byte written below
     for (size_t i = 0; i < impl_->pixels.size(); ++i) {
         unpremultiplyToBGRA(impl_->pixels[i], &bgra[i * 4]);
     }

@@ -23,15 +23,28 @@ struct PixelRect {
     int height = 0;
 };
 
+// The pixel size a picture is wanted at; 0 x 0: its own.
+struct DecodeTarget {
+    int width = 0;
+    int height = 0;
+};
+
 class Image {
   public:
     // A null image: draws nothing, size 0.
     Image() = default;
 
-    // Bad or truncated data, an unknown format or a picture too large to hold
-    // (over 16384 pixels a side) give nullopt and one log line, never a crash.
+    // Bad or truncated data, an unknown format or a picture too large to hold (over 16384
+    // pixels a side, or over 4096 x 4096 pixels decoded) give nullopt and one log line, never a
+    // crash.
     static std::optional<Image> decode(std::span<const uint8_t> bytes, double scale = 1);
     static std::optional<Image> load(const std::string& path, double scale = 1);
+    // The same, decoded no larger than needed: a JPEG larger than `wanted` comes out reduced by
+    // 1/2, 1/4 or 1/8 (the most that keeps each side at least the wanted one), which costs that
+    // fraction of a full decode. Other formats decode whole. The size limits apply to the result.
+    static std::optional<Image> decodeFitting(std::span<const uint8_t> bytes, DecodeTarget wanted,
+                                              double scale = 1);
+    static std::optional<Image> loadFitting(const std::string& path, DecodeTarget wanted, double scale = 1);
     // Premultiplied ARGB32 pixels as described above; `stride` 0 means width * 4.
     // Nullopt for a non-positive or too large size or too little data.
     static std::optional<Image> fromARGB32(int width, int height, const uint32_t* pixels, int stride = 0,

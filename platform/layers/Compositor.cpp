@@ -24,8 +24,10 @@ Point anchorIn(const LayerState& s) {
             s.bounds.y() + s.anchorPoint.y * s.bounds.height()};
 }
 
+}  // namespace
+
 // Bounds space of a layer to its superlayer's bounds space.
-AffineTransform localTransform(const LayerState& s, const LayerState* parent) {
+AffineTransform compositorLocalTransform(const LayerState& s, const LayerState* parent) {
     Point a = anchorIn(s);
     AffineTransform t = AffineTransform::makeTranslation(-a.x, -a.y);
     if (!s.transform.isIdentity()) {
@@ -39,6 +41,12 @@ AffineTransform localTransform(const LayerState& s, const LayerState* parent) {
         t = AffineTransform::concat(t, AffineTransform::makeTranslation(pa.x, pa.y));
     }
     return t;
+}
+
+namespace {
+
+AffineTransform localTransform(const LayerState& s, const LayerState* parent) {
+    return compositorLocalTransform(s, parent);
 }
 
 // The layer's filters: "linear" (the default) is bilinear, "trilinear" the smooth high-quality

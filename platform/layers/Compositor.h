@@ -15,6 +15,11 @@ namespace platform {
 
 class GraphicsContext;
 class Layer;
+struct LayerState;
+
+// How the compositor places a layer: its bounds space to its superlayer's bounds space (the
+// screen-plane part of the 3D transform). The damage tracker places layers the same way.
+AffineTransform compositorLocalTransform(const LayerState& state, const LayerState* parent);
 
 class Compositor {
   public:

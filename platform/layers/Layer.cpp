@@ -137,6 +137,7 @@ bool Layer::acceptsSublayer(const Layer* layer) const {
 }
 
 void Layer::insertAt(std::shared_ptr<Layer> layer, int index) {
+    noteChange();
     if (layer->superlayer_ != nullptr) {
         layer->removeFromSuperlayer();
     }
@@ -191,6 +192,7 @@ bool Layer::insertSublayerAbove(std::shared_ptr<Layer> layer, const Layer* sibli
 }
 
 void Layer::removeFromSuperlayer() {
+    noteChange();
     Layer* parent = superlayer_;
     if (parent == nullptr) {
         return;
@@ -239,6 +241,7 @@ bool Layer::shouldAnimateImplicitly(std::string_view) const {
 }
 
 void Layer::changeModel(std::string_view actionKey, const LayerState& next) {
+    noteChange();
     AnimationValue before, after;
     readKeyPath(model_, actionKey, before);
     readKeyPath(next, actionKey, after);
@@ -334,11 +337,13 @@ void Layer::setCornerRadius(double radius) {
 }
 
 void Layer::setHidden(bool hidden) {
+    noteChange();
     detail::noteChange();
     hidden_ = hidden;
 }
 
 void Layer::setMask(std::shared_ptr<Layer> mask) {
+    noteChange();
     if (mask.get() == this) {
         logLine("layers", "refused to make a layer its own mask");
         return;
@@ -401,6 +406,7 @@ std::shared_ptr<void> Layer::attachment(const std::string& key) const {
 }
 
 void Layer::copyPropertiesFrom(const Layer& o) {
+    noteChange();
     detail::noteChange();
     model_ = o.model_;
     hidden_ = o.hidden_;
@@ -531,6 +537,7 @@ std::shared_ptr<Layer> Layer::hitTest(Point p) {
 // ---- Drawing ----------------------------------------------------------------------------------
 
 void Layer::setNeedsDisplay() {
+    noteChange();
     needsDisplay_ = true;
     if (auto self = sharedSelf()) {
         detail::requestDisplay(self);
@@ -545,6 +552,7 @@ void Layer::displayIfNeeded() {
 }
 
 void Layer::display() {
+    noteChange();
     const Rect& b = model_.bounds;
     int w = static_cast<int>(std::ceil(std::fabs(b.width()) * contentsScale_));
     int h = static_cast<int>(std::ceil(std::fabs(b.height()) * contentsScale_));
@@ -603,6 +611,7 @@ void Layer::renderContents(GraphicsContext& context, const LayerState& state) co
 // ---- Animations -------------------------------------------------------------------------------
 
 void Layer::addAnimation(const Animation& animation, const std::string& key) {
+    noteChange();
     RunLoop& loop = RunLoop::main();
     double now = loop.now();
     auto copy = animation.clone();
@@ -635,6 +644,7 @@ void Layer::addAnimation(const Animation& animation, const std::string& key) {
 }
 
 void Layer::animationFinished(detail::AnimationRecord* raw) {
+    noteChange();
     auto it =
         std::find_if(animations_.begin(), animations_.end(), [raw](const auto& r) { return r.get() == raw; });
     if (it == animations_.end() || (*it)->stopped) {
@@ -649,6 +659,7 @@ void Layer::animationFinished(detail::AnimationRecord* raw) {
 }
 
 void Layer::stopRecord(const std::shared_ptr<detail::AnimationRecord>& record) {
+    noteChange();
     if (record->stopped) {
         return;
     }

@@ -113,7 +113,10 @@ class Layer : public std::enable_shared_from_this<Layer> {
     void setHidden(bool hidden);
     // A layer that is not double-sided is not drawn (with its sublayers) when it shows its back.
     bool isDoubleSided() const { return doubleSided_; }
-    void setDoubleSided(bool on) { doubleSided_ = on; }
+    void setDoubleSided(bool on) {
+        doubleSided_ = on;
+        noteChange();
+    }
     const std::optional<Color>& backgroundColor() const { return model_.backgroundColor; }
     void setBackgroundColor(std::optional<Color> color);
     const std::optional<Color>& borderColor() const { return model_.borderColor; }
@@ -123,7 +126,10 @@ class Layer : public std::enable_shared_from_this<Layer> {
     double cornerRadius() const { return model_.cornerRadius; }
     void setCornerRadius(double radius);
     bool masksToBounds() const { return masksToBounds_; }
-    void setMasksToBounds(bool on) { masksToBounds_ = on; }
+    void setMasksToBounds(bool on) {
+        masksToBounds_ = on;
+        noteChange();
+    }
     // Its alpha (for a ShapeLayer: its path) limits where this layer and its sublayers show.
     // The mask is owned by this layer and is not part of the tree.
     const std::shared_ptr<Layer>& mask() const { return mask_; }
@@ -131,24 +137,39 @@ class Layer : public std::enable_shared_from_this<Layer> {
 
     // The picture stretched into the bounds; a null image shows nothing.
     const Image& contents() const { return contents_; }
-    void setContents(Image image) { contents_ = std::move(image); }
+    void setContents(Image image) {
+        contents_ = std::move(image);
+        noteChange();
+    }
     // Pixels per point of the bitmap display() draws.
     double contentsScale() const { return contentsScale_; }
     void setContentsScale(double scale);
     // The unit rectangle of the contents that is shown (whole picture by default).
     const Rect& contentsRect() const { return contentsRect_; }
-    void setContentsRect(const Rect& r) { contentsRect_ = r; }
+    void setContentsRect(const Rect& r) {
+        contentsRect_ = r;
+        noteChange();
+    }
     // Stored and copied; the compositor always stretches ("resize").
     const std::string& contentsGravity() const { return contentsGravity_; }
     void setContentsGravity(std::string g) { contentsGravity_ = std::move(g); }
     const std::string& minificationFilter() const { return minificationFilter_; }
-    void setMinificationFilter(std::string f) { minificationFilter_ = std::move(f); }
+    void setMinificationFilter(std::string f) {
+        minificationFilter_ = std::move(f);
+        noteChange();
+    }
     const std::string& magnificationFilter() const { return magnificationFilter_; }
-    void setMagnificationFilter(std::string f) { magnificationFilter_ = std::move(f); }
+    void setMagnificationFilter(std::string f) {
+        magnificationFilter_ = std::move(f);
+        noteChange();
+    }
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool on) { opaque_ = on; }
     unsigned edgeAntialiasingMask() const { return edgeAntialiasingMask_; }
-    void setEdgeAntialiasingMask(unsigned mask) { edgeAntialiasingMask_ = mask; }
+    void setEdgeAntialiasingMask(unsigned mask) {
+        edgeAntialiasingMask_ = mask;
+        noteChange();
+    }
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
     bool needsDisplayOnBoundsChange() const { return needsDisplayOnBoundsChange_; }
@@ -218,9 +239,17 @@ class Layer : public std::enable_shared_from_this<Layer> {
     // "Layer[(x,y)]"-style text for logs.
     virtual std::string description() const;
 
+    // ---- Change count ----------------------------------------------------------------------------
+    // Grows with every change of any layer that can change a picture (model values, tree, contents,
+    // display, animations added or ended); a screen that kept its picture and saw no animation
+    // running needs no look at its tree while it stays the same.
+    static uint64_t changeCount() { return changeCount_; }
+    bool hasAnimations() const { return !animations_.empty(); }
+
   protected:
     // Class name for description().
     virtual const char* className() const { return "Layer"; }
+    static void noteChange() { ++changeCount_; }
 
   private:
     friend struct detail::AnimationRecord;
@@ -266,6 +295,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
     mutable int requestedHeight_ = 0;
     // Lets delayed work find out whether this layer still exists.
     std::shared_ptr<Layer*> alive_;
+    static inline uint64_t changeCount_ = 0;
 };
 
 }  // namespace platform

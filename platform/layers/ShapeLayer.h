@@ -14,16 +14,31 @@ class ShapeLayer : public Layer {
     static std::shared_ptr<ShapeLayer> make() { return std::make_shared<ShapeLayer>(); }
 
     const Path& path() const { return path_; }
-    void setPath(Path path) { path_ = std::move(path); }
+    void setPath(Path path) {
+        path_ = std::move(path);
+        noteChange();
+    }
     // Black by default; none fills nothing.
     const std::optional<Color>& fillColor() const { return fillColor_; }
-    void setFillColor(std::optional<Color> c) { fillColor_ = c; }
+    void setFillColor(std::optional<Color> c) {
+        fillColor_ = c;
+        noteChange();
+    }
     const std::optional<Color>& strokeColor() const { return strokeColor_; }
-    void setStrokeColor(std::optional<Color> c) { strokeColor_ = c; }
+    void setStrokeColor(std::optional<Color> c) {
+        strokeColor_ = c;
+        noteChange();
+    }
     double lineWidth() const { return lineWidth_; }
-    void setLineWidth(double w) { lineWidth_ = w; }
+    void setLineWidth(double w) {
+        lineWidth_ = w;
+        noteChange();
+    }
     bool usesEvenOddFillRule() const { return evenOdd_; }
-    void setUsesEvenOddFillRule(bool on) { evenOdd_ = on; }
+    void setUsesEvenOddFillRule(bool on) {
+        evenOdd_ = on;
+        noteChange();
+    }
 
     void renderContents(GraphicsContext& context, const LayerState& state) const override;
 

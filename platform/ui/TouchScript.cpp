@@ -35,6 +35,7 @@ const std::map<std::string, std::pair<size_t, size_t>, std::less<>>& verbs() {
     static const std::map<std::string, std::pair<size_t, size_t>, std::less<>> table = {
         {"tap", {2, 2}}, {"drag", {4, 5}},   {"down", {3, 3}}, {"move", {3, 3}},
         {"up", {1, 1}},  {"cancel", {0, 0}}, {"wait", {1, 1}}, {"snapshot", {0, 0}},
+        {"accelerate", {3, 3}},
     };
     return table;
 }
@@ -50,6 +51,7 @@ bool parseNumber(const std::string& word, double& out) {
 constexpr double kMaxSteps = 10000;
 constexpr double kMaxWait = 86400;
 constexpr double kMaxFinger = 1000;
+constexpr double kMaxGravities = 100;
 
 std::optional<std::string> check(const Command& c) {
     auto [low, high] = verbs().find(c.verb)->second;
@@ -68,13 +70,19 @@ std::optional<std::string> check(const Command& c) {
         (c.args[0] < 0 || c.args[0] > kMaxFinger || c.args[0] != std::floor(c.args[0]))) {
         return "finger numbers are whole numbers from 0 to 1000";
     }
+    if (c.verb == "accelerate") {
+        for (double g : c.args)
+            if (std::fabs(g) > kMaxGravities)
+                return "accelerations must be from -100 to 100 g";
+    }
     return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<TouchScriptError> runTouchScript(TouchFeeder& feeder, std::string_view script,
-                                               const TouchScriptSnapshot& snapshot) {
+                                               const TouchScriptSnapshot& snapshot,
+                                               const TouchScriptAccelerate& accelerate) {
     std::vector<Command> commands;
     std::istringstream lines{std::string(script)};
     std::string text;
@@ -113,6 +121,8 @@ std::optional<TouchScriptError> runTouchScript(TouchFeeder& feeder, std::string_
         if (auto problem = check(c)) {
             return TouchScriptError{lineNumber, *problem};
         }
+        if (c.verb == "accelerate" && !accelerate)
+            return TouchScriptError{lineNumber, "this host has no accelerometer to feed"};
         commands.push_back(std::move(c));
     }
 
@@ -144,6 +154,8 @@ std::optional<TouchScriptError> runTouchScript(TouchFeeder& feeder, std::string_
         } else if (c.verb == "snapshot") {
             if (!snapshot(c.label))
                 return TouchScriptError{c.line, "the snapshot \"" + c.label + "\" was not written"};
+        } else if (c.verb == "accelerate") {
+            accelerate(a[0], a[1], a[2]);
         } else if (c.verb == "wait") {
             RunLoop& loop = RunLoop::main();
             if (loop.hasVirtualClock()) {

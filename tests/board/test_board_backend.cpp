@@ -39,8 +39,8 @@ class BoardBackendTest : public BoardTestFixture {
         platform::setCalendarUtcOffset(0);
         platform::RunLoop::main().setVirtualWallTime(wallTime);
         platform::ObjectStore::resetShared();
-        ASSERT_TRUE(platform::ObjectStore::shared().open(
-            dir / "seeded.sqlite", platform::ServiceSettings::defaults(), kSeed))
+        ASSERT_TRUE(platform::ObjectStore::shared().open(dir / "seeded.sqlite",
+                                                         platform::ServiceSettings::defaults(), kSeed))
             << platform::ObjectStore::shared().lastError();
         platform::Preferences::standard().setInt("currentVersion", 103);
         delegate = std::make_unique<VLSAppDelegate>();
@@ -76,8 +76,8 @@ TEST_F(BoardBackendTest, AFirstStartShowsTheMessageOfTheDayOnce) {
     platform::setCalendarUtcOffset(0);
     platform::RunLoop::main().setVirtualWallTime(kNoon);
     platform::ObjectStore::resetShared();
-    ASSERT_TRUE(platform::ObjectStore::shared().open(
-        dir / "seeded.sqlite", platform::ServiceSettings::defaults(), kSeed));
+    ASSERT_TRUE(platform::ObjectStore::shared().open(dir / "seeded.sqlite",
+                                                     platform::ServiceSettings::defaults(), kSeed));
     delegate = std::make_unique<VLSAppDelegate>();
     ASSERT_TRUE(delegate->didFinishLaunching());
     clock.advance(0.1);
@@ -162,6 +162,24 @@ TEST_F(BoardBackendTest, TodaysChallengesArriveAndTheNextDayReplacesThemAndClear
     for (int i = 0; i < 3; ++i)
         next.push_back(board().getChallengeForIndex(i)->board);
     EXPECT_NE(next, boards);
+}
+
+// A challenge won on the board: its own event with the slot number and the game's name, the
+// challenge-end screen in place of the win screen, and the challenge flag cleared.
+TEST_F(BoardBackendTest, AWonChallengeLogsItsSlotShowsTheChallengeEndAndLeavesTheChallenge) {
+    launch();
+    ASSERT_TRUE(board().loadedChallenges());
+    board().startChallenge(1);
+    ASSERT_TRUE(board().inChallengeGame());
+    const std::string name = board().sCurrentGameNameHuman();
+    win(3);
+    auto& analytics = platform::Analytics::shared();
+    ASSERT_EQ(analytics.eventsNamed("challenge_win_1").size(), 1u);
+    EXPECT_EQ(analytics.eventsNamed("challenge_win_1")[0].parameters.at("game"), name);
+    EXPECT_TRUE(analytics.eventsNamed("challenge_win_0").empty());
+    EXPECT_EQ(MenuSceneRecorder::shared().count("menuSceneShowChallengeWinMenu"), 1);
+    EXPECT_EQ(MenuSceneRecorder::shared().count("menuSceneShowWinMenu"), 0);
+    EXPECT_FALSE(board().inChallengeGame());
 }
 
 TEST_F(BoardBackendTest, ALongWonDealJoinsItsGamesPoolAndAShortOneDoesNot) {

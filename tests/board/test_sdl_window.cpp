@@ -1,4 +1,5 @@
 // The desktop window on the display (Xvfb in CI) or SDL's offscreen driver when none is set.
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -135,6 +136,105 @@ TEST_F(WindowFixture, FocusMinimiseAndCloseReportTheApplicationInactive) {
     EXPECT_EQ(activity, (std::vector<bool>{false, true, false, true, false}));
     EXPECT_FALSE(window->pumpEvents()) << "the close ends the run";
     EXPECT_FALSE(window->queueMouseScript("window fly\n", &error));
+}
+
+TEST_F(WindowFixture, AccelerateStepsFeedTheAccelerometerHandler) {
+    std::string error;
+    EXPECT_FALSE(window->queueMouseScript("accelerate 0 0 -1\n", &error)) << "no handler, no accelerometer";
+    std::vector<std::vector<double>> samples;
+    bool enabled = true;
+    window->setAccelerometerHandler(
+        [&] {
+            return platform::SdlWindow::AccelerometerState{enabled, 0.05};
+        },
+        [&](double x, double y, double z) { samples.push_back({x, y, z}); });
+    EXPECT_FALSE(window->queueMouseScript("accelerate 0 0 -101\n", &error));
+    EXPECT_FALSE(window->queueMouseScript("accelerate 0 1\n", &error));
+    ASSERT_TRUE(window->queueMouseScript("accelerate 0.5 -0.25 -1\nwait 0.1\naccelerate 0 0 1\n", &error))
+        << error;
+    for (int i = 0; i < 100 && !window->scriptDone(); ++i)
+        window->runFor(0.05);
+    // This machine may have a real sensor too: the script's samples come in their order.
+    std::vector<std::vector<double>> scripted;
+    for (auto& s : samples)
+        if (s == std::vector<double>{0.5, -0.25, -1} || s == std::vector<double>{0, 0, 1})
+            scripted.push_back(s);
+    EXPECT_EQ(scripted, (std::vector<std::vector<double>>{{0.5, -0.25, -1}, {0, 0, 1}}));
+    enabled = false;
+    window->runFor(0.1);  // the sensor (if any) is closed again
+}
+
+// A window on the GL path draws a frame only when the tree or the overlay changed, and then only
+// the changed part of the table's picture is composited and uploaded.
+TEST_F(WindowFixture, NothingIsDrawnWhileNothingChanges) {
+    if (!window->usesGL())
+        GTEST_SKIP() << "no OpenGL ES on this display";
+    platform::RunLoop::main().useVirtualClock();
+    window->setFrameInterval(1.0 / 60);
+    window->runFor(0.1);
+    auto before = window->frameStats();
+    window->runFor(1);
+    auto still = window->frameStats();
+    EXPECT_EQ(still.drawn, before.drawn) << "a still table was drawn again";
+    EXPECT_GE(still.skipped - before.skipped, 59);
+
+    target->layer()->setBackgroundColor(platform::Color{1, 1, 0, 1});
+    window->runFor(1.0 / 60);
+    EXPECT_EQ(window->frameStats().drawn, still.drawn + 1) << "the first change is drawn at once";
+    window->runFor(0.5);  // the implicit colour animation, then stillness again
+    auto settled = window->frameStats();
+    window->runFor(0.5);
+    EXPECT_EQ(window->frameStats().drawn, settled.drawn);
+    auto shot = window->screenshot();
+    ASSERT_TRUE(shot);
+    auto inside = shot.pixelAt(130, 110), outside = shot.pixelAt(20, 200);
+    EXPECT_GT(inside.red, 0.9);
+    EXPECT_GT(inside.green, 0.9);
+    EXPECT_GT(outside.blue, 0.9);
+}
+
+// The overlay is a texture of the window's GL context drawn over the table, premultiplied, rows
+// bottom-up; a new generation draws a frame, the same one does not.
+TEST_F(WindowFixture, GpuOverlayIsDrawnOverTheTable) {
+    if (!window->usesGL() || !window->makeGLCurrent())
+        GTEST_SKIP() << "no OpenGL ES on this display";
+    // 2 x 2 texels: bottom row half-transparent white (premultiplied), top row opaque green.
+    const uint8_t texels[] = {128, 128, 128, 128, 128, 128, 128, 128, 0, 255, 0, 255, 0, 255, 0, 255};
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    platform::SdlWindow::GpuOverlay overlay{texture, {0, 0, 40, 40}, true, 1};
+    window->setGpuOverlaySource([&] { return overlay; });
+    platform::RunLoop::main().useVirtualClock();
+    window->runFor(0.1);
+    auto shown = window->frameStats();
+    window->runFor(0.2);
+    EXPECT_EQ(window->frameStats().drawn, shown.drawn);
+    overlay.generation = 2;
+    window->runFor(1.0 / 60);
+    EXPECT_EQ(window->frameStats().drawn, shown.drawn + 1);
+
+    auto shot = window->screenshot();
+    ASSERT_TRUE(shot);
+    auto top = shot.pixelAt(10, 10), bottom = shot.pixelAt(10, 30), beside = shot.pixelAt(60, 10);
+    EXPECT_GT(top.green, 0.95);
+    EXPECT_LT(top.blue, 0.05);
+    // Half white over the blue table.
+    EXPECT_NEAR(bottom.red, 0.5, 0.02);
+    EXPECT_NEAR(bottom.blue, 1.0, 0.02);
+    EXPECT_GT(beside.blue, 0.95);
+    EXPECT_LT(beside.green, 0.05);
+
+    overlay.visible = false;
+    window->runFor(1.0 / 60);
+    EXPECT_GT(window->screenshot().pixelAt(10, 10).blue, 0.95);
+    window->setGpuOverlaySource(nullptr);
+    if (window->makeGLCurrent())
+        glDeleteTextures(1, &texture);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ endif()
 if(TARGET platform_ui_sdl)
   velmora_test(board_window_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_sdl_window.cpp
-    LIBS platform_ui_sdl platform_ui platform_foundation
+    LIBS platform_ui_sdl platform_ui platform_foundation PkgConfig::VELMORA_SDL_GL
     # The display drivers SDL loads keep some memory until exit, from libraries the leak checker
     # cannot name; leak checking stays on for everything else.
     ENV ASAN_OPTIONS=detect_leaks=0)

@@ -39,6 +39,11 @@ bool renderGamePictures(const std::filesystem::path& bundle, const std::filesyst
     profile.orientation = platform::Orientation::LandscapeLeft;
     platform::DeviceProfile::setCurrent(profile);
     bool ok = true;
+    // The launch deals the first game before the loop below seeds it: fixed seeds here too, so
+    // every build draws the same pictures.
+    BoardController::setSeedsRandomFromEntropy(false);
+    platform::ShuffleSource::shared().seed(1000);
+    platform::RandomSource::shared().seed(1000);
     {
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();

@@ -1,8 +1,12 @@
 #include "platform/ui/sdl/SdlWindow.h"
 
+#include <EGL/egl.h>
+#include <GLES2/gl2.h>
 #include <SDL.h>
+#include <time.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +17,9 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Assert.h"
 #include "platform/layers/Compositor.h"
+#include "platform/layers/DamageTracker.h"
 #include "platform/ui/Touch.h"
 
 namespace platform {
@@ -27,6 +33,7 @@ struct MouseStep {
     std::string text;  // typed text
     SDL_Keycode key = 0;
     Uint8 windowEvent = 0;  // a WINDOWEVENT other than a resize (focus, minimise, close)
+    double z = 0;           // of an accelerometer sample (type SDL_SENSORUPDATE; x, y, z in g)
 };
 
 MouseStep mouseStep(double delay, Uint32 type, double x = 0, double y = 0) {
@@ -52,6 +59,184 @@ std::vector<std::string> textPieces(const std::string& text) {
     return pieces;
 }
 
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The EGL context current on this thread, put back after the window drew with its own (the
+// engine's context shares the window's objects but keeps its own state).
+struct CurrentContext {
+    EGLDisplay display = eglGetCurrentDisplay();
+    EGLSurface draw = eglGetCurrentSurface(EGL_DRAW);
+    EGLSurface read = eglGetCurrentSurface(EGL_READ);
+    EGLContext context = eglGetCurrentContext();
+    void restore() const {
+        if (context != EGL_NO_CONTEXT && context != eglGetCurrentContext())
+            eglMakeCurrent(display, draw, read, context);
+    }
+};
+
+// Draws textured rectangles in pixels of the window (origin top left) with one small program.
+// The table's picture is uploaded as it lies in memory (native ARGB words) and swizzled here.
+constexpr const char* kVertexShader = R"(
+attribute vec2 a_position;
+attribute vec2 a_texCoord;
+varying mediump vec2 v_texCoord;
+void main() {
+    gl_Position = vec4(a_position, 0.0, 1.0);
+    v_texCoord = a_texCoord;
+}
+)";
+constexpr const char* kFragmentShader = R"(
+precision mediump float;
+uniform sampler2D u_texture;
+uniform float u_fromArgbWords;
+varying mediump vec2 v_texCoord;
+void main() {
+    vec4 t = texture2D(u_texture, v_texCoord);
+    gl_FragColor = mix(t, ARGB_SWIZZLE, u_fromArgbWords);
+}
+)";
+
+struct GlPresenter {
+    GLuint program = 0;
+    GLint textureUniform = -1, argbUniform = -1;
+    GLuint tableTexture = 0;
+    int tableW = 0, tableH = 0;
+
+    bool init(std::string* error) {
+        std::string fragment = kFragmentShader;
+        // The bytes of a native ARGB word: B G R A on a little-endian machine, A R G B otherwise.
+        const char* swizzle = std::endian::native == std::endian::little ? "t.bgra" : "t.gbar";
+        fragment.replace(fragment.find("ARGB_SWIZZLE"), 12, swizzle);
+        GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader), fs = compile(GL_FRAGMENT_SHADER, fragment.c_str());
+        program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glBindAttribLocation(program, 0, "a_position");
+        glBindAttribLocation(program, 1, "a_texCoord");
+        glLinkProgram(program);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint linked = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            if (error)
+                *error = "the window's GL program did not link";
+            return false;
+        }
+        textureUniform = glGetUniformLocation(program, "u_texture");
+        argbUniform = glGetUniformLocation(program, "u_fromArgbWords");
+        glGenTextures(1, &tableTexture);
+        glBindTexture(GL_TEXTURE_2D, tableTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return true;
+    }
+
+    static GLuint compile(GLenum type, const char* source) {
+        GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        return shader;
+    }
+
+    void destroy() {
+        if (tableTexture)
+            glDeleteTextures(1, &tableTexture);
+        if (program)
+            glDeleteProgram(program);
+        tableTexture = program = 0;
+    }
+
+    // Brings the table's texture up to date: whole when its size changed, else the rows of the
+    // damaged rectangles (whole rows: ES 2.0 cannot skip part of a row while unpacking).
+    void upload(const RetainedCompositor& screen, const std::vector<PixelRect>& damage) {
+        const uint32_t* pixels = screen.pixels();
+        const int w = screen.pixelWidth(), h = screen.pixelHeight(), stride = screen.stride();
+        if (!pixels || w <= 0 || h <= 0 || stride != w * 4)
+            return;
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, tableTexture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        if (w != tableW || h != tableH) {
+            tableW = w;
+            tableH = h;
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+            return;
+        }
+        std::vector<std::pair<int, int>> bands;  // first row, row count
+        for (const PixelRect& r : damage)
+            bands.emplace_back(r.y, r.height);
+        std::sort(bands.begin(), bands.end());
+        for (size_t i = 0; i < bands.size();) {
+            int top = bands[i].first, bottom = bands[i].first + bands[i].second;
+            size_t j = i + 1;
+            for (; j < bands.size() && bands[j].first <= bottom; ++j)
+                bottom = std::max(bottom, bands[j].first + bands[j].second);
+            top = std::clamp(top, 0, h);
+            bottom = std::clamp(bottom, 0, h);
+            if (bottom > top)
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, w, bottom - top, GL_RGBA, GL_UNSIGNED_BYTE,
+                                pixels + static_cast<size_t>(top) * w);
+            i = j;
+        }
+    }
+
+    // A rectangle (pixels, top left origin) of a target of viewW x viewH showing the whole
+    // texture; flipRows: the texture's first row is the top of the picture.
+    static void quad(double x, double y, double w, double h, int viewW, int viewH, bool flipRows) {
+        const float x0 = static_cast<float>(-1 + 2 * x / viewW), x1 = static_cast<float>(-1 + 2 * (x + w) / viewW);
+        const float y0 = static_cast<float>(1 - 2 * y / viewH), y1 = static_cast<float>(1 - 2 * (y + h) / viewH);
+        const float top = flipRows ? 0.0f : 1.0f, bottom = flipRows ? 1.0f : 0.0f;
+        const float vertices[] = {x0, y0, 0, top, x1, y0, 1, top, x0, y1, 0, bottom, x1, y1, 1, bottom};
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, vertices);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, vertices + 2);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+
+    // The whole frame into the window's frame buffer: the table, then the overlay over it.
+    // pixelsPerPoint: of the window's frame buffer; tableScale: of the table's picture.
+    void draw(int viewW, int viewH, double pixelsPerPoint, double tableScale, const SdlWindow::GpuOverlay& overlay) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, viewW, viewH);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glUseProgram(program);
+        glUniform1i(textureUniform, 0);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glActiveTexture(GL_TEXTURE0);
+        if (tableW > 0) {
+            glBindTexture(GL_TEXTURE_2D, tableTexture);
+            glUniform1f(argbUniform, 1);
+            const double k = pixelsPerPoint / tableScale;
+            quad(0, 0, tableW * k, tableH * k, viewW, viewH, true);
+        }
+        if (overlay.visible && overlay.texture) {
+            glBindTexture(GL_TEXTURE_2D, overlay.texture);
+            glUniform1f(argbUniform, 0);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            const Rect& f = overlay.frame;
+            const double k = pixelsPerPoint;
+            quad(f.x() * k, f.y() * k, f.width() * k, f.height() * k, viewW, viewH, false);
+            glDisable(GL_BLEND);
+        }
+    }
+};
+
 }  // namespace
 
 struct SdlWindow::Impl {
@@ -59,6 +244,15 @@ struct SdlWindow::Impl {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int textureW = 0, textureH = 0;
+    // The GL path: the window's context, the table's retained picture and what was last shown.
+    SDL_GLContext gl = nullptr;
+    EGLDisplay eglDisplay = EGL_NO_DISPLAY;
+    EGLSurface eglSurface = EGL_NO_SURFACE;
+    GlPresenter presenter;
+    RetainedCompositor screen;
+    GpuOverlay shown;
+    int drawnW = 0, drawnH = 0;
+    FrameStats stats;
     std::unique_ptr<TouchFeeder> feeder;
     int touch = -1;
     bool quit = false;
@@ -69,7 +263,32 @@ struct SdlWindow::Impl {
     bool focused = true;
     bool minimized = false;
     bool active = true;
+    // The machine's accelerometer, open while the application wants samples.
+    SDL_Sensor* sensor = nullptr;
+    bool sensorTried = false;
+    bool sensorSubsystem = false;
+    double nextSensorSample = 0;
+    void closeSensor() {
+        if (sensor) {
+            SDL_SensorClose(sensor);
+            sensor = nullptr;
+        }
+        if (sensorSubsystem)
+            SDL_QuitSubSystem(SDL_INIT_SENSOR);
+        sensorSubsystem = false;
+        sensorTried = false;
+    }
     ~Impl() {
+        closeSensor();
+        if (gl) {
+            CurrentContext previous;
+            if (SDL_GL_MakeCurrent(window, gl) == 0)
+                presenter.destroy();
+            SDL_GL_MakeCurrent(window, nullptr);
+            SDL_GL_DeleteContext(gl);
+            if (previous.context != static_cast<EGLContext>(gl))
+                previous.restore();
+        }
         if (texture)
             SDL_DestroyTexture(texture);
         if (renderer)
@@ -83,6 +302,16 @@ struct SdlWindow::Impl {
 SdlWindow::SdlWindow() : impl_(std::make_unique<Impl>()) {}
 SdlWindow::~SdlWindow() = default;
 
+bool SdlWindow::startAndStopEvents(std::string* error) {
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+        if (error)
+            *error = SDL_GetError();
+        return false;
+    }
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    return true;
+}
+
 std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size points, double scale,
                                            const std::string& title, std::string* error) {
     auto fail = [&](const char* what) -> std::unique_ptr<SdlWindow> {
@@ -95,6 +324,11 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
             *error = "no view or an empty window size";
         return nullptr;
     }
+    // OpenGL ES through EGL on the window (not GLX): the engine's context is an EGL one too and
+    // shares the window's objects, so both must come from the same EGL display. The engine is
+    // written for ES 2.0, which Mesa is asked to keep to (unless the caller chose).
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail("cannot open the display");
     std::unique_ptr<SdlWindow> w(new SdlWindow());
@@ -102,19 +336,52 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
     w->points_ = points;
     w->scale_ = scale;
     auto& impl = *w->impl_;
-    impl.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   static_cast<int>(std::lround(points.width)),
-                                   static_cast<int>(std::lround(points.height)), SDL_WINDOW_RESIZABLE);
-    if (!impl.window)
-        return fail("cannot create the window");
-    // The frame is composed on the CPU, so a software renderer only copies it to the window's own
-    // frame buffer (not a GL one). A GL renderer would make a GLX context current on the thread that
-    // holds the engine's EGL context, which the GL dispatch refuses (BadAccess); the run loop paces
-    // the frames instead of vsync.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    impl.renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!impl.renderer)
-        return fail("cannot create the renderer");
+    const int width = static_cast<int>(std::lround(points.width));
+    const int height = static_cast<int>(std::lround(points.height));
+    if (!std::getenv("VELMORA_SOFTWARE_WINDOW")) {
+        CurrentContext previous;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        impl.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL);
+        if (impl.window)
+            impl.gl = SDL_GL_CreateContext(impl.window);
+        std::string why = SDL_GetError();
+        if (impl.gl && SDL_GL_MakeCurrent(impl.window, impl.gl) == 0) {
+            impl.eglDisplay = eglGetCurrentDisplay();
+            impl.eglSurface = eglGetCurrentSurface(EGL_DRAW);
+            // The run loop paces the frames; a frame that changed nothing is not drawn at all.
+            SDL_GL_SetSwapInterval(0);
+            if (impl.eglDisplay == EGL_NO_DISPLAY || !impl.presenter.init(&why)) {
+                SDL_GL_MakeCurrent(impl.window, nullptr);
+                SDL_GL_DeleteContext(impl.gl);
+                impl.gl = nullptr;
+            }
+        }
+        if (!impl.gl) {
+            logLine("window", "no OpenGL ES on the window (%s): SDL's software renderer draws it", why.c_str());
+            if (impl.window)
+                SDL_DestroyWindow(impl.window);
+            impl.window = nullptr;
+        }
+        previous.restore();
+    }
+    if (!impl.gl) {
+        impl.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                       height, SDL_WINDOW_RESIZABLE);
+        if (!impl.window)
+            return fail("cannot create the window");
+        // Without GL the frame is composed on the CPU and a software renderer only copies it to
+        // the window's own frame buffer; the run loop paces the frames instead of vsync.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        impl.renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_SOFTWARE);
+        if (!impl.renderer)
+            return fail("cannot create the renderer");
+    }
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
         impl.frameInterval = 1.0 / mode.refresh_rate;
@@ -122,6 +389,16 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
     impl.feeder->setStepInterval(0);
     SDL_StartTextInput();
     return w;
+}
+
+void SdlWindow::setRoot(std::shared_ptr<View> root) {
+    if (!root || root == root_)
+        return;
+    root_ = std::move(root);
+    impl_->touch = -1;
+    impl_->feeder = std::make_unique<TouchFeeder>(root_);
+    impl_->feeder->setStepInterval(0);
+    impl_->screen.invalidate();
 }
 
 void SdlWindow::resize(Size points) {
@@ -156,6 +433,10 @@ bool SdlWindow::pumpEvents() {
             e.key.state = SDL_PRESSED;
             e.key.keysym.sym = step.key;
             SDL_PushEvent(&e);
+        } else if (step.type == SDL_SENSORUPDATE) {
+            // The window system has no queue for sensor samples: handed over when due.
+            if (onAcceleration_)
+                onAcceleration_(step.x, step.y, step.z);
         } else if (step.type == SDL_WINDOWEVENT && step.windowEvent) {
             SDL_Event e{};
             e.type = SDL_WINDOWEVENT;
@@ -197,6 +478,7 @@ bool SdlWindow::pumpEvents() {
         if (!impl.script.empty())
             impl.nextStepTime = now + impl.script.front().delay;
     }
+    pollAccelerometer(now);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -286,28 +568,100 @@ bool SdlWindow::pumpEvents() {
     return !impl.quit;
 }
 
+void SdlWindow::setAccelerometerHandler(std::function<AccelerometerState()> state,
+                                        std::function<void(double, double, double)> sample) {
+    accelerometerState_ = std::move(state);
+    onAcceleration_ = std::move(sample);
+}
+
+void SdlWindow::pollAccelerometer(double now) {
+    auto& impl = *impl_;
+    AccelerometerState state;
+    if (accelerometerState_ && onAcceleration_)
+        state = accelerometerState_();
+    if (!state.enabled) {
+        impl.closeSensor();
+        return;
+    }
+    if (!impl.sensorTried) {
+        // Opened once per switch-on; a machine without an accelerometer is simply not asked again.
+        impl.sensorTried = true;
+        if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
+            impl.sensorSubsystem = true;
+            for (int i = 0; i < SDL_NumSensors() && !impl.sensor; ++i)
+                if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL)
+                    impl.sensor = SDL_SensorOpen(i);
+        }
+        impl.nextSensorSample = now;
+    }
+    if (!impl.sensor || now < impl.nextSensorSample)
+        return;
+    impl.nextSensorSample = now + (state.interval > 0 ? state.interval : 0.02);
+    SDL_SensorUpdate();
+    float data[3] = {0, 0, 0};
+    if (SDL_SensorGetData(impl.sensor, data, 3) != 0)
+        return;
+    // SDL gives m/s^2 with the reaction to gravity positive (+g up at rest); samples here are in g
+    // with gravity itself, so the signs turn.
+    onAcceleration_(-data[0] / SDL_STANDARD_GRAVITY, -data[1] / SDL_STANDARD_GRAVITY,
+                    -data[2] / SDL_STANDARD_GRAVITY);
+}
+
 void SdlWindow::present() {
     auto& impl = *impl_;
-    int pw = static_cast<int>(std::lround(points_.width * scale_));
-    int ph = static_cast<int>(std::lround(points_.height * scale_));
-    Image frame =
-        Compositor::renderImage(*root_->layer(), points_, scale_, RunLoop::main().now(), Color{0, 0, 0, 1});
-    if (!frame)
-        return;
-    if (!impl.texture || impl.textureW != pw || impl.textureH != ph) {
-        if (impl.texture)
-            SDL_DestroyTexture(impl.texture);
-        impl.texture =
-            SDL_CreateTexture(impl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pw, ph);
-        impl.textureW = pw;
-        impl.textureH = ph;
-        if (!impl.texture)
+    if (!impl.gl) {
+        int pw = static_cast<int>(std::lround(points_.width * scale_));
+        int ph = static_cast<int>(std::lround(points_.height * scale_));
+        Image frame =
+            Compositor::renderImage(*root_->layer(), points_, scale_, RunLoop::main().now(), Color{0, 0, 0, 1});
+        if (!frame)
             return;
+        if (!impl.texture || impl.textureW != pw || impl.textureH != ph) {
+            if (impl.texture)
+                SDL_DestroyTexture(impl.texture);
+            impl.texture =
+                SDL_CreateTexture(impl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pw, ph);
+            impl.textureW = pw;
+            impl.textureH = ph;
+            if (!impl.texture)
+                return;
+        }
+        SDL_UpdateTexture(impl.texture, nullptr, frame.data(), frame.stride());
+        SDL_RenderClear(impl.renderer);
+        SDL_RenderCopy(impl.renderer, impl.texture, nullptr, nullptr);
+        SDL_RenderPresent(impl.renderer);
+        ++impl.stats.drawn;
+        return;
     }
-    SDL_UpdateTexture(impl.texture, nullptr, frame.data(), frame.stride());
-    SDL_RenderClear(impl.renderer);
-    SDL_RenderCopy(impl.renderer, impl.texture, nullptr, nullptr);
-    SDL_RenderPresent(impl.renderer);
+    // The table's picture is brought up to date where its layers changed; a frame is drawn only
+    // when that, the overlay or the window's size changed.
+    int viewW = 0, viewH = 0;
+    SDL_GL_GetDrawableSize(impl.window, &viewW, &viewH);
+    std::vector<PixelRect> damage =
+        impl.screen.update(*root_->layer(), points_, scale_, RunLoop::main().now(), Color{0, 0, 0, 1});
+    GpuOverlay overlay = overlaySource_ ? overlaySource_() : GpuOverlay{};
+    const bool overlayChanged =
+        overlay.visible != impl.shown.visible ||
+        (overlay.visible && (overlay.generation != impl.shown.generation || overlay.texture != impl.shown.texture ||
+                             overlay.frame != impl.shown.frame));
+    const bool resized = viewW != impl.drawnW || viewH != impl.drawnH;
+    if (damage.empty() && !overlayChanged && !resized) {
+        ++impl.stats.skipped;
+        return;
+    }
+    CurrentContext previous;
+    if (SDL_GL_MakeCurrent(impl.window, nullptr) != 0 || SDL_GL_MakeCurrent(impl.window, impl.gl) != 0) {
+        previous.restore();
+        return;
+    }
+    impl.presenter.upload(impl.screen, damage);
+    impl.presenter.draw(viewW, viewH, viewW / points_.width, scale_, overlay);
+    SDL_GL_SwapWindow(impl.window);
+    previous.restore();
+    impl.shown = overlay;
+    impl.drawnW = viewW;
+    impl.drawnH = viewH;
+    ++impl.stats.drawn;
 }
 
 void SdlWindow::runFor(double seconds) {
@@ -319,6 +673,24 @@ void SdlWindow::runFor(double seconds) {
         double frameEnd = std::min(end, loop.now() + impl_->frameInterval);
         loop.runFor(std::max(0.0, frameEnd - loop.now()));
         present();
+        if (onFrameStats_) {
+            // One report per second of window time: the frames of that second and the CPU the
+            // whole process (GL's threads included) spent in it.
+            auto& impl = *impl_;
+            if (statsStart_ < 0) {
+                statsStart_ = loop.now();
+                statsCpu_ = processCpuMs();
+                statsBase_ = impl.stats;
+            } else if (loop.now() - statsStart_ >= 1.0 - 1e-9) {
+                double cpu = processCpuMs();
+                double elapsed = loop.now() - statsStart_;
+                FrameStats second{impl.stats.drawn - statsBase_.drawn, impl.stats.skipped - statsBase_.skipped};
+                onFrameStats_(second, (cpu - statsCpu_) / elapsed);
+                statsStart_ = loop.now();
+                statsCpu_ = cpu;
+                statsBase_ = impl.stats;
+            }
+        }
     }
 }
 
@@ -428,6 +800,14 @@ bool SdlWindow::queueMouseScript(std::string_view script, std::string* error) {
             if (a[0] < 100 || a[0] > 8192 || a[1] < 100 || a[1] > 8192)
                 return refuse("window sizes must be from 100 to 8192");
             steps.push_back(mouseStep(frame, SDL_WINDOWEVENT, a[0], a[1]));
+        } else if (verb == "accelerate" && a.size() == 3) {
+            if (!onAcceleration_)
+                return refuse("this window has no accelerometer to feed");
+            if (std::fabs(a[0]) > 100 || std::fabs(a[1]) > 100 || std::fabs(a[2]) > 100)
+                return refuse("accelerations must be from -100 to 100 g");
+            MouseStep step = mouseStep(frame, SDL_SENSORUPDATE, a[0], a[1]);
+            step.z = a[2];
+            steps.push_back(step);
         } else if (verb == "wait" && a.size() == 1 && a[0] >= 0 && a[0] <= 86400) {
             steps.push_back(mouseStep(a[0], 0, 0, 0));
         } else {
@@ -456,16 +836,56 @@ bool SdlWindow::scriptDone() const {
 }
 
 Image SdlWindow::screenshot() const {
+    auto& impl = *impl_;
+    if (impl.gl) {
+        // Drawn again into the back buffer (what a swap leaves there is undefined) and read.
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(impl.window, &w, &h);
+        if (w < 1 || h < 1)
+            return {};
+        CurrentContext previous;
+        if (SDL_GL_MakeCurrent(impl.window, nullptr) != 0 || SDL_GL_MakeCurrent(impl.window, impl.gl) != 0) {
+            previous.restore();
+            return {};
+        }
+        impl.presenter.draw(w, h, w / points_.width, scale_, impl.shown);
+        std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        previous.restore();
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* src = rgba.data() + static_cast<size_t>(h - 1 - y) * w * 4;
+            uint32_t* dst = pixels.data() + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x, src += 4)
+                dst[x] = 0xFF000000u | (uint32_t(src[0]) << 16) | (uint32_t(src[1]) << 8) | src[2];
+        }
+        auto image = Image::fromARGB32(w, h, pixels.data(), 0, scale_);
+        return image ? *image : Image{};
+    }
     int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(impl_->renderer, &w, &h) != 0 || w < 1 || h < 1)
+    if (SDL_GetRendererOutputSize(impl.renderer, &w, &h) != 0 || w < 1 || h < 1)
         return {};
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
-    if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) != 0)
+    if (SDL_RenderReadPixels(impl.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) != 0)
         return {};
     for (auto& p : pixels)
         p |= 0xFF000000u;  // the window is opaque
     auto image = Image::fromARGB32(w, h, pixels.data(), 0, scale_);
     return image ? *image : Image{};
+}
+
+bool SdlWindow::usesGL() const {
+    return impl_->gl != nullptr;
+}
+
+bool SdlWindow::makeGLCurrent() {
+    return impl_->gl && SDL_GL_MakeCurrent(impl_->window, nullptr) == 0 &&
+           SDL_GL_MakeCurrent(impl_->window, impl_->gl) == 0;
+}
+
+SdlWindow::FrameStats SdlWindow::frameStats() const {
+    return impl_->stats;
 }
 
 }  // namespace platform

@@ -1,11 +1,16 @@
 #pragma once
-// SdlWindow: the desktop window of the view tree (SDL2): draws the composited root layer at the
+// SdlWindow: the desktop window of the view tree (SDL2): shows the composited root layer at the
 // window's size and scale, turns the left mouse button into one touch (press, drag, release),
 // passes keyboard text and editing keys on, reports resizes, and drives the main run loop on the
-// real clock at the display's rate. Main thread only; one window per process.
+// real clock at the display's rate. It presents through OpenGL ES 2.0 (EGL on the window): the
+// table's picture is a texture updated only where the layer tree changed, a GPU overlay (the
+// engine's frame, a texture of a context sharing the window's) is drawn over it, and a frame in
+// which nothing changed is not drawn at all. Without GL it falls back to SDL's software renderer
+// and composites every frame. Main thread only; one window per process.
 //   auto w = platform::SdlWindow::open(root, {1024, 768}, 1, "Velmora", &error);
 //   w->runFor(seconds)  or  w->run()  (until the window is closed)
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,9 +31,16 @@ class SdlWindow {
     // Null (and an error text) when no display can be opened.
     static std::unique_ptr<SdlWindow> open(std::shared_ptr<View> root, Size points, double scale,
                                            const std::string& title, std::string* error);
+    // Starts and stops SDL's event subsystem (no display needed): what every start pays for SDL,
+    // the reference of the launch benchmark. False, with the error, when SDL cannot start.
+    static bool startAndStopEvents(std::string* error);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // Shows another view tree (touches go to it from now on); the window keeps its size. Lets a
+    // host open the window, and its GL context, before the application makes its views.
+    void setRoot(std::shared_ptr<View> root);
 
     // Called with the new size in points when the user resizes the window.
     void setResizeHandler(std::function<void(Size)> handler) { onResize_ = std::move(handler); }
@@ -38,6 +50,17 @@ class SdlWindow {
     // true when it is back (focused and shown); only on a change.
     void setActivityHandler(std::function<void(bool)> handler) { onActivity_ = std::move(handler); }
     bool isActive() const;
+
+    // Accelerometer samples in g, device axes (x right, y up, z out of the screen; -1 g on y when
+    // held upright). They come from a script's "accelerate X Y Z" steps and, while `state` says the
+    // accelerometer is on, from the machine's accelerometer sensor when it has one, at most once
+    // per the interval `state` gives (seconds). Set before queueing a script that feeds it.
+    struct AccelerometerState {
+        bool enabled = false;
+        double interval = 0.02;
+    };
+    void setAccelerometerHandler(std::function<AccelerometerState()> state,
+                                 std::function<void(double x, double y, double z)> sample);
 
     // Resizes the window to the given size in points (the program turning its screen) and reports
     // it like a resize by the user.
@@ -55,7 +78,8 @@ class SdlWindow {
     // (tap X Y, drag X1 Y1 X2 Y2 [STEPS], wait SECONDS) with the window's own steps: type TEXT
     // (the rest of the line as typed text), key return|backspace|escape|f2|f3, resize W H (the
     // window's size in points), window focus-lost|focus-gained|minimize|restore|close. A bad line refuses the
-    // whole script with its line number. Steps are spaced a frame apart.
+    // whole script with its line number. Steps are spaced a frame apart. "accelerate X Y Z" (g,
+    // -100 to 100) feeds the accelerometer handler.
     bool queueMouseScript(std::string_view script, std::string* error);
     // Seconds between frames (and between a script's steps); the display's refresh rate by
     // default. Set it before queueing a script.
@@ -64,12 +88,44 @@ class SdlWindow {
 
     // The pixels last shown in the window, read back from the renderer.
     Image screenshot() const;
+
+    // ---- GPU presentation ---------------------------------------------------------------------
+    // True when the window presents through OpenGL ES (false: SDL's software renderer).
+    bool usesGL() const;
+    // Makes the window's GL context current on its surface, so a context that shares its objects
+    // can be made from it; false without GL.
+    bool makeGLCurrent();
+    // A picture drawn over the layer tree on the GPU, premultiplied: a 2D texture of the window's
+    // context or one sharing it, rows bottom-up as GL draws them, shown stretched over `frame`
+    // (points in the root view). A new generation means new pixels; the window draws again only
+    // when the generation, the frame or the visibility changes (or the tree does).
+    struct GpuOverlay {
+        unsigned texture = 0;
+        Rect frame;
+        bool visible = false;
+        uint64_t generation = 0;
+    };
+    // Asked once per frame; null: no overlay.
+    void setGpuOverlaySource(std::function<GpuOverlay()> source) { overlaySource_ = std::move(source); }
+
+    // Frames drawn and skipped (nothing changed) since the window opened.
+    struct FrameStats {
+        long drawn = 0;
+        long skipped = 0;
+    };
+    FrameStats frameStats() const;
+    // Called after each second of window time (on the run loop's clock) that runFor spends, with
+    // the frames drawn and skipped in it and the process's CPU milliseconds (all threads).
+    void setFrameStatsHandler(std::function<void(const FrameStats&, double cpuMs)> handler) {
+        onFrameStats_ = std::move(handler);
+    }
     Size sizeInPoints() const { return points_; }
     double scale() const { return scale_; }
 
   private:
     struct Impl;
     SdlWindow();
+    void pollAccelerometer(double now);
     std::unique_ptr<Impl> impl_;
     std::shared_ptr<View> root_;
     Size points_;
@@ -78,6 +134,13 @@ class SdlWindow {
     std::function<void(const std::string&)> onText_;
     std::function<void(SdlKey)> onKey_;
     std::function<void(bool)> onActivity_;
+    std::function<AccelerometerState()> accelerometerState_;
+    std::function<void(double, double, double)> onAcceleration_;
+    std::function<GpuOverlay()> overlaySource_;
+    std::function<void(const FrameStats&, double)> onFrameStats_;
+    double statsStart_ = -1;
+    double statsCpu_ = 0;
+    FrameStats statsBase_;
 };
 
 }  // namespace platform

@@ -168,6 +168,14 @@ class SkinnedNode : public Node, public SkeletonHolder {
             skeleton_->release();
     }
     Skeleton3D* getSkeleton() const override { return skeleton_; }
+    // As a model's reload does: the old skeleton goes, a new one comes.
+    void replaceSkeleton(Skeleton3D* skeleton) {
+        if (skeleton)
+            skeleton->retain();
+        if (skeleton_)
+            skeleton_->release();
+        skeleton_ = skeleton;
+    }
 
   private:
     Skeleton3D* skeleton_ = nullptr;
@@ -314,6 +322,42 @@ TEST_F(Animation3DTest, PassedKeyFramesDispatchTheirUserInformationInOrder) {
     action->update(0.5f);  // frame 15: passes 9 and 12
     EXPECT_EQ(frames, (std::vector<int>{9, 12}));
     action->stop();
+}
+
+TEST_F(Animation3DTest, DrivenNodesAndBonesOutliveTheirRemovalWhileRunning) {
+    // A driven child removed from the model while the action runs is kept by the action.
+    Node* model = Node::create();
+    model->retain();
+    Node* hand = Node::create();
+    hand->setName("hand");
+    model->addChild(hand);
+    Animate3D* onNodes = Animate3D::create(walkAnimation());
+    onNodes->retain();
+    onNodes->startWithTarget(model);
+    ASSERT_EQ(onNodes->getNodeCurveCount(), 1u);
+    model->removeChild(hand);
+    drainPool();
+    onNodes->update(0.75f);
+    onNodes->stop();
+    onNodes->release();
+    model->release();
+
+    // A model reloaded while it runs: the old skeleton and its bones go; the action drives the
+    // new skeleton's bones from the next step on.
+    SkinnedNode* skinned = SkinnedNode::create(skeletonAB());
+    skinned->retain();
+    Animate3D* onBones = Animate3D::create(walkAnimation());
+    onBones->retain();
+    onBones->startWithTarget(skinned);
+    ASSERT_EQ(onBones->getBoneCurveCount(), 1u);
+    skinned->replaceSkeleton(skeletonAB());
+    drainPool();
+    onBones->update(0.75f);
+    EXPECT_EQ(onBones->getBoneCurveCount(), 1u);
+    EXPECT_FLOAT_EQ(boneX(skinned->getSkeleton()->getBoneByName("B")), 10);
+    onBones->stop();
+    onBones->release();
+    skinned->release();
 }
 
 }  // namespace

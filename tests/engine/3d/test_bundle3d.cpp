@@ -2,6 +2,7 @@
 // byte reader's bounds.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <memory>
 
@@ -381,6 +382,103 @@ TEST(Bundle3DTest, BoxOfIndicesSkipsIndicesPastTheVertices) {
     const AABB box = Bundle3D::calculateAABB(vertices, 12, {1, 7, 65535});
     expectPoint(box.getMin(), Vec3(1, 2, 3));
     expectPoint(box.getMax(), Vec3(1, 2, 3));
+}
+
+// The node tree that the skin of an old file gives, and the bone named in its last level.
+struct SkinTree {
+    bool loaded = false;
+    NodeDatas nodes;
+};
+
+SkinTree skinTree(const Bytes& skin) {
+    SkinTree tree;
+    auto bundle = loaded(modelFile(0, 1, {{"skin", 36, skin}}));
+    if (bundle)
+        tree.loaded = bundle->loadNodes(tree.nodes);
+    return tree;
+}
+
+// A skin of one skin bone "b0" (the root) with a chain of links b1 <- b0, b2 <- b1, ...
+Bytes skinChain(int links) {
+    Bytes skin;
+    skin.str("skin").matrix().u32(1).str("b0").matrix();
+    skin.str("b0").matrix().u32(static_cast<uint32_t>(links));
+    for (int i = 1; i <= links; ++i)
+        skin.str("b" + std::to_string(i)).str("b" + std::to_string(i - 1)).matrix(0, 1);
+    return skin;
+}
+
+TEST(Bundle3DSkinBoundsTest, BoneNamedAsParentBeforeItsOwnLinkKeepsItsOwnMatrix) {
+    // hip <- shin <- ankle <- toe, with the links written toe-side first: "shin" and "ankle" are
+    // named as parents before their own links give them their matrices.
+    Bytes skin;
+    skin.str("skin").matrix().u32(1).str("hip").matrix();
+    skin.str("hip").matrix().u32(3);
+    skin.str("ankle").str("shin").matrix(0, 0, 2);
+    skin.str("toe").str("ankle").matrix(0, 0, 3);
+    skin.str("shin").str("hip").matrix(0, 0, 1);
+    SkinTree tree = skinTree(skin);
+    ASSERT_TRUE(tree.loaded);
+    ASSERT_EQ(tree.nodes.skeleton.size(), 1u);
+    const NodeData* at = tree.nodes.skeleton[0].get();
+    for (const auto& [name, z] :
+         std::vector<std::pair<std::string, float>>{{"shin", 1}, {"ankle", 2}, {"toe", 3}}) {
+        ASSERT_EQ(at->children.size(), 1u) << name;
+        at = at->children[0].get();
+        EXPECT_EQ(at->id, name);
+        EXPECT_FLOAT_EQ(at->transform.m[14], z) << name;
+    }
+}
+
+TEST(Bundle3DSkinBoundsTest, SkinChainsDeeperThanTheLimitAreRefused) {
+    SkinTree atLimit = skinTree(skinChain(Bundle3D::kMaxTreeDepth));
+    ASSERT_TRUE(atLimit.loaded);
+    ASSERT_EQ(atLimit.nodes.skeleton.size(), 1u);
+    // 20,000 links: refused with a log line, not built into a tree that overflows the stack.
+    ::testing::internal::CaptureStdout();
+    SkinTree deep = skinTree(skinChain(20000));
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(deep.loaded);
+    EXPECT_TRUE(deep.nodes.skeleton.empty());
+    EXPECT_NE(log.find("deeper than 256 levels"), std::string::npos) << log;
+}
+
+TEST(Bundle3DSkinBoundsTest, WideSkinsLoadInLinearTime) {
+    // 100,000 bones under the root: the name lookups are indexed (this took minutes when each
+    // lookup walked the name list).
+    constexpr int kBones = 100000;
+    Bytes skin;
+    skin.str("skin").matrix().u32(1).str("root").matrix();
+    skin.str("root").matrix().u32(kBones);
+    for (int i = 0; i < kBones; ++i)
+        skin.str("leaf" + std::to_string(i)).str("root").matrix(static_cast<float>(i));
+    SkinTree tree = skinTree(skin);
+    ASSERT_TRUE(tree.loaded);
+    ASSERT_EQ(tree.nodes.skeleton.size(), 1u);
+    ASSERT_EQ(tree.nodes.skeleton[0]->children.size(), static_cast<size_t>(kBones));
+    EXPECT_FLOAT_EQ(tree.nodes.skeleton[0]->children[kBones - 1]->transform.m[12], kBones - 1.0f);
+}
+
+TEST(Bundle3DSkinBoundsTest, MeshesWithMoreAttributesThanGLHoldsAreRefused) {
+    Bytes mesh;
+    mesh.u32(1).u32(Bundle3D::kMaxMeshAttributes + 1);
+    for (uint32_t i = 0; i <= Bundle3D::kMaxMeshAttributes; ++i)
+        mesh.u32(1).str("GL_FLOAT").str("VERTEX_ATTRIB_POSITION");
+    mesh.u32(33);
+    for (int i = 0; i < 33; ++i)
+        mesh.f32(0);
+    mesh.u32(1).str("part").u32(1).u16(0).floats({0, 0, 0, 0, 0, 0});
+    auto bundle = loaded(modelFile(0, 6, {{"mesh", 34, mesh}}));
+    ASSERT_TRUE(bundle);
+    MeshDatas meshes;
+    EXPECT_FALSE(bundle->loadMeshDatas(meshes));
+    EXPECT_TRUE(meshes.meshDatas.empty());
+
+    // A record whose attribute sizes add up past INT_MAX gives the largest stride, not a wrapped one.
+    MeshData record;
+    record.attributes.resize(2);
+    record.attributes[0].byteSize = record.attributes[1].byteSize = 0x40000000;
+    EXPECT_EQ(record.perVertexSizeInBytes(), INT_MAX);
 }
 
 }  // namespace

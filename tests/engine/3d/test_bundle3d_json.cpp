@@ -323,5 +323,39 @@ TEST(Bundle3DJsonTest, LoadsFromFilesAndSwitchesForms) {
     EXPECT_FALSE(bundle.loadMeshDatas(meshes));
 }
 
+TEST(Bundle3DJsonBoundsTest, SkinChainsThroughSiblingListsStayWithinTheDepthLimit) {
+    // The root's children are siblings in the text, but each names the next as its child. The
+    // chain's bones are skin bones, linked before the root (a node bone) claims them, so the bone
+    // tree is a chain as long as the list while the text is only three levels deep.
+    auto skinDoc = [](int links) {
+        std::string doc = R"({"version":"1.2","skin":[{"bones":[)";
+        for (int i = 1; i <= links + 1; ++i)
+            doc += (i > 1 ? "," : "") + std::string(R"({"node":"a)") + std::to_string(i) + R"("})";
+        doc += R"(]},{"id":"r","children":[)";
+        for (int i = 1; i <= links; ++i) {
+            doc += (i > 1 ? "," : "") + std::string(R"({"id":"a)") + std::to_string(i) +
+                   R"(","children":[{"id":"a)" + std::to_string(i + 1) + R"("}]})";
+        }
+        return doc + "]}]}";
+    };
+    NodeDatas shallow;
+    ASSERT_TRUE(parsed(skinDoc(200))->loadNodes(shallow));
+    ASSERT_EQ(shallow.skeleton.size(), 1u);
+    NodeDatas deep;
+    EXPECT_FALSE(parsed(skinDoc(2000))->loadNodes(deep));
+    EXPECT_TRUE(deep.skeleton.empty());
+
+    // More vertex attributes than GL holds leave the mesh out.
+    std::string attributes;
+    for (uint32_t i = 0; i <= Bundle3D::kMaxMeshAttributes; ++i)
+        attributes += std::string(i ? "," : "") +
+                      R"({"size":1,"type":"GL_FLOAT","attribute":"VERTEX_ATTRIB_POSITION"})";
+    MeshDatas meshes;
+    ASSERT_TRUE(parsed(R"({"version":"0.6","meshes":[{"attributes":[)" + attributes +
+                       R"(],"vertices":[1],"parts":[{"id":"p","type":"TRIANGLES","indices":[0]}]}]})")
+                    ->loadMeshDatas(meshes));
+    EXPECT_TRUE(meshes.meshDatas.empty());
+}
+
 }  // namespace
 }  // namespace engine::testing

@@ -324,13 +324,17 @@ TEST_F(MeshRenderingTest, CommandsOfOneMaterialIdShareOneBatch) {
         gl::getIntegerv(GL_FRONT_FACE, &frontFace);
         EXPECT_EQ(frontFace, GL_CCW);
 
-        // A command that skips batching draws on its own after the open run ends.
+        // A command that skips batching draws on its own after the open run ends: it sets its
+        // attributes up again itself, where a batched one would use the run's.
         second.setSkipBatching(true);
+        gl::resetCallCounts();
         renderer_->clearDrawStats();
         renderer_->addCommand(&first);
         renderer_->addCommand(&second);
         renderer_->render();
         EXPECT_EQ(renderer_->getDrawnBatches(), 2);
+        EXPECT_EQ(calls(gl::Function::vertexAttribPointer), vao ? 2u : 4u);
+        EXPECT_PIXEL_NEAR(pixel(55, 15), kRed, 2);
         first.deleteVertexArray();
     }
 }

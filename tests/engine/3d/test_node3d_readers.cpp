@@ -6,10 +6,12 @@
 
 #include "../layouts/LayoutTestSupport.h"
 #include "engine/3d/Light.h"
+#include "engine/3d/Mesh.h"
 #include "engine/3d/Node3DReaders.h"
 #include "engine/3d/Sprite3D.h"
 #include "engine/layouts/ComExtensionData.h"
 #include "engine/renderer/CameraBackgroundBrush.h"
+#include "engine/renderer/Material.h"
 #include "engine/scene/Camera.h"
 
 namespace engine::testing {
@@ -221,6 +223,23 @@ TEST_F(Node3DReadersTest, ModelsLoadTheirFileWithLightMaskAndColour) {
         loadObject("Sprite3D", R"(IsFlipped="True")", R"(<FileData Path="gone.c3t"/>)"));
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->getMeshCount(), 0u);
+
+    // A flipped model culls its front faces (its winding is mirrored); an unflipped one keeps the
+    // back-face side.
+    for (bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped);
+        auto* model = dynamic_cast<Sprite3D*>(
+            loadObject("Sprite3D", flipped ? R"(IsFlipped="True")" : "", R"(<FileData Path="m.c3t"/>)"));
+        ASSERT_NE(model, nullptr);
+        ASSERT_EQ(model->getMeshCount(), 1u);
+        Material* material = model->getMeshByIndex(0)->getMaterial();
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(material->getStateBlock()->getCullFaceSide(),
+                  static_cast<GLenum>(flipped ? GL_FRONT : GL_BACK));
+        if (flipped) {
+            EXPECT_TRUE(material->getStateBlock()->isCullFace());
+        }
+    }
 }
 
 }  // namespace

@@ -194,3 +194,51 @@ TEST_F(Skeleton3DTest, AttachNodeFollowsItsBoneEveryFrame) {
 
 }  // namespace
 }  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+// A chain of bones "b0" <- "b1" <- ... of the given number of levels below the root.
+std::vector<std::unique_ptr<NodeData>> chainOf(int levels) {
+    std::vector<std::unique_ptr<NodeData>> records;
+    records.push_back(boneNode("b0"));
+    NodeData* at = records[0].get();
+    for (int i = 1; i <= levels; ++i) {
+        at->children.push_back(boneNode("b" + std::to_string(i), translated(0, 1, 0)));
+        at = at->children.back().get();
+    }
+    return records;
+}
+
+TEST_F(Skeleton3DTest, BoneTreesDeeperThanTheLimitAreRefusedWithoutRecursion) {
+    // At the limit the skeleton is built and its last bone found by name.
+    auto deepest = chainOf(Skeleton3D::kMaxBoneDepth);
+    Skeleton3D* skeleton = Skeleton3D::create(deepest);
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(skeleton->getBoneCount(), static_cast<size_t>(Skeleton3D::kMaxBoneDepth) + 1);
+    Bone3D* last = skeleton->getBoneByName("b" + std::to_string(Skeleton3D::kMaxBoneDepth));
+    ASSERT_NE(last, nullptr);
+    skeleton->updateBoneMatrix();
+    EXPECT_FLOAT_EQ(last->getWorldMat().m[13], static_cast<float>(Skeleton3D::kMaxBoneDepth));
+
+    // One level more is refused; a 100,000-level chain of records is refused and freed without
+    // exhausting the stack.
+    EXPECT_EQ(Skeleton3D::create(chainOf(Skeleton3D::kMaxBoneDepth + 1)), nullptr);
+    auto huge = chainOf(100000);
+    EXPECT_EQ(Skeleton3D::create(huge), nullptr);
+}
+
+TEST_F(Skeleton3DTest, LogLinesShowBoneNamesFromFilesEscaped) {
+    std::vector<std::unique_ptr<NodeData>> records;
+    records.push_back(boneNode("A"));
+    Skeleton3D* skeleton = Skeleton3D::create(records);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(MeshSkin::create(skeleton, {"\x1b[2J\"\xff\n"}, {}), nullptr);
+    const std::string line = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(line.find("\\x1b[2J\\x22\\xff\\x0a"), std::string::npos) << line;
+    EXPECT_EQ(line.find('\x1b'), std::string::npos);
+    EXPECT_EQ(line.find('\xff'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace engine::testing

@@ -188,7 +188,7 @@ TEST_F(AudioManagerTest, PauseAndResumeBehaviourFollowsTheApplication) {
     centre.post(platform::kApplicationDidBecomeActiveNotification);
     EXPECT_FALSE(channel(0).isPlaying());
 
-    centre.post(kApplicationWillTerminateNotification);
+    platform::ApplicationState::terminate();  // as the hosts do at exit
     EXPECT_TRUE(channel(0).stopped());
 }
 
@@ -343,6 +343,16 @@ TEST_F(AudioManagerTest, DeviceCountsAsMutedWithoutAnAudioRoute) {
     EXPECT_FALSE(manager().isDeviceMuted());
     AudioSession::shared().setAudioRoute("");
     EXPECT_TRUE(manager().isDeviceMuted());
+}
+
+TEST_F(AudioManagerTest, PlayersDeviceClosesWithTheLastPlayer) {
+    manager().playBackgroundMusic(music, true);
+    manager().audioSourceLoad(other, 1);
+    EXPECT_TRUE(AudioFilePlayer::deviceOpen());
+    CDAudioManager::end();
+    EXPECT_FALSE(AudioFilePlayer::deviceOpen()) << "no device left open at exit";
+    manager().playBackgroundMusic(music, true);
+    EXPECT_TRUE(manager().isBackgroundMusicPlaying()) << "opened again for the next player";
 }
 
 }  // namespace

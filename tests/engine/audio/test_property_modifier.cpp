@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
+
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "SoundFixtures.h"
+#include "engine/audio/AudioManager.h"
 #include "engine/audio/PropertyModifier.h"
 #include "engine/audio/SoundEngine.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace engine::audio {
 namespace {
@@ -82,6 +88,29 @@ TEST_F(SourceModifierTest, EndValueChangesReachTheInterpolator) {
     master.modify(1.0f);
     EXPECT_EQ(engine.masterGain(), 0.0f);
     EXPECT_FALSE(source->isPlaying()) << "the engine fader stops all sounds";
+}
+
+TEST(LongAudioSourceFader, FadesTheVolumeAndPausesOnCompletion) {
+    test::TempSoundDir sounds;
+    const std::string music = sounds.write("music.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, 80000);
+    ASSERT_FALSE(music.empty());
+    platform::ScopedVirtualClock clock;
+    CDLongAudioSource channel;
+    channel.load(music);
+    ASSERT_NE(channel.audioSourcePlayer(), nullptr);
+    channel.play();
+    CDLongAudioSourceFader fader(&channel, kIT_Linear, 1.0f, 0.0f);
+    fader.modify(0.5f);
+    EXPECT_FLOAT_EQ(channel.volume(), 0.5f);
+    fader.modify(1.0f);
+    EXPECT_EQ(channel.volume(), 0.0f);
+    EXPECT_TRUE(channel.isPlaying()) << "keeps playing silently unless asked";
+    fader.setStopTargetWhenComplete(true);
+    fader.modify(1.0f);
+    EXPECT_TRUE(channel.paused());
+    EXPECT_FALSE(channel.isPlaying());
+    channel.resume();
+    EXPECT_TRUE(channel.isPlaying()) << "paused, not stopped: it resumes";
 }
 
 }  // namespace

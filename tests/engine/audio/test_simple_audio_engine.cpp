@@ -127,5 +127,33 @@ TEST_F(SimpleAudioEngineTest, EngineSideForwardsMusicAndEffects) {
     EXPECT_EQ(side->playEffect(nullptr, false, 1.0f, 0.0f, 1.0f), kCDPlayRefused);
 }
 
+TEST_F(SimpleAudioEngineTest, SourceKeptPastTheEndDoesNothing) {
+    auto source = facade().soundSourceForFile(effect);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(source->engine(), nullptr);
+    SimpleAudioEngine::end();
+    EXPECT_EQ(source->engine(), nullptr);
+    EXPECT_FALSE(source->play());
+    EXPECT_FALSE(source->isPlaying());
+    EXPECT_FALSE(source->setSoundId(0));
+    EXPECT_EQ(source->durationInSeconds(), -1.0f);
+    source->setGain(0.5f);
+    source.reset();  // returns nothing to an engine that is gone
+}
+
+TEST_F(SimpleAudioEngineTest, ManagerEndedBehindTheFacadeIsReplacedWithTheFacadesSwitches) {
+    facade().preloadEffect(effect);
+    facade().setMute(true);
+    CDAudioManager::end();
+    CDAudioManager* fresh = facade().audioManager();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh, CDAudioManager::existingManager());
+    EXPECT_TRUE(fresh->mute()) << "the facade's mute carries over";
+    EXPECT_EQ(facade().soundEngine(), fresh->soundEngine());
+    EXPECT_LT(facade().playEffect(effect, false), kCDPlayRefused) << "loaded again into the new engine";
+    facade().setMute(false);
+    EXPECT_FALSE(fresh->mute());
+}
+
 }  // namespace
 }  // namespace engine::audio

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "engine/audio/SoundEngine.h"
@@ -198,6 +199,15 @@ TEST_F(SoundEngineTest, MuteKeepsTheMasterGain) {
     engine.setMute(false);
     alGetListenerf(AL_GAIN, &listener);
     EXPECT_FLOAT_EQ(listener, 0.5f);
+}
+
+TEST_F(SoundEngineTest, SoundIdsBeyondTheCapAreRefusedWithoutGrowingTheTable) {
+    for (int id : {kCDMaxBuffers, 2000000, std::numeric_limits<int>::max()}) {
+        EXPECT_FALSE(engine.loadBufferFromData(id, oneSecondStereo16().data(), AL_FORMAT_STEREO16, 4, 44100)) << id;
+        EXPECT_EQ(engine.bufferTotal(), 64) << id;
+    }
+    ASSERT_TRUE(load(kCDMaxBuffers - 1)) << "the last id of the range still loads";
+    EXPECT_EQ(engine.bufferTotal(), kCDMaxBuffers);
 }
 
 }  // namespace

@@ -140,6 +140,45 @@ TEST_F(EngineOverlayTest, EngineNodeDrawnOverTheTableAtItsPlace) {
     EXPECT_PIXEL_NEAR(rgbaOf(EngineOverlay::snapshot(*root, 2), 96, 392), 0x00FF00FFu, 2);
 }
 
+// For the desktop window: the frame stays on the GPU. The frame layer shows and reads nothing; the
+// window is told the colour texture, where it shows and whether it is visible; a still scene and a
+// hidden surface draw nothing.
+TEST_F(EngineOverlayTest, OnTheGpuTheFrameIsATextureAndStillFramesAreSkipped) {
+    runRedSquare();
+    overlay->setPresentsOnGPU(true);
+    EXPECT_FALSE(overlay->gpuFrame().visible) << "the host view is hidden";
+    overlay->setShown(true);
+    auto* caller = GEDirectorCaller::sharedDirectorCaller();
+    caller->step();
+    ASSERT_EQ(presented(), 1);
+    EngineOverlay::GpuFrame frame = overlay->gpuFrame();
+    EXPECT_EQ(frame.texture, sharedContext()->colorTexture());
+    EXPECT_TRUE(frame.visible);
+    EXPECT_EQ(frame.generation, 1u);
+    EXPECT_EQ(frame.frame, (platform::Rect{16, 100, 128, 128}));
+    // The engine drew into the texture; the table's own picture does not show it.
+    EXPECT_PIXEL_NEAR(pixel(64, 64), 0xFF0000FFu, 2);
+    EXPECT_PIXEL_NEAR(rgbaOf(EngineOverlay::snapshot(*root, 2), 96, 392), 0x00FF00FFu, 2);
+
+    caller->step();
+    caller->step();
+    EXPECT_EQ(presented(), 1) << "a still scene was drawn again";
+    square->setColor(Color3B(0, 0, 255));
+    caller->step();
+    EXPECT_EQ(presented(), 2);
+    EXPECT_PIXEL_NEAR(pixel(64, 64), 0x0000FFFFu, 2);
+
+    overlay->setShown(false);
+    EXPECT_FALSE(overlay->gpuFrame().visible);
+    square->setColor(Color3B(255, 0, 0));
+    caller->step();
+    EXPECT_EQ(presented(), 2) << "a hidden surface was drawn";
+    overlay->setShown(true);
+    caller->step();
+    EXPECT_EQ(presented(), 3);
+    overlay->setPresentsOnGPU(false);
+}
+
 TEST_F(EngineOverlayTest, ASurfaceShownBeforeItsFirstFrameShowsTheTable) {
     EngineOverlay::shutdown();
     gl::clearColor(0, 0, 1, 1);

@@ -2,14 +2,18 @@
 // the values a table without the field reads, loaded back into widgets.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "LayoutTestSupport.h"
 #include "engine/layouts/ControlReaders.h"
+#include "engine/renderer/Texture2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CheckBox.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LoadingBar.h"
+#include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/Slider.h"
 
 namespace engine::testing {
@@ -124,6 +128,54 @@ TEST_F(ControlReadersTest, ImageViewWithNineSliceAndAMissingFile) {
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(image->isScale9Enabled());
     EXPECT_EQ(image->getContentSize(), Size(40, 30)) << "the nine-slice size";
+}
+
+// A plain (type 0) image name that is no file but a frame in the sprite-frame cache: the button's
+// normal image, the image view, the slider's bar and the loading bar fall back to the frame; the
+// check box and the button's pressed and disabled images do not.
+TEST_F(ControlReadersTest, PlainNamesFallBackToCachedFramesForSomeImagesOnly) {
+    const std::vector<uint8_t> pixels(16 * 16 * 4, 0xFF);
+    auto* texture = new Texture2D();
+    ASSERT_TRUE(texture->initWithData(pixels.data(), static_cast<std::int64_t>(pixels.size()),
+                                      PixelFormat::RGBA8888, 16, 16, Size(16, 16)));
+    SpriteFrameCache::getInstance()->addSpriteFrame(
+        SpriteFrame::create(texture, Rect(0, 0, 12, 7), false, Vec2::ZERO, Size(12, 7)), "cached.png");
+    texture->release();
+    const std::string image = R"(Type="Normal" Path="cached.png")";
+    struct Case {
+        const char* name;
+        std::string element;
+        std::function<Size(Node*)> shown;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"button normal",
+         "<ObjectData ctype=\"ButtonObjectData\"><NormalFileData " + image + "/></ObjectData>",
+         [](Node* n) { return dynamic_cast<ui::Button*>(n)->getNormalTextureSize(); }, true},
+        {"button pressed",
+         "<ObjectData ctype=\"ButtonObjectData\"><PressedFileData " + image + "/></ObjectData>",
+         [](Node* n) { return dynamic_cast<ui::Button*>(n)->getRendererClicked()->getContentSize(); }, false},
+        {"button disabled",
+         "<ObjectData ctype=\"ButtonObjectData\"><DisabledFileData " + image + "/></ObjectData>",
+         [](Node* n) { return dynamic_cast<ui::Button*>(n)->getRendererDisabled()->getContentSize(); },
+         false},
+        {"image view", "<ObjectData ctype=\"ImageViewObjectData\"><FileData " + image + "/></ObjectData>",
+         [](Node* n) { return dynamic_cast<ui::Widget*>(n)->getVirtualRendererSize(); }, true},
+        {"slider bar", "<ObjectData ctype=\"SliderObjectData\"><BackGroundData " + image + "/></ObjectData>",
+         [](Node* n) { return dynamic_cast<ui::Widget*>(n)->getVirtualRendererSize(); }, true},
+        {"loading bar",
+         "<ObjectData ctype=\"LoadingBarObjectData\"><ImageFileData " + image + "/></ObjectData>",
+         [](Node* n) { return dynamic_cast<ui::Widget*>(n)->getVirtualRendererSize(); }, true},
+        {"check box",
+         "<ObjectData ctype=\"CheckBoxObjectData\"><NormalBackFileData " + image + "/></ObjectData>",
+         [](Node* n) { return dynamic_cast<ui::Widget*>(n)->getVirtualRendererSize(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* node = load(c.element);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(c.shown(node), c.loaded ? Size(12, 7) : Size::ZERO);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "LayoutTestSupport.h"
 #include "engine/layouts/ComExtensionData.h"
 #include "engine/layouts/NodeReader.h"
+#include "engine/layouts/SpriteReader.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/LayoutComponent.h"
 #include "engine/ui/Widget.h"
@@ -49,6 +50,41 @@ TEST_F(NodeOptionsTest, AlphaKeepsItsLowByteAndWhiteColourIsStillApplied) {
         white, authoring::asTable(rootOptions<authoring::NodeOptionsTable>(bytes)));
     EXPECT_EQ(white->getOpacity(), 9) << "alpha 255 leaves the opacity alone";
     EXPECT_EQ(white->getColor(), Color3B::WHITE) << "the colour is applied even when white";
+}
+
+// The sprite reader's own colour and flip steps after the node options: a colour alpha other than
+// 255 replaces the opacity, a non-white colour is applied, and only true flips are applied.
+TEST_F(NodeOptionsTest, SpritesTakeColourAlphaAndTrueFlips) {
+    struct Case {
+        const char* element;
+        GLubyte opacity;
+        Color3B colour;
+        bool flipX, flipY;
+    };
+    const Case cases[] = {
+        {R"(<ObjectData ctype="SpriteObjectData" Alpha="200" FlipX="True">)"
+         R"(<CColor A="255" R="10" G="20" B="30"/></ObjectData>)",
+         200, Color3B(10, 20, 30), true, false},
+        {R"(<ObjectData ctype="SpriteObjectData" Alpha="200" FlipY="True">)"
+         R"(<CColor A="128" R="255" G="255" B="255"/></ObjectData>)",
+         128, Color3B::WHITE, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        auto* sprite = dynamic_cast<Sprite*>(load(c.element));
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->getOpacity(), c.opacity);
+        EXPECT_EQ(sprite->getColor(), c.colour);
+        EXPECT_EQ(sprite->isFlippedX(), c.flipX);
+        EXPECT_EQ(sprite->isFlippedY(), c.flipY);
+    }
+    // A false flip leaves an earlier flip in place.
+    Sprite* flipped = Sprite::create();
+    flipped->setFlippedX(true);
+    auto bytes = convertLayout(layoutDocument(R"(<ObjectData ctype="SpriteObjectData" FlipX="False"/>)"));
+    authoring::SpriteReader::getInstance()->setPropsWithFlatBuffers(
+        flipped, authoring::asTable(rootOptions<authoring::SpriteOptionsTable>(bytes)));
+    EXPECT_TRUE(flipped->isFlippedX());
 }
 
 TEST_F(NodeOptionsTest, AnchorPointAndScaleKeepTheNodesOwnWhereTheTableHoldsTheDefault) {

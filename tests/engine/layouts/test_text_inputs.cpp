@@ -122,6 +122,17 @@ TEST_F(TextInputTest, TextFieldDefaultsInEachForm) {
     EXPECT_EQ(table->fontSize(), 20);
 }
 
+// Binary options keep the size of the node options even when the custom-size flag is off: a text
+// field never takes its label's natural size.
+TEST_F(TextInputTest, BinaryTextFieldKeepsItsSizeWithCustomSizeOff) {
+    auto* field = dynamic_cast<ui::TextField*>(
+        load(R"(<ObjectData ctype="TextFieldObjectData" IsCustomSize="False" PlaceHolderText="a placeholder )"
+             R"(much wider than the field"><Size X="150" Y="40"/></ObjectData>)"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->isIgnoreContentAdaptWithSize());
+    EXPECT_EQ(field->getContentSize(), Size(150, 40));
+}
+
 TEST_F(TextInputTest, LocalisedTextFieldShowsTheFirstLineOfItsEntry) {
     flatbuffers::FlatBufferBuilder language;
     std::vector<flatbuffers::Offset<authoring::LanguageEntry>> entries = {

@@ -8,13 +8,17 @@
 
 #include "ParticleTestSupport.h"
 #include "engine/3d/Sprite3D.h"
-#include "engine/particles3d/PUMaterialCache.h"
 #include "engine/particles3d/PUModelRender.h"
-#include "engine/particles3d/PURendererTranslator.h"
+#include "engine/particles3d/script/PUMaterialCache.h"
+#include "engine/particles3d/script/PURendererTranslator.h"
+#include "engine/particles3d/script/PUScriptTranslator.h"
 #include "tests/engine/scene/SpriteSheetFixture.h"
 
 namespace engine::testing {
 namespace {
+
+// Effects are made from script files through the script layer.
+[[maybe_unused]] const bool kModelRenderScripts = (registerPUScriptLayer(), true);
 
 // A flat 2 x 2 square about the model's origin in the z = 0 plane, with texture coordinates:
 // its box has no depth, so a particle's depth cannot be matched by scaling.

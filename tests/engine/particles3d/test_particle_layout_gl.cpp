@@ -8,16 +8,20 @@
 
 #include "../layouts/LayoutTestSupport.h"
 #include "engine/3d/Node3DReaders.h"
-#include "engine/particles3d/PUMaterialCache.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
 #include "engine/particles3d/PURender.h"
 #include "engine/particles3d/Particle3DReader.h"
 #include "engine/particles3d/ParticleRandom.h"
+#include "engine/particles3d/script/PUMaterialCache.h"
+#include "engine/particles3d/script/PUScriptTranslator.h"
 #include "engine/renderer/Texture2D.h"
 #include "tests/engine/scene/SpriteSheetFixture.h"
 
 namespace engine::testing {
 namespace {
+
+// Effects are made from script files through the script layer.
+[[maybe_unused]] const bool kLayoutScripts = (registerPUScriptLayer(), true);
 
 // A green point-billboard effect, 30 units wide, whose still particles stay where they are
 // emitted; its material and texture sit beside the script's folder.

@@ -143,13 +143,22 @@ TEST_F(ParticleSystemTest, ABatchIsSpreadAsIfEmittedEvenlyOverThePass) {
 TEST_F(ParticleSystemTest, ARequestBeyondTheFreeParticlesIsClipped) {
     PUPointEmitter* emitter = nullptr;
     PUParticleSystem3D* tech = makeTechnique(&emitter);
+    emitter->setDynTotalTimeToLive(fixed(0.25f));
     tech->setParticleQuota(3);
+    RecordingListener listener;
+    tech->addListener(&listener);
     start(tech);
     tech->forceEmission(emitter, 5);
+    EXPECT_EQ(listener.emitted, 3);
     EXPECT_EQ(tech->getParticlePool().getActiveDataSize(), 3u);
-    tech->forceEmission(emitter, 5);  // nothing was kept for later
-    EXPECT_EQ(tech->getParticlePool().getActiveDataSize(), 3u);
-    EXPECT_EQ(tech->getAliveParticleCount(), 3);
+    // The three expire and free their particles; the two that found none were dropped, not kept
+    // for later, so nothing more is emitted (the emitter's own rate is 0).
+    for (int pass = 0; pass < 3; ++pass)
+        tech->update(0.25f);
+    EXPECT_EQ(listener.expired, 3);
+    EXPECT_EQ(listener.emitted, 3);
+    EXPECT_EQ(tech->getAliveParticleCount(), 0);
+    tech->removeListener(&listener);
 }
 
 TEST_F(ParticleSystemTest, ForcedEmissionPlacesAtTheEmitterAndADisabledSystemEmitsNothing) {

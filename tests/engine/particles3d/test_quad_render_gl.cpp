@@ -6,8 +6,9 @@
 
 #include "ParticleTestSupport.h"
 #include "engine/particles3d/PUChainRenders.h"
-#include "engine/particles3d/PUMaterialCache.h"
 #include "engine/particles3d/PUShapeRenders.h"
+#include "engine/particles3d/script/PUMaterialCache.h"
+#include "engine/particles3d/script/PUScriptTranslator.h"
 #include "engine/platform/GLFunctions.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
@@ -18,6 +19,9 @@
 
 namespace engine::testing {
 namespace {
+
+// Effects are made from script files through the script layer.
+[[maybe_unused]] const bool kQuadRenderScripts = (registerPUScriptLayer(), true);
 
 // The quad render on the shared GL context, with a 256 x 256 2D window: one unit is one pixel,
 // the camera looks down -z, so billboards face the screen.
@@ -376,7 +380,11 @@ TEST_F(QuadRenderTest, RendererBlocksPickTheirRenderByTypeWord) {
     ASSERT_EQ(system->getChildrenCount(), 4);
     auto technique = [&](int i) { return static_cast<PUParticleSystem3D*>(system->getChildren().at(i)); };
     EXPECT_NE(dynamic_cast<PUSphereRender*>(technique(0)->getRender()), nullptr);  // the last wins
-    EXPECT_NE(dynamic_cast<PURibbonTrailRender*>(technique(1)->getRender()), nullptr);
+    auto* ribbon = dynamic_cast<PURibbonTrailRender*>(technique(1)->getRender());
+    ASSERT_NE(ribbon, nullptr);
+    // A colour needs four numbers: three pass the check but leave the default white.
+    EXPECT_EQ(ribbon->getInitialColour(), Vec4(1, 1, 1, 1));
+    EXPECT_EQ(ribbon->getColourChange(), Vec4(1, 0, 0, 1));
     EXPECT_EQ(technique(2)->getRender(), nullptr);
     auto* quad = dynamic_cast<PUParticle3DQuadRender*>(technique(3)->getRender());
     ASSERT_NE(quad, nullptr);

@@ -57,6 +57,9 @@ void GLTest::SetUp() {
         ctx->resize(kWidth, kHeight);
     ctx->makeCurrent();
     ctx->bindDefaultFramebuffer();
+    // The configuration goes with each director a test destroys: the next one learns the GPU
+    // again (texture size limits included), as the engine does when it gets its GL view.
+    Configuration::getInstance()->gatherGPUInfo();
 
     if (gl::hasFunction(gl::Function::bindVertexArrayOES))
         gl::bindVertexArrayOES(0);

@@ -53,11 +53,48 @@ TEST_F(ConfigurationGL, GathersTheRealContextsStringsLimitsAndExtensions) {
     EXPECT_FALSE(conf->supportsETC());
     EXPECT_FALSE(conf->supportsS3TC());
     EXPECT_TRUE(conf->supportsMapBuffer());
-    for (const char* key :
-         {"gl.supports_ETC1", "gl.supports_S3TC", "gl.supports_ATITC", "gl.supports_PVRTC",
-          "gl.supports_BGRA8888", "gl.supports_discard_framebuffer", "gl.supports_OES_depth24"}) {
-        EXPECT_EQ(conf->getValue(key).getType(), Value::Type::BOOLEAN) << key;
+}
+
+// Each capability key is a boolean that says whether its extension's name occurs in the context's
+// own extension list, read here straight from GL.
+TEST_F(ConfigurationGL, CapabilityKeysFollowTheContextsExtensionList) {
+    Configuration::destroyInstance();
+    Configuration* conf = Configuration::getInstance();
+    conf->gatherGPUInfo();
+    const char* raw = reinterpret_cast<const char*>(gl::getString(GL_EXTENSIONS));
+    ASSERT_NE(raw, nullptr);
+    const std::string extensions = raw;
+    struct Case {
+        const char* key;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"gl.supports_ETC1", "GL_OES_compressed_ETC1_RGB8_texture"},
+        {"gl.supports_S3TC", "GL_EXT_texture_compression_s3tc"},
+        {"gl.supports_ATITC", "GL_AMD_compressed_ATC_texture"},
+        {"gl.supports_PVRTC", "GL_IMG_texture_compression_pvrtc"},
+        {"gl.supports_BGRA8888", "GL_IMG_texture_format_BGRA888"},
+        {"gl.supports_discard_framebuffer", "GL_EXT_discard_framebuffer"},
+        {"gl.supports_vertex_array_object", "vertex_array_object"},
+        {"gl.supports_OES_map_buffer", "GL_OES_mapbuffer"},
+        {"gl.supports_OES_depth24", "GL_OES_depth24"},
+        {"gl.supports_OES_packed_depth_stencil", "GL_OES_packed_depth_stencil"},
+    };
+    int present = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const bool expected = extensions.find(c.extension) != std::string::npos;
+        present += expected;
+        const Value& value = conf->getValue(c.key);
+        ASSERT_EQ(value.getType(), Value::Type::BOOLEAN);
+        EXPECT_EQ(value.asBool(), expected);
     }
+    EXPECT_GE(present, 3) << "Mesa names several of them, so the table checks both answers";
+    EXPECT_TRUE(conf->getValue("gl.supports_NPOT").asBool());
+    EXPECT_EQ(conf->supportsPVRTC(), conf->getValue("gl.supports_PVRTC").asBool());
+    EXPECT_EQ(conf->supportsATITC(), conf->getValue("gl.supports_ATITC").asBool());
+    EXPECT_EQ(conf->supportsBGRA8888(), conf->getValue("gl.supports_BGRA8888").asBool());
+    Configuration::destroyInstance();
 }
 
 }  // namespace

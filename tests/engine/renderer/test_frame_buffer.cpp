@@ -88,6 +88,21 @@ TEST_F(FrameBufferTest, DepthBrushWritesDepthButNoColour) {
     EXPECT_PIXEL_NEAR(pixel(100, 100), 0x00FF00FFu, 0);
 }
 
+// A camera's depth background right after the frame's clear would write the cleared depth again;
+// the renderer knows the depth is untouched until anything draws.
+TEST_F(FrameBufferTest, TheRendererKnowsTheDepthIsUntouchedSinceTheClear) {
+    EXPECT_FALSE(renderer_->depthClearedTo(1.0f)) << "no clear yet";
+    gl::clearDepthf(1.0f);
+    renderer_->clear();
+    EXPECT_TRUE(renderer_->depthClearedTo(1.0f));
+    EXPECT_FALSE(renderer_->depthClearedTo(0.5f)) << "another depth must still be written";
+    renderer_->render();
+    EXPECT_FALSE(renderer_->depthClearedTo(1.0f)) << "anything drawn may have written depth";
+    renderer_->clear();
+    renderer_->noteDepthWritten();
+    EXPECT_FALSE(renderer_->depthClearedTo(1.0f));
+}
+
 class TurnedCamera : public RenderCamera {
   public:
     float getDepthInView(const Mat4&) const override { return 0; }

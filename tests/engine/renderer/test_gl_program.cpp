@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
+#include <vector>
 
 #include "GLTestFixture.h"
 #include "engine/core/EventDispatcher.h"
@@ -116,6 +119,62 @@ void main() { gl_Position = GE_PMatrix * a_position; }
     program->applyBuiltinUniforms(Mat4::IDENTITY);
     program->applyBuiltinUniforms(Mat4::IDENTITY);
     EXPECT_EQ(gl::callCount(gl::Function::uniformMatrix4fv), 1u) << "only GE_PMatrix, and only once";
+    program->release();
+}
+
+// A host at frame 120 with a 0.05 s interval: shader time 6 s.
+class SixSecondsHost : public RenderHost {
+  public:
+    uint32_t getTotalFrames() const override { return 120; }
+    float getAnimationInterval() const override { return 0.05f; }
+};
+
+// The normal matrix is the inverse transpose of the model-view's linear part (translation left
+// out); the time uniforms are t / 10, t, 2t, 4t and t / 8, t / 4, t / 2 with sin t and cos t.
+TEST_F(GLProgramTest, NormalMatrixAndTimeUniformsFollowTheirFormulas) {
+    GLProgram* program = build(R"(
+attribute vec4 a_position;
+void main() {
+    gl_Position = a_position + vec4(GE_NormalMatrix * vec3(1.0), 0.0) + GE_Time + GE_SinTime + GE_CosTime;
+}
+)",
+                               "void main() { gl_FragColor = vec4(1.0); }");
+    ASSERT_TRUE(program->usesTime());
+    SixSecondsHost host;
+    RenderHost::setCurrent(&host);
+    program->use();
+    // Scale x by 2, turn 90 degrees about z, move by (7, 8, 9): the linear part A is
+    // [[0, -1, 0], [2, 0, 0], [0, 0, 1]], its inverse transpose [[0, -1, 0], [0.5, 0, 0], [0, 0, 1]].
+    Mat4 mv(0, -1, 0, 7, 2, 0, 0, 8, 0, 0, 1, 9, 0, 0, 0, 1);
+    program->applyBuiltinUniforms(mv);
+    RenderHost::setCurrent(nullptr);
+
+    auto read = [&](const char* name, int count) {
+        std::vector<float> values(static_cast<size_t>(count), -100.0f);
+        gl::getUniformfv(program->getProgram(), gl::getUniformLocation(program->getProgram(), name),
+                         values.data());
+        return values;
+    };
+    auto near = [](const std::vector<float>& actual, const std::vector<float>& expected) {
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NEAR(actual[i], expected[i], 1e-5f) << "element " << i;
+    };
+    {
+        SCOPED_TRACE("GE_NormalMatrix, column by column");
+        near(read("GE_NormalMatrix", 9), {0, 0.5f, 0, -1, 0, 0, 0, 0, 1});
+    }
+    {
+        SCOPED_TRACE("GE_Time");
+        near(read("GE_Time", 4), {0.6f, 6, 12, 24});
+    }
+    {
+        SCOPED_TRACE("GE_SinTime");
+        near(read("GE_SinTime", 4), {0.75f, 1.5f, 3, static_cast<float>(std::sin(6.0))});
+    }
+    {
+        SCOPED_TRACE("GE_CosTime");
+        near(read("GE_CosTime", 4), {0.75f, 1.5f, 3, static_cast<float>(std::cos(6.0))});
+    }
     program->release();
 }
 

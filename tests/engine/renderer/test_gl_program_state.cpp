@@ -18,15 +18,18 @@ TEST_F(GLProgramStateTest, SharedStatesComeFromTheCache) {
     GLProgramState* b = GLProgramState::getOrCreateWithProgramName(GLProgramCache::SHADER_NAME_LABEL_NORMAL);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
-    a->setUniformVec4("u_textColor", Vec4(1, 0.5f, 0.25f, 1));
-    EXPECT_EQ(b->getUniformValue("u_textColor"), a->getUniformValue("u_textColor"));
     EXPECT_EQ(GLProgramState::getOrCreateWithProgramName("NoSuchProgram"), nullptr);
 
+    // Destroying the cache lets go of its states: the next request builds a new one.
+    a->retain();
+    const uint32_t held = a->getReferenceCount();
     GLProgramStateCache::destroyInstance();
+    EXPECT_EQ(a->getReferenceCount(), held - 1) << "the cache released its state";
     GLProgramState* fresh =
         GLProgramState::getOrCreateWithProgramName(GLProgramCache::SHADER_NAME_LABEL_NORMAL);
-    EXPECT_NE(fresh, nullptr);
-    EXPECT_EQ(fresh->getUniformValue("u_textColor")->getType(), GLProgramState::UniformValue::Type::VALUE);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, a);
+    a->release();
 }
 
 TEST_F(GLProgramStateTest, SamplersTakeUnitsFromFourAndKeepThem) {

@@ -336,20 +336,59 @@ TEST(RendererVisibility, CullsAgainstTheVisibleRectOfTheDefaultCamera) {
     RenderHost::setCurrent(nullptr);
 }
 
+// Transparent 3D commands are drawn after the opaque ones, farthest first, with depth writes off
+// and blending on; the opaque one is drawn with depth writes on, whatever the order they came in.
+TEST_F(RendererTest, TransparentThreeDCommandsAreDrawnFarToNear) {
+    FlatCamera camera;
+    RenderCamera::setVisitingCamera(&camera);
+    std::vector<std::string> drawn;
+    auto record = [&drawn](const std::string& name) {
+        return [&drawn, name] {
+            GLboolean depthWrite = GL_TRUE;
+            gl::getBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+            drawn.push_back(name + (depthWrite ? " write" : "") + (gl::isEnabled(GL_BLEND) ? " blend" : ""));
+        };
+    };
+    struct Entry {
+        const char* name;
+        float depth;
+        bool transparent;
+    };
+    const Entry entries[] = {{"near", 1, true}, {"far", 9, true}, {"opaque", 3, false}, {"middle", 5, true}};
+    CustomCommand commands[4];
+    for (int i = 0; i < 4; ++i) {
+        Mat4 at;
+        Mat4::createTranslation(0, 0, -entries[i].depth, &at);
+        commands[i].setTransparent(entries[i].transparent);
+        commands[i].init(0, at, FLAGS_RENDER_AS_3D);
+        commands[i].func = record(entries[i].name);
+        renderer_->addCommand(&commands[i]);
+    }
+    RenderCamera::setVisitingCamera(nullptr);
+    EXPECT_EQ(renderer_->getRenderQueue(0).getSubQueueSize(RenderQueue::TRANSPARENT_3D), 3u);
+    renderer_->render();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"opaque write", "far blend", "middle blend", "near blend"}));
+}
+
 TEST(GroupCommandIds, ReleasedIdsAreReused) {
     Renderer renderer;
     RenderHost::getCurrent()->setRenderer(&renderer);
     int firstId;
+    int secondId;
     {
         GroupCommand first;
         firstId = first.getRenderQueueID();
         GroupCommand second;
-        EXPECT_NE(second.getRenderQueueID(), firstId);
+        secondId = second.getRenderQueueID();
+        EXPECT_NE(secondId, firstId);
         first.init(0);
         EXPECT_EQ(first.getRenderQueueID(), firstId) << "init keeps the command's id";
     }
+    // Free ids are a stack: second went first, so first's id is on top and comes back first.
     GroupCommand again;
-    EXPECT_TRUE(again.getRenderQueueID() == firstId || again.getRenderQueueID() == firstId + 1);
+    EXPECT_EQ(again.getRenderQueueID(), firstId);
+    GroupCommand andAgain;
+    EXPECT_EQ(andAgain.getRenderQueueID(), secondId);
     EXPECT_EQ(renderer.getRenderQueueCount(), 3u) << "no queue made for a reused id";
     RenderHost::getCurrent()->setRenderer(nullptr);
 }

@@ -124,5 +124,20 @@ TEST_F(StencilTest, NinthNestedClipIsRefused) {
     EXPECT_FALSE(gl::isEnabled(GL_STENCIL_TEST));
 }
 
+TEST_F(StencilTest, UnbalancedAfterVisitIsIgnored) {
+    // A close with no open before it, then a clip closed twice: neither may pop a layer it did
+    // not push (the next clip would shift by -1).
+    StencilStateManager stray;
+    custom([&stray] { stray.onAfterVisit(); });
+    auto& clip = openClip(50, 50, 100, 100);
+    fill(Color4B(255, 0, 0, 255));
+    closeClip(clip);
+    closeClip(clip);
+    renderer_->render();
+    EXPECT_EQ(StencilStateManager::getCurrentLayer(), -1);
+    EXPECT_PIXEL_NEAR(pixel(100, 100), 0xFF0000FFu, 0);
+    EXPECT_PIXEL_NEAR(pixel(20, 100), 0x00000000u, 0) << "the clip still uses the first bit";
+}
+
 }  // namespace
 }  // namespace engine::test

@@ -238,4 +238,26 @@ TEST_F(TextureCacheTest, QuitWithRequestsPendingFreesThemAndNeverHangs) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(TextureCacheTest, CallbackThatWaitsForQuitLeavesLaterLoadsWorking) {
+    put("first.png", png(10));
+    put("second.png", png(20));
+    int calls = 0;
+    cache_->addImageAsync("first.png", [&](Texture2D* t) {
+        ++calls;
+        EXPECT_NE(t, nullptr);
+        // Stopping the loader from inside its own answer (a scene tearing down the engine).
+        cache_->waitForQuit();
+    });
+    drain();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(cache_->getPendingCount(), 0) << "never below zero";
+    cache_->addImageAsync("second.png", [&](Texture2D* t) {
+        ++calls;
+        EXPECT_NE(t, nullptr);
+    });
+    EXPECT_TRUE(callbackScheduled());
+    drain();
+    EXPECT_EQ(calls, 2) << "the next asynchronous load still answers";
+}
+
 }  // namespace

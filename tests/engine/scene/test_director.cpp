@@ -13,8 +13,11 @@
 #include "engine/core/EventListener.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/Touch.h"
+#include "engine/platform/Device.h"
 #include "engine/scene/GEDirectorCaller.h"
 #include "engine/scene/GLView.h"
+#include "engine/scene/PropertyActions.h"
+#include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -30,11 +33,12 @@ class FakeGLView : public GLView {
         view->autorelease();
         return view;
     }
-    void end() override {}
+    void end() override { ++ends; }
     bool isOpenGLReady() override { return true; }
     void swapBuffers() override { ++swaps; }
     void setIMEKeyboardState(bool) override {}
     int swaps = 0;
+    int ends = 0;
 };
 
 // A scene that logs its enter calls and the dt of each update.
@@ -57,8 +61,24 @@ class LoggingScene : public Scene {
     }
     void update(float dt) override { log_->push_back("update " + std::to_string(dt)); }
 
-  private:
+  protected:
     std::vector<std::string>* log_ = nullptr;
+};
+
+// The same, also logging its exit (the log must outlive the scene's time on the stage).
+class ExitLoggingScene : public LoggingScene {
+  public:
+    static ExitLoggingScene* create(std::vector<std::string>* log) {
+        auto* scene = new ExitLoggingScene();
+        scene->init();
+        scene->log_ = log;
+        scene->autorelease();
+        return scene;
+    }
+    void onExit() override {
+        LoggingScene::onExit();
+        log_->push_back("exit");
+    }
 };
 
 class DirectorLoopTest : public SceneTest {
@@ -161,15 +181,146 @@ TEST_F(DirectorLoopTest, StoppedLoopDrawsNothingAndEventsComeInOrder) {
     EXPECT_EQ(director()->getRunningScene(), nullptr);
 }
 
+// A restart request tears the scene and caches down on the next pass, draws nothing in that pass,
+// and starts the loop again with the action manager's update registered anew; a reset alone leaves
+// actions still.
+TEST_F(DirectorLoopTest, RestartTearsDownAndRunsActionsAgainWhereResetAloneDoesNot) {
+    for (bool restart : {true, false}) {
+        SCOPED_TRACE(restart ? "restart" : "reset");
+        std::vector<std::string> log;
+        director()->runWithScene(ExitLoggingScene::create(&log));
+        director()->mainLoop();
+        int resets = 0;
+        director()->getEventDispatcher()->addCustomEventListener(kEventResetDirector,
+                                                                 [&](EventCustom*) { ++resets; });
+        const unsigned frames = director()->getTotalFrames();
+        if (restart) {
+            director()->restart();
+            director()->mainLoop();
+            EXPECT_EQ(director()->getTotalFrames(), frames) << "the restarting pass draws nothing";
+            EXPECT_FALSE(director()->isInvalid());
+        } else {
+            director()->reset();
+            director()->startAnimation();
+        }
+        EXPECT_EQ(resets, 1);
+        EXPECT_EQ(log.back(), "exit");
+        EXPECT_EQ(director()->getRunningScene(), nullptr);
+
+        Scene* scene = Scene::create();
+        Node* mover = Node::create();
+        scene->addChild(mover);
+        director()->runWithScene(scene);
+        director()->mainLoop();
+        mover->runAction(MoveBy::create(1.0f, Vec2(10, 0)));
+        for (int i = 0; i < 2; ++i) {  // an action's first step only starts its clock
+            now += 0.5;
+            director()->mainLoop();
+        }
+        EXPECT_NEAR(mover->getPositionX(), restart ? 5.0f : 0.0f, 1e-4f);
+        director()->reset();
+    }
+}
+
+TEST_F(DirectorLoopTest, EndPurgesOnTheNextPassAndEndsTheView) {
+    auto* view = FakeGLView::create(480, 320);
+    view->retain();
+    director()->setOpenGLView(view);
+    std::vector<std::string> log;
+    director()->runWithScene(ExitLoggingScene::create(&log));
+    director()->mainLoop();
+    const uint32_t held = view->getReferenceCount();
+    director()->end();
+    EXPECT_EQ(view->ends, 0) << "end only asks";
+    director()->mainLoop();
+    EXPECT_EQ(view->ends, 1);
+    EXPECT_EQ(view->getReferenceCount(), held - 1) << "the director let the view go";
+    EXPECT_EQ(log.back(), "exit");
+    // The next request makes a new director, without the old one's view or scene.
+    EXPECT_EQ(Director::getInstance()->getOpenGLView(), nullptr);
+    EXPECT_EQ(Director::getInstance()->getRunningScene(), nullptr);
+    view->release();
+}
+
+// A layer that records the samples its accelerometer handler gets.
+class TiltLayer : public Layer {
+  public:
+    static TiltLayer* create() {
+        auto* layer = new TiltLayer();
+        layer->init();
+        layer->autorelease();
+        return layer;
+    }
+    void onAcceleration(Acceleration* acceleration, Event*) override { samples.push_back(*acceleration); }
+    std::vector<Acceleration> samples;
+};
+
+TEST_F(DirectorLoopTest, AccelerometerSamplesReachALayerAsHeapEvents) {
+    auto* device = AccelerometerDispatcher::getInstance();
+    auto* scene = Scene::create();
+    auto* layer = TiltLayer::create();
+    scene->addChild(layer);
+    director()->runWithScene(scene);
+    director()->mainLoop();
+    ASSERT_TRUE(layer->isRunning());
+    EXPECT_EQ(device->eventDispatcher(), director()->getEventDispatcher());
+
+    // A listener that keeps the event it was given (events are heap objects).
+    Event* kept = nullptr;
+    auto* keeper = EventListenerAcceleration::create([&kept](Acceleration*, Event* event) {
+        if (!kept) {
+            event->retain();
+            kept = event;
+        }
+    });
+    director()->getEventDispatcher()->addEventListenerWithFixedPriority(keeper, 1);
+
+    device->accelerometer(0.25, 0.5, -1, 1.0, 1);
+    EXPECT_TRUE(layer->samples.empty()) << "the device is off until a layer switches it on";
+    layer->setAccelerometerEnabled(true);
+    EXPECT_TRUE(device->isEnabled());
+    layer->setAccelerometerInterval(0.1);
+    EXPECT_NEAR(device->interval(), 0.1, 1e-6);
+    device->accelerometer(0.25, 0.5, -1, 2.0, 3);
+    ASSERT_EQ(layer->samples.size(), 1u);
+    EXPECT_DOUBLE_EQ(layer->samples[0].x, -0.5);
+    EXPECT_DOUBLE_EQ(layer->samples[0].y, 0.25);
+    EXPECT_DOUBLE_EQ(layer->samples[0].timestamp, 2.0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_DOUBLE_EQ(static_cast<EventAcceleration*>(kept)->getAcceleration().z, -1);
+    kept->release();
+
+    layer->setAccelerometerEnabled(false);
+    EXPECT_FALSE(device->isEnabled());
+    layer->setAccelerometerInterval(0.5);
+    EXPECT_NEAR(device->interval(), 0.1, 1e-6) << "the interval goes to the device only while enabled";
+    device->accelerometer(0, 0, 1, 3.0, 1);
+    EXPECT_EQ(layer->samples.size(), 1u);
+
+    // A director that goes takes its dispatcher out of the device.
+    device->setAccelerometerEnabled(true);
+    Director::destroyInstance();
+    drainPool();
+    EXPECT_EQ(device->eventDispatcher(), nullptr);
+    device->accelerometer(0, 0, 1, 4.0, 1);
+    AccelerometerDispatcher::destroyInstance();
+}
+
 TEST_F(SceneTest, ProjectionEyeDistanceAndConvertToGL) {
     director()->setWinSize(Size(1024, 768));
     director()->setProjection(Director::Projection::_3D);
     EXPECT_NEAR(director()->getZEye(), 664.0152f, 1e-3f);
-    // 3D: the window corners map back to the window's corners (within float precision of the
-    // perspective's inverse).
+    // 3D: a screen point lands on the window plane z = 0. The eye stands h / 1.1566 in front of it
+    // with a 60 degree field of view, so the plane's visible half-height is (h / 1.1566) tan 30,
+    // a little short of h / 2: the screen's corner is not quite the window's corner.
+    const double halfHeight = 768.0 / 1.1566 * std::tan(30.0 * 3.14159265358979 / 180.0);
+    const double halfWidth = halfHeight * 1024.0 / 768.0;
     Vec2 topLeft3d = director()->convertToGL(Vec2(0, 0));
-    EXPECT_NEAR(topLeft3d.x, 0.0f, 1.0f);
-    EXPECT_NEAR(topLeft3d.y, 768.0f, 1.0f);
+    EXPECT_NEAR(topLeft3d.x, 512.0 - halfWidth, 0.02);   // 0.84
+    EXPECT_NEAR(topLeft3d.y, 384.0 + halfHeight, 0.02);  // 767.37
+    Vec2 quarter3d = director()->convertToGL(Vec2(256, 576));
+    EXPECT_NEAR(quarter3d.x, 512.0 - halfWidth / 2, 0.02);
+    EXPECT_NEAR(quarter3d.y, 384.0 - halfHeight / 2, 0.02);
 
     director()->setProjection(Director::Projection::_2D);
     Vec2 topLeft = director()->convertToGL(Vec2(0, 0));

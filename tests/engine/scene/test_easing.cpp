@@ -2,6 +2,7 @@
 // choices and fallbacks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -95,6 +96,115 @@ TEST(EasingTest, EaseByTypeChoosesCurvesAndFallsBack) {
     EXPECT_EQ(easeByType(t, -1, points, 4), t);
     EXPECT_EQ(easeByType(t, 22, points, 0), elasticEaseIn(t, 0.3f));
     EXPECT_EQ(easeByType(t, -1, points, 8), customEase(t, points));
+}
+
+// Every curve of easeByType against the formulas worked in double precision here, at points inside
+// each in-out half and on both sides of the bounce pieces.
+double referenceCurve(int type, double t) {
+    const double pi = 3.14159265358979323846;
+    const double u = 2 * t;
+    auto bounce = [](double x) {
+        if (x < 1 / 2.75)
+            return 7.5625 * x * x;
+        if (x < 2 / 2.75)
+            return 7.5625 * (x - 1.5 / 2.75) * (x - 1.5 / 2.75) + 0.75;
+        if (x < 2.5 / 2.75)
+            return 7.5625 * (x - 2.25 / 2.75) * (x - 2.25 / 2.75) + 0.9375;
+        return 7.5625 * (x - 2.625 / 2.75) * (x - 2.625 / 2.75) + 0.984375;
+    };
+    auto inOut = [&](auto in) { return t < 0.5 ? in(u) / 2 : 1 - in(2 - u) / 2; };
+    const double p = 0.3;
+    auto elasticIn = [&](double x) {
+        return -std::pow(2.0, 10 * (x - 1)) * std::sin((x - 1 - p / 4) * 2 * pi / p);
+    };
+    const double s = 1.70158;
+    const double s2 = 1.70158 * 1.525;
+    switch (type) {
+        case 1:
+            return 1 - std::cos(t * pi / 2);
+        case 2:
+            return std::sin(t * pi / 2);
+        case 3:
+            return (1 - std::cos(pi * t)) / 2;
+        case 4:
+            return t * t;
+        case 5:
+            return 1 - (1 - t) * (1 - t);
+        case 6:
+            return inOut([](double x) { return x * x; });
+        case 7:
+            return t * t * t;
+        case 8:
+            return 1 + std::pow(t - 1, 3);
+        case 9:
+            return inOut([](double x) { return x * x * x; });
+        case 10:
+            return std::pow(t, 4);
+        case 11:
+            return 1 - std::pow(t - 1, 4);
+        case 12:
+            return inOut([](double x) { return std::pow(x, 4); });
+        case 13:
+            return std::pow(t, 5);
+        case 14:
+            return 1 + std::pow(t - 1, 5);
+        case 15:
+            return inOut([](double x) { return std::pow(x, 5); });
+        case 16:
+            return std::pow(2.0, 10 * (t - 1)) - 0.001;
+        case 17:
+            return 1 - std::pow(2.0, -10 * t);
+        case 18:
+            return inOut([](double x) { return std::pow(2.0, 10 * (x - 1)); });
+        case 19:
+            return 1 - std::sqrt(1 - t * t);
+        case 20:
+            return std::sqrt(1 - (t - 1) * (t - 1));
+        case 21:
+            return inOut([](double x) { return 1 - std::sqrt(1 - x * x); });
+        case 22:
+            return elasticIn(t);
+        case 23:
+            return std::pow(2.0, -10 * t) * std::sin((t - p / 4) * 2 * pi / p) + 1;
+        case 24: {
+            const double q = 0.3;  // passed as the parameter
+            const double v = u - 1;
+            const double wave = std::sin((v - q / 4) * 2 * pi / q);
+            return v < 0 ? -0.5 * std::pow(2.0, 10 * v) * wave : 0.5 * std::pow(2.0, -10 * v) * wave + 1;
+        }
+        case 25:
+            return t * t * ((s + 1) * t - s);
+        case 26:
+            return 1 - referenceCurve(25, 1 - t);
+        case 27:
+            return inOut([&](double x) { return x * x * ((s2 + 1) * x - s2); });
+        case 28:
+            return 1 - bounce(1 - t);
+        case 29:
+            return bounce(t);
+        case 30:
+            return t < 0.5 ? (1 - bounce(1 - 2 * t)) / 2 : bounce(2 * t - 1) / 2 + 0.5;
+        default:
+            return (1 - std::cos(pi * t)) / 2;
+    }
+}
+
+TEST(EasingTest, EveryCurveFollowsItsFormula) {
+    const float ts[] = {0.1f, 0.3f, 0.45f, 0.6f, 0.8f, 0.95f};
+    const float period = 0.3f;
+    for (int type = 1; type <= 31; ++type) {
+        for (float t : ts) {
+            SCOPED_TRACE(::testing::Message() << "type " << type << " at " << t);
+            EXPECT_NEAR(easeByType(t, type, type == 24 ? &period : nullptr), referenceCurve(type, t), 2e-6);
+        }
+    }
+    // Custom: a cubic Bezier through the y values 0, 0.1, 0.9 and 1 (x values unused).
+    const float points[8] = {0, 0, 0.3f, 0.1f, 0.6f, 0.9f, 1, 1};
+    for (float t : ts) {
+        const double m = 1 - double(t);
+        const double expected = 3 * 0.1 * t * m * m + 3 * 0.9 * t * t * m + double(t) * t * t;
+        EXPECT_NEAR(easeByType(t, -1, points), expected, 2e-6) << t;
+    }
 }
 
 }  // namespace

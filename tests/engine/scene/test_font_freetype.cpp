@@ -82,13 +82,23 @@ TEST_F(FontFreeTypeTest, AtlasRendersGlyphsIntoItsPage) {
     EXPECT_GT(h.width, 2.0f);
     const unsigned char* page = atlas->getPageData();
     EXPECT_GT(*std::max_element(page, page + 512 * 40), 200) << "coverage of 'H' in the page";
-    int count = 0;
-    int* kerning = font->getKerningForText(u"AV", count);
-    EXPECT_EQ(count, 2);
-    ASSERT_NE(kerning, nullptr);
-    EXPECT_EQ(kerning[0], 0);
-    delete[] kerning;
     atlas->release();
+}
+
+TEST_F(FontFreeTypeTest, KerningIsTheFontsPairValueInWholePixelsBeforeEachLetter) {
+    // DejaVu Sans's kerning table (2048 units per em) holds T-o -348 and A-V -131 and nothing for
+    // H-T, T-o's neighbours or o-A. At 32 pixels: -348 x 32 / 2048 = -5.44 and -131 x 32 / 2048 =
+    // -2.05, rounded to whole pixels (32 is above the small sizes FreeType damps).
+    FontFreeType* font = FontFreeType::create(kDejaVu, 32);
+    ASSERT_NE(font, nullptr);
+    int count = 0;
+    int* kerning = font->getKerningForText(u"HToAV", count);
+    ASSERT_NE(kerning, nullptr);
+    ASSERT_EQ(count, 5);
+    EXPECT_EQ(std::vector<int>(kerning, kerning + count), (std::vector<int>{0, 0, -5, 0, -2}))
+        << "each entry is the pair ending at that letter";
+    delete[] kerning;
+    font->release();
 }
 
 TEST_F(FontFreeTypeTest, DistanceMapOfASyntheticBitmap) {

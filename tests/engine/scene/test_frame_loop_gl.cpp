@@ -2,19 +2,23 @@
 // frame, GL view with a resolution policy, surface view presenting; pixels read back.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "GLTestFixture.h"
 #include "engine/core/AutoreleasePool.h"
+#include "engine/core/IMEDispatcher.h"
 #include "engine/platform/GEES2Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/GEDirectorCaller.h"
 #include "engine/scene/GLViewImpl.h"
+#include "engine/core/Scheduler.h"
 #include "engine/scene/Layer.h"
+#include "engine/scene/PropertyActions.h"
 #include "engine/scene/Scene.h"
 
 namespace engine::testing {
@@ -109,6 +113,73 @@ TEST_F(FrameLoopGLTest, SurfaceViewForwardsAtMostTheTrackedNumberOfTouches) {
     EXPECT_FALSE(surfaceView->canBecomeFirstResponder());
 }
 
+// A new content scale lays the surface out again at its new pixel size and, while the loop runs,
+// draws a frame at once; a stopped loop leaves the surface as it is.
+TEST_F(FrameLoopGLTest, ContentScaleResizesTheSurfaceAndDrawsAtOnceWhileRunning) {
+    Director* director = Director::getInstance();
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B(255, 0, 0, 255), 32, 32));
+    director->runWithScene(scene);
+    caller->step();
+    const int presented = surfaceView->presentedFrames();
+
+    director->stopAnimation();
+    EXPECT_TRUE(glView->setContentScaleFactor(2.0f));
+    EXPECT_EQ(surfaceView->getWidth(), 2 * kWidth);
+    EXPECT_EQ(surfaceView->renderer()->backingSize(), Size(kWidth, kHeight)) << "stopped: no layout";
+    EXPECT_EQ(surfaceView->presentedFrames(), presented);
+
+    director->startAnimation();
+    EXPECT_TRUE(glView->setContentScaleFactor(2.0f));
+    EXPECT_EQ(glView->getScaleX(), 2.0f);
+    EXPECT_EQ(glView->getScaleY(), 2.0f);
+    EXPECT_EQ(surfaceView->renderer()->backingSize(), Size(2 * kWidth, 2 * kHeight));
+    EXPECT_EQ(surfaceView->presentedFrames(), presented + 1) << "a resize shows no empty frame";
+}
+
+class TypingDelegate : public IMEDelegate {
+  public:
+    std::string text;
+    int backspaces = 0;
+
+  protected:
+    bool canAttachWithIME() override { return true; }
+    bool canDetachWithIME() override { return true; }
+    void insertText(const char* typed, std::size_t length) override { text.append(typed, length); }
+    void deleteBackward() override { ++backspaces; }
+};
+
+// Marked (composing) text is typed when it is unmarked, exactly once; typing, a backspace or a
+// focus check in between drop it untyped.
+TEST_F(FrameLoopGLTest, MarkedTextIsTypedOnceWhenUnmarked) {
+    TypingDelegate typing;
+    ASSERT_TRUE(typing.attachWithIME());
+    surfaceView->setMarkedText("ni");
+    EXPECT_EQ(typing.text, "");
+    surfaceView->unmarkText();
+    surfaceView->unmarkText();
+    EXPECT_EQ(typing.text, "ni");
+    EXPECT_EQ(surfaceView->markedText(), "");
+
+    const std::pair<const char*, std::function<void()>> dropping[] = {
+        {"insertText", [&] { surfaceView->insertText("a"); }},
+        {"deleteBackward", [&] { surfaceView->deleteBackward(); }},
+        {"canBecomeFirstResponder", [&] { (void)surfaceView->canBecomeFirstResponder(); }},
+    };
+    std::string expected = "ni";
+    for (const auto& [name, action] : dropping) {
+        SCOPED_TRACE(name);
+        surfaceView->setMarkedText("x");
+        action();
+        surfaceView->unmarkText();
+        if (std::string(name) == "insertText")
+            expected += "a";
+        EXPECT_EQ(typing.text, expected);
+    }
+    EXPECT_EQ(typing.backspaces, 1);
+    typing.detachWithIME();
+}
+
 // A stand-in for the atlas label: a node that keeps its text and what it was cut from.
 class TextNode : public Node {
   public:
@@ -161,17 +232,25 @@ TEST_F(FrameLoopGLTest, StatisticsLabelsShowTheFiguresOverTheScene) {
     EXPECT_EQ(calls->getPosition(), Vec2(0, 22));
     EXPECT_EQ(verts->getPosition(), Vec2(0, 44));
 
-    // Frames of 1/30 s: after 0.1 s the rate shows; the counters as they change.
-    for (int i = 0; i < 5; ++i) {
-        now += 1.0 / 30.0;
+    // Frames of 0.04 s. The smoothed frame time starts at 0.016 and takes a tenth of each delta:
+    // 0.0144 after the first (zero) delta, then 0.01696, 0.019264, 0.0213376. The label shows the
+    // rate once more than 0.1 s has gathered (the third frame), and holds it until the next 0.1 s.
+    for (int i = 0; i < 2; ++i) {
+        now += 0.04;
         caller->step();
     }
-    EXPECT_NE(fps->text, "00.0");
-    EXPECT_NE(fps->text.find(" / "), std::string::npos) << fps->text;
-    EXPECT_EQ(calls->text.rfind("GL calls:", 0), 0u) << calls->text;
-    EXPECT_EQ(verts->text.rfind("GL verts:", 0), 0u) << verts->text;
-    EXPECT_EQ(calls->text.size(), std::string("GL calls:").size() + 6);
-
+    EXPECT_EQ(fps->text, "00.0");
+    now += 0.04;
+    caller->step();
+    EXPECT_EQ(fps->text, "46.9 / 0.000") << "1 / 0.0213376; the stepped clock takes no time per frame";
+    for (int i = 0; i < 2; ++i) {
+        now += 0.04;
+        caller->step();
+    }
+    EXPECT_EQ(fps->text, "46.9 / 0.000");
+    // One quad: one draw call of four vertices, right-aligned in six columns.
+    EXPECT_EQ(calls->text, "GL calls:     1");
+    EXPECT_EQ(verts->text, "GL verts:     4");
     // Stale labels are made again with the texts they showed (no time passes, so none changes).
     const std::string shownRate = fps->text;
     const std::string shownCalls = calls->text;
@@ -183,6 +262,11 @@ TEST_F(FrameLoopGLTest, StatisticsLabelsShowTheFiguresOverTheScene) {
     EXPECT_EQ(static_cast<TextNode*>(director->getFPSLabel())->text, shownRate);
     EXPECT_EQ(static_cast<TextNode*>(director->getDrawnBatchesLabel())->text, shownCalls);
     fps->release();
+    // A second quad: the counters follow the new figures.
+    scene->addChild(LayerColor::create(Color4B(0, 255, 0, 255), 16, 16));
+    caller->step();
+    EXPECT_EQ(static_cast<TextNode*>(director->getDrawnBatchesLabel())->text, "GL calls:     2");
+    EXPECT_EQ(static_cast<TextNode*>(director->getDrawnVerticesLabel())->text, "GL verts:     8");
     Director::setStatsLabelFactory({});
     director->setClock(nullptr);
 }
@@ -202,6 +286,125 @@ TEST_F(FrameLoopGLTest, StatisticsAreDrawnWithAtlasLabelsAtTheBottomLeft) {
     EXPECT_GT(lit, 50);
     EXPECT_PIXEL_NEAR(pixel(250, 30), 0x00000000u, 2);
     EXPECT_PIXEL_NEAR(pixel(200, 200), 0x00000000u, 2);
+}
+
+// The desktop window's mode: a pass that would repeat the last frame keeps time and runs the
+// scheduler but draws nothing; the first change draws at once.
+TEST_F(FrameLoopGLTest, UnchangedFramesAreSkippedWhileTimeAndTimersGoOn) {
+    Director* director = Director::getInstance();
+    double now = 0;
+    director->setClock([&now] { return now; });
+    director->setSkipsUnchangedFrames(true);
+    Scene* scene = Scene::create();
+    LayerColor* layer = LayerColor::create(Color4B(255, 0, 0, 255), 32, 32);
+    scene->addChild(layer);
+    director->runWithScene(scene);
+    struct Counter : Ref {
+        int fired = 0;
+        void fire(float) { ++fired; }
+    } counter;
+    director->getScheduler()->schedule(static_cast<SelectorSchedule>(&Counter::fire), &counter, 0.5f, 0, 0.5f,
+                                       false);
+    const int& fired = counter.fired;
+    auto tick = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            now += 1.0 / 60;
+            caller->step();
+        }
+    };
+
+    tick(1);
+    EXPECT_EQ(surfaceView->presentedFrames(), 1);
+    // A pending one-shot timer is a scheduled update: the passes draw until it has fired.
+    tick(40);
+    EXPECT_EQ(fired, 1);
+    int drawn = surfaceView->presentedFrames();
+    tick(30);
+    EXPECT_EQ(surfaceView->presentedFrames(), drawn) << "a still scene was drawn again";
+    EXPECT_GE(director->getSkippedFrames(), 30u);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int frames;  // passes the change keeps drawing
+    };
+    const Case cases[] = {
+        {"a moved node", [&] { layer->setPosition(Vec2(16, 16)); }, 1},
+        {"a recoloured layer", [&] { layer->setColor(Color3B(0, 255, 0)); }, 1},
+        {"a hidden node", [&] { layer->setVisible(false); }, 1},
+        {"a touch", [&] {
+             intptr_t id = 1;
+             float x = 10, y = 10;
+             glView->handleTouchesBegin(1, &id, &x, &y);
+             glView->handleTouchesEnd(1, &id, &x, &y);
+         }, 1},
+        {"an action", [&] { layer->runAction(MoveBy::create(0.1f, Vec2(10, 0))); }, 6},
+    };
+    for (const auto& c : cases) {
+        drawn = surfaceView->presentedFrames();
+        c.change();
+        tick(1);
+        EXPECT_EQ(surfaceView->presentedFrames(), drawn + 1) << c.what << " was not drawn at once";
+        tick(c.frames + 10);
+        EXPECT_LE(surfaceView->presentedFrames(), drawn + c.frames + 1) << c.what << " kept drawing";
+    }
+
+    // A hidden surface draws nothing, even while something moves; shown again it draws at once.
+    drawn = surfaceView->presentedFrames();
+    director->setSurfaceVisible(false);
+    layer->setPosition(Vec2(20, 20));
+    tick(5);
+    EXPECT_EQ(surfaceView->presentedFrames(), drawn);
+    director->setSurfaceVisible(true);
+    tick(1);
+    EXPECT_EQ(surfaceView->presentedFrames(), drawn + 1);
+    director->getScheduler()->unscheduleAllForTarget(&counter);
+    director->setSkipsUnchangedFrames(false);
+    director->setClock(nullptr);
+}
+
+}  // namespace
+}  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+// The display link's make-current hook reaches the view's renderer: it must go with the view.
+using GLViewLifetimeTest = test::GLTest;
+
+TEST_F(GLViewLifetimeTest, FrameHookGoesWithTheView) {
+    GEDirectorCaller::destroy();
+    GEDirectorCaller* caller = GEDirectorCaller::sharedDirectorCaller();
+    for (bool ended : {false, true}) {
+        auto renderer = GEES2Renderer::createWithContext(sharedContext(), kWidth, kHeight);
+        ASSERT_NE(renderer, nullptr);
+        auto surface = std::make_unique<GEEAGLView>(Size(kWidth, kHeight), 1.0f, std::move(renderer));
+        GLViewImpl* view = GLViewImpl::createWithEAGLView(std::move(surface));
+        ASSERT_NE(view, nullptr);
+        view->retain();
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        if (ended) {
+            view->end();  // the caller goes with it; a new one has no hook
+            caller = GEDirectorCaller::sharedDirectorCaller();
+        }
+        view->release();
+        // The next tick must not reach the renderer that went with the view.
+        caller->doCaller();
+    }
+    // A hook set by someone else is not cleared by a view that goes later.
+    auto renderer = GEES2Renderer::createWithContext(sharedContext(), kWidth, kHeight);
+    GLViewImpl* view = GLViewImpl::createWithEAGLView(
+        std::make_unique<GEEAGLView>(Size(kWidth, kHeight), 1.0f, std::move(renderer)));
+    view->retain();
+    int calls = 0;
+    caller->setMakeCurrent([&calls] { ++calls; }, &calls);
+    view->release();
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    caller->doCaller();
+    EXPECT_EQ(calls, 1);
+    Director::destroyInstance();
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    GEDirectorCaller::destroy();
 }
 
 }  // namespace

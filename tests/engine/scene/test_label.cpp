@@ -567,11 +567,32 @@ TEST_F(TextFieldTest, CursorMovesAndEdits) {
     EXPECT_EQ(f->getCursorPosition(), 2u);
     backspace();
     EXPECT_EQ(f->getInputText(), "x");
-    // The cursor blinks: shown for the first second after an edit, then hidden for half a second.
-    f->update(1.2f);
-    EXPECT_LT(f->getCursorBlinkTime(), 0.0f);
     f->handleEditingKey(TextFieldTTF::kKeyEscape);
     EXPECT_FALSE(f->isAttached());
+}
+
+TEST_F(TextFieldTest, CursorShowsForASecondAfterAnEditThenBlinks) {
+    TextFieldTTF* f = TextFieldTTF::textFieldWithPlaceholder("name", kLabelFont, 20);
+    ASSERT_NE(f, nullptr);
+    f->setCursorEnabled(true);
+    ASSERT_TRUE(f->attachWithIME());
+    type(f, "ab");
+    f->handleEditingKey(TextFieldTTF::kKeyLeftArrow);  // "a\b|b": the cursor is letter 2
+    ASSERT_EQ(f->Label::getString(), "a\b|b");
+    Sprite* cursor = f->getLetter(2);
+    ASSERT_NE(cursor, nullptr);
+    // Steps after the edit, and whether the cursor shows: on for 1 s, then the timer runs from 0.5
+    // down to -0.5, on for half a second and off for half a second.
+    const std::pair<float, bool> steps[] = {{0.6f, true}, {0.3f, true}, {0.2f, false}, {0.3f, false},
+                                            {0.2f, true}, {0.3f, true}, {0.3f, false}};
+    float elapsed = 0;
+    for (auto [dt, shown] : steps) {
+        elapsed += dt;
+        SCOPED_TRACE(elapsed);
+        f->update(dt);
+        EXPECT_EQ(cursor->getOpacity(), shown ? 255 : 0);
+    }
+    f->detachWithIME();
 }
 
 }  // namespace

@@ -118,9 +118,17 @@ TEST_F(NodeTest, SettersCompareTheWayTheyAreDefined) {
 
     node->setContentSize(Size(100, 100));
     node->setAnchorPoint(Vec2(0.5f, 0.5f));
-    node->setAnchorPoint(Vec2(0.5f + 1e-8f, 0.5f));
-    EXPECT_EQ(node->getAnchorPoint(), Vec2(0.5f, 0.5f));
+    // One step of float above 0.5 (6e-8) is within the 1.1920929e-7 tolerance: ignored. Two steps
+    // (1.19e-7) are not.
+    const float oneStep = std::nextafter(0.5f, 1.0f);
+    ASSERT_NE(oneStep, 0.5f);
+    node->setAnchorPoint(Vec2(oneStep, 0.5f));
+    EXPECT_EQ(node->getAnchorPoint().x, 0.5f);
     EXPECT_EQ(node->getAnchorPointInPoints(), Vec2(50, 50));
+    const float twoSteps = std::nextafter(oneStep, 1.0f);
+    node->setAnchorPoint(Vec2(0.5f, twoSteps));
+    EXPECT_EQ(node->getAnchorPoint().y, twoSteps);
+    node->setAnchorPoint(Vec2(0.5f, 0.5f));
     node->setContentSize(Size(10, 20));
     EXPECT_EQ(node->getAnchorPointInPoints(), Vec2(5, 10));
 
@@ -351,8 +359,11 @@ TEST_F(NodeTest, ProtectedChildrenInterleaveWithOrdinaryChildren) {
 TEST_F(NodeTest, ProtectedChildrenStayOutOfOrdinaryOperations) {
     ProtectedNode* node = ProtectedNode::create();
     Node* inner = Node::create();
+    node->addChild(Node::create(), 0, 9);  // an ordinary child with the same tag, added first
+    node->addProtectedChild(Node::create(), 0, 8);
     node->addProtectedChild(inner, 0, 9);
-    node->addChild(Node::create(), 0, 9);
+    EXPECT_EQ(node->getProtectedChildByTag(9), inner);
+    EXPECT_EQ(node->getProtectedChildByTag(7), nullptr);
     EXPECT_NE(node->getChildByTag(9), inner);
     node->removeAllChildren();
     EXPECT_EQ(node->getChildrenCount(), 0);
@@ -373,7 +384,7 @@ TEST_F(NodeTest, ProtectedChildrenStayOutOfOrdinaryOperations) {
 
     node->addProtectedChild(nullptr);
     node->addProtectedChild(late);  // has a parent already
-    EXPECT_EQ(node->getProtectedChildren().size(), 1);
+    EXPECT_EQ(node->getProtectedChildren().size(), 2);
     node->removeProtectedChildByTag(9);
     EXPECT_EQ(inner->getParent(), nullptr);
 }

@@ -172,6 +172,75 @@ TEST_F(ParticleTest, QuadCornersFollowSizeAndRotationAndUvsTheTexture) {
     }
 }
 
+// Where the quads of still particles land after the system and its parent moved: free particles
+// stay where they were born in the world, relative ones stay with the parent, grouped ones go
+// with the system.
+TEST_F(ParticleTest, PositionTypesDecideWhatTheParticlesFollow) {
+    putParticles("p.plist", stillParticles(1, 10, 10));
+    struct Case {
+        ParticleSystem::PositionType type;
+        float centreX;  // in the system's space
+    };
+    const Case cases[] = {
+        {ParticleSystem::PositionType::FREE, -120},     // born at world 110, the system is now at 230
+        {ParticleSystem::PositionType::RELATIVE, -20},  // born at parent + 10, the system is at parent + 30
+        {ParticleSystem::PositionType::GROUPED, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        Node* parent = Node::create();
+        parent->setPosition(Vec2(100, 50));
+        ParticleSystemQuad* system = ParticleSystemQuad::create("p.plist");
+        ASSERT_NE(system, nullptr);
+        parent->addChild(system);
+        system->setPosition(Vec2(10, 0));
+        system->setPositionType(c.type);
+        system->setEmissionRate(0);
+        system->addParticles(1);
+        system->setPosition(Vec2(30, 0));
+        parent->setPosition(Vec2(200, 50));
+        system->update(0.0f);
+        const VertexQuad& q = system->getQuads()[0];
+        EXPECT_NEAR(q.bl.vertices.x, c.centreX - 5, 1e-3f);
+        EXPECT_NEAR(q.bl.vertices.y, -5, 1e-3f);
+        EXPECT_NEAR(q.tr.vertices.x, c.centreX + 5, 1e-3f);
+    }
+}
+
+// Half-transparent red: premultiplied colours when opacity modifies the colour, plain otherwise;
+// blending off additive goes back to the blend the texture needs.
+TEST_F(ParticleTest, PremultipliedColoursAndBlendingOffAdditive) {
+    putPng("dot.png", 8, 8, [](int, int) { return 0xFFFFFFFFu; });
+    putParticles("p.plist", stillParticles(1, 10, 10, key("textureFileName", str("dot.png"))));
+    for (bool premultiply : {false, true}) {
+        SCOPED_TRACE(premultiply);
+        ParticleSystemQuad* system = ParticleSystemQuad::create("p.plist");
+        ASSERT_NE(system, nullptr);
+        system->setOpacityModifyRGB(premultiply);
+        system->setStartColor(Color4F(1, 0, 0, 0.5f));
+        system->setEndColor(Color4F(1, 0, 0, 0.5f));
+        system->setEmissionRate(0);
+        system->addParticles(1);
+        system->update(0.0f);
+        EXPECT_EQ(system->getQuads()[0].tl.colors,
+                  premultiply ? Color4B(127, 0, 0, 127) : Color4B(255, 0, 0, 127));
+    }
+
+    ParticleSystemQuad* system = ParticleSystemQuad::create("p.plist");
+    ASSERT_NE(system, nullptr);
+    ASSERT_NE(system->getTexture(), nullptr);
+    system->setBlendAdditive(true);
+    EXPECT_TRUE(system->isBlendAdditive());
+    system->setBlendAdditive(false);
+    EXPECT_FALSE(system->isBlendAdditive());
+    const GLenum expectedSource = system->getTexture()->hasPremultipliedAlpha() ? GL_ONE : GL_SRC_ALPHA;
+    EXPECT_EQ(system->getBlendFunc().src, expectedSource);
+    EXPECT_EQ(system->getBlendFunc().dst, static_cast<GLenum>(GL_ONE_MINUS_SRC_ALPHA));
+    system->setTexture(nullptr);
+    system->setBlendAdditive(false);
+    EXPECT_EQ(system->getBlendFunc().src, static_cast<GLenum>(GL_ONE)) << "no texture: premultiplied blend";
+}
+
 // A system whose storage requests can be made to fail.
 class StarvedParticles : public ParticleSystemQuad {
   public:

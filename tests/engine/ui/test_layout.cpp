@@ -156,6 +156,41 @@ TEST_F(LayoutTest, RelativeParentAlignmentsAsATable) {
     }
 }
 
+TEST_F(LayoutTest, RelativeSiblingAlignmentsAsATable) {
+    // The reference a, 40 x 60, centred in 200 x 200: left 80, right 120, bottom 70, top 130. The
+    // widget placed against it is 20 x 10 with anchor (0.25, 0.75) and margins left 1, top 2,
+    // right 3, bottom 4; each alignment uses the margins on the sides it touches.
+    struct Case {
+        Align align;
+        Vec2 expected;
+    };
+    const std::vector<Case> cases = {
+        {Align::ABOVE_LEFT_ALIGNED, {80 + 5 + 1, 130 + 7.5f + 4}},
+        {Align::ABOVE_CENTERED, {80 + 20 + 5 - 10, 130 + 7.5f + 4}},
+        {Align::ABOVE_RIGHT_ALIGNED, {120 - 15 - 3, 130 + 7.5f + 4}},
+        {Align::LEFT_OF_TOP_ALIGNED, {80 - 15 - 3, 130 - 2.5f - 2}},
+        {Align::LEFT_OF_CENTERED, {80 - 15 - 3, 70 + 30 + 7.5f - 5}},
+        {Align::LEFT_OF_BOTTOM_ALIGNED, {80 - 15 - 3, 70 + 7.5f + 4}},
+        {Align::RIGHT_OF_TOP_ALIGNED, {120 + 5 + 1, 130 - 2.5f - 2}},
+        {Align::RIGHT_OF_CENTERED, {120 + 5 + 1, 70 + 30 + 7.5f - 5}},
+        {Align::RIGHT_OF_BOTTOM_ALIGNED, {120 + 5 + 1, 70 + 7.5f + 4}},
+        {Align::BELOW_LEFT_ALIGNED, {80 + 5 + 1, 70 - 2.5f - 2}},
+        {Align::BELOW_CENTERED, {80 + 20 + 5 - 10, 70 - 2.5f - 2}},
+        {Align::BELOW_RIGHT_ALIGNED, {120 - 15 - 3, 70 - 2.5f - 2}},
+    };
+    for (const Case& c : cases) {
+        auto* box = ManagedBox::create(Size(200, 200));
+        auto* w = child(box, Size(20, 10));  // listed first: placed in the second pass
+        w->setAnchorPoint(Vec2(0.25f, 0.75f));
+        auto* a = child(box, Size(40, 60));
+        relative(w, c.align, "w", "a", Margin(1, 2, 3, 4));
+        relative(a, Align::PARENT_CENTER, "a");
+        ui::RelativeLayoutManager::create()->doLayout(box);
+        ASSERT_EQ(a->getPosition(), Vec2(100, 100));
+        EXPECT_EQ(w->getPosition(), c.expected) << "align " << static_cast<int>(c.align);
+    }
+}
+
 TEST_F(LayoutTest, RelativeAlignmentOutsideTheEnumerationPlacesLikeAnUnknownOne) {
     // A file may give any int; a negative one used to index the alignment tables out of bounds.
     std::vector<Vec2> placed;

@@ -59,5 +59,37 @@ TEST_F(LayoutFocusTest, FocusedLayoutHandsFocusToItsFirstFocusableChild) {
     }
 }
 
+// Focus handed from a widget into a nested column goes to the column's child nearest to that widget
+// when the widget lies on the side the move comes from, else to the farthest one.
+TEST_F(LayoutFocusTest, FocusPassedIntoANestedLayoutTakesTheNearestOrFarthestChild) {
+    struct Case {
+        const char* name;
+        Vec2 from;
+        int expected;
+    };
+    // The column sits at x 100 with children from y 250 (child 0) down to y 100 (child 3).
+    const Case cases[] = {
+        {"left of it, high: nearest", Vec2(0, 250), 0},
+        {"left of it, low: nearest", Vec2(0, 100), 3},
+        {"right of it, high: farthest", Vec2(200, 250), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout* outer = Layout::create();
+        outer->setLayoutType(Layout::Type::HORIZONTAL);
+        Widget* from = SizedWidget::create(Size(20, 20));
+        from->setPosition(c.from);
+        outer->addChild(from);
+        std::vector<Widget*> column;
+        Layout* inner = row(Layout::Type::VERTICAL, 4, column);
+        inner->setPosition(Vec2(100, 0));
+        outer->addChild(inner);
+        from->requestFocus();
+        EXPECT_EQ(from->findNextFocusedWidget(Direction::RIGHT, from),
+                  column[static_cast<size_t>(c.expected)]);
+        EXPECT_EQ(Widget::getCurrentFocusedWidget(), column[static_cast<size_t>(c.expected)]);
+    }
+}
+
 }  // namespace
 }  // namespace engine::testing

@@ -205,6 +205,44 @@ TEST_F(ListViewTest, MagneticCentreSnapsTheNearestItemToTheMiddle) {
     EXPECT_EQ(view->getHowMuchOutOfBoundary(), Vec2::ZERO);
 }
 
+// Inertia in a snapping list lands an item on the snap anchor: the item nearest to where the plain
+// inertia would bring the anchor. BOTH_ENDS snaps to the bottom when moving up and to the top when
+// moving down.
+TEST_F(ListViewTest, SnappingInertiaLandsTheNearestItemOnTheAnchor) {
+    using Type = ListView::MagneticType;
+    struct Case {
+        Type type;
+        float delta;
+        float expected;
+    };
+    // Ten items 40 high in a view 100 high: the container is 400 high; at -150 the view shows 150 to
+    // 250 of it. Item tops are at 400, 360, ..., bottoms at 360, 320, ..., 0.
+    const Case cases[] = {
+        {Type::TOP, 56, -100},         // view top to 194: top 200 is nearest, move 50
+        {Type::BOTTOM, 56, -80},       // view bottom to 94: bottom 80, move 70
+        {Type::BOTH_ENDS, 56, -80},    // moving up: as BOTTOM
+        {Type::TOP, -56, -220},        // view top to 306: top 320, move -70
+        {Type::BOTTOM, -56, -200},     // view bottom to 206: bottom 200, move -50
+        {Type::BOTH_ENDS, -56, -220},  // moving down: as TOP
+        {Type::CENTER, 56, -90},       // centre to 144: centre 140, move 60
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << static_cast<int>(c.type) << ", delta " << c.delta);
+        ListView* view = list(Size(200, 100));
+        for (int i = 0; i < 10; ++i)
+            view->pushBackCustomItem(item(200, 40));
+        view->doLayout();
+        view->setMagneticType(c.type);
+        view->stopAutoScroll();
+        view->setInnerContainerPosition(Vec2(0, -150));
+        view->startAttenuatingAutoScroll(Vec2(0, c.delta), Vec2(0, 80));
+        frames(9, 0.25f);  // 2 s for 80 points per second
+        EXPECT_FALSE(view->isAutoScrolling());
+        EXPECT_NEAR(view->getInnerContainerPosition().y, c.expected, 1e-3f);
+        view->removeFromParent();
+    }
+}
+
 using PageViewTest = ListViewTest;
 
 TEST_F(PageViewTest, ReleaseSnapsOrTurnsByTheFlickSpeed) {

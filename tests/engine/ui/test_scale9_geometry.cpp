@@ -59,6 +59,55 @@ TEST(Scale9GeometryTest, ZeroCapsAreFinite) {
         << "zero caps cut into thirds";
 }
 
+// Trimmed frames: a 40 x 40 image trimmed to 30 x 30, drawn at 100 x 60. The trim margins come
+// from the offset; where a margin exceeds its cap, the first side (left, bottom) moves the first
+// line in by the excess times (scale - 1) and the last side (right, top) shortens the centre.
+TEST(Scale9GeometryTest, TrimmedFramesPlaceTheirLinesByTheMargins) {
+    struct Case {
+        const char* name;
+        Vec2 offset;
+        Rect caps;
+        std::vector<float> x, y, u, v;
+    };
+    const Case cases[] = {
+        // Margins left 8, right 2, bottom 8, top 2; caps left 5, right 15, top 5, bottom 15, centre
+        // 20: scales 80 / 20 = 4 and 40 / 20 = 2. The left cap is 3 short: x0 = 8 + 3 x 3, the
+        // centre 80 - 3 x 4 = 68.
+        {"left margin over its cap",
+         Vec2(3, 3),
+         Rect(5, 5, 20, 20),
+         {17, 17, 85, 98},
+         {8, 15, 55, 58},
+         {0, 0, 0.17f, 0.3f},
+         {0.3f, 0.23f, 0.03f, 0}},
+        // Margins left 2, right 8, bottom 2, top 8; caps 5 on every side, centre 30: scales 90 / 30
+        // = 3 and 50 / 30. The right and top caps are 3 short: the centre loses 3 x 3 = 9 and
+        // 3 x 5 / 3 = 5.
+        {"right margin over its cap",
+         Vec2(-3, -3),
+         Rect(5, 5, 30, 30),
+         {2, 5, 86, 86},
+         {2, 5, 50, 50},
+         {0, 0.03f, 0.3f, 0.3f},
+         {0.3f, 0.27f, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scale9Input in = frame(Size(100, 60), c.caps);
+        in.rect = Rect(0, 0, 30, 30);
+        in.offset = c.offset;
+        const Scale9Geometry g = buildScale9Geometry(in);
+        ASSERT_EQ(g.vertices.size(), 16u);
+        for (size_t k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_NEAR(g.vertices[k].position.x, c.x[k], 1e-4f);
+            EXPECT_NEAR(g.vertices[4 * k].position.y, c.y[k], 1e-4f);
+            EXPECT_NEAR(g.vertices[k].texCoord.x, c.u[k], 1e-6f);
+            EXPECT_NEAR(g.vertices[4 * k].texCoord.y, c.v[k], 1e-6f);
+        }
+    }
+}
+
 TEST(Scale9GeometryTest, NinePatchRotatedAndSimpleFrames) {
     Scale9Input patch = frame(Size(38, 38));
     patch.ninePatch = true;

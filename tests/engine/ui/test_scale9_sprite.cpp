@@ -3,6 +3,7 @@
 
 #include "UIDrawingFixture.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrame.h"
 #include "engine/ui/Scale9Sprite.h"
 
 namespace engine::testing {
@@ -85,6 +86,22 @@ TEST_F(Scale9SpriteTest, NodeRules) {
     EXPECT_EQ(sprite->getSprite(), nullptr);
     EXPECT_FALSE(sprite->initFromFile(""));
     EXPECT_FALSE(sprite->initFromFrameName("no such frame"));
+}
+
+TEST_F(Scale9SpriteTest, PlainImageAfterANinePatchKeepsItsFullSize) {
+    // A ".9.png" image: its one-pixel marker border is not part of what is shown.
+    Texture2D* patched = framedTexture(12, 1, kRed, kGreen);
+    SpriteFrame* patchedFrame =
+        SpriteFrame::create(patched, Rect(0, 0, 12, 12), false, Vec2::ZERO, Size(12, 12));
+    patched->addSpriteFrameCapInset(patchedFrame, Rect(3, 3, 6, 6));
+    Texture2D* plain = framedTexture(12, 1, kBlue, kGreen);
+    SpriteFrame* plainFrame = SpriteFrame::create(plain, Rect(0, 0, 12, 12), false, Vec2::ZERO, Size(12, 12));
+
+    auto* sprite = ui::Scale9Sprite::create();
+    ASSERT_TRUE(sprite->initFromFrame(patchedFrame));
+    EXPECT_EQ(sprite->getContentSize(), Size(10, 10));
+    ASSERT_TRUE(sprite->initFromFrame(plainFrame));
+    EXPECT_EQ(sprite->getContentSize(), Size(12, 12)) << "not 2 points smaller";
 }
 
 }  // namespace

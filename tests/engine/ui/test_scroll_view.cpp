@@ -96,16 +96,23 @@ TEST_F(ScrollViewTest, SlowDragsStartNoInertiaAndOnlyFiveMovesCount) {
     release(100, 60);
     EXPECT_FALSE(view->isAutoScrolling()) << "moves spanning 0.5 s or more";
 
-    // Six moves: the first (slow) one falls out of the record, so the rest give a flick.
-    press(100, 50);
-    wait(1.0);
-    moveTo(100, 51);
-    for (int i = 0; i < 5; ++i) {
-        wait(0.05);
-        moveTo(100, 52.0f + i);
+    // The record keeps the last five moves, the release counting as one. A slow first move and
+    // then `fast` quick ones: with four the slow one has fallen out (a flick), with three it is
+    // still in (no inertia).
+    for (int fast : {3, 4}) {
+        SCOPED_TRACE(fast);
+        view->stopAutoScroll();
+        view->jumpToTop();
+        press(100, 50);
+        wait(1.0);
+        moveTo(100, 51);
+        for (int i = 0; i < fast; ++i) {
+            wait(0.05);
+            moveTo(100, 52.0f + i);
+        }
+        release(100, 51.0f + fast);
+        EXPECT_EQ(view->isAutoScrolling(), fast == 4);
     }
-    release(100, 56);
-    EXPECT_TRUE(view->isAutoScrolling());
 }
 
 TEST_F(ScrollViewTest, DragsAtTheEdgesWithAndWithoutBounce) {
@@ -139,6 +146,33 @@ TEST_F(ScrollViewTest, DragsAtTheEdgesWithAndWithoutBounce) {
     ASSERT_TRUE(view->isAutoScrolling());
     frames(4, 0.25f);
     EXPECT_NEAR(view->getInnerContainerPosition().y, -100.0f, 1e-3);
+    EXPECT_FALSE(view->isAutoScrolling());
+}
+
+// With bounce on, an automatic scroll that runs past an edge brakes there: from the frame it is
+// found outside, time runs twenty times faster and only a twentieth of each further move is
+// made; the scroll then ends and springs back to the edge over one second.
+TEST_F(ScrollViewTest, InertiaPastAnEdgeBrakesAndSpringsBack) {
+    ScrollView* view = scrollView(Size(200, 100), Size(200, 1000));  // positions -900 to 0
+    view->setBounceEnabled(true);
+    view->setInnerContainerPosition(Vec2(0, -10));
+    // 56 points over 2 s (a velocity of 80), quintic ease-out.
+    view->startAttenuatingAutoScroll(Vec2(0, 56), Vec2(0, 80));
+    events_.clear();
+    frame(0.25f);  // inside at the start of the step: a full step, 1 - 0.875^5 of the way
+    const float outside = -10 + 56 * (1 - std::pow(0.875f, 5.0f));
+    EXPECT_NEAR(view->getInnerContainerPosition().y, outside, 1e-3f);
+    EXPECT_TRUE(view->isAutoScrolling());
+
+    // Outside now: 0.25 s counts as 5 s, so the ease reaches its end (-10 + 56 = 46), and the
+    // container goes a twentieth of the way from where braking began.
+    events_.clear();
+    frame(0.25f);
+    EXPECT_NEAR(view->getInnerContainerPosition().y, outside + (46 - outside) * 0.05f, 1e-3f);
+    EXPECT_NE(std::find(events_.begin(), events_.end(), "ENDED"), events_.end());
+    ASSERT_TRUE(view->isAutoScrolling()) << "the bounce back has begun";
+    frames(4, 0.25f);
+    EXPECT_NEAR(view->getInnerContainerPosition().y, 0.0f, 1e-3f);
     EXPECT_FALSE(view->isAutoScrolling());
 }
 

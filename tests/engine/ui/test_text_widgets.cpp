@@ -129,12 +129,17 @@ TEST_F(TextWidgetsTest, ButtonTitleSizesAndZooms) {
 TEST_F(TextWidgetsTest, GlyphTextsKeepTheirValues) {
     ui::TextBMFont* bm = ui::TextBMFont::create();
     EXPECT_EQ(bm->getDescription(), "TextBMFont");
-    bm->setFntFile("");
-    EXPECT_EQ(bm->getFntFile(), "");
     bm->setString("score");
     auto* bmCopy = dynamic_cast<ui::TextBMFont*>(bm->clone());
     EXPECT_EQ(bmCopy->getString(), "score");
     EXPECT_EQ(bmCopy->getFntFile(), "") << "a never-configured font stays unconfigured";
+    // A name is kept even when its file does not load; an empty name leaves it.
+    bm->setFntFile("missing.fnt");
+    bm->setFntFile("");
+    EXPECT_EQ(bm->getFntFile(), "missing.fnt");
+    bmCopy = dynamic_cast<ui::TextBMFont*>(bm->clone());
+    EXPECT_EQ(bmCopy->getFntFile(), "missing.fnt");
+    EXPECT_EQ(bmCopy->getString(), "score");
 
     ui::TextAtlas* atlas = ui::TextAtlas::create();
     EXPECT_EQ(atlas->getDescription(), "TextAtlas");

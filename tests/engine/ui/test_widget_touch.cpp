@@ -2,12 +2,14 @@
 // finger, the order of focus, ENDED and click, clipping and disabled ancestors; focus moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/core/Event.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Layout.h"
 #include "tests/engine/ui/UITestFixture.h"
 
 namespace engine::testing {
@@ -137,6 +139,29 @@ TEST_F(WidgetTouchTest, ClippingAndDisabledAncestorsRefuseTheTouch) {
     outer->setEnabled(false);
     tap(250, 250);
     EXPECT_TRUE(log_.empty()) << "a disabled ancestor widget blocks through a plain node";
+}
+
+// The same through a real layout, two levels up: only while its clipping is on does it refuse a
+// touch outside its own rectangle.
+TEST_F(WidgetTouchTest, ClippingLayoutRefusesTouchesOutsideItsRectangle) {
+    for (bool clipping : {true, false}) {
+        SCOPED_TRACE(clipping);
+        ui::Layout* layout = ui::Layout::create();
+        layout->setContentSize(Size(50, 50));
+        layout->setClippingType(ui::Layout::ClippingType::SCISSOR);
+        layout->setClippingEnabled(clipping);
+        scene_->addChild(layout);
+        Node* plain = Node::create();
+        layout->addChild(plain);
+        button(plain, 0, 0, "inner");
+        auto clicks = [this] { return std::count(log_.begin(), log_.end(), "inner click"); };
+        log_.clear();
+        tap(80, 80);  // inside the widget, outside the layout
+        EXPECT_EQ(clicks(), clipping ? 0 : 1);
+        tap(20, 20);
+        EXPECT_EQ(clicks(), clipping ? 1 : 2);
+        layout->removeFromParent();
+    }
 }
 
 TEST_F(WidgetTouchTest, TouchListenerFollowsTheTouchEnabledFlag) {

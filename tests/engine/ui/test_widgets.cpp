@@ -139,8 +139,11 @@ TEST_F(WidgetsTest, CheckBoxFlipsOnReleaseOverItOnly) {
     release(150, 150);
     EXPECT_EQ(log_, std::vector<std::string>{"CANCELED"});
     EXPECT_FALSE(b->isSelected());
+    b->setSelected(true);
+    EXPECT_TRUE(b->isSelected());
+    EXPECT_TRUE(b->getRendererFrontCross()->isVisible());
     b->setSelected(false);
-    EXPECT_TRUE(log_.size() == 1) << "setSelected reports nothing";
+    EXPECT_EQ(log_, std::vector<std::string>{"CANCELED"}) << "setSelected reports nothing";
 }
 
 TEST_F(WidgetsTest, CheckBoxZoomIsAddedToItsFittedScale) {

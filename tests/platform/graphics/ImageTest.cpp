@@ -118,6 +118,66 @@ TEST(GraphicsImageTest, BadDataIsRefusedWithoutCrashing) {
     EXPECT_FALSE(Image::fromARGB32(0, 5, nullptr).has_value());
 }
 
+// A JPEG of `width` x `height` whose frame header is changed to declare `declaredWidth` x
+// `declaredHeight` and which is then cut to `keep` bytes (0: whole).
+std::vector<uint8_t> jpegDeclaring(int width, int height, int declaredWidth, int declaredHeight,
+                                   size_t keep) {
+    auto ctx = GraphicsContext::createBitmap(width, height);
+    ctx->setFillColor(Color::rgba(0.2, 0.4, 0.8));
+    ctx->fillRect({0, 0, static_cast<double>(width), static_cast<double>(height)});
+    std::vector<uint8_t> jpeg = ctx->makeImage().encodeJPEG();
+    for (size_t i = 0; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc0) {  // baseline frame: length, precision, height, width
+            jpeg[i + 5] = static_cast<uint8_t>(declaredHeight >> 8);
+            jpeg[i + 6] = static_cast<uint8_t>(declaredHeight);
+            jpeg[i + 7] = static_cast<uint8_t>(declaredWidth >> 8);
+            jpeg[i + 8] = static_cast<uint8_t>(declaredWidth);
+            break;
+        }
+    }
+    if (keep > 0 && keep < jpeg.size())
+        jpeg.resize(keep);
+    return jpeg;
+}
+
+// A few hundred bytes declaring 2054 x 12036 pixels once took seconds to decode as grey rows:
+// past 4096 x 4096 pixels decoded, the header alone refuses it, whatever the size wanted.
+TEST(GraphicsImageTest, HugeDeclaredJPEGIsRefusedFromItsHeader) {
+    const std::vector<uint8_t> tall = jpegDeclaring(8, 8, 2054, 12036, 392);
+    ASSERT_EQ(tall.size(), 392u);
+    EXPECT_FALSE(Image::decode(tall).has_value());
+    EXPECT_FALSE(Image::decodeFitting(tall, {1334, 1334}).has_value());
+    // Under the cap it still decodes (the missing rows come out grey).
+    const auto small = Image::decode(jpegDeclaring(8, 8, 64, 48, 0));
+    ASSERT_TRUE(small.has_value());
+    EXPECT_EQ(small->pixelWidth(), 64);
+}
+
+// A JPEG larger than wanted comes out reduced by the most of 1/2, 1/4, 1/8 that keeps each side at
+// least the wanted one (or the picture's own, when that is smaller).
+TEST(GraphicsImageTest, JPEGDecodesNoLargerThanWanted) {
+    auto ctx = GraphicsContext::createBitmap(64, 48);
+    ctx->setFillColor(Color::rgba(0.8, 0.2, 0.1));
+    ctx->fillRect({0, 0, 64, 48});
+    const std::vector<uint8_t> jpeg = ctx->makeImage().encodeJPEG();
+    struct Case {
+        DecodeTarget wanted;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{0, 0}, 64, 48},   {{100, 100}, 64, 48}, {{64, 48}, 64, 48}, {{20, 20}, 32, 24},
+        {{16, 12}, 16, 12}, {{8, 6}, 8, 6},       {{1, 1}, 8, 6},     {{20, 100}, 64, 48},
+    };
+    for (const Case& c : cases) {
+        const auto image = Image::decodeFitting(jpeg, c.wanted);
+        ASSERT_TRUE(image.has_value()) << c.wanted.width << " x " << c.wanted.height;
+        EXPECT_EQ(image->pixelWidth(), c.width) << c.wanted.width << " x " << c.wanted.height;
+        EXPECT_EQ(image->pixelHeight(), c.height) << c.wanted.width << " x " << c.wanted.height;
+        EXPECT_TRUE(pixelNear(image->pixelAt(image->pixelWidth() / 2, image->pixelHeight() / 2),
+                              Color::rgba(0.8, 0.2, 0.1), 0.03));
+    }
+}
+
 TEST(GraphicsImageTest, CropAndScale) {
     const Image image = sampleImage();
     const Image blue = image.cropped({2, 0, 5, 1});  // cut to the image

@@ -193,6 +193,9 @@ TEST_F(ViewTouches, BadScriptIsRefusedWithItsLineBeforeAnythingRuns) {
         {"tap nan 3", 1, "not a number: \"nan\""},
         {"tap 1 2\nsnapshot ../x", 2, "\"snapshot\" takes one name of letters, digits, '-' or '_'"},
         {"snapshot a b", 1, "\"snapshot\" takes one name of letters, digits, '-' or '_'"},
+        {"accelerate 0 1", 1, "\"accelerate\" takes 3 numbers"},
+        {"accelerate 0 0 -101", 1, "accelerations must be from -100 to 100 g"},
+        {"accelerate 0 0 -1", 1, "this host has no accelerometer to feed"},
     };
     for (const Case& c : cases) {
         auto error = platform::runTouchScript(feeder_, c.script);
@@ -222,6 +225,19 @@ TEST_F(ViewTouches, SnapshotLinesGoToTheHostInTheirPlace) {
     ASSERT_TRUE(error) << "a host without snapshots refuses the script";
     EXPECT_EQ(error->line, 2);
     EXPECT_EQ(log_.size(), 2u);
+}
+
+TEST_F(ViewTouches, AccelerateLinesGoToTheHostBetweenTouches) {
+    std::vector<std::string> samples;
+    auto accelerate = [&](double x, double y, double z) {
+        samples.push_back(std::to_string(x).substr(0, 5) + " " + std::to_string(y).substr(0, 5) + " " +
+                          std::to_string(z).substr(0, 5) + " after " + std::to_string(log_.size()));
+    };
+    auto error =
+        platform::runTouchScript(feeder_, "accelerate 0.5 -0.25 -1\ntap 110 160\naccelerate 0 0 1\n", {},
+                                          accelerate);
+    ASSERT_FALSE(error) << error->message;
+    EXPECT_EQ(samples, (std::vector<std::string>{"0.500 -0.25 -1.00 after 0", "0.000 0.000 1.000 after 2"}));
 }
 
 }  // namespace

@@ -275,6 +275,45 @@ TEST_F(ArmatureRuntimeTest, TweenRotateAddsWholeTurnsToTheStep) {
     EXPECT_LT(skew, 0.5f + 6.2831855f);
 }
 
+// Keys at frames 0 and 10, x 0 -> 100 and red 0 -> 201. Tweened keys move both by one fraction
+// (red truncated); held keys (easing 10000, not tweened, as files mark them) jump to each key's
+// pose when it is reached and keep it.
+TEST_F(ArmatureRuntimeTest, HeldKeysJumpAndTweenedKeysMoveTheColourWithThePose) {
+    registerArmature("mover", 0.2f, {{"bone", ""}});
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "tweened");
+        const std::string name = held ? "held" : "tweened";
+        MovementData* movement =
+            addMovement("mover", name, 20, 0, false, "bone", {{0}, {10, 100.0f}, {19, 100.0f}});
+        MovementBoneData* track = movement->getMovementBoneData("bone");
+        for (int i = 0; i < 3; ++i) {
+            FrameData* key = track->getFrameData(i);
+            key->hasColorInfo = true;
+            key->r = i == 0 ? 0 : 201;
+            if (held) {
+                key->tweenEasing = 10000;
+                key->tweenFrame = false;
+            }
+        }
+        Armature* mover = Armature::create("mover");
+        mover->getAnimation()->play(name);
+        step(mover, 5);
+        const FrameData* pose = mover->getBone("bone")->getTweenData();
+        if (held) {
+            EXPECT_EQ(pose->x, 0.0f);
+            EXPECT_EQ(pose->r, 0);
+        } else {
+            ASSERT_GT(pose->x, 40.0f);
+            ASSERT_LT(pose->x, 60.0f);
+            EXPECT_EQ(pose->r, static_cast<int>(pose->x / 100.0f * 201.0f))
+                << "the pose's fraction, truncated";
+        }
+        step(mover, 6);
+        EXPECT_NEAR(mover->getBone("bone")->getTweenData()->x, 100.0f, 1e-3f) << "past the second key";
+        EXPECT_EQ(mover->getBone("bone")->getTweenData()->r, 201);
+    }
+}
+
 TEST_F(ArmatureRuntimeTest, FrameEventsReachTheListenerButNotAJump) {
     registerArmature("hitter", 0.2f, {{"bone", ""}});
     addMovement("hitter", "hit", 20, 0, false, "bone", {{0}, Key{5, 0, 0, 0, 0, "hit"}, {19}});

@@ -15,6 +15,7 @@
 #include "engine/layouts/timeline/Timeline.h"
 #include "engine/scene/Easing.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Protocols.h"
 
 namespace authoring::timeline {
 namespace {
@@ -350,6 +351,69 @@ TEST_F(TimelineTest, FramesWithoutDifferenceLeaveTheNodeAlone) {
     scale->onEnter(nextScale, 0);
     scale->apply(0.5f);
     EXPECT_FLOAT_EQ(node->getScaleX(), 1.0f);
+}
+
+// A node with a blend function of its own, as sprites have.
+class BlendingNode : public engine::Node, public engine::BlendProtocol {
+  public:
+    static BlendingNode* create() {
+        auto* node = new BlendingNode();
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    void setBlendFunc(const engine::BlendFunc& blendFunc) override { blend = blendFunc; }
+    const engine::BlendFunc& getBlendFunc() const override { return blend; }
+    engine::BlendFunc blend = engine::BlendFunc::ALPHA_PREMULTIPLIED;
+};
+
+// Visible and blend frames act when entered; rotation-skew and anchor frames set their own value
+// when entered and move toward the next frame's as the fraction runs.
+TEST_F(TimelineTest, VisibleBlendRotationAndAnchorFramesDriveTheNode) {
+    BlendingNode* node = BlendingNode::create();
+
+    VisibleFrame* hidden = VisibleFrame::create();
+    hidden->setVisible(false);
+    hidden->setNode(node);
+    hidden->onEnter(hidden, 0);
+    EXPECT_FALSE(node->isVisible());
+    node->setVisible(true);
+    hidden->apply(0.5f);
+    EXPECT_TRUE(node->isVisible()) << "a visible frame acts only when entered";
+
+    BlendFuncFrame* blend = BlendFuncFrame::create();
+    blend->setBlendFunc(engine::BlendFunc::ADDITIVE);
+    blend->setNode(node);
+    blend->onEnter(blend, 0);
+    EXPECT_EQ(node->blend.src, engine::BlendFunc::ADDITIVE.src);
+    EXPECT_EQ(node->blend.dst, engine::BlendFunc::ADDITIVE.dst);
+    engine::Node* plain = engine::Node::create();
+    blend->setNode(plain);
+    blend->onEnter(blend, 0);  // no blend function: ignored
+
+    RotationSkewFrame* turn = RotationSkewFrame::create();
+    RotationSkewFrame* nextTurn = RotationSkewFrame::create();
+    turn->setSkewX(10);
+    turn->setSkewY(20);
+    nextTurn->setSkewX(50);
+    nextTurn->setSkewY(80);
+    turn->setNode(node);
+    turn->onEnter(nextTurn, 0);
+    EXPECT_FLOAT_EQ(node->getRotationSkewX(), 10);
+    EXPECT_FLOAT_EQ(node->getRotationSkewY(), 20);
+    turn->apply(0.25f);
+    EXPECT_FLOAT_EQ(node->getRotationSkewX(), 20);
+    EXPECT_FLOAT_EQ(node->getRotationSkewY(), 35);
+
+    AnchorPointFrame* anchor = AnchorPointFrame::create();
+    AnchorPointFrame* nextAnchor = AnchorPointFrame::create();
+    anchor->setAnchorPoint(engine::Vec2(0, 0));
+    nextAnchor->setAnchorPoint(engine::Vec2(1, 0.5f));
+    anchor->setNode(node);
+    anchor->onEnter(nextAnchor, 0);
+    EXPECT_EQ(node->getAnchorPoint(), engine::Vec2(0, 0));
+    anchor->apply(0.5f);
+    EXPECT_EQ(node->getAnchorPoint(), engine::Vec2(0.5f, 0.25f));
 }
 
 TEST_F(TimelineTest, EventFramesEmitOnlyInsideThePlayingRange) {

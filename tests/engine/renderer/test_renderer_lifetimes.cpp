@@ -1,0 +1,97 @@
+// Lifetimes around the renderer: program states and attribute values across an in-place relink of
+// the lit programs, group commands made while rendering, and group ids that belong to the renderer
+// that handed them out.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "RendererTestSupport.h"
+#include "engine/core/RefPtr.h"
+#include "engine/platform/GLFunctions.h"
+#include "engine/renderer/GLProgram.h"
+
+namespace engine::test {
+namespace {
+
+using RendererLifetimeTest = RendererTest;
+
+TEST_F(RendererLifetimeTest, RelinkedLightProgramKeepsItsStatesUsable) {
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    GLProgram* program = cache->getGLProgram(GLProgramCache::SHADER_3D_POSITION_NORMAL);
+    ASSERT_NE(program, nullptr);
+    RefPtr<GLProgramState> state = GLProgramState::create(program);
+    state->setUniformVec4("u_color", Vec4(1, 0, 0, 1));
+    static const float positions[12] = {};
+    state->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_POSITION, 3, GL_FLOAT, GL_FALSE, 0, positions);
+    state->apply(Mat4::IDENTITY);
+
+    gl::resetCallCounts();
+    cache->reloadLightPrograms();
+    EXPECT_EQ(gl::callCount(gl::Function::deleteProgram), 5u) << "the five lit programs' old GL programs";
+    EXPECT_EQ(cache->getGLProgram(GLProgramCache::SHADER_3D_POSITION_NORMAL), program);
+
+    // The state looks the new records up again: the set value and the attribute pointer survive.
+    state->apply(Mat4::IDENTITY);
+    GLProgramState::UniformValue* color = state->getUniformValue("u_color");
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(color->getUniform(), program->getUniform("u_color"));
+    EXPECT_NE(state->getVertexAttribsFlags() & (1u << GLProgram::VERTEX_ATTRIB_POSITION), 0u);
+    GLfloat sent[4] = {};
+    gl::getUniformfv(program->getProgram(), program->getUniform("u_color")->location, sent);
+    EXPECT_EQ(sent[0], 1.0f);
+    EXPECT_EQ(sent[1], 0.0f);
+}
+
+TEST_F(RendererLifetimeTest, GroupMadeWhileRenderingLeavesTheWalkedQueueInPlace) {
+    // A custom command that makes group commands (a node building its children's groups late)
+    // adds render queues while queue 0 is being walked.
+    std::vector<std::unique_ptr<GroupCommand>> made;
+    CustomCommand maker;
+    maker.init(0);
+    maker.func = [&] {
+        for (int i = 0; i < 40; ++i)
+            made.push_back(std::make_unique<GroupCommand>());
+    };
+    int after = 0;
+    CustomCommand next;
+    next.init(0);
+    next.func = [&] { ++after; };
+    renderer_->addCommand(&maker);
+    renderer_->addCommand(&next);
+    renderer_->render();
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(renderer_->getRenderQueueCount(), 41u);
+}
+
+TEST(GroupCommandOwnership, IdsGoBackToTheRendererThatGaveThem) {
+    RenderHost* host = RenderHost::getCurrent();
+    auto first = std::make_unique<Renderer>();
+    host->setRenderer(first.get());
+    auto fromFirst = std::make_unique<GroupCommand>();
+    EXPECT_EQ(fromFirst->getRenderQueueID(), 1);
+
+    Renderer second;
+    host->setRenderer(&second);
+    fromFirst.reset();  // the id is the first renderer's, not the current one's
+    GroupCommand a;
+    GroupCommand b;
+    EXPECT_NE(a.getRenderQueueID(), b.getRenderQueueID()) << "two live groups never share a queue";
+    EXPECT_EQ(second.getRenderQueueCount(), 3u);
+
+    // A group that outlives its renderer gives its id back to nobody; init takes one from the
+    // current renderer.
+    host->setRenderer(first.get());
+    auto orphan = std::make_unique<GroupCommand>();
+    host->setRenderer(&second);
+    first.reset();
+    orphan->init(0);
+    EXPECT_EQ(orphan->getRenderQueueID(), 3);
+    orphan.reset();
+    GroupCommand reused;
+    EXPECT_EQ(reused.getRenderQueueID(), 3);
+    host->setRenderer(nullptr);
+}
+
+}  // namespace
+}  // namespace engine::test

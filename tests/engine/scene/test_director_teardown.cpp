@@ -1,0 +1,103 @@
+// The engine's teardown, one ordered list for reset, the director's destruction and
+// destroyInstance: what each ending takes down and what it keeps.
+#include <gtest/gtest.h>
+
+#include "SceneTestFixture.h"
+#include "engine/core/Utils.h"
+#include "engine/platform/Configuration.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Scene.h"
+
+namespace engine::testing {
+namespace {
+
+class CountedPreferences : public EnginePreferences {
+  public:
+    explicit CountedPreferences(int* destroyed) : destroyed_(destroyed) {}
+    ~CountedPreferences() override { ++*destroyed_; }
+
+  private:
+    int* destroyed_;
+};
+
+// A node that counts its exits.
+class ExitCounter : public Scene {
+  public:
+    static ExitCounter* create(int* exits) {
+        auto* scene = new ExitCounter();
+        scene->init();
+        scene->exits_ = exits;
+        scene->autorelease();
+        return scene;
+    }
+    void onExit() override {
+        ++*exits_;
+        Scene::onExit();
+    }
+
+  private:
+    int* exits_ = nullptr;
+};
+
+using DirectorTeardownTest = SceneTest;
+
+TEST_F(DirectorTeardownTest, ResetTakesTheEnginePreferencesAndKeepsTheDirector) {
+    int destroyed = 0;
+    EnginePreferences::setInstance(new CountedPreferences(&destroyed));
+    int exits = 0;
+    director()->runWithScene(ExitCounter::create(&exits));
+    director()->setNextScene();
+    Scheduler* scheduler = director()->getScheduler();
+    director()->reset();
+    EXPECT_EQ(destroyed, 1) << "the preferences go with a reset";
+    EXPECT_EQ(EnginePreferences::getInstance(), nullptr);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(director()->getRunningScene(), nullptr);
+    EXPECT_TRUE(director()->isInvalid());
+    EXPECT_EQ(director()->getScheduler(), scheduler) << "the director keeps its own services";
+}
+
+TEST_F(DirectorTeardownTest, DestroyingTheDirectorEndsItsSceneAndConfiguration) {
+    int exits = 0;
+    director()->runWithScene(ExitCounter::create(&exits));
+    director()->setNextScene();
+    Configuration::getInstance()->setValue("teardown.marker", Value(true));
+    director()->setContentScaleFactor(2.0f);
+    Director::destroyInstance();
+    EXPECT_EQ(exits, 1) << "the running scene leaves once";
+    EXPECT_FALSE(Configuration::getInstance()->getValue("teardown.marker", Value(false)).asBool())
+        << "the configuration went with the director";
+    EXPECT_EQ(Texture2D::getContentScaleFactor(), 1.0f) << "textures measure for the next director";
+}
+
+// An object that says when it is freed.
+class Flagged : public Ref {
+  public:
+    explicit Flagged(bool* freed) : freed_(freed) {}
+    ~Flagged() override { *freed_ = true; }
+
+  private:
+    bool* freed_;
+};
+
+class PlainApplication : public Application {
+  public:
+    bool applicationDidFinishLaunching() override { return false; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+TEST_F(DirectorTeardownTest, ApplicationEndsTheAutoreleasePools) {
+    bool freed = false;
+    {
+        PlainApplication app;
+        (new Flagged(&freed))->autorelease();
+        EXPECT_FALSE(freed);
+    }
+    EXPECT_TRUE(freed) << "pending objects are released with the pools";
+    EXPECT_NE(AutoreleasePoolManager::getInstance()->getCurrentPool(), nullptr) << "a new manager on demand";
+}
+
+}  // namespace
+}  // namespace engine::testing

@@ -1,0 +1,126 @@
+// Lifetimes in the scene graph without drawing: components that remove each other (or their node)
+// while the node enters or leaves, and values from overshooting or degenerate eases that must reach
+// nodes in range and finite.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "SceneTestFixture.h"
+#include "engine/core/RefPtr.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/EaseActions.h"
+#include "engine/scene/Easing.h"
+#include "engine/scene/PropertyActions.h"
+
+namespace engine::testing {
+namespace {
+
+// On enter or exit, removes the component named victim from its node (and, when asked, the node
+// from its parent).
+class RemovingComponent : public Component {
+  public:
+    static RemovingComponent* create(const std::string& name, const std::string& victim, int* calls) {
+        auto* component = new RemovingComponent();
+        component->setName(name);
+        component->victim_ = victim;
+        component->calls_ = calls;
+        component->autorelease();
+        return component;
+    }
+    void onEnter() override { act(false); }
+    void onExit() override { act(true); }
+    bool detachOwnerOnExit = false;
+
+  private:
+    void act(bool exiting) {
+        ++*calls_;
+        Node* owner = getOwner();
+        owner->removeComponent(victim_);
+        if (exiting && detachOwnerOnExit)
+            owner->removeFromParentAndCleanup(true);
+    }
+    std::string victim_;
+    int* calls_ = nullptr;
+};
+
+using LifetimeTest = SceneTest;
+
+TEST_F(LifetimeTest, ComponentsThatRemoveEachOtherOnEnterAndExit) {
+    for (bool entering : {true, false}) {
+        int calls = 0;
+        RefPtr<Node> node = Node::create();
+        node->addComponent(RemovingComponent::create("a", "b", &calls));
+        node->addComponent(RemovingComponent::create("b", "a", &calls));
+        drainPool();  // the node alone holds its components now
+        if (entering) {
+            node->onEnter();
+        } else {
+            node->onEnter();
+            calls = 0;
+            node->addComponent(RemovingComponent::create("c", "", &calls));
+            drainPool();
+            node->onExit();
+        }
+        // Whichever of a and b runs first removes the other, which is then skipped.
+        EXPECT_EQ(calls, entering ? 1 : 2) << (entering ? "onEnter" : "onExit");
+    }
+}
+
+TEST_F(LifetimeTest, ComponentThatRemovesItsNodeOnExit) {
+    int calls = 0;
+    Node* parent = Node::create();
+    parent->retain();
+    Node* child = Node::create();
+    parent->addChild(child);
+    auto* remover = RemovingComponent::create("r", "", &calls);
+    remover->detachOwnerOnExit = true;
+    child->addComponent(remover);
+    drainPool();
+    parent->onEnter();
+    parent->onExit();  // the child leaves its parent (and would be freed) inside its own onExit
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(parent->getChildren().empty());
+    parent->release();
+}
+
+TEST_F(LifetimeTest, OvershootingEaseClampsOpacity) {
+    // Back-out overshoots past 1 near t = 0.6: the byte must stop at 255, not wrap to 24.
+    const struct {
+        float t;
+        uint8_t opacity;
+    } cases[] = {{0.0f, 0}, {0.6f, 255}, {1.0f, 255}};
+    for (const auto& c : cases) {
+        Node* node = Node::create();
+        auto* ease = EaseBackOut::create(FadeTo::create(1.0f, 255));
+        node->setOpacity(0);
+        ease->startWithTarget(node);
+        ease->update(c.t);
+        EXPECT_EQ(node->getOpacity(), c.opacity) << "t = " << c.t;
+    }
+    // Fading out, the overshoot goes below 0: the byte stops at 0 rather than wrap to 231.
+    Node* node = Node::create();
+    node->setOpacity(255);
+    auto* fadeOut = EaseBackOut::create(FadeTo::create(1.0f, 0));
+    fadeOut->startWithTarget(node);
+    fadeOut->update(0.6f);
+    EXPECT_EQ(node->getOpacity(), 0);
+}
+
+TEST_F(LifetimeTest, ElasticEaseWithPeriodZeroStaysFinite) {
+    const float zero = 0.0f;
+    const float notANumber = std::nanf("");
+    for (int type : {22, 23, 24}) {
+        for (const float* period : {&zero, &notANumber}) {
+            for (float t : {0.1f, 0.5f, 0.9f}) {
+                const float value = easing::easeByType(t, type, period);
+                EXPECT_TRUE(std::isfinite(value)) << "type " << type << " at " << t;
+            }
+        }
+    }
+    EXPECT_EQ(easing::elasticEaseIn(0.3f, 0.0f), easing::elasticEaseIn(0.3f, 0.45000002f));
+    EXPECT_EQ(easing::elasticEaseOut(0.3f, 0.0f), easing::elasticEaseOut(0.3f, 0.45000002f));
+}
+
+}  // namespace
+}  // namespace engine::testing
