@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/ui/KeepAlive.h"
+#include "engine/core/RefPtr.h"
 
 namespace engine::ui {
 
@@ -297,7 +297,7 @@ void ListView::jumpToPercentBothDirection(const Vec2& percent) {
 void ListView::selectedItemEvent(TouchEventType event) {
     const EventType type =
         event == TouchEventType::BEGAN ? EventType::ITEM_SELECT_BEGAN : EventType::ITEM_SELECT_ENDED;
-    KeepAlive keep(this);
+    RefPtr<Ref> keep(this);
     if (auto callback = listViewEventCallback_)
         callback(this, type);
     if (auto callback = Widget::eventCallback_)
@@ -305,8 +305,8 @@ void ListView::selectedItemEvent(TouchEventType event) {
 }
 
 void ListView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) {
-    KeepAlive keepList(this);
-    KeepAlive keepSender(sender);
+    RefPtr<Ref> keepList(this);
+    RefPtr<Ref> keepSender(sender);
     ScrollView::interceptTouchEvent(event, sender, touch);
     if (event == TouchEventType::MOVED || !touchEnabled_ || !sender)
         return;

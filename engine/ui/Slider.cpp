@@ -4,9 +4,9 @@
 #include <cmath>
 #include <new>
 
+#include "engine/core/RefPtr.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Sprite.h"
-#include "engine/ui/KeepAlive.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/UIHelper.h"
 
@@ -223,7 +223,7 @@ bool Slider::onTouchBegan(Touch* touch, Event* event) {
 }
 
 void Slider::onTouchMoved(Touch* touch, Event*) {
-    KeepAlive keep(this);
+    RefPtr<Ref> keep(this);
     touchMovePosition_ = touch->getLocation();
     percentFromTouch(touchMovePosition_);
     notifyEvent(EventType::PERCENT_CHANGED);
@@ -232,7 +232,7 @@ void Slider::onTouchMoved(Touch* touch, Event*) {
 // The slider lives to the end of each handler: a PERCENT_CHANGED listener may remove it before
 // BALL_UP is sent.
 void Slider::onTouchEnded(Touch* touch, Event* event) {
-    KeepAlive keep(this);
+    RefPtr<Ref> keep(this);
     Widget::onTouchEnded(touch, event);
     notifyEvent(EventType::PERCENT_CHANGED);
     notifyEvent(EventType::BALL_UP);
@@ -247,7 +247,7 @@ void Slider::onTouchCancelled(Touch* touch, Event* event) {
 // release from a value change.
 void Slider::notifyEvent(EventType event) {
     // Copies of the callbacks run, so a listener may replace or clear them during its call.
-    KeepAlive keep(this);
+    RefPtr<Ref> keep(this);
     if (auto listener = sliderEventListener_)
         listener(this, event);
     if (auto callback = eventCallback_)

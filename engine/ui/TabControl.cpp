@@ -4,11 +4,11 @@
 #include <cctype>
 #include <new>
 
+#include "engine/core/RefPtr.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
-#include "engine/ui/KeepAlive.h"
 
 namespace engine::ui {
 
@@ -105,7 +105,7 @@ void TabHeader::onSizeChanged() {
 }
 
 void TabHeader::releaseUpEvent() {
-    KeepAlive keep(this);
+    RefPtr<Ref> keep(this);
     Widget::releaseUpEvent();
     if (!isSelected_) {
         setSelected(true);
@@ -120,8 +120,8 @@ void TabHeader::notifySelectionChanged(bool selected) {
     const int index = tabView_->indexOfTabHeader(this);
     // The control's listener may remove the control (and with it this header): both stay alive
     // until the header's own callback has run.
-    KeepAlive keepHeader(this);
-    KeepAlive keepControl(tabView_);
+    RefPtr<Ref> keepHeader(this);
+    RefPtr<Ref> keepControl(tabView_);
     if (tabSelectedEvent_ && index != -1) {
         auto selectedEvent = tabSelectedEvent_;  // the control may clear or replace it meanwhile
         selectedEvent(index, event);
@@ -327,7 +327,7 @@ void TabControl::dispatchSelectedTabChanged(int index, TabHeader::EventType even
     }
     if (tabChangedCallback_) {
         // The listener may remove this control or replace itself: both stay alive for the call.
-        KeepAlive keep(this);
+        RefPtr<Ref> keep(this);
         auto callback = tabChangedCallback_;
         callback(getSelectedTabIndex(), EventType::SELECTION_CHANGED);
     }

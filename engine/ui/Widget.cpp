@@ -1,9 +1,9 @@
 #include "engine/ui/Widget.h"
 
+#include "engine/core/RefPtr.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/scene/Sprite.h"
-#include "engine/ui/KeepAlive.h"
 #include "engine/ui/Scale9Sprite.h"
 
 #include <new>
@@ -88,8 +88,8 @@ void Widget::dispatchFocusEvent(Widget* losing, Widget* gaining) {
         return;
     // Both widgets live until every handler has run, and the event is a heap object that a
     // listener may keep (retain) beyond the dispatch.
-    KeepAlive keepLosing(losing);
-    KeepAlive keepGaining(gaining);
+    RefPtr<Ref> keepLosing(losing);
+    RefPtr<Ref> keepGaining(gaining);
     // A handler replaced by an empty function object is skipped rather than called.
     if (gaining && gaining->onFocusChanged)
         gaining->onFocusChanged(losing, gaining);
@@ -136,19 +136,19 @@ void Widget::setTouchEnabled(bool enabled) {
         // Each handler keeps the widget alive to its end: a listener it calls may remove it (or
         // its list) while the handler still has state to update and events to send.
         touchListener_->onTouchBegan = [this](Touch* t, Event* e) {
-            KeepAlive keep(this);
+            RefPtr<Ref> keep(this);
             return onTouchBegan(t, e);
         };
         touchListener_->onTouchMoved = [this](Touch* t, Event* e) {
-            KeepAlive keep(this);
+            RefPtr<Ref> keep(this);
             onTouchMoved(t, e);
         };
         touchListener_->onTouchEnded = [this](Touch* t, Event* e) {
-            KeepAlive keep(this);
+            RefPtr<Ref> keep(this);
             onTouchEnded(t, e);
         };
         touchListener_->onTouchCancelled = [this](Touch* t, Event* e) {
-            KeepAlive keep(this);
+            RefPtr<Ref> keep(this);
             onTouchCancelled(t, e);
         };
         if (getEventDispatcher())
@@ -251,7 +251,7 @@ void Widget::propagateTouchEvent(TouchEventType event, Widget* sender, Touch* to
     if (!parent)
         return;
     // The parent's listeners may remove it (a list removing itself on a selection).
-    KeepAlive keep(parent);
+    RefPtr<Ref> keep(parent);
     parent->hittedByCamera_ = hittedByCamera_;
     parent->interceptTouchEvent(event, sender, touch);
     parent->hittedByCamera_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Macros.h"
+#include "engine/core/RefPtr.h"
 #include "engine/layouts/armature/Armature.h"
 #include "engine/layouts/armature/Bone.h"
 #include "engine/layouts/armature/DisplayManager.h"
@@ -288,7 +289,7 @@ void ArmatureAnimation::update(float dt) {
     // this is no longer the armature's animation.
     armature_->retain();
     armature_->autorelease();
-    retain();
+    const engine::RefPtr<ArmatureAnimation> hold(this);
     auto stillCurrent = [this] { return armature_->getAnimation() == this; };
     while (!frameEventQueue_.empty() && stillCurrent()) {
         FrameEvent event = std::move(frameEventQueue_.front());
@@ -308,7 +309,6 @@ void ArmatureAnimation::update(float dt) {
     }
     if (!stillCurrent())
         clearEventQueues();
-    release();
 }
 
 void ArmatureAnimation::clearEventQueues() {

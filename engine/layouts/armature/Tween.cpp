@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "engine/core/InputLimits.h"
 #include "engine/layouts/armature/Armature.h"
 #include "engine/layouts/armature/Bone.h"
 #include "engine/layouts/armature/DisplayManager.h"
@@ -234,6 +235,10 @@ FrameData* Tween::tweenNodeTo(float percent, FrameData* node) {
         node = tweenData_;
     if (!node)
         return nullptr;
+    // An easing with parameters from a file (an elastic period of 0) may give NaN: the tween then
+    // stays at its first key frame rather than writing NaN into the bone and its colour.
+    if (!std::isfinite(percent))
+        percent = 0.0f;
     if (!from_->tweenFrame)
         percent = 0.0f;
     node->x = from_->x + percent * between_->x;
@@ -250,7 +255,7 @@ FrameData* Tween::tweenNodeTo(float percent, FrameData* node) {
 
 void Tween::tweenColorTo(float percent, FrameData* node) {
     auto blend = [percent](int from, int between) {
-        return static_cast<int>(static_cast<float>(from) + percent * static_cast<float>(between));
+        return engine::clampToField<int>(static_cast<float>(from) + percent * static_cast<float>(between), 0, 255);
     };
     node->a = blend(from_->a, between_->a);
     node->r = blend(from_->r, between_->r);

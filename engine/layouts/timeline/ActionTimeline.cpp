@@ -1,5 +1,7 @@
 #include "engine/layouts/timeline/ActionTimeline.h"
 
+#include "engine/core/RefPtr.h"
+
 #include <cmath>
 #include <limits>
 #include <new>
@@ -245,12 +247,7 @@ void ActionTimeline::step(float delta) {
     }
     // Frame events, end-of-frame functions and the last-frame listener may stop this action or
     // remove its node: it stays alive until the step ends.
-    struct Hold {
-        engine::Ref* object;
-        ~Hold() { object->release(); }
-    };
-    retain();
-    const Hold hold{this};
+    const engine::RefPtr<ActionTimeline> hold(this);
     time_ += static_cast<double>(delta * timeSpeed_);
     const double interval = static_cast<double>(frameInterval_);
     if (std::fabs(time_ - currentFrame_ * interval) < interval) {
@@ -297,19 +294,17 @@ void ActionTimeline::gotoFrame(int frameIndex) {
     if (target_ == nullptr) {
         return;
     }
-    retain();
+    const engine::RefPtr<ActionTimeline> hold(this);
     for (ptrdiff_t i = 0; i < timelineList_.size() && target_ != nullptr; ++i) {
         timelineList_.at(i)->gotoFrame(frameIndex);
     }
-    release();
 }
 
 void ActionTimeline::stepToFrame(int frameIndex) {
-    retain();
+    const engine::RefPtr<ActionTimeline> hold(this);
     for (ptrdiff_t i = 0; i < timelineList_.size(); ++i) {
         timelineList_.at(i)->stepToFrame(frameIndex);
     }
-    release();
 }
 
 void ActionTimeline::emitFrameEndCallFuncs(int frameIndex) {

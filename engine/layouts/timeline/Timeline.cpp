@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "engine/core/RefPtr.h"
+
 namespace authoring::timeline {
 
 Timeline* Timeline::create() {
@@ -17,19 +19,18 @@ void Timeline::gotoFrame(int frameIndex) {
     if (frames_.empty()) {
         return;
     }
-    retain();
+    const engine::RefPtr<Timeline> hold(this);
     binarySearchKeyFrame(static_cast<unsigned int>(frameIndex));
     if (!frames_.empty()) {
         apply(static_cast<unsigned int>(frameIndex));
     }
-    release();
 }
 
 void Timeline::stepToFrame(int frameIndex) {
     if (frames_.empty()) {
         return;
     }
-    retain();
+    const engine::RefPtr<Timeline> hold(this);
     if (cursorStale_) {
         binarySearchKeyFrame(static_cast<unsigned int>(frameIndex));
     } else {
@@ -38,7 +39,6 @@ void Timeline::stepToFrame(int frameIndex) {
     if (!frames_.empty()) {
         apply(static_cast<unsigned int>(frameIndex));
     }
-    release();
 }
 
 void Timeline::addFrame(Frame* frame) {
@@ -161,11 +161,8 @@ void Timeline::binarySearchKeyFrame(unsigned int frameIndex) {
 
     if (needEnterFrame || currentKeyFrame_ != from) {
         currentKeyFrame_ = from;
-        from->retain();  // the frame's event may remove it
-        to->retain();
+        const engine::RefPtr<Frame> holdFrom(from), holdTo(to);  // the frame's event may remove them
         from->onEnter(to, static_cast<int>(frameIndex));
-        to->release();
-        from->release();
     }
 }
 
@@ -183,9 +180,8 @@ void Timeline::updateCurrentKeyFrame(unsigned int frameIndex) {
         currentKeyFrameIndex_ = 0;
         betweenDuration_ = first->getFrameIndex();
         currentKeyFrame_ = first;
-        first->retain();
+        const engine::RefPtr<Frame> hold(first);
         first->onEnter(first, static_cast<int>(frameIndex));
-        first->release();
         return;
     }
     unsigned int target = frameIndex;
@@ -208,11 +204,11 @@ void Timeline::updateCurrentKeyFrame(unsigned int frameIndex) {
             break;
         }
         if (from->isEnterWhenPassed()) {
-            from->retain();  // the frame's event may remove it, or change the frame list
-            to->retain();
-            from->onEnter(to, static_cast<int>(from->getFrameIndex()));
-            to->release();
-            from->release();
+            {
+                // The frame's event may remove these frames, or change the frame list.
+                const engine::RefPtr<Frame> holdFrom(from), holdTo(to);
+                from->onEnter(to, static_cast<int>(from->getFrameIndex()));
+            }
             if (cursorStale_) {
                 return;  // the positions no longer hold: the next step searches afresh
             }
@@ -223,11 +219,8 @@ void Timeline::updateCurrentKeyFrame(unsigned int frameIndex) {
     }
     betweenDuration_ = to->getFrameIndex() - from->getFrameIndex();
     currentKeyFrame_ = from;
-    from->retain();
-    to->retain();
+    const engine::RefPtr<Frame> holdFrom(from), holdTo(to);
     from->onEnter(to, static_cast<int>(target));
-    to->release();
-    from->release();
 }
 
 }  // namespace authoring::timeline

@@ -77,7 +77,7 @@ TEST_F(LayoutBoundsTest, LoopingBinaryChildrenEndAtTheNodeBudget) {
     const std::string log = ::testing::internal::GetCapturedStdout();
     drainPool();
     EXPECT_EQ(tree, nullptr);
-    EXPECT_EQ(log, "Layout: loop.bin refused: node count over 20000\n");
+    EXPECT_EQ(log, "Layout: loop.bin refused: node count over 4096\n");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "refused promptly";
 }
 

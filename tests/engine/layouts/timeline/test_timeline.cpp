@@ -446,6 +446,10 @@ TEST_F(TimelineTest, FrameEventsMayAddAndRemoveTimelinesWhileTheActionWalksThem)
     frame->setEvent("grow");
     events->addFrame(frame);
     action->addTimeline(events);
+    Timeline* after = Timeline::create();  // the walk goes on past the event's timeline
+    after->setActionTag(7);
+    after->addFrame(RecordingFrame::create(0));
+    action->addTimeline(after);
     action->startWithTarget(root_);
     int calls = 0;
     action->setFrameEventCallFunc([&](Frame*) {
@@ -463,7 +467,7 @@ TEST_F(TimelineTest, FrameEventsMayAddAndRemoveTimelinesWhileTheActionWalksThem)
     action->step(0.2f);  // frame 12: the event fires while the step walks the timelines
     action->gotoFrameAndPause(10);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(action->getTimelines().size(), 65u);
+    EXPECT_EQ(action->getTimelines().size(), 66u);
 }
 
 TEST_F(TimelineTest, FramesRemovedOrInsertedByAnEventLeaveNoStalePositions) {
