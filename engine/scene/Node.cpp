@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Log.h"
@@ -107,6 +108,27 @@ void Node::setGlobalZOrder(float globalZOrder) {
 
 // ---- Geometry setters ----
 
+namespace {
+
+// Geometry reaching a node must be finite: a NaN or infinity (from a degenerate ease, a file, a
+// division by zero upstream) would spread through every transform below it. Refused with a log
+// line, at most a few per run so a per-frame source does not flood the log.
+bool acceptFinite(const char* setter, std::initializer_list<float> values) {
+    for (float value : values) {
+        if (!std::isfinite(value)) {
+            static int logged = 0;
+            if (logged < 16) {
+                ++logged;
+                engineLog("Node::%s: refused a value that is not finite", setter);
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void Node::setDirtyFlags() {
     Director::setNeedsRedraw();
     transformDirty_ = inverseDirty_ = true;
@@ -114,6 +136,8 @@ void Node::setDirtyFlags() {
 }
 
 void Node::setScaleX(float scaleX) {
+    if (!acceptFinite("setScaleX", {scaleX}))
+        return;
     if (scaleX_ == scaleX)
         return;
     scaleX_ = scaleX;
@@ -121,6 +145,8 @@ void Node::setScaleX(float scaleX) {
 }
 
 void Node::setScaleY(float scaleY) {
+    if (!acceptFinite("setScaleY", {scaleY}))
+        return;
     if (scaleY_ == scaleY)
         return;
     scaleY_ = scaleY;
@@ -128,6 +154,8 @@ void Node::setScaleY(float scaleY) {
 }
 
 void Node::setScaleZ(float scaleZ) {
+    if (!acceptFinite("setScaleZ", {scaleZ}))
+        return;
     if (scaleZ_ == scaleZ)
         return;
     scaleZ_ = scaleZ;
@@ -135,6 +163,8 @@ void Node::setScaleZ(float scaleZ) {
 }
 
 void Node::setScale(float scale) {
+    if (!acceptFinite("setScale", {scale}))
+        return;
     if (scaleX_ == scale && scaleY_ == scale && scaleZ_ == scale)
         return;
     scaleX_ = scaleY_ = scaleZ_ = scale;
@@ -142,6 +172,8 @@ void Node::setScale(float scale) {
 }
 
 void Node::setScale(float scaleX, float scaleY) {
+    if (!acceptFinite("setScale", {scaleX, scaleY}))
+        return;
     if (scaleX_ == scaleX && scaleY_ == scaleY)
         return;
     scaleX_ = scaleX;
@@ -150,6 +182,8 @@ void Node::setScale(float scaleX, float scaleY) {
 }
 
 void Node::setPosition(float x, float y) {
+    if (!acceptFinite("setPosition", {x, y}))
+        return;
     if (position_.x == x && position_.y == y)
         return;
     position_.x = x;
@@ -166,6 +200,8 @@ void Node::getPosition(float* x, float* y) const {
 }
 
 void Node::setNormalizedPosition(const Vec2& position) {
+    if (!acceptFinite("setNormalizedPosition", {position.x, position.y}))
+        return;
     if (normalizedPosition_.equals(position))
         return;
     normalizedPosition_ = position;
@@ -180,6 +216,8 @@ void Node::setPosition3D(const Vec3& position) {
 }
 
 void Node::setPositionZ(float positionZ) {
+    if (!acceptFinite("setPositionZ", {positionZ}))
+        return;
     if (positionZ_ == positionZ)
         return;
     positionZ_ = positionZ;
@@ -187,6 +225,8 @@ void Node::setPositionZ(float positionZ) {
 }
 
 void Node::setSkewX(float skewX) {
+    if (!acceptFinite("setSkewX", {skewX}))
+        return;
     if (skewX_ == skewX)
         return;
     skewX_ = skewX;
@@ -194,6 +234,8 @@ void Node::setSkewX(float skewX) {
 }
 
 void Node::setSkewY(float skewY) {
+    if (!acceptFinite("setSkewY", {skewY}))
+        return;
     if (skewY_ == skewY)
         return;
     skewY_ = skewY;
@@ -201,6 +243,8 @@ void Node::setSkewY(float skewY) {
 }
 
 void Node::setAnchorPoint(const Vec2& point) {
+    if (!acceptFinite("setAnchorPoint", {point.x, point.y}))
+        return;
     if (point.equals(anchorPoint_))
         return;
     anchorPoint_ = point;
@@ -209,6 +253,8 @@ void Node::setAnchorPoint(const Vec2& point) {
 }
 
 void Node::setContentSize(const Size& size) {
+    if (!acceptFinite("setContentSize", {size.width, size.height}))
+        return;
     if (size.equals(contentSize_))
         return;
     contentSize_ = size;
@@ -227,6 +273,8 @@ void Node::setVisible(bool visible) {
 }
 
 void Node::setRotation(float rotation) {
+    if (!acceptFinite("setRotation", {rotation}))
+        return;
     if (rotationZ_X_ == rotation)
         return;
     rotationZ_X_ = rotationZ_Y_ = rotation;
@@ -235,6 +283,8 @@ void Node::setRotation(float rotation) {
 }
 
 void Node::setRotation3D(const Vec3& rotation) {
+    if (!acceptFinite("setRotation3D", {rotation.x, rotation.y, rotation.z}))
+        return;
     if (rotationX_ == rotation.x && rotationY_ == rotation.y && rotationZ_X_ == rotation.z)
         return;
     setDirtyFlags();
@@ -251,6 +301,8 @@ void Node::setRotationQuat(const Quaternion& quat) {
 }
 
 void Node::setRotationSkewX(float rotationX) {
+    if (!acceptFinite("setRotationSkewX", {rotationX}))
+        return;
     if (rotationZ_X_ == rotationX)
         return;
     rotationZ_X_ = rotationX;
@@ -259,6 +311,8 @@ void Node::setRotationSkewX(float rotationX) {
 }
 
 void Node::setRotationSkewY(float rotationY) {
+    if (!acceptFinite("setRotationSkewY", {rotationY}))
+        return;
     if (rotationZ_Y_ == rotationY)
         return;
     rotationZ_Y_ = rotationY;

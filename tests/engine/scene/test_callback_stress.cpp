@@ -1,9 +1,9 @@
 // Seeded stress of the engine's callbacks: for every kind of call out covered here (touch
 // listeners, widget touch and click events, custom-event listeners, action callbacks, timeline
-// frame events and last-frame callbacks, scheduler timers and per-frame updates, component
-// updates, texture loads), a handler that removes or destroys its sender, the sender's parent or
-// a sibling. The rounds are seeded, so a failure replays; the sanitizers do the
-// checking (any use after free, leak or undefined behaviour ends the run with a report).
+// frame events and last-frame callbacks, armature frame and movement events, scheduler timers and per-frame
+// updates, component updates, texture loads), a handler that removes or destroys its sender, the sender's
+// parent or a sibling. The rounds are seeded, so a failure replays; the sanitizers do the checking (any use
+// after free, leak or undefined behaviour ends the run with a report).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -21,6 +21,9 @@
 #include "engine/core/Scheduler.h"
 #include "engine/core/Touch.h"
 #include "engine/layouts/ComExtensionData.h"
+#include "engine/layouts/armature/Armature.h"
+#include "engine/layouts/armature/ArmatureAnimation.h"
+#include "engine/layouts/armature/ArmatureDataManager.h"
 #include "engine/layouts/timeline/ActionTimeline.h"
 #include "engine/layouts/timeline/Frame.h"
 #include "engine/layouts/timeline/Timeline.h"
@@ -40,6 +43,7 @@ enum Kind : int {
     kCustomEvent,
     kAction,
     kTimeline,
+    kArmature,
     kTimer,
     kUpdate,
     kComponent,
@@ -47,8 +51,8 @@ enum Kind : int {
     kKindCount
 };
 constexpr std::array<const char*, kKindCount> kKindNames = {
-    "touch",           "widget event",     "custom event", "action callback", "timeline event",
-    "scheduler timer", "per-frame update", "component",    "texture load"};
+    "touch",          "widget event",    "custom event",     "action callback", "timeline event",
+    "armature event", "scheduler timer", "per-frame update", "component",       "texture load"};
 constexpr int kTimelineTag = 7;
 constexpr const char* kStressEvent = "stress_event";
 
@@ -86,6 +90,7 @@ class Stress {
     Stress(uint32_t seed, const std::string& imageFile) : random_(seed), imageFile_(imageFile) {}
 
     void setUp() {
+        registerArmature();
         scene_ = Scene::create();
         Director::getInstance()->runWithScene(scene_);
         Director::getInstance()->setNextScene();
@@ -176,6 +181,7 @@ class Stress {
                 break;
             case kAction:
             case kTimeline:
+            case kArmature:
             case kTimer:
             case kUpdate:
             case kComponent:
@@ -199,6 +205,8 @@ class Stress {
         const auto kind = static_cast<Kind>(pick(kKindCount));
         if (kind == kWidget)
             return makeWidget();
+        if (kind == kArmature)
+            return makeArmature();
         StressNode* node = StressNode::create(this);
         Director* director = Director::getInstance();
         switch (kind) {
@@ -270,6 +278,57 @@ class Stress {
                 break;
         }
         return node;
+    }
+
+    // An armature of two bones whose looping three-frame movement raises a frame event on each
+    // bone every pass.
+    static void registerArmature() {
+        using namespace authoring;
+        ArmatureDataManager::destroyInstance();
+        ArmatureData* armature = ArmatureData::create();
+        armature->name = "stress";
+        armature->dataVersion = 0.2f;
+        AnimationData* animation = AnimationData::create();
+        animation->name = "stress";
+        MovementData* movement = MovementData::create();
+        movement->name = "run";
+        movement->duration = 3;
+        movement->loop = true;
+        for (const char* name : {"root", "arm"}) {
+            BoneData* bone = BoneData::create();
+            bone->name = name;
+            bone->parentName = std::string(name) == "arm" ? "root" : "";
+            armature->addBoneData(bone);
+            bone->release();
+            MovementBoneData* track = MovementBoneData::create();
+            track->name = name;
+            for (int index : {0, 1, 2}) {
+                FrameData* frame = FrameData::create();
+                frame->frameIndex = index;
+                frame->eventName = index == 1 ? "hit" : "";
+                track->addFrameData(frame);
+                frame->release();
+            }
+            movement->addMovementBoneData(track);
+            track->release();
+        }
+        animation->addMovement(movement);
+        movement->release();
+        ArmatureDataManager::getInstance()->addArmatureData("stress", armature);
+        ArmatureDataManager::getInstance()->addAnimationData("stress", animation);
+        armature->release();
+        animation->release();
+    }
+
+    Node* makeArmature() {
+        using namespace authoring;
+        Armature* armature = Armature::create("stress");
+        armature->getAnimation()->setFrameEventCallFunc(
+            [this, armature](Bone*, const std::string&, int, int) { act(armature, kArmature); });
+        armature->getAnimation()->setMovementEventCallFunc(
+            [this](Armature* sender, MovementEventType, const std::string&) { act(sender, kArmature); });
+        armature->getAnimation()->play("run");
+        return armature;
     }
 
     // A button over the whole window: every touch reaches it.

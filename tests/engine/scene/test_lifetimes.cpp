@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "SceneTestFixture.h"
@@ -120,6 +121,30 @@ TEST_F(LifetimeTest, ElasticEaseWithPeriodZeroStaysFinite) {
     }
     EXPECT_EQ(easing::elasticEaseIn(0.3f, 0.0f), easing::elasticEaseIn(0.3f, 0.45000002f));
     EXPECT_EQ(easing::elasticEaseOut(0.3f, 0.0f), easing::elasticEaseOut(0.3f, 0.45000002f));
+}
+
+TEST_F(LifetimeTest, NodesRefuseGeometryThatIsNotFinite) {
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    Node* node = Node::create();
+    node->setPosition(3, 4);
+    node->setPosition(nan, 1);
+    node->setPosition(Vec2(1, inf));
+    EXPECT_EQ(node->getPosition(), Vec2(3, 4));
+    node->setScale(inf);
+    node->setScale(2, nan);
+    node->setRotation(nan);
+    node->setSkewX(-inf);
+    node->setContentSize(Size(nan, 2));
+    node->setAnchorPoint(Vec2(nan, 0));
+    EXPECT_EQ(node->getScaleX(), 1.0f);
+    EXPECT_EQ(node->getScaleY(), 1.0f);
+    EXPECT_EQ(node->getRotation(), 0.0f);
+    EXPECT_EQ(node->getSkewX(), 0.0f);
+    EXPECT_EQ(node->getContentSize(), Size::ZERO);
+    EXPECT_EQ(node->getAnchorPoint(), Vec2::ZERO);
+    node->setPosition(5, 6);
+    EXPECT_EQ(node->getPosition(), Vec2(5, 6)) << "finite values still apply";
 }
 
 }  // namespace
