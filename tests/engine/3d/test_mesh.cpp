@@ -130,6 +130,81 @@ TEST_F(MeshTest, WithoutNormalsOnlyAmbientLightTintsTheColour) {
     scene->onExit();
 }
 
+// A mesh with normals on the lit program: each used light fills the first free slot of its kind
+// (one of each here), its colour the displayed channels / 255 times its intensity, directions
+// normalised in world space, range inverses 1 / range; ambient lights add up. Lights beyond the
+// slots, disabled ones and ones outside the mask change nothing. Read back from the program.
+TEST_F(MeshTest, LitMeshesSendEachUsedLightToItsSlot) {
+    Scene* scene = Scene::create();
+    Director::getInstance()->runWithScene(scene);
+    Director::getInstance()->setNextScene();
+    ASSERT_EQ(Director::getInstance()->getRunningScene(), scene);
+    DirectionLight* sun = DirectionLight::create(Vec3(0, 0, -2), Color3B(255, 0, 0));
+    sun->setIntensity(0.5f);
+    scene->addChild(sun);
+    scene->addChild(DirectionLight::create(Vec3(1, 0, 0), Color3B(255, 255, 255)));  // no slot left
+    scene->addChild(PointLight::create(Vec3(10, 20, 30), Color3B(0, 255, 0), 50));
+    scene->addChild(SpotLight::create(Vec3(0, -3, 0), Vec3(1, 2, 3), Color3B(0, 0, 255), 0.5f, 1.0f, 4));
+    scene->addChild(AmbientLight::create(Color3B(51, 51, 51)));
+    scene->addChild(AmbientLight::create(Color3B(102, 0, 0)));
+    AmbientLight* off = AmbientLight::create(Color3B(255, 255, 255));
+    off->setEnabled(false);
+    scene->addChild(off);
+    AmbientLight* masked = AmbientLight::create(Color3B(255, 255, 255));
+    masked->setLightFlag(static_cast<LightFlag>(2));
+    scene->addChild(masked);
+
+    std::vector<float> vertices;
+    for (auto [px, py] : {std::pair{100.0f, 100.0f}, {140.0f, 100.0f}, {100.0f, 140.0f}, {140.0f, 140.0f}})
+        vertices.insert(vertices.end(), {px, py, 0.0f, 0.0f, 0.0f, 1.0f});
+    MeshVertexData* data =
+        MeshVertexData::create(vertices,
+                               {{3, GL_FLOAT, GLProgram::VERTEX_ATTRIB_POSITION, 12},
+                                {3, GL_FLOAT, GLProgram::VERTEX_ATTRIB_NORMAL, 12}},
+                               {MeshVertexData::SubMesh{"part", {0, 1, 2, 2, 1, 3}, AABB()}});
+    ASSERT_NE(data, nullptr);
+    Mesh* mesh = Mesh::create("lit", data->getIndexDatas()[0]);
+    GLProgram* program =
+        GLProgramCache::getInstance()->getGLProgram(GLProgramCache::SHADER_3D_POSITION_NORMAL);
+    ASSERT_NE(program, nullptr);
+    mesh->setGLProgramState(GLProgramState::create(program));
+    mesh->draw(renderer_.get(), 0.0f, Mat4::IDENTITY, 0, 1, Vec4(1, 1, 1, 1));
+    renderer_->render();
+
+    const auto read = [&](const char* name, int count) {
+        const GLint location = glGetUniformLocation(program->getProgram(), name);
+        EXPECT_GE(location, 0) << name;
+        std::vector<float> values(count);
+        glGetUniformfv(program->getProgram(), location, values.data());
+        return values;
+    };
+    using V = std::vector<float>;
+    const struct {
+        const char* name;
+        V expected;
+    } cases[] = {
+        {"u_DirLightSourceColor", {0.5f, 0, 0}},
+        {"u_DirLightSourceDirection", {0, 0, -1}},
+        {"u_PointLightSourceColor", {0, 1, 0}},
+        {"u_PointLightSourcePosition", {10, 20, 30}},
+        {"u_PointLightSourceRangeInverse", {0.02f}},
+        {"u_SpotLightSourceColor", {0, 0, 1}},
+        {"u_SpotLightSourcePosition", {1, 2, 3}},
+        {"u_SpotLightSourceDirection", {0, -1, 0}},
+        {"u_SpotLightSourceInnerAngleCos", {0.87758256f}},
+        {"u_SpotLightSourceOuterAngleCos", {0.54030231f}},
+        {"u_SpotLightSourceRangeInverse", {0.25f}},
+        {"u_AmbientLightSourceColor", {0.6f, 0.2f, 0.2f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const V got = read(c.name, static_cast<int>(c.expected.size()));
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.expected[i], 1e-5f) << i;
+    }
+    scene->onExit();
+}
+
 TEST_F(MeshTest, TexturesAreKeptByUsageAndReachTheMaterialWhenItArrives) {
     MeshVertexData* data = squareMesh(0, 0, 10);
     Mesh* mesh = Mesh::create("m", data->getIndexDatas()[0]);
