@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "RendererTestSupport.h"
+#include "engine/3d/Bundle3DData.h"
 #include "engine/3d/Light.h"
 #include "engine/3d/Mesh.h"
 #include "engine/3d/Skeleton3D.h"
@@ -203,6 +205,56 @@ TEST_F(MeshTest, LitMeshesSendEachUsedLightToItsSlot) {
             EXPECT_NEAR(got[i], c.expected[i], 1e-5f) << i;
     }
     scene->onExit();
+}
+
+// A skinned mesh sends its skin's palette as three rows per bone, read back from the skinning
+// program: bone A at x 50 with an inverse bind pose at x -10 gives the rows of a move by 40, bone
+// B at rest the identity rows.
+TEST_F(MeshTest, SkinnedMeshesSendThreePaletteRowsPerBone) {
+    std::vector<std::unique_ptr<NodeData>> bones;
+    for (const char* name : {"A", "B"}) {
+        bones.push_back(std::make_unique<NodeData>());
+        bones.back()->id = name;
+    }
+    Mat4::createTranslation(50, 0, 0, &bones[0]->transform);
+    Skeleton3D* skeleton = Skeleton3D::create(bones);
+    Mat4 inverseBind;
+    Mat4::createTranslation(-10, 0, 0, &inverseBind);
+    MeshSkin* skin = MeshSkin::create(skeleton, {"A", "B"}, {inverseBind, Mat4::IDENTITY});
+    ASSERT_NE(skin, nullptr);
+    skeleton->updateBoneMatrix();
+
+    std::vector<float> vertices;
+    for (auto [px, py] : {std::pair{100.0f, 100.0f}, {140.0f, 100.0f}, {100.0f, 140.0f}, {140.0f, 140.0f}})
+        vertices.insert(vertices.end(), {px, py, 0.0f, 1, 0, 0, 0, 0, 0, 0, 0});
+    MeshVertexData* data =
+        MeshVertexData::create(vertices,
+                               {{3, GL_FLOAT, GLProgram::VERTEX_ATTRIB_POSITION, 12},
+                                {4, GL_FLOAT, GLProgram::VERTEX_ATTRIB_BLEND_WEIGHT, 16},
+                                {4, GL_FLOAT, GLProgram::VERTEX_ATTRIB_BLEND_INDEX, 16}},
+                               {MeshVertexData::SubMesh{"part", {0, 1, 2, 2, 1, 3}, AABB()}});
+    ASSERT_NE(data, nullptr);
+    Mesh* mesh = Mesh::create("skinned", data->getIndexDatas()[0]);
+    mesh->setSkin(skin);
+    GLProgram* program =
+        GLProgramCache::getInstance()->getGLProgram(GLProgramCache::SHADER_3D_SKINPOSITION_TEXTURE);
+    ASSERT_NE(program, nullptr);
+    mesh->setGLProgramState(GLProgramState::create(program));
+    mesh->draw(renderer_.get(), 0.0f, Mat4::IDENTITY, 0, 1, Vec4(1, 1, 1, 1));
+    renderer_->render();
+
+    const float expected[6][4] = {{1, 0, 0, 40}, {0, 1, 0, 0}, {0, 0, 1, 0},
+                                  {1, 0, 0, 0},  {0, 1, 0, 0}, {0, 0, 1, 0}};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const std::string name = "u_matrixPalette[" + std::to_string(i) + "]";
+        const GLint location = glGetUniformLocation(program->getProgram(), name.c_str());
+        ASSERT_GE(location, 0);
+        float row[4] = {};
+        glGetUniformfv(program->getProgram(), location, row);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(row[k], expected[i][k], 1e-5f) << k;
+    }
 }
 
 TEST_F(MeshTest, TexturesAreKeptByUsageAndReachTheMaterialWhenItArrives) {
