@@ -79,6 +79,12 @@ class PUBeamRender : public PURender, public PUListener {
     void setTexCoordDirection(PUBillboardChain::TexCoordDirection direction) {
         texCoordDirection_ = direction;
     }
+    size_t getMaxChainElements() const { return maxChainElements_; }
+    float getUpdateInterval() const { return updateInterval_; }
+    float getDeviation() const { return deviation_; }
+    size_t getNumberOfSegments() const { return numberOfSegments_; }
+    bool isJump() const { return jump_; }
+    PUBillboardChain::TexCoordDirection getTexCoordDirection() const { return texCoordDirection_; }
     PUBillboardChain* getBillboardChain() const { return billboardChain_.get(); }
     size_t getFreeVisualDataCount() const { return visualData_.size(); }
 

@@ -135,6 +135,59 @@ TEST_F(AppDelegateTest, WithoutATableViewTheApplicationMakesItsOwnGLView) {
     EXPECT_FALSE(frameLoopRuns());
 }
 
+// A size change fits the engine's view to the screen's new shape and moves the square surface view
+// (375 x 812 points at scale 3: portrait frame 1125 x 2436 with the surface's centre at (406, 406)
+// points, landscape 2436 x 1125 at (406, -31)); a call with an unchanged shape only releases the panels.
+TEST_F(AppDelegateTest, ResetForOrientationFitsTheViewAndPlacesTheSurface) {
+    launch();
+    engine::GLView* glView = Director::getInstance()->getOpenGLView();
+    ASSERT_NE(glView, nullptr);
+    auto* overlay = engine::EngineOverlay::shared();
+    ASSERT_NE(overlay, nullptr);
+    const auto& host = overlay->hostView();
+    const double side = host->frame().size.width;
+    ASSERT_GT(side, 0);
+    const auto centre = [&] {
+        const auto frame = host->frame();
+        return std::array{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
+    };
+    menus::MenuScene& scene = menus::MenuBridge::shared()->scene();
+
+    // The launch's shape again: the panels go, the view and the surface stay as they are.
+    const engine::Size launchFrame = glView->getFrameSize();
+    menuSceneShowMainMenu();
+    ASSERT_NE(scene.mainMenu(), nullptr);
+    glView->setDesignResolutionSize(100, 50, engine::ResolutionPolicy::EXACT_FIT);
+    host->setFrame({7, 9, side, side});
+    menuSceneResetForOrientation();
+    EXPECT_EQ(scene.mainMenu(), nullptr);
+    EXPECT_EQ(glView->getFrameSize(), launchFrame);
+    EXPECT_EQ(glView->getDesignResolutionSize(), engine::Size(100, 50));
+    EXPECT_EQ(host->frame().origin.x, 7);
+    EXPECT_EQ(host->frame().origin.y, 9);
+
+    // Portrait, from a view with no resolution policy: the uniform smaller-ratio policy is taken.
+    auto& device = platform::DeviceProfile::current();
+    device.screenWidth = 375, device.screenHeight = 812, device.scale = 3;
+    device.orientation = platform::Orientation::Portrait;
+    glView->setDesignResolutionSize(10, 10, engine::ResolutionPolicy::UNKNOWN);
+    menuSceneResetForOrientation();
+    EXPECT_EQ(glView->getFrameSize(), engine::Size(1125, 2436));
+    EXPECT_EQ(glView->getDesignResolutionSize(), engine::Size(1125, 2436));
+    EXPECT_EQ(glView->getResolutionPolicy(), engine::ResolutionPolicy::SHOW_ALL);
+    EXPECT_EQ(host->frame().size.width, side);
+    EXPECT_EQ(centre(), (std::array{406.0, 406.0}));
+
+    // Landscape: the view's own policy is kept and the surface's bottom edge sits on the screen's.
+    glView->setDesignResolutionSize(1125, 2436, engine::ResolutionPolicy::EXACT_FIT);
+    device.orientation = platform::Orientation::LandscapeRight;
+    menuSceneResetForOrientation();
+    EXPECT_EQ(glView->getFrameSize(), engine::Size(2436, 1125));
+    EXPECT_EQ(glView->getDesignResolutionSize(), engine::Size(2436, 1125));
+    EXPECT_EQ(glView->getResolutionPolicy(), engine::ResolutionPolicy::EXACT_FIT);
+    EXPECT_EQ(centre(), (std::array{406.0, -31.0}));
+}
+
 // The launch registers every layout reader and animation the converter knows: a layout with 3D,
 // particle, armature and skeleton nodes and a timeline loads whole, also after the menus have
 // stopped (destroying the loader) and the application has launched again.

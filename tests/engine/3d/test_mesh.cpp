@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "RendererTestSupport.h"
+#include "engine/3d/Bundle3DData.h"
 #include "engine/3d/Light.h"
 #include "engine/3d/Mesh.h"
 #include "engine/3d/Skeleton3D.h"
@@ -128,6 +130,131 @@ TEST_F(MeshTest, WithoutNormalsOnlyAmbientLightTintsTheColour) {
     renderer_->render();
     EXPECT_PIXEL_NEAR(pixel(120, 120), 0xFFFFFFFFu, 2);
     scene->onExit();
+}
+
+// A mesh with normals on the lit program: each used light fills the first free slot of its kind
+// (one of each here), its colour the displayed channels / 255 times its intensity, directions
+// normalised in world space, range inverses 1 / range; ambient lights add up. Lights beyond the
+// slots, disabled ones and ones outside the mask change nothing. Read back from the program.
+TEST_F(MeshTest, LitMeshesSendEachUsedLightToItsSlot) {
+    Scene* scene = Scene::create();
+    Director::getInstance()->runWithScene(scene);
+    Director::getInstance()->setNextScene();
+    ASSERT_EQ(Director::getInstance()->getRunningScene(), scene);
+    DirectionLight* sun = DirectionLight::create(Vec3(0, 0, -2), Color3B(255, 0, 0));
+    sun->setIntensity(0.5f);
+    scene->addChild(sun);
+    scene->addChild(DirectionLight::create(Vec3(1, 0, 0), Color3B(255, 255, 255)));  // no slot left
+    scene->addChild(PointLight::create(Vec3(10, 20, 30), Color3B(0, 255, 0), 50));
+    scene->addChild(SpotLight::create(Vec3(0, -3, 0), Vec3(1, 2, 3), Color3B(0, 0, 255), 0.5f, 1.0f, 4));
+    scene->addChild(AmbientLight::create(Color3B(51, 51, 51)));
+    scene->addChild(AmbientLight::create(Color3B(102, 0, 0)));
+    AmbientLight* off = AmbientLight::create(Color3B(255, 255, 255));
+    off->setEnabled(false);
+    scene->addChild(off);
+    AmbientLight* masked = AmbientLight::create(Color3B(255, 255, 255));
+    masked->setLightFlag(static_cast<LightFlag>(2));
+    scene->addChild(masked);
+
+    std::vector<float> vertices;
+    for (auto [px, py] : {std::pair{100.0f, 100.0f}, {140.0f, 100.0f}, {100.0f, 140.0f}, {140.0f, 140.0f}})
+        vertices.insert(vertices.end(), {px, py, 0.0f, 0.0f, 0.0f, 1.0f});
+    MeshVertexData* data =
+        MeshVertexData::create(vertices,
+                               {{3, GL_FLOAT, GLProgram::VERTEX_ATTRIB_POSITION, 12},
+                                {3, GL_FLOAT, GLProgram::VERTEX_ATTRIB_NORMAL, 12}},
+                               {MeshVertexData::SubMesh{"part", {0, 1, 2, 2, 1, 3}, AABB()}});
+    ASSERT_NE(data, nullptr);
+    Mesh* mesh = Mesh::create("lit", data->getIndexDatas()[0]);
+    GLProgram* program =
+        GLProgramCache::getInstance()->getGLProgram(GLProgramCache::SHADER_3D_POSITION_NORMAL);
+    ASSERT_NE(program, nullptr);
+    mesh->setGLProgramState(GLProgramState::create(program));
+    mesh->draw(renderer_.get(), 0.0f, Mat4::IDENTITY, 0, 1, Vec4(1, 1, 1, 1));
+    renderer_->render();
+
+    const auto read = [&](const char* name, int count) {
+        const GLint location = glGetUniformLocation(program->getProgram(), name);
+        EXPECT_GE(location, 0) << name;
+        std::vector<float> values(count);
+        glGetUniformfv(program->getProgram(), location, values.data());
+        return values;
+    };
+    using V = std::vector<float>;
+    const struct {
+        const char* name;
+        V expected;
+    } cases[] = {
+        {"u_DirLightSourceColor", {0.5f, 0, 0}},
+        {"u_DirLightSourceDirection", {0, 0, -1}},
+        {"u_PointLightSourceColor", {0, 1, 0}},
+        {"u_PointLightSourcePosition", {10, 20, 30}},
+        {"u_PointLightSourceRangeInverse", {0.02f}},
+        {"u_SpotLightSourceColor", {0, 0, 1}},
+        {"u_SpotLightSourcePosition", {1, 2, 3}},
+        {"u_SpotLightSourceDirection", {0, -1, 0}},
+        {"u_SpotLightSourceInnerAngleCos", {0.87758256f}},
+        {"u_SpotLightSourceOuterAngleCos", {0.54030231f}},
+        {"u_SpotLightSourceRangeInverse", {0.25f}},
+        {"u_AmbientLightSourceColor", {0.6f, 0.2f, 0.2f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const V got = read(c.name, static_cast<int>(c.expected.size()));
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.expected[i], 1e-5f) << i;
+    }
+    scene->onExit();
+}
+
+// A skinned mesh sends its skin's palette as three rows per bone, read back from the skinning
+// program: bone A at x 50 with an inverse bind pose at x -10 gives the rows of a move by 40, bone
+// B at rest the identity rows.
+TEST_F(MeshTest, SkinnedMeshesSendThreePaletteRowsPerBone) {
+    std::vector<std::unique_ptr<NodeData>> bones;
+    for (const char* name : {"A", "B"}) {
+        bones.push_back(std::make_unique<NodeData>());
+        bones.back()->id = name;
+    }
+    Mat4::createTranslation(50, 0, 0, &bones[0]->transform);
+    Skeleton3D* skeleton = Skeleton3D::create(bones);
+    Mat4 inverseBind;
+    Mat4::createTranslation(-10, 0, 0, &inverseBind);
+    MeshSkin* skin = MeshSkin::create(skeleton, {"A", "B"}, {inverseBind, Mat4::IDENTITY});
+    ASSERT_NE(skin, nullptr);
+    skeleton->updateBoneMatrix();
+
+    std::vector<float> vertices;
+    for (auto [px, py] : {std::pair{100.0f, 100.0f}, {140.0f, 100.0f}, {100.0f, 140.0f}, {140.0f, 140.0f}})
+        vertices.insert(vertices.end(), {px, py, 0.0f, 1, 0, 0, 0, 0, 0, 0, 0});
+    MeshVertexData* data =
+        MeshVertexData::create(vertices,
+                               {{3, GL_FLOAT, GLProgram::VERTEX_ATTRIB_POSITION, 12},
+                                {4, GL_FLOAT, GLProgram::VERTEX_ATTRIB_BLEND_WEIGHT, 16},
+                                {4, GL_FLOAT, GLProgram::VERTEX_ATTRIB_BLEND_INDEX, 16}},
+                               {MeshVertexData::SubMesh{"part", {0, 1, 2, 2, 1, 3}, AABB()}});
+    ASSERT_NE(data, nullptr);
+    Mesh* mesh = Mesh::create("skinned", data->getIndexDatas()[0]);
+    mesh->setSkin(skin);
+    GLProgram* program =
+        GLProgramCache::getInstance()->getGLProgram(GLProgramCache::SHADER_3D_SKINPOSITION_TEXTURE);
+    ASSERT_NE(program, nullptr);
+    mesh->setGLProgramState(GLProgramState::create(program));
+    mesh->draw(renderer_.get(), 0.0f, Mat4::IDENTITY, 0, 1, Vec4(1, 1, 1, 1));
+    renderer_->render();
+
+    const float expected[6][4] = {{1, 0, 0, 40}, {0, 1, 0, 0}, {0, 0, 1, 0},
+                                  {1, 0, 0, 0},  {0, 1, 0, 0}, {0, 0, 1, 0}};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const std::string name = "u_matrixPalette[" + std::to_string(i) + "]";
+        const GLint location = glGetUniformLocation(program->getProgram(), name.c_str());
+        ASSERT_GE(location, 0);
+        float row[4] = {};
+        glGetUniformfv(program->getProgram(), location, row);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(row[k], expected[i][k], 1e-5f) << k;
+    }
 }
 
 TEST_F(MeshTest, TexturesAreKeptByUsageAndReachTheMaterialWhenItArrives) {

@@ -144,6 +144,35 @@ TEST_F(Sprite3DTest, SeveralTopLevelNodesBecomeChildModelNodes) {
     EXPECT_PIXEL_NEAR(pixel(75, 30), kSpriteClear, 2);
 }
 
+// Models of skeleton records hang on their bones: each becomes a child model node (with the
+// record's own transform as well) of the attachment node of its bone, child bones included. Bone
+// "hand" at (100, 100) with its model moved by the same again draws at (200, 200); bone "finger"
+// at (0, 60) from the hand, its model at (0, 60) on it, draws at (100, 220).
+TEST_F(Sprite3DTest, ModelsOfSkeletonRecordsHangOnTheirBones) {
+    const std::string path = write(
+        "hung.c3t", modelDoc(R"({"id":"hand","skeleton":true,"transform":)" + translationJson(100, 100) +
+                             R"(,"parts":[{"meshpartid":"sq","materialid":"m"}],"children":[)" +
+                             node("finger", 0, 60, "sq") + "]}"));
+    Sprite3D* sprite = Sprite3D::create(path);
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_NE(sprite->getSkeleton(), nullptr);
+    for (const char* bone : {"hand", "finger"}) {
+        SCOPED_TRACE(bone);
+        Node* attach = sprite->getAttachNode(bone);
+        ASSERT_NE(attach, nullptr);
+        ASSERT_EQ(attach->getChildrenCount(), 1);
+        auto* model = dynamic_cast<Sprite3D*>(attach->getChildByName(bone));
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->getMeshCount(), 1u);
+        EXPECT_EQ(model->getSkeleton(), nullptr);
+    }
+    render(sprite);
+    EXPECT_PIXEL_NEAR(pixel(220, 220), kWhite, 2);
+    EXPECT_PIXEL_NEAR(pixel(120, 240), kWhite, 2);
+    EXPECT_PIXEL_NEAR(pixel(120, 120), kSpriteClear, 2);
+    EXPECT_PIXEL_NEAR(pixel(120, 180), kSpriteClear, 2);
+}
+
 TEST_F(Sprite3DTest, ASecondNodeOfAPathIsBuiltFromTheCache) {
     const std::string path = write("cached.c3t", modelDoc(node("root", 100, 100, "sq")));
     Sprite3D* first = Sprite3D::create(path);

@@ -214,6 +214,29 @@ TEST_F(ParticleSystemTest, MotionFollowsKeepLocalTheSpeedLimitAndTheScale) {
     }
 }
 
+// Under a system turned 90 degrees about y, the emitter's direction (1, 0, 0) leaves as (0, 0, -1):
+// the particles' directions turn, and the batch spreads along the turned direction.
+TEST_F(ParticleSystemTest, ARotatedSystemTurnsTheDirectionsOfItsEmissions) {
+    PUPointEmitter* emitter = nullptr;
+    PUParticleSystem3D* tech = makeTechnique(&emitter);
+    tech->setRotation3D(Vec3(0.0f, 90.0f, 0.0f));
+    start(tech);
+    emitter->setDynEmissionRate(fixed(4.0f));
+    emitter->setForceEmission(true);
+    tech->update(0.1f);
+    std::vector<PUParticle3D*> particles = active(tech->getParticlePool());
+    ASSERT_EQ(particles.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(particles[i]->direction.x, 0.0f, 1e-5f);
+        EXPECT_NEAR(particles[i]->direction.z, -10.0f, 1e-4f);
+        EXPECT_NEAR(particles[i]->emissionDirection.x, 0.0f, 1e-5f);
+        EXPECT_LT(particles[i]->emissionDirection.z, 0.0f);
+        EXPECT_NEAR(particles[i]->position.x, 0.0f, 1e-5f);
+        EXPECT_NEAR(particles[i]->position.z, -0.25f * static_cast<float>(i), 1e-5f);
+    }
+}
+
 TEST_F(ParticleSystemTest, AScaledSystemMovesFurtherAlongItsScaledAxis) {
     PUPointEmitter* emitter = nullptr;
     PUParticleSystem3D* tech = makeTechnique(&emitter);

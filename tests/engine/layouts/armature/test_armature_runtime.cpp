@@ -401,6 +401,44 @@ TEST_F(ArmatureRuntimeTest, SpeedScaleReachesEveryTween) {
     EXPECT_FLOAT_EQ(runner->getBone("bone")->getTween()->getProcessScale(), 3.0f);
 }
 
+// A looping movement whose track has a start delay: the transition heads for the pose at
+// (1 - delay) of the track and the first pass starts there. Keys x 20 at frame 0 and x 100 at 40,
+// duration 41, durationTo 10, durationTween 40: with delay 0.25 the pass starts at frame 30
+// (x 20 + 0.75 * 80 = 80); with no delay at frame 0 (x 20). Half way through the transition the
+// pose (from the first key's, where a new armature stands) has eased out by sin(pi / 4) of the way.
+TEST_F(ArmatureRuntimeTest, AStartDelayStartsTheLoopingPassPartWay) {
+    registerArmature("delayer", 0.2f, {{"bone", ""}});
+    struct Case {
+        const char* movement;
+        float delay;
+        float target;      // pose at the end of the transition
+        float startFrame;  // of the first pass
+        float afterOne;    // pose one frame into the pass
+    };
+    for (const Case& c :
+         {Case{"plain", 0.0f, 20.0f, 0.0f, 22.0f}, Case{"delayed", 0.25f, 80.0f, 30.0f, 82.0f}}) {
+        SCOPED_TRACE(c.movement);
+        MovementData* movement =
+            addMovement("delayer", c.movement, 41, 10, true, "bone", {{0, 20.0f}, {40, 100.0f}});
+        movement->durationTween = 40;
+        movement->getMovementBoneData("bone")->delay = c.delay;
+        Armature* delayer = Armature::create("delayer");
+        const Bone* bone = delayer->getBone("bone");
+        ASSERT_EQ(bone->getTweenData()->x, 20.0f) << "a new armature takes the first key's pose";
+        delayer->getAnimation()->play(c.movement);
+        step(delayer, 5);
+        EXPECT_NEAR(bone->getTweenData()->x, 20.0f + 0.70710678f * (c.target - 20.0f), 1e-3f);
+        step(delayer, 5);
+        const Tween* tween = bone->getTween();
+        EXPECT_EQ(tween->getLoopType(), 0);
+        EXPECT_FLOAT_EQ(tween->getCurrentFrame(), c.startFrame);
+        EXPECT_FLOAT_EQ(tween->getCurrentPercent(), c.startFrame / 40.0f);
+        EXPECT_NEAR(bone->getTweenData()->x, c.target, 1e-3f);
+        step(delayer, 1);
+        EXPECT_NEAR(bone->getTweenData()->x, c.afterOne, 1e-3f);
+    }
+}
+
 // The blend a skin is drawn with: its bone's when the bone has one of its own, else the plain
 // alpha blend for a texture without premultiplied alpha under the armature's default, else the
 // armature's.

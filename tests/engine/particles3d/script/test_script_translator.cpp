@@ -7,6 +7,7 @@
 
 #include "engine/core/AutoreleasePool.h"
 #include "engine/particles3d/PUAffector.h"
+#include "engine/particles3d/PUChainRenders.h"
 #include "engine/particles3d/PUComponentManagers.h"
 #include "engine/particles3d/PUDynamicAttribute.h"
 #include "engine/particles3d/PUEmitter.h"
@@ -422,6 +423,68 @@ TEST_F(ScriptEffects, AffectorsTakeTheirCommonSettings) {
     EXPECT_TRUE(second->isEnabled());
     EXPECT_EQ(second->getPosition(), Vec3(1, 2, 3));
     EXPECT_EQ(first->getPosition(), Vec3(0, 0, 0));
+}
+
+// The Beam renderer's settings under both keyword spellings, read back from the render: segment
+// counts stop at 100, jumping is on only for the word "true", and an unknown texture-coordinate
+// direction leaves the default (V).
+TEST_F(ScriptEffects, BeamRendererSettingsReachTheRender) {
+    const std::string path = put("fx/scripts/beams.pu", R"(system Beams
+{
+    technique Long
+    {
+        renderer Beam
+        {
+            beam_update_interval 0.5
+            beam_deviation 7
+            number_of_segments 150
+            beam_jump_segments true
+            beam_texcoord_direction tcd_u
+            beam_vertex_colours true
+            beam_max_elements 12
+        }
+    }
+    technique Short
+    {
+        renderer Beam
+        {
+            update_interval 0.25
+            beam_number_segments 3
+            beam_jump_segments yes
+            beam_texcoord_direction sideways
+            use_vertex_colours false
+            max_elements 5
+        }
+    }
+}
+)");
+    PUParticleSystem3D* system = PUParticleSystem3D::create(path);
+    ASSERT_NE(system, nullptr);
+    ASSERT_EQ(system->getChildrenCount(), 2);
+    struct Expected {
+        float interval, deviation;
+        size_t segments;
+        bool jump;
+        PUBillboardChain::TexCoordDirection direction;
+        bool vertexColours;
+        size_t elements;
+    };
+    const Expected expected[] = {{0.5f, 7.0f, 100, true, PUBillboardChain::TCD_U, true, 12},
+                                 {0.25f, 300.0f, 3, false, PUBillboardChain::TCD_V, false, 5}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        auto* technique = static_cast<PUParticleSystem3D*>(system->getChildren().at(i));
+        auto* beam = dynamic_cast<PUBeamRender*>(technique->getRender());
+        ASSERT_NE(beam, nullptr);
+        const Expected& e = expected[i];
+        EXPECT_EQ(beam->getUpdateInterval(), e.interval);
+        EXPECT_EQ(beam->getDeviation(), e.deviation);
+        EXPECT_EQ(beam->getNumberOfSegments(), e.segments);
+        EXPECT_EQ(beam->isJump(), e.jump);
+        EXPECT_EQ(beam->getTexCoordDirection(), e.direction);
+        EXPECT_EQ(beam->isUseVertexColours(), e.vertexColours);
+        EXPECT_EQ(beam->getMaxChainElements(), e.elements);
+    }
 }
 
 TEST(ScriptTextures, TexturePathsStayInTheEffectsFolder) {
