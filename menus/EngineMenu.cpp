@@ -410,12 +410,19 @@ void EngineMenu::fillWallpaperPicker(MenuNode& listNode, const std::vector<std::
         }
     }
     templ->release();
-    // The picker shows the highlighted choice shortly after it is built.
-    const float percent = wallpaperScrollPercent(highlighted);
-    list->runAction(
-        engine::Sequence::create({engine::DelayTime::create(0.05f), engine::CallFunc::create([list, percent] {
-                                      list->scrollToPercentHorizontal(percent, 0.1f, true);
-                                  })}));
+    // The picker shows the highlighted choice shortly after it is built, centred in the strip as
+    // far as the strip scrolls, so that it stands whole whatever the strip's width.
+    list->runAction(engine::Sequence::create(
+        {engine::DelayTime::create(0.05f), engine::CallFunc::create([list, highlighted] {
+             float percent = wallpaperScrollPercent(highlighted);
+             list->doLayout();
+             const float range = list->getInnerContainerSize().width - list->getContentSize().width;
+             if (highlighted >= 0 && highlighted < static_cast<int>(list->getItems().size()) && range > 0) {
+                 const float centre = list->getItem(highlighted)->getBoundingBox().getMidX();
+                 percent = std::clamp((centre - list->getContentSize().width / 2) / range * 100.0f, 0.0f, 100.0f);
+             }
+             list->scrollToPercentHorizontal(percent, 0.1f, true);
+         })}));
 }
 
 std::shared_ptr<MenuNode> EngineMenu::listItem(MenuNode& listNode, int i) {
@@ -450,6 +457,13 @@ void EngineMenu::setRulesText(MenuNode& page, const std::string& text) {
     rules->setAnchorPoint(engine::Vec2(0.5f, 1.0f));
     rules->setPosition(engine::Vec2(viewSize.width * 0.5f, height + 4));
     view->jumpToTop();
+    // The game's name above the text shrinks to the text's width when it is wider.
+    if (engine::Node* title = findNamed(root, "game_name")) {
+        title->setScale(1.0f);
+        const float titleWidth = title->getContentSize().width;
+        if (titleWidth > viewSize.width)
+            title->setScale(viewSize.width / titleWidth);
+    }
 }
 
 void EngineMenu::stackRows(MenuNode& panel, const std::vector<std::vector<std::string>>& rows) {
