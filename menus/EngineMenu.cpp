@@ -410,16 +410,25 @@ void EngineMenu::fillWallpaperPicker(MenuNode& listNode, const std::vector<std::
         }
     }
     templ->release();
-    // The picker shows the highlighted choice shortly after it is built, centred in the strip as
-    // far as the strip scrolls, so that it stands whole whatever the strip's width.
+    // The picker shows the highlighted choice shortly after it is built: the strip scrolls only as
+    // far as the choice needs to stand whole, and stops at an item's left edge, so that no preview
+    // is cut at the strip's left edge.
     list->runAction(engine::Sequence::create(
         {engine::DelayTime::create(0.05f), engine::CallFunc::create([list, highlighted] {
              float percent = wallpaperScrollPercent(highlighted);
              list->doLayout();
-             const float range = list->getInnerContainerSize().width - list->getContentSize().width;
-             if (highlighted >= 0 && highlighted < static_cast<int>(list->getItems().size()) && range > 0) {
-                 const float centre = list->getItem(highlighted)->getBoundingBox().getMidX();
-                 percent = std::clamp((centre - list->getContentSize().width / 2) / range * 100.0f, 0.0f, 100.0f);
+             const float view = list->getContentSize().width;
+             const float range = list->getInnerContainerSize().width - view;
+             const auto& items = list->getItems();
+             if (highlighted >= 0 && highlighted < static_cast<int>(items.size()) && range > 0) {
+                 const float needed = items.at(highlighted)->getBoundingBox().getMaxX() - view;
+                 float offset = 0;
+                 for (engine::ui::Widget* item : items)
+                     if (const float left = item->getBoundingBox().getMinX(); left >= needed) {
+                         offset = left;
+                         break;
+                     }
+                 percent = std::clamp(offset / range * 100.0f, 0.0f, 100.0f);
              }
              list->scrollToPercentHorizontal(percent, 0.1f, true);
          })}));

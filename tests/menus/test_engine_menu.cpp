@@ -421,7 +421,8 @@ TEST_F(EngineMenuTest, EveryPanelKeepsItsControlsApartOnEveryScreen) {
                     EXPECT_FALSE(overlap) << controls[i].name << " overlaps " << controls[j].name;
                 }
             }
-            // The wallpaper strip scrolls to the chosen preview, which then stands whole in it.
+            // The wallpaper strip scrolls to the chosen preview, which then stands whole in it, and
+            // no preview is cut at the strip's left edge.
             if (auto* strip = dynamic_cast<ui::ListView*>(panel->getChildByName("ListView_1"))) {
                 for (int frame = 0; frame < 30; ++frame)
                     Director::getInstance()->getScheduler()->update(1.0f / 60);
@@ -431,6 +432,11 @@ TEST_F(EngineMenuTest, EveryPanelKeepsItsControlsApartOnEveryScreen) {
                 EXPECT_TRUE(chosen.getMinX() >= shown.getMinX() - 0.5f && chosen.getMaxX() <= shown.getMaxX() + 0.5f)
                     << "wallpaper " << table_.wallpaper << " stands at " << chosen.getMinX() << ".."
                     << chosen.getMaxX() << " in a strip at " << shown.getMinX() << ".." << shown.getMaxX();
+                for (ui::Widget* item : strip->getItems()) {
+                    const Rect r = onScreen(item);
+                    EXPECT_FALSE(r.getMinX() < shown.getMinX() - 0.5f && r.getMaxX() > shown.getMinX() + 0.5f)
+                        << "wallpaper " << item->getTag() << " is cut at the strip's left edge";
+                }
             }
             // A touch at a control's centre reaches it: the topmost touchable widget there is it.
             const Camera* camera = scene_->getDefaultCamera();
