@@ -410,12 +410,28 @@ void EngineMenu::fillWallpaperPicker(MenuNode& listNode, const std::vector<std::
         }
     }
     templ->release();
-    // The picker shows the highlighted choice shortly after it is built.
-    const float percent = wallpaperScrollPercent(highlighted);
-    list->runAction(
-        engine::Sequence::create({engine::DelayTime::create(0.05f), engine::CallFunc::create([list, percent] {
-                                      list->scrollToPercentHorizontal(percent, 0.1f, true);
-                                  })}));
+    // The picker shows the highlighted choice shortly after it is built: the strip scrolls only as
+    // far as the choice needs to stand whole, and stops at an item's left edge, so that no preview
+    // is cut at the strip's left edge.
+    list->runAction(engine::Sequence::create(
+        {engine::DelayTime::create(0.05f), engine::CallFunc::create([list, highlighted] {
+             float percent = wallpaperScrollPercent(highlighted);
+             list->doLayout();
+             const float view = list->getContentSize().width;
+             const float range = list->getInnerContainerSize().width - view;
+             const auto& items = list->getItems();
+             if (highlighted >= 0 && highlighted < static_cast<int>(items.size()) && range > 0) {
+                 const float needed = items.at(highlighted)->getBoundingBox().getMaxX() - view;
+                 float offset = 0;
+                 for (engine::ui::Widget* item : items)
+                     if (const float left = item->getBoundingBox().getMinX(); left >= needed) {
+                         offset = left;
+                         break;
+                     }
+                 percent = std::clamp(offset / range * 100.0f, 0.0f, 100.0f);
+             }
+             list->scrollToPercentHorizontal(percent, 0.1f, true);
+         })}));
 }
 
 std::shared_ptr<MenuNode> EngineMenu::listItem(MenuNode& listNode, int i) {
@@ -450,6 +466,13 @@ void EngineMenu::setRulesText(MenuNode& page, const std::string& text) {
     rules->setAnchorPoint(engine::Vec2(0.5f, 1.0f));
     rules->setPosition(engine::Vec2(viewSize.width * 0.5f, height + 4));
     view->jumpToTop();
+    // The game's name above the text shrinks to the text's width when it is wider.
+    if (engine::Node* title = findNamed(root, "game_name")) {
+        title->setScale(1.0f);
+        const float titleWidth = title->getContentSize().width;
+        if (titleWidth > viewSize.width)
+            title->setScale(viewSize.width / titleWidth);
+    }
 }
 
 void EngineMenu::stackRows(MenuNode& panel, const std::vector<std::vector<std::string>>& rows) {

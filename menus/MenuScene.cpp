@@ -845,8 +845,8 @@ void MenuScene::showRules(const std::string& name, const std::string& text, int 
     rulesPage_->setVisible(true);
     rulesPage_->setOpacity(255);
     wire(*rulesPage_, "startButton", tag, &MenuScene::onMessageBoxButton);
-    engine_.setRulesText(*rulesPage_, text);
     setText(rulesPage_->find("game_name"), name);
+    engine_.setRulesText(*rulesPage_, text);
 }
 
 // ---- Win screens -------------------------------------------------------------------------------

@@ -238,7 +238,9 @@ class FakeTable : public MenuTable {
     void showPrivacyPolicy() override { calls.push_back("privacy"); }
     int currentGameNumber() const override { return current; }
     std::string currentGameNameHuman() const override { return "Klondike"; }
-    std::string humanGameName(int g) const override { return "Game " + std::to_string(g); }
+    std::string humanGameName(int g) const override {
+        return gameName.empty() ? "Game " + std::to_string(g) : gameName;
+    }
     std::string menuGameName(int g) const override { return "G" + std::to_string(g); }
     GameStats gameStats(int g) const override { return stats.count(g) ? stats.at(g) : GameStats{}; }
     void setFavorite(bool f, int g) override {
@@ -286,6 +288,7 @@ class FakeTable : public MenuTable {
     bool portrait = true, storeLoaded = true;
     int deck = 1, back = 0, wallpaper = 2, current = 40, slot = 1, moves = 90, score = 4000;
     Challenge challengeRecord{40, 5000, 100, 0};
+    std::string gameName;  // when set, every game's human name
 
     int count(const std::string& call) const {
         return static_cast<int>(std::count(calls.begin(), calls.end(), call));

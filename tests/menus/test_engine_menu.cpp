@@ -18,6 +18,7 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextBMFont.h"
+#include "board/GameTable.h"
 #include "menus/EngineMenu.h"
 #include "menus/MenuScene.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -290,9 +291,11 @@ TEST_F(EngineMenuTest, OptionsPanelControlsDoNotOverlapOnPhonesOrTablets) {
 }
 
 // Every panel the menus show, on the phone, the notched phone and the tablet, upright and on
-// their sides: its buttons and check boxes stay on the screen, apart from each other (so the
-// centre of each takes its touches), and every button's title fits the button. The pictures are
-// written beside the test build (menus-engine-guard-<device>-<panel>.png) for a look.
+// their sides, filled with the longest real texts (the longest game name of the game list, the
+// widest challenge goal): its buttons and check boxes stay on the screen and apart from each
+// other, a touch at each one's centre reaches that control and no other, every button's title
+// fits the button and every text fits its box on the screen. The pictures are written beside the
+// test build (menus-engine-guard-<device>-<panel>.png) for a look.
 TEST_F(EngineMenuTest, EveryPanelKeepsItsControlsApartOnEveryScreen) {
     using platform::DeviceProfile;
     using platform::Orientation;
@@ -318,6 +321,10 @@ TEST_F(EngineMenuTest, EveryPanelKeepsItsControlsApartOnEveryScreen) {
         {"tablet", DeviceProfile::tablet()},
         {"tablet-side", turned(DeviceProfile::tablet())},
     };
+    for (int g = 0; g < ::kNumberOfGames; ++g)
+        if (::getHumanGameName(g).size() > table_.gameName.size())
+            table_.gameName = ::getHumanGameName(g);
+    table_.challengeRecord = {40, 999999, 999, 0};
     auto press = [&](const std::shared_ptr<menus::MenuNode>& panel, const char* name) {
         auto button = panel ? panel->find(name) : nullptr;
         if (button)
@@ -330,7 +337,10 @@ TEST_F(EngineMenuTest, EveryPanelKeepsItsControlsApartOnEveryScreen) {
     } panels[] = {
         {"main-menu", [&] { menus_->showMainMenu(); return menus_->mainMenu(); }},
         {"options", [&] { menus_->showMainMenu(); press(menus_->mainMenu(), "optionsButton"); return menus_->optionsPanel(); }},
-        {"customize", [&] { menus_->showMainMenu(); press(menus_->mainMenu(), "customizeButton"); return menus_->customizePanel(); }},
+        {"customize", [&] { table_.wallpaper = 2; menus_->showMainMenu(); press(menus_->mainMenu(), "customizeButton");
+                            return menus_->customizePanel(); }},
+        {"customize-first", [&] { table_.wallpaper = 0; menus_->showMainMenu(); press(menus_->mainMenu(), "customizeButton");
+                                  return menus_->customizePanel(); }},
         {"confirm", [&] { menus_->showMainMenu(); press(menus_->mainMenu(), "optionsButton");
                           press(menus_->optionsPanel(), "resetStats"); return menus_->confirmDialog(); }},
         {"challenges", [&] { menus_->showDailyChallenges(); return menus_->dailyChallengePanel(); }},
@@ -338,7 +348,7 @@ TEST_F(EngineMenuTest, EveryPanelKeepsItsControlsApartOnEveryScreen) {
         {"new-or-redeal", [&] { menus_->showNewOrRedealDialog("banner_15.png", 100050, 100046, 100047);
                                 return menus_->messageDialog(); }},
         {"new-game", [&] { menus_->showNewGameDialog("banner_18.png", 100050, 100047); return menus_->messageDialog(); }},
-        {"rules", [&] { menus_->showRules("Klondike 3 Card", "Short rules.", 7); return menus_->rulesPage(); }},
+        {"rules", [&] { menus_->showRules(table_.gameName, "Short rules.", 7); return menus_->rulesPage(); }},
         {"win", [&] { menus_->showWinMenuScore(); return menus_->winLayer(); }},
     };
     for (const auto& d : devices) {
@@ -358,16 +368,40 @@ TEST_F(EngineMenuTest, EveryPanelKeepsItsControlsApartOnEveryScreen) {
                 std::string name;
                 Rect rect;
             };
+            auto onScreen = [&](Node* node) {
+                const Rect r = node->getBoundingBox();
+                const Vec2 a = node->getParent()->convertToWorldSpace(r.origin);
+                const Vec2 b = node->getParent()->convertToWorldSpace(Vec2(r.getMaxX(), r.getMaxY()));
+                return Rect(a.x, a.y, b.x - a.x, b.y - a.y);
+            };
             std::vector<Box> controls;
+            std::vector<ui::Widget*> touchable;
+            panel->sortAllChildren();
             for (Node* child : panel->getChildren()) {
                 auto* widget = dynamic_cast<ui::Widget*>(child);
+                if (widget && child->isVisible() && widget->isTouchEnabled())
+                    touchable.push_back(widget);
+                // A text fits its box (a fixed text area holds its lines) and stays on the screen.
+                if (auto* text = dynamic_cast<ui::Text*>(child); text && text->isVisible()) {
+                    if (!text->isIgnoreContentAdaptWithSize() && !text->getString().empty()) {
+                        const Size drawn = text->getLabel()->getContentSize();
+                        EXPECT_LE(drawn.width * text->getLabel()->getScaleX(), text->getContentSize().width + 1)
+                            << child->getName() << " runs past its box: " << drawn.width << " x "
+                            << text->getLabel()->getScaleX() << " in " << text->getContentSize().width;
+                        EXPECT_LE(drawn.height * text->getLabel()->getScaleY(), text->getContentSize().height + 1)
+                            << child->getName() << " runs out of its box";
+                    }
+                }
+                if ((dynamic_cast<ui::Text*>(child) || dynamic_cast<ui::TextBMFont*>(child)) && child->isVisible()) {
+                    const Rect r = onScreen(child);
+                    EXPECT_TRUE(r.getMinX() >= -0.5f && r.getMaxX() <= width + 0.5f)
+                        << child->getName() << " runs off the screen";
+                }
                 const bool control = dynamic_cast<ui::Button*>(child) || dynamic_cast<ui::CheckBox*>(child);
                 if (!child->isVisible() || !widget || !control)
                     continue;
-                const Rect r = child->getBoundingBox();
-                const Vec2 a = panel->convertToWorldSpace(r.origin);
-                const Vec2 b = panel->convertToWorldSpace(Vec2(r.getMaxX(), r.getMaxY()));
-                controls.push_back({child->getName(), Rect(a.x, a.y, b.x - a.x, b.y - a.y)});
+                const Rect r = onScreen(child);
+                controls.push_back({child->getName(), r});
                 if (auto* button = dynamic_cast<ui::Button*>(child); button && button->getTitleRenderer()) {
                     const float title = button->getTitleRenderer()->getContentSize().width *
                                         button->getTitleRenderer()->getScaleX();
@@ -386,6 +420,40 @@ TEST_F(EngineMenuTest, EveryPanelKeepsItsControlsApartOnEveryScreen) {
                                          r.getMinY() < q.getMaxY() && q.getMinY() < r.getMaxY();
                     EXPECT_FALSE(overlap) << controls[i].name << " overlaps " << controls[j].name;
                 }
+            }
+            // The wallpaper strip scrolls to the chosen preview, which then stands whole in it, and
+            // no preview is cut at the strip's left edge.
+            if (auto* strip = dynamic_cast<ui::ListView*>(panel->getChildByName("ListView_1"))) {
+                for (int frame = 0; frame < 30; ++frame)
+                    Director::getInstance()->getScheduler()->update(1.0f / 60);
+                ASSERT_GT(static_cast<int>(strip->getItems().size()), table_.wallpaper);
+                const Rect shown = onScreen(strip);
+                const Rect chosen = onScreen(strip->getItem(table_.wallpaper));
+                EXPECT_TRUE(chosen.getMinX() >= shown.getMinX() - 0.5f && chosen.getMaxX() <= shown.getMaxX() + 0.5f)
+                    << "wallpaper " << table_.wallpaper << " stands at " << chosen.getMinX() << ".."
+                    << chosen.getMaxX() << " in a strip at " << shown.getMinX() << ".." << shown.getMaxX();
+                for (ui::Widget* item : strip->getItems()) {
+                    const Rect r = onScreen(item);
+                    EXPECT_FALSE(r.getMinX() < shown.getMinX() - 0.5f && r.getMaxX() > shown.getMinX() + 0.5f)
+                        << "wallpaper " << item->getTag() << " is cut at the strip's left edge";
+                }
+            }
+            // A touch at a control's centre reaches it: the topmost touchable widget there is it.
+            const Camera* camera = scene_->getDefaultCamera();
+            for (Node* child : panel->getChildren()) {
+                auto* widget = dynamic_cast<ui::Widget*>(child);
+                const bool control = dynamic_cast<ui::Button*>(child) || dynamic_cast<ui::CheckBox*>(child);
+                if (!widget || !control || !child->isVisible())
+                    continue;
+                const Rect r = onScreen(child);
+                const Vec2 centre(r.getMidX(), r.getMidY());
+                EXPECT_TRUE(widget->hitTest(centre, camera, nullptr)) << child->getName() << " misses its centre";
+                ui::Widget* top = nullptr;
+                for (ui::Widget* other : touchable)
+                    if (other->hitTest(centre, camera, nullptr))
+                        top = other;  // the children stand in drawing order: the last hit is on top
+                EXPECT_EQ(top, widget) << "a touch at " << child->getName() << "'s centre reaches "
+                                       << (top ? top->getName() : std::string("nothing"));
             }
             draw(std::string("guard-") + d.name + "-" + p.name);
         }
