@@ -198,6 +198,12 @@ void EngineMenu::loadSheets() {
             frames->loadSheet(sheet);
 }
 
+void EngineMenu::preloadSheets() {
+    auto* frames = engine::SpriteFrameCache::getInstance();
+    for (const char* sheet : kMenuSheets)
+        frames->preloadSheet(sheet);
+}
+
 EngineMenu::EngineMenu(engine::Node* layer, std::function<void(bool)> showView)
     : layer_(layer), showView_(std::move(showView)) {
     layer_->retain();

@@ -108,6 +108,9 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     if (it != textures_.end()) {
         return it->second;
     }
+    if (Texture2D* pending = finishPending(fullPath)) {
+        return pending;
+    }
     auto* image = new Image;
     Texture2D* texture = nullptr;
     if (image->initWithImageFile(fullPath)) {
@@ -212,9 +215,33 @@ void TextureCache::loadImage() {
                 request->imageAlpha->initWithImageFileThreadSafe(alphaPath);
             }
         }
-        std::lock_guard<std::mutex> lock(responseMutex_);
-        responseQueue_.push_back(request);
+        {
+            std::lock_guard<std::mutex> lock(responseMutex_);
+            responseQueue_.push_back(request);
+        }
+        responseCondition_.notify_all();
     }
+}
+
+Texture2D* TextureCache::finishPending(const std::string& fullPath) {
+    auto pending = [this, &fullPath] {
+        for (const AsyncStruct* request : asyncStructQueue_) {
+            if (request->filename == fullPath) {
+                return true;
+            }
+        }
+        return false;
+    };
+    while (loadingThread_ && pending()) {
+        {
+            // The loader answers in request order, so the wait ends once it has answered anything.
+            std::unique_lock<std::mutex> lock(responseMutex_);
+            responseCondition_.wait(lock, [this] { return !responseQueue_.empty(); });
+        }
+        addImageAsyncCallBack(0);
+    }
+    auto it = textures_.find(fullPath);
+    return it != textures_.end() ? it->second : nullptr;
 }
 
 void TextureCache::addImageAsyncCallBack(float /*dt*/) {

@@ -35,6 +35,8 @@ class TextureCache : public Ref {
     static void setETC1AlphaFileSuffix(const std::string& suffix);
     static std::string getETC1AlphaFileSuffix();
 
+    // A picture whose asynchronous load is still pending is finished here (the caller waits for
+    // the loader, then it is uploaded) rather than decoded a second time.
     Texture2D* addImage(const std::string& path);
     Texture2D* addImage(Image* image, const std::string& key) { return addImageWithKey(image, key); }
     Texture2D* addImageWithKey(Image* image, const std::string& key);
@@ -61,6 +63,8 @@ class TextureCache : public Ref {
     struct AsyncStruct;
 
     void loadImage();
+    // Waits for the loader's pending request for `fullPath` and completes the responses up to it.
+    Texture2D* finishPending(const std::string& fullPath);
     void freePendingRequests();
     Texture2D* makeTexture(Image* image, PixelFormat format);
 
@@ -72,6 +76,7 @@ class TextureCache : public Ref {
     std::mutex requestMutex_;
     std::mutex responseMutex_;
     std::condition_variable sleepCondition_;
+    std::condition_variable responseCondition_;  // a response was queued (under responseMutex_)
     bool needQuit_ = false;  // under requestMutex_
     int asyncRefCount_ = 0;
     std::unordered_map<std::string, Texture2D*> textures_;

@@ -229,33 +229,58 @@ PixelFormat SpriteFrameCache::pixelFormatFromName(const std::string& name) {
     return it == names.end() ? PixelFormat::NONE : it->second;
 }
 
-void SpriteFrameCache::loadSheet(const std::string& plist) {
+std::string SpriteFrameCache::sheetTexturePath(const std::string& plist, ValueMap& dict) const {
     FileUtils* files = FileUtils::getInstance();
-    if (files == nullptr || files->fullPathForFilename(plist).empty())
-        return;
-    if (isSheetLoaded(plist))
-        return;
-    const ValueMap dict = files->getValueMapFromFile(files->fullPathForFilename(plist));
-    std::string texturePath;
+    dict = files->getValueMapFromFile(files->fullPathForFilename(plist));
     std::string textureName;
     if (const Value* metadata = find(dict, "metadata");
         metadata != nullptr && metadata->getType() == Value::Type::MAP)
         textureName = stringOf(metadata->asValueMap(), "textureFileName");
     if (!textureName.empty()) {
         if (isContainedRelativePath(textureName))
-            texturePath = files->fullPathFromRelativeFile(textureName, plist);
-        else
-            engineLog("SpriteFrameCache: texture path \"%s\" leaves the sheet's folder; sheet %s skipped",
-                      textureName.c_str(), plist.c_str());
-    } else {
-        const std::size_t dot = plist.rfind('.');
-        const std::size_t slash = plist.rfind('/');
-        const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-        texturePath = (hasExtension ? plist.substr(0, dot) : plist) + ".png";
+            return files->fullPathFromRelativeFile(textureName, plist);
+        engineLog("SpriteFrameCache: texture path \"%s\" leaves the sheet's folder; sheet %s skipped",
+                  textureName.c_str(), plist.c_str());
+        return {};
     }
+    const std::size_t dot = plist.rfind('.');
+    const std::size_t slash = plist.rfind('/');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? plist.substr(0, dot) : plist) + ".png";
+}
+
+void SpriteFrameCache::loadSheet(const std::string& plist) {
+    FileUtils* files = FileUtils::getInstance();
+    if (files == nullptr || files->fullPathForFilename(plist).empty())
+        return;
+    if (isSheetLoaded(plist))
+        return;
+    ValueMap dict;
+    const std::string texturePath = sheetTexturePath(plist, dict);
     if (!texturePath.empty())
         readPixelFormat(dict, texturePath);
     loadedSheets_.insert(plist);
+}
+
+void SpriteFrameCache::preloadSheet(const std::string& plist) {
+    FileUtils* files = FileUtils::getInstance();
+    TextureCache* cache = sceneTextureCache();
+    if (files == nullptr || cache == nullptr || files->fullPathForFilename(plist).empty() || isSheetLoaded(plist))
+        return;
+    ValueMap dict;
+    const std::string texturePath = sheetTexturePath(plist, dict);
+    if (texturePath.empty())
+        return;
+    // The request keeps the sheet's pixel format, as loadSheet's own load would use.
+    PixelFormat format = PixelFormat::NONE;
+    if (const Value* metadata = find(dict, "metadata");
+        metadata != nullptr && metadata->getType() == Value::Type::MAP)
+        format = pixelFormatFromName(stringOf(metadata->asValueMap(), "pixelFormat"));
+    const PixelFormat previous = Texture2D::getDefaultAlphaPixelFormat();
+    if (format != PixelFormat::NONE)
+        Texture2D::setDefaultAlphaPixelFormat(format);
+    cache->addImageAsync(texturePath, nullptr);
+    Texture2D::setDefaultAlphaPixelFormat(previous);
 }
 
 void SpriteFrameCache::loadSheet(const std::string& plist, const std::string& textureFile) {

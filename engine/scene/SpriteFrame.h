@@ -84,7 +84,12 @@ class SpriteFrameCache : public Ref {
     // Loads a sheet once (by the name as given). The texture is "textureFileName" of the metadata
     // beside the sheet, else the sheet's name with ".png".
     void loadSheet(const std::string& plist);
+    // Starts decoding the sheet's picture on the texture cache's loader thread; a later loadSheet
+    // finishes that load (or waits for it) instead of decoding the picture again.
+    void preloadSheet(const std::string& plist);
     void loadSheet(const std::string& plist, const std::string& textureFile);
+    // The sheet's picture (empty when the sheet names one outside its folder); fills `dict`.
+    std::string sheetTexturePath(const std::string& plist, ValueMap& dict) const;
     void readPixelFormat(const ValueMap& dict, const std::string& texturePath);
     void readSheetDictionary(const ValueMap& dict, Texture2D* texture);
     void unloadSheet(const std::string& plist);
