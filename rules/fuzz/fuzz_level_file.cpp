@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int pieces = static_cast<int>(level->pieces.size());
     if (pieces == 0 || pieces > LevelFile::kMaxPieces)
         std::abort();
+    // A short key list is kept (only the list a game uses must offer three pieces, and the game
+    // asks keysFit before drawing from it); every entry must still name a piece.
     for (const auto* keys : {&level->keyHighs, &level->keyDowns}) {
-        if (!keys->empty() && keys->size() < static_cast<size_t>(LevelFile::kMinKeys))
-            std::abort();
         for (int k : *keys)
             if (k < 0 || k >= pieces)
                 std::abort();
