@@ -10,23 +10,8 @@
 #include "engine/3d/Node3DReaders.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/layouts/CSLoader.h"
-#include "engine/platform/GLContext.h"
+#include "engine/platform/fuzz/FuzzGLContext.h"
 #include "engine/scene/Director.h"
-
-namespace {
-
-bool haveGL() {
-    static std::unique_ptr<engine::GLContext> context = [] {
-        std::string error;
-        auto made = engine::GLContext::create(64, 64, &error);
-        if (made)
-            made->makeCurrent();
-        return made;
-    }();
-    return context != nullptr;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     engine::Director::getInstance()->setWinSize(engine::Size(480, 320));
@@ -36,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)registered;
-    if (haveGL()) {
+    if (engine::fuzzGLContextReady()) {
         loader->createNodeFromBytes(data, size, nullptr, "");
     } else {
         flatbuffers::Verifier verifier(data, size);

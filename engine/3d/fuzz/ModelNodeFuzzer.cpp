@@ -15,20 +15,9 @@
 #include "engine/3d/Skeleton3D.h"
 #include "engine/3d/Sprite3D.h"
 #include "engine/core/AutoreleasePool.h"
-#include "engine/platform/GLContext.h"
+#include "engine/platform/fuzz/FuzzGLContext.h"
 
 namespace {
-
-bool modelFuzzHaveGL() {
-    static std::unique_ptr<engine::GLContext> context = [] {
-        std::string error;
-        auto made = engine::GLContext::create(64, 64, &error);
-        if (made)
-            made->makeCurrent();
-        return made;
-    }();
-    return context != nullptr;
-}
 
 // A model node built straight from records, without the model cache or a file.
 class FuzzModel : public engine::Sprite3D {
@@ -73,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)bundle.loadMaterials(materials);
     (void)bundle.loadNodes(nodes);
     const bool animated = bundle.loadAnimationData("", &animationData);
-    if (!modelFuzzHaveGL())
+    if (!engine::fuzzGLContextReady())
         return 0;
 
     if (FuzzModel* model = FuzzModel::make(nodes, meshes, materials)) {

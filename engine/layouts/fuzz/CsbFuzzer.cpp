@@ -12,25 +12,9 @@
 #include "engine/layouts/armature/ArmatureNodeReader.h"
 #include "engine/layouts/timeline/SkeletonNodeReaders.h"
 #include "engine/layouts/timeline/TimelineActionCache.h"
-#include "engine/platform/GLContext.h"
+#include "engine/platform/fuzz/FuzzGLContext.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
-
-namespace {
-
-bool haveGL() {
-    static std::unique_ptr<engine::GLContext> context = [] {
-        std::string error;
-        auto made = engine::GLContext::create(64, 64, &error);
-        if (made) {
-            made->makeCurrent();
-        }
-        return made;
-    }();
-    return context != nullptr;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     engine::Director::getInstance()->setWinSize(engine::Size(480, 320));
@@ -41,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)registered;
-    if (haveGL()) {
+    if (engine::fuzzGLContextReady()) {
         loader->createNodeFromBytes(data, size, nullptr, "");
     } else {
         flatbuffers::Verifier verifier(data, size);

@@ -16,7 +16,7 @@
 #include "engine/layouts/GUIReader.h"
 #include "engine/layouts/timeline/ActionManagerEx.h"
 #include "engine/core/Mat4.h"
-#include "engine/platform/GLContext.h"
+#include "engine/platform/fuzz/FuzzGLContext.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
@@ -24,18 +24,6 @@
 #include "engine/ui/Widget.h"
 
 namespace {
-
-bool haveGL() {
-    static std::unique_ptr<engine::GLContext> context = [] {
-        std::string error;
-        auto made = engine::GLContext::create(64, 64, &error);
-        if (made) {
-            made->makeCurrent();
-        }
-        return made;
-    }();
-    return context != nullptr;
-}
 
 // Visits and draws a built tree once in a scene of its own.
 void drawOnce(engine::Node* node) {
@@ -62,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool actions = (authoring::attachOlderActionsToReader(), true);
     (void)actions;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    if (haveGL()) {
+    if (engine::fuzzGLContextReady()) {
         drawOnce(engine::CSLoader::getInstance()->loadJsonContent(text));
         rapidjson::Document document;
         document.Parse<rapidjson::kParseIterativeFlag>(text.c_str());

@@ -12,24 +12,12 @@
 #include "engine/layouts/BinaryLayoutDocument.h"
 #include "engine/layouts/GUIReader.h"
 #include "engine/layouts/timeline/ActionManagerEx.h"
-#include "engine/platform/GLContext.h"
+#include "engine/platform/fuzz/FuzzGLContext.h"
 #include "engine/scene/Director.h"
 
 namespace {
 
 constexpr int kMaxDepth = 32;
-
-bool haveGL() {
-    static std::unique_ptr<engine::GLContext> context = [] {
-        std::string error;
-        auto made = engine::GLContext::create(64, 64, &error);
-        if (made) {
-            made->makeCurrent();
-        }
-        return made;
-    }();
-    return context != nullptr;
-}
 
 void walk(authoring::BinaryLayoutDocument& document, const authoring::BinaryLayoutNode* node, int depth,
           int& budget) {
@@ -51,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (document.load(data, size)) {
         int budget = 4096;
         walk(document, document.root(), 0, budget);
-        if (haveGL()) {
+        if (engine::fuzzGLContextReady()) {
             engine::Director::getInstance()->setWinSize(engine::Size(480, 320));
             static const bool actions = (authoring::attachOlderActionsToReader(), true);
             (void)actions;

@@ -12,23 +12,8 @@
 #include "engine/core/AutoreleasePool.h"
 #include "engine/layouts/CSLoader.h"
 #include "engine/particles3d/Particle3DReader.h"
-#include "engine/platform/GLContext.h"
+#include "engine/platform/fuzz/FuzzGLContext.h"
 #include "engine/scene/Director.h"
-
-namespace {
-
-bool particleFuzzHaveGL() {
-    static std::unique_ptr<engine::GLContext> context = [] {
-        std::string error;
-        auto made = engine::GLContext::create(64, 64, &error);
-        if (made)
-            made->makeCurrent();
-        return made;
-    }();
-    return context != nullptr;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     engine::Director::getInstance()->setWinSize(engine::Size(480, 320));
@@ -39,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)registered;
-    if (particleFuzzHaveGL()) {
+    if (engine::fuzzGLContextReady()) {
         loader->createNodeFromBytes(data, size, nullptr, "");
     } else {
         flatbuffers::Verifier verifier(data, size);

@@ -14,23 +14,12 @@
 #include "engine/layouts/armature/ArmatureAnimation.h"
 #include "engine/layouts/armature/ArmatureDataManager.h"
 #include "engine/layouts/armature/DataReaderHelper.h"
-#include "engine/platform/GLContext.h"
+#include "engine/platform/fuzz/FuzzGLContext.h"
 
 namespace {
 
 constexpr int kFramesPerMovement = 12;
 constexpr std::size_t kMaxArmatures = 8;
-
-bool haveGL() {
-    static std::unique_ptr<engine::GLContext> context = [] {
-        std::string error;
-        auto made = engine::GLContext::create(64, 64, &error);
-        if (made)
-            made->makeCurrent();
-        return made;
-    }();
-    return context != nullptr;
-}
 
 void play(authoring::Armature* armature) {
     authoring::ArmatureAnimation* animation = armature->getAnimation();
@@ -52,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     authoring::DataInfo info;
     info.filename = "fuzz.json";
     authoring::DataReaderHelper::addDataFromJson(std::string(reinterpret_cast<const char*>(data), size), info);
-    if (haveGL()) {
+    if (engine::fuzzGLContextReady()) {
         std::vector<std::string> names;
         for (const auto& entry : authoring::ArmatureDataManager::getInstance()->getArmatureDatas()) {
             if (names.size() < kMaxArmatures)

@@ -14,20 +14,9 @@
 #include "engine/particles3d/PUMeshSurfaceEmitter.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
 #include "engine/particles3d/script/PUScriptTranslator.h"
-#include "engine/platform/GLContext.h"
+#include "engine/platform/fuzz/FuzzGLContext.h"
 
 namespace {
-
-bool effectFuzzHaveGL() {
-    static std::unique_ptr<engine::GLContext> context = [] {
-        std::string error;
-        auto made = engine::GLContext::create(64, 64, &error);
-        if (made)
-            made->makeCurrent();
-        return made;
-    }();
-    return context != nullptr;
-}
 
 void dropRendererBlocks(engine::PUAbstractNodeList& nodes) {
     std::erase_if(nodes, [](const std::unique_ptr<engine::PUAbstractNode>& node) {
@@ -84,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engine::PUAbstractNodeList nodes;
         for (const auto& node : *compiled)
             nodes.push_back(node->clone());
-        if (!effectFuzzHaveGL())
+        if (!engine::fuzzGLContextReady())
             dropRendererBlocks(nodes);
         engine::PUParticleSystem3D* top = engine::PUParticleSystem3D::create();
         if (top && engine::PUTranslateManager::getInstance()->translateParticleSystem(top, &nodes)) {

@@ -11,20 +11,9 @@
 #include "engine/core/AutoreleasePool.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
 #include "engine/particles3d/script/PUScriptTranslator.h"
-#include "engine/platform/GLContext.h"
+#include "engine/platform/fuzz/FuzzGLContext.h"
 
 namespace {
-
-bool translateFuzzHaveGL() {
-    static std::unique_ptr<engine::GLContext> context = [] {
-        std::string error;
-        auto made = engine::GLContext::create(64, 64, &error);
-        if (made)
-            made->makeCurrent();
-        return made;
-    }();
-    return context != nullptr;
-}
 
 void dropRendererBlocks(engine::PUAbstractNodeList& nodes) {
     std::erase_if(nodes, [](const std::unique_ptr<engine::PUAbstractNode>& node) {
@@ -48,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engine::PUAbstractNodeList nodes;
         for (const auto& node : *compiled)
             nodes.push_back(node->clone());
-        if (!translateFuzzHaveGL())
+        if (!engine::fuzzGLContextReady())
             dropRendererBlocks(nodes);
         engine::PUParticleSystem3D* system = engine::PUParticleSystem3D::create();
         // Twice over the same nodes, as a cached file is translated for every effect made from it.
