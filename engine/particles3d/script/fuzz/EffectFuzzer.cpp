@@ -14,20 +14,10 @@
 #include "engine/particles3d/PUMeshSurfaceEmitter.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
 #include "engine/particles3d/script/PUScriptTranslator.h"
+#include "engine/particles3d/script/fuzz/DropRendererBlocks.h"
 #include "engine/platform/fuzz/FuzzGLContext.h"
 
 namespace {
-
-void dropRendererBlocks(engine::PUAbstractNodeList& nodes) {
-    std::erase_if(nodes, [](const std::unique_ptr<engine::PUAbstractNode>& node) {
-        return node->type == engine::ANT_OBJECT &&
-               static_cast<const engine::PUObjectAbstractNode&>(*node).classKeyword == "renderer";
-    });
-    for (auto& node : nodes) {
-        if (node->type == engine::ANT_OBJECT)
-            dropRendererBlocks(static_cast<engine::PUObjectAbstractNode&>(*node).children);
-    }
-}
 
 // One unit square in the x-y plane, two triangles, positions and normals.
 bool squareMesh(const std::string&, engine::MeshDatas& meshes) {
@@ -74,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const auto& node : *compiled)
             nodes.push_back(node->clone());
         if (!engine::fuzzGLContextReady())
-            dropRendererBlocks(nodes);
+            engine::dropRendererBlocks(nodes);
         engine::PUParticleSystem3D* top = engine::PUParticleSystem3D::create();
         if (top && engine::PUTranslateManager::getInstance()->translateParticleSystem(top, &nodes)) {
             top->retain();

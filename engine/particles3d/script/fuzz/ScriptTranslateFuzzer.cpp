@@ -11,22 +11,8 @@
 #include "engine/core/AutoreleasePool.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
 #include "engine/particles3d/script/PUScriptTranslator.h"
+#include "engine/particles3d/script/fuzz/DropRendererBlocks.h"
 #include "engine/platform/fuzz/FuzzGLContext.h"
-
-namespace {
-
-void dropRendererBlocks(engine::PUAbstractNodeList& nodes) {
-    std::erase_if(nodes, [](const std::unique_ptr<engine::PUAbstractNode>& node) {
-        return node->type == engine::ANT_OBJECT &&
-               static_cast<const engine::PUObjectAbstractNode&>(*node).classKeyword == "renderer";
-    });
-    for (auto& node : nodes) {
-        if (node->type == engine::ANT_OBJECT)
-            dropRendererBlocks(static_cast<engine::PUObjectAbstractNode&>(*node).children);
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
@@ -38,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const auto& node : *compiled)
             nodes.push_back(node->clone());
         if (!engine::fuzzGLContextReady())
-            dropRendererBlocks(nodes);
+            engine::dropRendererBlocks(nodes);
         engine::PUParticleSystem3D* system = engine::PUParticleSystem3D::create();
         // Twice over the same nodes, as a cached file is translated for every effect made from it.
         for (int round = 0; system && round < 2; ++round)
