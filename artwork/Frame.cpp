@@ -363,9 +363,9 @@ FittedText fitTextToWidth(std::string_view text, std::string_view font, double s
     // Still too wide at the smallest size: whole characters off the end, then an ellipsis.
     std::string cut(text);
     while (!cut.empty()) {
-        do
-            cut.pop_back();
-        while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80);
+        while ((static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80 && cut.size() > 1)
+            cut.pop_back();  // the continuation bytes of the last character, then its lead byte
+        cut.pop_back();
         while (!cut.empty() && cut.back() == ' ')
             cut.pop_back();
         if (lineWidth(cut + "\u2026", font, smallest) <= width)

@@ -421,6 +421,23 @@ TEST_F(EngineMenuTest, EveryPanelKeepsItsControlsApartOnEveryScreen) {
                     EXPECT_FALSE(overlap) << controls[i].name << " overlaps " << controls[j].name;
                 }
             }
+            // The longest game name stops short of its item's star (shrunk, or cut with "..."),
+            // and the rules' title stays within the rules' width.
+            if (auto* list = dynamic_cast<ui::ListView*>(panel->getChildByName("clipView"))) {
+                for (ui::Widget* item : list->getItems()) {
+                    Node* name = item->getChildByName("gameName");
+                    Node* star = item->getChildByName("favorite");
+                    ASSERT_TRUE(name && star);
+                    EXPECT_LE(name->getBoundingBox().getMaxX(), star->getBoundingBox().getMinX())
+                        << "the name of game " << item->getTag() - 100 << " runs into its star";
+                }
+            }
+            if (Node* title = panel->getChildByName("game_name")) {
+                Node* view = panel->getChildByName("ScrollView_1");
+                ASSERT_NE(view, nullptr);
+                EXPECT_LE(title->getBoundingBox().size.width, view->getContentSize().width + 0.5f)
+                    << "the rules' title runs past the rules";
+            }
             // The wallpaper strip scrolls to the chosen preview, which then stands whole in it, and
             // no preview is cut at the strip's left edge.
             if (auto* strip = dynamic_cast<ui::ListView*>(panel->getChildByName("ListView_1"))) {

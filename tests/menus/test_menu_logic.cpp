@@ -151,3 +151,46 @@ TEST(MenuLogic, ChallengeEndPlans) {
     EXPECT_EQ(challengeBannerFrame(3), "banner_20.png");
     EXPECT_EQ(challengeBannerFrame(7), "");
 }
+
+// A stand-in font: every character (code point) 10 units wide at full size.
+TEST(MenuLogic, LabelsShrinkToHalfThenEndInAnEllipsis) {
+    auto codePoints = [](const std::string& s) {
+        return std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    };
+    const std::string e = "\xc3\xa9";  // é: two bytes
+    std::string accents;
+    for (int i = 0; i < 23; ++i)
+        accents += e;
+    std::string cutAccents;
+    for (int i = 0; i < 19; ++i)
+        cutAccents += e;
+    const struct {
+        std::string text;
+        float box, minimumScale;
+        std::string shown;
+        float scale;
+    } cases[] = {
+        {"", 100, 0.5f, "", 1},
+        {"Klondike", 100, 0.5f, "Klondike", 1},
+        {"Tommy Two-Pa", 100, 0.5f, "Tommy Two-Pa", 0.825f},             // 120 wide: shrinks, whole
+        {"Professor Quill Vel", 100, 0.5f, "Professor Quill Vel", 0.525f},  // 190 wide
+        {"Professor Quill of the Northern Reach", 100, 0.5f, "Professor Quill of\u2026", 0.5f},  // space dropped
+        {accents, 100, 0.5f, cutAccents + "\u2026", 0.5f},  // cut between characters, not bytes
+        {"Tommy Two-Pair", 100, 1.0f, "Tommy Two\u2026", 1},  // no shrinking allowed
+        {"Klondike", 1, 0.5f, "\u2026", 0.5f},                 // not even a letter fits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        int asked = 0;
+        const auto fitted = fitLabel(
+            c.text,
+            [&](const std::string& text, float scale) {
+                ++asked;
+                return static_cast<float>(codePoints(text)) * 10 * scale <= c.box + 1e-3f;
+            },
+            c.minimumScale);
+        EXPECT_EQ(fitted.text, c.shown);
+        EXPECT_FLOAT_EQ(fitted.scale, c.scale);
+        EXPECT_LT(asked, 60) << "the fit is found in a bounded number of tries";
+    }
+}
