@@ -245,7 +245,8 @@ std::function<void(const platform::Rect&)>& shapeObserver() {
 
 // Tells the observer where a label's line stands: its one-line width placed in the box as the
 // alignment places it.
-void reportLabel(GraphicsContext& ctx, std::string_view text, platform::TextAttributes attrs, const Box& box) {
+void reportLabel(GraphicsContext& ctx, std::string_view text, platform::TextAttributes attrs,
+                 const Box& box) {
     const auto& observer = labelObserver();
     if (!observer)
         return;
@@ -271,7 +272,8 @@ void reportShape(GraphicsContext& ctx, const platform::Rect& bounds) {
 }
 }  // namespace
 
-void observeDrawing(std::function<void(const DrawnLabel&)> labels, std::function<void(const platform::Rect&)> shapes) {
+void observeDrawing(std::function<void(const DrawnLabel&)> labels,
+                    std::function<void(const platform::Rect&)> shapes) {
     labelObserver() = std::move(labels);
     shapeObserver() = std::move(shapes);
 }
@@ -302,7 +304,8 @@ void strokePath(GraphicsContext& ctx, const platform::Path& path, const Color& c
     (void)s.phase;
     ctx.setStrokeColor(color);
     const platform::Rect b = path.bounds();
-    reportShape(ctx, {b.origin.x - s.width / 2, b.origin.y - s.width / 2, b.size.width + s.width, b.size.height + s.width});
+    reportShape(ctx, {b.origin.x - s.width / 2, b.origin.y - s.width / 2, b.size.width + s.width,
+                      b.size.height + s.width});
     ctx.strokePath(path, style);
 }
 

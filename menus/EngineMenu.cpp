@@ -75,7 +75,8 @@ float layoutTextSize(engine::Node* node, float current) {
 // lines wrapped to the area's width, their height within its height), any other text node on
 // one line no wider than `width` (0: no limit).
 void setFittedText(engine::Node* node, const std::string& text, float width) {
-    if (auto* widget = dynamic_cast<engine::ui::Text*>(node); widget && !widget->isIgnoreContentAdaptWithSize()) {
+    if (auto* widget = dynamic_cast<engine::ui::Text*>(node);
+        widget && !widget->isIgnoreContentAdaptWithSize()) {
         const engine::Size area = widget->getContentSize();
         const float base = layoutTextSize(node, widget->getFontSize());
         engine::Label* label = widget->getLabel();

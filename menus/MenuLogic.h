@@ -30,7 +30,8 @@ struct FittedLabel {
     float scale = 1;
 };
 inline constexpr float kMinimumTextScale = 0.5f;
-FittedLabel fitLabel(const std::string& text, const std::function<bool(const std::string& text, float scale)>& fits,
+FittedLabel fitLabel(const std::string& text,
+                     const std::function<bool(const std::string& text, float scale)>& fits,
                      float minimumScale = kMinimumTextScale, const std::string& ellipsis = "\u2026");
 
 // "Played for 1 hr, 1 min, 1 sec" and its day and minute forms (seconds, integer division).

@@ -105,15 +105,15 @@ class TableBarsTest : public BoardTestFixture {
             const Drawing d = drawingOf(*c.layer);
             const Rect bounds = c.layer->bounds();
             for (const auto& l : d.labels) {
-                EXPECT_TRUE(l.fits) << "\"" << l.text << "\" runs past its box (" << l.line.size.width << " in "
-                                    << l.box.size.width << ")";
+                EXPECT_TRUE(l.fits) << "\"" << l.text << "\" runs past its box (" << l.line.size.width
+                                    << " in " << l.box.size.width << ")";
                 EXPECT_TRUE(inside(l.line, bounds)) << "\"" << l.text << "\" runs out of the control";
                 EXPECT_EQ(l.text.find("\u2026"), std::string::npos) << "\"" << l.text << "\" is cut short";
                 // Words keep a point clear of the pictures beside them (a backdrop behind them
                 // aside): of the letters, the middle half of their height, as picture boxes take
                 // the corners of tilted shapes.
-                const Rect core{l.line.origin.x - 1, l.line.origin.y + l.line.size.height / 4, l.line.size.width + 2,
-                                l.line.size.height / 2};
+                const Rect core{l.line.origin.x - 1, l.line.origin.y + l.line.size.height / 4,
+                                l.line.size.width + 2, l.line.size.height / 2};
                 for (const Rect& shape : d.shapes) {
                     if (!c.wordsOverPictures && !inside(l.line, shape)) {
                         EXPECT_FALSE(overlap(core, shape))
@@ -128,9 +128,9 @@ class TableBarsTest : public BoardTestFixture {
             if (s.drawn)
                 s.drawn = view->layer()->convertRectFromLayer(*s.drawn, c.layer.get());
             const Rect extent = s.drawn.value_or(s.frame);
-            EXPECT_TRUE(inside(extent, screen)) << c.name << " leaves the screen: " << extent.origin.x << ","
-                                                << extent.origin.y << " " << extent.size.width << "x"
-                                                << extent.size.height;
+            EXPECT_TRUE(inside(extent, screen))
+                << c.name << " leaves the screen: " << extent.origin.x << "," << extent.origin.y << " "
+                << extent.size.width << "x" << extent.size.height;
             shown.push_back(s);
         }
         // Buttons' frames may overlap where the design packs them (their pictures fill less than
@@ -155,8 +155,8 @@ class TableBarsTest : public BoardTestFixture {
                     if (hit && c.layer == hit)
                         reached = c.name;
                 EXPECT_EQ(hit, shown[i].control->layer)
-                    << "a touch at " << shown[i].control->name << "'s centre (" << centre.x << ", " << centre.y
-                    << ") reaches " << reached;
+                    << "a touch at " << shown[i].control->name << "'s centre (" << centre.x << ", "
+                    << centre.y << ") reaches " << reached;
             }
         }
         platform::Compositor::writePNG(*view->layer(), screen.size, 1, "table-bars-" + shot + ".png");
@@ -164,19 +164,19 @@ class TableBarsTest : public BoardTestFixture {
 
     std::vector<Control> solitaireBar() const {
         const auto& b = board().menuBar();
-        return {{"score", b.scoreLabel, false}, {"menu", b.mainMenu},         {"restart", b.canIRestart},
-                {"challenge", b.challengeIcon}, {"reset", b.resetChallenge},  {"redeal", b.canIRedeal},
-                {"undo", b.canIUndo},           {"hint", b.canIplay},         {"auto", b.canAutoMove},
+        return {{"score", b.scoreLabel, false}, {"menu", b.mainMenu},        {"restart", b.canIRestart},
+                {"challenge", b.challengeIcon}, {"reset", b.resetChallenge}, {"redeal", b.canIRedeal},
+                {"undo", b.canIUndo},           {"hint", b.canIplay},        {"auto", b.canAutoMove},
                 {"rules", b.newsRules}};
     }
     std::vector<Control> pokerBar() const {
         const auto& b = board().poker().bar;
         std::vector<Control> controls = {
-            {"bank", b.scoreLabel, false}, {"menu", b.menuButton},        {"rules", b.aboutMenu},
+            {"bank", b.scoreLabel, false}, {"menu", b.menuButton},         {"rules", b.aboutMenu},
             {"slot", b.dailySpin},         {"add seat", b.menuAddPlayer0}, {"remove seat", b.menuAddPlayer1},
-            {"next hand", b.menuPlayHand}, {"deal", b.canIRedealPoker},   {"fold", b.canFold},
-            {"call", b.canCall},           {"bet", b.canCommit},          {"check", b.canCheck},
-            {"all in", b.canAllIn},        {"raise", b.canRaise},         {"leave", b.leaveTable}};
+            {"next hand", b.menuPlayHand}, {"deal", b.canIRedealPoker},    {"fold", b.canFold},
+            {"call", b.canCall},           {"bet", b.canCommit},           {"check", b.canCheck},
+            {"all in", b.canAllIn},        {"raise", b.canRaise},          {"leave", b.leaveTable}};
         // The seats' cards take no touches; they only have to stay clear of the bar.
         for (const std::string& udid : board().playerUDIDList())
             controls.push_back({"seat " + udid, board().userCardForUDID(udid), false, true});
@@ -189,14 +189,16 @@ TEST_F(TableBarsTest, EveryBarKeepsItsControlsApartOnEveryScreen) {
     // The longest names of the player list, longest first, go on the seats.
     std::vector<std::string> names;
     std::string error;
-    auto list = platform::readPropertyListFile(platform::Paths::shared().bundleDir() / "AIList.plist", &error);
+    auto list =
+        platform::readPropertyListFile(platform::Paths::shared().bundleDir() / "AIList.plist", &error);
     ASSERT_TRUE(list) << error;
     ASSERT_TRUE(list->asDictionary());
     for (const auto& [key, entry] : *list->asDictionary())
         if (const auto* name = entry.find("Name"); name && name->asString())
             names.push_back(*name->asString());
     ASSERT_FALSE(names.empty());
-    std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    std::stable_sort(names.begin(), names.end(),
+                     [](const auto& a, const auto& b) { return a.size() > b.size(); });
 
     const struct {
         const char* name;
