@@ -12,9 +12,11 @@
 
 #include "artwork/Frame.h"
 #include "artwork/MenuCode.h"
+#include "board/BlockAlertView.h"
 #include "board/BoardController.h"
 #include "board/BoardControllerPoker.h"
 #include "board/GameTable.h"
+#include "board/MenuController.h"
 #include "board/ScoreLayer.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -75,18 +77,26 @@ class TableBarsTest : public BoardTestFixture {
   protected:
     void SetUp() override { setUpBoard("velmora-table-bars", platform::DeviceProfile::phone()); }
 
+    // A first start on the bundle's backend (daily challenges loaded: the tablet's bar shows
+    // their button, and a challenge can be played).
     void launch(platform::DeviceProfile device, bool landscape) {
         delegate.reset();
-        newProcess();
+        resetProgramState();
+        platform::ObjectStore::resetShared();
         useDevice(device, landscape);
         delegate = std::make_unique<VLSAppDelegate>();
         ASSERT_TRUE(delegate->didFinishLaunching());
-        clock.advance(0.01);
+        clock.advance(1);
+        // The message of the day a first start shows is tapped away.
+        if (board().alertIsUp() && board().alert())
+            board().alert()->dismissWithClickedButtonIndex(0, false);
+        clock.advance(1);
     }
     BoardController& board() const { return *delegate->controller(); }
 
     // The checks on the controls shown now (hidden and transparent ones left out).
     void checkBar(const std::vector<Control>& all, const std::string& shot) {
+        SCOPED_TRACE(shot);
         auto table = board().getTableLayer();
         BoardUIView* view = board().contentView();
         ASSERT_TRUE(table && view);
@@ -218,6 +228,12 @@ TEST_F(TableBarsTest, EveryBarKeepsItsControlsApartOnEveryScreen) {
             if (board().menuBar().scoreLabel)
                 board().menuBar().scoreLabel->setScore("-$99,999");
             checkBar(solitaireBar(), screen);
+            // A daily challenge in play: its score panel, moves and reset button.
+            ASSERT_TRUE(board().loadedChallenges());
+            board().startChallenge(0);
+            clock.advance(0.5);
+            ASSERT_TRUE(board().inChallengeGame());
+            checkBar(solitaireBar(), screen + "-challenge");
         }
         SCOPED_TRACE(std::string(d.name) + " hold'em");
         board().startGameNumber(kTexasHoldEmGame);
@@ -232,6 +248,15 @@ TEST_F(TableBarsTest, EveryBarKeepsItsControlsApartOnEveryScreen) {
                 card->setStatusText("Thinking");
             }
         checkBar(pokerBar(), std::string(d.name) + "-holdem");
+        // A hand dealt, played until the user is to act: the actions stand where the deal and
+        // next-hand buttons stood, faded out.
+        const auto& bar = board().poker().bar;
+        board().menuController()->respondToMenuBit(bar.canIRedealPoker);
+        auto toAct = [&] { return bar.canCheck->opacity() > 0 || bar.canCall->opacity() > 0; };
+        for (int step = 0; step < 240 && !toAct(); ++step)
+            clock.advance(0.25);
+        ASSERT_TRUE(toAct()) << "the user was never to act";
+        checkBar(pokerBar(), std::string(d.name) + "-holdem-hand");
     }
 }
 
