@@ -123,6 +123,11 @@ Node* CSLoader::loadJsonFile(const std::string& filename) {
     ++jsonDepth_;
     Node* root = loadJsonContent(content);
     --jsonDepth_;
+    // The layout's timeline comes from the text read above. A refused layout gets none: its text
+    // is not parsed a second time.
+    if (root != nullptr && s_timelineProvider != nullptr) {
+        s_timelineProvider->cacheJsonTimeline(filename, content);
+    }
     return root;
 }
 

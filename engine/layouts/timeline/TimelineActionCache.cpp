@@ -71,6 +71,11 @@ class CacheTimelineProvider : public engine::TimelineProvider {
         node->runAction(timeline);
         timeline->gotoFrameAndPause(0);
     }
+    void cacheJsonTimeline(const std::string& fileName, const std::string& text) override {
+        if (TimelineActionCache* cache = TimelineActionCache::getInstance()) {
+            cache->loadAnimationActionWithContent(fileName, text);
+        }
+    }
     void loaderDestroyed() override { TimelineActionCache::destroyInstance(); }
 };
 
