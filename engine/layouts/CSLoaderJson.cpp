@@ -81,7 +81,7 @@ void CSLoader::initJsonLoaders() {
         audio->setName(text(component, "componentName"));
         // A component without "componentEnabled" is added disabled.
         audio->setEnabled(json()->getBooleanValue(component, "componentEnabled", false));
-        audio->setFile(text(component, "comAudioFilePath"));
+        audio->setFileFromLayout(text(component, "comAudioFilePath"));
         audio->setLoop(json()->getBooleanValue(component, "comAudioloop", false));
         return audio;
     };

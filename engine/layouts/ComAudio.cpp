@@ -9,6 +9,8 @@
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/core/FileUtils.h"
+#include "engine/core/InputLimits.h"
+#include "engine/core/Log.h"
 #include "engine/layouts/BinaryLayoutDocument.h"
 #include "engine/layouts/LayoutTables.h"
 #include "engine/layouts/NodeReader.h"
@@ -55,6 +57,20 @@ int volumeOf(const char* text) {
     return static_cast<int>(value);
 }
 
+// A name from a file as it may be written to the log: at most 80 bytes, control and non-ASCII
+// bytes shown as '?'.
+std::string printable(const std::string& text) {
+    constexpr size_t kMost = 80;
+    std::string shown = text.substr(0, kMost);
+    for (char& c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F) {
+            c = '?';
+        }
+    }
+    return text.size() > kMost ? shown + "..." : shown;
+}
+
 // Stops the music and every effect. Without an audio manager nothing can be playing, and the
 // audio system is not started just to be silenced (nodes leaving at shutdown, layout checks).
 void silenceEverything() {
@@ -71,6 +87,24 @@ void silenceEverything() {
 
 ComAudio::ComAudio() {
     name_ = kComponentName;
+}
+
+bool ComAudio::acceptsLayoutPath(const std::string& path) {
+    if (path.empty() || engine::isPathInsideFolder(path)) {
+        return true;
+    }
+    engine::engineLog("ComAudio: sound \"%s\" refused: not a file inside the resource folders",
+                      printable(path).c_str());
+    return false;
+}
+
+bool ComAudio::setFileFromLayout(const std::string& path) {
+    if (!acceptsLayoutPath(path)) {
+        filePath_.clear();
+        return false;
+    }
+    filePath_ = path;
+    return true;
 }
 
 ComAudio* ComAudio::create() {
@@ -168,6 +202,9 @@ bool ComAudio::serialize(void* record) {
         // Neither form: there is no class name to take a name from.
         return false;
     }
+    if (!acceptsLayoutPath(description.path)) {
+        return false;  // refused before anything is named or loaded
+    }
 
     setName(description.componentName != nullptr ? description.componentName : description.className);
     if (description.path.empty()) {
@@ -263,7 +300,8 @@ ComAudio* ComAudioReader::createComAudioWithFlatBuffers(const flatbuffers::Table
     }
     const ResourceDataTable* file = options->fileNameData();
     if (file == nullptr || file->resourceType() == 0) {
-        component->setFile(file != nullptr && file->path() != nullptr ? file->path()->str() : std::string());
+        component->setFileFromLayout(file != nullptr && file->path() != nullptr ? file->path()->str()
+                                                                                : std::string());
     }
     component->setLoop(options->loop());
     component->setName(options->name() != nullptr ? options->name()->str() : std::string());
