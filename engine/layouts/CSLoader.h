@@ -1,9 +1,9 @@
 // CSLoader: turns csb layout files into node trees. Every buffer is checked whole with the
 // flatbuffers verifier, and each node's options table as the type its reader expects, before any
 // node is built; a malformed file gives null and one log line. Readers are found by class name
-// (the custom class name when an entry sets one) through the object factory; nested layouts ("ProjectNode") load their own files, up to a
-// depth limit. Timelines are attached through a TimelineProvider that the animation module
-// installs. Main thread only.
+// (the custom class name when an entry sets one) through the object factory; nested layouts
+// ("ProjectNode") load their own files, up to a depth limit. Timelines are attached through a
+// TimelineProvider that the animation module installs. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -147,19 +147,25 @@ TEST_F(LoaderTest, CustomClassNameChoosesTheBuildBeforeTheClassName) {
             options.o = authoring::CreateProjectNodeOptionsTableDirect(b, nodeOptions, "parts/inner.csb").o;
         } else if (c.options == Case::AudioOptions) {
             auto file = authoring::CreateResourceDataTableDirect(b, "click.wav");
-            options.o = authoring::CreateComAudioOptionsTableDirect(b, nodeOptions, c.name, false, false, 0, file).o;
+            options.o =
+                authoring::CreateComAudioOptionsTableDirect(b, nodeOptions, c.name, false, false, 0, file).o;
         }
-        auto holder = authoring::CreateOptionsTable(b, flatbuffers::Offset<authoring::OptionsData>(options.o));
+        auto holder =
+            authoring::CreateOptionsTable(b, flatbuffers::Offset<authoring::OptionsData>(options.o));
         const std::string insideName = std::string(c.name) + "-inside";
-        std::vector<flatbuffers::Offset<authoring::NodeTreeTable>> inside{authoring::CreateNodeTreeTableDirect(
-            b, "Node", nullptr,
-            authoring::CreateOptionsTable(b, flatbuffers::Offset<authoring::OptionsData>(
-                                                 authoring::CreateNodeOptionsTableDirect(b, insideName.c_str()).o)))};
+        std::vector<flatbuffers::Offset<authoring::NodeTreeTable>> inside{
+            authoring::CreateNodeTreeTableDirect(
+                b, "Node", nullptr,
+                authoring::CreateOptionsTable(
+                    b, flatbuffers::Offset<authoring::OptionsData>(
+                           authoring::CreateNodeOptionsTableDirect(b, insideName.c_str()).o)))};
         entries.push_back(
             authoring::CreateNodeTreeTableDirect(b, c.className, &inside, holder, c.customClassName));
     }
-    b.Finish(authoring::CreateLayoutFileTable(b, 0, 0, 0, authoring::CreateNodeTreeTableDirect(b, "Node", &entries)));
-    Node* root = CSLoader::getInstance()->createNodeFromBytes(b.GetBufferPointer(), b.GetSize(), nullptr, "c.csb");
+    b.Finish(authoring::CreateLayoutFileTable(b, 0, 0, 0,
+                                              authoring::CreateNodeTreeTableDirect(b, "Node", &entries)));
+    Node* root =
+        CSLoader::getInstance()->createNodeFromBytes(b.GetBufferPointer(), b.GetSize(), nullptr, "c.csb");
     ASSERT_NE(root, nullptr);
 
     for (const Case& c : cases) {

@@ -321,11 +321,12 @@ TEST_F(TimelineCacheTest, JsonFormReadsDurationAndSpeed) {
 TEST_F(TimelineCacheTest, JsonLayoutFileCachesItsTimelineFromTheTextItRead) {
     using authoring::timeline::PositionFrame;
     TimelineActionCache* cache = TimelineActionCache::getInstance();
-    cache->registerFrameReader("PositionFrame", [](const rapidjson::Value& json) -> authoring::timeline::Frame* {
-        PositionFrame* frame = PositionFrame::create();
-        frame->setX(json.HasMember("x") && json["x"].IsNumber() ? json["x"].GetFloat() : 0.0f);
-        return frame;
-    });
+    cache->registerFrameReader(
+        "PositionFrame", [](const rapidjson::Value& json) -> authoring::timeline::Frame* {
+            PositionFrame* frame = PositionFrame::create();
+            frame->setX(json.HasMember("x") && json["x"].IsNumber() ? json["x"].GetFloat() : 0.0f);
+            return frame;
+        });
     authoring::timeline::attachTimelinesToLoader();
     writeText("menus/panel.json", R"({"nodeTree": {"classname": "Node", "options": {"visible": true}},
         "action": {"duration": 30, "timelines": [{"frameType": "PositionFrame", "actionTag": 7,
