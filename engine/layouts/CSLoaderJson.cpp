@@ -300,7 +300,7 @@ Node* CSLoader::loadJsonSprite(const rapidjson::Value& options) {
     if (const char* name = json()->getStringValue(options, "fileName")) {
         if (SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name)) {
             sprite = Sprite::createFromFrame(frame);
-        } else {
+        } else if (authoring::acceptsLayoutFile("CSLoader", name)) {
             sprite = Sprite::create(jsonDirectory_ + name);
         }
     }
@@ -317,7 +317,9 @@ Node* CSLoader::loadJsonSprite(const rapidjson::Value& options) {
 }
 
 Node* CSLoader::loadJsonParticle(const rapidjson::Value& options) {
-    ParticleSystemQuad* particles = ParticleSystemQuad::create(text(options, "plistFile"));
+    const std::string plistFile = text(options, "plistFile");
+    ParticleSystemQuad* particles =
+        authoring::acceptsLayoutFile("CSLoader", plistFile) ? ParticleSystemQuad::create(plistFile) : nullptr;
     if (particles == nullptr)
         return nullptr;
     particles->setTotalParticles(json()->getIntValue(options, "particleNum", 0));
@@ -328,10 +330,11 @@ Node* CSLoader::loadJsonParticle(const rapidjson::Value& options) {
 Node* CSLoader::loadJsonTileMap(const rapidjson::Value& options) {
     const std::string tmxFile = text(options, "tmxFile");
     if (!tmxFile.empty())
-        return TMXTiledMap::create(tmxFile);
+        return authoring::acceptsLayoutFile("CSLoader", tmxFile) ? TMXTiledMap::create(tmxFile) : nullptr;
     const std::string tmxString = text(options, "tmxString");
     const std::string resourcePath = text(options, "resourcePath");
-    if (!tmxString.empty() && !resourcePath.empty())
+    // The resource path is the folder the map's tile images are read from.
+    if (!tmxString.empty() && !resourcePath.empty() && authoring::acceptsLayoutFile("CSLoader", resourcePath))
         return TMXTiledMap::createFromXmlString(tmxString, resourcePath);
     return nullptr;
 }

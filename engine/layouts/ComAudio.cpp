@@ -9,9 +9,8 @@
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/core/FileUtils.h"
-#include "engine/core/InputLimits.h"
-#include "engine/core/Log.h"
 #include "engine/layouts/BinaryLayoutDocument.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/layouts/LayoutTables.h"
 #include "engine/layouts/NodeReader.h"
 #include "engine/layouts/WidgetReader.h"
@@ -57,20 +56,6 @@ int volumeOf(const char* text) {
     return static_cast<int>(value);
 }
 
-// A name from a file as it may be written to the log: at most 80 bytes, control and non-ASCII
-// bytes shown as '?'.
-std::string printable(const std::string& text) {
-    constexpr size_t kMost = 80;
-    std::string shown = text.substr(0, kMost);
-    for (char& c : shown) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F) {
-            c = '?';
-        }
-    }
-    return text.size() > kMost ? shown + "..." : shown;
-}
-
 // Stops the music and every effect. Without an audio manager nothing can be playing, and the
 // audio system is not started just to be silenced (nodes leaving at shutdown, layout checks).
 void silenceEverything() {
@@ -89,17 +74,8 @@ ComAudio::ComAudio() {
     name_ = kComponentName;
 }
 
-bool ComAudio::acceptsLayoutPath(const std::string& path) {
-    if (path.empty() || engine::isPathInsideFolder(path)) {
-        return true;
-    }
-    engine::engineLog("ComAudio: sound \"%s\" refused: not a file inside the resource folders",
-                      printable(path).c_str());
-    return false;
-}
-
 bool ComAudio::setFileFromLayout(const std::string& path) {
-    if (!acceptsLayoutPath(path)) {
+    if (!path.empty() && !acceptsLayoutFile("ComAudio", path)) {
         filePath_.clear();
         return false;
     }
@@ -202,7 +178,7 @@ bool ComAudio::serialize(void* record) {
         // Neither form: there is no class name to take a name from.
         return false;
     }
-    if (!acceptsLayoutPath(description.path)) {
+    if (!description.path.empty() && !acceptsLayoutFile("ComAudio", description.path)) {
         return false;  // refused before anything is named or loaded
     }
 

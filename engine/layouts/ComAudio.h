@@ -51,9 +51,6 @@ class ComAudio : public engine::Component, public engine::PlayableProtocol {
     // The sound a layout names. Kept when empty or a file inside the resource folders; an
     // absolute or climbing path is refused with one log line and leaves the file empty (false).
     bool setFileFromLayout(const std::string& path);
-    // True for a sound path a layout may name (empty, or inside the resource folders); logs the
-    // refusal otherwise. Every reader of a layout's sound path goes through this.
-    [[nodiscard]] static bool acceptsLayoutPath(const std::string& path);
     const std::string& getFile() const { return filePath_; }
     void setLoop(bool loop) { loop_ = loop; }
     bool isLoop() const { return loop_; }
