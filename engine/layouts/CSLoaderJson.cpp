@@ -135,7 +135,11 @@ Node* CSLoader::loadJsonContent(const std::string& content) {
     DocumentScope scope("CSLoader", "JSON layout", authoring::kLayoutDocumentLimits);
     rapidjson::Document document;
     if (!authoring::JsonDictionaryHelper::parseBounded(document, content.c_str(), "JSON layout")) {
-        return nullptr;  // a document that does not parse, or is too deep, has no node tree
+        // A document too deep or too large was refused (and logged) by the budget.
+        if (!scope.budget().exhausted()) {
+            engineLog("CSLoader: JSON layout refused: the text does not parse");
+        }
+        return nullptr;
     }
     jsonVersion_ = text(document, "engineVersion");
     int sheets = json()->getArrayCount(document, "textures", 0);
