@@ -351,31 +351,12 @@ double lineWidth(std::string_view text, std::string_view font, double size) {
 
 FittedText fitTextToWidth(std::string_view text, std::string_view font, double size, double width,
                           double minimumScale) {
-    FittedText fitted{std::string(text), size};
-    if (!(width > 0) || lineWidth(text, font, size) <= width)
-        return fitted;
-    // The size that fits, found in small steps (text widths grow with the size, not exactly in
-    // proportion: hinting and kerning differ between sizes).
-    const double smallest = size * std::clamp(minimumScale, 0.05, 1.0);
-    for (double s = size; s >= smallest - 1e-9; s -= size * 0.025) {
-        fitted.size = std::max(s, smallest);
-        if (lineWidth(text, font, fitted.size) <= width)
-            return fitted;
-    }
-    fitted.size = smallest;
-    // Still too wide at the smallest size: whole characters off the end, then an ellipsis.
-    std::string cut(text);
-    while (!cut.empty()) {
-        while ((static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80 && cut.size() > 1)
-            cut.pop_back();  // the continuation bytes of the last character, then its lead byte
-        cut.pop_back();
-        while (!cut.empty() && cut.back() == ' ')
-            cut.pop_back();
-        if (lineWidth(cut + "\u2026", font, smallest) <= width)
-            break;
-    }
-    fitted.text = cut + "\u2026";
-    return fitted;
+    if (!(width > 0))
+        return {std::string(text), size};
+    const FittedLabel fitted = fitLabel(
+        text, [&](const std::string& t, double scale) { return lineWidth(t, font, size * scale) <= width; },
+        minimumScale);
+    return {fitted.text, size * fitted.scale};
 }
 
 void fittedLabel(GraphicsContext& ctx, StyleKitText text, std::string_view font, double size,

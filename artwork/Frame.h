@@ -9,6 +9,7 @@
 
 #include "artwork/Outline.h"
 #include "artwork/StyleKitMenu.h"
+#include "artwork/TextFit.h"
 #include "platform/graphics/GraphicsContext.h"
 
 namespace stylekit {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "artwork/TextFit.h"
 #include "engine/layouts/CSLoader.h"
 #include "engine/scene/CompositeActions.h"
 #include "engine/scene/Director.h"
@@ -18,7 +19,6 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextBMFont.h"
-#include "menus/MenuLogic.h"
 #include "platform/foundation/DeviceProfile.h"
 
 namespace menus {
@@ -71,7 +71,7 @@ float layoutTextSize(engine::Node* node, float current) {
 }
 
 // Sets a text that may be of any length (game names, goal texts) in a fixed box, fitted as the
-// platform's labels fit theirs (see fitLabel): a text widget of a fixed area in that area (its
+// platform's labels fit theirs (stylekit::fitLabel): a text widget of a fixed area in that area (its
 // lines wrapped to the area's width, their height within its height), any other text node on
 // one line no wider than `width` (0: no limit).
 void setFittedText(engine::Node* node, const std::string& text, float width) {
@@ -80,15 +80,15 @@ void setFittedText(engine::Node* node, const std::string& text, float width) {
         const engine::Size area = widget->getContentSize();
         const float base = layoutTextSize(node, widget->getFontSize());
         engine::Label* label = widget->getLabel();
-        auto fits = [&](const std::string& t, float scale) {
-            widget->setFontSize(base * scale);
+        auto fits = [&](const std::string& t, double scale) {
+            widget->setFontSize(base * static_cast<float>(scale));
             widget->setString(t);
             label->setDimensions(area.width, 0);  // wrapped, as tall as its lines
             const engine::Size used = label->getContentSize();
             label->setDimensions(area.width, area.height);
             return used.height <= area.height + 0.5f && used.width <= area.width + 0.5f;
         };
-        const FittedLabel fitted = fitLabel(text, fits);
+        const stylekit::FittedLabel fitted = stylekit::fitLabel(text, fits);
         fits(fitted.text, fitted.scale);
         return;
     }
@@ -99,15 +99,15 @@ void setFittedText(engine::Node* node, const std::string& text, float width) {
     }
     const float base = layoutTextSize(node, glyphs->getScaleX());
     // The menus' bitmap fonts hold only printable ASCII.
-    const FittedLabel fitted = fitLabel(
+    const stylekit::FittedLabel fitted = stylekit::fitLabel(
         text,
-        [&](const std::string& t, float scale) {
+        [&](const std::string& t, double scale) {
             glyphs->setString(t);
-            return glyphs->getContentSize().width * base * scale <= width + 0.5f;
+            return glyphs->getContentSize().width * base * static_cast<float>(scale) <= width + 0.5f;
         },
-        kMinimumTextScale, "...");
+        stylekit::kMinimumTextScale, "...");
     glyphs->setString(fitted.text);
-    glyphs->setScale(base * fitted.scale);
+    glyphs->setScale(base * static_cast<float>(fitted.scale));
 }
 
 void setLabel(engine::Node* root, const char* name, const std::string& text, float width = 0) {

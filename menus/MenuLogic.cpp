@@ -223,34 +223,4 @@ std::string challengeBannerFrame(int slot) {
     }
 }
 
-FittedLabel fitLabel(const std::string& text, const std::function<bool(const std::string&, float)>& fits,
-                     float minimumScale, const std::string& ellipsis) {
-    FittedLabel fitted{text, 1.0f};
-    if (text.empty() || fits(text, 1.0f))
-        return fitted;
-    // The scale that fits, in steps of 2.5 % (text extents do not follow the size exactly).
-    const float smallest = std::clamp(minimumScale, 0.05f, 1.0f);
-    for (int step = 1;; ++step) {
-        fitted.scale = std::max(smallest, 1.0f - 0.025f * static_cast<float>(step));
-        if (fits(text, fitted.scale))
-            return fitted;
-        if (fitted.scale <= smallest)
-            break;
-    }
-    // Still too big at the smallest scale: characters off the end (whole UTF-8 sequences),
-    // then an ellipsis; at worst the ellipsis alone.
-    std::string cut = text;
-    while (!cut.empty()) {
-        while ((static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80 && cut.size() > 1)
-            cut.pop_back();  // the continuation bytes of the last character, then its lead byte
-        cut.pop_back();
-        while (!cut.empty() && cut.back() == ' ')
-            cut.pop_back();
-        if (fits(cut + ellipsis, smallest))
-            break;
-    }
-    fitted.text = cut + ellipsis;
-    return fitted;
-}
-
 }  // namespace menus

@@ -21,19 +21,6 @@ std::vector<int> fixedGameOrder();
 void sortGameOrder(std::vector<int>& order, const std::function<int(int game)>& favourite,
                    const std::function<int(int game)>& played);
 
-// A text fitted into a fixed box the way the platform's labels fit theirs: drawn at the largest
-// fraction of its size, down to minimumScale, at which `fits` says it stays in the box; still too
-// big there, it loses whole characters at its end, and spaces before the cut, for an ellipsis
-// ("..." where a bitmap font has no "\u2026").
-struct FittedLabel {
-    std::string text;
-    float scale = 1;
-};
-inline constexpr float kMinimumTextScale = 0.5f;
-FittedLabel fitLabel(const std::string& text,
-                     const std::function<bool(const std::string& text, float scale)>& fits,
-                     float minimumScale = kMinimumTextScale, const std::string& ellipsis = "\u2026");
-
 // "Played for 1 hr, 1 min, 1 sec" and its day and minute forms (seconds, integer division).
 std::string playedTimeText(long long seconds);
 
