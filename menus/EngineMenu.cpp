@@ -71,22 +71,31 @@ float layoutTextSize(engine::Node* node, float current) {
 }
 
 // Sets a text that may be of any length (game names, goal texts) in a fixed box, fitted as the
-// platform's labels fit theirs (stylekit::fitLabel): a text widget of a fixed area in that area (its
-// lines wrapped to the area's width, their height within its height), any other text node on
-// one line no wider than `width` (0: no limit).
+// platform's labels fit theirs (stylekit::fitLabel): a text widget of a fixed area in that area,
+// wrapped to its width in no more lines than the area holds at the layout's size (a name's box
+// one, a goal's two); any other text node on one line no wider than `width` (0: no limit).
 void setFittedText(engine::Node* node, const std::string& text, float width) {
     if (auto* widget = dynamic_cast<engine::ui::Text*>(node);
         widget && !widget->isIgnoreContentAdaptWithSize()) {
         const engine::Size area = widget->getContentSize();
         const float base = layoutTextSize(node, widget->getFontSize());
         engine::Label* label = widget->getLabel();
-        auto fits = [&](const std::string& t, double scale) {
-            widget->setFontSize(base * static_cast<float>(scale));
+        // Wrapped to the area's width with a free height: how tall the lines are, how many.
+        auto measure = [&](const std::string& t, float size) {
+            widget->setFontSize(size);
             widget->setString(t);
-            label->setDimensions(area.width, 0);  // wrapped, as tall as its lines
+            label->setDimensions(area.width, 0);
             const engine::Size used = label->getContentSize();
+            const int lines = std::max(1, label->getStringNumLines());
             label->setDimensions(area.width, area.height);
-            return used.height <= area.height + 0.5f && used.width <= area.width + 0.5f;
+            return std::make_pair(used, lines);
+        };
+        const auto [one, oneLine] = measure("A", base);
+        const int lines =
+            std::max(1, static_cast<int>((area.height + 0.5f) / (one.height / static_cast<float>(oneLine))));
+        auto fits = [&](const std::string& t, double scale) {
+            const auto [used, n] = measure(t, base * static_cast<float>(scale));
+            return n <= lines && used.height <= area.height + 0.5f && used.width <= area.width + 0.5f;
         };
         const stylekit::FittedLabel fitted = stylekit::fitLabel(text, fits);
         fits(fitted.text, fitted.scale);
