@@ -1,6 +1,7 @@
 // The table's bars on every screen: the solitaire bars (top and bottom upright, one row on its
-// side) and the hold'em bar with its seats filled with the longest names of the player list, on
-// the phone, the notched phone and the tablet. What each control draws stays apart from what the
+// side; also with a daily challenge in play) and the hold'em bar, before a hand and with the user
+// to act, its seats filled with the longest names of the player list; on the phone, the notched
+// phone and the tablet. What each control draws stays apart from what the
 // others draw, its words fit their boxes and keep clear of its own pictures, and a touch at its
 // centre reaches it. The pictures are written beside the test build (table-bars-<screen>.png).
 #include <gtest/gtest.h>
