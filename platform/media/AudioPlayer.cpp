@@ -57,10 +57,12 @@ struct AudioSystem {
         return true;
     }
 
-    // Closes the device and context; a later open() tries again.
+    // Closes the device and context; a later open() tries again. Another OpenAL user's current
+    // context (the engine's sound engine) is left current.
     void close() {
         if (context) {
-            alcMakeContextCurrent(nullptr);
+            if (alcGetCurrentContext() == context)
+                alcMakeContextCurrent(nullptr);
             alcDestroyContext(context);
         }
         if (device)
