@@ -113,10 +113,21 @@ DocumentScope::DocumentScope(const char* module, const std::string& document, Do
     owned_.emplace(module, document, limits);
     active_ = &*owned_;
     currentBudget = active_;
+    installed_ = true;
+}
+
+DocumentScope::DocumentScope(DocumentBudget& standing) : previous_(currentBudget) {
+    if (previous_) {
+        active_ = previous_;
+        return;
+    }
+    active_ = &standing;
+    currentBudget = active_;
+    installed_ = true;
 }
 
 DocumentScope::~DocumentScope() {
-    if (owned_)
+    if (installed_)
         currentBudget = previous_;
 }
 
