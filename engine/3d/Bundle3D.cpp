@@ -210,7 +210,10 @@ bool Bundle3D::loadNodes(NodeDatas& nodedatas) {
     if (version_ == "0.1" || version_ == "1.2" || version_ == "0.2")
         return loadNodesFromSkin(nodedatas);
     if (isBinary_) {
-        loadNodesBinary(nodedatas);
+        // A missing or unreadable section leaves the nodes empty, but a number that is not
+        // finite refuses the model.
+        if (!loadNodesBinary(nodedatas) && binaryReader_.sawNonFinite())
+            return false;
     } else {
         loadNodesJson(nodedatas);
     }
@@ -279,6 +282,8 @@ bool Bundle3D::loadNodesFromSkin(NodeDatas& nodedatas) {
         }
         model->bones = skin.skinBoneNames;
         model->inverseBindPoses = skin.inverseBindPoses;
+    } else if (isBinary_ && binaryReader_.sawNonFinite()) {
+        return false;  // a skin with a number that is not finite refuses the model
     }
     auto node = std::make_unique<NodeData>();
     node->modelDatas.push_back(std::move(model));
