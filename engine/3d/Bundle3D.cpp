@@ -337,25 +337,7 @@ bool Bundle3D::isTexturePathInsideModel(const std::string& name) {
 }
 
 std::string Bundle3D::printableName(const std::string& name) {
-    constexpr size_t kMaxShown = 64;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    size_t shown = 0;
-    for (const char c : name) {
-        if (shown++ == kMaxShown) {
-            out += "...";
-            break;
-        }
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7f || c == '"' || c == '\\') {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return engine::printableName(name);
 }
 
 bool Bundle3D::makeTexture(const std::string& name, MaterialTextureData* texture) const {

@@ -31,6 +31,13 @@ namespace engine {
 // gives `path` itself; a '/' is added between them when the folder does not end with one.
 [[nodiscard]] std::optional<std::string> joinInsideFolder(std::string_view folder, std::string_view path);
 
+// ---- Names in log lines -----------------------------------------------------------------------
+
+// A name taken from a file or script made fit for a log line: control bytes, bytes past ASCII,
+// quotes and backslashes written as \xNN, and a long name cut at 64 characters with "...", so
+// a crafted name can neither forge a line nor drive the terminal.
+[[nodiscard]] std::string printableName(std::string_view name);
+
 // ---- Document budget --------------------------------------------------------------------------
 
 // Limits of one document with everything it pulls in (nested layouts, armature files, scripts).

@@ -323,7 +323,7 @@ void PUParticleSystem3D::fillPools() {
                 continue;
             if (std::find(filling.begin(), filling.end(), technique->getName()) != filling.end()) {
                 engineLog("PUParticleSystem3D: technique \"%s\" emits itself; the emission is ignored",
-                          technique->getName().c_str());
+                          printableName(technique->getName()).c_str());
                 continue;
             }
             ParticlePool& pool = emittedSystemParticlePool_[technique->getName()];
