@@ -1,4 +1,4 @@
-velmora_test(board_poker_tests
+velmora_test(board_poker_tests SHARDS 2
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_board_poker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_table_bars.cpp
