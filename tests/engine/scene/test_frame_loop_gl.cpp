@@ -17,6 +17,7 @@
 #include "engine/scene/GEDirectorCaller.h"
 #include "engine/scene/GLViewImpl.h"
 #include "engine/core/Scheduler.h"
+#include "engine/scene/Component.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/PropertyActions.h"
 #include "engine/scene/Scene.h"
@@ -348,6 +349,24 @@ TEST_F(FrameLoopGLTest, UnchangedFramesAreSkippedWhileTimeAndTimersGoOn) {
         tick(c.frames + 10);
         EXPECT_LE(surfaceView->presentedFrames(), drawn + c.frames + 1) << c.what << " kept drawing";
     }
+
+    // A node's update that only feeds components doing nothing lets the passes skip; an update the
+    // node asked for itself keeps them drawing until it stops.
+    Node* holder = Node::create();
+    layer->addChild(holder);
+    ASSERT_TRUE(holder->addComponent(Component::create()));
+    tick(2);
+    drawn = surfaceView->presentedFrames();
+    tick(10);
+    EXPECT_EQ(surfaceView->presentedFrames(), drawn) << "an idle component's update drew frames";
+    holder->scheduleUpdate();
+    tick(10);
+    EXPECT_EQ(surfaceView->presentedFrames(), drawn + 10) << "a node's own update did not draw";
+    holder->unscheduleUpdate();
+    tick(1);
+    drawn = surfaceView->presentedFrames();
+    tick(10);
+    EXPECT_EQ(surfaceView->presentedFrames(), drawn);
 
     // A hidden surface draws nothing, even while something moves; shown again it draws at once.
     drawn = surfaceView->presentedFrames();
