@@ -271,6 +271,8 @@ struct SdlWindow::Impl {
     bool sensorTried = false;
     bool sensorSubsystem = false;
     double nextSensorSample = 0;
+    // An event of our own that the run loop pushes from any thread to end an idle wait.
+    Uint32 wakeEvent = 0;
     void closeSensor() {
         if (sensor) {
             SDL_SensorClose(sensor);
@@ -282,6 +284,8 @@ struct SdlWindow::Impl {
         sensorTried = false;
     }
     ~Impl() {
+        if (wakeEvent)
+            RunLoop::main().setWakeHandler(nullptr);
         closeSensor();
         if (gl) {
             CurrentContext previous;
@@ -390,6 +394,16 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
         impl.frameInterval = 1.0 / mode.refresh_rate;
     impl.feeder = std::make_unique<TouchFeeder>(w->root_);
     impl.feeder->setStepInterval(0);
+    impl.wakeEvent = SDL_RegisterEvents(1);
+    if (impl.wakeEvent != static_cast<Uint32>(-1)) {
+        RunLoop::main().setWakeHandler([type = impl.wakeEvent] {
+            SDL_Event e{};
+            e.type = type;
+            SDL_PushEvent(&e);
+        });
+    } else {
+        impl.wakeEvent = 0;
+    }
     SDL_StartTextInput();
     return w;
 }
@@ -674,6 +688,30 @@ void SdlWindow::present() {
     ++impl.stats.drawn;
 }
 
+void SdlWindow::waitForWork(double end) {
+    auto& impl = *impl_;
+    auto& loop = RunLoop::main();
+    // Frames go on at the frame rate while the table animates (the software renderer does not
+    // track that); without a wake event, another thread's blocks could wait for the next input.
+    if (loop.hasVirtualClock() || !impl.gl || !impl.wakeEvent || impl.screen.isAnimating())
+        return;
+    double until = end;
+    if (double due = loop.nextDueTime(); due >= 0)
+        until = std::min(until, due);
+    if (!impl.script.empty())
+        until = std::min(until, impl.nextStepTime);
+    if (impl.sensor)
+        until = std::min(until, impl.nextSensorSample);
+    if (onFrameStats_ && statsStart_ >= 0)
+        until = std::min(until, statsStart_ + 1);
+    const double wait = until - loop.now();
+    if (wait <= impl.frameInterval)
+        return;
+    // Nothing is due before `until`: sleep in the window system's wait, which input, a resize or
+    // a block queued from another thread (the wake event) ends early.
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(wait, 3600.0) * 1000));
+}
+
 void SdlWindow::runFor(double seconds) {
     auto& loop = RunLoop::main();
     double end = loop.now() + seconds;
@@ -701,6 +739,7 @@ void SdlWindow::runFor(double seconds) {
                 statsBase_ = impl.stats;
             }
         }
+        waitForWork(end);
     }
 }
 
