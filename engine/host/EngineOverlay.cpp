@@ -329,6 +329,7 @@ void EngineOverlay::setPresentsOnGPU(bool on) {
     Director* director = Director::getInstance();
     director->setSkipsUnchangedFrames(on);
     director->setSurfaceVisible(!on || isShown());
+    GEDirectorCaller::sharedDirectorCaller()->setSleepsWhenIdle(on);
     // The menus fit the GL view to the screen (a new frame size and projection): the surface
     // follows, so no pixel outside what shows is cleared or kept.
     EventDispatcher* dispatcher = director->getEventDispatcher();

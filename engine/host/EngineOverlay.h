@@ -81,6 +81,7 @@ class EngineOverlay {
     // On the GPU: the frame layer shows nothing and reads nothing back; whoever draws the window
     // shows gpuFrame() over the table instead, and the surface has the GL view's frame size (its
     // bottom-left part of the square host view, where GL draws), not the host view's square.
+    // The display link sleeps while the engine has nothing to do (the window waits for input).
     // Off (the default): frames are read back into the frame layer when the compositor draws it.
     void setPresentsOnGPU(bool on);
     struct GpuFrame {

@@ -244,6 +244,12 @@ void TextField::update(float) {
     }
 }
 
+bool TextField::isUpdateBusy() const {
+    const UICCTextField* r = textFieldRenderer_;
+    return (r && (r->attachFlag || r->detachFlag || r->insertFlag || r->deleteFlag)) ||
+           componentsUpdateBusy();
+}
+
 void TextField::sendEvent(EventType event) {
     retain();
     if (eventCallback_)
