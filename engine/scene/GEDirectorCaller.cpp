@@ -89,7 +89,7 @@ void GEDirectorCaller::setSleepsWhenIdle(bool on) {
 }
 
 void GEDirectorCaller::wakeIfWanted() {
-    if (!sleeping_ || !running_ || inPass_)
+    if (!sleeping_ || !running_ || inPass_ || !isAppActive_)
         return;
     Director* director = Director::getInstance();
     if (!director || !director->wantsFrames())
@@ -125,8 +125,12 @@ void GEDirectorCaller::step() {
 }
 
 void GEDirectorCaller::doCaller() {
-    if (!isAppActive_)
+    if (!isAppActive_) {
+        // In the background a tick does nothing: a sleeping display link wakes once it is back.
+        if (sleepsWhenIdle_ && timer_)
+            sleep();
         return;
+    }
     if (makeCurrent_)
         makeCurrent_();
     Director* director = Director::getInstance();
@@ -135,11 +139,14 @@ void GEDirectorCaller::doCaller() {
     inPass_ = true;
     director->mainLoop();
     inPass_ = false;
-    if (sleepsWhenIdle_ && timer_ && !director->wantsFrames()) {
-        timer_->invalidate();
-        timer_.reset();
-        sleeping_ = true;
-    }
+    if (sleepsWhenIdle_ && timer_ && !director->wantsFrames())
+        sleep();
+}
+
+void GEDirectorCaller::sleep() {
+    timer_->invalidate();
+    timer_.reset();
+    sleeping_ = true;
 }
 
 }  // namespace engine

@@ -46,9 +46,10 @@ class GEDirectorCaller {
     bool isStepMode() const { return stepMode_; }
     void step();
 
-    // On: after a pass that leaves the director wanting no frames (Director::wantsFrames) the timer
-    // stops, so an idle program does not wake at the refresh rate; an end-of-turn hook of the main
-    // run loop starts it again once the director wants frames. Off: the timer runs while the loop does.
+    // On: after a pass that leaves the director wanting no frames (Director::wantsFrames), or a
+    // tick while the application is inactive, the timer stops, so an idle program does not wake at
+    // the refresh rate; an end-of-turn hook of the main run loop starts it again once the
+    // application is active and the director wants frames. Off: the timer runs while the loop does.
     void setSleepsWhenIdle(bool on);
     bool isSleeping() const { return sleeping_; }
 
@@ -76,6 +77,7 @@ class GEDirectorCaller {
     ~GEDirectorCaller();
 
     void startTimer();
+    void sleep();
     void wakeIfWanted();
 
     std::shared_ptr<platform::Timer> timer_;

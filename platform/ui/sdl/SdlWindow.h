@@ -3,10 +3,12 @@
 // window's size and scale, turns the left mouse button into one touch (press, drag, release),
 // passes keyboard text and editing keys on, reports resizes, and drives the main run loop on the
 // real clock at the display's rate. It presents through OpenGL ES 2.0 (EGL on the window): the
-// table's picture is a texture updated only where the layer tree changed, a GPU overlay (the
-// engine's frame, a texture of a context sharing the window's) is drawn over it, and a frame in
-// which nothing changed is not drawn at all. Without GL it falls back to SDL's software renderer
-// and composites every frame. Main thread only; one window per process.
+// table's picture is a texture at the window's own pixels, updated only where the layer tree
+// changed, a GPU overlay (the engine's frame, a texture of a context sharing the window's) is drawn
+// over it, a frame redraws only what changed where the surface keeps its back buffer, a frame in
+// which nothing changed is not drawn at all, and an idle window sleeps until input or the next
+// run-loop item. Without GL it falls back to SDL's software renderer and composites every frame.
+// Main thread only; one window per process.
 //   auto w = platform::SdlWindow::open(root, {1024, 768}, 1, "Velmora", &error);
 //   w->runFor(seconds)  or  w->run()  (until the window is closed)
 

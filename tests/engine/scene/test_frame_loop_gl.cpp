@@ -416,6 +416,19 @@ TEST_F(FrameLoopGLTest, DisplayLinkSleepsWhileIdleAndWakesForAChange) {
     EXPECT_GE(surfaceView->presentedFrames(), drawn + 25) << "the move was not drawn at the frame rate";
     EXPECT_TRUE(caller->isSleeping()) << "the display link kept waking after the move";
 
+    // In the background it sleeps whatever moves; back in front, the next turn wakes it.
+    layer->runAction(MoveBy::create(1.0f, Vec2(10, 0)));
+    clock.loop().runOnce();
+    ASSERT_FALSE(caller->isSleeping());
+    caller->appDidBecomeInactive();
+    clock.advance(0.1);
+    EXPECT_TRUE(caller->isSleeping()) << "an inactive application's display link kept waking";
+    caller->appDidBecomeActive();
+    clock.loop().runOnce();
+    EXPECT_FALSE(caller->isSleeping());
+    clock.advance(2);
+    EXPECT_FLOAT_EQ(layer->getPositionX(), 20.0f);
+
     // Off again, the display link runs on whatever the director wants.
     caller->setSleepsWhenIdle(false);
     EXPECT_FALSE(caller->isSleeping());
