@@ -3,7 +3,8 @@
 // frame events and last-frame callbacks, armature frame and movement events, scheduler timers and per-frame
 // updates, component updates, texture loads, particle observers' event handlers, the music's
 // completion callback, the downloader's progress and finish callbacks), a handler that removes or
-// destroys its sender, the sender's parent or a sibling. The rounds are seeded, so a failure
+// destroys its sender, the sender's parent or a sibling (touch, widget and music handlers also
+// replace themselves). The rounds are seeded, so a failure
 // replays; the sanitizers do the checking (any use after free, leak or undefined behaviour ends
 // the run with a report).
 #include <gtest/gtest.h>
@@ -584,13 +585,7 @@ class Stress {
             case kTouch: {
                 auto* listener = EventListenerTouchOneByOne::create();
                 listener->setSwallowTouches(pick(2) == 0);
-                listener->onTouchBegan = [this](Touch*, Event* event) {
-                    act(static_cast<Node*>(event->getCurrentTarget()), kTouch);
-                    return true;
-                };
-                listener->onTouchEnded = [this](Touch*, Event* event) {
-                    act(static_cast<Node*>(event->getCurrentTarget()), kTouch);
-                };
+                armTouch(listener);
                 director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, node);
                 break;
             }
@@ -708,10 +703,41 @@ class Stress {
         button->ignoreContentAdaptWithSize(false);
         button->setContentSize(Size(4096, 4096));
         button->setAnchorPoint(Vec2(0.5f, 0.5f));
-        button->addTouchEventListener(
-            [this](Ref* sender, ui::Widget::TouchEventType) { act(static_cast<Node*>(sender), kWidget); });
-        button->addClickEventListener([this](Ref* sender) { act(static_cast<Node*>(sender), kWidget); });
+        armWidget(button);
         return button;
+    }
+
+    // The callbacks sometimes set themselves again from inside their call (fresh copies in their
+    // own place), after acting on the world; what they captured is read after that.
+    void armTouch(EventListenerTouchOneByOne* listener) {
+        listener->onTouchBegan = [this, listener, tag = std::string(24, 't')](Touch*, Event* event) {
+            act(static_cast<Node*>(event->getCurrentTarget()), kTouch);
+            if (pick(4) == 0)
+                armTouch(listener);
+            return !tag.empty();
+        };
+        listener->onTouchEnded = [this, listener, tag = std::string(24, 't')](Touch*, Event* event) {
+            act(static_cast<Node*>(event->getCurrentTarget()), kTouch);
+            if (pick(4) == 0)
+                armTouch(listener);
+            EXPECT_EQ(tag.size(), 24u);
+        };
+    }
+
+    void armWidget(ui::Widget* widget) {
+        widget->addTouchEventListener(
+            [this, widget, tag = std::string(24, 'w')](Ref* sender, ui::Widget::TouchEventType) {
+                act(static_cast<Node*>(sender), kWidget);
+                if (pick(4) == 0)
+                    armWidget(widget);
+                EXPECT_EQ(tag.size(), 24u);
+            });
+        widget->addClickEventListener([this, widget, tag = std::string(24, 'w')](Ref* sender) {
+            act(static_cast<Node*>(sender), kWidget);
+            if (pick(4) == 0)
+                armWidget(widget);
+            EXPECT_EQ(tag.size(), 24u);
+        });
     }
 
     // An effect of two techniques, each emitting short-lived particles watched by two observers;
