@@ -140,7 +140,10 @@ function(velmora_test name)
       set(ARG_ENV "ALSOFT_DRIVERS=null")
     endif()
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENV}" LABELS gtest)
+    # GCC 12's runtime cannot start under kernels with a wider address randomisation than it
+    # knows; there the entry is skipped, not failed.
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENV}" LABELS gtest
+      SKIP_REGULAR_EXPRESSION "ThreadSanitizer: unexpected memory mapping")
     return()
   endif()
   # Every test program carries the sanitizer defaults of tests/SanitizerDefaults.cpp.
