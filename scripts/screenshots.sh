@@ -41,7 +41,7 @@ shot() {
   echo "screenshots: $out/$name.png"
 }
 
-# thumb NAME WIDTH: the picture a run's script took as "snapshot NAME", scaled like a shot's.
+# thumb NAME WIDTH RUN: the picture the script of shot RUN took as "snapshot NAME", scaled to WIDTH.
 thumb() {
   "$THUMBNAIL" "$work/$3-$1.png" "$out/$1.png" "$2"
   echo "screenshots: $out/$1.png"
