@@ -7,7 +7,12 @@ endif()
 
 if(VELMORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # The sanitised programs link position-dependent (-no-pie; their objects stay as they are): as
+  # position-independent executables the sanitizers' descriptors of every global, type and
+  # source location make close to two million relative relocations in a large test program
+  # (40 MB), which the linker writes and each start of the program applies again, and the
+  # programs are a quarter larger.
+  add_link_options(-fsanitize=address,undefined -no-pie)
   # Keep sanitised builds quick to run without losing line numbers.
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     add_compile_options(-O1)
