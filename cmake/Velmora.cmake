@@ -61,6 +61,13 @@ set(VELMORA_LINKER "${VELMORA_LINKER}" CACHE STRING "Linker for -fuse-ld (lld, m
 if(NOT VELMORA_LINKER STREQUAL "default")
   add_link_options(-fuse-ld=${VELMORA_LINKER})
 endif()
+# lld links on every core by default; in a parallel build the cores are already busy with other
+# steps, and its threads then cost about two fifths more CPU than one thread for about the same
+# wall time. 0 leaves lld's own choice (quicker for a lone relink on an idle machine).
+set(VELMORA_LINK_THREADS 1 CACHE STRING "Threads of each lld link (0: lld's default, every core)")
+if(VELMORA_LINKER STREQUAL "lld" AND VELMORA_LINK_THREADS GREATER 0)
+  add_link_options(-Wl,--threads=${VELMORA_LINK_THREADS})
+endif()
 
 # Where the assembled application bundle lives in the build tree; hosts and tests find
 # resources here unless a path option overrides it.
