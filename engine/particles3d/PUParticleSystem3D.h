@@ -23,6 +23,7 @@
 
 namespace engine {
 
+class DocumentBudget;
 class PUAffector;
 class PUListener;
 class PURender;
@@ -90,10 +91,16 @@ struct PUParticle3D : Particle3D {
 
     // A weak reference to this particle that expires when the particle is destroyed (its pool
     // goes with its technique): what another technique keeps of a particle is held this way.
-    std::weak_ptr<PUParticle3D> weakReference() { return self_; }
+    // Made at the first call: most particles are never followed, and a pool of tens of
+    // thousands is filled at once.
+    std::weak_ptr<PUParticle3D> weakReference() {
+        if (!self_)
+            self_ = std::shared_ptr<PUParticle3D>(this, [](PUParticle3D*) {});
+        return self_;
+    }
 
   private:
-    std::shared_ptr<PUParticle3D> self_{this, [](PUParticle3D*) {}};  // owns nothing
+    std::shared_ptr<PUParticle3D> self_;  // owns nothing
 };
 
 // What creating an effect from a script file needs of the script layer (the compiler, the
@@ -214,6 +221,11 @@ class PUParticleSystem3D : public ParticleSystem3D {
 
   private:
     void fillPools();
+    // The budget that the pools of this effect and of every clone they hold are charged to,
+    // kept by the top-level system so techniques prepared one after another share it.
+    DocumentBudget& effectPoolBudget();
+    // What one clone of this technique builds: the system and each of its components.
+    std::size_t cloneCost() const;
     void emitParticles(float elapsedTime);
     void preUpdator(float elapsedTime);
     void updator(float elapsedTime);
@@ -254,6 +266,7 @@ class PUParticleSystem3D : public ParticleSystem3D {
     Vec3 latestPosition_;
     Quaternion latestOrientation_;
     PUParticleSystem3D* parentParticleSystem_ = nullptr;  // not retained
+    std::unique_ptr<DocumentBudget> poolBudget_;          // made at the first fill, top level only
 };
 
 }  // namespace engine
