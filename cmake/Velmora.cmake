@@ -7,7 +7,12 @@ endif()
 
 if(VELMORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # The sanitised programs link position-dependent (-no-pie; their objects stay as they are): as
+  # position-independent executables the sanitizers' descriptors of every global, type and
+  # source location make close to two million relative relocations in a large test program
+  # (40 MB), which the linker writes and each start of the program applies again, and the
+  # programs are a quarter larger.
+  add_link_options(-fsanitize=address,undefined -no-pie)
   # Keep sanitised builds quick to run without losing line numbers.
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     add_compile_options(-O1)
@@ -55,6 +60,13 @@ endif()
 set(VELMORA_LINKER "${VELMORA_LINKER}" CACHE STRING "Linker for -fuse-ld (lld, mold, bfd, gold) or default")
 if(NOT VELMORA_LINKER STREQUAL "default")
   add_link_options(-fuse-ld=${VELMORA_LINKER})
+endif()
+# lld links on every core by default; in a parallel build the cores are already busy with other
+# steps, and its threads then cost about two fifths more CPU than one thread for about the same
+# wall time. 0 leaves lld's own choice (quicker for a lone relink on an idle machine).
+set(VELMORA_LINK_THREADS 1 CACHE STRING "Threads of each lld link (0: lld's default, every core)")
+if(VELMORA_LINKER STREQUAL "lld" AND VELMORA_LINK_THREADS GREATER 0)
+  add_link_options(-Wl,--threads=${VELMORA_LINK_THREADS})
 endif()
 
 # Where the assembled application bundle lives in the build tree; hosts and tests find
