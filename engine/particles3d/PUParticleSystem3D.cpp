@@ -127,6 +127,7 @@ bool PUParticleSystem3D::initSystem(const std::string& filePath) {
 // --- Destruction ------------------------------------------------------------------------
 
 PUParticleSystem3D::~PUParticleSystem3D() {
+    self_.reset();  // techniques that outlive this system forget it as their parent
     // Listeners outlive their registration only by forgetting this system.
     const std::vector<PUListener*> listeners = listeners_;
     listeners_.clear();
@@ -136,7 +137,7 @@ PUParticleSystem3D::~PUParticleSystem3D() {
     unPrepared();
     clearAllPools();
     emitters_.clear();
-    observers_.clear();
+    removeAllObservers();
     behaviourTemplates_.clear();
     listeners_.clear();
 }
@@ -171,6 +172,20 @@ void PUParticleSystem3D::addEmitter(PUEmitter* emitter) {
 }
 
 void PUParticleSystem3D::removeAllEmitters() {
+    // A live particle names the emitter that made it without keeping it: it forgets the ones
+    // that go (an observer's handler may remove them in the middle of a pass).
+    auto forget = [this](const ParticlePool& pool) {
+        for (Particle3D* particle : pool.getActiveParticleList()) {
+            auto* puParticle = static_cast<PUParticle3D*>(particle);
+            if (puParticle->parentEmitter != nullptr && emitters_.contains(puParticle->parentEmitter))
+                puParticle->parentEmitter = nullptr;
+        }
+    };
+    forget(particlePool_);
+    for (const auto& [name, pool] : emittedEmitterParticlePool_)
+        forget(pool);
+    for (const auto& [name, pool] : emittedSystemParticlePool_)
+        forget(pool);
     emitters_.clear();
 }
 
@@ -198,6 +213,10 @@ void PUParticleSystem3D::addObserver(PUObserver* observer) {
 }
 
 void PUParticleSystem3D::removeAllObservers() {
+    // An observer kept elsewhere (a handler running) forgets this system, which may go first.
+    for (PUObserver* observer : observers_)
+        if (observer->getParticleSystem() == this)
+            observer->setParticleSystem(nullptr);
     observers_.clear();
 }
 
@@ -261,8 +280,8 @@ void PUParticleSystem3D::prepared() {
         prepared_ = true;
         timeElapsedSinceStart_ = 0.0f;
         latestPosition_ = getDerivedPosition();
-        if (parentParticleSystem_)
-            particleSystemScaleVelocity_ = parentParticleSystem_->getParticleSystemScaleVelocity();
+        if (PUParticleSystem3D* parent = getParentParticleSystem())
+            particleSystemScaleVelocity_ = parent->getParticleSystemScaleVelocity();
     }
     if (!emitters_.empty())
         notifyRescaled(getDerivedScale());

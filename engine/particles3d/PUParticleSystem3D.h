@@ -208,8 +208,11 @@ class PUParticleSystem3D : public ParticleSystem3D {
     void setMaterialName(const std::string& name) { materialName_ = name; }
     bool isMarkedForEmission() const { return markedForEmission_; }
     void setMarkedForEmission(bool marked) { markedForEmission_ = marked; }
-    PUParticleSystem3D* getParentParticleSystem() const { return parentParticleSystem_; }
-    void setParentParticleSystem(PUParticleSystem3D* parent) { parentParticleSystem_ = parent; }
+    // The parent while it lives, else null (a technique may outlive its effect).
+    PUParticleSystem3D* getParentParticleSystem() const { return parentParticleSystem_.lock().get(); }
+    void setParentParticleSystem(PUParticleSystem3D* parent) {
+        parentParticleSystem_ = parent ? parent->self_ : std::weak_ptr<PUParticleSystem3D>();
+    }
     bool isPrepared() const { return prepared_; }
     bool isPoolPrepared() const { return poolPrepared_; }
     const Vec3& getLatestPositionDiff() const { return latestPositionDiff_; }
@@ -265,8 +268,10 @@ class PUParticleSystem3D : public ParticleSystem3D {
     Vec3 latestPositionDiff_;
     Vec3 latestPosition_;
     Quaternion latestOrientation_;
-    PUParticleSystem3D* parentParticleSystem_ = nullptr;  // not retained
-    std::unique_ptr<DocumentBudget> poolBudget_;          // made at the first fill, top level only
+    // Weak: expires when the parent goes. self_ owns nothing; the destructor resets it first.
+    std::weak_ptr<PUParticleSystem3D> parentParticleSystem_;
+    std::shared_ptr<PUParticleSystem3D> self_{this, [](PUParticleSystem3D*) {}};
+    std::unique_ptr<DocumentBudget> poolBudget_;  // made at the first fill, top level only
 };
 
 }  // namespace engine
