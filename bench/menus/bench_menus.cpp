@@ -2,7 +2,7 @@
 // the application is launched as the host launches it (the table, then the engine application on
 // the table's GL view), with an empty backend in a temporary data folder.
 //   BM_OpenMainMenu: from the table to the main menu's first finished frame (the layout loaded
-//     again each time, the sprite sheets and fonts already cached).
+//     again each time, the sprite sheets and fonts already cached by a first open before timing).
 //   BM_MainMenuFrame: one finished frame of the open main menu.
 //   BM_MainMenuFrameOverTableReadBack: that frame read back and composited over the table's
 //     picture on the CPU, as the snapshots (and the window before it drew on the GPU) show it.
@@ -137,6 +137,9 @@ void frameCounters(benchmark::State& state) {
 void BM_OpenMainMenu(benchmark::State& state) {
     if (!ready(state))
         return;
+    // The first open after launch (sheets decoded, fonts loaded) is the launch's; this measures
+    // the opens after it.
+    openMainMenu();
     for (auto _ : state) {
         state.PauseTiming();
         menuSceneCloseMenus();

@@ -211,23 +211,15 @@ bool Scheduler::isScheduled(SelectorSchedule selector, const Ref* target) const 
     return false;
 }
 
-void Scheduler::appendIn(UpdateList& list, std::function<void(float)> callback, void* target, bool paused) {
-    UpdateEntry entry;
-    entry.callback = std::move(callback);
-    entry.target = target;
-    entry.priority = 0;
-    entry.paused = paused;
+void Scheduler::appendIn(UpdateList& list, UpdateEntry entry) {
+    void* target = entry.target;
     list.push_back(std::move(entry));
     updateRecords_[target] = UpdateRecord{&list, std::prev(list.end())};
 }
 
-void Scheduler::priorityIn(UpdateList& list, std::function<void(float)> callback, void* target, int priority,
-                           bool paused) {
-    UpdateEntry entry;
-    entry.callback = std::move(callback);
-    entry.target = target;
-    entry.priority = priority;
-    entry.paused = paused;
+void Scheduler::priorityIn(UpdateList& list, UpdateEntry entry) {
+    void* target = entry.target;
+    const int priority = entry.priority;
     // Before the first entry of a greater priority, so equal priorities keep registration order.
     auto position = list.begin();
     while (position != list.end() && position->priority <= priority) {
@@ -237,8 +229,8 @@ void Scheduler::priorityIn(UpdateList& list, std::function<void(float)> callback
     updateRecords_[target] = UpdateRecord{&list, inserted};
 }
 
-void Scheduler::schedulePerFrame(std::function<void(float)> callback, void* target, int priority,
-                                 bool paused) {
+void Scheduler::schedulePerFrame(std::function<void(float)> callback, void* target, int priority, bool paused,
+                                 std::function<bool()> busy) {
     if (!target) {
         return;
     }
@@ -255,12 +247,16 @@ void Scheduler::schedulePerFrame(std::function<void(float)> callback, void* targ
         unscheduleUpdate(target);
     }
 
+    UpdateEntry entry;
+    entry.callback = std::move(callback);
+    entry.busy = std::move(busy);
+    entry.target = target;
+    entry.priority = priority;
+    entry.paused = paused;
     if (priority == 0) {
-        appendIn(updates0List_, std::move(callback), target, paused);
-    } else if (priority < 0) {
-        priorityIn(updatesNegList_, std::move(callback), target, priority, paused);
+        appendIn(updates0List_, std::move(entry));
     } else {
-        priorityIn(updatesPosList_, std::move(callback), target, priority, paused);
+        priorityIn(priority < 0 ? updatesNegList_ : updatesPosList_, std::move(entry));
     }
 }
 
@@ -383,7 +379,8 @@ bool Scheduler::isTargetPaused(void* target) const {
 bool Scheduler::hasActiveEntries(const void* except) const {
     for (const UpdateList* list : {&updatesNegList_, &updates0List_, &updatesPosList_})
         for (const UpdateEntry& entry : *list)
-            if (!entry.paused && !entry.markedForDeletion && entry.target != except)
+            if (!entry.paused && !entry.markedForDeletion && entry.target != except &&
+                (!entry.busy || entry.busy()))
                 return true;
     for (const TimerRecord& record : timerRecords_)
         if (!record.paused && record.target != except && !record.timers.empty())

@@ -98,8 +98,11 @@ class Scheduler : public Ref {
     bool isScheduled(SelectorSchedule selector, const Ref* target) const;
 
     // Adds the target's per-frame update, or revives the one it has (see the .cpp for the rule).
-    void schedulePerFrame(std::function<void(float)> callback, void* target, int priority, bool paused);
-    // Calls target->update(dt) every pass.
+    // `busy`, when given, tells whether the next call may change anything (false: the update only
+    // waits, and a pass that skips unchanged frames need not draw for it); none: always busy.
+    void schedulePerFrame(std::function<void(float)> callback, void* target, int priority, bool paused,
+                          std::function<bool()> busy = {});
+    // Calls target->update(dt) every pass (always busy).
     // An engine object is kept alive through its own update.
     template <class T>
     void scheduleUpdate(T* target, int priority, bool paused) {
@@ -124,8 +127,8 @@ class Scheduler : public Ref {
     void pauseTarget(void* target);
     void resumeTarget(void* target);
     bool isTargetPaused(void* target) const;
-    // Whether a pass would call anything: a per-frame update or a timer of a target that is not
-    // paused (the target `except` left out), or a queued function.
+    // Whether a pass may change anything: a busy per-frame update or a timer of a target that is
+    // not paused (the target `except` left out), or a queued function.
     bool hasActiveEntries(const void* except = nullptr) const;
 
     // Any thread: queues a function that runs on the engine thread at the end of the next update.
@@ -138,6 +141,7 @@ class Scheduler : public Ref {
   private:
     struct UpdateEntry {
         std::function<void(float)> callback;
+        std::function<bool()> busy;  // none: always busy
         void* target = nullptr;
         int priority = 0;
         bool paused = false;
@@ -158,9 +162,8 @@ class Scheduler : public Ref {
     };
     using TimerRecordList = std::list<TimerRecord>;
 
-    void appendIn(UpdateList& list, std::function<void(float)> callback, void* target, bool paused);
-    void priorityIn(UpdateList& list, std::function<void(float)> callback, void* target, int priority,
-                    bool paused);
+    void appendIn(UpdateList& list, UpdateEntry entry);
+    void priorityIn(UpdateList& list, UpdateEntry entry);
     void removeUpdateEntry(void* target);
     void unscheduleAllTimersForTarget(void* target);
     void removeTimerRecord(TimerRecordList::iterator record);

@@ -6,7 +6,9 @@
 // host's keyboard text, to the engine. Hidden, the host view neither draws nor takes touches, and
 // no frame is read back. In the desktop window the frame is not read back at all: the window
 // draws the context's colour texture over the table on the GPU (setPresentsOnGPU, gpuFrame) and
-// the frame layer stays empty. One overlay per process. Main thread only.
+// the frame layer stays empty, unless views lie above the surface (a prompt over a menu): then the
+// frame is read back into it, so the window's picture keeps the tree's order. One overlay per
+// process. Main thread only.
 //
 //   auto* overlay = engine::EngineOverlay::start(delegate.glView(), {.contentScale = 2}, &error);
 //   overlay->setShown(true);                    // a full-screen menu is up
@@ -81,15 +83,21 @@ class EngineOverlay {
     // On the GPU: the frame layer shows nothing and reads nothing back; whoever draws the window
     // shows gpuFrame() over the table instead, and the surface has the GL view's frame size (its
     // bottom-left part of the square host view, where GL draws), not the host view's square.
+    // The display link sleeps while the engine has nothing to do (the window waits for input).
     // Off (the default): frames are read back into the frame layer when the compositor draws it.
     void setPresentsOnGPU(bool on);
     struct GpuFrame {
         unsigned texture = 0;     // the context's colour texture, rows bottom-up
         platform::Rect frame;     // where it shows, in points of the root layer's superlayer space
-        bool visible = false;     // shown, with the surface and every ancestor layer visible
+        bool visible = false;     // to draw over the table: shown, every ancestor visible, not covered
         uint64_t generation = 0;  // grows with each presented frame
+        // Shown, but a visible layer lies above the surface in the tree over the frame: the frame
+        // is read back into the frame layer (the table's picture) instead, so what lies above shows.
+        bool covered = false;
     };
-    GpuFrame gpuFrame() const;
+    // Asked by the window once per frame, before it composites the table: it also moves the frame
+    // into the table's picture while something lies above the surface, and out again after.
+    GpuFrame gpuFrame();
 
     // The table with the engine's frame over it: the root view's layer tree composited at the run
     // loop's time, at scale pixels per point.
@@ -101,6 +109,9 @@ class EngineOverlay {
     void surfaceRemoved();
     // Sizes the surface to the GL view's frame (on the GPU) or to the surface view (read back).
     void fitSurface();
+    // Views lie above the surface on the GPU path: the frame layer shows the read-back frame.
+    void setUnderViews(bool under);
+    void placeFrameLayer();
 
     std::shared_ptr<platform::View> host_;
     std::shared_ptr<FrameView> frameView_;

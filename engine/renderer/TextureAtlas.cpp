@@ -59,10 +59,7 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, long capacity) {
         return false;
     }
     setupIndices();
-    if (detail::useVAO())
-        setupVBOandVAO();
-    else
-        setupVBO();
+    buffersStale_ = true;
     dirty_ = true;
     return true;
 }
@@ -211,12 +208,7 @@ bool TextureAtlas::resizeCapacity(long newCapacity) {
                     sizeof(unsigned short) * 6 * static_cast<size_t>(capacity_ - oldCapacity));
     }
     setupIndices();
-    if (!buffersVBO_[0])
-        gl::genBuffers(2, buffersVBO_);
-    if (detail::useVAO())
-        setupVBOandVAO();
-    else
-        mapBuffers();
+    buffersStale_ = true;
     dirty_ = true;
     return true;
 }
@@ -234,6 +226,13 @@ void TextureAtlas::drawNumberOfQuads(long numberOfQuads, long start) {
         return;
     }
     GLStateCache::bindTexture2D(texture_ ? texture_->getName() : 0);
+    if (buffersStale_) {
+        if (detail::useVAO())
+            setupVBOandVAO();
+        else
+            setupVBO();
+        buffersStale_ = false;
+    }
 
     if (detail::useVAO() && detail::useMapBuffer()) {
         if (dirty_) {

@@ -1,7 +1,9 @@
 // TextureAtlas: an array of quads that all use one texture, with the index array that makes
 // each quad two triangles and the GL buffers holding both. Owners (batch nodes, labels,
 // particle systems, tile layers) edit quads in place and draw the atlas in one call through a
-// batch command; edits only mark it dirty, the upload happens at the next draw. At most 16384
+// batch command; edits only mark it dirty, the upload happens at the next draw. The GL buffers
+// are made (or sized) at the first draw after a new capacity, so an atlas that is never drawn
+// (a label laid out in a template, a list row never shown) costs no GL objects. At most 16384
 // quads (16-bit indices): larger capacities are refused. Retains its texture. GL thread only.
 #pragma once
 
@@ -64,6 +66,7 @@ class TextureAtlas : public Ref {
     GLuint vao_ = 0;
     GLuint buffersVBO_[2] = {0, 0};  // vertex, index
     bool dirty_ = false;
+    bool buffersStale_ = false;  // the GL buffers do not have the capacity yet
     long totalQuads_ = 0;
     long capacity_ = 0;
     Texture2D* texture_ = nullptr;  // retained

@@ -70,6 +70,13 @@ void ComponentContainer::removeAll() {
     owner_->unscheduleUpdate();
 }
 
+bool ComponentContainer::isUpdateBusy() const {
+    for (const auto& entry : components_)
+        if (entry.second->isUpdateBusy())
+            return true;
+    return false;
+}
+
 void ComponentContainer::visit(float delta) {
     if (components_.empty())
         return;

@@ -24,6 +24,9 @@ class Component : public Ref {
     virtual void setOwner(Node* owner) { owner_ = owner; }
     // Time step in seconds.
     virtual void update(float) {}
+    // Whether the next update may change what shows (the base update does nothing); a component
+    // that overrides update() answers true while it does.
+    virtual bool isUpdateBusy() const { return false; }
     // Reads the component's settings from a layout description; true in the base.
     virtual bool serialize(void*) { return true; }
     virtual void onEnter() {}
@@ -64,6 +67,7 @@ class ComponentContainer {
     // Updates every component over a snapshot taken first, so a component may add or remove
     // components, itself included, while it updates. The owner is held for the pass.
     void visit(float delta);
+    bool isUpdateBusy() const;
     void onEnter();
     void onExit();
 

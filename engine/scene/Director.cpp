@@ -352,6 +352,21 @@ bool Director::frameNeeded() const {
            (scheduler_ && scheduler_->hasActiveEntries(actionManager_));
 }
 
+bool Director::wantsFrames() const {
+    if (purgeDirectorInNextLoop_ || restartDirectorInNextLoop_)
+        return true;
+    // Stopped, a pass does nothing (startAnimation restarts the display link); paused, it runs
+    // no scheduler.
+    if (invalid_)
+        return false;
+    if (!skipsUnchangedFrames_)
+        return true;
+    if (surfaceVisible_ && (needsRedraw_ || nextScene_ || displayStats_))
+        return true;
+    return !paused_ && ((actionManager_ && actionManager_->hasRunningActions()) ||
+                        (scheduler_ && scheduler_->hasActiveEntries(actionManager_)));
+}
+
 void Director::setSkipsUnchangedFrames(bool on) {
     skipsUnchangedFrames_ = on;
     needsRedraw_ = true;

@@ -97,6 +97,13 @@ class Director : public Ref, public RenderHost {
     static bool needsRedraw() { return needsRedraw_; }
     // Passes that skipped their draw.
     uint32_t getSkippedFrames() const { return skippedFrames_; }
+    // Whether the next pass would do anything: draw, run an action, a busy update, a timer or a
+    // queued function, purge or restart. False only while unchanged frames are skipped; the
+    // display link may then sleep until it turns true.
+    bool wantsFrames() const;
+    // The display link slept: the next pass steps time by nothing, as after a resume, so an action
+    // started meanwhile begins at its start.
+    void resumeAfterSleep() { nextDeltaTimeZero_ = true; }
 
     void startAnimation();
     void stopAnimation();

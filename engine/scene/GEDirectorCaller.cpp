@@ -44,12 +44,18 @@ GEDirectorCaller::~GEDirectorCaller() {
     auto& center = platform::NotificationCenter::defaultCenter();
     center.removeObserver(activeObserver_);
     center.removeObserver(inactiveObserver_);
+    setSleepsWhenIdle(false);
     stopMainLoop();
 }
 
 void GEDirectorCaller::startMainLoop() {
     stopMainLoop();
     running_ = true;
+    startTimer();
+}
+
+void GEDirectorCaller::startTimer() {
+    sleeping_ = false;
     if (stepMode_)
         return;
     timer_ = platform::RunLoop::main().scheduleTimer(interval_ / kRefreshRate, true,
@@ -61,6 +67,37 @@ void GEDirectorCaller::stopMainLoop() {
         timer_->invalidate();
     timer_.reset();
     running_ = false;
+    sleeping_ = false;
+}
+
+void GEDirectorCaller::setSleepsWhenIdle(bool on) {
+    if (on == sleepsWhenIdle_)
+        return;
+    sleepsWhenIdle_ = on;
+    auto& loop = platform::RunLoop::main();
+    if (on) {
+        wakeHook_ = loop.addEndOfTurnHook([this] { wakeIfWanted(); });
+        return;
+    }
+    loop.removeEndOfTurnHook(wakeHook_);
+    wakeHook_ = 0;
+    if (sleeping_ && running_) {
+        if (Director* director = Director::getInstance())
+            director->resumeAfterSleep();
+        startTimer();
+    }
+}
+
+void GEDirectorCaller::wakeIfWanted() {
+    if (!sleeping_ || !running_ || inPass_ || !isAppActive_)
+        return;
+    Director* director = Director::getInstance();
+    if (!director || !director->wantsFrames())
+        return;
+    // The time asleep is no frame's step; the change that woke the loop is drawn at once.
+    director->resumeAfterSleep();
+    startTimer();
+    doCaller();
 }
 
 void GEDirectorCaller::setAnimationInterval(double seconds) {
@@ -88,12 +125,28 @@ void GEDirectorCaller::step() {
 }
 
 void GEDirectorCaller::doCaller() {
-    if (!isAppActive_)
+    if (!isAppActive_) {
+        // In the background a tick does nothing: a sleeping display link wakes once it is back.
+        if (sleepsWhenIdle_ && timer_)
+            sleep();
         return;
+    }
     if (makeCurrent_)
         makeCurrent_();
-    if (Director* director = Director::getInstance())
-        director->mainLoop();
+    Director* director = Director::getInstance();
+    if (!director)
+        return;
+    inPass_ = true;
+    director->mainLoop();
+    inPass_ = false;
+    if (sleepsWhenIdle_ && timer_ && !director->wantsFrames())
+        sleep();
+}
+
+void GEDirectorCaller::sleep() {
+    timer_->invalidate();
+    timer_.reset();
+    sleeping_ = true;
 }
 
 }  // namespace engine

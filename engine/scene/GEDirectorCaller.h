@@ -4,7 +4,9 @@
 // context current (through the hook the GL view installs) and runs Director::mainLoop once. The
 // active flag starts from the application's state and follows its did-become-active and
 // will-resign-active notifications (platform/foundation/ApplicationState.h). In step mode no timer
-// is scheduled and tests call step() for each frame. Main thread only.
+// is scheduled and tests call step() for each frame. With sleepsWhenIdle (the desktop window) the
+// timer stops while the director wants no frames and starts again, with a pass at once, at the end
+// of the first run-loop turn after which it does. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +46,13 @@ class GEDirectorCaller {
     bool isStepMode() const { return stepMode_; }
     void step();
 
+    // On: after a pass that leaves the director wanting no frames (Director::wantsFrames), or a
+    // tick while the application is inactive, the timer stops, so an idle program does not wake at
+    // the refresh rate; an end-of-turn hook of the main run loop starts it again once the
+    // application is active and the director wants frames. Off: the timer runs while the loop does.
+    void setSleepsWhenIdle(bool on);
+    bool isSleeping() const { return sleeping_; }
+
     // Makes the drawing surface's context current before each frame (the GL view sets it). The
     // owner is the object the hook reaches; it clears the hook when it goes, and a clear by an
     // owner whose hook was since replaced does nothing.
@@ -67,7 +76,15 @@ class GEDirectorCaller {
     GEDirectorCaller();
     ~GEDirectorCaller();
 
+    void startTimer();
+    void sleep();
+    void wakeIfWanted();
+
     std::shared_ptr<platform::Timer> timer_;
+    uint64_t wakeHook_ = 0;
+    bool sleepsWhenIdle_ = false;
+    bool sleeping_ = false;
+    bool inPass_ = false;
     uint64_t activeObserver_ = 0;
     uint64_t inactiveObserver_ = 0;
     int interval_ = 1;

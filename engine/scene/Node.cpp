@@ -775,13 +775,33 @@ ptrdiff_t Node::getNumberOfRunningActions() const {
 }
 
 void Node::scheduleUpdateWithPriority(int priority) {
-    if (scheduler_)
-        scheduler_->scheduleUpdate(this, priority, !running_);
+    updateWanted_ = true;
+    scheduleUpdateEntry(priority);
+}
+
+void Node::scheduleUpdateEntry(int priority) {
+    if (!scheduler_)
+        return;
+    scheduler_->schedulePerFrame(
+        [this](float dt) {
+            RefPtr<Node> hold(this);
+            update(dt);
+        },
+        this, priority, !running_, [this] { return isUpdateBusy(); });
 }
 
 void Node::unscheduleUpdate() {
+    updateWanted_ = false;
     if (scheduler_)
         scheduler_->unscheduleUpdate(this);
+}
+
+bool Node::isUpdateBusy() const {
+    return updateWanted_ || componentsUpdateBusy();
+}
+
+bool Node::componentsUpdateBusy() const {
+    return componentContainer_ && componentContainer_->isUpdateBusy();
 }
 
 void Node::resume() {
@@ -1002,7 +1022,7 @@ bool Node::addComponent(Component* component) {
     if (!componentContainer_)
         componentContainer_ = new ComponentContainer(this);
     // The node's update feeds the components; paused while the node is not running.
-    scheduleUpdate();
+    scheduleUpdateEntry(0);
     return componentContainer_->add(component);
 }
 

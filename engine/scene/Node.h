@@ -200,6 +200,11 @@ class Node : public Ref, public EventNode {
     virtual void pause();
     // Per-frame update (when scheduled): feeds the components.
     virtual void update(float delta);
+    // Whether the next update may change what shows; a window skips frames in which nothing does.
+    // True while the node asked for its update (scheduleUpdate) or a component's update is busy;
+    // a node whose update mostly waits (for a scroll to start, a key to arrive) answers false
+    // meanwhile.
+    virtual bool isUpdateBusy() const;
     virtual void updateTransform();
 
     virtual const Mat4& getNodeToParentTransform() const;
@@ -314,6 +319,9 @@ class Node : public Ref, public EventNode {
     void detachChild(Node* child, ptrdiff_t index, bool doCleanup);
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     bool canAdopt(const Node* child, const char* caller) const;
+    // The update's scheduler entry (for the node itself or its components), with its busy query.
+    void scheduleUpdateEntry(int priority);
+    bool componentsUpdateBusy() const;
     bool doEnumerate(std::string name, const std::function<bool(Node*)>& callback) const;
     bool doEnumerateRecursive(const Node* node, const std::string& name,
                               const std::function<bool(Node*)>& callback) const;
@@ -365,6 +373,7 @@ class Node : public Ref, public EventNode {
     bool reorderChildDirty_ = false;
     bool transitionFinished_ = false;
     ComponentContainer* componentContainer_ = nullptr;  // owned
+    bool updateWanted_ = false;                         // scheduleUpdate asked, not components
     uint8_t displayedOpacity_ = 255;
     uint8_t realOpacity_ = 255;
     Color3B displayedColor_ = Color3B::WHITE;

@@ -91,6 +91,8 @@ class ScrollView : public Layout {
     void removeAllChildrenWithCleanup(bool cleanup) override;
     void onEnter() override;
     void update(float dt) override;
+    // The update only moves an auto-scroll along.
+    bool isUpdateBusy() const override { return autoScrolling_ || componentsUpdateBusy(); }
     bool init() override;
     bool onTouchBegan(Touch* touch, Event* event) override;
     void onTouchMoved(Touch* touch, Event* event) override;

@@ -25,6 +25,10 @@ class ScrollViewBar : public ProtectedNode {
 
     void onEnter() override;
     void update(float dt) override;
+    // The update only fades the bar out once a scroll has ended.
+    bool isUpdateBusy() const override {
+        return (autoHideEnabled_ && autoHideRemainingTime_ > 0 && !touching_) || componentsUpdateBusy();
+    }
     uint8_t getOpacity() const override { return opacity_; }
     void setOpacity(uint8_t opacity) override { opacity_ = opacity; }
     bool init() override;

@@ -245,6 +245,12 @@ void TextField::update(float) {
     }
 }
 
+bool TextField::isUpdateBusy() const {
+    const UICCTextField* r = textFieldRenderer_;
+    return (r && (r->attachFlag || r->detachFlag || r->insertFlag || r->deleteFlag)) ||
+           componentsUpdateBusy();
+}
+
 void TextField::sendEvent(EventType event) {
     RefPtr<TextField> hold(this);
     // Copies run: a callback may set another in its place.

@@ -56,6 +56,8 @@ class TextField : public Widget {
     bool init() override;
     void onEnter() override;
     void update(float dt) override;
+    // The update only passes on what the keyboard did since the last pass.
+    bool isUpdateBusy() const override;
     bool hitTest(const Vec2& point, const Camera* camera, Vec3* hitPoint) const override;
     bool onTouchBegan(Touch* touch, Event* event) override;
     Node* getVirtualRenderer() override;

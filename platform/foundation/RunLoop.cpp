@@ -136,8 +136,9 @@ struct RunLoop::Impl {
     std::vector<std::pair<HookId, std::shared_ptr<std::function<void()>>>> hooks;
     HookId nextHook = 1;
 
-    mutable std::mutex mutex;  // guards incoming and stopRequested
+    mutable std::mutex mutex;  // guards incoming, stopRequested and wakeHandler
     std::condition_variable wake;
+    std::shared_ptr<const std::function<void()>> wakeHandler;
     std::deque<std::function<void()>> incoming;
     bool stopRequested = false;
 
@@ -267,6 +268,7 @@ void RunLoop::reset() {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         incoming.swap(impl_->incoming);
         impl_->stopRequested = false;
+        impl_->wakeHandler.reset();
     }
     auto hooks = std::move(impl_->hooks);
     impl_->hooks.clear();
@@ -404,11 +406,20 @@ int RunLoop::pendingPerforms(const void* target, std::string_view selector) cons
 }
 
 void RunLoop::dispatchAsync(std::function<void()> block) {
+    std::shared_ptr<const std::function<void()>> handler;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         impl_->incoming.push_back(std::move(block));
+        handler = impl_->wakeHandler;
     }
     impl_->wake.notify_all();
+    if (handler)
+        (*handler)();
+}
+
+void RunLoop::setWakeHandler(std::function<void()> handler) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->wakeHandler = handler ? std::make_shared<const std::function<void()>>(std::move(handler)) : nullptr;
 }
 
 void RunLoop::nextTurn(std::function<void()> block) {
@@ -644,11 +655,15 @@ void RunLoop::run() {
 }
 
 void RunLoop::stop() {
+    std::shared_ptr<const std::function<void()>> handler;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         impl_->stopRequested = true;
+        handler = impl_->wakeHandler;
     }
     impl_->wake.notify_all();
+    if (handler)
+        (*handler)();
 }
 
 // ---- ScopedVirtualClock ------------------------------------------------------------------------

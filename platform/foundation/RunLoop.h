@@ -125,6 +125,9 @@ class RunLoop {
     // ---- Queue -------------------------------------------------------------------------------
     // Thread-safe; blocks run on the main thread's later turns in the order they were queued.
     void dispatchAsync(std::function<void()> block);
+    // Called (on the queuing thread) after each dispatchAsync and stop, so a host that sleeps in
+    // another wait than this loop's (a window system's event wait) wakes for the block. Null: none.
+    void setWakeHandler(std::function<void()> handler);
     // Main thread only: runs the block on the next turn (after what this turn still has to run).
     void nextTurn(std::function<void()> block);
 

@@ -160,6 +160,9 @@ struct DamageTracker::Walk {
                uint64_t parentSignature, int order) {
         if (layer.isHidden())
             return;
+        // Counted before the opacity check: a layer fading in from nothing animates already.
+        if (layer.hasAnimations() || (layer.mask() && layer.mask()->hasAnimations()))
+            animating = true;
         LayerState s = layer.presentationState(time);
         if (!(s.opacity > 0))
             return;
@@ -171,8 +174,6 @@ struct DamageTracker::Walk {
         if (!layer.isDoubleSided() && sign < 0)
             return;
         layer.displayIfNeeded();
-        if (layer.hasAnimations() || (layer.mask() && layer.mask()->hasAnimations()))
-            animating = true;
         AffineTransform toScreen = AffineTransform::concat(local, parentToScreen);
 
         Hasher h;

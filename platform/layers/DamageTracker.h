@@ -34,6 +34,9 @@ class DamageTracker {
     std::vector<PixelRect> collect(Layer& root, int width, int height, double scale, double time);
     // Forgets what was seen: the next walk damages everything.
     void reset();
+    // Whether a layer seen by the last walk had animations: the picture may change with time
+    // alone, so the next frame is due at the frame rate.
+    bool isAnimating() const { return animating_; }
 
   private:
     struct Record {
@@ -68,6 +71,8 @@ class RetainedCompositor {
     int pixelHeight() const { return height_; }
     // The next update redraws everything.
     void invalidate() { tracker_.reset(); }
+    // Whether the picture may change with time alone (an animation runs in the tree).
+    bool isAnimating() const { return tracker_.isAnimating(); }
 
   private:
     DamageTracker tracker_;

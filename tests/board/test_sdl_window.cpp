@@ -2,11 +2,14 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/layers/Compositor.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/sdl/SdlWindow.h"
 
@@ -193,6 +196,36 @@ TEST_F(WindowFixture, NothingIsDrawnWhileNothingChanges) {
     EXPECT_GT(inside.red, 0.9);
     EXPECT_GT(inside.green, 0.9);
     EXPECT_GT(outside.blue, 0.9);
+}
+
+// A frame redraws only where something changed (the rest of a kept back buffer stays): after a
+// move, what shows is the old place cleared, the new one drawn, and the whole equal to a fresh
+// composite of the tree.
+TEST_F(WindowFixture, AMovedViewShowsAsTheWholeTreeComposites) {
+    if (!window->usesGL())
+        GTEST_SKIP() << "no OpenGL ES on this display";
+    platform::RunLoop::main().useVirtualClock();
+    window->setFrameInterval(1.0 / 60);
+    window->runFor(0.1);
+    target->setFrame({200, 150, 60, 60});
+    window->runFor(0.5);
+    auto shot = window->screenshot();
+    ASSERT_TRUE(shot);
+    auto fresh = platform::Compositor::renderImage(
+        *root->layer(), {320, 240}, 1, platform::RunLoop::main().now(), platform::Color{0, 0, 0, 1});
+    ASSERT_EQ(shot.pixelWidth(), fresh.pixelWidth());
+    ASSERT_EQ(shot.pixelHeight(), fresh.pixelHeight());
+    EXPECT_GT(shot.pixelAt(130, 110).blue, 0.95) << "the old place kept the view";
+    EXPECT_GT(shot.pixelAt(230, 180).red, 0.95);
+    int differing = 0;
+    for (int y = 0; y < shot.pixelHeight(); ++y)
+        for (int x = 0; x < shot.pixelWidth(); ++x) {
+            auto a = shot.pixelAt(x, y), b = fresh.pixelAt(x, y);
+            if (std::max({std::fabs(a.red - b.red), std::fabs(a.green - b.green),
+                          std::fabs(a.blue - b.blue)}) > 0.02)
+                ++differing;
+        }
+    EXPECT_EQ(differing, 0);
 }
 
 // The overlay is a texture of the window's GL context drawn over the table, premultiplied, rows

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <sstream>
@@ -103,11 +104,20 @@ void main() {
 }
 )";
 
+// GL_EXT_unpack_subimage: rows of a rectangle are read `row length` pixels apart.
+constexpr GLenum kUnpackRowLength = 0x0CF2;
+
+// A rectangle in pixels of a frame buffer of height viewH (top-left origin) as GL's scissor box.
+void scissorTo(const PixelRect& r, int viewH) {
+    glScissor(r.x, viewH - r.y - r.height, r.width, r.height);
+}
+
 struct GlPresenter {
     GLuint program = 0;
     GLint textureUniform = -1, argbUniform = -1;
     GLuint tableTexture = 0;
     int tableW = 0, tableH = 0;
+    bool unpackRows = false;  // GL_EXT_unpack_subimage
 
     bool init(std::string* error) {
         std::string fragment = kFragmentShader;
@@ -132,6 +142,8 @@ struct GlPresenter {
         }
         textureUniform = glGetUniformLocation(program, "u_texture");
         argbUniform = glGetUniformLocation(program, "u_fromArgbWords");
+        const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        unpackRows = extensions && std::strstr(extensions, "GL_EXT_unpack_subimage");
         glGenTextures(1, &tableTexture);
         glBindTexture(GL_TEXTURE_2D, tableTexture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -156,8 +168,8 @@ struct GlPresenter {
         tableTexture = program = 0;
     }
 
-    // Brings the table's texture up to date: whole when its size changed, else the rows of the
-    // damaged rectangles (whole rows: ES 2.0 cannot skip part of a row while unpacking).
+    // Brings the table's texture up to date: whole when its size changed, else the damaged
+    // rectangles (whole rows of them where ES 2.0 cannot skip part of a row while unpacking).
     void upload(const RetainedCompositor& screen, const std::vector<PixelRect>& damage) {
         const uint32_t* pixels = screen.pixels();
         const int w = screen.pixelWidth(), h = screen.pixelHeight(), stride = screen.stride();
@@ -170,6 +182,17 @@ struct GlPresenter {
             tableW = w;
             tableH = h;
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+            return;
+        }
+        if (unpackRows) {
+            glPixelStorei(kUnpackRowLength, w);
+            for (const PixelRect& d : damage) {
+                const PixelRect r = clipped(d, w, h);
+                if (r.width > 0 && r.height > 0)
+                    glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                                    pixels + static_cast<size_t>(r.y) * w + r.x);
+            }
+            glPixelStorei(kUnpackRowLength, 0);
             return;
         }
         std::vector<std::pair<int, int>> bands;  // first row, row count
@@ -202,9 +225,17 @@ struct GlPresenter {
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
 
-    // The whole frame into the window's frame buffer: the table, then the overlay over it.
+    static PixelRect clipped(const PixelRect& r, int w, int h) {
+        const int x0 = std::clamp(r.x, 0, w), y0 = std::clamp(r.y, 0, h);
+        const int x1 = std::clamp(r.x + r.width, x0, w), y1 = std::clamp(r.y + r.height, y0, h);
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+
+    // The frame into the window's frame buffer: the table, then the overlay over it; only inside
+    // `region` (pixels of the frame buffer) when one is given, the rest keeps what it shows.
     // pixelsPerPoint: of the window's frame buffer; tableScale: of the table's picture.
-    void draw(int viewW, int viewH, double pixelsPerPoint, double tableScale, const SdlWindow::GpuOverlay& overlay) {
+    void draw(int viewW, int viewH, double pixelsPerPoint, double tableScale,
+              const SdlWindow::GpuOverlay& overlay, const std::vector<PixelRect>* region = nullptr) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, viewW, viewH);
         glDisable(GL_SCISSOR_TEST);
@@ -215,12 +246,26 @@ struct GlPresenter {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
         glUseProgram(program);
         glUniform1i(textureUniform, 0);
         glEnableVertexAttribArray(0);
         glEnableVertexAttribArray(1);
         glActiveTexture(GL_TEXTURE0);
+        if (!region) {
+            drawLayers(viewW, viewH, pixelsPerPoint, tableScale, overlay);
+            return;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        for (const PixelRect& r : *region) {
+            scissorTo(r, viewH);
+            drawLayers(viewW, viewH, pixelsPerPoint, tableScale, overlay);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
+
+    void drawLayers(int viewW, int viewH, double pixelsPerPoint, double tableScale,
+                    const SdlWindow::GpuOverlay& overlay) {
+        glClear(GL_COLOR_BUFFER_BIT);
         if (tableW > 0) {
             glBindTexture(GL_TEXTURE_2D, tableTexture);
             glUniform1f(argbUniform, 1);
@@ -253,6 +298,9 @@ struct SdlWindow::Impl {
     EGLSurface eglSurface = EGL_NO_SURFACE;
     GlPresenter presenter;
     RetainedCompositor screen;
+    double tableScale = 1;  // pixels per point of the table's picture: the window's own
+    // The window surface keeps its back buffer through a swap: a frame redraws only what changed.
+    bool preserved = false;
     GpuOverlay shown;
     int drawnW = 0, drawnH = 0;
     FrameStats stats;
@@ -271,6 +319,8 @@ struct SdlWindow::Impl {
     bool sensorTried = false;
     bool sensorSubsystem = false;
     double nextSensorSample = 0;
+    // An event of our own that the run loop pushes from any thread to end an idle wait.
+    Uint32 wakeEvent = 0;
     void closeSensor() {
         if (sensor) {
             SDL_SensorClose(sensor);
@@ -282,6 +332,8 @@ struct SdlWindow::Impl {
         sensorTried = false;
     }
     ~Impl() {
+        if (wakeEvent)
+            RunLoop::main().setWakeHandler(nullptr);
         closeSensor();
         if (gl) {
             CurrentContext previous;
@@ -359,6 +411,9 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
             impl.eglSurface = eglGetCurrentSurface(EGL_DRAW);
             // The run loop paces the frames; a frame that changed nothing is not drawn at all.
             SDL_GL_SetSwapInterval(0);
+            impl.preserved =
+                impl.eglSurface != EGL_NO_SURFACE &&
+                eglSurfaceAttrib(impl.eglDisplay, impl.eglSurface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED);
             if (impl.eglDisplay == EGL_NO_DISPLAY || !impl.presenter.init(&why)) {
                 SDL_GL_MakeCurrent(impl.window, nullptr);
                 SDL_GL_DeleteContext(impl.gl);
@@ -390,6 +445,16 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
         impl.frameInterval = 1.0 / mode.refresh_rate;
     impl.feeder = std::make_unique<TouchFeeder>(w->root_);
     impl.feeder->setStepInterval(0);
+    impl.wakeEvent = SDL_RegisterEvents(1);
+    if (impl.wakeEvent != static_cast<Uint32>(-1)) {
+        RunLoop::main().setWakeHandler([type = impl.wakeEvent] {
+            SDL_Event e{};
+            e.type = type;
+            SDL_PushEvent(&e);
+        });
+    } else {
+        impl.wakeEvent = 0;
+    }
     SDL_StartTextInput();
     return w;
 }
@@ -644,12 +709,18 @@ void SdlWindow::present() {
         return;
     }
     // The table's picture is brought up to date where its layers changed; a frame is drawn only
-    // when that, the overlay or the window's size changed.
+    // when that, the overlay or the window's size changed. The picture has the window's pixels
+    // (not the device's scale), so it is drawn one to one and no larger than what shows.
     int viewW = 0, viewH = 0;
     SDL_GL_GetDrawableSize(impl.window, &viewW, &viewH);
-    std::vector<PixelRect> damage =
-        impl.screen.update(*root_->layer(), points_, scale_, RunLoop::main().now(), Color{0, 0, 0, 1});
+    if (viewW < 1 || viewH < 1)
+        return;
+    impl.tableScale = viewW / points_.width;
+    // Asked before the table is composited: a source whose picture has layers above it in the tree
+    // puts it into the table's picture (and reports it not visible), which this frame then shows.
     GpuOverlay overlay = overlaySource_ ? overlaySource_() : GpuOverlay{};
+    std::vector<PixelRect> damage = impl.screen.update(*root_->layer(), points_, impl.tableScale,
+                                                       RunLoop::main().now(), Color{0, 0, 0, 1});
     const bool overlayChanged =
         overlay.visible != impl.shown.visible ||
         (overlay.visible && (overlay.generation != impl.shown.generation || overlay.texture != impl.shown.texture ||
@@ -665,13 +736,59 @@ void SdlWindow::present() {
         return;
     }
     impl.presenter.upload(impl.screen, damage);
-    impl.presenter.draw(viewW, viewH, viewW / points_.width, scale_, overlay);
+    const double pixelsPerPoint = viewW / points_.width;
+    if (impl.preserved && !resized) {
+        // The back buffer still shows the last frame: redraw where the table changed and where
+        // the overlay was or is, if it changed.
+        std::vector<PixelRect> region;
+        const double k = pixelsPerPoint / impl.tableScale;
+        auto add = [&](double x, double y, double w, double h) {
+            const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+            region.push_back(GlPresenter::clipped(
+                {x0, y0, static_cast<int>(std::ceil(x + w)) - x0, static_cast<int>(std::ceil(y + h)) - y0},
+                viewW, viewH));
+        };
+        for (const PixelRect& r : damage)
+            add(r.x * k, r.y * k, r.width * k, r.height * k);
+        if (overlayChanged)
+            for (const GpuOverlay* o : {&impl.shown, &overlay})
+                if (o->visible)
+                    add(o->frame.x() * pixelsPerPoint, o->frame.y() * pixelsPerPoint,
+                        o->frame.width() * pixelsPerPoint, o->frame.height() * pixelsPerPoint);
+        impl.presenter.draw(viewW, viewH, pixelsPerPoint, impl.tableScale, overlay, &region);
+    } else {
+        impl.presenter.draw(viewW, viewH, pixelsPerPoint, impl.tableScale, overlay);
+    }
     SDL_GL_SwapWindow(impl.window);
     previous.restore();
     impl.shown = overlay;
     impl.drawnW = viewW;
     impl.drawnH = viewH;
     ++impl.stats.drawn;
+}
+
+void SdlWindow::waitForWork(double end) {
+    auto& impl = *impl_;
+    auto& loop = RunLoop::main();
+    // Frames go on at the frame rate while the table animates (the software renderer does not
+    // track that); without a wake event, another thread's blocks could wait for the next input.
+    if (loop.hasVirtualClock() || !impl.gl || !impl.wakeEvent || impl.screen.isAnimating())
+        return;
+    double until = end;
+    if (double due = loop.nextDueTime(); due >= 0)
+        until = std::min(until, due);
+    if (!impl.script.empty())
+        until = std::min(until, impl.nextStepTime);
+    if (impl.sensor)
+        until = std::min(until, impl.nextSensorSample);
+    if (onFrameStats_ && statsStart_ >= 0)
+        until = std::min(until, statsStart_ + 1);
+    const double wait = until - loop.now();
+    if (wait <= impl.frameInterval)
+        return;
+    // Nothing is due before `until`: sleep in the window system's wait, which input, a resize or
+    // a block queued from another thread (the wake event) ends early.
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(wait, 3600.0) * 1000));
 }
 
 void SdlWindow::runFor(double seconds) {
@@ -701,6 +818,7 @@ void SdlWindow::runFor(double seconds) {
                 statsBase_ = impl.stats;
             }
         }
+        waitForWork(end);
     }
 }
 
@@ -865,7 +983,8 @@ bool SdlWindow::scriptDone() const {
 Image SdlWindow::screenshot() const {
     auto& impl = *impl_;
     if (impl.gl) {
-        // Drawn again into the back buffer (what a swap leaves there is undefined) and read.
+        // A preserved back buffer holds the frame last shown; otherwise (what a swap leaves there
+        // is undefined) the frame is drawn again into it and read.
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(impl.window, &w, &h);
         if (w < 1 || h < 1)
@@ -875,7 +994,8 @@ Image SdlWindow::screenshot() const {
             previous.restore();
             return {};
         }
-        impl.presenter.draw(w, h, w / points_.width, scale_, impl.shown);
+        if (!impl.preserved || w != impl.drawnW || h != impl.drawnH)
+            impl.presenter.draw(w, h, w / points_.width, impl.tableScale, impl.shown);
         std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());

@@ -3,10 +3,12 @@
 // window's size and scale, turns the left mouse button into one touch (press, drag, release),
 // passes keyboard text and editing keys on, reports resizes, and drives the main run loop on the
 // real clock at the display's rate. It presents through OpenGL ES 2.0 (EGL on the window): the
-// table's picture is a texture updated only where the layer tree changed, a GPU overlay (the
-// engine's frame, a texture of a context sharing the window's) is drawn over it, and a frame in
-// which nothing changed is not drawn at all. Without GL it falls back to SDL's software renderer
-// and composites every frame. Main thread only; one window per process.
+// table's picture is a texture at the window's own pixels, updated only where the layer tree
+// changed, a GPU overlay (the engine's frame, a texture of a context sharing the window's) is drawn
+// over it, a frame redraws only what changed where the surface keeps its back buffer, a frame in
+// which nothing changed is not drawn at all, and an idle window sleeps until input or the next
+// run-loop item. Without GL it falls back to SDL's software renderer and composites every frame.
+// Main thread only; one window per process.
 //   auto w = platform::SdlWindow::open(root, {1024, 768}, 1, "Velmora", &error);
 //   w->runFor(seconds)  or  w->run()  (until the window is closed)
 
@@ -70,7 +72,9 @@ class SdlWindow {
     // Composites the root layer at the run loop's time and shows it.
     void present();
     // Pumps events, the run loop and frames for the given seconds on the run loop's clock (or
-    // until closed). On a virtual clock each frame moves it on by one frame interval.
+    // until closed). On a virtual clock each frame moves it on by one frame interval. On the real
+    // clock, while nothing animates and nothing is due on the run loop (the engine's display link
+    // sleeps when it is idle), it waits for input instead of waking at the frame rate.
     void runFor(double seconds);
     void run();
 
@@ -107,7 +111,7 @@ class SdlWindow {
         bool visible = false;
         uint64_t generation = 0;
     };
-    // Asked once per frame; null: no overlay.
+    // Asked once per frame, before the table's picture is brought up to date; null: no overlay.
     void setGpuOverlaySource(std::function<GpuOverlay()> source) { overlaySource_ = std::move(source); }
 
     // Frames drawn and skipped (nothing changed) since the window opened.
@@ -128,6 +132,7 @@ class SdlWindow {
     struct Impl;
     SdlWindow();
     void pollAccelerometer(double now);
+    void waitForWork(double end);
     std::unique_ptr<Impl> impl_;
     std::shared_ptr<View> root_;
     Size points_;

@@ -110,6 +110,31 @@ TEST_F(TextureAtlasTest, DrawsItsQuadsInOneCall) {
     EXPECT_TRUE(atlas_->isDirty());
 }
 
+// The GL buffers are made at the first draw: an atlas only laid out (a template's label, a list row
+// never shown) calls no GL at all, and one grown after a draw draws its new slots.
+TEST_F(TextureAtlasTest, BuffersAreMadeAtTheFirstDrawAndFollowTheCapacity) {
+    GLProgram* program =
+        GLProgramCache::getInstance()->getGLProgram(GLProgramCache::SHADER_NAME_POSITION_TEXTURE_COLOR);
+    gl::resetCallCounts();
+    TextureAtlas* atlas = new TextureAtlas();
+    ASSERT_TRUE(atlas->initWithTexture(texture_, 4));
+    VertexQuad red = makeQuad(0, 0, 20, 20, Color4B(255, 0, 0, 255));
+    atlas->updateQuad(&red, 0);
+    ASSERT_TRUE(atlas->resizeCapacity(8));
+    EXPECT_EQ(gl::totalCallCount(), 0u) << "GL was called before the atlas was drawn";
+
+    program->use();
+    program->applyBuiltinUniforms(Mat4::IDENTITY);
+    atlas->drawQuads();
+    EXPECT_PIXEL_NEAR(pixel(10, 10), 0xFF0000FFu, 1);
+    ASSERT_TRUE(atlas->resizeCapacity(40));
+    VertexQuad green = makeQuad(100, 100, 20, 20, Color4B(0, 255, 0, 255));
+    atlas->updateQuad(&green, 30);
+    atlas->drawQuads();
+    EXPECT_PIXEL_NEAR(pixel(110, 110), 0x00FF00FFu, 1) << "a slot past the first capacity";
+    atlas->release();
+}
+
 TEST_F(TextureAtlasTest, DrawsWithoutVertexArrayObjectsToo) {
     Configuration::getInstance()->setSupportsShareableVAO(false);
     TextureAtlas* atlas = new TextureAtlas();

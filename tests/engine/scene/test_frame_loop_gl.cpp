@@ -17,9 +17,11 @@
 #include "engine/scene/GEDirectorCaller.h"
 #include "engine/scene/GLViewImpl.h"
 #include "engine/core/Scheduler.h"
+#include "engine/scene/Component.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/PropertyActions.h"
 #include "engine/scene/Scene.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace engine::testing {
 namespace {
@@ -349,6 +351,24 @@ TEST_F(FrameLoopGLTest, UnchangedFramesAreSkippedWhileTimeAndTimersGoOn) {
         EXPECT_LE(surfaceView->presentedFrames(), drawn + c.frames + 1) << c.what << " kept drawing";
     }
 
+    // A node's update that only feeds components doing nothing lets the passes skip; an update the
+    // node asked for itself keeps them drawing until it stops.
+    Node* holder = Node::create();
+    layer->addChild(holder);
+    ASSERT_TRUE(holder->addComponent(Component::create()));
+    tick(2);
+    drawn = surfaceView->presentedFrames();
+    tick(10);
+    EXPECT_EQ(surfaceView->presentedFrames(), drawn) << "an idle component's update drew frames";
+    holder->scheduleUpdate();
+    tick(10);
+    EXPECT_EQ(surfaceView->presentedFrames(), drawn + 10) << "a node's own update did not draw";
+    holder->unscheduleUpdate();
+    tick(1);
+    drawn = surfaceView->presentedFrames();
+    tick(10);
+    EXPECT_EQ(surfaceView->presentedFrames(), drawn);
+
     // A hidden surface draws nothing, even while something moves; shown again it draws at once.
     drawn = surfaceView->presentedFrames();
     director->setSurfaceVisible(false);
@@ -361,6 +381,61 @@ TEST_F(FrameLoopGLTest, UnchangedFramesAreSkippedWhileTimeAndTimersGoOn) {
     director->getScheduler()->unscheduleAllForTarget(&counter);
     director->setSkipsUnchangedFrames(false);
     director->setClock(nullptr);
+}
+
+// The window's display link on the run loop: once a pass leaves nothing to do it stops waking the
+// loop; a change made in a later turn (input is handled between turns) is drawn at the end of that
+// turn, and the time asleep is no frame's step.
+TEST_F(FrameLoopGLTest, DisplayLinkSleepsWhileIdleAndWakesForAChange) {
+    platform::ScopedVirtualClock clock(10);
+    Director* director = Director::getInstance();
+    director->setClock(nullptr);
+    director->setSkipsUnchangedFrames(true);
+    Scene* scene = Scene::create();
+    LayerColor* layer = LayerColor::create(Color4B(255, 0, 0, 255), 32, 32);
+    scene->addChild(layer);
+    director->runWithScene(scene);
+    caller->setStepMode(false);
+    caller->setSleepsWhenIdle(true);
+    caller->startMainLoop();
+
+    clock.advance(0.5);
+    EXPECT_TRUE(caller->isSleeping());
+    EXPECT_LT(clock.loop().nextDueTime(), 0) << "a sleeping display link still wakes the loop";
+    const int drawn = surfaceView->presentedFrames();
+    clock.advance(5);
+    EXPECT_EQ(surfaceView->presentedFrames(), drawn);
+
+    clock.loop().nextTurn([&] { layer->runAction(MoveBy::create(0.5f, Vec2(10, 0))); });
+    clock.loop().runOnce();
+    EXPECT_FALSE(caller->isSleeping());
+    EXPECT_EQ(surfaceView->presentedFrames(), drawn + 1) << "the change waited for the next tick";
+    EXPECT_EQ(director->getDeltaTime(), 0.0f) << "the time asleep was taken as one step";
+    clock.advance(1);
+    EXPECT_FLOAT_EQ(layer->getPositionX(), 10.0f);
+    EXPECT_GE(surfaceView->presentedFrames(), drawn + 25) << "the move was not drawn at the frame rate";
+    EXPECT_TRUE(caller->isSleeping()) << "the display link kept waking after the move";
+
+    // In the background it sleeps whatever moves; back in front, the next turn wakes it.
+    layer->runAction(MoveBy::create(1.0f, Vec2(10, 0)));
+    clock.loop().runOnce();
+    ASSERT_FALSE(caller->isSleeping());
+    caller->appDidBecomeInactive();
+    clock.advance(0.1);
+    EXPECT_TRUE(caller->isSleeping()) << "an inactive application's display link kept waking";
+    caller->appDidBecomeActive();
+    clock.loop().runOnce();
+    EXPECT_FALSE(caller->isSleeping());
+    clock.advance(2);
+    EXPECT_FLOAT_EQ(layer->getPositionX(), 20.0f);
+
+    // Off again, the display link runs on whatever the director wants.
+    caller->setSleepsWhenIdle(false);
+    EXPECT_FALSE(caller->isSleeping());
+    EXPECT_GE(clock.loop().nextDueTime(), 0);
+    caller->stopMainLoop();
+    caller->setStepMode(true);
+    director->setSkipsUnchangedFrames(false);
 }
 
 }  // namespace

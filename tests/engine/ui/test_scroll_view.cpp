@@ -295,6 +295,29 @@ TEST_F(ScrollViewTest, VerticalBarLengthPositionAndFade) {
     EXPECT_EQ(bar->getDrawnOpacity(), 51);
 }
 
+// A window that skips unchanged frames draws for a scroll view only while it moves: at rest its
+// per-frame update (and its bar's) only waits, during inertia and the bar's fade it changes what shows.
+TEST_F(ScrollViewTest, OnlyAMovingScrollViewOrAFadingBarKeepsFramesComing) {
+    ScrollView* view = scrollView(Size(200, 100), Size(200, 1000));
+    ui::ScrollViewBar* bar = view->getVerticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    bar->setAutoHideTime(0.25f);
+    Scheduler* scheduler = director()->getScheduler();
+    const void* actions = director()->getActionManager();
+    frames(2, 0.25f);
+    EXPECT_FALSE(scheduler->hasActiveEntries(actions)) << "a scroll view at rest";
+    view->startAttenuatingAutoScroll(Vec2(0, 56), Vec2(0, 80));
+    EXPECT_TRUE(scheduler->hasActiveEntries(actions)) << "inertia under way";
+    frames(8, 0.25f);
+    ASSERT_FALSE(view->isAutoScrolling());
+    frames(2, 0.25f);
+    EXPECT_FALSE(scheduler->hasActiveEntries(actions)) << "the scroll and the bar's fade are over";
+    bar->onScrolled(Vec2::ZERO);
+    EXPECT_TRUE(scheduler->hasActiveEntries(actions)) << "the bar fading out";
+    bar->onTouchBegan();
+    EXPECT_FALSE(scheduler->hasActiveEntries(actions)) << "a bar held by a touch waits";
+}
+
 TEST_F(ScrollViewTest, TheBarIsDrawnFromItsBuiltInPictures) {
     ScrollView* view = scrollView(Size(200, 100), Size(200, 400));
     view->setBackGroundColorType(ui::Layout::BackGroundColorType::SOLID);

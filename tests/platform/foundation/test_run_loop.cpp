@@ -221,6 +221,21 @@ TEST_F(RunLoopTest, DispatchFromOtherThreadsRunsOnTheMainLoopInOrder) {
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
 
+// A host sleeping in another wait (the window system's) is woken for blocks from any thread and
+// for a stop; reset takes the handler away.
+TEST_F(RunLoopTest, WakeHandlerHearsDispatchesAndStops) {
+    std::atomic<int> wakes{0};
+    loop_.setWakeHandler([&] { ++wakes; });
+    std::thread worker([&] { loop_.dispatchAsync([] {}); });
+    worker.join();
+    EXPECT_EQ(wakes.load(), 1);
+    loop_.stop();
+    EXPECT_EQ(wakes.load(), 2);
+    loop_.reset();
+    loop_.dispatchAsync([] {});
+    EXPECT_EQ(wakes.load(), 2);
+}
+
 TEST_F(RunLoopTest, ResetDropsEverythingAndReleasesTargets) {
     std::weak_ptr<Target> weak;
     {

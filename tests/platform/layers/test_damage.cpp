@@ -165,6 +165,28 @@ TEST_F(DamageTest, AnAnimationDamagesEachFrameUntilItEnds) {
     loop().advance(1);
     update();
     EXPECT_TRUE(update().empty());
+    EXPECT_FALSE(screen.isAnimating()) << "an ended animation still asks for frames";
+}
+
+// A window sleeps between frames unless the picture may change with time alone: any animation in
+// the tree counts, one that starts from nothing (a fade-in at opacity 0) included.
+TEST_F(DamageTest, AnimatingWhileAnAnimationRunsEvenFromNothing) {
+    update();
+    EXPECT_FALSE(screen.isAnimating());
+    {
+        platform::TransactionScope quiet(true);
+        other->setOpacity(0);
+    }
+    auto fade = platform::BasicAnimation::make("opacity");
+    fade->setFromValue(0.0);
+    fade->setToValue(0.0);
+    fade->setDuration(0.5);
+    other->addAnimation(*fade, "fade");
+    update();
+    EXPECT_TRUE(screen.isAnimating()) << "a layer at opacity 0 with an animation";
+    loop().advance(1);
+    update();
+    EXPECT_FALSE(screen.isAnimating());
 }
 
 }  // namespace
