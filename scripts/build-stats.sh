@@ -24,6 +24,15 @@ awk '
 ' "$stats"
 grep -q "exited with non-zero" "$stats" && echo "(a phase failed: its figures cover the run up to the failure)"
 
+# CTest keeps a running average of each entry's duration: the entries that hold up the test phase
+# (entries no longer registered may linger there).
+costs=$build/Testing/Temporary/CTestCostData.txt
+if [ -f "$costs" ]; then
+  echo
+  echo "slowest test entries (CTest's average wall seconds):"
+  awk '/^---/ { exit } NF == 3 && $3 ~ /^[0-9.]+$/ { printf "  %7.1f  %s\n", $3, $1 }' "$costs" | sort -rn | head -8
+fi
+
 # Ninja's log holds each step's start and end (ms): where the time went, by kind of step. On an
 # otherwise idle machine a compiler run's duration is close to its CPU time; on a loaded one the
 # durations grow, so the phase figures above are the CPU measure. Later builds' reruns replace entries.

@@ -41,13 +41,20 @@ shot() {
   echo "screenshots: $out/$name.png"
 }
 
-# On a first start the message of the day comes up over the table: a tap in its middle closes it.
-motd=$'wait 1\ntap 187 431\nwait 1\n'
+# thumb NAME WIDTH RUN: the picture the script of shot RUN took as "snapshot NAME", scaled to WIDTH.
+thumb() {
+  "$THUMBNAIL" "$work/$3-$1.png" "$out/$1.png" "$2"
+  echo "screenshots: $out/$1.png"
+}
+
 nomotd=(--backend-seed "$work/no-seed.plist")
-shot phone-table 300 "$motd" --device phone --game 0 --seed 3
-shot main-menu 300 "${motd}"$'tap 187 640\nwait 1.5\n' --device phone --game 0 --seed 3
+# The three phone pictures come from one run, as a first start goes: the message of the day comes
+# up over the table and a tap in its middle closes it (the phone table), the main menu opens from
+# the menu bar (the main menu), and the highlighted game's winnable deal started from it is won by
+# its stored moves (the win screen).
+shot win-screen 300 $'wait 1\ntap 187 431\nwait 2\nsnapshot phone-table\ntap 187 640\nwait 2.5\nsnapshot main-menu\n'$'tap 271 547\nwait 1\n' \
+  --device phone --game 0 --seed 3 --play-win "$root/resources/backend/winnable" --seconds 4
+thumb phone-table 300 win-screen
+thumb main-menu 300 win-screen
 shot tablet-landscape 480 $'wait 1\n' "${nomotd[@]}" --device tablet --orientation landscape-left --game 3 --seed 5
 shot holdem 480 $'wait 2\n' "${nomotd[@]}" --device phone --game 71 --seed 7 --seconds 2
-# The highlighted game's winnable deal, started from the main menu and won by its stored moves.
-shot win-screen 300 "${motd}"$'tap 187 640\nwait 1\ntap 271 547\nwait 1\n' --device phone --game 0 --seed 3 \
-  --play-win "$root/resources/backend/winnable" --seconds 4

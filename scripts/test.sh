@@ -4,6 +4,8 @@
 # The batch player's long runs (VELMORA_BATCH_DEALS deals of every solitaire game, default 300,
 # 0 to leave them out) use an optimised build of that one program without sanitizers.
 # Each phase's wall and CPU time goes to <build>/build-stats.txt; scripts/build-stats.sh prints it.
+# The benchmarks are left out of the test build: no test runs them, and a sanitised -O0 build of
+# them measures nothing (about 1.3 CPU-minutes saved). Any other configuration builds them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -46,7 +48,7 @@ if [ "$batch_deals" != 0 ]; then
 fi
 
 phase configure cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON \
-  -DVELMORA_BATCH_PLAYER="$batch_player" -DVELMORA_BATCH_DEALS="$batch_deals"
+  -DVELMORA_BENCH=OFF -DVELMORA_BATCH_PLAYER="$batch_player" -DVELMORA_BATCH_DEALS="$batch_deals"
 phase build cmake --build "$build" -j "$jobs"
 
 export ALSOFT_DRIVERS=null

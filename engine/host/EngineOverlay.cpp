@@ -76,10 +76,19 @@ class FrameLayer : public platform::Layer {
     std::function<platform::Image()> readFrame;
     // The window draws the frame on the GPU: nothing to show or read here.
     bool onGPU = false;
-    void display() override { stale_ = !onGPU; }
+    // On the GPU, but views lie above the surface: the window composites the frame in its place in
+    // the tree, so each presented frame is read back at once (the window draws every frame).
+    bool underViews = false;
+    void display() override {
+        if (onGPU && underViews) {
+            setContents(readFrame ? readFrame() : platform::Image());
+            return;
+        }
+        stale_ = !onGPU;
+    }
     void renderContents(platform::GraphicsContext& context,
                         const platform::LayerState& state) const override {
-        if (onGPU)
+        if (onGPU && !underViews)
             return;
         if (stale_) {
             stale_ = false;
@@ -92,6 +101,41 @@ class FrameLayer : public platform::Layer {
   private:
     mutable bool stale_ = false;
 };
+
+// Whether the layer, or a sublayer of it, may draw over `area` (points of the root layer). Hidden
+// and transparent layers draw nothing; a moving or fading layer is counted wherever it is, since
+// its model place is not where it shows.
+bool drawsOver(const platform::Layer& layer, const platform::Rect& area) {
+    if (layer.isHidden())
+        return false;
+    if (layer.hasAnimations())
+        return true;
+    if (!(layer.opacity() > 0))
+        return false;
+    const platform::Rect box = layer.convertRectToLayer(layer.bounds(), nullptr);
+    if (!box.isEmpty() && !box.intersection(area).isEmpty())
+        return true;
+    // Sublayers can reach outside an unclipped layer's bounds.
+    if (layer.masksToBounds())
+        return false;
+    for (const auto& sublayer : layer.sublayers())
+        if (drawsOver(*sublayer, area))
+            return true;
+    return false;
+}
+
+// Whether anything drawn after `layer` (its later siblings and its ancestors' later siblings, up to
+// the root) may draw over `area`.
+bool layersAbove(const platform::Layer& layer, const platform::Rect& area) {
+    for (const platform::Layer* l = &layer; l->superlayer(); l = l->superlayer()) {
+        const auto& siblings = l->superlayer()->sublayers();
+        auto at = std::find_if(siblings.begin(), siblings.end(), [l](const auto& s) { return s.get() == l; });
+        for (auto it = at == siblings.end() ? at : at + 1; it != siblings.end(); ++it)
+            if (drawsOver(**it, area))
+                return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -236,8 +280,10 @@ void EngineOverlay::shutdown() {
         return;
     UIVideoViewWrapperIos::setSurfaceViewProvider(nullptr);
     GEDirectorCaller::destroy();
+    // A director already destroyed has no listener to remove, and none is made here just to end it.
     if (overlay->projectionListener_) {
-        if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
+        Director* director = Director::getInstanceIfAny();
+        if (EventDispatcher* dispatcher = director ? director->getEventDispatcher() : nullptr)
             dispatcher->removeEventListener(overlay->projectionListener_);
         overlay->projectionListener_ = nullptr;
     }
@@ -309,7 +355,10 @@ platform::Image EngineOverlay::frameImage() const {
     GEES2Renderer* renderer = surface_ ? surface_->renderer() : nullptr;
     if (!renderer || !renderer->context() || !renderer->makeCurrent())
         return {};
-    return imageFromFrameBuffer(*renderer->context(), surface_->getWidth(), surface_->getHeight(),
+    // The context's size: the surface's, or on the GPU the part of it the GL view's frame covers.
+    GLContext* context = renderer->context();
+    return imageFromFrameBuffer(*context, std::min(surface_->getWidth(), context->width()),
+                                std::min(surface_->getHeight(), context->height()),
                                 surface_->getContentScaleFactor());
 }
 
@@ -319,6 +368,7 @@ void EngineOverlay::setPresentsOnGPU(bool on) {
     FrameLayer& layer = *frameView_->frameLayer;
     layer.onGPU = on;
     onGPU_ = on;
+    setUnderViews(false);
     layer.setContents({});
     if (!on)
         layer.setNeedsDisplay();
@@ -332,8 +382,8 @@ void EngineOverlay::setPresentsOnGPU(bool on) {
     // follows, so no pixel outside what shows is cleared or kept.
     EventDispatcher* dispatcher = director->getEventDispatcher();
     if (on && !projectionListener_ && dispatcher)
-        projectionListener_ =
-            dispatcher->addCustomEventListener(kEventProjectionChanged, [this](EventCustom*) { fitSurface(); });
+        projectionListener_ = dispatcher->addCustomEventListener(kEventProjectionChanged,
+                                                                 [this](EventCustom*) { fitSurface(); });
     if (!on && projectionListener_ && dispatcher) {
         dispatcher->removeEventListener(projectionListener_);
         projectionListener_ = nullptr;
@@ -358,9 +408,35 @@ void EngineOverlay::fitSurface() {
         return;
     renderer->clearToTransparent();
     Director::setNeedsRedraw();
+    if (frameView_ && frameView_->frameLayer->underViews)
+        placeFrameLayer();
 }
 
-EngineOverlay::GpuFrame EngineOverlay::gpuFrame() const {
+void EngineOverlay::placeFrameLayer() {
+    FrameLayer& layer = *frameView_->frameLayer;
+    platform::Rect place = frameView_->bounds();
+    GEES2Renderer* renderer = surface_ ? surface_->renderer() : nullptr;
+    if (layer.underViews && renderer && renderer->context()) {
+        // GL draws from the bottom left: a smaller surface covers the bottom left of the view.
+        const double scale = surface_->getContentScaleFactor();
+        const double w = renderer->context()->width() / scale, h = renderer->context()->height() / scale;
+        place = {0, place.height() - h, w, h};
+    }
+    platform::Transaction::begin();
+    platform::Transaction::setDisableActions(true);
+    layer.setFrame(place);
+    layer.setContents(layer.underViews && layer.readFrame ? layer.readFrame() : platform::Image());
+    platform::Transaction::commit();
+}
+
+void EngineOverlay::setUnderViews(bool under) {
+    if (!frameView_ || frameView_->frameLayer->underViews == under)
+        return;
+    frameView_->frameLayer->underViews = under;
+    placeFrameLayer();
+}
+
+EngineOverlay::GpuFrame EngineOverlay::gpuFrame() {
     GpuFrame frame;
     GEES2Renderer* renderer = surface_ ? surface_->renderer() : nullptr;
     if (!renderer || !renderer->context() || !frameView_)
@@ -378,6 +454,13 @@ EngineOverlay::GpuFrame EngineOverlay::gpuFrame() const {
     for (const platform::Layer* l = layer.get(); l; l = l->superlayer())
         if (l->isHidden() || !(l->opacity() > 0))
             frame.visible = false;
+    // Drawn over the whole table, the frame would hide what lies above it in the tree (a prompt or
+    // an alert over an open menu): then the frame goes into the table's picture in its place.
+    const bool under = onGPU_ && frame.visible && layersAbove(*layer, frame.frame);
+    setUnderViews(under);
+    frame.covered = under;
+    if (under)
+        frame.visible = false;
     return frame;
 }
 

@@ -6,7 +6,9 @@
 // host's keyboard text, to the engine. Hidden, the host view neither draws nor takes touches, and
 // no frame is read back. In the desktop window the frame is not read back at all: the window
 // draws the context's colour texture over the table on the GPU (setPresentsOnGPU, gpuFrame) and
-// the frame layer stays empty. One overlay per process. Main thread only.
+// the frame layer stays empty, unless views lie above the surface (a prompt over a menu): then the
+// frame is read back into it, so the window's picture keeps the tree's order. One overlay per
+// process. Main thread only.
 //
 //   auto* overlay = engine::EngineOverlay::start(delegate.glView(), {.contentScale = 2}, &error);
 //   overlay->setShown(true);                    // a full-screen menu is up
@@ -16,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/RefPtr.h"
 #include "platform/graphics/Image.h"
 
 namespace platform {
@@ -86,10 +89,15 @@ class EngineOverlay {
     struct GpuFrame {
         unsigned texture = 0;     // the context's colour texture, rows bottom-up
         platform::Rect frame;     // where it shows, in points of the root layer's superlayer space
-        bool visible = false;     // shown, with the surface and every ancestor layer visible
+        bool visible = false;     // to draw over the table: shown, every ancestor visible, not covered
         uint64_t generation = 0;  // grows with each presented frame
+        // Shown, but a visible layer lies above the surface in the tree over the frame: the frame
+        // is read back into the frame layer (the table's picture) instead, so what lies above shows.
+        bool covered = false;
     };
-    GpuFrame gpuFrame() const;
+    // Asked by the window once per frame, before it composites the table: it also moves the frame
+    // into the table's picture while something lies above the surface, and out again after.
+    GpuFrame gpuFrame();
 
     // The table with the engine's frame over it: the root view's layer tree composited at the run
     // loop's time, at scale pixels per point.
@@ -101,13 +109,17 @@ class EngineOverlay {
     void surfaceRemoved();
     // Sizes the surface to the GL view's frame (on the GPU) or to the surface view (read back).
     void fitSurface();
+    // Views lie above the surface on the GPU path: the frame layer shows the read-back frame.
+    void setUnderViews(bool under);
+    void placeFrameLayer();
 
     std::shared_ptr<platform::View> host_;
     std::shared_ptr<FrameView> frameView_;
     GEEAGLView* surface_ = nullptr;  // owned by the GL view
     GLViewImpl* glView_ = nullptr;   // retained
     bool onGPU_ = false;
-    EventListenerCustom* projectionListener_ = nullptr;  // owned by the director's dispatcher
+    // Retained: the director's dispatcher (which also holds it) may end before the overlay.
+    RefPtr<EventListenerCustom> projectionListener_;
 };
 
 }  // namespace engine

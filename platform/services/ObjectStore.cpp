@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <map>
 #include <set>
+#include <string_view>
 
 #include <cstdlib>
 
@@ -188,8 +190,16 @@ struct ObjectStore::Impl {
     sqlite3* db = nullptr;
     bool refused = false;  // made for another application or key
 
+    // Statements run once per row or field (thousands while a store is seeded), prepared once
+    // per connection: preparing them each time was most of a fresh store's seeding cost.
+    std::map<std::string, sqlite3_stmt*, std::less<>> cache;
+
     ~Impl() { closeDb(); }
     void closeDb() {
+        // A connection with statements left unfinalised would not close.
+        for (auto& [sql, st] : cache)
+            sqlite3_finalize(st);
+        cache.clear();
         if (db)
             sqlite3_close(db);
         db = nullptr;
@@ -207,14 +217,26 @@ struct ObjectStore::Impl {
         return true;
     }
 
-    // A prepared statement that finalises itself.
+    // A prepared statement that finalises itself, or a cached one (see `cached`) that it resets
+    // and clears for its next use.
     struct Stmt {
         sqlite3_stmt* s = nullptr;
+        bool borrowed = false;
         Stmt(sqlite3* db, const char* sql) {
             if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
                 s = nullptr;
         }
-        ~Stmt() { sqlite3_finalize(s); }
+        explicit Stmt(sqlite3_stmt* cachedStatement) : s(cachedStatement), borrowed(true) {}
+        Stmt(const Stmt&) = delete;
+        Stmt& operator=(const Stmt&) = delete;
+        ~Stmt() {
+            if (!borrowed) {
+                sqlite3_finalize(s);
+            } else if (s) {
+                sqlite3_reset(s);
+                sqlite3_clear_bindings(s);
+            }
+        }
         explicit operator bool() const { return s != nullptr; }
         void text(int i, std::string_view t) {
             sqlite3_bind_text(s, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
@@ -226,6 +248,19 @@ struct ObjectStore::Impl {
             return p ? reinterpret_cast<const char*>(p) : "";
         }
     };
+
+    // The connection's prepared form of `sql` (null when it does not prepare); use it through
+    // Stmt(cached(sql)), one user at a time.
+    sqlite3_stmt* cached(const char* sql) {
+        auto it = cache.find(std::string_view(sql));
+        if (it != cache.end())
+            return it->second;
+        sqlite3_stmt* st = nullptr;
+        if (!db || sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+            return nullptr;
+        cache.emplace(sql, st);
+        return st;
+    }
 
     std::optional<std::string> meta(const char* key) {
         Stmt st(db, "SELECT value FROM meta WHERE key = ?");
@@ -246,9 +281,8 @@ struct ObjectStore::Impl {
     }
 
     bool writeField(int64_t row, const std::string& key, const PlistValue& v) {
-        Stmt st(db,
-                "INSERT OR REPLACE INTO fields(object, key, type, ivalue, rvalue, tvalue, bvalue) "
-                "VALUES(?, ?, ?, ?, ?, ?, ?)");
+        Stmt st(cached("INSERT OR REPLACE INTO fields(object, key, type, ivalue, rvalue, tvalue, bvalue) "
+                       "VALUES(?, ?, ?, ?, ?, ?, ?)"));
         if (!st)
             return false;
         st.integer(1, row);
@@ -277,7 +311,7 @@ struct ObjectStore::Impl {
     // Inserts a new object; answers its row or -1.
     int64_t insertObject(const std::string& className, const PlistValue::Dictionary& fields, double now,
                          std::string* objectId) {
-        Stmt st(db, "INSERT INTO objects(class, object_id, created) VALUES(?, '', ?)");
+        Stmt st(cached("INSERT INTO objects(class, object_id, created) VALUES(?, '', ?)"));
         if (!st)
             return -1;
         st.text(1, className);
@@ -286,7 +320,7 @@ struct ObjectStore::Impl {
             return -1;
         int64_t row = sqlite3_last_insert_rowid(db);
         std::string id = newObjectId(row);
-        Stmt up(db, "UPDATE objects SET object_id = ? WHERE id = ?");
+        Stmt up(cached("UPDATE objects SET object_id = ? WHERE id = ?"));
         if (!up)
             return -1;
         up.text(1, id);
@@ -445,7 +479,7 @@ struct ObjectStore::Impl {
     // ---- Winnable deals -----------------------------------------------------------------------
     // Records a deal's board under its game; false when that board is already in the pool.
     bool claimDeal(int game, const std::string& board, bool* ok) {
-        Stmt st(db, "INSERT OR IGNORE INTO deal_keys(game, digest) VALUES(?, ?)");
+        Stmt st(cached("INSERT OR IGNORE INTO deal_keys(game, digest) VALUES(?, ?)"));
         *ok = static_cast<bool>(st);
         if (!st)
             return false;

@@ -1,4 +1,6 @@
 # Runs the host twice on one data folder and checks the second run restores the first's game.
+# The first run is a first start on a fresh data folder, so it also shows the backend's message of
+# the day; the second start on the same folder does not show it again.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
@@ -20,7 +22,14 @@ if(NOT EXISTS "${WORK}/first.png")
   message(FATAL_ERROR "no snapshot written")
 endif()
 
+if(NOT first MATCHES "message of the day: Welcome to Velmora Solitaire!")
+  message(FATAL_ERROR "the first start showed no message of the day:\n${first}")
+endif()
+
 run_host(second --print-state)
+if(second MATCHES "message of the day")
+  message(FATAL_ERROR "the second start showed the message of the day again:\n${second}")
+endif()
 if(NOT second MATCHES "game 3 \\(Freecell\\)\n([^\n]*)")
   message(FATAL_ERROR "second run did not restore Freecell:\n${second}")
 endif()

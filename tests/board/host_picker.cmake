@@ -10,12 +10,13 @@ function(host status out)
   set(${out} "${text}\n${errors}" PARENT_SCOPE)
 endfunction()
 
-host(status text --data "${WORK}/first" --game 3 --seed 5 --snapshot "${WORK}/table.png")
-if(NOT status EQUAL 0 OR NOT EXISTS "${WORK}/table.png")
-  message(FATAL_ERROR "no picture to pick:\n${text}")
+# The picture to pick: the bundle's felt (a 960 x 640 PNG), so no host run is needed to make one.
+set(picture "$ENV{VELMORA_BUNDLE_DIR}/table.png")
+if(NOT EXISTS "${picture}")
+  message(FATAL_ERROR "no picture to pick: ${picture}")
 endif()
 
-host(status text --data "${WORK}/picked" --game 3 --seed 5 --pick-image "${WORK}/table.png" --pick-for back)
+host(status text --data "${WORK}/picked" --game 3 --seed 5 --pick-image "${picture}" --pick-for back)
 if(NOT status EQUAL 0 OR NOT EXISTS "${WORK}/picked/Documents/customBackground.png")
   message(FATAL_ERROR "the picked picture did not become the card back (${status}):\n${text}")
 endif()

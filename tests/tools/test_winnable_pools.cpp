@@ -37,18 +37,25 @@ std::vector<int> pooledGames() {
     return out;
 }
 
+// The gzip stream's text, or "" when it is not a whole stream. The output grows a chunk at a
+// time: a board is well under a kilobyte, and a fixed large buffer per deal cost most of the test.
 std::string gunzip(const platform::PlistValue::Data& data) {
     z_stream z{};
     inflateInit2(&z, 15 + 16);
-    std::string out(64 * 1024, '\0');
+    std::string out;
     z.next_in = const_cast<Bytef*>(data.data());
     z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    int rc = inflate(&z, Z_FINISH);
-    out.resize(rc == Z_STREAM_END ? z.total_out : 0);
+    int rc = Z_OK;
+    while (rc == Z_OK && out.size() < 1024 * 1024) {
+        const size_t used = out.size();
+        out.resize(used + 1024);
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+        z.avail_out = 1024;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.resize(used + 1024 - z.avail_out);
+    }
     inflateEnd(&z);
-    return out;
+    return rc == Z_STREAM_END ? out : std::string();
 }
 
 class WinnablePoolTest : public DealTableTest, public ::testing::WithParamInterface<int> {

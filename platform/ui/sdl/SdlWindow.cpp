@@ -716,9 +716,11 @@ void SdlWindow::present() {
     if (viewW < 1 || viewH < 1)
         return;
     impl.tableScale = viewW / points_.width;
+    // Asked before the table is composited: a source whose picture has layers above it in the tree
+    // puts it into the table's picture (and reports it not visible), which this frame then shows.
+    GpuOverlay overlay = overlaySource_ ? overlaySource_() : GpuOverlay{};
     std::vector<PixelRect> damage = impl.screen.update(*root_->layer(), points_, impl.tableScale,
                                                        RunLoop::main().now(), Color{0, 0, 0, 1});
-    GpuOverlay overlay = overlaySource_ ? overlaySource_() : GpuOverlay{};
     const bool overlayChanged =
         overlay.visible != impl.shown.visible ||
         (overlay.visible && (overlay.generation != impl.shown.generation || overlay.texture != impl.shown.texture ||

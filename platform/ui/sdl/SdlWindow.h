@@ -111,7 +111,7 @@ class SdlWindow {
         bool visible = false;
         uint64_t generation = 0;
     };
-    // Asked once per frame; null: no overlay.
+    // Asked once per frame, before the table's picture is brought up to date; null: no overlay.
     void setGpuOverlaySource(std::function<GpuOverlay()> source) { overlaySource_ = std::move(source); }
 
     // Frames drawn and skipped (nothing changed) since the window opened.

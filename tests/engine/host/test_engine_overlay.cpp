@@ -25,6 +25,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/layers/Layer.h"
+#include "platform/layers/Transaction.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 
@@ -190,6 +191,69 @@ TEST_F(EngineOverlayTest, OnTheGpuTheFrameIsATextureAndStillFramesAreSkipped) {
     EXPECT_EQ(sharedContext()->height(), 256) << "read back, the surface is the host view's square again";
 }
 
+// On the GPU, a visible layer drawn after the surface over what GL draws would be hidden by the
+// frame drawn over the whole table: the frame then goes into the table's picture in its place (the
+// GL view's smaller frame at the host view's bottom left) and the window is told not to draw it.
+TEST_F(EngineOverlayTest, OnTheGpuAFrameUnderOtherViewsIsReadBackInItsPlace) {
+    runRedSquare();
+    overlay->setPresentsOnGPU(true);
+    overlay->setShown(true);
+    overlay->glView()->setFrameSize(256, 192);
+    overlay->glView()->setDesignResolutionSize(128, 96, ResolutionPolicy::SHOW_ALL);
+    GEDirectorCaller::sharedDirectorCaller()->step();
+    ASSERT_FALSE(overlay->gpuFrame().covered);
+
+    // The square stays at window (48, 196); GL draws host y 32..128 only (window y 132..228).
+    struct Case {
+        const char* what;
+        platform::Rect frame;
+        bool hidden;
+        double opacity;
+        bool inEmptyContainer;
+        bool covers;
+    };
+    const Case cases[] = {
+        {"over the frame", {100, 200, 30, 20}, false, 1, false, true},
+        {"hidden", {100, 200, 30, 20}, true, 1, false, false},
+        {"transparent", {100, 200, 30, 20}, false, 0, false, false},
+        {"beside the host view", {0, 0, 10, 10}, false, 1, false, false},
+        {"over the host view where GL draws nothing", {20, 102, 20, 20}, false, 1, false, false},
+        {"inside an empty unclipped container", {100, 200, 30, 20}, false, 1, true, true},
+    };
+    for (const Case& c : cases) {
+        platform::Transaction::begin();
+        platform::Transaction::setDisableActions(true);
+        auto view = platform::View::make(c.frame);
+        view->layer()->setBackgroundColor(platform::Color::rgba(0, 0, 1));
+        view->setHidden(c.hidden);
+        view->layer()->setOpacity(c.opacity);
+        auto container = platform::View::make({0, 0, 0, 0});
+        if (c.inEmptyContainer) {
+            container->addSubview(view);
+            root->addSubview(container);
+        } else {
+            root->addSubview(view);
+        }
+        platform::Transaction::commit();
+        EngineOverlay::GpuFrame frame = overlay->gpuFrame();
+        EXPECT_EQ(frame.covered, c.covers) << c.what;
+        EXPECT_EQ(frame.visible, !c.covers) << c.what;
+        platform::Image shot = EngineOverlay::snapshot(*root, 2);
+        EXPECT_PIXEL_NEAR(rgbaOf(shot, 96, 392), c.covers ? 0xFF0000FFu : 0x00FF00FFu, 2) << c.what;
+        if (c.covers) {
+            EXPECT_PIXEL_NEAR(rgbaOf(shot, 230, 420), 0x0000FFFFu, 2) << c.what;
+            // The square's lower and upper edges where GL drew them (not stretched over the view).
+            EXPECT_PIXEL_NEAR(rgbaOf(shot, 96, 2 * 210), 0xFF0000FFu, 2) << c.what;
+            EXPECT_PIXEL_NEAR(rgbaOf(shot, 96, 2 * 176), 0x00FF00FFu, 2) << c.what;
+        }
+        view->removeFromSuperview();
+        container->removeFromSuperview();
+        EXPECT_FALSE(overlay->gpuFrame().covered) << c.what;
+        EXPECT_PIXEL_NEAR(rgbaOf(EngineOverlay::snapshot(*root, 2), 96, 392), 0x00FF00FFu, 2)
+            << c.what << ": the frame left the table's picture";
+    }
+}
+
 TEST_F(EngineOverlayTest, ASurfaceShownBeforeItsFirstFrameShowsTheTable) {
     EngineOverlay::shutdown();
     gl::clearColor(0, 0, 1, 1);
@@ -326,6 +390,18 @@ TEST_F(EngineOverlayTest, TheRunLoopDrivesFramesAndShutdownRemovesTheSurface) {
     EXPECT_EQ(EngineOverlay::shared(), nullptr);
     EXPECT_TRUE(host->subviews().empty());
     loop.advance(0.1);
+}
+
+// A host that ends the director before the surface (in GPU mode, with its projection listener):
+// the surface's own end neither reaches the listener freed with the director nor makes a director.
+TEST_F(EngineOverlayTest, ShutdownAfterTheDirectorEndedMakesNoDirector) {
+    runRedSquare();
+    overlay->setPresentsOnGPU(true);
+    overlay->setShown(true);
+    GEDirectorCaller::sharedDirectorCaller()->step();
+    Director::destroyInstance();
+    EngineOverlay::shutdown();
+    EXPECT_EQ(Director::getInstanceIfAny(), nullptr);
 }
 
 }  // namespace

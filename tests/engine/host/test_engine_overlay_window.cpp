@@ -1,0 +1,136 @@
+// The engine's frame in the desktop window on the GPU path: what lies above the engine's surface in
+// the view tree (a prompt over an open menu) shows over the frame, as the tree orders them, and the
+// frame is drawn over the table on the GPU again once nothing does. Runs on the display (Xvfb in
+// CI) or SDL's offscreen driver; skipped without OpenGL ES there.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/host/EngineOverlay.h"
+#include "engine/platform/GLContext.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/GEDirectorCaller.h"
+#include "engine/scene/GEEAGLView.h"
+#include "engine/scene/GLViewImpl.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+#include "platform/foundation/ApplicationState.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/View.h"
+#include "platform/ui/sdl/SdlWindow.h"
+
+namespace engine::testing {
+namespace {
+
+// The table: a green 160 x 240 window at one pixel per point; the engine's host view is 128 x 128
+// at (16, 100), design 128 x 128. The engine draws a red 32 x 32 square at design (16, 16), GL y
+// up: window x 32..64, y 180..212.
+class EngineOverlayWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY"))
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        platform::RunLoop::resetMain();
+        platform::ApplicationState::reset();
+        GEDirectorCaller::destroy();
+        GEDirectorCaller::sharedDirectorCaller()->setStepMode(true);
+        root = platform::View::make({0, 0, 160, 240});
+        root->layer()->setBackgroundColor(platform::Color::rgba(0, 1, 0));
+        host = platform::View::make({16, 100, 128, 128});
+        host->setHidden(true);
+        root->addSubview(host);
+        std::string error;
+        window = platform::SdlWindow::open(root, {160, 240}, 1, "test", &error);
+        if (!window)
+            GTEST_SKIP() << "no display: " << error;
+        if (!window->usesGL() || !window->makeGLCurrent())
+            GTEST_SKIP() << "no OpenGL ES on this display";
+        context = GLContext::createSharedWithCurrent(128, 128, &error);
+        ASSERT_NE(context, nullptr) << error;
+        overlay = EngineOverlay::start(host, {1.0f, context.get()}, &error);
+        ASSERT_NE(overlay, nullptr) << error;
+        overlay->glView()->setDesignResolutionSize(128, 128, ResolutionPolicy::SHOW_ALL);
+        Director::getInstance()->setProjection(Director::Projection::_2D);
+        Scene* scene = Scene::create();
+        square = LayerColor::create(Color4B(255, 0, 0, 255), 32, 32);
+        square->setPosition(Vec2(16, 16));
+        scene->addChild(square);
+        Director::getInstance()->runWithScene(scene);
+        // As the windowed host wires it.
+        overlay->setPresentsOnGPU(true);
+        window->setGpuOverlaySource([] {
+            platform::SdlWindow::GpuOverlay shown;
+            if (auto* running = EngineOverlay::shared()) {
+                auto frame = running->gpuFrame();
+                shown = {frame.texture, frame.frame, frame.visible, frame.generation};
+            }
+            return shown;
+        });
+        overlay->setShown(true);
+        GEDirectorCaller::sharedDirectorCaller()->step();
+    }
+    void TearDown() override {
+        if (window)
+            window->setGpuOverlaySource(nullptr);
+        EngineOverlay::shutdown();
+        GEDirectorCaller::destroy();
+        context.reset();
+        window.reset();
+        platform::ApplicationState::reset();
+        platform::RunLoop::resetMain();
+    }
+    platform::Color shown(int x, int y) {
+        window->present();
+        platform::Image shot = window->screenshot();
+        return shot ? shot.pixelAt(x, y) : platform::Color{};
+    }
+    static void expectColour(const platform::Color& c, double r, double g, double b, const char* what) {
+        EXPECT_NEAR(c.red, r, 0.02) << what;
+        EXPECT_NEAR(c.green, g, 0.02) << what;
+        EXPECT_NEAR(c.blue, b, 0.02) << what;
+    }
+
+    std::shared_ptr<platform::View> root;
+    std::shared_ptr<platform::View> host;
+    std::unique_ptr<platform::SdlWindow> window;
+    std::unique_ptr<GLContext> context;
+    EngineOverlay* overlay = nullptr;
+    LayerColor* square = nullptr;  // owned by the running scene
+};
+
+TEST_F(EngineOverlayWindowTest, AViewAboveTheSurfaceShowsOverTheEnginesFrame) {
+    expectColour(shown(40, 190), 1, 0, 0, "the engine's square over the table");
+    expectColour(shown(100, 120), 0, 1, 0, "the table through the clear surface");
+
+    // A prompt added over the open menu, half over the square.
+    auto prompt = platform::View::make({48, 196, 60, 30});
+    prompt->layer()->setBackgroundColor(platform::Color::rgba(0, 0, 1));
+    root->addSubview(prompt);
+    expectColour(shown(56, 204), 0, 0, 1, "the prompt above the engine's surface");
+    expectColour(shown(40, 190), 1, 0, 0, "the square beside the prompt");
+    expectColour(shown(100, 120), 0, 1, 0, "the table beside both");
+
+    // The engine's next frames still show while the prompt is up.
+    square->setColor(Color3B(255, 255, 0));
+    GEDirectorCaller::sharedDirectorCaller()->step();
+    expectColour(shown(40, 190), 1, 1, 0, "a new frame under the prompt");
+    expectColour(shown(56, 204), 0, 0, 1, "the prompt over the new frame");
+
+    // Gone: the frame is drawn over the table on the GPU again, not kept in the table's picture.
+    prompt->removeFromSuperview();
+    expectColour(shown(56, 204), 1, 1, 0, "the square where the prompt was");
+    EXPECT_TRUE(overlay->gpuFrame().visible);
+    platform::Image table = EngineOverlay::snapshot(*root, 1);
+    ASSERT_TRUE(table);
+    expectColour(table.pixelAt(40, 190), 0, 1, 0, "the table's own picture without the frame");
+}
+
+}  // namespace
+}  // namespace engine::testing
+
+// The display drivers SDL loads keep allocations to process exit; they are not this code's leaks.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
