@@ -748,6 +748,9 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         auto engineApplication = makeEngineApplication(false);
+        // The table's first frame (a snapshot at launch) does not wait for the engine.
+        if (engineApplication)
+            engineApplication->setStartsAfterFirstFrame(true);
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
         if (showEngineStats)
