@@ -72,6 +72,12 @@ uint32_t opaque(uint8_t r, uint8_t g, uint8_t b) {
 // Straight B, G, R, A bytes (the memory order of ARGB32 on a little-endian machine).
 void unpremultiplyToBGRA(uint32_t v, uint8_t* out) {
     const uint32_t a = v >> 24;
+    if (a == 255) {  // opaque: straight and premultiplied agree (most of a snapshot)
+        std::memcpy(out, &v, 4);
+        if constexpr (std::endian::native == std::endian::big)
+            std::reverse(out, out + 4);
+        return;
+    }
     auto un = [a](uint32_t c) {
         return static_cast<uint8_t>(a == 0 ? 0 : std::min<uint32_t>(255, (c * 255 + a / 2) / a));
     };
@@ -575,9 +581,10 @@ std::vector<uint8_t> Image::encodePNG() const {
     if (!impl_) {
         return {};
     }
-    ByteBuffer bgra(impl_->px().size() * 4);  // every byte written below
-    for (size_t i = 0; i < impl_->px().size(); ++i) {
-        unpremultiplyToBGRA(impl_->px()[i], &bgra[i * 4]);
+    const PixelBuffer& pixels = impl_->px();
+    ByteBuffer bgra(pixels.size() * 4);  // every byte written below
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        unpremultiplyToBGRA(pixels[i], &bgra[i * 4]);
     }
     png_image png;
     std::memset(&png, 0, sizeof png);
