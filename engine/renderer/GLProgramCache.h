@@ -115,8 +115,8 @@ class GLProgramCache : public Ref {
   private:
     GLProgramCache() = default;
     mutable std::unordered_map<std::string, GLProgram*> programs_;  // one reference each
-    EventListenerCustom* configListener_ = nullptr;         // retained; also held by the dispatcher
-    EventDispatcher* listenerDispatcher_ = nullptr;         // where it listens; must outlive the cache
+    EventListenerCustom* configListener_ = nullptr;                 // retained; also held by the dispatcher
+    EventDispatcher* listenerDispatcher_ = nullptr;  // where it listens; must outlive the cache
 };
 
 }  // namespace engine
