@@ -188,8 +188,13 @@ struct ObjectStore::Impl {
     sqlite3* db = nullptr;
     bool refused = false;  // made for another application or key
 
+    // The field insert, prepared once per open store: seeding a store writes thousands of fields.
+    sqlite3_stmt* fieldInsert = nullptr;
+
     ~Impl() { closeDb(); }
     void closeDb() {
+        sqlite3_finalize(fieldInsert);
+        fieldInsert = nullptr;
         if (db)
             sqlite3_close(db);
         db = nullptr;
@@ -246,11 +251,29 @@ struct ObjectStore::Impl {
     }
 
     bool writeField(int64_t row, const std::string& key, const PlistValue& v) {
-        Stmt st(db,
+        if (!fieldInsert &&
+            sqlite3_prepare_v3(
+                db,
                 "INSERT OR REPLACE INTO fields(object, key, type, ivalue, rvalue, tvalue, bvalue) "
-                "VALUES(?, ?, ?, ?, ?, ?, ?)");
-        if (!st)
+                "VALUES(?, ?, ?, ?, ?, ?, ?)",
+                -1, SQLITE_PREPARE_PERSISTENT, &fieldInsert, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(fieldInsert);
+            fieldInsert = nullptr;
             return false;
+        }
+        // Borrowed for this call: the values go, the statement stays for the next field.
+        struct Reuse {
+            sqlite3_stmt* s;
+            ~Reuse() {
+                sqlite3_reset(s);
+                sqlite3_clear_bindings(s);
+            }
+            void text(int i, std::string_view t) {
+                sqlite3_bind_text(s, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+            }
+            void integer(int i, int64_t v) { sqlite3_bind_int64(s, i, v); }
+            int step() { return sqlite3_step(s); }
+        } st{fieldInsert};
         st.integer(1, row);
         st.text(2, key);
         if (auto b = v.asBool()) {
