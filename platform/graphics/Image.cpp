@@ -13,6 +13,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -360,6 +361,10 @@ std::optional<std::vector<uint8_t>> readImageFile(const std::string& path) {
         return std::nullopt;
     }
     std::vector<uint8_t> bytes;
+    // Sized once from the file's length (a longer file still reads whole, growing).
+    std::error_code sizeError;
+    if (const auto size = std::filesystem::file_size(path, sizeError); !sizeError && size <= (1u << 30))
+        bytes.reserve(static_cast<size_t>(size));
     char block[65536];  // in blocks, not a byte a call
     while (in.read(block, sizeof block) || in.gcount() > 0)
         bytes.insert(bytes.end(), block, block + in.gcount());
