@@ -23,6 +23,7 @@
 #include "board/ImagePicker.h"
 #include "board/MenuController.h"
 #include "board/MenuSceneBridge.h"
+#include "board/ScoreLayer.h"
 #include "board/SpinMachineView.h"
 #include "board/SpinViewController.h"
 #include "board/VLSAppDelegate.h"
@@ -284,6 +285,13 @@ bool showFrameStats = false;
 void printOptions(BoardController& controller) {
     std::printf("options: autoplay %s, hints %s, sound %s\n", controller.autoplayDisabled() ? "off" : "on",
                 controller.hintsDisabled() ? "off" : "on", controller.soundMuted() ? "off" : "on");
+}
+
+// The score the table's bar shows at the end of a run.
+void printTableScore(BoardController& controller) {
+    const auto& label = controller.menuBar().scoreLabel;
+    if (label && !label->isHidden() && label->score())
+        std::printf("table score: %s\n", label->score()->c_str());
 }
 
 // What the menus show at the end of a run, for scripts to check: the win screen, the main menu,
@@ -570,6 +578,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             std::printf("table %.0fx%.0f\n", table.width, table.height);
             printOptions(*controller);
         }
+        printTableScore(*controller);
         printMenus();
         if (!snapshot.empty()) {
             window->present();
@@ -840,6 +849,7 @@ int main(int argc, char** argv) {
                 std::printf("%s\n", g->stateString().c_str());
             printOptions(*controller);
         }
+        printTableScore(*controller);
         printMenus();
         // The message of the day, while its alert is still up (a first start shows it).
         if (controller->alertIsUp() && !controller->messageOfTheDay().empty())

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -232,9 +233,56 @@ platform::Path toPath(const Outline& outline) {
     return p;
 }
 
+namespace {
+std::function<void(const DrawnLabel&)>& labelObserver() {
+    static std::function<void(const DrawnLabel&)> observer;
+    return observer;
+}
+std::function<void(const platform::Rect&)>& shapeObserver() {
+    static std::function<void(const platform::Rect&)> observer;
+    return observer;
+}
+
+// Tells the observer where a label's line stands: its one-line width placed in the box as the
+// alignment places it.
+void reportLabel(GraphicsContext& ctx, std::string_view text, platform::TextAttributes attrs,
+                 const Box& box) {
+    const auto& observer = labelObserver();
+    if (!observer)
+        return;
+    attrs.lineBreak = platform::LineBreakMode::Clip;
+    const double width = platform::measureText(text, attrs, 0).width;
+    double x = box.x;
+    if (attrs.alignment == platform::TextAlignment::Center)
+        x += (box.w - width) / 2;
+    else if (attrs.alignment == platform::TextAlignment::Right)
+        x += box.w - width;
+    // Upright, the letters fill about 0.7 of the font's size around the line's middle, which the
+    // label puts at the box's middle.
+    const double band = attrs.font.pointSize() * 0.7;
+    const platform::AffineTransform t = ctx.ctm();
+    observer({std::string(text), t.applyToRect(rect(box)),
+              t.applyToRect({x, box.y + (box.h - band) / 2, width, band}), width <= box.w + 0.5});
+}
+
+// Tells the observer the bounds of a shape or picture drawn.
+void reportShape(GraphicsContext& ctx, const platform::Rect& bounds) {
+    if (const auto& observer = shapeObserver())
+        observer(ctx.ctm().applyToRect(bounds));
+}
+}  // namespace
+
+void observeDrawing(std::function<void(const DrawnLabel&)> labels,
+                    std::function<void(const platform::Rect&)> shapes) {
+    labelObserver() = std::move(labels);
+    shapeObserver() = std::move(shapes);
+}
+
 void fill(GraphicsContext& ctx, const Outline& outline, const Color& color) {
     ctx.setFillColor(color);
-    ctx.fillPath(toPath(outline));
+    const platform::Path path = toPath(outline);
+    reportShape(ctx, path.bounds());
+    ctx.fillPath(path);
 }
 
 void strokePath(GraphicsContext& ctx, const platform::Path& path, const Color& color, const Stroke& s) {
@@ -255,6 +303,9 @@ void strokePath(GraphicsContext& ctx, const platform::Path& path, const Color& c
     (void)s.dash;
     (void)s.phase;
     ctx.setStrokeColor(color);
+    const platform::Rect b = path.bounds();
+    reportShape(ctx, {b.origin.x - s.width / 2, b.origin.y - s.width / 2, b.size.width + s.width,
+                      b.size.height + s.width});
     ctx.strokePath(path, style);
 }
 
@@ -276,6 +327,7 @@ void label(GraphicsContext& ctx, StyleKitText text, std::string_view font, doubl
     attrs.color = color;
     attrs.alignment = static_cast<platform::TextAlignment>(align);
     const double h = platform::measureTextHeight(*text, attrs, box.w);
+    reportLabel(ctx, *text, attrs, box);
     save(ctx);
     ctx.clipToRect(rect(box));
     ctx.drawText(*text, {box.x, box.y + (box.h - h) / 2, box.w, h}, attrs);
@@ -299,31 +351,12 @@ double lineWidth(std::string_view text, std::string_view font, double size) {
 
 FittedText fitTextToWidth(std::string_view text, std::string_view font, double size, double width,
                           double minimumScale) {
-    FittedText fitted{std::string(text), size};
-    if (!(width > 0) || lineWidth(text, font, size) <= width)
-        return fitted;
-    // The size that fits, found in small steps (text widths grow with the size, not exactly in
-    // proportion: hinting and kerning differ between sizes).
-    const double smallest = size * std::clamp(minimumScale, 0.05, 1.0);
-    for (double s = size; s >= smallest - 1e-9; s -= size * 0.025) {
-        fitted.size = std::max(s, smallest);
-        if (lineWidth(text, font, fitted.size) <= width)
-            return fitted;
-    }
-    fitted.size = smallest;
-    // Still too wide at the smallest size: whole characters off the end, then an ellipsis.
-    std::string cut(text);
-    while (!cut.empty()) {
-        do
-            cut.pop_back();
-        while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80);
-        while (!cut.empty() && cut.back() == ' ')
-            cut.pop_back();
-        if (lineWidth(cut + "\u2026", font, smallest) <= width)
-            break;
-    }
-    fitted.text = cut + "\u2026";
-    return fitted;
+    if (!(width > 0))
+        return {std::string(text), size};
+    const FittedLabel fitted = fitLabel(
+        text, [&](const std::string& t, double scale) { return lineWidth(t, font, size * scale) <= width; },
+        minimumScale);
+    return {fitted.text, size * fitted.scale};
 }
 
 void fittedLabel(GraphicsContext& ctx, StyleKitText text, std::string_view font, double size,
@@ -336,6 +369,7 @@ void fittedLabel(GraphicsContext& ctx, StyleKitText text, std::string_view font,
     attrs.color = color;
     attrs.alignment = static_cast<platform::TextAlignment>(align);
     const double h = platform::measureTextHeight(fitted.text, attrs, box.w);
+    reportLabel(ctx, fitted.text, attrs, box);
     save(ctx);
     ctx.clipToRect(rect(box));
     ctx.drawText(fitted.text, {box.x, box.y + (box.h - h) / 2, box.w, h}, attrs);
@@ -350,10 +384,11 @@ void image(GraphicsContext& ctx, const platform::Image& picture, const platform:
     if (picture.isNull()) {
         return;
     }
+    const platform::Size size = picture.size();
+    reportShape(ctx, clip.bounds().intersection({origin.x, origin.y, size.width, size.height}));
     save(ctx);
     ctx.clipToPath(clip);
     ctx.translate(origin.x, origin.y);
-    const platform::Size size = picture.size();
     ctx.scale(1, -1);
     ctx.translate(0, -size.height);
     ctx.drawImageFlipped(picture, {0, 0, size.width, size.height});
@@ -366,8 +401,10 @@ platform::Gradient gradient2(const Color& a, const Color& b) {
 
 void linearFill(GraphicsContext& ctx, const Outline& shape, const platform::Gradient& g, Pt start, Pt end,
                 bool extend) {
+    const platform::Path path = toPath(shape);
+    reportShape(ctx, path.bounds());
     save(ctx);
-    ctx.clipToPath(toPath(shape));
+    ctx.clipToPath(path);
     ctx.drawLinearGradient(g, {start.x, start.y}, {end.x, end.y},
                            extend ? unsigned{platform::kGradientExtendBoth} : 0u);
     restore(ctx);
@@ -375,8 +412,10 @@ void linearFill(GraphicsContext& ctx, const Outline& shape, const platform::Grad
 
 void radialFill(GraphicsContext& ctx, const Outline& shape, const platform::Gradient& g, Pt centre,
                 double radius, bool extend) {
+    const platform::Path path = toPath(shape);
+    reportShape(ctx, path.bounds());
     save(ctx);
-    ctx.clipToPath(toPath(shape));
+    ctx.clipToPath(path);
     ctx.drawRadialGradient(g, {centre.x, centre.y}, 0, {centre.x, centre.y}, radius,
                            extend ? unsigned{platform::kGradientExtendBoth} : 0u);
     restore(ctx);

@@ -9,6 +9,7 @@
 
 #include "artwork/Outline.h"
 #include "artwork/StyleKitMenu.h"
+#include "artwork/TextFit.h"
 #include "platform/graphics/GraphicsContext.h"
 
 namespace stylekit {
@@ -81,6 +82,20 @@ struct FittedText {
 };
 FittedText fitTextToWidth(std::string_view text, std::string_view font, double size, double width,
                           double minimumScale = 0.5);
+// What a label drew, in the points of the context it drew into (its box and shapes mapped through
+// the current transform), for layout checks: the text's box, the extent of its letters (the line's
+// width as aligned in the box, the letters' height around its middle) and whether the line fits
+// the box's width whole.
+struct DrawnLabel {
+    std::string text;
+    platform::Rect box;
+    platform::Rect line;
+    bool fits = true;
+};
+// While set, every label (and the bounds of every filled shape) is reported as drawn. Tests only;
+// main thread. Empty functions stop the reports.
+void observeDrawing(std::function<void(const DrawnLabel&)> labels,
+                    std::function<void(const platform::Rect&)> shapes = {});
 // The toolbar word: Arial-BoldMT 34, light grey, centred.
 void toolbarLabel(GraphicsContext& ctx, std::string_view text, const Box& box);
 

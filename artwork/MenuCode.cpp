@@ -20,6 +20,10 @@ std::shared_ptr<MenuCode> MenuCode::menuCodeInSuperLayer(const std::shared_ptr<p
     return button;
 }
 
+bool MenuCode::containsPoint(platform::Point p) const {
+    return opacity() > 0 && MenuBit::containsPoint(p);
+}
+
 void MenuCode::drawInContext(platform::GraphicsContext& context) {
     MenuBit::drawInContext(context);
     context.save();

@@ -19,5 +19,8 @@ class MenuCode : public MenuBit {
                                                           std::int64_t tag, platform::Rect bounds,
                                                           platform::Point position);
 
+    // A button faded out to nothing takes no touch: the bars stack buttons at one place and show
+    // one at a time by opacity, and the one shown must get the touch.
+    bool containsPoint(platform::Point p) const override;
     void drawInContext(platform::GraphicsContext& context) override;
 };

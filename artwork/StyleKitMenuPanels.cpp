@@ -175,7 +175,9 @@ void StyleKitMenu::drawBankMenuWithFrame(const Rect& frame, Behavior resizing, S
     }
     auto& ctx = f.ctx();
     label(ctx, "bank", kArialBold, 34, Color::lightGray(), Align::Centre, {282, 58, 152, 27});
-    label(ctx, scoreText, kArialBold, 44, Color::white(), Align::Right, {0, 0, 292, 88});
+    // The amount ends a little before the suits (at 292 it touched the club), and a long one
+    // shrinks rather than wraps.
+    fittedLabel(ctx, scoreText, kArialBold, 44, Color::white(), Align::Right, {0, 0, 282, 88});
     fill(ctx, clubPolygon({292, 14.16, 31.82, 36.59}), kSuitGray);
     fill(ctx, heartPolygon({323.81, 16.41, 34.04, 33.59}), kSuitRed);
     fill(ctx, spadePolygon({357.85, 13.23, 30.23, 36.77}), kSuitGray);
@@ -237,7 +239,7 @@ void StyleKitMenu::drawBankMenuPhoneWithFrame(const Rect& frame, Behavior resizi
     if (!f) {
         return;
     }
-    label(f.ctx(), scoreText, kArialBold, 48, Color::white(), Align::Right, {0, 0, 316, 88});
+    fittedLabel(f.ctx(), scoreText, kArialBold, 48, Color::white(), Align::Right, {0, 0, 316, 88});
 }
 
 void StyleKitMenu::drawBankMenuPhoneWithScoreText(StyleKitText scoreText) {

@@ -89,7 +89,10 @@ void BoardController::addMenuBar() {
         // On a phone the design places squeeze menu, redeal and restart closer than their words
         // are wide ("redealrestart"): they keep at least a word's width (72 points) apart.
         constexpr double kPhoneWordPitch = 72;
-        const double menuX = X(50);
+        // A game with no side inset puts the design's menu place half off a phone's screen (its
+        // first card cut at the edge): the button then stands whole at the screen's left edge.
+        const double screenLeft = -(viewWidth - tableWidth) / 2;
+        const double menuX = tablet ? X(50) : std::max(X(50), screenLeft + 44);
         const double redealX = tablet ? X(170) : std::max(X(170), menuX + kPhoneWordPitch);
         const double restartX = tablet ? X(250) : std::max(X(250), redealX + kPhoneWordPitch);
         if (tablet) {

@@ -43,6 +43,9 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
         copy->setDeckIsDead(true);
     copy->undoActionFinished();
     addMenuBarForGame();
+    // The new bar's score panel starts at "0": it shows the game's score at once (a won game
+    // sends no further score changes that would redraw it).
+    updateGameScore();
     // The slot machine and a board alert stay on top of the new table.
     placeSlotMachine();
     if (alertIsUp_ && alert_ && alert_->view())

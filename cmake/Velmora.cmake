@@ -102,8 +102,8 @@ function(velmora_library target)
   endif()
 endfunction()
 
-# velmora_test(<name> [UNITY | NO_UNITY] SOURCES ... LIBS ... [ENV VAR=value] [PCH header ...]
-#              [SHARDS n])
+# velmora_test(<name> [UNITY | NO_UNITY | THREAD_SANITIZER] SOURCES ... LIBS ... [ENV VAR=value]
+#              [PCH header ...] [SHARDS n])
 # A GoogleTest program registered with CTest as one entry that runs all its cases in one process,
 # or, with SHARDS n, as n entries <name>.shard<i>of<n> that each run every n-th case (GoogleTest's
 # own sharding), so a long program does not hold up a parallel run. Most cases finish in well under
@@ -123,8 +123,29 @@ set(VELMORA_UNITY_TEST_PROGRAMS
   table_tests board_tests board_slot_alerts_tests poker_tests poker_pieces_tests menus_tests
   winnable_pool_tests engine_ui_drawing_tests engine_audio_tests engine_texture_tests rules_tests
   artwork_tests poker_ai_tests engine_3d_gl_tests)
+#
+# THREAD_SANITIZER builds the program with ThreadSanitizer alone, which cannot share a process
+# with AddressSanitizer: none of the build's (address-sanitised) libraries can be linked, so
+# SOURCES name every engine file the program needs, and LIBS only outside libraries.
 function(velmora_test name)
-  cmake_parse_arguments(ARG "UNITY;NO_UNITY" "SHARDS" "SOURCES;LIBS;ENV;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY;NO_UNITY;THREAD_SANITIZER" "SHARDS" "SOURCES;LIBS;ENV;PCH" ${ARGN})
+  if(ARG_THREAD_SANITIZER)
+    add_executable(${name} ${ARG_SOURCES})
+    # The directory's sanitizer options are replaced, not added to.
+    set_property(TARGET ${name} PROPERTY COMPILE_OPTIONS -fsanitize=thread -O1 -g1 ${VELMORA_WARNINGS})
+    set_property(TARGET ${name} PROPERTY LINK_OPTIONS -fsanitize=thread)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+    if(NOT ARG_ENV)
+      set(ARG_ENV "ALSOFT_DRIVERS=null")
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+    # GCC 12's runtime cannot start under kernels with a wider address randomisation than it
+    # knows; there the entry is skipped, not failed.
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENV}" LABELS gtest
+      SKIP_REGULAR_EXPRESSION "ThreadSanitizer: unexpected memory mapping")
+    return()
+  endif()
   # Every test program carries the sanitizer defaults of tests/SanitizerDefaults.cpp.
   if(NOT TARGET velmora_sanitizer_defaults)
     add_library(velmora_sanitizer_defaults OBJECT ${PROJECT_SOURCE_DIR}/tests/SanitizerDefaults.cpp)

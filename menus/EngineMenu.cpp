@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "artwork/TextFit.h"
 #include "engine/layouts/CSLoader.h"
 #include "engine/scene/CompositeActions.h"
 #include "engine/scene/Director.h"
@@ -53,9 +54,74 @@ void setNodeText(engine::Node* node, const std::string& text) {
         button->setTitleText(text);
 }
 
-void setLabel(engine::Node* root, const char* name, const std::string& text) {
-    if (engine::Node* node = findNamed(root, name))
+// The font size or scale a text node had in its layout, kept on the node the first time its text
+// is fitted, so that a later, shorter text grows back to it.
+class LayoutTextSize : public engine::Ref {
+  public:
+    explicit LayoutTextSize(float size) : value(size) {}
+    const float value;
+};
+float layoutTextSize(engine::Node* node, float current) {
+    if (auto* kept = dynamic_cast<LayoutTextSize*>(node->getUserObject()))
+        return kept->value;
+    auto* kept = new LayoutTextSize(current);
+    node->setUserObject(kept);
+    kept->release();
+    return current;
+}
+
+// Sets a text that may be of any length (game names, goal texts) in a fixed box, fitted as the
+// platform's labels fit theirs (stylekit::fitLabel): a text widget of a fixed area in that area,
+// wrapped to its width in no more lines than the area holds at the layout's size (a name's box
+// one, a goal's two); any other text node on one line no wider than `width` (0: no limit).
+void setFittedText(engine::Node* node, const std::string& text, float width) {
+    if (auto* widget = dynamic_cast<engine::ui::Text*>(node);
+        widget && !widget->isIgnoreContentAdaptWithSize()) {
+        const engine::Size area = widget->getContentSize();
+        const float base = layoutTextSize(node, widget->getFontSize());
+        engine::Label* label = widget->getLabel();
+        // Wrapped to the area's width with a free height: how tall the lines are, how many.
+        auto measure = [&](const std::string& t, float size) {
+            widget->setFontSize(size);
+            widget->setString(t);
+            label->setDimensions(area.width, 0);
+            const engine::Size used = label->getContentSize();
+            const int lines = std::max(1, label->getStringNumLines());
+            label->setDimensions(area.width, area.height);
+            return std::make_pair(used, lines);
+        };
+        const auto [one, oneLine] = measure("A", base);
+        const int lines =
+            std::max(1, static_cast<int>((area.height + 0.5f) / (one.height / static_cast<float>(oneLine))));
+        auto fits = [&](const std::string& t, double scale) {
+            const auto [used, n] = measure(t, base * static_cast<float>(scale));
+            return n <= lines && used.height <= area.height + 0.5f && used.width <= area.width + 0.5f;
+        };
+        const stylekit::FittedLabel fitted = stylekit::fitLabel(text, fits);
+        fits(fitted.text, fitted.scale);
+        return;
+    }
+    auto* glyphs = dynamic_cast<engine::ui::TextBMFont*>(node);
+    if (!glyphs || !(width > 0)) {
         setNodeText(node, text);
+        return;
+    }
+    const float base = layoutTextSize(node, glyphs->getScaleX());
+    // The menus' bitmap fonts hold only printable ASCII.
+    const stylekit::FittedLabel fitted = stylekit::fitLabel(
+        text,
+        [&](const std::string& t, double scale) {
+            glyphs->setString(t);
+            return glyphs->getContentSize().width * base * static_cast<float>(scale) <= width + 0.5f;
+        },
+        stylekit::kMinimumTextScale, "...");
+    glyphs->setString(fitted.text);
+    glyphs->setScale(base * static_cast<float>(fitted.scale));
+}
+
+void setLabel(engine::Node* root, const char* name, const std::string& text, float width = 0) {
+    if (engine::Node* node = findNamed(root, name))
+        setFittedText(node, text, width);
 }
 
 // Where the template's marker stands; (111, 92) when it has none. Read from the template itself:
@@ -162,7 +228,7 @@ void EngineMenuNode::setEnabled(bool enabled) {
         widget->setEnabled(enabled);
 }
 void EngineMenuNode::setText(const std::string& text) {
-    setNodeText(node_, text);
+    setFittedText(node_, text, 0);
 }
 void EngineMenuNode::setSpriteFrame(const std::string& frame) {
     auto* sprite = dynamic_cast<engine::Sprite*>(node_);
@@ -354,6 +420,11 @@ void EngineMenu::fillGameList(MenuNode& listNode, const std::vector<GameListItem
         gameHighlight_->removeFromParentAndCleanup(false);
     list->removeLastItem();
     const engine::Vec2 pictureAt = markerPosition(templ, "gamePreview");
+    // A game's name runs from its place up to the favourite star, a little apart from it.
+    float nameWidth = 0;
+    if (engine::Node* name = findNamed(templ, "gameName"))
+        if (engine::Node* star = findNamed(templ, "favorite"))
+            nameWidth = star->getBoundingBox().getMinX() - 8 - name->getPositionX();
     for (size_t i = 0; i < items.size(); ++i) {
         const GameListItem& g = items[i];
         engine::ui::Widget* item = templ->clone();
@@ -361,7 +432,7 @@ void EngineMenu::fillGameList(MenuNode& listNode, const std::vector<GameListItem
             continue;
         item->setTag(g.game + 100);
         placePicture(item, "gamePreview", pictureAt, g.pictureFrame, g.game + 100, 150, 112.5f);
-        setLabel(item, "gameName", g.name);
+        setLabel(item, "gameName", g.name, nameWidth);
         setLabel(item, "gameInfo", g.texts.info);
         setLabel(item, "gameStats", g.texts.stats);
         setLabel(item, "gameWins", g.texts.wins);
@@ -472,13 +543,9 @@ void EngineMenu::setRulesText(MenuNode& page, const std::string& text) {
     rules->setAnchorPoint(engine::Vec2(0.5f, 1.0f));
     rules->setPosition(engine::Vec2(viewSize.width * 0.5f, height + 4));
     view->jumpToTop();
-    // The game's name above the text shrinks to the text's width when it is wider.
-    if (engine::Node* title = findNamed(root, "game_name")) {
-        title->setScale(1.0f);
-        const float titleWidth = title->getContentSize().width;
-        if (titleWidth > viewSize.width)
-            title->setScale(viewSize.width / titleWidth);
-    }
+    // The game's name above the text is fitted to the text's width.
+    if (auto* title = dynamic_cast<engine::ui::TextBMFont*>(findNamed(root, "game_name")))
+        setFittedText(title, title->getString(), viewSize.width);
 }
 
 void EngineMenu::stackRows(MenuNode& panel, const std::vector<std::vector<std::string>>& rows) {

@@ -210,7 +210,10 @@ bool Bundle3D::loadNodes(NodeDatas& nodedatas) {
     if (version_ == "0.1" || version_ == "1.2" || version_ == "0.2")
         return loadNodesFromSkin(nodedatas);
     if (isBinary_) {
-        loadNodesBinary(nodedatas);
+        // A missing or unreadable section leaves the nodes empty, but a number that is not
+        // finite refuses the model.
+        if (!loadNodesBinary(nodedatas) && binaryReader_.sawNonFinite())
+            return false;
     } else {
         loadNodesJson(nodedatas);
     }
@@ -279,6 +282,8 @@ bool Bundle3D::loadNodesFromSkin(NodeDatas& nodedatas) {
         }
         model->bones = skin.skinBoneNames;
         model->inverseBindPoses = skin.inverseBindPoses;
+    } else if (isBinary_ && binaryReader_.sawNonFinite()) {
+        return false;  // a skin with a number that is not finite refuses the model
     }
     auto node = std::make_unique<NodeData>();
     node->modelDatas.push_back(std::move(model));
@@ -332,25 +337,7 @@ bool Bundle3D::isTexturePathInsideModel(const std::string& name) {
 }
 
 std::string Bundle3D::printableName(const std::string& name) {
-    constexpr size_t kMaxShown = 64;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    size_t shown = 0;
-    for (const char c : name) {
-        if (shown++ == kMaxShown) {
-            out += "...";
-            break;
-        }
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7f || c == '"' || c == '\\') {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return engine::printableName(name);
 }
 
 bool Bundle3D::makeTexture(const std::string& name, MaterialTextureData* texture) const {

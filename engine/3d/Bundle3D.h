@@ -73,8 +73,7 @@ class Bundle3D {
     // True when a texture name from a model file names a file inside the model's folder (the
     // engine's path-containment rule, and no ':' prefix); an empty name names no texture.
     static bool isTexturePathInsideModel(const std::string& name);
-    // A name from a model file made fit for a log line: control bytes, bytes past ASCII, quotes
-    // and backslashes written as \xNN, and a long name cut at 64 characters with "...".
+    // A name from a model file made fit for a log line (engine::printableName).
     static std::string printableName(const std::string& name);
 
     // The deepest node or bone tree a model may have: a model file's tree is built, walked and

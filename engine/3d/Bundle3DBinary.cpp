@@ -78,7 +78,7 @@ bool Bundle3D::loadMeshDatasBinary_0_1(MeshDatas& meshdatas) {
         return false;
     mesh->vertexFloatCount = static_cast<int32_t>(floatCount);
     mesh->vertices.resize(floatCount);
-    if (r.read(mesh->vertices.data(), 4, floatCount) != floatCount)
+    if (!r.readFloats(mesh->vertices.data(), floatCount))
         return false;
 
     uint32_t indexCount = 0;
@@ -136,7 +136,7 @@ bool Bundle3D::loadMeshDatasBinary(MeshDatas& meshdatas) {
         if (!r.read(&floatCount) || floatCount < 1 || !r.hasRoomFor(floatCount, 4))
             return fail();
         mesh->vertices.resize(floatCount);
-        if (r.read(mesh->vertices.data(), 4, floatCount) != floatCount)
+        if (!r.readFloats(mesh->vertices.data(), floatCount))
             return fail();
 
         uint32_t partCount = 0;
@@ -152,7 +152,7 @@ bool Bundle3D::loadMeshDatasBinary(MeshDatas& meshdatas) {
                 return fail();
             if (boxesStored) {
                 float box[6];
-                if (r.read(box, 4, 6) != 6)
+                if (!r.readFloats(box, 6))
                     return fail();
                 mesh->subMeshBoxes.emplace_back(Vec3(box[0], box[1], box[2]), Vec3(box[3], box[4], box[5]));
             } else {
@@ -218,8 +218,11 @@ bool Bundle3D::loadMaterialsBinary(MaterialDatas& materialdatas) {
     for (uint32_t i = 0; i < count; ++i) {
         MaterialData material;
         material.id = r.readString();
+        // Colours and shininess are not kept, but a number that is not finite refuses the file
+        // like anywhere else; a cut-off list reads as zero.
         float values[14];
-        r.read(values, 4, 14);  // colours and shininess: not kept
+        if (!r.readFloats(values, 14) && r.sawNonFinite())
+            return false;
         uint32_t textureCount = 0;
         if (!r.read(&textureCount))
             textureCount = 1;
@@ -233,7 +236,8 @@ bool Bundle3D::loadMaterialsBinary(MaterialDatas& materialdatas) {
                 return false;
             const bool inside = makeTexture(path, &texture);
             float placement[4];
-            r.read(placement, 4, 4);  // not kept
+            if (!r.readFloats(placement, 4) && r.sawNonFinite())  // not kept
+                return false;
             texture.usage = parseTextureUsage(r.readString());
             texture.wrapS = parseGLType(r.readString());
             texture.wrapT = parseGLType(r.readString());
@@ -253,12 +257,18 @@ bool Bundle3D::loadNodesBinary(NodeDatas& nodedatas) {
     if (!binaryReader_.read(&count) || !binaryReader_.hasRoomFor(count, kMinString + 1 + kMatrixBytes + 8)) {
         return false;
     }
+    const bool finiteBefore = !binaryReader_.sawNonFinite();
     for (uint32_t i = 0; i < count; ++i) {
         bool skeleton = false;
         auto node = parseNodesRecursivelyBinary(skeleton, count == 1, 0);
         if (!node)
             continue;  // a node that failed to read is left out
         (skeleton ? nodedatas.skeleton : nodedatas.nodes).push_back(std::move(node));
+    }
+    // A transform that is not finite refuses the whole tree, not only its node.
+    if (finiteBefore && binaryReader_.sawNonFinite()) {
+        nodedatas.resetData();
+        return false;
     }
     return true;
 }
@@ -364,7 +374,8 @@ bool Bundle3D::loadSkinDataBinary(SkinData* skindata) {
     const std::string rootName = r.readString();
     // A cut-off root matrix does not fail the read; what is missing reads as zero.
     Mat4 rootMatrix;
-    r.readMatrix(&rootMatrix);
+    if (!r.readMatrix(&rootMatrix) && r.sawNonFinite())
+        return false;
     skindata->rootBoneIndex = placeBone(rootName, rootMatrix);
 
     uint32_t linkCount = 0;
@@ -405,7 +416,7 @@ bool Bundle3D::loadAnimationDataBinary(const std::string& id, Animation3DData* a
         animationdata->resetData();
         const std::string animationId = r.readString();
         uint32_t trackCount = 0;
-        if (!r.read(&animationdata->totalTime) || !r.read(&trackCount) ||
+        if (!r.readFloats(&animationdata->totalTime, 1) || !r.read(&trackCount) ||
             !r.hasRoomFor(trackCount, kMinString + 4)) {
             animationdata->resetData();
             return false;
@@ -426,20 +437,20 @@ bool Bundle3D::loadAnimationDataBinary(const std::string& id, Animation3DData* a
             for (uint32_t k = 0; k < keyCount; ++k) {
                 float time = 0.0f;
                 uint8_t flags = 0x07;
-                bool ok = r.read(&time) && (oldest || r.read(&flags));
+                bool ok = r.readFloats(&time, 1) && (oldest || r.read(&flags));
                 if (ok && (flags & 0x01)) {
                     float q[4];
-                    ok = r.read(q, 4, 4) == 4;
+                    ok = r.readFloats(q, 4);
                     rotations.push_back({time, Quaternion(q[0], q[1], q[2], q[3])});
                 }
                 if (ok && (flags & 0x02)) {
                     float s[3];
-                    ok = r.read(s, 4, 3) == 3;
+                    ok = r.readFloats(s, 3);
                     scales.push_back({time, Vec3(s[0], s[1], s[2])});
                 }
                 if (ok && (flags & 0x04)) {
                     float p[3];
-                    ok = r.read(p, 4, 3) == 3;
+                    ok = r.readFloats(p, 3);
                     translations.push_back({time, Vec3(p[0], p[1], p[2])});
                 }
                 if (!ok) {

@@ -1,14 +1,17 @@
 // The section readers of the JSON model form (.c3t). The document is parsed in place in the text
 // the loader keeps. Values of the wrong JSON type read as missing (empty, 0 or false); a declared
-// count is checked against the size of the text before anything is sized by it, and node and bone
-// trees are walked to a fixed depth, so a hostile file fails a read instead of exhausting memory
-// or the stack.
+// count is checked against the size of the text before anything is sized by it, node and bone
+// trees are walked to a fixed depth, and a number beyond the range of float refuses the document,
+// so a hostile file fails a read instead of exhausting memory or the stack or reaching a node as
+// an infinity.
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "engine/3d/Bundle3D.h"
 #include "engine/3d/Bundle3DJson.h"
 #include "engine/core/FileUtils.h"
+#include "engine/core/InputLimits.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -136,6 +139,28 @@ bool readIndices(const JsonValue* list, std::vector<uint16_t>* indices, bool gro
     return true;
 }
 
+// True when every number of the document fits a float. The readers narrow numbers to float, and
+// one past its range would be undefined there and infinite after; the parser itself refuses
+// only numbers past double's range. Walked with a list of its own: the document may be deep.
+bool numbersFitFloat(const JsonValue& root) {
+    std::vector<const JsonValue*> pending{&root};
+    while (!pending.empty()) {
+        const JsonValue* value = pending.back();
+        pending.pop_back();
+        if (value->IsDouble()) {
+            if (!finiteFloat(value->GetDouble()))
+                return false;
+        } else if (value->IsArray()) {
+            for (const JsonValue& entry : value->GetArray())
+                pending.push_back(&entry);
+        } else if (value->IsObject()) {
+            for (const auto& entry : value->GetObject())
+                pending.push_back(&entry.value);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool Bundle3D::loadJson(const std::string& path) {
@@ -162,6 +187,11 @@ bool Bundle3D::parseJson(std::string text) {
     json_->document.ParseInsitu<rapidjson::kParseIterativeFlag>(jsonBuffer_.data());
     const rapidjson::Document& doc = json_->document;
     if (doc.HasParseError() || !doc.IsObject()) {
+        clear();
+        return false;
+    }
+    if (!numbersFitFloat(doc)) {
+        engineLog("Bundle3D: a number of the model lies beyond the range of float; model refused");
         clear();
         return false;
     }

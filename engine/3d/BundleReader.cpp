@@ -1,7 +1,9 @@
 #include "engine/3d/BundleReader.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "engine/core/Log.h"
 #include "engine/core/Mat4.h"
 
 namespace engine {
@@ -12,6 +14,7 @@ void BundleReader::init(const unsigned char* buffer, int64_t length) {
     buffer_ = buffer;
     length_ = length < 0 ? 0 : length;
     position_ = 0;
+    nonFinite_ = false;
 }
 
 int64_t BundleReader::read(void* dst, int64_t size, int64_t count) {
@@ -73,8 +76,26 @@ std::string BundleReader::readString() {
     return text;
 }
 
+bool BundleReader::readFloats(float* dst, int64_t count) {
+    const int64_t start = position_;
+    const bool whole = read(dst, 4, count) == count;
+    bool finite = true;
+    for (int64_t i = 0; i < count; ++i) {
+        if (!std::isfinite(dst[i])) {
+            dst[i] = 0.0f;
+            finite = false;
+        }
+    }
+    if (!finite && !nonFinite_) {
+        nonFinite_ = true;
+        engineLog("Bundle3D: a number near byte %lld of the model is not finite; model refused",
+                  static_cast<long long>(start));
+    }
+    return whole && finite;
+}
+
 bool BundleReader::readMatrix(float* matrix) {
-    return read(matrix, 4, 16) == 16;
+    return readFloats(matrix, 16);
 }
 
 bool BundleReader::readMatrix(Mat4* matrix) {

@@ -41,14 +41,21 @@ class BundleReader : public Ref {
     // A u32 length then that many bytes; empty when the length is missing, zero or larger than
     // what is left (the length bytes stay consumed).
     std::string readString();
-    // 16 floats in storage order.
+    // count floats; true when all were there and all are finite. A value that is not finite
+    // (NaN or an infinity) is read as 0, marks the reader (sawNonFinite) and logs one line for
+    // the file, so the caller refuses what it was reading.
+    bool readFloats(float* dst, int64_t count);
+    // 16 floats in storage order, as readFloats.
     bool readMatrix(float* matrix);
     bool readMatrix(Mat4* matrix);
+    // True once a float read since init() was not finite.
+    bool sawNonFinite() const { return nonFinite_; }
 
   private:
     int64_t position_ = 0;
     int64_t length_ = 0;
     const unsigned char* buffer_ = nullptr;  // not owned
+    bool nonFinite_ = false;
 };
 
 }  // namespace engine

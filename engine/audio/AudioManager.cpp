@@ -57,9 +57,12 @@ void CDLongAudioSource::load(const std::string& path) {
             player_->setCurrentTime(0.0);
         }
     } else {
-        player_.reset();
         filePath_ = path;
-        player_ = AudioFilePlayer::open(CDUtilities::fullPathFromRelativePath(path));
+        // The new player opens before the old one goes, so the players' device stays open
+        // across a change of file instead of closing and opening again.
+        std::unique_ptr<AudioFilePlayer> next =
+            AudioFilePlayer::open(CDUtilities::fullPathFromRelativePath(path));
+        player_ = std::move(next);
         if (player_) {
             player_->prepareToPlay();
             player_->setDelegate(this);
@@ -405,7 +408,10 @@ void CDAudioManager::setBackgroundMusicCompletionListener(void* listener, std::f
 
 void CDAudioManager::cdAudioSourceDidFinishPlaying(CDLongAudioSource&) {
     if (backgroundMusicCompletionListener_ != nullptr && backgroundMusicCompletionSelector_) {
-        backgroundMusicCompletionSelector_();
+        // A copy runs: the callable may end this manager (and the member with it) or set
+        // another listener from inside itself.
+        const std::function<void()> selector = backgroundMusicCompletionSelector_;
+        selector();
     }
 }
 

@@ -692,7 +692,9 @@ void EventDispatcher::dispatchEvent(Event* event) {
                                      : listener->getType() != EventListener::Type::CUSTOM;
             if (listener->onEvent_ && matches) {
                 RefPtr<EventListener> hold(listener);
-                listener->onEvent_(event);
+                // A copy runs: the listener may be made again (init) from inside its callback.
+                const std::function<void(Event*)> onEvent = listener->onEvent_;
+                onEvent(event);
             }
             return event->isStopped();
         };
@@ -756,8 +758,9 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                 bool isClaimed = false;
                 auto& claimed = listener->claimedTouches_;
                 if (code == EventTouch::EventCode::BEGAN) {
-                    if (listener->onTouchBegan) {
-                        isClaimed = listener->onTouchBegan(touch, event);
+                    // Callbacks run from copies: a callback may assign another in its place.
+                    if (const auto began = listener->onTouchBegan) {
+                        isClaimed = began(touch, event);
                         if (isClaimed && listener->isRegistered()) {
                             claimed.push_back(touch);
                         }
@@ -776,19 +779,19 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                     };
                     switch (code) {
                         case EventTouch::EventCode::MOVED:
-                            if (listener->onTouchMoved) {
-                                listener->onTouchMoved(touch, event);
+                            if (const auto moved = listener->onTouchMoved) {
+                                moved(touch, event);
                             }
                             break;
                         case EventTouch::EventCode::ENDED:
-                            if (listener->onTouchEnded) {
-                                listener->onTouchEnded(touch, event);
+                            if (const auto ended = listener->onTouchEnded) {
+                                ended(touch, event);
                             }
                             releaseClaim();
                             break;
                         case EventTouch::EventCode::CANCELLED:
-                            if (listener->onTouchCancelled) {
-                                listener->onTouchCancelled(touch, event);
+                            if (const auto cancelled = listener->onTouchCancelled) {
+                                cancelled(touch, event);
                             }
                             releaseClaim();
                             break;
@@ -845,8 +848,10 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                     callback = &listener->onTouchesCancelled;
                     break;
             }
+            // A copy runs: the callback may assign another in its place.
             if (callback && *callback) {
-                (*callback)(mutableTouches, event);
+                const auto call = *callback;
+                call(mutableTouches, event);
             }
             return event->isStopped();
         };

@@ -96,12 +96,13 @@ EventListenerKeyboard* EventListenerKeyboard::create() {
 bool EventListenerKeyboard::init() {
     auto listener = [this](Event* event) {
         auto* keyboardEvent = static_cast<EventKeyboard*>(event);
+        // Copies run: a callback may assign another in its place.
         if (keyboardEvent->isPressed()) {
-            if (onKeyPressed) {
-                onKeyPressed(keyboardEvent->getKeyCode(), event);
+            if (const auto pressed = onKeyPressed) {
+                pressed(keyboardEvent->getKeyCode(), event);
             }
-        } else if (onKeyReleased) {
-            onKeyReleased(keyboardEvent->getKeyCode(), event);
+        } else if (const auto released = onKeyReleased) {
+            released(keyboardEvent->getKeyCode(), event);
         }
     };
     return EventListener::init(Type::KEYBOARD, LISTENER_ID, listener);
@@ -132,10 +133,11 @@ bool EventListenerAcceleration::init(std::function<void(Acceleration*, Event*)> 
     auto listener = [this](Event* event) {
         // A listener made without a callback is registered but does nothing, instead of throwing
         // out of the dispatch.
-        if (onAccelerationEvent_) {
+        // A copy runs: the callback may make the listener again (init) from inside.
+        if (const auto callback = onAccelerationEvent_) {
             auto* accelerationEvent = static_cast<EventAcceleration*>(event);
             Acceleration sample = accelerationEvent->getAcceleration();
-            onAccelerationEvent_(&sample, event);
+            callback(&sample, event);
         }
     };
     onAccelerationEvent_ = std::move(callback);
@@ -160,8 +162,9 @@ EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
 bool EventListenerCustom::init(const ListenerID& listenerId, std::function<void(EventCustom*)> callback) {
     onCustomEvent_ = std::move(callback);
     auto listener = [this](Event* event) {
-        if (onCustomEvent_) {
-            onCustomEvent_(static_cast<EventCustom*>(event));
+        // A copy runs: the callback may make the listener again (init) from inside.
+        if (const auto callback = onCustomEvent_) {
+            callback(static_cast<EventCustom*>(event));
         }
     };
     return EventListener::init(Type::CUSTOM, listenerId, listener);

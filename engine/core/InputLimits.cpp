@@ -39,14 +39,36 @@ namespace {
 thread_local DocumentBudget* currentBudget = nullptr;
 }
 
+std::string printableName(std::string_view name) {
+    constexpr size_t kMaxShown = 64;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    size_t shown = 0;
+    for (const char c : name) {
+        if (shown++ == kMaxShown) {
+            out += "...";
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7f || c == '"' || c == '\\') {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 DocumentBudget::DocumentBudget(std::string module, std::string document, DocumentLimits limits)
     : module_(std::move(module)), document_(std::move(document)), limits_(limits) {}
 
 bool DocumentBudget::refuse(const char* what, std::size_t limit) {
     if (!exhausted_) {
         exhausted_ = true;
-        engineLog("%s: %s refused: %s over %zu", module_.c_str(), document_.empty() ? "document" : document_.c_str(),
-                  what, limit);
+        engineLog("%s: %s refused: %s over %zu", module_.c_str(),
+                  document_.empty() ? "document" : document_.c_str(), what, limit);
     }
     return false;
 }
@@ -113,10 +135,21 @@ DocumentScope::DocumentScope(const char* module, const std::string& document, Do
     owned_.emplace(module, document, limits);
     active_ = &*owned_;
     currentBudget = active_;
+    installed_ = true;
+}
+
+DocumentScope::DocumentScope(DocumentBudget& standing) : previous_(currentBudget) {
+    if (previous_) {
+        active_ = previous_;
+        return;
+    }
+    active_ = &standing;
+    currentBudget = active_;
+    installed_ = true;
 }
 
 DocumentScope::~DocumentScope() {
-    if (owned_)
+    if (installed_)
         currentBudget = previous_;
 }
 

@@ -31,6 +31,13 @@ namespace engine {
 // gives `path` itself; a '/' is added between them when the folder does not end with one.
 [[nodiscard]] std::optional<std::string> joinInsideFolder(std::string_view folder, std::string_view path);
 
+// ---- Names in log lines -----------------------------------------------------------------------
+
+// A name taken from a file or script made fit for a log line: control bytes, bytes past ASCII,
+// quotes and backslashes written as \xNN, and a long name cut at 64 characters with "...", so
+// a crafted name can neither forge a line nor drive the terminal.
+[[nodiscard]] std::string printableName(std::string_view name);
+
 // ---- Document budget --------------------------------------------------------------------------
 
 // Limits of one document with everything it pulls in (nested layouts, armature files, scripts).
@@ -93,17 +100,22 @@ class DocumentBudget {
 class DocumentScope {
   public:
     DocumentScope(const char* module, const std::string& document, DocumentLimits limits = {});
+    // Makes `standing`, a budget that outlives the scope, current: one charged across several
+    // calls (an effect whose techniques fill their pools one after another). As above, a budget
+    // already current stays in charge.
+    explicit DocumentScope(DocumentBudget& standing);
     ~DocumentScope();
     DocumentScope(const DocumentScope&) = delete;
     DocumentScope& operator=(const DocumentScope&) = delete;
     DocumentBudget& budget() { return *active_; }
-    // True for the scope that made the budget (the outermost document).
-    bool owns() const { return owned_.has_value(); }
+    // True for the scope that made its budget current (the outermost document).
+    bool owns() const { return installed_; }
 
   private:
     std::optional<DocumentBudget> owned_;
     DocumentBudget* active_ = nullptr;
     DocumentBudget* previous_ = nullptr;
+    bool installed_ = false;
 };
 
 // One level of depth for a scope; `ok()` is false when the level was refused. Leaves on

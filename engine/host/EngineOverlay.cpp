@@ -236,8 +236,10 @@ void EngineOverlay::shutdown() {
         return;
     UIVideoViewWrapperIos::setSurfaceViewProvider(nullptr);
     GEDirectorCaller::destroy();
+    // A director already destroyed has no listener to remove, and none is made here just to end it.
     if (overlay->projectionListener_) {
-        if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
+        Director* director = Director::getInstanceIfAny();
+        if (EventDispatcher* dispatcher = director ? director->getEventDispatcher() : nullptr)
             dispatcher->removeEventListener(overlay->projectionListener_);
         overlay->projectionListener_ = nullptr;
     }

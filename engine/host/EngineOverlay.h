@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/RefPtr.h"
 #include "platform/graphics/Image.h"
 
 namespace platform {
@@ -106,7 +107,8 @@ class EngineOverlay {
     GEEAGLView* surface_ = nullptr;  // owned by the GL view
     GLViewImpl* glView_ = nullptr;   // retained
     bool onGPU_ = false;
-    EventListenerCustom* projectionListener_ = nullptr;  // owned by the director's dispatcher
+    // Retained: the director's dispatcher (which also holds it) may end before the overlay.
+    RefPtr<EventListenerCustom> projectionListener_;
 };
 
 }  // namespace engine

@@ -42,6 +42,14 @@ const flatbuffers::Table* optionsData(const authoring::OptionsTable* holder) {
     return holder == nullptr ? nullptr : authoring::asTable(holder->data());
 }
 
+// The class that decides how an entry is built: its custom class name when one is set, else its
+// class name. The nested-layout and audio entries are recognised by this name too, so the check
+// of the options and the build always agree on the table they read.
+std::string builtClassOf(const authoring::NodeTreeTable* tree) {
+    const flatbuffers::String* custom = tree->customClassName();
+    return custom != nullptr && custom->size() > 0 ? custom->str() : stringOf(tree->classname());
+}
+
 // The reader a class name stands for, or null when none is registered under it.
 authoring::NodeReaderProtocol* readerFor(const std::string& className) {
     Ref* object =
@@ -148,15 +156,13 @@ bool CSLoader::verifyTree(const uint8_t* bytes, size_t size, const authoring::No
 
 bool CSLoader::verifyTreeLevel(const uint8_t* bytes, size_t size,
                                const authoring::NodeTreeTable* tree) const {
-    const std::string className = tree->customClassName() && tree->customClassName()->size() > 0
-                                      ? tree->customClassName()->str()
-                                      : stringOf(tree->classname());
+    const std::string className = builtClassOf(tree);
     const flatbuffers::Table* options = optionsData(tree->options());
     flatbuffers::Verifier verifier(bytes, size, kMaxVerifyDepth, kMaxVerifyTables);
     bool sound = true;
-    if (stringOf(tree->classname()) == "ProjectNode") {
+    if (className == "ProjectNode") {
         sound = authoring::ProjectNodeReader::getInstance()->verifyOptions(verifier, options);
-    } else if (stringOf(tree->classname()) == "SimpleAudio") {
+    } else if (className == "SimpleAudio") {
         sound = authoring::ComAudioReader::getInstance()->verifyOptions(verifier, options);
     } else if (authoring::NodeReaderProtocol* reader = readerFor(className)) {
         sound = reader->verifyOptions(verifier, options);
@@ -353,7 +359,7 @@ Node* CSLoader::nodeFromTree(const authoring::NodeTreeTable* tree, const NodeLoa
     if (tree == nullptr || !authoring::chargeLayoutNode()) {
         return nullptr;
     }
-    const std::string className = stringOf(tree->classname());
+    const std::string className = builtClassOf(tree);
     Node* node = nullptr;
     if (className == "ProjectNode") {
         node = nestedLayoutNode(tree->options(), callback);
@@ -369,10 +375,9 @@ Node* CSLoader::nodeFromTree(const authoring::NodeTreeTable* tree, const NodeLoa
             reader->setPropsWithFlatBuffers(node, options);
         }
     } else {
-        const std::string readerClass = tree->customClassName() && tree->customClassName()->size() > 0
-                                            ? tree->customClassName()->str()
-                                            : className;
-        authoring::NodeReaderProtocol* reader = readerFor(readerClass);
+        // A custom class without a registered reader drops the entry with its subtree, as an
+        // unregistered class name does; the plain class name is not tried in its place.
+        authoring::NodeReaderProtocol* reader = readerFor(className);
         if (reader == nullptr) {
             return nullptr;
         }

@@ -1,9 +1,9 @@
 // CSLoader: turns csb layout files into node trees. Every buffer is checked whole with the
 // flatbuffers verifier, and each node's options table as the type its reader expects, before any
 // node is built; a malformed file gives null and one log line. Readers are found by class name
-// through the object factory; nested layouts ("ProjectNode") load their own files, up to a
-// depth limit. Timelines are attached through a TimelineProvider that the animation module
-// installs. Main thread only.
+// (the custom class name when an entry sets one) through the object factory; nested layouts
+// ("ProjectNode") load their own files, up to a depth limit. Timelines are attached through a
+// TimelineProvider that the animation module installs. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,9 @@ class TimelineProvider {
     virtual Action* createTimeline(const uint8_t* bytes, size_t size, const std::string& fileName) = 0;
     // Starts a nested layout's timeline on its root: time speed, run, pause at frame 0.
     virtual void startNestedTimeline(Node* node, Action* action, float innerActionSpeed) = 0;
+    // Builds the timeline of a JSON layout from the text the loader has just read and keeps it
+    // under the file name, so asking for it later neither reads nor parses the file again.
+    virtual void cacheJsonTimeline(const std::string& fileName, const std::string& text) = 0;
     // The loader is being destroyed (the timeline cache goes with it).
     virtual void loaderDestroyed() {}
 };

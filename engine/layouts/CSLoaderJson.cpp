@@ -81,7 +81,7 @@ void CSLoader::initJsonLoaders() {
         audio->setName(text(component, "componentName"));
         // A component without "componentEnabled" is added disabled.
         audio->setEnabled(json()->getBooleanValue(component, "componentEnabled", false));
-        audio->setFile(text(component, "comAudioFilePath"));
+        audio->setFileFromLayout(text(component, "comAudioFilePath"));
         audio->setLoop(json()->getBooleanValue(component, "comAudioloop", false));
         return audio;
     };
@@ -123,6 +123,11 @@ Node* CSLoader::loadJsonFile(const std::string& filename) {
     ++jsonDepth_;
     Node* root = loadJsonContent(content);
     --jsonDepth_;
+    // The layout's timeline comes from the text read above. A refused layout gets none: its text
+    // is not parsed a second time.
+    if (root != nullptr && s_timelineProvider != nullptr) {
+        s_timelineProvider->cacheJsonTimeline(filename, content);
+    }
     return root;
 }
 
@@ -130,7 +135,11 @@ Node* CSLoader::loadJsonContent(const std::string& content) {
     DocumentScope scope("CSLoader", "JSON layout", authoring::kLayoutDocumentLimits);
     rapidjson::Document document;
     if (!authoring::JsonDictionaryHelper::parseBounded(document, content.c_str(), "JSON layout")) {
-        return nullptr;  // a document that does not parse, or is too deep, has no node tree
+        // A document too deep or too large was refused (and logged) by the budget.
+        if (!scope.budget().exhausted()) {
+            engineLog("CSLoader: JSON layout refused: the text does not parse");
+        }
+        return nullptr;
     }
     jsonVersion_ = text(document, "engineVersion");
     int sheets = json()->getArrayCount(document, "textures", 0);
@@ -295,7 +304,7 @@ Node* CSLoader::loadJsonSprite(const rapidjson::Value& options) {
     if (const char* name = json()->getStringValue(options, "fileName")) {
         if (SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name)) {
             sprite = Sprite::createFromFrame(frame);
-        } else {
+        } else if (authoring::acceptsLayoutFile("CSLoader", name)) {
             sprite = Sprite::create(jsonDirectory_ + name);
         }
     }
@@ -312,7 +321,9 @@ Node* CSLoader::loadJsonSprite(const rapidjson::Value& options) {
 }
 
 Node* CSLoader::loadJsonParticle(const rapidjson::Value& options) {
-    ParticleSystemQuad* particles = ParticleSystemQuad::create(text(options, "plistFile"));
+    const std::string plistFile = text(options, "plistFile");
+    ParticleSystemQuad* particles =
+        authoring::acceptsLayoutFile("CSLoader", plistFile) ? ParticleSystemQuad::create(plistFile) : nullptr;
     if (particles == nullptr)
         return nullptr;
     particles->setTotalParticles(json()->getIntValue(options, "particleNum", 0));
@@ -323,10 +334,11 @@ Node* CSLoader::loadJsonParticle(const rapidjson::Value& options) {
 Node* CSLoader::loadJsonTileMap(const rapidjson::Value& options) {
     const std::string tmxFile = text(options, "tmxFile");
     if (!tmxFile.empty())
-        return TMXTiledMap::create(tmxFile);
+        return authoring::acceptsLayoutFile("CSLoader", tmxFile) ? TMXTiledMap::create(tmxFile) : nullptr;
     const std::string tmxString = text(options, "tmxString");
     const std::string resourcePath = text(options, "resourcePath");
-    if (!tmxString.empty() && !resourcePath.empty())
+    // The resource path is the folder the map's tile images are read from.
+    if (!tmxString.empty() && !resourcePath.empty() && authoring::acceptsLayoutFile("CSLoader", resourcePath))
         return TMXTiledMap::createFromXmlString(tmxString, resourcePath);
     return nullptr;
 }

@@ -10,6 +10,7 @@
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/core/FileUtils.h"
 #include "engine/layouts/BinaryLayoutDocument.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/layouts/LayoutTables.h"
 #include "engine/layouts/NodeReader.h"
 #include "engine/layouts/WidgetReader.h"
@@ -71,6 +72,15 @@ void silenceEverything() {
 
 ComAudio::ComAudio() {
     name_ = kComponentName;
+}
+
+bool ComAudio::setFileFromLayout(const std::string& path) {
+    if (!path.empty() && !acceptsLayoutFile("ComAudio", path)) {
+        filePath_.clear();
+        return false;
+    }
+    filePath_ = path;
+    return true;
 }
 
 ComAudio* ComAudio::create() {
@@ -168,6 +178,9 @@ bool ComAudio::serialize(void* record) {
         // Neither form: there is no class name to take a name from.
         return false;
     }
+    if (!description.path.empty() && !acceptsLayoutFile("ComAudio", description.path)) {
+        return false;  // refused before anything is named or loaded
+    }
 
     setName(description.componentName != nullptr ? description.componentName : description.className);
     if (description.path.empty()) {
@@ -263,7 +276,8 @@ ComAudio* ComAudioReader::createComAudioWithFlatBuffers(const flatbuffers::Table
     }
     const ResourceDataTable* file = options->fileNameData();
     if (file == nullptr || file->resourceType() == 0) {
-        component->setFile(file != nullptr && file->path() != nullptr ? file->path()->str() : std::string());
+        component->setFileFromLayout(file != nullptr && file->path() != nullptr ? file->path()->str()
+                                                                                : std::string());
     }
     component->setLoop(options->loop());
     component->setName(options->name() != nullptr ? options->name()->str() : std::string());

@@ -35,7 +35,8 @@ class ComAudio : public engine::Component, public engine::PlayableProtocol {
 
     bool init() override { return true; }
     // `record` points at a ComponentSerialData. False without change when a required entry is
-    // missing or the file is not a plain file; music described as background audio starts here.
+    // missing, the file is not a plain file or its path leads outside the resource folders;
+    // music described as background audio starts here.
     bool serialize(void* record) override;
     void onEnter() override {}
     // Leaving the scene or the node silences every sound of the system, not only this one's.
@@ -47,6 +48,9 @@ class ComAudio : public engine::Component, public engine::PlayableProtocol {
     void stop() override;
 
     void setFile(const std::string& path) { filePath_ = path; }
+    // The sound a layout names. Kept when empty or a file inside the resource folders; an
+    // absolute or climbing path is refused with one log line and leaves the file empty (false).
+    bool setFileFromLayout(const std::string& path);
     const std::string& getFile() const { return filePath_; }
     void setLoop(bool loop) { loop_ = loop; }
     bool isLoop() const { return loop_; }

@@ -6,6 +6,7 @@
 #include "engine/layouts/BinaryLayoutDocument.h"
 #include "engine/layouts/ControlReaders.h"
 #include "engine/layouts/JsonDictionaryHelper.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/layouts/OlderFormSupport.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CheckBox.h"
@@ -86,7 +87,7 @@ void ButtonReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, const 
                                           byteOf(json()->getIntValue(options, "textColorG", 255)),
                                           byteOf(json()->getIntValue(options, "textColorB", 255))));
     button->setTitleFontSize(static_cast<float>(json()->getIntValue(options, "fontSize", 14)));
-    button->setTitleFontName(json()->getStringValue(options, "fontName", ""));
+    button->setTitleFontName(layoutFontName("ButtonReader", json()->getStringValue(options, "fontName", "")));
     setColorPropsFromJsonDictionary(widget, options);
 }
 
@@ -119,7 +120,7 @@ void ButtonReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryLayoutDo
                    } else if (keyIs(key, "fontSize")) {
                        button->setTitleFontSize(textToFloat(value));
                    } else if (keyIs(key, "fontName")) {
-                       button->setTitleFontName(value);
+                       button->setTitleFontName(layoutFontName("ButtonReader", value));
                    } else if (keyIs(key, "capInsetsX")) {
                        capInsets.origin.x = textToFloat(value);
                    } else if (keyIs(key, "capInsetsY")) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/FileUtils.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/layouts/LocalizationManager.h"
 #include "engine/layouts/XmlReading.h"
 #include "engine/scene/Label.h"
@@ -178,11 +179,10 @@ void ButtonReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers
         button->setTitleColor(engine::Color3B(color->r(), color->g(), color->b()));
     }
     button->setTitleFontSize(static_cast<float>(options->fontSize()));
-    button->setTitleFontName(options->fontName() ? options->fontName()->str() : std::string());
+    button->setTitleFontName(
+        layoutFontName("ButtonReader", options->fontName() ? options->fontName()->str() : std::string()));
     if (const ResourceDataTable* font = options->fontResource()) {
-        if (font->path() != nullptr && font->path()->size() > 0 &&
-            engine::FileUtils::getInstance() != nullptr &&
-            engine::FileUtils::getInstance()->isFileExist(font->path()->str())) {
+        if (font->path() != nullptr && layoutFileExists("ButtonReader", font->path()->str())) {
             button->setTitleFontName(font->path()->str());
         }
     }

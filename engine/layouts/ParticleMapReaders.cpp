@@ -7,6 +7,7 @@
 
 #include "engine/core/FileUtils.h"
 #include "engine/core/StringUtils.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/layouts/LayoutTables.h"
 #include "engine/layouts/NodeReader.h"
 #include "engine/layouts/XmlReading.h"
@@ -26,8 +27,7 @@ std::string existingFile(const ResourceDataTable* file) {
         return std::string();
     }
     const std::string path = file != nullptr && file->path() != nullptr ? file->path()->str() : std::string();
-    engine::FileUtils* files = engine::FileUtils::getInstance();
-    return !path.empty() && files != nullptr && files->isFileExist(path) ? path : std::string();
+    return layoutFileExists("Layout", path) ? path : std::string();
 }
 
 // The "FileData" children of an element as a plain file (the last one counts): its "Type" is

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/FileUtils.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/layouts/LayoutTables.h"
 #include "engine/layouts/NodeReader.h"
 #include "engine/layouts/XmlReading.h"
@@ -55,8 +56,7 @@ void SpriteReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers
                         engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(path)) {
                     sprite->setSpriteFrame(frame);
                 }
-            } else if (file->resourceType() == 0 && engine::FileUtils::getInstance() != nullptr &&
-                       engine::FileUtils::getInstance()->isFileExist(path)) {
+            } else if (file->resourceType() == 0 && layoutFileExists("SpriteReader", path)) {
                 sprite->setTexture(path);
             }
         }

@@ -7,6 +7,7 @@
 
 #include "engine/core/FileUtils.h"
 #include "engine/layouts/CSLoader.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/layouts/LayoutXmlConverter.h"
 #include "engine/layouts/XmlReading.h"
 #include "engine/ui/TabControl.h"
@@ -72,8 +73,8 @@ void TabHeaderReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuff
     // An empty or missing font file keeps the system font.
     if (const ResourceDataTable* font = options->fontResource()) {
         engine::FileUtils* files = engine::FileUtils::getInstance();
-        if (font->path() != nullptr && font->path()->size() > 0 && files != nullptr &&
-            files->isFileExist(font->path()->str())) {
+        if (font->path() != nullptr && files != nullptr &&
+            layoutFileExists("TabHeaderReader", font->path()->str())) {
             header->setTitleFontName(font->path()->str());
         }
     }

@@ -9,6 +9,7 @@
 #include "engine/layouts/BinaryLayoutDocument.h"
 #include "engine/layouts/GUIReader.h"
 #include "engine/layouts/JsonDictionaryHelper.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/layouts/LocalizationManager.h"
 #include "engine/layouts/OlderFormSupport.h"
 #include "engine/layouts/XmlReading.h"
@@ -43,10 +44,11 @@ void TextAtlasReader::setPropsFromJsonDictionary(engine::ui::Widget* widget,
     auto* atlas = dynamic_cast<engine::ui::TextAtlas*>(widget);
     const std::string directory = GUIReader::getInstance()->getFilePath();
     const rapidjson::Value& image = json()->getSubDictionary(options, "charMapFileData");
-    if (atlas && json()->getIntValue(image, "resourceType", 0) == 0) {
+    const std::string imagePath = json()->getStringValue(image, "path", "");
+    if (atlas && json()->getIntValue(image, "resourceType", 0) == 0 &&
+        (imagePath.empty() || acceptsLayoutFile("TextReader", imagePath))) {
         // Only a file of its own can be a glyph image; a sprite-sheet frame is never applied.
-        atlas->setProperty(json()->getStringValue(options, "stringValue", "12345678"),
-                           directory + json()->getStringValue(image, "path", ""),
+        atlas->setProperty(json()->getStringValue(options, "stringValue", "12345678"), directory + imagePath,
                            json()->getIntValue(options, "itemWidth", 24),
                            json()->getIntValue(options, "itemHeight", 32),
                            json()->getStringValue(options, "startCharMap", ""));
@@ -126,7 +128,7 @@ void TextAtlasReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuff
     }
     if (const ResourceDataTable* image = options->charMapFileData()) {
         const std::string path = inputTextOf(image->path());
-        if (image->resourceType() == 0 && inputFileExists(path)) {
+        if (image->resourceType() == 0 && layoutFileExists("TextReader", path)) {
             atlas->setProperty(inputTextOf(options->stringValue()), path, options->itemWidth(),
                                options->itemHeight(), inputTextOf(options->startCharMap()));
         }
@@ -151,9 +153,10 @@ void TextFieldReader::setPropsFromJsonDictionary(engine::ui::Widget* widget,
         }
         field->setString(json()->getStringValue(options, "text", "Text Tield"));
         field->setFontSize(json()->getIntValue(options, "fontSize", 20));
-        const std::string name = json()->getStringValue(options, "fontName", "");
+        const std::string name =
+            layoutFontName("TextReader", json()->getStringValue(options, "fontName", ""));
         const std::string candidate = GUIReader::getInstance()->getFilePath() + name;
-        field->setFontName(inputFileExists(candidate) ? candidate : name);
+        field->setFontName(!name.empty() && inputFileExists(candidate) ? candidate : name);
         if (json()->checkKeyExist(options, "touchSizeWidth") &&
             json()->checkKeyExist(options, "touchSizeHeight")) {
             field->setTouchSize(engine::Size(json()->getFloatValue(options, "touchSizeWidth"),
@@ -189,7 +192,7 @@ void TextFieldReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryLayou
             } else if (keyIs(key, "fontSize")) {
                 field->setFontSize(textToInt(value));
             } else if (keyIs(key, "fontName")) {
-                field->setFontName(value);
+                field->setFontName(layoutFontName("TextReader", value));
             } else if (keyIs(key, "touchSizeWidth")) {
                 field->setTouchSize(engine::Size(textToFloat(value), field->getTouchSize().height));
             } else if (keyIs(key, "touchSizeHeight")) {
@@ -271,7 +274,7 @@ void TextFieldReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuff
     }
     field->setString(text);
     field->setFontSize(options->fontSize());
-    field->setFontName(inputTextOf(options->fontName()));
+    field->setFontName(layoutFontName("TextReader", inputTextOf(options->fontName())));
     field->setMaxLengthEnabled(options->maxLengthEnabled());
     if (options->maxLengthEnabled()) {
         field->setMaxLength(options->maxLength());
@@ -282,7 +285,7 @@ void TextFieldReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuff
     }
     if (const ResourceDataTable* font = options->fontResource()) {
         const std::string path = inputTextOf(font->path());
-        if (inputFileExists(path)) {
+        if (layoutFileExists("TextReader", path)) {
             field->setFontName(path);
         }
     }

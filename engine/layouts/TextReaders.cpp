@@ -8,6 +8,7 @@
 #include "engine/layouts/BinaryLayoutDocument.h"
 #include "engine/layouts/GUIReader.h"
 #include "engine/layouts/JsonDictionaryHelper.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/layouts/LocalizationManager.h"
 #include "engine/layouts/OlderFormSupport.h"
 #include "engine/layouts/XmlReading.h"
@@ -45,8 +46,8 @@ engine::TextVAlignment verticalAlignment(int value) {
 // A font name of the older forms: the file beside the layout when there is one, else the name
 // as given (a system font).
 std::string olderFontName(const std::string& directory, const std::string& name) {
-    if (name.empty()) {
-        return name;  // the directory alone is no font file
+    if (name.empty() || layoutFontName("TextReader", name).empty()) {
+        return std::string();  // the directory alone is no font file; a refused name is none
     }
     const std::string candidate = directory + name;
     return fileExists(candidate) ? candidate : name;
@@ -210,7 +211,9 @@ void TextReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::
     }
     const std::string fontPath =
         options->fontResource() ? textOf(options->fontResource()->path()) : std::string();
-    text->setFontName(fileExists(fontPath) ? fontPath : textOf(options->fontName()));
+    text->setFontName(layoutFileExists("TextReader", fontPath)
+                          ? fontPath
+                          : layoutFontName("TextReader", textOf(options->fontName())));
     text->setTextHorizontalAlignment(horizontalAlignment(options->hAlignment()));
     text->setTextVerticalAlignment(verticalAlignment(options->vAlignment()));
     if (options->outlineEnabled() && options->outlineColor() != nullptr) {
@@ -252,8 +255,10 @@ void TextBMFontReader::setPropsFromJsonDictionary(engine::ui::Widget* widget,
         const std::string directory = GUIReader::getInstance()->getFilePath();
         const rapidjson::Value& font = json()->getSubDictionary(options, "fileNameData");
         // Only a font file of its own (type 0); a file that does not load leaves no font.
-        if (json()->getIntValue(font, "resourceType", 0) == 0) {
-            label->setFntFile(directory + json()->getStringValue(font, "path", ""));
+        const std::string path = json()->getStringValue(font, "path", "");
+        if (json()->getIntValue(font, "resourceType", 0) == 0 &&
+            (path.empty() || acceptsLayoutFile("TextReader", path))) {
+            label->setFntFile(directory + path);
         }
         label->setString(json()->getStringValue(options, "text", "Text Label"));
     }
@@ -312,7 +317,7 @@ void TextBMFontReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuf
     }
     if (const ResourceDataTable* font = options->fileNameData()) {
         const std::string path = textOf(font->path());
-        if (font->resourceType() == 0 && fileExists(path)) {
+        if (font->resourceType() == 0 && layoutFileExists("TextReader", path)) {
             // Set only a font whose description and image can be read.
             if (engine::FontAtlas* atlas = engine::GlyphAtlasCache::getFontAtlasFNT(path)) {
                 label->setFntFile(path);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/FileUtils.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/layouts/NodeReader.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/ui/Widget.h"
@@ -21,8 +22,7 @@ bool WidgetReader::resourceAvailable(const ResourceDataTable* resource) {
     const std::string path = resource->path()->str();
     switch (resource->resourceType()) {
         case 0:
-            return engine::FileUtils::getInstance() != nullptr &&
-                   engine::FileUtils::getInstance()->isFileExist(path);
+            return layoutFileExists("WidgetReader", path);
         case 1:
             return engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(path) != nullptr;
         default:

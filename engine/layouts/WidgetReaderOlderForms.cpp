@@ -9,6 +9,7 @@
 #include "engine/layouts/BinaryLayoutDocument.h"
 #include "engine/layouts/GUIReader.h"
 #include "engine/layouts/JsonDictionaryHelper.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/layouts/OlderFormSupport.h"
 #include "engine/layouts/WidgetReader.h"
 #include "engine/scene/Director.h"
@@ -57,7 +58,8 @@ std::string WidgetReader::resolveResourcePath(const rapidjson::Value& options, c
     }
     switch (resourceType) {
         case 0:
-            return GUIReader::getInstance()->getFilePath() + text;
+            return acceptsLayoutFile("WidgetReader", text) ? GUIReader::getInstance()->getFilePath() + text
+                                                           : std::string();
         case 1:
             return text;
         default:
@@ -74,7 +76,8 @@ std::string WidgetReader::resolveResourcePath(BinaryLayoutDocument* document, co
     }
     switch (resourceType) {
         case 0:
-            return GUIReader::getInstance()->getFilePath() + text;
+            return acceptsLayoutFile("WidgetReader", text) ? GUIReader::getInstance()->getFilePath() + text
+                                                           : std::string();
         case 1:
             return text;
         default:

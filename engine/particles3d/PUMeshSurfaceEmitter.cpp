@@ -125,7 +125,9 @@ size_t PUMeshSurfaceInfo::pickTriangleIndex() const {
         const float g = std::min(std::fabs(x * std::sqrt(-2.0f * std::log(w) / w)), 4.0f);
         index = static_cast<size_t>(last * 0.25f * g);
     } else {
-        index = static_cast<size_t>(unitRandom() * last);
+        // Every triangle equally likely: scaling by the count less one would never reach the
+        // last triangle (with two, half the mesh would stay empty).
+        index = static_cast<size_t>(unitRandom() * static_cast<float>(triangles_.size()));
     }
     return std::min(index, triangles_.size() - 1);
 }

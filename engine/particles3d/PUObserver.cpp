@@ -1,5 +1,7 @@
 #include "engine/particles3d/PUObserver.h"
 
+#include "engine/core/RefPtr.h"
+
 #include "engine/particles3d/PUComponentManagers.h"
 #include "engine/particles3d/PUEventHandler.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
@@ -35,8 +37,13 @@ void PUObserver::addEventHandler(PUEventHandler* eventHandler) {
 void PUObserver::handleEvent(PUParticle3D* particle, float deltaTime) {
     if (eventHandlers_.empty())
         return;
-    for (PUEventHandler* handler : eventHandlers_)
+    // A handler may remove this observer from its system (its last owner) or stop the system:
+    // kept alive for the walk, handlers by index and retained for their call.
+    const RefPtr<PUObserver> hold(this);
+    for (size_t i = 0; i < eventHandlers_.size(); ++i) {
+        const RefPtr<PUEventHandler> handler = eventHandlers_[i];
         handler->handle(particleSystem_, particle, deltaTime);
+    }
     eventHandlersExecuted_ = true;
 }
 

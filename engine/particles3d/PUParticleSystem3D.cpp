@@ -127,6 +127,7 @@ bool PUParticleSystem3D::initSystem(const std::string& filePath) {
 // --- Destruction ------------------------------------------------------------------------
 
 PUParticleSystem3D::~PUParticleSystem3D() {
+    self_.reset();  // techniques that outlive this system forget it as their parent
     // Listeners outlive their registration only by forgetting this system.
     const std::vector<PUListener*> listeners = listeners_;
     listeners_.clear();
@@ -136,7 +137,7 @@ PUParticleSystem3D::~PUParticleSystem3D() {
     unPrepared();
     clearAllPools();
     emitters_.clear();
-    observers_.clear();
+    removeAllObservers();
     behaviourTemplates_.clear();
     listeners_.clear();
 }
@@ -171,6 +172,20 @@ void PUParticleSystem3D::addEmitter(PUEmitter* emitter) {
 }
 
 void PUParticleSystem3D::removeAllEmitters() {
+    // A live particle names the emitter that made it without keeping it: it forgets the ones
+    // that go (an observer's handler may remove them in the middle of a pass).
+    auto forget = [this](const ParticlePool& pool) {
+        for (Particle3D* particle : pool.getActiveParticleList()) {
+            auto* puParticle = static_cast<PUParticle3D*>(particle);
+            if (puParticle->parentEmitter != nullptr && emitters_.contains(puParticle->parentEmitter))
+                puParticle->parentEmitter = nullptr;
+        }
+    };
+    forget(particlePool_);
+    for (const auto& [name, pool] : emittedEmitterParticlePool_)
+        forget(pool);
+    for (const auto& [name, pool] : emittedSystemParticlePool_)
+        forget(pool);
     emitters_.clear();
 }
 
@@ -198,6 +213,10 @@ void PUParticleSystem3D::addObserver(PUObserver* observer) {
 }
 
 void PUParticleSystem3D::removeAllObservers() {
+    // An observer kept elsewhere (a handler running) forgets this system, which may go first.
+    for (PUObserver* observer : observers_)
+        if (observer->getParticleSystem() == this)
+            observer->setParticleSystem(nullptr);
     observers_.clear();
 }
 
@@ -261,8 +280,8 @@ void PUParticleSystem3D::prepared() {
         prepared_ = true;
         timeElapsedSinceStart_ = 0.0f;
         latestPosition_ = getDerivedPosition();
-        if (parentParticleSystem_)
-            particleSystemScaleVelocity_ = parentParticleSystem_->getParticleSystemScaleVelocity();
+        if (PUParticleSystem3D* parent = getParentParticleSystem())
+            particleSystemScaleVelocity_ = parent->getParticleSystemScaleVelocity();
     }
     if (!emitters_.empty())
         notifyRescaled(getDerivedScale());
@@ -270,20 +289,41 @@ void PUParticleSystem3D::prepared() {
 
 namespace {
 // What one effect's pools may hold. Quotas multiply through emitted techniques (each clone
-// fills pools of its own), so the pools of a technique and of every clone it holds share one
-// budget: past it the pools stay short, with one log line.
+// fills pools of its own), so the pools of every technique of the effect and of every clone
+// they hold share one budget, kept by the top-level system: past it the pools stay short, with
+// one log line. A clone is charged for each component it copies, so a chain of techniques that
+// emit techniques is cut after about a thousand copies, whatever its quotas.
 // A real effect holds tens of clones and some thousands of particles; the limits leave room for
-// far more while keeping a refused effect's preparation well under a second.
+// far more (no render draws more than 16384 particles of one technique) while keeping a refused
+// effect's preparation well under a second in the sanitizer build.
 constexpr DocumentLimits kEffectPoolLimits{
     .maxDepth = 64,            // techniques emitting techniques
-    .maxNodes = 1024,          // technique and emitter clones
+    .maxNodes = 1024,          // technique and emitter clones and their components
     .maxBytes = 64u << 20,     // not charged here
-    .maxParticles = 1u << 16,  // particles of every pool
+    .maxParticles = 1u << 15,  // particles of every pool
 };
 }  // namespace
 
+DocumentBudget& PUParticleSystem3D::effectPoolBudget() {
+    PUParticleSystem3D* top = this;
+    for (Node* node = getParent(); node; node = node->getParent())
+        if (auto* system = dynamic_cast<PUParticleSystem3D*>(node))
+            top = system;
+    if (!top->poolBudget_)
+        top->poolBudget_ = std::make_unique<DocumentBudget>("PUParticleSystem3D", "particle effect pools",
+                                                            kEffectPoolLimits);
+    return *top->poolBudget_;
+}
+
+std::size_t PUParticleSystem3D::cloneCost() const {
+    return 1 + emitters_.size() + affectors_.size() + observers_.size() + behaviourTemplates_.size();
+}
+
 void PUParticleSystem3D::fillPools() {
-    DocumentScope scope("PUParticleSystem3D", "particle effect pools", kEffectPoolLimits);
+    // A clone prepared while its holder fills its pools charges the holder's budget (the
+    // current one); a technique of the effect charges the effect's.
+    DocumentBudget* holder = DocumentBudget::current();
+    DocumentScope scope(holder ? *holder : effectPoolBudget());
     DocumentBudget& budget = scope.budget();
     DepthGuard level(&budget);
     if (!level.ok()) {
@@ -302,12 +342,12 @@ void PUParticleSystem3D::fillPools() {
                 continue;
             if (std::find(filling.begin(), filling.end(), technique->getName()) != filling.end()) {
                 engineLog("PUParticleSystem3D: technique \"%s\" emits itself; the emission is ignored",
-                          technique->getName().c_str());
+                          printableName(technique->getName()).c_str());
                 continue;
             }
             ParticlePool& pool = emittedSystemParticlePool_[technique->getName()];
             for (unsigned int i = 0; i < emittedSystemQuota_; ++i) {
-                if (!budget.chargeNodes() || !budget.chargeParticles(1))
+                if (!budget.chargeNodes(technique->cloneCost()) || !budget.chargeParticles(1))
                     break;
                 PUParticleSystem3D* clone = technique->clone();
                 if (!clone)

@@ -23,6 +23,7 @@
 
 namespace engine {
 
+class DocumentBudget;
 class PUAffector;
 class PUListener;
 class PURender;
@@ -90,10 +91,16 @@ struct PUParticle3D : Particle3D {
 
     // A weak reference to this particle that expires when the particle is destroyed (its pool
     // goes with its technique): what another technique keeps of a particle is held this way.
-    std::weak_ptr<PUParticle3D> weakReference() { return self_; }
+    // Made at the first call: most particles are never followed, and a pool of tens of
+    // thousands is filled at once.
+    std::weak_ptr<PUParticle3D> weakReference() {
+        if (!self_)
+            self_ = std::shared_ptr<PUParticle3D>(this, [](PUParticle3D*) {});
+        return self_;
+    }
 
   private:
-    std::shared_ptr<PUParticle3D> self_{this, [](PUParticle3D*) {}};  // owns nothing
+    std::shared_ptr<PUParticle3D> self_;  // owns nothing
 };
 
 // What creating an effect from a script file needs of the script layer (the compiler, the
@@ -201,8 +208,11 @@ class PUParticleSystem3D : public ParticleSystem3D {
     void setMaterialName(const std::string& name) { materialName_ = name; }
     bool isMarkedForEmission() const { return markedForEmission_; }
     void setMarkedForEmission(bool marked) { markedForEmission_ = marked; }
-    PUParticleSystem3D* getParentParticleSystem() const { return parentParticleSystem_; }
-    void setParentParticleSystem(PUParticleSystem3D* parent) { parentParticleSystem_ = parent; }
+    // The parent while it lives, else null (a technique may outlive its effect).
+    PUParticleSystem3D* getParentParticleSystem() const { return parentParticleSystem_.lock().get(); }
+    void setParentParticleSystem(PUParticleSystem3D* parent) {
+        parentParticleSystem_ = parent ? parent->self_ : std::weak_ptr<PUParticleSystem3D>();
+    }
     bool isPrepared() const { return prepared_; }
     bool isPoolPrepared() const { return poolPrepared_; }
     const Vec3& getLatestPositionDiff() const { return latestPositionDiff_; }
@@ -214,6 +224,11 @@ class PUParticleSystem3D : public ParticleSystem3D {
 
   private:
     void fillPools();
+    // The budget that the pools of this effect and of every clone they hold are charged to,
+    // kept by the top-level system so techniques prepared one after another share it.
+    DocumentBudget& effectPoolBudget();
+    // What one clone of this technique builds: the system and each of its components.
+    std::size_t cloneCost() const;
     void emitParticles(float elapsedTime);
     void preUpdator(float elapsedTime);
     void updator(float elapsedTime);
@@ -253,7 +268,10 @@ class PUParticleSystem3D : public ParticleSystem3D {
     Vec3 latestPositionDiff_;
     Vec3 latestPosition_;
     Quaternion latestOrientation_;
-    PUParticleSystem3D* parentParticleSystem_ = nullptr;  // not retained
+    // Weak: expires when the parent goes. self_ owns nothing; the destructor resets it first.
+    std::weak_ptr<PUParticleSystem3D> parentParticleSystem_;
+    std::shared_ptr<PUParticleSystem3D> self_{this, [](PUParticleSystem3D*) {}};
+    std::unique_ptr<DocumentBudget> poolBudget_;  // made at the first fill, top level only
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Mat4.h"
+#include "engine/core/RefPtr.h"
 #include "engine/particles3d/PUAffector.h"
 #include "engine/particles3d/PUBehaviour.h"
 #include "engine/particles3d/PUEmitter.h"
@@ -24,6 +25,24 @@ PUEmitter* carriedEmitter(PUParticle3D* particle) {
 }
 PUParticleSystem3D* carriedSystem(PUParticle3D* particle) {
     return static_cast<PUParticleSystem3D*>(particle->particleEntity);
+}
+// Observers run event handlers, and a handler may remove observers or emitters (or stop the
+// system): these lists are walked by index, each element retained for its call. No copy is made,
+// so a steady frame still allocates nothing.
+template <typename T, typename F>
+void eachEnabled(const Vector<T*>& list, F&& call) {
+    for (ptrdiff_t i = 0; i < list.size(); ++i) {
+        const RefPtr<T> element = list.at(i);
+        if (element->isEnabled())
+            call(element.get());
+    }
+}
+// Listeners are not retained: a listener that goes removes itself, so a re-check of the index
+// is enough.
+template <typename F>
+void eachListener(const std::vector<PUListener*>& listeners, F&& call) {
+    for (size_t i = 0; i < listeners.size(); ++i)
+        call(listeners[i]);
 }
 }  // namespace
 
@@ -53,8 +72,9 @@ Vec3 PUParticleSystem3D::getDerivedScale() {
 }
 
 void PUParticleSystem3D::calculateRotationOffset() {
-    if (markedForEmission_ && parentParticleSystem_)
-        rotationCentre_ = parentParticleSystem_->getDerivedPosition();
+    PUParticleSystem3D* parent = getParentParticleSystem();
+    if (markedForEmission_ && parent)
+        rotationCentre_ = parent->getDerivedPosition();
     else
         rotationCentre_ = getDerivedPosition();
     Quaternion latestInverse = latestOrientation_;
@@ -100,6 +120,8 @@ void PUParticleSystem3D::update(float delta) {
 }
 
 void PUParticleSystem3D::updateParticleSystem(float deltaTime) {
+    // An observer's handler may remove this system from its parent (its last owner).
+    const RefPtr<PUParticleSystem3D> hold(this);
     if (!emitters_.empty())
         calculateRotationOffset();
     prepared();
@@ -123,9 +145,7 @@ void PUParticleSystem3D::preUpdator(float elapsedTime) {
     for (Particle3DAffector* affector : affectors_)
         if (affector->isEnabled())
             asPU(affector)->preUpdateAffector(elapsedTime);
-    for (PUObserver* observer : observers_)
-        if (observer->isEnabled())
-            observer->preUpdateObserver(elapsedTime);
+    eachEnabled(observers_, [&](PUObserver* observer) { observer->preUpdateObserver(elapsedTime); });
     for (auto& [name, pool] : emittedEmitterParticlePool_)
         for (Particle3D* particle : pool.getActiveParticleList())
             carriedEmitter(asPU(particle))->preUpdateEmitter(elapsedTime);
@@ -151,9 +171,7 @@ void PUParticleSystem3D::postUpdator(float elapsedTime) {
     for (Particle3DAffector* affector : affectors_)
         if (affector->isEnabled())
             asPU(affector)->postUpdateAffector(elapsedTime);
-    for (PUObserver* observer : observers_)
-        if (observer->isEnabled())
-            observer->postUpdateObserver(elapsedTime);
+    eachEnabled(observers_, [&](PUObserver* observer) { observer->postUpdateObserver(elapsedTime); });
     for (auto& [name, pool] : emittedEmitterParticlePool_)
         for (Particle3D* particle : pool.getActiveParticleList())
             carriedEmitter(asPU(particle))->postUpdateEmitter(elapsedTime);
@@ -172,9 +190,9 @@ void PUParticleSystem3D::processParticle(ParticlePool& pool, bool& firstActivePa
             particle->addEventFlags(PUParticle3D::PEF_EXPIRED);
             processParticleExpired(particle, elapsedTime);
             // The observers still see the expiring particle before it goes back to the pool.
-            for (PUObserver* observer : observers_)
-                if (observer->isEnabled())
-                    observer->updateObserver(particle, elapsedTime, firstParticle);
+            eachEnabled(observers_, [&](PUObserver* observer) {
+                observer->updateObserver(particle, elapsedTime, firstParticle);
+            });
             particle->eventFlags &= PUParticle3D::PEF_EXPIRED;
             particle->timeToLive -= elapsedTime;
             firstParticle = false;
@@ -208,9 +226,9 @@ void PUParticleSystem3D::processParticle(ParticlePool& pool, bool& firstActivePa
         particle->latestPosition = particle->position;
         processMotion(particle, elapsedTime, scale);
 
-        for (PUObserver* observer : observers_)
-            if (observer->isEnabled())
-                observer->updateObserver(particle, elapsedTime, firstParticle);
+        eachEnabled(observers_, [&](PUObserver* observer) {
+            observer->updateObserver(particle, elapsedTime, firstParticle);
+        });
         particle->eventFlags &= PUParticle3D::PEF_EXPIRED;
         particle->timeToLive -= elapsedTime;
         firstParticle = false;
@@ -224,28 +242,28 @@ void PUParticleSystem3D::processParticleExpired(PUParticle3D* particle, float el
         carriedEmitter(particle)->unPrepare();
     for (PUBehaviour* behaviour : particle->behaviours)
         behaviour->initParticleForExpiration(particle, elapsedTime);
-    for (PUListener* listener : listeners_)
-        listener->particleExpired(this, particle);
+    eachListener(listeners_, [&](PUListener* listener) { listener->particleExpired(this, particle); });
 }
 
 void PUParticleSystem3D::processMotion(PUParticle3D* particle, float elapsedTime, const Vec3& scale) {
     if (particle->freezed)
         return;
     const bool emittedNow = particle->hasEventFlags(PUParticle3D::PEF_EMITTED);
-    const bool parentKeepLocal = parentParticleSystem_ && parentParticleSystem_->isKeepLocal();
+    PUParticleSystem3D* parent = getParentParticleSystem();
+    const bool parentKeepLocal = parent && parent->isKeepLocal();
     if (!emittedNow) {
         PUEmitter* emitter = particle->parentEmitter;
         if (!emitter || !emitter->moveParticleWithEmitter(particle)) {
             if (keepLocal_)
                 particle->position += latestPositionDiff_;
             else if (parentKeepLocal)
-                particle->position += parentParticleSystem_->getLatestPositionDiff();
+                particle->position += parent->getLatestPositionDiff();
         }
     }
     if (parentKeepLocal && !keepLocal_) {
         PURender* render = getPURender();
         if (render && !render->isIgnoreParentRotation())
-            parentParticleSystem_->applyRotationOffset(particle->position);
+            parent->applyRotationOffset(particle->position);
     }
     if (emittedNow)
         return;
@@ -262,7 +280,9 @@ void PUParticleSystem3D::processMotion(PUParticle3D* particle, float elapsedTime
 // --- Emission ---------------------------------------------------------------------------
 
 void PUParticleSystem3D::emitParticles(float elapsedTime) {
-    for (PUEmitter* emitter : emitters_) {
+    // Listeners hear of each emission and may change the emitters.
+    for (ptrdiff_t i = 0; i < emitters_.size(); ++i) {
+        const RefPtr<PUEmitter> emitter = emitters_.at(i);
         if (emitter->isMarkedForEmission())
             continue;
         const unsigned int requested = emitter->calculateRequestedParticles(elapsedTime);
@@ -319,8 +339,7 @@ void PUParticleSystem3D::emitFromPool(PUEmitter* emitter, ParticlePool& pool, un
         for (Particle3DAffector* affector : affectors_)
             if (affector->isEnabled())
                 asPU(affector)->initParticleForEmission(particle);
-        for (PUListener* listener : listeners_)
-            listener->particleEmitted(this, particle);
+        eachListener(listeners_, [&](PUListener* listener) { listener->particleEmitted(this, particle); });
         const float factor = particleSystemScaleVelocity_ * timePoint;
         particle->position += Vec3(particle->direction.x * scale.x, particle->direction.y * scale.y,
                                    particle->direction.z * scale.z) *

@@ -79,9 +79,10 @@ engine::Node* Particle3DReader::createNodeWithFlatBuffers(const flatbuffers::Tab
     } else if (!isAcceptableScriptPath(path)) {
         engine::engineLog(
             "Particle3DReader: script path \"%s\" is absolute or climbs out of the resources, not loaded",
-            path.c_str());
+            engine::printableName(path).c_str());
     } else if (!engine::FileUtils::getInstance()->isFileExist(path)) {
-        engine::engineLog("Particle3DReader: script \"%s\" not found, the effect stays empty", path.c_str());
+        engine::engineLog("Particle3DReader: script \"%s\" not found, the effect stays empty",
+                          engine::printableName(path).c_str());
     } else {
         (void)system->initWithFilePath(path);
     }

@@ -148,8 +148,9 @@ void UIVideoViewWrapperIos::playStateChange() {
 }
 
 void UIVideoViewWrapperIos::sendEvent(PlayEvent event) {
-    if (videoPlayer_)
-        videoPlayer_(static_cast<int>(event));
+    // A copy runs: the widget may destroy this wrapper (and the callable with it) from inside.
+    if (const auto callback = videoPlayer_)
+        callback(static_cast<int>(event));
 }
 
 }  // namespace engine

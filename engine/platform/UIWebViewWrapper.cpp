@@ -19,7 +19,8 @@ std::string schemeOf(const std::string& url) {
 
 bool sameScheme(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -89,8 +90,8 @@ void UIWebViewWrapper::setBounces(bool bounces) {
         webView_->setBounces(bounces);
 }
 
-void UIWebViewWrapper::loadData(const std::string& data, const std::string& mimeType, const std::string& encoding,
-                                const std::string& baseURL) {
+void UIWebViewWrapper::loadData(const std::string& data, const std::string& mimeType,
+                                const std::string& encoding, const std::string& baseURL) {
     setupWebView();
     if (webView_)
         webView_->loadData(data, mimeType, encoding, fixedBaseURL(baseURL));
@@ -184,26 +185,26 @@ bool UIWebViewWrapper::shouldStartLoadWithRequest(const std::string& url) {
         // The bridge serves the bundle's own pages only.
         std::string page = webView_ ? webView_->currentURL() : std::string();
         if (isBundleURL(page)) {
-            if (onJsCallback)
-                onJsCallback(url);
+            if (const auto callback = onJsCallback)  // copies run: a callback may set another
+                callback(url);
         } else {
             engineLog("UIWebViewWrapper: interface call from a page outside the bundle ignored");
         }
         return false;
     }
-    if (shouldStartLoading && !url.empty())
-        return shouldStartLoading(url);
+    if (const auto decide = shouldStartLoading; decide && !url.empty())
+        return decide(url);
     return true;
 }
 
 void UIWebViewWrapper::webViewDidFinishLoad() {
-    if (didFinishLoading && webView_)
-        didFinishLoading(webView_->currentURL());
+    if (const auto callback = didFinishLoading; callback && webView_)
+        callback(webView_->currentURL());
 }
 
 void UIWebViewWrapper::didFailLoadWithError(const std::string& failingURL) {
-    if (didFailLoading && !failingURL.empty())
-        didFailLoading(failingURL);
+    if (const auto callback = didFailLoading; callback && !failingURL.empty())
+        callback(failingURL);
 }
 
 }  // namespace engine

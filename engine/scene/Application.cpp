@@ -34,7 +34,8 @@ Application::Application() {
 Application::~Application() {
     if (sharedApplication == this) {
         sharedApplication = nullptr;
-        if (Director* director = Director::getInstance())
+        // The director may already be gone; ending the application must not make a new one.
+        if (Director* director = Director::getInstanceIfAny())
             director->setAnimationIntervalHandler(nullptr);
         // The application owns the autorelease pools for the process: they end with it
         // (objects still pending are released now).

@@ -90,6 +90,10 @@ Director* Director::getInstance() {
     return sharedDirector;
 }
 
+Director* Director::getInstanceIfAny() {
+    return sharedDirector;
+}
+
 void Director::destroyInstance() {
     Director* director = sharedDirector;
     if (!director)

@@ -57,6 +57,9 @@ class Director : public Ref, public RenderHost {
 
     // Creates and initialises the director on first use.
     static Director* getInstance();
+    // The director if one exists, never making one: for teardown code, which must not bring
+    // back what it is ending.
+    static Director* getInstanceIfAny();
     // Ends the running scene and drops the director with its services; the next getInstance makes
     // a fresh one. Tests call it between cases.
     static void destroyInstance();

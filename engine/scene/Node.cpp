@@ -56,7 +56,7 @@ Node::Node() {
 
 Node::~Node() {
     ENGINE_SAFE_RELEASE_NULL(userObject_);
-    ENGINE_SAFE_RELEASE_NULL(glProgramState_);
+    dropGLProgramState();
 
     for (Node* child : children_)
         child->parent_ = nullptr;
@@ -538,10 +538,18 @@ void Node::setUserObject(Ref* userObject) {
 
 // ---- Program ----
 
+// A program state may be shared (the cache's per program) and outlive this node: it forgets the
+// node as its binding when the node lets go of it.
+void Node::dropGLProgramState() {
+    if (glProgramState_ && glProgramState_->getNodeBinding() == this)
+        glProgramState_->setNodeBinding(nullptr);
+    ENGINE_SAFE_RELEASE_NULL(glProgramState_);
+}
+
 void Node::setGLProgramState(GLProgramState* glProgramState) {
     if (glProgramState == glProgramState_)
         return;
-    ENGINE_SAFE_RELEASE(glProgramState_);
+    dropGLProgramState();
     glProgramState_ = glProgramState;
     if (glProgramState_) {
         glProgramState_->retain();
@@ -552,7 +560,7 @@ void Node::setGLProgramState(GLProgramState* glProgramState) {
 void Node::setGLProgram(GLProgram* program) {
     if (glProgramState_ && glProgramState_->getGLProgram() == program)
         return;
-    ENGINE_SAFE_RELEASE_NULL(glProgramState_);
+    dropGLProgramState();
     if (!program)
         return;
     glProgramState_ = GLProgramState::getOrCreateWithProgram(program);
@@ -569,9 +577,9 @@ GLProgram* Node::getGLProgram() const {
 // ---- Life cycle ----
 
 void Node::onEnter() {
-    RefPtr<Node> hold(this);  // a callback below may take this node out of its parent
-    if (onEnterCallback_)
-        onEnterCallback_();
+    RefPtr<Node> hold(this);                     // a callback below may take this node out of its parent
+    if (const auto callback = onEnterCallback_)  // a copy: the callback may set another
+        callback();
     if (componentContainer_ && !componentContainer_->isEmpty())
         componentContainer_->onEnter();
     transitionFinished_ = false;
@@ -583,8 +591,8 @@ void Node::onEnter() {
 
 void Node::onEnterTransitionDidFinish() {
     RefPtr<Node> hold(this);  // a callback below may take this node out of its parent
-    if (onEnterTransitionDidFinishCallback_)
-        onEnterTransitionDidFinishCallback_();
+    if (const auto callback = onEnterTransitionDidFinishCallback_)  // a copy: the callback may set another
+        callback();
     transitionFinished_ = true;
     for (ptrdiff_t i = 0; i < children_.size(); ++i)
         children_.at(i)->onEnterTransitionDidFinish();
@@ -592,16 +600,16 @@ void Node::onEnterTransitionDidFinish() {
 
 void Node::onExitTransitionDidStart() {
     RefPtr<Node> hold(this);  // a callback below may take this node out of its parent
-    if (onExitTransitionDidStartCallback_)
-        onExitTransitionDidStartCallback_();
+    if (const auto callback = onExitTransitionDidStartCallback_)  // a copy: the callback may set another
+        callback();
     for (ptrdiff_t i = 0; i < children_.size(); ++i)
         children_.at(i)->onExitTransitionDidStart();
 }
 
 void Node::onExit() {
-    RefPtr<Node> hold(this);  // a callback below may take this node out of its parent
-    if (onExitCallback_)
-        onExitCallback_();
+    RefPtr<Node> hold(this);                    // a callback below may take this node out of its parent
+    if (const auto callback = onExitCallback_)  // a copy: the callback may set another
+        callback();
     if (componentContainer_ && !componentContainer_->isEmpty())
         componentContainer_->onExit();
     pause();

@@ -380,6 +380,7 @@ class Node : public Ref, public EventNode {
   private:
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
+    void dropGLProgramState();
 };
 
 // True when a's local z-order is below b's.

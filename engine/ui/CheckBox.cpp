@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/core/RefPtr.h"
 #include "engine/scene/Sprite.h"
 
 namespace engine::ui {
@@ -247,12 +248,12 @@ void CheckBox::onTouchEnded(Touch* touch, Event* event) {
 
 void CheckBox::notifySelectionChanged(bool selected) {
     const EventType type = selected ? EventType::SELECTED : EventType::UNSELECTED;
-    retain();
-    if (checkBoxEventCallback_)
-        checkBoxEventCallback_(this, type);
-    if (eventCallback_)
-        eventCallback_(this, static_cast<int>(type));
-    release();
+    RefPtr<CheckBox> hold(this);
+    // Copies run: a callback may set another in its place.
+    if (const auto callback = checkBoxEventCallback_)
+        callback(this, type);
+    if (const auto callback = eventCallback_)
+        callback(this, static_cast<int>(type));
 }
 
 Widget* CheckBox::createCloneInstance() {

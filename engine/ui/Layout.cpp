@@ -724,7 +724,8 @@ Widget* Layout::passFocusToChild(FocusDirection direction, Widget* current) {
         return this;
     Widget* previous = getCurrentFocusedWidget();
     chooseChildSearch(direction, previous);
-    const int index = onPassFocusToChild ? onPassFocusToChild(direction, previous) : 0;
+    const auto passFocus = onPassFocusToChild;  // a copy: it may set another in its place
+    const int index = passFocus ? passFocus(direction, previous) : 0;
     Widget* widget = getChildWidgetByIndex(index);
     if (auto* layout = dynamic_cast<Layout*>(widget)) {
         layout->isFocusPassing_ = true;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/core/ObjectFactory.h"
+#include "engine/core/RefPtr.h"
 #include "engine/platform/Device.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/GLView.h"
@@ -625,12 +626,12 @@ void ScrollView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch
 // ---- events, bars, focus, clone ----
 
 void ScrollView::dispatchEvent(EventType event) {
-    retain();
-    if (eventCallback_)
-        eventCallback_(this, event);
-    if (Widget::eventCallback_)
-        Widget::eventCallback_(this, static_cast<int>(event));
-    release();
+    RefPtr<ScrollView> hold(this);
+    // Copies run: a callback may set another in its place.
+    if (const auto callback = eventCallback_)
+        callback(this, event);
+    if (const auto callback = Widget::eventCallback_)
+        callback(this, static_cast<int>(event));
 }
 
 void ScrollView::setDirection(Direction direction) {

@@ -4,9 +4,9 @@
 #include <cctype>
 #include <new>
 
-#include "engine/core/RefPtr.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
+#include "engine/core/RefPtr.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 
@@ -126,8 +126,8 @@ void TabHeader::notifySelectionChanged(bool selected) {
         auto selectedEvent = tabSelectedEvent_;  // the control may clear or replace it meanwhile
         selectedEvent(index, event);
     }
-    if (eventCallback_)
-        eventCallback_(this, static_cast<int>(event));
+    if (const auto callback = eventCallback_)
+        callback(this, static_cast<int>(event));
 }
 
 Widget* TabHeader::createCloneInstance() {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/core/FileUtils.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/StringUtils.h"
 #include "engine/ui/UIHelper.h"
 
@@ -245,12 +246,12 @@ void TextField::update(float) {
 }
 
 void TextField::sendEvent(EventType event) {
-    retain();
-    if (eventCallback_)
-        eventCallback_(this, event);
-    if (Widget::eventCallback_)
-        Widget::eventCallback_(this, static_cast<int>(event));
-    release();
+    RefPtr<TextField> hold(this);
+    // Copies run: a callback may set another in its place.
+    if (const auto callback = eventCallback_)
+        callback(this, event);
+    if (const auto callback = Widget::eventCallback_)
+        callback(this, static_cast<int>(event));
 }
 
 Node* TextField::getVirtualRenderer() {

@@ -90,11 +90,16 @@ void Widget::dispatchFocusEvent(Widget* losing, Widget* gaining) {
     // listener may keep (retain) beyond the dispatch.
     RefPtr<Ref> keepLosing(losing);
     RefPtr<Ref> keepGaining(gaining);
-    // A handler replaced by an empty function object is skipped rather than called.
-    if (gaining && gaining->onFocusChanged)
-        gaining->onFocusChanged(losing, gaining);
-    if (losing && losing->onFocusChanged)
-        losing->onFocusChanged(losing, gaining);
+    // A handler replaced by an empty function object is skipped rather than called; a copy runs,
+    // since a handler may assign another in its place.
+    if (gaining && gaining->onFocusChanged) {
+        const auto handler = gaining->onFocusChanged;
+        handler(losing, gaining);
+    }
+    if (losing && losing->onFocusChanged) {
+        const auto handler = losing->onFocusChanged;
+        handler(losing, gaining);
+    }
     auto* event = new EventFocus(losing, gaining);
     if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
         dispatcher->dispatchEvent(event);
@@ -102,8 +107,8 @@ void Widget::dispatchFocusEvent(Widget* losing, Widget* gaining) {
 }
 
 Widget* Widget::findNextFocusedWidget(FocusDirection direction, Widget* current) {
-    if (onNextFocusedWidget) {
-        if (Widget* next = onNextFocusedWidget(direction)) {
+    if (const auto nextFocused = onNextFocusedWidget) {
+        if (Widget* next = nextFocused(direction)) {
             dispatchFocusEvent(this, next);
             return next;
         }
@@ -261,37 +266,34 @@ void Widget::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* to
     propagateTouchEvent(event, sender, touch);
 }
 
-// Each report keeps the widget alive, so a callback may remove it from its parent.
+// Each report keeps the widget alive, so a callback may remove it from its parent, and runs a
+// copy of the callback, which may set another in its place.
 void Widget::pressDownEvent() {
-    retain();
-    if (touchEventCallback_)
-        touchEventCallback_(this, TouchEventType::BEGAN);
-    release();
+    RefPtr<Widget> hold(this);
+    if (const auto callback = touchEventCallback_)
+        callback(this, TouchEventType::BEGAN);
 }
 
 void Widget::touchMoveEvent() {
-    retain();
-    if (touchEventCallback_)
-        touchEventCallback_(this, TouchEventType::MOVED);
-    release();
+    RefPtr<Widget> hold(this);
+    if (const auto callback = touchEventCallback_)
+        callback(this, TouchEventType::MOVED);
 }
 
 void Widget::releaseUpEvent() {
-    retain();
+    RefPtr<Widget> hold(this);
     if (focusedWidget_ != this)
         dispatchFocusEvent(focusedWidget_, this);
-    if (touchEventCallback_)
-        touchEventCallback_(this, TouchEventType::ENDED);
-    if (clickEventCallback_)
-        clickEventCallback_(this);
-    release();
+    if (const auto callback = touchEventCallback_)
+        callback(this, TouchEventType::ENDED);
+    if (const auto click = clickEventCallback_)
+        click(this);
 }
 
 void Widget::cancelUpEvent() {
-    retain();
-    if (touchEventCallback_)
-        touchEventCallback_(this, TouchEventType::CANCELED);
-    release();
+    RefPtr<Widget> hold(this);
+    if (const auto callback = touchEventCallback_)
+        callback(this, TouchEventType::CANCELED);
 }
 
 // ---- scale and flipping ----

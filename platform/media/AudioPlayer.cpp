@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -16,12 +17,17 @@ namespace {
 
 // One device and context for the whole program, opened on first use, and the list of live
 // players. A failure is remembered so a machine without audio does not retry on every sound.
+// The device is closed when the last player holding a sound on it goes, and at exit (a hook
+// set on the first open) for whatever is still open then: players kept by statics or never
+// destroyed, or a device opened only to ask deviceAvailable().
 // The state is allocated once and never destroyed: players held by other statics are destroyed
 // at exit in any order, and each must still find the list (and know whether the context lives).
 struct AudioSystem {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     bool tried = false;
+    bool exitHookSet = false;
+    int holders = 0;  // players with a source and buffer on the device
     std::vector<AudioPlayer*> players;
 
     bool open() {
@@ -43,7 +49,27 @@ struct AudioSystem {
             device = nullptr;
             return false;
         }
+        // Registered after OpenAL's own start-up, so it runs before the library's exit cleanup.
+        if (!exitHookSet) {
+            exitHookSet = true;
+            std::atexit([] { AudioPlayer::shutdownAudio(); });
+        }
         return true;
+    }
+
+    // Closes the device and context; a later open() tries again. Another OpenAL user's current
+    // context (the engine's sound engine) is left current.
+    void close() {
+        if (context) {
+            if (alcGetCurrentContext() == context)
+                alcMakeContextCurrent(nullptr);
+            alcDestroyContext(context);
+        }
+        if (device)
+            alcCloseDevice(device);
+        context = nullptr;
+        device = nullptr;
+        tried = false;
     }
 };
 
@@ -154,8 +180,11 @@ AudioPlayer::~AudioPlayer() {
 }
 
 // Device objects only exist while the context does: shutdownAudio() releases them all first,
-// so a player destroyed after it makes no OpenAL call.
+// so a player destroyed after it makes no OpenAL call. The last holder closes the device.
 void AudioPlayer::releaseDeviceObjects() {
+    started_ = false;
+    if (!source_ && !buffer_)
+        return;
     if (source_) {
         alSourceStop(source_);
         alDeleteSources(1, &source_);
@@ -163,7 +192,9 @@ void AudioPlayer::releaseDeviceObjects() {
     if (buffer_)
         alDeleteBuffers(1, &buffer_);
     source_ = buffer_ = 0;
-    started_ = false;
+    auto& system = audioSystem();
+    if (--system.holders == 0)
+        system.close();
 }
 
 void AudioPlayer::setVolume(float volume) {
@@ -200,6 +231,7 @@ bool AudioPlayer::prepare() {
     alSourcef(source_, AL_GAIN, volume_);
     samples_.clear();
     samples_.shrink_to_fit();
+    ++audioSystem().holders;
     return true;
 }
 
@@ -254,19 +286,16 @@ bool AudioPlayer::deviceAvailable() {
     return audioSystem().open();
 }
 
+bool AudioPlayer::deviceOpen() {
+    return audioSystem().device != nullptr;
+}
+
 void AudioPlayer::shutdownAudio() {
     auto& system = audioSystem();
     for (AudioPlayer* player : system.players)
         player->releaseDeviceObjects();
-    if (system.context) {
-        alcMakeContextCurrent(nullptr);
-        alcDestroyContext(system.context);
-    }
-    if (system.device)
-        alcCloseDevice(system.device);
-    system.context = nullptr;
-    system.device = nullptr;
-    system.tried = false;
+    system.holders = 0;
+    system.close();
 }
 
 }  // namespace platform

@@ -52,9 +52,12 @@ class AudioPlayer {
     static void pollPlayers();
     // True when an OpenAL device and context could be opened (the null driver counts).
     static bool deviceAvailable();
+    // True while the device is open: from the first prepare() or deviceAvailable() until the
+    // last player holding a sound on it is destroyed, shutdownAudio() or exit.
+    static bool deviceOpen();
     // Releases every player's sounds on the device, then closes the device and context
     // (a later prepare() opens them again). Players outlive it safely; a player whose sound
-    // was released stays silent. Optional at exit: players may also be destroyed after main.
+    // was released stays silent. Runs by itself at exit; players may be destroyed after it.
     static void shutdownAudio();
 
   private:

@@ -34,3 +34,7 @@ endif()
 if(challenge MATCHES "engine surface: shown" OR challenge MATCHES "challenge end: up")
   message(FATAL_ERROR "after a turn over the fading challenge end the menus still cover the table:\n${challenge}")
 endif()
+# The rebuilt table's bar keeps the won game's score.
+if(NOT challenge MATCHES "table score: [1-9]" )
+  message(FATAL_ERROR "after a turn over the challenge end the table's score is lost:\n${challenge}")
+endif()

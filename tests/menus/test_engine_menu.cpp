@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MenuFakes.h"
+#include "board/GameTable.h"
 #include "engine/core/Scheduler.h"
 #include "engine/layouts/CSLoader.h"
 #include "engine/scene/Layer.h"
@@ -18,7 +19,6 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextBMFont.h"
-#include "board/GameTable.h"
 #include "menus/EngineMenu.h"
 #include "menus/MenuScene.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -314,12 +314,9 @@ TEST_F(EngineMenuTest, EveryPanelKeepsItsControlsApartOnEveryScreen) {
         const char* name;
         DeviceProfile device;
     } devices[] = {
-        {"phone", DeviceProfile::phone()},
-        {"phone-side", turned(DeviceProfile::phone())},
-        {"notched", DeviceProfile::notchedPhone()},
-        {"notched-side", turned(DeviceProfile::notchedPhone())},
-        {"tablet", DeviceProfile::tablet()},
-        {"tablet-side", turned(DeviceProfile::tablet())},
+        {"phone", DeviceProfile::phone()},          {"phone-side", turned(DeviceProfile::phone())},
+        {"notched", DeviceProfile::notchedPhone()}, {"notched-side", turned(DeviceProfile::notchedPhone())},
+        {"tablet", DeviceProfile::tablet()},        {"tablet-side", turned(DeviceProfile::tablet())},
     };
     for (int g = 0; g < ::kNumberOfGames; ++g)
         if (::getHumanGameName(g).size() > table_.gameName.size())
@@ -335,21 +332,68 @@ TEST_F(EngineMenuTest, EveryPanelKeepsItsControlsApartOnEveryScreen) {
         const char* name;
         std::function<Panel()> show;
     } panels[] = {
-        {"main-menu", [&] { menus_->showMainMenu(); return menus_->mainMenu(); }},
-        {"options", [&] { menus_->showMainMenu(); press(menus_->mainMenu(), "optionsButton"); return menus_->optionsPanel(); }},
-        {"customize", [&] { table_.wallpaper = 2; menus_->showMainMenu(); press(menus_->mainMenu(), "customizeButton");
-                            return menus_->customizePanel(); }},
-        {"customize-first", [&] { table_.wallpaper = 0; menus_->showMainMenu(); press(menus_->mainMenu(), "customizeButton");
-                                  return menus_->customizePanel(); }},
-        {"confirm", [&] { menus_->showMainMenu(); press(menus_->mainMenu(), "optionsButton");
-                          press(menus_->optionsPanel(), "resetStats"); return menus_->confirmDialog(); }},
-        {"challenges", [&] { menus_->showDailyChallenges(); return menus_->dailyChallengePanel(); }},
-        {"challenge-end", [&] { menus_->showChallengeWinMenu(); return menus_->challengeEndPanel(); }},
-        {"new-or-redeal", [&] { menus_->showNewOrRedealDialog("banner_15.png", 100050, 100046, 100047);
-                                return menus_->messageDialog(); }},
-        {"new-game", [&] { menus_->showNewGameDialog("banner_18.png", 100050, 100047); return menus_->messageDialog(); }},
-        {"rules", [&] { menus_->showRules(table_.gameName, "Short rules.", 7); return menus_->rulesPage(); }},
-        {"win", [&] { menus_->showWinMenuScore(); return menus_->winLayer(); }},
+        {"main-menu",
+         [&] {
+             menus_->showMainMenu();
+             return menus_->mainMenu();
+         }},
+        {"options",
+         [&] {
+             menus_->showMainMenu();
+             press(menus_->mainMenu(), "optionsButton");
+             return menus_->optionsPanel();
+         }},
+        {"customize",
+         [&] {
+             table_.wallpaper = 2;
+             menus_->showMainMenu();
+             press(menus_->mainMenu(), "customizeButton");
+             return menus_->customizePanel();
+         }},
+        {"customize-first",
+         [&] {
+             table_.wallpaper = 0;
+             menus_->showMainMenu();
+             press(menus_->mainMenu(), "customizeButton");
+             return menus_->customizePanel();
+         }},
+        {"confirm",
+         [&] {
+             menus_->showMainMenu();
+             press(menus_->mainMenu(), "optionsButton");
+             press(menus_->optionsPanel(), "resetStats");
+             return menus_->confirmDialog();
+         }},
+        {"challenges",
+         [&] {
+             menus_->showDailyChallenges();
+             return menus_->dailyChallengePanel();
+         }},
+        {"challenge-end",
+         [&] {
+             menus_->showChallengeWinMenu();
+             return menus_->challengeEndPanel();
+         }},
+        {"new-or-redeal",
+         [&] {
+             menus_->showNewOrRedealDialog("banner_15.png", 100050, 100046, 100047);
+             return menus_->messageDialog();
+         }},
+        {"new-game",
+         [&] {
+             menus_->showNewGameDialog("banner_18.png", 100050, 100047);
+             return menus_->messageDialog();
+         }},
+        {"rules",
+         [&] {
+             menus_->showRules(table_.gameName, "Short rules.", 7);
+             return menus_->rulesPage();
+         }},
+        {"win",
+         [&] {
+             menus_->showWinMenuScore();
+             return menus_->winLayer();
+         }},
     };
     for (const auto& d : devices) {
         DeviceProfile::setCurrent(d.device);
@@ -385,14 +429,17 @@ TEST_F(EngineMenuTest, EveryPanelKeepsItsControlsApartOnEveryScreen) {
                 if (auto* text = dynamic_cast<ui::Text*>(child); text && text->isVisible()) {
                     if (!text->isIgnoreContentAdaptWithSize() && !text->getString().empty()) {
                         const Size drawn = text->getLabel()->getContentSize();
-                        EXPECT_LE(drawn.width * text->getLabel()->getScaleX(), text->getContentSize().width + 1)
+                        EXPECT_LE(drawn.width * text->getLabel()->getScaleX(),
+                                  text->getContentSize().width + 1)
                             << child->getName() << " runs past its box: " << drawn.width << " x "
                             << text->getLabel()->getScaleX() << " in " << text->getContentSize().width;
-                        EXPECT_LE(drawn.height * text->getLabel()->getScaleY(), text->getContentSize().height + 1)
+                        EXPECT_LE(drawn.height * text->getLabel()->getScaleY(),
+                                  text->getContentSize().height + 1)
                             << child->getName() << " runs out of its box";
                     }
                 }
-                if ((dynamic_cast<ui::Text*>(child) || dynamic_cast<ui::TextBMFont*>(child)) && child->isVisible()) {
+                if ((dynamic_cast<ui::Text*>(child) || dynamic_cast<ui::TextBMFont*>(child)) &&
+                    child->isVisible()) {
                     const Rect r = onScreen(child);
                     EXPECT_TRUE(r.getMinX() >= -0.5f && r.getMaxX() <= width + 0.5f)
                         << child->getName() << " runs off the screen";
@@ -421,6 +468,23 @@ TEST_F(EngineMenuTest, EveryPanelKeepsItsControlsApartOnEveryScreen) {
                     EXPECT_FALSE(overlap) << controls[i].name << " overlaps " << controls[j].name;
                 }
             }
+            // The longest game name stops short of its item's star (shrunk, or cut with "..."),
+            // and the rules' title stays within the rules' width.
+            if (auto* list = dynamic_cast<ui::ListView*>(panel->getChildByName("clipView"))) {
+                for (ui::Widget* item : list->getItems()) {
+                    Node* name = item->getChildByName("gameName");
+                    Node* star = item->getChildByName("favorite");
+                    ASSERT_TRUE(name && star);
+                    EXPECT_LE(name->getBoundingBox().getMaxX(), star->getBoundingBox().getMinX())
+                        << "the name of game " << item->getTag() - 100 << " runs into its star";
+                }
+            }
+            if (Node* title = panel->getChildByName("game_name")) {
+                Node* view = panel->getChildByName("ScrollView_1");
+                ASSERT_NE(view, nullptr);
+                EXPECT_LE(title->getBoundingBox().size.width, view->getContentSize().width + 0.5f)
+                    << "the rules' title runs past the rules";
+            }
             // The wallpaper strip scrolls to the chosen preview, which then stands whole in it, and
             // no preview is cut at the strip's left edge.
             if (auto* strip = dynamic_cast<ui::ListView*>(panel->getChildByName("ListView_1"))) {
@@ -429,7 +493,8 @@ TEST_F(EngineMenuTest, EveryPanelKeepsItsControlsApartOnEveryScreen) {
                 ASSERT_GT(static_cast<int>(strip->getItems().size()), table_.wallpaper);
                 const Rect shown = onScreen(strip);
                 const Rect chosen = onScreen(strip->getItem(table_.wallpaper));
-                EXPECT_TRUE(chosen.getMinX() >= shown.getMinX() - 0.5f && chosen.getMaxX() <= shown.getMaxX() + 0.5f)
+                EXPECT_TRUE(chosen.getMinX() >= shown.getMinX() - 0.5f &&
+                            chosen.getMaxX() <= shown.getMaxX() + 0.5f)
                     << "wallpaper " << table_.wallpaper << " stands at " << chosen.getMinX() << ".."
                     << chosen.getMaxX() << " in a strip at " << shown.getMinX() << ".." << shown.getMaxX();
                 for (ui::Widget* item : strip->getItems()) {
@@ -447,7 +512,8 @@ TEST_F(EngineMenuTest, EveryPanelKeepsItsControlsApartOnEveryScreen) {
                     continue;
                 const Rect r = onScreen(child);
                 const Vec2 centre(r.getMidX(), r.getMidY());
-                EXPECT_TRUE(widget->hitTest(centre, camera, nullptr)) << child->getName() << " misses its centre";
+                EXPECT_TRUE(widget->hitTest(centre, camera, nullptr))
+                    << child->getName() << " misses its centre";
                 ui::Widget* top = nullptr;
                 for (ui::Widget* other : touchable)
                     if (other->hitTest(centre, camera, nullptr))
@@ -458,6 +524,55 @@ TEST_F(EngineMenuTest, EveryPanelKeepsItsControlsApartOnEveryScreen) {
             draw(std::string("guard-") + d.name + "-" + p.name);
         }
     }
+}
+
+// A text too long for its box shrinks to half its size, then loses its end for an ellipsis; a
+// short text after it is drawn at the layout's size again.
+TEST_F(EngineMenuTest, TextsTooLongForTheirBoxesShrinkThenEndInAnEllipsis) {
+    const std::string name = "Grand Duchess Quadrille of the Northern Reach, Reversed and Redoubled";
+    auto challengeName = [&] {
+        auto node = menus_->dailyChallengePanel()->find("game_name_0");
+        return node ? dynamic_cast<ui::Text*>(static_cast<EngineMenuNode&>(*node).node()) : nullptr;
+    };
+    table_.gameName = "Klondike";
+    menus_->showDailyChallenges();
+    ui::Text* text = challengeName();
+    ASSERT_NE(text, nullptr);
+    const float layoutSize = text->getFontSize();
+    EXPECT_EQ(text->getString(), "Klondike");
+
+    table_.gameName = name;
+    menus_->showDailyChallenges();
+    EXPECT_FLOAT_EQ(text->getFontSize(), layoutSize / 2);
+    EXPECT_EQ(text->getString().rfind("Grand Duchess", 0), 0u);
+    EXPECT_EQ(text->getString().substr(text->getString().size() - 3), "\u2026");
+    text->getLabel()->setDimensions(text->getContentSize().width, 0);
+    EXPECT_LE(text->getLabel()->getContentSize().height, text->getContentSize().height + 0.5f);
+    text->getLabel()->setDimensions(text->getContentSize().width, text->getContentSize().height);
+
+    // The list's names (bitmap font: three dots) and the rules' title.
+    menus_->showMainMenu();
+    auto* item = gameList()->getItem(0);
+    auto* listed = dynamic_cast<ui::TextBMFont*>(item->getChildByName("gameName"));
+    ASSERT_NE(listed, nullptr);
+    EXPECT_FLOAT_EQ(listed->getScaleX(), 0.5f);
+    EXPECT_EQ(listed->getString().substr(listed->getString().size() - 3), "...");
+    EXPECT_LT(listed->getBoundingBox().getMaxX(),
+              item->getChildByName("favorite")->getBoundingBox().getMinX());
+    menus_->showRules(name, "Short rules.", 7);
+    auto* title = dynamic_cast<ui::TextBMFont*>(rulesNode("game_name"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_FLOAT_EQ(title->getScaleX(), 0.5f);
+    draw("long-names-rules");
+
+    table_.gameName = "Klondike";
+    menus_->onMessageBoxButton(*menus_->rulesPage()->find("startButton"), 2);
+    menus_->showDailyChallenges();
+    EXPECT_FLOAT_EQ(text->getFontSize(), layoutSize);
+    EXPECT_EQ(text->getString(), "Klondike");
+    menus_->showRules("Klondike", "Short rules.", 7);
+    EXPECT_FLOAT_EQ(title->getScaleX(), 1.0f);
+    EXPECT_EQ(title->getString(), "Klondike");
 }
 
 TEST_F(EngineMenuTest, RulesPageDrawsItsTitleAndScrollsALongText) {

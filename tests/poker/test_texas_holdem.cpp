@@ -338,6 +338,15 @@ TEST_F(HoldEmTest, EverySeatStaysOnScreenClearOfTheBoardWithItsTextsWhole) {
     EXPECT_EQ(cut.size, 8);
     EXPECT_NE(cut.text.find("\u2026"), std::string::npos);
     EXPECT_EQ(cut.text.rfind("Professor", 0), 0u);
+    // The cut falls between characters, never inside one.
+    std::string accents;
+    for (int i = 0; i < 40; ++i)
+        accents += "\xc3\xa9";
+    const auto cutAccents = stylekit::fitTextToWidth(accents, "Futura-CondensedExtraBold", 16, 96);
+    const std::string kept = cutAccents.text.substr(0, cutAccents.text.rfind("\u2026"));
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.size() % 2, 0u);
+    EXPECT_EQ(static_cast<unsigned char>(kept.back()), 0xa9);
 }
 
 TEST_F(HoldEmTest, TableChoiceChangesAtTheNextHand) {

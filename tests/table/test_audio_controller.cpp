@@ -93,6 +93,18 @@ TEST_F(AudioControllerTest, TheTablePlaysItsMoveSounds) {
     EXPECT_EQ(played.back(), "Card Flip 2");
 }
 
+// The controller is the table's only sound owner: when it goes, the audio device goes with it.
+TEST_F(AudioControllerTest, ResettingTheControllerClosesTheDevice) {
+    if (!platform::AudioPlayer::deviceAvailable())
+        GTEST_SKIP() << "no OpenAL device";
+    ASSERT_TRUE(audio().addNewPlayerWithTitle("Click 1", "click.wav", 1));
+    ASSERT_TRUE(audio().addNewPlayerWithTitle("Win Sound", "long.wav", 1));
+    audio().playTitle("Win Sound");
+    EXPECT_TRUE(platform::AudioPlayer::deviceOpen());
+    VUZAudioController::resetShared();
+    EXPECT_FALSE(platform::AudioPlayer::deviceOpen());
+}
+
 // A host that returns from main without resetting the shared controller: its players are
 // destroyed among the exit-time statics and must not touch freed media state.
 TEST_F(AudioControllerTest, SharedControllerLeftForExitTearsDownCleanly) {

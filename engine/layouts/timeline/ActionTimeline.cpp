@@ -260,7 +260,8 @@ void ActionTimeline::step(float delta) {
         stepToFrame(currentFrame_);
         emitFrameEndCallFuncsThrough(previousFrame, currentFrame_);
         if (endOffset >= 0.0 && lastFrameListener_) {
-            lastFrameListener_();
+            const auto listener = lastFrameListener_;  // a copy: it may set another listener
+            listener();
         }
         return;
     }
@@ -276,14 +277,14 @@ void ActionTimeline::step(float delta) {
     currentFrame_ = endFrame_;
     stepToFrame(endFrame_);
     emitFrameEndCallFuncsThrough(previousFrame, endFrame_);
-    if (lastFrameListener_) {
-        lastFrameListener_();
+    if (const auto listener = lastFrameListener_) {  // a copy: it may set another listener
+        listener();
     }
 }
 
 void ActionTimeline::emitFrameEvent(Frame* frame) {
-    if (frameEventListener_) {
-        frameEventListener_(frame);
+    if (const auto listener = frameEventListener_) {  // a copy: it may set another listener
+        listener(frame);
     }
 }
 

@@ -6,8 +6,9 @@
 
 #include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
-#include "engine/layouts/JsonDictionaryHelper.h"
 #include "engine/layouts/CSLoader.h"
+#include "engine/layouts/JsonDictionaryHelper.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/scene/Node.h"
 
 namespace authoring::timeline {
@@ -70,6 +71,11 @@ class CacheTimelineProvider : public engine::TimelineProvider {
         timeline->setTimeSpeed(innerActionSpeed);
         node->runAction(timeline);
         timeline->gotoFrameAndPause(0);
+    }
+    void cacheJsonTimeline(const std::string& fileName, const std::string& text) override {
+        if (TimelineActionCache* cache = TimelineActionCache::getInstance()) {
+            cache->loadAnimationActionWithContent(fileName, text);
+        }
     }
     void loaderDestroyed() override { TimelineActionCache::destroyInstance(); }
 };
@@ -377,12 +383,12 @@ Frame* TimelineActionCache::loadTextureFrameWithFlatBuffers(const TextureFrameTa
     if (const ResourceDataTable* file = table->textureFile(); file != nullptr && files != nullptr) {
         const std::string path = stringOf(file->path());
         if (file->resourceType() == 0) {
-            if (!path.empty() && files->isFileExist(path)) {
+            if (layoutFileExists("TimelineActionCache", path)) {
                 name = files->fullPathForFilename(path);
             }
         } else if (file->resourceType() == 1) {
             const std::string sheet = stringOf(file->plistFile());
-            if (!sheet.empty() && files->isFileExist(sheet)) {
+            if (layoutFileExists("TimelineActionCache", sheet)) {
                 name = path;  // the sprite frame's name; the loader has loaded the sheet
             }
         }

@@ -75,8 +75,9 @@ class TimelineActionCache {
     engine::Map<std::string, ActionTimeline*> actions_;  // masters by file name, retained
 };
 
-// Connects the layout loader to this cache: the loader's timelines come from it, nested layouts
-// start their timeline paused at frame 0, and destroying the loader destroys the cache. The
+// Connects the layout loader to this cache: the loader's timelines come from it, a JSON layout
+// file leaves its timeline here as it loads, nested layouts start their timeline paused at
+// frame 0, and destroying the loader destroys the cache. The
 // attachment outlasts the loader: one made anew uses the cache too.
 void attachTimelinesToLoader();
 

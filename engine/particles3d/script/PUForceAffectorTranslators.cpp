@@ -1,5 +1,6 @@
 #include "engine/particles3d/script/PUForceAffectorTranslators.h"
 
+#include "engine/core/InputLimits.h"
 #include "engine/core/Log.h"
 #include "engine/particles3d/PUColliders.h"
 #include "engine/particles3d/PUDynamicAttribute.h"
@@ -179,7 +180,7 @@ bool PUForceFieldAffectorTranslator::translateChildProperty(PUScriptCompiler* co
             return false;
         if (count == 0 || count > kMaxForceFieldSize) {
             engineLog("PUScript: forcefield_size %u at %s:%u is outside 1 to %u, refused", count,
-                      prop->file.c_str(), prop->line, kMaxForceFieldSize);
+                      printableName(prop->file).c_str(), prop->line, kMaxForceFieldSize);
             return false;
         }
         affector->setForceFieldSize(count);

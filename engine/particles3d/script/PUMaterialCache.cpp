@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "engine/core/FileUtils.h"
+#include "engine/core/InputLimits.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -198,8 +199,8 @@ void GEPUMaterialTranslator::translate(PUScriptCompiler* compiler, PUAbstractNod
     if (!node || node->type != ANT_OBJECT)
         return;
     if (!cache_) {
-        engineLog("PUMaterial: material block at %s:%u without a material cache, skipped", node->file.c_str(),
-                  node->line);
+        engineLog("PUMaterial: material block at %s:%u without a material cache, skipped",
+                  printableName(node->file).c_str(), node->line);
         return;
     }
     auto& object = static_cast<PUObjectAbstractNode&>(*node);

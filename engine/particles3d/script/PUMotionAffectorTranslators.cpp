@@ -1,5 +1,6 @@
 #include "engine/particles3d/script/PUMotionAffectorTranslators.h"
 
+#include "engine/core/InputLimits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Vec4.h"
 #include "engine/particles3d/PUAppearanceAffectors.h"
@@ -123,8 +124,8 @@ bool PUPathFollowerTranslator::translateChildProperty(PUScriptCompiler* compiler
     if (!p.is(puKw("path_follower_point")) || !p.vector3(&point))
         return false;
     if (affector->getPath().getNumPoints() >= kMaxPathPoints) {
-        engineLog("PUScript: path_follower_point at %s:%u is past %u points, refused", prop->file.c_str(),
-                  prop->line, kMaxPathPoints);
+        engineLog("PUScript: path_follower_point at %s:%u is past %u points, refused",
+                  printableName(prop->file).c_str(), prop->line, kMaxPathPoints);
         return false;
     }
     affector->addPoint(point);

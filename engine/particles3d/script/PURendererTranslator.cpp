@@ -139,7 +139,7 @@ void PURendererTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
             engineLog(
                 "PUScript: texture \"%s\" of material \"%s\" leaves the effect's folder, "
                 "not loaded",
-                material->textureFile.c_str(), material->name.c_str());
+                printableName(material->textureFile).c_str(), printableName(material->name).c_str());
     }
     PUParticle3DQuadRender* quad = nullptr;
     PUBeamRender* beam = nullptr;
@@ -173,7 +173,7 @@ void PURendererTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
                 const std::string model = modelFileFor(word);
                 if (model.empty())
                     engineLog("PUScript: mesh \"%s\" at %s:%u leaves the effect's folder, refused",
-                              word.c_str(), prop.file.c_str(), prop.line);
+                              printableName(word).c_str(), printableName(prop.file).c_str(), prop.line);
                 else
                     renderer_ = PUParticle3DModelRender::create(model, texture);
             }
@@ -227,7 +227,7 @@ void PURendererTranslator::translate(PUScriptCompiler* compiler, PUAbstractNode*
             if (validateProperty(compiler, prop, name, VAL_UINT) && getUInt(*prop.values[0], &count)) {
                 if (count == 0 || count > kMaxAtlasCells) {
                     engineLog("PUScript: %s %u at %s:%u refused (1 to %u)", name.c_str(), count,
-                              prop.file.c_str(), prop.line, kMaxAtlasCells);
+                              printableName(prop.file).c_str(), prop.line, kMaxAtlasCells);
                 } else if (name == puKw("texture_coords_rows")) {
                     quad->setTextureCoordsRows(static_cast<unsigned short>(count));
                 } else {

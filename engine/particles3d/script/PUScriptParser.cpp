@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "engine/core/InputLimits.h"
 #include "engine/particles3d/script/PUScriptLexer.h"
 
 namespace engine {
@@ -146,7 +147,7 @@ void ScriptParser::parse(PUConcreteNodeList& nodes, const PUScriptTokenList& tok
                     std::printf(
                         "blocks nested deeper than %d levels at line %u, rest of %s "
                         "ignored\n",
-                        kMaxBlockDepth, token.line, token.file.c_str());
+                        kMaxBlockDepth, token.line, printableName(token.file).c_str());
                     return;
                 }
                 parent = attach(makeNode(token, "{", CNT_LBRACE), parent, nodes);

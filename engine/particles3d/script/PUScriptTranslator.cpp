@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "engine/core/InputLimits.h"
 #include "engine/core/Log.h"
 #include "engine/particles3d/PUDynamicAttribute.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
@@ -312,7 +313,7 @@ bool readQuota(PUScriptCompiler* compiler, const PUPropertyAbstractNode& prop, u
         return false;
     if (*quota > PUTechniqueTranslator::kMaxQuota) {
         engineLog("PUScript: %s %u at %s:%u is above %u, refused", prop.name.c_str(), *quota,
-                  prop.file.c_str(), prop.line, PUTechniqueTranslator::kMaxQuota);
+                  printableName(prop.file).c_str(), prop.line, PUTechniqueTranslator::kMaxQuota);
         return false;
     }
     return true;

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/3d/Bundle3D.h"
 #include "engine/platform/FileUtilsApple.h"
@@ -457,6 +462,110 @@ TEST(Bundle3DSkinBoundsTest, WideSkinsLoadInLinearTime) {
     ASSERT_EQ(tree.nodes.skeleton.size(), 1u);
     ASSERT_EQ(tree.nodes.skeleton[0]->children.size(), static_cast<size_t>(kBones));
     EXPECT_FLOAT_EQ(tree.nodes.skeleton[0]->children[kBones - 1]->transform.m[12], kBones - 1.0f);
+}
+
+TEST(Bundle3DSkinBoundsTest, NumbersThatAreNotFiniteRefuseTheModel) {
+    // Each case loads a small file with x in one field: 2 loads, NaN and the infinities are
+    // refused with one log line (they reached positions, boxes, bone matrices and key frames).
+    using Load = std::function<bool(float x)>;
+    auto mesh = [](float vertex, float box) {
+        Bytes b;
+        b.u32(1).u32(1).u32(3).str("GL_FLOAT").str("VERTEX_ATTRIB_POSITION");
+        b.u32(9).floats({0, 0, 0, 1, vertex, 3, -1, 5, 0});
+        b.u32(1).str("part").u32(3).u16(0).u16(1).u16(2).floats({-1, 0, 0, 1, box, 3});
+        return loaded(modelFile(0, 6, {{"mesh", 34, b}}));
+    };
+    auto loadMeshes = [](const std::unique_ptr<Bundle3D>& bundle) {
+        MeshDatas meshes;
+        return bundle && bundle->loadMeshDatas(meshes);
+    };
+    auto loadNodes = [](const Bytes& body, uint8_t minor, uint32_t type) {
+        auto bundle = loaded(modelFile(0, minor, {{"n", type, body}}));
+        NodeDatas nodes;
+        return bundle && bundle->loadNodes(nodes);
+    };
+    const std::pair<const char*, Load> cases[] = {
+        {"vertex", [&](float x) { return loadMeshes(mesh(x, 5)); }},
+        {"part box", [&](float x) { return loadMeshes(mesh(2, x)); }},
+        {"material colour",
+         [](float x) {
+             Bytes b;
+             b.u32(1).str("mat").f32(x);
+             for (int i = 1; i < 14; ++i)
+                 b.f32(0.5f);
+             b.u32(1)
+                 .str("tex")
+                 .str("skin.png")
+                 .floats({0, 0, 1, 1})
+                 .str("DIFFUSE")
+                 .str("CLAMP")
+                 .str("CLAMP");
+             auto bundle = loaded(modelFile(0, 6, {{"mat", 16, b}}));
+             MaterialDatas materials;
+             return bundle && bundle->loadMaterials(materials);
+         }},
+        {"node transform",
+         [&](float x) {
+             Bytes b;
+             b.u32(2).append(nodeRecord("root", "mat", 5)).append(nodeRecord("other", "mat", x));
+             return loadNodes(b, 7, 2);
+         }},
+        {"inverse bind pose",
+         [&](float x) {
+             Bytes b;
+             b.u32(1).str("root").u8(0).matrix().u32(1).str("part").str("mat");
+             b.u32(1).str("bone").matrix(x).u32(0).u32(0);
+             return loadNodes(b, 7, 2);
+         }},
+        {"skin root matrix",
+         [&](float x) {
+             Bytes skin;
+             skin.str("skin").matrix().u32(1).str("hip").matrix().str("hip").matrix(x).u32(0);
+             return loadNodes(skin, 1, 36);
+         }},
+        {"skin link origin",
+         [&](float x) {
+             Bytes skin;
+             skin.str("skin").matrix().u32(1).str("hip").matrix().str("hip").matrix().u32(1);
+             skin.str("leg").str("hip").matrix(0, x);
+             return loadNodes(skin, 1, 36);
+         }},
+        {"animation length",
+         [](float x) {
+             Bytes b;
+             b.str("walk").f32(x).u32(1).str("bone").u32(1).f32(0.5f).u8(4).floats({1, 2, 3});
+             auto bundle = loaded(modelFile(0, 6, {{"walkanimation", 3, b}}));
+             Animation3DData anim;
+             return bundle && bundle->loadAnimationData("walk", &anim);
+         }},
+        {"key time",
+         [](float x) {
+             Bytes b;
+             b.str("walk").f32(2).u32(1).str("bone").u32(1).f32(x).u8(4).floats({1, 2, 3});
+             auto bundle = loaded(modelFile(0, 6, {{"walkanimation", 3, b}}));
+             Animation3DData anim;
+             return bundle && bundle->loadAnimationData("walk", &anim);
+         }},
+        {"key rotation",
+         [](float x) {
+             Bytes b;
+             b.str("walk").f32(2).u32(1).str("bone").u32(1).f32(0.5f).u8(1).floats({0, x, 0, 1});
+             auto bundle = loaded(modelFile(0, 6, {{"walkanimation", 3, b}}));
+             Animation3DData anim;
+             return bundle && bundle->loadAnimationData("walk", &anim);
+         }},
+    };
+    for (const auto& [field, load] : cases) {
+        SCOPED_TRACE(field);
+        EXPECT_TRUE(load(2.0f));
+        for (float bad : {std::nanf(""), HUGE_VALF, -HUGE_VALF}) {
+            SCOPED_TRACE(bad);
+            ::testing::internal::CaptureStdout();
+            EXPECT_FALSE(load(bad));
+            const std::string log = ::testing::internal::GetCapturedStdout();
+            EXPECT_NE(log.find("is not finite; model refused"), std::string::npos) << log;
+        }
+    }
 }
 
 TEST(Bundle3DSkinBoundsTest, MeshesWithMoreAttributesThanGLHoldsAreRefused) {

@@ -305,6 +305,25 @@ TEST(Bundle3DJsonTest, MalformedDocumentsAreRefused) {
     EXPECT_TRUE(meshes.meshDatas.empty());
 }
 
+TEST(Bundle3DJsonTest, NumbersBeyondTheRangeOfFloatRefuseTheDocument) {
+    // Narrowed to float, 1e39 was undefined and then infinite in a position, a matrix or a key.
+    const std::string docs[] = {
+        R"({"version":"0.6","meshes":[{"attributes":[{"size":3}],"vertices":[0,X,0]}]})",
+        R"({"version":"0.7","nodes":[{"id":"n","transform":[1,0,0,0,0,1,0,0,0,0,1,0,X,0,0,1]}]})",
+        R"({"version":"0.6","animations":[{"id":"a","length":1,
+            "bones":[{"boneId":"b","keyframes":[{"keytime":0,"translation":[0,-X,0]}]}]}]})",
+    };
+    for (std::string doc : docs) {
+        SCOPED_TRACE(doc);
+        const size_t at = doc.find('X');
+        EXPECT_TRUE(parsed(std::string(doc).replace(at, 1, "3e38")));
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(parsed(doc.replace(at, 1, "1e39")));
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("beyond the range of float; model refused"), std::string::npos) << log;
+    }
+}
+
 TEST(Bundle3DJsonTest, LoadsFromFilesAndSwitchesForms) {
     FileUtilsApple::install();
     TempDir dir;

@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "SoundFixtures.h"
@@ -299,6 +300,34 @@ TEST_F(AudioManagerTest, FinishedMusicCallsTheCompletionListener) {
     channel(0).audioSourcePlayer()->finishPlaying();
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(manager().isBackgroundMusicPlaying());
+}
+
+// The listener reads what it captured after its own work: ending the manager or setting another
+// listener from inside the call must not free the running callable; changing the file from
+// there drops the finishing player.
+TEST_F(AudioManagerTest, CompletionListenerMayEndTheManagerReplaceItselfOrChangeTheFile) {
+    struct Case {
+        const char* name;
+        std::function<void()> action;
+    };
+    int listener = 0;
+    const Case cases[] = {
+        {"ends the manager", [] { CDAudioManager::end(); }},
+        {"replaces itself", [&] { manager().setBackgroundMusicCompletionListener(&listener, [] {}); }},
+        {"plays another file", [&] { manager().playBackgroundMusic(other, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ran = false;
+        manager().setBackgroundMusicCompletionListener(&listener, [&c, &ran, name = std::string(c.name)] {
+            c.action();
+            ran = !name.empty();
+        });
+        manager().playBackgroundMusic(music, false);
+        channel(0).audioSourcePlayer()->finishPlaying();
+        EXPECT_TRUE(ran);
+        CDAudioManager::end();
+    }
 }
 
 TEST_F(AudioManagerTest, MutedChannelKeepsItsVolumeAndUnreadableFileCountsAsLoaded) {

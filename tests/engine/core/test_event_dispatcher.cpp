@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/AutoreleasePool.h"
@@ -498,6 +501,88 @@ TEST_F(EventDispatcherTest, KeyboardAndAccelerationListeners) {
     EventAcceleration shake(Acceleration{0.25, 0.0, -1.0, 3.0});
     EXPECT_NO_THROW(dispatcher_->dispatchEvent(&shake));
     EXPECT_DOUBLE_EQ(seenX, 0.25);
+}
+
+// Each callback replaces itself (touch and keyboard callables are assigned, acceleration and
+// custom listeners are made again with init) and then reads what it captured: the callable
+// running must outlive its replacement.
+TEST_F(EventDispatcherTest, ACallbackMayReplaceItselfWhileItRuns) {
+    const std::string capture(32, 'c');  // on the heap, so a freed capture is noticed
+    auto note = [this](const std::string& what, const std::string& captured) {
+        heard_.push_back(what + std::to_string(captured.size()));
+    };
+    const auto touchDone = [](Touch*, Event*) {};
+    auto* oneByOne = EventListenerTouchOneByOne::create();
+    oneByOne->onTouchBegan = [=](Touch*, Event*) {
+        oneByOne->onTouchBegan = [](Touch*, Event*) { return true; };
+        note("began", capture);
+        return true;
+    };
+    oneByOne->onTouchMoved = [=](Touch*, Event*) {
+        oneByOne->onTouchMoved = touchDone;
+        note("moved", capture);
+    };
+    oneByOne->onTouchEnded = [=](Touch*, Event*) {
+        oneByOne->onTouchEnded = touchDone;
+        note("ended", capture);
+    };
+    oneByOne->onTouchCancelled = [=](Touch*, Event*) {
+        oneByOne->onTouchCancelled = touchDone;
+        note("cancelled", capture);
+    };
+    dispatcher_->addEventListenerWithFixedPriority(oneByOne, 1);
+    auto* allAtOnce = EventListenerTouchAllAtOnce::create();
+    const auto touchesDone = [](const std::vector<Touch*>&, Event*) {};
+    using TouchesCallback = std::function<void(const std::vector<Touch*>&, Event*)>;
+    for (auto [slot, phase] : {std::pair{&allAtOnce->onTouchesBegan, "all began"},
+                               std::pair{&allAtOnce->onTouchesMoved, "all moved"},
+                               std::pair{&allAtOnce->onTouchesEnded, "all ended"},
+                               std::pair{&allAtOnce->onTouchesCancelled, "all cancelled"}}) {
+        *slot = [=, slot = slot, phase = std::string(phase)](const std::vector<Touch*>&, Event*) {
+            *slot = TouchesCallback(touchesDone);
+            note(phase, capture);
+        };
+    }
+    dispatcher_->addEventListenerWithFixedPriority(allAtOnce, 2);
+    Touch touch = makeTouch(1);
+    for (auto code :
+         {EventTouch::EventCode::BEGAN, EventTouch::EventCode::MOVED, EventTouch::EventCode::ENDED,
+          EventTouch::EventCode::BEGAN, EventTouch::EventCode::CANCELLED})
+        touches(code, {&touch});
+    EXPECT_EQ(take(), (Strings{"began32", "all began32", "moved32", "all moved32", "ended32", "all ended32",
+                               "cancelled32", "all cancelled32"}));
+
+    auto* keyboard = EventListenerKeyboard::create();
+    const auto keyDone = [](EventKeyboard::KeyCode, Event*) {};
+    keyboard->onKeyPressed = [=](EventKeyboard::KeyCode, Event*) {
+        keyboard->onKeyPressed = keyDone;
+        note("pressed", capture);
+    };
+    keyboard->onKeyReleased = [=](EventKeyboard::KeyCode, Event*) {
+        keyboard->onKeyReleased = keyDone;
+        note("released", capture);
+    };
+    dispatcher_->addEventListenerWithFixedPriority(keyboard, 1);
+    EventListenerAcceleration* acceleration = nullptr;
+    acceleration = EventListenerAcceleration::create([&, capture](Acceleration*, Event*) {
+        acceleration->init([](Acceleration*, Event*) {});
+        note("shaken", capture);
+    });
+    dispatcher_->addEventListenerWithFixedPriority(acceleration, 1);
+    EventListenerCustom* custom = nullptr;
+    custom = EventListenerCustom::create("replace", [&, capture](EventCustom*) {
+        custom->init("replace", [](EventCustom*) {});
+        note("custom", capture);
+    });
+    dispatcher_->addEventListenerWithFixedPriority(custom, 1);
+    EventKeyboard down(EventKeyboard::KeyCode::KEY_BACK, true);
+    EventKeyboard up(EventKeyboard::KeyCode::KEY_BACK, false);
+    EventAcceleration shake(Acceleration{0.25, 0.0, -1.0, 3.0});
+    for (Event* event : std::initializer_list<Event*>{&down, &up, &shake, &down, &shake})
+        dispatcher_->dispatchEvent(event);
+    dispatcher_->dispatchCustomEvent("replace");
+    dispatcher_->dispatchCustomEvent("replace");
+    EXPECT_EQ(take(), (Strings{"pressed32", "released32", "shaken32", "custom32"}));
 }
 
 TEST_F(EventDispatcherTest, DisabledDispatcherDeliversNothing) {

@@ -101,6 +101,29 @@ TEST(InputLimitsBudget, NestedScopesShareTheOutermostBudget) {
     EXPECT_EQ(DocumentBudget::current(), nullptr);
 }
 
+TEST(InputLimitsBudget, AStandingBudgetKeepsItsChargesAcrossScopes) {
+    DocumentLimits limits;
+    limits.maxNodes = 5;
+    DocumentBudget standing("Test", "effect", limits);
+    {
+        engine::DocumentScope first(standing);
+        EXPECT_TRUE(first.owns());
+        EXPECT_EQ(DocumentBudget::current(), &standing);
+        EXPECT_TRUE(first.budget().chargeNodes(3));
+    }
+    EXPECT_EQ(DocumentBudget::current(), nullptr);
+    {
+        engine::DocumentScope second(standing);
+        EXPECT_FALSE(second.budget().chargeNodes(3));  // 6 over the 5 of both scopes together
+    }
+    // Inside another document the standing budget is not charged.
+    DocumentBudget other("Test", "other", limits);
+    engine::DocumentScope outer("Test", "outer");
+    engine::DocumentScope inner(other);
+    EXPECT_FALSE(inner.owns());
+    EXPECT_EQ(&inner.budget(), &outer.budget());
+}
+
 TEST(InputLimitsNumbers, ClampsToTheFieldWithoutUndefinedConversions) {
     EXPECT_EQ(engine::clampToField<int>(1e300, 0, 255), 255);
     EXPECT_EQ(engine::clampToField<int>(-1e300, 0, 255), 0);

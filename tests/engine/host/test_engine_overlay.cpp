@@ -328,5 +328,17 @@ TEST_F(EngineOverlayTest, TheRunLoopDrivesFramesAndShutdownRemovesTheSurface) {
     loop.advance(0.1);
 }
 
+// A host that ends the director before the surface (in GPU mode, with its projection listener):
+// the surface's own end neither reaches the listener freed with the director nor makes a director.
+TEST_F(EngineOverlayTest, ShutdownAfterTheDirectorEndedMakesNoDirector) {
+    runRedSquare();
+    overlay->setPresentsOnGPU(true);
+    overlay->setShown(true);
+    GEDirectorCaller::sharedDirectorCaller()->step();
+    Director::destroyInstance();
+    EngineOverlay::shutdown();
+    EXPECT_EQ(Director::getInstanceIfAny(), nullptr);
+}
+
 }  // namespace
 }  // namespace engine::testing

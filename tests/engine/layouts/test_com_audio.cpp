@@ -3,6 +3,7 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -308,6 +309,93 @@ TEST_F(ComAudioTest, OlderBinaryDescriptionIsReadByPosition) {
     authoring::ComAudio* audio = authoring::ComAudio::create();
     EXPECT_FALSE(audio->serialize(&noDocument));
     EXPECT_EQ(audio->getName(), "GEComAudio");
+}
+
+// Every reader of a sound path (the csb table, a JSON layout's component, the JSON and older
+// binary descriptions) keeps the sound inside the resource folders: an absolute or climbing path
+// is refused with one log line, and nothing is named, loaded or played.
+TEST_F(ComAudioTest, SoundPathsLeadingOutsideTheResourceFoldersAreRefused) {
+    struct Case {
+        std::string path;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"music.wav", true},           {"./music.wav", true},
+        {root_ + "/music.wav", false},  // absolute, even to a file that exists
+        {"../music.wav", false},       {"sounds/../../music.wav", false},
+        {"..\\music.wav", false},      {".", false},
+    };
+    auto jsonText = [](const std::string& text, rapidjson::Document::AllocatorType& allocator) {
+        return rapidjson::Value(text.data(), static_cast<rapidjson::SizeType>(text.size()), allocator);
+    };
+    for (const Case& c : cases) {
+        const std::string label = "path \"" + c.path + "\"";
+
+        // The csb table of a "SimpleAudio" entry; the refusal is one line with the module's prefix.
+        flatbuffers::FlatBufferBuilder b;
+        auto file = authoring::CreateResourceDataTable(b, b.CreateString(c.path));
+        b.Finish(authoring::CreateComAudioOptionsTable(b, 0, 0, false, false, 0, file));
+        ::testing::internal::CaptureStdout();
+        authoring::ComAudio* fromTable =
+            authoring::ComAudioReader::getInstance()->createComAudioWithFlatBuffers(
+                reinterpret_cast<const flatbuffers::Table*>(
+                    flatbuffers::GetRoot<uint8_t>(b.GetBufferPointer())));
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        ASSERT_NE(fromTable, nullptr) << label;
+        EXPECT_EQ(fromTable->getFile(), c.kept ? c.path : std::string()) << label;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), c.kept ? 0 : 1) << label << ": " << log;
+        EXPECT_EQ(log.rfind("ComAudio: ", 0), c.kept ? std::string::npos : 0u) << label << ": " << log;
+
+        // A component of a JSON layout.
+        rapidjson::Document component(rapidjson::kObjectType);
+        component.AddMember("componentType", "ComAudio", component.GetAllocator());
+        component.AddMember("comAudioFilePath", jsonText(c.path, component.GetAllocator()),
+                            component.GetAllocator());
+        auto* fromJson =
+            dynamic_cast<authoring::ComAudio*>(CSLoader::getInstance()->loadJsonComponent(component));
+        ASSERT_NE(fromJson, nullptr) << label;
+        EXPECT_EQ(fromJson->getFile(), c.kept ? c.path : std::string()) << label;
+
+        // Background music described in JSON starts at once when its path is kept.
+        rapidjson::Document music(rapidjson::kObjectType);
+        auto& allocator = music.GetAllocator();
+        rapidjson::Value fileData(rapidjson::kObjectType);
+        fileData.AddMember("path", jsonText(c.path, allocator), allocator);
+        fileData.AddMember("resourceType", 0, allocator);
+        music.AddMember("classname", "GEBackgroundAudio", allocator);
+        music.AddMember("fileData", fileData, allocator);
+        authoring::ComponentSerialData jsonRecord;
+        jsonRecord.json = &music;
+        authoring::ComAudio* described = authoring::ComAudio::create();
+        EXPECT_EQ(described->serialize(&jsonRecord), c.kept) << label;
+        EXPECT_EQ(facade().isBackgroundMusicPlaying(), c.kept) << label;
+        EXPECT_EQ(described->getName(), c.kept ? "GEBackgroundAudio" : "GEComAudio") << label;
+        EXPECT_EQ(described->getFile(), c.kept ? root_ + "/music.wav" : std::string()) << label;
+        facade().stopBackgroundMusic();
+
+        // The older binary description of the same music.
+        using Builder = authoring::testing::BinaryDocumentBuilder;
+        Builder builder;
+        const std::vector<uint8_t> bytes = builder.build(builder.object(
+            "ComAudio",
+            {{"__type", Builder::text("ComAudio")},
+             {"classname", Builder::text("GEBackgroundAudio")},
+             {"name", Builder::text("theme")},
+             {"enabled", Builder::boolean("1")},
+             {"fileData", builder.object("FileData", {{"path", Builder::text(c.path)},
+                                                      {"plistFile", Builder::text("")},
+                                                      {"resourceType", Builder::number("0")}})}}));
+        authoring::BinaryLayoutDocument document;
+        ASSERT_TRUE(document.load(bytes.data(), bytes.size())) << label;
+        authoring::ComponentSerialData binaryRecord;
+        binaryRecord.binaryNode = document.root();
+        binaryRecord.document = &document;
+        authoring::ComAudio* older = authoring::ComAudio::create();
+        EXPECT_EQ(older->serialize(&binaryRecord), c.kept) << label;
+        EXPECT_EQ(facade().isBackgroundMusicPlaying(), c.kept) << label;
+        EXPECT_EQ(older->getName(), c.kept ? "theme" : "GEComAudio") << label;
+        facade().stopBackgroundMusic();
+    }
 }
 
 }  // namespace

@@ -92,9 +92,14 @@ TEST_F(JsonLayoutTest, UnknownOrMiscasedClassesAndBadTextGiveNoNode) {
     CSLoader* loader = CSLoader::getInstance();
     EXPECT_EQ(loader->loadJsonContent(R"({"nodeTree": {"classname": "node", "options": {}}})"), nullptr);
     EXPECT_EQ(loader->loadJsonContent(R"({"nodeTree": {"classname": "Nonesuch"}})"), nullptr);
-    EXPECT_EQ(loader->loadJsonContent("{not json"), nullptr);
     EXPECT_EQ(loader->loadJsonContent(R"([1, 2])"), nullptr);
-    EXPECT_EQ(loader->loadJsonContent(""), nullptr);
+    for (const char* text : {"{not json", ""}) {
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(loader->loadJsonContent(text), nullptr) << text;
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log, "CSLoader: JSON layout refused: the text does not parse\n")
+            << "one line for \"" << text << "\"";
+    }
 }
 
 TEST_F(JsonLayoutTest, ReaderForWidgetTestsSubclassBeforeBase) {

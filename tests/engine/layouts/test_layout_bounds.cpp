@@ -14,6 +14,9 @@
 #include "engine/layouts/JsonDictionaryHelper.h"
 #include "engine/layouts/TextInputReaders.h"
 #include "engine/layouts/WidgetReader.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextField.h"
 #include "engine/ui/Widget.h"
 
 namespace engine::testing {
@@ -112,6 +115,40 @@ TEST_F(LayoutBoundsTest, TextReadersTakeANullOptionsElement) {
     flatbuffers::FlatBufferBuilder builder;
     EXPECT_FALSE(authoring::TextAtlasReader::getInstance()->createOptionsWithFlatBuffers(nullptr, &builder).IsNull());
     EXPECT_FALSE(authoring::TextFieldReader::getInstance()->createOptionsWithFlatBuffers(nullptr, &builder).IsNull());
+}
+
+// A font name is a path too (a name that names an existing file is loaded as the font file): a
+// name that is absolute or climbs out of the resource folders is dropped, in every text reader.
+TEST_F(LayoutBoundsTest, FontNamesLeadingOutsideTheResourceFoldersAreDropped) {
+    struct Case {
+        const char* fontName;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"Liberation Sans", true},
+        {"fonts/menu.ttf", true},
+        {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", false},
+        {"../../fonts/menu.ttf", false},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.fontName;
+        Node* root = load(R"(<ObjectData Name="root"><Children>
+            <AbstractNodeData ctype="TextObjectData" Name="text" FontName=")" +
+                          name + R"("/>
+            <AbstractNodeData ctype="ButtonObjectData" Name="button" FontName=")" +
+                          name + R"("/>
+            <AbstractNodeData ctype="TextFieldObjectData" Name="field" FontName=")" +
+                          name + R"("/>
+          </Children></ObjectData>)");
+        ASSERT_NE(root, nullptr) << name;
+        auto* text = dynamic_cast<ui::Text*>(root->getChildByName("text"));
+        auto* button = dynamic_cast<ui::Button*>(root->getChildByName("button"));
+        auto* field = dynamic_cast<ui::TextField*>(root->getChildByName("field"));
+        ASSERT_TRUE(text && button && field) << name;
+        EXPECT_EQ(text->getFontName() == name, c.kept) << name;
+        EXPECT_EQ(button->getTitleFontName() == name, c.kept) << name;
+        EXPECT_EQ(field->getFontName() == name, c.kept) << name;
+    }
 }
 
 }  // namespace

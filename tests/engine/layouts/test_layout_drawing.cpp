@@ -2,6 +2,7 @@
 // pixels read back; and the sprite sheets a file lists.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/layouts/LayoutXmlConverter.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
 #include "tests/engine/scene/SpriteSheetFixture.h"
 
@@ -100,6 +102,51 @@ TEST_F(LayoutDrawingTest, ALoadedScreenDrawsItsPanelSpritesAndClipping) {
     EXPECT_PIXEL_NEAR(pixel(165, 148), kClear, 2) << "the empty half";
     EXPECT_PIXEL_NEAR(pixel(202, 42), kClear, 2) << "a frame that no sheet holds draws nothing";
     EXPECT_PIXEL_NEAR(pixel(10, 10), kClear, 2);
+}
+
+// Images a layout names (sprites and image views, in the csb and the older JSON forms) load only
+// from inside the resource folders: an absolute or climbing path to the same file loads nothing.
+TEST_F(LayoutDrawingTest, ImagesNamedOutsideTheResourceFoldersAreNotLoaded) {
+    const std::string folder = std::filesystem::path(root_).filename().string();
+    struct Case {
+        std::string path;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"blue.png", true},
+        {root_ + "/blue.png", false},
+        {"../" + folder + "/blue.png", false},
+        {"art/../blue.png", false},
+    };
+    const Size loaded(8, 8);
+    for (const Case& c : cases) {
+        Node* screen = loadXml(R"(<LayoutFile><ObjectData ctype="NodeObjectData" Name="screen"><Children>
+            <AbstractNodeData ctype="SpriteObjectData" Name="sprite"><FileData Type="Normal" Path=")" +
+                               c.path + R"("/></AbstractNodeData>
+            <AbstractNodeData ctype="ImageViewObjectData" Name="image"><FileData Type="Normal" Path=")" +
+                               c.path + R"("/></AbstractNodeData>
+          </Children></ObjectData></LayoutFile>)");
+        ASSERT_NE(screen, nullptr) << c.path;
+        ASSERT_NE(screen->getChildByName("sprite"), nullptr) << c.path;
+        EXPECT_EQ(screen->getChildByName("sprite")->getContentSize().equals(loaded), c.loads) << c.path;
+        auto* image = dynamic_cast<ui::ImageView*>(screen->getChildByName("image"));
+        ASSERT_NE(image, nullptr) << c.path;
+        EXPECT_EQ(image->getVirtualRendererSize().equals(loaded), c.loads) << c.path;
+
+        Node* older = CSLoader::getInstance()->loadJsonContent(
+            R"({"nodeTree": {"classname": "Node", "options": {}, "children": [
+              {"classname": "Sprite", "options": {"fileName": ")" +
+            c.path + R"("}},
+              {"classname": "ImageView", "options": {"classname": "ImageView",
+                "fileNameData": {"path": ")" +
+            c.path + R"(", "resourceType": 0}}}]}})");
+        ASSERT_NE(older, nullptr) << c.path;
+        ASSERT_EQ(older->getChildrenCount(), 2u) << c.path;
+        EXPECT_EQ(older->getChildren().at(0)->getContentSize().equals(loaded), c.loads) << c.path;
+        auto* olderImage = dynamic_cast<ui::ImageView*>(older->getChildren().at(1));
+        ASSERT_NE(olderImage, nullptr) << c.path;
+        EXPECT_EQ(olderImage->getVirtualRendererSize().equals(loaded), c.loads) << c.path;
+    }
 }
 
 TEST_F(LayoutDrawingTest, SheetsTheFileListsAreLoadedBeforeTheNodesAndOnce) {

@@ -10,6 +10,7 @@
 
 #include "LayoutTestSupport.h"
 #include "engine/core/Ref.h"
+#include "engine/layouts/ComAudio.h"
 #include "engine/layouts/NodeReader.h"
 #include "engine/layouts/NodeReaderProtocol.h"
 #include "engine/ui/Layout.h"
@@ -111,6 +112,76 @@ TEST_F(LoaderTest, ReaderChoiceByClassAndCustomClassName) {
     EXPECT_NE(dynamic_cast<ui::Layout*>(root->getChildByName("panel")), nullptr) << "\"Panel\" is a layout";
     EXPECT_NE(root->getChildByName("single"), nullptr);
     EXPECT_NE(root->getChildByName("sprite"), nullptr);
+}
+
+// The custom class name, when set, decides how an entry is built, before the class name and
+// before the nested-layout and audio entries are recognised.
+TEST_F(LoaderTest, CustomClassNameChoosesTheBuildBeforeTheClassName) {
+    enum class Built { Box, Plain, Nested, Audio, Nothing };
+    struct Case {
+        const char* name;
+        const char* className;
+        const char* customClassName;
+        enum { NodeOptions, NestedOptions, AudioOptions } options;
+        Built built;
+    };
+    const Case cases[] = {
+        {"box", "Node", "TestBox", Case::NodeOptions, Built::Box},
+        {"plain", "Node", "", Case::NodeOptions, Built::Plain},
+        {"unknown", "Node", "Gadget", Case::NodeOptions, Built::Nothing},
+        {"box-over-nested", "ProjectNode", "TestBox", Case::NodeOptions, Built::Box},
+        {"box-over-audio", "SimpleAudio", "TestBox", Case::NodeOptions, Built::Box},
+        {"nested", "Node", "ProjectNode", Case::NestedOptions, Built::Nested},
+        {"audio", "Node", "SimpleAudio", Case::AudioOptions, Built::Audio},
+        {"plain-audio", "SimpleAudio", "", Case::AudioOptions, Built::Audio},
+    };
+    writeLayout("parts/inner.csb", R"(<ObjectData Name="inner"><Children><AbstractNodeData Name="leaf"/>
+        </Children></ObjectData>)");
+
+    flatbuffers::FlatBufferBuilder b;
+    std::vector<flatbuffers::Offset<authoring::NodeTreeTable>> entries;
+    for (const Case& c : cases) {
+        auto nodeOptions = authoring::CreateNodeOptionsTableDirect(b, c.name);
+        flatbuffers::Offset<flatbuffers::Table> options(nodeOptions.o);
+        if (c.options == Case::NestedOptions) {
+            options.o = authoring::CreateProjectNodeOptionsTableDirect(b, nodeOptions, "parts/inner.csb").o;
+        } else if (c.options == Case::AudioOptions) {
+            auto file = authoring::CreateResourceDataTableDirect(b, "click.wav");
+            options.o =
+                authoring::CreateComAudioOptionsTableDirect(b, nodeOptions, c.name, false, false, 0, file).o;
+        }
+        auto holder =
+            authoring::CreateOptionsTable(b, flatbuffers::Offset<authoring::OptionsData>(options.o));
+        const std::string insideName = std::string(c.name) + "-inside";
+        std::vector<flatbuffers::Offset<authoring::NodeTreeTable>> inside{
+            authoring::CreateNodeTreeTableDirect(
+                b, "Node", nullptr,
+                authoring::CreateOptionsTable(
+                    b, flatbuffers::Offset<authoring::OptionsData>(
+                           authoring::CreateNodeOptionsTableDirect(b, insideName.c_str()).o)))};
+        entries.push_back(
+            authoring::CreateNodeTreeTableDirect(b, c.className, &inside, holder, c.customClassName));
+    }
+    b.Finish(authoring::CreateLayoutFileTable(b, 0, 0, 0,
+                                              authoring::CreateNodeTreeTableDirect(b, "Node", &entries)));
+    Node* root =
+        CSLoader::getInstance()->createNodeFromBytes(b.GetBufferPointer(), b.GetSize(), nullptr, "c.csb");
+    ASSERT_NE(root, nullptr);
+
+    for (const Case& c : cases) {
+        Node* node = root->getChildByName(c.name);
+        if (c.built == Built::Nothing) {
+            EXPECT_EQ(node, nullptr) << c.name << ": an unregistered custom class drops the entry";
+            continue;
+        }
+        ASSERT_NE(node, nullptr) << c.name;
+        EXPECT_NE(node->getChildByName(std::string(c.name) + "-inside"), nullptr) << c.name;
+        EXPECT_EQ(dynamic_cast<TestBox*>(node) != nullptr, c.built == Built::Box) << c.name;
+        EXPECT_EQ(node->getChildByName("leaf") != nullptr, c.built == Built::Nested) << c.name;
+        EXPECT_EQ(dynamic_cast<authoring::ComAudio*>(node->getComponent("playable_extension")) != nullptr,
+                  c.built == Built::Audio)
+            << c.name;
+    }
 }
 
 TEST_F(LoaderTest, AnUnregisteredClassDropsOnlyItsSubtree) {

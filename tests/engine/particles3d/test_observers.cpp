@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
 
 #include "AffectorTestSupport.h"
 #include "ParticleTestSupport.h"
@@ -378,6 +381,87 @@ TEST_F(ObserverTest, EnablingComponentsByNameAcrossTechniques) {
     for (const char* type : {"DoAffector", "DoEnableComponent", "DoExpire", "DoFreeze", "DoPlacementParticle",
                              "DoScale", "DoStopSystem"})
         EXPECT_NE(PUEventHandlerManager::Instance()->createEventHandler(type), nullptr) << type;
+}
+
+// Runs its action once armed; sees every particle.
+class ActingHandler : public PUEventHandler {
+  public:
+    static ActingHandler* create(std::function<void(PUParticleSystem3D*)> action) {
+        auto* handler = new ActingHandler();
+        handler->action_ = std::move(action);
+        handler->setEventHandlerType("Acting");
+        handler->autorelease();
+        return handler;
+    }
+    void handle(PUParticleSystem3D* system, PUParticle3D*, float) override {
+        if (armed && system)
+            action_(system);
+    }
+    bool armed = false;
+
+  private:
+    std::function<void(PUParticleSystem3D*)> action_;
+};
+
+class SeeingObserver : public PUObserver {
+  public:
+    static SeeingObserver* create() {
+        auto* observer = new SeeingObserver();
+        observer->setObserverType("Seeing");
+        observer->autorelease();
+        return observer;
+    }
+    bool observe(PUParticle3D*, float) override { return true; }
+};
+
+// A handler may take away the floor it stands on: its observer, the technique's pools or
+// emitters (which moving particles still name), or the technique and its effect. The pass goes
+// on safely and the stock handler after it sees no freed parent.
+TEST_F(ObserverTest, AHandlerMayTearDownWhatItRunsIn) {
+    struct Case {
+        const char* name;
+        std::function<void(PUParticleSystem3D* technique, PUParticleSystem3D* effect)> action;
+    };
+    const Case cases[] = {
+        {"removes the observers",
+         [](PUParticleSystem3D* t, PUParticleSystem3D*) { t->removeAllObservers(); }},
+        {"force-stops", [](PUParticleSystem3D* t, PUParticleSystem3D*) { t->forceStopParticleSystem(); }},
+        {"removes the emitters", [](PUParticleSystem3D* t, PUParticleSystem3D*) { t->removeAllEmitters(); }},
+        {"drops the effect",
+         [](PUParticleSystem3D* t, PUParticleSystem3D* effect) {
+             t->removeFromParentAndCleanup(true);
+             effect->release();  // the last reference: the effect goes in the middle of the pass
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PUPointEmitter* emitter = nullptr;
+        PUParticleSystem3D* tech = makeTechnique(&emitter);
+        PUParticleSystem3D* effect = top_;
+        effect->retain();
+        bool acted = false;
+        ActingHandler* acting = ActingHandler::create([&](PUParticleSystem3D* t) {
+            if (!std::exchange(acted, true))
+                c.action(t, effect);
+        });
+        for (int o = 0; o < 2; ++o) {
+            SeeingObserver* observer = SeeingObserver::create();
+            observer->addEventHandler(o == 0 ? static_cast<PUEventHandler*>(acting)
+                                             : CountingHandler::create());
+            observer->addEventHandler(PUDoStopSystemEventHandler::create());
+            tech->addObserver(observer);
+        }
+        start(tech);
+        emit(tech, emitter, 3);
+        tech->update(0.1f);  // the new particles lose their "emitted" mark
+        drainPool();         // the effect, its technique and the handlers are kept by their owners only
+        acting->armed = true;
+        tech->update(0.1f);
+        EXPECT_TRUE(acted);
+        if (std::string(c.name) != "drops the effect")
+            effect->release();
+        drainPool();
+    }
 }
 
 }  // namespace

@@ -147,8 +147,7 @@ TEST_F(ParticleBoundsTest, PoolsOfNestedEmittedTechniquesShareOneBudget) {
     ::testing::internal::CaptureStdout();
     start(tech);
     const std::string log = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("particle effect pools refused: particle count over 65536"), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("particle effect pools refused: particle count over 32768"), std::string::npos) << log;
     const auto& pools = tech->getEmittedSystemParticlePool();
     ASSERT_EQ(pools.count("inner"), 1u);
     const ParticlePool& clones = pools.at("inner");
@@ -157,6 +156,49 @@ TEST_F(ParticleBoundsTest, PoolsOfNestedEmittedTechniquesShareOneBudget) {
     EXPECT_LT(made, 300u);
     // The effect still runs with what it has.
     tech->update(0.1f);
+}
+
+size_t poolSize(const ParticlePool& pool) {
+    return pool.getActiveParticleList().size() + pool.getFreeParticleList().size();
+}
+
+TEST_F(ParticleBoundsTest, TechniquesOfOneEffectShareItsPoolBudget) {
+    // Each technique once filled its pools against a budget of its own, so an effect of many
+    // techniques multiplied the limit by their number.
+    PUParticleSystem3D* first = makeTechnique();
+    first->setParticleQuota(20000);
+    PUParticleSystem3D* second = PUParticleSystem3D::create();
+    second->setName("second");
+    second->setParticleQuota(20000);
+    top_->addChild(second);
+    ::testing::internal::CaptureStdout();
+    start(first);
+    second->update(0.0f);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(poolSize(first->getParticlePool()), 20000u);
+    EXPECT_EQ(poolSize(second->getParticlePool()), 32768u - 20000u);
+    EXPECT_NE(log.find("particle count over 32768"), std::string::npos) << log;
+}
+
+TEST_F(ParticleBoundsTest, EmittedTechniquesAreChargedForEveryComponentTheyCopy) {
+    // A clone copies the technique's emitters, affectors, observers and behaviours; counting
+    // the clone alone let a chain of emitted techniques copy thousands of components.
+    PUPointEmitter* emitter = nullptr;
+    PUParticleSystem3D* tech = makeTechnique(&emitter);
+    emitter->setEmitsType(PUParticle3D::PT_TECHNIQUE);
+    emitter->setEmitsName("inner");
+    tech->setEmittedSystemQuota(1000);
+    PUParticleSystem3D* inner = PUParticleSystem3D::create();
+    inner->setName("inner");
+    inner->setParticleQuota(0);
+    for (int i = 0; i < 7; ++i)
+        inner->addEmitter(PUPointEmitter::create());
+    top_->addChild(inner);
+    ::testing::internal::CaptureStdout();
+    start(tech);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("node count over 1024"), std::string::npos) << log;
+    EXPECT_EQ(poolSize(tech->getEmittedSystemParticlePool().at("inner")), 1024u / 8u);
 }
 
 TEST_F(ParticleBoundsTest, HugeEmissionRatesAskForTheMostACountHolds) {

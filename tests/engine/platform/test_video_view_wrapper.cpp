@@ -2,6 +2,8 @@
 // completed event only for a movie that ends while not stopped, and nothing before a source.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/platform/UIVideoViewWrapperIos.h"
@@ -70,6 +72,37 @@ TEST(UIVideoViewWrapper, StateChangesBecomePlayEvents) {
     wrapper.setFullScreenEnabled(true);
     EXPECT_TRUE(wrapper.isFullScreenEnabled());
     UIVideoViewWrapperIos::setSurfaceViewProvider(nullptr);
+}
+
+// The widget may let go of its back end from inside any play event (a finished movie closes its
+// panel): the event's callable and the player that reported it outlive the call.
+TEST(UIVideoViewWrapper, AnEventHandlerMayDestroyTheWrapper) {
+    const struct {
+        int event;
+        void (*cause)(UIVideoViewWrapperIos&);
+    } cases[] = {
+        {0, [](UIVideoViewWrapperIos& w) { w.play(); }},
+        {1, [](UIVideoViewWrapperIos& w) { w.pause(); }},
+        {2, [](UIVideoViewWrapperIos& w) { w.stop(); }},
+        {3, [](UIVideoViewWrapperIos& w) { w.moviePlayer()->finishPlayback(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        std::unique_ptr<UIVideoViewWrapperIos> wrapper;
+        std::vector<int> events;
+        const std::string capture(32, 'c');  // on the heap, so a freed capture is noticed
+        wrapper = std::make_unique<UIVideoViewWrapperIos>([&, event = c.event, capture](int e) {
+            if (e == event)
+                wrapper.reset();
+            events.push_back(e * 100 + static_cast<int>(capture.size()));
+        });
+        wrapper->setURL(0, "movie.mp4");
+        if (c.event != 0)
+            wrapper->play();
+        c.cause(*wrapper);
+        EXPECT_EQ(wrapper, nullptr);
+        EXPECT_EQ(events.back(), c.event * 100 + 32);
+    }
 }
 
 }  // namespace

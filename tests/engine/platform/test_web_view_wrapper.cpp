@@ -89,7 +89,8 @@ TEST_F(WebViewWrapperTest, InterfaceSchemeNeverNavigatesAndAnswersOnlyBundlePage
     view()->current = "file:///app/Resources/help%20pages/index.html?x=..#top";
     EXPECT_FALSE(wrapper.shouldStartLoadWithRequest("VELMORA://deal?n=9"));
     EXPECT_FALSE(wrapper.shouldStartLoadWithRequest("Velmora://deal?n=10"));
-    EXPECT_EQ(calls, (std::vector<std::string>{"velmora://deal?n=7", "VELMORA://deal?n=9", "Velmora://deal?n=10"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"velmora://deal?n=7", "VELMORA://deal?n=9", "Velmora://deal?n=10"}));
 }
 
 TEST_F(WebViewWrapperTest, HistoryLoadingAndViewSettingsReachTheWebView) {
@@ -113,8 +114,9 @@ TEST_F(WebViewWrapperTest, HistoryLoadingAndViewSettingsReachTheWebView) {
     EXPECT_FALSE(wrapper.canGoForward());
     view()->forward = true;
     EXPECT_TRUE(wrapper.canGoForward());
-    EXPECT_EQ(log, (std::vector<std::string>{"data <p>hi</p> text/html utf-8 file:///app/Resources/help%20pages/",
-                                             "no bounces", "fit", "stop", "reload", "back", "forward"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"data <p>hi</p> text/html utf-8 file:///app/Resources/help%20pages/",
+                                        "no bounces", "fit", "stop", "reload", "back", "forward"}));
 }
 
 TEST_F(WebViewWrapperTest, NavigationDecisionAndCallbacks) {
@@ -134,6 +136,37 @@ TEST_F(WebViewWrapperTest, NavigationDecisionAndCallbacks) {
     wrapper.didFailLoadWithError("https://example.org/b");
     EXPECT_EQ(finished, std::vector<std::string>{"https://example.org/a"});
     EXPECT_EQ(failed, std::vector<std::string>{"https://example.org/b"});
+}
+
+// Each callback sets another in its own place and then reads what it captured: the wrapper runs
+// copies.
+TEST_F(WebViewWrapperTest, CallbacksMayReplaceThemselves) {
+    const std::string capture(32, 'c');  // on the heap, so a freed capture is noticed
+    wrapper.onJsCallback = [this, capture](const std::string&) {
+        wrapper.onJsCallback = [](const std::string&) {};
+        calls.push_back("js" + std::to_string(capture.size()));
+    };
+    wrapper.shouldStartLoading = [this, capture](const std::string&) {
+        wrapper.shouldStartLoading = [](const std::string&) { return true; };
+        calls.push_back("start" + std::to_string(capture.size()));
+        return true;
+    };
+    wrapper.didFinishLoading = [this, capture](const std::string&) {
+        wrapper.didFinishLoading = [](const std::string&) {};
+        calls.push_back("finish" + std::to_string(capture.size()));
+    };
+    wrapper.didFailLoading = [this, capture](const std::string&) {
+        wrapper.didFailLoading = [](const std::string&) {};
+        calls.push_back("fail" + std::to_string(capture.size()));
+    };
+    wrapper.loadFile("/app/Resources/help/index.html");
+    for (int pass = 0; pass < 2; ++pass) {
+        wrapper.shouldStartLoadWithRequest("velmora://deal");
+        wrapper.shouldStartLoadWithRequest("https://example.org/");
+        wrapper.webViewDidFinishLoad();
+        wrapper.didFailLoadWithError("https://example.org/b");
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"js32", "start32", "finish32", "fail32"}));
 }
 
 TEST_F(WebViewWrapperTest, BaseAddressesAndFrames) {

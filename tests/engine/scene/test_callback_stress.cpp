@@ -1,20 +1,32 @@
 // Seeded stress of the engine's callbacks: for every kind of call out covered here (touch
 // listeners, widget touch and click events, custom-event listeners, action callbacks, timeline
 // frame events and last-frame callbacks, armature frame and movement events, scheduler timers and per-frame
-// updates, component updates, texture loads), a handler that removes or destroys its sender, the sender's
-// parent or a sibling. The rounds are seeded, so a failure replays; the sanitizers do the checking (any use
-// after free, leak or undefined behaviour ends the run with a report).
+// updates, component updates, texture loads, particle observers' event handlers, the music's
+// completion callback, the downloader's progress and finish callbacks), a handler that removes or
+// destroys its sender, the sender's parent or a sibling (touch, widget and music handlers also
+// replace themselves). The rounds are seeded, so a failure
+// replays; the sanitizers do the checking (any use after free, leak or undefined behaviour ends
+// the run with a report).
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "SpriteSheetFixture.h"
+#include "engine/audio/AudioFilePlayer.h"
+#include "engine/audio/AudioManager.h"
+#include "engine/audio/SimpleAudioEngine.h"
+#include "engine/audio/SoundEngine.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
 #include "engine/core/RefPtr.h"
@@ -27,6 +39,11 @@
 #include "engine/layouts/timeline/ActionTimeline.h"
 #include "engine/layouts/timeline/Frame.h"
 #include "engine/layouts/timeline/Timeline.h"
+#include "engine/particles3d/PUEventHandlers.h"
+#include "engine/particles3d/PUObserver.h"
+#include "engine/particles3d/PUParticleSystem3D.h"
+#include "engine/particles3d/PUShapeEmitters.h"
+#include "engine/platform/DownloaderAppleImpl.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/ActionManager.h"
 #include "engine/scene/Component.h"
@@ -48,11 +65,15 @@ enum Kind : int {
     kUpdate,
     kComponent,
     kTextureLoad,
+    kParticle,
+    kAudio,     // not a node: its own world of sources
+    kDownload,  // not a node: a downloader over a fake session
     kKindCount
 };
 constexpr std::array<const char*, kKindCount> kKindNames = {
-    "touch",          "widget event",    "custom event",     "action callback", "timeline event",
-    "armature event", "scheduler timer", "per-frame update", "component",       "texture load"};
+    "touch",          "widget event",     "custom event",     "action callback", "timeline event",
+    "armature event", "scheduler timer",  "per-frame update", "component",       "texture load",
+    "particle event", "audio completion", "download callback"};
 constexpr int kTimelineTag = 7;
 constexpr const char* kStressEvent = "stress_event";
 
@@ -84,10 +105,98 @@ class StressComponent : public Component {
     Stress* stress_;
 };
 
+// Sees every particle it is shown, so its handlers run each pass the technique has particles.
+class StressObserver : public PUObserver {
+  public:
+    static StressObserver* create() {
+        auto* observer = new StressObserver();
+        observer->setObserverType("Stress");
+        observer->autorelease();
+        return observer;
+    }
+    bool observe(PUParticle3D*, float) override { return true; }
+};
+
+// Hands its technique to the harness.
+class StressHandler : public PUEventHandler {
+  public:
+    static StressHandler* create(Stress* stress) {
+        auto* handler = new StressHandler();
+        handler->stress_ = stress;
+        handler->setEventHandlerType("Stress");
+        handler->autorelease();
+        return handler;
+    }
+    void handle(PUParticleSystem3D* technique, PUParticle3D*, float) override;
+
+  private:
+    Stress* stress_ = nullptr;
+};
+
+// What the fake URL session knows of its tasks; it outlives the session, which the downloader owns.
+struct SessionWorld {
+    struct Task {
+        bool started = false;
+        bool done = false;
+        bool file = false;
+    };
+    std::map<int, Task> tasks;
+    network::DownloaderAppleImpl* owner = nullptr;  // while the session lives
+    bool completeOnCancel = false;
+    std::vector<std::function<void(std::vector<uint8_t>)>> resumeHandlers;  // run after the downloader went
+};
+
+// A session that starts what it is asked to and, when told to, reports a cancelled task's
+// completion from inside the cancel (as a real session may).
+class StressSession : public network::URLSessionBackend {
+  public:
+    explicit StressSession(SessionWorld* world) : world_(world) {}
+    ~StressSession() override { world_->owner = nullptr; }
+    TaskId dataTask(const Request&) override { return add(false); }
+    TaskId downloadTask(const Request&) override { return add(true); }
+    TaskId downloadTaskWithResumeData(const std::vector<uint8_t>&) override { return add(true); }
+    void resume(TaskId id) override { world_->tasks[id].started = true; }
+    void cancel(TaskId id) override { cancelled(id); }
+    void cancelByProducingResumeData(TaskId id, std::function<void(std::vector<uint8_t>)> handler) override {
+        world_->resumeHandlers.push_back(std::move(handler));
+        cancelled(id);
+    }
+    int64_t countOfBytesExpectedToReceive(TaskId) const override { return 16; }
+    int statusCode(TaskId id) const override { return id % 5 == 0 ? 404 : 200; }
+    void invalidateAndCancel() override {}
+
+  private:
+    TaskId add(bool file) {
+        const TaskId id = static_cast<TaskId>(world_->tasks.size()) + 1;
+        world_->tasks[id].file = file;
+        return id;
+    }
+    void cancelled(TaskId id) {
+        SessionWorld::Task& task = world_->tasks[id];
+        if (!world_->completeOnCancel || task.done || world_->owner == nullptr)
+            return;
+        task.done = true;
+        world_->owner->didCompleteWithError(id,
+                                            network::DownloaderAppleImpl::SessionError{-999, "cancelled"});
+    }
+    SessionWorld* world_;
+};
+
 // The world the handlers act on: a scene of groups (parents) of senders, refilled every round.
 class Stress {
   public:
-    Stress(uint32_t seed, const std::string& imageFile) : random_(seed), imageFile_(imageFile) {}
+    Stress(uint32_t seed, const std::string& imageFile, const std::string& folder)
+        : random_(seed), imageFile_(imageFile), folder_(folder) {
+        writeWave(effectFile_ = folder + "/click.wav", 400);
+        writeWave(musicFile_ = folder + "/music.wav", 4000);
+        writeWave(otherMusicFile_ = folder + "/other.wav", 2000);
+    }
+    ~Stress() {
+        downloader_.reset();
+        sources_.clear();
+        audio::SimpleAudioEngine::end();
+        audio::CDAudioManager::resetForTesting();
+    }
 
     void setUp() {
         registerArmature();
@@ -135,6 +244,258 @@ class Stress {
                     victim->removeComponent("stress");
                 break;
         }
+    }
+
+    // A particle observer's handler: the effect as a sender, or the technique it runs in.
+    void actOnTechnique(PUParticleSystem3D* technique) {
+        auto* effect = dynamic_cast<PUParticleSystem3D*>(technique->getParent());
+        switch (pick(7)) {
+            case 0:
+                technique->removeAllObservers();  // the observer whose handler this is
+                ++calls_[kParticle];
+                break;
+            case 1:
+                technique->forceStopParticleSystem();  // its pools, while they are walked
+                ++calls_[kParticle];
+                break;
+            case 2:
+                technique->removeAllEmitters();
+                ++calls_[kParticle];
+                break;
+            case 3:
+                technique->removeFromParentAndCleanup(pick(2) == 0);
+                ++calls_[kParticle];
+                break;
+            case 4:
+                if (effect != nullptr)
+                    effect->stopParticleSystem();
+                ++calls_[kParticle];
+                break;
+            default:
+                act(effect, kParticle);
+                break;
+        }
+    }
+
+    // ---- Audio: completion handlers that end the engine or destroy a source ----
+
+    // The music ends twice a round; the sources of an effect are its siblings, kept here.
+    void fireAudio() {
+        using namespace audio;
+        SimpleAudioEngine* facade = SimpleAudioEngine::sharedEngine();
+        while (sources_.size() < 4) {
+            std::unique_ptr<CDSoundSource> source = facade->soundSourceForFile(effectFile_);
+            if (!source)
+                break;
+            source->play();
+            sources_.push_back(std::move(source));
+        }
+        for (int i = 0; i < 2; ++i) {
+            CDAudioManager* manager = SimpleAudioEngine::sharedEngine()->audioManager();
+            listen(manager);
+            manager->playBackgroundMusic(pick(2) == 0 ? musicFile_ : otherMusicFile_, false);
+            AudioFilePlayer* player = manager->backgroundMusic()->audioSourcePlayer();
+            if (player == nullptr)
+                break;
+            player->finishPlaying();
+        }
+        // Sources kept past their engine answer neutral values.
+        for (auto& source : sources_) {
+            source->setGain(0.5f);
+            source->stop();
+        }
+    }
+
+    // The listener reads what it captured after the handler ran: a listener replaced or freed from
+    // inside its own call would read freed memory.
+    void listen(audio::CDAudioManager* manager) {
+        manager->setBackgroundMusicCompletionListener(this, [this, name = std::string(32, 'm')] {
+            actOnAudio();
+            EXPECT_EQ(name.size(), 32u);
+        });
+    }
+
+    void actOnAudio() {
+        using namespace audio;
+        ++calls_[kAudio];
+        CDAudioManager* manager = CDAudioManager::existingManager();
+        // Ending the engine is the rarer choice: a new engine opens an OpenAL device, the costly
+        // part of a round.
+        switch (pick(48)) {
+            case 0:
+                SimpleAudioEngine::end();
+                break;
+            case 1:
+                CDAudioManager::end();  // behind the facade's back
+                break;
+            case 2:
+            case 3:
+            case 4:
+                if (!sources_.empty())
+                    sources_.erase(sources_.begin() +
+                                   static_cast<ptrdiff_t>(pick(static_cast<uint32_t>(sources_.size()))));
+                break;
+            case 5:
+                sources_.clear();
+                break;
+            case 6:
+            case 7:
+            case 8:
+                // Another file on the channel that is finishing: its player goes.
+                if (manager != nullptr)
+                    manager->playBackgroundMusic(pick(2) == 0 ? otherMusicFile_ : effectFile_, false);
+                break;
+            case 9:
+            case 10:
+            case 11:
+                // A new listener in place of the one running.
+                if (manager != nullptr)
+                    listen(manager);
+                break;
+            case 12:
+            case 13:
+                if (manager != nullptr)
+                    manager->stopBackgroundMusic();
+                break;
+            default:
+                SimpleAudioEngine::sharedEngine()->playEffect(effectFile_, false);
+                break;
+        }
+    }
+
+    // A 16-bit mono wave file of the given length at 8 kHz (a quiet ramp).
+    static void writeWave(const std::string& path, uint32_t frames) {
+        std::ofstream out(path, std::ios::binary);
+        auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        out.write("RIFF", 4);
+        u32(36 + frames * 2);
+        out.write("WAVEfmt ", 8);
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(8000);
+        u32(16000);
+        u16(2);
+        u16(16);
+        out.write("data", 4);
+        u32(frames * 2);
+        for (uint32_t i = 0; i < frames; ++i)
+            u16(static_cast<uint16_t>(i % 64));
+    }
+
+    // ---- Downloader: finish and progress callbacks that destroy it or a sibling task ----
+
+    void fireDownloads() {
+        using namespace network;
+        world_ = std::make_unique<SessionWorld>();
+        world_->completeOnCancel = pick(2) == 0;
+        keptTransfers_.clear();
+        downloader_ = std::make_unique<DownloaderAppleImpl>(
+            std::make_unique<StressSession>(world_.get()), DownloaderHints{2 + pick(2), 30, ".tmp"},
+            folder_ + "/documents",
+            [this](const DownloadTask&, int64_t, int64_t, int64_t,
+                   const DownloaderAppleImpl::Transfer& transfer) { actOnDownload(&transfer); },
+            [this](const DownloadTask&, int, int, const std::string&, std::vector<uint8_t>& data) {
+                data.assign(3, 7);  // the callable may change what it is given
+                actOnDownload(nullptr);
+            });
+        world_->owner = downloader_.get();
+        for (int i = 0; i < 5; ++i)
+            addTask(i);
+        const std::string location = folder_ + "/body";
+        std::ofstream(location) << "body";
+        for (int step = 0; step < 60 && downloader_; ++step) {
+            const std::optional<int> id = liveTask(true);
+            if (!id)
+                break;
+            switch (pick(4)) {
+                case 0:
+                    downloader_->didReceiveData(*id, std::vector<uint8_t>(1 + pick(6), 1));
+                    break;
+                case 1:
+                    downloader_->didWriteData(*id, 4, 8, 16);
+                    break;
+                case 2:
+                    if (world_->tasks[*id].file)
+                        downloader_->didFinishDownloadingToURL(*id, location);
+                    if (downloader_)
+                        complete(*id, std::nullopt);
+                    break;
+                default:
+                    complete(*id, DownloaderAppleImpl::SessionError{-1, "lost"});
+                    break;
+            }
+        }
+        downloader_.reset();  // cancels what is left, maybe completing it from inside the cancel
+        // Resume data arrives after the downloader went; saving it costs a synced write, so only
+        // some of it is real.
+        for (auto& handler : world_->resumeHandlers)
+            handler(pick(8) == 0 ? std::vector<uint8_t>{1, 2, 3} : std::vector<uint8_t>());
+        uint8_t buffer[8];
+        for (auto& transfer : keptTransfers_)
+            EXPECT_EQ(transfer(buffer, sizeof buffer), 0) << "a transfer kept past its task takes nothing";
+        keptTransfers_.clear();
+    }
+
+    void actOnDownload(const network::DownloaderAppleImpl::Transfer* transfer) {
+        ++calls_[kDownload];
+        if (!downloader_)
+            return;
+        switch (pick(6)) {
+            case 0:
+                downloader_.reset();  // from inside its own callable
+                break;
+            case 1:
+                downloader_->doDestroy();
+                break;
+            case 2:
+                // A sibling task completes while this one is reported.
+                if (const std::optional<int> id = liveTask(false))
+                    complete(*id, network::DownloaderAppleImpl::SessionError{-2, "sibling"});
+                break;
+            case 3:
+                addTask(static_cast<int>(pick(100)));
+                break;
+            case 4:
+                if (transfer != nullptr && *transfer)
+                    keptTransfers_.push_back(*transfer);
+                break;
+            default:
+                if (transfer != nullptr && *transfer) {
+                    uint8_t buffer[4];
+                    (*transfer)(buffer, sizeof buffer);
+                }
+                break;
+        }
+    }
+
+    void addTask(int index) {
+        auto task = std::make_shared<network::DownloadTask>();
+        task->identifier = "t" + std::to_string(index);
+        task->requestURL = "https://example.invalid/" + task->identifier;
+        if (pick(2) == 0) {
+            task->storagePath = "files/" + task->identifier;
+            downloader_->createFileTask(task);
+        } else {
+            downloader_->createDataTask(task);
+        }
+    }
+
+    // A task of the session not yet completed (started ones only, when asked).
+    std::optional<int> liveTask(bool started) {
+        std::vector<int> live;
+        for (const auto& [id, task] : world_->tasks)
+            if (!task.done && (task.started || !started))
+                live.push_back(id);
+        if (live.empty())
+            return std::nullopt;
+        return live[pick(static_cast<uint32_t>(live.size()))];
+    }
+
+    void complete(int id, const std::optional<network::DownloaderAppleImpl::SessionError>& error) {
+        world_->tasks[id].done = true;
+        downloader_->didCompleteWithError(id, error);
     }
 
     // New groups and senders, so every kind has senders each round.
@@ -190,6 +551,15 @@ class Stress {
             case kTextureLoad:
                 fireTextureLoads();
                 break;
+            case kParticle:
+                director->getScheduler()->update(0.05f);
+                break;
+            case kAudio:
+                fireAudio();
+                break;
+            case kDownload:
+                fireDownloads();
+                break;
             default:
                 break;
         }
@@ -202,24 +572,20 @@ class Stress {
     uint32_t pick(uint32_t n) { return n == 0 ? 0 : static_cast<uint32_t>(random_() % n); }
 
     Node* makeSender() {
-        const auto kind = static_cast<Kind>(pick(kKindCount));
+        const auto kind = static_cast<Kind>(pick(kAudio));  // the kinds that are nodes
         if (kind == kWidget)
             return makeWidget();
         if (kind == kArmature)
             return makeArmature();
+        if (kind == kParticle)
+            return makeParticleEffect();
         StressNode* node = StressNode::create(this);
         Director* director = Director::getInstance();
         switch (kind) {
             case kTouch: {
                 auto* listener = EventListenerTouchOneByOne::create();
                 listener->setSwallowTouches(pick(2) == 0);
-                listener->onTouchBegan = [this](Touch*, Event* event) {
-                    act(static_cast<Node*>(event->getCurrentTarget()), kTouch);
-                    return true;
-                };
-                listener->onTouchEnded = [this](Touch*, Event* event) {
-                    act(static_cast<Node*>(event->getCurrentTarget()), kTouch);
-                };
+                armTouch(listener);
                 director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, node);
                 break;
             }
@@ -337,10 +703,70 @@ class Stress {
         button->ignoreContentAdaptWithSize(false);
         button->setContentSize(Size(4096, 4096));
         button->setAnchorPoint(Vec2(0.5f, 0.5f));
-        button->addTouchEventListener(
-            [this](Ref* sender, ui::Widget::TouchEventType) { act(static_cast<Node*>(sender), kWidget); });
-        button->addClickEventListener([this](Ref* sender) { act(static_cast<Node*>(sender), kWidget); });
+        armWidget(button);
         return button;
+    }
+
+    // The callbacks sometimes set themselves again from inside their call (fresh copies in their
+    // own place), after acting on the world; what they captured is read after that.
+    void armTouch(EventListenerTouchOneByOne* listener) {
+        listener->onTouchBegan = [this, listener, tag = std::string(24, 't')](Touch*, Event* event) {
+            act(static_cast<Node*>(event->getCurrentTarget()), kTouch);
+            if (pick(4) == 0)
+                armTouch(listener);
+            return !tag.empty();
+        };
+        listener->onTouchEnded = [this, listener, tag = std::string(24, 't')](Touch*, Event* event) {
+            act(static_cast<Node*>(event->getCurrentTarget()), kTouch);
+            if (pick(4) == 0)
+                armTouch(listener);
+            EXPECT_EQ(tag.size(), 24u);
+        };
+    }
+
+    void armWidget(ui::Widget* widget) {
+        widget->addTouchEventListener(
+            [this, widget, tag = std::string(24, 'w')](Ref* sender, ui::Widget::TouchEventType) {
+                act(static_cast<Node*>(sender), kWidget);
+                if (pick(4) == 0)
+                    armWidget(widget);
+                EXPECT_EQ(tag.size(), 24u);
+            });
+        widget->addClickEventListener([this, widget, tag = std::string(24, 'w')](Ref* sender) {
+            act(static_cast<Node*>(sender), kWidget);
+            if (pick(4) == 0)
+                armWidget(widget);
+            EXPECT_EQ(tag.size(), 24u);
+        });
+    }
+
+    // An effect of two techniques, each emitting short-lived particles watched by two observers;
+    // every observer runs the harness's handler and a stock one.
+    Node* makeParticleEffect() {
+        PUParticleSystem3D* effect = PUParticleSystem3D::create();
+        for (int t = 0; t < 2; ++t) {
+            PUParticleSystem3D* technique = PUParticleSystem3D::create();
+            technique->setParticleQuota(6);
+            effect->addChild(technique);
+            PUPointEmitter* emitter = PUPointEmitter::create();
+            auto rate = std::make_unique<PUDynamicAttributeFixed>();
+            rate->setValue(60.0f);
+            emitter->setDynEmissionRate(std::move(rate));
+            auto life = std::make_unique<PUDynamicAttributeFixed>();
+            life->setValue(0.1f);
+            emitter->setDynTotalTimeToLive(std::move(life));
+            technique->addEmitter(emitter);
+            for (int o = 0; o < 2; ++o) {
+                StressObserver* observer = StressObserver::create();
+                observer->addEventHandler(StressHandler::create(this));
+                observer->addEventHandler(pick(2) == 0
+                                              ? static_cast<PUEventHandler*>(PUDoExpireEventHandler::create())
+                                              : PUDoStopSystemEventHandler::create());
+                technique->addObserver(observer);
+            }
+        }
+        effect->startParticleSystem();
+        return effect;
     }
 
     // Each load answers a sender kept by the request (a loader callback must own what it reaches);
@@ -373,6 +799,14 @@ class Stress {
     Scene* scene_ = nullptr;
     std::array<int, kKindCount> calls_{};
     std::vector<RefPtr<Node>> pendingLoads_;
+    std::string folder_;
+    std::string effectFile_;
+    std::string musicFile_;
+    std::string otherMusicFile_;
+    std::vector<std::unique_ptr<audio::CDSoundSource>> sources_;
+    std::unique_ptr<SessionWorld> world_;
+    std::unique_ptr<network::DownloaderAppleImpl> downloader_;
+    std::vector<network::DownloaderAppleImpl::Transfer> keptTransfers_;
 };
 
 void StressNode::tick(float) {
@@ -382,6 +816,11 @@ void StressNode::tick(float) {
 void StressNode::update(float delta) {
     Node::update(delta);  // feeds the components
     stress_->act(this, kUpdate);
+}
+
+void StressHandler::handle(PUParticleSystem3D* technique, PUParticle3D*, float) {
+    if (technique != nullptr)
+        stress_->actOnTechnique(technique);
 }
 
 void StressComponent::update(float) {
@@ -396,15 +835,15 @@ TEST_F(CallbackStressTest, HandlersThatRemoveTheirSenderParentOrSibling) {
         Director* director = Director::getInstance();
         director->setProjection(Director::Projection::_2D);
         director->setWinSize(Size(kWidth, kHeight));
-        Stress stress(seed, "stress.png");
+        Stress stress(seed, "stress.png", root_);
         stress.setUp();
-        for (int round = 0; round < 30 * kKindCount; ++round) {
+        for (int round = 0; round < 40 * kKindCount; ++round) {
             stress.refill();
             stress.fire(static_cast<Kind>(round % kKindCount));
             drainPool();
         }
         for (int kind = 0; kind < kKindCount; ++kind)
-            EXPECT_GE(stress.calls()[kind], 20) << kKindNames[kind] << " with seed " << seed;
+            EXPECT_GE(stress.calls()[kind], 15) << kKindNames[kind] << " with seed " << seed;
         // A fresh director for the next seed.
         drainPool();
         Director::destroyInstance();

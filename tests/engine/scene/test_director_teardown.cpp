@@ -99,5 +99,16 @@ TEST_F(DirectorTeardownTest, ApplicationEndsTheAutoreleasePools) {
     EXPECT_NE(AutoreleasePoolManager::getInstance()->getCurrentPool(), nullptr) << "a new manager on demand";
 }
 
+// The director may end before the application (a host tearing down the engine first): the
+// application's own end then finds no director and makes none.
+TEST_F(DirectorTeardownTest, ApplicationEndingAfterTheDirectorMakesNoNewOne) {
+    {
+        PlainApplication app;
+        Director::destroyInstance();
+        ASSERT_EQ(Director::getInstanceIfAny(), nullptr);
+    }
+    EXPECT_EQ(Director::getInstanceIfAny(), nullptr);
+}
+
 }  // namespace
 }  // namespace engine::testing

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "SceneTestFixture.h"
 #include "engine/core/RefPtr.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/EaseActions.h"
 #include "engine/scene/Easing.h"
@@ -83,6 +88,44 @@ TEST_F(LifetimeTest, ComponentThatRemovesItsNodeOnExit) {
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(parent->getChildren().empty());
     parent->release();
+}
+
+// Each life-cycle callback sets another in its own place and then reads what it captured; and a
+// shared program state does not keep naming a node that went as its binding.
+TEST_F(LifetimeTest, LifeCycleCallbacksMayReplaceThemselvesAndProgramStatesForgetTheirNode) {
+    RefPtr<Node> node = Node::create();
+    std::vector<std::string> heard;
+    const std::string capture(32, 'c');  // on the heap, so a freed capture is noticed
+    using Setter = void (Node::*)(std::function<void()>);
+    const std::pair<Setter, const char*> setters[] = {
+        {&Node::setOnEnterCallback, "enter"},
+        {&Node::setOnEnterTransitionDidFinishCallback, "entered"},
+        {&Node::setOnExitTransitionDidStartCallback, "exiting"},
+        {&Node::setOnExitCallback, "exit"},
+    };
+    for (const auto& [setter, name] : setters) {
+        (node.get()->*setter)([&heard, &node, setter = setter, name = std::string(name), capture] {
+            (node.get()->*setter)([] {});
+            heard.push_back(name + std::to_string(capture.size()));
+        });
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        node->onEnter();
+        node->onEnterTransitionDidFinish();
+        node->onExitTransitionDidStart();
+        node->onExit();
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"enter32", "entered32", "exiting32", "exit32"}));
+
+    auto* program = new GLProgram();
+    RefPtr<GLProgramState> state = GLProgramState::create(program);
+    program->release();
+    ASSERT_NE(state, nullptr);
+    node->setGLProgramState(state);
+    EXPECT_EQ(state->getNodeBinding(), node.get());
+    node = nullptr;
+    drainPool();
+    EXPECT_EQ(state->getNodeBinding(), nullptr);
 }
 
 TEST_F(LifetimeTest, OvershootingEaseClampsOpacity) {

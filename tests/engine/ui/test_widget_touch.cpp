@@ -196,5 +196,28 @@ TEST_F(WidgetTouchTest, EmptyFocusHandlerIsSkipped) {
     EXPECT_EQ(Widget::getCurrentFocusedWidget(), chosen);
 }
 
+// Each callback sets another in its own place and then reads what it captured: the widget runs a
+// copy, so the callable running is not freed under it.
+TEST_F(WidgetTouchTest, CallbacksMayReplaceThemselves) {
+    Widget* a = button(scene_, 10, 10, "a");
+    const std::string capture(32, 'c');  // on the heap, so a freed capture is noticed
+    a->addTouchEventListener([this, a, capture](Ref*, Widget::TouchEventType type) {
+        if (type == Widget::TouchEventType::ENDED)
+            a->addTouchEventListener([](Ref*, Widget::TouchEventType) {});
+        log_.push_back("touch " + std::to_string(capture.size()));
+    });
+    a->addClickEventListener([this, a, capture](Ref*) {
+        a->addClickEventListener([](Ref*) {});
+        log_.push_back("click " + std::to_string(capture.size()));
+    });
+    a->onFocusChanged = [this, a, capture](Widget*, Widget*) {
+        a->onFocusChanged = [](Widget*, Widget*) {};
+        log_.push_back("focus " + std::to_string(capture.size()));
+    };
+    tap(50, 50);
+    tap(50, 50);
+    EXPECT_EQ(log_, (std::vector<std::string>{"touch 32", "focus 32", "touch 32", "click 32"}));
+}
+
 }  // namespace
 }  // namespace engine::testing

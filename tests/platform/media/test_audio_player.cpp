@@ -1,5 +1,6 @@
 #include "platform/media/AudioPlayer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -130,4 +131,45 @@ TEST(AudioPlayerTeardown, ShutdownAndPlayerDestructionInEitherOrder) {
 
     auto fresh = AudioPlayer::fromData(makeWav(0.05));
     EXPECT_EQ(fresh->play(), AudioPlayer::deviceAvailable());
+}
+
+// The device stays open while any player holds a sound on it and closes with the last one;
+// a player that was never prepared does not hold it.
+TEST(AudioPlayerTeardown, DeviceClosesWithTheLastPreparedPlayer) {
+    if (!AudioPlayer::deviceAvailable())
+        GTEST_SKIP() << "no OpenAL device";
+    auto a = AudioPlayer::fromData(makeWav(0.05));
+    auto b = AudioPlayer::fromData(makeWav(0.05));
+    auto idle = AudioPlayer::fromData(makeWav(0.05));
+    ASSERT_TRUE(a && b && idle);
+    ASSERT_TRUE(a->prepare());
+    ASSERT_TRUE(b->play());
+    a.reset();
+    EXPECT_TRUE(AudioPlayer::deviceOpen()) << "b still holds its sound";
+    b.reset();
+    EXPECT_FALSE(AudioPlayer::deviceOpen());
+
+    // The next sound opens it again.
+    EXPECT_TRUE(idle->play());
+    EXPECT_TRUE(AudioPlayer::deviceOpen());
+}
+
+// Whatever is still open when the program ends is closed before OpenAL's own exit cleanup,
+// which otherwise reports the device as never closed.
+TEST(AudioPlayerTeardown, DeviceLeftOpenIsClosedAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::unique_ptr<AudioPlayer> held;
+            held = AudioPlayer::fromData(makeWav(0.05));
+            held->play();
+            std::exit(AudioPlayer::deviceOpen() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("not closed")));
+    EXPECT_EXIT(
+        {
+            (void)AudioPlayer::deviceAvailable();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("not closed")));
 }

@@ -2,10 +2,12 @@
 // frame time, displays; and an armature read from a file and drawn on the shared GL context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "engine/layouts/armature/Tween.h"
 #include "engine/platform/GLFunctions.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/scene/Easing.h"
 #include "engine/scene/Scene.h"
 #include "tests/engine/scene/SpriteSheetFixture.h"
 
@@ -547,6 +550,31 @@ TEST_F(ArmatureRuntimeTest, HostileColoursAndFrameIndicesAreClampedAndPlay) {
     step(armature, 30);
     armature->getAnimation()->gotoAndPlay(5);
     step(armature, 30);
+}
+
+TEST_F(ArmatureRuntimeTest, AnEasingThatGivesNaNHoldsTheBoneAtItsKey) {
+    // A custom curve whose points are not numbers eases every fraction to NaN; the tween once
+    // wrote it into the pose (and, cast to int, into the colour).
+    registerArmature("eased", 0.2f, {{"bone", ""}});
+    MovementData* movement = addMovement("eased", "m", 11, 0, false, "bone", {{0, 10.0f}, {10, 100.0f}});
+    MovementBoneData* track = movement->getMovementBoneData("bone");
+    for (int i = 0; i < 2; ++i) {
+        FrameData* key = track->getFrameData(i);
+        key->hasColorInfo = true;
+        key->r = i == 0 ? 50 : 201;
+    }
+    FrameData* first = track->getFrameData(0);
+    first->tweenEasing = static_cast<int>(engine::easing::EaseType::CUSTOM);
+    first->easingParamCount = 8;
+    first->easingParams = std::make_unique<float[]>(8);
+    std::fill_n(first->easingParams.get(), 8, std::nanf(""));
+
+    Armature* armature = Armature::create("eased");
+    armature->getAnimation()->play("m");
+    step(armature, 5);
+    const FrameData* pose = armature->getBone("bone")->getTweenData();
+    EXPECT_EQ(pose->x, 10.0f);
+    EXPECT_EQ(pose->r, 50);
 }
 
 TEST_F(ArmatureRuntimeTest, AFiftyThousandBoneChainIsBuiltWithoutRecursion) {

@@ -470,6 +470,33 @@ TEST_F(TimelineTest, FrameEventsMayAddAndRemoveTimelinesWhileTheActionWalksThem)
     EXPECT_EQ(action->getTimelines().size(), 66u);
 }
 
+// The frame-event and last-frame listeners set others in their own place and then read what they
+// captured: the action runs copies.
+TEST_F(TimelineTest, ListenersMayReplaceThemselves) {
+    ActionTimeline* action = makeAction(60);
+    Timeline* events = Timeline::create();
+    events->setActionTag(7);
+    EventFrame* frame = EventFrame::create();
+    frame->setFrameIndex(10);
+    frame->setEvent("at10");
+    events->addFrame(frame);
+    action->addTimeline(events);
+    action->startWithTarget(root_);
+    std::vector<std::string> heard;
+    const std::string capture(32, 'c');  // on the heap, so a freed capture is noticed
+    action->setFrameEventCallFunc([&, capture](Frame*) {
+        action->setFrameEventCallFunc([](Frame*) {});
+        heard.push_back("event" + std::to_string(capture.size()));
+    });
+    action->setLastFrameCallFunc([&, capture] {
+        action->setLastFrameCallFunc([] {});
+        heard.push_back("last" + std::to_string(capture.size()));
+    });
+    action->gotoFrameAndPlay(0, 60, false);
+    action->step(2.0f);
+    EXPECT_EQ(heard, (std::vector<std::string>{"event32", "last32"}));
+}
+
 TEST_F(TimelineTest, FramesRemovedOrInsertedByAnEventLeaveNoStalePositions) {
     for (bool insert : {false, true}) {
         Timeline* timeline = Timeline::create();

@@ -318,5 +318,41 @@ TEST_F(TimelineCacheTest, JsonFormReadsDurationAndSpeed) {
     EXPECT_EQ(CSLoader::getInstance()->createTimeline(data, "d.txt"), nullptr);
 }
 
+TEST_F(TimelineCacheTest, JsonLayoutFileCachesItsTimelineFromTheTextItRead) {
+    using authoring::timeline::PositionFrame;
+    TimelineActionCache* cache = TimelineActionCache::getInstance();
+    cache->registerFrameReader(
+        "PositionFrame", [](const rapidjson::Value& json) -> authoring::timeline::Frame* {
+            PositionFrame* frame = PositionFrame::create();
+            frame->setX(json.HasMember("x") && json["x"].IsNumber() ? json["x"].GetFloat() : 0.0f);
+            return frame;
+        });
+    authoring::timeline::attachTimelinesToLoader();
+    writeText("menus/panel.json", R"({"nodeTree": {"classname": "Node", "options": {"visible": true}},
+        "action": {"duration": 30, "timelines": [{"frameType": "PositionFrame", "actionTag": 7,
+          "frames": [{"frameIndex": 0, "x": 1}, {"frameIndex": 30, "tween": true, "x": 9}]}]}})");
+    writeText("menus/broken.json", R"({"nodeTree": )");
+
+    ASSERT_NE(CSLoader::createNode("menus/panel.json"), nullptr);
+    EXPECT_EQ(CSLoader::createNode("menus/broken.json"), nullptr);
+    EXPECT_FALSE(cache->hasAction("menus/broken.json")) << "a refused layout leaves no timeline";
+    ASSERT_TRUE(cache->hasAction("menus/panel.json")) << "loading the layout caches its timeline";
+
+    // The cache holds the timeline built from the loaded text: with the file gone and no text
+    // given, the request is still answered with every frame.
+    std::filesystem::remove(root_ + "/menus/panel.json");
+    ActionTimeline* action = cache->createAction("menus/panel.json", "");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->getDuration(), 30);
+    Timeline* timeline = timelineFor(action, 7, 0);
+    ASSERT_NE(timeline, nullptr);
+    ASSERT_EQ(timeline->getFrames().size(), 2);
+    auto* last = dynamic_cast<PositionFrame*>(timeline->getFrames().at(1));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->getFrameIndex(), 30u);
+    EXPECT_TRUE(last->isTween());
+    EXPECT_FLOAT_EQ(last->getX(), 9.0f);
+}
+
 }  // namespace
 }  // namespace engine::testing

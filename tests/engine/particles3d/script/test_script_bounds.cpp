@@ -1,5 +1,6 @@
 // The script layer with hostile input: numbers read as a "%f" conversion reads them, mesh names
-// that leave the effect's folder, and material folders holding what is not a regular file.
+// that leave the effect's folder, names that would write control bytes into log lines, and
+// material folders holding what is not a regular file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -93,6 +94,25 @@ TEST_F(ScriptBounds, MeshNamesStayInsideTheResourcesAndNameModels) {
     ::testing::internal::CaptureStdout();
     emitter->setMeshName("/etc/hosts", true);
     EXPECT_NE(::testing::internal::GetCapturedStdout().find("not loaded"), std::string::npos);
+}
+
+TEST_F(ScriptBounds, LogLinesShowNamesFromScriptsEscaped) {
+    // Names are bytes of the script: written raw, an escape sequence in one reached the terminal.
+    const std::string script = put("fx/scripts/names.pu",
+                                   "system s\n{\n technique t\x1b[2J\n {\n"
+                                   "  renderer Entity\n  {\n   mesh_name ../\x1b[31m.mesh\n  }\n"
+                                   "  emitter Point e\n  {\n   emits technique_particle t\x1b[2J\n  }\n"
+                                   " }\n}\n");
+    ::testing::internal::CaptureStdout();
+    PUParticleSystem3D* system = PUParticleSystem3D::create(script);
+    ASSERT_NE(system, nullptr);
+    system->startParticleSystem();
+    for (Node* child : system->getChildren())
+        static_cast<PUParticleSystem3D*>(child)->update(0.0f);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find(R"(mesh "../\x1b[31m.mesh" at )"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"(technique "t\x1b[2J" emits itself)"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos);
 }
 
 TEST_F(ScriptBounds, MaterialFoldersTakeRegularFilesOnly) {
