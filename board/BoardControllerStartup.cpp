@@ -22,9 +22,6 @@
 #include "table/VUZLayer.h"
 
 namespace {
-// Seconds after launch: the table's first frame has been drawn by then.
-constexpr double kSoundsPrepareDelay = 0.05;
-
 bool& seedsFromEntropy() {
     static bool on = true;
     return on;
@@ -163,9 +160,4 @@ void BoardController::loadSounds() {
         audio.addNewPlayerWithTitle(title, *file->asString(),
                                     static_cast<float>(volume ? volume->toDouble().value_or(1) : 1));
     }
-    // Opening the audio device (its mixer and buffers) waits until the table's first frame is
-    // drawn; a sound played before then opens it itself.
-    platform::RunLoop::main().scheduleTimer(kSoundsPrepareDelay, false, [](platform::Timer&) {
-        VUZAudioController::sharedInstance().prepareAll();
-    });
 }

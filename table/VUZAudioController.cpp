@@ -55,14 +55,10 @@ bool VUZAudioController::addNewPlayerWithTitle(const std::string& title, const s
     if (!player)
         return refuse(error.c_str());
     player->setVolume(volume);
+    player->prepare();
     player->setFinishedCallback([this](platform::AudioPlayer& p, bool) { playerFinished(p); });
     players_[title] = std::move(player);
     return true;
-}
-
-void VUZAudioController::prepareAll() {
-    for (auto& [title, player] : players_)
-        player->prepare();
 }
 
 float VUZAudioController::volumeOf(const std::string& title) const {

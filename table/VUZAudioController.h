@@ -1,8 +1,7 @@
 // The sound effects of the whole application, played by title. One shared controller; one
-// player per title (platform/media), loaded once at start-up so a play request never waits for
-// a file; the sounds go to the audio device (opened then) with prepareAll() or at their first
-// play. Mute silences every later request. Main thread only. A missing or undecodable file
-// leaves its title silent.
+// prepared player per title (platform/media), loaded once at start-up so a play request
+// never waits for a file. Mute silences every later request. Main thread only. A missing
+// or undecodable file leaves its title silent.
 #pragma once
 
 #include <functional>
@@ -25,8 +24,6 @@ class VUZAudioController {
     // earlier player of that title. Answers false, registering nothing, when the file is
     // missing, outside the bundle or not a playable sound.
     bool addNewPlayerWithTitle(const std::string& title, const std::string& fileName, float volume);
-    // Uploads every player's sound to the audio device, opening it, so no first play waits.
-    void prepareAll();
     // Plays the title once unless muted; a title still playing is not restarted.
     void playTitle(const std::string& title);
     void setMute(bool muted) { muted_ = muted; }
