@@ -11,7 +11,6 @@
 #include "engine/scene/GEDirectorCaller.h"
 #include "engine/scene/GEEAGLView.h"
 #include "engine/scene/GLViewImpl.h"
-#include "menus/EngineMenu.h"
 #include "menus/MenuBridge.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -56,11 +55,11 @@ void AppDelegate::startWithView(const std::shared_ptr<GEEAGLView>& view) {
     pendingView_ = view;
     // One display-link interval: the table's first frame is drawn by then.
     startTimer_ = platform::RunLoop::main().scheduleTimer(1.0 / engine::GEDirectorCaller::kRefreshRate, false,
-                                                          [this](platform::Timer&) { startPending(true); });
-    setEnginePendingStart([this] { startPending(false); });
+                                                          [this](platform::Timer&) { startPending(); });
+    setEnginePendingStart([this] { startPending(); });
 }
 
-void AppDelegate::startPending(bool onTick) {
+void AppDelegate::startPending() {
     std::shared_ptr<GEEAGLView> view = std::move(pendingView_);
     pendingView_.reset();
     // Kept until the start is done: the timer may be the one running this.
@@ -71,10 +70,6 @@ void AppDelegate::startPending(bool onTick) {
     if (!view)
         return;
     start(view);
-    // The menus sleep until shown, so their frames never ask for the sheets before then: the
-    // loader thread decodes them now, and the first menu finds them ready or waits for the rest.
-    if (onTick && MenuBridge::shared())
-        EngineMenu::preloadSheets();
 }
 
 void AppDelegate::start(const std::shared_ptr<GEEAGLView>& view) {

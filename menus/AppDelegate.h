@@ -48,8 +48,8 @@ class AppDelegate : public engine::Application, public EngineBridgeTarget {
     void startWithView(const std::shared_ptr<GEEAGLView>& view) override;
     // The headless host's launch: the table's first frame does not wait for the engine (its GL
     // context, driver and menus). The menus sleep until shown, so a start on the tick changes no
-    // frame of theirs; started there, the engine then has the menus' sheets decoded on the
-    // texture cache's loader thread.
+    // frame of theirs. (Preloading their sheets on the loader thread from here made the sanitized
+    // host's main-menu run fail its leak check at exit: not done until that is understood.)
     void setStartsAfterFirstFrame(bool on) { startsAfterFirstFrame_ = on; }
     void willEnterForeground() override { applicationWillEnterForeground(); }
     void didEnterBackground() override { applicationDidEnterBackground(); }
@@ -58,8 +58,8 @@ class AppDelegate : public engine::Application, public EngineBridgeTarget {
     // A surface of the screen's size that nothing shows, when the director has no GL view.
     bool makeOwnGLView();
     void start(const std::shared_ptr<GEEAGLView>& view);
-    // Runs a start put off; onTick: from the timer, not for a menu.
-    void startPending(bool onTick);
+    // Runs a start put off.
+    void startPending();
 
     engine::GLContext* context_;
     bool startsAfterFirstFrame_ = false;

@@ -39,7 +39,7 @@ MenuBridge* MenuBridge::start(BoardController& board, engine::EngineOverlay* ove
     bridge->layer_->retain();
     bridge->engineScene_->addChild(bridge->layer_);
     // The sprite sheets load when the menus first need them (EngineMenu), or earlier on the
-    // texture cache's loader thread when the application asks for that (AppDelegate).
+    // texture cache's loader thread when asked to (EngineMenu::preloadSheets).
     if (director->getRunningScene())
         director->replaceScene(bridge->engineScene_);
     else
