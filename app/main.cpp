@@ -6,6 +6,8 @@
 // the table's GL view and runs the menus there, so its frames show in the window and in the
 // snapshots. --batch runs the
 // rules' batch player instead.
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +103,7 @@ void printHelp() {
         "  --device NAME        phone, notched or tablet (default phone)\n"
         "  --orientation NAME   portrait, landscape-left, landscape-right, upside-down\n"
         "  --bare-start         load, start EGL and SDL and quit: the reference of the launch benchmark\n"
+        "  --cpu-report FILE    headless: write the main thread's CPU milliseconds to FILE at the end\n"
         "  --batch [OPTIONS]    run the batch player: --games N,N --first-seed S --deals N --max-moves N\n"
         "                       --verbose");
 }
@@ -187,6 +190,21 @@ int bareStart() {
         return 1;
     }
     return 0;
+}
+
+// --cpu-report: the main thread's CPU milliseconds (user + system) so far, for the launch
+// benchmark, which reads the whole process's from outside: work on other threads (the texture
+// cache's loader) is what the main thread did not wait on.
+void writeCpuReport(const std::string& path) {
+    rusage usage{};
+    if (getrusage(RUSAGE_THREAD, &usage) != 0)
+        return;
+    const double ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    if (std::FILE* out = std::fopen(path.c_str(), "w")) {
+        std::fprintf(out, "main_thread_ms %.1f\n", ms);
+        std::fclose(out);
+    }
 }
 
 // Fixes the deal and the table's random draws, so the same options give the same table.
@@ -595,7 +613,7 @@ int main(int argc, char** argv) {
     // The environment (VELMORA_DATA_DIR, VELMORA_BUNDLE_DIR) sets the defaults; options override it.
     auto& paths = platform::Paths::shared();
     std::string gameText, seedText, snapshot, script, secondsText = "1", pickImage, pickFor, backendSeed,
-                                                      playWin, thenScript;
+                                                      playWin, thenScript, cpuReport;
     bool printState = false;
     bool virtualClock = false;
     int windowChoice = -1;  // -1: decide from the display and the options
@@ -635,7 +653,7 @@ int main(int argc, char** argv) {
         bool matched = false;
         for (std::string_view name : {"--data", "--bundle", "--game", "--seed", "--snapshot", "--script",
                                       "--seconds", "--device", "--orientation", "--pick-image", "--pick-for",
-                                      "--backend-seed", "--play-win", "--then-script"}) {
+                                      "--backend-seed", "--play-win", "--then-script", "--cpu-report"}) {
             if (!optionValue(argc, argv, i, name, value, missing))
                 continue;
             matched = true;
@@ -666,6 +684,8 @@ int main(int argc, char** argv) {
                 playWin = value;
             } else if (name == "--then-script") {
                 thenScript = value;
+            } else if (name == "--cpu-report") {
+                cpuReport = value;
             } else if (name == "--seconds") {
                 secondsText = value;
                 secondsGiven = true;
@@ -757,6 +777,9 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         auto engineApplication = makeEngineApplication(false);
+        // The table's first frame (a snapshot at launch) does not wait for the engine.
+        if (engineApplication)
+            engineApplication->setStartsAfterFirstFrame(true);
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
         if (showEngineStats)
@@ -842,6 +865,8 @@ int main(int argc, char** argv) {
         delegate.applicationWillTerminate();
         shutdownEngine(engineApplication);
     }
+    if (!cpuReport.empty())
+        writeCpuReport(cpuReport);
     ImagePicker::setShared(nullptr);
     // The sound players go before the audio device's own statics are destroyed at exit.
     VUZAudioController::resetShared();

@@ -34,6 +34,19 @@ EngineBridgeTarget*& engine() {
     static EngineBridgeTarget* target = nullptr;
     return target;
 }
+std::function<void()>& pendingStart() {
+    static std::function<void()> start;
+    return start;
+}
+// The menus for a call that shows one: an engine start still put off runs first.
+MenuSceneBridgeTarget* shownTarget() {
+    if (!target() && pendingStart()) {
+        auto start = std::move(pendingStart());
+        pendingStart() = nullptr;
+        start();
+    }
+    return target();
+}
 MenuSceneDialogPresenter& dialogPresenter() {
     static MenuSceneDialogPresenter presenter;
     return presenter;
@@ -56,6 +69,13 @@ EngineBridgeTarget* engineBridgeTarget() {
 
 void setMenuSceneDialogPresenter(MenuSceneDialogPresenter presenter) {
     dialogPresenter() = std::move(presenter);
+}
+
+void setEnginePendingStart(std::function<void()> start) {
+    pendingStart() = std::move(start);
+}
+bool enginePendingStart() {
+    return static_cast<bool>(pendingStart());
 }
 
 void engineStartWithView(const std::shared_ptr<GEEAGLView>& view) {
@@ -86,8 +106,8 @@ bool menuSceneIsVisible() {
 }
 void menuSceneShowMainMenu() {
     rec("menuSceneShowMainMenu");
-    if (target())
-        target()->showMainMenu();
+    if (auto* shown = shownTarget())
+        shown->showMainMenu();
 }
 void menuSceneCloseMenus() {
     rec("menuSceneCloseMenus");
@@ -102,28 +122,28 @@ void menuSceneResetForOrientation() {
 void menuSceneShowNewGameDialog(const std::string& header, int startTag, int cancelTag) {
     rec("menuSceneShowNewGameDialog:" + header + "," + std::to_string(startTag) + "," +
         std::to_string(cancelTag));
-    if (target())
-        target()->showNewGameDialog(header, startTag, cancelTag);
+    if (auto* shown = shownTarget())
+        shown->showNewGameDialog(header, startTag, cancelTag);
     else if (dialogPresenter())
         dialogPresenter()(header, {startTag, cancelTag});
 }
 void menuSceneShowNewOrRedealDialog(const std::string& header, int redealTag, int restartTag, int cancelTag) {
     rec("menuSceneShowNewOrRedealDialog:" + header + "," + std::to_string(redealTag) + "," +
         std::to_string(restartTag) + "," + std::to_string(cancelTag));
-    if (target())
-        target()->showNewOrRedealDialog(header, redealTag, restartTag, cancelTag);
+    if (auto* shown = shownTarget())
+        shown->showNewOrRedealDialog(header, redealTag, restartTag, cancelTag);
     else if (dialogPresenter())
         dialogPresenter()(header, {redealTag, restartTag, cancelTag});
 }
 void menuSceneShowRules(int gameNumber) {
     rec("menuSceneShowRules:" + std::to_string(gameNumber));
-    if (target())
-        target()->showRules(gameNumber);
+    if (auto* shown = shownTarget())
+        shown->showRules(gameNumber);
 }
 void menuSceneShowDailyChallenges() {
     rec("menuSceneShowDailyChallenges");
-    if (target())
-        target()->showDailyChallenges();
+    if (auto* shown = shownTarget())
+        shown->showDailyChallenges();
 }
 void menuSceneUpdateChallengeButton() {
     rec("menuSceneUpdateChallengeButton");
@@ -132,11 +152,11 @@ void menuSceneUpdateChallengeButton() {
 }
 void menuSceneShowWinMenu() {
     rec("menuSceneShowWinMenu");
-    if (target())
-        target()->showWinMenu();
+    if (auto* shown = shownTarget())
+        shown->showWinMenu();
 }
 void menuSceneShowChallengeWinMenu() {
     rec("menuSceneShowChallengeWinMenu");
-    if (target())
-        target()->showChallengeWinMenu();
+    if (auto* shown = shownTarget())
+        shown->showChallengeWinMenu();
 }

@@ -94,6 +94,11 @@ std::string engineGLPixelFormat();
 unsigned engineGLDepthFormat();
 void engineApplicationWillEnterForeground();
 void engineApplicationDidEnterBackground();
+// An engine start put off until after the table's first frame: the first call below that shows
+// a menu runs it before it goes on. Calls that only change menus already built (closing them,
+// the challenge button, a new orientation) do not start it. Null clears it.
+void setEnginePendingStart(std::function<void()> start);
+bool enginePendingStart();
 
 // Menus shown from the table side.
 bool menuSceneIsVisible();

@@ -8,11 +8,13 @@
 #include "engine/platform/GEES2Renderer.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/GEDirectorCaller.h"
 #include "engine/scene/GEEAGLView.h"
 #include "engine/scene/GLViewImpl.h"
 #include "menus/MenuBridge.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace menus {
 
@@ -21,6 +23,10 @@ AppDelegate::AppDelegate(engine::GLContext* context) : context_(context) {
 }
 
 AppDelegate::~AppDelegate() {
+    if (startTimer_)
+        startTimer_->invalidate();
+    if (pendingView_)
+        setEnginePendingStart(nullptr);
     if (engineBridgeTarget() == this)
         setEngineBridgeTarget(nullptr);
 }
@@ -42,6 +48,31 @@ unsigned AppDelegate::glDepthFormat() {
 }
 
 void AppDelegate::startWithView(const std::shared_ptr<GEEAGLView>& view) {
+    if (!startsAfterFirstFrame_ || !view) {
+        start(view);
+        return;
+    }
+    pendingView_ = view;
+    // One display-link interval: the table's first frame is drawn by then.
+    startTimer_ = platform::RunLoop::main().scheduleTimer(1.0 / engine::GEDirectorCaller::kRefreshRate, false,
+                                                          [this](platform::Timer&) { startPending(); });
+    setEnginePendingStart([this] { startPending(); });
+}
+
+void AppDelegate::startPending() {
+    std::shared_ptr<GEEAGLView> view = std::move(pendingView_);
+    pendingView_.reset();
+    // Kept until the start is done: the timer may be the one running this.
+    std::shared_ptr<platform::Timer> timer = std::move(startTimer_);
+    if (timer)
+        timer->invalidate();
+    setEnginePendingStart(nullptr);
+    if (!view)
+        return;
+    start(view);
+}
+
+void AppDelegate::start(const std::shared_ptr<GEEAGLView>& view) {
     const float scale = static_cast<float>(platform::DeviceProfile::current().scale);
     // The overlay wraps the view as the director's GL view; the reason of a failure is logged.
     if (!engine::EngineOverlay::start(view, {scale, context_}))

@@ -15,6 +15,9 @@
 namespace engine {
 class GLContext;
 }
+namespace platform {
+class Timer;
+}
 
 namespace menus {
 
@@ -40,16 +43,28 @@ class AppDelegate : public engine::Application, public EngineBridgeTarget {
     std::string glPixelFormat() override;
     unsigned glDepthFormat() override;
     // Starts the engine's surface on the view (at the screen's scale) and runs the application.
-    // Without OpenGL ES the table goes on alone (the reason is logged).
+    // Without OpenGL ES the table goes on alone (the reason is logged). Put off (below), the
+    // start waits for the display link's first tick or the first menu shown, whichever is first.
     void startWithView(const std::shared_ptr<GEEAGLView>& view) override;
+    // The headless host's launch: the table's first frame does not wait for the engine (its GL
+    // context, driver and menus). The menus sleep until shown, so a start on the tick changes no
+    // frame of theirs. (Preloading their sheets on the loader thread from here made the sanitized
+    // host's main-menu run fail its leak check at exit: not done until that is understood.)
+    void setStartsAfterFirstFrame(bool on) { startsAfterFirstFrame_ = on; }
     void willEnterForeground() override { applicationWillEnterForeground(); }
     void didEnterBackground() override { applicationDidEnterBackground(); }
 
   private:
     // A surface of the screen's size that nothing shows, when the director has no GL view.
     bool makeOwnGLView();
+    void start(const std::shared_ptr<GEEAGLView>& view);
+    // Runs a start put off.
+    void startPending();
 
     engine::GLContext* context_;
+    bool startsAfterFirstFrame_ = false;
+    std::shared_ptr<GEEAGLView> pendingView_;
+    std::shared_ptr<platform::Timer> startTimer_;
 };
 
 }  // namespace menus

@@ -79,8 +79,8 @@ class EngineMenu : public MenuEngine {
     // The panel's extent from its children's boxes, at scale 1 (the panel is left at scale 1).
     static std::array<float, 2> measurePanel(engine::Node& panel);
 
-    // Starts decoding the menus' sprite sheets on the texture cache's loader thread (after the
-    // first table frame), so the first menu finds them ready or waits only for what is left.
+    // Starts decoding the menus' sprite sheets on the texture cache's loader thread, so the first
+    // menu finds them ready or waits only for what is left.
     static void preloadSheets();
 
   private:

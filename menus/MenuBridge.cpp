@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/Scheduler.h"
 #include "engine/host/EngineOverlay.h"
 #include "engine/layouts/CSLoader.h"
 #include "engine/scene/Director.h"
@@ -39,8 +38,8 @@ MenuBridge* MenuBridge::start(BoardController& board, engine::EngineOverlay* ove
     bridge->layer_ = engine::Layer::create();
     bridge->layer_->retain();
     bridge->engineScene_->addChild(bridge->layer_);
-    // The sprite sheets load when the menus first need them (EngineMenu), or on the texture
-    // cache's loader thread from the engine's second frame on, once the first has been shown.
+    // The sprite sheets load when the menus first need them (EngineMenu), or earlier on the
+    // texture cache's loader thread when asked to (EngineMenu::preloadSheets).
     if (director->getRunningScene())
         director->replaceScene(bridge->engineScene_);
     else
@@ -56,14 +55,6 @@ MenuBridge* MenuBridge::start(BoardController& board, engine::EngineOverlay* ove
     bridge->scene_ = std::make_shared<MenuScene>(*bridge->engine_, *bridge->table_, *bridge->scores_);
     bridge->scene_->init();
     gBridge = bridge.release();
-    director->getScheduler()->schedulePerFrame(
-        [frames = 0](float) mutable {
-            if (++frames < 2)
-                return;
-            engine::Director::getInstance()->getScheduler()->unscheduleUpdate(gBridge);
-            EngineMenu::preloadSheets();
-        },
-        gBridge, 0, false);
     gBridge->fitViewToScreen();
     setMenuSceneBridgeTarget(gBridge);
     return gBridge;
@@ -82,8 +73,6 @@ void MenuBridge::shutdown() {
 }
 
 MenuBridge::~MenuBridge() {
-    if (auto* scheduler = engine::Director::getInstance()->getScheduler())
-        scheduler->unscheduleUpdate(this);
     scene_.reset();
     engine_.reset();
     engine::CSLoader::destroyInstance();

@@ -44,7 +44,16 @@ platform::Image roundedAvatar(const platform::Image& image) {
 }  // namespace
 
 void UserInfo::setAvatar(const platform::Image& image) {
-    avatar_ = image ? roundedAvatar(image) : defaultAvatar();
+    avatarSource_ = image;
+    avatar_ = image ? platform::Image() : defaultAvatar();
+}
+
+const platform::Image& UserInfo::avatar() const {
+    if (avatarSource_) {
+        avatar_ = roundedAvatar(avatarSource_);
+        avatarSource_ = platform::Image();
+    }
+    return avatar_;
 }
 
 platform::Image UserInfo::defaultAvatar() {

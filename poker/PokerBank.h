@@ -34,8 +34,10 @@ struct UserInfo {
     // A money text read as a 64-bit amount; 0 for text that is not a whole number.
     std::int64_t money() const;
 
-    // The player's picture, null until one is set; the record owns it.
-    const platform::Image& avatar() const { return avatar_; }
+    // The player's picture, null until one is set; the record owns it. Made from the image given
+    // to setAvatar when first asked for: a launch loads every computer player's record, and a
+    // solitaire game never shows their pictures.
+    const platform::Image& avatar() const;
     // Keeps a picture made from image: 128 x 128 points, corners rounded 12, over rays chosen
     // from the image. A null image gives the record the default picture.
     void setAvatar(const platform::Image& image);
@@ -45,7 +47,8 @@ struct UserInfo {
     static void setDefaultAvatar(std::optional<platform::Image> avatar);
 
   private:
-    platform::Image avatar_;
+    mutable platform::Image avatar_;
+    mutable platform::Image avatarSource_;  // not yet made into avatar_
 };
 
 // "%qi"-style text of a 64-bit amount and its reverse (nullopt for anything but a whole

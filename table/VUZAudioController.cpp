@@ -1,5 +1,6 @@
 #include "table/VUZAudioController.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -43,7 +44,10 @@ bool VUZAudioController::addNewPlayerWithTitle(const std::string& title, const s
     if (!in)
         return refuse("missing");
     std::vector<std::uint8_t> bytes;
-    char block[65536];  // in blocks, not a byte a call
+    std::error_code sizeError;
+    if (const auto size = std::filesystem::file_size(*path, sizeError); !sizeError && size <= (1u << 30))
+        bytes.reserve(static_cast<size_t>(size));  // sized once, not grown by doubling
+    char block[65536];                             // in blocks, not a byte a call
     while (in.read(block, sizeof block) || in.gcount() > 0)
         bytes.insert(bytes.end(), block, block + in.gcount());
     std::string error;

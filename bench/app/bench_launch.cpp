@@ -6,7 +6,10 @@
 //   BM_FirstLaunch/<device>: a launch on an empty data folder (the store seeded from the bundle).
 //   BM_OpenMainMenu: a warm phone launch that opens the main menu from the menu bar and runs 0.1 s
 //     on, less the same launch and waits without the tap: the CPU the first opening of the menus
-//     costs (its first frames included).
+//     costs on the main thread (its first frames included; the time column). The engine decodes
+//     the menus' sheets on its loader thread from just after the first table frame, work the
+//     main thread does not wait on when the tap comes later; proc_ms is the whole process's
+//     difference, which counts what the loader did before either run ended.
 // The time column is the child's CPU time; the counters give it split, and the peak RSS in MB.
 // Goals: phone 300 ms and 120 MB, tablet 500 ms and 160 MB on a second launch; a first launch
 // within twice that; the first menu opening within 100 ms. LP_NUM_THREADS is 2 unless set.
@@ -67,6 +70,16 @@ Usage launch(const std::vector<std::string>& args) {
     usage.peakMB = static_cast<double>(r.ru_maxrss) / 1024.0;  // kilobytes on Linux
     usage.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return usage;
+}
+
+// The main thread's CPU seconds the host wrote with --cpu-report; negative when unreadable.
+double mainThreadSeconds(const fs::path& report) {
+    std::ifstream in(report);
+    std::string key;
+    double ms = -1;
+    if (!(in >> key >> ms) || key != "main_thread_ms")
+        return -1;
+    return ms / 1000.0;
 }
 
 // A fresh temporary folder, removed with the object.
@@ -181,9 +194,10 @@ void BM_OpenMainMenu(benchmark::State& state) {
     const fs::path withMenu = dir.path / "menu.touches", without = dir.path / "wait.touches";
     std::ofstream(withMenu) << "wait 0.5\ntap 187 640\nwait 0.1\n";
     std::ofstream(without) << "wait 0.5\nwait 0.1\n";
+    const fs::path cpuReport = dir.path / "cpu.txt";
     auto args = [&](const fs::path& script) {
         auto a = launchArgs(data, 0);
-        a.insert(a.end(), {"--script", script.string()});
+        a.insert(a.end(), {"--script", script.string(), "--cpu-report", cpuReport.string()});
         return a;
     };
     if (!launch(launchArgs(data, 0)).ok) {
@@ -191,22 +205,26 @@ void BM_OpenMainMenu(benchmark::State& state) {
         return;
     }
     std::vector<Usage> runs;
-    double peak = 0;
+    double peak = 0, process = 0;
     for (auto _ : state) {
         Usage opened = launch(args(withMenu));
+        const double openedMain = mainThreadSeconds(cpuReport);
         Usage plain = launch(args(without));
-        if (!opened.ok || !plain.ok) {
+        const double plainMain = mainThreadSeconds(cpuReport);
+        if (!opened.ok || !plain.ok || openedMain < 0 || plainMain < 0) {
             state.SkipWithError("a launch with a script failed");
             return;
         }
         Usage diff;
         diff.userSeconds = opened.userSeconds - plain.userSeconds;
         diff.systemSeconds = opened.systemSeconds - plain.systemSeconds;
+        process += diff.cpu();
         peak = std::max(peak, opened.peakMB - plain.peakMB);
-        state.SetIterationTime(std::max(1e-6, diff.cpu()));
+        state.SetIterationTime(std::max(1e-6, openedMain - plainMain));
         runs.push_back(diff);
     }
     report(state, runs);
+    state.counters["proc_ms"] = 1000 * process / static_cast<double>(std::max<size_t>(1, runs.size()));
     state.counters["peak_MB"] = peak;  // what the menus add to the launch's peak
 }
 

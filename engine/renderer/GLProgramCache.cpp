@@ -129,7 +129,8 @@ GLProgramCache::~GLProgramCache() {
 }
 
 bool GLProgramCache::init() {
-    loadDefaultGLPrograms();
+    // The built-in programs compile when first asked for (getGLProgram): a compile on llvmpipe
+    // costs milliseconds each, and the menus use a handful of the 34.
     // A loaded configuration may change the light counts compiled into the lit programs.
     if (EventDispatcher* dispatcher = RenderHost::getCurrent()->getEventDispatcher()) {
         configListener_ = EventListenerCustom::create("config_file_loaded",
@@ -182,14 +183,27 @@ bool GLProgramCache::loadDefaultGLProgram(GLProgram* program, int type) {
 
 GLProgram* GLProgramCache::getGLProgram(const std::string& key) const {
     auto it = programs_.find(key);
-    return it != programs_.end() ? it->second : nullptr;
+    if (it != programs_.end())
+        return it->second;
+    for (int type = 0; type < TYPE_MAX; ++type) {
+        if (key != KEYS[type])
+            continue;
+        auto* program = new GLProgram();
+        // Building a program fills the table; the cache is const to its readers only.
+        const_cast<GLProgramCache*>(this)->loadDefaultGLProgram(program, type);
+        programs_[KEYS[type]] = program;
+        return program;
+    }
+    return nullptr;
 }
 
 void GLProgramCache::reloadLightPrograms() {
     for (int type = TYPE_3D_POSITION_NORMAL; type <= TYPE_3D_SKINPOSITION_BUMPEDNORMAL_TEXTURE; ++type) {
-        GLProgram* program = getGLProgram(KEYS[type]);
-        if (!program)
+        // One not built yet reads the light counts when it is.
+        auto it = programs_.find(KEYS[type]);
+        if (it == programs_.end())
             continue;
+        GLProgram* program = it->second;
         program->reset();
         loadDefaultGLProgram(program, type);
     }

@@ -1,5 +1,5 @@
-// GLProgramCache: the process-wide table of the engine's 34 built-in shader programs, all
-// compiled and linked on first use and kept under fixed keys; drawing code fetches a program
+// GLProgramCache: the process-wide table of the engine's 34 built-in shader programs, each
+// compiled and linked when first asked for and kept under its fixed key; drawing code fetches a program
 // by key and wraps it in a program state. The GLSL text is the engine's own (Shaders.cpp);
 // a program that fails to compile or link is logged, and getGLProgram still answers it (its
 // isLinked() says false). Reloading the light programs rebuilds the five lit 3D programs in
@@ -105,7 +105,7 @@ class GLProgramCache : public Ref {
     // Builds the program of the type (0 to 33); other types do nothing and answer false.
     // False also when the program does not compile or link.
     bool loadDefaultGLProgram(GLProgram* program, int type);
-    // The program under the key, or null.
+    // The program under the key, or null. A built-in program is built on the first call.
     GLProgram* getGLProgram(const std::string& key) const;
     // Rebuilds the lit 3D programs in place with the configured light counts.
     void reloadLightPrograms();
@@ -114,9 +114,9 @@ class GLProgramCache : public Ref {
 
   private:
     GLProgramCache() = default;
-    std::unordered_map<std::string, GLProgram*> programs_;  // one reference each
-    EventListenerCustom* configListener_ = nullptr;         // retained; also held by the dispatcher
-    EventDispatcher* listenerDispatcher_ = nullptr;         // where it listens; must outlive the cache
+    mutable std::unordered_map<std::string, GLProgram*> programs_;  // one reference each
+    EventListenerCustom* configListener_ = nullptr;                 // retained; also held by the dispatcher
+    EventDispatcher* listenerDispatcher_ = nullptr;  // where it listens; must outlive the cache
 };
 
 }  // namespace engine

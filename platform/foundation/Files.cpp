@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -10,6 +11,9 @@
 namespace platform {
 
 namespace {
+
+// Files larger than this are read by growing the buffer rather than trusting the size up front.
+constexpr std::uintmax_t kReserveLimit = 1u << 30;
 
 bool fail(std::string* error, std::string message) {
     if (error) {
@@ -29,6 +33,10 @@ std::optional<std::string> readFile(const std::filesystem::path& path, std::stri
     // In blocks: a stream iterator reads a byte a call, which costs seconds on large files in
     // sanitized builds.
     std::string bytes;
+    // Sized once from the file's length: growing by doubling copies and touches fresh pages.
+    std::error_code sizeError;
+    if (const auto size = std::filesystem::file_size(path, sizeError); !sizeError && size <= kReserveLimit)
+        bytes.reserve(static_cast<size_t>(size));
     char block[65536];
     while (in.read(block, sizeof block) || in.gcount() > 0)
         bytes.append(block, static_cast<size_t>(in.gcount()));

@@ -1,6 +1,7 @@
 #include "platform/foundation/PropertyList.h"
 
 #include <tinyxml2.h>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -449,7 +450,16 @@ std::string base64Encode(const PlistValue::Data& data) {
 }
 
 std::optional<PlistValue::Data> base64Decode(std::string_view text) {
+    // Each byte's 6-bit value, or -1 for a byte outside the alphabet.
+    static const std::array<int8_t, 256> kValues = [] {
+        std::array<int8_t, 256> values;
+        values.fill(-1);
+        for (int i = 0; i < 64; ++i)
+            values[static_cast<unsigned char>(kBase64[i])] = static_cast<int8_t>(i);
+        return values;
+    }();
     PlistValue::Data out;
+    out.reserve(text.size() / 4 * 3 + 3);
     uint32_t acc = 0;
     int bits = 0;
     int padding = 0;
@@ -464,11 +474,11 @@ std::optional<PlistValue::Data> base64Decode(std::string_view text) {
         if (padding > 0) {
             return std::nullopt;  // data after padding
         }
-        const char* p = std::strchr(kBase64, c);
-        if (!p || c == '\0') {
+        const int value = kValues[static_cast<unsigned char>(c)];
+        if (value < 0) {
             return std::nullopt;
         }
-        acc = (acc << 6) | static_cast<uint32_t>(p - kBase64);
+        acc = (acc << 6) | static_cast<uint32_t>(value);
         bits += 6;
         if (bits >= 8) {
             bits -= 8;

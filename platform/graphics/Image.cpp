@@ -13,6 +13,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -64,9 +65,20 @@ uint32_t premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     return (static_cast<uint32_t>(a) << 24) | (mul(r) << 16) | (mul(g) << 8) | mul(b);
 }
 
+// An opaque pixel: premultiplying by full alpha changes no channel.
+uint32_t opaque(uint8_t r, uint8_t g, uint8_t b) {
+    return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | b;
+}
+
 // Straight B, G, R, A bytes (the memory order of ARGB32 on a little-endian machine).
 void unpremultiplyToBGRA(uint32_t v, uint8_t* out) {
     const uint32_t a = v >> 24;
+    if (a == 255) {  // opaque: straight and premultiplied agree (most of a snapshot)
+        std::memcpy(out, &v, 4);
+        if constexpr (std::endian::native == std::endian::big)
+            std::reverse(out, out + 4);
+        return;
+    }
     auto un = [a](uint32_t c) {
         return static_cast<uint8_t>(a == 0 ? 0 : std::min<uint32_t>(255, (c * 255 + a / 2) / a));
     };
@@ -147,8 +159,11 @@ void onJpegMessage(j_common_ptr, int) {}
 
 // libjpeg reports errors by longjmp; only plain values live in this frame, and the
 // outputs are written through references the caller owns.
-bool decodeJPEGRows(const uint8_t* data, size_t size, const DecodeTarget& wanted, ByteBuffer& rgb, int& width,
-                    int& height, char* message) {
+// Decodes a JPEG into opaque ARGB32 pixels (premultiplied is the same as straight when opaque).
+// Colour pictures come out of libjpeg straight in the pixels' memory order (B, G, R, A on a
+// little-endian machine), so no row is copied or converted after it.
+bool decodeJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted, PixelBuffer& pixels,
+                      int& width, int& height, char* message) {
     jpeg_decompress_struct info;
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
@@ -163,7 +178,10 @@ bool decodeJPEGRows(const uint8_t* data, size_t size, const DecodeTarget& wanted
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+    const bool direct = !cmyk && kLittleEndian;
+    // libjpeg fills the fourth byte with 255: opaque.
+    info.out_color_space = cmyk ? JCS_CMYK : direct ? JCS_EXT_BGRA : JCS_RGB;
     // Decoded no larger than wanted: libjpeg reduces in its inverse DCT, which costs a fraction of
     // a full decode. The size limits apply to what comes out.
     info.scale_num = 1;
@@ -179,27 +197,38 @@ bool decodeJPEGRows(const uint8_t* data, size_t size, const DecodeTarget& wanted
     jpeg_start_decompress(&info);
     width = static_cast<int>(info.output_width);
     height = static_cast<int>(info.output_height);
+    pixels.resize(static_cast<size_t>(width) * height);  // every value written below
+    if (direct) {
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row =
+                reinterpret_cast<JSAMPROW>(&pixels[static_cast<size_t>(info.output_scanline) * width]);
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        return true;
+    }
     // The row buffer comes from libjpeg's own pool, freed by jpeg_destroy even when an
     // error jumps past this frame (a std::vector here would leak).
     JSAMPARRAY rows = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                 static_cast<JDIMENSION>(width * info.output_components), 1);
     const uint8_t* row = rows[0];
-    rgb.resize(static_cast<size_t>(width) * height * 3);
     while (info.output_scanline < info.output_height) {
         const size_t y = info.output_scanline;
         jpeg_read_scanlines(&info, rows, 1);
-        uint8_t* out = &rgb[y * width * 3];
+        uint32_t* out = &pixels[y * width];
         for (int x = 0; x < width; ++x) {
             if (cmyk) {
                 // Adobe writes CMYK inverted: each byte is already 255 minus the ink.
                 const uint8_t* p = &row[static_cast<size_t>(x) * 4];
-                out[x * 3 + 0] = static_cast<uint8_t>(p[0] * p[3] / 255);
-                out[x * 3 + 1] = static_cast<uint8_t>(p[1] * p[3] / 255);
-                out[x * 3 + 2] = static_cast<uint8_t>(p[2] * p[3] / 255);
+                out[x] =
+                    opaque(static_cast<uint8_t>(p[0] * p[3] / 255), static_cast<uint8_t>(p[1] * p[3] / 255),
+                           static_cast<uint8_t>(p[2] * p[3] / 255));
             } else if (info.output_components == 3) {
-                std::memcpy(out + x * 3, &row[static_cast<size_t>(x) * 3], 3);
+                const uint8_t* p = &row[static_cast<size_t>(x) * 3];
+                out[x] = opaque(p[0], p[1], p[2]);
             } else {
-                out[x * 3 + 0] = out[x * 3 + 1] = out[x * 3 + 2] = row[x];
+                out[x] = opaque(row[x], row[x], row[x]);
             }
         }
     }
@@ -209,21 +238,14 @@ bool decodeJPEGRows(const uint8_t* data, size_t size, const DecodeTarget& wanted
 }
 
 std::optional<Image> decodeJPEG(std::span<const uint8_t> bytes, double scale, const DecodeTarget& wanted) {
-    ByteBuffer rgb;
-    int width = 0, height = 0;
+    auto impl = std::make_shared<Image::Impl>();
     char message[JMSG_LENGTH_MAX] = {};
-    if (!decodeJPEGRows(bytes.data(), bytes.size(), wanted, rgb, width, height, message)) {
+    if (!decodeJPEGPixels(bytes.data(), bytes.size(), wanted, impl->pixels, impl->width, impl->height,
+                          message)) {
         logError("JPEG refused: %s", message);
         return std::nullopt;
     }
-    auto impl = std::make_shared<Image::Impl>();
-    impl->width = width;
-    impl->height = height;
     impl->scale = scale;
-    impl->pixels.resize(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < impl->pixels.size(); ++i) {
-        impl->pixels[i] = premultiply(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 255);
-    }
     return Image(std::move(impl));
 }
 
@@ -339,6 +361,10 @@ std::optional<std::vector<uint8_t>> readImageFile(const std::string& path) {
         return std::nullopt;
     }
     std::vector<uint8_t> bytes;
+    // Sized once from the file's length (a longer file still reads whole, growing).
+    std::error_code sizeError;
+    if (const auto size = std::filesystem::file_size(path, sizeError); !sizeError && size <= (1u << 30))
+        bytes.reserve(static_cast<size_t>(size));
     char block[65536];  // in blocks, not a byte a call
     while (in.read(block, sizeof block) || in.gcount() > 0)
         bytes.insert(bytes.end(), block, block + in.gcount());
@@ -560,9 +586,10 @@ std::vector<uint8_t> Image::encodePNG() const {
     if (!impl_) {
         return {};
     }
-    ByteBuffer bgra(impl_->px().size() * 4);  // every byte written below
-    for (size_t i = 0; i < impl_->px().size(); ++i) {
-        unpremultiplyToBGRA(impl_->px()[i], &bgra[i * 4]);
+    const PixelBuffer& pixels = impl_->px();
+    ByteBuffer bgra(pixels.size() * 4);  // every byte written below
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        unpremultiplyToBGRA(pixels[i], &bgra[i * 4]);
     }
     png_image png;
     std::memset(&png, 0, sizeof png);

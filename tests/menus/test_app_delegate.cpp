@@ -121,6 +121,62 @@ TEST_F(AppDelegateTest, FrameLoopFollowsTheApplicationWhileTheMenuSceneExists) {
     EXPECT_FALSE(frameLoopRuns());
 }
 
+// The headless host's launch: nothing of the engine runs before the table's first frame; it
+// starts one display-link interval later, or at once when a menu is shown before that.
+TEST_F(AppDelegateTest, StartPutOffUntilAfterTheFirstFrameOrTheFirstMenu) {
+    auto launchPutOff = [this] {
+        application = std::make_unique<AppDelegate>(engine::test::GLTest::sharedContext());
+        application->setStartsAfterFirstFrame(true);
+        delegate = std::make_unique<VLSAppDelegate>();
+        ASSERT_TRUE(delegate->didFinishLaunching());
+        EXPECT_EQ(engine::EngineOverlay::shared(), nullptr);
+        EXPECT_EQ(menus::MenuScene::getInstance(), nullptr);
+        // Nothing is up to close, turn or update: none of these starts the engine.
+        menuSceneCloseMenus();
+        menuSceneUpdateChallengeButton();
+        menuSceneResetForOrientation();
+        EXPECT_FALSE(menuSceneIsVisible());
+        EXPECT_EQ(engine::EngineOverlay::shared(), nullptr);
+    };
+    launchPutOff();
+    clock.advance(0.5 / 60);
+    EXPECT_EQ(engine::EngineOverlay::shared(), nullptr);
+    clock.advance(0.5 / 60);
+    auto* overlay = engine::EngineOverlay::shared();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->hostView(), delegate->glView());
+    ASSERT_NE(menus::MenuScene::getInstance(), nullptr);
+    EXPECT_FALSE(overlay->isShown());
+
+    // Again, with the main menu asked for before the tick: the engine starts and shows it.
+    delegate->applicationWillTerminate();
+    menus::MenuBridge::shutdown();
+    application.reset();
+    engine::EngineOverlay::shutdown();
+    launchPutOff();
+    menuSceneShowMainMenu();
+    overlay = engine::EngineOverlay::shared();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->isShown());
+    ASSERT_NE(menus::MenuScene::getInstance(), nullptr);
+    EXPECT_TRUE(menus::MenuScene::getInstance()->mainMenu()->isVisible());
+    // The tick finds the engine running and starts nothing again.
+    clock.advance(2.0 / 60);
+    EXPECT_EQ(engine::EngineOverlay::shared(), overlay);
+    EXPECT_TRUE(overlay->isShown());
+
+    // Gone before the tick: the start is dropped with the application.
+    delegate->applicationWillTerminate();
+    menus::MenuBridge::shutdown();
+    application.reset();
+    engine::EngineOverlay::shutdown();
+    launchPutOff();
+    application.reset();
+    clock.advance(2.0 / 60);
+    menuSceneShowMainMenu();
+    EXPECT_EQ(engine::EngineOverlay::shared(), nullptr);
+}
+
 TEST_F(AppDelegateTest, WithoutATableViewTheApplicationMakesItsOwnGLView) {
     delegate = std::make_unique<VLSAppDelegate>();
     // No engine at the table's launch: the formats are still the engine's, nothing starts.

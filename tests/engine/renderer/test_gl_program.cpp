@@ -222,6 +222,25 @@ TEST_F(GLProgramCacheTest, AllBuiltInProgramsLinkOnMesa) {
     EXPECT_EQ(texcoord->index, GLuint(GLProgram::VERTEX_ATTRIB_TEX_COORD));
 }
 
+// Each built-in program is linked the first time it is asked for and kept; a light reload
+// rebuilds only the lit programs already built.
+TEST_F(GLProgramCacheTest, BuiltInProgramsLinkWhenFirstAskedFor) {
+    GLProgramCache::destroyInstance();
+    gl::resetCallCounts();
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    EXPECT_EQ(gl::callCount(gl::Function::linkProgram), 0u) << "nothing linked before a program is asked for";
+    GLProgram* first = cache->getGLProgram(GLProgramCache::SHADER_NAME_POSITION_TEXTURE_COLOR);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isLinked());
+    EXPECT_EQ(cache->getGLProgram(GLProgramCache::SHADER_NAME_POSITION_TEXTURE_COLOR), first);
+    EXPECT_EQ(gl::callCount(gl::Function::linkProgram), 1u);
+    cache->getGLProgram(GLProgramCache::SHADER_3D_POSITION_NORMAL);
+    cache->reloadLightPrograms();
+    EXPECT_EQ(gl::callCount(gl::Function::linkProgram), 3u) << "the one lit program built, linked again";
+    EXPECT_EQ(cache->getGLProgram("NoSuchProgram"), nullptr);
+    EXPECT_EQ(gl::callCount(gl::Function::linkProgram), 3u);
+}
+
 class DispatcherHost : public RenderHost {
   public:
     EventDispatcher* getEventDispatcher() const override { return dispatcher_; }

@@ -26,6 +26,10 @@ TEST_F(RendererLifetimeTest, RelinkedLightProgramKeepsItsStatesUsable) {
     state->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_POSITION, 3, GL_FLOAT, GL_FALSE, 0, positions);
     state->apply(Mat4::IDENTITY);
 
+    // Every lit program built (each is built when first asked for), so the reload relinks all five.
+    for (int type = GLProgramCache::TYPE_3D_POSITION_NORMAL;
+         type <= GLProgramCache::TYPE_3D_SKINPOSITION_BUMPEDNORMAL_TEXTURE; ++type)
+        ASSERT_NE(cache->getGLProgram(GLProgramCache::KEYS[type]), nullptr);
     gl::resetCallCounts();
     cache->reloadLightPrograms();
     EXPECT_EQ(gl::callCount(gl::Function::deleteProgram), 5u) << "the five lit programs' old GL programs";

@@ -160,6 +160,14 @@ TEST(PropertyList, Base64AndDatesRoundTrip) {
         }
         EXPECT_EQ(platform::base64Decode(platform::base64Encode(d)), d) << n;
     }
+    // Whitespace is skipped; a byte outside the alphabet (a NUL among them), data after the
+    // padding or a dangling 6 bits refuse the whole text.
+    EXPECT_EQ(platform::base64Decode("TW Fu\n"), (PlistValue::Data{'M', 'a', 'n'}));
+    EXPECT_EQ(platform::base64Decode("TWE="), (PlistValue::Data{'M', 'a'}));
+    for (std::string_view bad : {std::string_view("TW*u"), std::string_view("TW\0u", 4),
+                                 std::string_view("TWE=u"), std::string_view("TWFu\xff"),
+                                 std::string_view("T"), std::string_view("T==="), std::string_view("TW-u")})
+        EXPECT_FALSE(platform::base64Decode(bad).has_value()) << bad;
     EXPECT_EQ(platform::formatPlistDate(PlistDate{0}), "1970-01-01T00:00:00Z");
     EXPECT_EQ(platform::formatPlistDate(PlistDate{1767225600.9}), "2026-01-01T00:00:00Z");
     EXPECT_EQ(platform::parsePlistDate("2026-01-01T00:00:00Z")->secondsSince1970, 1767225600.0);
