@@ -175,19 +175,14 @@ void BoardController::queryWinnable(int number, int skip, std::function<void(boo
                 return;
             }
             std::vector<std::string> deals;
-            platform::PlistValue::Array stored;
             for (const auto& object : objects) {
                 auto data = dealField(object.get("gameWin"));
                 auto text = data ? decodeDeal(*data) : std::nullopt;
                 if (!text)
                     continue;  // an unreadable deal is left out; the others still serve
                 deals.push_back(*text);
-                stored.emplace_back(*text);
             }
-            auto& p = prefs();
-            gameWins_[numbered("winnable%d", number)] = deals;
-            p.set(numbered("cachedAWinnable%d", number), platform::PlistValue(std::move(stored)));
-            p.setInt(numbered("cachedIWinnable%d", number), skip);
+            gameWins_[numbered("winnable%d", number)] = std::move(deals);
             if (done)
                 done(true);
         }));
@@ -197,25 +192,17 @@ void BoardController::loadWinnableGames() {
     if (!loadedWinnable_)
         return;
     gameWins_.clear();
+    // The deals come from the local store's pools each launch and are held in memory only: a copy
+    // kept in the preferences made that file megabytes large, parsed and rewritten at every launch.
+    // Copies written by earlier versions are dropped.
     auto& p = prefs();
     for (int n = 0; n < kGameCount; ++n) {
-        if (!gameIsWinnable(n))
-            continue;
-        int skip = winnableSkip(n);
-        int cachedStart = p.intForKey(numbered("cachedIWinnable%d", n));
-        auto cached = p.arrayForKey(numbered("cachedAWinnable%d", n)).value_or(platform::PlistValue::Array{});
-        // The cache serves only when the next deal lies inside its window: at or after its start
-        // and before its end.
-        if (skip >= cachedStart && skip - cachedStart < winnableCache_ && !cached.empty()) {
-            std::vector<std::string> deals;
-            for (const auto& value : cached)
-                if (auto text = value.asString())
-                    deals.push_back(*text);
-            gameWins_[numbered("winnable%d", n)] = std::move(deals);
-        } else {
-            queryWinnable(n, skip, {});
-        }
+        p.remove(numbered("cachedAWinnable%d", n));
+        p.remove(numbered("cachedIWinnable%d", n));
     }
+    for (int n = 0; n < kGameCount; ++n)
+        if (gameIsWinnable(n))
+            queryWinnable(n, winnableSkip(n), {});
 }
 
 void BoardController::startWinnable(int number) {
@@ -233,10 +220,6 @@ void BoardController::reallyStartWinnable() {
         return;
     std::string deal = list.front();
     list.erase(list.begin());
-    platform::PlistValue::Array rest;
-    for (const auto& text : list)
-        rest.emplace_back(text);
-    prefs().set(numbered("cachedAWinnable%d", number), platform::PlistValue(std::move(rest)));
     // A deal the board refuses leaves the fresh deal on the table.
     setRestoredBoardInvalid(false);
     g->setStateString(deal);

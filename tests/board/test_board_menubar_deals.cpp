@@ -500,7 +500,7 @@ TEST_F(BoardMenuBarTest, WinnableDealsFromTheStoreCacheStartAndShare) {
     EXPECT_EQ(controller()->winnableSkip(n), 0);  // (1230 + 0) mod 5
     ASSERT_TRUE(controller()->cachedWinnable(n));
     EXPECT_EQ(*controller()->cachedWinnable(n), (std::vector<std::string>{deals[0], deals[1]}));
-    EXPECT_EQ(prefs().intForKey("cachedIWinnable3"), 0);
+    EXPECT_FALSE(prefs().contains("cachedAWinnable3"));  // held in memory, not copied into the preferences
 
     // Lay the two cached deals; the second empties the cache and refills from position 2.
     for (int i = 0; i < 2; ++i) {
@@ -514,18 +514,21 @@ TEST_F(BoardMenuBarTest, WinnableDealsFromTheStoreCacheStartAndShare) {
     EXPECT_EQ(controller()->menuBar().canIRedeal->opacity(), 0);
     clock.advance(0.01);
     EXPECT_EQ(controller()->menuBar().canIRedeal->opacity(), 1);
-    EXPECT_EQ(prefs().intForKey("cachedIWinnable3"), 2);
     EXPECT_EQ(*controller()->cachedWinnable(n), (std::vector<std::string>{deals[2], deals[3]}));
     // A restart returns to the winnable deal, not to the fresh one under it.
     playOneTurn();
     controller()->messageBoxResponse(kRestartDealTag);
     EXPECT_EQ(game()->stateString(), deals[1]);
 
-    // The cache window is used only when the next position lies inside it.
-    prefs().setInt("cachedIWinnable3", 4);
+    // A copy of the deals an earlier version kept in the preferences is dropped, never served: the
+    // deals come from the store at the real position.
+    prefs().set("cachedAWinnable3", PlistValue(PlistValue::Array{PlistValue(deals[4])}));
+    prefs().setInt("cachedIWinnable3", 2);
     controller()->loadWinnableGames();
+    EXPECT_FALSE(prefs().contains("cachedAWinnable3"));
+    EXPECT_FALSE(prefs().contains("cachedIWinnable3"));
     clock.advance(0.01);
-    EXPECT_EQ(prefs().intForKey("cachedIWinnable3"), 2);  // re-fetched from the real position
+    EXPECT_EQ(*controller()->cachedWinnable(n), (std::vector<std::string>{deals[2], deals[3]}));
 
     // Sharing: nothing for a short game; a long won game is uploaded gzip-compressed.
     controller()->shareGame();
