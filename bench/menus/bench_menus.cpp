@@ -202,7 +202,8 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum type, const char* source);
+// A program of the two shaders with a_position at 0 and a_texCoord at 1; 0 when it does not link.
+GLuint linkTexturedProgram(const char* vertex, const char* fragment);
 
 WindowFrame& windowFrame() {
     static WindowFrame frame;
@@ -215,13 +216,7 @@ void WindowFrame::make() {
     namespace gl = engine::gl;
     auto& window = *app().delegate->window();
     platform::Image table = engine::EngineOverlay::snapshot(window, 1.0);
-    program = gl::createProgram();
-    GLuint vs = compile(GL_VERTEX_SHADER, kCompositeVertex), fs = compile(GL_FRAGMENT_SHADER, kCompositeFragment);
-    gl::attachShader(program, vs);
-    gl::attachShader(program, fs);
-    gl::bindAttribLocation(program, 0, "a_position");
-    gl::bindAttribLocation(program, 1, "a_texCoord");
-    gl::linkProgram(program);
+    program = linkTexturedProgram(kCompositeVertex, kCompositeFragment);
     gl::genTextures(1, &tableTexture);
     gl::bindTexture(GL_TEXTURE_2D, tableTexture);
     gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -317,6 +312,27 @@ GLuint compile(GLenum type, const char* source) {
     return shader;
 }
 
+GLuint linkTexturedProgram(const char* vertex, const char* fragment) {
+    namespace gl = engine::gl;
+    GLuint program = gl::createProgram();
+    const GLuint shaders[] = {compile(GL_VERTEX_SHADER, vertex), compile(GL_FRAGMENT_SHADER, fragment)};
+    for (GLuint shader : shaders)
+        gl::attachShader(program, shader);
+    gl::bindAttribLocation(program, 0, "a_position");
+    gl::bindAttribLocation(program, 1, "a_texCoord");
+    gl::linkProgram(program);
+    // The shaders go with the program.
+    for (GLuint shader : shaders)
+        gl::deleteShader(shader);
+    GLint linked = 0;
+    gl::getProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        gl::deleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
 void rawFrames(benchmark::State& state, bool overTable) {
     namespace gl = engine::gl;
     if (!ready(state))
@@ -342,16 +358,8 @@ void rawFrames(benchmark::State& state, bool overTable) {
                         static_cast<unsigned short>(base + 3), static_cast<unsigned short>(base + 2),
                         static_cast<unsigned short>(base + 1)});
     }
-    GLuint program = gl::createProgram();
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertex), fs = compile(GL_FRAGMENT_SHADER, kFragment);
-    gl::attachShader(program, vs);
-    gl::attachShader(program, fs);
-    gl::bindAttribLocation(program, 0, "a_position");
-    gl::bindAttribLocation(program, 1, "a_texCoord");
-    gl::linkProgram(program);
-    GLint linked = 0;
-    gl::getProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked) {
+    GLuint program = linkTexturedProgram(kVertex, kFragment);
+    if (!program) {
         state.SkipWithError("reference program did not link");
         return;
     }
@@ -419,8 +427,6 @@ void rawFrames(benchmark::State& state, bool overTable) {
     gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     gl::deleteBuffers(2, buffers);
     gl::deleteTextures(1, &texture);
-    gl::deleteShader(vs);
-    gl::deleteShader(fs);
     gl::deleteProgram(program);
     engine::GLStateCache::invalidate();
 }
