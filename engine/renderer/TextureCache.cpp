@@ -7,8 +7,10 @@
 #include <mutex>
 
 #include "engine/core/FileUtils.h"
+#include "engine/core/Log.h"
 #include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
+#include "engine/platform/GLContext.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/NinePatchImageParser.h"
 #include "engine/renderer/TextureGL.h"
@@ -36,10 +38,16 @@ struct TextureCache::AsyncStruct {
     PixelFormat pixelFormat = PixelFormat::AUTO;
     std::string alphaSuffix;
     bool loadSuccess = false;
+    // Made by the loader in its own context (name 0: the GL thread uploads the image itself).
+    Texture2D::Upload upload;
 
     ~AsyncStruct() {
         image->release();
         imageAlpha->release();
+        // An upload nobody took over (the cache quit first) goes with the request.
+        if (upload.name != 0) {
+            textureGL::deleteTexture(upload.name);
+        }
     }
 };
 
@@ -53,6 +61,25 @@ TextureCache::~TextureCache() {
         entry.second->release();
     }
     textures_.clear();
+    // Not current on this thread (the loader released it when it stopped): only destroyed.
+    loaderContext_.reset();
+}
+
+bool TextureCache::uploadOnLoaderThread(GLContext& context) {
+    std::string why;
+    std::unique_ptr<GLContext> loaderContext = context.createWorker(&why);
+    if (!loaderContext) {
+        engineLog("TextureCache: the loader thread decodes only, no context of its own: %s", why.c_str());
+        return false;
+    }
+    const int maxSize = textureGL::maxTextureSize();
+    std::lock_guard<std::mutex> lock(requestMutex_);
+    if (loaderContext_) {
+        return true;  // the loader may hold the first one current: keep it
+    }
+    loaderContext_ = std::move(loaderContext);
+    loaderMaxTextureSize_ = maxSize;
+    return true;
 }
 
 std::string TextureCache::getDescription() const {
@@ -193,18 +220,27 @@ void TextureCache::addImageAsync(const std::string& path, const std::function<vo
 }
 
 void TextureCache::loadImage() {
+    GLContext* current = nullptr;  // the loader's context, once made current here
     for (;;) {
         AsyncStruct* request = nullptr;
+        GLContext* context = nullptr;
+        int maxTextureSize = 0;
         {
             std::unique_lock<std::mutex> lock(requestMutex_);
             // The predicate is checked under the lock the producers hold while appending, so a
             // request or a quit that arrives before the wait is never missed.
             sleepCondition_.wait(lock, [this] { return needQuit_ || !requestQueue_.empty(); });
             if (needQuit_) {
+                // The thread's EGL state goes with it, so nothing of it outlives the thread.
+                if (current != nullptr) {
+                    current->releaseCurrent();
+                }
                 return;
             }
             request = requestQueue_.front();
             requestQueue_.pop_front();
+            context = loaderContext_.get();
+            maxTextureSize = loaderMaxTextureSize_;
         }
         // The loader touches only the request's images and its own copies of the path and suffix.
         request->loadSuccess = request->image->initWithImageFileThreadSafe(request->filename);
@@ -213,6 +249,20 @@ void TextureCache::loadImage() {
             const std::string alphaPath = request->filename + request->alphaSuffix;
             if (regularFileExists(alphaPath)) {
                 request->imageAlpha->initWithImageFileThreadSafe(alphaPath);
+            }
+        }
+        // A nine-patch's marks and an ETC picture's alpha companion are read from the image on the
+        // GL thread: those keep their image and are uploaded there.
+        if (context != nullptr && request->loadSuccess && request->image->getFileType() != Image::Format::ETC &&
+            !NinePatchImageParser::isNinePatchPath(request->filename)) {
+            if (current == nullptr && context->makeCurrent()) {
+                current = context;
+            }
+            if (current != nullptr &&
+                Texture2D::uploadOnWorker(request->image, request->pixelFormat, maxTextureSize, request->upload)) {
+                // The pixels are on the GPU now: the decoded copy is freed here, not on the GL thread.
+                request->image->release();
+                request->image = new Image;
             }
         }
         {
@@ -264,6 +314,11 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/) {
         auto it = textures_.find(request->filename);
         if (it != textures_.end()) {
             texture = it->second;
+        } else if (request->upload.name != 0) {
+            texture = new Texture2D;
+            texture->initWithUpload(request->upload);
+            request->upload.name = 0;  // the texture's now
+            textures_.emplace(request->filename, texture);
         } else if (request->loadSuccess) {
             // A texture whose upload failed is neither cached nor handed on.
             texture = makeTexture(request->image, request->pixelFormat);
