@@ -32,6 +32,7 @@
 #include "engine/platform/Device.h"
 #include "engine/platform/FileUtilsApple.h"
 #include "engine/platform/GLContext.h"
+#include "engine/renderer/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "menus/AppDelegate.h"
@@ -192,9 +193,9 @@ int bareStart() {
     return 0;
 }
 
-// --cpu-report: the main thread's CPU milliseconds (user + system) so far, for the launch
-// benchmark, which reads the whole process's from outside: work on other threads (the texture
-// cache's loader) is what the main thread did not wait on.
+// --cpu-report: the main thread's CPU milliseconds (user + system) so far, and the texture cache's
+// loader thread's (the menus' sheets loaded ahead), for the launch benchmark, which reads the
+// whole process's from outside.
 void writeCpuReport(const std::string& path) {
     rusage usage{};
     if (getrusage(RUSAGE_THREAD, &usage) != 0)
@@ -202,7 +203,8 @@ void writeCpuReport(const std::string& path) {
     const double ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     if (std::FILE* out = std::fopen(path.c_str(), "w")) {
-        std::fprintf(out, "main_thread_ms %.1f\n", ms);
+        std::fprintf(out, "main_thread_ms %.1f\nloader_thread_ms %.1f\n", ms,
+                     engine::TextureCache::loaderThreadCpuSeconds() * 1e3);
         std::fclose(out);
     }
 }

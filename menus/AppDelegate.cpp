@@ -55,8 +55,9 @@ void AppDelegate::startWithView(const std::shared_ptr<GEEAGLView>& view) {
         start(view);
         // The window's first frame comes on the run loop's first turn; the sheets load after it.
         if (view && MenuBridge::shared())
-            preloadTimer_ = platform::RunLoop::main().scheduleTimer(
-                1.0 / engine::GEDirectorCaller::kRefreshRate, false, [this](platform::Timer&) { preloadSheets(); });
+            preloadTimer_ =
+                platform::RunLoop::main().scheduleTimer(1.0 / engine::GEDirectorCaller::kRefreshRate, false,
+                                                        [this](platform::Timer&) { preloadSheets(); });
         return;
     }
     pendingView_ = view;

@@ -175,7 +175,8 @@ std::unique_ptr<GLContext> GLContext::createWorker(std::string* error) const {
         return nullptr;
     }
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, static_cast<EGLContext>(context_), contextAttributes);
+    EGLContext context =
+        eglCreateContext(display, config, static_cast<EGLContext>(context_), contextAttributes);
     if (context == EGL_NO_CONTEXT) {
         setError(error, eglErrorText("eglCreateContext"));
         return nullptr;

@@ -183,8 +183,8 @@ bool Texture2D::uploadOnWorker(Image* image, PixelFormat format, int maxTextureS
     unsigned char* converted = nullptr;
     std::size_t convertedLength = 0;
     const PixelFormat uploadFormat =
-        convertDataToFormat(image->getData(), static_cast<std::size_t>(image->getDataLen()), renderFormat, target,
-                            &converted, &convertedLength);
+        convertDataToFormat(image->getData(), static_cast<std::size_t>(image->getDataLen()), renderFormat,
+                            target, &converted, &convertedLength);
     const PixelFormatInfo* uploadInfo = pixelFormatInfo(uploadFormat);
     GLuint name = 0;
     if (uploadInfo != nullptr && !uploadInfo->compressed && convertedLength <= INT32_MAX) {

@@ -1,7 +1,7 @@
 // Texture2D: one GL ES 2 texture made from a decoded Image, raw bytes or a text rendered by the
 // device services; converts pixels to the wanted format, uploads every mip level and answers size,
-// format and filtering questions. Main (GL) thread only (uploadOnWorker excepted). Owns its GL name, retains its program
-// and its ETC1 alpha companion.
+// format and filtering questions. Main (GL) thread only (uploadOnWorker excepted). Owns its GL name, retains
+// its program and its ETC1 alpha companion.
 #pragma once
 
 #include <cstdint>

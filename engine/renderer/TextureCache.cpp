@@ -1,7 +1,9 @@
 #include "engine/renderer/TextureCache.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -21,6 +23,15 @@ namespace {
 
 std::mutex gSuffixMutex;
 std::string gEtc1AlphaSuffix = "@alpha";
+std::atomic<std::int64_t> gLoaderCpuNanoseconds{0};
+
+std::int64_t threadCpuNanoseconds() {
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) {
+        return 0;
+    }
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // A plain stat of a full path: safe on the loader thread (FileUtils keeps unlocked caches).
 bool regularFileExists(const std::string& fullPath) {
@@ -235,6 +246,7 @@ void TextureCache::loadImage() {
                 if (current != nullptr) {
                     current->releaseCurrent();
                 }
+                gLoaderCpuNanoseconds += threadCpuNanoseconds();
                 return;
             }
             request = requestQueue_.front();
@@ -253,13 +265,14 @@ void TextureCache::loadImage() {
         }
         // A nine-patch's marks and an ETC picture's alpha companion are read from the image on the
         // GL thread: those keep their image and are uploaded there.
-        if (context != nullptr && request->loadSuccess && request->image->getFileType() != Image::Format::ETC &&
+        if (context != nullptr && request->loadSuccess &&
+            request->image->getFileType() != Image::Format::ETC &&
             !NinePatchImageParser::isNinePatchPath(request->filename)) {
             if (current == nullptr && context->makeCurrent()) {
                 current = context;
             }
-            if (current != nullptr &&
-                Texture2D::uploadOnWorker(request->image, request->pixelFormat, maxTextureSize, request->upload)) {
+            if (current != nullptr && Texture2D::uploadOnWorker(request->image, request->pixelFormat,
+                                                                maxTextureSize, request->upload)) {
                 // The pixels are on the GPU now: the decoded copy is freed here, not on the GL thread.
                 request->image->release();
                 request->image = new Image;
@@ -362,6 +375,10 @@ void TextureCache::unbindAllImageAsync() {
     for (AsyncStruct* request : asyncStructQueue_) {
         request->callback = nullptr;
     }
+}
+
+double TextureCache::loaderThreadCpuSeconds() {
+    return static_cast<double>(gLoaderCpuNanoseconds.load()) / 1e9;
 }
 
 void TextureCache::waitForQuit() {

@@ -63,6 +63,9 @@ class TextureCache : public Ref {
 
     // Stops the loader thread and frees every request still pending (their callbacks never run).
     void waitForQuit();
+    // The CPU seconds the loader threads of every cache have spent in this process, each counted
+    // when it stops (for the launch benchmark: work the GL thread did not do).
+    static double loaderThreadCpuSeconds();
 
     // The per-frame completion step (scheduled while requests are outstanding).
     void addImageAsyncCallBack(float dt);

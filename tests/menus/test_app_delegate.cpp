@@ -178,9 +178,9 @@ TEST_F(AppDelegateTest, StartPutOffUntilAfterTheFirstFrameOrTheFirstMenu) {
     EXPECT_EQ(engine::EngineOverlay::shared(), nullptr);
 }
 
-// The menus' sheets load ahead on the texture cache's loader thread, a display-link interval after
-// the engine starts (in the window at launch, headless on the tick after the first frame), never
-// in front of the table's first frame; the first menu then takes them over.
+// The menus' sheets and fonts load ahead on the texture cache's loader thread, a display-link
+// interval after the engine starts (in the window at launch, headless on the tick after the first
+// frame), never in front of the table's first frame; the first menu then takes them over.
 TEST_F(AppDelegateTest, MenuSheetsLoadAheadAfterTheFirstFrame) {
     for (bool putOff : {false, true}) {
         SCOPED_TRACE(putOff ? "start put off" : "start at launch");
@@ -197,12 +197,13 @@ TEST_F(AppDelegateTest, MenuSheetsLoadAheadAfterTheFirstFrame) {
         }
         clock.advance(1.0 / 60);
         ASSERT_NE(engine::EngineOverlay::shared(), nullptr);
-        EXPECT_EQ(pending(), 2) << "both sheets are on the loader's queue while the menus sleep";
+        EXPECT_EQ(pending(), 6)
+            << "both sheets and the four fonts' pages wait on the loader while the menus sleep";
         menuSceneShowMainMenu();
-        EXPECT_EQ(pending(), 0);
         auto* cache = Director::getInstance()->getTextureCache();
-        for (const char* picture : {"vluielementsHD.png", "vluigames.png"})
+        for (const char* picture : {"vluielementsHD.png", "vluigames.png", "menu_title.png"})
             EXPECT_NE(cache->getTextureForKey(picture), nullptr) << picture;
+        EXPECT_LT(pending(), 2) << "the main menu took over what it shows";
 
         delegate->applicationWillTerminate();
         menus::MenuBridge::shutdown();

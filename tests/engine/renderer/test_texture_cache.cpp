@@ -300,12 +300,13 @@ std::vector<unsigned char> texturePixels(const Texture2D& texture) {
     GLuint framebuffer = 0;
     engine::gl::genFramebuffers(1, &framebuffer);
     engine::gl::bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    engine::gl::framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.getName(), 0);
+    engine::gl::framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.getName(),
+                                     0);
     std::vector<unsigned char> out(std::size_t(texture.getPixelsWide()) * texture.getPixelsHigh() * 4);
     if (engine::gl::checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
         engine::gl::pixelStorei(GL_PACK_ALIGNMENT, 1);
-        engine::gl::readPixels(0, 0, texture.getPixelsWide(), texture.getPixelsHigh(), GL_RGBA, GL_UNSIGNED_BYTE,
-                               out.data());
+        engine::gl::readPixels(0, 0, texture.getPixelsWide(), texture.getPixelsHigh(), GL_RGBA,
+                               GL_UNSIGNED_BYTE, out.data());
     } else {
         out.clear();
     }
@@ -321,8 +322,9 @@ TEST_F(TextureCacheTest, LoaderUploadsMatchTheGLThreadsOwn) {
     ASSERT_TRUE(cache_->uploadOnLoaderThread(context()));
     Bytes pixels;
     for (int i = 0; i < 3 * 2; ++i)
-        fixtures::append(pixels, {static_cast<unsigned char>(40 * i), static_cast<unsigned char>(255 - 30 * i),
-                                  static_cast<unsigned char>(17 * i), static_cast<unsigned char>(255 - 40 * i)});
+        fixtures::append(pixels,
+                         {static_cast<unsigned char>(40 * i), static_cast<unsigned char>(255 - 30 * i),
+                          static_cast<unsigned char>(17 * i), static_cast<unsigned char>(255 - 40 * i)});
     const Bytes file = fixtures::encodePng(3, 2, pixels);
     for (const char* name : {"direct.png", "framed.png", "waited.png", "reduced.png", "reduced-direct.png"})
         put(name, file);
