@@ -13,6 +13,7 @@
 #include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
 #include "engine/platform/GLContext.h"
+#include "engine/renderer/GLProgram.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/NinePatchImageParser.h"
 #include "engine/renderer/TextureGL.h"
@@ -270,6 +271,7 @@ void TextureCache::loadImage() {
             !NinePatchImageParser::isNinePatchPath(request->filename)) {
             if (current == nullptr && context->makeCurrent()) {
                 current = context;
+                GLProgram::warmUpCompiler();
             }
             if (current != nullptr && Texture2D::uploadOnWorker(request->image, request->pixelFormat,
                                                                 maxTextureSize, request->upload)) {
