@@ -251,7 +251,29 @@ void Renderer::set2DState() {
         block->setCullFace(false);
 }
 
-void Renderer::processRenderCommand(RenderCommand* command) {
+const Rect* Renderer::findOccluder(const std::vector<RenderCommand*>& list, size_t index) const {
+    // A later draw may fail the depth or stencil test where the occludable one passed.
+    if (isDepthTestFor2D_ || gl::isEnabled(GL_STENCIL_TEST) || gl::isEnabled(GL_DEPTH_TEST))
+        return nullptr;
+    const Rect* best = nullptr;
+    float bestArea = 0;
+    // Only triangles commands until the next command of another kind: those change no state but
+    // texture, program and blend (a custom or group command may clip, mask or retarget).
+    for (size_t i = index + 1; i < list.size(); ++i) {
+        RenderCommand* next = list[i];
+        if (next->getType() != RenderCommand::Type::TRIANGLES_COMMAND || next->is3D())
+            break;
+        const Rect* rect = static_cast<TrianglesCommand*>(next)->getOpaqueRect();
+        if (rect && rect->size.width * rect->size.height > bestArea) {
+            best = rect;
+            bestArea = rect->size.width * rect->size.height;
+        }
+    }
+    return best;
+}
+
+void Renderer::processRenderCommand(RenderCommand* command, const std::vector<RenderCommand*>* list,
+                                    size_t index) {
     switch (command->getType()) {
         case RenderCommand::Type::TRIANGLES_COMMAND: {
             auto* cmd = static_cast<TrianglesCommand*>(command);
@@ -291,10 +313,14 @@ void Renderer::processRenderCommand(RenderCommand* command) {
             visitingQueues_.pop_back();
             break;
         }
-        case RenderCommand::Type::CUSTOM_COMMAND:
+        case RenderCommand::Type::CUSTOM_COMMAND: {
             flush();
-            static_cast<CustomCommand*>(command)->execute();
+            auto* custom = static_cast<CustomCommand*>(command);
+            if (custom->isOccludable())
+                custom->setOccluder(list ? findOccluder(*list, index) : nullptr);
+            custom->execute();
             break;
+        }
         case RenderCommand::Type::BATCH_COMMAND:
             flush();
             static_cast<BatchCommand*>(command)->execute();
@@ -341,8 +367,8 @@ void Renderer::visitRenderQueue(RenderQueue& queue) {
     const auto& zNegQueue = queue.getSubQueue(RenderQueue::GLOBALZ_NEG);
     if (!zNegQueue.empty()) {
         set2DState();
-        for (RenderCommand* command : zNegQueue)
-            processRenderCommand(command);
+        for (size_t i = 0; i < zNegQueue.size(); ++i)
+            processRenderCommand(zNegQueue[i], &zNegQueue, i);
         flush();
     }
 
@@ -385,8 +411,8 @@ void Renderer::visitRenderQueue(RenderQueue& queue) {
         if (list.empty())
             continue;
         set2DState();
-        for (RenderCommand* command : list)
-            processRenderCommand(command);
+        for (size_t i = 0; i < list.size(); ++i)
+            processRenderCommand(list[i], &list, i);
         flush();
     }
 

@@ -5,7 +5,9 @@
 // different places still merge), runs custom, batch and group commands in order, and empties
 // the queues. The director owns the renderer; commands belong to their nodes. Draw counters
 // (batches = draw calls, vertices) are part of the interface for statistics, tests and
-// benchmarks. Main (GL) thread only; a steady frame allocates nothing.
+// benchmarks. A custom command that fills a rectangle may be told which part of it an opaque
+// command right after it hides (CustomCommand::setOccludable). Main (GL) thread only; a steady
+// frame allocates nothing.
 #pragma once
 
 #include <GLES2/gl2.h>
@@ -135,7 +137,11 @@ class Renderer {
     void setupBuffers();
     void setupVBOAndVAO();
     void visitRenderQueue(RenderQueue& queue);
-    void processRenderCommand(RenderCommand* command);
+    // list and index: where a 2D command stands in its queue (an occludable custom command looks
+    // at what follows it there).
+    void processRenderCommand(RenderCommand* command, const std::vector<RenderCommand*>* list = nullptr,
+                              size_t index = 0);
+    const Rect* findOccluder(const std::vector<RenderCommand*>& list, size_t index) const;
     void drawBatchedTriangles();
     void drawMeshCommand(MeshCommand* cmd);
     void endMeshBatch();
