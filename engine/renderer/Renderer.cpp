@@ -11,11 +11,14 @@
 #include "engine/platform/GLFunctions.h"
 #include "engine/renderer/GLHelpers.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/MeshCommand.h"
 #include "engine/renderer/RenderCamera.h"
 #include "engine/renderer/RenderHost.h"
 #include "engine/renderer/RenderState.h"
+#include "engine/renderer/Shaders.h"
 #include "engine/renderer/VertexData.h"
 
 namespace engine {
@@ -155,6 +158,8 @@ Renderer::~Renderer() {
     // Group commands may outlive the renderer: their ids go nowhere now.
     groupCommandManager_->detachRenderer();
     groupCommandManager_->release();
+    if (untintedProgram_)
+        untintedProgram_->release();
     if (glViewAssigned_) {
         gl::deleteBuffers(2, buffersVBO_);
         if (vao_ && detail::useVAO()) {
@@ -470,13 +475,17 @@ void Renderer::setDepthTest(bool enable) {
     isDepthTestFor2D_ = enable;
 }
 
-void Renderer::fillVerticesAndIndices(const TrianglesCommand* cmd) {
+bool Renderer::fillVerticesAndIndices(const TrianglesCommand* cmd) {
     int vertexCount = cmd->getVertexCount();
     QuadVertex* dst = verts_.data() + filledVertex_;
     std::memcpy(dst, cmd->getVertices(), sizeof(QuadVertex) * static_cast<size_t>(vertexCount));
     const Mat4& modelView = cmd->getModelView();
-    for (int i = 0; i < vertexCount; ++i)
+    bool white = true;
+    for (int i = 0; i < vertexCount; ++i) {
         modelView.transformPoint(&dst[i].vertices);
+        const Color4B& c = dst[i].colors;
+        white = white && (c.r & c.g & c.b & c.a) == 255;
+    }
 
     const unsigned short* indices = cmd->getIndices();
     int indexCount = cmd->getIndexCount();
@@ -486,6 +495,35 @@ void Renderer::fillVerticesAndIndices(const TrianglesCommand* cmd) {
 
     filledVertex_ += vertexCount;
     filledIndex_ += indexCount;
+    return white;
+}
+
+GLProgram* Renderer::untintedProgram() {
+    if (untintedProgram_ || untintedProgramFailed_)
+        return untintedProgram_;
+    const ShaderStages sprite = shaderStagesForType(GLProgramCache::TYPE_POSITION_TEXTURE_COLOR_NO_MVP, {});
+    const ShaderStages textured = shaderStagesForType(GLProgramCache::TYPE_POSITION_TEXTURE, {});
+    auto* program = new GLProgram();
+    if (program->initWithByteArrays(sprite.vertex.c_str(), textured.fragment.c_str()) && program->link()) {
+        program->updateUniforms();
+        untintedProgram_ = program;
+    } else {
+        engineLog("Renderer: the untinted sprite program did not build; batches keep the colour multiply");
+        program->release();
+        untintedProgramFailed_ = true;
+    }
+    return untintedProgram_;
+}
+
+// The command's program is the standard sprite program as it stands (no uniforms of its own, no
+// separate alpha texture), so dropping the multiply by white changes nothing else.
+bool Renderer::drawsUntinted(const TrianglesCommand* cmd) {
+    GLProgramState* state = cmd->getGLProgramState();
+    if (!state || state->getUniformCount() > 0 || cmd->getAlphaTextureID() != 0)
+        return false;
+    GLProgram* sprite =
+        GLProgramCache::getInstance()->getGLProgram(GLProgramCache::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    return sprite && state->getGLProgram() == sprite && untintedProgram();
 }
 
 void Renderer::drawBatchedTriangles() {
@@ -502,11 +540,14 @@ void Renderer::drawBatchedTriangles() {
     for (TrianglesCommand* cmd : queuedTriangleCommands_) {
         uint32_t currentMaterialID = cmd->getMaterialID();
         bool batchable = !cmd->isSkipBatching();
-        fillVerticesAndIndices(cmd);
+        const bool white = fillVerticesAndIndices(cmd);
 
         if ((prevMaterialID == currentMaterialID || firstCommand) && batchable) {
+            if (firstCommand)
+                triBatchesToDraw_[batchesTotal].untinted = white;
             triBatchesToDraw_[batchesTotal].indicesToDraw += cmd->getIndexCount();
             triBatchesToDraw_[batchesTotal].cmd = cmd;
+            triBatchesToDraw_[batchesTotal].untinted = triBatchesToDraw_[batchesTotal].untinted && white;
         } else {
             if (!firstCommand) {
                 batchesTotal++;
@@ -515,6 +556,7 @@ void Renderer::drawBatchedTriangles() {
             }
             triBatchesToDraw_[batchesTotal].cmd = cmd;
             triBatchesToDraw_[batchesTotal].indicesToDraw = cmd->getIndexCount();
+            triBatchesToDraw_[batchesTotal].untinted = white;
             // A command that skips batching closes its batch: nothing joins it.
             if (!batchable)
                 currentMaterialID = static_cast<uint32_t>(-1);
@@ -556,7 +598,15 @@ void Renderer::drawBatchedTriangles() {
                    GL_STATIC_DRAW);
 
     for (size_t i = 0; i < batchesTotal; ++i) {
-        triBatchesToDraw_[i].cmd->useMaterial();
+        TrianglesCommand* cmd = triBatchesToDraw_[i].cmd;
+        if (triBatchesToDraw_[i].untinted && drawsUntinted(cmd)) {
+            GLStateCache::bindTexture2D(cmd->getTextureID());
+            GLStateCache::blendFunc(cmd->getBlendType().src, cmd->getBlendType().dst);
+            untintedProgram_->use();
+            untintedProgram_->applyBuiltinUniforms(cmd->getModelView());
+        } else {
+            cmd->useMaterial();
+        }
         gl::drawElements(GL_TRIANGLES, triBatchesToDraw_[i].indicesToDraw, GL_UNSIGNED_SHORT,
                          reinterpret_cast<GLvoid*>(sizeof(unsigned short) * triBatchesToDraw_[i].offset));
         drawnBatches_++;
