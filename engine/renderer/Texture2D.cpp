@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -57,11 +58,53 @@ int Texture2D::unpackAlignmentFor(int pixelsWide, int bitsPerPixel) {
 
 namespace {
 
+// The opaque-texel bits of one RGBA8888 level (see Texture2D::opaqueTexels_).
+void noteOpaqueTexels(std::vector<std::uint64_t>& bits, const unsigned char* pixels, int width, int height,
+                      std::int64_t stride) {
+    const std::size_t words = (static_cast<std::size_t>(width) + 63) / 64;
+    bits.assign(words * static_cast<std::size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = pixels + stride * y;
+        std::uint64_t* rowBits = bits.data() + words * static_cast<std::size_t>(y);
+        for (int x = 0; x < width; ++x) {
+            if (row[4 * x + 3] == 255)
+                rowBits[x / 64] |= std::uint64_t{1} << (x % 64);
+        }
+    }
+}
+
+}  // namespace
+
+bool Texture2D::isOpaqueRegion(int x0, int y0, int x1, int y1) const {
+    if (opaqueTexels_.empty() || hasMipmaps_ || x0 < 0 || y0 < 0 || x1 > pixelsWide_ || y1 > pixelsHigh_ ||
+        x0 >= x1 || y0 >= y1)
+        return false;
+    const std::size_t words = (static_cast<std::size_t>(pixelsWide_) + 63) / 64;
+    for (int y = y0; y < y1; ++y) {
+        const std::uint64_t* row = opaqueTexels_.data() + words * static_cast<std::size_t>(y);
+        for (int x = x0; x < x1;) {
+            const int bit = x % 64;
+            const int span = std::min(64 - bit, x1 - x);
+            const std::uint64_t mask = (span == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << span) - 1))
+                                       << bit;
+            if ((row[x / 64] & mask) != mask)
+                return false;
+            x += span;
+        }
+    }
+    return true;
+}
+
+namespace {
+
 // Makes a texture object of the levels on the current context and answers its name; 0 on failure,
 // with nothing left behind. On the GL thread the name is bound through the state cache; on another
-// thread's context with plain GL (the state cache is the GL thread's).
-GLuint makeTextureObject(const MipmapInfo* mipmaps, int mipmapsNum, const PixelFormatInfo* info,
-                         int pixelsWide, int pixelsHigh, bool antialias, bool onGLThread) {
+// thread's context with plain GL (the state cache is the GL thread's). The opaque-texel bits of a
+// single RGBA8888 level go to `opaqueTexels` (cleared otherwise).
+GLuint makeTextureObject(const MipmapInfo* mipmaps, int mipmapsNum, PixelFormat pixelFormat,
+                         const PixelFormatInfo* info, int pixelsWide, int pixelsHigh, bool antialias,
+                         bool onGLThread, std::vector<std::uint64_t>& opaqueTexels) {
+    opaqueTexels.clear();
     if (mipmapsNum == 1 && !info->compressed) {
         gl::pixelStorei(GL_UNPACK_ALIGNMENT, Texture2D::unpackAlignmentFor(pixelsWide, info->bpp));
     } else {
@@ -69,12 +112,13 @@ GLuint makeTextureObject(const MipmapInfo* mipmaps, int mipmapsNum, const PixelF
     }
     GLuint name = 0;
     gl::genTextures(1, &name);
-    auto discard = [&name, onGLThread] {
+    auto discard = [&name, &opaqueTexels, onGLThread] {
         if (onGLThread) {
             textureGL::deleteTexture(name);
         } else {
             gl::deleteTextures(1, &name);
         }
+        opaqueTexels.clear();
         return GLuint(0);
     };
     if (onGLThread) {
@@ -113,6 +157,8 @@ GLuint makeTextureObject(const MipmapInfo* mipmaps, int mipmapsNum, const PixelF
             }
             gl::texImage2D(GL_TEXTURE_2D, i, info->internalFormat, width, height, 0, info->format, info->type,
                            level.address);
+            if (mipmapsNum == 1 && pixelFormat == PixelFormat::RGBA8888)
+                noteOpaqueTexels(opaqueTexels, level.address, width, height, stride);
         }
         err = gl::getError();
         if (err != GL_NO_ERROR) {
@@ -148,7 +194,8 @@ bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int mipmapsNum, Pixel
         textureGL::deleteTexture(name_);
         name_ = 0;
     }
-    name_ = makeTextureObject(mipmaps, mipmapsNum, info, pixelsWide, pixelsHigh, antialiasEnabled_, true);
+    name_ = makeTextureObject(mipmaps, mipmapsNum, pixelFormat, info, pixelsWide, pixelsHigh,
+                              antialiasEnabled_, true, opaqueTexels_);
     if (name_ == 0) {
         return false;
     }
@@ -189,7 +236,8 @@ bool Texture2D::uploadOnWorker(Image* image, PixelFormat format, int maxTextureS
     GLuint name = 0;
     if (uploadInfo != nullptr && !uploadInfo->compressed && convertedLength <= INT32_MAX) {
         MipmapInfo level{converted, static_cast<int>(convertedLength)};
-        name = makeTextureObject(&level, 1, uploadInfo, width, height, true, false);
+        name = makeTextureObject(&level, 1, uploadFormat, uploadInfo, width, height, true, false,
+                                 out.opaqueTexels);
     }
     if (converted != image->getData()) {
         std::free(converted);
@@ -206,7 +254,7 @@ bool Texture2D::uploadOnWorker(Image* image, PixelFormat format, int maxTextureS
     return true;
 }
 
-bool Texture2D::initWithUpload(const Upload& upload) {
+bool Texture2D::initWithUpload(Upload&& upload) {
     if (upload.name == 0) {
         return false;
     }
@@ -220,6 +268,7 @@ bool Texture2D::initWithUpload(const Upload& upload) {
     maxT_ = 1.0f;
     hasPremultipliedAlpha_ = upload.premultipliedAlpha;
     hasMipmaps_ = false;
+    opaqueTexels_ = std::move(upload.opaqueTexels);
     setGLProgram(textureGL::programNamed("ShaderPositionTexture"));
     return true;
 }
@@ -235,6 +284,7 @@ bool Texture2D::initWithData(const void* data, std::int64_t dataLen, PixelFormat
 
 bool Texture2D::initWithGLName(std::uint32_t name, int pixelsWide, int pixelsHigh, bool premultipliedAlpha) {
     adoptName(name);
+    opaqueTexels_.clear();
     pixelsWide_ = pixelsWide;
     pixelsHigh_ = pixelsHigh;
     contentSize_ = Size(static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh));
@@ -357,6 +407,7 @@ bool Texture2D::updateWithData(const void* data, int offsetX, int offsetY, int w
     if (name_ == 0) {
         return false;
     }
+    opaqueTexels_.clear();
     const PixelFormatInfo* info = pixelFormatInfo(pixelFormat_);
     if (info == nullptr || info->compressed) {
         return false;

@@ -1,13 +1,14 @@
 // Texture2D: one GL ES 2 texture made from a decoded Image, raw bytes or a text rendered by the
 // device services; converts pixels to the wanted format, uploads every mip level and answers size,
-// format and filtering questions. Main (GL) thread only (uploadOnWorker excepted). Owns its GL name, retains
-// its program and its ETC1 alpha companion.
+// format and filtering questions. Main (GL) thread only (uploadOnWorker excepted). Owns its GL
+// name, retains its program and its ETC1 alpha companion.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Rect.h"
 #include "engine/core/Ref.h"
@@ -67,13 +68,14 @@ class Texture2D : public Ref {
         PixelFormat pixelFormat = PixelFormat::NONE;
         bool premultipliedAlpha = false;
         std::string filePath;
+        std::vector<std::uint64_t> opaqueTexels;  // as isOpaqueRegion reads them
     };
     // On that thread, with its context current: what initWithImage(image, format) would upload, for
     // a picture of one uncompressed level; finished (glFinish) before it answers. False makes
     // nothing: the GL thread then makes the texture from the image itself.
     static bool uploadOnWorker(Image* image, PixelFormat format, int maxTextureSize, Upload& out);
     // On the GL thread: takes over the texture object (the texture then owns it).
-    bool initWithUpload(const Upload& upload);
+    bool initWithUpload(Upload&& upload);
     bool updateWithData(const void* data, int offsetX, int offsetY, int width, int height);
 
     int getPixelsWide() const { return pixelsWide_; }
@@ -121,6 +123,12 @@ class Texture2D : public Ref {
     bool isContain9PatchInfo() const { return ninePatchInfo_ != nullptr; }
     const Rect& getSpriteFrameCapInset(const void* spriteFrame) const;
 
+    // True when every texel of columns x0..x1-1 and rows y0..y1-1 (rows in upload order, the
+    // first row at texture coordinate 0) is known to be fully opaque: an RGBA8888 texture of one
+    // level, uploaded whole (a partial update forgets what was known). A range reaching outside
+    // the texture is not known.
+    bool isOpaqueRegion(int x0, int y0, int x1, int y1) const;
+
     // GL_UNPACK_ALIGNMENT for one uncompressed level of this width.
     static int unpackAlignmentFor(int pixelsWide, int bitsPerPixel);
     // The renderer alignment code for a text style (0x11 to 0x33), or -1 for an unknown vertical.
@@ -145,6 +153,9 @@ class Texture2D : public Ref {
     std::unique_ptr<NinePatchInfo> ninePatchInfo_;
     std::string filePath_;
     Texture2D* alphaTexture_ = nullptr;  // retained
+    // One bit per texel, set where alpha is 255 (rows of (pixelsWide_ + 63) / 64 words); empty
+    // when unknown. Lets a drawing node tell that part of its picture hides what lies under it.
+    std::vector<std::uint64_t> opaqueTexels_;
 };
 
 }  // namespace engine

@@ -331,7 +331,7 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/) {
             texture = it->second;
         } else if (request->upload.name != 0) {
             texture = new Texture2D;
-            texture->initWithUpload(request->upload);
+            texture->initWithUpload(std::move(request->upload));
             request->upload.name = 0;  // the texture's now
             textures_.emplace(request->filename, texture);
         } else if (request->loadSuccess) {

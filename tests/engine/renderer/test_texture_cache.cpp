@@ -355,6 +355,9 @@ TEST_F(TextureCacheTest, LoaderUploadsMatchTheGLThreadsOwn) {
         EXPECT_EQ(texture->getGLProgram(), direct->getGLProgram());
         EXPECT_FALSE(texture->hasMipmaps());
         EXPECT_EQ(texturePixels(*texture), expected) << texture->getPath();
+        // Only the first texel is opaque: what the renderer may hide behind it is known alike.
+        EXPECT_TRUE(texture->isOpaqueRegion(0, 0, 1, 1));
+        EXPECT_FALSE(texture->isOpaqueRegion(0, 0, 2, 1));
     }
     EXPECT_EQ(cache_->getTextureFilePath(waited), root_ + "/waited.png");
     EXPECT_EQ(waited->getPath(), root_ + "/waited.png");
