@@ -10,6 +10,9 @@
 #include "platform/media/AudioPlayer.h"
 
 namespace {
+// Seconds after the first sound is loaded: the table's first frame has been drawn by then.
+constexpr double kPrepareDelay = 0.05;
+
 std::unique_ptr<VUZAudioController>& sharedSlot() {
     static std::unique_ptr<VUZAudioController> shared;
     return shared;
@@ -55,10 +58,25 @@ bool VUZAudioController::addNewPlayerWithTitle(const std::string& title, const s
     if (!player)
         return refuse(error.c_str());
     player->setVolume(volume);
-    player->prepare();
     player->setFinishedCallback([this](platform::AudioPlayer& p, bool) { playerFinished(p); });
     players_[title] = std::move(player);
+    // Opening the audio device (its mixer and buffers) waits until the table's first frame is
+    // drawn; a sound played before then opens it itself.
+    if (!preparePending_) {
+        preparePending_ = true;
+        std::weak_ptr<int> alive = token_;
+        platform::RunLoop::main().perform(token_, "prepareAll", {}, kPrepareDelay, [this, alive] {
+            if (!alive.expired())
+                prepareAll();
+        });
+    }
     return true;
+}
+
+void VUZAudioController::prepareAll() {
+    preparePending_ = false;
+    for (auto& [title, player] : players_)
+        player->prepare();
 }
 
 float VUZAudioController::volumeOf(const std::string& title) const {
