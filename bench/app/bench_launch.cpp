@@ -16,7 +16,7 @@
 // snapshot PNG included, split into user_ms and sys_ms (means); peak_MB the largest peak RSS.
 // Goals: phone 300 ms and 120 MB, tablet 500 ms and 160 MB to the first frame of a second
 // launch; a first launch within twice that; the first menu opening within 100 ms.
-// LP_NUM_THREADS is 2 unless set.
+// LP_NUM_THREADS is 2 unless set; VELMORA_LAUNCH_HOST names another host program to measure.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -47,9 +47,16 @@ struct Usage {
     double cpu() const { return userSeconds + systemSeconds; }
 };
 
+// The host program: the build's, or VELMORA_LAUNCH_HOST's (an earlier build, for a comparison
+// back to back on the same bundle).
+const char* hostProgram() {
+    const char* other = std::getenv("VELMORA_LAUNCH_HOST");
+    return other && *other ? other : VELMORA_HOST;
+}
+
 // Runs the host with the arguments and waits for it; its output goes to /dev/null.
 Usage launch(const std::vector<std::string>& args) {
-    std::vector<std::string> all{VELMORA_HOST, "--bundle", VELMORA_BUNDLE_DIR};
+    std::vector<std::string> all{hostProgram(), "--bundle", VELMORA_BUNDLE_DIR};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all)
