@@ -90,7 +90,9 @@ void unpremultiplyToBGRA(uint32_t v, uint8_t* out) {
 
 using ByteBuffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
-// Decodes a PNG into premultiplied ARGB32 pixels; false with one log line when refused.
+// Decodes a PNG into premultiplied ARGB32 pixels; false with one log line when refused. The
+// decoder writes straight alpha in the words' memory order (B, G, R, A on a little-endian
+// machine) into the pixel buffer itself, premultiplied in place after: no second buffer.
 bool decodePNGPixels(std::span<const uint8_t> bytes, int& width, int& height, PixelBuffer& pixels) {
     png_image png;
     std::memset(&png, 0, sizeof png);
@@ -104,19 +106,23 @@ bool decodePNGPixels(std::span<const uint8_t> bytes, int& width, int& height, Pi
         png_image_free(&png);
         return false;
     }
-    png.format = PNG_FORMAT_RGBA;
-    ByteBuffer rgba(PNG_IMAGE_SIZE(png));  // written whole by the decoder
-    if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
+    const bool little = std::endian::native == std::endian::little;
+    png.format = little ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    static_assert(sizeof(uint32_t) == 4);
+    pixels.resize(static_cast<size_t>(png.width) * png.height);  // written whole by the decoder
+    if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
         logError("PNG refused: %s", png.message);
         png_image_free(&png);
         return false;
     }
     width = static_cast<int>(png.width);
     height = static_cast<int>(png.height);
-    pixels.resize(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const uint8_t* p = &rgba[i * 4];
-        pixels[i] = premultiply(p[0], p[1], p[2], p[3]);
+    for (uint32_t& word : pixels) {
+        // The bytes as decoded are the word in memory order: straight A, R, G, B from the top.
+        if ((word >> 24) == 0xff)
+            continue;  // opaque: premultiplying changes nothing
+        word = premultiply(static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 8),
+                           static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 24));
     }
     png_image_free(&png);
     return true;

@@ -75,6 +75,19 @@ TEST(GraphicsImageTest, PNGRoundTripKeepsPixelsAndHash) {
     EXPECT_EQ(decoded->contentHash(), image.contentHash());
     EXPECT_EQ(decoded->size(), Size(2, 1));  // 4 x 2 pixels at scale 2
     EXPECT_NE(image.cropped({0, 0, 3, 2}).contentHash(), image.contentHash());
+
+    // Translucent colours keep their three channels apart through the decoder's byte order.
+    auto ctx = GraphicsContext::createBitmap(3, 1);
+    ctx->setFillColor(Color::rgba(1, 0.5, 0.25, 0.6));
+    ctx->fillRect({0, 0, 1, 1});
+    ctx->setFillColor(Color::rgba(0.2, 0.4, 1, 0.3));
+    ctx->fillRect({1, 0, 1, 1});
+    const Image translucent = ctx->takeImage();
+    const auto back = Image::decode(translucent.encodePNG(), 1);
+    ASSERT_TRUE(back.has_value());
+    for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(back->rawPixelAt(x, 0), translucent.rawPixelAt(x, 0)) << "pixel " << x;
+    EXPECT_NE(translucent.rawPixelAt(0, 0), 0u);
 }
 
 TEST(GraphicsImageTest, JPEGRoundTripIsCloseAndDropsAlpha) {
