@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <xxhash.h>
 
@@ -20,6 +21,18 @@
 #include "platform/graphics/GraphicsInternal.h"
 
 namespace platform {
+
+void adviseHugePages(void* start, size_t bytes) noexcept {
+    // Only whole 2 MB pages inside the buffer, and only for buffers of several: a smaller one
+    // gains little, and the advice never reaches memory outside the buffer.
+    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+    if (bytes < 2 * kHugePage)
+        return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(kHugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // advice only
+}
 
 namespace {
 
