@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -70,9 +71,9 @@ struct Image::Impl {
     // filter is then one cheap bilinear pass instead of a wide convolution per draw.
     std::shared_ptr<const Impl> reduced(int level) const;
 
-    // Set by Image::loadDeferred: the file's bytes, decoded (and dropped) on first use.
+    // Set by Image::loadDeferred: the file, read and decoded on first use.
     bool deferred_ = false;
-    mutable std::vector<uint8_t> deferredBytes_;
+    mutable std::string deferredPath_;
 
   private:
     void decodeDeferred() const;

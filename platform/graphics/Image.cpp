@@ -5,11 +5,13 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xxhash.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -373,24 +375,58 @@ std::shared_ptr<const Image::Impl> halve(const Image::Impl& src) {
     return out;
 }
 
+// The whole file, read straight into the buffer (sized from the file's length, growing if the
+// file turns out longer); nullopt with a log line when it cannot be opened or read.
 std::optional<std::vector<uint8_t>> readImageFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         logError("cannot open image %s", path.c_str());
         return std::nullopt;
     }
     std::vector<uint8_t> bytes;
-    // Sized once from the file's length (a longer file still reads whole, growing).
-    std::error_code sizeError;
-    if (const auto size = std::filesystem::file_size(path, sizeError); !sizeError && size <= (1u << 30))
-        bytes.reserve(static_cast<size_t>(size));
-    char block[65536];  // in blocks, not a byte a call
-    while (in.read(block, sizeof block) || in.gcount() > 0)
-        bytes.insert(bytes.end(), block, block + in.gcount());
-    if (in.bad()) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0 && info.st_size <= (1 << 30))
+        bytes.resize(static_cast<size_t>(info.st_size));
+    size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size())
+            bytes.resize(std::max<size_t>(bytes.size() * 2, 65536));
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            logError("cannot read image %s", path.c_str());
+            return std::nullopt;
+        }
+        filled += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    bytes.resize(filled);
+    return bytes;
+}
+
+// The first bytes of a file (fewer if it is shorter); nullopt with a log line when it cannot be
+// opened or read.
+std::optional<std::vector<uint8_t>> readImageHead(const std::string& path, size_t count) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        logError("cannot open image %s", path.c_str());
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes(count);
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd, bytes.data(), count, 0);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got < 0) {
         logError("cannot read image %s", path.c_str());
         return std::nullopt;
     }
+    bytes.resize(static_cast<size_t>(got));
     return bytes;
 }
 
@@ -441,27 +477,30 @@ std::optional<Image> Image::loadFitting(const std::string& path, DecodeTarget wa
 
 void Image::Impl::decodeDeferred() const {
     int width = 0, height = 0;
-    const bool decoded = decodePNGPixels(deferredBytes_, width, height, pixels);
+    std::optional<std::vector<uint8_t>> bytes = readImageFile(deferredPath_);
+    const bool decoded = bytes && decodePNGPixels(*bytes, width, height, pixels);
     if (!decoded || width != this->width || height != this->height) {
-        // The header read at load promised a picture the rest of the file does not hold: it
-        // draws as transparent rather than stop.
+        // The header read at load promised a picture the file does not hold (now): it draws as
+        // transparent rather than stop.
         logError("picture of %d x %d pixels could not be decoded when first drawn", this->width,
                  this->height);
         pixels.assign(static_cast<size_t>(this->width) * this->height, 0);
     }
-    deferredBytes_.clear();
-    deferredBytes_.shrink_to_fit();
+    deferredPath_.clear();
+    deferredPath_.shrink_to_fit();
 }
 
 std::optional<Image> Image::loadDeferred(const std::string& path, double scale) {
-    std::optional<std::vector<uint8_t>> bytes = readImageFile(path);
-    if (!bytes)
+    // A PNG's signature and its first chunk (the header with the size): 33 bytes.
+    constexpr size_t kHeadBytes = 33;
+    std::optional<std::vector<uint8_t>> head = readImageHead(path, kHeadBytes);
+    if (!head)
         return std::nullopt;
     static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     int64_t width = 0, height = 0;
-    if (bytes->size() < 8 || std::memcmp(bytes->data(), kPngSignature, 8) != 0 ||
-        !pngHeaderSize(*bytes, width, height))
-        return decode(*bytes, scale);
+    if (head->size() < 8 || std::memcmp(head->data(), kPngSignature, 8) != 0 ||
+        !pngHeaderSize(*head, width, height))
+        return load(path, scale);
     if (!acceptableDecodeSize(width, height)) {
         logError("PNG refused: %lld x %lld pixels is too large", static_cast<long long>(width),
                  static_cast<long long>(height));
@@ -471,7 +510,7 @@ std::optional<Image> Image::loadDeferred(const std::string& path, double scale) 
     impl->width = static_cast<int>(width);
     impl->height = static_cast<int>(height);
     impl->scale = usableScale(scale);
-    impl->deferredBytes_ = std::move(*bytes);
+    impl->deferredPath_ = path;
     impl->deferred_ = true;
     return Image(std::move(impl));
 }

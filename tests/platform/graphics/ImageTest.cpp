@@ -269,7 +269,8 @@ TEST(GraphicsImageTest, WritesFilesAtomically) {
 }
 
 // A deferred PNG knows its size from the header and decodes to the same pixels when first read;
-// one whose data is cut short draws transparent instead; a huge header is refused at once.
+// one whose data is cut short (or gone) draws transparent instead; a huge header is refused at
+// once.
 TEST(GraphicsImageTest, DeferredPNGDecodesOnFirstUse) {
     TempDir dir;
     const Image image = sampleImage();
@@ -290,6 +291,13 @@ TEST(GraphicsImageTest, DeferredPNGDecodesOnFirstUse) {
     ASSERT_TRUE(cut.has_value());
     EXPECT_EQ(cut->pixelHeight(), 2);
     EXPECT_EQ(cut->rawPixelAt(0, 0), 0u);
+
+    // The file itself is read when first drawn: one gone by then draws transparent as well.
+    const auto gone = Image::loadDeferred(write("gone.png", png));
+    ASSERT_TRUE(gone.has_value());
+    std::filesystem::remove(dir.file("gone.png"));
+    EXPECT_EQ(gone->pixelWidth(), 4);
+    EXPECT_EQ(gone->rawPixelAt(0, 0), 0u);
 
     std::vector<uint8_t> huge = png;
     huge[16] = huge[20] = 0x01;  // 16 M pixels a side; the header's CRC is not looked at yet
