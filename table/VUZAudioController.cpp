@@ -1,10 +1,9 @@
 #include "table/VUZAudioController.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <span>
 
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/AudioPlayer.h"
@@ -43,18 +42,12 @@ bool VUZAudioController::addNewPlayerWithTitle(const std::string& title, const s
     auto path = platform::Paths::shared().resource(fileName);
     if (!path)
         return refuse("not a file name inside the bundle");
-    std::ifstream in(*path, std::ios::binary);
-    if (!in)
+    auto bytes = platform::readFile(*path);
+    if (!bytes)
         return refuse("missing");
-    std::vector<std::uint8_t> bytes;
-    std::error_code sizeError;
-    if (const auto size = std::filesystem::file_size(*path, sizeError); !sizeError && size <= (1u << 30))
-        bytes.reserve(static_cast<size_t>(size));  // sized once, not grown by doubling
-    char block[65536];                             // in blocks, not a byte a call
-    while (in.read(block, sizeof block) || in.gcount() > 0)
-        bytes.insert(bytes.end(), block, block + in.gcount());
     std::string error;
-    auto player = platform::AudioPlayer::fromData(bytes, &error);
+    auto player = platform::AudioPlayer::fromData(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), &error);
     if (!player)
         return refuse(error.c_str());
     player->setVolume(volume);
