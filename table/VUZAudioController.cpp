@@ -18,7 +18,7 @@ std::unique_ptr<VUZAudioController>& sharedSlot() {
 }
 }  // namespace
 
-VUZAudioController::VUZAudioController() : token_(std::make_shared<int>(0)) {}
+VUZAudioController::VUZAudioController() : token_(std::make_shared<int>(0)), life_(std::make_shared<int>(0)) {}
 VUZAudioController::~VUZAudioController() = default;
 
 VUZAudioController& VUZAudioController::sharedInstance() {
@@ -57,7 +57,9 @@ bool VUZAudioController::addNewPlayerWithTitle(const std::string& title, const s
     // drawn; a sound played before then opens it itself.
     if (!preparePending_) {
         preparePending_ = true;
-        std::weak_ptr<int> alive = token_;
+        // The run loop keeps a perform's target (token_) alive: life_, which it never holds,
+        // tells whether this controller still is.
+        std::weak_ptr<int> alive = life_;
         platform::RunLoop::main().perform(token_, "prepareAll", {}, kPrepareDelay, [this, alive] {
             if (!alive.expired())
                 prepareAll();

@@ -53,4 +53,5 @@ class VUZAudioController {
     bool preparePending_ = false;
     std::function<void(const std::string&)> recorder_;
     std::shared_ptr<int> token_;
+    std::shared_ptr<int> life_;  // held here only: expires with the controller
 };

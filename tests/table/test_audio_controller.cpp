@@ -100,6 +100,12 @@ TEST_F(AudioControllerTest, TheDeviceOpensJustAfterLaunchOrAtAnEarlierSound) {
         GTEST_SKIP() << "no OpenAL device";
     platform::AudioPlayer::shutdownAudio();
     platform::ScopedVirtualClock clock;
+    // A controller gone before its prepare comes leaves nothing for it to do.
+    ASSERT_TRUE(audio().addNewPlayerWithTitle("Click 1", "click.wav", 1));
+    VUZAudioController::resetShared();
+    platform::RunLoop::main().advance(0.1);
+    EXPECT_FALSE(platform::AudioPlayer::deviceOpen());
+
     ASSERT_TRUE(audio().addNewPlayerWithTitle("Click 1", "click.wav", 1));
     ASSERT_TRUE(audio().addNewPlayerWithTitle("Win Sound", "long.wav", 1));
     EXPECT_FALSE(platform::AudioPlayer::deviceOpen());
