@@ -143,14 +143,6 @@ bool decodePNGPixels(std::span<const uint8_t> bytes, int& width, int& height, Pi
     return true;
 }
 
-std::optional<Image> decodePNG(std::span<const uint8_t> bytes, double scale) {
-    auto impl = std::make_shared<Image::Impl>();
-    if (!decodePNGPixels(bytes, impl->width, impl->height, impl->pixels))
-        return std::nullopt;
-    impl->scale = scale;
-    return Image(std::move(impl));
-}
-
 // The size a PNG's header declares (its first chunk, IHDR); false when the bytes do not start so.
 bool pngHeaderSize(std::span<const uint8_t> bytes, int64_t& width, int64_t& height) {
     if (bytes.size() < 33 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
@@ -162,6 +154,131 @@ bool pngHeaderSize(std::span<const uint8_t> bytes, int64_t& width, int64_t& heig
     width = word(16);
     height = word(20);
     return true;
+}
+
+// libpng reads from memory through this, and reports errors by a jump back to the decoder.
+struct PngSource {
+    std::span<const uint8_t> bytes;
+    size_t offset = 0;
+    std::jmp_buf jump;
+    char message[200] = {};
+};
+
+void onPngRead(png_structp png, png_bytep out, size_t count) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (count > source->bytes.size() - source->offset)
+        png_error(png, "the data ends early");
+    std::memcpy(out, source->bytes.data() + source->offset, count);
+    source->offset += count;
+}
+
+void onPngError(png_structp png, png_const_charp text) {
+    auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+    std::snprintf(source->message, sizeof source->message, "%s", text ? text : "error");
+    std::longjmp(source->jump, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+// Decodes a PNG `factor` times smaller (2, 4 or 8) as its rows are read, never holding the
+// picture whole: each pixel out is the rounded mean of a factor x factor block of premultiplied
+// pixels (blocks on the right and bottom edges average what they cover). For a photo far larger
+// than it will be shown. Interlaced files (whose rows come in several passes) are not read so:
+// the answer is then false with `interlaced` set and nothing logged.
+bool decodePNGReduced(std::span<const uint8_t> bytes, int factor, int& width, int& height, PixelBuffer& pixels,
+                      bool& interlaced) {
+    interlaced = false;
+    PngSource source{bytes, 0, {}, {}};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, onPngError, onPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        logError("PNG refused: out of memory");
+        return false;
+    }
+    // Everything the jump may skip lives above it or in libpng's structures.
+    std::vector<uint32_t> sums;
+    std::vector<uint8_t> row;
+    if (setjmp(source.jump) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        logError("PNG refused: %s", source.message);
+        return false;
+    }
+    png_set_read_fn(png, &source, onPngRead);
+    png_read_info(png, info);
+    const uint32_t inWidth = png_get_image_width(png, info), inHeight = png_get_image_height(png, info);
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        interlaced = true;
+        return false;
+    }
+    const int64_t outWidth = (int64_t{inWidth} + factor - 1) / factor;
+    const int64_t outHeight = (int64_t{inHeight} + factor - 1) / factor;
+    if (!acceptableSize(inWidth, inHeight) || !acceptableDecodeSize(outWidth, outHeight)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        logError("PNG refused: %u x %u pixels is too large", inWidth, inHeight);
+        return false;
+    }
+    // Eight-bit straight RGBA in sRGB, whatever the file holds, as the whole-picture decoder gives.
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t{inWidth} * 4)
+        png_error(png, "unexpected row layout");
+    row.resize(size_t{inWidth} * 4);
+    sums.assign(static_cast<size_t>(outWidth) * 4, 0);
+    pixels.resize(static_cast<size_t>(outWidth) * outHeight);  // every value written below
+    for (uint32_t y = 0; y < inHeight; ++y) {
+        png_read_row(png, row.data(), nullptr);
+        for (uint32_t x = 0; x < inWidth; ++x) {
+            const uint8_t* p = &row[size_t{x} * 4];
+            const uint32_t v = premultiply(p[0], p[1], p[2], p[3]);
+            uint32_t* sum = &sums[size_t{x / factor} * 4];
+            sum[0] += v >> 24;
+            sum[1] += (v >> 16) & 0xff;
+            sum[2] += (v >> 8) & 0xff;
+            sum[3] += v & 0xff;
+        }
+        if ((y + 1) % factor != 0 && y + 1 != inHeight)
+            continue;
+        const uint32_t blockHeight = y % factor + 1;
+        uint32_t* out = &pixels[size_t{y / factor} * outWidth];
+        for (int64_t x = 0; x < outWidth; ++x) {
+            const uint32_t blockWidth = std::min<uint32_t>(factor, inWidth - static_cast<uint32_t>(x) * factor);
+            const uint32_t count = blockWidth * blockHeight;
+            uint32_t* sum = &sums[static_cast<size_t>(x) * 4];
+            auto mean = [&](int c) { return (sum[c] + count / 2) / count; };
+            out[x] = (mean(0) << 24) | (mean(1) << 16) | (mean(2) << 8) | mean(3);
+            sum[0] = sum[1] = sum[2] = sum[3] = 0;
+        }
+    }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    width = static_cast<int>(outWidth);
+    height = static_cast<int>(outHeight);
+    return true;
+}
+
+// Whole, or reduced as it is read when it is at least twice as large as wanted on both sides
+// (the same reductions as a JPEG's, so a larger photo than the whole decoder takes still reads).
+std::optional<Image> decodePNG(std::span<const uint8_t> bytes, double scale, const DecodeTarget& wanted) {
+    auto impl = std::make_shared<Image::Impl>();
+    int64_t width = 0, height = 0;
+    const int factor = pngHeaderSize(bytes, width, height) ? reductionFor(width, height, wanted) : 1;
+    bool interlaced = false;
+    if (factor > 1 && decodePNGReduced(bytes, factor, impl->width, impl->height, impl->pixels, interlaced)) {
+        impl->scale = scale;
+        return Image(std::move(impl));
+    }
+    if (factor > 1 && !interlaced)
+        return std::nullopt;
+    if (!decodePNGPixels(bytes, impl->width, impl->height, impl->pixels))
+        return std::nullopt;
+    impl->scale = scale;
+    return Image(std::move(impl));
 }
 
 struct JpegError {
@@ -455,7 +572,7 @@ std::optional<Image> Image::decodeFitting(std::span<const uint8_t> bytes, Decode
     scale = usableScale(scale);
     static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0) {
-        return decodePNG(bytes, scale);
+        return decodePNG(bytes, scale, wanted);
     }
     if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
         return decodeJPEG(bytes, scale, wanted);

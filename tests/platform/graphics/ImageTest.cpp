@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -189,6 +190,75 @@ TEST(GraphicsImageTest, JPEGDecodesNoLargerThanWanted) {
         EXPECT_TRUE(pixelNear(image->pixelAt(image->pixelWidth() / 2, image->pixelHeight() / 2),
                               Color::rgba(0.8, 0.2, 0.1), 0.03));
     }
+}
+
+// A PNG far larger than wanted is reduced as its rows are read, by the same rule as a JPEG:
+// each pixel the mean of its block of premultiplied pixels, edge blocks of what they cover.
+TEST(GraphicsImageTest, PNGLargerThanWantedIsReducedByBlockMeans) {
+    auto ctx = GraphicsContext::createBitmap(9, 6);
+    ctx->setFillColor(Color::rgba(1, 0, 0));
+    ctx->fillRect({0, 0, 4, 6});
+    ctx->setFillColor(Color::white());
+    ctx->fillRect({8, 0, 1, 1});
+    ctx->fillRect({6, 2, 1, 1});
+    const std::vector<uint8_t> png = ctx->takeImage().encodePNG();
+
+    const auto reduced = Image::decodeFitting(png, {3, 3}, 2);
+    ASSERT_TRUE(reduced.has_value());
+    EXPECT_EQ(reduced->pixelWidth(), 5);
+    EXPECT_EQ(reduced->pixelHeight(), 3);
+    EXPECT_DOUBLE_EQ(reduced->scale(), 2);
+    EXPECT_EQ(reduced->rawPixelAt(0, 0), 0xffff0000u);  // all red
+    EXPECT_EQ(reduced->rawPixelAt(2, 0), 0u);           // all clear
+    EXPECT_EQ(reduced->rawPixelAt(3, 1), 0x40404040u);  // one white pixel of four
+    EXPECT_EQ(reduced->rawPixelAt(4, 0), 0x80808080u);  // the edge block: one white of two
+    // Not twice as large as wanted: whole, as before.
+    const auto whole = Image::decodeFitting(png, {5, 4});
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole->pixelWidth(), 9);
+}
+
+// A grey PNG of 4100 x 4100, over what a whole decode takes: refused whole, read when it may be
+// reduced (a photo picked for a card back), refused again when its data is cut short.
+TEST(GraphicsImageTest, PNGOverTheWholeDecodeCapReadsReduced) {
+    constexpr uint32_t kSide = 4100;
+    std::vector<uint8_t> raw(size_t{kSide} * (kSide + 1), 0);
+    for (uint32_t y = 0; y < kSide; ++y)
+        std::fill_n(&raw[size_t{y} * (kSide + 1) + 1], kSide / 2, 200);  // left half light grey
+    uLongf packedSize = compressBound(raw.size());
+    std::vector<uint8_t> packed(packedSize);
+    ASSERT_EQ(compress2(packed.data(), &packedSize, raw.data(), raw.size(), 1), Z_OK);
+    packed.resize(packedSize);
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<uint8_t>(data.size() >> shift));
+        const size_t start = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        const uint32_t crc = crc32(&png[start], png.size() - start);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<uint8_t>(crc >> shift));
+    };
+    std::vector<uint8_t> header;
+    for (uint32_t side : {kSide, kSide})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(static_cast<uint8_t>(side >> shift));
+    header.insert(header.end(), {8, 0, 0, 0, 0});  // 8-bit grey, not interlaced
+    chunk("IHDR", header);
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+
+    EXPECT_FALSE(Image::decode(png).has_value());
+    const auto reduced = Image::decodeFitting(png, {1025, 1025});
+    ASSERT_TRUE(reduced.has_value());
+    EXPECT_EQ(reduced->pixelWidth(), 1025);  // a quarter, rounded up
+    EXPECT_EQ(reduced->pixelHeight(), 1025);
+    EXPECT_EQ(reduced->rawPixelAt(10, 500), 0xffc8c8c8u);
+    EXPECT_EQ(reduced->rawPixelAt(1000, 500), 0xff000000u);
+
+    png.resize(png.size() / 2);
+    EXPECT_FALSE(Image::decodeFitting(png, {1025, 1025}).has_value());
 }
 
 TEST(GraphicsImageTest, CropAndScale) {
