@@ -213,8 +213,8 @@ void noteTableDrawn() {
 // line on failure.
 bool writeTableSnapshot(platform::View& window, const std::string& path) {
     const double scale = platform::DeviceProfile::current().scale;
-    platform::Image image =
-        platform::Compositor::renderImage(*window.layer(), window.bounds().size, scale, platform::RunLoop::main().now());
+    platform::Image image = platform::Compositor::renderImage(*window.layer(), window.bounds().size, scale,
+                                                              platform::RunLoop::main().now());
     if (image.isNull()) {
         platform::logLine("host", "nothing to write to %s: empty snapshot size", path.c_str());
         return false;
@@ -232,8 +232,8 @@ void writeCpuReport(const std::string& path) {
     if (getrusage(RUSAGE_THREAD, &thread) != 0 || getrusage(RUSAGE_SELF, &process) != 0)
         return;
     if (std::FILE* out = std::fopen(path.c_str(), "w")) {
-        std::fprintf(out, "main_thread_ms %.1f\nprocess_ms %.1f\nfirst_frame_ms %.1f\n", cpuMilliseconds(thread),
-                     cpuMilliseconds(process), firstFrameCpuMs);
+        std::fprintf(out, "main_thread_ms %.1f\nprocess_ms %.1f\nfirst_frame_ms %.1f\n",
+                     cpuMilliseconds(thread), cpuMilliseconds(process), firstFrameCpuMs);
         std::fclose(out);
     }
 }

@@ -18,7 +18,8 @@ std::unique_ptr<VUZAudioController>& sharedSlot() {
 }
 }  // namespace
 
-VUZAudioController::VUZAudioController() : token_(std::make_shared<int>(0)), life_(std::make_shared<int>(0)) {}
+VUZAudioController::VUZAudioController()
+    : token_(std::make_shared<int>(0)), life_(std::make_shared<int>(0)) {}
 VUZAudioController::~VUZAudioController() = default;
 
 VUZAudioController& VUZAudioController::sharedInstance() {

@@ -185,8 +185,8 @@ void onPngWarning(png_structp, png_const_charp) {}
 // pixels (blocks on the right and bottom edges average what they cover). For a photo far larger
 // than it will be shown. Interlaced files (whose rows come in several passes) are not read so:
 // the answer is then false with `interlaced` set and nothing logged.
-bool decodePNGReduced(std::span<const uint8_t> bytes, int factor, int& width, int& height, PixelBuffer& pixels,
-                      bool& interlaced) {
+bool decodePNGReduced(std::span<const uint8_t> bytes, int factor, int& width, int& height,
+                      PixelBuffer& pixels, bool& interlaced) {
     interlaced = false;
     PngSource source{bytes, 0, {}, {}};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, onPngError, onPngWarning);
@@ -247,7 +247,8 @@ bool decodePNGReduced(std::span<const uint8_t> bytes, int factor, int& width, in
         const uint32_t blockHeight = y % factor + 1;
         uint32_t* out = &pixels[size_t{y / factor} * outWidth];
         for (int64_t x = 0; x < outWidth; ++x) {
-            const uint32_t blockWidth = std::min<uint32_t>(factor, inWidth - static_cast<uint32_t>(x) * factor);
+            const uint32_t blockWidth =
+                std::min<uint32_t>(factor, inWidth - static_cast<uint32_t>(x) * factor);
             const uint32_t count = blockWidth * blockHeight;
             uint32_t* sum = &sums[static_cast<size_t>(x) * 4];
             auto mean = [&](int c) { return (sum[c] + count / 2) / count; };

@@ -48,13 +48,13 @@ R missing() {
 }  // namespace
 
 // ret: the return type; params: the parameter list; args: the call's arguments.
-#define VELMORA_SDL_FORWARD(ret, name, params, args)                            \
-    extern "C" ret SDLCALL name params {                                       \
-        using Real = ret(SDLCALL*) params;                                     \
-        static const Real real = reinterpret_cast<Real>(symbol(#name));        \
-        if (!real)                                                             \
-            return missing<ret>();                                             \
-        return real args;                                                      \
+#define VELMORA_SDL_FORWARD(ret, name, params, args)                    \
+    extern "C" ret SDLCALL name params {                                \
+        using Real = ret(SDLCALL*) params;                              \
+        static const Real real = reinterpret_cast<Real>(symbol(#name)); \
+        if (!real)                                                      \
+            return missing<ret>();                                      \
+        return real args;                                               \
     }
 
 extern "C" const char* SDLCALL SDL_GetError(void) {
@@ -68,8 +68,8 @@ VELMORA_SDL_FORWARD(void, SDL_QuitSubSystem, (Uint32 flags), (flags))
 VELMORA_SDL_FORWARD(SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value))
 VELMORA_SDL_FORWARD(int, SDL_GetCurrentDisplayMode, (int displayIndex, SDL_DisplayMode* mode),
                     (displayIndex, mode))
-VELMORA_SDL_FORWARD(SDL_Window*, SDL_CreateWindow, (const char* title, int x, int y, int w, int h, Uint32 flags),
-                    (title, x, y, w, h, flags))
+VELMORA_SDL_FORWARD(SDL_Window*, SDL_CreateWindow,
+                    (const char* title, int x, int y, int w, int h, Uint32 flags), (title, x, y, w, h, flags))
 VELMORA_SDL_FORWARD(void, SDL_DestroyWindow, (SDL_Window * window), (window))
 VELMORA_SDL_FORWARD(Uint32, SDL_GetWindowID, (SDL_Window * window), (window))
 VELMORA_SDL_FORWARD(void, SDL_SetWindowSize, (SDL_Window * window, int w, int h), (window, w, h))
@@ -83,16 +83,19 @@ VELMORA_SDL_FORWARD(void, SDL_GL_GetDrawableSize, (SDL_Window * window, int* w, 
 VELMORA_SDL_FORWARD(SDL_Renderer*, SDL_CreateRenderer, (SDL_Window * window, int index, Uint32 flags),
                     (window, index, flags))
 VELMORA_SDL_FORWARD(void, SDL_DestroyRenderer, (SDL_Renderer * renderer), (renderer))
-VELMORA_SDL_FORWARD(int, SDL_GetRendererOutputSize, (SDL_Renderer * renderer, int* w, int* h), (renderer, w, h))
+VELMORA_SDL_FORWARD(int, SDL_GetRendererOutputSize, (SDL_Renderer * renderer, int* w, int* h),
+                    (renderer, w, h))
 VELMORA_SDL_FORWARD(int, SDL_RenderClear, (SDL_Renderer * renderer), (renderer))
 VELMORA_SDL_FORWARD(int, SDL_RenderCopy,
-                    (SDL_Renderer * renderer, SDL_Texture* texture, const SDL_Rect* srcrect, const SDL_Rect* dstrect),
+                    (SDL_Renderer * renderer, SDL_Texture* texture, const SDL_Rect* srcrect,
+                     const SDL_Rect* dstrect),
                     (renderer, texture, srcrect, dstrect))
 VELMORA_SDL_FORWARD(void, SDL_RenderPresent, (SDL_Renderer * renderer), (renderer))
 VELMORA_SDL_FORWARD(int, SDL_RenderReadPixels,
                     (SDL_Renderer * renderer, const SDL_Rect* rect, Uint32 format, void* pixels, int pitch),
                     (renderer, rect, format, pixels, pitch))
-VELMORA_SDL_FORWARD(SDL_Texture*, SDL_CreateTexture, (SDL_Renderer * renderer, Uint32 format, int access, int w, int h),
+VELMORA_SDL_FORWARD(SDL_Texture*, SDL_CreateTexture,
+                    (SDL_Renderer * renderer, Uint32 format, int access, int w, int h),
                     (renderer, format, access, w, h))
 VELMORA_SDL_FORWARD(void, SDL_DestroyTexture, (SDL_Texture * texture), (texture))
 VELMORA_SDL_FORWARD(int, SDL_UpdateTexture,
