@@ -475,6 +475,11 @@ void EngineMenu::fillGameList(MenuNode& listNode, const std::vector<GameListItem
         list->setUserObject(rows);
         rows->release();
         rows->templ = list->getItem(0);
+        // The template's own texts are never shown: emptied once, so that each clone does not
+        // lay them out only to have them replaced.
+        for (const char* name : {"gameName", "gameInfo", "gameStats", "gameWins", "gameLosses", "gameTime"})
+            if (auto* text = dynamic_cast<engine::ui::TextBMFont*>(findNamed(rows->templ, name)))
+                text->setString("");
     }
     if (gameHighlight_)
         gameHighlight_->removeFromParentAndCleanup(false);
