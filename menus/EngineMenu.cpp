@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <unordered_map>
 
 #include "artwork/TextFit.h"
 #include "engine/core/RefPtr.h"
@@ -413,8 +414,9 @@ namespace {
 // The game list's rows are costly to build (a picture, six fitted texts, a star box), and only
 // three or four of some eighty are in view. So each row starts as an empty copy of the template
 // row (its size, its touches: the list lays it out and selects it as any row), and is filled when
-// it comes within a row of the view, before it is drawn, or when it is asked for (listItem). Kept
-// on the list as its user object, so it lives as long as the list and no longer.
+// it comes within a row of the view, before it is drawn, or when it is asked for (listItem). A
+// filling again keeps the rows whose game shows the same as before. Kept on the list as its user
+// object, so it lives as long as the list and no longer.
 class GameRows : public engine::Ref {
   public:
     engine::RefPtr<engine::ui::Widget> templ;  // the layout's own row, out of the list
@@ -483,6 +485,15 @@ void EngineMenu::fillGameList(MenuNode& listNode, const std::vector<GameListItem
     }
     if (gameHighlight_)
         gameHighlight_->removeFromParentAndCleanup(false);
+    // The last filling's rows, by game: a row that would show the same is used again as it is.
+    struct Kept {
+        engine::RefPtr<engine::ui::Widget> row;
+        bool built;
+        GameListItem item;
+    };
+    std::unordered_map<int, Kept> kept;
+    for (ptrdiff_t i = 0; i < list->getItems().size() && i < static_cast<ptrdiff_t>(rows->items.size()); ++i)
+        kept.emplace(rows->items[i].game, Kept{list->getItem(i), rows->built[i], rows->items[i]});
     while (!list->getItems().empty())
         list->removeLastItem();
     engine::ui::Widget* templ = rows->templ;
@@ -494,15 +505,18 @@ void EngineMenu::fillGameList(MenuNode& listNode, const std::vector<GameListItem
         if (engine::Node* star = findNamed(templ, "favorite"))
             rows->nameWidth = star->getBoundingBox().getMinX() - 8 - name->getPositionX();
     rows->items.clear();
+    rows->built.clear();
     for (const GameListItem& g : items) {
-        engine::ui::Widget* item = templ->cloneWithoutChildren();
+        auto same = kept.find(g.game);
+        const bool reused = same != kept.end() && same->second.item == g;
+        engine::ui::Widget* item = reused ? same->second.row.get() : templ->cloneWithoutChildren();
         if (!item)
             continue;
         item->setTag(g.game + 100);
         list->pushBackCustomItem(item);
         rows->items.push_back(g);
+        rows->built.push_back(reused && same->second.built);
     }
-    rows->built.assign(rows->items.size(), false);
     const int n = static_cast<int>(list->getItems().size());
     if (current >= 0 && current < n) {
         rows->build(list, current);

@@ -210,6 +210,33 @@ TEST_F(EngineMenuTest, GameRowsAreBuiltAsTheyComeIntoView) {
         << "rows built during the draw show as rows built before it";
 }
 
+// Opening the menu again keeps the rows that show the same and builds the others anew: the
+// picture is the one a list filled from scratch shows.
+TEST_F(EngineMenuTest, ReopenedMenuShowsWhatAFreshListShows) {
+    menus_->showMainMenu();
+    ui::ListView* list = gameList();
+    ASSERT_NE(list, nullptr);
+    draw("reopen-first");
+    const int changed = list->getItem(41)->getTag() - 100;
+    menus_->closeMenus();
+    table_.stats[changed] = {3, 1, 2, 0, 10, false};
+    menus_->showMainMenu();
+    draw("reopen-again");
+    const std::vector<uint8_t> reopened = context().readPixels(0, 0, kWidth, kHeight);
+    int row = 0;
+    while (row < 83 && list->getItem(row)->getTag() != changed + 100)
+        ++row;
+    ASSERT_LT(row, 83);
+    auto* info = dynamic_cast<ui::TextBMFont*>(gameRow(list, row)->getChildByName("gameInfo"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->getString(), "Played 3 times");
+
+    menus_->releaseAllPanels();
+    menus_->showMainMenu();
+    draw("reopen-fresh");
+    EXPECT_TRUE(context().readPixels(0, 0, kWidth, kHeight) == reopened);
+}
+
 // The landscape menu's buttons stand in one column, each whole; with an empty store (no
 // challenges, no winnable deals) the rest close up under "PLAY" instead of leaving gaps.
 TEST_F(EngineMenuTest, LandscapeMenuColumnClosesUpOverHiddenButtons) {
