@@ -513,6 +513,10 @@ void EngineMenu::fillGameList(MenuNode& listNode, const std::vector<GameListItem
         if (!item)
             continue;
         item->setTag(g.game + 100);
+        // A kept row's star shows the stored choice, as a new row's would.
+        if (reused && same->second.built)
+            if (auto* box = dynamic_cast<engine::ui::CheckBox*>(findNamed(item, "favorite")))
+                box->setSelected(g.favourite);
         list->pushBackCustomItem(item);
         rows->items.push_back(g);
         rows->built.push_back(reused && same->second.built);

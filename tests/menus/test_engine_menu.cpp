@@ -218,6 +218,10 @@ TEST_F(EngineMenuTest, ReopenedMenuShowsWhatAFreshListShows) {
     ASSERT_NE(list, nullptr);
     draw("reopen-first");
     const int changed = list->getItem(41)->getTag() - 100;
+    // A star turned on that the table did not keep shows the stored choice again.
+    auto* star = dynamic_cast<ui::CheckBox*>(gameRow(list, 39)->getChildByName("favorite"));
+    ASSERT_NE(star, nullptr);
+    star->setSelected(true);
     menus_->closeMenus();
     table_.stats[changed] = {3, 1, 2, 0, 10, false};
     menus_->showMainMenu();
