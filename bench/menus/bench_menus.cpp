@@ -3,6 +3,7 @@
 // the table's GL view), with an empty backend in a temporary data folder.
 //   BM_OpenMainMenu: from the table to the main menu's first finished frame (the layout loaded
 //     again each time, the sprite sheets and fonts already cached by a first open before timing).
+//   BM_ReopenMainMenu: the same after closing the menu, its panel kept (the common case).
 //   BM_MainMenuFrame: one finished frame of the open main menu.
 //   BM_MainMenuFrameOverTableReadBack: that frame read back and composited over the table's
 //     picture on the CPU, as the snapshots (and the window before it drew on the GPU) show it.
@@ -13,13 +14,18 @@
 //     the menu frame draws, in as many draw calls, tiled once over the frame, with one texture.
 //   BM_RawGLES2OverTable (the reference for the frame over the table): the same, then the table's
 //     texture and that frame composited the same way.
+//   BM_MainMenuFrameVsReference, BM_MainMenuFrameOverTableVsReference: the two comparisons above
+//     with both sides interleaved in rounds (see compareFrames): the ratio counter is the one to
+//     read on a machine with other load, with its spread (ratio_p25 to ratio_p75).
 // Goals: a menu frame at most 1.2x the reference, over the table at most 1.3x; opening the menu
 // at most 50 ms. The CPU column is the process's (the rasteriser's threads included), which a
 // loaded machine changes less than the wall time.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <time.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -150,6 +156,21 @@ void BM_OpenMainMenu(benchmark::State& state) {
     frameCounters(state);
 }
 BENCHMARK(BM_OpenMainMenu)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// Opening the main menu again after closing it: its panel is kept, its list filled again.
+void BM_ReopenMainMenu(benchmark::State& state) {
+    if (!ready(state))
+        return;
+    openMainMenu();
+    for (auto _ : state) {
+        state.PauseTiming();
+        menuSceneCloseMenus();
+        state.ResumeTiming();
+        openMainMenu();
+    }
+    frameCounters(state);
+}
+BENCHMARK(BM_ReopenMainMenu)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_MainMenuFrame(benchmark::State& state) {
     if (!ready(state))
@@ -333,16 +354,27 @@ GLuint linkTexturedProgram(const char* vertex, const char* fragment) {
     return program;
 }
 
-void rawFrames(benchmark::State& state, bool overTable) {
+// The reference's GL objects: a grid of as many quads as the menu frame draws vertices / 4, over
+// the whole frame (clip space), each covering its own cell, drawn in as many calls as the menu
+// frame makes, with one texture.
+struct Reference {
+    GLuint program = 0, texture = 0, buffers[2] = {0, 0};
+    long quads = 0, perCall = 0;
+
+    bool make();
+    // Binds what the frame uses (after the engine drew, whose state cache is not told).
+    void setUp() const;
+    // One frame, over the table's window frame when given; finished.
+    void frame(WindowFrame* window) const;
+    void destroy();
+};
+
+bool Reference::make() {
     namespace gl = engine::gl;
-    if (!ready(state))
-        return;
-    openMainMenu();
-    WindowFrame* window = overTable ? &windowFrame() : nullptr;
-    const long quads = std::max(1L, app().menuVertices / 4);
+    quads = std::max(1L, app().menuVertices / 4);
     const long calls = std::max(1L, app().menuBatches);
+    perCall = (quads + calls - 1) / calls;
     app().context->makeCurrent();
-    // A grid of quads over the whole frame (clip space), each covering its own cell.
     int columns = 1;
     while (static_cast<long>(columns) * columns < quads)
         ++columns;
@@ -358,15 +390,12 @@ void rawFrames(benchmark::State& state, bool overTable) {
                         static_cast<unsigned short>(base + 3), static_cast<unsigned short>(base + 2),
                         static_cast<unsigned short>(base + 1)});
     }
-    GLuint program = linkTexturedProgram(kVertex, kFragment);
-    if (!program) {
-        state.SkipWithError("reference program did not link");
-        return;
-    }
+    program = linkTexturedProgram(kVertex, kFragment);
+    if (!program)
+        return false;
     std::vector<uint8_t> pixels(256 * 256 * 4);
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<uint8_t>(i * 7);
-    GLuint texture = 0, buffers[2];
     gl::genTextures(1, &texture);
     gl::bindTexture(GL_TEXTURE_2D, texture);
     gl::texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -379,48 +408,51 @@ void rawFrames(benchmark::State& state, bool overTable) {
     gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
     gl::bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
                    GL_STATIC_DRAW);
+    gl::useProgram(program);
+    gl::uniform1i(gl::getUniformLocation(program, "u_texture"), 0);
+    return true;
+}
+
+void Reference::setUp() const {
+    namespace gl = engine::gl;
     if (gl::hasFunction(gl::Function::bindVertexArrayOES))
         gl::bindVertexArrayOES(0);
+    gl::bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
     gl::enableVertexAttribArray(0);
     gl::enableVertexAttribArray(1);
     gl::vertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(0));
     gl::vertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(8));
     gl::useProgram(program);
-    gl::uniform1i(gl::getUniformLocation(program, "u_texture"), 0);
+    gl::activeTexture(GL_TEXTURE0);
+    gl::bindTexture(GL_TEXTURE_2D, texture);
     gl::enable(GL_BLEND);
     gl::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl::disable(GL_DEPTH_TEST);
+    gl::disable(GL_STENCIL_TEST);
+    gl::disable(GL_SCISSOR_TEST);
     gl::viewport(0, 0, kWidth, kHeight);
-    const long perCall = (quads + calls - 1) / calls;
-    auto setUp = [&] {
-        gl::bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-        gl::enableVertexAttribArray(0);
-        gl::enableVertexAttribArray(1);
-        gl::vertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(0));
-        gl::vertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(8));
-        gl::useProgram(program);
-        gl::activeTexture(GL_TEXTURE0);
-        gl::bindTexture(GL_TEXTURE_2D, texture);
-        gl::enable(GL_BLEND);
-        gl::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        gl::viewport(0, 0, kWidth, kHeight);
-    };
-    for (auto _ : state) {
-        if (window)
-            setUp();
-        gl::clearColor(0, 0, 0, 0);
-        gl::clear(GL_COLOR_BUFFER_BIT);
-        for (long first = 0; first < quads; first += perCall) {
-            const long count = std::min(perCall, quads - first);
-            gl::drawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT,
-                             reinterpret_cast<void*>(first * 6 * sizeof(unsigned short)));
-        }
-        if (window)
-            window->draw(app().context->colorTexture());
-        gl::finish();
+}
+
+void Reference::frame(WindowFrame* window) const {
+    namespace gl = engine::gl;
+    // The window frame leaves its own program and buffers bound.
+    if (window)
+        setUp();
+    gl::clearColor(0, 0, 0, 0);
+    gl::clear(GL_COLOR_BUFFER_BIT);
+    for (long first = 0; first < quads; first += perCall) {
+        const long count = std::min(perCall, quads - first);
+        gl::drawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT,
+                         reinterpret_cast<void*>(first * 6 * sizeof(unsigned short)));
     }
-    frameCounters(state);
+    if (window)
+        window->draw(app().context->colorTexture());
+    gl::finish();
+}
+
+void Reference::destroy() {
+    namespace gl = engine::gl;
     gl::disableVertexAttribArray(0);
     gl::disableVertexAttribArray(1);
     gl::bindBuffer(GL_ARRAY_BUFFER, 0);
@@ -429,6 +461,23 @@ void rawFrames(benchmark::State& state, bool overTable) {
     gl::deleteTextures(1, &texture);
     gl::deleteProgram(program);
     engine::GLStateCache::invalidate();
+}
+
+void rawFrames(benchmark::State& state, bool overTable) {
+    if (!ready(state))
+        return;
+    openMainMenu();
+    WindowFrame* window = overTable ? &windowFrame() : nullptr;
+    Reference reference;
+    if (!reference.make()) {
+        state.SkipWithError("reference program did not link");
+        return;
+    }
+    reference.setUp();
+    for (auto _ : state)
+        reference.frame(window);
+    frameCounters(state);
+    reference.destroy();
 }
 
 void BM_RawGLES2SameGeometry(benchmark::State& state) {
@@ -440,5 +489,94 @@ void BM_RawGLES2OverTable(benchmark::State& state) {
     rawFrames(state, true);
 }
 BENCHMARK(BM_RawGLES2OverTable)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The engine's frame against the reference's, interleaved so that both see the same load: each
+// iteration is a round of kFrames engine frames and kFrames reference frames (which goes first
+// alternates), timed in process CPU time (the rasteriser's threads included). The counters give
+// the medians over the rounds of the CPU milliseconds per frame of each side and of the round's
+// ratio, and the ratio's spread (the middle half of the rounds: 25th to 75th percentile).
+void compareFrames(benchmark::State& state, bool overTable) {
+    if (!ready(state))
+        return;
+    openMainMenu();
+    WindowFrame* window = overTable ? &windowFrame() : nullptr;
+    Reference reference;
+    if (!reference.make()) {
+        state.SkipWithError("reference program did not link");
+        return;
+    }
+    constexpr int kFrames = 4;
+    auto engineFrames = [&] {
+        app().context->bindDefaultFramebuffer();
+        engine::GLStateCache::invalidate();
+        const double start = processCpuMs();
+        for (int i = 0; i < kFrames; ++i) {
+            Director::getInstance()->drawScene();
+            if (window)
+                window->draw(app().context->colorTexture());
+            engine::gl::finish();
+        }
+        return (processCpuMs() - start) / kFrames;
+    };
+    auto referenceFrames = [&] {
+        app().context->bindDefaultFramebuffer();
+        reference.setUp();
+        const double start = processCpuMs();
+        for (int i = 0; i < kFrames; ++i)
+            reference.frame(window);
+        return (processCpuMs() - start) / kFrames;
+    };
+    // A round of each first, untimed: caches, the rasteriser's threads and the shaders warm.
+    engineFrames();
+    referenceFrames();
+    std::vector<double> engineMs, referenceMs, ratios;
+    bool engineFirst = true;
+    for (auto _ : state) {
+        double e, r;
+        if (engineFirst) {
+            e = engineFrames();
+            r = referenceFrames();
+        } else {
+            r = referenceFrames();
+            e = engineFrames();
+        }
+        engineFirst = !engineFirst;
+        engineMs.push_back(e);
+        referenceMs.push_back(r);
+        ratios.push_back(r > 0 ? e / r : 0);
+    }
+    reference.destroy();
+    app().context->bindDefaultFramebuffer();
+    std::vector<double> sorted = ratios;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["engine_ms"] = median(engineMs);
+    state.counters["reference_ms"] = median(referenceMs);
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_p25"] = sorted.empty() ? 0 : sorted[sorted.size() / 4];
+    state.counters["ratio_p75"] = sorted.empty() ? 0 : sorted[sorted.size() * 3 / 4];
+    frameCounters(state);
+}
+
+void BM_MainMenuFrameVsReference(benchmark::State& state) {
+    compareFrames(state, false);
+}
+BENCHMARK(BM_MainMenuFrameVsReference)->Unit(benchmark::kMillisecond)->Iterations(40)->MeasureProcessCPUTime();
+
+void BM_MainMenuFrameOverTableVsReference(benchmark::State& state) {
+    compareFrames(state, true);
+}
+BENCHMARK(BM_MainMenuFrameOverTableVsReference)->Unit(benchmark::kMillisecond)->Iterations(40)->MeasureProcessCPUTime();
 
 }  // namespace

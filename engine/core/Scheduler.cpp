@@ -1,6 +1,7 @@
 #include "engine/core/Scheduler.h"
 
 #include <iterator>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -389,9 +390,31 @@ bool Scheduler::hasActiveEntries(const void* except) const {
     return !functionsToPerform_.empty();
 }
 
+namespace {
+
+std::mutex performWakeMutex;
+// Shared, so that a call in progress on one thread survives a replacement on another.
+std::shared_ptr<const std::function<void()>> performWake;  // guarded by performWakeMutex
+
+}  // namespace
+
+void Scheduler::setPerformWakeHandler(std::function<void()> handler) {
+    std::lock_guard<std::mutex> lock(performWakeMutex);
+    performWake = handler ? std::make_shared<const std::function<void()>>(std::move(handler)) : nullptr;
+}
+
 void Scheduler::performFunctionInEngineThread(std::function<void()> function) {
-    std::lock_guard<std::mutex> lock(performMutex_);
-    functionsToPerform_.push_back(std::move(function));
+    {
+        std::lock_guard<std::mutex> lock(performMutex_);
+        functionsToPerform_.push_back(std::move(function));
+    }
+    std::shared_ptr<const std::function<void()>> wake;
+    {
+        std::lock_guard<std::mutex> lock(performWakeMutex);
+        wake = performWake;
+    }
+    if (wake)
+        (*wake)();
 }
 
 void Scheduler::update(float dt) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <type_traits>
 #include <unordered_map>
@@ -131,8 +132,12 @@ class Scheduler : public Ref {
     // not paused (the target `except` left out), or a queued function.
     bool hasActiveEntries(const void* except = nullptr) const;
 
-    // Any thread: queues a function that runs on the engine thread at the end of the next update.
+    // Any thread: queues a function that runs on the engine thread at the end of the next update,
+    // then calls the perform wake handler (if any) on the calling thread.
     void performFunctionInEngineThread(std::function<void()> function);
+    // Process-wide: called after any scheduler queues a function, so that a main loop that sleeps
+    // while idle (a display link stopped for want of frames) wakes to run it. Null: none.
+    static void setPerformWakeHandler(std::function<void()> handler);
 
     // One pass: per-frame updates (negative, zero, positive priorities), then timers, then the
     // queued functions.

@@ -42,10 +42,14 @@ CustomCommand::CustomCommand() {
 
 void CustomCommand::init(float globalZOrder, const Mat4& modelViewTransform, uint32_t flags) {
     RenderCommand::init(globalZOrder, modelViewTransform, flags);
+    occludable_ = false;
+    hasOccluder_ = false;
 }
 
 void CustomCommand::init(float globalZOrder) {
     globalOrder_ = globalZOrder;
+    occludable_ = false;
+    hasOccluder_ = false;
 }
 
 void CustomCommand::execute() {
@@ -98,6 +102,7 @@ TrianglesCommand::TrianglesCommand() {
 void TrianglesCommand::init(float globalOrder, GLuint textureID, GLProgramState* glProgramState,
                             BlendFunc blendType, const Triangles& triangles, const Mat4& mv, uint32_t flags) {
     RenderCommand::init(globalOrder, mv, flags);
+    hasOpaqueRect_ = false;
     triangles_ = triangles;
     if (triangles_.indexCount % 3 != 0)
         triangles_.indexCount -= triangles_.indexCount % 3;

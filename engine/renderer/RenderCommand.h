@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/Mat4.h"
+#include "engine/core/Rect.h"
 #include "engine/core/RefPtr.h"
 #include "engine/renderer/RendererTypes.h"
 
@@ -72,11 +73,31 @@ class RenderCommand {
 class CustomCommand : public RenderCommand {
   public:
     CustomCommand();
+    // Both clear the occluder and the occludable mark.
     void init(float globalZOrder, const Mat4& modelViewTransform, uint32_t flags);
     void init(float globalZOrder);
     void execute();
 
+    // A command that fills a plain rectangle may leave out what a later command hides: marked
+    // occludable (after init), it is handed, just before it runs, the largest opaque rectangle
+    // (model-view space, see TrianglesCommand::setOpaqueRect) of the triangles commands that
+    // directly follow it in its queue and draw over it under the same state; none when there is
+    // no such command or the state lets a later draw fail (depth or stencil test).
+    void setOccludable(bool occludable) { occludable_ = occludable; }
+    bool isOccludable() const { return occludable_; }
+    void setOccluder(const Rect* occluder) {
+        hasOccluder_ = occluder != nullptr;
+        if (occluder)
+            occluder_ = *occluder;
+    }
+    const Rect* getOccluder() const { return hasOccluder_ ? &occluder_ : nullptr; }
+
     std::function<void()> func;
+
+  private:
+    bool occludable_ = false;
+    bool hasOccluder_ = false;
+    Rect occluder_;
 };
 
 // Opens a render queue of its own: the node pushes getRenderQueueID() with
@@ -129,6 +150,16 @@ class TrianglesCommand : public RenderCommand {
     // program state with the command's model-view matrix.
     void useMaterial() const;
 
+    // A rectangle in model-view space (after the command's transform, before the projection)
+    // that this command covers with fully opaque pixels whose colour does not depend on what lies
+    // under them; set by the node after init (init clears it). An occludable command before it
+    // may leave that rectangle out.
+    void setOpaqueRect(const Rect& rect) {
+        opaqueRect_ = rect;
+        hasOpaqueRect_ = true;
+    }
+    const Rect* getOpaqueRect() const { return hasOpaqueRect_ ? &opaqueRect_ : nullptr; }
+
     uint32_t getMaterialID() const { return materialID_; }
     GLuint getTextureID() const { return textureID_; }
     GLuint getAlphaTextureID() const { return alphaTextureID_; }
@@ -152,6 +183,8 @@ class TrianglesCommand : public RenderCommand {
     Triangles triangles_;
     Mat4 mv_;
     GLuint alphaTextureID_ = 0;
+    bool hasOpaqueRect_ = false;
+    Rect opaqueRect_;
 };
 
 // Quads drawn through the process-wide shared index array (0, 1, 2, 3, 2, 1 per quad),

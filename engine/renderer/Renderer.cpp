@@ -11,11 +11,14 @@
 #include "engine/platform/GLFunctions.h"
 #include "engine/renderer/GLHelpers.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/MeshCommand.h"
 #include "engine/renderer/RenderCamera.h"
 #include "engine/renderer/RenderHost.h"
 #include "engine/renderer/RenderState.h"
+#include "engine/renderer/Shaders.h"
 #include "engine/renderer/VertexData.h"
 
 namespace engine {
@@ -155,6 +158,8 @@ Renderer::~Renderer() {
     // Group commands may outlive the renderer: their ids go nowhere now.
     groupCommandManager_->detachRenderer();
     groupCommandManager_->release();
+    if (untintedProgram_)
+        untintedProgram_->release();
     if (glViewAssigned_) {
         gl::deleteBuffers(2, buffersVBO_);
         if (vao_ && detail::useVAO()) {
@@ -251,7 +256,29 @@ void Renderer::set2DState() {
         block->setCullFace(false);
 }
 
-void Renderer::processRenderCommand(RenderCommand* command) {
+const Rect* Renderer::findOccluder(const std::vector<RenderCommand*>& list, size_t index) const {
+    // A later draw may fail the depth or stencil test where the occludable one passed.
+    if (isDepthTestFor2D_ || gl::isEnabled(GL_STENCIL_TEST) || gl::isEnabled(GL_DEPTH_TEST))
+        return nullptr;
+    const Rect* best = nullptr;
+    float bestArea = 0;
+    // Only triangles commands until the next command of another kind: those change no state but
+    // texture, program and blend (a custom or group command may clip, mask or retarget).
+    for (size_t i = index + 1; i < list.size(); ++i) {
+        RenderCommand* next = list[i];
+        if (next->getType() != RenderCommand::Type::TRIANGLES_COMMAND || next->is3D())
+            break;
+        const Rect* rect = static_cast<TrianglesCommand*>(next)->getOpaqueRect();
+        if (rect && rect->size.width * rect->size.height > bestArea) {
+            best = rect;
+            bestArea = rect->size.width * rect->size.height;
+        }
+    }
+    return best;
+}
+
+void Renderer::processRenderCommand(RenderCommand* command, const std::vector<RenderCommand*>* list,
+                                    size_t index) {
     switch (command->getType()) {
         case RenderCommand::Type::TRIANGLES_COMMAND: {
             auto* cmd = static_cast<TrianglesCommand*>(command);
@@ -291,10 +318,14 @@ void Renderer::processRenderCommand(RenderCommand* command) {
             visitingQueues_.pop_back();
             break;
         }
-        case RenderCommand::Type::CUSTOM_COMMAND:
+        case RenderCommand::Type::CUSTOM_COMMAND: {
             flush();
-            static_cast<CustomCommand*>(command)->execute();
+            auto* custom = static_cast<CustomCommand*>(command);
+            if (custom->isOccludable())
+                custom->setOccluder(list ? findOccluder(*list, index) : nullptr);
+            custom->execute();
             break;
+        }
         case RenderCommand::Type::BATCH_COMMAND:
             flush();
             static_cast<BatchCommand*>(command)->execute();
@@ -341,8 +372,8 @@ void Renderer::visitRenderQueue(RenderQueue& queue) {
     const auto& zNegQueue = queue.getSubQueue(RenderQueue::GLOBALZ_NEG);
     if (!zNegQueue.empty()) {
         set2DState();
-        for (RenderCommand* command : zNegQueue)
-            processRenderCommand(command);
+        for (size_t i = 0; i < zNegQueue.size(); ++i)
+            processRenderCommand(zNegQueue[i], &zNegQueue, i);
         flush();
     }
 
@@ -385,8 +416,8 @@ void Renderer::visitRenderQueue(RenderQueue& queue) {
         if (list.empty())
             continue;
         set2DState();
-        for (RenderCommand* command : list)
-            processRenderCommand(command);
+        for (size_t i = 0; i < list.size(); ++i)
+            processRenderCommand(list[i], &list, i);
         flush();
     }
 
@@ -444,13 +475,17 @@ void Renderer::setDepthTest(bool enable) {
     isDepthTestFor2D_ = enable;
 }
 
-void Renderer::fillVerticesAndIndices(const TrianglesCommand* cmd) {
+bool Renderer::fillVerticesAndIndices(const TrianglesCommand* cmd) {
     int vertexCount = cmd->getVertexCount();
     QuadVertex* dst = verts_.data() + filledVertex_;
     std::memcpy(dst, cmd->getVertices(), sizeof(QuadVertex) * static_cast<size_t>(vertexCount));
     const Mat4& modelView = cmd->getModelView();
-    for (int i = 0; i < vertexCount; ++i)
+    bool white = true;
+    for (int i = 0; i < vertexCount; ++i) {
         modelView.transformPoint(&dst[i].vertices);
+        const Color4B& c = dst[i].colors;
+        white = white && (c.r & c.g & c.b & c.a) == 255;
+    }
 
     const unsigned short* indices = cmd->getIndices();
     int indexCount = cmd->getIndexCount();
@@ -460,6 +495,35 @@ void Renderer::fillVerticesAndIndices(const TrianglesCommand* cmd) {
 
     filledVertex_ += vertexCount;
     filledIndex_ += indexCount;
+    return white;
+}
+
+GLProgram* Renderer::untintedProgram() {
+    if (untintedProgram_ || untintedProgramFailed_)
+        return untintedProgram_;
+    const ShaderStages sprite = shaderStagesForType(GLProgramCache::TYPE_POSITION_TEXTURE_COLOR_NO_MVP, {});
+    const ShaderStages textured = shaderStagesForType(GLProgramCache::TYPE_POSITION_TEXTURE, {});
+    auto* program = new GLProgram();
+    if (program->initWithByteArrays(sprite.vertex.c_str(), textured.fragment.c_str()) && program->link()) {
+        program->updateUniforms();
+        untintedProgram_ = program;
+    } else {
+        engineLog("Renderer: the untinted sprite program did not build; batches keep the colour multiply");
+        program->release();
+        untintedProgramFailed_ = true;
+    }
+    return untintedProgram_;
+}
+
+// The command's program is the standard sprite program as it stands (no uniforms of its own, no
+// separate alpha texture), so dropping the multiply by white changes nothing else.
+bool Renderer::drawsUntinted(const TrianglesCommand* cmd) {
+    GLProgramState* state = cmd->getGLProgramState();
+    if (!state || state->getUniformCount() > 0 || cmd->getAlphaTextureID() != 0)
+        return false;
+    GLProgram* sprite =
+        GLProgramCache::getInstance()->getGLProgram(GLProgramCache::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    return sprite && state->getGLProgram() == sprite && untintedProgram();
 }
 
 void Renderer::drawBatchedTriangles() {
@@ -476,11 +540,14 @@ void Renderer::drawBatchedTriangles() {
     for (TrianglesCommand* cmd : queuedTriangleCommands_) {
         uint32_t currentMaterialID = cmd->getMaterialID();
         bool batchable = !cmd->isSkipBatching();
-        fillVerticesAndIndices(cmd);
+        const bool white = fillVerticesAndIndices(cmd);
 
         if ((prevMaterialID == currentMaterialID || firstCommand) && batchable) {
+            if (firstCommand)
+                triBatchesToDraw_[batchesTotal].untinted = white;
             triBatchesToDraw_[batchesTotal].indicesToDraw += cmd->getIndexCount();
             triBatchesToDraw_[batchesTotal].cmd = cmd;
+            triBatchesToDraw_[batchesTotal].untinted = triBatchesToDraw_[batchesTotal].untinted && white;
         } else {
             if (!firstCommand) {
                 batchesTotal++;
@@ -489,6 +556,7 @@ void Renderer::drawBatchedTriangles() {
             }
             triBatchesToDraw_[batchesTotal].cmd = cmd;
             triBatchesToDraw_[batchesTotal].indicesToDraw = cmd->getIndexCount();
+            triBatchesToDraw_[batchesTotal].untinted = white;
             // A command that skips batching closes its batch: nothing joins it.
             if (!batchable)
                 currentMaterialID = static_cast<uint32_t>(-1);
@@ -530,7 +598,15 @@ void Renderer::drawBatchedTriangles() {
                    GL_STATIC_DRAW);
 
     for (size_t i = 0; i < batchesTotal; ++i) {
-        triBatchesToDraw_[i].cmd->useMaterial();
+        TrianglesCommand* cmd = triBatchesToDraw_[i].cmd;
+        if (triBatchesToDraw_[i].untinted && drawsUntinted(cmd)) {
+            GLStateCache::bindTexture2D(cmd->getTextureID());
+            GLStateCache::blendFunc(cmd->getBlendType().src, cmd->getBlendType().dst);
+            untintedProgram_->use();
+            untintedProgram_->applyBuiltinUniforms(cmd->getModelView());
+        } else {
+            cmd->useMaterial();
+        }
         gl::drawElements(GL_TRIANGLES, triBatchesToDraw_[i].indicesToDraw, GL_UNSIGNED_SHORT,
                          reinterpret_cast<GLvoid*>(sizeof(unsigned short) * triBatchesToDraw_[i].offset));
         drawnBatches_++;

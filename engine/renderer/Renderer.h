@@ -5,7 +5,10 @@
 // different places still merge), runs custom, batch and group commands in order, and empties
 // the queues. The director owns the renderer; commands belong to their nodes. Draw counters
 // (batches = draw calls, vertices) are part of the interface for statistics, tests and
-// benchmarks. Main (GL) thread only; a steady frame allocates nothing.
+// benchmarks. A custom command that fills a rectangle may be told which part of it an opaque
+// command right after it hides (CustomCommand::setOccludable). Main (GL) thread only; a steady
+// frame allocates nothing. A batch whose vertex colours are all opaque white is drawn with the
+// sprite program's stages minus the colour multiply: the same pixels for less work per pixel.
 #pragma once
 
 #include <GLES2/gl2.h>
@@ -21,6 +24,7 @@
 
 namespace engine {
 
+class GLProgram;
 class MeshCommand;
 
 class RenderQueue {
@@ -130,16 +134,28 @@ class Renderer {
         TrianglesCommand* cmd = nullptr;
         GLsizei indicesToDraw = 0;
         GLsizei offset = 0;
+        bool untinted = false;  // every vertex of every command opaque white
     };
 
     void setupBuffers();
     void setupVBOAndVAO();
     void visitRenderQueue(RenderQueue& queue);
-    void processRenderCommand(RenderCommand* command);
+    // list and index: where a 2D command stands in its queue (an occludable custom command looks
+    // at what follows it there).
+    void processRenderCommand(RenderCommand* command, const std::vector<RenderCommand*>* list = nullptr,
+                              size_t index = 0);
+    const Rect* findOccluder(const std::vector<RenderCommand*>& list, size_t index) const;
     void drawBatchedTriangles();
     void drawMeshCommand(MeshCommand* cmd);
     void endMeshBatch();
-    void fillVerticesAndIndices(const TrianglesCommand* cmd);
+    // Copies the command's vertices (transformed) and indices; true when every vertex colour is
+    // opaque white.
+    bool fillVerticesAndIndices(const TrianglesCommand* cmd);
+    // The standard sprite program's stages without the colour multiply, for batches whose vertex
+    // colours are all opaque white (the product would give the texel unchanged); made at first
+    // use, null when it does not build.
+    GLProgram* untintedProgram();
+    bool drawsUntinted(const TrianglesCommand* cmd);
     void flush();
     void set2DState();
 
@@ -165,6 +181,8 @@ class Renderer {
     bool isRendering_ = false;
     bool isDepthTestFor2D_ = false;
     GroupCommandManager* groupCommandManager_ = nullptr;  // owned
+    GLProgram* untintedProgram_ = nullptr;                // owned (retained)
+    bool untintedProgramFailed_ = false;
     std::vector<int> visitingQueues_;                     // queues being drawn, outermost first
 };
 

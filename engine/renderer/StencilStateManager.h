@@ -5,12 +5,16 @@
 // owner installs the three steps as custom-command callbacks, always run in the order
 // before, after-stencil, after-children. A clipping nested deeper than the stencil buffer
 // has bits is refused (logged): its shape draws nothing and its children are clipped by the
-// enclosing clippings only. GL thread only; the layer counter is process-wide.
+// enclosing clippings only. A clipping whose shape is a rectangle that lands axis-aligned on the
+// screen may clip with the scissor instead (useScissorForRect): no stencil bit, no full-screen
+// pass. GL thread only; the layer counter is process-wide.
 #pragma once
 
 #include <GLES2/gl2.h>
 
 namespace engine {
+
+class Mat4;
 
 class StencilStateManager {
   public:
@@ -21,6 +25,14 @@ class StencilStateManager {
     void onAfterVisit();
     // Fills the whole viewport through the current stencil state (no matrices involved).
     void drawFullScreenQuadClearStencil();
+
+    // Called while visiting, before the owner visits its stencil shape, when that shape is the
+    // rectangle (0, 0)-(width, height) under modelView and the current projection: true when
+    // this visit clips with the scissor instead, and then the owner draws no stencil shape. The
+    // scissor is chosen only when the rectangle lands axis-aligned in the viewport with no edge
+    // near a pixel centre, so its box is exactly the pixels the shape would cover (the same
+    // picture, without the stencil's full-screen clear and shape passes). Not when inverted.
+    bool useScissorForRect(const Mat4& modelView, float width, float height);
 
     void setAlphaThreshold(float alphaThreshold) { alphaThreshold_ = alphaThreshold; }
     float getAlphaThreshold() const { return alphaThreshold_; }
@@ -35,6 +47,10 @@ class StencilStateManager {
   private:
     float alphaThreshold_ = 1.0f;
     bool inverted_ = false;
+    bool scissor_ = false;         // this visit clips with scissorBox_
+    GLint scissorBox_[4] = {0, 0, 0, 0};
+    GLboolean savedScissorEnabled_ = GL_FALSE;
+    GLint savedScissorBox_[4] = {0, 0, 0, 0};
     bool refused_ = false;   // this clipping had no stencil bit left
     bool visiting_ = false;  // between onBeforeVisit and onAfterVisit
 

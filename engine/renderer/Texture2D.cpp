@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,44 @@ int Texture2D::unpackAlignmentFor(int pixelsWide, int bitsPerPixel) {
     return 1;
 }
 
+namespace {
+
+// The opaque-texel bits of one RGBA8888 level (see Texture2D::opaqueTexels_).
+void noteOpaqueTexels(std::vector<std::uint64_t>& bits, const unsigned char* pixels, int width, int height,
+                      std::int64_t stride) {
+    const std::size_t words = (static_cast<std::size_t>(width) + 63) / 64;
+    bits.assign(words * static_cast<std::size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = pixels + stride * y;
+        std::uint64_t* rowBits = bits.data() + words * static_cast<std::size_t>(y);
+        for (int x = 0; x < width; ++x) {
+            if (row[4 * x + 3] == 255)
+                rowBits[x / 64] |= std::uint64_t{1} << (x % 64);
+        }
+    }
+}
+
+}  // namespace
+
+bool Texture2D::isOpaqueRegion(int x0, int y0, int x1, int y1) const {
+    if (opaqueTexels_.empty() || hasMipmaps_ || x0 < 0 || y0 < 0 || x1 > pixelsWide_ || y1 > pixelsHigh_ ||
+        x0 >= x1 || y0 >= y1)
+        return false;
+    const std::size_t words = (static_cast<std::size_t>(pixelsWide_) + 63) / 64;
+    for (int y = y0; y < y1; ++y) {
+        const std::uint64_t* row = opaqueTexels_.data() + words * static_cast<std::size_t>(y);
+        for (int x = x0; x < x1;) {
+            const int bit = x % 64;
+            const int span = std::min(64 - bit, x1 - x);
+            const std::uint64_t mask = (span == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << span) - 1)) << bit;
+            if ((row[x / 64] & mask) != mask)
+                return false;
+            x += span;
+        }
+    }
+    return true;
+}
+
 bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int mipmapsNum, PixelFormat pixelFormat,
                                 int pixelsWide, int pixelsHigh) {
     if (mipmaps == nullptr || mipmapsNum < 1 || pixelsWide <= 0 || pixelsHigh <= 0) {
@@ -76,6 +115,7 @@ bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int mipmapsNum, Pixel
         textureGL::deleteTexture(name_);
         name_ = 0;
     }
+    opaqueTexels_.clear();
     gl::genTextures(1, &name_);
     textureGL::bindTexture2D(name_);
     if (mipmapsNum == 1) {
@@ -109,6 +149,8 @@ bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int mipmapsNum, Pixel
             }
             gl::texImage2D(GL_TEXTURE_2D, i, info->internalFormat, width, height, 0, info->format, info->type,
                            level.address);
+            if (mipmapsNum == 1 && pixelFormat == PixelFormat::RGBA8888)
+                noteOpaqueTexels(opaqueTexels_, level.address, width, height, stride);
         }
         err = gl::getError();
         if (err != GL_NO_ERROR) {
@@ -141,6 +183,7 @@ bool Texture2D::initWithData(const void* data, std::int64_t dataLen, PixelFormat
 
 bool Texture2D::initWithGLName(std::uint32_t name, int pixelsWide, int pixelsHigh, bool premultipliedAlpha) {
     adoptName(name);
+    opaqueTexels_.clear();
     pixelsWide_ = pixelsWide;
     pixelsHigh_ = pixelsHigh;
     contentSize_ = Size(static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh));
@@ -263,6 +306,7 @@ bool Texture2D::updateWithData(const void* data, int offsetX, int offsetY, int w
     if (name_ == 0) {
         return false;
     }
+    opaqueTexels_.clear();
     const PixelFormatInfo* info = pixelFormatInfo(pixelFormat_);
     if (info == nullptr || info->compressed) {
         return false;

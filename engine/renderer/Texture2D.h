@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Rect.h"
 #include "engine/core/Ref.h"
@@ -104,6 +105,12 @@ class Texture2D : public Ref {
     bool isContain9PatchInfo() const { return ninePatchInfo_ != nullptr; }
     const Rect& getSpriteFrameCapInset(const void* spriteFrame) const;
 
+    // True when every texel of columns x0..x1-1 and rows y0..y1-1 (rows in upload order, the
+    // first row at texture coordinate 0) is known to be fully opaque: an RGBA8888 texture of one
+    // level, uploaded whole (a partial update forgets what was known). A range reaching outside
+    // the texture is not known.
+    bool isOpaqueRegion(int x0, int y0, int x1, int y1) const;
+
     // GL_UNPACK_ALIGNMENT for one uncompressed level of this width.
     static int unpackAlignmentFor(int pixelsWide, int bitsPerPixel);
     // The renderer alignment code for a text style (0x11 to 0x33), or -1 for an unknown vertical.
@@ -128,6 +135,9 @@ class Texture2D : public Ref {
     std::unique_ptr<NinePatchInfo> ninePatchInfo_;
     std::string filePath_;
     Texture2D* alphaTexture_ = nullptr;  // retained
+    // One bit per texel, set where alpha is 255 (rows of (pixelsWide_ + 63) / 64 words); empty
+    // when unknown. Lets a drawing node tell that part of its picture hides what lies under it.
+    std::vector<std::uint64_t> opaqueTexels_;
 };
 
 }  // namespace engine

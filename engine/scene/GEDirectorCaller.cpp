@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Scheduler.h"
 #include "engine/scene/Director.h"
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -77,8 +78,12 @@ void GEDirectorCaller::setSleepsWhenIdle(bool on) {
     auto& loop = platform::RunLoop::main();
     if (on) {
         wakeHook_ = loop.addEndOfTurnHook([this] { wakeIfWanted(); });
+        // A function queued from another thread is work the director wants a pass for: an empty
+        // block wakes the loop (and the host's event wait), whose turn ends in wakeIfWanted.
+        Scheduler::setPerformWakeHandler([] { platform::RunLoop::main().dispatchAsync([] {}); });
         return;
     }
+    Scheduler::setPerformWakeHandler(nullptr);
     loop.removeEndOfTurnHook(wakeHook_);
     wakeHook_ = 0;
     if (sleeping_ && running_) {

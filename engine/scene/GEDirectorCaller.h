@@ -49,7 +49,8 @@ class GEDirectorCaller {
     // On: after a pass that leaves the director wanting no frames (Director::wantsFrames), or a
     // tick while the application is inactive, the timer stops, so an idle program does not wake at
     // the refresh rate; an end-of-turn hook of the main run loop starts it again once the
-    // application is active and the director wants frames. Off: the timer runs while the loop does.
+    // application is active and the director wants frames; a function queued for the engine from
+    // another thread wakes the loop for that turn. Off: the timer runs while the loop does.
     void setSleepsWhenIdle(bool on);
     bool isSleeping() const { return sleeping_; }
 

@@ -112,6 +112,11 @@ class LayerColor : public Layer, public BlendProtocol {
     Vec2 squareVertices_[4];
     Color4F squareColors_[4];
     Vec3 noMVPVertices_[4];
+    // The fill around what an opaque command drawn after it hides: four bands of two triangles.
+    static constexpr int kRingVertices = 24;
+    bool fillAroundOccluder();
+    Vec3 ringVertices_[kRingVertices];
+    Color4F ringColors_[kRingVertices];
     CustomCommand customCommand_;
     Mat4 drawTransform_;  // of the frame being drawn
     uint32_t drawFlags_ = 0;

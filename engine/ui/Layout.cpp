@@ -403,10 +403,15 @@ void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransfor
     renderer->addCommand(&groupCommand_);
     renderer->pushGroup(groupCommand_.getRenderQueueID());
 
+    // The shape is the content rectangle: where it lands axis-aligned on the screen the scissor
+    // clips to the same pixels, and the shape is not drawn.
+    const Size& size = getContentSize();
+    const bool scissor =
+        clippingStencil_ && stencilStateManager_.useScissorForRect(modelViewTransform_, size.width, size.height);
     beforeVisitCmdStencil_.init(globalZOrder_);
     beforeVisitCmdStencil_.func = [this] { stencilStateManager_.onBeforeVisit(); };
     renderer->addCommand(&beforeVisitCmdStencil_);
-    if (clippingStencil_)
+    if (clippingStencil_ && !scissor)
         clippingStencil_->visit(renderer, modelViewTransform_, flags);
     afterDrawStencilCmd_.init(globalZOrder_);
     afterDrawStencilCmd_.func = [this] { stencilStateManager_.onAfterDrawStencil(); };

@@ -1,5 +1,7 @@
 #include "engine/ui/Scale9Sprite.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "engine/renderer/GLProgramCache.h"
@@ -438,6 +440,7 @@ void Scale9Sprite::buildSlices() {
         sliceVertices_[i].texCoords = Tex2F{v.texCoord.x, v.texCoord.y};
     }
     sliceIndices_.assign(geometry.indices.begin(), geometry.indices.end());
+    opaqueCentreDirty_ = true;
     SpriteGeometry imageGeometry = image_->getGeometry();
     imageGeometry.setOwnedTriangles(sliceVertices_, sliceIndices_);
     image_->setGeometry(imageGeometry);
@@ -469,6 +472,38 @@ void Scale9Sprite::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     director->popMatrix(Director::MatrixStackType::MODELVIEW);
 }
 
+namespace {
+
+// True when the image draws as it is under its transform: every pixel it covers takes the
+// picture's colour with alpha 1 wherever its texels are opaque, whatever lies under it (the
+// standard sprite program with no uniforms of its own, full opacity, a blend that keeps the
+// source where alpha is 1, no separate alpha texture), and the transform keeps rectangles
+// axis-aligned in the plane z = 0.
+bool drawsOpaque(Sprite* image, const TrianglesCommand::Triangles& triangles, const Mat4& transform) {
+    const float* m = transform.m;
+    if (m[1] != 0 || m[4] != 0 || m[2] != 0 || m[6] != 0 || m[3] != 0 || m[7] != 0 || m[14] != 0 ||
+        m[15] != 1 || m[0] == 0 || m[5] == 0)
+        return false;
+    const BlendFunc blend = image->getBlendFunc();
+    const bool keepsSource = (blend.src == GL_ONE && blend.dst == GL_ZERO) ||
+                             ((blend.src == GL_ONE || blend.src == GL_SRC_ALPHA) && blend.dst == GL_ONE_MINUS_SRC_ALPHA);
+    GLProgramState* state = image->getGLProgramState();
+    if (!keepsSource || !state || state->getUniformCount() > 0 || image->getTexture()->getAlphaTextureName() != 0)
+        return false;
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    GLProgram* program = state->getGLProgram();
+    if (program != cache->getGLProgram(GLProgramCache::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP) &&
+        program != cache->getGLProgram(GLProgramCache::SHADER_NAME_POSITION_TEXTURE_COLOR))
+        return false;
+    for (int i = 0; i < triangles.vertCount; ++i) {
+        if (triangles.verts[i].colors.a != 255)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void Scale9Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (!renderer || !image_ || !scale9Enabled_ || !image_->getTexture())
         return;
@@ -481,10 +516,62 @@ void Scale9Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flag
     const auto& triangles = image_->getGeometry().getTriangles();
     if (triangles.verts == nullptr || triangles.vertCount == 0)
         return;
-    trianglesCommand_.initWithTexture(image_->getGlobalZOrder(), image_->getTexture(),
-                                      image_->getGLProgramState(), image_->getBlendFunc(), triangles,
-                                      transform, flags);
+    Texture2D* texture = image_->getTexture();
+    trianglesCommand_.initWithTexture(image_->getGlobalZOrder(), texture, image_->getGLProgramState(),
+                                      image_->getBlendFunc(), triangles, transform, flags);
+    if (opaqueCentreDirty_ || texture != opaqueCentreTexture_ || triangles.verts != opaqueCentreVertices_)
+        findOpaqueCentre(texture, triangles.verts, triangles.vertCount);
+    if (hasOpaqueCentre_ && drawsOpaque(image_, triangles, transform)) {
+        // Axis-aligned in the plane z = 0 (checked above): the centre's corners map to corners.
+        const float* m = transform.m;
+        const float x0 = m[0] * opaqueCentre_.getMinX() + m[12], x1 = m[0] * opaqueCentre_.getMaxX() + m[12];
+        const float y0 = m[5] * opaqueCentre_.getMinY() + m[13], y1 = m[5] * opaqueCentre_.getMaxY() + m[13];
+        trianglesCommand_.setOpaqueRect(
+            Rect(std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)));
+    }
     renderer->addCommand(&trianglesCommand_);
+}
+
+// The centre slice: vertices 5, 6, 9 and 10 of the nine slices' 4 x 4 grid, or the one quad of
+// simple rendering. It hides what lies under it when every texel its linear filter can reach
+// (its texture rectangle and one texel around) is opaque.
+void Scale9Sprite::findOpaqueCentre(const Texture2D* texture, const QuadVertex* vertices, int count) {
+    opaqueCentreDirty_ = false;
+    opaqueCentreTexture_ = texture;
+    opaqueCentreVertices_ = vertices;
+    hasOpaqueCentre_ = false;
+    static constexpr int kGridCentre[] = {5, 6, 9, 10};
+    static constexpr int kQuad[] = {0, 1, 2, 3};
+    const int* corners = count == 16 ? kGridCentre : count == 4 ? kQuad : nullptr;
+    if (!texture || !vertices || !corners)
+        return;
+    float minX = vertices[corners[0]].vertices.x, maxX = minX, minY = vertices[corners[0]].vertices.y, maxY = minY;
+    float minU = vertices[corners[0]].texCoords.u, maxU = minU, minV = vertices[corners[0]].texCoords.v,
+          maxV = minV;
+    for (int i = 1; i < 4; ++i) {
+        const QuadVertex& v = vertices[corners[i]];
+        minX = std::min(minX, v.vertices.x);
+        maxX = std::max(maxX, v.vertices.x);
+        minY = std::min(minY, v.vertices.y);
+        maxY = std::max(maxY, v.vertices.y);
+        minU = std::min(minU, v.texCoords.u);
+        maxU = std::max(maxU, v.texCoords.u);
+        minV = std::min(minV, v.texCoords.v);
+        maxV = std::max(maxV, v.texCoords.v);
+    }
+    // The four corners must be the rectangle's own (each on a side in both directions).
+    for (int i = 0; i < 4; ++i) {
+        const Vec3& p = vertices[corners[i]].vertices;
+        if ((p.x != minX && p.x != maxX) || (p.y != minY && p.y != maxY) || p.z != 0)
+            return;
+    }
+    const float w = static_cast<float>(texture->getPixelsWide()), h = static_cast<float>(texture->getPixelsHigh());
+    const int u0 = static_cast<int>(std::floor(minU * w)) - 1, u1 = static_cast<int>(std::ceil(maxU * w)) + 1;
+    const int v0 = static_cast<int>(std::floor(minV * h)) - 1, v1 = static_cast<int>(std::ceil(maxV * h)) + 1;
+    if (maxX <= minX || maxY <= minY || !texture->isOpaqueRegion(u0, v0, u1, v1))
+        return;
+    opaqueCentre_ = Rect(minX, minY, maxX - minX, maxY - minY);
+    hasOpaqueCentre_ = true;
 }
 
 }  // namespace engine::ui

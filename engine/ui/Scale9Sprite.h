@@ -155,6 +155,14 @@ class Scale9Sprite : public Node, public BlendProtocol {
     RenderingType renderingType_ = RenderingType::SLICE;
     bool insideBounds_ = true;
     TrianglesCommand trianglesCommand_;
+    // The centre slice's rectangle (points) when every texel it samples is opaque, cached for the
+    // texture and vertices it was found for.
+    Rect opaqueCentre_;
+    bool hasOpaqueCentre_ = false;
+    const Texture2D* opaqueCentreTexture_ = nullptr;  // compared only
+    const QuadVertex* opaqueCentreVertices_ = nullptr;
+    bool opaqueCentreDirty_ = true;
+    void findOpaqueCentre(const Texture2D* texture, const QuadVertex* vertices, int count);
 };
 
 }  // namespace engine::ui

@@ -405,6 +405,43 @@ TEST_F(RendererTest, NothingIsDrawnBeforeTheGLViewIsAssigned) {
     EXPECT_EQ(fresh.getRenderQueue(0).size(), 0u);
 }
 
+// A batch whose vertices are all opaque white draws without the colour multiply, with the same
+// pixels (a white quad batched with an off-screen tinted one keeps the multiply: the reference);
+// a tinted command in the batch keeps its tint.
+TEST_F(RendererTest, WhiteBatchesDrawTheSamePixelsWithoutTheColourMultiply) {
+    const GLuint picture = makeTexture(2, 2, {255, 0, 0, 128, 0, 255, 0, 255, 0, 0, 255, 192, 128, 128, 128, 64});
+    const GLuint backdrop = makeSolidTexture(0x336699FF);
+    const Color4B white(255, 255, 255, 255), red(255, 0, 0, 255);
+    // Drawn over a backdrop: the picture's quad at (10.3, 10.7) and, in the same batch, a second
+    // quad of the given colour at x (-500: off the frame).
+    auto frame = [&](Color4B second, float secondX, GLProgramState* state) {
+        VertexQuad quads[3] = {makeQuad(0, 0, kWidth, kHeight), makeQuad(10.3f, 10.7f, 100.5f, 80.2f, white),
+                               makeQuad(secondX, 150, 40, 40, second)};
+        QuadCommand commands[3];
+        commands[0].init(0, backdrop, state_, kOpaque, &quads[0], 1, Mat4::IDENTITY, 0);
+        for (int i = 1; i < 3; ++i)
+            commands[i].init(0, picture, state, BlendFunc::ALPHA_NON_PREMULTIPLIED, &quads[i], 1, Mat4::IDENTITY, 0);
+        for (QuadCommand& command : commands)
+            renderer_->addCommand(&command);
+        renderer_->clearDrawStats();
+        renderer_->render();
+        EXPECT_EQ(renderer_->getDrawnBatches(), 2);
+        return context().readPixels(0, 0, kWidth, kHeight);
+    };
+    const std::vector<uint8_t> multiplied = frame(red, -500, state_);
+    gl::resetCallCounts();
+    const std::vector<uint8_t> untinted = frame(white, -500, state_);
+    EXPECT_TRUE(untinted == multiplied) << "the white batch's pixels changed";
+    // The backdrop (white too) changes to the untinted program and the white batch keeps it; with
+    // the multiply it would change back to the sprite program.
+    EXPECT_EQ(gl::callCount(gl::Function::useProgram), 1u) << "the white batch kept the sprite program";
+
+    frame(white, 150, state_);
+    const uint32_t plain = pixel(170, 170);
+    frame(red, 150, state_);
+    EXPECT_NE(pixel(170, 170), plain) << "the tinted quad lost its tint";
+}
+
 #if ENGINE_DEBUG
 TEST_F(RendererTest, AddingACommandWhileRenderingIsAnError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -2,9 +2,11 @@
 // frame, GL view with a resolution policy, surface view presenting; pixels read back.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GLTestFixture.h"
@@ -433,6 +435,38 @@ TEST_F(FrameLoopGLTest, DisplayLinkSleepsWhileIdleAndWakesForAChange) {
     caller->setSleepsWhenIdle(false);
     EXPECT_FALSE(caller->isSleeping());
     EXPECT_GE(clock.loop().nextDueTime(), 0);
+    caller->stopMainLoop();
+    caller->setStepMode(true);
+    director->setSkipsUnchangedFrames(false);
+}
+
+// A function queued for the engine from another thread while the display link sleeps wakes the loop
+// (and, through its wake handler, the host's event wait); the turn it wakes runs the function in a
+// pass at once. Nothing else wakes an idle window.
+TEST_F(FrameLoopGLTest, FunctionQueuedFromAnotherThreadWakesTheSleepingDisplayLink) {
+    platform::ScopedVirtualClock clock(10);
+    Director* director = Director::getInstance();
+    director->setClock(nullptr);
+    director->setSkipsUnchangedFrames(true);
+    director->runWithScene(Scene::create());
+    caller->setStepMode(false);
+    caller->setSleepsWhenIdle(true);
+    caller->startMainLoop();
+    clock.advance(0.5);
+    ASSERT_TRUE(caller->isSleeping());
+    ASSERT_FALSE(clock.loop().runOnce()) << "an idle loop had something to run";
+
+    std::atomic<int> wakes{0};
+    clock.loop().setWakeHandler([&wakes] { ++wakes; });
+    bool ran = false;
+    std::thread([&] { director->getScheduler()->performFunctionInEngineThread([&ran] { ran = true; }); }).join();
+    EXPECT_EQ(wakes.load(), 1) << "the host's wait was not woken";
+    EXPECT_TRUE(clock.loop().runOnce()) << "the loop was not woken";
+    EXPECT_TRUE(ran) << "the woken turn did not run a pass";
+    EXPECT_TRUE(caller->isSleeping()) << "asleep again once the function ran";
+
+    clock.loop().setWakeHandler(nullptr);
+    caller->setSleepsWhenIdle(false);
     caller->stopMainLoop();
     caller->setStepMode(true);
     director->setSkipsUnchangedFrames(false);

@@ -64,6 +64,45 @@ TEST_F(LayoutDrawingTest, ScissorClippingNestsAndRestoresTheScissorBox) {
     EXPECT_PIXEL_NEAR(pixel(220, 220), kGreen, 2) << "scissor test left on";
 }
 
+// A clipping layout whose rectangle lands axis-aligned on the screen clips with the scissor: one
+// draw call (the child's, no stencil passes) and the pixels a fill of the layout's rectangle covers.
+// Turned, it keeps the stencil (its clear and shape: two more draw calls).
+TEST_F(LayoutDrawingTest, AxisAlignedClipNeedsNoStencilPasses) {
+    auto frame = [&](bool clipped, float degrees) {
+        Scene* scene = runScene();
+        ui::Layout* layout = ui::Layout::create();
+        layout->setContentSize(Size(40.45f, 20.2f));
+        layout->setPosition(degrees == 0 ? Vec2(20.3f, 30.7f) : Vec2(100, 100));
+        layout->setRotation(degrees);
+        layout->setClippingEnabled(clipped);
+        scene->addChild(layout);
+        if (clipped) {
+            LayerColor* red = LayerColor::create(Color4B(255, 0, 0, 255), 400, 400);
+            red->setPosition(-200, -200);
+            layout->addChild(red);
+        } else {
+            layout->setBackGroundColorType(ui::Layout::BackGroundColorType::SOLID);
+            layout->setBackGroundColor(Color3B(255, 0, 0));
+        }
+        renderer_->setClearColor(Color4F(0, 0, 0, 0));
+        renderer_->clear();
+        renderer_->clearDrawStats();
+        render(scene);
+        return context().readPixels(0, 0, kWidth, kHeight);
+    };
+    const std::vector<uint8_t> filled = frame(false, 0);
+    EXPECT_EQ(renderer_->getDrawnBatches(), 1);
+    const std::vector<uint8_t> clipped = frame(true, 0);
+    EXPECT_EQ(renderer_->getDrawnBatches(), 1);
+    EXPECT_TRUE(clipped == filled) << "the clip keeps the pixels of its rectangle";
+    EXPECT_FALSE(gl::isEnabled(GL_SCISSOR_TEST)) << "the scissor test is off again";
+
+    frame(true, 30);
+    EXPECT_EQ(renderer_->getDrawnBatches(), 3);
+    EXPECT_PIXEL_NEAR(pixel(110, 100), kRed, 0) << "inside the turned rectangle";
+    EXPECT_PIXEL_NEAR(pixel(100, 115), kClear, 0) << "inside its bounding box only";
+}
+
 TEST_F(LayoutDrawingTest, NineSliceBackgroundFollowsTheLayoutSize) {
     Scene* scene = runScene();
     Texture2D* texture = framedTexture(12, 4, kRed, kGreen);

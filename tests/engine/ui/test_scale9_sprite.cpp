@@ -57,6 +57,64 @@ TEST_F(Scale9SpriteTest, SimpleRenderingStretchesOneQuadAndGrayStateDrawsGrey) {
     EXPECT_NE(border, centre);
 }
 
+// A fill drawn right before a nine-slice picture whose centre is opaque leaves out what that centre
+// hides (its draw becomes four bands around it: 24 vertices instead of 4), and the picture is the
+// same as with the whole fill (an empty fill between the two keeps the first one whole). Anything
+// that lets the centre show what lies under it keeps the whole fill.
+TEST_F(Scale9SpriteTest, FillUnderAnOpaqueCentreLeavesOutWhatItHides) {
+    constexpr uint32_t kTranslucentRed = 0xFF000080;
+    struct Case {
+        const char* name;
+        int translucentX, translucentY;  // one translucent texel in the 16 x 16 picture (-1: none)
+        uint8_t opacity;
+        float rotation;
+        bool emptyFillBetween;
+        long fillVertices;  // of the fill(s)
+    };
+    const Case cases[] = {
+        {"opaque centre", -1, -1, 255, 0, false, 24},
+        {"an empty fill between", -1, -1, 255, 0, true, 4 + 4},
+        {"translucent texel in the centre", 8, 8, 255, 0, false, 4},
+        {"translucent texel the filter reaches", 4, 8, 255, 0, false, 4},
+        {"translucent picture", -1, -1, 200, 0, false, 4},
+        {"turned picture", -1, -1, 255, 30, false, 4},
+    };
+    std::vector<uint8_t> pictures[2];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A 3-texel translucent border around an opaque green centre; the caps are 5 texels.
+        std::vector<uint32_t> texels;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const bool border = x < 3 || x >= 13 || y < 3 || y >= 13;
+                const bool odd = x == c.translucentX && y == c.translucentY;
+                texels.push_back(border || odd ? kTranslucentRed : kGreen);
+            }
+        }
+        Scene* scene = runScene();
+        scene->addChild(LayerColor::create(Color4B(0, 0, 255, 128), 200, 200));
+        if (c.emptyFillBetween)
+            scene->addChild(LayerColor::create(Color4B(0, 0, 255, 128), 0, 0));
+        ui::Scale9Sprite* sprite = scale9From(makeTexture(16, 16, texels), Rect(5, 5, 6, 6));
+        sprite->setPreferredSize(Size(100, 80));
+        sprite->setPosition(Vec2(70, 60));  // 20..120 x 20..100, the centre 25..115 x 25..95
+        sprite->setOpacity(c.opacity);
+        sprite->setRotation(c.rotation);
+        scene->addChild(sprite);
+        renderer_->setClearColor(Color4F(0, 0, 0, 0));
+        renderer_->clear();
+        renderer_->clearDrawStats();
+        render(scene);
+
+        EXPECT_EQ(renderer_->getDrawnVertices(), 54 + c.fillVertices);
+        if (&c - cases < 2) {
+            EXPECT_PIXEL_NEAR(pixel(70, 60), kGreen, 0) << "the centre";
+            pictures[&c - cases] = context().readPixels(0, 0, kWidth, kHeight);
+        }
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "the picture with the fill left out under the centre";
+}
+
 TEST_F(Scale9SpriteTest, NodeRules) {
     ui::Scale9Sprite* sprite = scale9From(framedTexture(12, 4, kRed, kGreen), Rect(4, 4, 4, 4));
 
