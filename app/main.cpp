@@ -104,7 +104,8 @@ void printHelp() {
         "  --device NAME        phone, notched or tablet (default phone)\n"
         "  --orientation NAME   portrait, landscape-left, landscape-right, upside-down\n"
         "  --bare-start         load, start EGL and SDL and quit: the reference of the launch benchmark\n"
-        "  --cpu-report FILE    headless: write the main thread's CPU milliseconds to FILE at the end\n"
+        "  --cpu-report FILE    headless: write to FILE the CPU milliseconds of the main thread and of the\n"
+        "                       process at the end, and of the process when the table was first drawn\n"
         "  --batch [OPTIONS]    run the batch player: --games N,N --first-seed S --deals N --max-moves N\n"
         "                       --verbose");
 }
@@ -193,18 +194,49 @@ int bareStart() {
     return 0;
 }
 
-// --cpu-report: the main thread's CPU milliseconds (user + system) so far, and the texture cache's
-// loader thread's (the menus' sheets loaded ahead), for the launch benchmark, which reads the
-// whole process's from outside.
-void writeCpuReport(const std::string& path) {
+double cpuMilliseconds(const rusage& usage) {
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The whole process's CPU milliseconds (every thread, user + system) when the host had first
+// drawn the table: the launch a user waits for, before any PNG encoding. Negative until then.
+double firstFrameCpuMs = -1;
+
+// Headless, the table is drawn only for a snapshot: the first one drawn is the first frame.
+void noteTableDrawn() {
     rusage usage{};
-    if (getrusage(RUSAGE_THREAD, &usage) != 0)
+    if (firstFrameCpuMs < 0 && getrusage(RUSAGE_SELF, &usage) == 0)
+        firstFrameCpuMs = cpuMilliseconds(usage);
+}
+
+// Draws the window's layer tree at the device's scale and writes it as PNG; false with a log
+// line on failure.
+bool writeTableSnapshot(platform::View& window, const std::string& path) {
+    const double scale = platform::DeviceProfile::current().scale;
+    platform::Image image = platform::Compositor::renderImage(*window.layer(), window.bounds().size, scale,
+                                                              platform::RunLoop::main().now());
+    if (image.isNull()) {
+        platform::logLine("host", "nothing to write to %s: empty snapshot size", path.c_str());
+        return false;
+    }
+    noteTableDrawn();
+    return image.writePNG(path);
+}
+
+// --cpu-report, for the launch benchmark, which reads the whole process's CPU from outside as
+// well: the main thread's CPU milliseconds (user + system) at the end (work on other threads,
+// the texture cache's loader, is what the main thread did not wait on), the whole process's at
+// the end, the whole process's when the first table frame was drawn (-1 if none was), and the
+// texture cache's loader threads' (the menus' pictures loaded ahead).
+void writeCpuReport(const std::string& path) {
+    rusage thread{}, process{};
+    if (getrusage(RUSAGE_THREAD, &thread) != 0 || getrusage(RUSAGE_SELF, &process) != 0)
         return;
-    const double ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     if (std::FILE* out = std::fopen(path.c_str(), "w")) {
-        std::fprintf(out, "main_thread_ms %.1f\nloader_thread_ms %.1f\n", ms,
-                     engine::TextureCache::loaderThreadCpuSeconds() * 1e3);
+        std::fprintf(out, "main_thread_ms %.1f\nprocess_ms %.1f\nfirst_frame_ms %.1f\n",
+                     cpuMilliseconds(thread), cpuMilliseconds(process), firstFrameCpuMs);
+        std::fprintf(out, "loader_thread_ms %.1f\n", engine::TextureCache::loaderThreadCpuSeconds() * 1e3);
         std::fclose(out);
     }
 }
@@ -798,8 +830,7 @@ int main(int argc, char** argv) {
             auto& window = delegate.window();
             auto takeSnapshot = [&](const std::string& label) {
                 const std::string path = labelledSnapshot(snapshot, label);
-                const double scale = platform::DeviceProfile::current().scale;
-                if (!platform::Compositor::writePNG(*window->layer(), window->bounds().size, scale, path))
+                if (!writeTableSnapshot(*window, path))
                     return false;
                 std::printf("snapshot %s: %s\n", label.c_str(), path.c_str());
                 if (std::dynamic_pointer_cast<PokerGame>(controller->game()))
@@ -857,9 +888,7 @@ int main(int argc, char** argv) {
         if (controller->alertIsUp() && !controller->messageOfTheDay().empty())
             std::printf("message of the day: %s\n", controller->messageOfTheDay().c_str());
         if (!snapshot.empty()) {
-            auto& window = delegate.window();
-            double scale = platform::DeviceProfile::current().scale;
-            if (platform::Compositor::writePNG(*window->layer(), window->bounds().size, scale, snapshot))
+            if (writeTableSnapshot(*delegate.window(), snapshot))
                 std::printf("snapshot: %s\n", snapshot.c_str());
             else
                 status = 1;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <unordered_map>
 
 #include "artwork/TextFit.h"
+#include "engine/core/RefPtr.h"
 #include "engine/layouts/CSLoader.h"
 #include "engine/scene/CompositeActions.h"
 #include "engine/scene/Director.h"
@@ -412,30 +414,33 @@ void EngineMenu::highlightListItem(MenuNode& item, bool wallpaper) {
     h->setPosition(at);
 }
 
-void EngineMenu::fillGameList(MenuNode& listNode, const std::vector<GameListItem>& items, int current,
-                              MenuNode::Listener favourite) {
-    engine::ui::ListView* list = listOf(listNode);
-    if (!list || list->getItems().empty())
-        return;
-    while (list->getItems().size() > 1)
-        list->removeLastItem();
-    engine::ui::Widget* templ = list->getItem(0);
-    templ->retain();
-    if (gameHighlight_)
-        gameHighlight_->removeFromParentAndCleanup(false);
-    list->removeLastItem();
-    const engine::Vec2 pictureAt = markerPosition(templ, "gamePreview");
-    // A game's name runs from its place up to the favourite star, a little apart from it.
+namespace {
+
+// The game list's rows are costly to build (a picture, six fitted texts, a star box), and only
+// three or four of some eighty are in view. So each row starts as an empty copy of the template
+// row (its size, its touches: the list lays it out and selects it as any row), and is filled when
+// it comes within a row of the view, before it is drawn, or when it is asked for (listItem). A
+// filling again keeps the rows whose game shows the same as before. Kept on the list as its user
+// object, so it lives as long as the list and no longer.
+class GameRows : public engine::Ref {
+  public:
+    engine::RefPtr<engine::ui::Widget> templ;  // the layout's own row, out of the list
+    std::vector<GameListItem> items;
+    std::vector<bool> built;
+    MenuNode::Listener favourite;
+    engine::Vec2 pictureAt;
     float nameWidth = 0;
-    if (engine::Node* name = findNamed(templ, "gameName"))
-        if (engine::Node* star = findNamed(templ, "favorite"))
-            nameWidth = star->getBoundingBox().getMinX() - 8 - name->getPositionX();
-    for (size_t i = 0; i < items.size(); ++i) {
+
+    static GameRows* of(engine::ui::ListView* list) { return dynamic_cast<GameRows*>(list->getUserObject()); }
+
+    // Fills row i, if it is still empty, as the template's clone with the game's picture and texts.
+    void build(engine::ui::ListView* list, ptrdiff_t i) {
+        engine::ui::Widget* item = list->getItem(i);
+        if (!item || i >= static_cast<ptrdiff_t>(built.size()) || built[i])
+            return;
+        built[i] = true;
         const GameListItem& g = items[i];
-        engine::ui::Widget* item = templ->clone();
-        if (!item)
-            continue;
-        item->setTag(g.game + 100);
+        item->addClonedChildrenOf(templ);
         placePicture(item, "gamePreview", pictureAt, g.pictureFrame, g.game + 100, 150, 112.5f);
         setLabel(item, "gameName", g.name, nameWidth);
         setLabel(item, "gameInfo", g.texts.info);
@@ -454,19 +459,94 @@ void EngineMenu::fillGameList(MenuNode& listNode, const std::vector<GameListItem
             box->setSelected(g.favourite);
             EngineMenuNode(box).setListener(favourite);
         }
-        list->pushBackCustomItem(item);
-        if (static_cast<int>(i) == current) {
-            EngineMenuNode wrapped(item);
-            highlightListItem(wrapped, false);
-        }
     }
-    templ->release();
-    const int n = static_cast<int>(items.size());
+    void build(engine::ui::ListView* list, ptrdiff_t first, ptrdiff_t last) {
+        for (ptrdiff_t i = std::max<ptrdiff_t>(first, 0); i <= last; ++i)
+            build(list, i);
+    }
+};
+
+}  // namespace
+
+void EngineMenu::fillGameList(MenuNode& listNode, const std::vector<GameListItem>& items, int current,
+                              MenuNode::Listener favourite) {
+    engine::ui::ListView* list = listOf(listNode);
+    if (!list)
+        return;
+    GameRows* rows = GameRows::of(list);
+    if (!rows) {
+        // The first fill: the layout's one row is the template.
+        if (list->getItems().empty())
+            return;
+        rows = new GameRows();
+        list->setUserObject(rows);
+        rows->release();
+        rows->templ = list->getItem(0);
+        // The template's own texts are never shown: emptied once, so that each clone does not
+        // lay them out only to have them replaced.
+        for (const char* name : {"gameName", "gameInfo", "gameStats", "gameWins", "gameLosses", "gameTime"})
+            if (auto* text = dynamic_cast<engine::ui::TextBMFont*>(findNamed(rows->templ, name)))
+                text->setString("");
+    }
+    if (gameHighlight_)
+        gameHighlight_->removeFromParentAndCleanup(false);
+    // The last filling's rows, by game: a row that would show the same is used again as it is.
+    struct Kept {
+        engine::RefPtr<engine::ui::Widget> row;
+        bool built;
+        GameListItem item;
+    };
+    std::unordered_map<int, Kept> kept;
+    for (ptrdiff_t i = 0; i < list->getItems().size() && i < static_cast<ptrdiff_t>(rows->items.size()); ++i)
+        kept.emplace(rows->items[i].game, Kept{list->getItem(i), rows->built[i], rows->items[i]});
+    while (!list->getItems().empty())
+        list->removeLastItem();
+    engine::ui::Widget* templ = rows->templ;
+    rows->favourite = std::move(favourite);
+    rows->pictureAt = markerPosition(templ, "gamePreview");
+    // A game's name runs from its place up to the favourite star, a little apart from it.
+    rows->nameWidth = 0;
+    if (engine::Node* name = findNamed(templ, "gameName"))
+        if (engine::Node* star = findNamed(templ, "favorite"))
+            rows->nameWidth = star->getBoundingBox().getMinX() - 8 - name->getPositionX();
+    rows->items.clear();
+    rows->built.clear();
+    for (const GameListItem& g : items) {
+        auto same = kept.find(g.game);
+        const bool reused = same != kept.end() && same->second.item == g;
+        engine::ui::Widget* item = reused ? same->second.row.get() : templ->cloneWithoutChildren();
+        if (!item)
+            continue;
+        item->setTag(g.game + 100);
+        // A kept row's star shows the stored choice, as a new row's would.
+        if (reused && same->second.built)
+            if (auto* box = dynamic_cast<engine::ui::CheckBox*>(findNamed(item, "favorite")))
+                box->setSelected(g.favourite);
+        list->pushBackCustomItem(item);
+        rows->items.push_back(g);
+        rows->built.push_back(reused && same->second.built);
+    }
+    const int n = static_cast<int>(list->getItems().size());
+    if (current >= 0 && current < n) {
+        rows->build(list, current);
+        EngineMenuNode wrapped(list->getItem(current));
+        highlightListItem(wrapped, false);
+    }
     if (current >= 0 && n > 0) {
         const engine::Size itemSize = list->getItem(0)->getContentSize();
         list->setInnerContainerSize(engine::Size(itemSize.width, itemSize.height * n));
         list->jumpToPercentVertical(listScrollPercent(current, n));
     }
+    // The rows in view now are built at once; the others as the list scrolls to them.
+    const float margin = templ->getContentSize().height;
+    const auto [first, last] = list->getItemsInView(margin);
+    rows->build(list, first, last);
+    list->setItemsInViewCallback(
+        [](engine::ui::ListView* shown, ptrdiff_t from, ptrdiff_t to) {
+            if (GameRows* kept = GameRows::of(shown))
+                kept->build(shown, from, to);
+        },
+        margin);
 }
 
 void EngineMenu::fillWallpaperPicker(MenuNode& listNode, const std::vector<std::string>& names,
@@ -520,6 +600,9 @@ std::shared_ptr<MenuNode> EngineMenu::listItem(MenuNode& listNode, int i) {
     engine::ui::ListView* list = listOf(listNode);
     if (!list || i < 0 || i >= static_cast<int>(list->getItems().size()))
         return nullptr;
+    // A game row not built yet is built now: its caller reads its picture and star.
+    if (GameRows* rows = GameRows::of(list))
+        rows->build(list, i);
     return std::make_shared<EngineMenuNode>(list->getItem(i));
 }
 

@@ -55,6 +55,7 @@ struct GameListItem {
     std::string pictureFrame;
     GameItemTexts texts;
     bool favourite = false;
+    bool operator==(const GameListItem&) const = default;
 };
 
 // How a panel's scale is found (Part of every panel's fitting).

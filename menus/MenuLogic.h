@@ -37,6 +37,7 @@ struct GameStats {
 // The texts of one game's item ("level" is read only for the level game 82).
 struct GameItemTexts {
     std::string info, stats, wins, losses, time;
+    bool operator==(const GameItemTexts&) const = default;
 };
 GameItemTexts gameItemTexts(int game, const GameStats& stats, int level);
 std::string winsText(int wins);

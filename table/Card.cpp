@@ -331,7 +331,7 @@ void PlayingCard::makeKeyCard() {
         platform::Rect whole(0, 0, w, h);
         context->drawImage(front_->contents(), whole);
         context->drawImage(GetCGImageNamed("key.png"), whole);
-        front_->setContents(context->makeImage());
+        front_->setContents(context->takeImage());
     }
     keyCard_ = true;
 }

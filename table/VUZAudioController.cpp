@@ -1,22 +1,25 @@
 #include "table/VUZAudioController.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <span>
 
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/AudioPlayer.h"
 
 namespace {
+// Seconds after the first sound is loaded: the table's first frame has been drawn by then.
+constexpr double kPrepareDelay = 0.05;
+
 std::unique_ptr<VUZAudioController>& sharedSlot() {
     static std::unique_ptr<VUZAudioController> shared;
     return shared;
 }
 }  // namespace
 
-VUZAudioController::VUZAudioController() : token_(std::make_shared<int>(0)) {}
+VUZAudioController::VUZAudioController()
+    : token_(std::make_shared<int>(0)), life_(std::make_shared<int>(0)) {}
 VUZAudioController::~VUZAudioController() = default;
 
 VUZAudioController& VUZAudioController::sharedInstance() {
@@ -40,25 +43,36 @@ bool VUZAudioController::addNewPlayerWithTitle(const std::string& title, const s
     auto path = platform::Paths::shared().resource(fileName);
     if (!path)
         return refuse("not a file name inside the bundle");
-    std::ifstream in(*path, std::ios::binary);
-    if (!in)
+    auto bytes = platform::readFile(*path);
+    if (!bytes)
         return refuse("missing");
-    std::vector<std::uint8_t> bytes;
-    std::error_code sizeError;
-    if (const auto size = std::filesystem::file_size(*path, sizeError); !sizeError && size <= (1u << 30))
-        bytes.reserve(static_cast<size_t>(size));  // sized once, not grown by doubling
-    char block[65536];                             // in blocks, not a byte a call
-    while (in.read(block, sizeof block) || in.gcount() > 0)
-        bytes.insert(bytes.end(), block, block + in.gcount());
     std::string error;
-    auto player = platform::AudioPlayer::fromData(bytes, &error);
+    auto player = platform::AudioPlayer::fromData(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), &error);
     if (!player)
         return refuse(error.c_str());
     player->setVolume(volume);
-    player->prepare();
     player->setFinishedCallback([this](platform::AudioPlayer& p, bool) { playerFinished(p); });
     players_[title] = std::move(player);
+    // Opening the audio device (its mixer and buffers) waits until the table's first frame is
+    // drawn; a sound played before then opens it itself.
+    if (!preparePending_) {
+        preparePending_ = true;
+        // The run loop keeps a perform's target (token_) alive: life_, which it never holds,
+        // tells whether this controller still is.
+        std::weak_ptr<int> alive = life_;
+        platform::RunLoop::main().perform(token_, "prepareAll", {}, kPrepareDelay, [this, alive] {
+            if (!alive.expired())
+                prepareAll();
+        });
+    }
     return true;
+}
+
+void VUZAudioController::prepareAll() {
+    preparePending_ = false;
+    for (auto& [title, player] : players_)
+        player->prepare();
 }
 
 float VUZAudioController::volumeOf(const std::string& title) const {

@@ -1,7 +1,8 @@
 // The sound effects of the whole application, played by title. One shared controller; one
-// prepared player per title (platform/media), loaded once at start-up so a play request
-// never waits for a file. Mute silences every later request. Main thread only. A missing
-// or undecodable file leaves its title silent.
+// player per title (platform/media), loaded once at start-up so a play request never waits for
+// a file; the sounds go to the audio device (opened then) with prepareAll(), which runs by
+// itself just after launch, or at their first play. Mute silences every later request. Main
+// thread only. A missing or undecodable file leaves its title silent.
 #pragma once
 
 #include <functional>
@@ -24,6 +25,8 @@ class VUZAudioController {
     // earlier player of that title. Answers false, registering nothing, when the file is
     // missing, outside the bundle or not a playable sound.
     bool addNewPlayerWithTitle(const std::string& title, const std::string& fileName, float volume);
+    // Uploads every player's sound to the audio device, opening it, so no first play waits.
+    void prepareAll();
     // Plays the title once unless muted; a title still playing is not restarted.
     void playTitle(const std::string& title);
     void setMute(bool muted) { muted_ = muted; }
@@ -47,6 +50,8 @@ class VUZAudioController {
     std::map<std::string, std::unique_ptr<platform::AudioPlayer>> players_;
     std::vector<std::string> titles_;
     bool muted_ = false;
+    bool preparePending_ = false;
     std::function<void(const std::string&)> recorder_;
     std::shared_ptr<int> token_;
+    std::shared_ptr<int> life_;  // held here only: expires with the controller
 };

@@ -386,5 +386,5 @@ platform::Image MakeRoundedImage(const platform::Image& image, bool rays, double
         context->drawImage(GetCGImageNamed(name), whole);
     }
     context->drawImage(image, whole);
-    return context->makeImage();
+    return context->takeImage();
 }

@@ -1,6 +1,6 @@
 // The host's launch, measured from outside: each run starts the release host as a user would
 // (`velmora --headless --seconds 0`, up to the first snapshot of the table) and reads the child's
-// CPU time (user + system) and peak resident memory from wait4().
+// CPU time (user + system, every thread) and peak resident memory from wait4().
 //   BM_BareStart (the reference): the same program loaded, EGL and SDL started, nothing else.
 //   BM_SecondLaunch/<device>: a launch on a warm data folder (the store seeded, the game saved).
 //   BM_FirstLaunch/<device>: a launch on an empty data folder (the store seeded from the bundle).
@@ -12,9 +12,13 @@
 //     is hidden, preload_ms is that thread's CPU in the tap run (all of it: the menu waits for
 //     it), others_ms the difference of every other thread (the driver's among them), and
 //     total_ms = time + others_ms + preload_ms what the first opening costs the process in all.
-// The time column is the child's CPU time; the counters give it split, and the peak RSS in MB.
-// Goals: phone 300 ms and 120 MB, tablet 500 ms and 160 MB on a second launch; a first launch
-// within twice that; the first menu opening within 100 ms. LP_NUM_THREADS is 2 unless set.
+// For the launches the time column is the process's CPU when the table's first frame was drawn
+// (all threads, as the host reports it with --cpu-report; a launch in the window encodes no
+// snapshot), frame_ms its median; launch_ms is the median CPU of the whole run to its exit,
+// snapshot PNG included, split into user_ms and sys_ms (means); peak_MB the largest peak RSS.
+// Goals: phone 300 ms and 120 MB, tablet 500 ms and 160 MB to the first frame of a second
+// launch; a first launch within twice that; the first menu opening within 100 ms.
+// LP_NUM_THREADS is 2 unless set; VELMORA_LAUNCH_HOST names another host program to measure.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -45,9 +49,16 @@ struct Usage {
     double cpu() const { return userSeconds + systemSeconds; }
 };
 
+// The host program: the build's, or VELMORA_LAUNCH_HOST's (an earlier build, for a comparison
+// back to back on the same bundle).
+const char* hostProgram() {
+    const char* other = std::getenv("VELMORA_LAUNCH_HOST");
+    return other && *other ? other : VELMORA_HOST;
+}
+
 // Runs the host with the arguments and waits for it; its output goes to /dev/null.
 Usage launch(const std::vector<std::string>& args) {
-    std::vector<std::string> all{VELMORA_HOST, "--bundle", VELMORA_BUNDLE_DIR};
+    std::vector<std::string> all{hostProgram(), "--bundle", VELMORA_BUNDLE_DIR};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all)
@@ -74,23 +85,39 @@ Usage launch(const std::vector<std::string>& args) {
     return usage;
 }
 
-// The CPU seconds the host wrote with --cpu-report: its main thread's and its texture loader's.
+// One value the host wrote with --cpu-report (main_thread_ms, process_ms, first_frame_ms), in
+// seconds; negative when missing or unreadable.
+double reportedSeconds(const fs::path& report, const std::string& wanted) {
+    std::ifstream in(report);
+    std::string key;
+    double ms = -1;
+    while (in >> key >> ms) {
+        if (key == wanted)
+            return ms / 1000.0;
+    }
+    return -1;
+}
+
+// The main thread's CPU seconds the host wrote with --cpu-report; negative when unreadable.
+double mainThreadSeconds(const fs::path& report) {
+    return reportedSeconds(report, "main_thread_ms");
+}
+
+// The CPU seconds the host wrote with --cpu-report for its main thread and its texture loader.
 struct ThreadCpu {
     double main = -1;  // negative when unreadable
     double loader = 0;
 };
 ThreadCpu threadCpu(const fs::path& report) {
-    std::ifstream in(report);
-    ThreadCpu cpu;
-    std::string key;
-    double ms = 0;
-    while (in >> key >> ms) {
-        if (key == "main_thread_ms")
-            cpu.main = ms / 1000.0;
-        else if (key == "loader_thread_ms")
-            cpu.loader = ms / 1000.0;
-    }
-    return cpu;
+    return {mainThreadSeconds(report), std::max(0.0, reportedSeconds(report, "loader_thread_ms"))};
+}
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 // A fresh temporary folder, removed with the object.
@@ -143,9 +170,42 @@ std::vector<std::string> launchArgs(const fs::path& data, int64_t device) {
             data.string(), "--snapshot",       (data / "launch.png").string()};
 }
 
+// A launch with its CPU report: the whole run's usage and the first frame's CPU seconds.
+struct Launch {
+    Usage usage;
+    double firstFrameSeconds = -1;
+    bool ok() const { return usage.ok && firstFrameSeconds >= 0; }
+};
+
+Launch measuredLaunch(const fs::path& data, int64_t device, const fs::path& cpuReport) {
+    auto args = launchArgs(data, device);
+    args.insert(args.end(), {"--cpu-report", cpuReport.string()});
+    std::error_code ignored;
+    fs::remove(cpuReport, ignored);
+    Launch run;
+    run.usage = launch(args);
+    run.firstFrameSeconds = reportedSeconds(cpuReport, "first_frame_ms");
+    return run;
+}
+
+void reportLaunches(benchmark::State& state, const std::vector<Launch>& runs) {
+    std::vector<Usage> usages;
+    std::vector<double> frames, wholes;
+    for (const auto& run : runs) {
+        usages.push_back(run.usage);
+        frames.push_back(run.firstFrameSeconds);
+        wholes.push_back(run.usage.cpu());
+    }
+    report(state, usages);
+    state.counters["frame_ms"] = 1000 * median(frames);
+    state.counters["launch_ms"] = 1000 * median(wholes);
+    state.SetLabel(deviceName(state.range(0)));
+}
+
 void BM_BareStart(benchmark::State& state) {
     setUp();
     std::vector<Usage> runs;
+    std::vector<double> wholes;
     for (auto _ : state) {
         Usage u = launch({"--bare-start"});
         if (!u.ok) {
@@ -154,47 +214,47 @@ void BM_BareStart(benchmark::State& state) {
         }
         state.SetIterationTime(u.cpu());
         runs.push_back(u);
+        wholes.push_back(u.cpu());
     }
     report(state, runs);
+    state.counters["launch_ms"] = 1000 * median(wholes);
 }
 
 void BM_SecondLaunch(benchmark::State& state) {
     setUp();
     TempDir dir;
-    const auto args = launchArgs(dir.path / "data", state.range(0));
-    if (!launch(args).ok) {  // the first launch seeds the folder
+    const fs::path data = dir.path / "data", cpuReport = dir.path / "cpu.txt";
+    if (!launch(launchArgs(data, state.range(0))).ok) {  // the first launch seeds the folder
         state.SkipWithError("the host's first launch failed");
         return;
     }
-    std::vector<Usage> runs;
+    std::vector<Launch> runs;
     for (auto _ : state) {
-        Usage u = launch(args);
-        if (!u.ok) {
+        Launch run = measuredLaunch(data, state.range(0), cpuReport);
+        if (!run.ok()) {
             state.SkipWithError("the host's launch failed");
             return;
         }
-        state.SetIterationTime(u.cpu());
-        runs.push_back(u);
+        state.SetIterationTime(run.firstFrameSeconds);
+        runs.push_back(run);
     }
-    state.SetLabel(deviceName(state.range(0)));
-    report(state, runs);
+    reportLaunches(state, runs);
 }
 
 void BM_FirstLaunch(benchmark::State& state) {
     setUp();
-    std::vector<Usage> runs;
+    std::vector<Launch> runs;
     for (auto _ : state) {
         TempDir dir;
-        Usage u = launch(launchArgs(dir.path / "data", state.range(0)));
-        if (!u.ok) {
+        Launch run = measuredLaunch(dir.path / "data", state.range(0), dir.path / "cpu.txt");
+        if (!run.ok()) {
             state.SkipWithError("the host's first launch failed");
             return;
         }
-        state.SetIterationTime(u.cpu());
-        runs.push_back(u);
+        state.SetIterationTime(run.firstFrameSeconds);
+        runs.push_back(run);
     }
-    state.SetLabel(deviceName(state.range(0)));
-    report(state, runs);
+    reportLaunches(state, runs);
 }
 
 // The phone's menu bar button opens the main menu; both scripts wait as long.

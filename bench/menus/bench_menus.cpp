@@ -3,6 +3,7 @@
 // the table's GL view), with an empty backend in a temporary data folder.
 //   BM_OpenMainMenu: from the table to the main menu's first finished frame (the layout loaded
 //     again each time, the sprite sheets and fonts already cached by a first open before timing).
+//   BM_ReopenMainMenu: the same after closing the menu, its panel kept (the common case).
 //   BM_MainMenuFrame: one finished frame of the open main menu.
 //   BM_MainMenuFrameOverTableReadBack: that frame read back and composited over the table's
 //     picture on the CPU, as the snapshots (and the window before it drew on the GPU) show it.
@@ -155,6 +156,21 @@ void BM_OpenMainMenu(benchmark::State& state) {
     frameCounters(state);
 }
 BENCHMARK(BM_OpenMainMenu)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// Opening the main menu again after closing it: its panel is kept, its list filled again.
+void BM_ReopenMainMenu(benchmark::State& state) {
+    if (!ready(state))
+        return;
+    openMainMenu();
+    for (auto _ : state) {
+        state.PauseTiming();
+        menuSceneCloseMenus();
+        state.ResumeTiming();
+        openMainMenu();
+    }
+    frameCounters(state);
+}
+BENCHMARK(BM_ReopenMainMenu)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_MainMenuFrame(benchmark::State& state) {
     if (!ready(state))

@@ -292,6 +292,49 @@ void ListView::jumpToPercentBothDirection(const Vec2& percent) {
     ScrollView::jumpToPercentBothDirection(percent);
 }
 
+// ---- items in view ----
+
+void ListView::setItemsInViewCallback(ItemsInViewCallback callback, float margin) {
+    itemsInViewCallback_ = std::move(callback);
+    itemsInViewMargin_ = margin;
+    reportedItemsInView_ = kNoItems;
+}
+
+std::pair<ptrdiff_t, ptrdiff_t> ListView::getItemsInView(float margin) {
+    doLayout();
+    // The view's window in the inner container's space.
+    const Vec2 low = -getInnerContainerPosition() - Vec2(margin, margin);
+    const Vec2 high = low + Vec2(getContentSize().width + 2 * margin, getContentSize().height + 2 * margin);
+    const bool alongX = direction_ != Direction::VERTICAL;
+    const bool alongY = direction_ != Direction::HORIZONTAL;
+    std::pair<ptrdiff_t, ptrdiff_t> range = kNoItems;
+    for (ptrdiff_t i = 0; i < items_.size(); ++i) {
+        const Widget* item = items_.at(i);
+        const bool in = (!alongX || (item->getRightBoundary() > low.x && item->getLeftBoundary() < high.x)) &&
+                        (!alongY || (item->getTopBoundary() > low.y && item->getBottomBoundary() < high.y));
+        if (!in)
+            continue;
+        if (range.first < 0)
+            range.first = i;
+        range.second = i;
+    }
+    return range;
+}
+
+void ListView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (itemsInViewCallback_ && isVisible()) {
+        const auto range = getItemsInView(itemsInViewMargin_);
+        if (range != reportedItemsInView_) {
+            reportedItemsInView_ = range;
+            RefPtr<Ref> keep(this);
+            // A copy: the callback may replace itself.
+            auto callback = itemsInViewCallback_;
+            callback(this, range.first, range.second);
+        }
+    }
+    ScrollView::visit(renderer, parentTransform, parentFlags);
+}
+
 // ---- selection ----
 
 void ListView::selectedItemEvent(TouchEventType event) {

@@ -2,10 +2,13 @@
 // left to right) with a gap between neighbours and an alignment across the line. Reports which
 // item a touch selected, snaps to the item nearest an anchor (magnetic scrolling) and scrolls an
 // item to a place in the view. Retains its items (they are also children of the inner container).
+// Before it is drawn, it can tell a listener which items are in view, so that costly items are
+// built only as they scroll in.
 #pragma once
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "engine/core/Vector.h"
 #include "engine/ui/ScrollView.h"
@@ -33,6 +36,8 @@ class ListView : public ScrollView {
     };
     enum class EventType : int { ITEM_SELECT_BEGAN = 0, ITEM_SELECT_ENDED = 1 };
     using ccListViewCallback = std::function<void(Ref*, EventType)>;
+    // The items [first, last] in view or near it; first is -1 when there is none.
+    using ItemsInViewCallback = std::function<void(ListView*, ptrdiff_t first, ptrdiff_t last)>;
 
     // The linear gravity an item gets for a list gravity; none for a gravity that does not belong
     // to the list's direction (the two enumerations are numbered differently).
@@ -45,7 +50,10 @@ class ListView : public ScrollView {
     std::string getDescription() const override { return "ListView"; }
     bool init() override;
 
-    virtual void onItemListChanged() { outOfBoundaryAmountDirty_ = true; }
+    virtual void onItemListChanged() {
+        outOfBoundaryAmountDirty_ = true;
+        reportedItemsInView_ = kNoItems;
+    }
     virtual void remedyLayoutParameter(Widget* item);
 
     using ScrollView::addChild;
@@ -56,6 +64,9 @@ class ListView : public ScrollView {
     void removeChild(Node* child, bool cleanup = true) override;
     void removeAllChildren() override { removeAllChildrenWithCleanup(true); }
     void removeAllChildrenWithCleanup(bool cleanup) override;
+    // Tells the callback, before the list is drawn, which items stand in view or within `margin`
+    // points of it, each time that range changes (and the first time it is drawn).
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     void setDirection(Direction direction) override;
     void requestDoLayout() override { refreshViewDirty_ = true; }
     void doLayout() override;
@@ -91,6 +102,10 @@ class ListView : public ScrollView {
     void setScrollDuration(float seconds) { scrollTime_ = seconds; }
     float getScrollDuration() const { return scrollTime_; }
     void addEventListener(const ccListViewCallback& callback) { listViewEventCallback_ = callback; }
+    void setItemsInViewCallback(ItemsInViewCallback callback, float margin);
+    // The items in view or within `margin` points of it along the list (a pending layout is done
+    // first), as [first, last]; {-1, -1} when none.
+    std::pair<ptrdiff_t, ptrdiff_t> getItemsInView(float margin);
     using ScrollView::addEventListener;
     ptrdiff_t getCurSelectedIndex() const { return curSelectedIndex_; }
     void scrollToItem(ptrdiff_t index, const Vec2& positionRatioInView, const Vec2& itemAnchorPoint);
@@ -126,6 +141,11 @@ class ListView : public ScrollView {
     ptrdiff_t curSelectedIndex_ = -1;
     bool refreshViewDirty_ = true;
     ccListViewCallback listViewEventCallback_;
+    static constexpr std::pair<ptrdiff_t, ptrdiff_t> kNoItems{-1, -1};
+    ItemsInViewCallback itemsInViewCallback_;
+    float itemsInViewMargin_ = 0;
+    // The range last told to the callback: told again only when it changes.
+    std::pair<ptrdiff_t, ptrdiff_t> reportedItemsInView_ = kNoItems;
 };
 
 }  // namespace engine::ui

@@ -590,11 +590,16 @@ LayoutParameter* Widget::getLayoutParameter(LayoutParameter::Type type) const {
 // ---- cloning ----
 
 Widget* Widget::clone() {
+    Widget* copy = cloneWithoutChildren();
+    if (copy)
+        copy->copyClonedWidgetChildren(this);
+    return copy;
+}
+
+Widget* Widget::cloneWithoutChildren() {
     Widget* copy = createCloneInstance();
-    if (!copy)
-        return nullptr;
-    copy->copyProperties(this);
-    copy->copyClonedWidgetChildren(this);
+    if (copy)
+        copy->copyProperties(this);
     return copy;
 }
 

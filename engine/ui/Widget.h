@@ -160,6 +160,10 @@ class Widget : public ProtectedNode, public LayoutParameterProtocol {
 
     // A new autoreleased widget of the same class with this one's properties and widget children.
     Widget* clone();
+    // The two halves of clone(), for a widget whose children are costly and wanted later: a copy
+    // without the children, then (on that copy) copies of `model`'s widget children added to it.
+    Widget* cloneWithoutChildren();
+    void addClonedChildrenOf(Widget* model) { copyClonedWidgetChildren(model); }
 
   protected:
     Widget() = default;

@@ -152,6 +152,8 @@ struct GraphicsContext::Impl {
     double scale = 1;
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
+    // The bitmap's pixels (rows packed), drawn by Cairo in place; takeImage() hands them on.
+    PixelBuffer backing;
     GState state;
     std::vector<GState> saved;
     std::vector<LayerRecord> layers;
@@ -397,10 +399,21 @@ std::unique_ptr<GraphicsContext> GraphicsContext::createBitmap(int pixelWidth, i
     if (pixelWidth > kMaxBitmapSide || pixelHeight > kMaxBitmapSide) {
         graphics_detail::logError("bitmap of %d x %d pixels refused", pixelWidth, pixelHeight);
     } else if (pixelWidth > 0 && pixelHeight > 0) {
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight);
+        // Our own buffer, so the finished bitmap can become an image without a copy (an ARGB32
+        // row is always 4-byte aligned: the stride is the width * 4). Cleared below by Cairo.
+        impl->backing.resize(static_cast<size_t>(pixelWidth) * static_cast<size_t>(pixelHeight));
+        cairo_surface_t* surface =
+            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(impl->backing.data()),
+                                                CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, pixelWidth * 4);
         if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
             impl->surface = surface;
             impl->cr = cairo_create(surface);
+            // Cleared by a paint, not by hand: Cairo then knows the surface is clear, as it knows a
+            // bitmap it allocated itself, and draws the first shapes on it the same way (the
+            // same pixels, to the last bit).
+            cairo_set_operator(impl->cr, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(impl->cr);
+            cairo_set_operator(impl->cr, CAIRO_OPERATOR_OVER);
             impl->width = pixelWidth;
             impl->height = pixelHeight;
             cairo_font_options_t* options = cairo_font_options_create();
@@ -413,6 +426,7 @@ std::unique_ptr<GraphicsContext> GraphicsContext::createBitmap(int pixelWidth, i
         } else {
             graphics_detail::logError("cannot make a bitmap of %d x %d pixels", pixelWidth, pixelHeight);
             cairo_surface_destroy(surface);
+            impl->backing = PixelBuffer();
         }
     }
     return std::unique_ptr<GraphicsContext>(new GraphicsContext(std::move(impl)));
@@ -896,6 +910,29 @@ Image GraphicsContext::makeImage() const {
         std::memcpy(img->pixels.data() + static_cast<size_t>(y) * d.width,
                     data + static_cast<size_t>(y) * stride, static_cast<size_t>(d.width) * 4);
     }
+    return Image(std::move(img));
+}
+
+Image GraphicsContext::takeImage() {
+    Impl& d = *impl_;
+    if (d.surface == nullptr) {
+        return {};
+    }
+    cairo_surface_flush(d.surface);
+    // Unfinished transparency layers hold groups on the Cairo context; they go with it.
+    d.layers.clear();
+    cairo_destroy(d.cr);
+    d.cr = nullptr;
+    cairo_surface_finish(d.surface);
+    cairo_surface_destroy(d.surface);
+    d.surface = nullptr;
+    auto img = std::make_shared<Image::Impl>();
+    img->width = d.width;
+    img->height = d.height;
+    img->scale = d.scale;
+    img->pixels = std::move(d.backing);
+    d.backing = PixelBuffer();
+    d.width = d.height = 0;
     return Image(std::move(img));
 }
 

@@ -164,6 +164,9 @@ class GraphicsContext {
     // A copy of the pixels (scale = contentsScale); null for an empty context. Drawing
     // inside a transparency layer that has not ended yet is not in it.
     Image makeImage() const;
+    // The bitmap itself as the image, without a copy: the context is finished and draws
+    // nothing afterwards (its size reads 0). Null for an empty context.
+    Image takeImage();
     // Straight RGBA of one pixel (device pixels, y down); transparent outside.
     Color pixelAt(int x, int y) const;
     bool writePNG(const std::string& path) const;

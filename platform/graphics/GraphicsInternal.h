@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -22,6 +23,10 @@ inline constexpr int kMaxBitmapSide = 16384;
 // An allocator whose resize() leaves new elements uninitialised: pixel buffers are written whole
 // by their maker (a decoder, a copy, a bitmap), so clearing them first is wasted time and page
 // faults.
+// Large buffers (a frame, a wallpaper) are also marked for the kernel's huge pages, so that
+// writing them first faults in a few 2 MB pages rather than hundreds of small ones.
+void adviseHugePages(void* start, size_t bytes) noexcept;
+
 template <class T>
 struct UninitialisedAllocator : std::allocator<T> {
     template <class U>
@@ -31,6 +36,11 @@ struct UninitialisedAllocator : std::allocator<T> {
     UninitialisedAllocator() = default;
     template <class U>
     UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    T* allocate(size_t n) {
+        T* p = std::allocator<T>::allocate(n);
+        adviseHugePages(p, n * sizeof(T));
+        return p;
+    }
     template <class U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
         ::new (static_cast<void*>(p)) U;
@@ -61,9 +71,9 @@ struct Image::Impl {
     // filter is then one cheap bilinear pass instead of a wide convolution per draw.
     std::shared_ptr<const Impl> reduced(int level) const;
 
-    // Set by Image::loadDeferred: the file's bytes, decoded (and dropped) on first use.
+    // Set by Image::loadDeferred: the file, read and decoded on first use.
     bool deferred_ = false;
-    mutable std::vector<uint8_t> deferredBytes_;
+    mutable std::string deferredPath_;
 
   private:
     void decodeDeferred() const;

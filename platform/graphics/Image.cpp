@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xxhash.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -20,6 +23,18 @@
 #include "platform/graphics/GraphicsInternal.h"
 
 namespace platform {
+
+void adviseHugePages(void* start, size_t bytes) noexcept {
+    // Only whole 2 MB pages inside the buffer, and only for buffers of several: a smaller one
+    // gains little, and the advice never reaches memory outside the buffer.
+    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+    if (bytes < 2 * kHugePage)
+        return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(kHugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // advice only
+}
 
 namespace {
 
@@ -90,7 +105,9 @@ void unpremultiplyToBGRA(uint32_t v, uint8_t* out) {
 
 using ByteBuffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
-// Decodes a PNG into premultiplied ARGB32 pixels; false with one log line when refused.
+// Decodes a PNG into premultiplied ARGB32 pixels; false with one log line when refused. The
+// decoder writes straight alpha in the words' memory order (B, G, R, A on a little-endian
+// machine) into the pixel buffer itself, premultiplied in place after: no second buffer.
 bool decodePNGPixels(std::span<const uint8_t> bytes, int& width, int& height, PixelBuffer& pixels) {
     png_image png;
     std::memset(&png, 0, sizeof png);
@@ -104,30 +121,26 @@ bool decodePNGPixels(std::span<const uint8_t> bytes, int& width, int& height, Pi
         png_image_free(&png);
         return false;
     }
-    png.format = PNG_FORMAT_RGBA;
-    ByteBuffer rgba(PNG_IMAGE_SIZE(png));  // written whole by the decoder
-    if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
+    const bool little = std::endian::native == std::endian::little;
+    png.format = little ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    static_assert(sizeof(uint32_t) == 4);
+    pixels.resize(static_cast<size_t>(png.width) * png.height);  // written whole by the decoder
+    if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
         logError("PNG refused: %s", png.message);
         png_image_free(&png);
         return false;
     }
     width = static_cast<int>(png.width);
     height = static_cast<int>(png.height);
-    pixels.resize(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const uint8_t* p = &rgba[i * 4];
-        pixels[i] = premultiply(p[0], p[1], p[2], p[3]);
+    for (uint32_t& word : pixels) {
+        // The bytes as decoded are the word in memory order: straight A, R, G, B from the top.
+        if ((word >> 24) == 0xff)
+            continue;  // opaque: premultiplying changes nothing
+        word = premultiply(static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 8),
+                           static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 24));
     }
     png_image_free(&png);
     return true;
-}
-
-std::optional<Image> decodePNG(std::span<const uint8_t> bytes, double scale) {
-    auto impl = std::make_shared<Image::Impl>();
-    if (!decodePNGPixels(bytes, impl->width, impl->height, impl->pixels))
-        return std::nullopt;
-    impl->scale = scale;
-    return Image(std::move(impl));
 }
 
 // The size a PNG's header declares (its first chunk, IHDR); false when the bytes do not start so.
@@ -141,6 +154,132 @@ bool pngHeaderSize(std::span<const uint8_t> bytes, int64_t& width, int64_t& heig
     width = word(16);
     height = word(20);
     return true;
+}
+
+// libpng reads from memory through this, and reports errors by a jump back to the decoder.
+struct PngSource {
+    std::span<const uint8_t> bytes;
+    size_t offset = 0;
+    std::jmp_buf jump;
+    char message[200] = {};
+};
+
+void onPngRead(png_structp png, png_bytep out, size_t count) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (count > source->bytes.size() - source->offset)
+        png_error(png, "the data ends early");
+    std::memcpy(out, source->bytes.data() + source->offset, count);
+    source->offset += count;
+}
+
+void onPngError(png_structp png, png_const_charp text) {
+    auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+    std::snprintf(source->message, sizeof source->message, "%s", text ? text : "error");
+    std::longjmp(source->jump, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+// Decodes a PNG `factor` times smaller (2, 4 or 8) as its rows are read, never holding the
+// picture whole: each pixel out is the rounded mean of a factor x factor block of premultiplied
+// pixels (blocks on the right and bottom edges average what they cover). For a photo far larger
+// than it will be shown. Interlaced files (whose rows come in several passes) are not read so:
+// the answer is then false with `interlaced` set and nothing logged.
+bool decodePNGReduced(std::span<const uint8_t> bytes, int factor, int& width, int& height,
+                      PixelBuffer& pixels, bool& interlaced) {
+    interlaced = false;
+    PngSource source{bytes, 0, {}, {}};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, onPngError, onPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        logError("PNG refused: out of memory");
+        return false;
+    }
+    // Everything the jump may skip lives above it or in libpng's structures.
+    std::vector<uint32_t> sums;
+    std::vector<uint8_t> row;
+    if (setjmp(source.jump) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        logError("PNG refused: %s", source.message);
+        return false;
+    }
+    png_set_read_fn(png, &source, onPngRead);
+    png_read_info(png, info);
+    const uint32_t inWidth = png_get_image_width(png, info), inHeight = png_get_image_height(png, info);
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        interlaced = true;
+        return false;
+    }
+    const int64_t outWidth = (int64_t{inWidth} + factor - 1) / factor;
+    const int64_t outHeight = (int64_t{inHeight} + factor - 1) / factor;
+    if (!acceptableSize(inWidth, inHeight) || !acceptableDecodeSize(outWidth, outHeight)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        logError("PNG refused: %u x %u pixels is too large", inWidth, inHeight);
+        return false;
+    }
+    // Eight-bit straight RGBA in sRGB, whatever the file holds, as the whole-picture decoder gives.
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t{inWidth} * 4)
+        png_error(png, "unexpected row layout");
+    row.resize(size_t{inWidth} * 4);
+    sums.assign(static_cast<size_t>(outWidth) * 4, 0);
+    pixels.resize(static_cast<size_t>(outWidth) * outHeight);  // every value written below
+    for (uint32_t y = 0; y < inHeight; ++y) {
+        png_read_row(png, row.data(), nullptr);
+        for (uint32_t x = 0; x < inWidth; ++x) {
+            const uint8_t* p = &row[size_t{x} * 4];
+            const uint32_t v = premultiply(p[0], p[1], p[2], p[3]);
+            uint32_t* sum = &sums[size_t{x / factor} * 4];
+            sum[0] += v >> 24;
+            sum[1] += (v >> 16) & 0xff;
+            sum[2] += (v >> 8) & 0xff;
+            sum[3] += v & 0xff;
+        }
+        if ((y + 1) % factor != 0 && y + 1 != inHeight)
+            continue;
+        const uint32_t blockHeight = y % factor + 1;
+        uint32_t* out = &pixels[size_t{y / factor} * outWidth];
+        for (int64_t x = 0; x < outWidth; ++x) {
+            const uint32_t blockWidth =
+                std::min<uint32_t>(factor, inWidth - static_cast<uint32_t>(x) * factor);
+            const uint32_t count = blockWidth * blockHeight;
+            uint32_t* sum = &sums[static_cast<size_t>(x) * 4];
+            auto mean = [&](int c) { return (sum[c] + count / 2) / count; };
+            out[x] = (mean(0) << 24) | (mean(1) << 16) | (mean(2) << 8) | mean(3);
+            sum[0] = sum[1] = sum[2] = sum[3] = 0;
+        }
+    }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    width = static_cast<int>(outWidth);
+    height = static_cast<int>(outHeight);
+    return true;
+}
+
+// Whole, or reduced as it is read when it is at least twice as large as wanted on both sides
+// (the same reductions as a JPEG's, so a larger photo than the whole decoder takes still reads).
+std::optional<Image> decodePNG(std::span<const uint8_t> bytes, double scale, const DecodeTarget& wanted) {
+    auto impl = std::make_shared<Image::Impl>();
+    int64_t width = 0, height = 0;
+    const int factor = pngHeaderSize(bytes, width, height) ? reductionFor(width, height, wanted) : 1;
+    bool interlaced = false;
+    if (factor > 1 && decodePNGReduced(bytes, factor, impl->width, impl->height, impl->pixels, interlaced)) {
+        impl->scale = scale;
+        return Image(std::move(impl));
+    }
+    if (factor > 1 && !interlaced)
+        return std::nullopt;
+    if (!decodePNGPixels(bytes, impl->width, impl->height, impl->pixels))
+        return std::nullopt;
+    impl->scale = scale;
+    return Image(std::move(impl));
 }
 
 struct JpegError {
@@ -354,24 +493,58 @@ std::shared_ptr<const Image::Impl> halve(const Image::Impl& src) {
     return out;
 }
 
+// The whole file, read straight into the buffer (sized from the file's length, growing if the
+// file turns out longer); nullopt with a log line when it cannot be opened or read.
 std::optional<std::vector<uint8_t>> readImageFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         logError("cannot open image %s", path.c_str());
         return std::nullopt;
     }
     std::vector<uint8_t> bytes;
-    // Sized once from the file's length (a longer file still reads whole, growing).
-    std::error_code sizeError;
-    if (const auto size = std::filesystem::file_size(path, sizeError); !sizeError && size <= (1u << 30))
-        bytes.reserve(static_cast<size_t>(size));
-    char block[65536];  // in blocks, not a byte a call
-    while (in.read(block, sizeof block) || in.gcount() > 0)
-        bytes.insert(bytes.end(), block, block + in.gcount());
-    if (in.bad()) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0 && info.st_size <= (1 << 30))
+        bytes.resize(static_cast<size_t>(info.st_size));
+    size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size())
+            bytes.resize(std::max<size_t>(bytes.size() * 2, 65536));
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            logError("cannot read image %s", path.c_str());
+            return std::nullopt;
+        }
+        filled += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    bytes.resize(filled);
+    return bytes;
+}
+
+// The first bytes of a file (fewer if it is shorter); nullopt with a log line when it cannot be
+// opened or read.
+std::optional<std::vector<uint8_t>> readImageHead(const std::string& path, size_t count) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        logError("cannot open image %s", path.c_str());
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes(count);
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd, bytes.data(), count, 0);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got < 0) {
         logError("cannot read image %s", path.c_str());
         return std::nullopt;
     }
+    bytes.resize(static_cast<size_t>(got));
     return bytes;
 }
 
@@ -400,7 +573,7 @@ std::optional<Image> Image::decodeFitting(std::span<const uint8_t> bytes, Decode
     scale = usableScale(scale);
     static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0) {
-        return decodePNG(bytes, scale);
+        return decodePNG(bytes, scale, wanted);
     }
     if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
         return decodeJPEG(bytes, scale, wanted);
@@ -422,27 +595,30 @@ std::optional<Image> Image::loadFitting(const std::string& path, DecodeTarget wa
 
 void Image::Impl::decodeDeferred() const {
     int width = 0, height = 0;
-    const bool decoded = decodePNGPixels(deferredBytes_, width, height, pixels);
+    std::optional<std::vector<uint8_t>> bytes = readImageFile(deferredPath_);
+    const bool decoded = bytes && decodePNGPixels(*bytes, width, height, pixels);
     if (!decoded || width != this->width || height != this->height) {
-        // The header read at load promised a picture the rest of the file does not hold: it
-        // draws as transparent rather than stop.
+        // The header read at load promised a picture the file does not hold (now): it draws as
+        // transparent rather than stop.
         logError("picture of %d x %d pixels could not be decoded when first drawn", this->width,
                  this->height);
         pixels.assign(static_cast<size_t>(this->width) * this->height, 0);
     }
-    deferredBytes_.clear();
-    deferredBytes_.shrink_to_fit();
+    deferredPath_.clear();
+    deferredPath_.shrink_to_fit();
 }
 
 std::optional<Image> Image::loadDeferred(const std::string& path, double scale) {
-    std::optional<std::vector<uint8_t>> bytes = readImageFile(path);
-    if (!bytes)
+    // A PNG's signature and its first chunk (the header with the size): 33 bytes.
+    constexpr size_t kHeadBytes = 33;
+    std::optional<std::vector<uint8_t>> head = readImageHead(path, kHeadBytes);
+    if (!head)
         return std::nullopt;
     static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     int64_t width = 0, height = 0;
-    if (bytes->size() < 8 || std::memcmp(bytes->data(), kPngSignature, 8) != 0 ||
-        !pngHeaderSize(*bytes, width, height))
-        return decode(*bytes, scale);
+    if (head->size() < 8 || std::memcmp(head->data(), kPngSignature, 8) != 0 ||
+        !pngHeaderSize(*head, width, height))
+        return load(path, scale);
     if (!acceptableDecodeSize(width, height)) {
         logError("PNG refused: %lld x %lld pixels is too large", static_cast<long long>(width),
                  static_cast<long long>(height));
@@ -452,7 +628,7 @@ std::optional<Image> Image::loadDeferred(const std::string& path, double scale) 
     impl->width = static_cast<int>(width);
     impl->height = static_cast<int>(height);
     impl->scale = usableScale(scale);
-    impl->deferredBytes_ = std::move(*bytes);
+    impl->deferredPath_ = path;
     impl->deferred_ = true;
     return Image(std::move(impl));
 }

@@ -45,10 +45,10 @@ class Image {
     static std::optional<Image> decodeFitting(std::span<const uint8_t> bytes, DecodeTarget wanted,
                                               double scale = 1);
     static std::optional<Image> loadFitting(const std::string& path, DecodeTarget wanted, double scale = 1);
-    // A PNG whose pixels are decoded the first time they are drawn or read (the bytes are kept
-    // until then): for the bundle's pictures, most of which a launch never shows. The header is
-    // checked now; a file whose rest cannot be decoded then draws transparent, with a log line.
-    // Other formats are decoded at once, as load() does.
+    // A PNG whose file is read and decoded the first time its pixels are drawn or read: for the
+    // bundle's pictures, most of which a launch never shows. The header is read and checked now;
+    // a file whose rest cannot be decoded then (cut short, changed or gone since) draws
+    // transparent, with a log line. Other formats are decoded at once, as load() does.
     static std::optional<Image> loadDeferred(const std::string& path, double scale = 1);
     // Premultiplied ARGB32 pixels as described above; `stride` 0 means width * 4.
     // Nullopt for a non-positive or too large size or too little data.

@@ -185,7 +185,7 @@ Image Compositor::renderImage(Layer& root, Size size, double scale, double time,
         context->fillRect({0, 0, size.width, size.height});
     }
     render(root, *context, time);
-    return context->makeImage();
+    return context->takeImage();
 }
 
 bool Compositor::writePNG(Layer& root, Size size, double scale, const std::string& path,

@@ -563,7 +563,7 @@ void Layer::display() {
     auto context = GraphicsContext::createBitmap(w, h, contentsScale_);
     context->translate(-b.minX(), -b.minY());
     drawInContext(*context);
-    contents_ = context->makeImage();
+    contents_ = context->takeImage();
 }
 
 void Layer::drawInContext(GraphicsContext&) {}

@@ -22,6 +22,8 @@ namespace {
 // destroyed, or a device opened only to ask deviceAvailable().
 // The state is allocated once and never destroyed: players held by other statics are destroyed
 // at exit in any order, and each must still find the list (and know whether the context lives).
+// The context is never made the process's current one: the engine's sound engine relies on its
+// own context staying current, however the two opened. Each call goes through a ContextScope.
 struct AudioSystem {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
@@ -40,12 +42,9 @@ struct AudioSystem {
             return false;
         }
         context = alcCreateContext(device, nullptr);
-        if (!context || !alcMakeContextCurrent(context)) {
+        if (!context) {
             std::fprintf(stderr, "[media] could not create an audio context; sounds stay silent\n");
-            if (context)
-                alcDestroyContext(context);
             alcCloseDevice(device);
-            context = nullptr;
             device = nullptr;
             return false;
         }
@@ -57,21 +56,80 @@ struct AudioSystem {
         return true;
     }
 
-    // Closes the device and context; a later open() tries again. Another OpenAL user's current
-    // context (the engine's sound engine) is left current.
-    void close() {
-        if (context) {
-            if (alcGetCurrentContext() == context)
-                alcMakeContextCurrent(nullptr);
-            alcDestroyContext(context);
-        }
-        if (device)
-            alcCloseDevice(device);
-        context = nullptr;
-        device = nullptr;
-        tried = false;
-    }
+    // Closes the device and context; a later open() tries again.
+    void close();
 };
+
+using SetThreadContext = ALCboolean(ALC_APIENTRY*)(ALCcontext*);
+using GetThreadContext = ALCcontext*(ALC_APIENTRY*)();
+
+struct ThreadContextCalls {
+    SetThreadContext set = nullptr;
+    GetThreadContext get = nullptr;
+};
+
+// The per-thread context calls when the library has them: they switch this thread only and
+// leave the process's current context as it is.
+const ThreadContextCalls& threadContextCalls() {
+    static const ThreadContextCalls calls = [] {
+        ThreadContextCalls found;
+        if (alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context") == ALC_TRUE) {
+            found.set = reinterpret_cast<SetThreadContext>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
+            found.get = reinterpret_cast<GetThreadContext>(alcGetProcAddress(nullptr, "alcGetThreadContext"));
+            if (!found.set || !found.get)
+                found = ThreadContextCalls();
+        }
+        return found;
+    }();
+    return calls;
+}
+
+// Makes the players' context current for the calls in its scope and restores the caller's.
+class ContextScope {
+  public:
+    explicit ContextScope(ALCcontext* context) {
+        const ThreadContextCalls& calls = threadContextCalls();
+        if (calls.set) {
+            previous_ = calls.get();
+            if (context && context != previous_)
+                calls.set(context);
+            return;
+        }
+        previous_ = alcGetCurrentContext();
+        if (context && context != previous_)
+            alcMakeContextCurrent(context);
+    }
+    ~ContextScope() {
+        const ThreadContextCalls& calls = threadContextCalls();
+        if (calls.set) {
+            if (calls.get() != previous_)
+                calls.set(previous_);
+        } else if (alcGetCurrentContext() != previous_) {
+            alcMakeContextCurrent(previous_);
+        }
+    }
+    ContextScope(const ContextScope&) = delete;
+    ContextScope& operator=(const ContextScope&) = delete;
+
+  private:
+    ALCcontext* previous_ = nullptr;
+};
+
+void AudioSystem::close() {
+    if (context) {
+        const ThreadContextCalls& calls = threadContextCalls();
+        if (calls.get && calls.get() == context)
+            calls.set(nullptr);
+        if (alcGetCurrentContext() == context)
+            alcMakeContextCurrent(nullptr);
+        alcDestroyContext(context);
+    }
+    if (device)
+        alcCloseDevice(device);
+    context = nullptr;
+    device = nullptr;
+    tried = false;
+}
 
 AudioSystem& audioSystem() {
     static auto* system = new AudioSystem();
@@ -185,22 +243,27 @@ void AudioPlayer::releaseDeviceObjects() {
     started_ = false;
     if (!source_ && !buffer_)
         return;
-    if (source_) {
-        alSourceStop(source_);
-        alDeleteSources(1, &source_);
-    }
-    if (buffer_)
-        alDeleteBuffers(1, &buffer_);
-    source_ = buffer_ = 0;
     auto& system = audioSystem();
+    {
+        ContextScope scope(system.context);
+        if (source_) {
+            alSourceStop(source_);
+            alDeleteSources(1, &source_);
+        }
+        if (buffer_)
+            alDeleteBuffers(1, &buffer_);
+    }
+    source_ = buffer_ = 0;
     if (--system.holders == 0)
         system.close();
 }
 
 void AudioPlayer::setVolume(float volume) {
     volume_ = std::clamp(volume, 0.0f, 1.0f);
-    if (source_)
+    if (source_) {
+        ContextScope scope(audioSystem().context);
         alSourcef(source_, AL_GAIN, volume_);
+    }
 }
 
 bool AudioPlayer::prepare() {
@@ -211,6 +274,7 @@ bool AudioPlayer::prepare() {
         return false;
     if (!audioSystem().open())
         return false;
+    ContextScope scope(audioSystem().context);
     alGetError();
     alGenBuffers(1, &buffer_);
     ALenum format = channels_ == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
@@ -240,6 +304,7 @@ bool AudioPlayer::play() {
         return false;
     if (isPlaying())
         return true;
+    ContextScope scope(audioSystem().context);
     alSourcei(source_, AL_LOOPING, AL_FALSE);
     alSourcePlay(source_);
     started_ = true;
@@ -247,13 +312,16 @@ bool AudioPlayer::play() {
 }
 
 void AudioPlayer::stop() {
-    if (source_)
+    if (source_) {
+        ContextScope scope(audioSystem().context);
         alSourceStop(source_);
+    }
 }
 
 bool AudioPlayer::isPlaying() const {
     if (!source_)
         return false;
+    ContextScope scope(audioSystem().context);
     ALint state = AL_STOPPED;
     alGetSourcei(source_, AL_SOURCE_STATE, &state);
     return state == AL_PLAYING;

@@ -1,7 +1,9 @@
 // Sound-effect players: one decoded sound held in memory per player, played through
 // OpenAL (openal-soft) after decoding with libsndfile. Main thread only: the finished
 // callback fires from pollPlayers(), which the owner calls from its run loop.
-// Without an audio device players still decode and answer, but play nothing.
+// Without an audio device players still decode and answer, but play nothing. The players' own
+// OpenAL context is current (for this thread) only during their calls: another OpenAL user's
+// current context stays current.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // The desktop window on the display (Xvfb in CI) or SDL's offscreen driver when none is set.
 #include <GLES2/gl2.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +50,21 @@ struct WindowFixture : ::testing::Test {
         platform::RunLoop::resetMain();
     }
 };
+
+// A program with the window backend loads SDL (and the libraries it pulls in) only at its first
+// SDL call, so a headless run never maps them. Checked in a fresh child process.
+TEST(SdlLoading, SdlIsLoadedAtTheFirstWindowCallOnly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool loadedBefore = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD) != nullptr;
+            std::string error;
+            const bool started = platform::SdlWindow::startAndStopEvents(&error);
+            const bool loadedAfter = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD) != nullptr;
+            std::exit(!loadedBefore && started && loadedAfter ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(WindowFixture, SyntheticMouseEventsBecomeTouchesAndShowOnScreen) {
     std::string error;

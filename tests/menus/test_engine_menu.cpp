@@ -111,6 +111,12 @@ class EngineMenuTest : public SpriteFilesTest {
         auto list = menus_->mainMenu() ? menus_->mainMenu()->find("clipView") : nullptr;
         return list ? dynamic_cast<ui::ListView*>(static_cast<EngineMenuNode&>(*list).node()) : nullptr;
     }
+    // Row i of a game list, built now if it was not yet (rows are built as they come into view).
+    Node* gameRow(ui::ListView* list, int i) {
+        EngineMenuNode listNode(list);
+        auto row = menu_->listItem(listNode, i);
+        return row ? static_cast<EngineMenuNode&>(*row).node() : nullptr;
+    }
 
     std::string previousData_;
     Scene* scene_ = nullptr;
@@ -137,7 +143,7 @@ TEST_F(EngineMenuTest, MainMenuListsEveryGameWithItsPictureAndHighlightsTheCurre
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->getItems().size(), 83u);
     // Favourite 5 first; each item's picture is the game's frame, tagged with the game.
-    Node* first = list->getItem(0);
+    Node* first = gameRow(list, 0);
     EXPECT_EQ(first->getTag(), 105);
     Node* picture = first->getChildByName("gamePreview");
     ASSERT_NE(picture, nullptr);
@@ -165,6 +171,74 @@ TEST_F(EngineMenuTest, MainMenuListsEveryGameWithItsPictureAndHighlightsTheCurre
     // Showing again rebuilds the list from the statistics: 40 now joins the favourites.
     menus_->showMainMenu();
     EXPECT_EQ(gameList()->getItems().size(), 83u);
+}
+
+// The game list builds only the rows in view or next to it; the others are built as the list
+// scrolls to them, before they are drawn, or when asked for. The picture is the same as with
+// every row built first.
+TEST_F(EngineMenuTest, GameRowsAreBuiltAsTheyComeIntoView) {
+    menus_->showMainMenu();
+    ui::ListView* list = gameList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getItems().size(), 83u);
+    const auto built = [&](int i) { return list->getItem(i)->getChildrenCount() > 0; };
+    EXPECT_TRUE(built(40)) << "the current game's row, scrolled into view";
+    EXPECT_FALSE(built(0));
+    EXPECT_FALSE(built(20));
+    EXPECT_FALSE(built(82));
+
+    // Two taps on a row out of view (as a script may give them): selected, then made a favourite.
+    EngineMenuNode listNode(list);
+    menus_->onListViewEvent(listNode, 20);
+    menus_->onListViewEvent(listNode, 20);
+    EXPECT_EQ(menus_->selectedGameIndex(), 20);
+    EXPECT_EQ(table_.count("setFavorite:1," + std::to_string(list->getItem(20)->getTag() - 100)), 1);
+
+    list->jumpToBottom();
+    draw("main-menu-bottom");
+    const std::vector<uint8_t> drawn = context().readPixels(0, 0, kWidth, kHeight);
+    ASSERT_TRUE(built(82)) << "scrolled into view";
+    auto* name = dynamic_cast<ui::TextBMFont*>(list->getItem(82)->getChildByName("gameName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->getString(), "Game 82");
+    EXPECT_FALSE(built(60));
+
+    for (int i = 0; i < 83; ++i)
+        ASSERT_NE(gameRow(list, i), nullptr);
+    draw("main-menu-bottom-all-built");
+    EXPECT_TRUE(context().readPixels(0, 0, kWidth, kHeight) == drawn)
+        << "rows built during the draw show as rows built before it";
+}
+
+// Opening the menu again keeps the rows that show the same and builds the others anew: the
+// picture is the one a list filled from scratch shows.
+TEST_F(EngineMenuTest, ReopenedMenuShowsWhatAFreshListShows) {
+    menus_->showMainMenu();
+    ui::ListView* list = gameList();
+    ASSERT_NE(list, nullptr);
+    draw("reopen-first");
+    const int changed = list->getItem(41)->getTag() - 100;
+    // A star turned on that the table did not keep shows the stored choice again.
+    auto* star = dynamic_cast<ui::CheckBox*>(gameRow(list, 39)->getChildByName("favorite"));
+    ASSERT_NE(star, nullptr);
+    star->setSelected(true);
+    menus_->closeMenus();
+    table_.stats[changed] = {3, 1, 2, 0, 10, false};
+    menus_->showMainMenu();
+    draw("reopen-again");
+    const std::vector<uint8_t> reopened = context().readPixels(0, 0, kWidth, kHeight);
+    int row = 0;
+    while (row < 83 && list->getItem(row)->getTag() != changed + 100)
+        ++row;
+    ASSERT_LT(row, 83);
+    auto* info = dynamic_cast<ui::TextBMFont*>(gameRow(list, row)->getChildByName("gameInfo"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->getString(), "Played 3 times");
+
+    menus_->releaseAllPanels();
+    menus_->showMainMenu();
+    draw("reopen-fresh");
+    EXPECT_TRUE(context().readPixels(0, 0, kWidth, kHeight) == reopened);
 }
 
 // The landscape menu's buttons stand in one column, each whole; with an empty store (no
@@ -202,7 +276,7 @@ TEST_F(EngineMenuTest, ListItemsShowTheirOwnGamesTexts) {
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->getItems().size(), 83u);
     const auto text = [&](int item, const char* name) {
-        auto* label = dynamic_cast<ui::TextBMFont*>(list->getItem(item)->getChildByName(name));
+        auto* label = dynamic_cast<ui::TextBMFont*>(gameRow(list, item)->getChildByName(name));
         return label ? label->getString() : std::string("(no label)");
     };
     EXPECT_EQ(text(0, "gameName"), "Game 5");
@@ -471,7 +545,8 @@ TEST_F(EngineMenuTest, EveryPanelKeepsItsControlsApartOnEveryScreen) {
             // The longest game name stops short of its item's star (shrunk, or cut with "..."),
             // and the rules' title stays within the rules' width.
             if (auto* list = dynamic_cast<ui::ListView*>(panel->getChildByName("clipView"))) {
-                for (ui::Widget* item : list->getItems()) {
+                for (int i = 0; i < static_cast<int>(list->getItems().size()); ++i) {
+                    Node* item = gameRow(list, i);
                     Node* name = item->getChildByName("gameName");
                     Node* star = item->getChildByName("favorite");
                     ASSERT_TRUE(name && star);
@@ -552,7 +627,7 @@ TEST_F(EngineMenuTest, TextsTooLongForTheirBoxesShrinkThenEndInAnEllipsis) {
 
     // The list's names (bitmap font: three dots) and the rules' title.
     menus_->showMainMenu();
-    auto* item = gameList()->getItem(0);
+    Node* item = gameRow(gameList(), 0);
     auto* listed = dynamic_cast<ui::TextBMFont*>(item->getChildByName("gameName"));
     ASSERT_NE(listed, nullptr);
     EXPECT_FLOAT_EQ(listed->getScaleX(), 0.5f);

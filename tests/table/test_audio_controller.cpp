@@ -93,6 +93,32 @@ TEST_F(AudioControllerTest, TheTablePlaysItsMoveSounds) {
     EXPECT_EQ(played.back(), "Card Flip 2");
 }
 
+// Loading the sounds leaves the audio device closed for the launch's first frame; it opens just
+// after, or at a sound played before then.
+TEST_F(AudioControllerTest, TheDeviceOpensJustAfterLaunchOrAtAnEarlierSound) {
+    if (!platform::AudioPlayer::deviceAvailable())
+        GTEST_SKIP() << "no OpenAL device";
+    platform::AudioPlayer::shutdownAudio();
+    platform::ScopedVirtualClock clock;
+    // A controller gone before its prepare comes leaves nothing for it to do.
+    ASSERT_TRUE(audio().addNewPlayerWithTitle("Click 1", "click.wav", 1));
+    VUZAudioController::resetShared();
+    platform::RunLoop::main().advance(0.1);
+    EXPECT_FALSE(platform::AudioPlayer::deviceOpen());
+
+    ASSERT_TRUE(audio().addNewPlayerWithTitle("Click 1", "click.wav", 1));
+    ASSERT_TRUE(audio().addNewPlayerWithTitle("Win Sound", "long.wav", 1));
+    EXPECT_FALSE(platform::AudioPlayer::deviceOpen());
+    platform::RunLoop::main().advance(0.1);
+    EXPECT_TRUE(platform::AudioPlayer::deviceOpen());
+    VUZAudioController::resetShared();
+    EXPECT_FALSE(platform::AudioPlayer::deviceOpen());
+
+    ASSERT_TRUE(audio().addNewPlayerWithTitle("Win Sound", "long.wav", 1));
+    audio().playTitle("Win Sound");
+    EXPECT_TRUE(audio().isPlaying("Win Sound"));
+}
+
 // The controller is the table's only sound owner: when it goes, the audio device goes with it.
 TEST_F(AudioControllerTest, ResettingTheControllerClosesTheDevice) {
     if (!platform::AudioPlayer::deviceAvailable())

@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the PNG/JPEG decoder; whatever decodes is then re-encoded,
-// cropped and scaled, so those paths see odd sizes too.
+// Feeds arbitrary bytes to the PNG/JPEG decoder (whole, and reduced to fit a small size);
+// whatever decodes whole is then re-encoded, cropped and scaled, so those paths see odd sizes too.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -7,6 +7,8 @@
 #include "platform/graphics/Image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Decoded to fit a small size too: the reduced reads of large pictures.
+    (void)platform::Image::decodeFitting(std::span<const uint8_t>(data, size), {4, 4});
     const auto image = platform::Image::decode(std::span<const uint8_t>(data, size));
     if (!image) {
         return 0;

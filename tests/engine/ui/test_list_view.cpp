@@ -243,6 +243,42 @@ TEST_F(ListViewTest, SnappingInertiaLandsTheNearestItemOnTheAnchor) {
     }
 }
 
+// A list of costly items builds them as they come into view: before each draw it is told which
+// items stand in the view or within the margin of it, each time that range changes.
+TEST_F(ListViewTest, ItemsComingIntoViewAreToldBeforeTheDraw) {
+    using Range = std::pair<ptrdiff_t, ptrdiff_t>;
+    ListView* view = list(Size(200, 100));
+    for (int i = 0; i < 10; ++i)
+        view->pushBackCustomItem(item(200, 50));
+    // The container is 500 high; item i spans 450 - 50 i to 500 - 50 i in it.
+    std::vector<Range> told;
+    view->setItemsInViewCallback(
+        [&](ListView* shown, ptrdiff_t first, ptrdiff_t last) {
+            EXPECT_EQ(shown, view);
+            told.push_back({first, last});
+        },
+        10);
+    render(scene_);  // at the top: the view shows 400..500, 390..510 with the margin
+    render(scene_);  // nothing moved: not told again
+    view->setInnerContainerPosition(Vec2(0, -125));  // shows 125..225
+    render(scene_);
+    view->jumpToBottom();  // shows 0..100; item 7 (100..150) is within the margin
+    render(scene_);
+    view->setVisible(false);
+    view->jumpToTop();
+    render(scene_);  // not drawn: not told
+    EXPECT_EQ(told, (std::vector<Range>{{0, 2}, {5, 7}, {7, 9}}));
+
+    EXPECT_EQ(view->getItemsInView(0), Range(0, 1)) << "an item touching the edge is not in view";
+    ListView* empty = list(Size(200, 100));
+    EXPECT_EQ(empty->getItemsInView(10), Range(-1, -1));
+    // A horizontal list measures along x: items 60 wide, the view 200 wide from the left.
+    empty->setDirection(ui::ScrollView::Direction::HORIZONTAL);
+    for (int i = 0; i < 6; ++i)
+        empty->pushBackCustomItem(item(60, 100));
+    EXPECT_EQ(empty->getItemsInView(0), Range(0, 3));
+}
+
 using PageViewTest = ListViewTest;
 
 TEST_F(PageViewTest, ReleaseSnapsOrTurnsByTheFlickSpeed) {

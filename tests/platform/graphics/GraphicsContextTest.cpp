@@ -410,8 +410,39 @@ TEST(GraphicsContextTest, EmptyOrOversizedBitmapAcceptsCallsAndDrawsNothing) {
         ctx->endTransparencyLayer();
         ctx->restore();
         EXPECT_TRUE(ctx->makeImage().isNull());
+        EXPECT_TRUE(ctx->takeImage().isNull());
         EXPECT_EQ(ctx->pixelAt(0, 0), kClear);
     }
+}
+
+// The bitmap handed on as the image holds what a copy would (a fresh bitmap is transparent
+// where nothing was drawn, and an unfinished transparency layer is left out); the context
+// then draws nothing and hands on nothing more.
+TEST(GraphicsContextTest, TakenImageMatchesACopyAndFinishesTheContext) {
+    auto ctx = bitmap(30, 20, 2);
+    ctx->setFillColor(kRed);
+    ctx->fillRect({1, 1, 5, 5});
+    ctx->setFillColor(kGreen.withAlpha(0.5));
+    ctx->fillRect({10, 1, 2, 2});
+    ctx->beginTransparencyLayer();
+    ctx->setFillColor(kBlue);
+    ctx->fillRect({0, 0, 15, 10});
+    const Image copy = ctx->makeImage();
+    const Image taken = ctx->takeImage();
+    ASSERT_FALSE(taken.isNull());
+    EXPECT_EQ(taken.pixelWidth(), 30);
+    EXPECT_EQ(taken.pixelHeight(), 20);
+    EXPECT_DOUBLE_EQ(taken.scale(), 2);
+    EXPECT_EQ(taken.contentHash(), copy.contentHash());
+    EXPECT_EQ(taken.pixelAt(4, 4), kRed);
+    EXPECT_EQ(taken.pixelAt(20, 15), kClear);
+
+    EXPECT_EQ(ctx->pixelWidth(), 0);
+    ctx->endTransparencyLayer();
+    ctx->fillRect({0, 0, 15, 10});
+    EXPECT_TRUE(ctx->takeImage().isNull());
+    EXPECT_TRUE(ctx->makeImage().isNull());
+    EXPECT_EQ(taken.contentHash(), copy.contentHash()) << "drawing after the hand-on changes nothing";
 }
 
 TEST(GraphicsContextTest, NonFiniteInputIsIgnored) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,19 @@ TEST(GraphicsImageTest, PNGRoundTripKeepsPixelsAndHash) {
     EXPECT_EQ(decoded->contentHash(), image.contentHash());
     EXPECT_EQ(decoded->size(), Size(2, 1));  // 4 x 2 pixels at scale 2
     EXPECT_NE(image.cropped({0, 0, 3, 2}).contentHash(), image.contentHash());
+
+    // Translucent colours keep their three channels apart through the decoder's byte order.
+    auto ctx = GraphicsContext::createBitmap(3, 1);
+    ctx->setFillColor(Color::rgba(1, 0.5, 0.25, 0.6));
+    ctx->fillRect({0, 0, 1, 1});
+    ctx->setFillColor(Color::rgba(0.2, 0.4, 1, 0.3));
+    ctx->fillRect({1, 0, 1, 1});
+    const Image translucent = ctx->takeImage();
+    const auto back = Image::decode(translucent.encodePNG(), 1);
+    ASSERT_TRUE(back.has_value());
+    for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(back->rawPixelAt(x, 0), translucent.rawPixelAt(x, 0)) << "pixel " << x;
+    EXPECT_NE(translucent.rawPixelAt(0, 0), 0u);
 }
 
 TEST(GraphicsImageTest, JPEGRoundTripIsCloseAndDropsAlpha) {
@@ -178,6 +192,75 @@ TEST(GraphicsImageTest, JPEGDecodesNoLargerThanWanted) {
     }
 }
 
+// A PNG far larger than wanted is reduced as its rows are read, by the same rule as a JPEG:
+// each pixel the mean of its block of premultiplied pixels, edge blocks of what they cover.
+TEST(GraphicsImageTest, PNGLargerThanWantedIsReducedByBlockMeans) {
+    auto ctx = GraphicsContext::createBitmap(9, 6);
+    ctx->setFillColor(Color::rgba(1, 0, 0));
+    ctx->fillRect({0, 0, 4, 6});
+    ctx->setFillColor(Color::white());
+    ctx->fillRect({8, 0, 1, 1});
+    ctx->fillRect({6, 2, 1, 1});
+    const std::vector<uint8_t> png = ctx->takeImage().encodePNG();
+
+    const auto reduced = Image::decodeFitting(png, {3, 3}, 2);
+    ASSERT_TRUE(reduced.has_value());
+    EXPECT_EQ(reduced->pixelWidth(), 5);
+    EXPECT_EQ(reduced->pixelHeight(), 3);
+    EXPECT_DOUBLE_EQ(reduced->scale(), 2);
+    EXPECT_EQ(reduced->rawPixelAt(0, 0), 0xffff0000u);  // all red
+    EXPECT_EQ(reduced->rawPixelAt(2, 0), 0u);           // all clear
+    EXPECT_EQ(reduced->rawPixelAt(3, 1), 0x40404040u);  // one white pixel of four
+    EXPECT_EQ(reduced->rawPixelAt(4, 0), 0x80808080u);  // the edge block: one white of two
+    // Not twice as large as wanted: whole, as before.
+    const auto whole = Image::decodeFitting(png, {5, 4});
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole->pixelWidth(), 9);
+}
+
+// A grey PNG of 4100 x 4100, over what a whole decode takes: refused whole, read when it may be
+// reduced (a photo picked for a card back), refused again when its data is cut short.
+TEST(GraphicsImageTest, PNGOverTheWholeDecodeCapReadsReduced) {
+    constexpr uint32_t kSide = 4100;
+    std::vector<uint8_t> raw(size_t{kSide} * (kSide + 1), 0);
+    for (uint32_t y = 0; y < kSide; ++y)
+        std::fill_n(&raw[size_t{y} * (kSide + 1) + 1], kSide / 2, 200);  // left half light grey
+    uLongf packedSize = compressBound(raw.size());
+    std::vector<uint8_t> packed(packedSize);
+    ASSERT_EQ(compress2(packed.data(), &packedSize, raw.data(), raw.size(), 1), Z_OK);
+    packed.resize(packedSize);
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<uint8_t>(data.size() >> shift));
+        const size_t start = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        const uint32_t crc = crc32(&png[start], png.size() - start);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<uint8_t>(crc >> shift));
+    };
+    std::vector<uint8_t> header;
+    for (uint32_t side : {kSide, kSide})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(static_cast<uint8_t>(side >> shift));
+    header.insert(header.end(), {8, 0, 0, 0, 0});  // 8-bit grey, not interlaced
+    chunk("IHDR", header);
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+
+    EXPECT_FALSE(Image::decode(png).has_value());
+    const auto reduced = Image::decodeFitting(png, {1025, 1025});
+    ASSERT_TRUE(reduced.has_value());
+    EXPECT_EQ(reduced->pixelWidth(), 1025);  // a quarter, rounded up
+    EXPECT_EQ(reduced->pixelHeight(), 1025);
+    EXPECT_EQ(reduced->rawPixelAt(10, 500), 0xffc8c8c8u);
+    EXPECT_EQ(reduced->rawPixelAt(1000, 500), 0xff000000u);
+
+    png.resize(png.size() / 2);
+    EXPECT_FALSE(Image::decodeFitting(png, {1025, 1025}).has_value());
+}
+
 TEST(GraphicsImageTest, CropAndScale) {
     const Image image = sampleImage();
     const Image blue = image.cropped({2, 0, 5, 1});  // cut to the image
@@ -256,7 +339,8 @@ TEST(GraphicsImageTest, WritesFilesAtomically) {
 }
 
 // A deferred PNG knows its size from the header and decodes to the same pixels when first read;
-// one whose data is cut short draws transparent instead; a huge header is refused at once.
+// one whose data is cut short (or gone) draws transparent instead; a huge header is refused at
+// once.
 TEST(GraphicsImageTest, DeferredPNGDecodesOnFirstUse) {
     TempDir dir;
     const Image image = sampleImage();
@@ -277,6 +361,13 @@ TEST(GraphicsImageTest, DeferredPNGDecodesOnFirstUse) {
     ASSERT_TRUE(cut.has_value());
     EXPECT_EQ(cut->pixelHeight(), 2);
     EXPECT_EQ(cut->rawPixelAt(0, 0), 0u);
+
+    // The file itself is read when first drawn: one gone by then draws transparent as well.
+    const auto gone = Image::loadDeferred(write("gone.png", png));
+    ASSERT_TRUE(gone.has_value());
+    std::filesystem::remove(dir.file("gone.png"));
+    EXPECT_EQ(gone->pixelWidth(), 4);
+    EXPECT_EQ(gone->rawPixelAt(0, 0), 0u);
 
     std::vector<uint8_t> huge = png;
     huge[16] = huge[20] = 0x01;  // 16 M pixels a side; the header's CRC is not looked at yet

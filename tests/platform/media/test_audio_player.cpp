@@ -1,5 +1,7 @@
 #include "platform/media/AudioPlayer.h"
 
+#include <AL/al.h>
+#include <AL/alc.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -98,6 +100,44 @@ TEST(AudioPlayer, TwoPlayersPlayTogether) {
     a->stop();
     EXPECT_FALSE(a->isPlaying());
     EXPECT_TRUE(b->isPlaying());
+}
+
+// Another OpenAL user (the engine's sound engine) keeps its context current on the process and
+// makes its calls on it: the players' device, opened before or after it, never takes its place.
+TEST(AudioPlayer, AnotherUsersCurrentContextStaysCurrent) {
+    if (!AudioPlayer::deviceAvailable())
+        GTEST_SKIP() << "no OpenAL device";
+    AudioPlayer::shutdownAudio();
+    ALCdevice* device = alcOpenDevice(nullptr);
+    ASSERT_NE(device, nullptr);
+    ALCcontext* other = alcCreateContext(device, nullptr);
+    ASSERT_NE(other, nullptr);
+    auto earlier = AudioPlayer::fromData(makeWav(60.0));
+    ASSERT_TRUE(earlier && earlier->prepare());  // the players' device opened first
+    ASSERT_TRUE(alcMakeContextCurrent(other));
+    ALuint source = 0;
+    alGenSources(1, &source);
+    ASSERT_EQ(alGetError(), AL_NO_ERROR);
+
+    auto later = AudioPlayer::fromData(makeWav(60.0));
+    ASSERT_NE(later, nullptr);
+    EXPECT_TRUE(later->play());
+    EXPECT_TRUE(earlier->play());
+    EXPECT_TRUE(later->isPlaying());
+    later->setVolume(0.5f);
+    later->stop();
+    EXPECT_EQ(alcGetCurrentContext(), other);
+    EXPECT_TRUE(alIsSource(source)) << "the other user's calls still reach its own context";
+    earlier.reset();
+    later.reset();  // the players' device closes with the last one
+    EXPECT_FALSE(AudioPlayer::deviceOpen());
+    EXPECT_EQ(alcGetCurrentContext(), other);
+    EXPECT_TRUE(alIsSource(source));
+
+    alDeleteSources(1, &source);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(other);
+    alcCloseDevice(device);
 }
 
 // Players held by statics are destroyed at exit in whatever order the statics fall; the

@@ -1,0 +1,115 @@
+// The SDL functions the window uses, loaded from libSDL2 at their first call instead of linked:
+// SDL pulls in some twenty-five libraries of its own (audio servers, Wayland, D-Bus, ...) that a
+// headless launch would otherwise map and relocate before its first frame. Each function here
+// has SDL's own signature (SDL.h declares them) and forwards to the library's; without the
+// library SDL_InitSubSystem fails, SDL_GetError says why, and the rest answer zero or nothing.
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <mutex>
+#include <string>
+#include <type_traits>
+
+namespace {
+
+constexpr const char* kLibrary = "libSDL2-2.0.so.0";
+
+struct Library {
+    void* handle = nullptr;
+    std::string error;
+};
+
+// Opened once, on the first call, and kept for the life of the process (SDL's own exit hooks
+// and the display drivers it loads stay valid).
+const Library& library() {
+    static const Library loaded = [] {
+        Library l;
+        l.handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!l.handle) {
+            const char* why = dlerror();
+            l.error = std::string("SDL2 could not be loaded: ") + (why ? why : kLibrary);
+        }
+        return l;
+    }();
+    return loaded;
+}
+
+void* symbol(const char* name) {
+    const Library& l = library();
+    return l.handle ? dlsym(l.handle, name) : nullptr;
+}
+
+template <class R>
+R missing() {
+    if constexpr (!std::is_void_v<R>)
+        return R{};
+}
+
+}  // namespace
+
+// ret: the return type; params: the parameter list; args: the call's arguments.
+#define VELMORA_SDL_FORWARD(ret, name, params, args)                    \
+    extern "C" ret SDLCALL name params {                                \
+        using Real = ret(SDLCALL*) params;                              \
+        static const Real real = reinterpret_cast<Real>(symbol(#name)); \
+        if (!real)                                                      \
+            return missing<ret>();                                      \
+        return real args;                                               \
+    }
+
+extern "C" const char* SDLCALL SDL_GetError(void) {
+    using Real = const char*(SDLCALL*)(void);
+    static const Real real = reinterpret_cast<Real>(symbol("SDL_GetError"));
+    return real ? real() : library().error.c_str();
+}
+
+VELMORA_SDL_FORWARD(int, SDL_InitSubSystem, (Uint32 flags), (flags))
+VELMORA_SDL_FORWARD(void, SDL_QuitSubSystem, (Uint32 flags), (flags))
+VELMORA_SDL_FORWARD(SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value))
+VELMORA_SDL_FORWARD(int, SDL_GetCurrentDisplayMode, (int displayIndex, SDL_DisplayMode* mode),
+                    (displayIndex, mode))
+VELMORA_SDL_FORWARD(SDL_Window*, SDL_CreateWindow,
+                    (const char* title, int x, int y, int w, int h, Uint32 flags), (title, x, y, w, h, flags))
+VELMORA_SDL_FORWARD(void, SDL_DestroyWindow, (SDL_Window * window), (window))
+VELMORA_SDL_FORWARD(Uint32, SDL_GetWindowID, (SDL_Window * window), (window))
+VELMORA_SDL_FORWARD(void, SDL_SetWindowSize, (SDL_Window * window, int w, int h), (window, w, h))
+VELMORA_SDL_FORWARD(int, SDL_GL_SetAttribute, (SDL_GLattr attr, int value), (attr, value))
+VELMORA_SDL_FORWARD(SDL_GLContext, SDL_GL_CreateContext, (SDL_Window * window), (window))
+VELMORA_SDL_FORWARD(void, SDL_GL_DeleteContext, (SDL_GLContext context), (context))
+VELMORA_SDL_FORWARD(int, SDL_GL_MakeCurrent, (SDL_Window * window, SDL_GLContext context), (window, context))
+VELMORA_SDL_FORWARD(int, SDL_GL_SetSwapInterval, (int interval), (interval))
+VELMORA_SDL_FORWARD(void, SDL_GL_SwapWindow, (SDL_Window * window), (window))
+VELMORA_SDL_FORWARD(void, SDL_GL_GetDrawableSize, (SDL_Window * window, int* w, int* h), (window, w, h))
+VELMORA_SDL_FORWARD(SDL_Renderer*, SDL_CreateRenderer, (SDL_Window * window, int index, Uint32 flags),
+                    (window, index, flags))
+VELMORA_SDL_FORWARD(void, SDL_DestroyRenderer, (SDL_Renderer * renderer), (renderer))
+VELMORA_SDL_FORWARD(int, SDL_GetRendererOutputSize, (SDL_Renderer * renderer, int* w, int* h),
+                    (renderer, w, h))
+VELMORA_SDL_FORWARD(int, SDL_RenderClear, (SDL_Renderer * renderer), (renderer))
+VELMORA_SDL_FORWARD(int, SDL_RenderCopy,
+                    (SDL_Renderer * renderer, SDL_Texture* texture, const SDL_Rect* srcrect,
+                     const SDL_Rect* dstrect),
+                    (renderer, texture, srcrect, dstrect))
+VELMORA_SDL_FORWARD(void, SDL_RenderPresent, (SDL_Renderer * renderer), (renderer))
+VELMORA_SDL_FORWARD(int, SDL_RenderReadPixels,
+                    (SDL_Renderer * renderer, const SDL_Rect* rect, Uint32 format, void* pixels, int pitch),
+                    (renderer, rect, format, pixels, pitch))
+VELMORA_SDL_FORWARD(SDL_Texture*, SDL_CreateTexture,
+                    (SDL_Renderer * renderer, Uint32 format, int access, int w, int h),
+                    (renderer, format, access, w, h))
+VELMORA_SDL_FORWARD(void, SDL_DestroyTexture, (SDL_Texture * texture), (texture))
+VELMORA_SDL_FORWARD(int, SDL_UpdateTexture,
+                    (SDL_Texture * texture, const SDL_Rect* rect, const void* pixels, int pitch),
+                    (texture, rect, pixels, pitch))
+VELMORA_SDL_FORWARD(int, SDL_PollEvent, (SDL_Event * event), (event))
+VELMORA_SDL_FORWARD(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout))
+VELMORA_SDL_FORWARD(int, SDL_PushEvent, (SDL_Event * event), (event))
+VELMORA_SDL_FORWARD(Uint32, SDL_RegisterEvents, (int numevents), (numevents))
+VELMORA_SDL_FORWARD(void, SDL_StartTextInput, (void), ())
+VELMORA_SDL_FORWARD(int, SDL_NumSensors, (void), ())
+VELMORA_SDL_FORWARD(SDL_SensorType, SDL_SensorGetDeviceType, (int device_index), (device_index))
+VELMORA_SDL_FORWARD(SDL_Sensor*, SDL_SensorOpen, (int device_index), (device_index))
+VELMORA_SDL_FORWARD(int, SDL_SensorGetData, (SDL_Sensor * sensor, float* data, int num_values),
+                    (sensor, data, num_values))
+VELMORA_SDL_FORWARD(void, SDL_SensorUpdate, (void), ())
+VELMORA_SDL_FORWARD(void, SDL_SensorClose, (SDL_Sensor * sensor), (sensor))
