@@ -32,6 +32,7 @@
 #include "engine/platform/Device.h"
 #include "engine/platform/FileUtilsApple.h"
 #include "engine/platform/GLContext.h"
+#include "engine/renderer/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "menus/AppDelegate.h"
@@ -226,7 +227,8 @@ bool writeTableSnapshot(platform::View& window, const std::string& path) {
 // --cpu-report, for the launch benchmark, which reads the whole process's CPU from outside as
 // well: the main thread's CPU milliseconds (user + system) at the end (work on other threads,
 // the texture cache's loader, is what the main thread did not wait on), the whole process's at
-// the end, and the whole process's when the first table frame was drawn (-1 if none was).
+// the end, the whole process's when the first table frame was drawn (-1 if none was), and the
+// texture cache's loader threads' (the menus' pictures loaded ahead).
 void writeCpuReport(const std::string& path) {
     rusage thread{}, process{};
     if (getrusage(RUSAGE_THREAD, &thread) != 0 || getrusage(RUSAGE_SELF, &process) != 0)
@@ -234,6 +236,7 @@ void writeCpuReport(const std::string& path) {
     if (std::FILE* out = std::fopen(path.c_str(), "w")) {
         std::fprintf(out, "main_thread_ms %.1f\nprocess_ms %.1f\nfirst_frame_ms %.1f\n",
                      cpuMilliseconds(thread), cpuMilliseconds(process), firstFrameCpuMs);
+        std::fprintf(out, "loader_thread_ms %.1f\n", engine::TextureCache::loaderThreadCpuSeconds() * 1e3);
         std::fclose(out);
     }
 }

@@ -11,6 +11,7 @@
 #include "engine/scene/GEDirectorCaller.h"
 #include "engine/scene/GEEAGLView.h"
 #include "engine/scene/GLViewImpl.h"
+#include "menus/EngineMenu.h"
 #include "menus/MenuBridge.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -25,6 +26,8 @@ AppDelegate::AppDelegate(engine::GLContext* context) : context_(context) {
 AppDelegate::~AppDelegate() {
     if (startTimer_)
         startTimer_->invalidate();
+    if (preloadTimer_)
+        preloadTimer_->invalidate();
     if (pendingView_)
         setEnginePendingStart(nullptr);
     if (engineBridgeTarget() == this)
@@ -50,16 +53,21 @@ unsigned AppDelegate::glDepthFormat() {
 void AppDelegate::startWithView(const std::shared_ptr<GEEAGLView>& view) {
     if (!startsAfterFirstFrame_ || !view) {
         start(view);
+        // The window's first frame comes on the run loop's first turn; the sheets load after it.
+        if (view && MenuBridge::shared())
+            preloadTimer_ =
+                platform::RunLoop::main().scheduleTimer(1.0 / engine::GEDirectorCaller::kRefreshRate, false,
+                                                        [this](platform::Timer&) { preloadSheets(); });
         return;
     }
     pendingView_ = view;
     // One display-link interval: the table's first frame is drawn by then.
     startTimer_ = platform::RunLoop::main().scheduleTimer(1.0 / engine::GEDirectorCaller::kRefreshRate, false,
-                                                          [this](platform::Timer&) { startPending(); });
-    setEnginePendingStart([this] { startPending(); });
+                                                          [this](platform::Timer&) { startPending(true); });
+    setEnginePendingStart([this] { startPending(false); });
 }
 
-void AppDelegate::startPending() {
+void AppDelegate::startPending(bool onTick) {
     std::shared_ptr<GEEAGLView> view = std::move(pendingView_);
     pendingView_.reset();
     // Kept until the start is done: the timer may be the one running this.
@@ -70,6 +78,20 @@ void AppDelegate::startPending() {
     if (!view)
         return;
     start(view);
+    if (onTick)
+        preloadSheets();
+}
+
+void AppDelegate::preloadSheets() {
+    // Kept until done: the timer may be the one running this.
+    std::shared_ptr<platform::Timer> timer = std::move(preloadTimer_);
+    if (timer)
+        timer->invalidate();
+    // The menus sleep until shown, so their frames never ask for the sheets before then: the
+    // loader thread decodes and uploads them now, and the first menu finds them ready or waits
+    // for the rest.
+    if (MenuBridge::shared() && engine::EngineOverlay::shared())
+        EngineMenu::preloadSheets();
 }
 
 void AppDelegate::start(const std::shared_ptr<GEEAGLView>& view) {

@@ -45,11 +45,13 @@ class AppDelegate : public engine::Application, public EngineBridgeTarget {
     // Starts the engine's surface on the view (at the screen's scale) and runs the application.
     // Without OpenGL ES the table goes on alone (the reason is logged). Put off (below), the
     // start waits for the display link's first tick or the first menu shown, whichever is first.
+    // A display-link interval after a start (at once for a start on the tick), the menus' sheets
+    // load ahead on the texture cache's loader thread.
     void startWithView(const std::shared_ptr<GEEAGLView>& view) override;
     // The headless host's launch: the table's first frame does not wait for the engine (its GL
     // context, driver and menus). The menus sleep until shown, so a start on the tick changes no
-    // frame of theirs. (Preloading their sheets on the loader thread from here made the sanitized
-    // host's main-menu run fail its leak check at exit: not done until that is understood.)
+    // frame of theirs; started there, the engine then has the menus' sheets decoded and uploaded
+    // on the texture cache's loader thread.
     void setStartsAfterFirstFrame(bool on) { startsAfterFirstFrame_ = on; }
     void willEnterForeground() override { applicationWillEnterForeground(); }
     void didEnterBackground() override { applicationDidEnterBackground(); }
@@ -58,13 +60,17 @@ class AppDelegate : public engine::Application, public EngineBridgeTarget {
     // A surface of the screen's size that nothing shows, when the director has no GL view.
     bool makeOwnGLView();
     void start(const std::shared_ptr<GEEAGLView>& view);
-    // Runs a start put off.
-    void startPending();
+    // Runs a start put off; onTick: from the timer, not for a menu.
+    void startPending(bool onTick);
+    // Has the menus' sheets decoded and uploaded on the texture cache's loader thread (after the
+    // table's first frame; the first menu then finds them ready or waits for the rest).
+    void preloadSheets();
 
     engine::GLContext* context_;
     bool startsAfterFirstFrame_ = false;
     std::shared_ptr<GEEAGLView> pendingView_;
     std::shared_ptr<platform::Timer> startTimer_;
+    std::shared_ptr<platform::Timer> preloadTimer_;
 };
 
 }  // namespace menus

@@ -11,6 +11,7 @@
 #include "engine/scene/CompositeActions.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EaseActions.h"
+#include "engine/scene/FontFNT.h"
 #include "engine/scene/LabelProtocol.h"
 #include "engine/scene/PropertyActions.h"
 #include "engine/scene/Sprite.h"
@@ -257,6 +258,8 @@ namespace {
 // what the engine decodes, so they load when a menu first needs a frame, never before the first
 // table frame.
 constexpr const char* kMenuSheets[] = {"vluielementsHD.plist", "vluigames.plist"};
+// The menus' bitmap fonts, whose pages load ahead with the sheets.
+constexpr const char* kMenuFonts[] = {"menu_title.fnt", "menu_text.fnt", "menu_small.fnt", "menu_score.fnt"};
 }  // namespace
 
 void EngineMenu::loadSheets() {
@@ -270,6 +273,8 @@ void EngineMenu::preloadSheets() {
     auto* frames = engine::SpriteFrameCache::getInstance();
     for (const char* sheet : kMenuSheets)
         frames->preloadSheet(sheet);
+    for (const char* font : kMenuFonts)
+        engine::FontFNT::preloadPage(font);
 }
 
 EngineMenu::EngineMenu(engine::Node* layer, std::function<void(bool)> showView)

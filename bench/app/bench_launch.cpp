@@ -5,11 +5,13 @@
 //   BM_SecondLaunch/<device>: a launch on a warm data folder (the store seeded, the game saved).
 //   BM_FirstLaunch/<device>: a launch on an empty data folder (the store seeded from the bundle).
 //   BM_OpenMainMenu: a warm phone launch that opens the main menu from the menu bar and runs 0.1 s
-//     on, less the same launch and waits without the tap: the CPU the first opening of the menus
-//     costs on the main thread (its first frames included; the time column). The engine decodes
-//     the menus' sheets on its loader thread from just after the first table frame, work the
-//     main thread does not wait on when the tap comes later; proc_ms is the whole process's
-//     difference, which counts what the loader did before either run ended.
+//     on, against the same launch and waits without the tap. The time column is the main thread's
+//     CPU for the first opening (its first frames included): the tap run's less the other's.
+//     After the first table frame the engine decodes and uploads the menus' sheets on the texture
+//     cache's loader thread, which the main thread no longer does when the tap comes; so nothing
+//     is hidden, preload_ms is that thread's CPU in the tap run (all of it: the menu waits for
+//     it), others_ms the difference of every other thread (the driver's among them), and
+//     total_ms = time + others_ms + preload_ms what the first opening costs the process in all.
 // For the launches the time column is the process's CPU when the table's first frame was drawn
 // (all threads, as the host reports it with --cpu-report; a launch in the window encodes no
 // snapshot), frame_ms its median; launch_ms is the median CPU of the whole run to its exit,
@@ -99,6 +101,15 @@ double reportedSeconds(const fs::path& report, const std::string& wanted) {
 // The main thread's CPU seconds the host wrote with --cpu-report; negative when unreadable.
 double mainThreadSeconds(const fs::path& report) {
     return reportedSeconds(report, "main_thread_ms");
+}
+
+// The CPU seconds the host wrote with --cpu-report for its main thread and its texture loader.
+struct ThreadCpu {
+    double main = -1;  // negative when unreadable
+    double loader = 0;
+};
+ThreadCpu threadCpu(const fs::path& report) {
+    return {mainThreadSeconds(report), std::max(0.0, reportedSeconds(report, "loader_thread_ms"))};
 }
 
 double median(std::vector<double> values) {
@@ -264,27 +275,32 @@ void BM_OpenMainMenu(benchmark::State& state) {
         state.SkipWithError("the host's first launch failed");
         return;
     }
-    std::vector<Usage> runs;
-    double peak = 0, process = 0;
+    double mainSum = 0, othersSum = 0, preloadSum = 0, peak = 0;
+    int n = 0;
     for (auto _ : state) {
         Usage opened = launch(args(withMenu));
-        const double openedMain = mainThreadSeconds(cpuReport);
+        const ThreadCpu openedCpu = threadCpu(cpuReport);
         Usage plain = launch(args(without));
-        const double plainMain = mainThreadSeconds(cpuReport);
-        if (!opened.ok || !plain.ok || openedMain < 0 || plainMain < 0) {
+        const ThreadCpu plainCpu = threadCpu(cpuReport);
+        if (!opened.ok || !plain.ok || openedCpu.main < 0 || plainCpu.main < 0) {
             state.SkipWithError("a launch with a script failed");
             return;
         }
-        Usage diff;
-        diff.userSeconds = opened.userSeconds - plain.userSeconds;
-        diff.systemSeconds = opened.systemSeconds - plain.systemSeconds;
-        process += diff.cpu();
+        const double main = openedCpu.main - plainCpu.main;
+        // The plain run may stop before its loader has finished: its loader is left out of both.
+        const double others = (opened.cpu() - openedCpu.main - openedCpu.loader) -
+                              (plain.cpu() - plainCpu.main - plainCpu.loader);
+        mainSum += main;
+        othersSum += others;
+        preloadSum += openedCpu.loader;
         peak = std::max(peak, opened.peakMB - plain.peakMB);
-        state.SetIterationTime(std::max(1e-6, openedMain - plainMain));
-        runs.push_back(diff);
+        ++n;
+        state.SetIterationTime(std::max(1e-6, main));
     }
-    report(state, runs);
-    state.counters["proc_ms"] = 1000 * process / static_cast<double>(std::max<size_t>(1, runs.size()));
+    const double runs = std::max(1, n);
+    state.counters["others_ms"] = 1000 * othersSum / runs;
+    state.counters["preload_ms"] = 1000 * preloadSum / runs;
+    state.counters["total_ms"] = 1000 * (mainSum + othersSum + preloadSum) / runs;
     state.counters["peak_MB"] = peak;  // what the menus add to the launch's peak
 }
 

@@ -13,6 +13,7 @@
 #include "engine/core/EventListener.h"
 #include "engine/platform/GEES2Renderer.h"
 #include "engine/platform/UIVideoViewWrapperIos.h"
+#include "engine/renderer/TextureCache.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/GEDirectorCaller.h"
@@ -224,6 +225,7 @@ EngineOverlay* EngineOverlay::start(const std::shared_ptr<platform::View>& host,
                     (why.empty() ? std::string("no frame buffer") : why));
 
     renderer->clearToTransparent();
+    GLContext* context = renderer->context();
 
     std::unique_ptr<EngineOverlay> overlay(new EngineOverlay());
     overlay->host_ = host;
@@ -258,6 +260,10 @@ EngineOverlay* EngineOverlay::start(const std::shared_ptr<platform::View>& host,
             [](double seconds) { GEDirectorCaller::sharedDirectorCaller()->setAnimationInterval(seconds); });
     director->setOpenGLView(glView);
     glView->retain();
+    // Pictures loaded ahead on the texture cache's loader thread (the menus' sheets) are uploaded
+    // there too, in a context of its own: taking them over costs the GL thread next to nothing.
+    if (TextureCache* textures = director->getTextureCache(); textures && context)
+        textures->uploadOnLoaderThread(*context);
     overlay->glView_ = glView;
     GEDirectorCaller::sharedDirectorCaller()->startMainLoop();
     // Video players go over the director's surface view.

@@ -156,9 +156,55 @@ bool GLContext::finishCreate(int width, int height, std::string* error) {
     return allocateStorage(error);
 }
 
+std::unique_ptr<GLContext> GLContext::createWorker(std::string* error) const {
+    if (!display_ || !context_) {
+        setError(error, "no context to share");
+        return nullptr;
+    }
+    EGLDisplay display = static_cast<EGLDisplay>(display_);
+    EGLint configId = 0;
+    if (!eglQueryContext(display, static_cast<EGLContext>(context_), EGL_CONFIG_ID, &configId)) {
+        setError(error, eglErrorText("eglQueryContext"));
+        return nullptr;
+    }
+    const EGLint configAttributes[] = {EGL_CONFIG_ID, configId, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint configCount = 0;
+    if (!eglChooseConfig(display, configAttributes, &config, 1, &configCount) || configCount < 1) {
+        setError(error, eglErrorText("eglChooseConfig"));
+        return nullptr;
+    }
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext context =
+        eglCreateContext(display, config, static_cast<EGLContext>(context_), contextAttributes);
+    if (context == EGL_NO_CONTEXT) {
+        setError(error, eglErrorText("eglCreateContext"));
+        return nullptr;
+    }
+    std::unique_ptr<GLContext> object(new GLContext());
+    object->display_ = display_;
+    object->context_ = context;
+    object->worker_ = true;
+    return object;
+}
+
+void GLContext::releaseCurrent() {
+    if (!display_)
+        return;
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglReleaseThread();
+}
+
 GLContext::~GLContext() {
     if (!display_)
         return;
+    if (worker_) {
+        // Current elsewhere (or nowhere), the context is only marked for deletion by EGL.
+        if (eglGetCurrentContext() == context_)
+            releaseCurrent();
+        eglDestroyContext(display_, context_);
+        return;
+    }
     if (context_ && gl::isLoaded() && eglGetCurrentContext() == context_) {
         gl::bindFramebuffer(GL_FRAMEBUFFER, 0);
         if (framebuffer_)

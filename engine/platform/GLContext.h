@@ -29,6 +29,13 @@ class GLContext {
     // straight from here. Null, with the reason, when no EGL context is current or EGL refuses.
     static std::unique_ptr<GLContext> createSharedWithCurrent(int width, int height,
                                                               std::string* error = nullptr);
+    // A context sharing this one's objects, for another thread that makes textures (the texture
+    // cache's loader): no surface and no frame buffer, not made current here. The thread that uses
+    // it calls makeCurrent() and, before it ends, releaseCurrent(). Null, with the reason, when EGL
+    // refuses. Destroyed on any thread: it leaves alone whatever context is current there.
+    std::unique_ptr<GLContext> createWorker(std::string* error = nullptr) const;
+    // Unbinds the calling thread's context and releases the thread's EGL state.
+    void releaseCurrent();
     ~GLContext();
 
     GLContext(const GLContext&) = delete;
@@ -62,6 +69,7 @@ class GLContext {
     void* display_ = nullptr;  // EGLDisplay
     void* context_ = nullptr;  // EGLContext
     void* surface_ = nullptr;  // EGLSurface made current with the context (none: surfaceless)
+    bool worker_ = false;      // made by createWorker: no frame buffer, never current on the GL thread
     GLuint framebuffer_ = 0;
     GLuint colorTexture_ = 0;
     GLuint depthStencilBuffer_ = 0;

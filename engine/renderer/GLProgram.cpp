@@ -142,6 +142,29 @@ bool GLProgram::initWithByteArrays(const char* vShaderByteArray, const char* fSh
     return true;
 }
 
+void GLProgram::warmUpCompiler() {
+    static const char* const kVertex =
+        "attribute vec4 a_position;\nattribute vec2 a_texCoord;\nvarying vec2 v_texCoord;\n"
+        "void main() { gl_Position = GE_MVPMatrix * a_position; v_texCoord = a_texCoord; }\n";
+    static const char* const kFragment =
+        "uniform sampler2D u_texture;\nvarying vec2 v_texCoord;\n"
+        "void main() { gl_FragColor = texture2D(u_texture, v_texCoord); }\n";
+    const GLuint program = gl::createProgram();
+    for (GLenum type : {GLenum(GL_VERTEX_SHADER), GLenum(GL_FRAGMENT_SHADER)}) {
+        const GLchar* sources[] = {type == GL_VERTEX_SHADER ? kVertexPrecision : kFragmentPrecision,
+                                   kBuiltinDeclarations, type == GL_VERTEX_SHADER ? kVertex : kFragment};
+        const GLuint shader = gl::createShader(type);
+        gl::shaderSource(shader, 3, sources, nullptr);
+        gl::compileShader(shader);
+        gl::attachShader(program, shader);
+        gl::deleteShader(shader);  // goes with the program
+    }
+    gl::linkProgram(program);
+    gl::deleteProgram(program);
+    while (gl::getError() != GL_NO_ERROR) {
+    }
+}
+
 bool GLProgram::compileShader(GLuint* shader, GLenum type, const GLchar* source, const std::string& defines) {
     if (!source)
         return false;

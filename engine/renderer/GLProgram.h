@@ -154,6 +154,11 @@ class GLProgram : public Ref {
     bool usesMVP() const { return flags_.usesMVP; }
 
     // The define text made from a define list ("A;;B" gives the lines of "A;B").
+    // Compiles and links a small program with the built-in declarations on the current context and
+    // deletes it again, plain GL (no state cache): for another thread's context that shares the
+    // GL thread's objects. The driver's first compile in a process sets up its compiler, which
+    // is then done before the GL thread's first program.
+    static void warmUpCompiler();
     static std::string makeDefineText(const std::string& compileTimeDefines);
 
   private:

@@ -85,7 +85,8 @@ bool Texture2D::isOpaqueRegion(int x0, int y0, int x1, int y1) const {
         for (int x = x0; x < x1;) {
             const int bit = x % 64;
             const int span = std::min(64 - bit, x1 - x);
-            const std::uint64_t mask = (span == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << span) - 1)) << bit;
+            const std::uint64_t mask = (span == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << span) - 1))
+                                       << bit;
             if ((row[x / 64] & mask) != mask)
                 return false;
             x += span;
@@ -94,37 +95,44 @@ bool Texture2D::isOpaqueRegion(int x0, int y0, int x1, int y1) const {
     return true;
 }
 
-bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int mipmapsNum, PixelFormat pixelFormat,
-                                int pixelsWide, int pixelsHigh) {
-    if (mipmaps == nullptr || mipmapsNum < 1 || pixelsWide <= 0 || pixelsHigh <= 0) {
-        return false;
-    }
-    const PixelFormatInfo* info = pixelFormatInfo(pixelFormat);
-    if (info == nullptr) {
-        return false;
-    }
-    if (info->compressed && !textureGL::supportsAnyCompressedFormat()) {
-        return false;
-    }
+namespace {
+
+// Makes a texture object of the levels on the current context and answers its name; 0 on failure,
+// with nothing left behind. On the GL thread the name is bound through the state cache; on another
+// thread's context with plain GL (the state cache is the GL thread's). The opaque-texel bits of a
+// single RGBA8888 level go to `opaqueTexels` (cleared otherwise).
+GLuint makeTextureObject(const MipmapInfo* mipmaps, int mipmapsNum, PixelFormat pixelFormat,
+                         const PixelFormatInfo* info, int pixelsWide, int pixelsHigh, bool antialias,
+                         bool onGLThread, std::vector<std::uint64_t>& opaqueTexels) {
+    opaqueTexels.clear();
     if (mipmapsNum == 1 && !info->compressed) {
-        gl::pixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignmentFor(pixelsWide, info->bpp));
+        gl::pixelStorei(GL_UNPACK_ALIGNMENT, Texture2D::unpackAlignmentFor(pixelsWide, info->bpp));
     } else {
         gl::pixelStorei(GL_UNPACK_ALIGNMENT, 1);
     }
-    if (name_ != 0) {
-        textureGL::deleteTexture(name_);
-        name_ = 0;
+    GLuint name = 0;
+    gl::genTextures(1, &name);
+    auto discard = [&name, &opaqueTexels, onGLThread] {
+        if (onGLThread) {
+            textureGL::deleteTexture(name);
+        } else {
+            gl::deleteTextures(1, &name);
+        }
+        opaqueTexels.clear();
+        return GLuint(0);
+    };
+    if (onGLThread) {
+        textureGL::bindTexture2D(name);
+    } else {
+        gl::bindTexture(GL_TEXTURE_2D, name);
     }
-    opaqueTexels_.clear();
-    gl::genTextures(1, &name_);
-    textureGL::bindTexture2D(name_);
     if (mipmapsNum == 1) {
-        gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, antialiasEnabled_ ? GL_LINEAR : GL_NEAREST);
+        gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, antialias ? GL_LINEAR : GL_NEAREST);
     } else {
         gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                          antialiasEnabled_ ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
+                          antialias ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
     }
-    gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, antialiasEnabled_ ? GL_LINEAR : GL_NEAREST);
+    gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, antialias ? GL_LINEAR : GL_NEAREST);
     gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     GLenum err = gl::getError();
@@ -141,24 +149,55 @@ bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int mipmapsNum, Pixel
         } else {
             // Never hand GL fewer bytes than the level's rows need.
             const std::int64_t rowBytes = std::int64_t(width) * info->bpp / 8;
-            const int align = mipmapsNum == 1 ? unpackAlignmentFor(pixelsWide, info->bpp) : 1;
+            const int align = mipmapsNum == 1 ? Texture2D::unpackAlignmentFor(pixelsWide, info->bpp) : 1;
             const std::int64_t stride = (rowBytes + align - 1) / align * align;
             const std::int64_t needed = stride * (height - 1) + rowBytes;
             if (level.address == nullptr || level.len < needed) {
-                return false;
+                return discard();
             }
             gl::texImage2D(GL_TEXTURE_2D, i, info->internalFormat, width, height, 0, info->format, info->type,
                            level.address);
             if (mipmapsNum == 1 && pixelFormat == PixelFormat::RGBA8888)
-                noteOpaqueTexels(opaqueTexels_, level.address, width, height, stride);
+                noteOpaqueTexels(opaqueTexels, level.address, width, height, stride);
         }
         err = gl::getError();
         if (err != GL_NO_ERROR) {
             engineLog("OpenGL error 0x%04X in %s %s %d\n", err, __FILE__, __func__, __LINE__);
-            return false;
+            return discard();
         }
         width = std::max(1, width >> 1);
         height = std::max(1, height >> 1);
+    }
+    if (!onGLThread) {
+        // Unbound, the object is the GL thread's to use once the upload is done.
+        gl::bindTexture(GL_TEXTURE_2D, 0);
+        gl::finish();
+    }
+    return name;
+}
+
+}  // namespace
+
+bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int mipmapsNum, PixelFormat pixelFormat,
+                                int pixelsWide, int pixelsHigh) {
+    if (mipmaps == nullptr || mipmapsNum < 1 || pixelsWide <= 0 || pixelsHigh <= 0) {
+        return false;
+    }
+    const PixelFormatInfo* info = pixelFormatInfo(pixelFormat);
+    if (info == nullptr) {
+        return false;
+    }
+    if (info->compressed && !textureGL::supportsAnyCompressedFormat()) {
+        return false;
+    }
+    if (name_ != 0) {
+        textureGL::deleteTexture(name_);
+        name_ = 0;
+    }
+    name_ = makeTextureObject(mipmaps, mipmapsNum, pixelFormat, info, pixelsWide, pixelsHigh,
+                              antialiasEnabled_, true, opaqueTexels_);
+    if (name_ == 0) {
+        return false;
     }
     contentSize_ = Size(static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh));
     pixelsWide_ = pixelsWide;
@@ -168,6 +207,68 @@ bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int mipmapsNum, Pixel
     maxT_ = 1.0f;
     hasPremultipliedAlpha_ = false;
     hasMipmaps_ = mipmapsNum > 1;
+    setGLProgram(textureGL::programNamed("ShaderPositionTexture"));
+    return true;
+}
+
+bool Texture2D::uploadOnWorker(Image* image, PixelFormat format, int maxTextureSize, Upload& out) {
+    if (image == nullptr || image->getData() == nullptr || image->getNumberOfMipmaps() > 1) {
+        return false;
+    }
+    const int width = image->getWidth();
+    const int height = image->getHeight();
+    if (width <= 0 || height <= 0 || width > maxTextureSize || height > maxTextureSize) {
+        return false;
+    }
+    const PixelFormat renderFormat = image->getRenderFormat();
+    const PixelFormatInfo* info = pixelFormatInfo(renderFormat);
+    if (info == nullptr || info->compressed) {
+        return false;
+    }
+    const PixelFormat target =
+        (format == PixelFormat::NONE || format == PixelFormat::AUTO) ? renderFormat : format;
+    unsigned char* converted = nullptr;
+    std::size_t convertedLength = 0;
+    const PixelFormat uploadFormat =
+        convertDataToFormat(image->getData(), static_cast<std::size_t>(image->getDataLen()), renderFormat,
+                            target, &converted, &convertedLength);
+    const PixelFormatInfo* uploadInfo = pixelFormatInfo(uploadFormat);
+    GLuint name = 0;
+    if (uploadInfo != nullptr && !uploadInfo->compressed && convertedLength <= INT32_MAX) {
+        MipmapInfo level{converted, static_cast<int>(convertedLength)};
+        name = makeTextureObject(&level, 1, uploadFormat, uploadInfo, width, height, true, false,
+                                 out.opaqueTexels);
+    }
+    if (converted != image->getData()) {
+        std::free(converted);
+    }
+    if (name == 0) {
+        return false;
+    }
+    out.name = name;
+    out.pixelsWide = width;
+    out.pixelsHigh = height;
+    out.pixelFormat = uploadFormat;
+    out.premultipliedAlpha = image->hasPremultipliedAlpha();
+    out.filePath = image->getFilePath();
+    return true;
+}
+
+bool Texture2D::initWithUpload(Upload&& upload) {
+    if (upload.name == 0) {
+        return false;
+    }
+    adoptName(upload.name);
+    filePath_ = upload.filePath;
+    contentSize_ = Size(static_cast<float>(upload.pixelsWide), static_cast<float>(upload.pixelsHigh));
+    pixelsWide_ = upload.pixelsWide;
+    pixelsHigh_ = upload.pixelsHigh;
+    pixelFormat_ = upload.pixelFormat;
+    maxS_ = 1.0f;
+    maxT_ = 1.0f;
+    hasPremultipliedAlpha_ = upload.premultipliedAlpha;
+    hasMipmaps_ = false;
+    opaqueTexels_ = std::move(upload.opaqueTexels);
     setGLProgram(textureGL::programNamed("ShaderPositionTexture"));
     return true;
 }

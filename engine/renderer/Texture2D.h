@@ -1,7 +1,7 @@
 // Texture2D: one GL ES 2 texture made from a decoded Image, raw bytes or a text rendered by the
 // device services; converts pixels to the wanted format, uploads every mip level and answers size,
-// format and filtering questions. Main (GL) thread only. Owns its GL name, retains its program
-// and its ETC1 alpha companion.
+// format and filtering questions. Main (GL) thread only (uploadOnWorker excepted). Owns its GL
+// name, retains its program and its ETC1 alpha companion.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +58,24 @@ class Texture2D : public Ref {
     // False when the image is unusable or its upload failed.
     bool initWithImage(Image* image, PixelFormat format);
     bool initWithString(const char* text, const TextRenderStyle& style);
+
+    // A texture object made on another thread's context that shares the GL thread's objects (the
+    // texture cache's loader), for the GL thread to take over.
+    struct Upload {
+        std::uint32_t name = 0;
+        int pixelsWide = 0;
+        int pixelsHigh = 0;
+        PixelFormat pixelFormat = PixelFormat::NONE;
+        bool premultipliedAlpha = false;
+        std::string filePath;
+        std::vector<std::uint64_t> opaqueTexels;  // as isOpaqueRegion reads them
+    };
+    // On that thread, with its context current: what initWithImage(image, format) would upload, for
+    // a picture of one uncompressed level; finished (glFinish) before it answers. False makes
+    // nothing: the GL thread then makes the texture from the image itself.
+    static bool uploadOnWorker(Image* image, PixelFormat format, int maxTextureSize, Upload& out);
+    // On the GL thread: takes over the texture object (the texture then owns it).
+    bool initWithUpload(Upload&& upload);
     bool updateWithData(const void* data, int offsetX, int offsetY, int width, int height);
 
     int getPixelsWide() const { return pixelsWide_; }

@@ -1,14 +1,19 @@
 #include "engine/renderer/TextureCache.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 
 #include "engine/core/FileUtils.h"
+#include "engine/core/Log.h"
 #include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
+#include "engine/platform/GLContext.h"
+#include "engine/renderer/GLProgram.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/NinePatchImageParser.h"
 #include "engine/renderer/TextureGL.h"
@@ -19,6 +24,15 @@ namespace {
 
 std::mutex gSuffixMutex;
 std::string gEtc1AlphaSuffix = "@alpha";
+std::atomic<std::int64_t> gLoaderCpuNanoseconds{0};
+
+std::int64_t threadCpuNanoseconds() {
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) {
+        return 0;
+    }
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // A plain stat of a full path: safe on the loader thread (FileUtils keeps unlocked caches).
 bool regularFileExists(const std::string& fullPath) {
@@ -36,10 +50,16 @@ struct TextureCache::AsyncStruct {
     PixelFormat pixelFormat = PixelFormat::AUTO;
     std::string alphaSuffix;
     bool loadSuccess = false;
+    // Made by the loader in its own context (name 0: the GL thread uploads the image itself).
+    Texture2D::Upload upload;
 
     ~AsyncStruct() {
         image->release();
         imageAlpha->release();
+        // An upload nobody took over (the cache quit first) goes with the request.
+        if (upload.name != 0) {
+            textureGL::deleteTexture(upload.name);
+        }
     }
 };
 
@@ -53,6 +73,25 @@ TextureCache::~TextureCache() {
         entry.second->release();
     }
     textures_.clear();
+    // Not current on this thread (the loader released it when it stopped): only destroyed.
+    loaderContext_.reset();
+}
+
+bool TextureCache::uploadOnLoaderThread(GLContext& context) {
+    std::string why;
+    std::unique_ptr<GLContext> loaderContext = context.createWorker(&why);
+    if (!loaderContext) {
+        engineLog("TextureCache: the loader thread decodes only, no context of its own: %s", why.c_str());
+        return false;
+    }
+    const int maxSize = textureGL::maxTextureSize();
+    std::lock_guard<std::mutex> lock(requestMutex_);
+    if (loaderContext_) {
+        return true;  // the loader may hold the first one current: keep it
+    }
+    loaderContext_ = std::move(loaderContext);
+    loaderMaxTextureSize_ = maxSize;
+    return true;
 }
 
 std::string TextureCache::getDescription() const {
@@ -193,18 +232,28 @@ void TextureCache::addImageAsync(const std::string& path, const std::function<vo
 }
 
 void TextureCache::loadImage() {
+    GLContext* current = nullptr;  // the loader's context, once made current here
     for (;;) {
         AsyncStruct* request = nullptr;
+        GLContext* context = nullptr;
+        int maxTextureSize = 0;
         {
             std::unique_lock<std::mutex> lock(requestMutex_);
             // The predicate is checked under the lock the producers hold while appending, so a
             // request or a quit that arrives before the wait is never missed.
             sleepCondition_.wait(lock, [this] { return needQuit_ || !requestQueue_.empty(); });
             if (needQuit_) {
+                // The thread's EGL state goes with it, so nothing of it outlives the thread.
+                if (current != nullptr) {
+                    current->releaseCurrent();
+                }
+                gLoaderCpuNanoseconds += threadCpuNanoseconds();
                 return;
             }
             request = requestQueue_.front();
             requestQueue_.pop_front();
+            context = loaderContext_.get();
+            maxTextureSize = loaderMaxTextureSize_;
         }
         // The loader touches only the request's images and its own copies of the path and suffix.
         request->loadSuccess = request->image->initWithImageFileThreadSafe(request->filename);
@@ -213,6 +262,22 @@ void TextureCache::loadImage() {
             const std::string alphaPath = request->filename + request->alphaSuffix;
             if (regularFileExists(alphaPath)) {
                 request->imageAlpha->initWithImageFileThreadSafe(alphaPath);
+            }
+        }
+        // A nine-patch's marks and an ETC picture's alpha companion are read from the image on the
+        // GL thread: those keep their image and are uploaded there.
+        if (context != nullptr && request->loadSuccess &&
+            request->image->getFileType() != Image::Format::ETC &&
+            !NinePatchImageParser::isNinePatchPath(request->filename)) {
+            if (current == nullptr && context->makeCurrent()) {
+                current = context;
+                GLProgram::warmUpCompiler();
+            }
+            if (current != nullptr && Texture2D::uploadOnWorker(request->image, request->pixelFormat,
+                                                                maxTextureSize, request->upload)) {
+                // The pixels are on the GPU now: the decoded copy is freed here, not on the GL thread.
+                request->image->release();
+                request->image = new Image;
             }
         }
         {
@@ -264,6 +329,11 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/) {
         auto it = textures_.find(request->filename);
         if (it != textures_.end()) {
             texture = it->second;
+        } else if (request->upload.name != 0) {
+            texture = new Texture2D;
+            texture->initWithUpload(std::move(request->upload));
+            request->upload.name = 0;  // the texture's now
+            textures_.emplace(request->filename, texture);
         } else if (request->loadSuccess) {
             // A texture whose upload failed is neither cached nor handed on.
             texture = makeTexture(request->image, request->pixelFormat);
@@ -307,6 +377,10 @@ void TextureCache::unbindAllImageAsync() {
     for (AsyncStruct* request : asyncStructQueue_) {
         request->callback = nullptr;
     }
+}
+
+double TextureCache::loaderThreadCpuSeconds() {
+    return static_cast<double>(gLoaderCpuNanoseconds.load()) / 1e9;
 }
 
 void TextureCache::waitForQuit() {

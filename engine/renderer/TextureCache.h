@@ -1,7 +1,9 @@
 // TextureCache: the engine's one store of textures by full path, loading synchronously on the GL
 // thread or asynchronously: one loader thread decodes images (no GL, no path lookups, no shared
 // file-utility state), and a per-frame scheduler callback on the GL thread turns the results into
-// textures in request order and calls the requesters back. Holds one reference per cached texture.
+// textures in request order and calls the requesters back. Given a GL context to share, the loader
+// also uploads the pictures in its own context, so the GL thread only takes the textures over.
+// Holds one reference per cached texture.
 #pragma once
 
 #include <atomic>
@@ -20,6 +22,7 @@
 
 namespace engine {
 
+class GLContext;
 class Image;
 class Scheduler;
 
@@ -52,8 +55,17 @@ class TextureCache : public Ref {
     std::string getCachedTextureInfo() const;
     std::size_t getTextureCount() const { return textures_.size(); }
 
+    // From now on the loader thread uploads what it decodes (one uncompressed level, no nine-patch)
+    // in a context of its own that shares `context`'s objects; the GL thread then only takes the
+    // texture over. False, with the reason logged, when that context cannot be made: the loader
+    // then decodes only, as before. Call on the GL thread with `context` current.
+    bool uploadOnLoaderThread(GLContext& context);
+
     // Stops the loader thread and frees every request still pending (their callbacks never run).
     void waitForQuit();
+    // The CPU seconds the loader threads of every cache have spent in this process, each counted
+    // when it stops (for the launch benchmark: work the GL thread did not do).
+    static double loaderThreadCpuSeconds();
 
     // The per-frame completion step (scheduled while requests are outstanding).
     void addImageAsyncCallBack(float dt);
@@ -78,6 +90,10 @@ class TextureCache : public Ref {
     std::condition_variable sleepCondition_;
     std::condition_variable responseCondition_;  // a response was queued (under responseMutex_)
     bool needQuit_ = false;  // under requestMutex_
+    // The loader's context and the GL thread's largest texture side (under requestMutex_); the
+    // context is current on the loader thread only, from its first upload until it stops.
+    std::unique_ptr<GLContext> loaderContext_;
+    int loaderMaxTextureSize_ = 0;
     int asyncRefCount_ = 0;
     std::unordered_map<std::string, Texture2D*> textures_;
 };

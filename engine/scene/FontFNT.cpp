@@ -19,6 +19,15 @@ Texture2D* pageTexture(const BMFontConfiguration& configuration) {
 
 }  // namespace
 
+void FontFNT::preloadPage(const std::string& fntFile) {
+    TextureCache* textures = Director::getInstance()->getTextureCache();
+    BMFontConfiguration* configuration = textures ? BMFontConfiguration::getOrLoad(fntFile) : nullptr;
+    if (!configuration || configuration->getPageFile().empty() ||
+        textures->getTextureForKey(configuration->getPageFile()))
+        return;
+    textures->addImageAsync(configuration->getPageFile(), nullptr);
+}
+
 FontFNT* FontFNT::create(const std::string& fntFile, const Vec2& imageOffset) {
     BMFontConfiguration* configuration = BMFontConfiguration::getOrLoad(fntFile);
     if (!configuration || !pageTexture(*configuration))

@@ -17,6 +17,9 @@ class FontFNT : public Font {
     // pixels.
     static FontFNT* create(const std::string& fntFile, const Vec2& imageOffset = Vec2());
     static void clearConfigurationCache() { BMFontConfiguration::clearCache(); }
+    // Parses the configuration (kept in its cache) and starts loading its page image on the
+    // texture cache's loader thread; a later create() finishes that load (or waits for it).
+    static void preloadPage(const std::string& fntFile);
 
     ~FontFNT() override;
     FontAtlas* createFontAtlas() override;

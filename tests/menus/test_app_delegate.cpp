@@ -17,6 +17,7 @@
 #include "engine/particles3d/PUParticleSystem3D.h"
 #include "engine/platform/FileUtilsApple.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/GEDirectorCaller.h"
 #include "engine/scene/GLView.h"
@@ -175,6 +176,40 @@ TEST_F(AppDelegateTest, StartPutOffUntilAfterTheFirstFrameOrTheFirstMenu) {
     clock.advance(2.0 / 60);
     menuSceneShowMainMenu();
     EXPECT_EQ(engine::EngineOverlay::shared(), nullptr);
+}
+
+// The menus' sheets and fonts load ahead on the texture cache's loader thread, a display-link
+// interval after the engine starts (in the window at launch, headless on the tick after the first
+// frame), never in front of the table's first frame; the first menu then takes them over.
+TEST_F(AppDelegateTest, MenuSheetsLoadAheadAfterTheFirstFrame) {
+    for (bool putOff : {false, true}) {
+        SCOPED_TRACE(putOff ? "start put off" : "start at launch");
+        application = std::make_unique<AppDelegate>(engine::test::GLTest::sharedContext());
+        application->setStartsAfterFirstFrame(putOff);
+        delegate = std::make_unique<VLSAppDelegate>();
+        ASSERT_TRUE(delegate->didFinishLaunching());
+        auto pending = [] {
+            auto* cache = Director::getInstance()->getTextureCache();
+            return cache ? cache->getPendingCount() : 0;
+        };
+        if (!putOff) {
+            EXPECT_EQ(pending(), 0) << "nothing loads before the first frame";
+        }
+        clock.advance(1.0 / 60);
+        ASSERT_NE(engine::EngineOverlay::shared(), nullptr);
+        EXPECT_EQ(pending(), 6)
+            << "both sheets and the four fonts' pages wait on the loader while the menus sleep";
+        menuSceneShowMainMenu();
+        auto* cache = Director::getInstance()->getTextureCache();
+        for (const char* picture : {"vluielementsHD.png", "vluigames.png", "menu_title.png"})
+            EXPECT_NE(cache->getTextureForKey(picture), nullptr) << picture;
+        EXPECT_LT(pending(), 2) << "the main menu took over what it shows";
+
+        delegate->applicationWillTerminate();
+        menus::MenuBridge::shutdown();
+        application.reset();
+        engine::EngineOverlay::shutdown();
+    }
 }
 
 TEST_F(AppDelegateTest, WithoutATableViewTheApplicationMakesItsOwnGLView) {

@@ -1,6 +1,7 @@
 // The texture cache on the real GL context with a temporary bundle: synchronous loads keyed by
 // full path, the asynchronous loader (order, duplicates, unbinding, missing and failed files,
-// ETC1 "@alpha" companions, quitting with requests pending) and the report.
+// ETC1 "@alpha" companions, quitting with requests pending, uploads in the loader's own context)
+// and the report.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "engine/core/Scheduler.h"
 #include "engine/platform/Configuration.h"
 #include "engine/platform/FileUtilsApple.h"
+#include "engine/platform/GLFunctions.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
@@ -289,6 +291,104 @@ TEST_F(TextureCacheTest, CallbackThatWaitsForQuitLeavesLaterLoadsWorking) {
     EXPECT_TRUE(callbackScheduled());
     drain();
     EXPECT_EQ(calls, 2) << "the next asynchronous load still answers";
+}
+
+// RGBA bytes of an RGBA8888 texture, read back through a frame buffer of its own.
+std::vector<unsigned char> texturePixels(const Texture2D& texture) {
+    GLint previous = 0;
+    engine::gl::getIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint framebuffer = 0;
+    engine::gl::genFramebuffers(1, &framebuffer);
+    engine::gl::bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    engine::gl::framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.getName(),
+                                     0);
+    std::vector<unsigned char> out(std::size_t(texture.getPixelsWide()) * texture.getPixelsHigh() * 4);
+    if (engine::gl::checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        engine::gl::pixelStorei(GL_PACK_ALIGNMENT, 1);
+        engine::gl::readPixels(0, 0, texture.getPixelsWide(), texture.getPixelsHigh(), GL_RGBA,
+                               GL_UNSIGNED_BYTE, out.data());
+    } else {
+        out.clear();
+    }
+    engine::gl::bindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    engine::gl::deleteFramebuffers(1, &framebuffer);
+    return out;
+}
+
+// With a context of its own the loader uploads, and the GL thread takes over a texture that is the
+// one it would have made: the same pixels, size, format and flags, whether the answer comes on a
+// frame or a synchronous load waits for it; a reduced default format is kept too.
+TEST_F(TextureCacheTest, LoaderUploadsMatchTheGLThreadsOwn) {
+    ASSERT_TRUE(cache_->uploadOnLoaderThread(context()));
+    Bytes pixels;
+    for (int i = 0; i < 3 * 2; ++i)
+        fixtures::append(pixels,
+                         {static_cast<unsigned char>(40 * i), static_cast<unsigned char>(255 - 30 * i),
+                          static_cast<unsigned char>(17 * i), static_cast<unsigned char>(255 - 40 * i)});
+    const Bytes file = fixtures::encodePng(3, 2, pixels);
+    for (const char* name : {"direct.png", "framed.png", "waited.png", "reduced.png", "reduced-direct.png"})
+        put(name, file);
+
+    Texture2D* direct = cache_->addImage("direct.png");
+    ASSERT_NE(direct, nullptr);
+    Texture2D* framed = nullptr;
+    cache_->addImageAsync("framed.png", [&](Texture2D* t) { framed = t; });
+    cache_->addImageAsync("waited.png", nullptr);
+    Texture2D* waited = cache_->addImage("waited.png");  // waits for the loader's upload
+    const auto previous = Texture2D::getDefaultAlphaPixelFormat();
+    Texture2D::setDefaultAlphaPixelFormat(engine::PixelFormat::RGBA4444);
+    Texture2D* reduced = nullptr;
+    cache_->addImageAsync("reduced.png", [&](Texture2D* t) { reduced = t; });
+    Texture2D* reducedDirect = cache_->addImage("reduced-direct.png");
+    Texture2D::setDefaultAlphaPixelFormat(previous);
+    drain();
+
+    const std::vector<unsigned char> expected = texturePixels(*direct);
+    ASSERT_FALSE(expected.empty());
+    for (Texture2D* texture : {framed, waited}) {
+        ASSERT_NE(texture, nullptr);
+        EXPECT_NE(texture->getName(), direct->getName());
+        EXPECT_EQ(texture->getPixelsWide(), 3);
+        EXPECT_EQ(texture->getPixelsHigh(), 2);
+        EXPECT_EQ(texture->getPixelFormat(), direct->getPixelFormat());
+        EXPECT_EQ(texture->hasPremultipliedAlpha(), direct->hasPremultipliedAlpha());
+        EXPECT_EQ(texture->getGLProgram(), direct->getGLProgram());
+        EXPECT_FALSE(texture->hasMipmaps());
+        EXPECT_EQ(texturePixels(*texture), expected) << texture->getPath();
+        // Only the first texel is opaque: what the renderer may hide behind it is known alike.
+        EXPECT_TRUE(texture->isOpaqueRegion(0, 0, 1, 1));
+        EXPECT_FALSE(texture->isOpaqueRegion(0, 0, 2, 1));
+    }
+    EXPECT_EQ(cache_->getTextureFilePath(waited), root_ + "/waited.png");
+    EXPECT_EQ(waited->getPath(), root_ + "/waited.png");
+    ASSERT_NE(reduced, nullptr);
+    ASSERT_NE(reducedDirect, nullptr);
+    EXPECT_EQ(reduced->getPixelFormat(), engine::PixelFormat::RGBA4444);
+    EXPECT_EQ(reduced->getPixelFormat(), reducedDirect->getPixelFormat());
+    EXPECT_EQ(engine::gl::getError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Stopping the loader while it uploads frees what nobody took over, and a new loader thread takes
+// up the same context again.
+TEST_F(TextureCacheTest, LoaderWithItsOwnContextQuitsCleanlyAndStartsAgain) {
+    ASSERT_TRUE(cache_->uploadOnLoaderThread(context()));
+    for (int i = 0; i < 6; ++i)
+        put("q" + std::to_string(i) + ".png", png(static_cast<unsigned char>(30 + 40 * i), 64));
+    put("copy.png", png(30, 64));
+    int calls = 0;
+    for (int i = 0; i < 6; ++i)
+        cache_->addImageAsync("q" + std::to_string(i) + ".png", [&](Texture2D*) { ++calls; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    cache_->waitForQuit();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(cache_->getPendingCount(), 0);
+    Texture2D* again = nullptr;
+    cache_->addImageAsync("q0.png", [&](Texture2D* t) { again = t; });
+    drain();
+    ASSERT_NE(again, nullptr);
+    Texture2D* direct = cache_->addImage("copy.png");
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(texturePixels(*again), texturePixels(*direct));
 }
 
 }  // namespace
