@@ -66,6 +66,20 @@ TEST(SdlLoading, SdlIsLoadedAtTheFirstWindowCallOnly) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// Without the library the window's start fails and says why (a missing library once answered
+// success to SDL_InitSubSystem).
+TEST(SdlLoading, AMissingLibraryFailsTheStartWithItsReason) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("VELMORA_SDL2_LIBRARY", "libvelmora-no-such-sdl.so", 1);
+            std::string error;
+            const bool started = platform::SdlWindow::startAndStopEvents(&error);
+            std::exit(!started && error.find("SDL2 could not be loaded") != std::string::npos ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(WindowFixture, SyntheticMouseEventsBecomeTouchesAndShowOnScreen) {
     std::string error;
     ASSERT_TRUE(

@@ -2,10 +2,12 @@
 // SDL pulls in some twenty-five libraries of its own (audio servers, Wayland, D-Bus, ...) that a
 // headless launch would otherwise map and relocate before its first frame. Each function here
 // has SDL's own signature (SDL.h declares them) and forwards to the library's; without the
-// library SDL_InitSubSystem fails, SDL_GetError says why, and the rest answer zero or nothing.
+// library every call that reports a status fails (-1, SDL's error), SDL_GetError says why, and
+// the rest answer zero, null or nothing. VELMORA_SDL2_LIBRARY names another file to load.
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -13,6 +15,11 @@
 namespace {
 
 constexpr const char* kLibrary = "libSDL2-2.0.so.0";
+
+const char* libraryName() {
+    const char* chosen = std::getenv("VELMORA_SDL2_LIBRARY");
+    return chosen && *chosen ? chosen : kLibrary;
+}
 
 struct Library {
     void* handle = nullptr;
@@ -24,10 +31,10 @@ struct Library {
 const Library& library() {
     static const Library loaded = [] {
         Library l;
-        l.handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+        l.handle = dlopen(libraryName(), RTLD_NOW | RTLD_LOCAL);
         if (!l.handle) {
             const char* why = dlerror();
-            l.error = std::string("SDL2 could not be loaded: ") + (why ? why : kLibrary);
+            l.error = std::string("SDL2 could not be loaded: ") + (why ? why : libraryName());
         }
         return l;
     }();
@@ -39,23 +46,29 @@ void* symbol(const char* name) {
     return l.handle ? dlsym(l.handle, name) : nullptr;
 }
 
+// What a call answers without the library: a failed status where SDL answers one.
 template <class R>
-R missing() {
-    if constexpr (!std::is_void_v<R>)
+R missing(bool status) {
+    if constexpr (std::is_same_v<R, int>)
+        return status ? -1 : 0;
+    else if constexpr (!std::is_void_v<R>)
         return R{};
 }
 
 }  // namespace
 
-// ret: the return type; params: the parameter list; args: the call's arguments.
-#define VELMORA_SDL_FORWARD(ret, name, params, args)                    \
+// ret: the return type; params: the parameter list; args: the call's arguments; status: whether
+// an int answer is a status (0 success, negative error) rather than a count.
+#define VELMORA_SDL_FORWARD_AS(status, ret, name, params, args)         \
     extern "C" ret SDLCALL name params {                                \
         using Real = ret(SDLCALL*) params;                              \
         static const Real real = reinterpret_cast<Real>(symbol(#name)); \
         if (!real)                                                      \
-            return missing<ret>();                                      \
+            return missing<ret>(status);                                \
         return real args;                                               \
     }
+#define VELMORA_SDL_FORWARD(ret, name, params, args) VELMORA_SDL_FORWARD_AS(true, ret, name, params, args)
+#define VELMORA_SDL_FORWARD_COUNT(ret, name, params, args) VELMORA_SDL_FORWARD_AS(false, ret, name, params, args)
 
 extern "C" const char* SDLCALL SDL_GetError(void) {
     using Real = const char*(SDLCALL*)(void);
@@ -101,12 +114,12 @@ VELMORA_SDL_FORWARD(void, SDL_DestroyTexture, (SDL_Texture * texture), (texture)
 VELMORA_SDL_FORWARD(int, SDL_UpdateTexture,
                     (SDL_Texture * texture, const SDL_Rect* rect, const void* pixels, int pitch),
                     (texture, rect, pixels, pitch))
-VELMORA_SDL_FORWARD(int, SDL_PollEvent, (SDL_Event * event), (event))
-VELMORA_SDL_FORWARD(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout))
+VELMORA_SDL_FORWARD_COUNT(int, SDL_PollEvent, (SDL_Event * event), (event))
+VELMORA_SDL_FORWARD_COUNT(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout))
 VELMORA_SDL_FORWARD(int, SDL_PushEvent, (SDL_Event * event), (event))
 VELMORA_SDL_FORWARD(Uint32, SDL_RegisterEvents, (int numevents), (numevents))
 VELMORA_SDL_FORWARD(void, SDL_StartTextInput, (void), ())
-VELMORA_SDL_FORWARD(int, SDL_NumSensors, (void), ())
+VELMORA_SDL_FORWARD_COUNT(int, SDL_NumSensors, (void), ())
 VELMORA_SDL_FORWARD(SDL_SensorType, SDL_SensorGetDeviceType, (int device_index), (device_index))
 VELMORA_SDL_FORWARD(SDL_Sensor*, SDL_SensorOpen, (int device_index), (device_index))
 VELMORA_SDL_FORWARD(int, SDL_SensorGetData, (SDL_Sensor * sensor, float* data, int num_values),
