@@ -68,7 +68,8 @@ R missing(bool status) {
         return real args;                                               \
     }
 #define VELMORA_SDL_FORWARD(ret, name, params, args) VELMORA_SDL_FORWARD_AS(true, ret, name, params, args)
-#define VELMORA_SDL_FORWARD_COUNT(ret, name, params, args) VELMORA_SDL_FORWARD_AS(false, ret, name, params, args)
+#define VELMORA_SDL_FORWARD_COUNT(ret, name, params, args) \
+    VELMORA_SDL_FORWARD_AS(false, ret, name, params, args)
 
 extern "C" const char* SDLCALL SDL_GetError(void) {
     using Real = const char*(SDLCALL*)(void);
