@@ -245,6 +245,9 @@ bool Texture2D::uploadOnWorker(Image* image, PixelFormat format, int maxTextureS
     if (name == 0) {
         return false;
     }
+    // Another context sees a shared object's new contents only once the commands that made them
+    // have completed: finish here, before the GL thread is handed the name.
+    gl::finish();
     out.name = name;
     out.pixelsWide = width;
     out.pixelsHigh = height;
