@@ -6,7 +6,7 @@ namespace engine::gl {
 
 namespace detail {
 Table table;
-uint64_t callCounts[static_cast<int>(Function::Count)] = {};
+std::atomic<uint64_t> callCounts[static_cast<int>(Function::Count)] = {};
 }  // namespace detail
 
 namespace {
@@ -68,18 +68,20 @@ bool hasFunction(Function function) {
 
 uint64_t callCount(Function function) {
     int index = static_cast<int>(function);
-    return index >= 0 && index < kFunctionCount ? detail::callCounts[index] : 0;
+    return index >= 0 && index < kFunctionCount ? detail::callCounts[index].load(std::memory_order_relaxed)
+                                                : 0;
 }
 
 uint64_t totalCallCount() {
     uint64_t total = 0;
-    for (uint64_t count : detail::callCounts)
-        total += count;
+    for (const std::atomic<uint64_t>& count : detail::callCounts)
+        total += count.load(std::memory_order_relaxed);
     return total;
 }
 
 void resetCallCounts() {
-    std::memset(detail::callCounts, 0, sizeof(detail::callCounts));
+    for (std::atomic<uint64_t>& count : detail::callCounts)
+        count.store(0, std::memory_order_relaxed);
 }
 
 const char* functionName(Function function) {

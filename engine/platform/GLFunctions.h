@@ -8,6 +8,7 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <atomic>
 #include <cstdint>
 
 // X(name, GL symbol, return type, parameters, arguments)
@@ -196,7 +197,8 @@ struct Table {
 #undef VELMORA_GL_POINTER
 };
 extern Table table;
-extern uint64_t callCounts[static_cast<int>(Function::Count)];
+// Atomic: the texture cache's loader thread makes GL calls in its own context too.
+extern std::atomic<uint64_t> callCounts[static_cast<int>(Function::Count)];
 }  // namespace detail
 
 using ProcAddressLoader = void* (*)(const char* name);
@@ -215,10 +217,10 @@ uint64_t totalCallCount();
 void resetCallCounts();
 const char* functionName(Function function);
 
-#define VELMORA_GL_WRAPPER(name, symbol, ret, params, args)     \
-    inline ret name params {                                    \
-        ++detail::callCounts[static_cast<int>(Function::name)]; \
-        return detail::table.name args;                         \
+#define VELMORA_GL_WRAPPER(name, symbol, ret, params, args)                                           \
+    inline ret name params {                                                                          \
+        detail::callCounts[static_cast<int>(Function::name)].fetch_add(1, std::memory_order_relaxed); \
+        return detail::table.name args;                                                               \
     }
 VELMORA_GL_FUNCTIONS(VELMORA_GL_WRAPPER)
 #undef VELMORA_GL_WRAPPER

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <vector>
 
 #include "platform/graphics/GraphicsInternal.h"
@@ -401,11 +402,17 @@ std::unique_ptr<GraphicsContext> GraphicsContext::createBitmap(int pixelWidth, i
     } else if (pixelWidth > 0 && pixelHeight > 0) {
         // Our own buffer, so the finished bitmap can become an image without a copy (an ARGB32
         // row is always 4-byte aligned: the stride is the width * 4). Cleared below by Cairo.
-        impl->backing.resize(static_cast<size_t>(pixelWidth) * static_cast<size_t>(pixelHeight));
-        cairo_surface_t* surface =
-            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(impl->backing.data()),
-                                                CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, pixelWidth * 4);
-        if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        // A buffer the machine cannot give is refused like a surface Cairo cannot make.
+        cairo_surface_t* surface = nullptr;
+        try {
+            impl->backing.resize(static_cast<size_t>(pixelWidth) * static_cast<size_t>(pixelHeight));
+            surface = cairo_image_surface_create_for_data(
+                reinterpret_cast<unsigned char*>(impl->backing.data()), CAIRO_FORMAT_ARGB32, pixelWidth,
+                pixelHeight, pixelWidth * 4);
+        } catch (const std::bad_alloc&) {
+            impl->backing = PixelBuffer();
+        }
+        if (surface != nullptr && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
             impl->surface = surface;
             impl->cr = cairo_create(surface);
             // Cleared by a paint, not by hand: Cairo then knows the surface is clear, as it knows a
@@ -425,7 +432,8 @@ std::unique_ptr<GraphicsContext> GraphicsContext::createBitmap(int pixelWidth, i
             impl->applyMatrix();
         } else {
             graphics_detail::logError("cannot make a bitmap of %d x %d pixels", pixelWidth, pixelHeight);
-            cairo_surface_destroy(surface);
+            if (surface != nullptr)
+                cairo_surface_destroy(surface);
             impl->backing = PixelBuffer();
         }
     }

@@ -256,7 +256,8 @@ bool decodePNGReduced(std::span<const uint8_t> bytes, int factor, int& width, in
             sum[0] = sum[1] = sum[2] = sum[3] = 0;
         }
     }
-    png_read_end(png, nullptr);
+    // Every row is in: what follows the pixels (text chunks, the end marker) is not read, so a file
+    // missing its ending reads as the whole decoder reads it.
     png_destroy_read_struct(&png, &info, nullptr);
     width = static_cast<int>(outWidth);
     height = static_cast<int>(outHeight);

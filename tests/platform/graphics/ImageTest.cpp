@@ -216,6 +216,12 @@ TEST(GraphicsImageTest, PNGLargerThanWantedIsReducedByBlockMeans) {
     const auto whole = Image::decodeFitting(png, {5, 4});
     ASSERT_TRUE(whole.has_value());
     EXPECT_EQ(whole->pixelWidth(), 9);
+    // A file missing its end marker (12 bytes) reads reduced as it reads whole.
+    const std::vector<uint8_t> unended(png.begin(), png.end() - 12);
+    ASSERT_TRUE(Image::decodeFitting(unended, {5, 4}).has_value());
+    const auto reducedUnended = Image::decodeFitting(unended, {3, 3}, 2);
+    ASSERT_TRUE(reducedUnended.has_value());
+    EXPECT_EQ(reducedUnended->rawPixelAt(3, 1), 0x40404040u);
 }
 
 // A grey PNG of 4100 x 4100, over what a whole decode takes: refused whole, read when it may be
