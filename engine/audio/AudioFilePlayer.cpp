@@ -8,6 +8,7 @@
 
 #include "engine/audio/SoundLoading.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/media/OpenALContext.h"
 
 namespace engine::audio {
 
@@ -54,62 +55,10 @@ bool acquirePlayerDevice() {
 
 void releasePlayerDevice();
 
-using SetThreadContext = ALCboolean(ALC_APIENTRY*)(ALCcontext*);
-using GetThreadContext = ALCcontext*(ALC_APIENTRY*)();
-
-struct ThreadContextCalls {
-    SetThreadContext set = nullptr;
-    GetThreadContext get = nullptr;
-};
-
-// The per-thread context calls when the library has them: they switch this thread only, so the
-// sound engine's loader threads keep the engine's context meanwhile.
-const ThreadContextCalls& threadContextCalls() {
-    static const ThreadContextCalls calls = [] {
-        ThreadContextCalls found;
-        if (alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context") == ALC_TRUE) {
-            found.set = reinterpret_cast<SetThreadContext>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
-            found.get = reinterpret_cast<GetThreadContext>(alcGetProcAddress(nullptr, "alcGetThreadContext"));
-            if (found.set == nullptr || found.get == nullptr) {
-                found = ThreadContextCalls();
-            }
-        }
-        return found;
-    }();
-    return calls;
-}
-
 // Makes the players' context current for one call and restores the caller's context.
-class PlayerContextScope {
+class PlayerContextScope : public platform::openal::ContextScope {
   public:
-    PlayerContextScope() {
-        ALCcontext* context = playerContext();
-        const ThreadContextCalls& calls = threadContextCalls();
-        if (calls.set != nullptr) {
-            previous_ = calls.get();
-            if (context != nullptr) {
-                calls.set(context);
-            }
-            return;
-        }
-        previous_ = alcGetCurrentContext();
-        if (context != nullptr && context != previous_) {
-            alcMakeContextCurrent(context);
-        }
-    }
-    ~PlayerContextScope() {
-        const ThreadContextCalls& calls = threadContextCalls();
-        if (calls.set != nullptr) {
-            calls.set(previous_);
-        } else if (alcGetCurrentContext() != previous_) {
-            alcMakeContextCurrent(previous_);
-        }
-    }
-    PlayerContextScope(const PlayerContextScope&) = delete;
-    PlayerContextScope& operator=(const PlayerContextScope&) = delete;
-
-  private:
-    ALCcontext* previous_ = nullptr;
+    PlayerContextScope() : ContextScope(playerContext()) {}
 };
 
 void releasePlayerDevice() {
@@ -117,13 +66,7 @@ void releasePlayerDevice() {
     if (d.players <= 0 || --d.players > 0) {
         return;
     }
-    const ThreadContextCalls& calls = threadContextCalls();
-    if (calls.get != nullptr && calls.get() == d.context) {
-        calls.set(nullptr);
-    }
-    if (alcGetCurrentContext() == d.context) {
-        alcMakeContextCurrent(nullptr);
-    }
+    platform::openal::releaseContext(d.context);
     alcDestroyContext(d.context);
     alcCloseDevice(d.device);
     d = PlayerDevice{};

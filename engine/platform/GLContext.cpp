@@ -39,6 +39,28 @@ void* loadProc(const char* name) {
     return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
 
+// An ES 2 context with `shared`'s configuration that shares its objects; EGL_NO_CONTEXT with the
+// reason in *error when EGL refuses.
+EGLContext createContextSharing(EGLDisplay display, EGLContext shared, std::string* error) {
+    EGLint configId = 0;
+    if (!eglQueryContext(display, shared, EGL_CONFIG_ID, &configId)) {
+        setError(error, eglErrorText("eglQueryContext"));
+        return EGL_NO_CONTEXT;
+    }
+    const EGLint configAttributes[] = {EGL_CONFIG_ID, configId, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint configCount = 0;
+    if (!eglChooseConfig(display, configAttributes, &config, 1, &configCount) || configCount < 1) {
+        setError(error, eglErrorText("eglChooseConfig"));
+        return EGL_NO_CONTEXT;
+    }
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, shared, contextAttributes);
+    if (context == EGL_NO_CONTEXT)
+        setError(error, eglErrorText("eglCreateContext"));
+    return context;
+}
+
 }  // namespace
 
 std::unique_ptr<GLContext> GLContext::create(int width, int height, std::string* error) {
@@ -111,24 +133,9 @@ std::unique_ptr<GLContext> GLContext::createSharedWithCurrent(int width, int hei
         setError(error, "no current EGL context to share");
         return nullptr;
     }
-    EGLint configId = 0;
-    if (!eglQueryContext(display, shared, EGL_CONFIG_ID, &configId)) {
-        setError(error, eglErrorText("eglQueryContext"));
+    EGLContext context = createContextSharing(display, shared, error);
+    if (context == EGL_NO_CONTEXT)
         return nullptr;
-    }
-    const EGLint configAttributes[] = {EGL_CONFIG_ID, configId, EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint configCount = 0;
-    if (!eglChooseConfig(display, configAttributes, &config, 1, &configCount) || configCount < 1) {
-        setError(error, eglErrorText("eglChooseConfig"));
-        return nullptr;
-    }
-    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, shared, contextAttributes);
-    if (context == EGL_NO_CONTEXT) {
-        setError(error, eglErrorText("eglCreateContext"));
-        return nullptr;
-    }
     std::unique_ptr<GLContext> object(new GLContext());
     object->display_ = display;
     object->context_ = context;
@@ -161,26 +168,10 @@ std::unique_ptr<GLContext> GLContext::createWorker(std::string* error) const {
         setError(error, "no context to share");
         return nullptr;
     }
-    EGLDisplay display = static_cast<EGLDisplay>(display_);
-    EGLint configId = 0;
-    if (!eglQueryContext(display, static_cast<EGLContext>(context_), EGL_CONFIG_ID, &configId)) {
-        setError(error, eglErrorText("eglQueryContext"));
-        return nullptr;
-    }
-    const EGLint configAttributes[] = {EGL_CONFIG_ID, configId, EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint configCount = 0;
-    if (!eglChooseConfig(display, configAttributes, &config, 1, &configCount) || configCount < 1) {
-        setError(error, eglErrorText("eglChooseConfig"));
-        return nullptr;
-    }
-    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
     EGLContext context =
-        eglCreateContext(display, config, static_cast<EGLContext>(context_), contextAttributes);
-    if (context == EGL_NO_CONTEXT) {
-        setError(error, eglErrorText("eglCreateContext"));
+        createContextSharing(static_cast<EGLDisplay>(display_), static_cast<EGLContext>(context_), error);
+    if (context == EGL_NO_CONTEXT)
         return nullptr;
-    }
     std::unique_ptr<GLContext> object(new GLContext());
     object->display_ = display_;
     object->context_ = context;

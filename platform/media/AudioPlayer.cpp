@@ -12,6 +12,8 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/media/OpenALContext.h"
+
 namespace platform {
 namespace {
 
@@ -60,68 +62,11 @@ struct AudioSystem {
     void close();
 };
 
-using SetThreadContext = ALCboolean(ALC_APIENTRY*)(ALCcontext*);
-using GetThreadContext = ALCcontext*(ALC_APIENTRY*)();
-
-struct ThreadContextCalls {
-    SetThreadContext set = nullptr;
-    GetThreadContext get = nullptr;
-};
-
-// The per-thread context calls when the library has them: they switch this thread only and
-// leave the process's current context as it is.
-const ThreadContextCalls& threadContextCalls() {
-    static const ThreadContextCalls calls = [] {
-        ThreadContextCalls found;
-        if (alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context") == ALC_TRUE) {
-            found.set = reinterpret_cast<SetThreadContext>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
-            found.get = reinterpret_cast<GetThreadContext>(alcGetProcAddress(nullptr, "alcGetThreadContext"));
-            if (!found.set || !found.get)
-                found = ThreadContextCalls();
-        }
-        return found;
-    }();
-    return calls;
-}
-
-// Makes the players' context current for the calls in its scope and restores the caller's.
-class ContextScope {
-  public:
-    explicit ContextScope(ALCcontext* context) {
-        const ThreadContextCalls& calls = threadContextCalls();
-        if (calls.set) {
-            previous_ = calls.get();
-            if (context && context != previous_)
-                calls.set(context);
-            return;
-        }
-        previous_ = alcGetCurrentContext();
-        if (context && context != previous_)
-            alcMakeContextCurrent(context);
-    }
-    ~ContextScope() {
-        const ThreadContextCalls& calls = threadContextCalls();
-        if (calls.set) {
-            if (calls.get() != previous_)
-                calls.set(previous_);
-        } else if (alcGetCurrentContext() != previous_) {
-            alcMakeContextCurrent(previous_);
-        }
-    }
-    ContextScope(const ContextScope&) = delete;
-    ContextScope& operator=(const ContextScope&) = delete;
-
-  private:
-    ALCcontext* previous_ = nullptr;
-};
+using platform::openal::ContextScope;
 
 void AudioSystem::close() {
     if (context) {
-        const ThreadContextCalls& calls = threadContextCalls();
-        if (calls.get && calls.get() == context)
-            calls.set(nullptr);
-        if (alcGetCurrentContext() == context)
-            alcMakeContextCurrent(nullptr);
+        platform::openal::releaseContext(context);
         alcDestroyContext(context);
     }
     if (device)

@@ -1,0 +1,78 @@
+#pragma once
+
+// Making an OpenAL context current for a few calls without taking the process's current context
+// from its other user: the card side's players and the engine's file players each keep a context
+// of their own beside the engine's sound engine.
+
+#include <AL/alc.h>
+
+namespace platform::openal {
+
+using SetThreadContext = ALCboolean(ALC_APIENTRY*)(ALCcontext*);
+using GetThreadContext = ALCcontext*(ALC_APIENTRY*)();
+
+struct ThreadContextCalls {
+    SetThreadContext set = nullptr;
+    GetThreadContext get = nullptr;
+};
+
+// The per-thread context calls when the library has them: they switch this thread only and
+// leave the process's current context as it is.
+inline const ThreadContextCalls& threadContextCalls() {
+    static const ThreadContextCalls calls = [] {
+        ThreadContextCalls found;
+        if (alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context") == ALC_TRUE) {
+            found.set = reinterpret_cast<SetThreadContext>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
+            found.get = reinterpret_cast<GetThreadContext>(alcGetProcAddress(nullptr, "alcGetThreadContext"));
+            if (!found.set || !found.get)
+                found = ThreadContextCalls();
+        }
+        return found;
+    }();
+    return calls;
+}
+
+// Makes `context` current for the calls in its scope (this thread only where the library can)
+// and restores the caller's. A null context leaves the current one.
+class ContextScope {
+  public:
+    explicit ContextScope(ALCcontext* context) {
+        const ThreadContextCalls& calls = threadContextCalls();
+        if (calls.set) {
+            previous_ = calls.get();
+            if (context && context != previous_)
+                calls.set(context);
+            return;
+        }
+        previous_ = alcGetCurrentContext();
+        if (context && context != previous_)
+            alcMakeContextCurrent(context);
+    }
+    ~ContextScope() {
+        const ThreadContextCalls& calls = threadContextCalls();
+        if (calls.set) {
+            if (calls.get() != previous_)
+                calls.set(previous_);
+        } else if (alcGetCurrentContext() != previous_) {
+            alcMakeContextCurrent(previous_);
+        }
+    }
+    ContextScope(const ContextScope&) = delete;
+    ContextScope& operator=(const ContextScope&) = delete;
+
+  private:
+    ALCcontext* previous_ = nullptr;
+};
+
+// Makes sure `context` is current nowhere on this thread before it is destroyed.
+inline void releaseContext(ALCcontext* context) {
+    if (!context)
+        return;
+    const ThreadContextCalls& calls = threadContextCalls();
+    if (calls.get && calls.get() == context)
+        calls.set(nullptr);
+    if (alcGetCurrentContext() == context)
+        alcMakeContextCurrent(nullptr);
+}
+
+}  // namespace platform::openal
