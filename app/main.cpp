@@ -420,7 +420,8 @@ void startEngineStats(VLSAppDelegate& delegate, engine::GLContext* context = nul
 // program's version and an opener for web and mail addresses (the desktop's in the window;
 // headless, the address is printed instead, and only addresses the desktop would open count as
 // opened).
-std::unique_ptr<menus::AppDelegate> makeEngineApplication(bool windowed, engine::GLContext* context = nullptr) {
+std::unique_ptr<menus::AppDelegate> makeEngineApplication(bool windowed,
+                                                          engine::GLContext* context = nullptr) {
     engine::Application::setPreferredLanguages(platform::preferredLanguagesFromEnvironment());
     engine::Application::setURLOpener([windowed](const std::string& url) {
         if (windowed)
@@ -470,8 +471,8 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         const auto& device = platform::DeviceProfile::current();
         const platform::Size screen{device.boundsWidth(), device.boundsHeight()};
         std::string error;
-        auto window = platform::SdlWindow::open(platform::View::make({0, 0, screen.width, screen.height}), screen,
-                                                device.scale, "Velmora Solitaire", &error);
+        auto window = platform::SdlWindow::open(platform::View::make({0, 0, screen.width, screen.height}),
+                                                screen, device.scale, "Velmora Solitaire", &error);
         if (!window) {
             std::fprintf(stderr, "velmora: %s\n", error.c_str());
             VUZAudioController::resetShared();
@@ -480,9 +481,11 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         std::unique_ptr<engine::GLContext> engineContext;
         if (window->makeGLCurrent()) {
             engineContext = engine::GLContext::createSharedWithCurrent(
-                static_cast<int>(screen.width * device.scale), static_cast<int>(screen.height * device.scale), &error);
+                static_cast<int>(screen.width * device.scale), static_cast<int>(screen.height * device.scale),
+                &error);
             if (!engineContext)
-                platform::logLine("host", "the engine cannot share the window's GL context: %s", error.c_str());
+                platform::logLine("host", "the engine cannot share the window's GL context: %s",
+                                  error.c_str());
         }
         auto engineApplication = makeEngineApplication(true, engineContext.get());
         VLSAppDelegate delegate;
@@ -507,7 +510,8 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         }
         if (showFrameStats)
             window->setFrameStatsHandler([](const platform::SdlWindow::FrameStats& second, double cpuMs) {
-                std::printf("frames: drawn %ld, skipped %ld, cpu %.1f ms/s\n", second.drawn, second.skipped, cpuMs);
+                std::printf("frames: drawn %ld, skipped %ld, cpu %.1f ms/s\n", second.drawn, second.skipped,
+                            cpuMs);
                 std::fflush(stdout);
             });
         if (virtualClock)

@@ -77,8 +77,8 @@ void shadowedLabel(GraphicsContext& ctx, double shadowScale, StyleKitText text, 
 }
 
 // A player cell's line: one line fitted to its box, never wrapped onto the next line.
-void shadowedLine(GraphicsContext& ctx, double shadowScale, StyleKitText text, double size, const Color& color,
-                  Align align, const Box& box) {
+void shadowedLine(GraphicsContext& ctx, double shadowScale, StyleKitText text, double size,
+                  const Color& color, Align align, const Box& box) {
     withShadow(ctx, shadowScale, Color::black(), {2, 2}, 2,
                [&] { fittedLabel(ctx, text, kFutura, size, color, align, box); });
 }

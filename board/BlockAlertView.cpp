@@ -850,7 +850,8 @@ void BlockTextPromptAlertView::keyboardWillShow(double keyboardHeight, double du
     // The model value changes when the step ends, as the other steps of the panel do.
     loop.perform(shared_from_this(), "keyboardLift", {}, std::max(duration, 0.0), [this, y] {
         if (view_)
-            view_->setFrame({view_->frame().origin.x, y, view_->frame().size.width, view_->frame().size.height});
+            view_->setFrame(
+                {view_->frame().origin.x, y, view_->frame().size.width, view_->frame().size.height});
     });
 }
 

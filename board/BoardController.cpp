@@ -1,12 +1,12 @@
 #include "board/BoardController.h"
 
+#include "artwork/MenuCode.h"
 #include "board/BoardControllerPoker.h"
 #include "board/GameTable.h"
 #include "board/MenuController.h"
 #include "board/MenuSceneBridge.h"
 #include "board/MoviePlayer.h"
 #include "board/ScoreLayer.h"
-#include "artwork/MenuCode.h"
 #include "board/StatTracking.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Preferences.h"
@@ -67,9 +67,8 @@ void BoardController::viewDidLoad() {
     // Board alerts draw into this controller's view; the new-game dialogs become board alerts
     // while no menu scene draws them.
     BlockAlertView::setHost(weak_from_this());
-    setMenuSceneDialogPresenter([this](const std::string& header, const std::vector<int>& tags) {
-        showDialogAlert(header, tags);
-    });
+    setMenuSceneDialogPresenter(
+        [this](const std::string& header, const std::vector<int>& tags) { showDialogAlert(header, tags); });
 }
 
 std::shared_ptr<platform::View> BoardController::view() const {

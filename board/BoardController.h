@@ -8,19 +8,19 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "board/BlockAlertView.h"  // BlockAlertHost
 #include "platform/foundation/PropertyList.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/services/ObjectStore.h"
 #include "table/TableServices.h"
-#include "board/BlockAlertView.h"  // BlockAlertHost
 
 class BoardUIView;
 class Game;
@@ -182,8 +182,10 @@ class BoardController : public TableServices,
     void removeMenuBar();
     void menuBarNeedsDisplay();
     void updateChallengeBadge();
-    void makeHide(const std::shared_ptr<platform::Layer>& layer, const std::string& type, const std::string& subtype);
-    void makeShow(const std::shared_ptr<platform::Layer>& layer, const std::string& type, const std::string& subtype);
+    void makeHide(const std::shared_ptr<platform::Layer>& layer, const std::string& type,
+                  const std::string& subtype);
+    void makeShow(const std::shared_ptr<platform::Layer>& layer, const std::string& type,
+                  const std::string& subtype);
     // The bar's elements (null between removeMenuBar and the next addMenuBar).
     struct MenuBarLayers {
         std::shared_ptr<MenuBit> menuBanner, menuBannerTop;
@@ -298,7 +300,8 @@ class BoardController : public TableServices,
                                                   const std::map<std::string, std::string>& values);
     // The record's picture becomes image (the default picture for a null one) and its card, if
     // any, shows it; null for a player id without a record.
-    std::shared_ptr<UserInfo> updateLocalUserCardWithImage(const std::string& udid, const platform::Image& image);
+    std::shared_ptr<UserInfo> updateLocalUserCardWithImage(const std::string& udid,
+                                                           const platform::Image& image);
     std::shared_ptr<UserInfo> userInfoForUDID(const std::optional<std::string>& udid = std::nullopt) const;
     std::vector<std::string> playerUDIDList() const;
     std::shared_ptr<PlayerCell> userCardForUDID(const std::string& udid) const;
@@ -481,7 +484,8 @@ class BoardController : public TableServices,
 
     // ==== Part two state ================================================================================
     void refreshMoves();
-    void onConfigReply(std::optional<platform::StoreObject> object, std::optional<platform::StoreError> error);
+    void onConfigReply(std::optional<platform::StoreObject> object,
+                       std::optional<platform::StoreError> error);
     void queryWinnable(int number, int skip, std::function<void(bool stored)> done);
     MenuBarLayers bar_;
     std::unique_ptr<MoviePlayer> avPlayer_;

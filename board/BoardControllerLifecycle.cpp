@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <mutex>
 
+#include "artwork/MenuCode.h"
 #include "board/BoardController.h"
 #include "board/GameTable.h"
 #include "board/MenuController.h"
 #include "board/MenuSceneBridge.h"
 #include "board/ScoreLayer.h"
-#include "artwork/MenuCode.h"
 #include "board/StatTracking.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/NumberFormatter.h"

@@ -1,12 +1,12 @@
 // The saved game and the settings: writeStats saves statistics, the game in progress and every
 // setting; loadGameFromDefaults reads them back at start-up and restores the game. Also the
 // toggles of the option menus and activation.
+#include "artwork/MenuCode.h"
 #include "board/BoardController.h"
 #include "board/GameTable.h"
 #include "board/MenuController.h"
-#include "board/StatTracking.h"
 #include "board/ScoreLayer.h"
-#include "artwork/MenuCode.h"
+#include "board/StatTracking.h"
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "board/BoardController.h"
-#include "board/MenuController.h"
 #include "board/ImagePicker.h"
+#include "board/MenuController.h"
 #include "board/MenuSceneBridge.h"
 #include "board/StatTracking.h"
 #include "platform/foundation/RunLoop.h"

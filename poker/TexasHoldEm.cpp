@@ -270,7 +270,8 @@ void TexasHoldEm::orientateGame() {
         // so a card comes down until it is whole, with 2 points to spare.
         c.y = std::max(c.y, kPlayerCardTop);
         // Likewise the outer columns on a tablet, whose cards would reach past the screen's sides.
-        const double x = std::clamp(c.x - 20, kPlayerCardSide, std::max(kPlayerCardSide, t->bounds().width() - kPlayerCardSide));
+        const double x = std::clamp(c.x - 20, kPlayerCardSide,
+                                    std::max(kPlayerCardSide, t->bounds().width() - kPlayerCardSide));
         cardPoint_[static_cast<std::size_t>(seat)] = {x, c.y};
         host.positionUserCard({x, c.y}, udidOfSeat(seat));
         const double y = c.y - (seat == 0 ? 50 : 30);

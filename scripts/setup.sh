@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config time clang libclang-rt-14-dev libfuzzer-14-dev lld
+  build-essential cmake ninja-build ccache pkg-config time clang clang-format libclang-rt-14-dev libfuzzer-14-dev lld
   # libraries the application and engine use
   zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libfreetype-dev libminizip-dev libtinyxml2-dev
   rapidjson-dev libflatbuffers-dev flatbuffers-compiler libxxhash-dev libtinyobjloader-dev uthash-dev

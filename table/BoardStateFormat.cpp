@@ -1,6 +1,5 @@
 #include "table/BoardStateFormat.h"
 
-
 namespace boardstate {
 namespace {
 

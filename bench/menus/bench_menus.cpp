@@ -194,7 +194,10 @@ void BM_MainMenuFrameOverTableReadBack(benchmark::State& state) {
     }
     frameCounters(state);
 }
-BENCHMARK(BM_MainMenuFrameOverTableReadBack)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_MainMenuFrameOverTableReadBack)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // The window's frame on the GPU: the table's picture as a texture (uploaded once) drawn into a
 // window-sized frame buffer, a colour texture blended over it (as platform/ui/sdl draws it).
@@ -572,11 +575,17 @@ void compareFrames(benchmark::State& state, bool overTable) {
 void BM_MainMenuFrameVsReference(benchmark::State& state) {
     compareFrames(state, false);
 }
-BENCHMARK(BM_MainMenuFrameVsReference)->Unit(benchmark::kMillisecond)->Iterations(40)->MeasureProcessCPUTime();
+BENCHMARK(BM_MainMenuFrameVsReference)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40)
+    ->MeasureProcessCPUTime();
 
 void BM_MainMenuFrameOverTableVsReference(benchmark::State& state) {
     compareFrames(state, true);
 }
-BENCHMARK(BM_MainMenuFrameOverTableVsReference)->Unit(benchmark::kMillisecond)->Iterations(40)->MeasureProcessCPUTime();
+BENCHMARK(BM_MainMenuFrameOverTableVsReference)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40)
+    ->MeasureProcessCPUTime();
 
 }  // namespace

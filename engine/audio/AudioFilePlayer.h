@@ -1,8 +1,9 @@
 // AudioFilePlayer: plays one sound file from memory, the stand-in for the phone's file player
 // behind long sounds. The file is decoded whole (SoundLoading) and played on an OpenAL device
-// and context of the players' own (open while any player exists), so the sound engine's listener gain, mute and interruptions
-// do not reach it; each call makes that context current on the calling thread for its duration
-// and restores the previous one. The end of play is noticed by a run-loop timer while playing. Main thread only.
+// and context of the players' own (open while any player exists), so the sound engine's listener gain, mute
+// and interruptions do not reach it; each call makes that context current on the calling thread for its
+// duration and restores the previous one. The end of play is noticed by a run-loop timer while playing. Main
+// thread only.
 #pragma once
 
 #include <cstdint>

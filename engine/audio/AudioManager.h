@@ -37,7 +37,8 @@ inline constexpr int32_t ResignStopAll = 2;
 
 // The application notification the manager stops the music on (the hosts post it at exit,
 // through platform::ApplicationState::terminate).
-inline constexpr const char* kApplicationWillTerminateNotification = platform::kApplicationWillTerminateNotification;
+inline constexpr const char* kApplicationWillTerminateNotification =
+    platform::kApplicationWillTerminateNotification;
 
 class CDLongAudioSource;
 

@@ -168,7 +168,8 @@ template <typename Field, typename Source>
 // value.
 template <typename Field, typename Source>
 [[nodiscard]] constexpr Field clampToType(Source value) {
-    return clampToField<Field>(value, std::numeric_limits<Field>::lowest(), std::numeric_limits<Field>::max());
+    return clampToField<Field>(value, std::numeric_limits<Field>::lowest(),
+                               std::numeric_limits<Field>::max());
 }
 
 // The value as a float when it is finite and fits a float; nullopt for NaN, infinities and

@@ -139,7 +139,8 @@ void Mat4::createPerspective(float fieldOfViewDegrees, float aspectRatio, float 
     // remainder is checked against both ends: float rounding can leave theta just below a
     // multiple, where fmod answers almost pi/2 instead of almost 0.
     float remainder = std::fabs(std::fmod(theta, kPiOver2));
-    if (remainder < kQuaternionTolerance || kPiOver2 - remainder < kQuaternionTolerance) return;
+    if (remainder < kQuaternionTolerance || kPiOver2 - remainder < kQuaternionTolerance)
+        return;
     float divisor = std::tan(theta);
     float factor = 1.0f / divisor;
     float rangeInverse = 1.0f / (zFar - zNear);

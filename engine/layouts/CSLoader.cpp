@@ -217,7 +217,8 @@ Node* CSLoader::createNodeFromBytes(const uint8_t* bytes, size_t size, const Nod
                                     const std::string& fileName) {
     // Nested layouts charge the budget of the outermost file.
     DocumentScope scope("CSLoader", fileName.empty() ? "(data)" : fileName, authoring::kLayoutDocumentLimits);
-    if (bytes == nullptr || size == 0 || !scope.budget().chargeBytes(size) || !verifyLayout(bytes, size, fileName)) {
+    if (bytes == nullptr || size == 0 || !scope.budget().chargeBytes(size) ||
+        !verifyLayout(bytes, size, fileName)) {
         return nullptr;
     }
     const authoring::LayoutFileTable* file = authoring::GetLayoutFileTable(bytes);

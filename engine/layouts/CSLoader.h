@@ -133,9 +133,9 @@ class CSLoader {
     Node* currentCallbackHandler_ = nullptr;  // not retained; an entry of callbackHandlers_
     Vector<Node*> callbackHandlers_;
     static inline TimelineProvider* s_timelineProvider = nullptr;  // not owned
-    std::vector<std::string> loadingFiles_;         // full paths of the files being loaded, outermost first
-    int nestingDepth_ = 0;                          // nested layouts being loaded inside the outermost file
-    const uint8_t* checkingBytes_ = nullptr;        // the buffer verifyLayout is checking, while it does
+    std::vector<std::string> loadingFiles_;   // full paths of the files being loaded, outermost first
+    int nestingDepth_ = 0;                    // nested layouts being loaded inside the outermost file
+    const uint8_t* checkingBytes_ = nullptr;  // the buffer verifyLayout is checking, while it does
     size_t checkingSize_ = 0;
     mutable int checkingDepth_ = 0;  // node levels above the tree being checked
 };

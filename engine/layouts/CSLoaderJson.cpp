@@ -280,7 +280,8 @@ Node* CSLoader::loadJsonSubLayout(const rapidjson::Value& options) {
     const std::string fileName = text(options, "fileName");
     Node* node = nullptr;
     if (!fileName.empty() && !isPathInsideFolder(fileName)) {
-        engineLog("CSLoader: sub-layout \"%s\" refused: not a file inside the resource folders", fileName.c_str());
+        engineLog("CSLoader: sub-layout \"%s\" refused: not a file inside the resource folders",
+                  fileName.c_str());
     } else if (!fileName.empty()) {
         // The sub-layout's own directory holds only while it loads: the rest of the outer
         // layout's sheets and images still come from the outer directory.
@@ -368,8 +369,8 @@ Node* CSLoader::loadJsonWidget(const rapidjson::Value& options) {
             const bool parsed = authoring::JsonDictionaryHelper::parseBounded(
                 custom, text(options, "customProperty").c_str(), "custom property text");
             static const rapidjson::Value empty;
-            properties->applyCustomPropertiesFromJson(className, widget,
-                                                      parsed ? static_cast<const rapidjson::Value&>(custom) : empty);
+            properties->applyCustomPropertiesFromJson(
+                className, widget, parsed ? static_cast<const rapidjson::Value&>(custom) : empty);
         }
     }
     if (widget == nullptr)

@@ -353,8 +353,8 @@ engine::ui::Widget* WidgetPropertiesReader0300::createWidgetFromBinaryDocument(B
                 if (engine::isPathInsideFolder(name)) {
                     engine::SpriteFrameCache::getInstance()->loadSheet(name);
                 } else if (name[0] != '\0') {
-                    engine::engineLog("Layout: sheet \"%s\" of %s refused: not a file inside its folder", name,
-                                      fileName.c_str());
+                    engine::engineLog("Layout: sheet \"%s\" of %s refused: not a file inside its folder",
+                                      name, fileName.c_str());
                 }
             }
         } else if (std::strcmp(key, "designWidth") == 0) {

@@ -18,7 +18,8 @@ const rapidjson::Value& sharedNull() {
 
 }  // namespace
 
-bool JsonDictionaryHelper::parseBounded(rapidjson::Document& document, const char* text, const std::string& name) {
+bool JsonDictionaryHelper::parseBounded(rapidjson::Document& document, const char* text,
+                                        const std::string& name) {
     document.SetNull();
     if (text == nullptr)
         return false;
@@ -114,7 +115,8 @@ float JsonDictionaryHelper::getFloatValue(const rapidjson::Value& root, const ch
                                           float defaultValue) const {
     const rapidjson::Value* value = member(root, key);
     // A number beyond float's range (1e300) or not finite gives the default: narrowing it is undefined.
-    return value && value->IsNumber() ? engine::finiteFloatOr(value->GetDouble(), defaultValue) : defaultValue;
+    return value && value->IsNumber() ? engine::finiteFloatOr(value->GetDouble(), defaultValue)
+                                      : defaultValue;
 }
 
 bool JsonDictionaryHelper::getBooleanValue(const rapidjson::Value& root, const char* key,

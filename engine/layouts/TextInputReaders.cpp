@@ -100,7 +100,8 @@ flatbuffers::Offset<flatbuffers::Table> TextAtlasReader::createOptionsWithFlatBu
     std::string firstCharacter;
     int cellWidth = 0;
     int cellHeight = 0;
-    for (const tinyxml2::XMLAttribute* a = objectData ? objectData->FirstAttribute() : nullptr; a; a = a->Next()) {
+    for (const tinyxml2::XMLAttribute* a = objectData ? objectData->FirstAttribute() : nullptr; a;
+         a = a->Next()) {
         if (keyIs(a->Name(), "LabelText")) {
             text = a->Value();
         } else if (keyIs(a->Name(), "StartChar")) {
@@ -223,7 +224,8 @@ flatbuffers::Offset<flatbuffers::Table> TextFieldReader::createOptionsWithFlatBu
     std::string passwordStyle = "*";
     bool customSize = false;
     bool localized = false;
-    for (const tinyxml2::XMLAttribute* a = objectData ? objectData->FirstAttribute() : nullptr; a; a = a->Next()) {
+    for (const tinyxml2::XMLAttribute* a = objectData ? objectData->FirstAttribute() : nullptr; a;
+         a = a->Next()) {
         const char* name = a->Name();
         const char* value = a->Value();
         if (keyIs(name, "PlaceHolderText"))

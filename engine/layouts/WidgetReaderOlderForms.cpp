@@ -31,7 +31,7 @@ using engine::ui::RelativeLayoutParameter;
 RelativeLayoutParameter::RelativeAlign alignFromFile(int value) {
     using Align = RelativeLayoutParameter::RelativeAlign;
     return value < 0 || value > static_cast<int>(Align::BELOW_RIGHT_ALIGNED) ? Align::NONE
-                                                                              : static_cast<Align>(value);
+                                                                             : static_cast<Align>(value);
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ DownloaderAppleImpl::TaskId DownloaderAppleImpl::createFileTask(std::shared_ptr<
         return -1;
     const std::optional<std::string> destination = destinationPath(task->storagePath);
     if (!destination) {
-        engineLog("Downloader: storage path \"%s\" refused: it leaves the documents folder", task->storagePath.c_str());
+        engineLog("Downloader: storage path \"%s\" refused: it leaves the documents folder",
+                  task->storagePath.c_str());
         return -1;
     }
     const std::string resumePath = *destination + hints_.tempFileNameSuffix;
@@ -145,10 +146,12 @@ void DownloaderAppleImpl::didReceiveData(TaskId id, const std::vector<uint8_t>& 
     const int64_t expected = session_ ? session_->countOfBytesExpectedToReceive(id) : 0;
     // The callable may keep the transfer: it holds the buffer weakly and takes nothing once the
     // task has completed.
-    Transfer transfer = [weak = std::weak_ptr<DownloadTaskWrapper>(wrapper)](void* buffer, int64_t length) -> int64_t {
+    Transfer transfer = [weak = std::weak_ptr<DownloadTaskWrapper>(wrapper)](void* buffer,
+                                                                             int64_t length) -> int64_t {
         auto held = weak.lock();
-        return held && buffer && length > 0 ? held->transferDataToBuffer(static_cast<uint8_t*>(buffer), length)
-                                            : 0;
+        return held && buffer && length > 0
+                   ? held->transferDataToBuffer(static_cast<uint8_t*>(buffer), length)
+                   : 0;
     };
     // Kept for the call: the owner may destroy this downloader from inside it.
     const std::shared_ptr<DownloadTask> task = it->second.task;
@@ -181,7 +184,8 @@ void DownloaderAppleImpl::didFinishDownloadingToURL(TaskId id, const std::string
     // The body replaces a file, never a folder (nor what is in it).
     if (fs::is_directory(fs::symlink_status(destination, ec))) {
         if (onFinish)
-            onFinish(*task, kDownloadErrorFileOperationFailed, EISDIR, "the storage path names a folder", none);
+            onFinish(*task, kDownloadErrorFileOperationFailed, EISDIR, "the storage path names a folder",
+                     none);
         return;
     }
     ec.clear();

@@ -521,8 +521,8 @@ bool Renderer::drawsUntinted(const TrianglesCommand* cmd) {
     GLProgramState* state = cmd->getGLProgramState();
     if (!state || state->getUniformCount() > 0 || cmd->getAlphaTextureID() != 0)
         return false;
-    GLProgram* sprite =
-        GLProgramCache::getInstance()->getGLProgram(GLProgramCache::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    GLProgram* sprite = GLProgramCache::getInstance()->getGLProgram(
+        GLProgramCache::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
     return sprite && state->getGLProgram() == sprite && untintedProgram();
 }
 

@@ -183,7 +183,7 @@ class Renderer {
     GroupCommandManager* groupCommandManager_ = nullptr;  // owned
     GLProgram* untintedProgram_ = nullptr;                // owned (retained)
     bool untintedProgramFailed_ = false;
-    std::vector<int> visitingQueues_;                     // queues being drawn, outermost first
+    std::vector<int> visitingQueues_;  // queues being drawn, outermost first
 };
 
 }  // namespace engine

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Mat4.h"
 #include "engine/core/Log.h"
+#include "engine/core/Mat4.h"
 #include "engine/platform/GLFunctions.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"

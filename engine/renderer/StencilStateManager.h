@@ -47,7 +47,7 @@ class StencilStateManager {
   private:
     float alphaThreshold_ = 1.0f;
     bool inverted_ = false;
-    bool scissor_ = false;         // this visit clips with scissorBox_
+    bool scissor_ = false;  // this visit clips with scissorBox_
     GLint scissorBox_[4] = {0, 0, 0, 0};
     GLboolean savedScissorEnabled_ = GL_FALSE;
     GLint savedScissorBox_[4] = {0, 0, 0, 0};

@@ -89,7 +89,7 @@ class TextureCache : public Ref {
     std::mutex responseMutex_;
     std::condition_variable sleepCondition_;
     std::condition_variable responseCondition_;  // a response was queued (under responseMutex_)
-    bool needQuit_ = false;  // under requestMutex_
+    bool needQuit_ = false;                      // under requestMutex_
     // The loader's context and the GL thread's largest texture side (under requestMutex_); the
     // context is current on the loader thread only, from its first upload until it stops.
     std::unique_ptr<GLContext> loaderContext_;

@@ -10,10 +10,10 @@
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
-#include "engine/scene/Director.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/RenderHost.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/scene/Director.h"
 
 namespace engine {
 

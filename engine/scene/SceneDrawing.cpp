@@ -50,7 +50,8 @@ void Camera::clearBackground() {
     // background of that value, drawn before anything else, is a full-screen pass that changes
     // nothing.
     Renderer* renderer = Director::getInstance()->getRenderer();
-    if (backgroundBrush_->brushType() == CameraBackgroundBrush::BrushType::DEPTH && !frameBuffer_ && renderer) {
+    if (backgroundBrush_->brushType() == CameraBackgroundBrush::BrushType::DEPTH && !frameBuffer_ &&
+        renderer) {
         auto* depth = static_cast<CameraBackgroundDepthBrush*>(backgroundBrush_);
         if (!depth->clearsColor() && renderer->depthClearedTo(depth->getDepth()))
             return;
@@ -147,11 +148,14 @@ bool LayerColor::fillAroundOccluder() {
     constexpr float kMargin = 2;
     const float x0 = std::min(v[0].x, v[1].x), x1 = std::max(v[0].x, v[1].x);
     const float y0 = std::min(v[0].y, v[2].y), y1 = std::max(v[0].y, v[2].y);
-    const float hx0 = std::max(x0, occluder->getMinX()) + kMargin, hx1 = std::min(x1, occluder->getMaxX()) - kMargin;
-    const float hy0 = std::max(y0, occluder->getMinY()) + kMargin, hy1 = std::min(y1, occluder->getMaxY()) - kMargin;
+    const float hx0 = std::max(x0, occluder->getMinX()) + kMargin,
+                hx1 = std::min(x1, occluder->getMaxX()) - kMargin;
+    const float hy0 = std::max(y0, occluder->getMinY()) + kMargin,
+                hy1 = std::min(y1, occluder->getMaxY()) - kMargin;
     if (!(hx0 < hx1 && hy0 < hy1))
         return false;
-    const float bands[4][4] = {{x0, y0, x1, hy0}, {x0, hy1, x1, y1}, {x0, hy0, hx0, hy1}, {hx1, hy0, x1, hy1}};
+    const float bands[4][4] = {
+        {x0, y0, x1, hy0}, {x0, hy1, x1, y1}, {x0, hy0, hx0, hy1}, {hx1, hy0, x1, hy1}};
     Vec3* out = ringVertices_;
     for (const auto& b : bands) {
         const Vec3 bl(b[0], b[1], 0), br(b[2], b[1], 0), tl(b[0], b[3], 0), tr(b[2], b[3], 0);

@@ -265,7 +265,8 @@ void SpriteFrameCache::loadSheet(const std::string& plist) {
 void SpriteFrameCache::preloadSheet(const std::string& plist) {
     FileUtils* files = FileUtils::getInstance();
     TextureCache* cache = sceneTextureCache();
-    if (files == nullptr || cache == nullptr || files->fullPathForFilename(plist).empty() || isSheetLoaded(plist))
+    if (files == nullptr || cache == nullptr || files->fullPathForFilename(plist).empty() ||
+        isSheetLoaded(plist))
         return;
     ValueMap dict;
     const std::string texturePath = sheetTexturePath(plist, dict);

@@ -406,8 +406,8 @@ void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransfor
     // The shape is the content rectangle: where it lands axis-aligned on the screen the scissor
     // clips to the same pixels, and the shape is not drawn.
     const Size& size = getContentSize();
-    const bool scissor =
-        clippingStencil_ && stencilStateManager_.useScissorForRect(modelViewTransform_, size.width, size.height);
+    const bool scissor = clippingStencil_ &&
+                         stencilStateManager_.useScissorForRect(modelViewTransform_, size.width, size.height);
     beforeVisitCmdStencil_.init(globalZOrder_);
     beforeVisitCmdStencil_.func = [this] { stencilStateManager_.onBeforeVisit(); };
     renderer->addCommand(&beforeVisitCmdStencil_);

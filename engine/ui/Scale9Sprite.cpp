@@ -485,10 +485,12 @@ bool drawsOpaque(Sprite* image, const TrianglesCommand::Triangles& triangles, co
         m[15] != 1 || m[0] == 0 || m[5] == 0)
         return false;
     const BlendFunc blend = image->getBlendFunc();
-    const bool keepsSource = (blend.src == GL_ONE && blend.dst == GL_ZERO) ||
-                             ((blend.src == GL_ONE || blend.src == GL_SRC_ALPHA) && blend.dst == GL_ONE_MINUS_SRC_ALPHA);
+    const bool keepsSource =
+        (blend.src == GL_ONE && blend.dst == GL_ZERO) ||
+        ((blend.src == GL_ONE || blend.src == GL_SRC_ALPHA) && blend.dst == GL_ONE_MINUS_SRC_ALPHA);
     GLProgramState* state = image->getGLProgramState();
-    if (!keepsSource || !state || state->getUniformCount() > 0 || image->getTexture()->getAlphaTextureName() != 0)
+    if (!keepsSource || !state || state->getUniformCount() > 0 ||
+        image->getTexture()->getAlphaTextureName() != 0)
         return false;
     GLProgramCache* cache = GLProgramCache::getInstance();
     GLProgram* program = state->getGLProgram();
@@ -545,7 +547,8 @@ void Scale9Sprite::findOpaqueCentre(const Texture2D* texture, const QuadVertex* 
     const int* corners = count == 16 ? kGridCentre : count == 4 ? kQuad : nullptr;
     if (!texture || !vertices || !corners)
         return;
-    float minX = vertices[corners[0]].vertices.x, maxX = minX, minY = vertices[corners[0]].vertices.y, maxY = minY;
+    float minX = vertices[corners[0]].vertices.x, maxX = minX, minY = vertices[corners[0]].vertices.y,
+          maxY = minY;
     float minU = vertices[corners[0]].texCoords.u, maxU = minU, minV = vertices[corners[0]].texCoords.v,
           maxV = minV;
     for (int i = 1; i < 4; ++i) {
@@ -565,7 +568,8 @@ void Scale9Sprite::findOpaqueCentre(const Texture2D* texture, const QuadVertex* 
         if ((p.x != minX && p.x != maxX) || (p.y != minY && p.y != maxY) || p.z != 0)
             return;
     }
-    const float w = static_cast<float>(texture->getPixelsWide()), h = static_cast<float>(texture->getPixelsHigh());
+    const float w = static_cast<float>(texture->getPixelsWide()),
+                h = static_cast<float>(texture->getPixelsHigh());
     const int u0 = static_cast<int>(std::floor(minU * w)) - 1, u1 = static_cast<int>(std::ceil(maxU * w)) + 1;
     const int v0 = static_cast<int>(std::floor(minV * h)) - 1, v1 = static_cast<int>(std::ceil(maxV * h)) + 1;
     if (maxX <= minX || maxY <= minY || !texture->isOpaqueRegion(u0, v0, u1, v1))

@@ -419,7 +419,8 @@ void RunLoop::dispatchAsync(std::function<void()> block) {
 
 void RunLoop::setWakeHandler(std::function<void()> handler) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->wakeHandler = handler ? std::make_shared<const std::function<void()>>(std::move(handler)) : nullptr;
+    impl_->wakeHandler =
+        handler ? std::make_shared<const std::function<void()>>(std::move(handler)) : nullptr;
 }
 
 void RunLoop::nextTurn(std::function<void()> block) {

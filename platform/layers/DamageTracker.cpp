@@ -39,8 +39,8 @@ struct Hasher {
         }
     }
     void transform(const Transform3D& t) {
-        for (double v : {t.m11, t.m12, t.m13, t.m14, t.m21, t.m22, t.m23, t.m24, t.m31, t.m32, t.m33, t.m34, t.m41,
-                         t.m42, t.m43, t.m44})
+        for (double v : {t.m11, t.m12, t.m13, t.m14, t.m21, t.m22, t.m23, t.m24, t.m31, t.m32, t.m33, t.m34,
+                         t.m41, t.m42, t.m43, t.m44})
             number(v);
     }
     void affine(const AffineTransform& t) {
@@ -156,8 +156,8 @@ struct DamageTracker::Walk {
 
     // Mirrors the compositor's walk: what it skips draws nothing and is not recorded (a layer
     // seen before and skipped now damages its old box when the walk ends).
-    void visit(Layer& layer, const LayerState* parent, const AffineTransform& parentToScreen, double parentSign,
-               uint64_t parentSignature, int order) {
+    void visit(Layer& layer, const LayerState* parent, const AffineTransform& parentToScreen,
+               double parentSign, uint64_t parentSignature, int order) {
         if (layer.isHidden())
             return;
         // Counted before the opacity check: a layer fading in from nothing animates already.
@@ -199,7 +199,8 @@ struct DamageTracker::Walk {
         if (layer.mask())
             inherited.word(h.value);
 
-        Rect box = AffineTransform::makeScale(scale, scale).applyToRect(toScreen.applyToRect(drawnArea(layer, s)));
+        Rect box =
+            AffineTransform::makeScale(scale, scale).applyToRect(toScreen.applyToRect(drawnArea(layer, s)));
         box = box.insetBy(-2, -2);
         Record& record = tracker.records_[&layer];
         if (record.pass == 0 || record.signature != h.value || record.box != box) {
@@ -261,8 +262,10 @@ std::vector<PixelRect> DamageTracker::collect(Layer& root, int width, int height
         Rect clipped = box.intersection(target);
         if (clipped.isEmpty() || !std::isfinite(clipped.x()) || !std::isfinite(clipped.width()))
             continue;
-        int x0 = static_cast<int>(std::floor(clipped.minX())), y0 = static_cast<int>(std::floor(clipped.minY()));
-        int x1 = static_cast<int>(std::ceil(clipped.maxX())), y1 = static_cast<int>(std::ceil(clipped.maxY()));
+        int x0 = static_cast<int>(std::floor(clipped.minX())),
+            y0 = static_cast<int>(std::floor(clipped.minY()));
+        int x1 = static_cast<int>(std::ceil(clipped.maxX())),
+            y1 = static_cast<int>(std::ceil(clipped.maxY()));
         if (x1 > x0 && y1 > y0)
             rects.push_back({x0, y0, x1 - x0, y1 - y0});
     }

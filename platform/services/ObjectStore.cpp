@@ -281,8 +281,9 @@ struct ObjectStore::Impl {
     }
 
     bool writeField(int64_t row, const std::string& key, const PlistValue& v) {
-        Stmt st(cached("INSERT OR REPLACE INTO fields(object, key, type, ivalue, rvalue, tvalue, bvalue) "
-                       "VALUES(?, ?, ?, ?, ?, ?, ?)"));
+        Stmt st(
+            cached("INSERT OR REPLACE INTO fields(object, key, type, ivalue, rvalue, tvalue, bvalue) "
+                   "VALUES(?, ?, ?, ?, ?, ?, ?)"));
         if (!st)
             return false;
         st.integer(1, row);

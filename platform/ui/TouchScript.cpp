@@ -34,8 +34,9 @@ bool goodLabel(const std::string& word) {
 // Arity (min, max) of each command.
 const std::map<std::string, std::pair<size_t, size_t>, std::less<>>& verbs() {
     static const std::map<std::string, std::pair<size_t, size_t>, std::less<>> table = {
-        {"tap", {2, 2}},    {"drag", {4, 5}}, {"down", {3, 3}},     {"move", {3, 3}},        {"up", {1, 1}},
-        {"cancel", {0, 0}}, {"wait", {1, 1}}, {"snapshot", {0, 0}}, {"orientation", {0, 0}}, {"accelerate", {3, 3}},
+        {"tap", {2, 2}},         {"drag", {4, 5}},       {"down", {3, 3}}, {"move", {3, 3}},
+        {"up", {1, 1}},          {"cancel", {0, 0}},     {"wait", {1, 1}}, {"snapshot", {0, 0}},
+        {"orientation", {0, 0}}, {"accelerate", {3, 3}},
     };
     return table;
 }

@@ -238,7 +238,8 @@ TEST_F(AlertFixture, TableAlertDrawsItsCellsAndATapAnswersTheRow) {
     EXPECT_EQ(table->cellForRow(3)->frame(), (platform::Rect{0, 120, table->bounds().size.width, 40}));
 
     // Row 0 shows its text in dark pixels on white; the blank row shows the table's grey.
-    auto shot = platform::Compositor::renderImage(*board->root->layer(), {1024, 768}, 1, platform::RunLoop::main().now());
+    auto shot = platform::Compositor::renderImage(*board->root->layer(), {1024, 768}, 1,
+                                                  platform::RunLoop::main().now());
     auto inRoot = [&](double x, double y) { return table->convertPointToView({x, y}, board->root.get()); };
     int dark = 0;
     for (int x = 12; x < 120; ++x)
@@ -301,7 +302,8 @@ TEST_F(AlertFixture, TextPromptRisesAboveTheEmulatedKeyboard) {
     };
     for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
         platform::Keyboard::setEmulated(c.emulated);
-        auto device = c.landscapeTablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone();
+        auto device =
+            c.landscapeTablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone();
         if (c.landscapeTablet)
             device.orientation = platform::Orientation::LandscapeLeft;
         platform::DeviceProfile::setCurrent(device);
@@ -337,7 +339,8 @@ TEST_F(AlertFixture, TextPromptTakesTheCallersField) {
     EXPECT_EQ(mine->text, "abc");
     int fields = 0;
     for (auto& v : prompt->view()->subviews())
-        fields += std::dynamic_pointer_cast<AlertText>(v) && std::dynamic_pointer_cast<AlertText>(v)->editable;
+        fields +=
+            std::dynamic_pointer_cast<AlertText>(v) && std::dynamic_pointer_cast<AlertText>(v)->editable;
     EXPECT_EQ(fields, 1) << "the prompt's own field left the panel";
 }
 
@@ -370,7 +373,8 @@ TEST_F(AlertFixture, MultipleChoiceRowsToggleAndTheTableSelectsWhenTold) {
                           {2, BlockTableAlertView::ScrollPosition::Top, 80}};
     for (const Case& c : cases) {
         multi->selectRowAtIndexPath(c.row, true, c.position);
-        EXPECT_EQ(multi->tableView()->contentOffset(), c.offset) << c.row << " " << static_cast<int>(c.position);
+        EXPECT_EQ(multi->tableView()->contentOffset(), c.offset)
+            << c.row << " " << static_cast<int>(c.position);
     }
     EXPECT_EQ(multi->indexPathsForSelectedRows(), (std::vector<int>{5, 7, 20, 2})) << "no limit when told";
     EXPECT_EQ(picked.size(), 3u) << "no handler runs";
@@ -414,9 +418,7 @@ namespace {
 TEST_F(AlertFixture, VideoEntryPlaysInThePanelWithoutAButtonAndStopsWithTheAlert) {
     char tmpl[] = "/tmp/velmora-video-XXXXXX";
     std::string dir = mkdtemp(tmpl);
-    {
-        std::ofstream(dir + "/clip.mp4") << "VELMORA-MOVIE-PLACEHOLDER 1\npreview: no-such-picture.png\n";
-    }
+    { std::ofstream(dir + "/clip.mp4") << "VELMORA-MOVIE-PLACEHOLDER 1\npreview: no-such-picture.png\n"; }
     std::shared_ptr<MoviePlayer> player = MoviePlayer::playerWithURL(dir + "/clip.mp4");
     ASSERT_TRUE(player);
     bool ran = false;

@@ -2,8 +2,8 @@
 // the score layer, driven through a launched application on a virtual clock with the embedded store.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <stdlib.h>
+#include <algorithm>
 
 #include <filesystem>
 #include <thread>

@@ -43,8 +43,8 @@ TEST(MoneyTexts, CurrencySuffixesAndFractionDigits) {
     };
     // The order matters: a whole-hundreds value sets 0 digits, the next must get its 2 back.
     const Case cases[] = {
-        {1500000, "$1.50M"}, {100000000, "$100M"}, {250000000, "$250.00M"}, {-2500, "-$2.50K"},
-        {500000, "$500K"},   {999.0e12, "$999.00T"},
+        {1500000, "$1.50M"}, {100000000, "$100M"}, {250000000, "$250.00M"},
+        {-2500, "-$2.50K"},  {500000, "$500K"},    {999.0e12, "$999.00T"},
     };
     for (auto& c : cases)
         EXPECT_EQ(BoardController::formatCurrencyValue(c.value).value_or("nil"), c.text) << c.value;

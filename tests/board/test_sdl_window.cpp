@@ -182,7 +182,9 @@ TEST_F(WindowFixture, AccelerateStepsFeedTheAccelerometerHandler) {
         [&] {
             return platform::SdlWindow::AccelerometerState{enabled, 0.05};
         },
-        [&](double x, double y, double z) { samples.push_back({x, y, z}); });
+        [&](double x, double y, double z) {
+            samples.push_back({x, y, z});
+        });
     EXPECT_FALSE(window->queueMouseScript("accelerate 0 0 -101\n", &error));
     EXPECT_FALSE(window->queueMouseScript("accelerate 0 1\n", &error));
     ASSERT_TRUE(window->queueMouseScript("accelerate 0.5 -0.25 -1\nwait 0.1\naccelerate 0 0 1\n", &error))

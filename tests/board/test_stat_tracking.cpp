@@ -48,15 +48,9 @@ TEST(StatTrackingText, TimeForNumber) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "0 mins, 0 secs"},
-        {59, "0 mins, 59 secs"},
-        {61, "1 min, 1 sec"},
-        {3600, "1 hr, 0 mins, 0 secs"},
-        {7322, "2 hrs, 2 mins, 2 secs"},
-        {86399, "23 hrs, 59 mins, 59 secs"},
-        {86400, "1 day, 0 hrs, 0 mins"},
-        {90061, "1 day, 1 hr, 1 min"},
-        {172800, "2 days, 0 hrs, 0 mins"},
+        {0, "0 mins, 0 secs"},           {59, "0 mins, 59 secs"},         {61, "1 min, 1 sec"},
+        {3600, "1 hr, 0 mins, 0 secs"},  {7322, "2 hrs, 2 mins, 2 secs"}, {86399, "23 hrs, 59 mins, 59 secs"},
+        {86400, "1 day, 0 hrs, 0 mins"}, {90061, "1 day, 1 hr, 1 min"},   {172800, "2 days, 0 hrs, 0 mins"},
     };
     for (auto& c : cases)
         EXPECT_EQ(StatTracking::timeForNumber(c.seconds), c.text) << c.seconds;

@@ -23,9 +23,9 @@ class PokerBankTest : public ::testing::Test {
 
 TEST(PokerLevels, XpForLevel) {
     // (5L + 50) x (8L + x): x = 0 up to 28; 1, 3, 6 at 29..31; 5L - 150 to 79; (L - 30) x (L / 10) from 80.
-    const std::pair<int, int> cases[] = {{1, 440},     {10, 8000},    {28, 42560},  {29, 45435},
-                                         {30, 48600},  {31, 52070},   {32, 55860},  {79, 390265},
-                                         {80, 468000}, {81, 480480},  {100, 825000}, {0, 440}};
+    const std::pair<int, int> cases[] = {{1, 440},     {10, 8000},   {28, 42560},   {29, 45435},
+                                         {30, 48600},  {31, 52070},  {32, 55860},   {79, 390265},
+                                         {80, 468000}, {81, 480480}, {100, 825000}, {0, 440}};
     for (auto [level, xp] : cases)
         EXPECT_EQ(PokerBank::xpForLevel(level), xp) << level;
     EXPECT_EQ(PokerBank::xpForLevel(100000), INT32_MAX);

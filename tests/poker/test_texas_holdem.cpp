@@ -327,14 +327,18 @@ TEST_F(HoldEmTest, EverySeatStaysOnScreenClearOfTheBoardWithItsTextsWhole) {
     const Line phoneName{16, 96}, tabletName{30, 150}, phoneMoney{16, 117}, tabletMoney{30, 144};
     for (const char* name : {"Professor Quill", "Tommy Two-Pair", "Nina Blackwood", "Rosie Malone"})
         for (const Line& line : {phoneName, tabletName}) {
-            const auto fitted = stylekit::fitTextToWidth(name, "Futura-CondensedExtraBold", line.size, line.width);
+            const auto fitted =
+                stylekit::fitTextToWidth(name, "Futura-CondensedExtraBold", line.size, line.width);
             EXPECT_EQ(fitted.text, name);
             EXPECT_GE(fitted.size, line.size / 2);
         }
     for (const char* money : {"$200M", "$1,000,000,000", "-$9,999,999"})
         for (const Line& line : {phoneMoney, tabletMoney})
-            EXPECT_EQ(stylekit::fitTextToWidth(money, "Futura-CondensedExtraBold", line.size, line.width).text, money);
-    const auto cut = stylekit::fitTextToWidth("Professor Quill the Third of Velmora", "Futura-CondensedExtraBold", 16, 96);
+            EXPECT_EQ(
+                stylekit::fitTextToWidth(money, "Futura-CondensedExtraBold", line.size, line.width).text,
+                money);
+    const auto cut =
+        stylekit::fitTextToWidth("Professor Quill the Third of Velmora", "Futura-CondensedExtraBold", 16, 96);
     EXPECT_EQ(cut.size, 8);
     EXPECT_NE(cut.text.find("\u2026"), std::string::npos);
     EXPECT_EQ(cut.text.rfind("Professor", 0), 0u);

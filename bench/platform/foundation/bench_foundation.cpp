@@ -140,9 +140,8 @@ void readAttributes(benchmark::State& state, bool oneTag) {
     const std::string xml = xmlWithAttributes(n, oneTag);
     for (auto _ : state) {
         size_t count = 0;
-        auto fault = platform::readXmlStartTags(xml, [&count](const platform::XmlStartTag& tag) {
-            count += tag.attributes.size();
-        });
+        auto fault = platform::readXmlStartTags(
+            xml, [&count](const platform::XmlStartTag& tag) { count += tag.attributes.size(); });
         benchmark::DoNotOptimize(fault);
         benchmark::DoNotOptimize(count);
     }

@@ -255,7 +255,8 @@ FrameData* Tween::tweenNodeTo(float percent, FrameData* node) {
 
 void Tween::tweenColorTo(float percent, FrameData* node) {
     auto blend = [percent](int from, int between) {
-        return engine::clampToField<int>(static_cast<float>(from) + percent * static_cast<float>(between), 0, 255);
+        return engine::clampToField<int>(static_cast<float>(from) + percent * static_cast<float>(between), 0,
+                                         255);
     };
     node->a = blend(from_->a, between_->a);
     node->r = blend(from_->r, between_->r);

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "engine/core/AutoreleasePool.h"
+#include "engine/core/Mat4.h"
 #include "engine/layouts/CSLoader.h"
 #include "engine/layouts/GUIReader.h"
 #include "engine/layouts/timeline/ActionManagerEx.h"
-#include "engine/core/Mat4.h"
 #include "engine/platform/fuzz/FuzzGLContext.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"

@@ -6,8 +6,8 @@
 #pragma once
 
 #include <array>
-#include <unordered_set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Color.h"

@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Assert.h"
 #include "platform/layers/Compositor.h"
 #include "platform/layers/DamageTracker.h"
 #include "platform/ui/Touch.h"
@@ -35,8 +35,8 @@ struct MouseStep {
     double x = 0, y = 0;
     std::string text;  // typed text
     SDL_Keycode key = 0;
-    Uint8 windowEvent = 0;  // a WINDOWEVENT other than a resize (focus, minimise, close)
-    double z = 0;           // of an accelerometer sample (type SDL_SENSORUPDATE; x, y, z in g)
+    Uint8 windowEvent = 0;            // a WINDOWEVENT other than a resize (focus, minimise, close)
+    double z = 0;                     // of an accelerometer sample (type SDL_SENSORUPDATE; x, y, z in g)
     std::optional<Orientation> turn;  // a device turn: the window takes the turned screen's size
 };
 
@@ -124,7 +124,8 @@ struct GlPresenter {
         // The bytes of a native ARGB word: B G R A on a little-endian machine, A R G B otherwise.
         const char* swizzle = std::endian::native == std::endian::little ? "t.bgra" : "t.gbar";
         fragment.replace(fragment.find("ARGB_SWIZZLE"), 12, swizzle);
-        GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader), fs = compile(GL_FRAGMENT_SHADER, fragment.c_str());
+        GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader),
+               fs = compile(GL_FRAGMENT_SHADER, fragment.c_str());
         program = glCreateProgram();
         glAttachShader(program, vs);
         glAttachShader(program, fs);
@@ -216,8 +217,10 @@ struct GlPresenter {
     // A rectangle (pixels, top left origin) of a target of viewW x viewH showing the whole
     // texture; flipRows: the texture's first row is the top of the picture.
     static void quad(double x, double y, double w, double h, int viewW, int viewH, bool flipRows) {
-        const float x0 = static_cast<float>(-1 + 2 * x / viewW), x1 = static_cast<float>(-1 + 2 * (x + w) / viewW);
-        const float y0 = static_cast<float>(1 - 2 * y / viewH), y1 = static_cast<float>(1 - 2 * (y + h) / viewH);
+        const float x0 = static_cast<float>(-1 + 2 * x / viewW),
+                    x1 = static_cast<float>(-1 + 2 * (x + w) / viewW);
+        const float y0 = static_cast<float>(1 - 2 * y / viewH),
+                    y1 = static_cast<float>(1 - 2 * (y + h) / viewH);
         const float top = flipRows ? 0.0f : 1.0f, bottom = flipRows ? 1.0f : 0.0f;
         const float vertices[] = {x0, y0, 0, top, x1, y0, 1, top, x0, y1, 0, bottom, x1, y1, 1, bottom};
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, vertices);
@@ -401,8 +404,8 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-        impl.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL);
+        impl.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                       height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL);
         if (impl.window)
             impl.gl = SDL_GL_CreateContext(impl.window);
         std::string why = SDL_GetError();
@@ -421,7 +424,8 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
             }
         }
         if (!impl.gl) {
-            logLine("window", "no OpenGL ES on the window (%s): SDL's software renderer draws it", why.c_str());
+            logLine("window", "no OpenGL ES on the window (%s): SDL's software renderer draws it",
+                    why.c_str());
             if (impl.window)
                 SDL_DestroyWindow(impl.window);
             impl.window = nullptr;
@@ -687,15 +691,15 @@ void SdlWindow::present() {
     if (!impl.gl) {
         int pw = static_cast<int>(std::lround(points_.width * scale_));
         int ph = static_cast<int>(std::lround(points_.height * scale_));
-        Image frame =
-            Compositor::renderImage(*root_->layer(), points_, scale_, RunLoop::main().now(), Color{0, 0, 0, 1});
+        Image frame = Compositor::renderImage(*root_->layer(), points_, scale_, RunLoop::main().now(),
+                                              Color{0, 0, 0, 1});
         if (!frame)
             return;
         if (!impl.texture || impl.textureW != pw || impl.textureH != ph) {
             if (impl.texture)
                 SDL_DestroyTexture(impl.texture);
-            impl.texture =
-                SDL_CreateTexture(impl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pw, ph);
+            impl.texture = SDL_CreateTexture(impl.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STREAMING, pw, ph);
             impl.textureW = pw;
             impl.textureH = ph;
             if (!impl.texture)
@@ -723,8 +727,8 @@ void SdlWindow::present() {
                                                        RunLoop::main().now(), Color{0, 0, 0, 1});
     const bool overlayChanged =
         overlay.visible != impl.shown.visible ||
-        (overlay.visible && (overlay.generation != impl.shown.generation || overlay.texture != impl.shown.texture ||
-                             overlay.frame != impl.shown.frame));
+        (overlay.visible && (overlay.generation != impl.shown.generation ||
+                             overlay.texture != impl.shown.texture || overlay.frame != impl.shown.frame));
     const bool resized = viewW != impl.drawnW || viewH != impl.drawnH;
     if (damage.empty() && !overlayChanged && !resized) {
         ++impl.stats.skipped;
@@ -811,7 +815,8 @@ void SdlWindow::runFor(double seconds) {
             } else if (loop.now() - statsStart_ >= 1.0 - 1e-9) {
                 double cpu = processCpuMs();
                 double elapsed = loop.now() - statsStart_;
-                FrameStats second{impl.stats.drawn - statsBase_.drawn, impl.stats.skipped - statsBase_.skipped};
+                FrameStats second{impl.stats.drawn - statsBase_.drawn,
+                                  impl.stats.skipped - statsBase_.skipped};
                 onFrameStats_(second, (cpu - statsCpu_) / elapsed);
                 statsStart_ = loop.now();
                 statsCpu_ = cpu;

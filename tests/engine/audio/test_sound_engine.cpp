@@ -203,7 +203,8 @@ TEST_F(SoundEngineTest, MuteKeepsTheMasterGain) {
 
 TEST_F(SoundEngineTest, SoundIdsBeyondTheCapAreRefusedWithoutGrowingTheTable) {
     for (int id : {kCDMaxBuffers, 2000000, std::numeric_limits<int>::max()}) {
-        EXPECT_FALSE(engine.loadBufferFromData(id, oneSecondStereo16().data(), AL_FORMAT_STEREO16, 4, 44100)) << id;
+        EXPECT_FALSE(engine.loadBufferFromData(id, oneSecondStereo16().data(), AL_FORMAT_STEREO16, 4, 44100))
+            << id;
         EXPECT_EQ(engine.bufferTotal(), 64) << id;
     }
     ASSERT_TRUE(load(kCDMaxBuffers - 1)) << "the last id of the range still loads";

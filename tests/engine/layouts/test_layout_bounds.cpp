@@ -32,8 +32,8 @@ std::string nestedArrays(size_t depth) {
 TEST_F(LayoutBoundsTest, DeeplyNestedJsonIsRefusedWithoutRecursion) {
     const std::string deep = nestedArrays(300000);
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(CSLoader::getInstance()->loadJsonContent(R"({"nodeTree": {"classname": "Node", "options": {"x": )" +
-                                                      deep + "}}}"),
+    EXPECT_EQ(CSLoader::getInstance()->loadJsonContent(
+                  R"({"nodeTree": {"classname": "Node", "options": {"x": )" + deep + "}}}"),
               nullptr);
 
     // Custom property texts go through the same parser.
@@ -53,9 +53,10 @@ TEST_F(LayoutBoundsTest, DeeplyNestedJsonIsRefusedWithoutRecursion) {
 std::vector<uint8_t> loopingBinaryLayout() {
     BinaryDocumentBuilder builder;
     auto widget = [&] {
-        return builder.object("W", {{"classname", BinaryDocumentBuilder::text("Panel")},
-                                    {"children", BinaryDocumentBuilder::array({BinaryDocumentBuilder::text("a"),
-                                                                               BinaryDocumentBuilder::text("b")})}});
+        return builder.object(
+            "W", {{"classname", BinaryDocumentBuilder::text("Panel")},
+                  {"children", BinaryDocumentBuilder::array(
+                                   {BinaryDocumentBuilder::text("a"), BinaryDocumentBuilder::text("b")})}});
     };
     auto document = builder.object("Doc", {{"widgetTree", widget()}, {"spare", widget()}});
     std::vector<uint8_t> bytes = builder.build(document, false);
@@ -96,7 +97,8 @@ TEST_F(LayoutBoundsTest, NumbersFromFilesStayInTheirFieldAndFinite) {
         const char* text;
         int value;
     };
-    const Case cases[] = {{"12", 12}, {" -7x", -7}, {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}, {"", 0}};
+    const Case cases[] = {
+        {"12", 12}, {" -7x", -7}, {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}, {"", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(authoring::WidgetReader::textToInt(c.text), c.value) << c.text;
     EXPECT_EQ(authoring::WidgetReader::textToFloat("1e300"), 0.0f);
@@ -113,8 +115,10 @@ TEST_F(LayoutBoundsTest, NumbersFromFilesStayInTheirFieldAndFinite) {
 
 TEST_F(LayoutBoundsTest, TextReadersTakeANullOptionsElement) {
     flatbuffers::FlatBufferBuilder builder;
-    EXPECT_FALSE(authoring::TextAtlasReader::getInstance()->createOptionsWithFlatBuffers(nullptr, &builder).IsNull());
-    EXPECT_FALSE(authoring::TextFieldReader::getInstance()->createOptionsWithFlatBuffers(nullptr, &builder).IsNull());
+    EXPECT_FALSE(
+        authoring::TextAtlasReader::getInstance()->createOptionsWithFlatBuffers(nullptr, &builder).IsNull());
+    EXPECT_FALSE(
+        authoring::TextFieldReader::getInstance()->createOptionsWithFlatBuffers(nullptr, &builder).IsNull());
 }
 
 // A font name is a path too (a name that names an existing file is loaded as the font file): a

@@ -273,15 +273,19 @@ TEST_F(DownloaderTest, OwnerMayDestroyTheDownloaderFromEitherCallable) {
     const std::string body = writeFile(root / "session" / "download-1", "BODY");
     const Case cases[] = {
         {"data progress", true, "", [](DownloaderAppleImpl& d, int id) { d.didReceiveData(id, {'x'}); }},
-        {"file progress", true, "file.bin", [](DownloaderAppleImpl& d, int id) { d.didWriteData(id, 1, 1, 4); }},
-        {"file finish", false, "file.bin", [&body](DownloaderAppleImpl& d, int id) { d.didFinishDownloadingToURL(id, body); }},
-        {"completion", false, "", [](DownloaderAppleImpl& d, int id) { d.didCompleteWithError(id, std::nullopt); }},
+        {"file progress", true, "file.bin",
+         [](DownloaderAppleImpl& d, int id) { d.didWriteData(id, 1, 1, 4); }},
+        {"file finish", false, "file.bin",
+         [&body](DownloaderAppleImpl& d, int id) { d.didFinishDownloadingToURL(id, body); }},
+        {"completion", false, "",
+         [](DownloaderAppleImpl& d, int id) { d.didCompleteWithError(id, std::nullopt); }},
     };
     for (const Case& c : cases) {
         make(DownloaderHints{1, 30, ".tmp"});
         finished.clear();
         progress.clear();
-        auto id = *c.storage ? downloader->createFileTask(task("f", c.storage)) : downloader->createDataTask(task("f"));
+        auto id = *c.storage ? downloader->createFileTask(task("f", c.storage))
+                             : downloader->createDataTask(task("f"));
         auto waiting = downloader->createDataTask(task("w"));
         tasks[id].status = 200;
         destroyInProgress = c.inProgress;

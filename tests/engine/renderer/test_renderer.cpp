@@ -409,7 +409,8 @@ TEST_F(RendererTest, NothingIsDrawnBeforeTheGLViewIsAssigned) {
 // pixels (a white quad batched with an off-screen tinted one keeps the multiply: the reference);
 // a tinted command in the batch keeps its tint.
 TEST_F(RendererTest, WhiteBatchesDrawTheSamePixelsWithoutTheColourMultiply) {
-    const GLuint picture = makeTexture(2, 2, {255, 0, 0, 128, 0, 255, 0, 255, 0, 0, 255, 192, 128, 128, 128, 64});
+    const GLuint picture =
+        makeTexture(2, 2, {255, 0, 0, 128, 0, 255, 0, 255, 0, 0, 255, 192, 128, 128, 128, 64});
     const GLuint backdrop = makeSolidTexture(0x336699FF);
     const Color4B white(255, 255, 255, 255), red(255, 0, 0, 255);
     // Drawn over a backdrop: the picture's quad at (10.3, 10.7) and, in the same batch, a second
@@ -420,7 +421,8 @@ TEST_F(RendererTest, WhiteBatchesDrawTheSamePixelsWithoutTheColourMultiply) {
         QuadCommand commands[3];
         commands[0].init(0, backdrop, state_, kOpaque, &quads[0], 1, Mat4::IDENTITY, 0);
         for (int i = 1; i < 3; ++i)
-            commands[i].init(0, picture, state, BlendFunc::ALPHA_NON_PREMULTIPLIED, &quads[i], 1, Mat4::IDENTITY, 0);
+            commands[i].init(0, picture, state, BlendFunc::ALPHA_NON_PREMULTIPLIED, &quads[i], 1,
+                             Mat4::IDENTITY, 0);
         for (QuadCommand& command : commands)
             renderer_->addCommand(&command);
         renderer_->clearDrawStats();

@@ -173,7 +173,8 @@ TEST_F(StencilTest, AxisAlignedRectangleClipsWithTheScissorToTheStencilsPixels) 
         custom([&manager] { manager.onBeforeVisit(); });
         if (!*chose) {
             // The stencil shape: the rectangle's corners through the model-view.
-            Vec3 corners[4] = {{0, 0, 0}, {c.w / c.scale, 0, 0}, {0, c.h / c.scale, 0}, {c.w / c.scale, c.h / c.scale, 0}};
+            Vec3 corners[4] = {
+                {0, 0, 0}, {c.w / c.scale, 0, 0}, {0, c.h / c.scale, 0}, {c.w / c.scale, c.h / c.scale, 0}};
             for (Vec3& corner : corners)
                 modelView.transformPoint(&corner);
             quads_.push_back(std::make_unique<VertexQuad>(makeQuad(0, 0, 1, 1)));

@@ -16,8 +16,8 @@
 #include "engine/platform/Device.h"
 #include "engine/scene/GEDirectorCaller.h"
 #include "engine/scene/GLView.h"
-#include "engine/scene/PropertyActions.h"
 #include "engine/scene/Layer.h"
+#include "engine/scene/PropertyActions.h"
 #include "engine/scene/Scene.h"
 #include "platform/foundation/RunLoop.h"
 

@@ -12,14 +12,14 @@
 #include "GLTestFixture.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/IMEDispatcher.h"
+#include "engine/core/Scheduler.h"
 #include "engine/platform/GEES2Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/scene/Component.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/GEDirectorCaller.h"
 #include "engine/scene/GLViewImpl.h"
-#include "engine/core/Scheduler.h"
-#include "engine/scene/Component.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/PropertyActions.h"
 #include "engine/scene/Scene.h"
@@ -336,12 +336,14 @@ TEST_F(FrameLoopGLTest, UnchangedFramesAreSkippedWhileTimeAndTimersGoOn) {
         {"a moved node", [&] { layer->setPosition(Vec2(16, 16)); }, 1},
         {"a recoloured layer", [&] { layer->setColor(Color3B(0, 255, 0)); }, 1},
         {"a hidden node", [&] { layer->setVisible(false); }, 1},
-        {"a touch", [&] {
+        {"a touch",
+         [&] {
              intptr_t id = 1;
              float x = 10, y = 10;
              glView->handleTouchesBegin(1, &id, &x, &y);
              glView->handleTouchesEnd(1, &id, &x, &y);
-         }, 1},
+         },
+         1},
         {"an action", [&] { layer->runAction(MoveBy::create(0.1f, Vec2(10, 0))); }, 6},
     };
     for (const auto& c : cases) {
@@ -459,7 +461,9 @@ TEST_F(FrameLoopGLTest, FunctionQueuedFromAnotherThreadWakesTheSleepingDisplayLi
     std::atomic<int> wakes{0};
     clock.loop().setWakeHandler([&wakes] { ++wakes; });
     bool ran = false;
-    std::thread([&] { director->getScheduler()->performFunctionInEngineThread([&ran] { ran = true; }); }).join();
+    std::thread([&] {
+        director->getScheduler()->performFunctionInEngineThread([&ran] { ran = true; });
+    }).join();
     EXPECT_EQ(wakes.load(), 1) << "the host's wait was not woken";
     EXPECT_TRUE(clock.loop().runOnce()) << "the loop was not woken";
     EXPECT_TRUE(ran) << "the woken turn did not run a pass";

@@ -116,8 +116,8 @@ TEST_F(TabControlTest, AHeaderThatCannotBeAdoptedLeavesNoRecord) {
     c->insertTab(1, c->getTabHeader(0), Node::create());  // the same header again
     EXPECT_EQ(c->getTabCount(), 1u);
     holder->removeChild(header);
-    drainPool();              // the refused header is gone
-    c->setHeaderWidth(70);    // places every recorded header
+    drainPool();            // the refused header is gone
+    c->setHeaderWidth(70);  // places every recorded header
     EXPECT_EQ(c->getTabHeader(0)->getPosition(), Vec2(35.0f, 180.0f));
 }
 

@@ -42,8 +42,8 @@ TEST(URLOpener, OnlyWebAndMailAddressesAreOpened) {
                              "mailto:support@example.org"})
         EXPECT_TRUE(platform::isOpenableURL(good)) << good;
     for (const char* bad : {"", "example.org", "file:///etc/passwd", "javascript:alert(1)", "-e http://x",
-                            "https://example.org/a b", "https://example.org/\n", "https:", "https:/x", "mailto:",
-                            "ftp://example.org"})
+                            "https://example.org/a b", "https://example.org/\n", "https:", "https:/x",
+                            "mailto:", "ftp://example.org"})
         EXPECT_FALSE(platform::isOpenableURL(bad)) << bad;
     EXPECT_FALSE(platform::openURLWithDesktop("file:///etc/passwd")) << "refused before anything starts";
 }

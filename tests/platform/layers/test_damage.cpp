@@ -59,7 +59,8 @@ class DamageTest : public LayerTest {
     // an antialiased edge (inside a group with opacity) a few steps differently when a clip cuts
     // across it, so each channel may differ by 8; a missed damage leaves whole shapes behind.
     ::testing::AssertionResult matchesFreshComposite() {
-        platform::Image fresh = platform::Compositor::renderImage(*root, size, kScale, loop().now(), background);
+        platform::Image fresh =
+            platform::Compositor::renderImage(*root, size, kScale, loop().now(), background);
         const int w = screen.pixelWidth(), h = screen.pixelHeight();
         if (fresh.pixelWidth() != w || fresh.pixelHeight() != h)
             return ::testing::AssertionFailure() << "sizes differ";
@@ -109,8 +110,14 @@ TEST_F(DamageTest, EveryKindOfChangeLeavesThePictureAsAFreshComposite) {
         std::function<void()> change;
     };
     const Case cases[] = {
-        {"colour", [&] { child->setBackgroundColor(Color{0, 1, 1, 1}); }},
-        {"parent moved", [&] { card->setPosition({60, 50}); }},
+        {"colour",
+         [&] {
+             child->setBackgroundColor(Color{0, 1, 1, 1});
+         }},
+        {"parent moved",
+         [&] {
+             card->setPosition({60, 50});
+         }},
         {"group opacity", [&] { card->setOpacity(0.5); }},
         {"hidden", [&] { other->setHidden(true); }},
         {"shown again", [&] { other->setHidden(false); }},
@@ -119,23 +126,32 @@ TEST_F(DamageTest, EveryKindOfChangeLeavesThePictureAsAFreshComposite) {
         {"raised", [&] { root->insertSublayer(other, 0); }},
         {"z order", [&] { other->setZPosition(5); }},
         {"transform", [&] { card->setTransform(platform::Transform3D::rotation(0.3, 0, 0, 1)); }},
-        {"clipped", [&] {
+        {"clipped",
+         [&] {
              card->setMasksToBounds(true);
              child->setPosition({38, 2});
          }},
-        {"contents", [&] {
+        {"contents",
+         [&] {
              // As many pixels as it shows at: drawn 1:1, never rescaled.
              auto ctx = platform::GraphicsContext::createBitmap(100, 100, 1);
              ctx->setFillColor(Color{1, 1, 0, 1});
              ctx->fillRect({0, 0, 50, 100});
              other->setContents(ctx->makeImage());
          }},
-        {"path", [&] { shape->setPath(platform::Path::rect({-5, -5, 40, 10})); }},
-        {"stroke", [&] {
+        {"path",
+         [&] {
+             shape->setPath(platform::Path::rect({-5, -5, 40, 10}));
+         }},
+        {"stroke",
+         [&] {
              shape->setStrokeColor(Color{1, 1, 1, 1});
              shape->setLineWidth(6);
          }},
-        {"resized root", [&] { root->setBounds({0, 0, 150, 110}); }},
+        {"resized root",
+         [&] {
+             root->setBounds({0, 0, 150, 110});
+         }},
     };
     for (const auto& c : cases) {
         {

@@ -234,7 +234,8 @@ TEST_F(ViewTouches, SnapshotLinesGoToTheHostInTheirPlace) {
         taken.push_back(name + " after " + std::to_string(log_.size()));
         return name != "broken";
     };
-    auto error = platform::runTouchScript(feeder_, "snapshot first\ntap 110 160\nsnapshot after-tap_1\n", host);
+    auto error =
+        platform::runTouchScript(feeder_, "snapshot first\ntap 110 160\nsnapshot after-tap_1\n", host);
     ASSERT_FALSE(error) << error->message;
     EXPECT_EQ(taken, (std::vector<std::string>{"first after 0", "after-tap_1 after 2"}));
 
@@ -254,9 +255,8 @@ TEST_F(ViewTouches, AccelerateLinesGoToTheHostBetweenTouches) {
         samples.push_back(std::to_string(x).substr(0, 5) + " " + std::to_string(y).substr(0, 5) + " " +
                           std::to_string(z).substr(0, 5) + " after " + std::to_string(log_.size()));
     };
-    auto error =
-        platform::runTouchScript(feeder_, "accelerate 0.5 -0.25 -1\ntap 110 160\naccelerate 0 0 1\n", {},
-                                          accelerate);
+    auto error = platform::runTouchScript(feeder_, "accelerate 0.5 -0.25 -1\ntap 110 160\naccelerate 0 0 1\n",
+                                          {}, accelerate);
     ASSERT_FALSE(error) << error->message;
     EXPECT_EQ(samples, (std::vector<std::string>{"0.500 -0.25 -1.00 after 0", "0.000 0.000 1.000 after 2"}));
 }

@@ -40,7 +40,8 @@ void play(authoring::Armature* armature) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     authoring::DataInfo info;
     info.filename = "fuzz.json";
-    authoring::DataReaderHelper::addDataFromJson(std::string(reinterpret_cast<const char*>(data), size), info);
+    authoring::DataReaderHelper::addDataFromJson(std::string(reinterpret_cast<const char*>(data), size),
+                                                 info);
     if (engine::fuzzGLContextReady()) {
         std::vector<std::string> names;
         for (const auto& entry : authoring::ArmatureDataManager::getInstance()->getArmatureDatas()) {
