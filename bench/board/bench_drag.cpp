@@ -32,6 +32,7 @@
 #include "platform/layers/Compositor.h"
 #include "platform/layers/DamageTracker.h"
 #include "platform/layers/Layer.h"
+#include "platform/layers/LayerWalk.h"
 #include "platform/layers/Transaction.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/DeviceServices.h"
@@ -185,19 +186,18 @@ void BM_DragFrame(benchmark::State& state) {
     const auto now = [] { return platform::RunLoop::main().now(); };
     const platform::Color black{0, 0, 0, 1};
     screen.update(board.root(), board.size(), board.scale(), now(), black);
-    double walks = 0, pixels = 0, frames = 0;
+    double pixels = 0, frames = 0;
+    const uint64_t walked = platform::LayerWalk::count();
     for (auto _ : state) {
         state.PauseTiming();
         board.next();
         state.ResumeTiming();
         auto damage = screen.update(board.root(), board.size(), board.scale(), now(), black);
-        // The damage is found by one walk, then the whole tree is composited once per rectangle.
-        walks += 1 + static_cast<double>(damage.size());
         for (const auto& r : damage)
             pixels += static_cast<double>(r.width) * r.height;
         ++frames;
     }
-    state.counters["walks"] = walks / frames;
+    state.counters["walks"] = static_cast<double>(platform::LayerWalk::count() - walked) / frames;
     state.counters["damaged_kpx"] = pixels / frames / 1000;
     state.counters["layers"] = layerCount(board.root());
     state.SetLabel(state.range(0) == 1 ? "tablet" : "phone");
@@ -210,16 +210,19 @@ void BM_FullFrame(benchmark::State& state) {
         state.SkipWithError(board.error.c_str());
         return;
     }
+    double frames = 0;
+    const uint64_t walked = platform::LayerWalk::count();
     for (auto _ : state) {
         state.PauseTiming();
         board.next();
         state.ResumeTiming();
+        ++frames;
         auto picture =
             platform::Compositor::renderImage(board.root(), board.size(), board.scale(),
                                               platform::RunLoop::main().now(), platform::Color{0, 0, 0, 1});
         benchmark::DoNotOptimize(picture);
     }
-    state.counters["walks"] = 1;
+    state.counters["walks"] = static_cast<double>(platform::LayerWalk::count() - walked) / frames;
     state.counters["layers"] = layerCount(board.root());
     state.SetLabel(state.range(0) == 1 ? "tablet" : "phone");
 }
