@@ -123,8 +123,10 @@ class Camera : public Node, public EventCamera, public RenderCamera {
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
 
     // EventCamera
-    bool isEventCameraVisible() const override { return isVisible(); }
+    // A camera that left its scene (a listener removed it) asks no listeners.
+    bool isEventCameraVisible() const override { return isVisible() && scene_ != nullptr; }
     uint16_t getEventCameraFlag() const override { return cameraFlag_; }
+    Ref* getEventRef() override { return this; }
 
   public:
     Camera();

@@ -372,6 +372,7 @@ class Node : public Ref, public EventNode {
     bool ignoreAnchorPointForPosition_ = false;
     bool reorderChildDirty_ = false;
     bool transitionFinished_ = false;
+    bool exiting_ = false;                              // inside onExit (a nested call does nothing)
     ComponentContainer* componentContainer_ = nullptr;  // owned
     bool updateWanted_ = false;                         // scheduleUpdate asked, not components
     uint8_t displayedOpacity_ = 255;

@@ -42,6 +42,7 @@ class Scene : public Node, public EventScene {
     EventNode* getEventRoot() override { return this; }
     std::vector<EventCamera*> getEventCameras() override;
     void setVisitingCamera(EventCamera* camera) override;
+    Ref* getEventRef() override { return this; }
 
   public:
     Scene();
