@@ -19,6 +19,8 @@ Camera::Camera() = default;
 Camera::~Camera() {
     if (visitingCamera_ == this)
         setVisitingCamera(nullptr);
+    // A camera taken out of a scene that was not running (so it never left it) unregisters now.
+    setScene(nullptr);
     ENGINE_SAFE_RELEASE_NULL(frameBuffer_);
     ENGINE_SAFE_RELEASE_NULL(backgroundBrush_);
 }
@@ -261,6 +263,10 @@ void Camera::setScene(Scene* scene) {
             scene->setCameraOrderDirty();
         }
     }
+}
+
+bool Camera::isInItsScene() const {
+    return scene_ != nullptr && getScene() == scene_;
 }
 
 void Camera::onEnter() {

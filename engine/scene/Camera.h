@@ -110,6 +110,9 @@ class Camera : public Node, public EventCamera, public RenderCamera {
     void setViewport(const Viewport& viewport) { viewport_ = viewport; }
 
     Scene* getCameraScene() const { return scene_; }
+    // Registered with a scene and still in its tree (one taken out of a scene that was not running
+    // stays registered until it enters another or goes).
+    bool isInItsScene() const;
     void setScene(Scene* scene);
 
     // Binds the camera's target and viewport (saving the one in force), and clears its background.
@@ -124,7 +127,7 @@ class Camera : public Node, public EventCamera, public RenderCamera {
 
     // EventCamera
     // A camera that left its scene (a listener removed it) asks no listeners.
-    bool isEventCameraVisible() const override { return isVisible() && scene_ != nullptr; }
+    bool isEventCameraVisible() const override { return isVisible() && isInItsScene(); }
     uint16_t getEventCameraFlag() const override { return cameraFlag_; }
     Ref* getEventRef() override { return this; }
 

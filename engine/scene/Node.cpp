@@ -692,6 +692,8 @@ bool Node::isVisitableByVisitingCamera() const {
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!visible_)
         return;
+    // A visit-time callback below may remove this node: the children read its transform.
+    const RefPtr<Node> hold(this);
     uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
     director_->pushMatrix(Director::MatrixStackType::MODELVIEW);

@@ -104,7 +104,7 @@ void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* eye
     const Mat4 transform = getNodeToParentTransform();
     const std::vector<RefPtr<Camera>> cameras = retainedSnapshot<Camera>(getCameras());
     for (const RefPtr<Camera>& camera : cameras) {
-        if (camera->getCameraScene() != this || !camera->isVisible())
+        if (camera->getCameraScene() != this || !camera->isInItsScene() || !camera->isVisible())
             continue;
         Camera::setVisitingCamera(camera);
         if (eyeProjection)

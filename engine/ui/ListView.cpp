@@ -345,16 +345,17 @@ void ListView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
     // of the tree (or hidden) meanwhile is not drawn.
     RefPtr<ListView> hold(this);
     if (itemsInViewCallback_ && isVisible()) {
+        Node* parent = getParent();
+        // The layout this runs may call the scroll listeners out too.
         const auto range = getItemsInView(itemsInViewMargin_);
         if (range != reportedItemsInView_) {
             reportedItemsInView_ = range;
-            Node* parent = getParent();
             // A copy: the callback may replace itself.
             auto callback = itemsInViewCallback_;
             callback(this, range.first, range.second);
-            if (getParent() != parent || !isVisible())
-                return;
         }
+        if (getParent() != parent || !isVisible())
+            return;
     }
     ScrollView::visit(renderer, parentTransform, parentFlags);
 }
