@@ -309,6 +309,38 @@ TEST_F(SceneCameraTest, CamerasAndTheSceneRemovedFromInsideTheirWalks) {
         EXPECT_EQ(asked, 1);
     }
     {
+        // A visit that removes the node being visited's parent: the parent's visit goes on
+        // (its children read its transform).
+        Scene* scene = runScene();
+        Node* parent = Node::create();
+        scene->addChild(parent);
+        int visits = 0;
+        parent->addChild(VisitHookNode::create([&visits, parent] {
+            ++visits;
+            if (parent->getParent() != nullptr)
+                parent->removeFromParent();
+        }));
+        parent->addChild(Node::create());
+        drainPool();
+        scene->render(nullptr, Mat4::IDENTITY);
+        EXPECT_EQ(visits, 1);
+    }
+    {
+        // While the scene leaves, an exit callback removes a camera the exit has not reached (it
+        // never leaves, the scene having stopped): the camera unregisters when it goes.
+        Scene* scene = runScene();
+        Node* first = Node::create();
+        scene->addChild(first);
+        Camera* camera = Camera::create();
+        scene->addChild(camera);
+        first->setOnExitCallback([camera] { camera->removeFromParent(); });
+        drainPool();
+        ASSERT_EQ(scene->getCameras().size(), 2u);
+        scene->onExit();
+        EXPECT_TRUE(scene->getCameras().empty()) << "the default camera left, the removed one went";
+        first->setOnExitCallback(nullptr);
+    }
+    {
         Scene* scene = runScene();
         Node* target = Node::create();
         scene->addChild(target);
