@@ -21,8 +21,8 @@ Camera::~Camera() {
         setVisitingCamera(nullptr);
     // A camera taken out of a scene that was not running (so it never left it) unregisters now.
     setScene(nullptr);
-    ENGINE_SAFE_RELEASE_NULL(frameBuffer_);
-    ENGINE_SAFE_RELEASE_NULL(backgroundBrush_);
+    frameBuffer_ = nullptr;
+    backgroundBrush_ = nullptr;
 }
 
 void Camera::setVisitingCamera(Camera* camera) {
@@ -36,14 +36,10 @@ int Camera::frameBufferId() const {
 
 void Camera::setBackgroundBrush(CameraBackgroundBrush* brush) {
     defaultBrushPending_ = false;
-    ENGINE_SAFE_RETAIN(brush);
-    ENGINE_SAFE_RELEASE(backgroundBrush_);
     backgroundBrush_ = brush;
 }
 
 void Camera::setFrameBufferObject(experimental::FrameBuffer* frameBuffer) {
-    ENGINE_SAFE_RETAIN(frameBuffer);
-    ENGINE_SAFE_RELEASE(frameBuffer_);
     frameBuffer_ = frameBuffer;
     if (scene_)
         scene_->setCameraOrderDirty();

@@ -157,9 +157,9 @@ class Camera : public Node, public EventCamera, public RenderCamera {
     mutable bool frustumDirty_ = true;
     int8_t depth_ = -1;
     Viewport viewport_;
-    CameraBackgroundBrush* backgroundBrush_ = nullptr;  // retained
+    RefPtr<CameraBackgroundBrush> backgroundBrush_;
     bool defaultBrushPending_ = true;
-    experimental::FrameBuffer* frameBuffer_ = nullptr;  // retained
+    RefPtr<experimental::FrameBuffer> frameBuffer_;
     int savedViewport_[4] = {0, 0, 0, 0};
 
     static Camera* visitingCamera_;

@@ -47,15 +47,12 @@ Node* Node::create() {
 Node::Node() {
     director_ = Director::getInstance();
     actionManager_ = director_->getActionManager();
-    ENGINE_SAFE_RETAIN(actionManager_);
     scheduler_ = director_->getScheduler();
-    ENGINE_SAFE_RETAIN(scheduler_);
     eventDispatcher_ = director_->getEventDispatcher();
-    ENGINE_SAFE_RETAIN(eventDispatcher_);
 }
 
 Node::~Node() {
-    ENGINE_SAFE_RELEASE_NULL(userObject_);
+    userObject_ = nullptr;
     dropGLProgramState();
 
     for (Node* child : children_)
@@ -67,12 +64,11 @@ Node::~Node() {
     stopAllActions();
     if (scheduler_)
         scheduler_->unscheduleAllForTarget(this);
-    ENGINE_SAFE_RELEASE_NULL(actionManager_);
-    ENGINE_SAFE_RELEASE_NULL(scheduler_);
+    actionManager_ = nullptr;
+    scheduler_ = nullptr;
 
     if (eventDispatcher_) {
         eventDispatcher_->removeEventListenersForTarget(this);
-        eventDispatcher_->release();
         eventDispatcher_ = nullptr;
     }
 
@@ -546,8 +542,6 @@ void Node::setName(const std::string& name) {
 }
 
 void Node::setUserObject(Ref* userObject) {
-    ENGINE_SAFE_RETAIN(userObject);
-    ENGINE_SAFE_RELEASE(userObject_);
     userObject_ = userObject;
 }
 
@@ -558,7 +552,7 @@ void Node::setUserObject(Ref* userObject) {
 void Node::dropGLProgramState() {
     if (glProgramState_ && glProgramState_->getNodeBinding() == this)
         glProgramState_->setNodeBinding(nullptr);
-    ENGINE_SAFE_RELEASE_NULL(glProgramState_);
+    glProgramState_ = nullptr;
 }
 
 void Node::setGLProgramState(GLProgramState* glProgramState) {
@@ -566,10 +560,8 @@ void Node::setGLProgramState(GLProgramState* glProgramState) {
         return;
     dropGLProgramState();
     glProgramState_ = glProgramState;
-    if (glProgramState_) {
-        glProgramState_->retain();
+    if (glProgramState_)
         glProgramState_->setNodeBinding(this);
-    }
 }
 
 void Node::setGLProgram(GLProgram* program) {
@@ -579,10 +571,8 @@ void Node::setGLProgram(GLProgram* program) {
     if (!program)
         return;
     glProgramState_ = GLProgramState::getOrCreateWithProgram(program);
-    if (glProgramState_) {
-        glProgramState_->retain();
+    if (glProgramState_)
         glProgramState_->setNodeBinding(this);
-    }
 }
 
 GLProgram* Node::getGLProgram() const {
@@ -741,8 +731,6 @@ void Node::setEventDispatcher(EventDispatcher* dispatcher) {
         return;
     if (eventDispatcher_)
         eventDispatcher_->removeEventListenersForTarget(this, false);
-    ENGINE_SAFE_RETAIN(dispatcher);
-    ENGINE_SAFE_RELEASE(eventDispatcher_);
     eventDispatcher_ = dispatcher;
 }
 
@@ -751,8 +739,6 @@ void Node::setActionManager(ActionManager* actionManager) {
         return;
     if (actionManager_)
         actionManager_->removeAllActionsFromTarget(this);
-    ENGINE_SAFE_RETAIN(actionManager);
-    ENGINE_SAFE_RELEASE(actionManager_);
     actionManager_ = actionManager;
 }
 
@@ -761,8 +747,6 @@ void Node::setScheduler(Scheduler* scheduler) {
         return;
     if (scheduler_)
         scheduler_->unscheduleAllForTarget(this);
-    ENGINE_SAFE_RETAIN(scheduler);
-    ENGINE_SAFE_RELEASE(scheduler_);
     scheduler_ = scheduler;
 }
 

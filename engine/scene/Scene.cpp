@@ -32,19 +32,14 @@ Scene::Scene() {
     if (eventDispatcher_) {
         projectionListener_ = eventDispatcher_->addCustomEventListener(
             kEventProjectionChanged, [this](EventCustom* event) { onProjectionChanged(event); });
-        if (projectionListener_)
-            projectionListener_->retain();
     }
     Camera::setVisitingCamera(nullptr);
 }
 
 Scene::~Scene() {
-    if (projectionListener_) {
-        if (eventDispatcher_)
-            eventDispatcher_->removeEventListener(projectionListener_);
-        projectionListener_->release();
-        projectionListener_ = nullptr;
-    }
+    if (projectionListener_ && eventDispatcher_)
+        eventDispatcher_->removeEventListener(projectionListener_);
+    projectionListener_ = nullptr;
     // The cameras outlive this list (the node's child list releases them after it): let them forget
     // the scene so none of them reaches back into it.
     for (Camera* camera : cameras_)

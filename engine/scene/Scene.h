@@ -59,7 +59,7 @@ class Scene : public Node, public EventScene {
     Camera* defaultCamera_ = nullptr;  // held through the child list
     std::vector<BaseLight*> lights_;   // not retained
     bool cameraOrderDirty_ = true;
-    EventListenerCustom* projectionListener_ = nullptr;  // retained
+    RefPtr<EventListenerCustom> projectionListener_;
 };
 
 }  // namespace engine
