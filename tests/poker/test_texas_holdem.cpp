@@ -275,7 +275,8 @@ TEST_F(HoldEmTest, TabletTableLayout) {
     EXPECT_EQ(host.cardAt["localPlayer"].x, c.x - 20);
     EXPECT_EQ(game->holeSlot(0, 0)->position().x, c.x - 20 + 18);
     EXPECT_EQ(game->holeSlot(0, 0)->position().y, c.y - 50);
-    EXPECT_EQ(game->holeSlot(0, 1)->position().x, c.x - 20 + 28 + 54) << "beyond the first, its width on";
+    EXPECT_EQ(game->holeSlot(0, 1)->position().x, c.x - 20 + 28 + 54)
+        << "28 points past the player card, then the slot's width";
     EXPECT_EQ(game->holeSlot(0, 1)->position().y, c.y - 50);
     EXPECT_EQ(game->holeSlot(2, 0)->position().y, layout.point(120, 768 - 576).y - 30);
     // Before the first hand: only the play and seat buttons, and the table's banner.
