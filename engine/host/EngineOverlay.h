@@ -22,8 +22,9 @@
 #include "platform/graphics/Image.h"
 
 namespace platform {
+class LayerWalk;
 class View;
-}
+}  // namespace platform
 
 namespace engine {
 
@@ -120,6 +121,8 @@ class EngineOverlay {
     bool onGPU_ = false;
     // Retained: the director's dispatcher (which also holds it) may end before the overlay.
     RefPtr<EventListenerCustom> projectionListener_;
+    // The tree's walk gpuFrame() last read, kept so the window's frame that follows draws from it.
+    std::shared_ptr<const platform::LayerWalk> walk_;
 };
 
 }  // namespace engine
