@@ -64,6 +64,11 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
     removeObservers();
     setRestoredBoardInvalid(false);
     contentView_->setGame(copy, name);
+    copy->carryOnFrom(*g);
+    // The running game is off the table now: its clock stops rather than tick on unseen (and
+    // finish a game nobody plays).
+    if (auto old = std::dynamic_pointer_cast<CardGame>(g))
+        old->stopTimer();
     copy->setScore(score);
     if (copy->winner())
         copy->setDeckIsDead(true);

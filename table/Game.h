@@ -189,6 +189,9 @@ class Game : public std::enable_shared_from_this<Game>, public platform::Archiva
     virtual bool keepsRunningThroughRebuild() const { return false; }
     // The table layer has a new size: lay the game's layers out for it, keeping every piece.
     virtual void layOutTableAgain() {}
+    // This game is a copy read back from `running`'s archive for a rebuild: it takes over what
+    // the archive does not hold (a running clock). Nothing by default.
+    virtual void carryOnFrom(const Game& running) { (void)running; }
     // The move search; Game has no moves. resultCode may be null.
     virtual std::vector<std::shared_ptr<Bit>> isThereAMove(int* resultCode);
 

@@ -194,6 +194,34 @@ TEST_F(DeviceTurnTest, HoldEmHandGoesOnThroughATurnOnEveryDevice) {
     }
 }
 
+// A timed Poker Solitaire grid is rebuilt from a copy: the grid and the deck are the running game's,
+// and so is its clock, which runs on from where it was.
+TEST_F(DeviceTurnTest, PokerSolitaireClockRunsOnThroughATurn) {
+    start(platform::DeviceProfile::phone(), false);
+    board().startGameNumber(75);  // Poker Solitaire 60
+    auto before = std::dynamic_pointer_cast<CardGame>(board().game());
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->className(), "PokerSolitaire60");
+    platform::TouchFeeder feeder(delegate->window());
+    feeder.tap(80, 135);  // the first card onto the grid starts the clock
+    clock.advance(1);
+    feeder.tap(133, 135);
+    clock.advance(5);
+    ASSERT_FALSE(before->paused());
+    const int left = CardGame::timeBonus();
+    ASSERT_LT(left, 60);
+    const std::string state = before->stateString();
+
+    ASSERT_EQ(board().turnDevice(Orientation::LandscapeLeft), Turn::Turned);
+    auto after = std::dynamic_pointer_cast<CardGame>(board().game());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->stateString(), state);
+    EXPECT_FALSE(after->paused()) << "the clock still runs";
+    EXPECT_EQ(CardGame::timeBonus(), left);
+    clock.advance(10);
+    EXPECT_EQ(CardGame::timeBonus(), left - 10);
+}
+
 // Choosing a game the device is held wrong for turns it before the table is built; so does a lock
 // that no longer offers the present orientation.
 TEST_F(DeviceTurnTest, GameChangeAndLockChangeTurnTheDevice) {
