@@ -305,6 +305,8 @@ class BoardController : public TableServices,
     // turns to an offered one, as the phone would: now, or on the run loop's next turn (after the
     // game start that asked).
     void turnToAllowedOrientation();
+    // The same on the run loop's next turn (after the menu's button that changed the lock).
+    void turnToAllowedOrientationSoon();
     // The script names of the four orientations ("portrait", "upside-down", "landscape-left",
     // "landscape-right") and of the ones a mask offers, comma-separated.
     static const char* orientationName(platform::Orientation orientation);
@@ -450,6 +452,8 @@ class BoardController : public TableServices,
     // A game about to start on a screen it does not allow: the screen takes an offered shape
     // first, so the new table is built for it (nothing of the old table is rebuilt).
     void takeAllowedShapeBeforeStart();
+    // addObservers after a rebuild, keeping the challenge's move count.
+    void observeAfterRebuild();
     void onGameChanged(const std::shared_ptr<Game>& game);
     void winSequence(const std::shared_ptr<Game>& game);
     bool startMultiplayerGame(int number);

@@ -40,7 +40,7 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
         placeSlotMachine();
         if (alertIsUp_ && alert_ && alert_->view())
             contentView_->addSubview(alert_->view());
-        addObservers();
+        observeAfterRebuild();
         ResumeImplicitAnimations();
         return;
     }
@@ -81,8 +81,19 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
     placeSlotMachine();
     if (alertIsUp_ && alert_ && alert_->view())
         contentView_->addSubview(alert_->view());
-    addObservers();
+    observeAfterRebuild();
     ResumeImplicitAnimations();
+}
+
+void BoardController::observeAfterRebuild() {
+    // The observers' first call reports the game as it stands: no move, so a challenge's move
+    // count stays what it was.
+    const int moves = challengeMoves_;
+    addObservers();
+    if (challengeMoves_ != moves) {
+        challengeMoves_ = moves;
+        refreshMoves();
+    }
 }
 
 void BoardController::viewWillTransitionToSize(platform::Size size, bool cancelled) {
@@ -253,6 +264,14 @@ void BoardController::takeAllowedShapeBeforeStart() {
             menuSceneCloseMenus();
             menuSceneResetForOrientation();
         }
+    });
+}
+
+void BoardController::turnToAllowedOrientationSoon() {
+    std::weak_ptr<BoardController> weak = weak_from_this();
+    platform::RunLoop::main().nextTurn([weak] {
+        if (auto self = weak.lock())
+            self->turnToAllowedOrientation();
     });
 }
 

@@ -197,8 +197,8 @@ void BoardController::setGameOrientation(int lock) {
     prefs().setInt("gameOrientationLock", gameOrientationLock_);
     prefs().synchronize();
     // A tablet held upside down and locked upright turns the right way up (the lock offers
-    // portrait alone).
-    turnToAllowedOrientation();
+    // portrait alone), once the options panel that asked is done.
+    turnToAllowedOrientationSoon();
 }
 
 void BoardController::toggleScore() {

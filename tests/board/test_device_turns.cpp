@@ -10,6 +10,7 @@
 #include "board/BoardControllerPoker.h"
 #include "board/GameTable.h"
 #include "board/MenuController.h"
+#include "board/ScoreLayer.h"
 #include "board/VLSAppDelegate.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Preferences.h"
@@ -222,6 +223,27 @@ TEST_F(DeviceTurnTest, PokerSolitaireClockRunsOnThroughATurn) {
     EXPECT_EQ(CardGame::timeBonus(), left - 10);
 }
 
+// A turn during a daily challenge is no move: the challenge's move count and the board stay.
+TEST_F(DeviceTurnTest, ChallengeMovesAreNotCountedByATurn) {
+    start(platform::DeviceProfile::phone(), false);
+    const std::string deal = board().game()->stateString();
+    BoardController::ChallengeGame challenge;
+    challenge.board = deal;
+    challenge.gameNumber = 0;
+    challenge.challengeID = "turn";
+    board().setChallengeForIndex(0, challenge);
+    board().startChallenge(0);
+    ASSERT_TRUE(board().inChallengeGame());
+    board().game()->endTurn();
+    ASSERT_EQ(board().challengeMoves(), 1);
+    const std::string state = board().game()->stateString();
+    ASSERT_EQ(board().turnDevice(Orientation::LandscapeLeft), Turn::Turned);
+    ASSERT_EQ(board().turnDevice(Orientation::Portrait), Turn::Turned);
+    EXPECT_EQ(board().challengeMoves(), 1);
+    EXPECT_EQ(board().menuBar().scoreLabel->moves(), "1");
+    EXPECT_EQ(board().game()->stateString(), state);
+}
+
 // Choosing a game the device is held wrong for turns it before the table is built; so does a lock
 // that no longer offers the present orientation.
 TEST_F(DeviceTurnTest, GameChangeAndLockChangeTurnTheDevice) {
@@ -248,6 +270,7 @@ TEST_F(DeviceTurnTest, GameChangeAndLockChangeTurnTheDevice) {
     start(platform::DeviceProfile::tablet(), false);
     ASSERT_EQ(board().turnDevice(Orientation::PortraitUpsideDown), Turn::Turned);
     board().setGameOrientation(1);
+    clock.advance(0.1);
     EXPECT_EQ(board().gameOrientationLock(), 1);
     EXPECT_EQ(orientation(), Orientation::Portrait);
 }
