@@ -56,6 +56,7 @@
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/View.h"
 #include "platform/ui/sdl/SdlWindow.h"
+#include "poker/TexasHoldEm.h"
 #include "table/CardGame.h"
 #include "table/VUZAudioController.h"
 #include "tools/batch_player/BatchPlayer.h"
@@ -303,6 +304,15 @@ void printSlotMachine(BoardController& controller, const platform::View& root) {
                     controller.getDailySpinTotal());
 }
 
+// A script's device turn: made when the game allows it (the window takes the screen's new shape
+// and the table follows), else refused in one line.
+void turnFromScript(BoardController& controller, platform::Orientation orientation) {
+    if (controller.turnDevice(orientation) == BoardController::DeviceTurn::Refused)
+        std::printf("orientation %s refused: %s allows %s\n", BoardController::orientationName(orientation),
+                    controller.sCurrentGameNameHuman().c_str(),
+                    BoardController::orientationNames(controller.allowedOrientations()).c_str());
+}
+
 // The snapshot a script asks for: beside the final snapshot, its name followed by the label.
 std::string labelledSnapshot(const std::string& snapshot, const std::string& label) {
     std::filesystem::path path(snapshot);
@@ -314,6 +324,14 @@ std::string labelledSnapshot(const std::string& snapshot, const std::string& lab
 bool showEngineStats = false;
 // --frame-stats: the window prints its frames drawn and skipped and the CPU time, each second.
 bool showFrameStats = false;
+
+// Every layer of the tree under `layer`, itself included (a piece left behind shows as one more).
+int countLayers(const platform::Layer& layer) {
+    int count = 1;
+    for (const auto& sub : layer.sublayers())
+        count += countLayers(*sub);
+    return count;
+}
 
 // The options the menus set, as the table has them in force.
 void printOptions(BoardController& controller) {
@@ -518,11 +536,10 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             window->setFrameInterval(1.0 / 60);
         // The window plays the device's on-screen keyboard: a text prompt rises above it.
         platform::Keyboard::setEmulated(true);
-        // A resize is a size change of the table: rebuilt at the new size around the same game.
-        window->setResizeHandler([root, controller](platform::Size size) {
-            root->setFrame({0, 0, size.width, size.height});
-            controller->viewWillTransitionToSize(size);
-        });
+        // A resize is a size change of the table: rebuilt at the new size around the same game, in
+        // a shape the game allows; another shape keeps the last layout, shown scaled to fit.
+        window->setResizeHandler(
+            [controller](platform::Size size) { controller->screenDidChangeSize(size); });
         // A window that loses the focus, is minimised or closed sends the application to the
         // background (the game and statistics are saved, the game clock stops); back in front
         // it comes to the foreground again.
@@ -537,9 +554,17 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
                 platform::logLine("host", "in the background: game and statistics saved");
             }
         });
-        // The board turning its screen (a hold'em table on an upright board) resizes the window.
+        // The device turning (a script's step, or a game that needs another shape) resizes the
+        // window; the board has laid itself out for the size already.
         auto* shown = window.get();
-        controller->setOrientationRequestHandler([shown](platform::Size size) { shown->resize(size); });
+        controller->setOrientationRequestHandler(
+            [shown](platform::Size size) { shown->resize(size, false); });
+        window->setTurnHandler(
+            [controller](platform::Orientation orientation) { turnFromScript(*controller, orientation); });
+        // A game started before the handler was set (a hold'em table on an upright screen) may
+        // have turned the device already.
+        if (root->bounds().size != shown->sizeInPoints())
+            shown->resize(root->bounds().size, false);
         // Keyboard text goes to a text prompt that is up, else to the engine while one of its edit
         // boxes holds the keyboard; F2 and F3 open the picture picker.
         auto prompt = [controller]() -> std::shared_ptr<BlockTextPromptAlertView> {
@@ -631,6 +656,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             std::printf("frames in all: drawn %ld, skipped %ld\n", total.drawn, total.skipped);
         }
         controller->setOrientationRequestHandler(nullptr);
+        window->setTurnHandler(nullptr);
         window->setActivityHandler(nullptr);
         window->setGpuOverlaySource(nullptr);
         delegate.applicationWillTerminate();
@@ -651,7 +677,8 @@ int main(int argc, char** argv) {
     // The environment (VELMORA_DATA_DIR, VELMORA_BUNDLE_DIR) sets the defaults; options override it.
     auto& paths = platform::Paths::shared();
     std::string gameText, seedText, snapshot, script, secondsText = "1", pickImage, pickFor, backendSeed,
-                                                      playWin, thenScript, cpuReport;
+                                                      playWin, thenScript, cpuReport, deviceText,
+                                                      orientationText;
     bool printState = false;
     bool virtualClock = false;
     int windowChoice = -1;  // -1: decide from the display and the options
@@ -728,11 +755,14 @@ int main(int argc, char** argv) {
                 secondsText = value;
                 secondsGiven = true;
             } else {
+                // The device preset first, then the orientation, whatever their order.
                 std::string error;
-                if (!platform::DeviceProfile::current().applyOption(name.substr(2), value, &error)) {
+                platform::DeviceProfile checked = platform::DeviceProfile::current();
+                if (!checked.applyOption(name.substr(2), value, &error)) {
                     std::fprintf(stderr, "velmora: %s\n", error.c_str());
                     return 2;
                 }
+                (name == "--device" ? deviceText : orientationText) = value;
             }
             break;
         }
@@ -742,6 +772,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    for (auto [option, text] : {std::pair{"device", &deviceText}, std::pair{"orientation", &orientationText}})
+        if (!text->empty())
+            platform::DeviceProfile::current().applyOption(option, *text);
     long long game = -1, seed = 0, seconds = 1;
     if (!gameText.empty() && !parseInt(gameText, 0, 82, game)) {
         std::fprintf(stderr, "velmora: --game needs a number from 0 to 82\n");
@@ -839,16 +872,12 @@ int main(int argc, char** argv) {
                 std::printf("snapshot %s: %s\n", label.c_str(), path.c_str());
                 if (std::dynamic_pointer_cast<PokerGame>(controller->game()))
                     printSlotMachine(*controller, *window);
+                if (auto holdEm = std::dynamic_pointer_cast<TexasHoldEm>(controller->game()))
+                    std::printf("hand: %s\n", holdEm->handSummary().c_str());
                 return true;
             };
-            // The device turns: the window takes the screen's new shape and the table follows, as
-            // a resize of the desktop window does.
             auto turn = [&](platform::Orientation orientation) {
-                auto& device = platform::DeviceProfile::current();
-                device.orientation = orientation;
-                const platform::Size size{device.boundsWidth(), device.boundsHeight()};
-                window->setFrame({0, 0, size.width, size.height});
-                controller->viewWillTransitionToSize(size);
+                turnFromScript(*controller, orientation);
                 return true;
             };
             if (auto error = platform::runTouchScript(feeder, text, takeSnapshot, feedAccelerometer, turn)) {
@@ -885,6 +914,7 @@ int main(int argc, char** argv) {
             if (auto g = controller->game())
                 std::printf("%s\n", g->stateString().c_str());
             printOptions(*controller);
+            std::printf("layers: %d\n", countLayers(*delegate.window()->layer()));
         }
         printTableScore(*controller);
         printMenus();

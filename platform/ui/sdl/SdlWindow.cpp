@@ -104,6 +104,27 @@ void main() {
 }
 )";
 
+// Where the root view's picture lies in a target of viewW x viewH pixels: k pixels per root point,
+// its top left corner at (x, y) pixels. A root as large as the window fills it; a root of
+// another size (a shape the application refused, which keeps its last layout) is shown whole,
+// scaled to fit and centred between black bars.
+struct Placement {
+    double k = 1, x = 0, y = 0;
+    Size content;
+};
+Placement placeRoot(Size root, Size window, int viewW, int viewH) {
+    Placement place;
+    place.content = root.width >= 1 && root.height >= 1 ? root : window;
+    if (place.content == window) {
+        place.k = viewW / window.width;
+        return place;
+    }
+    place.k = std::min(viewW / place.content.width, viewH / place.content.height);
+    place.x = std::floor((viewW - place.content.width * place.k) / 2);
+    place.y = std::floor((viewH - place.content.height * place.k) / 2);
+    return place;
+}
+
 // GL_EXT_unpack_subimage: rows of a rectangle are read `row length` pixels apart.
 constexpr GLenum kUnpackRowLength = 0x0CF2;
 
@@ -117,7 +138,8 @@ struct GlPresenter {
     GLint textureUniform = -1, argbUniform = -1;
     GLuint tableTexture = 0;
     int tableW = 0, tableH = 0;
-    bool unpackRows = false;  // GL_EXT_unpack_subimage
+    bool unpackRows = false;          // GL_EXT_unpack_subimage
+    double originX = 0, originY = 0;  // pixels: where the root's picture starts (see Placement)
 
     bool init(std::string* error) {
         std::string fragment = kFragmentShader;
@@ -273,7 +295,7 @@ struct GlPresenter {
             glBindTexture(GL_TEXTURE_2D, tableTexture);
             glUniform1f(argbUniform, 1);
             const double k = pixelsPerPoint / tableScale;
-            quad(0, 0, tableW * k, tableH * k, viewW, viewH, true);
+            quad(originX, originY, tableW * k, tableH * k, viewW, viewH, true);
         }
         if (overlay.visible && overlay.texture) {
             glBindTexture(GL_TEXTURE_2D, overlay.texture);
@@ -282,7 +304,8 @@ struct GlPresenter {
             glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             const Rect& f = overlay.frame;
             const double k = pixelsPerPoint;
-            quad(f.x() * k, f.y() * k, f.width() * k, f.height() * k, viewW, viewH, false);
+            quad(originX + f.x() * k, originY + f.y() * k, f.width() * k, f.height() * k, viewW, viewH,
+                 false);
             glDisable(GL_BLEND);
         }
     }
@@ -306,6 +329,14 @@ struct SdlWindow::Impl {
     bool preserved = false;
     GpuOverlay shown;
     int drawnW = 0, drawnH = 0;
+    // The root's place in the window's pixels at the last frame, and the window's pixels per point
+    // then: the mouse is mapped back through them.
+    Placement placed;
+    double pixelsPerWindowPoint = 1;
+    Point toRoot(double x, double y) const {
+        return {(x * pixelsPerWindowPoint - placed.x) / placed.k,
+                (y * pixelsPerWindowPoint - placed.y) / placed.k};
+    }
     FrameStats stats;
     std::unique_ptr<TouchFeeder> feeder;
     int touch = -1;
@@ -473,7 +504,7 @@ void SdlWindow::setRoot(std::shared_ptr<View> root) {
     impl_->screen.invalidate();
 }
 
-void SdlWindow::resize(Size points) {
+void SdlWindow::resize(Size points, bool report) {
     if (!(points.width >= 1 && points.height >= 1))
         return;
     SDL_SetWindowSize(impl_->window, static_cast<int>(std::lround(points.width)),
@@ -481,7 +512,7 @@ void SdlWindow::resize(Size points) {
     if (points.width == points_.width && points.height == points_.height)
         return;
     points_ = points;
-    if (onResize_)
+    if (onResize_ && report)
         onResize_(points);
 }
 
@@ -516,6 +547,13 @@ bool SdlWindow::pumpEvents() {
             e.window.event = step.windowEvent;
             SDL_PushEvent(&e);
         } else if (step.type == SDL_WINDOWEVENT) {
+            if (step.turn && onTurn_) {
+                // The host decides whether the device turns, and resizes the window if it does.
+                onTurn_(*step.turn);
+                if (!impl.script.empty())
+                    impl.nextStepTime = now + impl.script.front().delay;
+                continue;
+            }
             if (step.turn) {
                 // The device turns, then the window takes the screen's new shape like a resize.
                 auto& device = DeviceProfile::current();
@@ -567,15 +605,15 @@ bool SdlWindow::pumpEvents() {
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT && impl.touch < 0)
-                    impl.touch = impl.feeder->begin({double(e.button.x), double(e.button.y)});
+                    impl.touch = impl.feeder->begin(impl.toRoot(e.button.x, e.button.y));
                 break;
             case SDL_MOUSEMOTION:
                 if (impl.touch >= 0 && (e.motion.state & SDL_BUTTON_LMASK))
-                    impl.feeder->move(impl.touch, {double(e.motion.x), double(e.motion.y)});
+                    impl.feeder->move(impl.touch, impl.toRoot(e.motion.x, e.motion.y));
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT && impl.touch >= 0) {
-                    impl.feeder->move(impl.touch, {double(e.button.x), double(e.button.y)});
+                    impl.feeder->move(impl.touch, impl.toRoot(e.button.x, e.button.y));
                     impl.feeder->end(impl.touch);
                     impl.touch = -1;
                 }
@@ -689,9 +727,15 @@ void SdlWindow::pollAccelerometer(double now) {
 void SdlWindow::present() {
     auto& impl = *impl_;
     if (!impl.gl) {
-        int pw = static_cast<int>(std::lround(points_.width * scale_));
-        int ph = static_cast<int>(std::lround(points_.height * scale_));
-        Image frame = Compositor::renderImage(*root_->layer(), points_, scale_, RunLoop::main().now(),
+        int outW = 0, outH = 0;
+        if (SDL_GetRendererOutputSize(impl.renderer, &outW, &outH) != 0 || outW < 1 || outH < 1)
+            return;
+        impl.placed = placeRoot(root_->bounds().size, points_, outW, outH);
+        impl.pixelsPerWindowPoint = outW / points_.width;
+        const Size content = impl.placed.content;
+        int pw = static_cast<int>(std::lround(content.width * scale_));
+        int ph = static_cast<int>(std::lround(content.height * scale_));
+        Image frame = Compositor::renderImage(*root_->layer(), content, scale_, RunLoop::main().now(),
                                               Color{0, 0, 0, 1});
         if (!frame)
             return;
@@ -706,8 +750,11 @@ void SdlWindow::present() {
                 return;
         }
         SDL_UpdateTexture(impl.texture, nullptr, frame.data(), frame.stride());
-        SDL_RenderClear(impl.renderer);
-        SDL_RenderCopy(impl.renderer, impl.texture, nullptr, nullptr);
+        SDL_RenderClear(impl.renderer);  // the renderer's draw colour: black, SDL's default
+        const SDL_Rect to{static_cast<int>(impl.placed.x), static_cast<int>(impl.placed.y),
+                          static_cast<int>(std::lround(content.width * impl.placed.k)),
+                          static_cast<int>(std::lround(content.height * impl.placed.k))};
+        SDL_RenderCopy(impl.renderer, impl.texture, nullptr, &to);
         SDL_RenderPresent(impl.renderer);
         ++impl.stats.drawn;
         return;
@@ -719,17 +766,19 @@ void SdlWindow::present() {
     SDL_GL_GetDrawableSize(impl.window, &viewW, &viewH);
     if (viewW < 1 || viewH < 1)
         return;
-    impl.tableScale = viewW / points_.width;
+    const Placement place = placeRoot(root_->bounds().size, points_, viewW, viewH);
+    impl.tableScale = place.k;
     // Asked before the table is composited: a source whose picture has layers above it in the tree
     // puts it into the table's picture (and reports it not visible), which this frame then shows.
     GpuOverlay overlay = overlaySource_ ? overlaySource_() : GpuOverlay{};
-    std::vector<PixelRect> damage = impl.screen.update(*root_->layer(), points_, impl.tableScale,
+    std::vector<PixelRect> damage = impl.screen.update(*root_->layer(), place.content, impl.tableScale,
                                                        RunLoop::main().now(), Color{0, 0, 0, 1});
     const bool overlayChanged =
         overlay.visible != impl.shown.visible ||
         (overlay.visible && (overlay.generation != impl.shown.generation ||
                              overlay.texture != impl.shown.texture || overlay.frame != impl.shown.frame));
-    const bool resized = viewW != impl.drawnW || viewH != impl.drawnH;
+    const bool resized = viewW != impl.drawnW || viewH != impl.drawnH || place.x != impl.placed.x ||
+                         place.y != impl.placed.y || place.k != impl.placed.k;
     if (damage.empty() && !overlayChanged && !resized) {
         ++impl.stats.skipped;
         return;
@@ -740,13 +789,17 @@ void SdlWindow::present() {
         return;
     }
     impl.presenter.upload(impl.screen, damage);
-    const double pixelsPerPoint = viewW / points_.width;
+    impl.presenter.originX = place.x;
+    impl.presenter.originY = place.y;
+    const double pixelsPerPoint = place.k;
     if (impl.preserved && !resized) {
         // The back buffer still shows the last frame: redraw where the table changed and where
         // the overlay was or is, if it changed.
         std::vector<PixelRect> region;
         const double k = pixelsPerPoint / impl.tableScale;
         auto add = [&](double x, double y, double w, double h) {
+            x += place.x;
+            y += place.y;
             const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
             region.push_back(GlPresenter::clipped(
                 {x0, y0, static_cast<int>(std::ceil(x + w)) - x0, static_cast<int>(std::ceil(y + h)) - y0},
@@ -768,6 +821,8 @@ void SdlWindow::present() {
     impl.shown = overlay;
     impl.drawnW = viewW;
     impl.drawnH = viewH;
+    impl.placed = place;
+    impl.pixelsPerWindowPoint = viewW / points_.width;
     ++impl.stats.drawn;
 }
 
@@ -1000,7 +1055,7 @@ Image SdlWindow::screenshot() const {
             return {};
         }
         if (!impl.preserved || w != impl.drawnW || h != impl.drawnH)
-            impl.presenter.draw(w, h, w / points_.width, impl.tableScale, impl.shown);
+            impl.presenter.draw(w, h, impl.placed.k, impl.tableScale, impl.shown);
         std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());

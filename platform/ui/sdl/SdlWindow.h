@@ -2,7 +2,9 @@
 // SdlWindow: the desktop window of the view tree (SDL2): shows the composited root layer at the
 // window's size and scale, turns the left mouse button into one touch (press, drag, release),
 // passes keyboard text and editing keys on, reports resizes, and drives the main run loop on the
-// real clock at the display's rate. It presents through OpenGL ES 2.0 (EGL on the window): the
+// real clock at the display's rate. A root view whose size differs from the window's (a shape the
+// application refused) is shown whole, scaled to fit and centred between black bars, and the
+// mouse is mapped into it. It presents through OpenGL ES 2.0 (EGL on the window): the
 // table's picture is a texture at the window's own pixels, updated only where the layer tree
 // changed, a GPU overlay (the engine's frame, a texture of a context sharing the window's) is drawn
 // over it, a frame redraws only what changed where the surface keeps its back buffer, a frame in
@@ -18,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/View.h"
@@ -64,9 +67,12 @@ class SdlWindow {
     void setAccelerometerHandler(std::function<AccelerometerState()> state,
                                  std::function<void(double x, double y, double z)> sample);
 
-    // Resizes the window to the given size in points (the program turning its screen) and reports
-    // it like a resize by the user.
-    void resize(Size points);
+    // Resizes the window to the given size in points (the program turning its screen); reports it
+    // like a resize by the user unless `report` is false (the program has laid itself out already).
+    void resize(Size points, bool report = true);
+    // A script's "orientation" step asks the handler (the host decides whether the device turns and
+    // resizes the window itself); without one the device turns and the window takes its size.
+    void setTurnHandler(std::function<void(Orientation)> handler) { onTurn_ = std::move(handler); }
     // Handles pending window events; false once the window was asked to close.
     bool pumpEvents();
     // Composites the root layer at the run loop's time and shows it.
@@ -138,6 +144,7 @@ class SdlWindow {
     Size points_;
     double scale_ = 1;
     std::function<void(Size)> onResize_;
+    std::function<void(Orientation)> onTurn_;
     std::function<void(const std::string&)> onText_;
     std::function<void(SdlKey)> onKey_;
     std::function<void(bool)> onActivity_;
