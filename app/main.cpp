@@ -420,8 +420,11 @@ bool playStoredWin(BoardController& controller, const std::filesystem::path& poo
 // table's. Without OpenGL ES the table runs on alone (the reason is logged).
 void startEngineStats(VLSAppDelegate& delegate, engine::GLContext* context = nullptr) {
     std::string error;
-    auto* overlay = engine::EngineOverlay::start(
-        delegate.glView(), {static_cast<float>(platform::DeviceProfile::current().scale), context}, &error);
+    auto* overlay =
+        engine::EngineOverlay::start(delegate.glView(),
+                                     {static_cast<float>(platform::DeviceProfile::current().scale), context,
+                                      delegate.glView() ? delegate.glView()->depthFormat() : 0x88F0u},
+                                     &error);
     if (!overlay)
         return;
     engine::Director* director = engine::Director::getInstance();

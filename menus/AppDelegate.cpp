@@ -97,7 +97,8 @@ void AppDelegate::preloadSheets() {
 void AppDelegate::start(const std::shared_ptr<GEEAGLView>& view) {
     const float scale = static_cast<float>(platform::DeviceProfile::current().scale);
     // The overlay wraps the view as the director's GL view; the reason of a failure is logged.
-    if (!engine::EngineOverlay::start(view, {scale, context_}))
+    // The surface gets the depth format the table side made its view with.
+    if (!engine::EngineOverlay::start(view, {scale, context_, view ? view->depthFormat() : 0x88F0u}))
         return;
     run();
 }
@@ -110,8 +111,12 @@ bool AppDelegate::makeOwnGLView() {
     const int width = static_cast<int>(std::trunc(points.width * scale));
     const int height = static_cast<int>(std::trunc(points.height * scale));
     std::string why;
-    auto renderer = context_ ? engine::GEES2Renderer::createWithContext(context_, width, height)
-                             : engine::GEES2Renderer::create(width, height, &why);
+    // The depth format the application's context attributes convert to.
+    glPixelFormat();
+    engine::GEES2Renderer::Format format;
+    format.depthFormat = glDepthFormat();
+    auto renderer = context_ ? engine::GEES2Renderer::createWithContext(context_, width, height, format)
+                             : engine::GEES2Renderer::create(width, height, format, &why);
     if (!renderer) {
         platform::logLine("menus", "no GL view for the menus: %s", why.c_str());
         return false;

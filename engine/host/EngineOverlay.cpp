@@ -202,9 +202,11 @@ EngineOverlay* EngineOverlay::start(const std::shared_ptr<platform::View>& host,
         return fail("the engine's surface view has no size");
 
     std::string why;
+    GEES2Renderer::Format format;
+    format.depthFormat = options.depthFormat;
     std::unique_ptr<GEES2Renderer> renderer =
-        options.context ? GEES2Renderer::createWithContext(options.context, width, height)
-                        : GEES2Renderer::create(width, height, &why);
+        options.context ? GEES2Renderer::createWithContext(options.context, width, height, format)
+                        : GEES2Renderer::create(width, height, format, &why);
     if (!renderer)
         return fail("OpenGL ES 2.0 is unavailable, the engine does not draw: " +
                     (why.empty() ? std::string("no frame buffer") : why));

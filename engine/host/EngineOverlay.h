@@ -41,6 +41,8 @@ class EngineOverlay {
         // A context to draw into (not owned; tests lend the shared one). Null: the overlay makes
         // its own EGL context.
         GLContext* context = nullptr;
+        // The surface's GL depth format: 0x88F0 depth and stencil, 0x81A5 depth only, 0 none.
+        unsigned depthFormat = 0x88F0;
     };
 
     // Starts the engine on the host view, whose bounds give the surface's size in points. The

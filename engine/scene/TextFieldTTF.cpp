@@ -371,4 +371,20 @@ void TextFieldTTF::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     Label::visit(renderer, parentTransform, parentFlags);
 }
 
+GEUIFont TextFieldTTF::geui_font() const {
+    if (getFontKind() == FontKind::TTF)
+        return {getTrueTypeConfig().fontFilePath, getTrueTypeConfig().fontSize};
+    return {getSystemFontName(), getSystemFontSize()};
+}
+
+void TextFieldTTF::geui_setFont(const GEUIFont& font) {
+    // As when the field is made: a TrueType file when one of that name exists, else a system font.
+    FileUtils* files = FileUtils::getInstance();
+    if (files && !font.name.empty() && files->isFileExist(font.name) &&
+        setTrueTypeConfig(TrueTypeConfig(font.name, font.size)))
+        return;
+    setSystemFontName(font.name);
+    setSystemFontSize(font.size);
+}
+
 }  // namespace engine

@@ -38,7 +38,7 @@ struct AudioSystem {
         if (tried)
             return context != nullptr;
         tried = true;
-        device = alcOpenDevice(nullptr);
+        device = platform::openal::openDefaultDevice();
         if (!device) {
             std::fprintf(stderr, "[media] no audio device; sounds stay silent\n");
             return false;

@@ -237,3 +237,21 @@ TEST(AudioPlayerTeardown, DeviceLeftOpenIsClosedAtExit) {
         },
         ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("not closed")));
 }
+
+// Without a sound device the user sees the one line of the media module, not the drivers' own
+// errors. The child process starts OpenAL afresh (threadsafe style) on the ALSA driver; a host
+// with no sound card makes that driver fail, and one with a card prints nothing at all.
+TEST(AudioPlayerTeardown, NoSoundDeviceIsOneLineWithoutTheDriversNoise) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("ALSOFT_DRIVERS", "alsa", 1);
+            unsetenv("ALSOFT_LOGLEVEL");
+            const bool available = AudioPlayer::deviceAvailable();
+            std::fprintf(stderr, "available: %d\n", available ? 1 : 0);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        ::testing::AnyOf(::testing::StrEq("available: 1\n"),
+                         ::testing::StrEq("[media] no audio device; sounds stay silent\navailable: 0\n")));
+}
