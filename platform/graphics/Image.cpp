@@ -220,6 +220,10 @@ bool decodePNGReduced(std::span<const uint8_t> bytes, int factor, int& width, in
         return false;
     }
     // Eight-bit straight RGBA in sRGB, whatever the file holds, as the whole-picture decoder gives.
+    // A file without gamma or sRGB chunks is taken as the whole decoder takes it: 16-bit data as
+    // linear, 8-bit as sRGB (the first call only sets the file's default gamma; its chunks win).
+    png_set_alpha_mode(png, PNG_ALPHA_PNG,
+                       png_get_bit_depth(png, info) == 16 ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
     png_set_expand(png);
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -39,6 +40,53 @@ uint32_t crc32(const uint8_t* data, size_t size) {
         }
     }
     return ~crc;
+}
+
+// A PNG file of one colour, built chunk by chunk: `sample` is each channel's value at the file's
+// bit depth (grey: 1 channel; grey and alpha 2; RGB 3; RGBA 4); `gamma` > 0 adds a gAMA chunk.
+std::vector<uint8_t> plainPNG(uint32_t side, int depth, int colorType, std::vector<uint16_t> sample,
+                              double gamma = 0) {
+    std::vector<uint8_t> pixel;
+    for (uint16_t v : sample) {
+        if (depth == 16)
+            pixel.push_back(static_cast<uint8_t>(v >> 8));
+        pixel.push_back(static_cast<uint8_t>(v));
+    }
+    std::vector<uint8_t> raw;
+    for (uint32_t y = 0; y < side; ++y) {
+        raw.push_back(0);  // no filter
+        for (uint32_t x = 0; x < side; ++x)
+            raw.insert(raw.end(), pixel.begin(), pixel.end());
+    }
+    uLongf packedSize = compressBound(raw.size());
+    std::vector<uint8_t> packed(packedSize);
+    compress2(packed.data(), &packedSize, raw.data(), raw.size(), 1);
+    packed.resize(packedSize);
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto word = [](std::vector<uint8_t>& out, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<uint8_t>(v >> shift));
+    };
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        word(png, static_cast<uint32_t>(data.size()));
+        const size_t start = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        word(png, crc32(&png[start], png.size() - start));
+    };
+    std::vector<uint8_t> header;
+    word(header, side);
+    word(header, side);
+    header.insert(header.end(), {static_cast<uint8_t>(depth), static_cast<uint8_t>(colorType), 0, 0, 0});
+    chunk("IHDR", header);
+    if (gamma > 0) {
+        std::vector<uint8_t> g;
+        word(g, static_cast<uint32_t>(std::lround(gamma * 100000)));
+        chunk("gAMA", g);
+    }
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    return png;
 }
 
 class TempDir {
@@ -265,6 +313,34 @@ TEST(GraphicsImageTest, PNGOverTheWholeDecodeCapReadsReduced) {
 
     png.resize(png.size() / 2);
     EXPECT_FALSE(Image::decodeFitting(png, {1025, 1025}).has_value());
+}
+
+// Decoded whole or reduced as it is read, a picture shows the same colours: a 16-bit file with no
+// gamma chunk holds linear light (so mid grey comes out light), one with a gAMA chunk or 8 bits
+// is taken as it says.
+TEST(GraphicsImageTest, PNGDecodersAgreeOnGamma) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> png;
+        uint32_t whole;  // the grey or red channel the whole decoder gives, within 1
+    };
+    const Case cases[] = {
+        {"16-bit grey, no gamma", plainPNG(8, 16, 0, {0x8080}), 186},
+        {"16-bit RGBA, no gamma", plainPNG(8, 16, 6, {0x8080, 0, 0, 0xffff}), 186},
+        {"16-bit grey, gamma 1/2.2", plainPNG(8, 16, 0, {0x8080}, 1 / 2.2), 128},
+        {"8-bit grey, no gamma", plainPNG(8, 8, 0, {128}), 128},
+    };
+    for (const Case& c : cases) {
+        const auto whole = Image::decode(c.png);
+        const auto reduced = Image::decodeFitting(c.png, {2, 2});
+        ASSERT_TRUE(whole.has_value()) << c.name;
+        ASSERT_TRUE(reduced.has_value()) << c.name;
+        ASSERT_EQ(reduced->pixelWidth(), 2) << c.name << ": read reduced";
+        const uint32_t w = (whole->rawPixelAt(3, 3) >> 16) & 0xff,
+                       r = (reduced->rawPixelAt(1, 1) >> 16) & 0xff;
+        EXPECT_NEAR(w, c.whole, 1) << c.name;
+        EXPECT_NEAR(r, w, 1) << c.name << ": reduced against whole";
+    }
 }
 
 TEST(GraphicsImageTest, CropAndScale) {
