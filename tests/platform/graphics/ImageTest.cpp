@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -420,15 +421,15 @@ TEST(GraphicsImageTest, WritesFilesAtomically) {
               2);
 }
 
-// A deferred PNG knows its size from the header and decodes to the same pixels when first read;
-// one whose data is cut short (or gone) draws transparent instead; a huge header is refused at
-// once.
-TEST(GraphicsImageTest, DeferredPNGDecodesOnFirstUse) {
+// A deferred PNG knows its size from the header and decodes to the same pixels when first read,
+// from the bytes read at load: a file replaced or gone since changes nothing. A huge header is
+// refused at once.
+TEST(GraphicsImageTest, DeferredPNGDecodesOnFirstUseFromTheBytesReadAtLoad) {
     TempDir dir;
     const Image image = sampleImage();
     const std::vector<uint8_t> png = image.encodePNG();
     auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
-        std::ofstream(dir.file(name), std::ios::binary)
+        std::ofstream(dir.file(name), std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return dir.file(name);
     };
@@ -438,23 +439,67 @@ TEST(GraphicsImageTest, DeferredPNGDecodesOnFirstUse) {
     EXPECT_EQ(whole->size().width, 2);
     EXPECT_EQ(whole->contentHash(), image.contentHash());
 
-    const auto cut =
-        Image::loadDeferred(write("cut.png", std::vector<uint8_t>(png.begin(), png.begin() + 40)));
-    ASSERT_TRUE(cut.has_value());
-    EXPECT_EQ(cut->pixelHeight(), 2);
-    EXPECT_EQ(cut->rawPixelAt(0, 0), 0u);
-
-    // The file itself is read when first drawn: one gone by then draws transparent as well.
+    // Looked up, then the bundle is upgraded (another picture of the same size) or the file goes:
+    // the picture shows what was there when it was looked up.
+    const auto upgraded = Image::loadDeferred(write("upgraded.png", png));
     const auto gone = Image::loadDeferred(write("gone.png", png));
-    ASSERT_TRUE(gone.has_value());
+    ASSERT_TRUE(upgraded && gone);
+    write("upgraded.png", image.cropped({0, 0, 4, 1}).scaledTo(4, 2).encodePNG());
     std::filesystem::remove(dir.file("gone.png"));
-    EXPECT_EQ(gone->pixelWidth(), 4);
-    EXPECT_EQ(gone->rawPixelAt(0, 0), 0u);
+    EXPECT_EQ(upgraded->contentHash(), image.contentHash());
+    EXPECT_EQ(gone->contentHash(), image.contentHash());
 
     std::vector<uint8_t> huge = png;
     huge[16] = huge[20] = 0x01;  // 16 M pixels a side; the header's CRC is not looked at yet
     EXPECT_FALSE(Image::loadDeferred(write("huge.png", huge)).has_value());
     EXPECT_FALSE(Image::loadDeferred(dir.file("missing.png")).has_value());
+}
+
+// A deferred picture whose data does not decode draws transparent, says which file, and keeps
+// nothing made of it; a later draw reads the file again once it has changed, and a picture of
+// another size stays refused (what was laid out for the first size stays right).
+TEST(GraphicsImageTest, DeferredPNGThatFailsTriesAgainWhenItsFileChanges) {
+    TempDir dir;
+    const Image image = sampleImage();
+    const std::vector<uint8_t> png = image.encodePNG();
+    auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir.file(name), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return dir.file(name);
+    };
+    const std::string path = write("cut.png", std::vector<uint8_t>(png.begin(), png.begin() + 40));
+    const auto cut = Image::loadDeferred(path);
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(cut->pixelHeight(), 2);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(cut->rawPixelAt(0, 0), 0u);
+    const std::string firstFailure = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(firstFailure.find(path), std::string::npos) << "the failure names the file: " << firstFailure;
+    EXPECT_TRUE(cut->scaledTo(8, 4).isNull());
+    EXPECT_TRUE(cut->cropped({0, 0, 2, 2}).isNull());
+    // Unchanged, the file is not read again (nor logged again).
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(cut->rawPixelAt(0, 0), 0u);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+    // Rewritten with a picture of another size: still refused, and said so.
+    const std::vector<uint8_t> wider = image.scaledTo(8, 2).encodePNG();
+    write("cut.png", wider);
+    std::filesystem::last_write_time(path,
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(1));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(cut->rawPixelAt(0, 0), 0u);
+    const std::string resized = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(resized.find("8 x 2"), std::string::npos) << resized;
+    EXPECT_NE(resized.find(path), std::string::npos) << resized;
+
+    // Put back whole: the next draw shows it.
+    write("cut.png", png);
+    std::filesystem::last_write_time(path,
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(2));
+    EXPECT_EQ(cut->rawPixelAt(0, 0), 0xffff0000u);
+    EXPECT_EQ(cut->contentHash(), image.contentHash());
+    EXPECT_FALSE(cut->scaledTo(8, 4).isNull());
 }
 
 }  // namespace
