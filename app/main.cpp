@@ -42,6 +42,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/Random.h"
@@ -104,8 +105,9 @@ void printHelp() {
         "  --device NAME        phone, notched or tablet (default phone)\n"
         "  --orientation NAME   portrait, landscape-left, landscape-right, upside-down\n"
         "  --bare-start         load, start EGL and SDL and quit: the reference of the launch benchmark\n"
-        "  --cpu-report FILE    headless: write to FILE the CPU milliseconds of the main thread and of the\n"
-        "                       process at the end, and of the process when the table was first drawn\n"
+        "  --cpu-report FILE    write to FILE the CPU milliseconds of the main thread and of the process\n"
+        "                       at the end, and of the process (and its peak memory) when the table was\n"
+        "                       first shown (headless: drawn), and at each later step of the launch\n"
         "  --batch [OPTIONS]    run the batch player: --games N,N --first-seed S --deals N --max-moves N\n"
         "                       --verbose");
 }
@@ -199,15 +201,10 @@ double cpuMilliseconds(const rusage& usage) {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-// The whole process's CPU milliseconds (every thread, user + system) when the host had first
-// drawn the table: the launch a user waits for, before any PNG encoding. Negative until then.
-double firstFrameCpuMs = -1;
-
-// Headless, the table is drawn only for a snapshot: the first one drawn is the first frame.
+// Headless, the table is drawn only for a snapshot: the first one drawn is the first frame (the
+// launch a user waits for, before any PNG encoding). The window notes its first present.
 void noteTableDrawn() {
-    rusage usage{};
-    if (firstFrameCpuMs < 0 && getrusage(RUSAGE_SELF, &usage) == 0)
-        firstFrameCpuMs = cpuMilliseconds(usage);
+    platform::Launch::firstFrameShown();
 }
 
 // Draws the window's layer tree at the device's scale and writes it as PNG; false with a log
@@ -227,16 +224,24 @@ bool writeTableSnapshot(platform::View& window, const std::string& path) {
 // --cpu-report, for the launch benchmark, which reads the whole process's CPU from outside as
 // well: the main thread's CPU milliseconds (user + system) at the end (work on other threads,
 // the texture cache's loader, is what the main thread did not wait on), the whole process's at
-// the end, the whole process's when the first table frame was drawn (-1 if none was), and the
-// texture cache's loader threads' (the menus' pictures loaded ahead).
+// the end, the whole process's and its peak memory when the first table frame was shown (-1 if
+// none was), the texture cache's loader threads' (the menus' pictures loaded ahead), then the
+// process's CPU at each step of the launch in the order they came (step_NAME_ms).
 void writeCpuReport(const std::string& path) {
     rusage thread{}, process{};
     if (getrusage(RUSAGE_THREAD, &thread) != 0 || getrusage(RUSAGE_SELF, &process) != 0)
         return;
+    platform::LaunchStep first{"", -1, -1};
+    for (const auto& step : platform::Launch::steps())
+        if (step.name == "first_frame")
+            first = step;
     if (std::FILE* out = std::fopen(path.c_str(), "w")) {
-        std::fprintf(out, "main_thread_ms %.1f\nprocess_ms %.1f\nfirst_frame_ms %.1f\n",
-                     cpuMilliseconds(thread), cpuMilliseconds(process), firstFrameCpuMs);
+        std::fprintf(out,
+                     "main_thread_ms %.1f\nprocess_ms %.1f\nfirst_frame_ms %.1f\nfirst_frame_peak_MB %.1f\n",
+                     cpuMilliseconds(thread), cpuMilliseconds(process), first.cpuMs, first.peakMB);
         std::fprintf(out, "loader_thread_ms %.1f\n", engine::TextureCache::loaderThreadCpuSeconds() * 1e3);
+        for (const auto& step : platform::Launch::steps())
+            std::fprintf(out, "step_%s_ms %.1f\n", step.name.c_str(), step.cpuMs);
         std::fclose(out);
     }
 }
@@ -800,8 +805,12 @@ int main(int argc, char** argv) {
         windowChoice = hasDisplay && !headlessOptions ? 1 : 0;
     if (windowChoice == 1) {
         installPicker(pickImage, true);
-        return runWindowed(seedText.empty() ? -1 : seed, game, scriptText, secondsGiven ? seconds : -1,
-                           snapshot, printState, pickFor, virtualClock, playWin, thenText);
+        const int status =
+            runWindowed(seedText.empty() ? -1 : seed, game, scriptText, secondsGiven ? seconds : -1, snapshot,
+                        printState, pickFor, virtualClock, playWin, thenText);
+        if (!cpuReport.empty())
+            writeCpuReport(cpuReport);
+        return status;
     }
     if (snapshot.empty())
         snapshot = (paths.dataDir() / "snapshot.png").string();

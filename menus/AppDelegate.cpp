@@ -15,6 +15,7 @@
 #include "menus/MenuBridge.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace menus {
@@ -90,8 +91,10 @@ void AppDelegate::preloadSheets() {
     // The menus sleep until shown, so their frames never ask for the sheets before then: the
     // loader thread decodes and uploads them now, and the first menu finds them ready or waits
     // for the rest.
-    if (MenuBridge::shared() && engine::EngineOverlay::shared())
+    if (MenuBridge::shared() && engine::EngineOverlay::shared()) {
+        platform::Launch::noteStep("preload");
         EngineMenu::preloadSheets();
+    }
 }
 
 void AppDelegate::start(const std::shared_ptr<GEEAGLView>& view) {
@@ -99,6 +102,7 @@ void AppDelegate::start(const std::shared_ptr<GEEAGLView>& view) {
     // The overlay wraps the view as the director's GL view; the reason of a failure is logged.
     if (!engine::EngineOverlay::start(view, {scale, context_}))
         return;
+    platform::Launch::noteStep("engine_start");
     run();
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/AudioPlayer.h"
@@ -71,6 +72,8 @@ bool VUZAudioController::addNewPlayerWithTitle(const std::string& title, const s
 
 void VUZAudioController::prepareAll() {
     preparePending_ = false;
+    if (!players_.empty())
+        platform::Launch::noteStep("sound");
     for (auto& [title, player] : players_)
         player->prepare();
 }

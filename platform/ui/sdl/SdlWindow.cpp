@@ -20,6 +20,7 @@
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/layers/Compositor.h"
 #include "platform/layers/DamageTracker.h"
@@ -710,6 +711,7 @@ void SdlWindow::present() {
         SDL_RenderCopy(impl.renderer, impl.texture, nullptr, nullptr);
         SDL_RenderPresent(impl.renderer);
         ++impl.stats.drawn;
+        Launch::firstFrameShown();
         return;
     }
     // The table's picture is brought up to date where its layers changed; a frame is drawn only
@@ -769,6 +771,7 @@ void SdlWindow::present() {
     impl.drawnW = viewW;
     impl.drawnH = viewH;
     ++impl.stats.drawn;
+    Launch::firstFrameShown();
 }
 
 void SdlWindow::waitForWork(double end) {
