@@ -52,6 +52,7 @@ struct UninitialisedAllocator : std::allocator<T> {
     }
 };
 using PixelBuffer = std::vector<uint32_t, UninitialisedAllocator<uint32_t>>;
+using ByteBuffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 struct Image::Impl {
     int width = 0;
@@ -87,7 +88,7 @@ struct Image::Impl {
     // Set by Image::loadDeferred: the file, and its bytes as read then, decoded on first use.
     bool deferred_ = false;
     mutable std::string deferredPath_;
-    mutable std::vector<uint8_t> deferredBytes_;
+    mutable ByteBuffer deferredBytes_;
     mutable FileStamp deferredStamp_;  // of the bytes last tried
 
   private:

@@ -126,8 +126,6 @@ void unpremultiplyToBGRA(uint32_t v, uint8_t* out) {
     out[3] = static_cast<uint8_t>(a);
 }
 
-using ByteBuffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
-
 // Decodes a PNG into premultiplied ARGB32 pixels; false with one log line when refused. The
 // decoder writes straight alpha in the words' memory order (B, G, R, A on a little-endian
 // machine) into the pixel buffer itself, premultiplied in place after: no second buffer.
@@ -536,20 +534,20 @@ Image::Impl::FileStamp stampOf(const std::string& path) {
 // The whole file, read straight into the buffer (sized from the file's length, growing if the
 // file turns out longer); nullopt with a log line when it cannot be opened or read. `stamp`, when
 // given, receives the file's stamp as it was opened.
-std::optional<std::vector<uint8_t>> readImageFile(const std::string& path,
-                                                  Image::Impl::FileStamp* stamp = nullptr) {
+std::optional<ByteBuffer> readImageFile(const std::string& path, Image::Impl::FileStamp* stamp = nullptr) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         logError("cannot open image %s: %s", path.c_str(), std::strerror(errno));
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes;
+    ByteBuffer bytes;  // every byte kept is read into it
     struct stat info {};
     if (::fstat(fd, &info) == 0) {
         if (stamp)
             *stamp = stampOf(info);
+        // One byte more than the file: its end shows without growing the buffer.
         if (info.st_size > 0 && info.st_size <= (1 << 30))
-            bytes.resize(static_cast<size_t>(info.st_size));
+            bytes.resize(static_cast<size_t>(info.st_size) + 1);
     }
     size_t filled = 0;
     for (;;) {
@@ -615,7 +613,7 @@ std::optional<Image> Image::load(const std::string& path, double scale) {
 
 std::optional<Image> Image::loadFitting(const std::string& path, DecodeTarget wanted, double scale) {
     ReadingFile reading(path);
-    std::optional<std::vector<uint8_t>> bytes = readImageFile(path);
+    std::optional<ByteBuffer> bytes = readImageFile(path);
     if (!bytes)
         return std::nullopt;
     return decodeFitting(*bytes, wanted, scale);
@@ -626,7 +624,7 @@ const PixelBuffer& Image::Impl::decodeDeferred() const {
     if (decoded_.load(std::memory_order_relaxed))
         return pixels;
     ReadingFile reading(deferredPath_);
-    std::optional<std::vector<uint8_t>> bytes;
+    std::optional<ByteBuffer> bytes;
     if (!deferredBytes_.empty()) {
         // The bytes read at load: a file replaced since (an upgrade of the bundle) does not mix
         // into the pictures already looked up.
@@ -665,7 +663,7 @@ const PixelBuffer& Image::Impl::decodeDeferred() const {
 std::optional<Image> Image::loadDeferred(const std::string& path, double scale) {
     ReadingFile reading(path);
     Impl::FileStamp stamp;
-    std::optional<std::vector<uint8_t>> bytes = readImageFile(path, &stamp);
+    std::optional<ByteBuffer> bytes = readImageFile(path, &stamp);
     if (!bytes)
         return std::nullopt;
     static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
