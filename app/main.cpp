@@ -483,36 +483,52 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             VUZAudioController::resetShared();
             return 1;
         }
+        // The engine's context (its frame buffer at the window's pixels) is made when the engine
+        // starts, a frame after the window's first: the first frame does not wait for it.
         std::unique_ptr<engine::GLContext> engineContext;
-        if (window->makeGLCurrent()) {
-            engineContext = engine::GLContext::createSharedWithCurrent(
-                static_cast<int>(screen.width * device.scale), static_cast<int>(screen.height * device.scale),
-                &error);
-            if (!engineContext)
-                platform::logLine("host", "the engine cannot share the window's GL context: %s",
-                                  error.c_str());
+        bool engineContextTried = false;
+        auto makeEngineContext = [&]() -> engine::GLContext* {
+            if (engineContextTried)
+                return engineContext.get();
+            engineContextTried = true;
+            if (window->makeGLCurrent()) {
+                engineContext = engine::GLContext::createSharedWithCurrent(
+                    static_cast<int>(screen.width * device.scale),
+                    static_cast<int>(screen.height * device.scale), &error);
+                if (!engineContext)
+                    platform::logLine("host", "the engine cannot share the window's GL context: %s",
+                                      error.c_str());
+            }
+            return engineContext.get();
+        };
+        auto engineApplication = makeEngineApplication(true);
+        // The window's first frame does not wait for the engine: it starts a frame after it.
+        if (engineApplication) {
+            engineApplication->setStartsAfterFirstFrame(true);
+            engineApplication->setContextMaker(makeEngineContext);
         }
-        auto engineApplication = makeEngineApplication(true, engineContext.get());
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
         auto* controller = delegate.controller().get();
         if (showEngineStats)
-            startEngineStats(delegate, engineContext.get());
+            startEngineStats(delegate, makeEngineContext());
         startRequestedGame(*controller, game);
         auto root = delegate.window();
         window->setRoot(root);
-        // The engine's frame is drawn over the table by the window on the GPU.
-        if (auto* overlay = engine::EngineOverlay::shared(); overlay && engineContext) {
-            overlay->setPresentsOnGPU(true);
-            window->setGpuOverlaySource([] {
+        // The engine's frame is drawn over the table by the window on the GPU, from the engine's
+        // start on, when it draws in the context that shares the window's.
+        if (window->usesGL())
+            window->setGpuOverlaySource([&engineContext] {
                 platform::SdlWindow::GpuOverlay shown;
-                if (auto* running = engine::EngineOverlay::shared()) {
+                auto* running = engine::EngineOverlay::shared();
+                if (running && engineContext) {
+                    if (!running->presentsOnGPU())
+                        running->setPresentsOnGPU(true);
                     auto frame = running->gpuFrame();
                     shown = {frame.texture, frame.frame, frame.visible, frame.generation};
                 }
                 return shown;
             });
-        }
         if (showFrameStats)
             window->setFrameStatsHandler([](const platform::SdlWindow::FrameStats& second, double cpuMs) {
                 std::printf("frames: drawn %ld, skipped %ld, cpu %.1f ms/s\n", second.drawn, second.skipped,

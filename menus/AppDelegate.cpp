@@ -1,6 +1,7 @@
 #include "menus/AppDelegate.h"
 
 #include <cmath>
+#include <utility>
 
 #include "board/BoardController.h"
 #include "engine/host/EngineOverlay.h"
@@ -33,6 +34,12 @@ AppDelegate::~AppDelegate() {
         setEnginePendingStart(nullptr);
     if (engineBridgeTarget() == this)
         setEngineBridgeTarget(nullptr);
+}
+
+engine::GLContext* AppDelegate::context() {
+    if (!context_ && contextMaker_)
+        context_ = std::exchange(contextMaker_, nullptr)();
+    return context_;
 }
 
 void AppDelegate::initGLContextAttrs() {
@@ -100,7 +107,7 @@ void AppDelegate::preloadSheets() {
 void AppDelegate::start(const std::shared_ptr<GEEAGLView>& view) {
     const float scale = static_cast<float>(platform::DeviceProfile::current().scale);
     // The overlay wraps the view as the director's GL view; the reason of a failure is logged.
-    if (!engine::EngineOverlay::start(view, {scale, context_}))
+    if (!engine::EngineOverlay::start(view, {scale, context()}))
         return;
     platform::Launch::noteStep("engine_start");
     run();
@@ -114,8 +121,8 @@ bool AppDelegate::makeOwnGLView() {
     const int width = static_cast<int>(std::trunc(points.width * scale));
     const int height = static_cast<int>(std::trunc(points.height * scale));
     std::string why;
-    auto renderer = context_ ? engine::GEES2Renderer::createWithContext(context_, width, height)
-                             : engine::GEES2Renderer::create(width, height, &why);
+    auto renderer = context() ? engine::GEES2Renderer::createWithContext(context_, width, height)
+                              : engine::GEES2Renderer::create(width, height, &why);
     if (!renderer) {
         platform::logLine("menus", "no GL view for the menus: %s", why.c_str());
         return false;

@@ -800,6 +800,14 @@ void SdlWindow::waitForWork(double end) {
 
 void SdlWindow::runFor(double seconds) {
     auto& loop = RunLoop::main();
+    // The window's first frame comes before anything due on the run loop runs: what the launch
+    // put off until after it (the engine's start, the menus' pictures, the audio device) is due
+    // by then on the real clock.
+    if (impl_->stats.drawn == 0 && impl_->stats.skipped == 0) {
+        if (!pumpEvents())
+            return;
+        present();
+    }
     double end = loop.now() + seconds;
     while (loop.now() < end) {
         if (!pumpEvents())
