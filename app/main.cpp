@@ -42,6 +42,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/Random.h"
@@ -105,8 +106,9 @@ void printHelp() {
         "  --device NAME        phone, notched or tablet (default phone)\n"
         "  --orientation NAME   portrait, landscape-left, landscape-right, upside-down\n"
         "  --bare-start         load, start EGL and SDL and quit: the reference of the launch benchmark\n"
-        "  --cpu-report FILE    headless: write to FILE the CPU milliseconds of the main thread and of the\n"
-        "                       process at the end, and of the process when the table was first drawn\n"
+        "  --cpu-report FILE    write to FILE the CPU milliseconds of the main thread and of the process\n"
+        "                       at the end, and of the process (and its peak memory) when the table was\n"
+        "                       first shown (headless: drawn), and at each later step of the launch\n"
         "  --batch [OPTIONS]    run the batch player: --games N,N --first-seed S --deals N --max-moves N\n"
         "                       --verbose");
 }
@@ -200,15 +202,10 @@ double cpuMilliseconds(const rusage& usage) {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-// The whole process's CPU milliseconds (every thread, user + system) when the host had first
-// drawn the table: the launch a user waits for, before any PNG encoding. Negative until then.
-double firstFrameCpuMs = -1;
-
-// Headless, the table is drawn only for a snapshot: the first one drawn is the first frame.
+// Headless, the table is drawn only for a snapshot: the first one drawn is the first frame (the
+// launch a user waits for, before any PNG encoding). The window notes its first present.
 void noteTableDrawn() {
-    rusage usage{};
-    if (firstFrameCpuMs < 0 && getrusage(RUSAGE_SELF, &usage) == 0)
-        firstFrameCpuMs = cpuMilliseconds(usage);
+    platform::Launch::firstFrameShown();
 }
 
 // Draws the window's layer tree at the device's scale and writes it as PNG; false with a log
@@ -228,16 +225,24 @@ bool writeTableSnapshot(platform::View& window, const std::string& path) {
 // --cpu-report, for the launch benchmark, which reads the whole process's CPU from outside as
 // well: the main thread's CPU milliseconds (user + system) at the end (work on other threads,
 // the texture cache's loader, is what the main thread did not wait on), the whole process's at
-// the end, the whole process's when the first table frame was drawn (-1 if none was), and the
-// texture cache's loader threads' (the menus' pictures loaded ahead).
+// the end, the whole process's and its peak memory when the first table frame was shown (-1 if
+// none was), the texture cache's loader threads' (the menus' pictures loaded ahead), then the
+// process's CPU at each step of the launch in the order they came (step_NAME_ms).
 void writeCpuReport(const std::string& path) {
     rusage thread{}, process{};
     if (getrusage(RUSAGE_THREAD, &thread) != 0 || getrusage(RUSAGE_SELF, &process) != 0)
         return;
+    platform::LaunchStep first{"", -1, -1};
+    for (const auto& step : platform::Launch::steps())
+        if (step.name == "first_frame")
+            first = step;
     if (std::FILE* out = std::fopen(path.c_str(), "w")) {
-        std::fprintf(out, "main_thread_ms %.1f\nprocess_ms %.1f\nfirst_frame_ms %.1f\n",
-                     cpuMilliseconds(thread), cpuMilliseconds(process), firstFrameCpuMs);
+        std::fprintf(out,
+                     "main_thread_ms %.1f\nprocess_ms %.1f\nfirst_frame_ms %.1f\nfirst_frame_peak_MB %.1f\n",
+                     cpuMilliseconds(thread), cpuMilliseconds(process), first.cpuMs, first.peakMB);
         std::fprintf(out, "loader_thread_ms %.1f\n", engine::TextureCache::loaderThreadCpuSeconds() * 1e3);
+        for (const auto& step : platform::Launch::steps())
+            std::fprintf(out, "step_%s_ms %.1f\n", step.name.c_str(), step.cpuMs);
         std::fclose(out);
     }
 }
@@ -499,36 +504,52 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             VUZAudioController::resetShared();
             return 1;
         }
+        // The engine's context (its frame buffer at the window's pixels) is made when the engine
+        // starts, a frame after the window's first: the first frame does not wait for it.
         std::unique_ptr<engine::GLContext> engineContext;
-        if (window->makeGLCurrent()) {
-            engineContext = engine::GLContext::createSharedWithCurrent(
-                static_cast<int>(screen.width * device.scale), static_cast<int>(screen.height * device.scale),
-                &error);
-            if (!engineContext)
-                platform::logLine("host", "the engine cannot share the window's GL context: %s",
-                                  error.c_str());
+        bool engineContextTried = false;
+        auto makeEngineContext = [&]() -> engine::GLContext* {
+            if (engineContextTried)
+                return engineContext.get();
+            engineContextTried = true;
+            if (window->makeGLCurrent()) {
+                engineContext = engine::GLContext::createSharedWithCurrent(
+                    static_cast<int>(screen.width * device.scale),
+                    static_cast<int>(screen.height * device.scale), &error);
+                if (!engineContext)
+                    platform::logLine("host", "the engine cannot share the window's GL context: %s",
+                                      error.c_str());
+            }
+            return engineContext.get();
+        };
+        auto engineApplication = makeEngineApplication(true);
+        // The window's first frame does not wait for the engine: it starts a frame after it.
+        if (engineApplication) {
+            engineApplication->setStartsAfterFirstFrame(true);
+            engineApplication->setContextMaker(makeEngineContext);
         }
-        auto engineApplication = makeEngineApplication(true, engineContext.get());
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
         auto* controller = delegate.controller().get();
         if (showEngineStats)
-            startEngineStats(delegate, engineContext.get());
+            startEngineStats(delegate, makeEngineContext());
         startRequestedGame(*controller, game);
         auto root = delegate.window();
         window->setRoot(root);
-        // The engine's frame is drawn over the table by the window on the GPU.
-        if (auto* overlay = engine::EngineOverlay::shared(); overlay && engineContext) {
-            overlay->setPresentsOnGPU(true);
-            window->setGpuOverlaySource([] {
+        // The engine's frame is drawn over the table by the window on the GPU, from the engine's
+        // start on, when it draws in the context that shares the window's.
+        if (window->usesGL())
+            window->setGpuOverlaySource([&engineContext] {
                 platform::SdlWindow::GpuOverlay shown;
-                if (auto* running = engine::EngineOverlay::shared()) {
+                auto* running = engine::EngineOverlay::shared();
+                if (running && engineContext) {
+                    if (!running->presentsOnGPU())
+                        running->setPresentsOnGPU(true);
                     auto frame = running->gpuFrame();
                     shown = {frame.texture, frame.frame, frame.visible, frame.generation};
                 }
                 return shown;
             });
-        }
         if (showFrameStats)
             window->setFrameStatsHandler([](const platform::SdlWindow::FrameStats& second, double cpuMs) {
                 std::printf("frames: drawn %ld, skipped %ld, cpu %.1f ms/s\n", second.drawn, second.skipped,
@@ -836,8 +857,12 @@ int main(int argc, char** argv) {
         windowChoice = hasDisplay && !headlessOptions ? 1 : 0;
     if (windowChoice == 1) {
         installPicker(pickImage, true);
-        return runWindowed(seedText.empty() ? -1 : seed, game, scriptText, secondsGiven ? seconds : -1,
-                           snapshot, printState, pickFor, virtualClock, playWin, thenText);
+        const int status =
+            runWindowed(seedText.empty() ? -1 : seed, game, scriptText, secondsGiven ? seconds : -1, snapshot,
+                        printState, pickFor, virtualClock, playWin, thenText);
+        if (!cpuReport.empty())
+            writeCpuReport(cpuReport);
+        return status;
     }
     if (snapshot.empty())
         snapshot = (paths.dataDir() / "snapshot.png").string();

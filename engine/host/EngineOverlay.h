@@ -89,6 +89,7 @@ class EngineOverlay {
     // The display link sleeps while the engine has nothing to do (the window waits for input).
     // Off (the default): frames are read back into the frame layer when the compositor draws it.
     void setPresentsOnGPU(bool on);
+    bool presentsOnGPU() const { return onGPU_; }
     struct GpuFrame {
         unsigned texture = 0;     // the context's colour texture, rows bottom-up
         platform::Rect frame;     // where it shows, in points of the root layer's superlayer space

@@ -20,6 +20,7 @@
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/layers/Compositor.h"
 #include "platform/layers/DamageTracker.h"
@@ -757,6 +758,7 @@ void SdlWindow::present() {
         SDL_RenderCopy(impl.renderer, impl.texture, nullptr, &to);
         SDL_RenderPresent(impl.renderer);
         ++impl.stats.drawn;
+        Launch::firstFrameShown();
         return;
     }
     // The table's picture is brought up to date where its layers changed; a frame is drawn only
@@ -824,6 +826,7 @@ void SdlWindow::present() {
     impl.placed = place;
     impl.pixelsPerWindowPoint = viewW / points_.width;
     ++impl.stats.drawn;
+    Launch::firstFrameShown();
 }
 
 void SdlWindow::waitForWork(double end) {
@@ -852,6 +855,14 @@ void SdlWindow::waitForWork(double end) {
 
 void SdlWindow::runFor(double seconds) {
     auto& loop = RunLoop::main();
+    // The window's first frame comes before anything due on the run loop runs: what the launch
+    // put off until after it (the engine's start, the menus' pictures, the audio device) is due
+    // by then on the real clock.
+    if (impl_->stats.drawn == 0 && impl_->stats.skipped == 0) {
+        if (!pumpEvents())
+            return;
+        present();
+    }
     double end = loop.now() + seconds;
     while (loop.now() < end) {
         if (!pumpEvents())

@@ -78,9 +78,10 @@ class SdlWindow {
     // Composites the root layer at the run loop's time and shows it.
     void present();
     // Pumps events, the run loop and frames for the given seconds on the run loop's clock (or
-    // until closed). On a virtual clock each frame moves it on by one frame interval. On the real
-    // clock, while nothing animates and nothing is due on the run loop (the engine's display link
-    // sleeps when it is idle), it waits for input instead of waking at the frame rate.
+    // until closed); the window's first frame is presented before anything on the run loop runs. On a virtual
+    // clock each frame moves it on by one frame interval. On the real clock, while nothing animates and
+    // nothing is due on the run loop (the engine's display link sleeps when it is idle), it waits for input
+    // instead of waking at the frame rate.
     void runFor(double seconds);
     void run();
 
