@@ -1,6 +1,10 @@
 #include "platform/graphics/Image.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>  // before jpeglib.h, which uses FILE
+
+#include <jpeglib.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -161,10 +165,60 @@ TEST(GraphicsImageTest, HugeDeclaredJPEGIsRefusedFromItsHeader) {
     ASSERT_EQ(tall.size(), 392u);
     EXPECT_FALSE(Image::decode(tall).has_value());
     EXPECT_FALSE(Image::decodeFitting(tall, {1334, 1334}).has_value());
-    // Under the cap it still decodes (the missing rows come out grey).
-    const auto small = Image::decode(jpegDeclaring(8, 8, 64, 48, 0));
-    ASSERT_TRUE(small.has_value());
-    EXPECT_EQ(small->pixelWidth(), 64);
+    // Under the cap, data that ends before the rows it declares is refused too: libjpeg would
+    // decode every missing row as grey at the declared size's full cost. A whole picture decodes.
+    EXPECT_FALSE(Image::decode(jpegDeclaring(8, 8, 64, 48, 0)).has_value());
+    EXPECT_FALSE(Image::decode(jpegDeclaring(8, 8, 1536, 8964, 206)).has_value());
+    const auto whole = Image::decode(jpegDeclaring(64, 48, 64, 48, 0));
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole->pixelWidth(), 64);
+}
+
+// A progressive JPEG may ask for any number of passes over its whole picture: past a bound on
+// scans times pixels it is refused, whatever the size wanted; the usual scan scripts decode.
+TEST(GraphicsImageTest, ProgressiveJPEGWithTooManyScansIsRefused) {
+    // A grey picture written with one scan per AC coefficient (64 scans) or libjpeg's own script.
+    auto encode = [](int side, bool scanPerCoefficient) {
+        jpeg_compress_struct info;
+        jpeg_error_mgr error;
+        info.err = jpeg_std_error(&error);
+        jpeg_create_compress(&info);
+        unsigned char* out = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&info, &out, &size);
+        info.image_width = info.image_height = static_cast<JDIMENSION>(side);
+        info.input_components = 1;
+        info.in_color_space = JCS_GRAYSCALE;
+        jpeg_set_defaults(&info);
+        std::vector<jpeg_scan_info> scans;
+        if (scanPerCoefficient) {
+            scans.push_back({1, {0}, 0, 0, 0, 0});
+            for (int k = 1; k < 64; ++k)
+                scans.push_back({1, {0}, k, k, 0, 0});
+            info.scan_info = scans.data();
+            info.num_scans = static_cast<int>(scans.size());
+        } else {
+            jpeg_simple_progression(&info);
+        }
+        jpeg_start_compress(&info, TRUE);
+        std::vector<JSAMPLE> row(static_cast<size_t>(side));
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x)
+                row[static_cast<size_t>(x)] = static_cast<JSAMPLE>((x ^ y) & 0xff);
+            JSAMPROW rows[] = {row.data()};
+            jpeg_write_scanlines(&info, rows, 1);
+        }
+        jpeg_finish_compress(&info);
+        jpeg_destroy_compress(&info);
+        std::vector<uint8_t> bytes(out, out + size);
+        free(out);
+        return bytes;
+    };
+    const std::vector<uint8_t> many = encode(4096, true);
+    EXPECT_FALSE(Image::decode(many).has_value()) << "64 scans of 16 megapixels";
+    EXPECT_FALSE(Image::decodeFitting(many, {1334, 1334}).has_value());
+    EXPECT_TRUE(Image::decode(encode(256, true)).has_value()) << "64 scans of a small picture";
+    EXPECT_TRUE(Image::decodeFitting(encode(4096, false), {1334, 1334}).has_value()) << "the usual script";
 }
 
 // A JPEG larger than wanted comes out reduced by the most of 1/2, 1/4, 1/8 that keeps each side at
