@@ -181,6 +181,11 @@ void onPngError(png_structp png, png_const_charp text) {
 
 void onPngWarning(png_structp, png_const_charp) {}
 
+// A reduced PNG is refused past this many pixels read: every row is inflated and expanded to
+// RGBA whatever the file's size, so a few kilobytes of 1-bit grey can ask for 64 megapixels of
+// work. A photo of 48 megapixels still reads.
+constexpr int64_t kMaxReducedReadPixels = 48LL * 1024 * 1024;
+
 // Decodes a PNG `factor` times smaller (2, 4 or 8) as its rows are read, never holding the
 // picture whole: each pixel out is the rounded mean of a factor x factor block of premultiplied
 // pixels (blocks on the right and bottom edges average what they cover). For a photo far larger
@@ -215,7 +220,8 @@ bool decodePNGReduced(std::span<const uint8_t> bytes, int factor, int& width, in
     }
     const int64_t outWidth = (int64_t{inWidth} + factor - 1) / factor;
     const int64_t outHeight = (int64_t{inHeight} + factor - 1) / factor;
-    if (!acceptableSize(inWidth, inHeight) || !acceptableDecodeSize(outWidth, outHeight)) {
+    if (!acceptableSize(inWidth, inHeight) || int64_t{inWidth} * inHeight > kMaxReducedReadPixels ||
+        !acceptableDecodeSize(outWidth, outHeight)) {
         png_destroy_read_struct(&png, &info, nullptr);
         logError("PNG refused: %u x %u pixels is too large", inWidth, inHeight);
         return false;

@@ -321,6 +321,47 @@ TEST(GraphicsImageTest, PNGOverTheWholeDecodeCapReadsReduced) {
     EXPECT_FALSE(Image::decodeFitting(png, {1025, 1025}).has_value());
 }
 
+// A 1-bit grey PNG packs 64 megapixels into a few kilobytes, and reading it reduced still expands
+// every pixel: refused past 48 megapixels read, while half as many still read.
+TEST(GraphicsImageTest, PNGReducedReadsAtMost48Megapixels) {
+    auto oneBitGrey = [](uint32_t width, uint32_t height) {
+        const size_t rowBytes = width / 8 + 1;
+        std::vector<uint8_t> raw(rowBytes * height, 0x55);
+        for (uint32_t y = 0; y < height; ++y)
+            raw[y * rowBytes] = 0;  // no filter
+        uLongf packedSize = compressBound(raw.size());
+        std::vector<uint8_t> packed(packedSize);
+        EXPECT_EQ(compress2(packed.data(), &packedSize, raw.data(), raw.size(), 1), Z_OK);
+        packed.resize(packedSize);
+        std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                png.push_back(static_cast<uint8_t>(data.size() >> shift));
+            const size_t start = png.size();
+            png.insert(png.end(), type, type + 4);
+            png.insert(png.end(), data.begin(), data.end());
+            const uint32_t crc = crc32(&png[start], png.size() - start);
+            for (int shift = 24; shift >= 0; shift -= 8)
+                png.push_back(static_cast<uint8_t>(crc >> shift));
+        };
+        std::vector<uint8_t> header;
+        for (uint32_t side : {width, height})
+            for (int shift = 24; shift >= 0; shift -= 8)
+                header.push_back(static_cast<uint8_t>(side >> shift));
+        header.insert(header.end(), {1, 0, 0, 0, 0});  // 1-bit grey, not interlaced
+        chunk("IHDR", header);
+        chunk("IDAT", packed);
+        chunk("IEND", {});
+        return png;
+    };
+    const std::vector<uint8_t> huge = oneBitGrey(16384, 4096);
+    EXPECT_LT(huge.size(), 100000u);
+    EXPECT_FALSE(Image::decodeFitting(huge, {1334, 1334}).has_value());
+    const auto half = Image::decodeFitting(oneBitGrey(8192, 4096), {1334, 1334});
+    ASSERT_TRUE(half.has_value());
+    EXPECT_EQ(half->pixelWidth(), 4096);  // halved: each side stays over 1334
+}
+
 TEST(GraphicsImageTest, CropAndScale) {
     const Image image = sampleImage();
     const Image blue = image.cropped({2, 0, 5, 1});  // cut to the image
