@@ -125,6 +125,7 @@ class BlockAlertView : public std::enable_shared_from_this<BlockAlertView> {
     void autoRemove();
     double height() const { return height_; }
     const platform::Image& image() const { return image_; }
+    const std::optional<std::string>& message() const { return message_; }
 
     // Pixel radius of the rounded picture: 8, at most half the shorter side.
     static double pictureCornerRadius(int width, int height);

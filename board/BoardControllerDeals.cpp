@@ -44,6 +44,18 @@ std::optional<std::vector<uint8_t>> dealField(const platform::PlistValue* value)
         return std::vector<uint8_t>(text->begin(), text->end());
     return std::nullopt;
 }
+// The message of the day as its alert shows it: at most kMaxMessageOfTheDay bytes, cut before a
+// whole character and marked with an ellipsis; a longer text would only make the alert unreadable.
+constexpr std::size_t kMaxMessageOfTheDay = 1000;
+std::string messageOfTheDayText(std::string text) {
+    if (text.size() <= kMaxMessageOfTheDay)
+        return text;
+    std::size_t cut = kMaxMessageOfTheDay;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+    return text + "\u2026";
+}
 }  // namespace
 
 // The platform's day-change notification (posted by the host at midnight).
@@ -90,7 +102,7 @@ void BoardController::onConfigReply(std::optional<platform::StoreObject> object,
         if (p.intForKey("motd") != motd) {
             p.setInt("motd", motd);
             if (!alertIsUp_) {
-                auto text = object->stringForKey("motd_vmplus").value_or("");
+                auto text = messageOfTheDayText(object->stringForKey("motd_vmplus").value_or(""));
                 platform::RunLoop::main().dispatchAsync(
                     whileAlive(this, [this, text] { showMessageOfTheDay(text); }));
             }

@@ -137,10 +137,10 @@ bool BoardController::loadGameFromDefaults() {
         return false;
     }
     if (saved->className() != sCurrentGameName() || !GameRegistry::hasClass(sCurrentGameName())) {
-        // Another class than the stored number names: dropped, overwritten by the next save.
+        // Another class than the stored number names: kept aside like any unreadable save, so the
+        // next save does not overwrite the only copy.
         oldGame_ = false;
-        platform::logLine("board", "the saved game is a %s, not a %s; starting afresh",
-                          saved->className().c_str(), sCurrentGameName().c_str());
+        keepCorruptSavedGame(*data, "it is a " + saved->className() + ", not a " + sCurrentGameName());
         return false;
     }
     removeObservers();

@@ -1,5 +1,6 @@
 // Start-up: the one-time sequence run when the board is first shown, the layout scale and the
 // reaction to network changes.
+#include "board/BlockAlertView.h"
 #include "board/BoardController.h"
 #include "board/GameTable.h"
 #include "board/LayoutScale.h"
@@ -7,6 +8,7 @@
 #include "board/MenuSceneBridge.h"
 #include "board/SignedPreferences.h"
 #include "board/StatTracking.h"
+#include "board/WeakCallback.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
@@ -25,6 +27,28 @@ namespace {
 bool& seedsFromEntropy() {
     static bool on = true;
     return on;
+}
+
+// What this launch found damaged among the user's own files and kept aside, in one message; empty
+// when nothing was.
+std::string damagedFilesReport() {
+    std::string report;
+    if (auto kept = platform::Preferences::standard().corruptCopy()) {
+        report +=
+            "Your settings file could not be read, so statistics, money and settings start afresh. "
+            "The damaged file was kept as " +
+            kept->string() + ".";
+    }
+    const auto& store = platform::ObjectStore::shared().setAsideFile();
+    if (!store.empty()) {
+        if (!report.empty())
+            report += "\n\n";
+        report +=
+            "The file of best scores and added deals could not be used, so a fresh one was made. "
+            "The old file was kept as " +
+            store.string() + ".";
+    }
+    return report;
 }
 }  // namespace
 
@@ -124,6 +148,20 @@ void BoardController::gameDidLoad() {
     // 24-25.
     doneWithInit_ = true;
     menuSceneResetForOrientation();
+
+    // A damaged settings file or store was kept aside and replaced: said once, in one alert, so the
+    // user does not take their statistics and money at zero for a first launch.
+    if (std::string report = damagedFilesReport(); !report.empty()) {
+        platform::RunLoop::main().dispatchAsync(whileAlive(this, [this, report] {
+            auto alert = BlockAlertView::alertWithTitle("Damaged files", report);
+            std::weak_ptr<BoardController> weak = weak_from_this();
+            alert->setCancelButtonWithTitle("Okay", [weak] {
+                if (auto self = weak.lock())
+                    self->setAlert(nullptr);
+            });
+            presentAlert(alert);
+        }));
+    }
 }
 
 void BoardController::setupStats() {

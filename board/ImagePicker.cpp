@@ -29,6 +29,16 @@ void deliverLater(ImagePicker::Completion done, ImagePicker::Pick pick) {
         [done = std::move(done), pick = std::move(pick)]() mutable { done(std::move(pick)); });
 }
 
+// Reads the picture on the run loop's worker thread, so a large or slow file never stalls the
+// window; the pick arrives on the main thread once it is read.
+void loadLater(std::string path, ImagePicker::Completion done) {
+    platform::RunLoop::main().runInBackground([path = std::move(path), side = ImagePicker::pictureSide(),
+                                               done = std::move(done)]() mutable -> std::function<void()> {
+        ImagePicker::Pick pick = ImagePicker::loadPictureFitting(path, side);
+        return [done = std::move(done), pick = std::move(pick)]() mutable { done(std::move(pick)); };
+    });
+}
+
 }  // namespace
 
 std::shared_ptr<ImagePicker> ImagePicker::shared() {
@@ -42,16 +52,22 @@ void ImagePicker::setShared(std::shared_ptr<ImagePicker> picker) {
 }
 
 ImagePicker::Pick ImagePicker::loadPicture(const std::string& path) {
+    return loadPictureFitting(path, pictureSide());
+}
+
+int ImagePicker::pictureSide() {
+    // No larger than the screen in either orientation: a card back or a wallpaper never shows
+    // more, and a huge photo then costs a fraction of its full decode.
+    const auto& device = platform::DeviceProfile::current();
+    return static_cast<int>(std::ceil(std::max(device.screenWidth, device.screenHeight) * device.scale));
+}
+
+ImagePicker::Pick ImagePicker::loadPictureFitting(const std::string& path, int side) {
     std::error_code ec;
     if (path.empty())
         return {};
     if (!std::filesystem::is_regular_file(path, ec))
         return {std::nullopt, path + " is not a picture file"};
-    // Decoded no larger than the screen in either orientation: a card back or a wallpaper never
-    // shows more, and a huge photo then costs a fraction of its full decode.
-    const auto& device = platform::DeviceProfile::current();
-    const int side =
-        static_cast<int>(std::ceil(std::max(device.screenWidth, device.screenHeight) * device.scale));
     auto image = platform::Image::loadFitting(path, {side, side});
     if (!image || !*image)
         return {std::nullopt, path + " is not a picture that can be read"};
@@ -61,12 +77,12 @@ ImagePicker::Pick ImagePicker::loadPicture(const std::string& path) {
 bool PathImagePicker::present(bool, Completion done) {
     if (!done)
         return false;
-    Pick pick;
-    if (!paths_.empty()) {
-        pick = loadPicture(paths_.front());
-        paths_.pop_front();
+    if (paths_.empty()) {
+        deliverLater(std::move(done), {});
+        return true;
     }
-    deliverLater(std::move(done), std::move(pick));
+    loadLater(std::move(paths_.front()), std::move(done));
+    paths_.pop_front();
     return true;
 }
 
@@ -99,7 +115,7 @@ bool PromptImagePicker::present(bool editing, Completion done) {
             path = p->textField()->text;
         if (auto b = weakBoard.lock())
             b->setAlert(nullptr);
-        finish(loadPicture(path));
+        loadLater(path, finish);
     });
     board->presentAlert(prompt);
     return true;

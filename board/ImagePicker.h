@@ -2,7 +2,8 @@
 // what happens to it. Headless hosts and tests queue file paths (PathImagePicker); the desktop
 // window asks for a path in a text-prompt alert (PromptImagePicker). Builds on the board alerts,
 // CustomImages and the board controller. Main thread; a pick always arrives on a later run-loop
-// turn, as from the platform's picker, never inside the call that opened it.
+// turn, as from the platform's picker, never inside the call that opened it. Pictures are read on
+// the run loop's worker thread (RunLoop::runInBackground), so the window stays responsive.
 #pragma once
 
 #include <deque>
@@ -34,8 +35,12 @@ class ImagePicker {
     static std::shared_ptr<ImagePicker> shared();
     static void setShared(std::shared_ptr<ImagePicker> picker);
 
-    // Reads a picture file: a regular file that decodes as an image, else a reason.
+    // Reads a picture file: a regular file that decodes as an image, else a reason; decoded no
+    // larger than `side` pixels each way (loadPicture: pictureSide(), read on the main thread).
+    // loadPictureFitting runs on any thread.
     static Pick loadPicture(const std::string& path);
+    static Pick loadPictureFitting(const std::string& path, int side);
+    static int pictureSide();
 };
 
 // Takes queued paths in order (the host's --pick-image option, a test); with none queued the

@@ -265,14 +265,23 @@ engine::ui::Widget* WidgetPropertiesReader0300::createWidgetFromJson(const rapid
 
 engine::ui::Widget* WidgetPropertiesReader0300::widgetTreeFromBinary(BinaryLayoutDocument* document,
                                                                      const BinaryLayoutNode* widgetNode) {
-    return binaryTree(document, widgetNode, 0);
+    builtRecords_.clear();
+    recordRepeated_ = false;
+    engine::ui::Widget* root = binaryTree(document, widgetNode, 0);
+    builtRecords_.clear();
+    return recordRepeated_ ? nullptr : root;  // a partial tree is autoreleased
 }
 
 engine::ui::Widget* WidgetPropertiesReader0300::binaryTree(BinaryLayoutDocument* document,
                                                            const BinaryLayoutNode* widgetNode, int depth) {
-    // Child offsets may loop or repeat: the node budget ends such a tree, the depth cap alone
-    // would let it grow exponentially.
-    if (document == nullptr || widgetNode == nullptr || depth > kMaxTreeDepth || !chargeLayoutNode()) {
+    // Child offsets may loop or repeat: the first record met twice ends the tree (the node budget
+    // and the depth cap stay for what else may grow).
+    if (document == nullptr || widgetNode == nullptr || depth > kMaxTreeDepth || recordRepeated_ ||
+        !chargeLayoutNode()) {
+        return nullptr;
+    }
+    if (!builtRecords_.insert(widgetNode).second) {
+        recordRepeated_ = true;
         return nullptr;
     }
     std::string className;
@@ -365,6 +374,11 @@ engine::ui::Widget* WidgetPropertiesReader0300::createWidgetFromBinaryDocument(B
             GUIReader::getInstance()->recordFileDesignSize(fileName, designSizeOr(width, height));
             if (member->getType(document) == BinaryLayoutNode::kObject) {
                 root = widgetTreeFromBinary(document, member);
+                if (recordRepeated_) {
+                    engine::engineLog("Layout: %s refused: its widget records repeat (child lists loop)",
+                                      fileName.c_str());
+                    return nullptr;
+                }
                 if (root && root->getContentSize().equals(engine::Size(0, 0))) {
                     root->setContentSize(engine::Size(width, height));
                 }

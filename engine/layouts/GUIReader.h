@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_set>
 
 #include "engine/core/Ref.h"
 #include "engine/core/Size.h"
@@ -128,6 +129,10 @@ class WidgetPropertiesReader0300 : public WidgetPropertiesReader {
     engine::ui::Widget* jsonTree(const rapidjson::Value& widgetObject, int depth);
     engine::ui::Widget* binaryTree(BinaryLayoutDocument* document, const BinaryLayoutNode* widgetNode,
                                    int depth);
+    // The widget records of the binary tree being read: a tree names each record once, so one met
+    // again means child lists that loop or repeat, and the document is refused.
+    std::unordered_set<const BinaryLayoutNode*> builtRecords_;
+    bool recordRepeated_ = false;
     void applyCustomText(const std::string& className, engine::ui::Widget* widget, const char* text);
 };
 

@@ -75,6 +75,11 @@ void noteOpaqueTexels(std::vector<std::uint64_t>& bits, const unsigned char* pix
 
 }  // namespace
 
+void Texture2D::contentChanged() {
+    static std::atomic<std::uint64_t> next{1};
+    contentVersion_ = next.fetch_add(1, std::memory_order_relaxed);
+}
+
 bool Texture2D::isOpaqueRegion(int x0, int y0, int x1, int y1) const {
     if (opaqueTexels_.empty() || hasMipmaps_ || x0 < 0 || y0 < 0 || x1 > pixelsWide_ || y1 > pixelsHigh_ ||
         x0 >= x1 || y0 >= y1)
@@ -196,6 +201,7 @@ bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int mipmapsNum, Pixel
     }
     name_ = makeTextureObject(mipmaps, mipmapsNum, pixelFormat, info, pixelsWide, pixelsHigh,
                               antialiasEnabled_, true, opaqueTexels_);
+    contentChanged();
     if (name_ == 0) {
         return false;
     }
@@ -272,6 +278,7 @@ bool Texture2D::initWithUpload(Upload&& upload) {
     hasPremultipliedAlpha_ = upload.premultipliedAlpha;
     hasMipmaps_ = false;
     opaqueTexels_ = std::move(upload.opaqueTexels);
+    contentChanged();
     setGLProgram(textureGL::programNamed("ShaderPositionTexture"));
     return true;
 }
@@ -288,6 +295,7 @@ bool Texture2D::initWithData(const void* data, std::int64_t dataLen, PixelFormat
 bool Texture2D::initWithGLName(std::uint32_t name, int pixelsWide, int pixelsHigh, bool premultipliedAlpha) {
     adoptName(name);
     opaqueTexels_.clear();
+    contentChanged();
     pixelsWide_ = pixelsWide;
     pixelsHigh_ = pixelsHigh;
     contentSize_ = Size(static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh));
@@ -411,6 +419,7 @@ bool Texture2D::updateWithData(const void* data, int offsetX, int offsetY, int w
         return false;
     }
     opaqueTexels_.clear();
+    contentChanged();
     const PixelFormatInfo* info = pixelFormatInfo(pixelFormat_);
     if (info == nullptr || info->compressed) {
         return false;

@@ -128,6 +128,11 @@ class Texture2D : public Ref {
     // level, uploaded whole (a partial update forgets what was known). A range reaching outside
     // the texture is not known.
     bool isOpaqueRegion(int x0, int y0, int x1, int y1) const;
+    // Changes whenever the texels may have changed (an upload, an update, a new GL name), to a
+    // number no texture of this process had before: a drawing node that keeps what it learnt of
+    // the texels (isOpaqueRegion) compares it, and not the texture's address, which a new
+    // texture can reuse.
+    std::uint64_t contentVersion() const { return contentVersion_; }
 
     // GL_UNPACK_ALIGNMENT for one uncompressed level of this width.
     static int unpackAlignmentFor(int pixelsWide, int bitsPerPixel);
@@ -156,6 +161,8 @@ class Texture2D : public Ref {
     // One bit per texel, set where alpha is 255 (rows of (pixelsWide_ + 63) / 64 words); empty
     // when unknown. Lets a drawing node tell that part of its picture hides what lies under it.
     std::vector<std::uint64_t> opaqueTexels_;
+    std::uint64_t contentVersion_ = 0;
+    void contentChanged();
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/ui/Layout.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <new>
@@ -185,8 +186,19 @@ void Layout::onBeforeVisitScissor() {
     scissorOldState_ = view->isScissorEnabled();
     if (!scissorOldState_)
         view->setScissorEnabled(true);
-    const Rect clip = getClippingRect();
+    Rect clip = getClippingRect();
     clippingOldRect_ = view->getScissorRect();
+    if (scissorOldState_) {
+        // Inside an enclosing scissor box (a clipping layout above, even one that is not our
+        // clipping parent, or a stencil clip drawn as a scissor box) the box is what both allow.
+        const Rect& outer = clippingOldRect_;
+        const float x0 = std::max(clip.getMinX(), outer.getMinX()),
+                    x1 = std::min(clip.getMaxX(), outer.getMaxX());
+        const float y0 = std::max(clip.getMinY(), outer.getMinY()),
+                    y1 = std::min(clip.getMaxY(), outer.getMaxY());
+        clip = Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
+    }
+    scissorRect_ = clip;
     if (!sameRect(clippingOldRect_, clip))
         view->setScissorInPoints(clip.origin.x, clip.origin.y, clip.size.width, clip.size.height);
 }
@@ -197,7 +209,7 @@ void Layout::onAfterVisitScissor() {
         return;
     if (!scissorOldState_) {
         view->setScissorEnabled(false);
-    } else if (!sameRect(clippingOldRect_, clippingRect_)) {
+    } else if (!sameRect(clippingOldRect_, scissorRect_)) {
         view->setScissorInPoints(clippingOldRect_.origin.x, clippingOldRect_.origin.y,
                                  clippingOldRect_.size.width, clippingOldRect_.size.height);
     }

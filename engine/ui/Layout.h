@@ -151,6 +151,8 @@ class Layout : public Widget, public LayoutProtocol {
     bool clippingRectDirty_ = true;
     bool scissorOldState_ = false;
     Rect clippingOldRect_;
+    Rect
+        scissorRect_;  // the box this layout set, in points (what the enclosing box allowed of its rectangle)
     bool doLayoutDirty_ = true;
     bool isInterceptTouch_ = false;
     bool isFocusPassing_ = false;

@@ -521,7 +521,8 @@ void Scale9Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flag
     Texture2D* texture = image_->getTexture();
     trianglesCommand_.initWithTexture(image_->getGlobalZOrder(), texture, image_->getGLProgramState(),
                                       image_->getBlendFunc(), triangles, transform, flags);
-    if (opaqueCentreDirty_ || texture != opaqueCentreTexture_ || triangles.verts != opaqueCentreVertices_)
+    if (opaqueCentreDirty_ || !texture || texture->contentVersion() != opaqueCentreTextureVersion_ ||
+        triangles.verts != opaqueCentreVertices_)
         findOpaqueCentre(texture, triangles.verts, triangles.vertCount);
     if (hasOpaqueCentre_ && drawsOpaque(image_, triangles, transform)) {
         // Axis-aligned in the plane z = 0 (checked above): the centre's corners map to corners.
@@ -539,7 +540,7 @@ void Scale9Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flag
 // (its texture rectangle and one texel around) is opaque.
 void Scale9Sprite::findOpaqueCentre(const Texture2D* texture, const QuadVertex* vertices, int count) {
     opaqueCentreDirty_ = false;
-    opaqueCentreTexture_ = texture;
+    opaqueCentreTextureVersion_ = texture ? texture->contentVersion() : 0;
     opaqueCentreVertices_ = vertices;
     hasOpaqueCentre_ = false;
     static constexpr int kGridCentre[] = {5, 6, 9, 10};

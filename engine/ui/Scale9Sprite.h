@@ -159,7 +159,7 @@ class Scale9Sprite : public Node, public BlendProtocol {
     // texture and vertices it was found for.
     Rect opaqueCentre_;
     bool hasOpaqueCentre_ = false;
-    const Texture2D* opaqueCentreTexture_ = nullptr;  // compared only
+    std::uint64_t opaqueCentreTextureVersion_ = 0;  // the texture's contentVersion() when found
     const QuadVertex* opaqueCentreVertices_ = nullptr;
     bool opaqueCentreDirty_ = true;
     void findOpaqueCentre(const Texture2D* texture, const QuadVertex* vertices, int count);

@@ -144,6 +144,19 @@ struct RunLoop::Impl {
 
     std::thread::id mainThread = std::this_thread::get_id();
 
+    // The worker of runInBackground, started at its first job; jobs and the counts are guarded by
+    // `mutex`. jobsChanged wakes the worker for a job and waiters when a job is done.
+    std::thread worker;
+    std::deque<std::function<std::function<void()>()>> jobs;
+    int backgroundPending = 0;  // queued or running
+    bool workerStopping = false;
+    std::condition_variable jobsChanged;
+
+    void waitForBackground() {
+        std::unique_lock<std::mutex> lock(mutex);
+        jobsChanged.wait(lock, [this] { return backgroundPending == 0; });
+    }
+
     uint64_t add(double time, Entry entry) {
         uint64_t seq = nextSeq++;
         const Key key{time, seq};
@@ -246,6 +259,14 @@ RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {}
 
 RunLoop::~RunLoop() {
     reset();
+    if (impl_->worker.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(impl_->mutex);
+            impl_->workerStopping = true;
+        }
+        impl_->jobsChanged.notify_all();
+        impl_->worker.join();
+    }
 }
 
 RunLoop& RunLoop::main() {
@@ -259,6 +280,8 @@ void RunLoop::resetMain() {
 }
 
 void RunLoop::reset() {
+    // Background jobs finish first, so no result arrives after the reset.
+    impl_->waitForBackground();
     // Move everything out first: destroying targets and actions may call back into this loop.
     std::map<Impl::Key, Impl::Entry> schedule;
     schedule.swap(impl_->schedule);
@@ -417,6 +440,41 @@ void RunLoop::dispatchAsync(std::function<void()> block) {
         (*handler)();
 }
 
+void RunLoop::runInBackground(std::function<std::function<void()>()> work) {
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->jobs.push_back(std::move(work));
+        ++impl_->backgroundPending;
+    }
+    if (!impl_->worker.joinable()) {
+        impl_->worker = std::thread([this] {
+            for (;;) {
+                std::function<std::function<void()>()> job;
+                {
+                    std::unique_lock<std::mutex> lock(impl_->mutex);
+                    impl_->jobsChanged.wait(lock,
+                                            [this] { return impl_->workerStopping || !impl_->jobs.empty(); });
+                    if (impl_->jobs.empty())
+                        return;
+                    job = std::move(impl_->jobs.front());
+                    impl_->jobs.pop_front();
+                }
+                std::function<void()> deliver = job();
+                job = nullptr;
+                // Queued before the count drops, so a turn that waited for the job finds its result.
+                if (deliver)
+                    dispatchAsync(std::move(deliver));
+                {
+                    std::lock_guard<std::mutex> lock(impl_->mutex);
+                    --impl_->backgroundPending;
+                }
+                impl_->jobsChanged.notify_all();
+            }
+        });
+    }
+    impl_->jobsChanged.notify_all();
+}
+
 void RunLoop::setWakeHandler(std::function<void()> handler) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->wakeHandler =
@@ -447,6 +505,8 @@ void RunLoop::removeEndOfTurnHook(HookId id) {
 }
 
 bool RunLoop::runOnce() {
+    if (virtual_)
+        impl_->waitForBackground();
     double t = now();
     impl_->drainIncoming(t);
     const uint64_t limit = impl_->nextSeq;
@@ -521,7 +581,7 @@ double RunLoop::nextDueTime() const {
 size_t RunLoop::pendingCount() const {
     size_t n = impl_->schedule.size();
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    return n + impl_->incoming.size();
+    return n + impl_->incoming.size() + static_cast<size_t>(impl_->backgroundPending);
 }
 
 bool RunLoop::isMainThread() const {

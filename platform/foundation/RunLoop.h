@@ -131,6 +131,14 @@ class RunLoop {
     // Main thread only: runs the block on the next turn (after what this turn still has to run).
     void nextTurn(std::function<void()> block);
 
+    // ---- Background work ---------------------------------------------------------------------
+    // Runs `work` on the loop's worker thread (one job at a time, in the order given), then the
+    // block it answers (if any) on a later turn of this loop, as dispatchAsync would. Under a
+    // virtual clock background work takes no virtual time: every turn first waits until no job is
+    // left, so a test or the headless host sees the result on the same turn in every run. On the
+    // real clock nothing waits for it.
+    void runInBackground(std::function<std::function<void()>()> work);
+
     // ---- Hooks -------------------------------------------------------------------------------
     // Called at the end of every turn, in the order added.
     HookId addEndOfTurnHook(std::function<void()> hook);
@@ -151,7 +159,7 @@ class RunLoop {
     void run();
     void stop();
 
-    // Items waiting: timers, performs, queued blocks.
+    // Items waiting: timers, performs, queued blocks, background jobs.
     size_t pendingCount() const;
     // The time of the earliest pending item, or a negative value when nothing is pending.
     double nextDueTime() const;

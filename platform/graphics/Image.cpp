@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <fcntl.h>
+#include <jerror.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <sys/mman.h>
@@ -201,6 +202,11 @@ void onPngError(png_structp png, png_const_charp text) {
 
 void onPngWarning(png_structp, png_const_charp) {}
 
+// A reduced PNG is refused past this many pixels read: every row is inflated and expanded to
+// RGBA whatever the file's size, so a few kilobytes of 1-bit grey can ask for 64 megapixels of
+// work. A photo of 48 megapixels still reads.
+constexpr int64_t kMaxReducedReadPixels = 48LL * 1024 * 1024;
+
 // Decodes a PNG `factor` times smaller (2, 4 or 8) as its rows are read, never holding the
 // picture whole: each pixel out is the rounded mean of a factor x factor block of premultiplied
 // pixels (blocks on the right and bottom edges average what they cover). For a photo far larger
@@ -235,7 +241,8 @@ bool decodePNGReduced(std::span<const uint8_t> bytes, int factor, int& width, in
     }
     const int64_t outWidth = (int64_t{inWidth} + factor - 1) / factor;
     const int64_t outHeight = (int64_t{inHeight} + factor - 1) / factor;
-    if (!acceptableSize(inWidth, inHeight) || !acceptableDecodeSize(outWidth, outHeight)) {
+    if (!acceptableSize(inWidth, inHeight) || int64_t{inWidth} * inHeight > kMaxReducedReadPixels ||
+        !acceptableDecodeSize(outWidth, outHeight)) {
         png_destroy_read_struct(&png, &info, nullptr);
         logError("PNG refused: %u x %u pixels is too large", inWidth, inHeight);
         return false;
@@ -322,6 +329,33 @@ void onJpegError(j_common_ptr info) {
 
 void onJpegMessage(j_common_ptr, int) {}
 
+// A decode stops here: the message is the refusal's reason.
+[[noreturn]] void refuseJpeg(j_common_ptr info, const char* reason) {
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    std::snprintf(error->message, sizeof error->message, "%s", reason);
+    std::longjmp(error->jump, 1);
+}
+
+// Warnings are ignored but one: data that ends before the picture does. libjpeg would decode every
+// missing row as grey, at the full cost of the size the header declares; the picture is refused.
+void onJpegDecodeMessage(j_common_ptr info, int level) {
+    // JWRN_HIT_MARKER: a scan's data ends (at the next marker) before all its blocks came.
+    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
+        refuseJpeg(info, "the data ends early");
+}
+
+// A progressive JPEG is read scan by scan over its whole coefficient image, and nothing in the
+// format limits the number of scans: a few kilobytes can ask for hundreds of passes over a large
+// picture. Past this many pixels read (scans times pixels) the picture is refused. A photo of
+// 48 megapixels with the usual ten scans stays under it.
+constexpr int64_t kMaxScanPixels = 512LL * 1024 * 1024;
+
+void onJpegProgress(j_common_ptr common) {
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    if (int64_t{info->input_scan_number} * info->image_width * info->image_height > kMaxScanPixels)
+        refuseJpeg(common, "too many scans for its size");
+}
+
 // libjpeg reports errors by longjmp; only plain values live in this frame, and the
 // outputs are written through references the caller owns.
 // Decodes a JPEG into opaque ARGB32 pixels (premultiplied is the same as straight when opaque).
@@ -333,13 +367,16 @@ bool decodeJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& want
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = onJpegError;
-    error.manager.emit_message = onJpegMessage;
+    error.manager.emit_message = onJpegDecodeMessage;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = onJpegProgress;
     if (setjmp(error.jump) != 0) {
         std::memcpy(message, error.message, JMSG_LENGTH_MAX);
         jpeg_destroy_decompress(&info);
         return false;
     }
     jpeg_create_decompress(&info);
+    info.progress = &progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;

@@ -88,6 +88,11 @@ bool isTodayBestClass(std::string_view name) {
     return isNumberedClass(name, "bestTodaydScore_");
 }
 
+// The longest text or data field read back: far above any field this application writes (deal
+// texts, names, the message of the day), so a damaged or hostile row cannot make its readers lay
+// out or parse megabytes. A longer field reads as absent, with a log line.
+constexpr int kMaxFieldBytes = 64 * 1024;
+
 // A deal text as stored in "gameWin": gzip data is inflated (capped, so a hostile object cannot
 // exhaust memory), other data and text are taken as they stand. Nothing for corrupt data.
 constexpr size_t kMaxDealText = 64 * 1024;
@@ -359,8 +364,15 @@ struct ObjectStore::Impl {
             if (sqlite3_column_type(st.s, 3) == SQLITE_NULL)
                 continue;
             std::string key = st.column(3);
+            const int type = sqlite3_column_int(st.s, 4);
+            if ((type == kText || type == kData) &&
+                sqlite3_column_bytes(st.s, type == kText ? 7 : 8) > kMaxFieldBytes) {
+                logLine(kLog, "field \"%.64s\" of a %.64s object is longer than %d bytes; read as absent",
+                        key.c_str(), className.c_str(), kMaxFieldBytes);
+                continue;
+            }
             PlistValue value;
-            switch (sqlite3_column_int(st.s, 4)) {
+            switch (type) {
                 case kInt:
                     value = PlistValue(static_cast<int64_t>(sqlite3_column_int64(st.s, 5)));
                     break;

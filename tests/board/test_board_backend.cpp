@@ -91,6 +91,56 @@ TEST_F(BoardBackendTest, AFirstStartShowsTheMessageOfTheDayOnce) {
     EXPECT_FALSE(board().alertIsUp());
 }
 
+// A message of the day longer than its alert can show is cut before a whole character, with an
+// ellipsis; one longer than any field the store keeps reads as absent (an empty alert text).
+TEST_F(BoardBackendTest, ALongMessageOfTheDayIsCutToWhatItsAlertShows) {
+    const std::string euro = "\u20ac";  // three bytes: the cut at 1000 bytes falls inside one
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"Welcome " + std::string(400, 'x'), "Welcome " + std::string(400, 'x')},
+        {[&] {
+             std::string t;
+             for (int i = 0; i < 500; ++i)
+                 t += euro;
+             return t;
+         }(),
+         [&] {
+             std::string t;
+             for (int i = 0; i < 333; ++i)
+                 t += euro;
+             return t + "\u2026";
+         }()},
+        {std::string(1 << 20, 'y'), ""},
+    };
+    auto seed = platform::readPropertyListFile(kSeed);
+    ASSERT_TRUE(seed);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        auto* configs = (*seed->asDictionary())[platform::ObjectStore::kConfigClass].asArray();
+        ASSERT_TRUE(configs && !configs->empty());
+        auto& config = *(*configs)[0].asDictionary();
+        config["motd"] = PlistValue(100 + n);
+        config["motd_vmplus"] = PlistValue(c.text);
+        const auto seedFile = dir / ("seed" + std::to_string(n) + ".plist");
+        ASSERT_TRUE(platform::writePropertyListFile(seedFile, *seed));
+        platform::RunLoop::main().setVirtualWallTime(kNoon);
+        platform::ObjectStore::resetShared();
+        ASSERT_TRUE(platform::ObjectStore::shared().open(dir / ("motd" + std::to_string(n) + ".sqlite"),
+                                                         platform::ServiceSettings::defaults(), seedFile));
+        delegate = std::make_unique<VLSAppDelegate>();
+        ASSERT_TRUE(delegate->didFinishLaunching());
+        clock.advance(0.1);
+        EXPECT_TRUE(board().alertIsUp());
+        EXPECT_EQ(board().messageOfTheDay(), c.shown);
+        board().setAlert(nullptr);
+        delegate.reset();
+        ++n;
+    }
+}
+
 TEST_F(BoardBackendTest, AGameWithAPoolOffersAWinnableDealAndLaysTheStoredBoard) {
     launch();
     ASSERT_TRUE(board().loadedWinnable());

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "board/BoardController.h"
 #include "board/GameTable.h"
@@ -199,6 +200,44 @@ TEST_F(BoardControllerTest, BadSavedGamesStartAFreshGameAndKeepTheData) {
             EXPECT_EQ(prefs().dataForKey("currentGame.corrupt"), junk);
             EXPECT_FALSE(prefs().dataForKey("currentGame"));
         }
+    }
+}
+
+// A damaged settings file or store is kept aside and replaced; the launch says so in one alert that
+// names where each was kept. A launch with nothing damaged shows no such alert.
+TEST_F(BoardControllerTest, DamagedUserFilesAreReportedOnceWithWhereTheyWereKept) {
+    struct Case {
+        const char* what;
+        bool settings, store;
+    };
+    for (const Case& c : {Case{"nothing damaged", false, false}, Case{"the settings", true, false},
+                          Case{"the store", false, true}, Case{"both", true, true}}) {
+        SCOPED_TRACE(c.what);
+        delegate.reset();
+        resetProgramState();
+        std::filesystem::remove(dir / "Preferences.plist");
+        std::filesystem::remove(dir / "Preferences.plist.corrupt");
+        if (c.settings)
+            std::ofstream(dir / "Preferences.plist") << "<plist><dict><key>cut";
+        const auto storeFile = dir / "damaged.sqlite";
+        std::filesystem::remove(storeFile);
+        std::filesystem::remove(dir / "damaged.sqlite.corrupt");
+        if (c.store)
+            std::ofstream(storeFile) << std::string(4096, 'x');
+        platform::Preferences::resetStandard();
+        platform::ObjectStore::resetShared();
+        ASSERT_TRUE(platform::ObjectStore::shared().open(storeFile, platform::ServiceSettings::defaults(),
+                                                         dir / "no-seed.plist"));
+        launch();
+        clock.advance(0.1);
+        const auto alert = controller()->alert();
+        const std::string message = alert && alert->message() ? *alert->message() : "";
+        EXPECT_EQ(message.find((dir / "Preferences.plist.corrupt").string()) != std::string::npos, c.settings)
+            << message;
+        EXPECT_EQ(message.find((dir / "damaged.sqlite.corrupt").string()) != std::string::npos, c.store)
+            << message;
+        if (alert)
+            controller()->setAlert(nullptr);
     }
 }
 

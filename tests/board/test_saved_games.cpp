@@ -271,7 +271,7 @@ TEST_F(SavedGamesTest, UnplayableSavedGamesStartAfreshAndKeepTheData) {
     };
     const Case cases[] = {
         {"an archive of a player, not a game", Damage::NotAGame, true},
-        {"a Freecell game stored under Klondike's number", Damage::OtherClass, false},
+        {"a Freecell game stored under Klondike's number", Damage::OtherClass, true},
         {"a game whose last board names no holder of the table", Damage::BadBoard, true},
     };
     for (const auto& c : cases) {

@@ -36,6 +36,10 @@ std::optional<std::vector<WonDeal>> readPool(const std::filesystem::path& file, 
             *error = "cannot read " + file.string();
         return std::nullopt;
     }
+    return readPool(in, file.filename().string(), error);
+}
+
+std::optional<std::vector<WonDeal>> readPool(std::istream& in, const std::string& name, std::string* error) {
     std::vector<WonDeal> deals;
     std::string line;
     int number = 0;
@@ -48,7 +52,7 @@ std::optional<std::vector<WonDeal>> readPool(const std::filesystem::path& file, 
         if (!(fields >> deal.seed >> deal.score >> deal.turns >> deal.seconds >> deal.board) ||
             deal.board.empty() || deal.board[0] != '-') {
             if (error)
-                *error = file.filename().string() + " line " + std::to_string(number) + " is malformed";
+                *error = name + " line " + std::to_string(number) + " is malformed";
             return std::nullopt;
         }
         std::string move;
@@ -56,7 +60,7 @@ std::optional<std::vector<WonDeal>> readPool(const std::filesystem::path& file, 
             deal.moves.push_back(move);
         if (deal.moves.empty()) {
             if (error)
-                *error = file.filename().string() + " line " + std::to_string(number) + " has no moves";
+                *error = name + " line " + std::to_string(number) + " has no moves";
             return std::nullopt;
         }
         deals.push_back(std::move(deal));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@ bool writePool(const std::filesystem::path& file, const std::string& header,
 // The deals of a pool file (number and class name left empty); nothing, with the line in
 // *error, for a malformed file.
 std::optional<std::vector<WonDeal>> readPool(const std::filesystem::path& file, std::string* error = nullptr);
+// The same from a stream; `name` names it in the error.
+std::optional<std::vector<WonDeal>> readPool(std::istream& in, const std::string& name,
+                                             std::string* error = nullptr);
 // Adds a run's new deals to the pool file of their game, keeping every deal it already holds (a
 // board already there is not added again) and naming the run in its header:
 // "# Class: N proven deals (batch_player: earlier runs; this run)". A file that cannot be read

@@ -31,6 +31,30 @@ bool isDefaultBlend(const engine::BlendFunc& blend) {
     return blend.src == 1 && blend.dst == 771;
 }
 
+// Adds to `count` the bones the armature `name` makes with all its nested armature displays, by
+// the rules that build those displays (kMaxNestedArmatures), from the registered data alone; stops
+// once the count passes `cap`. `path` holds the armatures around this one.
+void countNestedBones(ArmatureDataManager* manager, const std::string& name, std::vector<std::string>& path,
+                      std::size_t cap, std::size_t& count) {
+    const ArmatureData* data = manager->getArmatureData(name);
+    if (!data)
+        return;
+    count += data->boneDataMap.size();
+    if (count > cap || path.size() + 1 >= static_cast<std::size_t>(kMaxNestedArmatures))
+        return;
+    path.push_back(name);
+    for (const auto& entry : data->boneDataMap) {
+        for (const DisplayData* display : entry.second->displayDataList) {
+            if (count > cap)
+                break;
+            if (display->displayType == CS_DISPLAY_ARMATURE &&
+                std::find(path.begin(), path.end(), display->displayName) == path.end())
+                countNestedBones(manager, display->displayName, path, cap, count);
+        }
+    }
+    path.pop_back();
+}
+
 }  // namespace
 
 Armature* Armature::create() {
@@ -87,6 +111,19 @@ bool Armature::init(const std::string& name) {
         ArmatureData* armatureData = manager->getArmatureData(name);
         if (!armatureData || !animationData)
             engine::engineLog("Armature: no armature data named \"%s\" is registered", name.c_str());
+        if (armatureData && scope.owns()) {
+            // Armatures nested in armatures multiply: refuse at once, with one line, one that would
+            // spend the whole budget, instead of building it until the budget runs out.
+            std::size_t bones = 0;
+            std::vector<std::string> path;
+            const std::size_t cap = scope.budget().limits().maxNodes;
+            countNestedBones(manager, name, path, cap, bones);
+            if (bones > cap) {
+                engine::engineLog("Armature: %s refused: with its nested armatures it makes over %zu bones",
+                                  name.c_str(), cap);
+                return false;
+            }
+        }
         animation_->setAnimationData(animationData);
         setArmatureData(armatureData);
         if (armatureData) {
@@ -94,6 +131,10 @@ bool Armature::init(const std::string& name) {
             if (animationData && !animationData->movementNames.empty())
                 firstMovement = animationData->getMovement(animationData->movementNames.front());
             for (const auto& entry : armatureData->boneDataMap) {
+                // Once the budget refused, the armature is refused: stop at once, instead of
+                // collecting every remaining bone's chain (quadratic in a long chain of parents).
+                if (scope.budget().exhausted())
+                    break;
                 std::unordered_set<std::string> creating;
                 Bone* bone = createBone(entry.first, creating);
                 if (!bone || !firstMovement)

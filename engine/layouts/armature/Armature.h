@@ -27,6 +27,11 @@ class ArmatureAnimation;
 inline constexpr engine::DocumentLimits kArmatureLimits{
     .maxDepth = 256, .maxNodes = 4096, .maxBytes = 64u << 20, .maxParticles = 1u << 20};
 
+// Armatures shown inside armatures: a description that names itself (directly or through others)
+// would otherwise build displays for ever. An armature display is built only below this many
+// armatures, and never inside an armature of its own name.
+inline constexpr int kMaxNestedArmatures = 8;
+
 class Armature : public engine::Node, public engine::BlendProtocol {
   public:
     // Autoreleased; null on failure. An empty name gives the empty armature "new_armature"; a

@@ -82,6 +82,7 @@ bool ArmatureBinaryDocument::readNode(size_t offset, ArmatureBinaryNode& node) c
     node.childCount = record[4];
     node.valueOffset = headerU32(record, 8);
     node.childOffset = headerU32(record, 12);
+    node.recordOffset = offset;
     return true;
 }
 

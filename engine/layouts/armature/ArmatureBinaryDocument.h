@@ -17,6 +17,7 @@ struct ArmatureBinaryNode {
     uint8_t childCount = 0;
     uint32_t valueOffset = 0;
     uint32_t childOffset = 0;  // children's record offset, or the key text of a plain value
+    size_t recordOffset = 0;   // where this record lies in the body (tells records apart)
 };
 
 class ArmatureBinaryDocument {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -19,7 +20,9 @@ namespace authoring {
 namespace {
 
 // The document's tree, copied out once with limits: records can point at each other freely, so
-// the copy stops at a fixed depth and node count instead of following a loop or a fan-out.
+// the copy stops at a fixed depth and node count instead of following a fan-out, and a record met
+// a second time (a loop, or children shared between parents, which no tree has) refuses the whole
+// document: the copy then costs at most one item per record of the file.
 struct Item {
     std::string key;
     std::string text;
@@ -38,8 +41,18 @@ struct Item {
 constexpr int kMaxDepth = 32;
 constexpr size_t kMaxItems = 200000;
 
+struct CopyState {
+    size_t budget = kMaxItems;
+    std::unordered_set<size_t> seen;  // record offsets copied so far
+    bool refused = false;
+};
+
 void copyTree(const ArmatureBinaryDocument& document, const ArmatureBinaryNode& node, Item& item, int depth,
-              size_t& budget) {
+              CopyState& state) {
+    if (!state.seen.insert(node.recordOffset).second) {
+        state.refused = true;
+        return;
+    }
     item.key = document.getName(node);
     item.text = document.getValue(node);
     item.kind = document.getType(node);
@@ -47,13 +60,13 @@ void copyTree(const ArmatureBinaryDocument& document, const ArmatureBinaryNode& 
         (item.kind != ArmatureBinaryDocument::kObject && item.kind != ArmatureBinaryDocument::kArray))
         return;
     int count = document.getChildNum(node);
-    for (int i = 0; i < count && budget > 0; ++i) {
+    for (int i = 0; i < count && state.budget > 0 && !state.refused; ++i) {
         ArmatureBinaryNode child;
         if (!document.getChild(node, i, child))
             break;
-        --budget;
+        --state.budget;
         item.children.emplace_back();
-        copyTree(document, child, item.children.back(), depth + 1, budget);
+        copyTree(document, child, item.children.back(), depth + 1, state);
     }
 }
 
@@ -309,8 +322,12 @@ void DataReaderHelper::addDataFromBinary(const uint8_t* bytes, size_t size, Data
         return;
     }
     Item root;
-    size_t budget = kMaxItems;
-    copyTree(document, rootNode, root, 0, budget);
+    CopyState state;
+    copyTree(document, rootNode, root, 0, state);
+    if (state.refused) {
+        engine::engineLog("Armature: %s refused: its records loop or share children", info.filename.c_str());
+        return;
+    }
 
     ArmatureDataManager* manager = ArmatureDataManager::getInstance();
     info.contentScale = 1.0f;

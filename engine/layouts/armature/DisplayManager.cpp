@@ -17,10 +17,6 @@ namespace authoring {
 
 namespace {
 
-// Armatures shown inside armatures: a description that names itself (directly or through others)
-// would otherwise build displays for ever.
-constexpr int kMaxNestedArmatures = 8;
-
 template <typename T>
 void replaceRetained(T*& field, T* value) {
     if (field == value)

@@ -49,7 +49,8 @@ TEST_F(LayoutBoundsTest, DeeplyNestedJsonIsRefusedWithoutRecursion) {
 }
 
 // An older binary layout whose "children" arrays point back at the two widget records: each
-// widget has both as children, so the tree would double at each of 64 levels.
+// widget has both as children, so the tree would double at each of 64 levels. The first record
+// met again refuses the document, before the node budget is spent on copies.
 std::vector<uint8_t> loopingBinaryLayout() {
     BinaryDocumentBuilder builder;
     auto widget = [&] {
@@ -70,7 +71,7 @@ std::vector<uint8_t> loopingBinaryLayout() {
     return bytes;
 }
 
-TEST_F(LayoutBoundsTest, LoopingBinaryChildrenEndAtTheNodeBudget) {
+TEST_F(LayoutBoundsTest, LoopingBinaryChildrenAreRefusedAtTheFirstRepeat) {
     std::vector<uint8_t> bytes = loopingBinaryLayout();
     authoring::BinaryLayoutDocument binary;
     ASSERT_TRUE(binary.load(bytes.data(), bytes.size()));
@@ -81,7 +82,7 @@ TEST_F(LayoutBoundsTest, LoopingBinaryChildrenEndAtTheNodeBudget) {
     const std::string log = ::testing::internal::GetCapturedStdout();
     drainPool();
     EXPECT_EQ(tree, nullptr);
-    EXPECT_EQ(log, "Layout: loop.bin refused: node count over 4096\n");
+    EXPECT_EQ(log, "Layout: loop.bin refused: its widget records repeat (child lists loop)\n");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "refused promptly";
 }
 

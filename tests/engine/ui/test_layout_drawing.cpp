@@ -64,6 +64,45 @@ TEST_F(LayoutDrawingTest, ScissorClippingNestsAndRestoresTheScissorBox) {
     EXPECT_PIXEL_NEAR(pixel(220, 220), kGreen, 2) << "scissor test left on";
 }
 
+// A scissor layout inside a stencil layout whose clip is drawn as a scissor box keeps to what both
+// allow, also with a plain node between them (which hides the outer clip from the inner layout's
+// own rectangle), and the outer box comes back for what the outer layout draws after it.
+TEST_F(LayoutDrawingTest, ScissorLayoutInsideAnAxisAlignedStencilLayoutKeepsToBoth) {
+    for (bool nodeBetween : {false, true}) {
+        SCOPED_TRACE(nodeBetween ? "a node between" : "the inner layout a direct child");
+        Scene* scene = runScene();
+        ui::Layout* outer = ui::Layout::create();
+        outer->setContentSize(Size(60, 60));
+        outer->setPosition(Vec2(20, 20));  // 20..80, stencil type, drawn with the scissor
+        outer->setClippingEnabled(true);
+        scene->addChild(outer);
+        Node* holder = outer;
+        if (nodeBetween) {
+            holder = Node::create();
+            outer->addChild(holder);
+        }
+        ui::Layout* inner = ui::Layout::create();
+        inner->setContentSize(Size(100, 40));
+        inner->setPosition(Vec2(30, 10));  // world 50..150 x 30..70, cut to 50..80 x 30..70
+        inner->setClippingType(ui::Layout::ClippingType::SCISSOR);
+        inner->setClippingEnabled(true);
+        holder->addChild(inner);
+        inner->addChild(LayerColor::create(Color4B(255, 0, 0, 255), 300, 300));
+        LayerColor* after = LayerColor::create(Color4B(0, 0, 255, 255), 300, 300);
+        after->setPosition(-100, -100);
+        after->setLocalZOrder(5);
+        outer->addChild(after);  // drawn after the inner layout, inside the outer clip only
+        renderer_->setClearColor(Color4F(0, 0, 0, 0));
+        renderer_->clear();
+        render(scene);
+
+        EXPECT_PIXEL_NEAR(pixel(30, 50), kBlue, 0) << "the outer clip after the inner layout";
+        EXPECT_PIXEL_NEAR(pixel(100, 50), kClear, 0) << "inside the inner clip, outside the outer";
+        EXPECT_PIXEL_NEAR(pixel(50, 90), kClear, 0) << "above the outer clip";
+        EXPECT_PIXEL_NEAR(pixel(10, 10), kClear, 0) << "below and left of both";
+    }
+}
+
 // A clipping layout whose rectangle lands axis-aligned on the screen clips with the scissor: one
 // draw call (the child's, no stencil passes) and the pixels a fill of the layout's rectangle covers.
 // Turned, it keeps the stencil (its clear and shape: two more draw calls).

@@ -127,6 +127,37 @@ TEST_F(Scale9SpriteTest, FillUnderAnOpaqueCentreLeavesOutWhatItHides) {
             << "the picture with the fill left out under the centre (pair " << &pair - pictures << ")";
 }
 
+// The centre's opacity is learnt from the texels: once they are updated (here made translucent), the
+// next frame draws the whole fill under the centre again, and the fill shows through.
+TEST_F(Scale9SpriteTest, UpdatedTexelsBringTheWholeFillBack) {
+    Texture2D* texture = makeTexture(16, 16, std::vector<uint32_t>(16 * 16, kGreen));
+    Scene* scene = runScene();
+    scene->addChild(LayerColor::create(Color4B(0, 0, 255, 128), 200, 200));
+    ui::Scale9Sprite* sprite = scale9From(texture, Rect(5, 5, 6, 6));
+    sprite->setPreferredSize(Size(100, 80));
+    sprite->setPosition(Vec2(70, 60));
+    scene->addChild(sprite);
+    renderer_->setClearColor(Color4F(0, 0, 0, 0));
+    renderer_->clear();
+    renderer_->clearDrawStats();
+    render(scene);
+    EXPECT_EQ(renderer_->getDrawnVertices(), 54 + 24) << "the fill in four bands around the centre";
+
+    const std::vector<uint8_t> translucent = [] {
+        std::vector<uint8_t> bytes;
+        for (int i = 0; i < 16 * 16; ++i)
+            bytes.insert(bytes.end(), {0xFF, 0x00, 0x00, 0x80});
+        return bytes;
+    }();
+    ASSERT_TRUE(texture->updateWithData(translucent.data(), 0, 0, 16, 16));
+    renderer_->clear();
+    renderer_->clearDrawStats();
+    render(scene);
+    EXPECT_EQ(renderer_->getDrawnVertices(), 54 + 4) << "the whole fill";
+    const uint32_t centre = pixel(70, 60);
+    EXPECT_GT((centre >> 8) & 0xFF, 0x20u) << "the fill's blue shows through the translucent centre";
+}
+
 TEST_F(Scale9SpriteTest, NodeRules) {
     ui::Scale9Sprite* sprite = scale9From(framedTexture(12, 4, kRed, kGreen), Rect(4, 4, 4, 4));
 

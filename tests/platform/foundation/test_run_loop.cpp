@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +46,38 @@ TEST_F(RunLoopTest, ItemsRunInTimeOrderAndTiesInSchedulingOrder) {
                                               "perform b @0.2", "perform c @0.2"}));
     EXPECT_DOUBLE_EQ(loop_.now(), 0.55);
     EXPECT_FALSE(t->isValid());
+}
+
+// Background jobs run on another thread, one at a time in order, and their results on the main
+// thread; under the virtual clock a turn waits for them, so the result comes on the first turn
+// after, in every run, however slow the job. A reset waits for a running job and drops results.
+TEST_F(RunLoopTest, BackgroundResultsComeOnTheNextVirtualTurnInOrder) {
+    const auto mainThread = std::this_thread::get_id();
+    std::atomic<bool> offMain{true};
+    for (int i = 0; i < 3; ++i) {
+        loop_.runInBackground([this, i, mainThread, &offMain]() -> std::function<void()> {
+            if (std::this_thread::get_id() == mainThread)
+                offMain = false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(i == 0 ? 30 : 1));
+            return [this, i] { log_.push_back("result " + std::to_string(i)); };
+        });
+    }
+    loop_.runInBackground([]() -> std::function<void()> { return nullptr; });  // nothing to deliver
+    EXPECT_TRUE(log_.empty()) << "never inside the call";
+    EXPECT_EQ(loop_.pendingCount(), 4u);
+    clock_.advance(0);
+    EXPECT_EQ(log_, (std::vector<std::string>{"result 0", "result 1", "result 2"}));
+    EXPECT_TRUE(offMain);
+    EXPECT_EQ(loop_.pendingCount(), 0u);
+
+    loop_.runInBackground([this]() -> std::function<void()> {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return [this] { log_.push_back("after the reset"); };
+    });
+    loop_.reset();
+    loop_.useVirtualClock();
+    clock_.advance(1);
+    EXPECT_EQ(log_.size(), 3u) << "a result of before the reset is dropped";
 }
 
 TEST_F(RunLoopTest, ZeroDelayWorkScheduledDuringATurnWaitsForTheNextTurn) {

@@ -92,6 +92,28 @@ TEST_F(ObjectStoreTest, FirstObjectAndErrors) {
     EXPECT_TRUE(error);
 }
 
+// A text or data field longer than any the application writes reads as absent; the rest of its
+// object reads as stored.
+TEST_F(ObjectStoreTest, FieldsLongerThanAnyTheApplicationWritesReadAsAbsent) {
+    PlistValue::Dictionary seed;
+    seed[ObjectStore::kConfigClass] =
+        PlistValue::Array{PlistValue::Dictionary{{"motd", PlistValue(2)},
+                                                 {"longest", PlistValue(std::string(64 * 1024, 'y'))},
+                                                 {"text", PlistValue(std::string(64 * 1024 + 1, 'x'))},
+                                                 {"data", PlistValue(PlistValue::Data(64 * 1024 + 1, 7))}}};
+    ASSERT_TRUE(writePropertyListFile(dir / "long.plist", PlistValue(seed)));
+    ObjectStore other;
+    ASSERT_TRUE(other.open(dir / "long.sqlite", ServiceSettings::defaults(), dir / "long.plist"));
+    std::optional<StoreError> error;
+    auto config = other.getFirst(StoreQuery(ObjectStore::kConfigClass), &error);
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->intForKey("motd"), 2);
+    EXPECT_EQ(config->stringForKey("longest").value_or("").size(), 64u * 1024);
+    EXPECT_FALSE(config->stringForKey("text"));
+    EXPECT_FALSE(config->dataForKey("data"));
+    other.close();
+}
+
 TEST_F(ObjectStoreTest, ClientWritesOnlyWhatTheApplicationWrites) {
     struct Case {
         const char* className;

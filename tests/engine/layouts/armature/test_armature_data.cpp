@@ -471,6 +471,26 @@ TEST_F(ArmatureBinaryTest, DamagedDocumentsReadNothing) {
     EXPECT_FALSE(document.getChild(root, 3, child));
 }
 
+// Records that point back at records already read (here the texture list's children are the root's
+// own) refuse the whole document, where a copy would follow the loop to its budget.
+TEST_F(ArmatureBinaryTest, RecordsReadTwiceRefuseTheDocument) {
+    std::vector<uint8_t> bytes = test::writeBinaryDocument(binaryHero(), false);
+    ArmatureBinaryDocument document;
+    ASSERT_TRUE(document.load(bytes.data(), bytes.size()));
+    ArmatureBinaryNode root, textures;
+    ASSERT_TRUE(document.getRoot(root));
+    ASSERT_TRUE(document.getChild(root, 3, textures));
+    ASSERT_EQ(document.getName(textures), "texture_data");
+    const size_t field = ArmatureBinaryDocument::kHeaderSize + textures.recordOffset + 12;
+    for (int i = 0; i < 4; ++i)
+        bytes[field + i] = static_cast<uint8_t>(root.childOffset >> (8 * i));
+
+    DataInfo info;
+    info.filename = "looping.csb";
+    DataReaderHelper::addDataFromBinary(bytes.data(), bytes.size(), info);
+    EXPECT_TRUE(manager()->getArmatureDatas().empty()) << "the armature before the loop is not kept either";
+}
+
 class ArmatureFileLoading : public test::ArmatureFilesTest {};
 
 TEST_F(ArmatureFileLoading, EachFileReadOnceUntilRemoved) {

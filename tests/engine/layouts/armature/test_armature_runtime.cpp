@@ -611,7 +611,7 @@ TEST_F(ArmatureRuntimeTest, AFiftyThousandBoneChainIsBuiltWithoutRecursion) {
 
 TEST_F(ArmatureRuntimeTest, NestedArmatureDisplaysStayWithinTheBudget) {
     // Eight armatures of eight bones, each bone showing the next armature: built eagerly that is
-    // 8^7 armatures. The bone budget refuses it.
+    // 8^7 armatures. The bone budget refuses it before building anything, in one line.
     const auto start = std::chrono::steady_clock::now();
     for (int level = 0; level < 8; ++level) {
         const std::string name = "nest" + std::to_string(level);
@@ -634,7 +634,7 @@ TEST_F(ArmatureRuntimeTest, NestedArmatureDisplaysStayWithinTheBudget) {
     const std::string log = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(nest, nullptr);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_NE(log.find("Armature: nest0 refused: node count over 4096"), std::string::npos) << log;
+    EXPECT_EQ(log, "Armature: nest0 refused: with its nested armatures it makes over 4096 bones\n");
     // A small nesting still builds.
     EXPECT_NE(Armature::create("nest6"), nullptr);
 }
