@@ -460,209 +460,206 @@ TEST(GraphicsImageTest, PNGDecodersAgreeOnGamma) {
         EXPECT_NEAR(w, c.whole, 1) << c.name;
         EXPECT_NEAR(r, w, 1) << c.name << ": reduced against whole";
     }
+}
 
-    // A 1-bit grey PNG packs 64 megapixels into a few kilobytes, and reading it reduced still expands
-    // every pixel: refused past 48 megapixels read, while half as many still read.
-    TEST(GraphicsImageTest, PNGReducedReadsAtMost48Megapixels) {
-        auto oneBitGrey = [](uint32_t width, uint32_t height) {
-            const size_t rowBytes = width / 8 + 1;
-            std::vector<uint8_t> raw(rowBytes * height, 0x55);
-            for (uint32_t y = 0; y < height; ++y)
-                raw[y * rowBytes] = 0;  // no filter
-            uLongf packedSize = compressBound(raw.size());
-            std::vector<uint8_t> packed(packedSize);
-            EXPECT_EQ(compress2(packed.data(), &packedSize, raw.data(), raw.size(), 1), Z_OK);
-            packed.resize(packedSize);
-            std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-            auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
-                for (int shift = 24; shift >= 0; shift -= 8)
-                    png.push_back(static_cast<uint8_t>(data.size() >> shift));
-                const size_t start = png.size();
-                png.insert(png.end(), type, type + 4);
-                png.insert(png.end(), data.begin(), data.end());
-                const uint32_t crc = crc32(&png[start], png.size() - start);
-                for (int shift = 24; shift >= 0; shift -= 8)
-                    png.push_back(static_cast<uint8_t>(crc >> shift));
-            };
-            std::vector<uint8_t> header;
-            for (uint32_t side : {width, height})
-                for (int shift = 24; shift >= 0; shift -= 8)
-                    header.push_back(static_cast<uint8_t>(side >> shift));
-            header.insert(header.end(), {1, 0, 0, 0, 0});  // 1-bit grey, not interlaced
-            chunk("IHDR", header);
-            chunk("IDAT", packed);
-            chunk("IEND", {});
-            return png;
+// A 1-bit grey PNG packs 64 megapixels into a few kilobytes, and reading it reduced still expands
+// every pixel: refused past 48 megapixels read, while half as many still read.
+TEST(GraphicsImageTest, PNGReducedReadsAtMost48Megapixels) {
+    auto oneBitGrey = [](uint32_t width, uint32_t height) {
+        const size_t rowBytes = width / 8 + 1;
+        std::vector<uint8_t> raw(rowBytes * height, 0x55);
+        for (uint32_t y = 0; y < height; ++y)
+            raw[y * rowBytes] = 0;  // no filter
+        uLongf packedSize = compressBound(raw.size());
+        std::vector<uint8_t> packed(packedSize);
+        EXPECT_EQ(compress2(packed.data(), &packedSize, raw.data(), raw.size(), 1), Z_OK);
+        packed.resize(packedSize);
+        std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                png.push_back(static_cast<uint8_t>(data.size() >> shift));
+            const size_t start = png.size();
+            png.insert(png.end(), type, type + 4);
+            png.insert(png.end(), data.begin(), data.end());
+            const uint32_t crc = crc32(&png[start], png.size() - start);
+            for (int shift = 24; shift >= 0; shift -= 8)
+                png.push_back(static_cast<uint8_t>(crc >> shift));
         };
-        const std::vector<uint8_t> huge = oneBitGrey(16384, 4096);
-        EXPECT_LT(huge.size(), 100000u);
-        EXPECT_FALSE(Image::decodeFitting(huge, {1334, 1334}).has_value());
-        const auto half = Image::decodeFitting(oneBitGrey(8192, 4096), {1334, 1334});
-        ASSERT_TRUE(half.has_value());
-        EXPECT_EQ(half->pixelWidth(), 4096);  // halved: each side stays over 1334
-    }
+        std::vector<uint8_t> header;
+        for (uint32_t side : {width, height})
+            for (int shift = 24; shift >= 0; shift -= 8)
+                header.push_back(static_cast<uint8_t>(side >> shift));
+        header.insert(header.end(), {1, 0, 0, 0, 0});  // 1-bit grey, not interlaced
+        chunk("IHDR", header);
+        chunk("IDAT", packed);
+        chunk("IEND", {});
+        return png;
+    };
+    const std::vector<uint8_t> huge = oneBitGrey(16384, 4096);
+    EXPECT_LT(huge.size(), 100000u);
+    EXPECT_FALSE(Image::decodeFitting(huge, {1334, 1334}).has_value());
+    const auto half = Image::decodeFitting(oneBitGrey(8192, 4096), {1334, 1334});
+    ASSERT_TRUE(half.has_value());
+    EXPECT_EQ(half->pixelWidth(), 4096);  // halved: each side stays over 1334
+}
 
-    TEST(GraphicsImageTest, CropAndScale) {
-        const Image image = sampleImage();
-        const Image blue = image.cropped({2, 0, 5, 1});  // cut to the image
-        EXPECT_EQ(blue.pixelWidth(), 2);
-        EXPECT_EQ(blue.pixelHeight(), 1);
-        EXPECT_EQ(blue.rawPixelAt(0, 0), 0xff0000ffu);
-        EXPECT_TRUE(image.cropped({10, 10, 2, 2}).isNull());
-        EXPECT_TRUE(image.cropped({0, 0, -1, 2}).isNull());
+TEST(GraphicsImageTest, CropAndScale) {
+    const Image image = sampleImage();
+    const Image blue = image.cropped({2, 0, 5, 1});  // cut to the image
+    EXPECT_EQ(blue.pixelWidth(), 2);
+    EXPECT_EQ(blue.pixelHeight(), 1);
+    EXPECT_EQ(blue.rawPixelAt(0, 0), 0xff0000ffu);
+    EXPECT_TRUE(image.cropped({10, 10, 2, 2}).isNull());
+    EXPECT_TRUE(image.cropped({0, 0, -1, 2}).isNull());
 
-        const Image big = image.scaledTo(40, 20);
-        EXPECT_EQ(big.pixelWidth(), 40);
-        EXPECT_TRUE(pixelNear(big.pixelAt(2, 2), Color::rgba(1, 0, 0)));
-        EXPECT_TRUE(pixelNear(big.pixelAt(20, 18), Color::black()));
-        EXPECT_TRUE(image.scaledTo(0, 5).isNull());
-        EXPECT_TRUE(Image().scaledTo(5, 5).isNull());
-    }
+    const Image big = image.scaledTo(40, 20);
+    EXPECT_EQ(big.pixelWidth(), 40);
+    EXPECT_TRUE(pixelNear(big.pixelAt(2, 2), Color::rgba(1, 0, 0)));
+    EXPECT_TRUE(pixelNear(big.pixelAt(20, 18), Color::black()));
+    EXPECT_TRUE(image.scaledTo(0, 5).isNull());
+    EXPECT_TRUE(Image().scaledTo(5, 5).isNull());
+}
 
-    TEST(GraphicsImageTest, DrawImageUprightOrFlipped) {
-        const Image image = sampleImage();
-        auto ctx = GraphicsContext::createBitmap(8, 8);
-        ctx->setInterpolationQuality(InterpolationQuality::None);
-        ctx->drawImage(image, {0, 0, 8, 4});  // top row at the rect's top
-        EXPECT_TRUE(pixelNear(ctx->pixelAt(0, 0), Color::rgba(1, 0, 0)));
-        EXPECT_TRUE(pixelNear(ctx->pixelAt(0, 3), Color::black()));
-        ctx->drawImageFlipped(image, {0, 4, 8, 4});  // top row at the rect's bottom
-        EXPECT_TRUE(pixelNear(ctx->pixelAt(0, 4), Color::black()));
-        EXPECT_TRUE(pixelNear(ctx->pixelAt(2, 7), Color::rgba(0, 1, 0)));
+TEST(GraphicsImageTest, DrawImageUprightOrFlipped) {
+    const Image image = sampleImage();
+    auto ctx = GraphicsContext::createBitmap(8, 8);
+    ctx->setInterpolationQuality(InterpolationQuality::None);
+    ctx->drawImage(image, {0, 0, 8, 4});  // top row at the rect's top
+    EXPECT_TRUE(pixelNear(ctx->pixelAt(0, 0), Color::rgba(1, 0, 0)));
+    EXPECT_TRUE(pixelNear(ctx->pixelAt(0, 3), Color::black()));
+    ctx->drawImageFlipped(image, {0, 4, 8, 4});  // top row at the rect's bottom
+    EXPECT_TRUE(pixelNear(ctx->pixelAt(0, 4), Color::black()));
+    EXPECT_TRUE(pixelNear(ctx->pixelAt(2, 7), Color::rgba(0, 1, 0)));
 
-        // The artwork's way: flip the space, then draw flipped, and the picture is upright.
-        auto artwork = GraphicsContext::createBitmap(4, 2);
-        artwork->translate(0, 2);
-        artwork->scale(1, -1);
-        artwork->drawImageFlipped(image, {0, 0, 4, 2});
-        EXPECT_EQ(artwork->makeImage().contentHash(), image.contentHash());
-        artwork->drawImage(Image(), {0, 0, 4, 2});  // null image: nothing
-    }
+    // The artwork's way: flip the space, then draw flipped, and the picture is upright.
+    auto artwork = GraphicsContext::createBitmap(4, 2);
+    artwork->translate(0, 2);
+    artwork->scale(1, -1);
+    artwork->drawImageFlipped(image, {0, 0, 4, 2});
+    EXPECT_EQ(artwork->makeImage().contentHash(), image.contentHash());
+    artwork->drawImage(Image(), {0, 0, 4, 2});  // null image: nothing
+}
 
-    TEST(GraphicsImageTest, SmoothDownscaleAveragesFineDetail) {
-        // One-pixel black and white checks drawn at an eighth of their size come out grey.
-        std::vector<uint32_t> checks(64 * 64);
-        for (int y = 0; y < 64; ++y) {
-            for (int x = 0; x < 64; ++x) {
-                checks[static_cast<size_t>(y) * 64 + x] = ((x + y) % 2 == 0) ? 0xffffffffu : 0xff000000u;
-            }
+TEST(GraphicsImageTest, SmoothDownscaleAveragesFineDetail) {
+    // One-pixel black and white checks drawn at an eighth of their size come out grey.
+    std::vector<uint32_t> checks(64 * 64);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            checks[static_cast<size_t>(y) * 64 + x] = ((x + y) % 2 == 0) ? 0xffffffffu : 0xff000000u;
         }
-        const auto image = Image::fromARGB32(64, 64, checks.data());
-        ASSERT_TRUE(image.has_value());
-        auto ctx = GraphicsContext::createBitmap(16, 16, 2);
-        ctx->scale(0.5, 1);  // the reduction is chosen from the size in pixels, transform included
-        ctx->drawImage(*image, {0, 0, 16, 4});
-        for (int x : {1, 4, 7}) {
-            EXPECT_TRUE(pixelNear(ctx->pixelAt(x, 4), Color::gray(0.5), 0.06)) << x;
-        }
-        // Drawn again (the halved copies are kept), the result is the same.
-        const uint64_t first = ctx->makeImage().contentHash();
-        ctx->clearRect({0, 0, 32, 8});
-        ctx->drawImage(*image, {0, 0, 16, 4});
-        EXPECT_EQ(ctx->makeImage().contentHash(), first);
     }
-
-    TEST(GraphicsImageTest, WritesFilesAtomically) {
-        TempDir dir;
-        const Image image = sampleImage();
-        const std::string path = dir.file("picture.png");
-        ASSERT_TRUE(image.writePNG(path));
-        const auto loaded = Image::load(path);
-        ASSERT_TRUE(loaded.has_value());
-        EXPECT_EQ(loaded->contentHash(), image.contentHash());
-        EXPECT_TRUE(image.writeJPEG(dir.file("picture.jpg")));
-        EXPECT_FALSE(image.writePNG(dir.file("missing-folder/picture.png")));
-        EXPECT_FALSE(Image().writePNG(dir.file("null.png")));
-        // Nothing but the two pictures is left behind.
-        EXPECT_EQ(
-            std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
-                          std::filesystem::directory_iterator{}),
-            2);
+    const auto image = Image::fromARGB32(64, 64, checks.data());
+    ASSERT_TRUE(image.has_value());
+    auto ctx = GraphicsContext::createBitmap(16, 16, 2);
+    ctx->scale(0.5, 1);  // the reduction is chosen from the size in pixels, transform included
+    ctx->drawImage(*image, {0, 0, 16, 4});
+    for (int x : {1, 4, 7}) {
+        EXPECT_TRUE(pixelNear(ctx->pixelAt(x, 4), Color::gray(0.5), 0.06)) << x;
     }
+    // Drawn again (the halved copies are kept), the result is the same.
+    const uint64_t first = ctx->makeImage().contentHash();
+    ctx->clearRect({0, 0, 32, 8});
+    ctx->drawImage(*image, {0, 0, 16, 4});
+    EXPECT_EQ(ctx->makeImage().contentHash(), first);
+}
 
-    // A deferred PNG knows its size from the header and decodes to the same pixels when first read,
-    // from the bytes read at load: a file replaced or gone since changes nothing. A huge header is
-    // refused at once.
-    TEST(GraphicsImageTest, DeferredPNGDecodesOnFirstUseFromTheBytesReadAtLoad) {
-        TempDir dir;
-        const Image image = sampleImage();
-        const std::vector<uint8_t> png = image.encodePNG();
-        auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
-            std::ofstream(dir.file(name), std::ios::binary | std::ios::trunc)
-                .write(reinterpret_cast<const char*>(bytes.data()),
-                       static_cast<std::streamsize>(bytes.size()));
-            return dir.file(name);
-        };
-        const auto whole = Image::loadDeferred(write("whole.png", png), 2);
-        ASSERT_TRUE(whole.has_value());
-        EXPECT_EQ(whole->pixelWidth(), 4);
-        EXPECT_EQ(whole->size().width, 2);
-        EXPECT_EQ(whole->contentHash(), image.contentHash());
+TEST(GraphicsImageTest, WritesFilesAtomically) {
+    TempDir dir;
+    const Image image = sampleImage();
+    const std::string path = dir.file("picture.png");
+    ASSERT_TRUE(image.writePNG(path));
+    const auto loaded = Image::load(path);
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->contentHash(), image.contentHash());
+    EXPECT_TRUE(image.writeJPEG(dir.file("picture.jpg")));
+    EXPECT_FALSE(image.writePNG(dir.file("missing-folder/picture.png")));
+    EXPECT_FALSE(Image().writePNG(dir.file("null.png")));
+    // Nothing but the two pictures is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
+                            std::filesystem::directory_iterator{}),
+              2);
+}
 
-        // Looked up, then the bundle is upgraded (another picture of the same size) or the file goes:
-        // the picture shows what was there when it was looked up.
-        const auto upgraded = Image::loadDeferred(write("upgraded.png", png));
-        const auto gone = Image::loadDeferred(write("gone.png", png));
-        ASSERT_TRUE(upgraded && gone);
-        write("upgraded.png", image.cropped({0, 0, 4, 1}).scaledTo(4, 2).encodePNG());
-        std::filesystem::remove(dir.file("gone.png"));
-        EXPECT_EQ(upgraded->contentHash(), image.contentHash());
-        EXPECT_EQ(gone->contentHash(), image.contentHash());
+// A deferred PNG knows its size from the header and decodes to the same pixels when first read,
+// from the bytes read at load: a file replaced or gone since changes nothing. A huge header is
+// refused at once.
+TEST(GraphicsImageTest, DeferredPNGDecodesOnFirstUseFromTheBytesReadAtLoad) {
+    TempDir dir;
+    const Image image = sampleImage();
+    const std::vector<uint8_t> png = image.encodePNG();
+    auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir.file(name), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return dir.file(name);
+    };
+    const auto whole = Image::loadDeferred(write("whole.png", png), 2);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole->pixelWidth(), 4);
+    EXPECT_EQ(whole->size().width, 2);
+    EXPECT_EQ(whole->contentHash(), image.contentHash());
 
-        std::vector<uint8_t> huge = png;
-        huge[16] = huge[20] = 0x01;  // 16 M pixels a side; the header's CRC is not looked at yet
-        EXPECT_FALSE(Image::loadDeferred(write("huge.png", huge)).has_value());
-        EXPECT_FALSE(Image::loadDeferred(dir.file("missing.png")).has_value());
-    }
+    // Looked up, then the bundle is upgraded (another picture of the same size) or the file goes:
+    // the picture shows what was there when it was looked up.
+    const auto upgraded = Image::loadDeferred(write("upgraded.png", png));
+    const auto gone = Image::loadDeferred(write("gone.png", png));
+    ASSERT_TRUE(upgraded && gone);
+    write("upgraded.png", image.cropped({0, 0, 4, 1}).scaledTo(4, 2).encodePNG());
+    std::filesystem::remove(dir.file("gone.png"));
+    EXPECT_EQ(upgraded->contentHash(), image.contentHash());
+    EXPECT_EQ(gone->contentHash(), image.contentHash());
 
-    // A deferred picture whose data does not decode draws transparent, says which file, and keeps
-    // nothing made of it; a later draw reads the file again once it has changed, and a picture of
-    // another size stays refused (what was laid out for the first size stays right).
-    TEST(GraphicsImageTest, DeferredPNGThatFailsTriesAgainWhenItsFileChanges) {
-        TempDir dir;
-        const Image image = sampleImage();
-        const std::vector<uint8_t> png = image.encodePNG();
-        auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
-            std::ofstream(dir.file(name), std::ios::binary | std::ios::trunc)
-                .write(reinterpret_cast<const char*>(bytes.data()),
-                       static_cast<std::streamsize>(bytes.size()));
-            return dir.file(name);
-        };
-        const std::string path = write("cut.png", std::vector<uint8_t>(png.begin(), png.begin() + 40));
-        const auto cut = Image::loadDeferred(path);
-        ASSERT_TRUE(cut.has_value());
-        EXPECT_EQ(cut->pixelHeight(), 2);
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(cut->rawPixelAt(0, 0), 0u);
-        const std::string firstFailure = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(firstFailure.find(path), std::string::npos)
-            << "the failure names the file: " << firstFailure;
-        EXPECT_TRUE(cut->scaledTo(8, 4).isNull());
-        EXPECT_TRUE(cut->cropped({0, 0, 2, 2}).isNull());
-        // Unchanged, the file is not read again (nor logged again).
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(cut->rawPixelAt(0, 0), 0u);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    std::vector<uint8_t> huge = png;
+    huge[16] = huge[20] = 0x01;  // 16 M pixels a side; the header's CRC is not looked at yet
+    EXPECT_FALSE(Image::loadDeferred(write("huge.png", huge)).has_value());
+    EXPECT_FALSE(Image::loadDeferred(dir.file("missing.png")).has_value());
+}
 
-        // Rewritten with a picture of another size: still refused, and said so.
-        const std::vector<uint8_t> wider = image.scaledTo(8, 2).encodePNG();
-        write("cut.png", wider);
-        std::filesystem::last_write_time(
-            path, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(1));
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(cut->rawPixelAt(0, 0), 0u);
-        const std::string resized = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(resized.find("8 x 2"), std::string::npos) << resized;
-        EXPECT_NE(resized.find(path), std::string::npos) << resized;
+// A deferred picture whose data does not decode draws transparent, says which file, and keeps
+// nothing made of it; a later draw reads the file again once it has changed, and a picture of
+// another size stays refused (what was laid out for the first size stays right).
+TEST(GraphicsImageTest, DeferredPNGThatFailsTriesAgainWhenItsFileChanges) {
+    TempDir dir;
+    const Image image = sampleImage();
+    const std::vector<uint8_t> png = image.encodePNG();
+    auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir.file(name), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return dir.file(name);
+    };
+    const std::string path = write("cut.png", std::vector<uint8_t>(png.begin(), png.begin() + 40));
+    const auto cut = Image::loadDeferred(path);
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(cut->pixelHeight(), 2);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(cut->rawPixelAt(0, 0), 0u);
+    const std::string firstFailure = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(firstFailure.find(path), std::string::npos) << "the failure names the file: " << firstFailure;
+    EXPECT_TRUE(cut->scaledTo(8, 4).isNull());
+    EXPECT_TRUE(cut->cropped({0, 0, 2, 2}).isNull());
+    // Unchanged, the file is not read again (nor logged again).
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(cut->rawPixelAt(0, 0), 0u);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
-        // Put back whole: the next draw shows it.
-        write("cut.png", png);
-        std::filesystem::last_write_time(
-            path, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(2));
-        EXPECT_EQ(cut->rawPixelAt(0, 0), 0xffff0000u);
-        EXPECT_EQ(cut->contentHash(), image.contentHash());
-        EXPECT_FALSE(cut->scaledTo(8, 4).isNull());
-    }
+    // Rewritten with a picture of another size: still refused, and said so.
+    const std::vector<uint8_t> wider = image.scaledTo(8, 2).encodePNG();
+    write("cut.png", wider);
+    std::filesystem::last_write_time(path,
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(1));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(cut->rawPixelAt(0, 0), 0u);
+    const std::string resized = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(resized.find("8 x 2"), std::string::npos) << resized;
+    EXPECT_NE(resized.find(path), std::string::npos) << resized;
+
+    // Put back whole: the next draw shows it.
+    write("cut.png", png);
+    std::filesystem::last_write_time(path,
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(2));
+    EXPECT_EQ(cut->rawPixelAt(0, 0), 0xffff0000u);
+    EXPECT_EQ(cut->contentHash(), image.contentHash());
+    EXPECT_FALSE(cut->scaledTo(8, 4).isNull());
+}
 
 }  // namespace
 }  // namespace platform
