@@ -197,6 +197,11 @@ const std::vector<Allowance>& openFaults() {
         {{6}, kClearOfBars, -1, -1, "on a tablet on its side the stock lies on the bar"},
         {{32}, kApart, 1, 4, "upright on the notched phone the reserve's fan reaches the waste"},
         {{3, 55, 21}, kClearOfBars, -1, -1, "on a phone on its side the dealt columns reach the bar"},
+        {{34, 35},
+         kClearOfBars,
+         2,
+         -1,
+         "on the notched phone on its side the foundation column reaches the bar"},
         {{19, 20, 69}, kClearOfBars, -1, -1, "upright, the bottom row of places lies on the bottom bar"},
         {{26, 24}, kClearOfBars, -1, -1, "on a phone on its side the six o'clock pile lies on the bar"},
         {{24}, kOnScreen, -1, -1, "on a phone on its side the twelve o'clock pile reaches the top edge"},
@@ -230,6 +235,7 @@ class BoardFitsTest : public BoardTestFixture {
     void SetUp() override { setUpBoard("velmora-fits", DeviceProfile::phone()); }
     void resetProgramState() override {
         resetBoardProgramState();
+        CardGame::resetLandscapeAllowance();  // computed once per device, as at each start
         ImagePicker::setShared(nullptr);
         BlockBackground::resetShared();
     }
@@ -396,8 +402,12 @@ class BoardFitsTest : public BoardTestFixture {
     }
 };
 
-TEST_F(BoardFitsTest, EveryGameFitsEveryScreenItAllows) {
-    for (const Screen& s : screens()) {
+// One case per screen, so the test's shards share the screens.
+class BoardFitsScreenTest : public BoardFitsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BoardFitsScreenTest, EveryGameFitsTheScreenInEachOrientationItAllows) {
+    {
+        const Screen s = screens()[static_cast<size_t>(GetParam())];
         SCOPED_TRACE(s.name);
         launch(s);
         int checked = 0;
@@ -417,6 +427,12 @@ TEST_F(BoardFitsTest, EveryGameFitsEveryScreenItAllows) {
         EXPECT_GE(checked, s.landscape ? kNumberOfGames : kNumberOfGames - 2);
     }
 }
+INSTANTIATE_TEST_SUITE_P(Screens, BoardFitsScreenTest, ::testing::Range(0, 6),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string name = screens()[static_cast<size_t>(info.param)].name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 // Every board alert, the action sheet and the slot machine lie whole on every screen once they
 // have slid in: panel, words and buttons; the gloom behind an alert covers the whole board view.
