@@ -219,9 +219,15 @@ double BlockAlertView::panelWidth() const {
         b = bg.size().width;
     auto h = host();
     bool landscape = h && h->alertIsLandscape();
-    if (landscape)
-        return b + (wide_ ? 400 : 200);
-    return b + 140;
+    double width = landscape ? b + (wide_ ? 400 : 200) : b + 140;
+    // A panel wider than the screen would lose the ends of its lines and its buttons: it keeps a
+    // margin on each side instead, its text wrapping inside.
+    if (h) {
+        double W = std::trunc(h->alertScreenSize().width);
+        if (W > 0)
+            width = std::min(width, std::max(b, W - 2 * kScreenMargin));
+    }
+    return width;
 }
 
 void BlockAlertView::setupDisplay() {
@@ -236,6 +242,7 @@ void BlockAlertView::setupDisplay() {
     if (auto bg = GetCGImageNamed("alert-window.png"))
         b = bg.size().width;
     double width = panelWidth();
+    // Centred: the design shifts a wider panel left by half its extra width.
     double shift = (width - b) / 2;
     platform::Rect frame{(W - b) / 2 - shift, 0, width, H};
     view_->setFrame(frame);
@@ -375,7 +382,15 @@ void BlockAlertView::show() {
             root->addSubview(view_);
     }
     double boardHeight = h ? h->alertBoardFrame().size.height : 768;
-    double targetY = std::floor(boardHeight * f) + 20;
+    double restY = std::floor(boardHeight * f);
+    // A tall panel (a long message on a short screen) rests where it is whole, with a margin, as
+    // far as the screen allows; its top stays on screen first.
+    if (h) {
+        double H = std::trunc(h->alertScreenSize().height);
+        restY = std::min(restY, H - kScreenMargin - height_ / 2);
+        restY = std::max(restY, kScreenMargin + height_ / 2);
+    }
+    double targetY = restY + 20;
     settledCenterY_ = targetY - 20;
     cancelBounce_ = false;
     // Slide in (0.4 s, ease out), then settle 20 points up (0.1 s); model values change when each
@@ -467,6 +482,10 @@ void BlockAlertView::smudgeWindows() {
         return;
     gloomLayer_ = platform::Layer::make();
     platform::Rect board = h->alertBoardFrame();
+    // The table layer sits inside the board view, moved by the game's insets: the gloom covers the
+    // whole board view in the table's own space, so no strip beside the table stays bright.
+    if (auto root = h->alertRootView(); root && root->layer())
+        board = table->convertRectFromLayer(root->layer()->bounds(), root->layer().get());
     gloomLayer_->setBounds({0, 0, board.size.width, board.size.height});
     gloomLayer_->setPosition({board.origin.x + board.size.width / 2, board.origin.y + board.size.height / 2});
     gloomLayer_->setBackgroundColor(SharedHalfBlackColor());

@@ -68,6 +68,8 @@ class BlockAlertView : public std::enable_shared_from_this<BlockAlertView> {
     using Handler = std::function<void()>;
     static constexpr double kAutoDismissSeconds = 60;
     static constexpr double kFallbackBackgroundWidth = 284;
+    // Points kept clear between a panel and the screen's edges.
+    static constexpr double kScreenMargin = 10;
 
     static void setHost(std::weak_ptr<BlockAlertHost> host);
     static std::shared_ptr<BlockAlertHost> host();

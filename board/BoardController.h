@@ -432,13 +432,14 @@ class BoardController : public TableServices,
 
   public:
     // ==== Layer menus (MenuController: SideMenu.cpp, MenuPages.cpp, WinnerLayer.cpp) ==================
-    // A win shows the layer win sheet as well as asking the menu scene for its win screen: on while
-    // no menu scene draws that screen; a host whose menu scene does turns it off.
+    // The win screen is the menu scene's: a win never shows the layer win sheet as well (two win
+    // screens would lie over each other). Tests of the layer sheet itself, which run without a menu
+    // scene, turn it on.
     void setShowsLayerWinSheet(bool on) { showsLayerWinSheet_ = on; }
     bool showsLayerWinSheet() const { return showsLayerWinSheet_; }
 
   private:
-    bool showsLayerWinSheet_ = true;
+    bool showsLayerWinSheet_ = false;
     // ==== End of layer menus ===========================================================================
 
   private:

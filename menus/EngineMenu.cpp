@@ -636,7 +636,8 @@ void EngineMenu::setRulesText(MenuNode& page, const std::string& text) {
         setFittedText(title, title->getString(), viewSize.width);
 }
 
-void EngineMenu::stackRows(MenuNode& panel, const std::vector<std::vector<std::string>>& rows) {
+void EngineMenu::stackRows(MenuNode& panel, const std::vector<std::vector<std::string>>& rows,
+                           const std::vector<std::string>& keptPlaces) {
     engine::Node* root = static_cast<EngineMenuNode&>(panel).node();
     // The rows' places are the heights they stand at now, top first: a permutation of the
     // layout's own places, whatever an earlier call made of them.
@@ -647,7 +648,8 @@ void EngineMenu::stackRows(MenuNode& panel, const std::vector<std::vector<std::s
         if (!lead)
             continue;
         places.push_back(lead->getPositionY());
-        (lead->isVisible() ? shown : hidden).push_back(&row);
+        const bool kept = std::find(keptPlaces.begin(), keptPlaces.end(), row.front()) != keptPlaces.end();
+        (lead->isVisible() || kept ? shown : hidden).push_back(&row);
     }
     std::sort(places.begin(), places.end(), std::greater<>());
     shown.insert(shown.end(), hidden.begin(), hidden.end());

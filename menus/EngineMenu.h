@@ -74,7 +74,8 @@ class EngineMenu : public MenuEngine {
     void highlightListItem(MenuNode& item, bool wallpaper) override;
     void setRulesText(MenuNode& page, const std::string& text) override;
     void destroyLoader() override;
-    void stackRows(MenuNode& panel, const std::vector<std::vector<std::string>>& rows) override;
+    void stackRows(MenuNode& panel, const std::vector<std::vector<std::string>>& rows,
+                   const std::vector<std::string>& keptPlaces) override;
 
     // The panel's extent from its children's boxes, at scale 1 (the panel is left at scale 1).
     static std::array<float, 2> measurePanel(engine::Node& panel);

@@ -102,8 +102,11 @@ class MenuEngine {
     virtual void destroyLoader() = 0;
     // Closes the gaps hidden rows leave in a column of buttons: the rows (each named by its nodes,
     // the first deciding whether the row shows) share the places they stand at, the shown rows
-    // from the top in the given order, the hidden ones after them.
-    virtual void stackRows(MenuNode&, const std::vector<std::vector<std::string>>&) {}
+    // from the top in the given order, the hidden ones after them. A hidden row whose first node
+    // is named in `keptPlaces` keeps its place among the shown ones (a gap, so no button moves
+    // under the finger while the menu is open).
+    virtual void stackRows(MenuNode&, const std::vector<std::vector<std::string>>&,
+                           const std::vector<std::string>& /*keptPlaces*/) {}
 };
 
 // A challenge record of a slot.

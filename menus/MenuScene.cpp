@@ -241,14 +241,23 @@ void MenuScene::updatePlayWinnable(int game) {
 }
 
 void MenuScene::stackMainMenuColumn() {
-    // The landscape menu's buttons stand in one column: a hidden one leaves no gap in it.
-    if (mainMenu_ && mainMenuIsColumn_)
-        engine_.stackRows(*mainMenu_, {{"playButton"},
-                                       {"playWinnable"},
-                                       {"doChallengeButton", "ip_money_0"},
-                                       {"optionsButton", "rulesButton"},
-                                       {"customizeButton"},
-                                       {"exitMenuButton"}});
+    // The landscape menu's buttons stand in one column. The column closes up only over what
+    // stays hidden while the menu is open (an empty store: no challenges, no winnable deals);
+    // the winnable-deal button, hidden for a selected game without such deals, keeps its place,
+    // so choosing another game never moves a button under the finger.
+    if (!mainMenu_ || !mainMenuIsColumn_)
+        return;
+    std::vector<std::string> kept;
+    if (table_.loadedWinnable())
+        kept.push_back("playWinnable");
+    engine_.stackRows(*mainMenu_,
+                      {{"playButton"},
+                       {"playWinnable"},
+                       {"doChallengeButton", "ip_money_0"},
+                       {"optionsButton", "rulesButton"},
+                       {"customizeButton"},
+                       {"exitMenuButton"}},
+                      kept);
 }
 
 void MenuScene::updateChallengeButton() {

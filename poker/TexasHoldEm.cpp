@@ -38,6 +38,9 @@ constexpr double kPlayerCardTop = 76;
 // The same across: half its width (230) and 2 points.
 constexpr double kPlayerCardSide = 117;
 
+// The table banner's size on a phone, as a share of its design size.
+constexpr double kPhoneBannerScale = 0.78;
+
 // Design points of the ten seat places; y from the top.
 constexpr double kSeatX[10] = {670, 358, 120, 120, 120, 358, 620, 926, 926, 926};
 constexpr double kSeatYTablet[10] = {129, 129, 224, 395, 576, 676, 676, 576, 395, 224};
@@ -956,7 +959,11 @@ void TexasHoldEm::showPot(const std::string& text) {
 void TexasHoldEm::showBanner(const std::string& text) {
     if (win_)
         win_->removeFromSuperlayer();
-    win_ = BannerCode::bannerCodeInSuperLayer(table(), text, layout_.rect(0, 0, 480, 56), bannerPos_);
+    // On a phone the upper side seats' names reach within the ends of the full-size banner: it is
+    // drawn at a smaller scale there, which keeps its words clear of theirs.
+    const double scale = isTablet() ? 1 : kPhoneBannerScale;
+    win_ = BannerCode::bannerCodeInSuperLayer(table(), text, layout_.rect(0, 0, 480 * scale, 56 * scale),
+                                              bannerPos_);
     bannerText_ = text;
     winHidden_ = false;
 }

@@ -263,6 +263,8 @@ class TexasHoldEm : public PokerGame {
     const ChipPile& chipPile() const { return chipPile_; }
     const std::string& bannerText() const { return bannerText_; }
     bool bannerHidden() const { return winHidden_; }
+    // The table's banner layer (the buy-in and winner line); null before the first banner.
+    const std::shared_ptr<platform::Layer>& bannerLayer() const { return win_; }
     const std::shared_ptr<platform::Layer>& pokerTable() const { return pokerTable_; }
     const std::vector<std::shared_ptr<MenuBit>>& buyInMenu() const { return buyInMenu_; }
     const ChipMarker& callMarker() const { return callMarker_; }

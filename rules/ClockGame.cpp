@@ -152,6 +152,9 @@ void GermanClock::setUpBoard() {
     foundations_.clear();
     destination_.clear();
     platform::Point c{l.W / 2, l.H / 2 - 3 * l.g};
+    // The clock's radius follows the height on a table on its side; upright the width is the
+    // shorter side and sets it, as for Clock Patience, so the 3 and 9 stay on the table.
+    const double radius = 0.35 * std::min(l.W, l.H);
 
     deck_ = makeStock(PlayingCard::cardClass(), 1, {c.x - l.w - l.g, c.y});
     table_->addSublayer(deck_);
@@ -161,7 +164,7 @@ void GermanClock::setUpBoard() {
 
     for (int i = 0; i < 12; ++i) {
         int k = 0;
-        auto pile = makeDeckAt(ClockFacePoint(i, c, 0.35 * l.H, 0.35 * l.H, &k), HolderTagFoundation);
+        auto pile = makeDeckAt(ClockFacePoint(i, c, radius, radius, &k), HolderTagFoundation);
         pile->setGameTag(i + 1);
         setHolderImage(pile, ClockRankImages[i]);
         RotateHolder(pile, -30 * k);

@@ -1,5 +1,6 @@
 #include "rules/DoubleKlondikeGame.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "rules/SolitaireRules.h"
@@ -13,6 +14,10 @@ double DoubleKlondikeGame::foundationX(int i, double x0) const {
 double DoubleKlondikeGame::pileOriginX() const {
     const auto& l = layout_;
     return std::floor(3 * l.g) + l.e * l.w / 2;
+}
+
+double DoubleKlondikeGame::layoutAllowance() const {
+    return std::max(iOS(), 0.5);
 }
 
 void registerDoubleKlondikeFamily() {

@@ -11,6 +11,9 @@ class DoubleKlondikeGame : public KlondikeRules {
     int pileCount() const override { return 10; }
     double foundationX(int i, double x0) const override;
     double pileOriginX() const override;
+    // The foundation row is 4.5 gaps wider than the ten piles: upright, where there is no landscape
+    // allowance, half a column is kept spare so that row stays on the table.
+    double layoutAllowance() const override;
 };
 
 class DoubleKlondikeOneCard : public DoubleKlondikeGame {

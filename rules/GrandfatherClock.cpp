@@ -1,5 +1,6 @@
 #include "rules/GrandfatherClock.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/DeviceProfile.h"
@@ -31,10 +32,29 @@ void GrandfatherClock::setUpBoard() {
     deck->shuffle();
     deck->faceUp();
 
+    // The columns, bottom left of the right part of the table; upright, the table is too narrow for
+    // a clock beside them, so they are centred and the clock stands above them.
+    const bool upright = l.H > l.W;
+    double h0 = tablet ? 2.6 * l.h : 2 * l.h;
+    double xp = tablet ? std::floor(0.705 * l.W - 4 * l.w) : std::floor(0.7 * l.W - 4 * l.w);
+    double height = h0 - 5 * l.g;
+    double step = std::floor((height - l.h) / 2);
+    // On a short table (a phone on its side) the columns would start above its top edge: they
+    // come down onto the table.
+    double y = std::max(std::floor(l.BH - 4 * l.h - height), l.g);
+    double x0 = upright ? std::floor((l.W - 8 * u + l.g) / 2) : xp - 3 * l.g;
+
+    // The clock face: in the left part of the table on its side; upright, a circle as wide as the
+    // table allows, centred in the room above the columns.
+    platform::Point centre{0.2 * l.W, 0.5 * l.H};
+    double rx = 0.2 * l.H, ry = 0.23 * l.H;
+    if (upright) {
+        rx = ry = std::floor(std::min(l.W / 2 - l.h / 2 - l.g, (y - 2 * l.g - l.h) / 2));
+        centre = {l.W / 2, std::floor(y / 2)};
+    }
     for (int i = 0; i < 12; ++i) {
         int k = 0;
-        auto pile = makeDeckAt(ClockFacePoint(i, {0.2 * l.W, 0.5 * l.H}, 0.2 * l.H, 0.23 * l.H, &k),
-                               HolderTagFoundation);
+        auto pile = makeDeckAt(ClockFacePoint(i, centre, rx, ry, &k), HolderTagFoundation);
         pile->setGameTag(i + 1);
         RotateHolder(pile, 180 - 30 * k);
         foundations_.push_back(pile);
@@ -52,12 +72,6 @@ void GrandfatherClock::setUpBoard() {
         to->addCard(card);
     }
 
-    double h0 = tablet ? 2.6 * l.h : 2 * l.h;
-    double xp = tablet ? std::floor(0.705 * l.W - 4 * l.w) : std::floor(0.7 * l.W - 4 * l.w);
-    double height = h0 - 5 * l.g;
-    double step = std::floor((height - l.h) / 2);
-    double y = std::floor(l.BH - 4 * l.h - height);
-    double x0 = xp - 3 * l.g;
     for (int i = 0; i < 8; ++i) {
         auto column = makePile({x0 + i * u, y, l.w, height}, step, HolderTagTableau, false);
         column->setBackgroundColor(SharedSlotColor());

@@ -16,7 +16,7 @@ double KlondikeRules::pileOriginX() const {
 }
 
 void KlondikeRules::setUpBoard() {
-    double e = iOS();
+    double e = layoutAllowance();
     auto l = beginLayout(pileCount() + e, e);
     aces_.clear();
     foundations_.clear();

@@ -45,6 +45,8 @@ class KlondikeRules : public SolitaireGame {
     virtual double foundationX(int i, double x0) const;
     // Left edge of the first tableau pile.
     virtual double pileOriginX() const;
+    // Columns the layout keeps spare beside the piles: the landscape allowance.
+    virtual double layoutAllowance() const { return iOS(); }
 
     std::shared_ptr<Deck> deck_;
     std::shared_ptr<MultiDeck> sink_;

@@ -176,8 +176,11 @@ TEST_F(BoardAlertsTest, RotationKeepsTheAlertOnTopWithOneGloomOnTheNewTable) {
     EXPECT_EQ(controller()->view()->subviews().back(), alert->view());
     EXPECT_EQ(gloomsOn(table), 1);
     EXPECT_EQ(gloomsOn(oldTable), 0);
-    // Laid out again for portrait: 60 points narrower.
-    EXPECT_EQ(alert->view()->frame().size.width, landscapeWidth - 60);
+    // Laid out again for portrait: 60 points narrower than on its side, which here is wider than
+    // the screen: as wide as the screen less a margin on each side.
+    EXPECT_GT(landscapeWidth - 60, 375 - 2 * BlockAlertView::kScreenMargin);
+    EXPECT_EQ(alert->view()->frame().size.width, 375 - 2 * BlockAlertView::kScreenMargin);
+    EXPECT_EQ(alert->view()->frame().origin.x, BlockAlertView::kScreenMargin);
     clock.advance(0.6);
     EXPECT_DOUBLE_EQ(alert->view()->center().y, std::floor(667 * 0.5));
     // One removal, which leaves no gloom behind.

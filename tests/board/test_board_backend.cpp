@@ -45,6 +45,8 @@ class BoardBackendTest : public BoardTestFixture {
         platform::Preferences::standard().setInt("currentVersion", 103);
         delegate = std::make_unique<VLSAppDelegate>();
         ASSERT_TRUE(delegate->didFinishLaunching());
+        // Without a menu scene, the layer win sheet stands in for its win screen's backend work.
+        board().setShowsLayerWinSheet(true);
         clock.advance(0.1);  // the configuration, then the counts, challenges and deals
         // The message of the day of a first start; answered, as a player would.
         if (auto alert = board().alert())

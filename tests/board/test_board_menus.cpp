@@ -86,6 +86,8 @@ class BoardMenusTest : public BoardTestFixture {
     void launch(int gameNumber = 1) {
         delegate = std::make_unique<VLSAppDelegate>();
         ASSERT_TRUE(delegate->didFinishLaunching());
+        // These tests run without a menu scene and look at the layer win sheet a win shows then.
+        board().setShowsLayerWinSheet(true);
         clock.advance(0.01);
         if (board().iCurrentGameNumber() != gameNumber)
             board().startGameNumber(gameNumber);

@@ -242,7 +242,8 @@ TEST_F(EngineMenuTest, ReopenedMenuShowsWhatAFreshListShows) {
 }
 
 // The landscape menu's buttons stand in one column, each whole; with an empty store (no
-// challenges, no winnable deals) the rest close up under "PLAY" instead of leaving gaps.
+// challenges, no winnable deals) the rest close up under "PLAY" instead of leaving gaps; a
+// button hidden for the selected game alone keeps its place.
 TEST_F(EngineMenuTest, LandscapeMenuColumnClosesUpOverHiddenButtons) {
     table_.portrait = false;
     const char* column[] = {"playButton",    "playWinnable",    "doChallengeButton",
@@ -265,6 +266,24 @@ TEST_F(EngineMenuTest, LandscapeMenuColumnClosesUpOverHiddenButtons) {
             const float gap = shown[i - 1].getMinY() - shown[i].getMaxY();
             EXPECT_GT(gap, 4) << "row " << i << " runs into the row above it";
             EXPECT_LT(gap, 20) << "row " << i << " leaves a gap above it";
+        }
+    }
+    // With the store loaded, choosing a game without winnable deals hides that button but moves
+    // no other: a tap where RULES stood still reaches RULES.
+    std::vector<Rect> before;
+    for (const char* name : column)
+        before.push_back(place(name));
+    auto listNode = menus_->mainMenu()->find("clipView");
+    ASSERT_TRUE(listNode);
+    ui::ListView* list = gameList();
+    int other = 0;
+    while (other < 83 && list->getItem(other)->getTag() == 140)
+        ++other;
+    menus_->onListViewEvent(*listNode, other);
+    ASSERT_FALSE(menus_->mainMenu()->find("playWinnable")->isVisible());
+    for (size_t i = 0; i < std::size(column); ++i) {
+        if (i != 1) {
+            EXPECT_TRUE(place(column[i]).equals(before[i])) << column[i] << " moved";
         }
     }
 }

@@ -166,6 +166,58 @@ TEST(MenuLayouts, EveryLayoutHoldsTheNodesTheMenusLookUp) {
     }
 }
 
+// A node's box in the canvas (y up): its position less its anchor's share of its scaled size.
+struct Box {
+    float x0, y0, x1, y1;
+};
+Box boxOf(const tinyxml2::XMLElement* node) {
+    const auto* size = node->FirstChildElement("Size");
+    const auto* pos = node->FirstChildElement("Position");
+    const auto* scale = node->FirstChildElement("Scale");
+    const auto* anchor = node->FirstChildElement("AnchorPoint");
+    const float w = size->FloatAttribute("X") * (scale ? scale->FloatAttribute("ScaleX", 1) : 1);
+    const float h = size->FloatAttribute("Y") * (scale ? scale->FloatAttribute("ScaleY", 1) : 1);
+    const float x = pos->FloatAttribute("X") - w * (anchor ? anchor->FloatAttribute("ScaleX") : 0);
+    const float y = pos->FloatAttribute("Y") - h * (anchor ? anchor->FloatAttribute("ScaleY") : 0);
+    return {x, y, x + w, y + h};
+}
+
+// The check boxes and buttons of a framed panel stand inside its border: the panel picture's gold
+// edge runs 4 to 9 points in from the frame's box, a check box's square is 6 points in from its
+// own box and a button's body at least 3.
+TEST(MenuLayouts, FramedPanelsKeepTheirControlsInsideTheBorder) {
+    constexpr float kBorder = 10, kCheckBoxInset = 6, kButtonInset = 3;
+    for (const auto& entry : layouts()) {
+        const std::string& layout = entry.first;
+        tinyxml2::XMLDocument doc;
+        const fs::path xml = fs::path(VELMORA_TEST_FIXTURES) / "../../resources/layouts" / (layout + ".xml");
+        ASSERT_EQ(doc.LoadFile(xml.c_str()), tinyxml2::XML_SUCCESS) << xml;
+        const auto* children =
+            doc.RootElement()->FirstChildElement("ObjectData")->FirstChildElement("Children");
+        const tinyxml2::XMLElement* frame = nullptr;
+        for (const auto* c = children->FirstChildElement(); c; c = c->NextSiblingElement())
+            if (c->Attribute("Name", "frame"))
+                frame = c;
+        if (!frame)
+            continue;
+        const Box f = boxOf(frame);
+        for (const auto* c = children->FirstChildElement(); c; c = c->NextSiblingElement()) {
+            const std::string ctype = c->Attribute("ctype") ? c->Attribute("ctype") : "";
+            float inset = kButtonInset;
+            if (ctype == "CheckBoxObjectData")
+                inset = kCheckBoxInset;
+            else if (ctype != "ButtonObjectData")
+                continue;
+            const Box b = boxOf(c);
+            EXPECT_TRUE(b.x0 + inset >= f.x0 + kBorder && b.x1 - inset <= f.x1 - kBorder &&
+                        b.y0 + inset >= f.y0 + kBorder && b.y1 - inset <= f.y1 - kBorder)
+                << layout << ": " << c->Attribute("Name") << " (" << b.x0 << ", " << b.y0 << " to " << b.x1
+                << ", " << b.y1 << ") meets the border of the frame (" << f.x0 << ", " << f.y0 << " to "
+                << f.x1 << ", " << f.y1 << ")";
+        }
+    }
+}
+
 TEST(MenuLayouts, ConvertedLayoutsPassTheLoadersChecks) {
     for (const auto& entry : layouts()) {
         const fs::path csb = fs::path(VELMORA_BUNDLE_DIR) / (entry.first + ".csb");
