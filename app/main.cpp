@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -445,6 +446,34 @@ void shutdownEngine(std::unique_ptr<menus::AppDelegate>& application) {
     engine::EngineOverlay::shutdown();
 }
 
+// The screen takes a new shape: the table's window view and the table follow (a device turn, or
+// a resize of the desktop window).
+void applyScreenSize(platform::View& root, BoardController& controller, platform::Size size) {
+    root.setFrame({0, 0, size.width, size.height});
+    controller.viewWillTransitionToSize(size);
+}
+
+// The device turns for a script: the screen's new shape in points, which both hosts apply (the
+// window by taking that size).
+platform::Size turnDevice(platform::Orientation orientation) {
+    auto& device = platform::DeviceProfile::current();
+    device.orientation = orientation;
+    return {device.boundsWidth(), device.boundsHeight()};
+}
+
+// A snapshot a script asks for, written beside the final one; a poker table's slot machine is
+// printed with it.
+bool takeScriptSnapshot(BoardController& controller, const platform::View& root, const std::string& snapshot,
+                        const std::string& label, const std::function<bool(const std::string&)>& write) {
+    const std::string path = labelledSnapshot(snapshot, label);
+    if (!write(path))
+        return false;
+    std::printf("snapshot %s: %s\n", label.c_str(), path.c_str());
+    if (std::dynamic_pointer_cast<PokerGame>(controller.game()))
+        printSlotMachine(controller, root);
+    return true;
+}
+
 // One accelerometer sample (g, device axes) from a script or the window's sensor, stamped with
 // the run loop's time; the engine's accelerometer turns it to the screen's orientation and
 // dispatches it while a layer has it switched on.
@@ -519,9 +548,22 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         // The window plays the device's on-screen keyboard: a text prompt rises above it.
         platform::Keyboard::setEmulated(true);
         // A resize is a size change of the table: rebuilt at the new size around the same game.
-        window->setResizeHandler([root, controller](platform::Size size) {
-            root->setFrame({0, 0, size.width, size.height});
-            controller->viewWillTransitionToSize(size);
+        window->setResizeHandler(
+            [root, controller](platform::Size size) { applyScreenSize(*root, *controller, size); });
+        window->setOrientationHandler([shown = window.get()](platform::Orientation orientation) {
+            shown->resize(turnDevice(orientation));
+            return true;
+        });
+        // A script's snapshot is what the window shows.
+        const std::string snapshotBase =
+            snapshot.empty() ? (platform::Paths::shared().dataDir() / "snapshot.png").string() : snapshot;
+        window->setSnapshotHandler([&, shown = window.get()](const std::string& label) {
+            return takeScriptSnapshot(*controller, *root, snapshotBase, label,
+                                      [shown](const std::string& path) {
+                                          shown->present();
+                                          auto shot = shown->screenshot();
+                                          return shot && shot.writePNG(path);
+                                      });
         });
         // A window that loses the focus, is minimised or closed sends the application to the
         // background (the game and statistics are saved, the game clock stops); back in front
@@ -583,7 +625,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             },
             feedAccelerometer);
         openPicker(*controller, pickFor);
-        if (!scriptText.empty() && !window->queueMouseScript(scriptText, &error)) {
+        if (!scriptText.empty() && !window->queueTouchScript(scriptText, &error)) {
             std::fprintf(stderr, "velmora: script %s\n", error.c_str());
             status = 2;
         }
@@ -596,7 +638,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         if (!playWin.empty() && status == 0) {
             if (playStoredWin(*controller, playWin)) {
                 std::printf("won: %s\n", controller->gameWon() ? "yes" : "no");
-                if (!thenText.empty() && !window->queueMouseScript(thenText, &error)) {
+                if (!thenText.empty() && !window->queueTouchScript(thenText, &error)) {
                     std::fprintf(stderr, "velmora: then-script %s\n", error.c_str());
                     status = 2;
                 }
@@ -606,6 +648,10 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             } else {
                 status = 1;
             }
+        }
+        if (auto failure = window->scriptFailure()) {
+            std::fprintf(stderr, "velmora: script line %d: %s\n", failure->line, failure->message.c_str());
+            status = 2;
         }
         std::printf("game %d (%s)\n", controller->iCurrentGameNumber(),
                     controller->sCurrentGameNameHuman().c_str());
@@ -833,22 +879,12 @@ int main(int argc, char** argv) {
         auto playScript = [&](const std::string& text, const std::string& path) {
             auto& window = delegate.window();
             auto takeSnapshot = [&](const std::string& label) {
-                const std::string path = labelledSnapshot(snapshot, label);
-                if (!writeTableSnapshot(*window, path))
-                    return false;
-                std::printf("snapshot %s: %s\n", label.c_str(), path.c_str());
-                if (std::dynamic_pointer_cast<PokerGame>(controller->game()))
-                    printSlotMachine(*controller, *window);
-                return true;
+                return takeScriptSnapshot(
+                    *controller, *window, snapshot, label,
+                    [&](const std::string& path) { return writeTableSnapshot(*window, path); });
             };
-            // The device turns: the window takes the screen's new shape and the table follows, as
-            // a resize of the desktop window does.
             auto turn = [&](platform::Orientation orientation) {
-                auto& device = platform::DeviceProfile::current();
-                device.orientation = orientation;
-                const platform::Size size{device.boundsWidth(), device.boundsHeight()};
-                window->setFrame({0, 0, size.width, size.height});
-                controller->viewWillTransitionToSize(size);
+                applyScreenSize(*window, *controller, turnDevice(orientation));
                 return true;
             };
             if (auto error = platform::runTouchScript(feeder, text, takeSnapshot, feedAccelerometer, turn)) {

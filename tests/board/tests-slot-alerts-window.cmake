@@ -29,6 +29,13 @@ if(TARGET platform_ui_sdl)
     # The display drivers SDL loads keep some memory until exit, from libraries the leak checker
     # cannot name; leak checking stays on for everything else.
     ENV ASAN_OPTIONS=detect_leaks=0)
+  # With Xlib the test reads what the X server shows in the window.
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(VELMORA_TEST_X11 IMPORTED_TARGET x11)
+  if(VELMORA_TEST_X11_FOUND)
+    target_link_libraries(board_window_tests PRIVATE PkgConfig::VELMORA_TEST_X11)
+    target_compile_definitions(board_window_tests PRIVATE VELMORA_TEST_X11)
+  endif()
   find_program(VELMORA_XVFB_RUN xvfb-run)
   if(TARGET velmora AND VELMORA_XVFB_RUN)
     add_test(NAME board_windowed_host

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -24,29 +25,38 @@
 #include "platform/layers/Compositor.h"
 #include "platform/layers/DamageTracker.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/TouchScript.h"
 
 namespace platform {
 
 namespace {
 
-struct MouseStep {
-    double delay = 0;  // seconds after the previous step
-    Uint32 type = 0;   // SDL_MOUSEBUTTONDOWN / MOTION / UP, TEXTINPUT, KEYDOWN, WINDOWEVENT; 0 a pause
-    double x = 0, y = 0;
-    std::string text;  // typed text
+// One event of a queued script, due `delay` seconds after the one before it.
+struct ScriptEvent {
+    double delay = 0;  // seconds after the previous event
+    // SDL_MOUSEBUTTONDOWN / MOTION / UP, FINGERDOWN / MOTION / UP, TEXTINPUT, KEYDOWN, WINDOWEVENT,
+    // kScriptAction (a step the window runs itself, in queue order); 0 a pause.
+    Uint32 type = 0;
+    double x = 0, y = 0;  // points
+    std::string text;     // typed text
     SDL_Keycode key = 0;
-    Uint8 windowEvent = 0;            // a WINDOWEVENT other than a resize (focus, minimise, close)
-    double z = 0;                     // of an accelerometer sample (type SDL_SENSORUPDATE; x, y, z in g)
-    std::optional<Orientation> turn;  // a device turn: the window takes the turned screen's size
+    Uint8 windowEvent = 0;  // a WINDOWEVENT other than a resize (focus, minimise, close)
+    SDL_FingerID finger = 0;
+    TouchScriptStep step;  // of an action: cancel, snapshot, accelerate, orientation
 };
 
-MouseStep mouseStep(double delay, Uint32 type, double x = 0, double y = 0) {
-    MouseStep step;
-    step.delay = delay;
-    step.type = type;
-    step.x = x;
-    step.y = y;
-    return step;
+// Stands for the window's own event type for script actions until SDL registers it.
+constexpr Uint32 kScriptAction = 0xFFFFFFFEu;
+// The touch device a script's fingers come from (no real device has this id).
+constexpr SDL_TouchID kScriptTouch = 0x5C12;
+
+ScriptEvent scriptEvent(double delay, Uint32 type, double x = 0, double y = 0) {
+    ScriptEvent event;
+    event.delay = delay;
+    event.type = type;
+    event.x = x;
+    event.y = y;
+    return event;
 }
 
 // SDL carries typed text in pieces of at most 31 bytes; pieces end on whole UTF-8 characters.
@@ -304,6 +314,8 @@ struct SdlWindow::Impl {
     double tableScale = 1;  // pixels per point of the table's picture: the window's own
     // The window surface keeps its back buffer through a swap: a frame redraws only what changed.
     bool preserved = false;
+    // The next frame is drawn whole: the window was exposed or shown, or its buffer changed.
+    bool redrawAll = true;
     GpuOverlay shown;
     int drawnW = 0, drawnH = 0;
     FrameStats stats;
@@ -311,7 +323,13 @@ struct SdlWindow::Impl {
     int touch = -1;
     bool quit = false;
     double frameInterval = 1.0 / 60;
-    std::deque<MouseStep> script;
+    std::deque<ScriptEvent> script;
+    // Script actions pushed as events and not yet run, in queue order; the first failure stops
+    // the script.
+    std::deque<TouchScriptStep> actions;
+    std::optional<TouchScriptError> scriptFailure;
+    Uint32 actionEvent = 0;
+    std::map<SDL_FingerID, int> fingers;  // touch fingers down -> feeder touches
     double nextStepTime = 0;
     // The application is active while the window has the focus and is not minimised.
     bool focused = true;
@@ -449,8 +467,11 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
         impl.frameInterval = 1.0 / mode.refresh_rate;
     impl.feeder = std::make_unique<TouchFeeder>(w->root_);
     impl.feeder->setStepInterval(0);
-    impl.wakeEvent = SDL_RegisterEvents(1);
+    // Two events of the window's own: the run loop's wake-up (pushed from any thread to end an
+    // idle wait) and a script's actions.
+    impl.wakeEvent = SDL_RegisterEvents(2);
     if (impl.wakeEvent != static_cast<Uint32>(-1)) {
+        impl.actionEvent = impl.wakeEvent + 1;
         RunLoop::main().setWakeHandler([type = impl.wakeEvent] {
             SDL_Event e{};
             e.type = type;
@@ -487,72 +508,77 @@ void SdlWindow::resize(Size points) {
 
 bool SdlWindow::pumpEvents() {
     auto& impl = *impl_;
-    // Synthetic mouse steps that are due go through the window system's queue like real input.
+    // A script's events that are due go through the window system's queue like real input.
     double now = RunLoop::main().now();
+    const Uint32 windowId = SDL_GetWindowID(impl.window);
     while (!impl.script.empty() && now >= impl.nextStepTime) {
-        MouseStep step = impl.script.front();
+        ScriptEvent step = std::move(impl.script.front());
         impl.script.pop_front();
-        if (step.type == SDL_TEXTINPUT) {
-            SDL_Event e{};
-            e.type = SDL_TEXTINPUT;
-            e.text.windowID = SDL_GetWindowID(impl.window);
-            std::snprintf(e.text.text, sizeof e.text.text, "%s", step.text.c_str());
-            SDL_PushEvent(&e);
-        } else if (step.type == SDL_KEYDOWN) {
-            SDL_Event e{};
-            e.type = SDL_KEYDOWN;
-            e.key.windowID = SDL_GetWindowID(impl.window);
-            e.key.state = SDL_PRESSED;
-            e.key.keysym.sym = step.key;
-            SDL_PushEvent(&e);
-        } else if (step.type == SDL_SENSORUPDATE) {
-            // The window system has no queue for sensor samples: handed over when due.
-            if (onAcceleration_)
-                onAcceleration_(step.x, step.y, step.z);
-        } else if (step.type == SDL_WINDOWEVENT && step.windowEvent) {
-            SDL_Event e{};
-            e.type = SDL_WINDOWEVENT;
-            e.window.windowID = SDL_GetWindowID(impl.window);
-            e.window.event = step.windowEvent;
-            SDL_PushEvent(&e);
-        } else if (step.type == SDL_WINDOWEVENT) {
-            if (step.turn) {
-                // The device turns, then the window takes the screen's new shape like a resize.
-                auto& device = DeviceProfile::current();
-                device.orientation = *step.turn;
-                step.x = device.boundsWidth();
-                step.y = device.boundsHeight();
-            }
-            // The window system resizes the window; the size change it reports may come late or
-            // not at all without a window manager, so the same change is queued here too (a
-            // repeated size is not reported twice).
-            int w = static_cast<int>(std::lround(step.x)), h = static_cast<int>(std::lround(step.y));
-            SDL_SetWindowSize(impl.window, w, h);
-            SDL_Event e{};
-            e.type = SDL_WINDOWEVENT;
-            e.window.windowID = SDL_GetWindowID(impl.window);
-            e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-            e.window.data1 = w;
-            e.window.data2 = h;
-            SDL_PushEvent(&e);
-        } else if (step.type != 0) {
-            SDL_Event e{};
-            e.type = step.type;
-            int x = static_cast<int>(std::lround(step.x)), y = static_cast<int>(std::lround(step.y));
-            if (step.type == SDL_MOUSEMOTION) {
-                e.motion.windowID = SDL_GetWindowID(impl.window);
+        SDL_Event e{};
+        e.type = step.type;
+        const int x = static_cast<int>(std::lround(step.x)), y = static_cast<int>(std::lround(step.y));
+        switch (step.type) {
+            case 0:
+                break;
+            case kScriptAction:
+                e.type = impl.actionEvent;
+                impl.actions.push_back(std::move(step.step));
+                SDL_PushEvent(&e);
+                break;
+            case SDL_TEXTINPUT:
+                e.text.windowID = windowId;
+                std::snprintf(e.text.text, sizeof e.text.text, "%s", step.text.c_str());
+                SDL_PushEvent(&e);
+                break;
+            case SDL_KEYDOWN:
+                e.key.windowID = windowId;
+                e.key.state = SDL_PRESSED;
+                e.key.keysym.sym = step.key;
+                SDL_PushEvent(&e);
+                break;
+            case SDL_WINDOWEVENT:
+                e.window.windowID = windowId;
+                if (step.windowEvent) {
+                    e.window.event = step.windowEvent;
+                } else {
+                    // A resize: the window system resizes the window; the size change it reports
+                    // may come late or not at all without a window manager, so the same change is
+                    // queued here too (a repeated size is not reported twice).
+                    SDL_SetWindowSize(impl.window, x, y);
+                    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+                    e.window.data1 = x;
+                    e.window.data2 = y;
+                }
+                SDL_PushEvent(&e);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP:
+                // Touch positions travel as fractions of the window, as a touch screen gives them.
+                e.tfinger.touchId = kScriptTouch;
+                e.tfinger.fingerId = step.finger;
+                e.tfinger.x = static_cast<float>(step.x / points_.width);
+                e.tfinger.y = static_cast<float>(step.y / points_.height);
+                e.tfinger.pressure = 1;
+                e.tfinger.windowID = windowId;
+                SDL_PushEvent(&e);
+                break;
+            case SDL_MOUSEMOTION:
+                e.motion.windowID = windowId;
                 e.motion.x = x;
                 e.motion.y = y;
                 e.motion.state = SDL_BUTTON_LMASK;
-            } else {
-                e.button.windowID = SDL_GetWindowID(impl.window);
+                SDL_PushEvent(&e);
+                break;
+            default:  // a button
+                e.button.windowID = windowId;
                 e.button.button = SDL_BUTTON_LEFT;
                 e.button.state = step.type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
                 e.button.clicks = 1;
                 e.button.x = x;
                 e.button.y = y;
-            }
-            SDL_PushEvent(&e);
+                SDL_PushEvent(&e);
+                break;
         }
         if (!impl.script.empty())
             impl.nextStepTime = now + impl.script.front().delay;
@@ -566,20 +592,43 @@ bool SdlWindow::pumpEvents() {
                 impl.focused = false;
                 break;
             case SDL_MOUSEBUTTONDOWN:
+                // A touch screen's fingers come as finger events; the mouse events SDL makes of
+                // them too would touch twice.
+                if (e.button.which == SDL_TOUCH_MOUSEID)
+                    break;
                 if (e.button.button == SDL_BUTTON_LEFT && impl.touch < 0)
                     impl.touch = impl.feeder->begin({double(e.button.x), double(e.button.y)});
                 break;
             case SDL_MOUSEMOTION:
-                if (impl.touch >= 0 && (e.motion.state & SDL_BUTTON_LMASK))
+                if (e.motion.which != SDL_TOUCH_MOUSEID && impl.touch >= 0 &&
+                    (e.motion.state & SDL_BUTTON_LMASK))
                     impl.feeder->move(impl.touch, {double(e.motion.x), double(e.motion.y)});
                 break;
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT && impl.touch >= 0) {
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
+                    impl.touch >= 0) {
                     impl.feeder->move(impl.touch, {double(e.button.x), double(e.button.y)});
                     impl.feeder->end(impl.touch);
                     impl.touch = -1;
                 }
                 break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                const Point at{e.tfinger.x * points_.width, e.tfinger.y * points_.height};
+                auto finger = impl.fingers.find(e.tfinger.fingerId);
+                if (e.type == SDL_FINGERDOWN) {
+                    if (finger != impl.fingers.end())
+                        impl.feeder->end(finger->second);  // a finger that is down again lifts first
+                    impl.fingers[e.tfinger.fingerId] = impl.feeder->begin(at);
+                } else if (finger != impl.fingers.end() && e.type == SDL_FINGERMOTION) {
+                    impl.feeder->move(finger->second, at);
+                } else if (finger != impl.fingers.end()) {
+                    impl.feeder->end(finger->second);  // where it last moved to
+                    impl.fingers.erase(finger);
+                }
+                break;
+            }
             case SDL_TEXTINPUT:
                 if (onText_)
                     onText_(e.text.text);
@@ -619,6 +668,13 @@ bool SdlWindow::pumpEvents() {
                         impl.quit = true;
                         impl.focused = false;
                         break;
+                    // Another window uncovered part of this one, or the window system gave it a
+                    // new buffer: the whole frame is drawn again.
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_RESIZED:
+                        impl.redrawAll = true;
+                        break;
                     default:
                         break;
                 }
@@ -633,6 +689,11 @@ bool SdlWindow::pumpEvents() {
                 }
                 break;
             default:
+                if (impl.actionEvent && e.type == impl.actionEvent && !impl.actions.empty()) {
+                    TouchScriptStep action = std::move(impl.actions.front());
+                    impl.actions.pop_front();
+                    runScriptAction(action);
+                }
                 break;
         }
         // Told once per change, in the order the window system reported it; the last word
@@ -645,6 +706,38 @@ bool SdlWindow::pumpEvents() {
         }
     }
     return !impl.quit;
+}
+
+void SdlWindow::runScriptAction(const TouchScriptStep& step) {
+    auto& impl = *impl_;
+    auto fail = [&](std::string why) {
+        // The first failure stops the script: what comes after it was written for a run that went on.
+        if (!impl.scriptFailure)
+            impl.scriptFailure = TouchScriptError{step.line, std::move(why)};
+        impl.script.clear();
+        impl.actions.clear();
+    };
+    switch (step.kind) {
+        case TouchScriptStep::Kind::Cancel:
+            impl.feeder->cancelAll();
+            impl.fingers.clear();
+            impl.touch = -1;
+            break;
+        case TouchScriptStep::Kind::Accelerate:
+            if (onAcceleration_)
+                onAcceleration_(step.a, step.b, step.c);
+            break;
+        case TouchScriptStep::Kind::Snapshot:
+            if (!onSnapshot_ || !onSnapshot_(step.word))
+                fail("the snapshot \"" + step.word + "\" was not written");
+            break;
+        case TouchScriptStep::Kind::Orientation:
+            if (!onOrientation_ || !onOrientation_(step.orientation))
+                fail("the device could not be turned");
+            break;
+        default:
+            break;
+    }
 }
 
 void SdlWindow::setAccelerometerHandler(std::function<AccelerometerState()> state,
@@ -729,7 +822,8 @@ void SdlWindow::present() {
         overlay.visible != impl.shown.visible ||
         (overlay.visible && (overlay.generation != impl.shown.generation ||
                              overlay.texture != impl.shown.texture || overlay.frame != impl.shown.frame));
-    const bool resized = viewW != impl.drawnW || viewH != impl.drawnH;
+    const bool sizeChanged = viewW != impl.drawnW || viewH != impl.drawnH;
+    const bool resized = sizeChanged || impl.redrawAll;
     if (damage.empty() && !overlayChanged && !resized) {
         ++impl.stats.skipped;
         return;
@@ -768,16 +862,21 @@ void SdlWindow::present() {
     impl.shown = overlay;
     impl.drawnW = viewW;
     impl.drawnH = viewH;
+    // The buffer EGL draws into takes a new window size only at a swap, so the first frame after a
+    // size change may land in a buffer of the old size (a corner of the table in a black window):
+    // the next frame is drawn whole again, into the buffer the swap brought up to date.
+    impl.redrawAll = sizeChanged;
     ++impl.stats.drawn;
 }
 
-void SdlWindow::waitForWork(double end) {
+bool SdlWindow::waitForWork(double end) {
     auto& impl = *impl_;
     auto& loop = RunLoop::main();
     // Frames go on at the frame rate while the table animates (the software renderer does not
-    // track that); without a wake event, another thread's blocks could wait for the next input.
-    if (loop.hasVirtualClock() || !impl.gl || !impl.wakeEvent || impl.screen.isAnimating())
-        return;
+    // track that) or a frame is owed; without a wake event, another thread's blocks could wait for
+    // the next input.
+    if (loop.hasVirtualClock() || !impl.gl || !impl.wakeEvent || impl.screen.isAnimating() || impl.redrawAll)
+        return false;
     double until = end;
     if (double due = loop.nextDueTime(); due >= 0)
         until = std::min(until, due);
@@ -789,10 +888,33 @@ void SdlWindow::waitForWork(double end) {
         until = std::min(until, statsStart_ + 1);
     const double wait = until - loop.now();
     if (wait <= impl.frameInterval)
-        return;
-    // Nothing is due before `until`: sleep in the window system's wait, which input, a resize or
-    // a block queued from another thread (the wake event) ends early.
+        return false;
+    // Nothing is due before `until`: sleep in the window system's wait, which input, a resize,
+    // an exposure or a block queued from another thread (the wake event) ends early.
     SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(wait, 3600.0) * 1000));
+    return true;
+}
+
+void SdlWindow::reportFrameStats() {
+    if (!onFrameStats_)
+        return;
+    // One report per second of window time: the frames of that second and the CPU the whole
+    // process (GL's threads included) spent in it.
+    auto& impl = *impl_;
+    auto& loop = RunLoop::main();
+    if (statsStart_ < 0) {
+        statsStart_ = loop.now();
+        statsCpu_ = processCpuMs();
+        statsBase_ = impl.stats;
+    } else if (loop.now() - statsStart_ >= 1.0 - 1e-9) {
+        double cpu = processCpuMs();
+        double elapsed = loop.now() - statsStart_;
+        FrameStats second{impl.stats.drawn - statsBase_.drawn, impl.stats.skipped - statsBase_.skipped};
+        onFrameStats_(second, (cpu - statsCpu_) / elapsed);
+        statsStart_ = loop.now();
+        statsCpu_ = cpu;
+        statsBase_ = impl.stats;
+    }
 }
 
 void SdlWindow::runFor(double seconds) {
@@ -801,29 +923,22 @@ void SdlWindow::runFor(double seconds) {
     while (loop.now() < end) {
         if (!pumpEvents())
             return;
-        double frameEnd = std::min(end, loop.now() + impl_->frameInterval);
-        loop.runFor(std::max(0.0, frameEnd - loop.now()));
-        present();
-        if (onFrameStats_) {
-            // One report per second of window time: the frames of that second and the CPU the
-            // whole process (GL's threads included) spent in it.
-            auto& impl = *impl_;
-            if (statsStart_ < 0) {
-                statsStart_ = loop.now();
-                statsCpu_ = processCpuMs();
-                statsBase_ = impl.stats;
-            } else if (loop.now() - statsStart_ >= 1.0 - 1e-9) {
-                double cpu = processCpuMs();
-                double elapsed = loop.now() - statsStart_;
-                FrameStats second{impl.stats.drawn - statsBase_.drawn,
-                                  impl.stats.skipped - statsBase_.skipped};
-                onFrameStats_(second, (cpu - statsCpu_) / elapsed);
-                statsStart_ = loop.now();
-                statsCpu_ = cpu;
-                statsBase_ = impl.stats;
-            }
+        const double frameEnd = std::min(end, loop.now() + impl_->frameInterval);
+        if (loop.hasVirtualClock()) {
+            // Each frame moves the virtual clock on by one frame interval, then is drawn.
+            loop.runFor(std::max(0.0, frameEnd - loop.now()));
+            present();
+            reportFrameStats();
+            continue;
         }
-        waitForWork(end);
+        // What is due runs and the frame is drawn at once (input that woke an idle window shows
+        // without a frame's wait); the rest of the frame interval passes in the run loop, or in
+        // an idle wait for input while nothing is due.
+        loop.runFor(0);
+        present();
+        reportFrameStats();
+        if (!waitForWork(end))
+            loop.runFor(std::max(0.0, frameEnd - loop.now()));
     }
 }
 
@@ -832,144 +947,109 @@ void SdlWindow::run() {
         runFor(1);
 }
 
-bool SdlWindow::queueMouseScript(std::string_view script, std::string* error) {
-    std::deque<MouseStep> steps;
-    std::istringstream in{std::string(script)};
-    std::string line;
-    int number = 0;
-    double frame = impl_->frameInterval;
-    auto refuse = [&](const std::string& why) {
+bool SdlWindow::queueTouchScript(std::string_view script, std::string* error) {
+    TouchScriptHost host;
+    host.windowSteps = true;
+    host.snapshots = static_cast<bool>(onSnapshot_);
+    host.accelerometer = static_cast<bool>(onAcceleration_);
+    host.orientation = static_cast<bool>(onOrientation_);
+    ParsedTouchScript parsed = parseTouchScript(script, host);
+    if (parsed.error) {
         if (error)
-            *error = "line " + std::to_string(number) + ": " + why;
+            *error = "line " + std::to_string(parsed.error->line) + ": " + parsed.error->message;
         return false;
-    };
-    while (std::getline(in, line)) {
-        ++number;
-        if (auto hash = line.find('#'); hash != std::string::npos)
-            line.resize(hash);
-        std::istringstream words(line);
-        std::string verb;
-        if (!(words >> verb))
-            continue;
-        if (verb == "type") {
-            // The text after one separating space, kept as it is.
-            std::string text;
-            auto at = line.find("type") + 4;
-            if (at < line.size())
-                text = line.substr(at + 1);
-            while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
-                text.pop_back();
-            if (text.empty())
-                return refuse("type needs some text");
-            for (auto& piece : textPieces(text)) {
-                MouseStep step = mouseStep(frame, SDL_TEXTINPUT);
-                step.text = piece;
-                steps.push_back(step);
+    }
+    // Each step becomes the window system's events, a frame apart: the mouse for taps and drags,
+    // touch fingers for down, move and up; what has no event of its own runs as an action.
+    using Kind = TouchScriptStep::Kind;
+    const double frame = impl_->frameInterval;
+    std::deque<ScriptEvent> events;
+    for (const TouchScriptStep& step : parsed.steps) {
+        switch (step.kind) {
+            case Kind::Tap:
+                events.push_back(scriptEvent(frame, SDL_MOUSEBUTTONDOWN, step.a, step.b));
+                events.push_back(scriptEvent(frame, SDL_MOUSEBUTTONUP, step.a, step.b));
+                break;
+            case Kind::Drag:
+                events.push_back(scriptEvent(frame, SDL_MOUSEBUTTONDOWN, step.a, step.b));
+                for (int i = 1; i <= step.steps; ++i)
+                    events.push_back(scriptEvent(frame, SDL_MOUSEMOTION,
+                                                 step.a + (step.c - step.a) * i / step.steps,
+                                                 step.b + (step.d - step.b) * i / step.steps));
+                events.push_back(scriptEvent(frame, SDL_MOUSEBUTTONUP, step.c, step.d));
+                break;
+            case Kind::Down:
+            case Kind::Move:
+            case Kind::Up: {
+                const Uint32 type = step.kind == Kind::Down   ? SDL_FINGERDOWN
+                                    : step.kind == Kind::Move ? SDL_FINGERMOTION
+                                                              : SDL_FINGERUP;
+                ScriptEvent event = scriptEvent(frame, type, step.a, step.b);
+                event.finger = step.finger;
+                events.push_back(event);
+                break;
             }
-            continue;
-        }
-        if (verb == "key") {
-            std::string name;
-            words >> name;
-            static const std::pair<const char*, SDL_Keycode> kKeys[] = {{"return", SDLK_RETURN},
-                                                                        {"backspace", SDLK_BACKSPACE},
-                                                                        {"escape", SDLK_ESCAPE},
-                                                                        {"f2", SDLK_F2},
-                                                                        {"f3", SDLK_F3}};
-            SDL_Keycode key = 0;
-            for (auto& [keyName, code] : kKeys)
-                if (name == keyName)
-                    key = code;
-            std::string extra;
-            if (!key || (words >> extra))
-                return refuse("unknown key \"" + name + "\"");
-            MouseStep step = mouseStep(frame, SDL_KEYDOWN);
-            step.key = key;
-            steps.push_back(step);
-            continue;
-        }
-        if (verb == "window") {
-            std::string name, extra;
-            words >> name;
-            static const std::pair<const char*, Uint8> kEvents[] = {
-                {"focus-lost", SDL_WINDOWEVENT_FOCUS_LOST},
-                {"focus-gained", SDL_WINDOWEVENT_FOCUS_GAINED},
-                {"minimize", SDL_WINDOWEVENT_MINIMIZED},
-                {"restore", SDL_WINDOWEVENT_RESTORED},
-                {"close", SDL_WINDOWEVENT_CLOSE}};
-            Uint8 event = 0;
-            for (auto& [eventName, code] : kEvents)
-                if (name == eventName)
-                    event = code;
-            if (!event || (words >> extra))
-                return refuse("unknown window event \"" + name + "\"");
-            MouseStep step = mouseStep(frame, SDL_WINDOWEVENT);
-            step.windowEvent = event;
-            steps.push_back(step);
-            continue;
-        }
-        if (verb == "orientation") {
-            static const std::pair<const char*, Orientation> kTurns[] = {
-                {"portrait", Orientation::Portrait},
-                {"landscape-left", Orientation::LandscapeLeft},
-                {"landscape-right", Orientation::LandscapeRight},
-                {"upside-down", Orientation::PortraitUpsideDown}};
-            std::string name, extra;
-            words >> name;
-            MouseStep step = mouseStep(frame, SDL_WINDOWEVENT);
-            for (auto& [turnName, turn] : kTurns)
-                if (name == turnName)
-                    step.turn = turn;
-            if (!step.turn || (words >> extra))
-                return refuse("unknown orientation \"" + name + "\"");
-            steps.push_back(step);
-            continue;
-        }
-        std::vector<double> a;
-        double v;
-        while (words >> v) {
-            if (!std::isfinite(v))
-                return refuse("bad number");
-            a.push_back(v);
-        }
-        if (!words.eof())
-            return refuse("bad number");
-        if (verb == "tap" && a.size() == 2) {
-            steps.push_back(mouseStep(frame, SDL_MOUSEBUTTONDOWN, a[0], a[1]));
-            steps.push_back(mouseStep(frame, SDL_MOUSEBUTTONUP, a[0], a[1]));
-        } else if (verb == "drag" && (a.size() == 4 || a.size() == 5)) {
-            int n = a.size() == 5 ? static_cast<int>(a[4]) : 10;
-            if (n < 1 || n > 10000)
-                return refuse("drag steps must be from 1 to 10000");
-            steps.push_back(mouseStep(frame, SDL_MOUSEBUTTONDOWN, a[0], a[1]));
-            for (int i = 1; i <= n; ++i)
-                steps.push_back(mouseStep(frame, SDL_MOUSEMOTION, a[0] + (a[2] - a[0]) * i / n,
-                                          a[1] + (a[3] - a[1]) * i / n));
-            steps.push_back(mouseStep(frame, SDL_MOUSEBUTTONUP, a[2], a[3]));
-        } else if (verb == "resize" && a.size() == 2) {
-            if (a[0] < 100 || a[0] > 8192 || a[1] < 100 || a[1] > 8192)
-                return refuse("window sizes must be from 100 to 8192");
-            steps.push_back(mouseStep(frame, SDL_WINDOWEVENT, a[0], a[1]));
-        } else if (verb == "accelerate" && a.size() == 3) {
-            if (!onAcceleration_)
-                return refuse("this window has no accelerometer to feed");
-            if (std::fabs(a[0]) > 100 || std::fabs(a[1]) > 100 || std::fabs(a[2]) > 100)
-                return refuse("accelerations must be from -100 to 100 g");
-            MouseStep step = mouseStep(frame, SDL_SENSORUPDATE, a[0], a[1]);
-            step.z = a[2];
-            steps.push_back(step);
-        } else if (verb == "wait" && a.size() == 1 && a[0] >= 0 && a[0] <= 86400) {
-            steps.push_back(mouseStep(a[0], 0, 0, 0));
-        } else {
-            return refuse("unknown or malformed step \"" + verb + "\"");
+            case Kind::Wait:
+                events.push_back(scriptEvent(step.seconds, 0));
+                break;
+            case Kind::Type:
+                for (auto& piece : textPieces(step.word)) {
+                    ScriptEvent event = scriptEvent(frame, SDL_TEXTINPUT);
+                    event.text = piece;
+                    events.push_back(event);
+                }
+                break;
+            case Kind::Key: {
+                static const std::pair<const char*, SDL_Keycode> kKeys[] = {{"return", SDLK_RETURN},
+                                                                            {"backspace", SDLK_BACKSPACE},
+                                                                            {"escape", SDLK_ESCAPE},
+                                                                            {"f2", SDLK_F2},
+                                                                            {"f3", SDLK_F3}};
+                ScriptEvent event = scriptEvent(frame, SDL_KEYDOWN);
+                for (auto& [name, code] : kKeys)
+                    if (step.word == name)
+                        event.key = code;
+                events.push_back(event);
+                break;
+            }
+            case Kind::Window: {
+                static const std::pair<const char*, Uint8> kEvents[] = {
+                    {"focus-lost", SDL_WINDOWEVENT_FOCUS_LOST},
+                    {"focus-gained", SDL_WINDOWEVENT_FOCUS_GAINED},
+                    {"minimize", SDL_WINDOWEVENT_MINIMIZED},
+                    {"restore", SDL_WINDOWEVENT_RESTORED},
+                    {"close", SDL_WINDOWEVENT_CLOSE}};
+                ScriptEvent event = scriptEvent(frame, SDL_WINDOWEVENT);
+                for (auto& [name, code] : kEvents)
+                    if (step.word == name)
+                        event.windowEvent = code;
+                events.push_back(event);
+                break;
+            }
+            case Kind::Resize:
+                events.push_back(scriptEvent(frame, SDL_WINDOWEVENT, step.a, step.b));
+                break;
+            case Kind::Cancel:
+            case Kind::Snapshot:
+            case Kind::Accelerate:
+            case Kind::Orientation: {
+                ScriptEvent event = scriptEvent(frame, kScriptAction);
+                event.step = step;
+                events.push_back(event);
+                break;
+            }
         }
     }
     bool wasEmpty = impl_->script.empty();
-    for (auto& s : steps)
-        impl_->script.push_back(s);
+    for (auto& event : events)
+        impl_->script.push_back(std::move(event));
     if (wasEmpty && !impl_->script.empty())
         impl_->nextStepTime = RunLoop::main().now() + impl_->script.front().delay;
     return true;
+}
+
+std::optional<TouchScriptError> SdlWindow::scriptFailure() const {
+    return impl_->scriptFailure;
 }
 
 void SdlWindow::setFrameInterval(double seconds) {

@@ -15,11 +15,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/TouchScript.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -78,15 +80,23 @@ class SdlWindow {
     void runFor(double seconds);
     void run();
 
-    // Queues synthetic input through the window system's event queue from a touch script
-    // (tap X Y, drag X1 Y1 X2 Y2 [STEPS], wait SECONDS) with the window's own steps: type TEXT
-    // (the rest of the line as typed text), key return|backspace|escape|f2|f3, resize W H (the
-    // window's size in points), orientation portrait|landscape-left|landscape-right|upside-down
-    // (the device turns and the window takes its screen's size), window
-    // focus-lost|focus-gained|minimize|restore|close. A bad line refuses the whole script with its
-    // line number. Steps are spaced a frame apart. "accelerate X Y Z" (g, -100 to 100) feeds the
-    // accelerometer handler.
-    bool queueMouseScript(std::string_view script, std::string* error);
+    // Queues a touch script (TouchScript.h, with the window's steps) as the window system's input:
+    // taps and drags as the mouse (whole points), down, move and up as touch fingers, typed text,
+    // keys, resizes and window events as theirs; cancel, snapshot, accelerate and orientation run
+    // in their place in the queue through the handlers below. A bad line refuses the whole script
+    // with its line number (as is a step whose handler is not set). Steps are spaced a frame apart.
+    bool queueTouchScript(std::string_view script, std::string* error);
+    // Takes a script's "snapshot NAME"; false stops the script (scriptFailure says where).
+    void setSnapshotHandler(std::function<bool(const std::string&)> handler) {
+        onSnapshot_ = std::move(handler);
+    }
+    // Turns the device for a script's "orientation NAME" (the host's one device turn, which
+    // resizes this window); false stops the script.
+    void setOrientationHandler(std::function<bool(Orientation)> handler) {
+        onOrientation_ = std::move(handler);
+    }
+    // The step that stopped the script, if one did.
+    std::optional<TouchScriptError> scriptFailure() const;
     // Seconds between frames (and between a script's steps); the display's refresh rate by
     // default. Set it before queueing a script.
     void setFrameInterval(double seconds);
@@ -132,7 +142,9 @@ class SdlWindow {
     struct Impl;
     SdlWindow();
     void pollAccelerometer(double now);
-    void waitForWork(double end);
+    void runScriptAction(const TouchScriptStep& step);
+    bool waitForWork(double end);
+    void reportFrameStats();
     std::unique_ptr<Impl> impl_;
     std::shared_ptr<View> root_;
     Size points_;
@@ -141,6 +153,8 @@ class SdlWindow {
     std::function<void(const std::string&)> onText_;
     std::function<void(SdlKey)> onKey_;
     std::function<void(bool)> onActivity_;
+    std::function<bool(const std::string&)> onSnapshot_;
+    std::function<bool(Orientation)> onOrientation_;
     std::function<AccelerometerState()> accelerometerState_;
     std::function<void(double, double, double)> onAcceleration_;
     std::function<GpuOverlay()> overlaySource_;
