@@ -343,6 +343,38 @@ TEST_F(WindowFixture, GpuOverlayIsDrawnOverTheTable) {
         glDeleteTextures(1, &texture);
 }
 
+// An overlay with twice the pixels it is shown at (the engine at the device's scale) is filtered:
+// a one-texel checker shows as its average, not as every other texel.
+TEST_F(WindowFixture, AnOverlayShownSmallerIsFiltered) {
+    if (!window->usesGL() || !window->makeGLCurrent())
+        GTEST_SKIP() << "no OpenGL ES on this display";
+    std::vector<uint8_t> texels;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const uint8_t v = (x + y) % 2 ? 255 : 0;
+            texels.insert(texels.end(), {v, v, v, 255});
+        }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 80, 80, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    window->setGpuOverlaySource([&] {
+        return platform::SdlWindow::GpuOverlay{texture, {0, 0, 40, 40}, true, 1};
+    });
+    platform::RunLoop::main().useVirtualClock();
+    window->runFor(0.1);
+    auto shot = window->screenshot();
+    ASSERT_TRUE(shot);
+    for (auto [x, y] : {std::pair{5, 5}, std::pair{20, 31}, std::pair{38, 2}})
+        EXPECT_NEAR(shot.pixelAt(x, y).green, 0.5, 0.05) << x << "," << y;
+    window->setGpuOverlaySource(nullptr);
+    if (window->makeGLCurrent())
+        glDeleteTextures(1, &texture);
+}
+
 #ifdef VELMORA_TEST_X11
 // The pixels the X server shows in the window named `title` (a child of the root window).
 std::vector<uint32_t> serverPixels(Display* display, const char* title, int w, int h) {

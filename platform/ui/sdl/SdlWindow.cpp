@@ -287,6 +287,11 @@ struct GlPresenter {
         }
         if (overlay.visible && overlay.texture) {
             glBindTexture(GL_TEXTURE_2D, overlay.texture);
+            // The engine's frame may have more pixels than it is shown at (the device's scale in
+            // a window of one pixel per point): scaled down it is filtered, not decimated, so thin
+            // lines and text keep their weight; one to one it is copied exactly.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
             glUniform1f(argbUniform, 0);
             glEnable(GL_BLEND);
             glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
