@@ -104,6 +104,8 @@ void printHelp() {
         "  --seconds N          run the (virtual) clock for N seconds before the snapshot (default 1)\n"
         "  --device NAME        phone, notched or tablet (default phone)\n"
         "  --orientation NAME   portrait, landscape-left, landscape-right, upside-down\n"
+        "  --scale N            pixels per point of the screen (the device's own by default; 1 makes a\n"
+        "                       headless snapshot pixel for pixel what a desktop window shows)\n"
         "  --bare-start         load, start EGL and SDL and quit: the reference of the launch benchmark\n"
         "  --cpu-report FILE    headless: write to FILE the CPU milliseconds of the main thread and of the\n"
         "                       process at the end, and of the process when the table was first drawn\n"
@@ -735,9 +737,10 @@ int main(int argc, char** argv) {
         std::string value;
         bool missing = false;
         bool matched = false;
-        for (std::string_view name : {"--data", "--bundle", "--game", "--seed", "--snapshot", "--script",
-                                      "--seconds", "--device", "--orientation", "--pick-image", "--pick-for",
-                                      "--backend-seed", "--play-win", "--then-script", "--cpu-report"}) {
+        for (std::string_view name :
+             {"--data", "--bundle", "--game", "--seed", "--snapshot", "--script", "--seconds", "--device",
+              "--orientation", "--scale", "--pick-image", "--pick-for", "--backend-seed", "--play-win",
+              "--then-script", "--cpu-report"}) {
             if (!optionValue(argc, argv, i, name, value, missing))
                 continue;
             matched = true;
