@@ -104,8 +104,12 @@ struct XServer {
         char buffer[32] = {};
         const ssize_t n = pid > 0 ? read(fds[0], buffer, sizeof buffer - 1) : 0;
         close(fds[0]);
-        if (n > 0)
-            display = ":" + std::string(buffer, static_cast<size_t>(n - (buffer[n - 1] == '\n')));
+        if (n > 0) {
+            std::string number(buffer);
+            while (!number.empty() && (number.back() == '\n' || number.back() == '\r'))
+                number.pop_back();
+            display = ":" + number;
+        }
     }
     ~XServer() {
         if (pid > 0) {
@@ -165,8 +169,7 @@ Run runHost(const fs::path& work, const std::string& script, const char* seconds
     env.push_back(std::string("LP_NUM_THREADS=") + (threads ? threads : "2"));
     if (const char* home = std::getenv("HOME"))
         env.push_back(std::string("HOME=") + home);
-    if (software)
-        env.push_back("VELMORA_SOFTWARE_WINDOW=1");
+    env.push_back(software ? "VELMORA_SOFTWARE_WINDOW=1" : "VELMORA_GL_WINDOW=1");
     std::vector<char*> envp;
     for (auto& e : env)
         envp.push_back(e.data());

@@ -303,6 +303,16 @@ struct GlPresenter {
     }
 };
 
+bool hasExtension(const char* list, const char* name) {
+    if (!list)
+        return false;
+    const size_t n = std::strlen(name);
+    for (const char* at = std::strstr(list, name); at; at = std::strstr(at + 1, name))
+        if ((at == list || at[-1] == ' ') && (at[n] == ' ' || at[n] == '\0'))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 struct SdlWindow::Impl {
@@ -315,6 +325,9 @@ struct SdlWindow::Impl {
     EGLDisplay eglDisplay = EGL_NO_DISPLAY;
     EGLSurface eglSurface = EGL_NO_SURFACE;
     GlPresenter presenter;
+    // eglSwapBuffersWithDamageKHR (or the EXT's): a swap hands the window system only what changed.
+    using SwapWithDamage = EGLBoolean (*)(EGLDisplay, EGLSurface, const EGLint*, EGLint);
+    SwapWithDamage swapWithDamage = nullptr;
     RetainedCompositor screen;
     double tableScale = 1;  // pixels per point of the table's picture: the window's own
     // The window surface keeps its back buffer through a swap: a frame redraws only what changed.
@@ -380,6 +393,32 @@ struct SdlWindow::Impl {
     }
 };
 
+// Whether presenting through GL costs the system less than the software window, with the
+// renderer's name (or the reason it does not) in `why`. A rasteriser on the CPU whose swap hands
+// the window system the whole window at every frame (no swap with damage) costs several times the
+// software window's CPU per frame, the X server's copy of the window included (bench_window_drag);
+// VELMORA_GL_WINDOW=1 keeps GL all the same.
+bool SdlWindow::glPresentsCheaper(Impl& impl, std::string* why) {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string name = renderer ? renderer : "an unnamed renderer";
+    const char* extensions = eglQueryString(impl.eglDisplay, EGL_EXTENSIONS);
+    for (const char* swap : {"EGL_KHR_swap_buffers_with_damage", "EGL_EXT_swap_buffers_with_damage"}) {
+        if (!impl.swapWithDamage && hasExtension(extensions, swap))
+            impl.swapWithDamage = reinterpret_cast<Impl::SwapWithDamage>(eglGetProcAddress(
+                std::strcmp(swap, "EGL_KHR_swap_buffers_with_damage") == 0 ? "eglSwapBuffersWithDamageKHR"
+                                                                           : "eglSwapBuffersWithDamageEXT"));
+    }
+    const bool cpu = name.find("llvmpipe") != std::string::npos ||
+                     name.find("softpipe") != std::string::npos || name.find("swrast") != std::string::npos;
+    const char* forced = std::getenv("VELMORA_GL_WINDOW");
+    if (cpu && !impl.swapWithDamage && !(forced && std::strcmp(forced, "1") == 0)) {
+        *why = name + " draws on the CPU and hands the whole window over at every swap";
+        return false;
+    }
+    *why = name;
+    return true;
+}
+
 SdlWindow::SdlWindow() : impl_(std::make_unique<Impl>()) {}
 SdlWindow::~SdlWindow() = default;
 
@@ -440,13 +479,24 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
             impl.preserved =
                 impl.eglSurface != EGL_NO_SURFACE &&
                 eglSurfaceAttrib(impl.eglDisplay, impl.eglSurface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED);
-            if (impl.eglDisplay == EGL_NO_DISPLAY || !impl.presenter.init(&why)) {
+            const bool ready = impl.eglDisplay != EGL_NO_DISPLAY && impl.presenter.init(&why);
+            const bool cheaper = !ready || glPresentsCheaper(impl, &why);
+            if (ready && cheaper)
+                logLine("window", "presenting through OpenGL ES (%s)%s", why.c_str(),
+                        impl.swapWithDamage ? ", only the damaged areas of a frame" : "");
+            if (!ready || !cheaper) {
+                impl.presenter.destroy();
                 SDL_GL_MakeCurrent(impl.window, nullptr);
                 SDL_GL_DeleteContext(impl.gl);
                 impl.gl = nullptr;
             }
+            if (!cheaper) {
+                logLine("window", "presenting through SDL's software renderer, which costs less here: %s",
+                        why.c_str());
+                why.clear();
+            }
         }
-        if (!impl.gl) {
+        if (!impl.gl && !why.empty()) {
             logLine("window", "no OpenGL ES on the window (%s): SDL's software renderer draws it",
                     why.c_str());
             if (impl.window)
@@ -840,6 +890,7 @@ void SdlWindow::present() {
     }
     impl.presenter.upload(impl.screen, damage);
     const double pixelsPerPoint = viewW / points_.width;
+    bool swapped = false;
     if (impl.preserved && !resized) {
         // The back buffer still shows the last frame: redraw where the table changed and where
         // the overlay was or is, if it changed.
@@ -859,10 +910,20 @@ void SdlWindow::present() {
                     add(o->frame.x() * pixelsPerPoint, o->frame.y() * pixelsPerPoint,
                         o->frame.width() * pixelsPerPoint, o->frame.height() * pixelsPerPoint);
         impl.presenter.draw(viewW, viewH, pixelsPerPoint, impl.tableScale, overlay, &region);
+        if (impl.swapWithDamage) {
+            // Rectangles with their origin at the bottom left, as EGL takes them.
+            std::vector<EGLint> rects;
+            for (const PixelRect& r : region)
+                rects.insert(rects.end(), {r.x, viewH - r.y - r.height, r.width, r.height});
+            if (impl.swapWithDamage(impl.eglDisplay, impl.eglSurface, rects.data(),
+                                    static_cast<EGLint>(region.size())))
+                swapped = true;
+        }
     } else {
         impl.presenter.draw(viewW, viewH, pixelsPerPoint, impl.tableScale, overlay);
     }
-    SDL_GL_SwapWindow(impl.window);
+    if (!swapped)
+        SDL_GL_SwapWindow(impl.window);
     previous.restore();
     impl.shown = overlay;
     impl.drawnW = viewW;

@@ -143,6 +143,7 @@ class SdlWindow {
     SdlWindow();
     void pollAccelerometer(double now);
     void runScriptAction(const TouchScriptStep& step);
+    static bool glPresentsCheaper(Impl& impl, std::string* why);
     bool waitForWork(double end);
     void reportFrameStats();
     std::unique_ptr<Impl> impl_;
