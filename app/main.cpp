@@ -8,6 +8,7 @@
 // rules' batch player instead.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "board/BlockAlertView.h"
 #include "board/BoardController.h"
@@ -704,6 +707,7 @@ int main(int argc, char** argv) {
     bool virtualClock = false;
     int windowChoice = -1;  // -1: decide from the display and the options
     bool secondsGiven = false;
+    std::vector<std::pair<std::string, std::string>> deviceOptions;  // name without "--", value
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -777,17 +781,24 @@ int main(int argc, char** argv) {
                 secondsText = value;
                 secondsGiven = true;
             } else {
-                std::string error;
-                if (!platform::DeviceProfile::current().applyOption(name.substr(2), value, &error)) {
-                    std::fprintf(stderr, "velmora: %s\n", error.c_str());
-                    return 2;
-                }
+                deviceOptions.emplace_back(std::string(name.substr(2)), value);
             }
             break;
         }
         if (!matched) {
             std::fprintf(stderr, "velmora: unknown option '%.*s' (see --help)\n",
                          static_cast<int>(arg.size()), arg.data());
+            return 2;
+        }
+    }
+    // The device preset first, then what changes it (its orientation, its scale), whatever the
+    // order given: "--scale 1 --device tablet" is a tablet at one pixel per point.
+    std::stable_partition(deviceOptions.begin(), deviceOptions.end(),
+                          [](const auto& option) { return option.first == "device"; });
+    for (const auto& [name, value] : deviceOptions) {
+        std::string error;
+        if (!platform::DeviceProfile::current().applyOption(name, value, &error)) {
+            std::fprintf(stderr, "velmora: %s\n", error.c_str());
             return 2;
         }
     }

@@ -24,53 +24,12 @@
 #include "platform/layers/DamageTracker.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/TouchScript.h"
+#include "platform/ui/sdl/EventPump.h"
 #include "platform/ui/sdl/GlPresenter.h"
 
 namespace platform {
 
 namespace {
-
-// One event of a queued script, due `delay` seconds after the one before it.
-struct ScriptEvent {
-    double delay = 0;  // seconds after the previous event
-    // SDL_MOUSEBUTTONDOWN / MOTION / UP, FINGERDOWN / MOTION / UP, TEXTINPUT, KEYDOWN, WINDOWEVENT,
-    // kScriptAction (a step the window runs itself, in queue order); 0 a pause.
-    Uint32 type = 0;
-    double x = 0, y = 0;  // points
-    std::string text;     // typed text
-    SDL_Keycode key = 0;
-    Uint8 windowEvent = 0;  // a WINDOWEVENT other than a resize (focus, minimise, close)
-    SDL_FingerID finger = 0;
-    TouchScriptStep step;  // of an action: cancel, snapshot, accelerate, orientation
-};
-
-// Stands for the window's own event type for script actions until SDL registers it.
-constexpr Uint32 kScriptAction = 0xFFFFFFFEu;
-// The touch device a script's fingers come from (no real device has this id).
-constexpr SDL_TouchID kScriptTouch = 0x5C12;
-
-ScriptEvent scriptEvent(double delay, Uint32 type, double x = 0, double y = 0) {
-    ScriptEvent event;
-    event.delay = delay;
-    event.type = type;
-    event.x = x;
-    event.y = y;
-    return event;
-}
-
-// SDL carries typed text in pieces of at most 31 bytes; pieces end on whole UTF-8 characters.
-std::vector<std::string> textPieces(const std::string& text) {
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = std::min(text.size(), start + 31);
-        while (end < text.size() && end > start + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-            --end;
-        pieces.push_back(text.substr(start, end - start));
-        start = end;
-    }
-    return pieces;
-}
 
 double processCpuMs() {
     timespec t{};
@@ -134,12 +93,9 @@ struct SdlWindow::Impl {
     int touch = -1;
     bool quit = false;
     double frameInterval = 1.0 / 60;
-    std::deque<ScriptEvent> script;
-    // Script actions pushed as events and not yet run, in queue order; the first failure stops
-    // the script.
-    std::deque<TouchScriptStep> actions;
+    // A queued script's events, and the step that stopped it.
+    SdlEventPump pump;
     std::optional<TouchScriptError> scriptFailure;
-    Uint32 actionEvent = 0;
     std::map<SDL_FingerID, int> fingers;  // touch fingers down -> feeder touches
     double nextStepTime = 0;
     // The application is active while the window has the focus and is not minimised.
@@ -318,7 +274,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
     // idle wait) and a script's actions.
     impl.wakeEvent = SDL_RegisterEvents(2);
     if (impl.wakeEvent != static_cast<Uint32>(-1)) {
-        impl.actionEvent = impl.wakeEvent + 1;
+        impl.pump.setActionEvent(impl.wakeEvent + 1);
         RunLoop::main().setWakeHandler([type = impl.wakeEvent] {
             SDL_Event e{};
             e.type = type;
@@ -357,79 +313,7 @@ bool SdlWindow::pumpEvents() {
     auto& impl = *impl_;
     // A script's events that are due go through the window system's queue like real input.
     double now = RunLoop::main().now();
-    const Uint32 windowId = SDL_GetWindowID(impl.window);
-    while (!impl.script.empty() && now >= impl.nextStepTime) {
-        ScriptEvent step = std::move(impl.script.front());
-        impl.script.pop_front();
-        SDL_Event e{};
-        e.type = step.type;
-        const int x = static_cast<int>(std::lround(step.x)), y = static_cast<int>(std::lround(step.y));
-        switch (step.type) {
-            case 0:
-                break;
-            case kScriptAction:
-                e.type = impl.actionEvent;
-                impl.actions.push_back(std::move(step.step));
-                SDL_PushEvent(&e);
-                break;
-            case SDL_TEXTINPUT:
-                e.text.windowID = windowId;
-                std::snprintf(e.text.text, sizeof e.text.text, "%s", step.text.c_str());
-                SDL_PushEvent(&e);
-                break;
-            case SDL_KEYDOWN:
-                e.key.windowID = windowId;
-                e.key.state = SDL_PRESSED;
-                e.key.keysym.sym = step.key;
-                SDL_PushEvent(&e);
-                break;
-            case SDL_WINDOWEVENT:
-                e.window.windowID = windowId;
-                if (step.windowEvent) {
-                    e.window.event = step.windowEvent;
-                } else {
-                    // A resize: the window system resizes the window; the size change it reports
-                    // may come late or not at all without a window manager, so the same change is
-                    // queued here too (a repeated size is not reported twice).
-                    SDL_SetWindowSize(impl.window, x, y);
-                    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-                    e.window.data1 = x;
-                    e.window.data2 = y;
-                }
-                SDL_PushEvent(&e);
-                break;
-            case SDL_FINGERDOWN:
-            case SDL_FINGERMOTION:
-            case SDL_FINGERUP:
-                // Touch positions travel as fractions of the window, as a touch screen gives them.
-                e.tfinger.touchId = kScriptTouch;
-                e.tfinger.fingerId = step.finger;
-                e.tfinger.x = static_cast<float>(step.x / points_.width);
-                e.tfinger.y = static_cast<float>(step.y / points_.height);
-                e.tfinger.pressure = 1;
-                e.tfinger.windowID = windowId;
-                SDL_PushEvent(&e);
-                break;
-            case SDL_MOUSEMOTION:
-                e.motion.windowID = windowId;
-                e.motion.x = x;
-                e.motion.y = y;
-                e.motion.state = SDL_BUTTON_LMASK;
-                SDL_PushEvent(&e);
-                break;
-            default:  // a button
-                e.button.windowID = windowId;
-                e.button.button = SDL_BUTTON_LEFT;
-                e.button.state = step.type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-                e.button.clicks = 1;
-                e.button.x = x;
-                e.button.y = y;
-                SDL_PushEvent(&e);
-                break;
-        }
-        if (!impl.script.empty())
-            impl.nextStepTime = now + impl.script.front().delay;
-    }
+    impl.pump.pushDue(now, impl.window, points_);
     pollAccelerometer(now);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -536,10 +420,9 @@ bool SdlWindow::pumpEvents() {
                 }
                 break;
             default:
-                if (impl.actionEvent && e.type == impl.actionEvent && !impl.actions.empty()) {
-                    TouchScriptStep action = std::move(impl.actions.front());
-                    impl.actions.pop_front();
-                    runScriptAction(action);
+                if (impl.pump.actionEvent() && e.type == impl.pump.actionEvent()) {
+                    if (auto action = impl.pump.takeAction())
+                        runScriptAction(*action);
                 }
                 break;
         }
@@ -561,8 +444,7 @@ void SdlWindow::runScriptAction(const TouchScriptStep& step) {
         // The first failure stops the script: what comes after it was written for a run that went on.
         if (!impl.scriptFailure)
             impl.scriptFailure = TouchScriptError{step.line, std::move(why)};
-        impl.script.clear();
-        impl.actions.clear();
+        impl.pump.clear();
     };
     switch (step.kind) {
         case TouchScriptStep::Kind::Cancel:
@@ -739,8 +621,8 @@ bool SdlWindow::waitForWork(double end) {
     double until = end;
     if (double due = loop.nextDueTime(); due >= 0)
         until = std::min(until, due);
-    if (!impl.script.empty())
-        until = std::min(until, impl.nextStepTime);
+    if (!impl.pump.done())
+        until = std::min(until, impl.pump.nextStepTime());
     if (impl.sensor)
         until = std::min(until, impl.nextSensorSample);
     if (onFrameStats_ && statsStart_ >= 0)
@@ -818,92 +700,7 @@ bool SdlWindow::queueTouchScript(std::string_view script, std::string* error) {
             *error = "line " + std::to_string(parsed.error->line) + ": " + parsed.error->message;
         return false;
     }
-    // Each step becomes the window system's events, a frame apart: the mouse for taps and drags,
-    // touch fingers for down, move and up; what has no event of its own runs as an action.
-    using Kind = TouchScriptStep::Kind;
-    const double frame = impl_->frameInterval;
-    std::deque<ScriptEvent> events;
-    for (const TouchScriptStep& step : parsed.steps) {
-        switch (step.kind) {
-            case Kind::Tap:
-                events.push_back(scriptEvent(frame, SDL_MOUSEBUTTONDOWN, step.a, step.b));
-                events.push_back(scriptEvent(frame, SDL_MOUSEBUTTONUP, step.a, step.b));
-                break;
-            case Kind::Drag:
-                events.push_back(scriptEvent(frame, SDL_MOUSEBUTTONDOWN, step.a, step.b));
-                for (int i = 1; i <= step.steps; ++i)
-                    events.push_back(scriptEvent(frame, SDL_MOUSEMOTION,
-                                                 step.a + (step.c - step.a) * i / step.steps,
-                                                 step.b + (step.d - step.b) * i / step.steps));
-                events.push_back(scriptEvent(frame, SDL_MOUSEBUTTONUP, step.c, step.d));
-                break;
-            case Kind::Down:
-            case Kind::Move:
-            case Kind::Up: {
-                const Uint32 type = step.kind == Kind::Down   ? SDL_FINGERDOWN
-                                    : step.kind == Kind::Move ? SDL_FINGERMOTION
-                                                              : SDL_FINGERUP;
-                ScriptEvent event = scriptEvent(frame, type, step.a, step.b);
-                event.finger = step.finger;
-                events.push_back(event);
-                break;
-            }
-            case Kind::Wait:
-                events.push_back(scriptEvent(step.seconds, 0));
-                break;
-            case Kind::Type:
-                for (auto& piece : textPieces(step.word)) {
-                    ScriptEvent event = scriptEvent(frame, SDL_TEXTINPUT);
-                    event.text = piece;
-                    events.push_back(event);
-                }
-                break;
-            case Kind::Key: {
-                static const std::pair<const char*, SDL_Keycode> kKeys[] = {{"return", SDLK_RETURN},
-                                                                            {"backspace", SDLK_BACKSPACE},
-                                                                            {"escape", SDLK_ESCAPE},
-                                                                            {"f2", SDLK_F2},
-                                                                            {"f3", SDLK_F3}};
-                ScriptEvent event = scriptEvent(frame, SDL_KEYDOWN);
-                for (auto& [name, code] : kKeys)
-                    if (step.word == name)
-                        event.key = code;
-                events.push_back(event);
-                break;
-            }
-            case Kind::Window: {
-                static const std::pair<const char*, Uint8> kEvents[] = {
-                    {"focus-lost", SDL_WINDOWEVENT_FOCUS_LOST},
-                    {"focus-gained", SDL_WINDOWEVENT_FOCUS_GAINED},
-                    {"minimize", SDL_WINDOWEVENT_MINIMIZED},
-                    {"restore", SDL_WINDOWEVENT_RESTORED},
-                    {"close", SDL_WINDOWEVENT_CLOSE}};
-                ScriptEvent event = scriptEvent(frame, SDL_WINDOWEVENT);
-                for (auto& [name, code] : kEvents)
-                    if (step.word == name)
-                        event.windowEvent = code;
-                events.push_back(event);
-                break;
-            }
-            case Kind::Resize:
-                events.push_back(scriptEvent(frame, SDL_WINDOWEVENT, step.a, step.b));
-                break;
-            case Kind::Cancel:
-            case Kind::Snapshot:
-            case Kind::Accelerate:
-            case Kind::Orientation: {
-                ScriptEvent event = scriptEvent(frame, kScriptAction);
-                event.step = step;
-                events.push_back(event);
-                break;
-            }
-        }
-    }
-    bool wasEmpty = impl_->script.empty();
-    for (auto& event : events)
-        impl_->script.push_back(std::move(event));
-    if (wasEmpty && !impl_->script.empty())
-        impl_->nextStepTime = RunLoop::main().now() + impl_->script.front().delay;
+    impl_->pump.queue(parsed.steps, impl_->frameInterval, RunLoop::main().now());
     return true;
 }
 
@@ -921,7 +718,7 @@ bool SdlWindow::isActive() const {
 }
 
 bool SdlWindow::scriptDone() const {
-    return impl_->script.empty();
+    return impl_->pump.done();
 }
 
 Image SdlWindow::screenshot() const {

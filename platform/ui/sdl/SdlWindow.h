@@ -1,14 +1,16 @@
 #pragma once
 // SdlWindow: the desktop window of the view tree (SDL2): shows the composited root layer at the
-// window's size and scale, turns the left mouse button into one touch (press, drag, release),
-// passes keyboard text and editing keys on, reports resizes, and drives the main run loop on the
-// real clock at the display's rate. It presents through OpenGL ES 2.0 (EGL on the window): the
-// table's picture is a texture at the window's own pixels, updated only where the layer tree
-// changed, a GPU overlay (the engine's frame, a texture of a context sharing the window's) is drawn
-// over it, a frame redraws only what changed where the surface keeps its back buffer, a frame in
-// which nothing changed is not drawn at all, and an idle window sleeps until input or the next
-// run-loop item. Without GL it falls back to SDL's software renderer and composites every frame.
-// Main thread only; one window per process.
+// window's size and scale, turns the left mouse button and touch fingers into touches, passes
+// keyboard text and editing keys on, reports resizes, and drives the main run loop on the real
+// clock at the display's rate (or a virtual one a frame at a time). It presents through OpenGL ES
+// 2.0 (EGL on the window, drawn by GlPresenter) where that costs the system less than SDL's
+// software renderer, which it falls back to otherwise (said in one log line): the table's picture
+// is a texture at the window's own pixels, updated only where the layer tree changed, the engine's
+// frame is drawn over it, a frame redraws only what changed where the surface keeps its back
+// buffer, and a frame in which nothing changed is not drawn at all; an exposure or a size change
+// draws the whole frame again. An idle window sleeps until input or the next run-loop item and
+// draws at once when woken. Touch scripts come in through SdlEventPump. Main thread only; one
+// window per process.
 //   auto w = platform::SdlWindow::open(root, {1024, 768}, 1, "Velmora", &error);
 //   w->runFor(seconds)  or  w->run()  (until the window is closed)
 
