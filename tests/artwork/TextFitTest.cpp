@@ -8,11 +8,25 @@
 
 namespace {
 
-// A stand-in font: every character (code point) 10 units wide at full size.
+// A stand-in font: every whole character (UTF-8 sequence) 10 units wide at full size; the bytes of
+// a character cut short draw nothing, so a cut inside a character would fit where it must not.
 TEST(TextFit, LabelsShrinkToHalfThenEndInAnEllipsis) {
     auto codePoints = [](const std::string& s) {
-        return std::count_if(s.begin(), s.end(),
-                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+        long whole = 0;
+        for (size_t i = 0; i < s.size();) {
+            const auto lead = static_cast<unsigned char>(s[i]);
+            const size_t length = lead < 0x80    ? 1
+                                  : lead >= 0xf0 ? 4
+                                  : lead >= 0xe0 ? 3
+                                  : lead >= 0xc0 ? 2
+                                                 : 0;
+            size_t next = i + 1;
+            while (next < s.size() && (static_cast<unsigned char>(s[next]) & 0xC0) == 0x80)
+                ++next;
+            whole += next - i == length ? 1 : 0;
+            i = next;
+        }
+        return whole;
     };
     const std::string e = "\xc3\xa9";  // é: two bytes
     std::string accents;
@@ -21,6 +35,12 @@ TEST(TextFit, LabelsShrinkToHalfThenEndInAnEllipsis) {
     std::string cutAccents;
     for (int i = 0; i < 19; ++i)
         cutAccents += e;
+    const std::string euro = "\xe2\x82\xac";  // €: three bytes
+    std::string euros, cutEuros;
+    for (int i = 0; i < 23; ++i)
+        euros += euro;
+    for (int i = 0; i < 19; ++i)
+        cutEuros += euro;
     const struct {
         std::string text;
         double box, minimumScale;
@@ -34,6 +54,7 @@ TEST(TextFit, LabelsShrinkToHalfThenEndInAnEllipsis) {
         {"Professor Quill of the Northern Reach", 100, 0.5, "Professor Quill of\u2026",
          0.5},                                               // space dropped
         {accents, 100, 0.5, cutAccents + "\u2026", 0.5},     // cut between characters, not bytes
+        {euros, 100, 0.5, cutEuros + "\u2026", 0.5},         // ... of three bytes as of two
         {"Tommy Two-Pair", 100, 1.0, "Tommy Two\u2026", 1},  // no shrinking allowed
         {"Klondike", 1, 0.5, "\u2026", 0.5},                 // not even a letter fits
     };

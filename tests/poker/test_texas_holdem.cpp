@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 #include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,30 @@ TEST(HoldEmLayoutRules, CardSizeSeatsAndBluff) {
         EXPECT_EQ(HoldEmSeatPoint(seat, 6, true).y, tabletY[seat]) << seat;
         EXPECT_EQ(HoldEmSeatPoint(seat, 6, false).y, phoneY[seat]) << seat;
     }
+    // The place of each seat for 2 to 8 players (tablet points of the ten places): no two seats
+    // share one.
+    const double placeX[] = {670, 358, 120, 120, 120, 358, 620, 926, 926, 926};
+    const double placeY[] = {129, 129, 224, 395, 576, 676, 676, 576, 395, 224};
+    const std::vector<int> places[] = {{0, 5},
+                                       {0, 5, 6},
+                                       {0, 3, 5, 6},
+                                       {0, 3, 5, 6, 8},
+                                       {0, 3, 4, 5, 6, 8},
+                                       {0, 3, 4, 5, 6, 7, 8},
+                                       {0, 1, 3, 4, 5, 6, 7, 8}};
+    for (int players = 2; players <= 8; ++players) {
+        const std::vector<int>& taken = places[players - 2];
+        ASSERT_EQ(static_cast<int>(taken.size()), players);
+        std::set<std::pair<double, double>> points;
+        for (int seat = 0; seat < players; ++seat) {
+            const auto p = HoldEmSeatPoint(seat, players, true);
+            const auto place = static_cast<std::size_t>(taken[static_cast<std::size_t>(seat)]);
+            EXPECT_EQ(p.x, placeX[place]) << players << " players, seat " << seat;
+            EXPECT_EQ(p.y, placeY[place]) << players << " players, seat " << seat;
+            EXPECT_TRUE(points.insert({p.x, p.y}).second)
+                << players << " players: seat " << seat << " shares its place";
+        }
+    }
     struct Bluff {
         double bluff, money, threshold;
     } cases[] = {{0.5, 500, 0.25}, {0.5, 5000, 0.5}, {0.5, 1000, 0.5}, {0.9, 0, 0}, {0, 500, 0}};
@@ -250,6 +275,9 @@ TEST_F(HoldEmTest, TabletTableLayout) {
     EXPECT_EQ(host.cardAt["localPlayer"].x, c.x - 20);
     EXPECT_EQ(game->holeSlot(0, 0)->position().x, c.x - 20 + 18);
     EXPECT_EQ(game->holeSlot(0, 0)->position().y, c.y - 50);
+    EXPECT_EQ(game->holeSlot(0, 1)->position().x, c.x - 20 + 28 + 54)
+        << "28 points past the player card, then the slot's width";
+    EXPECT_EQ(game->holeSlot(0, 1)->position().y, c.y - 50);
     EXPECT_EQ(game->holeSlot(2, 0)->position().y, layout.point(120, 768 - 576).y - 30);
     // Before the first hand: only the play and seat buttons, and the table's banner.
     EXPECT_TRUE(game->readyToPlay());

@@ -252,4 +252,19 @@ TEST_F(TurnsTest, SavedGameWithATurnItCannotPlayIsRefused) {
             EXPECT_FALSE(error.empty());
         }
     }
+    // A game whose turns are another game's.
+    struct TurnsOfAnotherGame : FixtureGame {
+        std::shared_ptr<Game> owner;
+        void encode(platform::ArchiveWriter& writer) const override {
+            writer.encodeObjectArray("players", players());
+            writer.encodeObjectArray("turns", owner->turns());
+        }
+    };
+    turn->setStatus(Turn::kOpen);
+    auto borrower = Game::make<TurnsOfAnotherGame>();
+    borrower->setClassName("FixtureGame");
+    borrower->owner = game;
+    std::string error;
+    EXPECT_EQ(platform::unarchiveObject(platform::archiveObject(borrower), &error), nullptr);
+    EXPECT_FALSE(error.empty());
 }

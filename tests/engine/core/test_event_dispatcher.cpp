@@ -395,6 +395,19 @@ TEST_F(EventDispatcherTest, ChangesMadeDuringADeliveryWaitForItsEnd) {
     EXPECT_EQ(take(), (Strings{"added"}));
     removed->release();
     fleeting->release();
+
+    // Its owner letting go of the dispatcher mid-delivery: it lasts until the delivery ends, and the
+    // listeners after the one that let go still hear the event.
+    auto* owned = new EventDispatcher();
+    owned->setEnabled(true);
+    auto* lettingGo = EventListenerCustom::create("e", [&](EventCustom*) {
+        heard_.push_back("owner gone");
+        owned->release();
+    });
+    owned->addEventListenerWithFixedPriority(lettingGo, 1);
+    owned->addEventListenerWithFixedPriority(recorder("e", "after"), 2);
+    owned->dispatchCustomEvent("e");
+    EXPECT_EQ(take(), (Strings{"owner gone", "after"}));
 }
 
 TEST_F(EventDispatcherTest, AnExceptionFromACallbackLeavesTheDispatcherUsable) {

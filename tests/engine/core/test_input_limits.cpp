@@ -46,6 +46,20 @@ TEST(InputLimitsPaths, JoinAddsOneSeparatorAndRefusesEscapes) {
     EXPECT_FALSE(engine::joinInsideFolder("res", "../a.png"));
 }
 
+// A name from a file goes into a log line cut after its 64th character (an escaped byte is one).
+TEST(InputLimitsNames, CutAfterSixtyFourCharacters) {
+    const std::string a63(63, 'a');
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {a63 + "b", a63 + "b"},
+        {a63 + "bc", a63 + "b..."},
+        {"\x1b" + a63.substr(1) + "bc", "\\x1b" + a63.substr(1) + "b..."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine::printableName(c.name), c.shown);
+}
+
 TEST(InputLimitsBudget, EachLimitRefusesOnceAndStaysRefused) {
     DocumentLimits limits;
     limits.maxDepth = 2;
@@ -67,6 +81,12 @@ TEST(InputLimitsBudget, EachLimitRefusesOnceAndStaysRefused) {
         DocumentBudget budget("Test", "nodes", limits);
         EXPECT_TRUE(budget.chargeNodes(3));
         EXPECT_FALSE(budget.chargeNodes(1));
+    }
+    {
+        DocumentBudget budget("Test", "wrapping nodes", limits);
+        EXPECT_TRUE(budget.chargeNodes(2));
+        EXPECT_FALSE(budget.chargeNodes(SIZE_MAX));  // no wrap-around past the limit
+        EXPECT_EQ(budget.nodes(), 2u);
     }
     {
         DocumentBudget budget("Test", "bytes", limits);

@@ -8,6 +8,7 @@
 #include "engine/core/Data.h"
 #include "engine/core/Map.h"
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/String.h"
 #include "engine/core/Vector.h"
 
@@ -100,7 +101,7 @@ TEST_F(EnginePool, PushedPoolTakesAutoreleasesAndDestroyInstanceClearsAll) {
     EXPECT_EQ(destroyed, 2);
 }
 
-TEST_F(EnginePool, VectorAndMapRetainWhatTheyHold) {
+TEST_F(EnginePool, VectorMapAndRefPtrRetainWhatTheyHold) {
     int destroyed = 0;
     auto* a = new Counted(&destroyed);
     auto* b = new Counted(&destroyed);
@@ -128,7 +129,17 @@ TEST_F(EnginePool, VectorAndMapRetainWhatTheyHold) {
     }
     EXPECT_EQ(a->getReferenceCount(), 1u);
     EXPECT_EQ(b->getReferenceCount(), 1u);
-    a->release();
+    {
+        // Assigning retains the new object before it releases the old: the one object a pointer
+        // alone keeps, assigned to that pointer, stays.
+        RefPtr<Counted> only(a);
+        a->release();
+        only = only.get();
+        only.reset(only.get());
+        EXPECT_EQ(only->getReferenceCount(), 1u);
+        EXPECT_EQ(destroyed, 0);
+    }
+    EXPECT_EQ(destroyed, 1);
     b->release();
     EXPECT_EQ(destroyed, 2);
 }

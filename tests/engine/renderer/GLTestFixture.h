@@ -4,7 +4,9 @@
 // transparent black, blend/depth/stencil/cull off, no program, buffers or textures bound, the
 // GL state cache and the default render-state block reset, the built-in render host with an
 // orthographic projection of the frame buffer (1 unit = 1 pixel, origin bottom left) and the
-// GL call counters at zero. When EGL cannot start the test is skipped with the reason.
+// GL call counters at zero. When EGL cannot start, each GL test is skipped with the reason and
+// the program then fails, naming it: a broken driver must not pass as green. A machine without
+// GL may skip them on purpose with VELMORA_GL_TESTS_OPTIONAL=1 (CI never sets it).
 // llvmpipe's thread count is fixed (LP_NUM_THREADS, 2 unless already set).
 #pragma once
 
@@ -23,7 +25,8 @@ class GLTest : public ::testing::Test {
     static constexpr int kWidth = 256;
     static constexpr int kHeight = 256;
 
-    // The shared context, or null (with sharedContextError() saying why).
+    // The shared context, or null (with sharedContextError() saying why). A fixture that asks
+    // for it without deriving from GLTest skips its test on null; the program still fails.
     static GLContext* sharedContext();
     static const std::string& sharedContextError();
 

@@ -70,23 +70,31 @@ TEST_F(Scale9SpriteTest, FillUnderAnOpaqueCentreLeavesOutWhatItHides) {
         float rotation;
         bool emptyFillBetween;
         long fillVertices;  // of the fill(s)
+        int pair = -1;      // the two cases of a pair (with and without the empty fill) look the same
+        int border = 3;     // texels of translucent border
+        bool additive = false;
     };
     const Case cases[] = {
-        {"opaque centre", -1, -1, 255, 0, false, 24},
-        {"an empty fill between", -1, -1, 255, 0, true, 4 + 4},
+        {"opaque centre", -1, -1, 255, 0, false, 24, 0},
+        {"an empty fill between", -1, -1, 255, 0, true, 4 + 4, 0},
+        // The fill left out stops inside the centre: the translucent texel just outside its
+        // opaque ring still shows the fill.
+        {"border one texel from the centre", -1, -1, 255, 0, false, 24, 1, 4},
+        {"border one texel from the centre, an empty fill between", -1, -1, 255, 0, true, 4 + 4, 1, 4},
         {"translucent texel in the centre", 8, 8, 255, 0, false, 4},
         {"translucent texel the filter reaches", 4, 8, 255, 0, false, 4},
         {"translucent picture", -1, -1, 200, 0, false, 4},
         {"turned picture", -1, -1, 255, 30, false, 4},
+        {"additive blend", -1, -1, 255, 0, false, 4, -1, 3, true},
     };
-    std::vector<uint8_t> pictures[2];
+    std::vector<uint8_t> pictures[2][2];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // A 3-texel translucent border around an opaque green centre; the caps are 5 texels.
+        // A translucent border around an opaque green centre; the caps are 5 texels.
         std::vector<uint32_t> texels;
         for (int y = 0; y < 16; ++y) {
             for (int x = 0; x < 16; ++x) {
-                const bool border = x < 3 || x >= 13 || y < 3 || y >= 13;
+                const bool border = x < c.border || x >= 16 - c.border || y < c.border || y >= 16 - c.border;
                 const bool odd = x == c.translucentX && y == c.translucentY;
                 texels.push_back(border || odd ? kTranslucentRed : kGreen);
             }
@@ -100,6 +108,8 @@ TEST_F(Scale9SpriteTest, FillUnderAnOpaqueCentreLeavesOutWhatItHides) {
         sprite->setPosition(Vec2(70, 60));  // 20..120 x 20..100, the centre 25..115 x 25..95
         sprite->setOpacity(c.opacity);
         sprite->setRotation(c.rotation);
+        if (c.additive)
+            sprite->setBlendFunc(BlendFunc::ADDITIVE);
         scene->addChild(sprite);
         renderer_->setClearColor(Color4F(0, 0, 0, 0));
         renderer_->clear();
@@ -107,12 +117,14 @@ TEST_F(Scale9SpriteTest, FillUnderAnOpaqueCentreLeavesOutWhatItHides) {
         render(scene);
 
         EXPECT_EQ(renderer_->getDrawnVertices(), 54 + c.fillVertices);
-        if (&c - cases < 2) {
+        if (c.pair >= 0) {
             EXPECT_PIXEL_NEAR(pixel(70, 60), kGreen, 0) << "the centre";
-            pictures[&c - cases] = context().readPixels(0, 0, kWidth, kHeight);
+            pictures[c.pair][c.emptyFillBetween] = context().readPixels(0, 0, kWidth, kHeight);
         }
     }
-    EXPECT_TRUE(pictures[0] == pictures[1]) << "the picture with the fill left out under the centre";
+    for (const auto& pair : pictures)
+        EXPECT_TRUE(pair[0] == pair[1])
+            << "the picture with the fill left out under the centre (pair " << &pair - pictures << ")";
 }
 
 TEST_F(Scale9SpriteTest, NodeRules) {

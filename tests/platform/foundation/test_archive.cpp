@@ -210,6 +210,11 @@ TEST_F(ArchiveTest, BadArchivesFailWithAReason) {
     trailing.push_back(0);
     auto badStatus = makeGame(2);
     badStatus->turns[0]->status = 9;
+    // The root's reference (its last byte, object 0) moved to one past the last record.
+    auto pastTheEnd = good;
+    ASSERT_LT(good[5], 0x80) << "an object count of one byte";
+    ASSERT_EQ(good.back(), 0);
+    pastTheEnd.back() = good[5];
     std::vector<Case> cases = {
         {"empty", {}, nullptr},
         {"not an archive", {'h', 'e', 'l', 'l', 'o'}, nullptr},
@@ -218,6 +223,7 @@ TEST_F(ArchiveTest, BadArchivesFailWithAReason) {
         {"a plain value", platform::archiveValue(PlistValue(3)), nullptr},
         {"unknown class", good, [] { platform::ArchiveRegistry::shared().clear(); }},
         {"object refuses itself", platform::archiveObject(badStatus), nullptr},
+        {"a reference one past the last record", pastTheEnd, nullptr},
     };
     for (auto& c : cases) {
         SetUp();

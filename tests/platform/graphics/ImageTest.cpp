@@ -41,6 +41,49 @@ uint32_t crc32(const uint8_t* data, size_t size) {
     return ~crc;
 }
 
+// An 8-bit grey PNG of width x height whose rows come in the seven interlaced passes, each pixel
+// shade(x, y).
+std::vector<uint8_t> interlacedGreyPNG(uint32_t width, uint32_t height,
+                                       uint8_t (*shade)(uint32_t, uint32_t)) {
+    // Each pass: first column, first row, column step, row step.
+    const uint32_t passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                   {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    std::vector<uint8_t> raw;
+    for (const auto& p : passes) {
+        if (p[0] >= width || p[1] >= height)
+            continue;
+        for (uint32_t y = p[1]; y < height; y += p[3]) {
+            raw.push_back(0);  // no filter
+            for (uint32_t x = p[0]; x < width; x += p[2])
+                raw.push_back(shade(x, y));
+        }
+    }
+    uLongf packedSize = compressBound(raw.size());
+    std::vector<uint8_t> packed(packedSize);
+    compress2(packed.data(), &packedSize, raw.data(), raw.size(), 9);
+    packed.resize(packedSize);
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<uint8_t>(data.size() >> shift));
+        const size_t start = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        const uint32_t crc = crc32(&png[start], png.size() - start);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<uint8_t>(crc >> shift));
+    };
+    std::vector<uint8_t> header;
+    for (uint32_t side : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(static_cast<uint8_t>(side >> shift));
+    header.insert(header.end(), {8, 0, 0, 0, 1});  // 8-bit grey, interlaced
+    chunk("IHDR", header);
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    return png;
+}
+
 class TempDir {
   public:
     TempDir() {
@@ -222,6 +265,27 @@ TEST(GraphicsImageTest, PNGLargerThanWantedIsReducedByBlockMeans) {
     const auto reducedUnended = Image::decodeFitting(unended, {3, 3}, 2);
     ASSERT_TRUE(reducedUnended.has_value());
     EXPECT_EQ(reducedUnended->rawPixelAt(3, 1), 0x40404040u);
+    // A height that is no multiple of the block: the bottom row of blocks holds the one row left.
+    auto odd = GraphicsContext::createBitmap(4, 5);
+    odd->setFillColor(Color::white());
+    odd->fillRect({0, 4, 4, 1});
+    const auto oddReduced = Image::decodeFitting(odd->takeImage().encodePNG(), {2, 2});
+    ASSERT_TRUE(oddReduced.has_value());
+    EXPECT_EQ(oddReduced->pixelHeight(), 3);
+    EXPECT_EQ(oddReduced->rawPixelAt(1, 1), 0u);
+    EXPECT_EQ(oddReduced->rawPixelAt(1, 2), 0xffffffffu) << "the mean of one row, not of two";
+    // An interlaced file (its rows come in passes) is not read reduced: it decodes whole.
+    const std::vector<uint8_t> interlaced =
+        interlacedGreyPNG(9, 7, [](uint32_t x, uint32_t y) { return static_cast<uint8_t>(10 * x + y); });
+    const auto interlacedWhole = Image::decodeFitting(interlaced, {3, 3});
+    ASSERT_TRUE(interlacedWhole.has_value());
+    EXPECT_EQ(interlacedWhole->pixelWidth(), 9);
+    EXPECT_EQ(interlacedWhole->pixelHeight(), 7);
+    const int points[][2] = {{0, 0}, {8, 6}, {5, 2}, {3, 5}};
+    for (const auto& [x, y] : points) {
+        const uint32_t v = 10u * static_cast<uint32_t>(x) + static_cast<uint32_t>(y);
+        EXPECT_EQ(interlacedWhole->rawPixelAt(x, y), 0xff000000u | v << 16 | v << 8 | v) << x << ", " << y;
+    }
 }
 
 // A grey PNG of 4100 x 4100, over what a whole decode takes: refused whole, read when it may be
