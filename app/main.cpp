@@ -46,6 +46,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/Random.h"
@@ -60,6 +61,7 @@
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/View.h"
 #include "platform/ui/sdl/SdlWindow.h"
+#include "poker/TexasHoldEm.h"
 #include "table/CardGame.h"
 #include "table/VUZAudioController.h"
 #include "tools/batch_player/BatchPlayer.h"
@@ -110,8 +112,9 @@ void printHelp() {
         "  --scale N            pixels per point of the screen (the device's own by default; 1 makes a\n"
         "                       headless snapshot pixel for pixel what a desktop window shows)\n"
         "  --bare-start         load, start EGL and SDL and quit: the reference of the launch benchmark\n"
-        "  --cpu-report FILE    headless: write to FILE the CPU milliseconds of the main thread and of the\n"
-        "                       process at the end, and of the process when the table was first drawn\n"
+        "  --cpu-report FILE    write to FILE the CPU milliseconds of the main thread and of the process\n"
+        "                       at the end, and of the process (and its peak memory) when the table was\n"
+        "                       first shown (headless: drawn), and at each later step of the launch\n"
         "  --batch [OPTIONS]    run the batch player: --games N,N --first-seed S --deals N --max-moves N\n"
         "                       --verbose");
 }
@@ -205,15 +208,10 @@ double cpuMilliseconds(const rusage& usage) {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-// The whole process's CPU milliseconds (every thread, user + system) when the host had first
-// drawn the table: the launch a user waits for, before any PNG encoding. Negative until then.
-double firstFrameCpuMs = -1;
-
-// Headless, the table is drawn only for a snapshot: the first one drawn is the first frame.
+// Headless, the table is drawn only for a snapshot: the first one drawn is the first frame (the
+// launch a user waits for, before any PNG encoding). The window notes its first present.
 void noteTableDrawn() {
-    rusage usage{};
-    if (firstFrameCpuMs < 0 && getrusage(RUSAGE_SELF, &usage) == 0)
-        firstFrameCpuMs = cpuMilliseconds(usage);
+    platform::Launch::firstFrameShown();
 }
 
 // Draws the window's layer tree at the device's scale and writes it as PNG; false with a log
@@ -233,16 +231,24 @@ bool writeTableSnapshot(platform::View& window, const std::string& path) {
 // --cpu-report, for the launch benchmark, which reads the whole process's CPU from outside as
 // well: the main thread's CPU milliseconds (user + system) at the end (work on other threads,
 // the texture cache's loader, is what the main thread did not wait on), the whole process's at
-// the end, the whole process's when the first table frame was drawn (-1 if none was), and the
-// texture cache's loader threads' (the menus' pictures loaded ahead).
+// the end, the whole process's and its peak memory when the first table frame was shown (-1 if
+// none was), the texture cache's loader threads' (the menus' pictures loaded ahead), then the
+// process's CPU at each step of the launch in the order they came (step_NAME_ms).
 void writeCpuReport(const std::string& path) {
     rusage thread{}, process{};
     if (getrusage(RUSAGE_THREAD, &thread) != 0 || getrusage(RUSAGE_SELF, &process) != 0)
         return;
+    platform::LaunchStep first{"", -1, -1};
+    for (const auto& step : platform::Launch::steps())
+        if (step.name == "first_frame")
+            first = step;
     if (std::FILE* out = std::fopen(path.c_str(), "w")) {
-        std::fprintf(out, "main_thread_ms %.1f\nprocess_ms %.1f\nfirst_frame_ms %.1f\n",
-                     cpuMilliseconds(thread), cpuMilliseconds(process), firstFrameCpuMs);
+        std::fprintf(out,
+                     "main_thread_ms %.1f\nprocess_ms %.1f\nfirst_frame_ms %.1f\nfirst_frame_peak_MB %.1f\n",
+                     cpuMilliseconds(thread), cpuMilliseconds(process), first.cpuMs, first.peakMB);
         std::fprintf(out, "loader_thread_ms %.1f\n", engine::TextureCache::loaderThreadCpuSeconds() * 1e3);
+        for (const auto& step : platform::Launch::steps())
+            std::fprintf(out, "step_%s_ms %.1f\n", step.name.c_str(), step.cpuMs);
         std::fclose(out);
     }
 }
@@ -309,6 +315,15 @@ void printSlotMachine(BoardController& controller, const platform::View& root) {
                     controller.getDailySpinTotal());
 }
 
+// A script's device turn: made when the game allows it (the window takes the screen's new shape
+// and the table follows), else refused in one line.
+void turnFromScript(BoardController& controller, platform::Orientation orientation) {
+    if (controller.turnDevice(orientation) == BoardController::DeviceTurn::Refused)
+        std::printf("orientation %s refused: %s allows %s\n", BoardController::orientationName(orientation),
+                    controller.sCurrentGameNameHuman().c_str(),
+                    BoardController::orientationNames(controller.allowedOrientations()).c_str());
+}
+
 // The snapshot a script asks for: beside the final snapshot, its name followed by the label.
 std::string labelledSnapshot(const std::string& snapshot, const std::string& label) {
     std::filesystem::path path(snapshot);
@@ -320,6 +335,14 @@ std::string labelledSnapshot(const std::string& snapshot, const std::string& lab
 bool showEngineStats = false;
 // --frame-stats: the window prints its frames drawn and skipped and the CPU time, each second.
 bool showFrameStats = false;
+
+// Every layer of the tree under `layer`, itself included (a piece left behind shows as one more).
+int countLayers(const platform::Layer& layer) {
+    int count = 1;
+    for (const auto& sub : layer.sublayers())
+        count += countLayers(*sub);
+    return count;
+}
 
 // The options the menus set, as the table has them in force.
 void printOptions(BoardController& controller) {
@@ -408,8 +431,11 @@ bool playStoredWin(BoardController& controller, const std::filesystem::path& poo
 // table's. Without OpenGL ES the table runs on alone (the reason is logged).
 void startEngineStats(VLSAppDelegate& delegate, engine::GLContext* context = nullptr) {
     std::string error;
-    auto* overlay = engine::EngineOverlay::start(
-        delegate.glView(), {static_cast<float>(platform::DeviceProfile::current().scale), context}, &error);
+    auto* overlay =
+        engine::EngineOverlay::start(delegate.glView(),
+                                     {static_cast<float>(platform::DeviceProfile::current().scale), context,
+                                      delegate.glView() ? delegate.glView()->depthFormat() : 0x88F0u},
+                                     &error);
     if (!overlay)
         return;
     engine::Director* director = engine::Director::getInstance();
@@ -451,23 +477,8 @@ void shutdownEngine(std::unique_ptr<menus::AppDelegate>& application) {
     engine::EngineOverlay::shutdown();
 }
 
-// The screen takes a new shape: the table's window view and the table follow (a device turn, or
-// a resize of the desktop window).
-void applyScreenSize(platform::View& root, BoardController& controller, platform::Size size) {
-    root.setFrame({0, 0, size.width, size.height});
-    controller.viewWillTransitionToSize(size);
-}
-
-// The device turns for a script: the screen's new shape in points, which both hosts apply (the
-// window by taking that size).
-platform::Size turnDevice(platform::Orientation orientation) {
-    auto& device = platform::DeviceProfile::current();
-    device.orientation = orientation;
-    return {device.boundsWidth(), device.boundsHeight()};
-}
-
-// A snapshot a script asks for, written beside the final one; a poker table's slot machine is
-// printed with it.
+// A snapshot a script asks for, written beside the final one; a poker table's slot machine, and a
+// hold'em table's hand, are printed with it.
 bool takeScriptSnapshot(BoardController& controller, const platform::View& root, const std::string& snapshot,
                         const std::string& label, const std::function<bool(const std::string&)>& write) {
     const std::string path = labelledSnapshot(snapshot, label);
@@ -476,6 +487,8 @@ bool takeScriptSnapshot(BoardController& controller, const platform::View& root,
     std::printf("snapshot %s: %s\n", label.c_str(), path.c_str());
     if (std::dynamic_pointer_cast<PokerGame>(controller.game()))
         printSlotMachine(controller, root);
+    if (auto holdEm = std::dynamic_pointer_cast<TexasHoldEm>(controller.game()))
+        std::printf("hand: %s\n", holdEm->handSummary().c_str());
     return true;
 }
 
@@ -512,36 +525,52 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             VUZAudioController::resetShared();
             return 1;
         }
+        // The engine's context (its frame buffer at the window's pixels) is made when the engine
+        // starts, a frame after the window's first: the first frame does not wait for it.
         std::unique_ptr<engine::GLContext> engineContext;
-        if (window->makeGLCurrent()) {
-            engineContext = engine::GLContext::createSharedWithCurrent(
-                static_cast<int>(screen.width * device.scale), static_cast<int>(screen.height * device.scale),
-                &error);
-            if (!engineContext)
-                platform::logLine("host", "the engine cannot share the window's GL context: %s",
-                                  error.c_str());
+        bool engineContextTried = false;
+        auto makeEngineContext = [&]() -> engine::GLContext* {
+            if (engineContextTried)
+                return engineContext.get();
+            engineContextTried = true;
+            if (window->makeGLCurrent()) {
+                engineContext = engine::GLContext::createSharedWithCurrent(
+                    static_cast<int>(screen.width * device.scale),
+                    static_cast<int>(screen.height * device.scale), &error);
+                if (!engineContext)
+                    platform::logLine("host", "the engine cannot share the window's GL context: %s",
+                                      error.c_str());
+            }
+            return engineContext.get();
+        };
+        auto engineApplication = makeEngineApplication(true);
+        // The window's first frame does not wait for the engine: it starts a frame after it.
+        if (engineApplication) {
+            engineApplication->setStartsAfterFirstFrame(true);
+            engineApplication->setContextMaker(makeEngineContext);
         }
-        auto engineApplication = makeEngineApplication(true, engineContext.get());
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
         auto* controller = delegate.controller().get();
         if (showEngineStats)
-            startEngineStats(delegate, engineContext.get());
+            startEngineStats(delegate, makeEngineContext());
         startRequestedGame(*controller, game);
         auto root = delegate.window();
         window->setRoot(root);
-        // The engine's frame is drawn over the table by the window on the GPU.
-        if (auto* overlay = engine::EngineOverlay::shared(); overlay && engineContext) {
-            overlay->setPresentsOnGPU(true);
-            window->setGpuOverlaySource([] {
+        // The engine's frame is drawn over the table by the window on the GPU, from the engine's
+        // start on, when it draws in the context that shares the window's.
+        if (window->usesGL())
+            window->setGpuOverlaySource([&engineContext] {
                 platform::SdlWindow::GpuOverlay shown;
-                if (auto* running = engine::EngineOverlay::shared()) {
+                auto* running = engine::EngineOverlay::shared();
+                if (running && engineContext) {
+                    if (!running->presentsOnGPU())
+                        running->setPresentsOnGPU(true);
                     auto frame = running->gpuFrame();
                     shown = {frame.texture, frame.frame, frame.visible, frame.generation};
                 }
                 return shown;
             });
-        }
         if (showFrameStats)
             window->setFrameStatsHandler([](const platform::SdlWindow::FrameStats& second, double cpuMs) {
                 std::printf("frames: drawn %ld, skipped %ld, cpu %.1f ms/s\n", second.drawn, second.skipped,
@@ -552,13 +581,10 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             window->setFrameInterval(1.0 / 60);
         // The window plays the device's on-screen keyboard: a text prompt rises above it.
         platform::Keyboard::setEmulated(true);
-        // A resize is a size change of the table: rebuilt at the new size around the same game.
+        // A resize is a size change of the table: rebuilt at the new size around the same game, in
+        // a shape the game allows; another shape keeps the last layout, shown scaled to fit.
         window->setResizeHandler(
-            [root, controller](platform::Size size) { applyScreenSize(*root, *controller, size); });
-        window->setOrientationHandler([shown = window.get()](platform::Orientation orientation) {
-            shown->resize(turnDevice(orientation));
-            return true;
-        });
+            [controller](platform::Size size) { controller->screenDidChangeSize(size); });
         // A script's snapshot is what the window shows.
         const std::string snapshotBase =
             snapshot.empty() ? (platform::Paths::shared().dataDir() / "snapshot.png").string() : snapshot;
@@ -584,9 +610,17 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
                 platform::logLine("host", "in the background: game and statistics saved");
             }
         });
-        // The board turning its screen (a hold'em table on an upright board) resizes the window.
+        // The device turning (a script's step, or a game that needs another shape) resizes the
+        // window; the board has laid itself out for the size already.
         auto* shown = window.get();
-        controller->setOrientationRequestHandler([shown](platform::Size size) { shown->resize(size); });
+        controller->setOrientationRequestHandler(
+            [shown](platform::Size size) { shown->resize(size, false); });
+        window->setTurnHandler(
+            [controller](platform::Orientation orientation) { turnFromScript(*controller, orientation); });
+        // A game started before the handler was set (a hold'em table on an upright screen) may
+        // have turned the device already.
+        if (root->bounds().size != shown->sizeInPoints())
+            shown->resize(root->bounds().size, false);
         // Keyboard text goes to a text prompt that is up, else to the engine while one of its edit
         // boxes holds the keyboard; F2 and F3 open the picture picker.
         auto prompt = [controller]() -> std::shared_ptr<BlockTextPromptAlertView> {
@@ -682,6 +716,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             std::printf("frames in all: drawn %ld, skipped %ld\n", total.drawn, total.skipped);
         }
         controller->setOrientationRequestHandler(nullptr);
+        window->setTurnHandler(nullptr);
         window->setActivityHandler(nullptr);
         window->setGpuOverlaySource(nullptr);
         delegate.applicationWillTerminate();
@@ -781,6 +816,13 @@ int main(int argc, char** argv) {
                 secondsText = value;
                 secondsGiven = true;
             } else {
+                // Checked here, applied below in one order.
+                std::string error;
+                platform::DeviceProfile checked = platform::DeviceProfile::current();
+                if (!checked.applyOption(name.substr(2), value, &error)) {
+                    std::fprintf(stderr, "velmora: %s\n", error.c_str());
+                    return 2;
+                }
                 deviceOptions.emplace_back(std::string(name.substr(2)), value);
             }
             break;
@@ -860,8 +902,12 @@ int main(int argc, char** argv) {
         windowChoice = hasDisplay && !headlessOptions ? 1 : 0;
     if (windowChoice == 1) {
         installPicker(pickImage, true);
-        return runWindowed(seedText.empty() ? -1 : seed, game, scriptText, secondsGiven ? seconds : -1,
-                           snapshot, printState, pickFor, virtualClock, playWin, thenText);
+        const int status =
+            runWindowed(seedText.empty() ? -1 : seed, game, scriptText, secondsGiven ? seconds : -1, snapshot,
+                        printState, pickFor, virtualClock, playWin, thenText);
+        if (!cpuReport.empty())
+            writeCpuReport(cpuReport);
+        return status;
     }
     if (snapshot.empty())
         snapshot = (paths.dataDir() / "snapshot.png").string();
@@ -898,7 +944,7 @@ int main(int argc, char** argv) {
                     [&](const std::string& path) { return writeTableSnapshot(*window, path); });
             };
             auto turn = [&](platform::Orientation orientation) {
-                applyScreenSize(*window, *controller, turnDevice(orientation));
+                turnFromScript(*controller, orientation);
                 return true;
             };
             if (auto error = platform::runTouchScript(feeder, text, takeSnapshot, feedAccelerometer, turn)) {
@@ -935,6 +981,7 @@ int main(int argc, char** argv) {
             if (auto g = controller->game())
                 std::printf("%s\n", g->stateString().c_str());
             printOptions(*controller);
+            std::printf("layers: %d\n", countLayers(*delegate.window()->layer()));
         }
         printTableScore(*controller);
         printMenus();

@@ -109,6 +109,7 @@ const std::string& BoardController::sCurrentGameNameHuman() const {
 }
 
 int BoardController::supportedInterfaceOrientations() const {
+    // Masks as the phone's system numbers them (orientationMaskBit).
     constexpr int kPortrait = 2, kLandscape = 24, kAll = 30;
     if (currentGameNumber_ == kTexasHoldEmGame || currentGameNumber_ == kTexasHoldEmProGame)
         return kLandscape;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "board/BlockAlertView.h"  // BlockAlertHost
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/services/ObjectStore.h"
@@ -281,6 +282,35 @@ class BoardController : public TableServices,
     // The host's size change; `cancelled` when the transition did not complete.
     void viewWillTransitionToSize(platform::Size size, bool cancelled = false);
     static bool shouldAutorotate() { return true; }
+
+    // ---- Device turns: the one decision both hosts ask (BoardControllerRotation.cpp) ----
+    // The mask bit of an orientation as the phone's system numbers them: portrait 2, upside-down
+    // 4, landscape right 8, landscape left 16.
+    static int orientationMaskBit(platform::Orientation orientation);
+    // The orientations offered now: this controller's answer narrowed by the application's own
+    // (no upside-down on a phone).
+    int allowedOrientations() const;
+    bool allowsOrientation(platform::Orientation orientation) const;
+    enum class DeviceTurn { Turned, Unchanged, Refused };
+    // The device turns: refused (nothing changes, one log line) when the orientations offered
+    // now do not include it; otherwise the device takes the orientation, the host's window takes
+    // the screen's shape (the orientation request handler, else the board's own window) and the
+    // table is rebuilt for it, a finger's drag ended first.
+    DeviceTurn turnDevice(platform::Orientation orientation);
+    // The host's screen took another size (a desktop window resized by the user): the shape's
+    // orientation is asked for as a turn. False when the game does not allow that shape: the
+    // table keeps its last allowed layout and size, and the host shows it scaled to fit.
+    bool screenDidChangeSize(platform::Size size);
+    // A device held in an orientation no longer offered (after a game change or a lock change)
+    // turns to an offered one, as the phone would: now, or on the run loop's next turn (after the
+    // game start that asked).
+    void turnToAllowedOrientation();
+    // The same on the run loop's next turn (after the menu's button that changed the lock).
+    void turnToAllowedOrientationSoon();
+    // The script names of the four orientations ("portrait", "upside-down", "landscape-left",
+    // "landscape-right") and of the ones a mask offers, comma-separated.
+    static const char* orientationName(platform::Orientation orientation);
+    static std::string orientationNames(int mask);
     // The message-of-the-day alert (its text stays readable for the host and tests).
     void showMessageOfTheDay(const std::string& text);
     const std::string& messageOfTheDay() const { return messageOfTheDay_; }
@@ -363,8 +393,8 @@ class BoardController : public TableServices,
     bool respondToPokerMenuBit(const std::shared_ptr<MenuBit>& bit, int tag);
     // A finished Poker Solitaire grid (from the win sequence).
     void pokerGameWon(const std::shared_ptr<Game>& game);
-    // The host's way of turning the screen when the board asks for an orientation (a desktop window
-    // resizes itself and reports the new size); without one the board turns its own window.
+    // The host's way of turning the screen when the device turns (a desktop window takes the size;
+    // the board has laid its own window out already and needs no report back).
     void setOrientationRequestHandler(std::function<void(platform::Size)> handler) {
         orientationRequest_ = std::move(handler);
     }
@@ -414,11 +444,19 @@ class BoardController : public TableServices,
   private:
     // Step 4 of a game start, shared with the restore: the number, menu choice and names.
     void makeGameCurrent(int number);
+    // The offered orientation a device held in an orientation no longer offered turns to, or
+    // nullopt when its orientation is offered.
+    std::optional<platform::Orientation> orientationToTurnTo() const;
+    // The device, the host's window and the board view take the orientation's screen size.
+    platform::Size takeOrientation(platform::Orientation orientation);
+    // A game about to start on a screen it does not allow: the screen takes an offered shape
+    // first, so the new table is built for it (nothing of the old table is rebuilt).
+    void takeAllowedShapeBeforeStart();
+    // addObservers after a rebuild, keeping the challenge's move count.
+    void observeAfterRebuild();
     void onGameChanged(const std::shared_ptr<Game>& game);
     void winSequence(const std::shared_ptr<Game>& game);
     bool startMultiplayerGame(int number);
-    // Turns an upright board to landscape after this turn, as a rotation of the device would.
-    void turnToLandscape();
     std::function<void(platform::Size)> orientationRequest_;
     void addMenuBar();
     void keepCorruptSavedGame(const platform::PlistValue::Data& data, const std::string& reason);

@@ -28,6 +28,7 @@ void BoardController::makeGameCurrent(int number) {
         menuController_->setCurrentChoice(number);
     currentGameNumber_ = number;
     forceStart_ = false;
+    takeAllowedShapeBeforeStart();
     if (statTracker_)
         statTracker_->setCurrentGame(getHumanGameName(number));
 }

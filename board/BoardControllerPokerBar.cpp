@@ -64,27 +64,6 @@ std::shared_ptr<PokerGame> holdEmOf(const std::shared_ptr<Game>& game) {
 
 // ---- Table start and the hands ---------------------------------------------------------------------
 
-void BoardController::turnToLandscape() {
-    auto& device = platform::DeviceProfile::current();
-    device.orientation = platform::Orientation::LandscapeLeft;
-    const platform::Size size{device.boundsWidth(), device.boundsHeight()};
-    // The turn comes after the start, as the device's rotation would: the table is then rebuilt
-    // at the new size around the game just started.
-    std::weak_ptr<BoardController> weak = weak_from_this();
-    platform::RunLoop::main().nextTurn([weak, size] {
-        auto self = weak.lock();
-        if (!self || !self->contentView_)
-            return;
-        if (self->orientationRequest_) {
-            self->orientationRequest_(size);
-            return;
-        }
-        if (auto window = self->contentView_->superview())
-            window->setFrame({{0, 0}, size});
-        self->viewWillTransitionToSize(size);
-    });
-}
-
 bool BoardController::startMultiplayerGame(int number) {
     const std::string& name = getMenuGameName(number);
     if (!contentView_ || !isHoldEmClass(name))
@@ -97,11 +76,9 @@ bool BoardController::startMultiplayerGame(int number) {
     auto& state = poker();
     if (!state.defaultsLoaded)
         loadMultiPlayerDefaults();
-    // The tables are laid out for landscape: an upright board turns the device to landscape first.
-    if (isPortrait_)
-        turnToLandscape();
     timeForGame_ = 0;
     previousGameNumber_ = currentGameNumber_;
+    // The tables allow landscape only: an upright device turns before the table is built.
     makeGameCurrent(number);
     gameStarted_ = gameWon_ = winRecorded_ = false;
     canIMove_ = true;

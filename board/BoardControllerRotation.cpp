@@ -1,12 +1,16 @@
 // Rebuilding the board view around a copy of the running game (rotation, table scale, menus),
-// the size transition from the host, and activation.
+// or around the running game itself where a copy would lose its state; the size transition from
+// the host; the device turns both hosts ask for (which orientations are offered, refusing or
+// applying a turn, turning to an offered one after a game or lock change); and activation.
 #include "artwork/MenuCode.h"
 #include "board/BoardController.h"
 #include "board/MenuController.h"
 #include "board/MenuSceneBridge.h"
 #include "board/ScoreLayer.h"
+#include "board/VLSAppDelegate.h"
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/RunLoop.h"
 #include "table/BoardUIView.h"
@@ -18,6 +22,28 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
     if (!g || !contentView_)
         return;
     const std::string name = g->className();
+    // A finger's drag ends as a cancelled touch would, before the table it lies on is replaced.
+    contentView_->cancelTouches();
+    if (g->keepsRunningThroughRebuild()) {
+        // The game goes on as it is (a hand in play, its pending steps, the money at stake): its
+        // own table is laid out again for the view's size, with the bar, the slot machine and an
+        // alert over it as after any rebuild.
+        SuspendImplicitAnimations();
+        if (menuSceneIsVisible())
+            menuSceneCloseMenus();
+        if (reapplyWallpaper)
+            applyWallpaper();
+        removeObservers();
+        contentView_->layOutRunningGame(name);
+        addMenuBarForGame();
+        updateGameScore();
+        placeSlotMachine();
+        if (alertIsUp_ && alert_ && alert_->view())
+            contentView_->addSubview(alert_->view());
+        observeAfterRebuild();
+        ResumeImplicitAnimations();
+        return;
+    }
     // A copy through the keyed archive, as a saved game would be restored.
     auto bytes = platform::archiveObject(g);
     std::string error;
@@ -38,6 +64,11 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
     removeObservers();
     setRestoredBoardInvalid(false);
     contentView_->setGame(copy, name);
+    copy->carryOnFrom(*g);
+    // The running game is off the table now: its clock stops rather than tick on unseen (and
+    // finish a game nobody plays).
+    if (auto old = std::dynamic_pointer_cast<CardGame>(g))
+        old->stopTimer();
     copy->setScore(score);
     if (copy->winner())
         copy->setDeckIsDead(true);
@@ -50,8 +81,19 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
     placeSlotMachine();
     if (alertIsUp_ && alert_ && alert_->view())
         contentView_->addSubview(alert_->view());
-    addObservers();
+    observeAfterRebuild();
     ResumeImplicitAnimations();
+}
+
+void BoardController::observeAfterRebuild() {
+    // The observers' first call reports the game as it stands: no move, so a challenge's move
+    // count stays what it was.
+    const int moves = challengeMoves_;
+    addObservers();
+    if (challengeMoves_ != moves) {
+        challengeMoves_ = moves;
+        refreshMoves();
+    }
 }
 
 void BoardController::viewWillTransitionToSize(platform::Size size, bool cancelled) {
@@ -60,7 +102,10 @@ void BoardController::viewWillTransitionToSize(platform::Size size, bool cancell
     if (cancelled || !doneWithInit_ || !contentView_)
         return;
     isPortrait_ = size.width < size.height;
-    contentView_->cleanTable();
+    contentView_->cancelTouches();
+    // A game that keeps running through the rebuild keeps its table too.
+    if (auto g = game(); !g || !g->keepsRunningThroughRebuild())
+        contentView_->cleanTable();
     contentView_->setFrame({{0, 0}, size});
     menuSceneResetForOrientation();
     remakeGameView(true);
@@ -70,6 +115,164 @@ void BoardController::viewWillTransitionToSize(platform::Size size, bool cancell
     // An alert that is up is laid out for the new size and shown again (one gloom, on the new table).
     if (alert_ && alert_->isShown())
         alert_->setupDisplay();
+}
+
+// ---- Device turns ----------------------------------------------------------------------------------
+
+int BoardController::orientationMaskBit(platform::Orientation orientation) {
+    switch (orientation) {
+        case platform::Orientation::Portrait:
+            return 1 << 1;
+        case platform::Orientation::PortraitUpsideDown:
+            return 1 << 2;
+        case platform::Orientation::LandscapeRight:
+            return 1 << 3;
+        case platform::Orientation::LandscapeLeft:
+            return 1 << 4;
+    }
+    return 0;
+}
+
+const char* BoardController::orientationName(platform::Orientation orientation) {
+    switch (orientation) {
+        case platform::Orientation::Portrait:
+            return "portrait";
+        case platform::Orientation::PortraitUpsideDown:
+            return "upside-down";
+        case platform::Orientation::LandscapeRight:
+            return "landscape-right";
+        case platform::Orientation::LandscapeLeft:
+            return "landscape-left";
+    }
+    return "";
+}
+
+namespace {
+// The order a device that must turn tries the offered orientations in: upright first, as the
+// phone's system does, then the two sides.
+constexpr platform::Orientation kTurnOrder[] = {
+    platform::Orientation::Portrait, platform::Orientation::LandscapeLeft,
+    platform::Orientation::LandscapeRight, platform::Orientation::PortraitUpsideDown};
+}  // namespace
+
+std::string BoardController::orientationNames(int mask) {
+    std::string names;
+    for (auto orientation : kTurnOrder)
+        if (mask & orientationMaskBit(orientation))
+            names += (names.empty() ? "" : ", ") + std::string(orientationName(orientation));
+    return names.empty() ? "none" : names;
+}
+
+int BoardController::allowedOrientations() const {
+    return supportedInterfaceOrientations() & VLSAppDelegate::supportedInterfaceOrientationsForWindow();
+}
+
+bool BoardController::allowsOrientation(platform::Orientation orientation) const {
+    return (allowedOrientations() & orientationMaskBit(orientation)) != 0;
+}
+
+std::optional<platform::Orientation> BoardController::orientationToTurnTo() const {
+    const auto current = platform::DeviceProfile::current().orientation;
+    if (allowsOrientation(current))
+        return std::nullopt;
+    // The other side of the same shape first (a landscape table turned upside down stays on its
+    // side), then the first offered one.
+    const auto flipped =
+        current == platform::Orientation::LandscapeLeft    ? platform::Orientation::LandscapeRight
+        : current == platform::Orientation::LandscapeRight ? platform::Orientation::LandscapeLeft
+        : current == platform::Orientation::Portrait       ? platform::Orientation::PortraitUpsideDown
+                                                           : platform::Orientation::Portrait;
+    if (allowsOrientation(flipped))
+        return flipped;
+    for (auto orientation : kTurnOrder)
+        if (allowsOrientation(orientation))
+            return orientation;
+    return std::nullopt;
+}
+
+platform::Size BoardController::takeOrientation(platform::Orientation orientation) {
+    auto& device = platform::DeviceProfile::current();
+    device.orientation = orientation;
+    const platform::Size size{device.boundsWidth(), device.boundsHeight()};
+    if (auto window = contentView_ ? contentView_->superview() : nullptr)
+        window->setFrame({{0, 0}, size});
+    if (orientationRequest_)
+        orientationRequest_(size);
+    return size;
+}
+
+BoardController::DeviceTurn BoardController::turnDevice(platform::Orientation orientation) {
+    if (!allowsOrientation(orientation)) {
+        platform::logLine("board", "the device does not turn to %s: %s allows %s",
+                          orientationName(orientation), sCurrentGameNameHuman().c_str(),
+                          orientationNames(allowedOrientations()).c_str());
+        return DeviceTurn::Refused;
+    }
+    if (platform::DeviceProfile::current().orientation == orientation || !contentView_)
+        return DeviceTurn::Unchanged;
+    // Kept alive through the rebuild: a host's handler or the menus may drop their references.
+    auto self = shared_from_this();
+    viewWillTransitionToSize(takeOrientation(orientation));
+    return DeviceTurn::Turned;
+}
+
+bool BoardController::screenDidChangeSize(platform::Size size) {
+    if (!contentView_)
+        return false;
+    const auto current = platform::DeviceProfile::current().orientation;
+    const bool upright = size.width < size.height;
+    auto orientation = current;
+    if (upright == platform::DeviceProfile::current().isLandscape())
+        orientation = upright ? platform::Orientation::Portrait : platform::Orientation::LandscapeLeft;
+    if (!allowsOrientation(orientation)) {
+        platform::logLine("board", "a %s screen is not one %s allows (%s): the table keeps its layout",
+                          upright ? "portrait" : "landscape", sCurrentGameNameHuman().c_str(),
+                          orientationNames(allowedOrientations()).c_str());
+        return false;
+    }
+    auto self = shared_from_this();
+    platform::DeviceProfile::current().orientation = orientation;
+    if (auto window = contentView_->superview())
+        window->setFrame({{0, 0}, size});
+    viewWillTransitionToSize(size);
+    return true;
+}
+
+void BoardController::turnToAllowedOrientation() {
+    if (auto orientation = orientationToTurnTo())
+        turnDevice(*orientation);
+}
+
+void BoardController::takeAllowedShapeBeforeStart() {
+    auto orientation = orientationToTurnTo();
+    if (!orientation || !contentView_)
+        return;
+    contentView_->cancelTouches();
+    const platform::Size size = takeOrientation(*orientation);
+    isPortrait_ = size.width < size.height;
+    contentView_->setFrame({{0, 0}, size});
+    SuspendImplicitAnimations();
+    applyWallpaper();
+    ResumeImplicitAnimations();
+    // The menus fit themselves to the new shape once the start that asked for it (perhaps from a
+    // menu's own button) is over; start-up does that itself.
+    if (!doneWithInit_)
+        return;
+    std::weak_ptr<BoardController> weak = weak_from_this();
+    platform::RunLoop::main().nextTurn([weak] {
+        if (auto self = weak.lock()) {
+            menuSceneCloseMenus();
+            menuSceneResetForOrientation();
+        }
+    });
+}
+
+void BoardController::turnToAllowedOrientationSoon() {
+    std::weak_ptr<BoardController> weak = weak_from_this();
+    platform::RunLoop::main().nextTurn([weak] {
+        if (auto self = weak.lock())
+            self->turnToAllowedOrientation();
+    });
 }
 
 void BoardController::setActive(bool active) {

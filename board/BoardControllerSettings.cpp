@@ -196,6 +196,9 @@ void BoardController::setGameOrientation(int lock) {
     gameOrientationLock_ = lock != 0 ? (isPortrait_ ? 1 : 2) : 0;
     prefs().setInt("gameOrientationLock", gameOrientationLock_);
     prefs().synchronize();
+    // A tablet held upside down and locked upright turns the right way up (the lock offers
+    // portrait alone), once the options panel that asked is done.
+    turnToAllowedOrientationSoon();
 }
 
 void BoardController::toggleScore() {

@@ -1,6 +1,7 @@
 #include "menus/AppDelegate.h"
 
 #include <cmath>
+#include <utility>
 
 #include "board/BoardController.h"
 #include "engine/host/EngineOverlay.h"
@@ -15,6 +16,7 @@
 #include "menus/MenuBridge.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace menus {
@@ -32,6 +34,12 @@ AppDelegate::~AppDelegate() {
         setEnginePendingStart(nullptr);
     if (engineBridgeTarget() == this)
         setEngineBridgeTarget(nullptr);
+}
+
+engine::GLContext* AppDelegate::context() {
+    if (!context_ && contextMaker_)
+        context_ = std::exchange(contextMaker_, nullptr)();
+    return context_;
 }
 
 void AppDelegate::initGLContextAttrs() {
@@ -90,15 +98,19 @@ void AppDelegate::preloadSheets() {
     // The menus sleep until shown, so their frames never ask for the sheets before then: the
     // loader thread decodes and uploads them now, and the first menu finds them ready or waits
     // for the rest.
-    if (MenuBridge::shared() && engine::EngineOverlay::shared())
+    if (MenuBridge::shared() && engine::EngineOverlay::shared()) {
+        platform::Launch::noteStep("preload");
         EngineMenu::preloadSheets();
+    }
 }
 
 void AppDelegate::start(const std::shared_ptr<GEEAGLView>& view) {
     const float scale = static_cast<float>(platform::DeviceProfile::current().scale);
     // The overlay wraps the view as the director's GL view; the reason of a failure is logged.
-    if (!engine::EngineOverlay::start(view, {scale, context_}))
+    // The surface gets the depth format the table side made its view with.
+    if (!engine::EngineOverlay::start(view, {scale, context(), view ? view->depthFormat() : 0x88F0u}))
         return;
+    platform::Launch::noteStep("engine_start");
     run();
 }
 
@@ -110,8 +122,12 @@ bool AppDelegate::makeOwnGLView() {
     const int width = static_cast<int>(std::trunc(points.width * scale));
     const int height = static_cast<int>(std::trunc(points.height * scale));
     std::string why;
-    auto renderer = context_ ? engine::GEES2Renderer::createWithContext(context_, width, height)
-                             : engine::GEES2Renderer::create(width, height, &why);
+    // The depth format the application's context attributes convert to.
+    glPixelFormat();
+    engine::GEES2Renderer::Format format;
+    format.depthFormat = glDepthFormat();
+    auto renderer = context() ? engine::GEES2Renderer::createWithContext(context_, width, height, format)
+                              : engine::GEES2Renderer::create(width, height, format, &why);
     if (!renderer) {
         platform::logLine("menus", "no GL view for the menus: %s", why.c_str());
         return false;

@@ -6,6 +6,7 @@
 // it is the target of the table side's engine functions. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,11 +49,14 @@ class AppDelegate : public engine::Application, public EngineBridgeTarget {
     // A display-link interval after a start (at once for a start on the tick), the menus' sheets
     // load ahead on the texture cache's loader thread.
     void startWithView(const std::shared_ptr<GEEAGLView>& view) override;
-    // The headless host's launch: the table's first frame does not wait for the engine (its GL
-    // context, driver and menus). The menus sleep until shown, so a start on the tick changes no
+    // The hosts' launch: the table's first frame does not wait for the engine (its GL context,
+    // driver and menus). The menus sleep until shown, so a start on the tick changes no
     // frame of theirs; started there, the engine then has the menus' sheets decoded and uploaded
     // on the texture cache's loader thread.
     void setStartsAfterFirstFrame(bool on) { startsAfterFirstFrame_ = on; }
+    // Without a context given: asked for one when the engine starts (null: the surface makes its
+    // own). The window's host makes its shared context there, not before the first frame.
+    void setContextMaker(std::function<engine::GLContext*()> maker) { contextMaker_ = std::move(maker); }
     void willEnterForeground() override { applicationWillEnterForeground(); }
     void didEnterBackground() override { applicationDidEnterBackground(); }
 
@@ -66,7 +70,11 @@ class AppDelegate : public engine::Application, public EngineBridgeTarget {
     // table's first frame; the first menu then finds them ready or waits for the rest).
     void preloadSheets();
 
+    // The context given or made, asked for at the start.
+    engine::GLContext* context();
+
     engine::GLContext* context_;
+    std::function<engine::GLContext*()> contextMaker_;
     bool startsAfterFirstFrame_ = false;
     std::shared_ptr<GEEAGLView> pendingView_;
     std::shared_ptr<platform::Timer> startTimer_;

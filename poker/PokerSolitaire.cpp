@@ -302,6 +302,11 @@ void PokerSolitaire::undoActionFinished() {
     }
 }
 
+void PokerSolitaire::carryOnFrom(const Game& running) {
+    if (auto* game = dynamic_cast<const PokerSolitaire*>(&running))
+        takeClockFrom(*game);
+}
+
 void PokerSolitaire::toggleTimer() {
     CardGame::toggleTimer();
     for (auto& s : foundations_)

@@ -7,6 +7,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/layers/Animation.h"
+#include "platform/layers/Transaction.h"
 #include "poker/PokerBank.h"
 #include "poker/TableLayers.h"
 #include "table/BitHolder.h"
@@ -247,6 +248,52 @@ void TexasHoldEm::setUpBoard() {
             buyInMenu_.push_back(button);
         }
     }
+}
+
+std::string TexasHoldEm::handSummary() const {
+    auto card = [](const std::shared_ptr<CardHolder>& slot) -> std::string {
+        auto top = slot ? slot->topCard() : nullptr;
+        return top ? top->description() : "-";
+    };
+    std::string line = "street " + std::to_string(turnNo_) + " pot " + std::to_string(pot_) + " bet " +
+                       std::to_string(bet_) + " raises " + std::to_string(raises_) + " turn " +
+                       std::to_string(currentTurnNo()) + " to-bet " + std::to_string(playersToBet_) +
+                       (waitingOnHuman_ ? " waiting-on-user" : "") + " board";
+    for (const auto& slot : board_)
+        line += " " + card(slot);
+    for (int seat = 0; seat < seatCount() && seat < kMaxSeats; ++seat) {
+        const auto k = static_cast<std::size_t>(seat);
+        line += " | " + std::to_string(seat) + ": " + card(hole_[k][0]) + " " + card(hole_[k][1]) + " bet " +
+                std::to_string(playerBet_[k]) + "/" + std::to_string(totalPlayerBet_[k]) +
+                (deadPlayer_[k] ? " out" : "") + (allInPot_[k] ? " all-in" : "");
+    }
+    return line;
+}
+
+void TexasHoldEm::layOutTableAgain() {
+    const auto& t = table();
+    if (!t)
+        return;
+    const double w = t->bounds().width();
+    const double h = t->bounds().height();
+    const double s = seatSpacing_;
+    layout_ = HoldEmLayout::forTable(w, h);
+    platform::TransactionScope quiet(true);
+    if (pokerTable_) {
+        pokerTable_->setBounds(layout_.rect(0, 0, 960, 640));
+        pokerTable_->setPosition(layout_.point(512, 384));
+    }
+    const double x0 = EvenFloor(w / 2 - 3 * s);
+    const double y = EvenFloor(h / 1.79);
+    for (std::size_t k = 0; k < board_.size(); ++k)
+        if (board_[k])
+            board_[k]->setPosition({x0 + static_cast<double>(k + 1) * s, y});
+    const double bx = EvenFloor(w / 2 - 2.5 * s);
+    const double by = EvenFloor(h / 2.45);
+    for (std::size_t k = 0; k < buyInMenu_.size(); ++k)
+        if (buyInMenu_[k])
+            buyInMenu_[k]->setPosition({bx + static_cast<double>(k + 1) * s, by});
+    orientateGame();
 }
 
 void TexasHoldEm::orientateGame() {

@@ -136,6 +136,13 @@ class TexasHoldEm : public PokerGame {
     void setUpBoard() override;
     void orientateGame();
     void layoutPlayers() { orientateGame(); }
+    // A hand in play (cards, pot, bets, the seat to act and its pending steps) lives in this
+    // object and its layers, which the archive does not hold: a rebuild keeps the table running.
+    bool keepsRunningThroughRebuild() const override { return true; }
+    // The felt, the board's five slots, the deck, the table buttons and, through orientateGame,
+    // the seats, hole cards, pot, banner and markers take their places for the table's new size;
+    // cards keep their size (the seat spacing of the deal).
+    void layOutTableAgain() override;
     void setupBigSmallBlinds();
     // Tables 0 to 7; any other number changes nothing.
     void changeBuyInTo(int table) override;
@@ -220,6 +227,10 @@ class TexasHoldEm : public PokerGame {
     bool userMayAct(int code);
 
     // ---- State (read by the board and by tests) --------------------------------------------
+    // One line of the hand in play: street, pot, bet, raises, the turn and the seat to act, the
+    // board's cards, and for each seat its hole cards, bets and marks. Two tables in the same state
+    // give the same line (the host prints it for scripts; tests compare it across a rebuild).
+    std::string handSummary() const;
     int turnNo() const { return turnNo_; }
     int smallBlind() const { return smallBlind_; }
     std::int64_t raiseBet() const { return raiseBet_; }

@@ -43,19 +43,25 @@ bool failLevel(std::string* error, std::string reason) {
     return false;
 }
 
-platform::Size& carriedSize() {
-    static platform::Size size;
-    return size;
+// What the reader keeps from one file to the next, for the whole process: the current size and
+// whether a piece is open (a file that ends inside a piece leaves it open for the next one).
+struct CarriedState {
+    platform::Size size;
+    bool open = false;
+};
+
+CarriedState& carried() {
+    static CarriedState state;
+    return state;
 }
 
-// Follows the start tags in document order, keeping the current size and the open-piece flag.
-// closed: the pieces finished by their Sprite; the open piece (when it has a Position) is
-// pieces[closed].
+// Follows the start tags in document order. number: the Sprites that closed a piece so far, the
+// number of the piece a Position creates.
 struct LevelReader {
     LevelFile level;
-    platform::Size size = carriedSize();
-    bool open = false;
-    size_t closed = 0;
+    platform::Size size = carried().size;
+    bool open = carried().open;
+    int number = 0;
     std::string refused;  // a value the game cannot use: the whole file is refused
 
     void start(const platform::XmlStartTag& tag) {
@@ -75,24 +81,26 @@ struct LevelReader {
             open = true;
         } else if (name == "Position" && open) {
             auto p = value ? ParsePointString(*value) : std::nullopt;
-            if (!p) {
+            if (!p)
                 refused = "bad Position value " + quoted();
-            } else if (level.pieces.size() > closed) {
-                // The piece's number comes from the Sprites read so far: the same piece again.
-                level.pieces[closed] = {*p, size};
-            } else if (static_cast<int>(level.pieces.size()) >= LevelFile::kMaxPieces) {
+            else if (number >= LevelFile::kMaxPieces ||
+                     static_cast<int>(level.pieces.size()) >= LevelFile::kMaxPieces)
                 refused = "more than 64 pieces";
-            } else {
-                level.pieces.push_back({*p, size});
+            else
+                // Each Position makes a piece; a second one before the Sprite makes another
+                // piece of the same number, which then stands for that number.
+                level.pieces.push_back({*p, size, number});
+        } else if (name == "Sprite" && open) {
+            if (number >= LevelFile::kMaxPieces) {
+                refused = "more than 64 pieces";
+                return;
             }
-        } else if (name == "Sprite" && open && level.pieces.size() > closed) {
-            const int n = static_cast<int>(closed);
             std::string_view sprite = value ? std::string_view(*value) : std::string_view();
             if (sprite == "14.png")
-                level.keyHighs.push_back(n);
+                level.keyHighs.push_back(number);
             else if (sprite == "27.png")
-                level.keyDowns.push_back(n);
-            ++closed;
+                level.keyDowns.push_back(number);
+            ++number;
             open = false;
         }
     }
@@ -103,14 +111,14 @@ std::optional<LevelFile> LevelFile::parse(std::string_view xml, std::string* err
     LevelReader reader;
     auto fault =
         platform::readXmlStartTags(xml, [&reader](const platform::XmlStartTag& tag) { reader.start(tag); });
-    carriedSize() = reader.size;
+    carried() = {reader.size, reader.open};
     if (!reader.refused.empty()) {
         failLevel(error, reader.refused);
         return std::nullopt;
     }
     LevelFile& level = reader.level;
-    // A piece opened by its Position but never closed by a Sprite still counts: the Sprite
-    // only names its key role.
+    // A piece made by its Position but never closed by a Sprite still counts: the Sprite only
+    // names its key role.
     if (level.pieces.empty()) {
         failLevel(error, fault ? "Error on XML Parse: " + fault->description() : "the level has no pieces");
         return std::nullopt;
@@ -131,8 +139,8 @@ bool LevelFile::keysFit(bool lowerKeys) const {
     return keys.empty() || static_cast<int>(keys.size()) >= kMinKeys;
 }
 
-void LevelFile::resetCarriedSize() {
-    carriedSize() = {};
+void LevelFile::resetCarriedState() {
+    carried() = {};
 }
 
 std::optional<LevelFile> LevelFile::load(const std::filesystem::path& path, std::string* error) {

@@ -1,5 +1,6 @@
 #include "rules/SolitaireMinute.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/Assert.h"
@@ -117,7 +118,7 @@ void SolitaireMinute::setUpBoard() {
                 y = std::floor(static_cast<float>(centre.y) * static_cast<float>(l.H / 1378));
             else
                 y = std::floor(static_cast<float>(centre.y - 96) * static_cast<float>(l.H / 768));
-            addPieceAtPosition(numCards_, piece.rotated(), x, y);
+            addPieceAtPosition(piece.number, piece.rotated(), x, y);
         }
         keyHighs_ = level->keyHighs;
         keyDowns_ = level->keyDowns;
@@ -143,9 +144,10 @@ void SolitaireMinute::addPieceAtPosition(int index, bool rotate, double x, doubl
         piece->addCard(card);
     }
     piece->setGameTag(index);
+    // A second piece of a number stands for it from now on; the first stays where it lies.
     pyramid_[static_cast<size_t>(index)] = piece;
     rotated_[static_cast<size_t>(index)] = rotate;
-    numCards_ = index + 1;
+    numCards_ = std::max(numCards_, index + 1);
 }
 
 void SolitaireMinute::setupAttack() {
@@ -486,8 +488,10 @@ void SolitaireMinute::timerFinished() {
         table_->addSublayer(copy);
         throwCard(copy);
     }
+    // A number whose Sprite came without a Position has no piece.
     for (int i = 0; i < numCards_; ++i)
-        pyramid_[static_cast<size_t>(i)]->setHidden(true);
+        if (pyramid_[static_cast<size_t>(i)])
+            pyramid_[static_cast<size_t>(i)]->setHidden(true);
     for (auto& holder : {deck_, sink_[0], sink_[1], sink_[2], sink_[3], wildCard_})
         if (holder)
             holder->setHidden(true);
@@ -515,7 +519,8 @@ void SolitaireMinute::undoActionFinished() {
         }
     }
     for (int i = 0; i < numCards_; ++i)
-        pyramid_[static_cast<size_t>(i)]->setHidden(cardCount(pyramid_[static_cast<size_t>(i)]) == 0);
+        if (const auto& piece = pyramid_[static_cast<size_t>(i)])
+            piece->setHidden(cardCount(piece) == 0);
     // The wild card counts as played exactly while it lies on a discard pile: an undo that
     // takes it back must not leave the win test waiting for a card that is not there.
     playedWild_ = 0;

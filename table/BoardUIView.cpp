@@ -109,6 +109,13 @@ void BoardUIView::setGame(const std::shared_ptr<Game>& game, const std::string& 
         turn->captureBoardState();
 }
 
+void BoardUIView::layOutRunningGame(const std::string& name) {
+    if (!game_ || !table_ || !GameRegistry::hasClass(name))
+        return;
+    getTableInsetsForGame(name);
+    game_->layOutTableAgain();
+}
+
 void BoardUIView::getTableInsetsForGame(const std::string& name) {
     double w = std::trunc(layer()->frame().width());
     double h = std::trunc(layer()->frame().height());
@@ -170,6 +177,11 @@ platform::Rect BoardUIView::gameBoardFrame() const {
 }
 
 void BoardUIView::cleanTable() {
+    // A piece held under a finger lies in the view's own layer, not the table's: it leaves with
+    // the table rather than stay behind over the next one.
+    if (dragBit_ && dragBit_->superlayer() == layer().get())
+        DetachLayerInstantly(dragBit_);
+    followed_.reset();
     dragBit_.reset();
     selectedBit_.reset();
     oldHolder_.reset();
@@ -559,6 +571,9 @@ void BoardUIView::dropEverything() {
             dropTarget_->setHighlighted(false);
         dragBit_->setPickedUp(false);
         putBack(dragBit_);
+        // Back at the place it was picked up from, as a refused drop puts it.
+        if (oldSuperlayer_)
+            dragBit_->setPosition(oldPos_);
         if (oldHolder_)
             oldHolder_->cancelDragBit(dragBit_);
     }
@@ -566,6 +581,11 @@ void BoardUIView::dropEverything() {
     dropTarget_.reset();
     dragBit_.reset();
     oldHolder_.reset();
+}
+
+void BoardUIView::cancelTouches() {
+    followed_.reset();
+    dropEverything();
 }
 
 void BoardUIView::checkForDragBit(const Bit* bit) {

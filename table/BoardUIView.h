@@ -46,8 +46,12 @@ class BoardUIView : public platform::View {
     void getTableInsetsForGame(const std::string& name);
     double gameInsetForClass(const std::string& name) const;
     platform::Rect gameBoardFrame() const;
-    // Stops and removes the whole table; the flying card (if any) is stopped too.
+    // Stops and removes the whole table; the flying card (if any) is stopped too, and a piece
+    // held under a finger goes with its table.
     void cleanTable();
+    // Lays the running game out again on its own table at the view's present size (the game
+    // and every layer of it are kept); for games whose state a copy would not carry.
+    void layOutRunningGame(const std::string& name);
     void reloadCardBacks();
 
     // ---- Touches -------------------------------------------------------------------------------
@@ -60,7 +64,11 @@ class BoardUIView : public platform::View {
     // *offset gets that layer's position minus p.
     std::shared_ptr<platform::Layer> hitTestPoint(platform::Point p, const LayerFilter& filter,
                                                   platform::Point* offset);
+    // A piece held under a finger goes back where it was picked up; the selection is cleared.
     void dropEverything();
+    // Ends the touch the view follows as a cancelled touch would (the held piece goes back), and
+    // ignores that finger from now on: its later moves and lift do nothing.
+    void cancelTouches();
     void checkForDragBit(const Bit* bit);
 
     const std::shared_ptr<Bit>& dragBit() const { return dragBit_; }

@@ -761,6 +761,29 @@ void CardGame::showDigits(int v, bool threeDigits) {
     }
 }
 
+void CardGame::takeClockFrom(const CardGame& running) {
+    if (!timerTimer_ || !running.timerTimer_)
+        return;
+    timerTop_ = running.timerTop_;
+    timerAnglePerTick_ = running.timerAnglePerTick_;
+    if (paused_ != running.paused_)
+        toggleTimer();
+    gLastShownSeconds = -1;
+    if (running.timerTopAngle_ >= 360 || timerAnglePerTick_ <= 0) {
+        timerTopAngle_ = 360;
+        gLastShownSeconds = 0;
+        showDigits(0, false);
+        return;
+    }
+    // Drawn at once for the time gone: one tick back, then a tick that brings it to the running
+    // clock's place (whether or not the clock runs).
+    const bool wasPaused = paused_;
+    paused_ = false;
+    timerTopAngle_ = running.timerTopAngle_ - timerAnglePerTick_;
+    timerTick();
+    paused_ = wasPaused;
+}
+
 void CardGame::addTime(int seconds) {
     float oldPerTick = timerAnglePerTick_;
     timerTop_ += seconds;

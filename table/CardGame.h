@@ -165,6 +165,9 @@ class CardGame : public Game {
 
   protected:
     CardGame() = default;
+    // The clock of `running` (the game this one is a rebuild's copy of) goes on here: its total,
+    // the time gone and whether it runs; a clock that ran out stays out without finishing again.
+    void takeClockFrom(const CardGame& running);
     int redeals_ = 0;
 
   private:

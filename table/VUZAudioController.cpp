@@ -4,13 +4,15 @@
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/AudioPlayer.h"
 
 namespace {
-// Seconds after the first sound is loaded: the table's first frame has been drawn by then.
-constexpr double kPrepareDelay = 0.05;
+// Seconds after the table's first frame is shown: a display-link interval, so the audio device
+// opens after the engine's start on the first tick and the menus' pictures put to loading there.
+constexpr double kPrepareDelay = 1.0 / 60;
 
 std::unique_ptr<VUZAudioController>& sharedSlot() {
     static std::unique_ptr<VUZAudioController> shared;
@@ -54,14 +56,13 @@ bool VUZAudioController::addNewPlayerWithTitle(const std::string& title, const s
     player->setVolume(volume);
     player->setFinishedCallback([this](platform::AudioPlayer& p, bool) { playerFinished(p); });
     players_[title] = std::move(player);
-    // Opening the audio device (its mixer and buffers) waits until the table's first frame is
-    // drawn; a sound played before then opens it itself.
+    // Opening the audio device (its mixer and buffers) waits until a frame after the table's
+    // first is shown; a sound played before then opens it itself.
     if (!preparePending_) {
         preparePending_ = true;
-        // The run loop keeps a perform's target (token_) alive: life_, which it never holds,
-        // tells whether this controller still is.
+        // life_, held here only, tells whether this controller still is when the time comes.
         std::weak_ptr<int> alive = life_;
-        platform::RunLoop::main().perform(token_, "prepareAll", {}, kPrepareDelay, [this, alive] {
+        platform::Launch::afterFirstFrame(kPrepareDelay, [this, alive] {
             if (!alive.expired())
                 prepareAll();
         });
@@ -71,6 +72,8 @@ bool VUZAudioController::addNewPlayerWithTitle(const std::string& title, const s
 
 void VUZAudioController::prepareAll() {
     preparePending_ = false;
+    if (!players_.empty())
+        platform::Launch::noteStep("sound");
     for (auto& [title, player] : players_)
         player->prepare();
 }

@@ -1,8 +1,8 @@
 // The sound effects of the whole application, played by title. One shared controller; one
 // player per title (platform/media), loaded once at start-up so a play request never waits for
 // a file; the sounds go to the audio device (opened then) with prepareAll(), which runs by
-// itself just after launch, or at their first play. Mute silences every later request. Main
-// thread only. A missing or undecodable file leaves its title silent.
+// itself a frame after the host has shown its first (platform::Launch), or at their first play. Mute silences
+// every later request. Main thread only. A missing or undecodable file leaves its title silent.
 #pragma once
 
 #include <functional>

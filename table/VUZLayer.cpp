@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -222,9 +223,25 @@ Color MakeRGBAColor(double red, double green, double blue, double alpha) {
 // ---- Images ---------------------------------------------------------------------------------
 
 namespace {
+// A file's size and last change, to tell whether a picture that could not be read has changed.
+struct FileState {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written{};
+    bool operator==(const FileState&) const = default;
+};
+FileState fileState(const std::filesystem::path& path) {
+    std::error_code ec;
+    FileState state;
+    state.size = std::filesystem::file_size(path, ec);
+    state.written = std::filesystem::last_write_time(path, ec);
+    return state;
+}
+
 struct ImageCache {
     std::map<std::string, platform::Image> images;
     std::set<std::string> missing;
+    // Present but unreadable when last looked up: looked up again once the file changes.
+    std::map<std::string, FileState> unreadable;
 };
 ImageCache& imageCache() {
     static ImageCache cache;
@@ -241,15 +258,26 @@ platform::Image GetCGImageNamed(const std::string& name) {
         return it->second;
     if (cache.missing.count(file))
         return {};
-    std::optional<platform::Image> image;
-    if (auto path = platform::Paths::shared().existingResource(file))
-        image = platform::Image::loadDeferred(path->string());  // decoded when first drawn
-    if (!image) {
+    auto path = platform::Paths::shared().existingResource(file);
+    if (!path) {
         // Resources are generated at build time; a missing one draws nothing rather than stop.
         platform::logLine("table", "Couldn't find bundle image resource '%s'", file.c_str());
         cache.missing.insert(file);
         return {};
     }
+    const FileState state = fileState(*path);
+    if (auto it = cache.unreadable.find(file); it != cache.unreadable.end() && it->second == state)
+        return {};
+    // The bytes are read now, decoded when first drawn; a picture that fails then draws
+    // transparent and tries again when its file changes.
+    std::optional<platform::Image> image = platform::Image::loadDeferred(path->string());
+    if (!image) {
+        platform::logLine("table", "bundle image '%s' could not be read from %s", file.c_str(),
+                          path->c_str());
+        cache.unreadable[file] = state;
+        return {};
+    }
+    cache.unreadable.erase(file);
     cache.images[file] = *image;
     return *image;
 }
@@ -257,6 +285,7 @@ platform::Image GetCGImageNamed(const std::string& name) {
 void ClearImageCache() {
     imageCache().images.clear();
     imageCache().missing.clear();
+    imageCache().unreadable.clear();
 }
 
 platform::Size ScaledImageSize(int width, int height, double factor) {

@@ -126,7 +126,9 @@ platform::Color MakeRGBAColor(double red, double green, double blue, double alph
 
 // ---- Images -----------------------------------------------------------------------------------
 // The bundle image named by the last path component of name; null (logged once per name)
-// when the bundle has no such image.
+// when the bundle has no such image, and null (logged, with the file) when the file is there
+// but cannot be read, until it changes. Its bytes are read at the first lookup and decoded when
+// first drawn, so a bundle replaced later does not mix into pictures already looked up.
 platform::Image GetCGImageNamed(const std::string& name);
 // Forgets loaded images and the names already logged as missing (tests, bundle changes).
 void ClearImageCache();

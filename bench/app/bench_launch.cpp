@@ -1,9 +1,18 @@
-// The host's launch, measured from outside: each run starts the release host as a user would
-// (`velmora --headless --seconds 0`, up to the first snapshot of the table) and reads the child's
-// CPU time (user + system, every thread) and peak resident memory from wait4().
+// The host's launch, measured from outside: each run starts the release host and reads the
+// child's CPU time (user + system, every thread) and peak resident memory from wait4().
 //   BM_BareStart (the reference): the same program loaded, EGL and SDL started, nothing else.
-//   BM_SecondLaunch/<device>: a launch on a warm data folder (the store seeded, the game saved).
-//   BM_FirstLaunch/<device>: a launch on an empty data folder (the store seeded from the bundle).
+//   BM_WindowLaunchVsBare/<device>: what a user waits for, the desktop window's launch on a warm
+//     data folder up to its first present (`velmora --window`, in an Xvfb server of the
+//     benchmark's own), against the bare start, the two interleaved in the same rounds. The time
+//     column is the whole process's CPU at the first present (the host's --cpu-report), ratio
+//     the median of the rounds' window / bare (spread_lo and spread_hi its smallest and largest),
+//     window_ms and bare_ms the medians, peak_MB the largest peak resident memory at the first
+//     present. Goal: phone and tablet at most 1.5x the bare start.
+//   BM_HeadlessSecondLaunch/<device>: the headless host (`velmora --headless --seconds 0`, up to
+//     the first snapshot of the table, which loads no GL driver, SDL or engine and opens no sound
+//     device) on a warm data folder (the store seeded, the game saved).
+//   BM_HeadlessFirstLaunch/<device>: the same on an empty data folder (the store seeded from the
+//     bundle).
 //   BM_OpenMainMenu: a warm phone launch that opens the main menu from the menu bar and runs 0.1 s
 //     on, against the same launch and waits without the tap. The time column is the main thread's
 //     CPU for the first opening (its first frames included): the tap run's less the other's.
@@ -12,16 +21,17 @@
 //     is hidden, preload_ms is that thread's CPU in the tap run (all of it: the menu waits for
 //     it), others_ms the difference of every other thread (the driver's among them), and
 //     total_ms = time + others_ms + preload_ms what the first opening costs the process in all.
-// For the launches the time column is the process's CPU when the table's first frame was drawn
-// (all threads, as the host reports it with --cpu-report; a launch in the window encodes no
-// snapshot), frame_ms its median; launch_ms is the median CPU of the whole run to its exit,
-// snapshot PNG included, split into user_ms and sys_ms (means); peak_MB the largest peak RSS.
-// Goals: phone 300 ms and 120 MB, tablet 500 ms and 160 MB to the first frame of a second
-// launch; a first launch within twice that; the first menu opening within 100 ms.
+// For the headless launches the time column is the process's CPU when the table's first frame
+// was drawn (all threads, as the host reports it with --cpu-report), frame_ms its median;
+// launch_ms is the median CPU of the whole run to its exit, snapshot PNG included, split into
+// user_ms and sys_ms (means); peak_MB the largest peak RSS. Goals: phone 300 ms and 120 MB,
+// tablet 500 ms and 160 MB to the first frame of a second launch; a first launch within twice
+// that; the first menu opening within 100 ms.
 // LP_NUM_THREADS is 2 unless set; VELMORA_LAUNCH_HOST names another host program to measure.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -85,17 +95,23 @@ Usage launch(const std::vector<std::string>& args) {
     return usage;
 }
 
-// One value the host wrote with --cpu-report (main_thread_ms, process_ms, first_frame_ms), in
-// seconds; negative when missing or unreadable.
-double reportedSeconds(const fs::path& report, const std::string& wanted) {
+// One value the host wrote with --cpu-report as it stands; negative when missing or unreadable.
+double reportedValue(const fs::path& report, const std::string& wanted) {
     std::ifstream in(report);
     std::string key;
-    double ms = -1;
-    while (in >> key >> ms) {
+    double value = -1;
+    while (in >> key >> value) {
         if (key == wanted)
-            return ms / 1000.0;
+            return value;
     }
     return -1;
+}
+
+// One CPU time the host wrote with --cpu-report (main_thread_ms, process_ms, first_frame_ms), in
+// seconds; negative when missing or unreadable.
+double reportedSeconds(const fs::path& report, const std::string& wanted) {
+    const double ms = reportedValue(report, wanted);
+    return ms < 0 ? -1 : ms / 1000.0;
 }
 
 // The main thread's CPU seconds the host wrote with --cpu-report; negative when unreadable.
@@ -111,6 +127,55 @@ struct ThreadCpu {
 ThreadCpu threadCpu(const fs::path& report) {
     return {mainThreadSeconds(report), std::max(0.0, reportedSeconds(report, "loader_thread_ms"))};
 }
+
+// An Xvfb server of the benchmark's own for the window's launches (its display number chosen by
+// the server), stopped with the benchmark; empty display when none could be started.
+struct XServer {
+    pid_t pid = 0;
+    std::string display;
+    XServer() {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        const std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> all{"Xvfb", "-displayfd",   fd,          "-screen",
+                                     "0",    "1600x1600x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            pid = 0;
+            close(fds[0]);
+            return;
+        }
+        // The server writes its display number once it takes connections.
+        char number[16] = {};
+        size_t got = 0;
+        ssize_t n = 0;
+        while (got < sizeof number - 1 && (n = read(fds[0], number + got, sizeof number - 1 - got)) > 0) {
+            got += static_cast<size_t>(n);
+            if (number[got - 1] == '\n')
+                break;
+        }
+        close(fds[0]);
+        if (got > 0 && number[0] >= '0' && number[0] <= '9')
+            display.append(":").append(std::to_string(std::atoi(number)));
+    }
+    ~XServer() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
 
 double median(std::vector<double> values) {
     if (values.empty())
@@ -220,7 +285,7 @@ void BM_BareStart(benchmark::State& state) {
     state.counters["launch_ms"] = 1000 * median(wholes);
 }
 
-void BM_SecondLaunch(benchmark::State& state) {
+void BM_HeadlessSecondLaunch(benchmark::State& state) {
     setUp();
     TempDir dir;
     const fs::path data = dir.path / "data", cpuReport = dir.path / "cpu.txt";
@@ -241,7 +306,7 @@ void BM_SecondLaunch(benchmark::State& state) {
     reportLaunches(state, runs);
 }
 
-void BM_FirstLaunch(benchmark::State& state) {
+void BM_HeadlessFirstLaunch(benchmark::State& state) {
     setUp();
     std::vector<Launch> runs;
     for (auto _ : state) {
@@ -255,6 +320,65 @@ void BM_FirstLaunch(benchmark::State& state) {
         runs.push_back(run);
     }
     reportLaunches(state, runs);
+}
+
+// The window's launch to its first present, against the bare start, in the same rounds; both
+// with the benchmark's X server as the display (the bare start does not open it).
+void BM_WindowLaunchVsBare(benchmark::State& state) {
+    setUp();
+    static XServer server;
+    if (server.display.empty()) {
+        state.SkipWithError("no Xvfb server could be started");
+        return;
+    }
+    setenv("DISPLAY", server.display.c_str(), 1);
+    struct Unset {
+        ~Unset() { unsetenv("DISPLAY"); }
+    } unsetAfter;
+    TempDir dir;
+    const fs::path data = dir.path / "data", cpuReport = dir.path / "cpu.txt";
+    // The window runs a second on the real clock after its first present; only that frame counts.
+    auto windowArgs = [&] {
+        return std::vector<std::string>{"--window",
+                                        "--seconds",
+                                        "1",
+                                        "--device",
+                                        deviceName(state.range(0)),
+                                        "--data",
+                                        data.string(),
+                                        "--cpu-report",
+                                        cpuReport.string()};
+    };
+    if (!launch(windowArgs()).ok) {  // the first launch seeds the folder
+        state.SkipWithError("the window's first launch failed");
+        return;
+    }
+    std::vector<double> ratios, windows, bares;
+    double peak = 0;
+    for (auto _ : state) {
+        Usage bare = launch({"--bare-start"});
+        std::error_code ignored;
+        fs::remove(cpuReport, ignored);
+        Usage window = launch(windowArgs());
+        const double present = reportedSeconds(cpuReport, "first_frame_ms");
+        const double presentPeak = reportedValue(cpuReport, "first_frame_peak_MB");
+        if (!bare.ok || !window.ok || present < 0 || bare.cpu() <= 0) {
+            state.SkipWithError("a launch failed or reported no first present");
+            return;
+        }
+        state.SetIterationTime(present);
+        ratios.push_back(present / bare.cpu());
+        windows.push_back(present);
+        bares.push_back(bare.cpu());
+        peak = std::max(peak, presentPeak);
+    }
+    state.counters["ratio"] = median(ratios);
+    state.counters["spread_lo"] = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
+    state.counters["spread_hi"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
+    state.counters["window_ms"] = 1000 * median(windows);
+    state.counters["bare_ms"] = 1000 * median(bares);
+    state.counters["peak_MB"] = peak;
+    state.SetLabel(deviceName(state.range(0)));
 }
 
 // The phone's menu bar button opens the main menu; both scripts wait as long.
@@ -307,6 +431,22 @@ void BM_OpenMainMenu(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BareStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SecondLaunch)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FirstLaunch)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WindowLaunchVsBare)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
+BENCHMARK(BM_HeadlessSecondLaunch)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_HeadlessFirstLaunch)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_OpenMainMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

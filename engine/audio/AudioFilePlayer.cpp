@@ -38,7 +38,7 @@ ALCcontext* playerContext() {
 bool acquirePlayerDevice() {
     PlayerDevice& d = playerDevice();
     if (d.players == 0) {
-        d.device = alcOpenDevice(nullptr);
+        d.device = platform::openal::openDefaultDevice();
         if (d.device == nullptr) {
             return false;
         }

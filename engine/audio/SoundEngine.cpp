@@ -4,6 +4,7 @@
 
 #include "engine/audio/AudioNotifications.h"
 #include "platform/foundation/Assert.h"
+#include "platform/media/OpenALContext.h"
 
 namespace engine::audio {
 namespace {
@@ -62,7 +63,7 @@ bool CDSoundEngine::initOpenAL() {
     context_ = nullptr;
     // The platform's mixer-rate extension does not exist here; the rate is only remembered.
     (void)mixerSampleRate();
-    device_ = alcOpenDevice(nullptr);
+    device_ = platform::openal::openDefaultDevice();
     if (!device_)
         return false;
     context_ = alcCreateContext(device_, nullptr);

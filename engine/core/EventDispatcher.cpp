@@ -31,16 +31,18 @@ class DispatchGuard {
     int& depth_;
 };
 
-// Clears the visiting camera however the camera loop is left.
+// Clears the visiting camera however the camera loop is left. Holds the scene: a listener may
+// end the director, and the scene with it.
 class VisitingCameraGuard {
   public:
-    explicit VisitingCameraGuard(EventScene* scene) : scene_(scene) {}
+    explicit VisitingCameraGuard(EventScene* scene) : scene_(scene), hold_(scene->getEventRef()) {}
     ~VisitingCameraGuard() { scene_->setVisitingCamera(nullptr); }
     VisitingCameraGuard(const VisitingCameraGuard&) = delete;
     VisitingCameraGuard& operator=(const VisitingCameraGuard&) = delete;
 
   private:
     EventScene* scene_;
+    RefPtr<Ref> hold_;
 };
 
 bool isEligible(const EventListener* listener) {
@@ -633,8 +635,13 @@ void EventDispatcher::dispatchTouchEventToListeners(EventListenerVector* listene
         }
         // The last camera renders on top, so its listeners are asked first; a node seen by two
         // cameras is asked once per camera.
-        const std::vector<EventCamera*> cameras = scene->getEventCameras();
         VisitingCameraGuard visiting(scene);
+        // A retained snapshot: a listener may remove any camera (one removed is no longer visible).
+        const std::vector<EventCamera*> cameras = scene->getEventCameras();
+        std::vector<RefPtr<Ref>> heldCameras;
+        heldCameras.reserve(cameras.size());
+        for (EventCamera* camera : cameras)
+            heldCameras.emplace_back(camera ? camera->getEventRef() : nullptr);
         for (auto camera = cameras.rbegin(); camera != cameras.rend(); ++camera) {
             if (!*camera || !(*camera)->isEventCameraVisible()) {
                 continue;

@@ -1,7 +1,8 @@
 // What the event dispatcher needs of the scene graph, as three small interfaces that the scene
 // graph's Node, Camera and Scene implement: child order, z-orders, running state, camera mask and
 // flags, the running scene's cameras and the process-wide visiting camera. Core cannot depend on
-// the scene graph, so it asks through these. Main thread only; nothing here is owned.
+// the scene graph, so it asks through these. Main thread only; nothing here is owned (the
+// dispatcher retains a scene and its cameras through getEventRef while it asks them).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace engine {
+
+class Ref;
 
 class EventNode {
   public:
@@ -34,6 +37,9 @@ class EventCamera {
   public:
     virtual bool isEventCameraVisible() const = 0;
     virtual uint16_t getEventCameraFlag() const = 0;
+    // The engine object behind the camera, retained while its listeners are asked (a listener
+    // may remove the camera); null when there is none.
+    virtual Ref* getEventRef() { return nullptr; }
 
   protected:
     ~EventCamera() = default;
@@ -49,6 +55,9 @@ class EventScene {
     // Publishes the camera whose listeners are being asked (null when done), so hit tests made by
     // the callbacks can read it.
     virtual void setVisitingCamera(EventCamera* camera) = 0;
+    // The engine object behind the scene, retained while a delivery walks its cameras (a
+    // listener may end the director and the scene with it); null when there is none.
+    virtual Ref* getEventRef() { return nullptr; }
 
   protected:
     ~EventScene() = default;

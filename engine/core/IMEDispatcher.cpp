@@ -68,6 +68,8 @@ void IMEDispatcher::removeDelegate(IMEDelegate* delegate) {
     delegates_.erase(std::find(delegates_.begin(), delegates_.end(), delegate));
 }
 
+// Each answer and notice below may destroy delegates (a field's owner closing its panel, which
+// takes the delegate out of the list): the state is read again after every call out.
 bool IMEDispatcher::attachDelegate(IMEDelegate* delegate) {
     if (!delegate || !contains(delegate)) {
         return false;
@@ -77,18 +79,23 @@ bool IMEDispatcher::attachDelegate(IMEDelegate* delegate) {
             return true;
         }
         // The attached delegate is asked first; a refusal by either changes nothing.
-        if (!attached_->canDetachWithIME() || !delegate->canAttachWithIME()) {
+        IMEDelegate* old = attached_;
+        if (!old->canDetachWithIME() || !contains(delegate) || !delegate->canAttachWithIME()) {
             return false;
         }
-        IMEDelegate* old = attached_;
-        attached_ = nullptr;
-        old->didDetachWithIME();
+        if (attached_ == old) {
+            attached_ = nullptr;
+            old->didDetachWithIME();
+        }
+        if (!contains(delegate) || attached_) {
+            return attached_ == delegate;
+        }
         attached_ = delegate;
         delegate->didAttachWithIME();
         return true;
     }
-    if (!delegate->canAttachWithIME()) {
-        return false;
+    if (!delegate->canAttachWithIME() || !contains(delegate) || attached_) {
+        return attached_ == delegate;
     }
     attached_ = delegate;
     delegate->didAttachWithIME();
@@ -98,6 +105,9 @@ bool IMEDispatcher::attachDelegate(IMEDelegate* delegate) {
 bool IMEDispatcher::detachDelegate(IMEDelegate* delegate) {
     if (!delegate || delegate != attached_ || !delegate->canDetachWithIME()) {
         return false;
+    }
+    if (delegate != attached_) {
+        return false;  // the answer destroyed or detached it
     }
     attached_ = nullptr;
     delegate->didDetachWithIME();

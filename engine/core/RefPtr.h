@@ -49,6 +49,13 @@ class RefPtr {
     T* object_ = nullptr;
 };
 
+// The stack guard of a call that may also run from the object's own destructor (a node emptying
+// its children as it goes): it holds nothing then, since nothing can bring the object back.
+template <typename T>
+RefPtr<T> holdWhileAlive(T* object) {
+    return RefPtr<T>(object != nullptr && object->getReferenceCount() > 0 ? object : nullptr);
+}
+
 // A retained copy of a list of engine objects, to walk while callbacks may change the original.
 template <typename T, typename List>
 std::vector<RefPtr<T>> retainedSnapshot(const List& list) {

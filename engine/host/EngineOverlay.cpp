@@ -23,6 +23,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/layers/Compositor.h"
 #include "platform/layers/Layer.h"
+#include "platform/layers/LayerWalk.h"
 #include "platform/layers/Transaction.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
@@ -86,6 +87,15 @@ class FrameLayer : public platform::Layer {
             return;
         }
         stale_ = !onGPU;
+        if (stale_)
+            ++presented_;
+    }
+    // A frame read back when it is drawn is a new picture from the moment it is presented.
+    void pictureSignature(platform::Signature& signature, const platform::LayerState& state) const override {
+        platform::Layer::pictureSignature(signature, state);
+        signature.word(presented_);
+        signature.word(onGPU);
+        signature.word(underViews);
     }
     void renderContents(platform::GraphicsContext& context,
                         const platform::LayerState& state) const override {
@@ -101,41 +111,16 @@ class FrameLayer : public platform::Layer {
 
   private:
     mutable bool stale_ = false;
+    uint64_t presented_ = 0;
 };
 
-// Whether the layer, or a sublayer of it, may draw over `area` (points of the root layer). Hidden
-// and transparent layers draw nothing; a moving or fading layer is counted wherever it is, since
-// its model place is not where it shows.
-bool drawsOver(const platform::Layer& layer, const platform::Rect& area) {
-    if (layer.isHidden())
-        return false;
-    if (layer.hasAnimations())
-        return true;
-    if (!(layer.opacity() > 0))
-        return false;
-    const platform::Rect box = layer.convertRectToLayer(layer.bounds(), nullptr);
-    if (!box.isEmpty() && !box.intersection(area).isEmpty())
-        return true;
-    // Sublayers can reach outside an unclipped layer's bounds.
-    if (layer.masksToBounds())
-        return false;
-    for (const auto& sublayer : layer.sublayers())
-        if (drawsOver(*sublayer, area))
-            return true;
-    return false;
-}
-
-// Whether anything drawn after `layer` (its later siblings and its ancestors' later siblings, up to
-// the root) may draw over `area`.
-bool layersAbove(const platform::Layer& layer, const platform::Rect& area) {
-    for (const platform::Layer* l = &layer; l->superlayer(); l = l->superlayer()) {
-        const auto& siblings = l->superlayer()->sublayers();
-        auto at = std::find_if(siblings.begin(), siblings.end(), [l](const auto& s) { return s.get() == l; });
-        for (auto it = at == siblings.end() ? at : at + 1; it != siblings.end(); ++it)
-            if (drawsOver(**it, area))
-                return true;
-    }
-    return false;
+// Whether anything drawn after `layer` (in the tree's walk at this time: later siblings by zPosition
+// and order, and what follows its ancestors) may draw over `area` (points of the root layer's
+// superlayer space). The walk is kept in `walk`: the window composites this frame from it.
+bool layersAbove(platform::Layer& layer, const platform::Rect& area,
+                 std::shared_ptr<const platform::LayerWalk>& walk) {
+    walk = platform::LayerWalk::of(*layer.rootLayer(), platform::RunLoop::main().now());
+    return walk->drawsAbove(layer, area);
 }
 
 }  // namespace
@@ -217,9 +202,11 @@ EngineOverlay* EngineOverlay::start(const std::shared_ptr<platform::View>& host,
         return fail("the engine's surface view has no size");
 
     std::string why;
+    GEES2Renderer::Format format;
+    format.depthFormat = options.depthFormat;
     std::unique_ptr<GEES2Renderer> renderer =
-        options.context ? GEES2Renderer::createWithContext(options.context, width, height)
-                        : GEES2Renderer::create(width, height, &why);
+        options.context ? GEES2Renderer::createWithContext(options.context, width, height, format)
+                        : GEES2Renderer::create(width, height, format, &why);
     if (!renderer)
         return fail("OpenGL ES 2.0 is unavailable, the engine does not draw: " +
                     (why.empty() ? std::string("no frame buffer") : why));
@@ -462,7 +449,7 @@ EngineOverlay::GpuFrame EngineOverlay::gpuFrame() {
             frame.visible = false;
     // Drawn over the whole table, the frame would hide what lies above it in the tree (a prompt or
     // an alert over an open menu): then the frame goes into the table's picture in its place.
-    const bool under = onGPU_ && frame.visible && layersAbove(*layer, frame.frame);
+    const bool under = onGPU_ && frame.visible && layersAbove(*layer, frame.frame, walk_);
     setUnderViews(under);
     frame.covered = under;
     if (under)

@@ -22,8 +22,9 @@
 #include "platform/graphics/Image.h"
 
 namespace platform {
+class LayerWalk;
 class View;
-}
+}  // namespace platform
 
 namespace engine {
 
@@ -40,6 +41,8 @@ class EngineOverlay {
         // A context to draw into (not owned; tests lend the shared one). Null: the overlay makes
         // its own EGL context.
         GLContext* context = nullptr;
+        // The surface's GL depth format: 0x88F0 depth and stencil, 0x81A5 depth only, 0 none.
+        unsigned depthFormat = 0x88F0;
     };
 
     // Starts the engine on the host view, whose bounds give the surface's size in points. The
@@ -86,6 +89,7 @@ class EngineOverlay {
     // The display link sleeps while the engine has nothing to do (the window waits for input).
     // Off (the default): frames are read back into the frame layer when the compositor draws it.
     void setPresentsOnGPU(bool on);
+    bool presentsOnGPU() const { return onGPU_; }
     struct GpuFrame {
         unsigned texture = 0;     // the context's colour texture, rows bottom-up
         platform::Rect frame;     // where it shows, in points of the root layer's superlayer space
@@ -120,6 +124,8 @@ class EngineOverlay {
     bool onGPU_ = false;
     // Retained: the director's dispatcher (which also holds it) may end before the overlay.
     RefPtr<EventListenerCustom> projectionListener_;
+    // The tree's walk gpuFrame() last read, kept so the window's frame that follows draws from it.
+    std::shared_ptr<const platform::LayerWalk> walk_;
 };
 
 }  // namespace engine

@@ -123,9 +123,10 @@ Node* CSLoader::loadJsonFile(const std::string& filename) {
     ++jsonDepth_;
     Node* root = loadJsonContent(content);
     --jsonDepth_;
-    // The layout's timeline comes from the text read above. A refused layout gets none: its text
-    // is not parsed a second time.
-    if (root != nullptr && s_timelineProvider != nullptr) {
+    // The layout's timeline comes from the text read above, whether or not a root node was
+    // built (a root of a class without a loader may still carry an "action"); text that is not
+    // JSON leaves nothing in the timeline cache.
+    if (s_timelineProvider != nullptr) {
         s_timelineProvider->cacheJsonTimeline(filename, content);
     }
     return root;

@@ -230,11 +230,18 @@ bool GLContext::allocateStorage(std::string* error) {
     gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl::bindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
-    gl::bindRenderbuffer(GL_RENDERBUFFER, depthStencilBuffer_);
-    gl::renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width_, height_);
-    gl::bindRenderbuffer(GL_RENDERBUFFER, 0);
+    if (ownDepthStencil_) {
+        gl::bindRenderbuffer(GL_RENDERBUFFER, depthStencilBuffer_);
+        gl::renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width_, height_);
+        gl::bindRenderbuffer(GL_RENDERBUFFER, 0);
+    }
     gl::bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl::framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture_, 0);
+    if (!ownDepthStencil_) {
+        // The renderer's depth buffer, still at the old size, is resized after this.
+        gl::viewport(0, 0, width_, height_);
+        return true;
+    }
     gl::framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencilBuffer_);
     gl::framebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencilBuffer_);
     GLenum status = gl::checkFramebufferStatus(GL_FRAMEBUFFER);
@@ -254,6 +261,23 @@ bool GLContext::resize(int width, int height) {
     width_ = width;
     height_ = height;
     return allocateStorage(nullptr);
+}
+
+void GLContext::setOwnDepthStencil(bool own) {
+    if (own == ownDepthStencil_ || worker_)
+        return;
+    ownDepthStencil_ = own;
+    gl::bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    if (own) {
+        gl::genRenderbuffers(1, &depthStencilBuffer_);
+        allocateStorage(nullptr);
+        return;
+    }
+    gl::framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    gl::framebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (depthStencilBuffer_)
+        gl::deleteRenderbuffers(1, &depthStencilBuffer_);
+    depthStencilBuffer_ = 0;
 }
 
 void GLContext::bindDefaultFramebuffer() {

@@ -1,12 +1,11 @@
 // GLContext: the engine's OpenGL ES 2.0 context on Linux. One object owns the EGL display
 // (Mesa's surfaceless platform, llvmpipe when there is no GPU), the context, and a frame
-// buffer object with an RGBA8 colour buffer and a packed 24/8 depth-stencil buffer that
-// plays the phone's default frame buffer: it is bound when the context is made, and the
-// engine's "default frame buffer" is whatever is bound then. Creating it loads the GL entry
-// table (GLFunctions.h). Mesa is asked for OpenGL ES 2.0 itself (MESA_GLES_VERSION_OVERRIDE,
-// unless already set). The colour buffer is a texture, so a window sharing the context's objects
-// can draw the frame without reading it back. GL thread only; one context per process is the
-// intended use.
+// buffer object with an RGBA8 colour buffer and (unless a surface renderer takes the depth over)
+// a packed 24/8 depth-stencil buffer that plays the phone's default frame buffer: it is bound when the
+// context is made, and the engine's "default frame buffer" is whatever is bound then. Creating it loads the
+// GL entry table (GLFunctions.h). Mesa is asked for OpenGL ES 2.0 itself (MESA_GLES_VERSION_OVERRIDE, unless
+// already set). The colour buffer is a texture, so a window sharing the context's objects can draw the frame
+// without reading it back. GL thread only; one context per process is the intended use.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +45,13 @@ class GLContext {
     bool resize(int width, int height);
     // Binds the frame buffer that plays the default one and sets the viewport to it.
     void bindDefaultFramebuffer();
+    // Whether the frame buffer keeps its own packed depth-stencil buffer (it does when made).
+    // Off, the buffer is deleted and detached and a resize reallocates the colour alone: the
+    // surface renderer then attaches the depth buffer its format asks for (or none), and checks
+    // the frame buffer itself. On again, the own buffer is made and attached anew. Leaves the
+    // frame buffer bound.
+    void setOwnDepthStencil(bool own);
+    bool ownsDepthStencil() const { return ownDepthStencil_; }
 
     GLuint framebuffer() const { return framebuffer_; }
     // The texture the frame buffer draws its colour into (RGBA, rows bottom-up).
@@ -73,6 +79,7 @@ class GLContext {
     GLuint framebuffer_ = 0;
     GLuint colorTexture_ = 0;
     GLuint depthStencilBuffer_ = 0;
+    bool ownDepthStencil_ = true;
     int width_ = 0;
     int height_ = 0;
 };

@@ -1,8 +1,9 @@
 // The engine's one table of OpenGL ES 2.0 entry points. Every GL call of the engine goes
 // through the wrappers below (gl::drawElements, gl::useProgram, ...), which count the call
 // and jump through a pointer loaded with eglGetProcAddress; extension functions (vertex
-// array objects, buffer mapping, frame buffer discard) come the same way and are null when
-// the driver lacks them, so callers ask the configuration first. GL thread only.
+// array objects, buffer mapping, frame buffer discard, multisample storage) come the same way
+// and are null when the driver lacks them, so callers ask the configuration first. GL thread
+// only.
 #pragma once
 
 #include <GLES2/gl2.h>
@@ -115,6 +116,10 @@
     X(readPixels, glReadPixels, void,                                                                       \
       (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels),          \
       (x, y, width, height, format, type, pixels))                                                          \
+    X(getFramebufferAttachmentParameteriv, glGetFramebufferAttachmentParameteriv, void,                     \
+      (GLenum target, GLenum attachment, GLenum pname, GLint * out), (target, attachment, pname, out))      \
+    X(getRenderbufferParameteriv, glGetRenderbufferParameteriv, void,                                       \
+      (GLenum target, GLenum pname, GLint * out), (target, pname, out))                                     \
     X(renderbufferStorage, glRenderbufferStorage, void,                                                     \
       (GLenum target, GLenum internalformat, GLsizei width, GLsizei height),                                \
       (target, internalformat, width, height))                                                              \
@@ -175,6 +180,10 @@
     /* OES_mapbuffer */                                                                                     \
     X(mapBufferOES, glMapBufferOES, void*, (GLenum target, GLenum access), (target, access))                \
     X(unmapBufferOES, glUnmapBufferOES, GLboolean, (GLenum target), (target))                               \
+    /* EXT_multisampled_render_to_texture (its multisample render-buffer storage) */                        \
+    X(renderbufferStorageMultisampleEXT, glRenderbufferStorageMultisampleEXT, void,                         \
+      (GLenum target, GLsizei samples, GLenum format, GLsizei width, GLsizei height),                       \
+      (target, samples, format, width, height))                                                             \
     /* EXT_discard_framebuffer */                                                                           \
     X(discardFramebufferEXT, glDiscardFramebufferEXT, void,                                                 \
       (GLenum target, GLsizei numAttachments, const GLenum* attachments),                                   \

@@ -119,11 +119,8 @@ void GLProgramCache::destroyInstance() {
 }
 
 GLProgramCache::~GLProgramCache() {
-    if (configListener_) {
-        if (listenerDispatcher_)
-            listenerDispatcher_->removeEventListener(configListener_);
-        configListener_->release();
-    }
+    if (configListener_ && listenerDispatcher_)
+        listenerDispatcher_->removeEventListener(configListener_);
     for (auto& [key, program] : programs_)
         program->release();
 }
@@ -135,7 +132,6 @@ bool GLProgramCache::init() {
     if (EventDispatcher* dispatcher = RenderHost::getCurrent()->getEventDispatcher()) {
         configListener_ = EventListenerCustom::create("config_file_loaded",
                                                       [this](EventCustom*) { reloadLightPrograms(); });
-        configListener_->retain();
         dispatcher->addEventListenerWithFixedPriority(configListener_, -1);
         listenerDispatcher_ = dispatcher;
     }

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 
 namespace engine {
 
@@ -115,8 +116,10 @@ class GLProgramCache : public Ref {
   private:
     GLProgramCache() = default;
     mutable std::unordered_map<std::string, GLProgram*> programs_;  // one reference each
-    EventListenerCustom* configListener_ = nullptr;                 // retained; also held by the dispatcher
-    EventDispatcher* listenerDispatcher_ = nullptr;  // where it listens; must outlive the cache
+    RefPtr<EventListenerCustom> configListener_;                    // also held by the dispatcher
+    // Where it listens: kept, since the cache outlives the director (and its dispatcher) that
+    // made it.
+    RefPtr<EventDispatcher> listenerDispatcher_;
 };
 
 }  // namespace engine

@@ -15,6 +15,7 @@
 #include <jpeglib.h>
 
 #include "engine/core/FileUtils.h"
+#include "engine/core/Log.h"
 #include "engine/core/TgaImage.h"
 #include "engine/core/ZipUtils.h"
 #include "engine/renderer/TextureDecoders.h"
@@ -337,20 +338,32 @@ bool Image::allocateData(std::uint64_t bytes, bool zero) {
     return true;
 }
 
+namespace {
+// One line naming the file, for every reason a picture file gives nothing to draw (a menu sheet
+// that fails would otherwise leave its panels and buttons out without a word).
+bool refuseFile(const std::string& path, const char* why) {
+    engineLog("image %s: %s", path.c_str(), why);
+    return false;
+}
+}  // namespace
+
 bool Image::initWithImageFile(const std::string& path) {
     FileUtils* files = FileUtils::getInstance();
     if (files == nullptr) {
-        return false;
+        return refuseFile(path, "no file layer to read it");
     }
     filePath_ = files->fullPathForFilename(path);
     if (filePath_.empty()) {
-        return false;
+        return refuseFile(path, "not found");
     }
     Data data = files->getDataFromFile(filePath_);
     if (data.isNull()) {
-        return false;
+        return refuseFile(filePath_, "cannot be read");
     }
-    return initWithImageData(data.getBytes(), data.getSize());
+    if (!initWithImageData(data.getBytes(), data.getSize())) {
+        return refuseFile(filePath_, "cannot be decoded");
+    }
+    return true;
 }
 
 bool Image::initWithImageFileThreadSafe(const std::string& fullPath) {
@@ -358,7 +371,7 @@ bool Image::initWithImageFileThreadSafe(const std::string& fullPath) {
     // Read directly: no search-path lookup and no shared cache, so any thread may call this.
     std::FILE* file = std::fopen(fullPath.c_str(), "rb");
     if (file == nullptr) {
-        return false;
+        return refuseFile(fullPath, "cannot be opened");
     }
     std::vector<unsigned char> bytes;
     unsigned char chunk[65536];
@@ -374,9 +387,12 @@ bool Image::initWithImageFileThreadSafe(const std::string& fullPath) {
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed || tooLarge || bytes.empty()) {
-        return false;
+        return refuseFile(fullPath, failed ? "cannot be read" : tooLarge ? "is too large" : "is empty");
     }
-    return initWithImageData(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    if (!initWithImageData(bytes.data(), static_cast<std::int64_t>(bytes.size()))) {
+        return refuseFile(fullPath, "cannot be decoded");
+    }
+    return true;
 }
 
 bool Image::initWithImageData(const unsigned char* data, std::int64_t length) {

@@ -60,7 +60,8 @@ class Image : public Ref {
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
-    // Looks the path up through FileUtils (main thread) and decodes the file.
+    // Looks the path up through FileUtils (main thread) and decodes the file. A file that is
+    // missing, unreadable or undecodable answers false with one log line naming it (both forms).
     bool initWithImageFile(const std::string& path);
     // The path is used as it stands (no lookup): the loader thread's form.
     bool initWithImageFileThreadSafe(const std::string& fullPath);

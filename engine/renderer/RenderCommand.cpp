@@ -20,7 +20,28 @@ namespace engine {
 // --- RenderCommand ----------------------------------------------------------------------
 
 RenderCommand::RenderCommand() = default;
-RenderCommand::~RenderCommand() = default;
+
+RenderCommand::RenderCommand(const RenderCommand& other)
+    : type_(other.type_),
+      globalOrder_(other.globalOrder_),
+      isTransparent_(other.isTransparent_),
+      skipBatching_(other.skipBatching_),
+      is3D_(other.is3D_),
+      depth_(other.depth_) {}
+
+RenderCommand& RenderCommand::operator=(const RenderCommand& other) {
+    type_ = other.type_;
+    globalOrder_ = other.globalOrder_;
+    isTransparent_ = other.isTransparent_;
+    skipBatching_ = other.skipBatching_;
+    is3D_ = other.is3D_;
+    depth_ = other.depth_;
+    return *this;
+}
+RenderCommand::~RenderCommand() {
+    if (queuedIn_ != nullptr)
+        queuedIn_->forgetCommand(this);
+}
 
 void RenderCommand::init(float globalZOrder, const Mat4& modelViewTransform, uint32_t flags) {
     globalOrder_ = globalZOrder;

@@ -55,10 +55,15 @@ class RenderCommand {
     void set3D(bool value) { is3D_ = value; }
     float getDepth() const { return depth_; }
 
+    // A command freed while queued (its node went inside a callback) leaves the queues: the
+    // renderer never reads it afterwards.
     virtual ~RenderCommand();
 
   protected:
     RenderCommand();
+    // Neither copies nor takes the queue membership of the other command.
+    RenderCommand(const RenderCommand& other);
+    RenderCommand& operator=(const RenderCommand& other);
 
     Type type_ = Type::UNKNOWN_COMMAND;
     float globalOrder_ = 0.0f;
@@ -66,6 +71,11 @@ class RenderCommand {
     bool skipBatching_ = false;
     bool is3D_ = false;
     float depth_ = 0.0f;
+
+  private:
+    friend class Renderer;
+    friend class RenderQueue;
+    class Renderer* queuedIn_ = nullptr;  // the renderer whose queues list this command (weak)
 };
 
 // Runs its callback when drawn (queued triangles are flushed first, so the callback may

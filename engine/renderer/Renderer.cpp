@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/core/Macros.h"
@@ -83,14 +85,31 @@ void stableSort(std::vector<RenderCommand*>& list, Less less) {
 }  // namespace
 
 void RenderQueue::sort() {
+    // Entries of commands freed during an outer walk (a render inside a custom command).
+    for (auto& list : commands_)
+        list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
     stableSort(commands_[GLOBALZ_NEG], compareRenderCommand);
     stableSort(commands_[GLOBALZ_POS], compareRenderCommand);
     stableSort(commands_[TRANSPARENT_3D], compare3DCommand);
 }
 
 void RenderQueue::clear() {
-    for (auto& list : commands_)
+    for (auto& list : commands_) {
+        for (RenderCommand* command : list) {
+            if (command != nullptr)
+                command->queuedIn_ = nullptr;
+        }
         list.clear();
+    }
+}
+
+void RenderQueue::forget(RenderCommand* command, bool erase) {
+    for (auto& list : commands_) {
+        if (erase)
+            list.erase(std::remove(list.begin(), list.end(), command), list.end());
+        else
+            std::replace(list.begin(), list.end(), command, static_cast<RenderCommand*>(nullptr));
+    }
 }
 
 void RenderQueue::saveRenderState() {
@@ -154,6 +173,8 @@ Renderer::Renderer() : verts_(VBO_SIZE), indices_(INDEX_VBO_SIZE), triBatchesToD
 }
 
 Renderer::~Renderer() {
+    for (auto& queue : renderGroups_)
+        queue->clear();  // the commands still queued forget this renderer
     renderGroups_.clear();
     // Group commands may outlive the renderer: their ids go nowhere now.
     groupCommandManager_->detachRenderer();
@@ -214,6 +235,19 @@ void Renderer::addCommand(RenderCommand* command, int renderQueueID) {
     if (!command || renderQueueID < 0 || static_cast<size_t>(renderQueueID) >= renderGroups_.size())
         return;
     renderGroups_[static_cast<size_t>(renderQueueID)]->push(command);
+    command->queuedIn_ = this;
+}
+
+void Renderer::forgetCommand(RenderCommand* command) {
+    for (auto& queue : renderGroups_)
+        queue->forget(command, !isRendering_);
+    queuedTriangleCommands_.erase(
+        std::remove(queuedTriangleCommands_.begin(), queuedTriangleCommands_.end(), command),
+        queuedTriangleCommands_.end());
+    if (lastBatchedMeshCommand_ == command)
+        lastBatchedMeshCommand_ = nullptr;
+    if (runningCommand_ == command)
+        runningCommandFreed_ = true;
 }
 
 void Renderer::pushGroup(int renderQueueID) {
@@ -266,6 +300,8 @@ const Rect* Renderer::findOccluder(const std::vector<RenderCommand*>& list, size
     // texture, program and blend (a custom or group command may clip, mask or retarget).
     for (size_t i = index + 1; i < list.size(); ++i) {
         RenderCommand* next = list[i];
+        if (next == nullptr)
+            continue;  // freed by an earlier command's function
         if (next->getType() != RenderCommand::Type::TRIANGLES_COMMAND || next->is3D())
             break;
         const Rect* rect = static_cast<TrianglesCommand*>(next)->getOpaqueRect();
@@ -279,6 +315,8 @@ const Rect* Renderer::findOccluder(const std::vector<RenderCommand*>& list, size
 
 void Renderer::processRenderCommand(RenderCommand* command, const std::vector<RenderCommand*>* list,
                                     size_t index) {
+    if (command == nullptr)
+        return;  // freed by an earlier command's function
     switch (command->getType()) {
         case RenderCommand::Type::TRIANGLES_COMMAND: {
             auto* cmd = static_cast<TrianglesCommand*>(command);
@@ -323,7 +361,17 @@ void Renderer::processRenderCommand(RenderCommand* command, const std::vector<Re
             auto* custom = static_cast<CustomCommand*>(command);
             if (custom->isOccludable())
                 custom->setOccluder(list ? findOccluder(*list, index) : nullptr);
-            custom->execute();
+            // The function may free its own node, and the command with it: it runs from here
+            // and goes back only to a command that is still alive (and set no other meanwhile).
+            std::function<void()> func = std::move(custom->func);
+            RenderCommand* const outerCommand = std::exchange(runningCommand_, custom);
+            const bool outerFreed = std::exchange(runningCommandFreed_, false);
+            if (func)
+                func();
+            if (!runningCommandFreed_ && !custom->func)
+                custom->func = std::move(func);
+            runningCommand_ = outerCommand;
+            runningCommandFreed_ = outerFreed;
             break;
         }
         case RenderCommand::Type::BATCH_COMMAND:

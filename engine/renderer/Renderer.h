@@ -45,6 +45,9 @@ class RenderQueue {
     size_t getSubQueueSize(QueueGroup group) const { return commands_[group].size(); }
     // Empties the lists; their storage stays for the next frame.
     void clear();
+    // Takes a command that is going out of the lists: erased, or (while the lists are walked)
+    // replaced by null so they keep their length.
+    void forget(RenderCommand* command, bool erase);
     void saveRenderState();
     void restoreRenderState();
 
@@ -129,6 +132,9 @@ class Renderer {
     // The culling test of drawing nodes (size in points, transform to world).
     bool checkVisibility(const Mat4& transform, const Size& size);
 
+    // Called by a command freed while queued: nothing reads it afterwards.
+    void forgetCommand(RenderCommand* command);
+
   private:
     struct TriBatchToDraw {
         TrianglesCommand* cmd = nullptr;
@@ -179,6 +185,8 @@ class Renderer {
     long drawnBatches_ = 0;
     long drawnVertices_ = 0;
     bool isRendering_ = false;
+    RenderCommand* runningCommand_ = nullptr;  // the custom command whose function runs
+    bool runningCommandFreed_ = false;         // ... and whose owner freed it meanwhile
     bool isDepthTestFor2D_ = false;
     GroupCommandManager* groupCommandManager_ = nullptr;  // owned
     GLProgram* untintedProgram_ = nullptr;                // owned (retained)

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -289,24 +290,56 @@ void TextureCache::loadImage() {
 }
 
 Texture2D* TextureCache::finishPending(const std::string& fullPath) {
-    auto pending = [this, &fullPath] {
-        for (const AsyncStruct* request : asyncStructQueue_) {
-            if (request->filename == fullPath) {
-                return true;
+    // The first pending request for the picture; its texture is made from the loader's answer.
+    AsyncStruct* request = nullptr;
+    for (AsyncStruct* pending : asyncStructQueue_) {
+        if (pending->filename == fullPath) {
+            request = pending;
+            break;
+        }
+    }
+    if (request == nullptr || !loadingThread_) {
+        return nullptr;
+    }
+    {
+        // The loader answers in request order; only its answer to this request is waited for.
+        // Nothing is completed here: every callback runs in the per-frame step, never inside a
+        // caller of addImage, and that step then finds this texture cached.
+        std::unique_lock<std::mutex> lock(responseMutex_);
+        responseCondition_.wait(lock, [this, request] {
+            return std::find(responseQueue_.begin(), responseQueue_.end(), request) != responseQueue_.end();
+        });
+    }
+    // The loader is done with the request: it stays queued, and only the GL thread touches it now.
+    Texture2D* texture = textureFromResponse(request);
+    if (texture != nullptr) {
+        textures_.emplace(request->filename, texture);  // the creation reference is the cache's
+    }
+    return texture;
+}
+
+Texture2D* TextureCache::textureFromResponse(AsyncStruct* request) {
+    if (request->upload.name != 0) {
+        auto* texture = new Texture2D;
+        texture->initWithUpload(std::move(request->upload));
+        request->upload.name = 0;  // the texture's now
+        return texture;
+    }
+    if (!request->loadSuccess) {
+        return nullptr;
+    }
+    // A texture whose upload failed is neither cached nor handed on.
+    Texture2D* texture = makeTexture(request->image, request->pixelFormat);
+    if (texture != nullptr) {
+        recordNinePatchInsets(texture, request->image, request->filename);
+        if (request->imageAlpha->getFileType() == Image::Format::ETC) {
+            if (Texture2D* alpha = makeTexture(request->imageAlpha, request->pixelFormat)) {
+                texture->setAlphaTexture(alpha);
+                alpha->release();
             }
         }
-        return false;
-    };
-    while (loadingThread_ && pending()) {
-        {
-            // The loader answers in request order, so the wait ends once it has answered anything.
-            std::unique_lock<std::mutex> lock(responseMutex_);
-            responseCondition_.wait(lock, [this] { return !responseQueue_.empty(); });
-        }
-        addImageAsyncCallBack(0);
     }
-    auto it = textures_.find(fullPath);
-    return it != textures_.end() ? it->second : nullptr;
+    return texture;
 }
 
 void TextureCache::addImageAsyncCallBack(float /*dt*/) {
@@ -329,23 +362,10 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/) {
         auto it = textures_.find(request->filename);
         if (it != textures_.end()) {
             texture = it->second;
-        } else if (request->upload.name != 0) {
-            texture = new Texture2D;
-            texture->initWithUpload(std::move(request->upload));
-            request->upload.name = 0;  // the texture's now
-            textures_.emplace(request->filename, texture);
-        } else if (request->loadSuccess) {
-            // A texture whose upload failed is neither cached nor handed on.
-            texture = makeTexture(request->image, request->pixelFormat);
+        } else {
+            texture = textureFromResponse(request);
             if (texture != nullptr) {
-                recordNinePatchInsets(texture, request->image, request->filename);
                 textures_.emplace(request->filename, texture);
-                if (request->imageAlpha->getFileType() == Image::Format::ETC) {
-                    if (Texture2D* alpha = makeTexture(request->imageAlpha, request->pixelFormat)) {
-                        texture->setAlphaTexture(alpha);
-                        alpha->release();
-                    }
-                }
             }
         }
         // The request is out of every queue and counted as done before its callback runs: the

@@ -39,7 +39,8 @@ class TextureCache : public Ref {
     static std::string getETC1AlphaFileSuffix();
 
     // A picture whose asynchronous load is still pending is finished here (the caller waits for
-    // the loader, then it is uploaded) rather than decoded a second time.
+    // the loader's answer to it, then it is uploaded) rather than decoded a second time. No
+    // completion callback runs inside: those wait for the per-frame step.
     Texture2D* addImage(const std::string& path);
     Texture2D* addImage(Image* image, const std::string& key) { return addImageWithKey(image, key); }
     Texture2D* addImageWithKey(Image* image, const std::string& key);
@@ -75,8 +76,11 @@ class TextureCache : public Ref {
     struct AsyncStruct;
 
     void loadImage();
-    // Waits for the loader's pending request for `fullPath` and completes the responses up to it.
+    // Waits for the loader's answer to the pending request for `fullPath` and makes its texture
+    // (the request stays queued and completes in the per-frame step); null when none is pending.
     Texture2D* finishPending(const std::string& fullPath);
+    // The texture of a decoded request (not cached here); null when the decode or upload failed.
+    Texture2D* textureFromResponse(AsyncStruct* request);
     void freePendingRequests();
     Texture2D* makeTexture(Image* image, PixelFormat format);
 

@@ -19,8 +19,10 @@ Camera::Camera() = default;
 Camera::~Camera() {
     if (visitingCamera_ == this)
         setVisitingCamera(nullptr);
-    ENGINE_SAFE_RELEASE_NULL(frameBuffer_);
-    ENGINE_SAFE_RELEASE_NULL(backgroundBrush_);
+    // A camera taken out of a scene that was not running (so it never left it) unregisters now.
+    setScene(nullptr);
+    frameBuffer_ = nullptr;
+    backgroundBrush_ = nullptr;
 }
 
 void Camera::setVisitingCamera(Camera* camera) {
@@ -34,14 +36,10 @@ int Camera::frameBufferId() const {
 
 void Camera::setBackgroundBrush(CameraBackgroundBrush* brush) {
     defaultBrushPending_ = false;
-    ENGINE_SAFE_RETAIN(brush);
-    ENGINE_SAFE_RELEASE(backgroundBrush_);
     backgroundBrush_ = brush;
 }
 
 void Camera::setFrameBufferObject(experimental::FrameBuffer* frameBuffer) {
-    ENGINE_SAFE_RETAIN(frameBuffer);
-    ENGINE_SAFE_RELEASE(frameBuffer_);
     frameBuffer_ = frameBuffer;
     if (scene_)
         scene_->setCameraOrderDirty();
@@ -261,6 +259,10 @@ void Camera::setScene(Scene* scene) {
             scene->setCameraOrderDirty();
         }
     }
+}
+
+bool Camera::isInItsScene() const {
+    return scene_ != nullptr && getScene() == scene_;
 }
 
 void Camera::onEnter() {

@@ -110,6 +110,9 @@ class Camera : public Node, public EventCamera, public RenderCamera {
     void setViewport(const Viewport& viewport) { viewport_ = viewport; }
 
     Scene* getCameraScene() const { return scene_; }
+    // Registered with a scene and still in its tree (one taken out of a scene that was not running
+    // stays registered until it enters another or goes).
+    bool isInItsScene() const;
     void setScene(Scene* scene);
 
     // Binds the camera's target and viewport (saving the one in force), and clears its background.
@@ -123,8 +126,10 @@ class Camera : public Node, public EventCamera, public RenderCamera {
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
 
     // EventCamera
-    bool isEventCameraVisible() const override { return isVisible(); }
+    // A camera that left its scene (a listener removed it) asks no listeners.
+    bool isEventCameraVisible() const override { return isVisible() && isInItsScene(); }
     uint16_t getEventCameraFlag() const override { return cameraFlag_; }
+    Ref* getEventRef() override { return this; }
 
   public:
     Camera();
@@ -152,9 +157,9 @@ class Camera : public Node, public EventCamera, public RenderCamera {
     mutable bool frustumDirty_ = true;
     int8_t depth_ = -1;
     Viewport viewport_;
-    CameraBackgroundBrush* backgroundBrush_ = nullptr;  // retained
+    RefPtr<CameraBackgroundBrush> backgroundBrush_;
     bool defaultBrushPending_ = true;
-    experimental::FrameBuffer* frameBuffer_ = nullptr;  // retained
+    RefPtr<experimental::FrameBuffer> frameBuffer_;
     int savedViewport_[4] = {0, 0, 0, 0};
 
     static Camera* visitingCamera_;

@@ -98,6 +98,17 @@ void Director::destroyInstance() {
     Director* director = sharedDirector;
     if (!director)
         return;
+    if (director->framesInProgress_ > 0) {
+        // Ended from inside its own frame (a handler doing what the host's shutdown does): the
+        // teardown runs now, while this is still the director getInstance answers, except for the
+        // renderer the frame may be drawing with; the frame holds the director, stops at its next
+        // re-check, and the last release deletes the renderer.
+        director->tearDown(Ending::Destroy);
+        director->tornDown_ = true;
+        sharedDirector = nullptr;
+        director->release();
+        return;
+    }
     // The teardown runs in the destructor, while the director is still the one getInstance
     // answers (scenes leaving may ask for it). A director someone else still holds is forgotten
     // now and lives on until its last release.
@@ -109,7 +120,10 @@ void Director::destroyInstance() {
 Director::Director() = default;
 
 Director::~Director() {
-    tearDown(Ending::Destroy);
+    if (!tornDown_)
+        tearDown(Ending::Destroy);
+    delete renderer_;
+    renderer_ = nullptr;
     if (sharedDirector == this)
         sharedDirector = nullptr;
 }
@@ -222,6 +236,8 @@ void Director::tearDown(Ending ending) {
         {false, true, [](Director& d, bool) { ENGINE_SAFE_RELEASE_NULL(d.glView_); }},
         {false, true,
          [](Director& d, bool) {
+             if (d.framesInProgress_ > 0)
+                 return;  // the frame under way draws with it: deleted with the director
              delete d.renderer_;
              d.renderer_ = nullptr;
          }},
@@ -406,14 +422,32 @@ void Director::calculateDeltaTime() {
 }
 
 void Director::drawScene() {
+    // A handler may end the engine from inside the frame (destroyInstance, as the host's own
+    // shutdown does): the director lives to the end of this call, and the frame stops at the
+    // first re-check after the call out that ended it.
+    RefPtr<Director> hold(this);
+    ++framesInProgress_;
+    struct FrameEnd {
+        int& frames;
+        ~FrameEnd() { --frames; }
+    } frameEnd{framesInProgress_};
+
     calculateDeltaTime();
-    if (glView_)
-        glView_->pollInputEvents();
+    if (RefPtr<GLView> view = glView_)
+        view->pollInputEvents();
+    if (tornDown_)
+        return;
 
     if (!paused_) {
         eventDispatcher_->dispatchCustomEvent(kEventBeforeUpdate, this);
+        if (tornDown_)
+            return;
         scheduler_->update(deltaTime_);
+        if (tornDown_)
+            return;
         eventDispatcher_->dispatchCustomEvent(kEventAfterUpdate, this);
+        if (tornDown_)
+            return;
     }
 
     bool drawGL = canDrawGL();
@@ -427,23 +461,41 @@ void Director::drawScene() {
         renderer_->clear();
         experimental::FrameBuffer::clearAllFBOs();
     }
-    if (nextScene_)
+    if (nextScene_) {
         setNextScene();
+        if (tornDown_)
+            return;
+    }
 
     pushMatrix(MatrixStackType::MODELVIEW);
-    if (runningScene_) {
+    if (RefPtr<Scene> scene = runningScene_) {
         renderer_->clearDrawStats();
-        if (drawGL)
-            glView_->renderScene(runningScene_, renderer_);
+        if (drawGL) {
+            RefPtr<GLView> view = glView_;
+            view->renderScene(scene, renderer_);
+            if (tornDown_)
+                return;
+        }
         eventDispatcher_->dispatchCustomEvent(kEventAfterVisit, this);
+        if (tornDown_)
+            return;
     }
-    if (notificationNode_ && drawGL)
-        notificationNode_->visit(renderer_, Mat4::IDENTITY, 0);
+    if (notificationNode_ && drawGL) {
+        RefPtr<Node> node = notificationNode_;
+        node->visit(renderer_, Mat4::IDENTITY, 0);
+        if (tornDown_)
+            return;
+    }
     if (displayStats_)
         showStats();
-    if (drawGL)
+    if (drawGL) {
         renderer_->render();
+        if (tornDown_)
+            return;
+    }
     eventDispatcher_->dispatchCustomEvent(kEventAfterDraw, this);
+    if (tornDown_)
+        return;
     popMatrix(MatrixStackType::MODELVIEW);
     ++totalFrames_;
 

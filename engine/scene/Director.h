@@ -262,6 +262,8 @@ class Director : public Ref, public RenderHost {
     bool surfaceVisible_ = true;
     uint32_t skippedFrames_ = 0;
     static inline bool needsRedraw_ = true;
+    int framesInProgress_ = 0;  // drawScene calls under way (a handler may end the director)
+    bool tornDown_ = false;     // ended inside a frame: the teardown already ran
 };
 
 }  // namespace engine

@@ -47,15 +47,12 @@ Node* Node::create() {
 Node::Node() {
     director_ = Director::getInstance();
     actionManager_ = director_->getActionManager();
-    ENGINE_SAFE_RETAIN(actionManager_);
     scheduler_ = director_->getScheduler();
-    ENGINE_SAFE_RETAIN(scheduler_);
     eventDispatcher_ = director_->getEventDispatcher();
-    ENGINE_SAFE_RETAIN(eventDispatcher_);
 }
 
 Node::~Node() {
-    ENGINE_SAFE_RELEASE_NULL(userObject_);
+    userObject_ = nullptr;
     dropGLProgramState();
 
     for (Node* child : children_)
@@ -67,12 +64,11 @@ Node::~Node() {
     stopAllActions();
     if (scheduler_)
         scheduler_->unscheduleAllForTarget(this);
-    ENGINE_SAFE_RELEASE_NULL(actionManager_);
-    ENGINE_SAFE_RELEASE_NULL(scheduler_);
+    actionManager_ = nullptr;
+    scheduler_ = nullptr;
 
     if (eventDispatcher_) {
         eventDispatcher_->removeEventListenersForTarget(this);
-        eventDispatcher_->release();
         eventDispatcher_ = nullptr;
     }
 
@@ -399,6 +395,9 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
 }
 
 void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag) {
+    // The child's enter callbacks may take this node (or the child) out of the tree.
+    const RefPtr<Node> hold = holdWhileAlive(this);
+    const RefPtr<Node> holdChild(child);
     Director::setNeedsRedraw();
     if (children_.empty())
         childrenAlloc();
@@ -414,7 +413,8 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     child->setCameraMask(cameraMask_, true);
     if (running_) {
         child->onEnter();
-        if (transitionFinished_)
+        // Re-checked: the enter callbacks may have ended this node's run or moved the child.
+        if (running_ && transitionFinished_ && child->getParent() == this)
             child->onEnterTransitionDidFinish();
     }
     if (cascadeColorEnabled_)
@@ -453,6 +453,7 @@ void Node::removeFromParentAndCleanup(bool cleanup) {
 void Node::removeChild(Node* child, bool cleanup) {
     if (children_.empty() || !child)
         return;
+    const RefPtr<Node> hold = holdWhileAlive(this);  // the child's exit callbacks may remove this node too
     ptrdiff_t index = children_.getIndex(child);
     if (index != -1)
         detachChild(child, index, cleanup);
@@ -460,21 +461,23 @@ void Node::removeChild(Node* child, bool cleanup) {
 
 void Node::detachChild(Node* child, ptrdiff_t index, bool doCleanup) {
     Director::setNeedsRedraw();
-    // Hold the child while its exit callbacks run: they may release other owners.
-    child->retain();
+    // Both live through the child's exit callbacks: they may release other owners of either.
+    const RefPtr<Node> hold = holdWhileAlive(this);
+    const RefPtr<Node> holdChild(child);
     if (running_) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
     if (doCleanup)
         child->cleanup();
-    child->setParent(nullptr);
-    // The callbacks may have changed the list; find the child again.
+    // The callbacks may have detached the child themselves (and given it another parent), and
+    // changed the list; find the child again.
+    if (child->getParent() == this)
+        child->setParent(nullptr);
     if (index >= children_.size() || children_.at(index) != child)
         index = children_.getIndex(child);
-    if (index != -1)
+    if (index != -1 && child->getParent() == nullptr)
         children_.erase(index);
-    child->release();
 }
 
 void Node::removeChildByTag(int tag, bool cleanup) {
@@ -488,17 +491,25 @@ void Node::removeChildByName(const std::string& name, bool cleanup) {
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
-    Vector<Node*> children(children_);
-    for (Node* child : children) {
+    const RefPtr<Node> hold = holdWhileAlive(this);  // an exit callback may remove this node as well
+    const std::vector<RefPtr<Node>> children = retainedSnapshot<Node>(children_);
+    for (const RefPtr<Node>& child : children) {
+        if (child->getParent() != this)
+            continue;  // a callback already took it out
         if (running_) {
             child->onExitTransitionDidStart();
             child->onExit();
         }
         if (cleanup)
             child->cleanup();
-        child->setParent(nullptr);
+        if (child->getParent() == this)
+            child->setParent(nullptr);
     }
-    children_.clear();
+    // Children the callbacks added meanwhile stay; from the back, so each erase moves little.
+    for (ptrdiff_t i = children_.size() - 1; i >= 0; --i) {
+        if (i < children_.size() && children_.at(i)->getParent() != this)
+            children_.erase(i);
+    }
 }
 
 void Node::reorderChild(Node* child, int localZOrder) {
@@ -531,8 +542,6 @@ void Node::setName(const std::string& name) {
 }
 
 void Node::setUserObject(Ref* userObject) {
-    ENGINE_SAFE_RETAIN(userObject);
-    ENGINE_SAFE_RELEASE(userObject_);
     userObject_ = userObject;
 }
 
@@ -543,7 +552,7 @@ void Node::setUserObject(Ref* userObject) {
 void Node::dropGLProgramState() {
     if (glProgramState_ && glProgramState_->getNodeBinding() == this)
         glProgramState_->setNodeBinding(nullptr);
-    ENGINE_SAFE_RELEASE_NULL(glProgramState_);
+    glProgramState_ = nullptr;
 }
 
 void Node::setGLProgramState(GLProgramState* glProgramState) {
@@ -551,10 +560,8 @@ void Node::setGLProgramState(GLProgramState* glProgramState) {
         return;
     dropGLProgramState();
     glProgramState_ = glProgramState;
-    if (glProgramState_) {
-        glProgramState_->retain();
+    if (glProgramState_)
         glProgramState_->setNodeBinding(this);
-    }
 }
 
 void Node::setGLProgram(GLProgram* program) {
@@ -564,10 +571,8 @@ void Node::setGLProgram(GLProgram* program) {
     if (!program)
         return;
     glProgramState_ = GLProgramState::getOrCreateWithProgram(program);
-    if (glProgramState_) {
-        glProgramState_->retain();
+    if (glProgramState_)
         glProgramState_->setNodeBinding(this);
-    }
 }
 
 GLProgram* Node::getGLProgram() const {
@@ -607,7 +612,12 @@ void Node::onExitTransitionDidStart() {
 }
 
 void Node::onExit() {
-    RefPtr<Node> hold(this);                    // a callback below may take this node out of its parent
+    // A callback below that takes this node out of the tree another way leaves it once: the
+    // nested exit finds this one under way and does nothing.
+    if (exiting_)
+        return;
+    RefPtr<Node> hold(this);  // a callback below may take this node out of its parent
+    exiting_ = true;
     if (const auto callback = onExitCallback_)  // a copy: the callback may set another
         callback();
     if (componentContainer_ && !componentContainer_->isEmpty())
@@ -616,6 +626,7 @@ void Node::onExit() {
     running_ = false;
     for (ptrdiff_t i = 0; i < children_.size(); ++i)
         children_.at(i)->onExit();
+    exiting_ = false;
 }
 
 void Node::cleanup() {
@@ -671,6 +682,8 @@ bool Node::isVisitableByVisitingCamera() const {
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!visible_)
         return;
+    // A visit-time callback below may remove this node: the children read its transform.
+    const RefPtr<Node> hold(this);
     uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
     director_->pushMatrix(Director::MatrixStackType::MODELVIEW);
@@ -718,8 +731,6 @@ void Node::setEventDispatcher(EventDispatcher* dispatcher) {
         return;
     if (eventDispatcher_)
         eventDispatcher_->removeEventListenersForTarget(this, false);
-    ENGINE_SAFE_RETAIN(dispatcher);
-    ENGINE_SAFE_RELEASE(eventDispatcher_);
     eventDispatcher_ = dispatcher;
 }
 
@@ -728,8 +739,6 @@ void Node::setActionManager(ActionManager* actionManager) {
         return;
     if (actionManager_)
         actionManager_->removeAllActionsFromTarget(this);
-    ENGINE_SAFE_RETAIN(actionManager);
-    ENGINE_SAFE_RELEASE(actionManager_);
     actionManager_ = actionManager;
 }
 
@@ -738,8 +747,6 @@ void Node::setScheduler(Scheduler* scheduler) {
         return;
     if (scheduler_)
         scheduler_->unscheduleAllForTarget(this);
-    ENGINE_SAFE_RETAIN(scheduler);
-    ENGINE_SAFE_RELEASE(scheduler_);
     scheduler_ = scheduler;
 }
 

@@ -17,6 +17,7 @@
 #include "engine/core/Quaternion.h"
 #include "engine/core/Rect.h"
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Size.h"
 #include "engine/core/Vec2.h"
 #include "engine/core/Vec3.h"
@@ -361,17 +362,18 @@ class Node : public Ref, public EventNode {
     int tag_ = INVALID_TAG;
     std::string name_;
     size_t hashOfName_ = 0;
-    void* userData_ = nullptr;                    // not owned
-    Ref* userObject_ = nullptr;                   // retained
-    GLProgramState* glProgramState_ = nullptr;    // retained
-    Scheduler* scheduler_ = nullptr;              // retained
-    ActionManager* actionManager_ = nullptr;      // retained
-    EventDispatcher* eventDispatcher_ = nullptr;  // retained
+    void* userData_ = nullptr;  // not owned
+    RefPtr<Ref> userObject_;
+    RefPtr<GLProgramState> glProgramState_;
+    RefPtr<Scheduler> scheduler_;
+    RefPtr<ActionManager> actionManager_;
+    RefPtr<EventDispatcher> eventDispatcher_;
     bool running_ = false;
     bool visible_ = true;
     bool ignoreAnchorPointForPosition_ = false;
     bool reorderChildDirty_ = false;
     bool transitionFinished_ = false;
+    bool exiting_ = false;                              // inside onExit (a nested call does nothing)
     ComponentContainer* componentContainer_ = nullptr;  // owned
     bool updateWanted_ = false;                         // scheduleUpdate asked, not components
     uint8_t displayedOpacity_ = 255;

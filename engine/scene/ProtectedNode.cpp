@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/core/RefPtr.h"
 #include "engine/scene/Director.h"
 
 namespace engine {
@@ -116,6 +117,8 @@ void ProtectedNode::sortAllProtectedChildren() {
 void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!visible_)
         return;
+    // A visit-time callback below may remove this node: the children read its transform.
+    const RefPtr<ProtectedNode> hold(this);
     uint32_t flags = processParentFlags(parentTransform, parentFlags);
     director_->pushMatrix(Director::MatrixStackType::MODELVIEW);
     director_->loadMatrix(Director::MatrixStackType::MODELVIEW, modelViewTransform_);

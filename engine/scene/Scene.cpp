@@ -5,6 +5,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
+#include "engine/core/RefPtr.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Director.h"
 
@@ -31,19 +32,14 @@ Scene::Scene() {
     if (eventDispatcher_) {
         projectionListener_ = eventDispatcher_->addCustomEventListener(
             kEventProjectionChanged, [this](EventCustom* event) { onProjectionChanged(event); });
-        if (projectionListener_)
-            projectionListener_->retain();
     }
     Camera::setVisitingCamera(nullptr);
 }
 
 Scene::~Scene() {
-    if (projectionListener_) {
-        if (eventDispatcher_)
-            eventDispatcher_->removeEventListener(projectionListener_);
-        projectionListener_->release();
-        projectionListener_ = nullptr;
-    }
+    if (projectionListener_ && eventDispatcher_)
+        eventDispatcher_->removeEventListener(projectionListener_);
+    projectionListener_ = nullptr;
     // The cameras outlive this list (the node's child list releases them after it): let them forget
     // the scene so none of them reaches back into it.
     for (Camera* camera : cameras_)
@@ -95,12 +91,15 @@ void Scene::setVisitingCamera(EventCamera* camera) {
 }
 
 void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* eyeProjection) {
+    // A pass may remove this scene, any camera or end the director: the scene and the cameras
+    // live through the call, a camera that left meanwhile is skipped, and the passes stop once
+    // the director is gone.
+    RefPtr<Scene> hold(this);
     Director* director = director_;
     const Mat4 transform = getNodeToParentTransform();
-    // A copy: a pass may add or remove cameras.
-    std::vector<Camera*> cameras = getCameras();
-    for (Camera* camera : cameras) {
-        if (!camera->isVisible())
+    const std::vector<RefPtr<Camera>> cameras = retainedSnapshot<Camera>(getCameras());
+    for (const RefPtr<Camera>& camera : cameras) {
+        if (camera->getCameraScene() != this || !camera->isInItsScene() || !camera->isVisible())
             continue;
         Camera::setVisitingCamera(camera);
         if (eyeProjection)
@@ -116,9 +115,13 @@ void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* eye
             camera->clearBackground();
         }
         visit(renderer, transform, 0);
+        if (Director::getInstanceIfAny() != director)
+            break;
         if (renderer) {
             drawQueued(renderer);
             camera->restore();
+            if (Director::getInstanceIfAny() != director)
+                break;
         }
         director->popMatrix(Director::MatrixStackType::PROJECTION);
     }

@@ -42,6 +42,7 @@ class Scene : public Node, public EventScene {
     EventNode* getEventRoot() override { return this; }
     std::vector<EventCamera*> getEventCameras() override;
     void setVisitingCamera(EventCamera* camera) override;
+    Ref* getEventRef() override { return this; }
 
   public:
     Scene();
@@ -58,7 +59,7 @@ class Scene : public Node, public EventScene {
     Camera* defaultCamera_ = nullptr;  // held through the child list
     std::vector<BaseLight*> lights_;   // not retained
     bool cameraOrderDirty_ = true;
-    EventListenerCustom* projectionListener_ = nullptr;  // retained
+    RefPtr<EventListenerCustom> projectionListener_;
 };
 
 }  // namespace engine

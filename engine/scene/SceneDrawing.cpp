@@ -42,7 +42,6 @@ void Camera::clearBackground() {
     if (defaultBrushPending_) {
         defaultBrushPending_ = false;
         backgroundBrush_ = CameraBackgroundDepthBrush::create(1.0f);
-        ENGINE_SAFE_RETAIN(backgroundBrush_);
     }
     if (!backgroundBrush_)
         return;
@@ -52,7 +51,7 @@ void Camera::clearBackground() {
     Renderer* renderer = Director::getInstance()->getRenderer();
     if (backgroundBrush_->brushType() == CameraBackgroundBrush::BrushType::DEPTH && !frameBuffer_ &&
         renderer) {
-        auto* depth = static_cast<CameraBackgroundDepthBrush*>(backgroundBrush_);
+        auto* depth = static_cast<CameraBackgroundDepthBrush*>(backgroundBrush_.get());
         if (!depth->clearsColor() && renderer->depthClearedTo(depth->getDepth()))
             return;
     }

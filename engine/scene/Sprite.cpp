@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/MathBase.h"
+#include "engine/core/RefPtr.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Image.h"
@@ -574,28 +575,36 @@ void Sprite::updateTransform() {
 void Sprite::addChild(Node* child, int localZOrder, int tag) {
     if (child == nullptr)
         return;
+    auto* sprite = dynamic_cast<Sprite*>(child);
+    if (batchNode_ != nullptr && sprite != nullptr && !batchNode_->makeRoomFor(sprite))
+        return;
+    const RefPtr<Sprite> hold = holdWhileAlive(this);  // the child's enter callbacks may remove this sprite
+    const bool free = child->getParent() == nullptr;
     Node::addChild(child, localZOrder, tag);
-    // Only a child Node::addChild adopted gets a quad in the batch node's atlas.
-    if (batchNode_ != nullptr && child->getParent() == this) {
-        if (auto* sprite = dynamic_cast<Sprite*>(child)) {
-            batchNode_->appendSprite(sprite);
-            if (!reorderChildDirty_)
-                markReorderDirtyUpToBatch();
-        }
+    // Only a child Node::addChild adopted gets a quad in the batch node's atlas (a sprite added
+    // twice is refused the second time).
+    if (free && batchNode_ != nullptr && sprite != nullptr && child->getParent() == this) {
+        batchNode_->appendSprite(sprite);
+        if (!reorderChildDirty_)
+            markReorderDirtyUpToBatch();
     }
 }
 
 void Sprite::addChild(Node* child, int localZOrder, const std::string& name) {
     if (child == nullptr)
         return;
+    auto* sprite = dynamic_cast<Sprite*>(child);
+    if (batchNode_ != nullptr && sprite != nullptr && !batchNode_->makeRoomFor(sprite))
+        return;
+    const RefPtr<Sprite> hold = holdWhileAlive(this);  // the child's enter callbacks may remove this sprite
+    const bool free = child->getParent() == nullptr;
     Node::addChild(child, localZOrder, name);
-    // Only a child Node::addChild adopted gets a quad in the batch node's atlas.
-    if (batchNode_ != nullptr && child->getParent() == this) {
-        if (auto* sprite = dynamic_cast<Sprite*>(child)) {
-            batchNode_->appendSprite(sprite);
-            if (!reorderChildDirty_)
-                markReorderDirtyUpToBatch();
-        }
+    // Only a child Node::addChild adopted gets a quad in the batch node's atlas (a sprite added
+    // twice is refused the second time).
+    if (free && batchNode_ != nullptr && sprite != nullptr && child->getParent() == this) {
+        batchNode_->appendSprite(sprite);
+        if (!reorderChildDirty_)
+            markReorderDirtyUpToBatch();
     }
 }
 
@@ -610,6 +619,9 @@ void Sprite::reorderChild(Node* child, int localZOrder) {
 }
 
 void Sprite::removeChild(Node* child, bool cleanup) {
+    if (child == nullptr || child->getParent() != this)
+        return;
+    const RefPtr<Sprite> hold = holdWhileAlive(this);
     if (batchNode_ != nullptr) {
         if (auto* sprite = dynamic_cast<Sprite*>(child))
             batchNode_->removeSpriteQuads(sprite);
@@ -618,6 +630,7 @@ void Sprite::removeChild(Node* child, bool cleanup) {
 }
 
 void Sprite::removeAllChildrenWithCleanup(bool cleanup) {
+    const RefPtr<Sprite> hold = holdWhileAlive(this);
     if (batchNode_ != nullptr) {
         for (Node* child : children_) {
             if (auto* sprite = dynamic_cast<Sprite*>(child))

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/core/Log.h"
+#include "engine/core/RefPtr.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
@@ -104,29 +105,67 @@ bool SpriteBatchNode::increaseAtlasCapacity() {
 
 void SpriteBatchNode::addChild(Node* child, int localZOrder, int tag) {
     auto* sprite = dynamic_cast<Sprite*>(child);
-    if (sprite == nullptr)
-        return;  // only sprites can live in a batch node
+    if (sprite == nullptr || !makeRoomFor(sprite))
+        return;  // only sprites can live in a batch node, each with its quads
+    const RefPtr<SpriteBatchNode> hold =
+        holdWhileAlive(this);  // the sprite's enter callbacks may remove this node
+    const bool free = sprite->getParent() == nullptr;
     Node::addChild(child, localZOrder, tag);
-    // Node::addChild refuses a child that has a parent (or is an ancestor): no quad for it.
-    if (sprite->getParent() == this)
+    // Node::addChild refuses a child that has a parent (this node included, when the sprite is
+    // added twice) or is an ancestor: no quad for it. An enter callback may also take it away.
+    if (free && sprite->getParent() == this)
         appendSprite(sprite);
 }
 
 void SpriteBatchNode::addChild(Node* child, int localZOrder, const std::string& name) {
     auto* sprite = dynamic_cast<Sprite*>(child);
-    if (sprite == nullptr)
+    if (sprite == nullptr || !makeRoomFor(sprite))
         return;
+    const RefPtr<SpriteBatchNode> hold = holdWhileAlive(this);
+    const bool free = sprite->getParent() == nullptr;
     Node::addChild(child, localZOrder, name);
-    if (sprite->getParent() == this)
+    if (free && sprite->getParent() == this)
         appendSprite(sprite);
 }
 
+namespace {
+long countSprites(Sprite* sprite) {
+    long count = 1;
+    for (Node* child : sprite->getChildren()) {
+        if (auto* childSprite = dynamic_cast<Sprite*>(child))
+            count += countSprites(childSprite);
+    }
+    return count;
+}
+}  // namespace
+
+bool SpriteBatchNode::makeRoomFor(Sprite* sprite) {
+    const long needed = textureAtlas_->getTotalQuads() + countSprites(sprite);
+    while (textureAtlas_->getCapacity() < needed) {
+        if (!increaseAtlasCapacity()) {
+            engineLog("SpriteBatchNode: the atlas holds no more quads; a sprite is refused");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SpriteBatchNode::holdsQuadOf(const Sprite* sprite) const {
+    const long index = sprite->getAtlasIndex();
+    return sprite->getBatchNode() == this && index >= 0 && index < static_cast<long>(descendants_.size()) &&
+           descendants_[static_cast<size_t>(index)] == sprite;
+}
+
 void SpriteBatchNode::appendSprite(Sprite* sprite) {
+    if (holdsQuadOf(sprite))
+        return;  // one quad per sprite
     reorderChildDirty_ = true;
-    sprite->setBatchNode(this);
-    sprite->setDirty(true);
+    // A sprite without a quad keeps no pointer to this node: only the descendants are told when
+    // it goes.
     if (textureAtlas_->getTotalQuads() == textureAtlas_->getCapacity() && !increaseAtlasCapacity())
         return;
+    sprite->setBatchNode(this);
+    sprite->setDirty(true);
     descendants_.push_back(sprite);
     const long index = static_cast<long>(descendants_.size()) - 1;
     sprite->setAtlasIndex(index);
@@ -139,8 +178,9 @@ void SpriteBatchNode::appendSprite(Sprite* sprite) {
 
 void SpriteBatchNode::removeChild(Node* child, bool cleanup) {
     auto* sprite = dynamic_cast<Sprite*>(child);
-    if (sprite == nullptr)
+    if (sprite == nullptr || sprite->getParent() != this)
         return;
+    const RefPtr<SpriteBatchNode> hold = holdWhileAlive(this);
     removeSpriteQuads(sprite);
     Node::removeChild(child, cleanup);
 }
@@ -148,15 +188,18 @@ void SpriteBatchNode::removeChild(Node* child, bool cleanup) {
 void SpriteBatchNode::removeSpriteQuads(Sprite* sprite) {
     if (sprite == nullptr)
         return;
-    if (sprite->getAtlasIndex() >= 0 && sprite->getAtlasIndex() < textureAtlas_->getTotalQuads())
-        textureAtlas_->removeQuadAtIndex(sprite->getAtlasIndex());
-    sprite->setBatchNode(nullptr);
+    // Only a quad this node gave the sprite is removed (another batch node's index means nothing
+    // here).
     auto it = std::find(descendants_.begin(), descendants_.end(), sprite);
     if (it != descendants_.end()) {
+        if (sprite->getAtlasIndex() >= 0 && sprite->getAtlasIndex() < textureAtlas_->getTotalQuads())
+            textureAtlas_->removeQuadAtIndex(sprite->getAtlasIndex());
         for (auto later = it + 1; later != descendants_.end(); ++later)
             (*later)->setAtlasIndex((*later)->getAtlasIndex() - 1);
         descendants_.erase(it);
     }
+    if (sprite->getBatchNode() == this)
+        sprite->setBatchNode(nullptr);
     for (Node* child : sprite->getChildren()) {
         if (auto* childSprite = dynamic_cast<Sprite*>(child))
             removeSpriteQuads(childSprite);
@@ -164,11 +207,21 @@ void SpriteBatchNode::removeSpriteQuads(Sprite* sprite) {
 }
 
 void SpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
+    const RefPtr<SpriteBatchNode> hold = holdWhileAlive(this);  // an exit callback may remove this node
     for (Sprite* sprite : descendants_)
         sprite->setBatchNode(nullptr);
-    Node::removeAllChildrenWithCleanup(cleanup);
     descendants_.clear();
     textureAtlas_->removeAllQuads();
+    Node::removeAllChildrenWithCleanup(cleanup);
+    // Sprites the exit callbacks added meanwhile stay, each with its quads again.
+    for (Sprite* sprite : descendants_)
+        sprite->setBatchNode(nullptr);
+    descendants_.clear();
+    textureAtlas_->removeAllQuads();
+    for (Node* child : children_) {
+        if (auto* sprite = dynamic_cast<Sprite*>(child))
+            appendSprite(sprite);
+    }
 }
 
 void SpriteBatchNode::reorderChild(Node* child, int localZOrder) {

@@ -34,7 +34,10 @@ class SpriteBatchNode : public Node, public TextureProtocol {
     const BlendFunc& getBlendFunc() const override { return blendFunc_; }
     const std::vector<Sprite*>& getDescendants() const { return descendants_; }
 
+    // Gives the sprite and the sprites below it their quads (a sprite that has one keeps it).
     void appendSprite(Sprite* sprite);
+    // Grows the atlas for the sprite and the sprites below it; false (logged) when it cannot.
+    bool makeRoomFor(Sprite* sprite);
     void removeSpriteQuads(Sprite* sprite);
     void insertSpriteQuad(Sprite* sprite, long index);
     void setReorderDirty(bool dirty) { reorderChildDirty_ = dirty; }
@@ -56,6 +59,7 @@ class SpriteBatchNode : public Node, public TextureProtocol {
     void renumber(Sprite* sprite, long* index);
     void assign(Sprite* sprite, long* index);
     void swap(long oldIndex, long newIndex);
+    bool holdsQuadOf(const Sprite* sprite) const;
 
     TextureAtlas* textureAtlas_ = nullptr;  // owned
     BlendFunc blendFunc_ = BlendFunc::ALPHA_PREMULTIPLIED;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/FileUtils.h"
+#include "engine/core/RefPtr.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/GLView.h"
 
@@ -82,6 +83,7 @@ bool TextFieldTTF::initWithPlaceholder(const std::string& placeholder, const std
 }
 
 bool TextFieldTTF::attachWithIME() {
+    RefPtr<TextFieldTTF> hold(this);  // the delegate may close the field's panel
     if (!IMEDelegate::attachWithIME())
         return false;
     if (GLView* view = Director::getInstance()->getOpenGLView())
@@ -90,6 +92,7 @@ bool TextFieldTTF::attachWithIME() {
 }
 
 bool TextFieldTTF::detachWithIME() {
+    RefPtr<TextFieldTTF> hold(this);  // the delegate may close the field's panel
     if (!IMEDelegate::detachWithIME())
         return false;
     if (GLView* view = Director::getInstance()->getOpenGLView())
@@ -124,6 +127,7 @@ void TextFieldTTF::didDetachWithIME() {
 }
 
 void TextFieldTTF::insertText(const char* text, size_t length) {
+    RefPtr<TextFieldTTF> hold(this);  // the delegate may close the field's panel
     std::string insert(text, length);
     const size_t newline = insert.find('\n');
     if (newline != std::string::npos)
@@ -155,6 +159,7 @@ void TextFieldTTF::insertText(const char* text, size_t length) {
 }
 
 void TextFieldTTF::deleteBackward() {
+    RefPtr<TextFieldTTF> hold(this);  // the delegate may close the field's panel
     const size_t length = inputText_.size();
     if (length == 0)
         return;
@@ -190,6 +195,7 @@ void TextFieldTTF::deleteBackward() {
 }
 
 void TextFieldTTF::handleEditingKey(int keyCode) {
+    RefPtr<TextFieldTTF> hold(this);  // the delegate may close the field's panel
     if (!cursorEnabled_)
         return;
     switch (keyCode) {
@@ -363,6 +369,22 @@ void TextFieldTTF::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     if (delegate_ && delegate_->drawsInstead(this, renderer, parentTransform, parentFlags))
         return;
     Label::visit(renderer, parentTransform, parentFlags);
+}
+
+GEUIFont TextFieldTTF::geui_font() const {
+    if (getFontKind() == FontKind::TTF)
+        return {getTrueTypeConfig().fontFilePath, getTrueTypeConfig().fontSize};
+    return {getSystemFontName(), getSystemFontSize()};
+}
+
+void TextFieldTTF::geui_setFont(const GEUIFont& font) {
+    // As when the field is made: a TrueType file when one of that name exists, else a system font.
+    FileUtils* files = FileUtils::getInstance();
+    if (files && !font.name.empty() && files->isFileExist(font.name) &&
+        setTrueTypeConfig(TrueTypeConfig(font.name, font.size)))
+        return;
+    setSystemFontName(font.name);
+    setSystemFontSize(font.size);
 }
 
 }  // namespace engine

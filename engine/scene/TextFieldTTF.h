@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/IMEDispatcher.h"
+#include "engine/platform/GEUITextInput.h"
 #include "engine/scene/Label.h"
 
 namespace engine {
@@ -32,7 +33,7 @@ class TextFieldDelegate {
     }
 };
 
-class TextFieldTTF : public Label, public IMEDelegate {
+class TextFieldTTF : public Label, public IMEDelegate, public GEUITextInput {
   public:
     // The engine keyboard codes of the editing keys.
     static constexpr int kKeyEscape = 6;
@@ -98,6 +99,20 @@ class TextFieldTTF : public Label, public IMEDelegate {
     void deleteBackward() override;
     void handleEditingKey(int keyCode) override;
     const std::string& getContentText() override { return inputText_; }
+
+    // GEUITextInput: the field's own text, placeholder, text colour (of typed text), font (its
+    // TrueType file or system font), secure entry and delegate.
+    std::string geui_text() const override { return inputText_; }
+    void geui_setText(const std::string& text) override { setString(text); }
+    std::string geui_placeholder() const override { return placeholder_; }
+    void geui_setPlaceholder(const std::string& placeholder) override { setPlaceholder(placeholder); }
+    Color4B geui_textColor() const override { return colorText_; }
+    void geui_setTextColor(const Color4B& color) override { setTextColor(color); }
+    GEUIFont geui_font() const override;
+    void geui_setFont(const GEUIFont& font) override;
+    bool geui_secureTextEntry() const override { return secureTextEntry_; }
+    void geui_setSecureTextEntry(bool secure) override { setSecureTextEntry(secure); }
+    void geui_setDelegate(TextFieldDelegate* delegate) override { setDelegate(delegate); }
 
   private:
     void showText();

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/core/ObjectFactory.h"
+#include "engine/core/RefPtr.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/DrawNode.h"
@@ -138,6 +139,8 @@ void Layout::onSizeChanged() {
 void Layout::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!isVisible())
         return;
+    // A visit-time callback below may remove this node: the children read its transform.
+    const RefPtr<Layout> hold(this);
     adaptRenderers();
     doLayout();
     // Transform or size changes above move the clipping rectangle.

@@ -86,10 +86,12 @@ void ListView::addChild(Node* child, int localZOrder) {
         addChild(child, localZOrder, child->getName());
 }
 void ListView::addChild(Node* child, int localZOrder, int tag) {
+    const RefPtr<ListView> hold = holdWhileAlive(this);  // the child's enter callbacks may close the list
     ScrollView::addChild(child, localZOrder, tag);
     adoptAddedItem(child);
 }
 void ListView::addChild(Node* child, int localZOrder, const std::string& name) {
+    const RefPtr<ListView> hold = holdWhileAlive(this);
     ScrollView::addChild(child, localZOrder, name);
     adoptAddedItem(child);
 }
@@ -105,6 +107,7 @@ void ListView::adoptAddedItem(Node* child) {
 }
 
 void ListView::removeChild(Node* child, bool cleanup) {
+    const RefPtr<ListView> hold = holdWhileAlive(this);
     if (auto* widget = dynamic_cast<Widget*>(child)) {
         const ptrdiff_t index = items_.getIndex(widget);
         if (curSelectedIndex_ != -1 && index != -1) {
@@ -121,6 +124,7 @@ void ListView::removeChild(Node* child, bool cleanup) {
 }
 
 void ListView::removeAllChildrenWithCleanup(bool cleanup) {
+    const RefPtr<ListView> hold = holdWhileAlive(this);
     ScrollView::removeAllChildrenWithCleanup(cleanup);
     curSelectedIndex_ = -1;
     items_.clear();
@@ -128,6 +132,7 @@ void ListView::removeAllChildrenWithCleanup(bool cleanup) {
 }
 
 void ListView::pushBackCustomItem(Widget* item) {
+    RefPtr<ListView> hold(this);
     if (!item)
         return;
     remedyLayoutParameter(item);
@@ -136,6 +141,7 @@ void ListView::pushBackCustomItem(Widget* item) {
 }
 
 void ListView::removeItem(ptrdiff_t index) {
+    RefPtr<ListView> hold(this);
     Widget* item = getItem(index);
     if (!item)
         return;
@@ -228,6 +234,7 @@ void ListView::updateInnerContainerSize() {
 }
 
 void ListView::doLayout() {
+    RefPtr<ListView> hold(this);
     ScrollView::doLayout();
     if (!refreshViewDirty_)
         return;
@@ -242,52 +249,64 @@ void ListView::doLayout() {
 }
 
 void ListView::onSizeChanged() {
+    RefPtr<ListView> hold(this);
     ScrollView::onSizeChanged();
     requestDoLayout();
 }
 
 // The jumps place the container from the items' sizes, so a pending relayout runs first.
 void ListView::jumpToBottom() {
+    RefPtr<ListView> hold(this);  // the layout and the jump may run listeners that close the list
     doLayout();
     ScrollView::jumpToBottom();
 }
 void ListView::jumpToTop() {
+    RefPtr<ListView> hold(this);
     doLayout();
     ScrollView::jumpToTop();
 }
 void ListView::jumpToLeft() {
+    RefPtr<ListView> hold(this);
     doLayout();
     ScrollView::jumpToLeft();
 }
 void ListView::jumpToRight() {
+    RefPtr<ListView> hold(this);
     doLayout();
     ScrollView::jumpToRight();
 }
 void ListView::jumpToTopLeft() {
+    RefPtr<ListView> hold(this);
     doLayout();
     ScrollView::jumpToTopLeft();
 }
 void ListView::jumpToTopRight() {
+    RefPtr<ListView> hold(this);
     doLayout();
     ScrollView::jumpToTopRight();
 }
 void ListView::jumpToBottomLeft() {
+    RefPtr<ListView> hold(this);
     doLayout();
     ScrollView::jumpToBottomLeft();
 }
 void ListView::jumpToBottomRight() {
+    RefPtr<ListView> hold(this);
     doLayout();
     ScrollView::jumpToBottomRight();
 }
 void ListView::jumpToPercentVertical(float percent) {
+    RefPtr<ListView> hold(this);
     doLayout();
     ScrollView::jumpToPercentVertical(percent);
 }
 void ListView::jumpToPercentHorizontal(float percent) {
+    RefPtr<ListView> hold(this);
     doLayout();
     ScrollView::jumpToPercentHorizontal(percent);
 }
 void ListView::jumpToPercentBothDirection(const Vec2& percent) {
+    RefPtr<ListView> hold(this);
     doLayout();
     ScrollView::jumpToPercentBothDirection(percent);
 }
@@ -322,15 +341,21 @@ std::pair<ptrdiff_t, ptrdiff_t> ListView::getItemsInView(float margin) {
 }
 
 void ListView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    // The callback may close the list: it lives through the whole visit, and a list taken out
+    // of the tree (or hidden) meanwhile is not drawn.
+    RefPtr<ListView> hold(this);
     if (itemsInViewCallback_ && isVisible()) {
+        Node* parent = getParent();
+        // The layout this runs may call the scroll listeners out too.
         const auto range = getItemsInView(itemsInViewMargin_);
         if (range != reportedItemsInView_) {
             reportedItemsInView_ = range;
-            RefPtr<Ref> keep(this);
             // A copy: the callback may replace itself.
             auto callback = itemsInViewCallback_;
             callback(this, range.first, range.second);
         }
+        if (getParent() != parent || !isVisible())
+            return;
     }
     ScrollView::visit(renderer, parentTransform, parentFlags);
 }

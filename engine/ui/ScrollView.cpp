@@ -72,6 +72,7 @@ void ScrollView::onEnter() {
 }
 
 void ScrollView::update(float dt) {
+    RefPtr<ScrollView> hold(this);
     if (autoScrolling_)
         processAutoScrolling(dt);
 }
@@ -142,6 +143,7 @@ float ScrollView::innerTop() const {
 }
 
 void ScrollView::onSizeChanged() {
+    RefPtr<ScrollView> hold(this);
     Layout::onSizeChanged();
     const Size& size = getContentSize();
     topBoundary_ = size.height;
@@ -155,6 +157,7 @@ void ScrollView::onSizeChanged() {
 }
 
 void ScrollView::setInnerContainerSize(const Size& size) {
+    RefPtr<ScrollView> hold(this);
     const Size& view = getContentSize();
     const float width = size.width < view.width ? view.width : size.width;
     const float height = size.height < view.height ? view.height : size.height;
@@ -174,6 +177,7 @@ const Size& ScrollView::getInnerContainerSize() const {
 }
 
 void ScrollView::setInnerContainerPosition(const Vec2& position) {
+    RefPtr<ScrollView> hold(this);
     if (position.equals(innerContainer_->getPosition()))
         return;
     innerContainer_->setPosition(position);
@@ -246,6 +250,7 @@ void ScrollView::updateScrollBars(const Vec2& outOfBoundary) {
 }
 
 void ScrollView::moveInnerContainer(const Vec2& delta, bool canStartBounceBack) {
+    RefPtr<ScrollView> hold(this);
     const Vec2 adjusted = flattenVectorByDirection(delta);
     setInnerContainerPosition(getInnerContainerPosition() + adjusted);
     updateScrollBars(getHowMuchOutOfBoundary());
@@ -264,6 +269,7 @@ bool ScrollView::startBounceBackIfNeeded() {
 }
 
 void ScrollView::scrollChildren(const Vec2& deltaMove) {
+    RefPtr<ScrollView> hold(this);
     Vec2 delta = deltaMove;
     if (bounceEnabled_) {
         // Past an edge the container follows the finger at half speed.
@@ -337,6 +343,7 @@ void ScrollView::startAutoScrollToDestination(const Vec2& destination, float tim
 }
 
 void ScrollView::processAutoScrolling(float dt) {
+    RefPtr<ScrollView> hold(this);
     bool braking = autoScrollBraking_;
     if (!braking) {
         if (isOutOfBoundary()) {
@@ -379,6 +386,7 @@ void ScrollView::processAutoScrolling(float dt) {
 // ---- scroll-to and jump-to ----
 
 void ScrollView::jumpToDestination(const Vec2& destination) {
+    RefPtr<ScrollView> hold(this);
     autoScrolling_ = false;
     moveInnerContainer(destination - getInnerContainerPosition(), true);
 }
@@ -526,6 +534,7 @@ void ScrollView::handlePressLogic(Touch*) {
 }
 
 void ScrollView::handleMoveLogic(Touch* touch) {
+    RefPtr<ScrollView> hold(this);
     Vec2 delta;
     if (!touchDelta(touch, &delta))
         return;
@@ -534,6 +543,7 @@ void ScrollView::handleMoveLogic(Touch* touch) {
 }
 
 void ScrollView::handleReleaseLogic(Touch* touch) {
+    RefPtr<ScrollView> hold(this);
     Vec2 delta;
     if (touchDelta(touch, &delta))
         gatherTouchMove(delta);
@@ -551,6 +561,7 @@ void ScrollView::handleReleaseLogic(Touch* touch) {
 }
 
 bool ScrollView::onTouchBegan(Touch* touch, Event* event) {
+    RefPtr<ScrollView> hold(this);
     const bool pass = Layout::onTouchBegan(touch, event);
     if (!isInterceptTouch_ && hit_)
         handlePressLogic(touch);
@@ -558,12 +569,14 @@ bool ScrollView::onTouchBegan(Touch* touch, Event* event) {
 }
 
 void ScrollView::onTouchMoved(Touch* touch, Event* event) {
+    RefPtr<ScrollView> hold(this);
     Layout::onTouchMoved(touch, event);
     if (!isInterceptTouch_)
         handleMoveLogic(touch);
 }
 
 void ScrollView::onTouchEnded(Touch* touch, Event* event) {
+    RefPtr<ScrollView> hold(this);
     Layout::onTouchEnded(touch, event);
     if (!isInterceptTouch_)
         handleReleaseLogic(touch);
@@ -571,6 +584,7 @@ void ScrollView::onTouchEnded(Touch* touch, Event* event) {
 }
 
 void ScrollView::onTouchCancelled(Touch* touch, Event* event) {
+    RefPtr<ScrollView> hold(this);
     Layout::onTouchCancelled(touch, event);
     if (!isInterceptTouch_)
         handleReleaseLogic(touch);
@@ -592,6 +606,7 @@ float ScrollView::touchDistanceInInches(const Vec2& from, const Vec2& to) const 
 }
 
 void ScrollView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) {
+    RefPtr<ScrollView> hold(this);
     if (!touchEnabled_) {
         Layout::interceptTouchEvent(event, sender, touch);
         return;
@@ -625,6 +640,8 @@ void ScrollView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch
 
 // ---- events, bars, focus, clone ----
 
+// Every public call that can reach here (moves, jumps, size changes, touches, the per-frame
+// update) holds the view for its whole length: a listener may close it.
 void ScrollView::dispatchEvent(EventType event) {
     RefPtr<ScrollView> hold(this);
     // Copies run: a callback may set another in its place.

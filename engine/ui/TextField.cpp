@@ -199,6 +199,7 @@ bool TextField::hitTest(const Vec2& point, const Camera* camera, Vec3* hitPoint)
 }
 
 bool TextField::onTouchBegan(Touch* touch, Event* event) {
+    RefPtr<TextField> hold(this);
     const bool pass = Widget::onTouchBegan(touch, event);
     if (hit_) {
         if (isFocusEnabled())
@@ -225,6 +226,7 @@ Size TextField::getAutoRenderSize() {
 }
 
 void TextField::update(float) {
+    RefPtr<TextField> hold(this);  // a listener may close the field's panel
     if (textFieldRenderer_->detachFlag) {
         textFieldRenderer_->detachFlag = false;
         sendEvent(EventType::DETACH);

@@ -4,6 +4,7 @@
 
 #include <pango/pango.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,7 @@ struct UninitialisedAllocator : std::allocator<T> {
     }
 };
 using PixelBuffer = std::vector<uint32_t, UninitialisedAllocator<uint32_t>>;
+using ByteBuffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 struct Image::Impl {
     int width = 0;
@@ -58,26 +60,42 @@ struct Image::Impl {
     double scale = 1;
     // Premultiplied ARGB32, width * height values, rows packed (stride = width * 4). resize()
     // leaves the values unset: the maker writes every one. Readers of an image go through px(),
-    // which decodes a picture loaded with Image::loadDeferred the first time.
+    // which decodes a picture loaded with Image::loadDeferred the first time; while that fails it
+    // answers a transparent buffer of the same size, and a later read tries again once the file
+    // has changed. The buffer px() answers is never changed or freed while the image lives.
     mutable PixelBuffer pixels;
     const PixelBuffer& px() const {
-        if (deferred_)
-            std::call_once(decodeOnce_, [this] { decodeDeferred(); });
+        if (deferred_ && !decoded_.load(std::memory_order_acquire))
+            return decodeDeferred();
         return pixels;
     }
+    // A deferred picture that could not be decoded (yet): it draws transparent.
+    bool undecodable() const { return deferred_ && &px() != &pixels; }
 
     // The picture halved `level` times (level 1 or more; each side at least 1 pixel),
     // made on first use and kept: drawing far smaller than the pixels with a smoothing
     // filter is then one cheap bilinear pass instead of a wide convolution per draw.
     std::shared_ptr<const Impl> reduced(int level) const;
 
-    // Set by Image::loadDeferred: the file, read and decoded on first use.
+    // The file's identity and state when it was read: a changed file is worth another try.
+    struct FileStamp {
+        bool exists = false;
+        uint64_t device = 0, inode = 0, size = 0;
+        int64_t modifiedNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+
+    // Set by Image::loadDeferred: the file, and its bytes as read then, decoded on first use.
     bool deferred_ = false;
     mutable std::string deferredPath_;
+    mutable ByteBuffer deferredBytes_;
+    mutable FileStamp deferredStamp_;  // of the bytes last tried
 
   private:
-    void decodeDeferred() const;
-    mutable std::once_flag decodeOnce_;
+    const PixelBuffer& decodeDeferred() const;
+    mutable std::atomic<bool> decoded_{false};
+    mutable std::mutex decodeMutex_;
+    mutable PixelBuffer blank_;  // shown while the decode fails
     mutable std::mutex reducedMutex_;
     mutable std::vector<std::shared_ptr<const Impl>> reduced_;
 };

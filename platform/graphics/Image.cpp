@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -38,7 +39,29 @@ void adviseHugePages(void* start, size_t bytes) noexcept {
 
 namespace {
 
-using graphics_detail::logError;
+// The file a load is reading, named in every line logged meanwhile (a decoder's refusal too).
+thread_local const std::string* tReadingFile = nullptr;
+
+struct ReadingFile {
+    explicit ReadingFile(const std::string& path) : previous(tReadingFile) { tReadingFile = &path; }
+    ~ReadingFile() { tReadingFile = previous; }
+    ReadingFile(const ReadingFile&) = delete;
+    ReadingFile& operator=(const ReadingFile&) = delete;
+    const std::string* previous;
+};
+
+void logError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logError(const char* format, ...) {
+    char text[512];
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (tReadingFile && !std::strstr(text, tReadingFile->c_str()))
+        graphics_detail::logError("%s (%s)", text, tReadingFile->c_str());
+    else
+        graphics_detail::logError("%s", text);
+}
 
 // Past this many pixels a decode is refused: a small hostile file may claim a huge size.
 constexpr int64_t kMaxPixelCount = 64LL * 1024 * 1024;
@@ -102,8 +125,6 @@ void unpremultiplyToBGRA(uint32_t v, uint8_t* out) {
     out[2] = un((v >> 16) & 0xff);
     out[3] = static_cast<uint8_t>(a);
 }
-
-using ByteBuffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 // Decodes a PNG into premultiplied ARGB32 pixels; false with one log line when refused. The
 // decoder writes straight alpha in the words' memory order (B, G, R, A on a little-endian
@@ -220,6 +241,10 @@ bool decodePNGReduced(std::span<const uint8_t> bytes, int factor, int& width, in
         return false;
     }
     // Eight-bit straight RGBA in sRGB, whatever the file holds, as the whole-picture decoder gives.
+    // A file without gamma or sRGB chunks is taken as the whole decoder takes it: 16-bit data as
+    // linear, 8-bit as sRGB (the first call only sets the file's default gamma; its chunks win).
+    png_set_alpha_mode(png, PNG_ALPHA_PNG,
+                       png_get_bit_depth(png, info) == 16 ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
     png_set_expand(png);
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
@@ -494,18 +519,36 @@ std::shared_ptr<const Image::Impl> halve(const Image::Impl& src) {
     return out;
 }
 
+Image::Impl::FileStamp stampOf(const struct stat& info) {
+    return {true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+            static_cast<uint64_t>(info.st_size),
+            static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// The file's stamp now; one that does not exist (or cannot be looked at) is `exists` false.
+Image::Impl::FileStamp stampOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? stampOf(info) : Image::Impl::FileStamp{};
+}
+
 // The whole file, read straight into the buffer (sized from the file's length, growing if the
-// file turns out longer); nullopt with a log line when it cannot be opened or read.
-std::optional<std::vector<uint8_t>> readImageFile(const std::string& path) {
+// file turns out longer); nullopt with a log line when it cannot be opened or read. `stamp`, when
+// given, receives the file's stamp as it was opened.
+std::optional<ByteBuffer> readImageFile(const std::string& path, Image::Impl::FileStamp* stamp = nullptr) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        logError("cannot open image %s", path.c_str());
+        logError("cannot open image %s: %s", path.c_str(), std::strerror(errno));
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes;
+    ByteBuffer bytes;  // every byte kept is read into it
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0 && info.st_size <= (1 << 30))
-        bytes.resize(static_cast<size_t>(info.st_size));
+    if (::fstat(fd, &info) == 0) {
+        if (stamp)
+            *stamp = stampOf(info);
+        // One byte more than the file: its end shows without growing the buffer.
+        if (info.st_size > 0 && info.st_size <= (1 << 30))
+            bytes.resize(static_cast<size_t>(info.st_size) + 1);
+    }
     size_t filled = 0;
     for (;;) {
         if (filled == bytes.size())
@@ -516,8 +559,9 @@ std::optional<std::vector<uint8_t>> readImageFile(const std::string& path) {
         if (got < 0) {
             if (errno == EINTR)
                 continue;
+            const int error = errno;
             ::close(fd);
-            logError("cannot read image %s", path.c_str());
+            logError("cannot read image %s: %s", path.c_str(), std::strerror(error));
             return std::nullopt;
         }
         filled += static_cast<size_t>(got);
@@ -527,31 +571,11 @@ std::optional<std::vector<uint8_t>> readImageFile(const std::string& path) {
     return bytes;
 }
 
-// The first bytes of a file (fewer if it is shorter); nullopt with a log line when it cannot be
-// opened or read.
-std::optional<std::vector<uint8_t>> readImageHead(const std::string& path, size_t count) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        logError("cannot open image %s", path.c_str());
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes(count);
-    ssize_t got = 0;
-    do {
-        got = ::pread(fd, bytes.data(), count, 0);
-    } while (got < 0 && errno == EINTR);
-    ::close(fd);
-    if (got < 0) {
-        logError("cannot read image %s", path.c_str());
-        return std::nullopt;
-    }
-    bytes.resize(static_cast<size_t>(got));
-    return bytes;
-}
-
 }  // namespace
 
 std::shared_ptr<const Image::Impl> Image::Impl::reduced(int level) const {
+    if (undecodable())
+        return nullptr;  // nothing kept of a picture that may decode on a later draw
     std::lock_guard<std::mutex> lock(reducedMutex_);
     while (static_cast<int>(reduced_.size()) < level) {
         const Impl& from = reduced_.empty() ? *this : *reduced_.back();
@@ -588,38 +612,65 @@ std::optional<Image> Image::load(const std::string& path, double scale) {
 }
 
 std::optional<Image> Image::loadFitting(const std::string& path, DecodeTarget wanted, double scale) {
-    std::optional<std::vector<uint8_t>> bytes = readImageFile(path);
+    ReadingFile reading(path);
+    std::optional<ByteBuffer> bytes = readImageFile(path);
     if (!bytes)
         return std::nullopt;
     return decodeFitting(*bytes, wanted, scale);
 }
 
-void Image::Impl::decodeDeferred() const {
-    int width = 0, height = 0;
-    std::optional<std::vector<uint8_t>> bytes = readImageFile(deferredPath_);
-    const bool decoded = bytes && decodePNGPixels(*bytes, width, height, pixels);
-    if (!decoded || width != this->width || height != this->height) {
-        // The header read at load promised a picture the file does not hold (now): it draws as
-        // transparent rather than stop.
-        logError("picture of %d x %d pixels could not be decoded when first drawn", this->width,
-                 this->height);
-        pixels.assign(static_cast<size_t>(this->width) * this->height, 0);
+const PixelBuffer& Image::Impl::decodeDeferred() const {
+    std::lock_guard<std::mutex> lock(decodeMutex_);
+    if (decoded_.load(std::memory_order_relaxed))
+        return pixels;
+    ReadingFile reading(deferredPath_);
+    std::optional<ByteBuffer> bytes;
+    if (!deferredBytes_.empty()) {
+        // The bytes read at load: a file replaced since (an upgrade of the bundle) does not mix
+        // into the pictures already looked up.
+        bytes = std::move(deferredBytes_);
+        deferredBytes_ = {};
+    } else {
+        // A failure before: tried again once the file has changed (put back, rewritten).
+        const FileStamp now = stampOf(deferredPath_);
+        if (now == deferredStamp_)
+            return blank_;
+        deferredStamp_ = now;
+        if (now.exists)
+            bytes = readImageFile(deferredPath_, &deferredStamp_);
     }
-    deferredPath_.clear();
-    deferredPath_.shrink_to_fit();
+    int width = 0, height = 0;
+    PixelBuffer decoded;
+    if (bytes && decodePNGPixels(*bytes, width, height, decoded)) {
+        if (width == this->width && height == this->height) {
+            pixels = std::move(decoded);
+            decoded_.store(true, std::memory_order_release);
+            deferredPath_.clear();
+            deferredPath_.shrink_to_fit();
+            return pixels;
+        }
+        logError("picture is now %d x %d pixels, not the %d x %d it had when loaded", width, height,
+                 this->width, this->height);
+    } else if (!bytes && !deferredStamp_.exists) {
+        logError("picture of %d x %d pixels is gone", this->width, this->height);
+    }
+    // Transparent meanwhile, rather than stop; the reason (the decoder's or the file's) is logged.
+    if (blank_.empty())
+        blank_.assign(static_cast<size_t>(this->width) * this->height, 0);
+    return blank_;
 }
 
 std::optional<Image> Image::loadDeferred(const std::string& path, double scale) {
-    // A PNG's signature and its first chunk (the header with the size): 33 bytes.
-    constexpr size_t kHeadBytes = 33;
-    std::optional<std::vector<uint8_t>> head = readImageHead(path, kHeadBytes);
-    if (!head)
+    ReadingFile reading(path);
+    Impl::FileStamp stamp;
+    std::optional<ByteBuffer> bytes = readImageFile(path, &stamp);
+    if (!bytes)
         return std::nullopt;
     static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     int64_t width = 0, height = 0;
-    if (head->size() < 8 || std::memcmp(head->data(), kPngSignature, 8) != 0 ||
-        !pngHeaderSize(*head, width, height))
-        return load(path, scale);
+    if (bytes->size() < 8 || std::memcmp(bytes->data(), kPngSignature, 8) != 0 ||
+        !pngHeaderSize(*bytes, width, height))
+        return decodeFitting(*bytes, {}, scale);
     if (!acceptableDecodeSize(width, height)) {
         logError("PNG refused: %lld x %lld pixels is too large", static_cast<long long>(width),
                  static_cast<long long>(height));
@@ -630,6 +681,8 @@ std::optional<Image> Image::loadDeferred(const std::string& path, double scale) 
     impl->height = static_cast<int>(height);
     impl->scale = usableScale(scale);
     impl->deferredPath_ = path;
+    impl->deferredBytes_ = std::move(*bytes);
+    impl->deferredStamp_ = stamp;
     impl->deferred_ = true;
     return Image(std::move(impl));
 }
@@ -689,7 +742,7 @@ Color Image::pixelAt(int x, int y) const {
 }
 
 Image Image::cropped(const PixelRect& r) const {
-    if (!impl_) {
+    if (!impl_ || impl_->undecodable()) {
         return {};
     }
     const int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
@@ -712,7 +765,7 @@ Image Image::cropped(const PixelRect& r) const {
 }
 
 Image Image::scaledTo(int width, int height) const {
-    if (!impl_ || !acceptableSize(width, height)) {
+    if (!impl_ || !acceptableSize(width, height) || impl_->undecodable()) {
         return {};
     }
     auto impl = std::make_shared<Impl>();
@@ -740,7 +793,7 @@ Image Image::scaledTo(int width, int height) const {
 }
 
 Image Image::withScale(double scale) const {
-    if (!impl_) {
+    if (!impl_ || impl_->undecodable()) {
         return {};
     }
     auto impl = std::make_shared<Impl>();

@@ -45,10 +45,11 @@ class Image {
     static std::optional<Image> decodeFitting(std::span<const uint8_t> bytes, DecodeTarget wanted,
                                               double scale = 1);
     static std::optional<Image> loadFitting(const std::string& path, DecodeTarget wanted, double scale = 1);
-    // A PNG whose file is read and decoded the first time its pixels are drawn or read: for the
-    // bundle's pictures, most of which a launch never shows. The header is read and checked now;
-    // a file whose rest cannot be decoded then (cut short, changed or gone since) draws
-    // transparent, with a log line. Other formats are decoded at once, as load() does.
+    // A PNG whose file is read now and decoded the first time its pixels are drawn or read: for
+    // the bundle's pictures, most of which a launch never shows. The header is checked now; data
+    // that cannot be decoded then draws transparent, with a log line naming the file, and a later
+    // draw reads the file again once it has changed (a picture of another size stays refused).
+    // Other formats are decoded at once, as load() does. Every failure line names the file.
     static std::optional<Image> loadDeferred(const std::string& path, double scale = 1);
     // Premultiplied ARGB32 pixels as described above; `stride` 0 means width * 4.
     // Nullopt for a non-positive or too large size or too little data.
@@ -70,6 +71,8 @@ class Image {
     // The raw premultiplied ARGB32 value of one pixel; 0 outside the image.
     uint32_t rawPixelAt(int x, int y) const;
 
+    // The three below are null for a deferred picture that could not be decoded (yet), so what
+    // is made of it is not kept transparent after the picture decodes.
     // The part of the image inside `r` (intersected with the image); null when empty.
     Image cropped(const PixelRect& r) const;
     // Redrawn at a new pixel size with high-quality filtering; null for a size of 0.

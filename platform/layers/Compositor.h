@@ -1,8 +1,8 @@
 #pragma once
 // Renders a layer tree as it shows at a given time (presentation values of running animations)
-// through platform/graphics: siblings by zPosition then order, transforms projected onto the
-// screen plane (perspective terms are ignored), back-facing single-sided layers hidden,
-// background, corner radius, contents, masks, border, and opacity as a group.
+// through platform/graphics: the draw items of one LayerWalk (which decides what shows, where and
+// in which order) with their background, corner radius, contents, masks, border, and opacity as a
+// group.
 
 #include <optional>
 #include <string>
@@ -15,11 +15,6 @@ namespace platform {
 
 class GraphicsContext;
 class Layer;
-struct LayerState;
-
-// How the compositor places a layer: its bounds space to its superlayer's bounds space (the
-// screen-plane part of the 3D transform). The damage tracker places layers the same way.
-AffineTransform compositorLocalTransform(const LayerState& state, const LayerState* parent);
 
 class Compositor {
   public:

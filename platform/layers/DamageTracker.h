@@ -1,10 +1,10 @@
 #pragma once
 // Damage tracking for a layer tree shown on a screen that keeps its picture between frames (the
-// desktop window): DamageTracker compares what each layer would draw with what it drew at the
-// previous look and answers the device-pixel rectangles that may differ; RetainedCompositor keeps
-// one bitmap of the tree and redraws only those rectangles. Nothing has to notify them: a layer's
-// drawn state (presentation values at the time, contents, placement on screen, drawing order,
-// group opacity, mask, shape) is summed up in a signature on each look. Main thread only.
+// desktop window): DamageTracker compares this frame's draw items (a LayerWalk) with the last
+// frame's and answers the device-pixel rectangles that may differ; RetainedCompositor keeps one
+// bitmap of the tree and draws the same items once, under one clip made of those rectangles.
+// Nothing has to notify them: each item's signature sums up everything its pixels depend on.
+// Main thread only.
 //
 //   platform::RetainedCompositor screen;
 //   auto damage = screen.update(*root->layer(), {1024, 768}, 1, RunLoop::main().now(), Color{0, 0, 0, 1});
@@ -24,14 +24,16 @@ namespace platform {
 
 class GraphicsContext;
 class Layer;
+class LayerWalk;
 
 class DamageTracker {
   public:
-    // Walks root at `time` (marked layers are displayed first, as the compositor does) for a
-    // width x height pixel target at `scale` pixels per point and answers the rectangles whose
-    // picture may have changed since the previous walk, clipped to the target, few and not
-    // overlapping much. The first walk (and the first after reset) answers the whole target.
-    std::vector<PixelRect> collect(Layer& root, int width, int height, double scale, double time);
+    // Compares the walk's items with those of the previous walk for a width x height pixel target
+    // at `scale` pixels per point and answers the rectangles whose picture may have changed,
+    // clipped to the target, few and not overlapping much: an item's old and new box where its
+    // signature or box changed, the old box of an item gone. The first walk (and the first after
+    // reset, or on a new target) answers the whole target; the same walk again answers nothing.
+    std::vector<PixelRect> collect(const LayerWalk& walk, int width, int height, double scale);
     // Forgets what was seen: the next walk damages everything.
     void reset();
     // Whether a layer seen by the last walk had animations: the picture may change with time
@@ -44,13 +46,11 @@ class DamageTracker {
         Rect box;  // device pixels
         uint64_t pass = 0;
     };
-    struct Walk;
     std::unordered_map<const Layer*, Record> records_;
     uint64_t pass_ = 0;
     bool whole_ = true;
-    const Layer* root_ = nullptr;
+    uint64_t walk_ = 0;  // serial of the walk last compared
     bool animating_ = false;
-    uint64_t changeCount_ = 0;
     int width_ = 0, height_ = 0;
     double scale_ = 0;
 };
@@ -60,8 +60,10 @@ class RetainedCompositor {
     RetainedCompositor();
     ~RetainedCompositor();
     // Brings the bitmap up to date with root at `time` for a view of `size` points at `scale`
-    // (a new size redraws everything) and answers the pixel rectangles it redrew: empty when
-    // nothing changed. Each redrawn rectangle is filled with the background first.
+    // (a new size or background redraws everything) and answers the pixel rectangles it redrew:
+    // empty when nothing changed. The tree is walked once (LayerWalk::of: a walk made this frame
+    // for the same tree is used again); the damaged rectangles are filled with the background,
+    // then the items that meet them are drawn once, under one clip.
     std::vector<PixelRect> update(Layer& root, Size size, double scale, double time, Color background);
     // The bitmap: premultiplied ARGB32 words, rows top-down, `stride` bytes apart; null before
     // the first update.
@@ -79,6 +81,10 @@ class RetainedCompositor {
     std::unique_ptr<GraphicsContext> bitmap_;
     int width_ = 0, height_ = 0;
     double scale_ = 0;
+    std::optional<Color> background_;
+    // This frame's walk, kept to the next: a look at the same unchanged tree (the engine's overlay
+    // before the next frame) uses it again.
+    std::shared_ptr<const LayerWalk> walk_;
 };
 
 }  // namespace platform

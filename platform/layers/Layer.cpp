@@ -8,6 +8,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/layers/LayerWalk.h"
 #include "platform/layers/Transaction.h"
 #include "platform/layers/TransactionInternal.h"
 
@@ -352,6 +353,14 @@ void Layer::setMask(std::shared_ptr<Layer> mask) {
     mask_ = std::move(mask);
 }
 
+void Layer::setContents(Image image) {
+    if (image.impl() != contents_.impl()) {
+        contentsGeneration_ = ++lastContentsGeneration_;
+    }
+    contents_ = std::move(image);
+    noteChange();
+}
+
 void Layer::setContentsScale(double scale) {
     if (std::isfinite(scale) && scale > 0) {
         contentsScale_ = scale;
@@ -413,6 +422,7 @@ void Layer::copyPropertiesFrom(const Layer& o) {
     doubleSided_ = o.doubleSided_;
     masksToBounds_ = o.masksToBounds_;
     contents_ = o.contents_;
+    contentsGeneration_ = o.contentsGeneration_;
     contentsGravity_ = o.contentsGravity_;
     contentsRect_ = o.contentsRect_;
     contentsScale_ = o.contentsScale_;
@@ -557,13 +567,13 @@ void Layer::display() {
     int w = static_cast<int>(std::ceil(std::fabs(b.width()) * contentsScale_));
     int h = static_cast<int>(std::ceil(std::fabs(b.height()) * contentsScale_));
     if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
-        contents_ = Image();
+        setContents(Image());
         return;
     }
     auto context = GraphicsContext::createBitmap(w, h, contentsScale_);
     context->translate(-b.minX(), -b.minY());
     drawInContext(*context);
-    contents_ = context->takeImage();
+    setContents(context->takeImage());
 }
 
 void Layer::drawInContext(GraphicsContext&) {}
@@ -583,17 +593,15 @@ void Layer::renderContents(GraphicsContext& context, const LayerState& state) co
         bool upright = device.b == 0 && device.c == 0 && w > 0 && h > 0 && std::fabs(w - pw) < 1e-6 &&
                        std::fabs(h - ph) < 1e-6 && minificationFilter_ != "nearest";
         if (upright && (pw != contents_.pixelWidth() || ph != contents_.pixelHeight())) {
-            // Only a size asked for twice in a row is cached: a picture that is growing or
-            // shrinking in an animation would otherwise be rescaled on every frame.
-            bool steady = pw == requestedWidth_ && ph == requestedHeight_;
-            requestedWidth_ = pw;
-            requestedHeight_ = ph;
-            if (steady) {
-                if (scaledSource_.impl() != contents_.impl() || scaledContents_.pixelWidth() != pw ||
-                    scaledContents_.pixelHeight() != ph) {
-                    scaledSource_ = contents_;
-                    scaledContents_ = contents_.scaledTo(pw, ph);
-                }
+            // One path for a picture shown upright at a whole pixel size, the first time as every
+            // time after: the copy scaled to that size, so a pixel drawn again later is the pixel
+            // drawn first.
+            if (scaledGeneration_ != contentsGeneration_ || scaledContents_.pixelWidth() != pw ||
+                scaledContents_.pixelHeight() != ph) {
+                scaledContents_ = contents_.scaledTo(pw, ph);
+                scaledGeneration_ = contentsGeneration_;
+            }
+            if (!scaledContents_.isNull()) {
                 context.drawImage(scaledContents_, b);
                 return;
             }
@@ -606,6 +614,21 @@ void Layer::renderContents(GraphicsContext& context, const LayerState& state) co
                    static_cast<int>(std::ceil(cr.width() * pw)),
                    static_cast<int>(std::ceil(cr.height() * ph))};
     context.drawImage(contents_.cropped(part), state.bounds);
+}
+
+void Layer::pictureSignature(Signature& sig, const LayerState& state) const {
+    sig.state(state);
+    sig.word(doubleSided_);
+    sig.word(masksToBounds_);
+    sig.word(edgeAntialiasingMask_);
+    sig.word(contentsGeneration_);
+    sig.rect(contentsRect_);
+    sig.text(minificationFilter_);
+    sig.text(magnificationFilter_);
+}
+
+Rect Layer::drawnArea(const LayerState& state) const {
+    return state.bounds.standardized();
 }
 
 // ---- Animations -------------------------------------------------------------------------------

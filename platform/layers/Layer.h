@@ -39,6 +39,7 @@
 namespace platform {
 
 class GraphicsContext;
+class Signature;
 
 namespace detail {
 struct AnimationRecord;
@@ -137,10 +138,10 @@ class Layer : public std::enable_shared_from_this<Layer> {
 
     // The picture stretched into the bounds; a null image shows nothing.
     const Image& contents() const { return contents_; }
-    void setContents(Image image) {
-        contents_ = std::move(image);
-        noteChange();
-    }
+    void setContents(Image image);
+    // Names the picture the contents are: a new number whenever they become another picture,
+    // never given to another picture (an address can be).
+    uint64_t contentsGeneration() const { return contentsGeneration_; }
     // Pixels per point of the bitmap display() draws.
     double contentsScale() const { return contentsScale_; }
     void setContentsScale(double scale);
@@ -214,6 +215,13 @@ class Layer : public std::enable_shared_from_this<Layer> {
     // What the compositor draws between background and sublayers, in the bounds space: the
     // contents by default. Subclasses with their own picture (shape layers) override it.
     virtual void renderContents(GraphicsContext& context, const LayerState& state) const;
+    // Everything the layer's own drawing depends on besides where it is: the state, the contents
+    // (by generation), their part and filters, the clipping flags. A subclass that draws more adds
+    // what that depends on.
+    virtual void pictureSignature(Signature& signature, const LayerState& state) const;
+    // Where the layer's own drawing may cover, in its bounds space: its bounds. A subclass that
+    // draws outside them answers more.
+    virtual Rect drawnArea(const LayerState& state) const;
 
     // ---- Animations ---------------------------------------------------------------------------
     // Runs a copy from now; an animation already under that key is removed (its stop reported
@@ -287,12 +295,13 @@ class Layer : public std::enable_shared_from_this<Layer> {
     uint64_t nextAnimationKey_ = 0;
     // The commit generation when the layer first got a superlayer (none yet: the maximum).
     uint64_t attachGeneration_ = UINT64_MAX;
-    // The contents pre-scaled to the pixel size they last showed at, so a still picture is
-    // copied 1:1 instead of filtered on every frame.
-    mutable Image scaledSource_;
+    uint64_t contentsGeneration_ = 0;
+    static inline uint64_t lastContentsGeneration_ = 0;
+    // The contents scaled to the pixel size they last showed at (made by the image's good filter)
+    // and the generation they were made from: a still picture is copied 1:1 instead of filtered on
+    // every frame.
     mutable Image scaledContents_;
-    mutable int requestedWidth_ = 0;
-    mutable int requestedHeight_ = 0;
+    mutable uint64_t scaledGeneration_ = 0;
     // Lets delayed work find out whether this layer still exists.
     std::shared_ptr<Layer*> alive_;
     static inline uint64_t changeCount_ = 0;

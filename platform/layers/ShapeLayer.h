@@ -41,6 +41,12 @@ class ShapeLayer : public Layer {
     }
 
     void renderContents(GraphicsContext& context, const LayerState& state) const override;
+    // Adds the path, the colours, the fill rule and the whole line style (join, cap, miter limit,
+    // dashes).
+    void pictureSignature(Signature& signature, const LayerState& state) const override;
+    // Adds the path with its stroke: half the line width, a miter join's spike up to the miter
+    // limit, a square cap's corner.
+    Rect drawnArea(const LayerState& state) const override;
 
   protected:
     const char* className() const override { return "ShapeLayer"; }

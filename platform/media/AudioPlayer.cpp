@@ -38,7 +38,7 @@ struct AudioSystem {
         if (tried)
             return context != nullptr;
         tried = true;
-        device = alcOpenDevice(nullptr);
+        device = platform::openal::openDefaultDevice();
         if (!device) {
             std::fprintf(stderr, "[media] no audio device; sounds stay silent\n");
             return false;
@@ -290,8 +290,11 @@ void AudioPlayer::pollPlayers() {
         auto& live = livePlayers();
         if (std::find(live.begin(), live.end(), player) == live.end())
             continue;
-        if (player->checkFinished() && player->finished_)
-            player->finished_(*player, true);
+        // A copy runs: the callback may destroy the player, and the function stored in it.
+        if (player->checkFinished() && player->finished_) {
+            const FinishedCallback callback = player->finished_;
+            callback(*player, true);
+        }
     }
 }
 

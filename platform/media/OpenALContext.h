@@ -2,9 +2,13 @@
 
 // Making an OpenAL context current for a few calls without taking the process's current context
 // from its other user: the card side's players and the engine's file players each keep a context
-// of their own beside the engine's sound engine.
+// of their own beside the engine's sound engine. Also the one way each of them opens the
+// default device, without the drivers' own error lines on a machine without sound.
 
 #include <AL/alc.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
 
 namespace platform::openal {
 
@@ -73,6 +77,32 @@ inline void releaseContext(ALCcontext* context) {
         calls.set(nullptr);
     if (alcGetCurrentContext() == context)
         alcMakeContextCurrent(nullptr);
+}
+
+// alsa-lib's error handler, installed in place of its default one that prints to stderr.
+inline void silentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Opens the default output device. On a machine with no sound device the drivers print their
+// own errors (openal-soft's and alsa-lib's: nine lines on a host without a card) before the one
+// line the caller logs; they stay out unless asked for with ALSOFT_LOGLEVEL (openal-soft's own
+// setting, which then also leaves alsa-lib's messages on). Both settings are made once, before
+// the library first reads its configuration.
+inline ALCdevice* openDefaultDevice() {
+    static const bool quiet = [] {
+        if (std::getenv("ALSOFT_LOGLEVEL") != nullptr)
+            return false;
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        // The library stays loaded, so the handler holds when openal-soft loads it in turn.
+        if (void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL)) {
+            if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+                set(&silentAlsaError);
+        }
+        return true;
+    }();
+    (void)quiet;
+    return alcOpenDevice(nullptr);
 }
 
 }  // namespace platform::openal

@@ -399,8 +399,13 @@ TEST_F(BoardControllerTest, StoredOrientationLockHoldsFromTheFirstQuestion) {
     launch();
     EXPECT_EQ(controller()->gameOrientationLock(), 1);
     EXPECT_EQ(controller()->supportedInterfaceOrientations(), 2);
+    // The device held on its side came up upright, as the lock asks.
+    EXPECT_EQ(platform::DeviceProfile::current().orientation, platform::Orientation::Portrait);
+    EXPECT_TRUE(controller()->isPortrait());
     controller()->setGameOrientation(0);
     EXPECT_EQ(controller()->supportedInterfaceOrientations(), 30);
+    ASSERT_EQ(controller()->turnDevice(platform::Orientation::LandscapeLeft),
+              BoardController::DeviceTurn::Turned);
     controller()->setGameOrientation(1);  // locks to the present (landscape) orientation
     EXPECT_EQ(controller()->supportedInterfaceOrientations(), 24);
     EXPECT_EQ(prefs().intForKey("gameOrientationLock"), 2);

@@ -190,6 +190,32 @@ TEST_F(WindowFixture, TypedTextKeysAndResizesReachTheirHandlers) {
         EXPECT_FALSE(window->queueTouchScript(bad, &error)) << bad;
 }
 
+// A window whose shape the application refused keeps the root's last layout: the root is shown
+// whole, scaled to fit and centred between black bars, and the mouse lands where it shows.
+TEST_F(WindowFixture, ARootOfAnotherShapeIsShownWholeBetweenBarsAndTakesTheMouse) {
+    window->setResizeHandler([](platform::Size) {});  // the application keeps its 320 x 240 root
+    window->resize({240, 320});
+    window->runFor(0.3);
+    ASSERT_EQ(root->bounds().size, (platform::Size{320, 240}));
+    // Scaled by 0.75 to 240 x 180, from y 70: the square (100, 80, 60, 60) at (75, 130, 45, 45).
+    std::string error;
+    ASSERT_TRUE(window->queueTouchScript("tap 97 152\n", &error)) << error;
+    for (int i = 0; i < 100 && !window->scriptDone(); ++i)
+        window->runFor(0.05);
+    window->runFor(0.1);
+    EXPECT_EQ(target->taps, 1) << "the tap lands on the square where it shows";
+    auto shot = window->screenshot();
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(shot.pixelWidth(), 240);
+    ASSERT_EQ(shot.pixelHeight(), 320);
+    for (int y : {10, 300}) {
+        auto bar = shot.pixelAt(120, y);
+        EXPECT_LT(bar.red + bar.green + bar.blue, 0.1) << "a bar at y " << y;
+    }
+    EXPECT_GT(shot.pixelAt(20, 100).blue, 0.9) << "the root's background";
+    EXPECT_GT(shot.pixelAt(97, 152).green, 0.9) << "the tapped square";
+}
+
 TEST_F(WindowFixture, FocusMinimiseAndCloseReportTheApplicationInactive) {
     window->runFor(0.3);  // whatever the window system says of a new window has been said
     std::vector<bool> activity;

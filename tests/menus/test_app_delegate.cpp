@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 
 #include "GLTestFixture.h"
 #include "engine/3d/Sprite3D.h"
 #include "engine/core/FileUtils.h"
+#include "engine/core/Scheduler.h"
 #include "engine/host/EngineOverlay.h"
 #include "engine/layouts/CSLoader.h"
 #include "engine/layouts/GUIReader.h"
@@ -201,9 +204,16 @@ TEST_F(AppDelegateTest, MenuSheetsLoadAheadAfterTheFirstFrame) {
             << "both sheets and the four fonts' pages wait on the loader while the menus sleep";
         menuSceneShowMainMenu();
         auto* cache = Director::getInstance()->getTextureCache();
-        for (const char* picture : {"vluielementsHD.png", "vluigames.png", "menu_title.png"})
-            EXPECT_NE(cache->getTextureForKey(picture), nullptr) << picture;
-        EXPECT_LT(pending(), 2) << "the main menu took over what it shows";
+        for (const char* picture : {"vluielementsHD.png", "vluigames.png"})
+            EXPECT_NE(cache->getTextureForKey(picture), nullptr) << picture << ": the main menu took it over";
+        // The requests themselves complete in the scheduler's passes that follow (the frames of
+        // the window or the display link), never inside the menu's own set-up.
+        for (int frame = 0; frame < 2000 && pending() > 0; ++frame) {
+            Director::getInstance()->getScheduler()->update(1.0f / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(pending(), 0);
+        EXPECT_NE(cache->getTextureForKey("menu_title.png"), nullptr) << "a font page loaded ahead";
 
         delegate->applicationWillTerminate();
         menus::MenuBridge::shutdown();

@@ -27,6 +27,8 @@ class ShippedLevelsTest : public RulesTest {
   protected:
     void SetUp() override {
         RulesTest::SetUp();
+        // The level reader's carried size and open piece start afresh for every test.
+        LevelFile::resetCarriedState();
         platform::Paths::shared().setBundleDir(shippedLevels());
         LevelServices::install(&levels);
     }

@@ -37,13 +37,7 @@ std::string fixtureLevel() {
     return xml + "</level>\n";
 }
 
-class LevelFileTest : public ShippedLevelsTest {
-  protected:
-    void SetUp() override {
-        ShippedLevelsTest::SetUp();
-        LevelFile::resetCarriedSize();
-    }
-};
+using LevelFileTest = ShippedLevelsTest;
 
 class MinuteTest : public ShippedLevelsTest {
   protected:
@@ -156,22 +150,31 @@ TEST_F(LevelFileTest, RefusesWhatItCannotPlay) {
     EXPECT_FALSE(ParsePointString("{nan, 2}"));
 }
 
-TEST_F(LevelFileTest, TheSizeCarriesOverAndASecondPositionPlacesThePieceAgain) {
-    ASSERT_TRUE(LevelFile::parse(piece(0, 0, 138, 92, "a.png").insert(0, "<l>") + "</l>"));
-    // No Size in this file: its pieces take the last size read, from the file before.
+TEST_F(LevelFileTest, SizeAndOpenPieceCarryOverAndEveryPositionMakesAPiece) {
+    // The first file ends inside an opened piece, and it stays open for the next file.
+    ASSERT_TRUE(LevelFile::parse("<l>" + piece(0, 0, 138, 92, "a.png") + "<object></l>"));
     auto next = LevelFile::parse(
-        "<l><object><Position value=\"{10, 20}\"/><Position value=\"{30, 40}\"/>"
-        "<Sprite value=\"14.png\"/></object>"
-        "<object><Position value=\"{50, 60}\"/></object>"
-        "<object><Position value=\"{70, 80}\"/><Sprite value=\"27.png\"/></object></l>");
+        "<l><Position value=\"{10, 20}\"/><Position value=\"{30, 40}\"/><Sprite value=\"14.png\"/>"
+        "<object><Sprite value=\"x.png\"/></object>"
+        "<object><Position value=\"{70, 80}\"/><Sprite value=\"27.png\"/></object>"
+        "<Position value=\"{90, 90}\"/><Sprite value=\"14.png\"/></l>");
     ASSERT_TRUE(next);
-    ASSERT_EQ(next->pieces.size(), 2u) << "one piece per Sprite: the later Positions place it again";
-    EXPECT_EQ(next->pieces[0].origin, (platform::Point{30, 40}));
-    EXPECT_EQ(next->pieces[0].size, (platform::Size{138, 92}));
-    EXPECT_TRUE(next->pieces[0].rotated());
-    EXPECT_EQ(next->pieces[1].origin, (platform::Point{70, 80})) << "piece 1 was opened twice";
-    EXPECT_EQ(next->keyHighs, std::vector<int>{0});
-    EXPECT_EQ(next->keyDowns, std::vector<int>{1});
+    struct Expected {
+        platform::Point origin;
+        int number;
+    };
+    const Expected expected[] = {{{10, 20}, 0}, {{30, 40}, 0}, {{70, 80}, 2}};
+    ASSERT_EQ(next->pieces.size(), std::size(expected))
+        << "no Size or object before the first Positions, a second Position makes a second piece, "
+           "and a Position outside an object makes none";
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(next->pieces[i].origin, expected[i].origin);
+        EXPECT_EQ(next->pieces[i].number, expected[i].number);
+        EXPECT_EQ(next->pieces[i].size, (platform::Size{138, 92})) << "the size of the file before";
+    }
+    EXPECT_EQ(next->keyHighs, std::vector<int>{0}) << "the Sprite outside an object names nothing";
+    EXPECT_EQ(next->keyDowns, std::vector<int>{2}) << "a Sprite without a Position still counts";
 }
 
 TEST_F(LevelFileTest, KeepsThePiecesReadBeforeAnXmlFault) {
@@ -503,6 +506,29 @@ TEST_F(MinuteTest, OnlyTheKeyListInUseMustOfferThreePieces) {
     EXPECT_EQ(game->numCards(), 6);
     play("SolitaireMinute", 1);
     EXPECT_FALSE(game->levelLoaded()) << "the high list in use cannot give three keys";
+}
+
+TEST_F(MinuteTest, ASecondPositionLaysAnotherPieceAndANumberMayHaveNone) {
+    writeLevel(2,
+               "<l><Size value=\"{92, 138}\"/>"
+               "<object><Position value=\"{100, 200}\"/><Sprite value=\"a.png\"/></object>"
+               "<object><Position value=\"{300, 200}\"/><Position value=\"{500, 200}\"/>"
+               "<Sprite value=\"a.png\"/></object>"
+               "<object><Sprite value=\"a.png\"/></object>"
+               "<object><Position value=\"{700, 200}\"/><Sprite value=\"a.png\"/></object></l>");
+    play();
+    ASSERT_TRUE(game->levelLoaded());
+    EXPECT_EQ(game->numCards(), 4);
+    ASSERT_TRUE(game->piece(1));
+    EXPECT_GT(game->piece(1)->position().x, game->piece(0)->position().x + 100)
+        << "the later piece of number 1 stands for it";
+    EXPECT_FALSE(game->piece(2)) << "number 2 had no Position";
+    EXPECT_EQ(SolitaireGame::cardCount(game->stock()), 52 - 1 - 4)
+        << "four pieces laid, the first of number 1 among them, each with a card";
+    // The loss and an undo walk every number, the empty one too.
+    game->undoActionFinished();
+    game->timerFinished();
+    EXPECT_TRUE(game->gameOver());
 }
 
 TEST_F(MinuteTest, ALevelFileWithAFaultPlaysThePiecesBeforeIt) {

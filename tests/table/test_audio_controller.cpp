@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/Paths.h"
 #include "platform/media/AudioPlayer.h"
 #include "tests/platform/media/WavFixture.h"
@@ -93,23 +94,25 @@ TEST_F(AudioControllerTest, TheTablePlaysItsMoveSounds) {
     EXPECT_EQ(played.back(), "Card Flip 2");
 }
 
-// Loading the sounds leaves the audio device closed for the launch's first frame; it opens just
-// after, or at a sound played before then.
-TEST_F(AudioControllerTest, TheDeviceOpensJustAfterLaunchOrAtAnEarlierSound) {
+// Loading the sounds leaves the audio device closed until a frame after the host's first is
+// shown, however long that takes; a sound played before then opens it.
+TEST_F(AudioControllerTest, TheDeviceOpensAFrameAfterTheFirstOrAtAnEarlierSound) {
     if (!platform::AudioPlayer::deviceAvailable())
         GTEST_SKIP() << "no OpenAL device";
     platform::AudioPlayer::shutdownAudio();
     platform::ScopedVirtualClock clock;
+    platform::Launch::reset();
     // A controller gone before its prepare comes leaves nothing for it to do.
     ASSERT_TRUE(audio().addNewPlayerWithTitle("Click 1", "click.wav", 1));
     VUZAudioController::resetShared();
-    platform::RunLoop::main().advance(0.1);
-    EXPECT_FALSE(platform::AudioPlayer::deviceOpen());
 
     ASSERT_TRUE(audio().addNewPlayerWithTitle("Click 1", "click.wav", 1));
     ASSERT_TRUE(audio().addNewPlayerWithTitle("Win Sound", "long.wav", 1));
-    EXPECT_FALSE(platform::AudioPlayer::deviceOpen());
-    platform::RunLoop::main().advance(0.1);
+    platform::RunLoop::main().advance(1);
+    EXPECT_FALSE(platform::AudioPlayer::deviceOpen()) << "no frame shown yet";
+    platform::Launch::firstFrameShown();
+    EXPECT_FALSE(platform::AudioPlayer::deviceOpen()) << "not with the first frame itself";
+    platform::RunLoop::main().advance(0.02);
     EXPECT_TRUE(platform::AudioPlayer::deviceOpen());
     VUZAudioController::resetShared();
     EXPECT_FALSE(platform::AudioPlayer::deviceOpen());
@@ -117,6 +120,7 @@ TEST_F(AudioControllerTest, TheDeviceOpensJustAfterLaunchOrAtAnEarlierSound) {
     ASSERT_TRUE(audio().addNewPlayerWithTitle("Win Sound", "long.wav", 1));
     audio().playTitle("Win Sound");
     EXPECT_TRUE(audio().isPlaying("Win Sound"));
+    platform::Launch::reset();
 }
 
 // The controller is the table's only sound owner: when it goes, the audio device goes with it.

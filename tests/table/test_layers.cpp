@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/foundation/Paths.h"
 #include "tests/table/TableFixture.h"
 
 namespace {
@@ -115,4 +120,52 @@ TEST_F(LayersTest, ReparentKeepsTheScreenPlace) {
     EXPECT_EQ(card->superlayer(), target.get());
     EXPECT_EQ(target->sublayers().front(), card);
     EXPECT_EQ(card->position(), (platform::Point{-50, 0}));
+}
+
+// Bundle pictures: a file that is gone says so once; one that is there but unreadable names the
+// file and is looked up again once it changes; one whose data fails at its first draw draws
+// transparent, names the file, and draws once the file is put right.
+TEST_F(LayersTest, BundlePicturesThatFailAreNamedAndTriedAgain) {
+    char pattern[] = "/tmp/velmora-pictures-XXXXXX";
+    const std::string bundle = mkdtemp(pattern);
+    platform::Paths::shared().setBundleDir(bundle);
+    ClearImageCache();
+    const std::vector<std::uint8_t> png = solid(4, 2, 0xffff0000).encodePNG();
+    auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes, int secondsLater) {
+        const std::string path = bundle + "/" + name;
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::filesystem::last_write_time(
+            path, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(secondsLater));
+        return path;
+    };
+    auto logged = [](auto&& call) {
+        ::testing::internal::CaptureStderr();
+        call();
+        return ::testing::internal::GetCapturedStderr();
+    };
+
+    std::string log = logged([] { EXPECT_TRUE(GetCGImageNamed("gone.png").isNull()); });
+    EXPECT_NE(log.find("Couldn't find bundle image resource 'gone.png'"), std::string::npos) << log;
+    EXPECT_EQ(logged([] { GetCGImageNamed("gone.png"); }), "") << "a missing picture is logged once";
+
+    const std::string garbled = write("garbled.png", std::vector<std::uint8_t>(64, 7), 0);
+    log = logged([] { EXPECT_TRUE(GetCGImageNamed("garbled.png").isNull()); });
+    EXPECT_EQ(log.find("Couldn't find"), std::string::npos) << "the file is there: " << log;
+    EXPECT_NE(log.find(garbled), std::string::npos) << log;
+    EXPECT_EQ(logged([] { GetCGImageNamed("garbled.png"); }), "") << "unchanged: not read again";
+    write("garbled.png", png, 1);
+    EXPECT_EQ(GetCGImageNamed("garbled.png").rawPixelAt(0, 0), 0xffff0000u);
+
+    const std::string cut = write("cut.png", std::vector<std::uint8_t>(png.begin(), png.begin() + 45), 0);
+    const platform::Image picture = GetCGImageNamed("cut.png");
+    ASSERT_EQ(picture.pixelWidth(), 4) << "the header is enough to look it up";
+    log = logged([&] { EXPECT_EQ(picture.rawPixelAt(0, 0), 0u); });
+    EXPECT_NE(log.find(cut), std::string::npos) << log;
+    write("cut.png", png, 1);
+    EXPECT_EQ(picture.rawPixelAt(0, 0), 0xffff0000u) << "a later draw tries the changed file";
+
+    ClearImageCache();
+    platform::Paths::reset();
+    std::filesystem::remove_all(bundle);
 }

@@ -209,7 +209,7 @@ void GlPresenter::drawLayers(int viewW, int viewH, double pixelsPerPoint, double
         glBindTexture(GL_TEXTURE_2D, tableTexture);
         glUniform1f(argbUniform, 1);
         const double k = pixelsPerPoint / tableScale;
-        quad(0, 0, tableW * k, tableH * k, viewW, viewH, true);
+        quad(originX_, originY_, tableW * k, tableH * k, viewW, viewH, true);
     }
     if (overlay.texture) {
         glBindTexture(GL_TEXTURE_2D, overlay.texture);
@@ -223,7 +223,7 @@ void GlPresenter::drawLayers(int viewW, int viewH, double pixelsPerPoint, double
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         const Rect& f = overlay.frame;
         const double k = pixelsPerPoint;
-        quad(f.x() * k, f.y() * k, f.width() * k, f.height() * k, viewW, viewH, false);
+        quad(originX_ + f.x() * k, originY_ + f.y() * k, f.width() * k, f.height() * k, viewW, viewH, false);
         glDisable(GL_BLEND);
     }
 }

@@ -41,6 +41,13 @@ class GlPresenter {
     void draw(unsigned framebuffer, int viewW, int viewH, double pixelsPerPoint, double tableScale,
               const Overlay& overlay, const std::vector<PixelRect>* region = nullptr);
 
+    // Where the table's picture (and the overlay's points) start in the frame buffer, in pixels
+    // from its top left corner: a picture of another shape than the window is shown between bars.
+    void setOrigin(double x, double y) {
+        originX_ = x;
+        originY_ = y;
+    }
+
     // The RGBA bytes of the frame buffer's w x h pixels, bottom row first (a snapshot; nothing
     // else is read back).
     static std::vector<uint8_t> readPixels(unsigned framebuffer, int w, int h);
@@ -60,6 +67,7 @@ class GlPresenter {
     unsigned tableTexture = 0;
     int tableW = 0, tableH = 0;
     bool unpackRows = false;  // GL_EXT_unpack_subimage
+    double originX_ = 0, originY_ = 0;
 };
 
 }  // namespace platform

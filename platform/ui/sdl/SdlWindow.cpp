@@ -19,6 +19,7 @@
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/layers/Compositor.h"
 #include "platform/layers/DamageTracker.h"
@@ -55,6 +56,27 @@ GlPresenter::Overlay presented(const SdlWindow::GpuOverlay& overlay) {
     return {overlay.visible ? overlay.texture : 0u, overlay.frame};
 }
 
+// Where the root view's picture lies in a target of viewW x viewH pixels: k pixels per root point,
+// its top left corner at (x, y) pixels. A root as large as the window fills it; a root of
+// another size (a shape the application refused, which keeps its last layout) is shown whole,
+// scaled to fit and centred between black bars.
+struct Placement {
+    double k = 1, x = 0, y = 0;
+    Size content;
+};
+Placement placeRoot(Size root, Size window, int viewW, int viewH) {
+    Placement place;
+    place.content = root.width >= 1 && root.height >= 1 ? root : window;
+    if (place.content == window) {
+        place.k = viewW / window.width;
+        return place;
+    }
+    place.k = std::min(viewW / place.content.width, viewH / place.content.height);
+    place.x = std::floor((viewW - place.content.width * place.k) / 2);
+    place.y = std::floor((viewH - place.content.height * place.k) / 2);
+    return place;
+}
+
 bool hasExtension(const char* list, const char* name) {
     if (!list)
         return false;
@@ -88,6 +110,14 @@ struct SdlWindow::Impl {
     bool redrawAll = true;
     GpuOverlay shown;
     int drawnW = 0, drawnH = 0;
+    // The root's place in the window's pixels at the last frame, and the window's pixels per point
+    // then: the mouse and the fingers are mapped back through them.
+    Placement placed;
+    double pixelsPerWindowPoint = 1;
+    Point toRoot(double x, double y) const {
+        return {(x * pixelsPerWindowPoint - placed.x) / placed.k,
+                (y * pixelsPerWindowPoint - placed.y) / placed.k};
+    }
     FrameStats stats;
     std::unique_ptr<TouchFeeder> feeder;
     int touch = -1;
@@ -297,7 +327,7 @@ void SdlWindow::setRoot(std::shared_ptr<View> root) {
     impl_->screen.invalidate();
 }
 
-void SdlWindow::resize(Size points) {
+void SdlWindow::resize(Size points, bool report) {
     if (!(points.width >= 1 && points.height >= 1))
         return;
     SDL_SetWindowSize(impl_->window, static_cast<int>(std::lround(points.width)),
@@ -305,7 +335,7 @@ void SdlWindow::resize(Size points) {
     if (points.width == points_.width && points.height == points_.height)
         return;
     points_ = points;
-    if (onResize_)
+    if (onResize_ && report)
         onResize_(points);
 }
 
@@ -328,17 +358,17 @@ bool SdlWindow::pumpEvents() {
                 if (e.button.which == SDL_TOUCH_MOUSEID)
                     break;
                 if (e.button.button == SDL_BUTTON_LEFT && impl.touch < 0)
-                    impl.touch = impl.feeder->begin({double(e.button.x), double(e.button.y)});
+                    impl.touch = impl.feeder->begin(impl.toRoot(e.button.x, e.button.y));
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which != SDL_TOUCH_MOUSEID && impl.touch >= 0 &&
                     (e.motion.state & SDL_BUTTON_LMASK))
-                    impl.feeder->move(impl.touch, {double(e.motion.x), double(e.motion.y)});
+                    impl.feeder->move(impl.touch, impl.toRoot(e.motion.x, e.motion.y));
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
                     impl.touch >= 0) {
-                    impl.feeder->move(impl.touch, {double(e.button.x), double(e.button.y)});
+                    impl.feeder->move(impl.touch, impl.toRoot(e.button.x, e.button.y));
                     impl.feeder->end(impl.touch);
                     impl.touch = -1;
                 }
@@ -346,7 +376,7 @@ bool SdlWindow::pumpEvents() {
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
-                const Point at{e.tfinger.x * points_.width, e.tfinger.y * points_.height};
+                const Point at = impl.toRoot(e.tfinger.x * points_.width, e.tfinger.y * points_.height);
                 auto finger = impl.fingers.find(e.tfinger.fingerId);
                 if (e.type == SDL_FINGERDOWN) {
                     if (finger != impl.fingers.end())
@@ -461,7 +491,10 @@ void SdlWindow::runScriptAction(const TouchScriptStep& step) {
                 fail("the snapshot \"" + step.word + "\" was not written");
             break;
         case TouchScriptStep::Kind::Orientation:
-            if (!onOrientation_ || !onOrientation_(step.orientation))
+            // The host decides whether the device turns, and resizes the window if it does.
+            if (onTurn_)
+                onTurn_(step.orientation);
+            else
                 fail("the device could not be turned");
             break;
         default:
@@ -511,9 +544,15 @@ void SdlWindow::pollAccelerometer(double now) {
 void SdlWindow::present() {
     auto& impl = *impl_;
     if (!impl.gl) {
-        int pw = static_cast<int>(std::lround(points_.width * scale_));
-        int ph = static_cast<int>(std::lround(points_.height * scale_));
-        Image frame = Compositor::renderImage(*root_->layer(), points_, scale_, RunLoop::main().now(),
+        int outW = 0, outH = 0;
+        if (SDL_GetRendererOutputSize(impl.renderer, &outW, &outH) != 0 || outW < 1 || outH < 1)
+            return;
+        impl.placed = placeRoot(root_->bounds().size, points_, outW, outH);
+        impl.pixelsPerWindowPoint = outW / points_.width;
+        const Size content = impl.placed.content;
+        int pw = static_cast<int>(std::lround(content.width * scale_));
+        int ph = static_cast<int>(std::lround(content.height * scale_));
+        Image frame = Compositor::renderImage(*root_->layer(), content, scale_, RunLoop::main().now(),
                                               Color{0, 0, 0, 1});
         if (!frame)
             return;
@@ -528,10 +567,14 @@ void SdlWindow::present() {
                 return;
         }
         SDL_UpdateTexture(impl.texture, nullptr, frame.data(), frame.stride());
-        SDL_RenderClear(impl.renderer);
-        SDL_RenderCopy(impl.renderer, impl.texture, nullptr, nullptr);
+        SDL_RenderClear(impl.renderer);  // the renderer's draw colour: black, SDL's default
+        const SDL_Rect to{static_cast<int>(impl.placed.x), static_cast<int>(impl.placed.y),
+                          static_cast<int>(std::lround(content.width * impl.placed.k)),
+                          static_cast<int>(std::lround(content.height * impl.placed.k))};
+        SDL_RenderCopy(impl.renderer, impl.texture, nullptr, &to);
         SDL_RenderPresent(impl.renderer);
         ++impl.stats.drawn;
+        Launch::firstFrameShown();
         return;
     }
     // The table's picture is brought up to date where its layers changed; a frame is drawn only
@@ -541,17 +584,19 @@ void SdlWindow::present() {
     SDL_GL_GetDrawableSize(impl.window, &viewW, &viewH);
     if (viewW < 1 || viewH < 1)
         return;
-    impl.tableScale = viewW / points_.width;
+    const Placement place = placeRoot(root_->bounds().size, points_, viewW, viewH);
+    impl.tableScale = place.k;
     // Asked before the table is composited: a source whose picture has layers above it in the tree
     // puts it into the table's picture (and reports it not visible), which this frame then shows.
     GpuOverlay overlay = overlaySource_ ? overlaySource_() : GpuOverlay{};
-    std::vector<PixelRect> damage = impl.screen.update(*root_->layer(), points_, impl.tableScale,
+    std::vector<PixelRect> damage = impl.screen.update(*root_->layer(), place.content, impl.tableScale,
                                                        RunLoop::main().now(), Color{0, 0, 0, 1});
     const bool overlayChanged =
         overlay.visible != impl.shown.visible ||
         (overlay.visible && (overlay.generation != impl.shown.generation ||
                              overlay.texture != impl.shown.texture || overlay.frame != impl.shown.frame));
-    const bool sizeChanged = viewW != impl.drawnW || viewH != impl.drawnH;
+    const bool sizeChanged = viewW != impl.drawnW || viewH != impl.drawnH || place.x != impl.placed.x ||
+                             place.y != impl.placed.y || place.k != impl.placed.k;
     const bool resized = sizeChanged || impl.redrawAll;
     if (damage.empty() && !overlayChanged && !resized) {
         ++impl.stats.skipped;
@@ -564,7 +609,8 @@ void SdlWindow::present() {
     }
     impl.presenter.upload(impl.screen.pixels(), impl.screen.pixelWidth(), impl.screen.pixelHeight(),
                           impl.screen.stride(), damage);
-    const double pixelsPerPoint = viewW / points_.width;
+    impl.presenter.setOrigin(place.x, place.y);
+    const double pixelsPerPoint = place.k;
     bool swapped = false;
     if (impl.preserved && !resized) {
         // The back buffer still shows the last frame: redraw where the table changed and where
@@ -572,6 +618,8 @@ void SdlWindow::present() {
         std::vector<PixelRect> region;
         const double k = pixelsPerPoint / impl.tableScale;
         auto add = [&](double x, double y, double w, double h) {
+            x += place.x;
+            y += place.y;
             const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
             region.push_back(GlPresenter::clipped(
                 {x0, y0, static_cast<int>(std::ceil(x + w)) - x0, static_cast<int>(std::ceil(y + h)) - y0},
@@ -607,7 +655,10 @@ void SdlWindow::present() {
     // size change may land in a buffer of the old size (a corner of the table in a black window):
     // the next frame is drawn whole again, into the buffer the swap brought up to date.
     impl.redrawAll = sizeChanged;
+    impl.placed = place;
+    impl.pixelsPerWindowPoint = viewW / points_.width;
     ++impl.stats.drawn;
+    Launch::firstFrameShown();
 }
 
 bool SdlWindow::waitForWork(double end) {
@@ -660,6 +711,14 @@ void SdlWindow::reportFrameStats() {
 
 void SdlWindow::runFor(double seconds) {
     auto& loop = RunLoop::main();
+    // The window's first frame comes before anything due on the run loop runs: what the launch
+    // put off until after it (the engine's start, the menus' pictures, the audio device) is due
+    // by then on the real clock.
+    if (impl_->stats.drawn == 0 && impl_->stats.skipped == 0) {
+        if (!pumpEvents())
+            return;
+        present();
+    }
     double end = loop.now() + seconds;
     while (loop.now() < end) {
         if (!pumpEvents())
@@ -693,7 +752,7 @@ bool SdlWindow::queueTouchScript(std::string_view script, std::string* error) {
     host.windowSteps = true;
     host.snapshots = static_cast<bool>(onSnapshot_);
     host.accelerometer = static_cast<bool>(onAcceleration_);
-    host.orientation = static_cast<bool>(onOrientation_);
+    host.orientation = static_cast<bool>(onTurn_);
     ParsedTouchScript parsed = parseTouchScript(script, host);
     if (parsed.error) {
         if (error)
@@ -736,7 +795,7 @@ Image SdlWindow::screenshot() const {
             return {};
         }
         if (!impl.preserved || w != impl.drawnW || h != impl.drawnH)
-            impl.presenter.draw(0, w, h, w / points_.width, impl.tableScale, presented(impl.shown));
+            impl.presenter.draw(0, w, h, impl.placed.k, impl.tableScale, presented(impl.shown));
         std::vector<uint8_t> rgba = GlPresenter::readPixels(0, w, h);
         previous.restore();
         std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);

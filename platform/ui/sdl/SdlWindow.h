@@ -2,7 +2,9 @@
 // SdlWindow: the desktop window of the view tree (SDL2): shows the composited root layer at the
 // window's size and scale, turns the left mouse button and touch fingers into touches, passes
 // keyboard text and editing keys on, reports resizes, and drives the main run loop on the real
-// clock at the display's rate (or a virtual one a frame at a time). It presents through OpenGL ES
+// clock at the display's rate (or a virtual one a frame at a time). A root view whose size differs
+// from the window's (a shape the application refused) is shown whole, scaled to fit and centred
+// between black bars, and the mouse and the fingers are mapped into it. It presents through OpenGL ES
 // 2.0 (EGL on the window, drawn by GlPresenter) where that costs the system less than SDL's
 // software renderer, which it falls back to otherwise (said in one log line): the table's picture
 // is a texture at the window's own pixels, updated only where the layer tree changed, the engine's
@@ -68,17 +70,18 @@ class SdlWindow {
     void setAccelerometerHandler(std::function<AccelerometerState()> state,
                                  std::function<void(double x, double y, double z)> sample);
 
-    // Resizes the window to the given size in points (the program turning its screen) and reports
-    // it like a resize by the user.
-    void resize(Size points);
+    // Resizes the window to the given size in points (the program turning its screen); reports it
+    // like a resize by the user unless `report` is false (the program has laid itself out already).
+    void resize(Size points, bool report = true);
     // Handles pending window events; false once the window was asked to close.
     bool pumpEvents();
     // Composites the root layer at the run loop's time and shows it.
     void present();
     // Pumps events, the run loop and frames for the given seconds on the run loop's clock (or
-    // until closed). On a virtual clock each frame moves it on by one frame interval. On the real
-    // clock, while nothing animates and nothing is due on the run loop (the engine's display link
-    // sleeps when it is idle), it waits for input instead of waking at the frame rate.
+    // until closed); the window's first frame is presented before anything on the run loop runs. On a virtual
+    // clock each frame moves it on by one frame interval. On the real clock, while nothing animates and
+    // nothing is due on the run loop (the engine's display link sleeps when it is idle), it waits for input
+    // instead of waking at the frame rate.
     void runFor(double seconds);
     void run();
 
@@ -92,11 +95,9 @@ class SdlWindow {
     void setSnapshotHandler(std::function<bool(const std::string&)> handler) {
         onSnapshot_ = std::move(handler);
     }
-    // Turns the device for a script's "orientation NAME" (the host's one device turn, which
-    // resizes this window); false stops the script.
-    void setOrientationHandler(std::function<bool(Orientation)> handler) {
-        onOrientation_ = std::move(handler);
-    }
+    // A script's "orientation NAME" asks the handler: the host decides whether the device turns
+    // and resizes the window itself. Without one the step is refused.
+    void setTurnHandler(std::function<void(Orientation)> handler) { onTurn_ = std::move(handler); }
     // The step that stopped the script, if one did.
     std::optional<TouchScriptError> scriptFailure() const;
     // Seconds between frames (and between a script's steps); the display's refresh rate by
@@ -157,7 +158,7 @@ class SdlWindow {
     std::function<void(SdlKey)> onKey_;
     std::function<void(bool)> onActivity_;
     std::function<bool(const std::string&)> onSnapshot_;
-    std::function<bool(Orientation)> onOrientation_;
+    std::function<void(Orientation)> onTurn_;
     std::function<AccelerometerState()> accelerometerState_;
     std::function<void(double, double, double)> onAcceleration_;
     std::function<GpuOverlay()> overlaySource_;

@@ -211,14 +211,16 @@ TEST_F(EngineOverlayTest, OnTheGpuAFrameUnderOtherViewsIsReadBackInItsPlace) {
         double opacity;
         bool inEmptyContainer;
         bool covers;
+        double zPosition;
     };
     const Case cases[] = {
-        {"over the frame", {100, 200, 30, 20}, false, 1, false, true},
-        {"hidden", {100, 200, 30, 20}, true, 1, false, false},
-        {"transparent", {100, 200, 30, 20}, false, 0, false, false},
-        {"beside the host view", {0, 0, 10, 10}, false, 1, false, false},
-        {"over the host view where GL draws nothing", {20, 102, 20, 20}, false, 1, false, false},
-        {"inside an empty unclipped container", {100, 200, 30, 20}, false, 1, true, true},
+        {"over the frame", {100, 200, 30, 20}, false, 1, false, true, 0},
+        {"hidden", {100, 200, 30, 20}, true, 1, false, false, 0},
+        {"transparent", {100, 200, 30, 20}, false, 0, false, false, 0},
+        {"beside the host view", {0, 0, 10, 10}, false, 1, false, false, 0},
+        {"over the host view where GL draws nothing", {20, 102, 20, 20}, false, 1, false, false, 0},
+        {"inside an empty unclipped container", {100, 200, 30, 20}, false, 1, true, true, 0},
+        {"added later but drawn below by zPosition", {100, 200, 30, 20}, false, 1, false, false, -1},
     };
     for (const Case& c : cases) {
         platform::Transaction::begin();
@@ -227,6 +229,7 @@ TEST_F(EngineOverlayTest, OnTheGpuAFrameUnderOtherViewsIsReadBackInItsPlace) {
         view->layer()->setBackgroundColor(platform::Color::rgba(0, 0, 1));
         view->setHidden(c.hidden);
         view->layer()->setOpacity(c.opacity);
+        view->layer()->setZPosition(c.zPosition);
         auto container = platform::View::make({0, 0, 0, 0});
         if (c.inEmptyContainer) {
             container->addSubview(view);

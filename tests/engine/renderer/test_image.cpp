@@ -2,8 +2,13 @@
 // oversized and unknown inputs (fixtures built in the test).
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/renderer/Image.h"
 #include "tests/engine/renderer/ImageFixtures.h"
@@ -149,6 +154,36 @@ TEST(ImagePng, TruncatedOrCorruptPngIsRefused) {
     Bytes zippedGarbage = fixtures::gzip(png);
     zippedGarbage.resize(zippedGarbage.size() / 2);
     EXPECT_FALSE(decode(zippedGarbage).ok);
+}
+
+// A picture file that gives nothing to draw (a menu sheet cut short, garbled or gone) says so in
+// one line naming the file.
+TEST(ImageFile, AFileThatFailsIsNamedInOneLine) {
+    char pattern[] = "/tmp/velmora-engine-image-XXXXXX";
+    const std::filesystem::path dir = mkdtemp(pattern);
+    const Bytes png = fixtures::encodePng(8, 8, rgbaPixels(8, 8));
+    auto write = [&](const char* name, const Bytes& bytes) {
+        std::ofstream((dir / name).string(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return (dir / name).string();
+    };
+    const std::string cases[] = {write("cut.png", Bytes(png.begin(), png.begin() + 60)),
+                                 write("garbled.png", Bytes(64, 7)), (dir / "gone.png").string()};
+    for (const std::string& path : cases) {
+        Image* image = new Image;
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(image->initWithImageFileThreadSafe(path)) << path;
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        image->release();
+        EXPECT_NE(log.find(path), std::string::npos) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    }
+    Image* whole = new Image;
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(whole->initWithImageFileThreadSafe(write("whole.png", png)));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    whole->release();
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ImageJpeg, ColourAndGreyJpegs) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "RendererTestSupport.h"
@@ -66,6 +67,50 @@ TEST_F(RendererLifetimeTest, GroupMadeWhileRenderingLeavesTheWalkedQueueInPlace)
     renderer_->render();
     EXPECT_EQ(after, 1);
     EXPECT_EQ(renderer_->getRenderQueueCount(), 41u);
+}
+
+// A custom command's function frees a command queued after it (in its own list or a later one),
+// or its own command; a command may also go between the visit and the render. A freed command is
+// never read, and a function that frees its own command finishes on its own captures.
+TEST_F(RendererLifetimeTest, CommandsFreedWhileQueuedAreSkipped) {
+    const struct {
+        const char* name;
+        float laterZ;
+        bool self;
+        bool beforeRender;
+    } cases[] = {
+        {"a later command in the same list", 0, false, false},
+        {"a command in a later list", 1, false, false},
+        {"its own command", 0, true, false},
+        {"a command freed before the render", 0, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto first = std::make_unique<CustomCommand>();
+        auto later = std::make_unique<CustomCommand>();
+        first->init(0);
+        later->init(c.laterZ);
+        int ran = 0;
+        later->func = [&ran] { ++ran; };
+        first->func = [&, capture = std::string(32, 'c')] {
+            ++ran;
+            if (c.self)
+                first.reset();
+            else
+                later.reset();
+            EXPECT_EQ(capture.size(), 32u);
+        };
+        renderer_->addCommand(first.get());
+        renderer_->addCommand(later.get());
+        if (c.beforeRender)
+            later.reset();
+        renderer_->render();
+        EXPECT_EQ(ran, c.self ? 2 : 1);
+        // A command that lived keeps its function for the next frame.
+        if (first) {
+            EXPECT_TRUE(first->func);
+        }
+    }
 }
 
 TEST(GroupCommandOwnership, IdsGoBackToTheRendererThatGaveThem) {

@@ -200,6 +200,31 @@ TEST_F(TextureCacheTest, SameFileTwiceGivesOneTexture) {
     EXPECT_EQ(cache_->getTextureCount(), 1u);
 }
 
+// A sprite's init that asks for a picture still loading gets it then, decoded once, and meets no
+// other request's callback inside addImage: completions run only in the per-frame step.
+TEST_F(TextureCacheTest, AddImageOfAPendingPictureRunsNoCallbacks) {
+    const std::string a = put("a.png", png(1)), b = put("b.png", png(2));
+    std::vector<std::string> events;
+    Texture2D* asyncB = nullptr;
+    cache_->addImageAsync("a.png", [&](Texture2D*) { events.push_back("callback a"); });
+    cache_->addImageAsync("b.png", [&](Texture2D* t) {
+        events.push_back("callback b");
+        asyncB = t;
+    });
+    events.push_back("addImage(b) begins");
+    Texture2D* direct = cache_->addImage("b.png");
+    events.push_back("addImage(b) returns");
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(events, (std::vector<std::string>{"addImage(b) begins", "addImage(b) returns"}));
+    EXPECT_EQ(cache_->getPendingCount(), 2) << "both requests still complete in a frame";
+    drain();
+    EXPECT_EQ(events, (std::vector<std::string>{"addImage(b) begins", "addImage(b) returns", "callback a",
+                                                "callback b"}));
+    EXPECT_EQ(asyncB, direct) << "the request finds the texture addImage cached";
+    EXPECT_EQ(cache_->getTextureCount(), 2u);
+    EXPECT_NE(cache_->getTextureForKey(a), nullptr);
+}
+
 TEST_F(TextureCacheTest, UnboundRequestsStillLoadAndCache) {
     const std::string full = put("quiet.png", png(7));
     put("other.png", png(8));

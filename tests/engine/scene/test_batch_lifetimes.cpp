@@ -1,6 +1,9 @@
-// Batch nodes and their sprites: a child Node::addChild refuses gets no quad, sprites kept after
-// their batch node goes are detached from it, and a new local z order re-sorts the atlas.
+// Batch nodes and their sprites: a child Node::addChild refuses gets no quad (a sprite added twice
+// included), a full batch node refuses one sprite more, sprites kept after their batch node goes
+// are detached from it, and a new local z order re-sorts the atlas.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "SpriteSheetFixture.h"
 #include "engine/core/RefPtr.h"
@@ -49,6 +52,64 @@ TEST_F(BatchLifetimeTest, RefusedChildGetsNoQuad) {
     drainPool();
     batch->removeAllChildrenWithCleanup(true);
     EXPECT_TRUE(batch->getDescendants().empty());
+}
+
+// The second add of a sprite is refused by Node::addChild and gives it no second quad: removing
+// the sprite once leaves no descendant behind.
+TEST_F(BatchLifetimeTest, SpriteAddedTwiceGetsOneQuad) {
+    Texture2D* tex = texture();
+    for (bool throughSprite : {false, true}) {
+        for (bool byName : {false, true}) {
+            SCOPED_TRACE(std::string(throughSprite ? "batched sprite" : "batch node") +
+                         (byName ? ", by name" : ", by tag"));
+            RefPtr<SpriteBatchNode> batch = SpriteBatchNode::create(tex);
+            Node* parent = batch;
+            if (throughSprite) {
+                parent = Sprite::createFromTexture(tex);
+                batch->addChild(parent);
+            }
+            Sprite* twice = Sprite::createFromTexture(tex);
+            for (int pass = 0; pass < 2; ++pass) {
+                if (byName)
+                    parent->addChild(twice, 0, std::string("twice"));
+                else
+                    parent->addChild(twice, 0, 3);
+            }
+            const size_t expected = throughSprite ? 2u : 1u;
+            EXPECT_EQ(batch->getDescendants().size(), expected);
+            EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), static_cast<long>(expected));
+            parent->removeChild(twice, true);
+            drainPool();  // the sprite is gone
+            EXPECT_EQ(batch->getDescendants().size(), expected - 1);
+            batch->removeAllChildrenWithCleanup(true);
+            EXPECT_TRUE(batch->getDescendants().empty());
+        }
+    }
+}
+
+// At its largest atlas a batch node refuses one sprite more, added to it or to a batched sprite:
+// a sprite adopted without a quad would keep pointing at the batch node after it goes.
+TEST_F(BatchLifetimeTest, FullBatchNodeRefusesOneSpriteMore) {
+    Texture2D* tex = texture();
+    RefPtr<SpriteBatchNode> batch = SpriteBatchNode::create(tex, TextureAtlas::MAX_QUADS);
+    for (long i = 0; i < TextureAtlas::MAX_QUADS; ++i) {
+        batch->addChild(Sprite::createFromTexture(tex));
+        if (i % 1024 == 0)
+            drainPool();
+    }
+    ASSERT_EQ(batch->getTextureAtlas()->getTotalQuads(), TextureAtlas::MAX_QUADS);
+    RefPtr<Sprite> extra = Sprite::createFromTexture(tex);
+    Sprite* first = batch->getDescendants().front();
+    batch->addChild(extra);
+    first->addChild(extra);
+    EXPECT_EQ(extra->getParent(), nullptr);
+    EXPECT_EQ(extra->getBatchNode(), nullptr);
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), TextureAtlas::MAX_QUADS);
+    batch = nullptr;
+    drainPool();
+    EXPECT_EQ(extra->getBatchNode(), nullptr);
+    extra->setPosition(3, 4);
+    extra->updateTransform();  // writes into no freed atlas
 }
 
 TEST_F(BatchLifetimeTest, SpriteKeptAfterItsBatchNodeGoesIsDetached) {

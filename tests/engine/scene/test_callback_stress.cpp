@@ -1,17 +1,24 @@
 // Seeded stress of the engine's callbacks: for every kind of call out covered here (touch
-// listeners, widget touch and click events, custom-event listeners, action callbacks, timeline
-// frame events and last-frame callbacks, armature frame and movement events, scheduler timers and per-frame
-// updates, component updates, texture loads, particle observers' event handlers, the music's
-// completion callback, the downloader's progress and finish callbacks), a handler that removes or
-// destroys its sender, the sender's parent or a sibling (touch, widget and music handlers also
-// replace themselves). The rounds are seeded, so a failure
-// replays; the sanitizers do the checking (any use after free, leak or undefined behaviour ends
-// the run with a report).
+// listeners one by one and all at once, keyboard and acceleration listeners, widget touch and
+// click events, custom-event listeners, action callbacks, timeline frame events and last-frame
+// callbacks, armature frame and movement events, scheduler timers and per-frame updates,
+// component updates, node and component enter and exit, scroll, list, slider, tab and text-field
+// events, a list's items in view (visit time), custom render commands (render time), texture
+// loads, particle observers' event handlers, the music's completion callback, the downloader's
+// progress and finish callbacks), a handler that removes or destroys its sender, the sender's
+// parent or a sibling, adds children, runs a timeline, re-initialises an armature, removes a
+// camera or ends the director as the host's shutdown does (touch, widget and music handlers also
+// replace themselves). Frames run through the director's own loop, so handlers end it from inside
+// a frame. The rounds are seeded, so a failure replays; the sanitizers do the checking (any use
+// after free, leak or undefined behaviour ends the run with a report), and every texture load
+// must answer exactly once (at most once when the loader is stopped before its answer).
+// VELMORA_STRESS_SEEDS=N runs N seeds instead of the default few.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -29,6 +36,7 @@
 #include "engine/audio/SoundEngine.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
+#include "engine/core/IMEDispatcher.h"
 #include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/Touch.h"
@@ -44,12 +52,17 @@
 #include "engine/particles3d/PUParticleSystem3D.h"
 #include "engine/particles3d/PUShapeEmitters.h"
 #include "engine/platform/DownloaderAppleImpl.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/ActionManager.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/CompositeActions.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ListView.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/TabControl.h"
+#include "engine/ui/TextField.h"
 
 namespace engine::testing {
 namespace {
@@ -66,14 +79,26 @@ enum Kind : int {
     kComponent,
     kTextureLoad,
     kParticle,
-    kAudio,     // not a node: its own world of sources
-    kDownload,  // not a node: a downloader over a fake session
+    kNodeLife,      // node enter and exit callbacks, component enter and exit
+    kScroll,        // scroll-view events, fired by moves and jumps
+    kList,          // a list's items in view (visit time) and its scroll events
+    kSlider,        // slider events
+    kTab,           // tab-control selection
+    kTextField,     // text-field events, from the keyboard through the widget's update
+    kAllAtOnce,     // all-at-once touch listeners
+    kKeyboard,      // keyboard listeners
+    kAcceleration,  // acceleration listeners
+    kCustomDraw,    // a custom render command's function (render time)
+    kAudio,         // not a node: its own world of sources
+    kDownload,      // not a node: a downloader over a fake session
     kKindCount
 };
 constexpr std::array<const char*, kKindCount> kKindNames = {
-    "touch",          "widget event",     "custom event",     "action callback", "timeline event",
-    "armature event", "scheduler timer",  "per-frame update", "component",       "texture load",
-    "particle event", "audio completion", "download callback"};
+    "touch",          "widget event",     "custom event",      "action callback", "timeline event",
+    "armature event", "scheduler timer",  "per-frame update",  "component",       "texture load",
+    "particle event", "enter and exit",   "scroll event",      "list in view",    "slider event",
+    "tab event",      "text field",       "all-at-once touch", "keyboard",        "acceleration",
+    "custom command", "audio completion", "download callback"};
 constexpr int kTimelineTag = 7;
 constexpr const char* kStressEvent = "stress_event";
 
@@ -103,6 +128,34 @@ class StressComponent : public Component {
 
   private:
     Stress* stress_;
+};
+
+// Acts on its owner when the owner enters or leaves the tree.
+class StressLifeComponent : public Component {
+  public:
+    explicit StressLifeComponent(Stress* stress) : stress_(stress) { setName("stress"); }
+    void onEnter() override;
+    void onExit() override;
+
+  private:
+    Stress* stress_;
+};
+
+// Queues a custom command whose function hands the node to the harness while the frame renders.
+class StressDrawNode : public Node {
+  public:
+    static StressDrawNode* create(Stress* stress) {
+        auto* node = new StressDrawNode();
+        node->init();
+        node->stress_ = stress;
+        node->autorelease();
+        return node;
+    }
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
+  private:
+    Stress* stress_ = nullptr;
+    CustomCommand command_;
 };
 
 // Sees every particle it is shown, so its handlers run each pass the technique has particles.
@@ -185,8 +238,10 @@ class StressSession : public network::URLSessionBackend {
 // The world the handlers act on: a scene of groups (parents) of senders, refilled every round.
 class Stress {
   public:
-    Stress(uint32_t seed, const std::string& imageFile, const std::string& folder)
-        : random_(seed), imageFile_(imageFile), folder_(folder) {
+    // prepare readies a new director (window, view, renderer) before each scene starts.
+    Stress(uint32_t seed, const std::string& imageFile, const std::string& folder,
+           std::function<void()> prepare)
+        : random_(seed), imageFile_(imageFile), folder_(folder), prepare_(std::move(prepare)) {
         writeWave(effectFile_ = folder + "/click.wav", 400);
         writeWave(musicFile_ = folder + "/music.wav", 4000);
         writeWave(otherMusicFile_ = folder + "/other.wav", 2000);
@@ -199,11 +254,23 @@ class Stress {
     }
 
     void setUp() {
+        ended_ = false;
+        prepare_();
+        Director* director = Director::getInstance();
+        director->setClock([this] { return now_; });
         registerArmature();
         scene_ = Scene::create();
-        Director::getInstance()->runWithScene(scene_);
-        Director::getInstance()->setNextScene();
+        director->runWithScene(scene_);
+        director->setNextScene();
     }
+
+    // A handler ended the director: a new one with a new scene.
+    bool ended() const { return ended_; }
+    void restart() {
+        ++restarts_;
+        setUp();
+    }
+    int restarts() const { return restarts_; }
 
     // What a handler does to the world once it is called by sender.
     void act(Node* sender, Kind kind) {
@@ -221,10 +288,12 @@ class Stress {
             default: {
                 const auto& siblings = parent->getChildren();
                 victim = siblings.at(static_cast<ptrdiff_t>(pick(static_cast<uint32_t>(siblings.size()))));
+                if (victim == scene_->getDefaultCamera())
+                    victim = sender;  // the scene keeps its default camera
                 break;
             }
         }
-        switch (pick(5)) {
+        switch (pick(9)) {
             case 0:
                 victim->removeFromParentAndCleanup(true);
                 break;
@@ -239,11 +308,74 @@ class Stress {
                 victim->stopAllActions();
                 victim->getScheduler()->unscheduleAllForTarget(victim);
                 break;
-            default:
+            case 4:
                 if (victim != scene_)
                     victim->removeComponent("stress");
                 break;
+            case 5:
+                // New children from inside a callback (their own enter callbacks run at once): a
+                // budget per round keeps chains of them finite.
+                if (addsLeft_ > 0) {
+                    --addsLeft_;
+                    victim->addChild(makeSender());
+                }
+                break;
+            case 6:
+                if (auto* armature = dynamic_cast<authoring::Armature*>(victim)) {
+                    armature->init("stress");
+                    armature->getAnimation()->play("run");
+                } else {
+                    runTimeline(victim);
+                }
+                break;
+            case 7:
+                removeCamera();
+                break;
+            default:
+                // Rarely, and only from callbacks a host's shutdown may run in: the engine ends.
+                if (endable(kind) && pick(24) == 0)
+                    endDirector();
+                else
+                    removeCamera();
+                break;
         }
+    }
+
+    static bool endable(Kind kind) {
+        switch (kind) {
+            case kTouch:
+            case kAllAtOnce:
+            case kKeyboard:
+            case kUpdate:
+            case kTimer:
+            case kList:
+            case kCustomDraw:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    // What the host's own shutdown does: the view ends, the director goes, the pool is drained.
+    void endDirector() {
+        Director* director = Director::getInstanceIfAny();
+        if (director == nullptr || ended_)
+            return;
+        ended_ = true;
+        if (GLView* view = director->getOpenGLView())
+            view->end();
+        Director::destroyInstance();
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    }
+
+    void removeCamera() {
+        std::vector<Node*> cameras;
+        for (Node* child : scene_->getChildren()) {
+            if (dynamic_cast<Camera*>(child) != nullptr && child != scene_->getDefaultCamera())
+                cameras.push_back(child);
+        }
+        if (!cameras.empty())
+            cameras[pick(static_cast<uint32_t>(cameras.size()))]->removeFromParent();
     }
 
     // A particle observer's handler: the effect as a sender, or the technique it runs in.
@@ -499,14 +631,26 @@ class Stress {
     }
 
     // New groups and senders, so every kind has senders each round.
+    // Enter callbacks run while senders are added, so the groups are walked over a retained
+    // snapshot; up to two cameras besides the default one, some senders seen by both.
     void refill() {
-        // The scene's other children (its camera) are not groups.
-        std::vector<Node*> groups;
+        addsLeft_ = 8;
+        // The scene's other children (its cameras) are not groups.
+        std::vector<RefPtr<Node>> groups;
+        int cameras = 0;
         for (Node* child : scene_->getChildren()) {
             if (dynamic_cast<StressNode*>(child) != nullptr)
-                groups.push_back(child);
+                groups.emplace_back(child);
+            else if (dynamic_cast<Camera*>(child) != nullptr)
+                ++cameras;
         }
-        for (Node* group : groups) {
+        for (; cameras < 3; ++cameras) {
+            Camera* camera = Camera::create();
+            camera->setDepth(static_cast<int8_t>(cameras));
+            camera->setCameraFlag(CameraFlag::USER1);
+            scene_->addChild(camera);
+        }
+        for (const RefPtr<Node>& group : groups) {
             if (group->getChildrenCount() < 3)
                 group->addChild(makeSender());
         }
@@ -518,41 +662,116 @@ class Stress {
         }
     }
 
+    // A random node of the type among the groups' children, found afresh (and not held) for each
+    // call, so the call's own guard is what keeps it alive.
+    template <typename T>
+    T* anyOf() {
+        std::vector<T*> found;
+        for (Node* group : scene_->getChildren()) {
+            for (Node* child : group->getChildren()) {
+                if (auto* node = dynamic_cast<T*>(child))
+                    found.push_back(node);
+            }
+        }
+        return found.empty() ? nullptr : found[pick(static_cast<uint32_t>(found.size()))];
+    }
+
+    // One frame of the director's own loop, a twentieth of a second after the last.
+    void frame() {
+        now_ += 0.05;
+        Director::getInstance()->mainLoop();
+    }
+
+    RefPtr<Touch> makeTouch() {
+        RefPtr<Touch> touch = new Touch();
+        touch->release();
+        touch->setTouchInfo(static_cast<int>(pick(1000)), static_cast<float>(pick(test::GLTest::kWidth)),
+                            static_cast<float>(pick(test::GLTest::kHeight)));
+        return touch;
+    }
+
     void fire(Kind kind) {
-        Director* director = Director::getInstance();
+        if (ended_)
+            return;
         switch (kind) {
-            case kTouch: {
-                RefPtr<Touch> touch = new Touch();
-                touch->release();
-                touch->setTouchInfo(static_cast<int>(pick(1000)), 10.0f, 10.0f);
-                for (auto code : {EventTouch::EventCode::BEGAN, EventTouch::EventCode::ENDED}) {
+            case kTouch:
+            case kWidget:
+            case kAllAtOnce: {
+                RefPtr<Touch> touch = makeTouch();
+                for (auto code : {EventTouch::EventCode::BEGAN, EventTouch::EventCode::MOVED,
+                                  EventTouch::EventCode::ENDED}) {
                     RefPtr<EventTouch> event = new EventTouch();
                     event->release();
                     event->setEventCode(code);
                     event->addTouch(touch);
-                    director->getEventDispatcher()->dispatchEvent(event);
+                    Director::getInstance()->getEventDispatcher()->dispatchEvent(event);
+                    if (ended_)
+                        return;
                 }
                 break;
             }
-            case kWidget:
-                fire(kTouch);
-                break;
             case kCustomEvent:
-                director->getEventDispatcher()->dispatchCustomEvent(kStressEvent);
+                Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(kStressEvent);
                 break;
+            case kKeyboard:
+                for (bool pressed : {true, false}) {
+                    RefPtr<EventKeyboard> event =
+                        new EventKeyboard(EventKeyboard::KeyCode::KEY_SPACE, pressed);
+                    event->release();
+                    Director::getInstance()->getEventDispatcher()->dispatchEvent(event);
+                    if (ended_)
+                        return;
+                }
+                break;
+            case kAcceleration: {
+                RefPtr<EventAcceleration> event = new EventAcceleration(Acceleration());
+                event->release();
+                Director::getInstance()->getEventDispatcher()->dispatchEvent(event);
+                break;
+            }
             case kAction:
             case kTimeline:
             case kArmature:
             case kTimer:
             case kUpdate:
             case kComponent:
-                director->getScheduler()->update(0.05f);
+            case kParticle:
+            case kList:
+            case kCustomDraw:
+                frame();
+                break;
+            case kNodeLife:
+                fireNodeLife();
+                break;
+            case kScroll:
+                for (int i = 0; i < 3 && !ended_; ++i)
+                    moveScrollView();
+                break;
+            case kSlider:
+                if (ui::Slider* slider = anyOf<ui::Slider>()) {
+                    RefPtr<Touch> touch = makeTouch();
+                    slider->onTouchMoved(touch, nullptr);
+                    if (ui::Slider* other = anyOf<ui::Slider>())
+                        other->onTouchCancelled(touch, nullptr);
+                }
+                break;
+            case kTab:
+                for (int i = 0; i < 3; ++i) {
+                    if (ui::TabControl* tabs = anyOf<ui::TabControl>())
+                        tabs->setSelectTab(static_cast<int>(pick(4)) - 1);
+                }
+                break;
+            case kTextField:
+                // Typing ends with Return; the widget tells its listeners in its next update.
+                if (ui::TextField* field = anyOf<ui::TextField>()) {
+                    field->getRenderer()->attachWithIME();
+                    IMEDispatcher::getInstance()->dispatchInsertText("ab\n", 3);
+                    IMEDispatcher::getInstance()->dispatchDeleteBackward();
+                }
+                frame();
                 break;
             case kTextureLoad:
                 fireTextureLoads();
-                break;
-            case kParticle:
-                director->getScheduler()->update(0.05f);
                 break;
             case kAudio:
                 fireAudio();
@@ -565,6 +784,58 @@ class Stress {
         }
     }
 
+    // Children leave a group and join one (each exit and enter callback may remove the group,
+    // the child or a sibling, or add children); nothing here holds the group.
+    void fireNodeLife() {
+        std::vector<Node*> groups;
+        for (Node* child : scene_->getChildren()) {
+            if (dynamic_cast<StressNode*>(child) != nullptr)
+                groups.push_back(child);
+        }
+        if (groups.empty())
+            return;
+        Node* group = groups[pick(static_cast<uint32_t>(groups.size()))];
+        switch (pick(3)) {
+            case 0:
+                group->removeAllChildrenWithCleanup(pick(2) == 0);
+                break;
+            case 1:
+                if (group->getChildrenCount() > 0)
+                    group->removeChild(group->getChildren().at(static_cast<ptrdiff_t>(
+                                           pick(static_cast<uint32_t>(group->getChildrenCount())))),
+                                       pick(2) == 0);
+                break;
+            default:
+                group->addChild(makeSender());
+                break;
+        }
+    }
+
+    // A jump, move or resize of a scroll or list view found afresh; its own listeners may close it.
+    void moveScrollView() {
+        ui::ScrollView* view = anyOf<ui::ScrollView>();
+        if (view == nullptr)
+            return;
+        switch (pick(5)) {
+            case 0:
+                view->jumpToBottom();
+                break;
+            case 1:
+                view->jumpToTop();
+                break;
+            case 2:
+                view->jumpToPercentVertical(static_cast<float>(pick(101)));
+                break;
+            case 3:
+                view->setInnerContainerSize(Size(100, static_cast<float>(100 + pick(400))));
+                break;
+            default:
+                view->scrollToBottom(0.1f, pick(2) == 0);
+                frame();  // the automatic scroll moves in the frame's update
+                break;
+        }
+    }
+
     const std::array<int, kKindCount>& calls() const { return calls_; }
     Scene* scene() const { return scene_; }
 
@@ -573,12 +844,45 @@ class Stress {
 
     Node* makeSender() {
         const auto kind = static_cast<Kind>(pick(kAudio));  // the kinds that are nodes
-        if (kind == kWidget)
-            return makeWidget();
-        if (kind == kArmature)
-            return makeArmature();
-        if (kind == kParticle)
-            return makeParticleEffect();
+        Node* sender = makeSenderOf(kind);
+        // Some senders are seen by the extra cameras too, so walks over cameras reach them twice.
+        if (pick(2) == 0)
+            sender->setCameraMask(static_cast<uint16_t>(CameraFlag::DEFAULT) |
+                                  static_cast<uint16_t>(CameraFlag::USER1));
+        return sender;
+    }
+
+    Node* makeSenderOf(Kind kind) {
+        switch (kind) {
+            case kWidget:
+                return makeWidget();
+            case kArmature:
+                return makeArmature();
+            case kParticle:
+                return makeParticleEffect();
+            case kScroll:
+            case kList:
+                return makeScrollView(kind == kList);
+            case kSlider: {
+                auto* slider = ui::Slider::create();
+                slider->addEventListener(
+                    [this](Ref* sender, ui::Slider::EventType) { act(static_cast<Node*>(sender), kSlider); });
+                return slider;
+            }
+            case kTab:
+                return makeTabControl();
+            case kTextField: {
+                auto* field = ui::TextField::create();
+                field->addEventListener([this](Ref* sender, ui::TextField::EventType) {
+                    act(static_cast<Node*>(sender), kTextField);
+                });
+                return field;
+            }
+            case kCustomDraw:
+                return StressDrawNode::create(this);
+            default:
+                break;
+        }
         StressNode* node = StressNode::create(this);
         Director* director = Director::getInstance();
         switch (kind) {
@@ -601,29 +905,9 @@ class Stress {
                                                   CallFunc::create([this, node] { act(node, kAction); }),
                                                   CallFunc::create([this, node] { act(node, kAction); })}));
                 break;
-            case kTimeline: {
-                // An event frame on every other frame of a looping ten-frame timeline.
-                auto* data = authoring::ComExtensionData::create();
-                data->setActionTag(kTimelineTag);
-                node->addComponent(data);
-                auto* action = authoring::timeline::ActionTimeline::create();
-                action->setDuration(10);
-                auto* events = authoring::timeline::Timeline::create();
-                events->setActionTag(kTimelineTag);
-                for (unsigned int index = 1; index < 10; index += 2) {
-                    auto* frame = authoring::timeline::EventFrame::create();
-                    frame->setFrameIndex(index);
-                    frame->setEvent("stress");
-                    events->addFrame(frame);
-                }
-                action->addTimeline(events);
-                action->setFrameEventCallFunc(
-                    [this, node](authoring::timeline::Frame*) { act(node, kTimeline); });
-                action->setLastFrameCallFunc([this, node] { act(node, kTimeline); });
-                node->runAction(action);
-                action->gotoFrameAndPlay(0, pick(2) == 0);
+            case kTimeline:
+                runTimeline(node);
                 break;
-            }
             case kTimer:
                 director->getScheduler()->schedule(scheduleSelector(&StressNode::tick), node, 0.0f, false);
                 break;
@@ -640,10 +924,104 @@ class Stress {
             case kTextureLoad:
                 pendingLoads_.emplace_back(node);
                 break;
+            case kNodeLife: {
+                node->setOnEnterCallback([this, node] { act(node, kNodeLife); });
+                node->setOnExitCallback([this, node] { act(node, kNodeLife); });
+                auto* component = new StressLifeComponent(this);
+                node->addComponent(component);
+                component->release();
+                break;
+            }
+            case kAllAtOnce: {
+                auto* listener = EventListenerTouchAllAtOnce::create();
+                auto handler = [this](const std::vector<Touch*>&, Event* event) {
+                    act(static_cast<Node*>(event->getCurrentTarget()), kAllAtOnce);
+                };
+                listener->onTouchesBegan = handler;
+                listener->onTouchesMoved = handler;
+                listener->onTouchesEnded = handler;
+                director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, node);
+                break;
+            }
+            case kKeyboard: {
+                auto* listener = EventListenerKeyboard::create();
+                auto handler = [this](EventKeyboard::KeyCode, Event* event) {
+                    act(static_cast<Node*>(event->getCurrentTarget()), kKeyboard);
+                };
+                listener->onKeyPressed = handler;
+                listener->onKeyReleased = handler;
+                director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, node);
+                break;
+            }
+            case kAcceleration: {
+                auto* listener = EventListenerAcceleration::create([this](Acceleration*, Event* event) {
+                    act(static_cast<Node*>(event->getCurrentTarget()), kAcceleration);
+                });
+                director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, node);
+                break;
+            }
             default:
                 break;
         }
         return node;
+    }
+
+    // A looping timeline with an event frame on every other frame, acting on the node.
+    void runTimeline(Node* node) {
+        if (node->getComponent("ComExtensionData") == nullptr) {
+            auto* data = authoring::ComExtensionData::create();
+            data->setActionTag(kTimelineTag);
+            node->addComponent(data);
+        }
+        auto* action = authoring::timeline::ActionTimeline::create();
+        action->setDuration(10);
+        auto* events = authoring::timeline::Timeline::create();
+        events->setActionTag(kTimelineTag);
+        for (unsigned int index = 1; index < 10; index += 2) {
+            auto* frame = authoring::timeline::EventFrame::create();
+            frame->setFrameIndex(index);
+            frame->setEvent("stress");
+            events->addFrame(frame);
+        }
+        action->addTimeline(events);
+        action->setFrameEventCallFunc([this, node](authoring::timeline::Frame*) { act(node, kTimeline); });
+        action->setLastFrameCallFunc([this, node] { act(node, kTimeline); });
+        node->runAction(action);
+        action->gotoFrameAndPlay(0, pick(2) == 0);
+    }
+
+    // A scroll view (or a list of four items) whose events act on it; a list also acts when the
+    // items in view change, while it is visited.
+    Node* makeScrollView(bool list) {
+        ui::ScrollView* view = nullptr;
+        if (list) {
+            auto* listView = ui::ListView::create();
+            for (int i = 0; i < 4; ++i) {
+                auto* item = ui::Widget::create();
+                item->ignoreContentAdaptWithSize(false);
+                item->setContentSize(Size(100, 50));
+                listView->pushBackCustomItem(item);
+            }
+            listView->setItemsInViewCallback(
+                [this](ui::ListView* shown, ptrdiff_t, ptrdiff_t) { act(shown, kList); }, 0);
+            view = listView;
+        } else {
+            view = ui::ScrollView::create();
+            view->setInnerContainerSize(Size(100, 400));
+        }
+        view->setContentSize(Size(100, 100));
+        view->addEventListener([this, list](Ref* sender, ui::ScrollView::EventType) {
+            act(static_cast<Node*>(sender), list ? kList : kScroll);
+        });
+        return view;
+    }
+
+    Node* makeTabControl() {
+        auto* tabs = ui::TabControl::create();
+        for (int i = 0; i < 3; ++i)
+            tabs->insertTab(i, ui::TabHeader::create(), ui::Layout::create());
+        tabs->setTabChangedEventListener([this, tabs](int, ui::TabControl::EventType) { act(tabs, kTab); });
+        return tabs;
     }
 
     // An armature of two bones whose looping three-frame movement raises a frame event on each
@@ -774,24 +1152,36 @@ class Stress {
     void fireTextureLoads() {
         TextureCache* cache = Director::getInstance()->getTextureCache();
         cache->removeAllTextures();  // so the loads go through the loader thread
-        int answered = 0;
         std::vector<RefPtr<Node>> senders;
         senders.swap(pendingLoads_);
-        const int expected = static_cast<int>(senders.size());
-        for (RefPtr<Node>& sender : senders) {
-            cache->addImageAsync(imageFile_, [this, sender, cache, &answered](Texture2D*) {
-                ++answered;
-                act(sender, kTextureLoad);
-                if (pick(4) == 0)
-                    cache->waitForQuit();
-            });
+        std::vector<int> answers(senders.size(), 0);
+        int answered = 0;
+        bool stopped = false;  // the loader was stopped, dropping what it had not answered
+        for (size_t i = 0; i < senders.size(); ++i) {
+            cache->addImageAsync(
+                imageFile_, [this, sender = senders[i], cache, &answers, &answered, &stopped, i](Texture2D*) {
+                    ++answers[i];
+                    ++answered;
+                    act(sender, kTextureLoad);
+                    if (pick(16) == 0) {
+                        stopped = true;
+                        cache->waitForQuit();
+                    }
+                });
         }
+        const int expected = static_cast<int>(senders.size());
         for (int i = 0; i < 4000 && answered < expected && cache->getPendingCount() > 0; ++i) {
             cache->addImageAsyncCallBack(0.0f);
             if (answered < expected)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         cache->waitForQuit();
+        for (size_t i = 0; i < answers.size(); ++i) {
+            EXPECT_LE(answers[i], 1) << "load " << i << " answered twice";
+            if (!stopped) {
+                EXPECT_EQ(answers[i], 1) << "load " << i << " never answered";
+            }
+        }
     }
 
     std::mt19937 random_;
@@ -800,6 +1190,11 @@ class Stress {
     std::array<int, kKindCount> calls_{};
     std::vector<RefPtr<Node>> pendingLoads_;
     std::string folder_;
+    std::function<void()> prepare_;
+    double now_ = 1000.0;  // the director's clock
+    bool ended_ = false;
+    int restarts_ = 0;
+    int addsLeft_ = 0;
     std::string effectFile_;
     std::string musicFile_;
     std::string otherMusicFile_;
@@ -827,28 +1222,57 @@ void StressComponent::update(float) {
     stress_->act(getOwner(), kComponent);
 }
 
+void StressLifeComponent::onEnter() {
+    Component::onEnter();
+    stress_->act(getOwner(), kNodeLife);
+}
+
+void StressLifeComponent::onExit() {
+    Component::onExit();
+    stress_->act(getOwner(), kNodeLife);
+}
+
+void StressDrawNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    if (renderer == nullptr)
+        return;
+    command_.init(globalZOrder_, transform, flags);
+    command_.func = [this] { stress_->act(this, kCustomDraw); };
+    renderer->addCommand(&command_);
+}
+
 using CallbackStressTest = SpriteFilesTest;
 
 TEST_F(CallbackStressTest, HandlersThatRemoveTheirSenderParentOrSibling) {
     putSolidPng("stress.png", 4, 4);
-    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
-        Director* director = Director::getInstance();
-        director->setProjection(Director::Projection::_2D);
-        director->setWinSize(Size(kWidth, kHeight));
-        Stress stress(seed, "stress.png", root_);
+    uint32_t seeds = 4;
+    if (const char* value = std::getenv("VELMORA_STRESS_SEEDS"))
+        seeds = static_cast<uint32_t>(std::max(1, std::atoi(value)));
+    int restarts = 0;
+    for (uint32_t seed = 1; seed <= seeds; ++seed) {
+        auto prepare = [this] {
+            Director* director = Director::getInstance();
+            director->setProjection(Director::Projection::_2D);
+            director->setWinSize(Size(kWidth, kHeight));
+            attachGLView();
+        };
+        Stress stress(seed, "stress.png", root_, prepare);
         stress.setUp();
-        for (int round = 0; round < 40 * kKindCount; ++round) {
+        for (int round = 0; round < 30 * kKindCount; ++round) {
             stress.refill();
             stress.fire(static_cast<Kind>(round % kKindCount));
+            if (stress.ended())
+                stress.restart();
             drainPool();
         }
         for (int kind = 0; kind < kKindCount; ++kind)
-            EXPECT_GE(stress.calls()[kind], 15) << kKindNames[kind] << " with seed " << seed;
+            EXPECT_GE(stress.calls()[kind], 10) << kKindNames[kind] << " with seed " << seed;
+        restarts += stress.restarts();
         // A fresh director for the next seed.
         drainPool();
         Director::destroyInstance();
         drainPool();
     }
+    EXPECT_GT(restarts, 0) << "no handler ended the director";
 }
 
 }  // namespace

@@ -242,6 +242,35 @@ TEST_F(DirectorLoopTest, EndPurgesOnTheNextPassAndEndsTheView) {
     view->release();
 }
 
+// A per-frame update, or a block posted to the engine thread, ends the engine as the host's own
+// shutdown does (the view ended, the director destroyed, the pool drained) from inside a frame:
+// the frame stops there, the scene leaves, and the next request makes a new director.
+TEST_F(DirectorLoopTest, EngineEndedFromInsideAFrame) {
+    for (bool posted : {false, true}) {
+        SCOPED_TRACE(posted ? "posted block" : "per-frame update");
+        Director* d = director();
+        d->setOpenGLView(FakeGLView::create(480, 320));
+        std::vector<std::string> log;
+        d->runWithScene(ExitLoggingScene::create(&log));
+        d->mainLoop();
+        auto shutdown = [] {
+            if (GLView* view = Director::getInstance()->getOpenGLView())
+                view->end();
+            Director::destroyInstance();
+            AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        };
+        int target = 0;
+        if (posted)
+            d->getScheduler()->performFunctionInEngineThread(shutdown);
+        else
+            d->getScheduler()->schedulePerFrame([shutdown](float) { shutdown(); }, &target, 0, false);
+        d->mainLoop();
+        EXPECT_EQ(log.back(), "exit");
+        EXPECT_EQ(Director::getInstanceIfAny(), nullptr);
+        EXPECT_NE(Director::getInstance(), nullptr);
+    }
+}
+
 // A layer that records the samples its accelerometer handler gets.
 class TiltLayer : public Layer {
   public:

@@ -5,6 +5,7 @@
 #include "SceneTestFixture.h"
 #include "engine/core/Utils.h"
 #include "engine/platform/Configuration.h"
+#include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Scene.h"
@@ -87,6 +88,18 @@ class PlainApplication : public Application {
     void applicationDidEnterBackground() override {}
     void applicationWillEnterForeground() override {}
 };
+
+// The program cache outlives a destroyed director (only a reset takes it) and keeps the
+// dispatcher it listens on: the next director's reset takes the cache without reaching a freed
+// dispatcher.
+TEST_F(DirectorTeardownTest, ProgramCacheOutlivesTheDirectorThatMadeIt) {
+    director();
+    ASSERT_NE(GLProgramCache::getInstance(), nullptr);
+    Director::destroyInstance();
+    director()->reset();
+    EXPECT_NE(GLProgramCache::getInstance(), nullptr) << "a new cache for the new director";
+    GLProgramCache::destroyInstance();
+}
 
 TEST_F(DirectorTeardownTest, ApplicationEndsTheAutoreleasePools) {
     bool freed = false;

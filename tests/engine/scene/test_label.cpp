@@ -595,5 +595,38 @@ TEST_F(TextFieldTest, CursorShowsForASecondAfterAnEditThenBlinks) {
     f->detachWithIME();
 }
 
+// Code that drives a text input through its one set of accessors reaches the field's own
+// properties; the text colour is that of typed text, not the placeholder's grey.
+TEST_F(TextFieldTest, TextInputAccessorsForwardToTheFieldsOwnProperties) {
+    TextFieldTTF* f = field();
+    GEUITextInput& input = *f;
+    input.geui_setText("abc");
+    input.geui_setPlaceholder("who");
+    input.geui_setTextColor(Color4B(1, 2, 3, 4));
+    EXPECT_EQ(f->getString(), "abc");
+    EXPECT_EQ(f->getPlaceholder(), "who");
+    EXPECT_EQ(f->Label::getTextColor(), Color4B(1, 2, 3, 4)) << "typed text shows in the colour";
+    EXPECT_EQ(input.geui_text(), "abc");
+    EXPECT_EQ(input.geui_placeholder(), "who");
+    input.geui_setText("");
+    EXPECT_EQ(f->Label::getString(), "who");
+    EXPECT_EQ(input.geui_textColor(), Color4B(1, 2, 3, 4)) << "not the grey the placeholder shows in";
+
+    EXPECT_EQ(input.geui_font(), (GEUIFont{"Helvetica", 20}));
+    input.geui_setFont({kLabelFont, 14});
+    EXPECT_EQ(f->getFontKind(), Label::FontKind::TTF) << "a font file that exists is a TrueType font";
+    EXPECT_EQ(input.geui_font(), (GEUIFont{kLabelFont, 14}));
+    input.geui_setFont({"Courier", 9});
+    EXPECT_EQ(f->getFontKind(), Label::FontKind::SYSTEM);
+    EXPECT_EQ(input.geui_font(), (GEUIFont{"Courier", 9}));
+
+    input.geui_setSecureTextEntry(true);
+    EXPECT_TRUE(f->isSecureTextEntry());
+    EXPECT_TRUE(input.geui_secureTextEntry());
+    RefusingDelegate delegate;
+    input.geui_setDelegate(&delegate);
+    EXPECT_EQ(f->getDelegate(), &delegate);
+}
+
 }  // namespace
 }  // namespace engine::testing

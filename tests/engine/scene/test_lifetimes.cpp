@@ -90,6 +90,52 @@ TEST_F(LifetimeTest, ComponentThatRemovesItsNodeOnExit) {
     parent->release();
 }
 
+// A child's enter or exit callback that removes its parent (held by nobody else) while the
+// parent adds or removes that child, or while the parent itself leaves: each callback runs once
+// (a nested exit of the same node does nothing) and the parent lives through its own call.
+TEST_F(LifetimeTest, ChildCallbacksThatRemoveTheirParent) {
+    const struct {
+        const char* name;
+        bool onEnter;
+        void (*act)(Node* grandparent, Node* parent, Node* child);
+    } cases[] = {
+        {"enter while added", true, [](Node*, Node* parent, Node* child) { parent->addChild(child); }},
+        {"exit in removeChild", false,
+         [](Node*, Node* parent, Node* child) { parent->removeChild(child, true); }},
+        {"exit in removeAllChildrenWithCleanup", false,
+         [](Node*, Node* parent, Node*) { parent->removeAllChildrenWithCleanup(true); }},
+        {"exit while the parent leaves", false,
+         [](Node* grandparent, Node* parent, Node*) { grandparent->removeChild(parent, false); }},
+        {"exit from removeFromParent", false,
+         [](Node*, Node*, Node* child) { child->removeFromParentAndCleanup(false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefPtr<Node> grandparent = Node::create();
+        grandparent->onEnter();
+        Node* parent = Node::create();
+        grandparent->addChild(parent);
+        RefPtr<Node> child = Node::create();
+        int calls = 0;
+        auto removeParent = [&calls, parent] {
+            ++calls;
+            parent->removeFromParentAndCleanup(true);
+        };
+        if (c.onEnter) {
+            child->setOnEnterCallback(removeParent);
+        } else {
+            parent->addChild(child);
+            child->setOnExitCallback(removeParent);
+        }
+        drainPool();  // the grandparent alone holds the parent
+        c.act(grandparent, parent, child);
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(grandparent->getChildren().empty());
+        EXPECT_EQ(child->getParent(), nullptr);
+        grandparent->onExit();
+    }
+}
+
 // Each life-cycle callback sets another in its own place and then reads what it captured; and a
 // shared program state does not keep naming a node that went as its binding.
 TEST_F(LifetimeTest, LifeCycleCallbacksMayReplaceThemselvesAndProgramStatesForgetTheirNode) {

@@ -2,12 +2,14 @@
 // running scene, layer listeners and layer colours.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Event.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Touch.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Layer.h"
@@ -225,6 +227,136 @@ TEST_F(SceneCameraTest, OneByOneLayerSwallowsTheTouchesItClaims) {
     EXPECT_EQ(laterSaw, 1);
     event->release();
     touch->release();
+}
+
+// A node that runs a function whenever a camera pass visits it.
+class VisitHookNode : public Node {
+  public:
+    static VisitHookNode* create(std::function<void()> hook) {
+        auto* node = new VisitHookNode();
+        node->init();
+        node->hook_ = std::move(hook);
+        node->autorelease();
+        return node;
+    }
+    void visit(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
+        hook_();
+        Node::visit(renderer, transform, flags);
+    }
+
+  private:
+    std::function<void()> hook_;
+};
+
+// A began touch at (10, 10), delivered by the director's dispatcher.
+void dispatchTouchBegan() {
+    RefPtr<Touch> touch = new Touch();
+    touch->release();
+    touch->setTouchInfo(0, 10, 10);
+    RefPtr<EventTouch> event = new EventTouch();
+    event->release();
+    event->setEventCode(EventTouch::EventCode::BEGAN);
+    event->addTouch(touch);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(event);
+}
+
+// Cameras and the scene itself go from inside the walks over them: a visit in one render pass
+// removes a later camera, a touch listener asked for one camera removes another, and a touch
+// listener destroys the director (and the running scene with it). A camera that left is not
+// walked; the scene and the cameras live through the walk.
+TEST_F(SceneCameraTest, CamerasAndTheSceneRemovedFromInsideTheirWalks) {
+    {
+        Scene* scene = runScene();
+        Camera* later = Camera::create();
+        later->setDepth(1);
+        later->setCameraFlag(CameraFlag::USER1);
+        scene->addChild(later);
+        std::vector<const Camera*> passes;
+        scene->addChild(VisitHookNode::create([&passes, later] {
+            passes.push_back(Camera::getVisitingCamera());
+            if (later->getParent() != nullptr)
+                later->removeFromParent();
+        }));
+        drainPool();  // the scene alone holds the later camera
+        scene->render(nullptr, Mat4::IDENTITY);
+        EXPECT_EQ(passes, std::vector<const Camera*>{scene->getDefaultCamera()});
+    }
+    {
+        Scene* scene = runScene();
+        Camera* first = Camera::create();
+        first->setDepth(1);
+        first->setCameraFlag(CameraFlag::USER1);
+        scene->addChild(first);
+        Camera* second = Camera::create();
+        second->setDepth(2);
+        second->setCameraFlag(CameraFlag::USER2);
+        scene->addChild(second);
+        Node* target = Node::create();
+        scene->addChild(target);
+        target->setCameraMask(static_cast<uint16_t>(CameraFlag::USER1) |
+                              static_cast<uint16_t>(CameraFlag::USER2));
+        int asked = 0;
+        auto* listener = EventListenerTouchOneByOne::create();
+        listener->onTouchBegan = [&asked, first](Touch*, Event*) {
+            ++asked;  // asked for the last camera first, which removes the earlier one
+            if (first->getParent() != nullptr)
+                first->removeFromParent();
+            return false;
+        };
+        director()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, target);
+        drainPool();
+        dispatchTouchBegan();
+        EXPECT_EQ(asked, 1);
+    }
+    {
+        // A visit that removes the node being visited's parent: the parent's visit goes on
+        // (its children read its transform).
+        Scene* scene = runScene();
+        Node* parent = Node::create();
+        scene->addChild(parent);
+        int visits = 0;
+        parent->addChild(VisitHookNode::create([&visits, parent] {
+            ++visits;
+            if (parent->getParent() != nullptr)
+                parent->removeFromParent();
+        }));
+        parent->addChild(Node::create());
+        drainPool();
+        scene->render(nullptr, Mat4::IDENTITY);
+        EXPECT_EQ(visits, 1);
+    }
+    {
+        // While the scene leaves, an exit callback removes a camera the exit has not reached (it
+        // never leaves, the scene having stopped): the camera unregisters when it goes.
+        Scene* scene = runScene();
+        Node* first = Node::create();
+        scene->addChild(first);
+        Camera* camera = Camera::create();
+        scene->addChild(camera);
+        first->setOnExitCallback([camera] { camera->removeFromParent(); });
+        drainPool();
+        ASSERT_EQ(scene->getCameras().size(), 2u);
+        scene->onExit();
+        EXPECT_TRUE(scene->getCameras().empty()) << "the default camera left, the removed one went";
+        first->setOnExitCallback(nullptr);
+    }
+    {
+        Scene* scene = runScene();
+        Node* target = Node::create();
+        scene->addChild(target);
+        int asked = 0;
+        auto* listener = EventListenerTouchOneByOne::create();
+        listener->onTouchBegan = [&asked](Touch*, Event*) {
+            ++asked;
+            Director::destroyInstance();
+            return true;
+        };
+        director()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, target);
+        drainPool();  // the director alone holds the scene
+        dispatchTouchBegan();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(Director::getInstanceIfAny(), nullptr);
+    }
 }
 
 TEST_F(SceneCameraTest, ChangingTheTouchModeLeavesOneListenerOfTheNewKind) {

@@ -2,6 +2,8 @@
 // the page view's release rule, on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/ui/LayoutComponent.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/PageView.h"
@@ -277,6 +279,63 @@ TEST_F(ListViewTest, ItemsComingIntoViewAreToldBeforeTheDraw) {
     for (int i = 0; i < 6; ++i)
         empty->pushBackCustomItem(item(60, 100));
     EXPECT_EQ(empty->getItemsInView(0), Range(0, 3));
+}
+
+// The items-in-view callback closes the list during its visit: the rest of the visit runs on a
+// list still alive, and a list taken out of the scene is not drawn.
+TEST_F(ListViewTest, ItemsInViewCallbackThatClosesTheList) {
+    ListView* view = list(Size(200, 100));
+    for (int i = 0; i < 4; ++i)
+        view->pushBackCustomItem(item(200, 50));
+    int told = 0;
+    view->setItemsInViewCallback(
+        [&told](ListView* shown, ptrdiff_t, ptrdiff_t) {
+            ++told;
+            shown->removeFromParent();
+        },
+        0);
+    drainPool();  // the scene alone holds the list
+    render(scene_);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(scene_->getChildrenCount(), 1) << "the default camera alone is left";
+}
+
+// A scroll or list view whose own listener closes it when its container moves, while other code
+// jumps, moves or resizes it: the view lives through the whole call.
+TEST_F(ListViewTest, ViewsClosedByTheirOwnListenerInsideAPublicCall) {
+    const struct {
+        const char* name;
+        void (*call)(ScrollView*);
+    } calls[] = {
+        {"jumpToBottom", [](ScrollView* v) { v->jumpToBottom(); }},
+        {"jumpToPercentVertical", [](ScrollView* v) { v->jumpToPercentVertical(50); }},
+        {"setInnerContainerSize", [](ScrollView* v) { v->setInnerContainerSize(Size(200, 600)); }},
+        {"setInnerContainerPosition", [](ScrollView* v) { v->setInnerContainerPosition(Vec2(0, -50)); }},
+    };
+    for (bool isList : {false, true}) {
+        for (const auto& c : calls) {
+            SCOPED_TRACE(std::string(isList ? "list view, " : "scroll view, ") + c.name);
+            ScrollView* view = nullptr;
+            if (isList) {
+                ListView* listView = list(Size(200, 100));
+                for (int i = 0; i < 10; ++i)
+                    listView->pushBackCustomItem(item(200, 50));
+                listView->doLayout();
+                view = listView;
+            } else {
+                view = scrollView(Size(200, 100), Size(200, 500));
+            }
+            int closed = 0;
+            view->addEventListener([&closed, view](Ref*, ScrollView::EventType type) {
+                if (type == ScrollView::EventType::CONTAINER_MOVED && closed++ == 0)
+                    view->removeFromParent();
+            });
+            drainPool();
+            c.call(view);
+            EXPECT_GE(closed, 1);
+            EXPECT_EQ(scene_->getChildrenCount(), 1);
+        }
+    }
 }
 
 using PageViewTest = ListViewTest;

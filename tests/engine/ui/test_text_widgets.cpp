@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "engine/core/FileUtils.h"
+#include "engine/core/IMEDispatcher.h"
 #include "engine/platform/FileUtilsApple.h"
 #include "engine/scene/FontAtlas.h"
 #include "engine/scene/FontFreeType.h"
+#include "engine/scene/TextFieldTTF.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextBMFont.h"
@@ -220,6 +222,70 @@ TEST_F(TextFieldTest, EventsComeInAFixedOrderOnTheNextUpdate) {
     frame(0.0f);
     EXPECT_EQ(events_, std::vector<std::string>{"DETACH"});
     EXPECT_EQ(f->getDescription(), "TextField");
+}
+
+// Closes a panel from inside the keyboard's calls, as an owner does on Return or when the field
+// lets the keyboard go.
+class ClosingDelegate : public TextFieldDelegate {
+  public:
+    bool refusesInsert(TextFieldTTF*, const char* text, size_t length) override {
+        if (closeOnReturn && length == 1 && text[0] == '\n')
+            close();
+        return false;
+    }
+    bool refusesDetach(TextFieldTTF*) override {
+        if (!closeOnReturn)
+            close();
+        return false;
+    }
+    void close() {
+        if (panel != nullptr && panel->getParent() != nullptr) {
+            ++closed;
+            panel->removeFromParent();
+        }
+    }
+    bool closeOnReturn = false;
+    Node* panel = nullptr;
+    int closed = 0;
+};
+
+// The panel holding a field closes from inside the keyboard's calls (on Return, when the field is
+// asked to let the keyboard go, and on the widget's detach event): the field lives through the
+// call and the keyboard ends up free.
+TEST_F(TextFieldTest, PanelClosedFromInsideTheKeyboardsCalls) {
+    for (bool onReturn : {true, false}) {
+        SCOPED_TRACE(onReturn ? "on Return" : "on detach");
+        ClosingDelegate delegate;
+        delegate.closeOnReturn = onReturn;
+        delegate.panel = Node::create();
+        scene_->addChild(delegate.panel);
+        TextFieldTTF* field = TextFieldTTF::textFieldWithPlaceholder("name", "", 12);
+        field->setDelegate(&delegate);
+        delegate.panel->addChild(field);
+        ASSERT_TRUE(field->attachWithIME());
+        drainPool();  // the panel alone holds the field, the scene the panel
+        if (onReturn)
+            IMEDispatcher::getInstance()->dispatchInsertText("\n", 1);
+        else
+            field->detachWithIME();
+        EXPECT_EQ(delegate.closed, 1);
+        EXPECT_FALSE(IMEDispatcher::getInstance()->isAnyDelegateAttached());
+    }
+
+    // The widget's own detach event closes the panel inside its per-frame update.
+    Node* panel = Node::create();
+    scene_->addChild(panel);
+    TextField* f = TextField::create();
+    panel->addChild(f);
+    f->addEventListener([panel](Ref*, TextField::EventType type) {
+        if (type == TextField::EventType::DETACH)
+            panel->removeFromParent();
+    });
+    ui::UICCTextField* r = f->getRenderer();
+    r->detachFlag = r->attachFlag = r->insertFlag = true;
+    drainPool();
+    frame(0.0f);
+    EXPECT_EQ(scene_->getChildrenCount(), 1) << "the default camera alone is left";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -39,6 +41,53 @@ uint32_t crc32(const uint8_t* data, size_t size) {
         }
     }
     return ~crc;
+}
+
+// A PNG file of one colour, built chunk by chunk: `sample` is each channel's value at the file's
+// bit depth (grey: 1 channel; grey and alpha 2; RGB 3; RGBA 4); `gamma` > 0 adds a gAMA chunk.
+std::vector<uint8_t> plainPNG(uint32_t side, int depth, int colorType, std::vector<uint16_t> sample,
+                              double gamma = 0) {
+    std::vector<uint8_t> pixel;
+    for (uint16_t v : sample) {
+        if (depth == 16)
+            pixel.push_back(static_cast<uint8_t>(v >> 8));
+        pixel.push_back(static_cast<uint8_t>(v));
+    }
+    std::vector<uint8_t> raw;
+    for (uint32_t y = 0; y < side; ++y) {
+        raw.push_back(0);  // no filter
+        for (uint32_t x = 0; x < side; ++x)
+            raw.insert(raw.end(), pixel.begin(), pixel.end());
+    }
+    uLongf packedSize = compressBound(raw.size());
+    std::vector<uint8_t> packed(packedSize);
+    compress2(packed.data(), &packedSize, raw.data(), raw.size(), 1);
+    packed.resize(packedSize);
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto word = [](std::vector<uint8_t>& out, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<uint8_t>(v >> shift));
+    };
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        word(png, static_cast<uint32_t>(data.size()));
+        const size_t start = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        word(png, crc32(&png[start], png.size() - start));
+    };
+    std::vector<uint8_t> header;
+    word(header, side);
+    word(header, side);
+    header.insert(header.end(), {static_cast<uint8_t>(depth), static_cast<uint8_t>(colorType), 0, 0, 0});
+    chunk("IHDR", header);
+    if (gamma > 0) {
+        std::vector<uint8_t> g;
+        word(g, static_cast<uint32_t>(std::lround(gamma * 100000)));
+        chunk("gAMA", g);
+    }
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    return png;
 }
 
 // An 8-bit grey PNG of width x height whose rows come in the seven interlaced passes, each pixel
@@ -331,6 +380,34 @@ TEST(GraphicsImageTest, PNGOverTheWholeDecodeCapReadsReduced) {
     EXPECT_FALSE(Image::decodeFitting(png, {1025, 1025}).has_value());
 }
 
+// Decoded whole or reduced as it is read, a picture shows the same colours: a 16-bit file with no
+// gamma chunk holds linear light (so mid grey comes out light), one with a gAMA chunk or 8 bits
+// is taken as it says.
+TEST(GraphicsImageTest, PNGDecodersAgreeOnGamma) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> png;
+        uint32_t whole;  // the grey or red channel the whole decoder gives, within 1
+    };
+    const Case cases[] = {
+        {"16-bit grey, no gamma", plainPNG(8, 16, 0, {0x8080}), 186},
+        {"16-bit RGBA, no gamma", plainPNG(8, 16, 6, {0x8080, 0, 0, 0xffff}), 186},
+        {"16-bit grey, gamma 1/2.2", plainPNG(8, 16, 0, {0x8080}, 1 / 2.2), 128},
+        {"8-bit grey, no gamma", plainPNG(8, 8, 0, {128}), 128},
+    };
+    for (const Case& c : cases) {
+        const auto whole = Image::decode(c.png);
+        const auto reduced = Image::decodeFitting(c.png, {2, 2});
+        ASSERT_TRUE(whole.has_value()) << c.name;
+        ASSERT_TRUE(reduced.has_value()) << c.name;
+        ASSERT_EQ(reduced->pixelWidth(), 2) << c.name << ": read reduced";
+        const uint32_t w = (whole->rawPixelAt(3, 3) >> 16) & 0xff,
+                       r = (reduced->rawPixelAt(1, 1) >> 16) & 0xff;
+        EXPECT_NEAR(w, c.whole, 1) << c.name;
+        EXPECT_NEAR(r, w, 1) << c.name << ": reduced against whole";
+    }
+}
+
 TEST(GraphicsImageTest, CropAndScale) {
     const Image image = sampleImage();
     const Image blue = image.cropped({2, 0, 5, 1});  // cut to the image
@@ -408,15 +485,15 @@ TEST(GraphicsImageTest, WritesFilesAtomically) {
               2);
 }
 
-// A deferred PNG knows its size from the header and decodes to the same pixels when first read;
-// one whose data is cut short (or gone) draws transparent instead; a huge header is refused at
-// once.
-TEST(GraphicsImageTest, DeferredPNGDecodesOnFirstUse) {
+// A deferred PNG knows its size from the header and decodes to the same pixels when first read,
+// from the bytes read at load: a file replaced or gone since changes nothing. A huge header is
+// refused at once.
+TEST(GraphicsImageTest, DeferredPNGDecodesOnFirstUseFromTheBytesReadAtLoad) {
     TempDir dir;
     const Image image = sampleImage();
     const std::vector<uint8_t> png = image.encodePNG();
     auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
-        std::ofstream(dir.file(name), std::ios::binary)
+        std::ofstream(dir.file(name), std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return dir.file(name);
     };
@@ -426,23 +503,67 @@ TEST(GraphicsImageTest, DeferredPNGDecodesOnFirstUse) {
     EXPECT_EQ(whole->size().width, 2);
     EXPECT_EQ(whole->contentHash(), image.contentHash());
 
-    const auto cut =
-        Image::loadDeferred(write("cut.png", std::vector<uint8_t>(png.begin(), png.begin() + 40)));
-    ASSERT_TRUE(cut.has_value());
-    EXPECT_EQ(cut->pixelHeight(), 2);
-    EXPECT_EQ(cut->rawPixelAt(0, 0), 0u);
-
-    // The file itself is read when first drawn: one gone by then draws transparent as well.
+    // Looked up, then the bundle is upgraded (another picture of the same size) or the file goes:
+    // the picture shows what was there when it was looked up.
+    const auto upgraded = Image::loadDeferred(write("upgraded.png", png));
     const auto gone = Image::loadDeferred(write("gone.png", png));
-    ASSERT_TRUE(gone.has_value());
+    ASSERT_TRUE(upgraded && gone);
+    write("upgraded.png", image.cropped({0, 0, 4, 1}).scaledTo(4, 2).encodePNG());
     std::filesystem::remove(dir.file("gone.png"));
-    EXPECT_EQ(gone->pixelWidth(), 4);
-    EXPECT_EQ(gone->rawPixelAt(0, 0), 0u);
+    EXPECT_EQ(upgraded->contentHash(), image.contentHash());
+    EXPECT_EQ(gone->contentHash(), image.contentHash());
 
     std::vector<uint8_t> huge = png;
     huge[16] = huge[20] = 0x01;  // 16 M pixels a side; the header's CRC is not looked at yet
     EXPECT_FALSE(Image::loadDeferred(write("huge.png", huge)).has_value());
     EXPECT_FALSE(Image::loadDeferred(dir.file("missing.png")).has_value());
+}
+
+// A deferred picture whose data does not decode draws transparent, says which file, and keeps
+// nothing made of it; a later draw reads the file again once it has changed, and a picture of
+// another size stays refused (what was laid out for the first size stays right).
+TEST(GraphicsImageTest, DeferredPNGThatFailsTriesAgainWhenItsFileChanges) {
+    TempDir dir;
+    const Image image = sampleImage();
+    const std::vector<uint8_t> png = image.encodePNG();
+    auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir.file(name), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return dir.file(name);
+    };
+    const std::string path = write("cut.png", std::vector<uint8_t>(png.begin(), png.begin() + 40));
+    const auto cut = Image::loadDeferred(path);
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(cut->pixelHeight(), 2);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(cut->rawPixelAt(0, 0), 0u);
+    const std::string firstFailure = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(firstFailure.find(path), std::string::npos) << "the failure names the file: " << firstFailure;
+    EXPECT_TRUE(cut->scaledTo(8, 4).isNull());
+    EXPECT_TRUE(cut->cropped({0, 0, 2, 2}).isNull());
+    // Unchanged, the file is not read again (nor logged again).
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(cut->rawPixelAt(0, 0), 0u);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+    // Rewritten with a picture of another size: still refused, and said so.
+    const std::vector<uint8_t> wider = image.scaledTo(8, 2).encodePNG();
+    write("cut.png", wider);
+    std::filesystem::last_write_time(path,
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(1));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(cut->rawPixelAt(0, 0), 0u);
+    const std::string resized = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(resized.find("8 x 2"), std::string::npos) << resized;
+    EXPECT_NE(resized.find(path), std::string::npos) << resized;
+
+    // Put back whole: the next draw shows it.
+    write("cut.png", png);
+    std::filesystem::last_write_time(path,
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(2));
+    EXPECT_EQ(cut->rawPixelAt(0, 0), 0xffff0000u);
+    EXPECT_EQ(cut->contentHash(), image.contentHash());
+    EXPECT_FALSE(cut->scaledTo(8, 4).isNull());
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // Damage tracking: a retained picture redrawn only where the tree changed stays equal, pixel for
-// pixel (up to rounding), to the whole tree composited afresh; a tree that did not change damages nothing.
+// pixel, to the whole tree composited afresh; a tree that did not change damages nothing.
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 
 #include "LayerTestSupport.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Path.h"
 #include "platform/layers/Compositor.h"
 #include "platform/layers/DamageTracker.h"
+#include "platform/layers/LayerWalk.h"
 #include "platform/layers/ShapeLayer.h"
 
 namespace layertest {
@@ -17,18 +20,35 @@ using platform::Color;
 using platform::PixelRect;
 using platform::Rect;
 
-bool closeTo(uint32_t a, uint32_t b) {
+bool closeTo(uint32_t a, uint32_t b, int tolerance) {
     for (int shift = 0; shift < 32; shift += 8) {
         int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        if (d > 8 || d < -8)
+        if (d > tolerance || d < -tolerance)
             return false;
     }
     return true;
 }
 
+// A picture of w x h pixels: a colour on the left half, another on the right, a diagonal line.
+platform::Image picture(int w, int h, Color left, Color right) {
+    auto ctx = platform::GraphicsContext::createBitmap(w, h, 1);
+    ctx->setFillColor(left);
+    ctx->fillRect({0, 0, w / 2.0, static_cast<double>(h)});
+    ctx->setFillColor(right);
+    ctx->fillRect({w / 2.0, 0, w / 2.0, static_cast<double>(h)});
+    ctx->setStrokeColor(Color{0, 0, 0, 1});
+    platform::Path line;
+    line.moveTo({0, 0});
+    line.addLineTo({static_cast<double>(w), static_cast<double>(h)});
+    ctx->strokePath(line, platform::LineStyle{});
+    return ctx->makeImage();
+}
+
 class DamageTest : public LayerTest {
   protected:
     static constexpr double kScale = 2;
+    // Channel steps an antialiased edge may differ by where a damaged rectangle's edge crosses it.
+    static constexpr int kClipRounding = 8;
     const platform::Size size{160, 120};
     const Color background{0, 0, 0, 1};
     std::shared_ptr<platform::Layer> root = platform::Layer::make();
@@ -55,12 +75,15 @@ class DamageTest : public LayerTest {
 
     std::vector<PixelRect> update() { return screen.update(*root, size, kScale, loop().now(), background); }
 
-    // The retained bitmap against a fresh composite of the same tree at the same time. Cairo rounds
-    // an antialiased edge (inside a group with opacity) a few steps differently when a clip cuts
-    // across it, so each channel may differ by 8; a missed damage leaves whole shapes behind.
-    ::testing::AssertionResult matchesFreshComposite() {
+    // The retained bitmap against a fresh composite of the same tree at the same time: equal, pixel
+    // for pixel, where no antialiased edge crosses a damaged rectangle's edge. Where one does, Cairo
+    // rasterises it a little differently under the clip (the clip's edge limits the polygon): a
+    // rotated fill shows channels a few steps apart there, the `tolerance`; a missed damage leaves
+    // whole shapes behind.
+    ::testing::AssertionResult matchesFreshComposite(std::optional<Color> with = std::nullopt,
+                                                     int tolerance = 0) {
         platform::Image fresh =
-            platform::Compositor::renderImage(*root, size, kScale, loop().now(), background);
+            platform::Compositor::renderImage(*root, size, kScale, loop().now(), with.value_or(background));
         const int w = screen.pixelWidth(), h = screen.pixelHeight();
         if (fresh.pixelWidth() != w || fresh.pixelHeight() != h)
             return ::testing::AssertionFailure() << "sizes differ";
@@ -68,7 +91,7 @@ class DamageTest : public LayerTest {
             const uint32_t* a = screen.pixels() + static_cast<size_t>(y) * screen.stride() / 4;
             const uint32_t* b = fresh.data() + static_cast<size_t>(y) * fresh.stride() / 4;
             for (int x = 0; x < w; ++x)
-                if (!closeTo(a[x], b[x]))
+                if (!closeTo(a[x], b[x], tolerance))
                     return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
                                                          << a[x] << ", afresh " << b[x];
         }
@@ -126,6 +149,11 @@ TEST_F(DamageTest, EveryKindOfChangeLeavesThePictureAsAFreshComposite) {
         {"raised", [&] { root->insertSublayer(other, 0); }},
         {"z order", [&] { other->setZPosition(5); }},
         {"transform", [&] { card->setTransform(platform::Transform3D::rotation(0.3, 0, 0, 1)); }},
+        {"sublayer moved outside its parent",
+         [&] {
+             child->setPosition({60, 20});
+         }},
+        {"group opacity of a parent with a sublayer outside it", [&] { card->setOpacity(0.8); }},
         {"clipped",
          [&] {
              card->setMasksToBounds(true);
@@ -159,7 +187,7 @@ TEST_F(DamageTest, EveryKindOfChangeLeavesThePictureAsAFreshComposite) {
             c.change();
         }
         EXPECT_FALSE(update().empty()) << c.what << " damaged nothing";
-        EXPECT_TRUE(matchesFreshComposite()) << "after " << c.what;
+        EXPECT_TRUE(matchesFreshComposite(std::nullopt, kClipRounding)) << "after " << c.what;
         EXPECT_TRUE(update().empty()) << c.what << " damaged again with no change";
     }
 }
@@ -175,7 +203,7 @@ TEST_F(DamageTest, AnAnimationDamagesEachFrameUntilItEnds) {
     for (int i = 0; i < 30; ++i) {
         loop().advance(1.0 / 60);
         damaged += update().empty() ? 0 : 1;
-        ASSERT_TRUE(matchesFreshComposite()) << "frame " << i;
+        ASSERT_TRUE(matchesFreshComposite(std::nullopt, kClipRounding)) << "frame " << i;
     }
     EXPECT_GE(damaged, 10);
     loop().advance(1);
@@ -203,6 +231,339 @@ TEST_F(DamageTest, AnimatingWhileAnAnimationRunsEvenFromNothing) {
     loop().advance(1);
     update();
     EXPECT_FALSE(screen.isAnimating());
+}
+
+// Changes the drawing sees that a signature must see too; each case adds its layer, is seen once,
+// changes, and must leave the picture as a fresh composite.
+TEST_F(DamageTest, ChangesOnlyTheDrawingReadsAreSeen) {
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<platform::Layer>()> make;
+        std::function<void(platform::Layer&)> change;
+    };
+    auto stroked = [](const Rect& frame, platform::Path path, double width) {
+        auto s = platform::ShapeLayer::make();
+        s->setFrame(frame);
+        s->setFillColor(std::nullopt);
+        s->setStrokeColor(Color{1, 1, 1, 1});
+        s->setLineWidth(width);
+        s->setPath(std::move(path));
+        return s;
+    };
+    const Case cases[] = {
+        {"a mask's hidden flag",
+         [&] {
+             auto l = platform::Layer::make();
+             l->setFrame({20, 20, 60, 40});
+             l->setBackgroundColor(Color{1, 0, 0, 1});
+             auto mask = platform::Layer::make();
+             mask->setFrame({0, 0, 30, 40});
+             l->setMask(mask);
+             return l;
+         },
+         [](platform::Layer& l) { l.mask()->setHidden(true); }},
+        {"a shape's dashes alone",
+         [&] {
+             return stroked({10, 10, 100, 60}, platform::Path::rect({5, 5, 80, 40}), 3);
+         },
+         [](platform::Layer& l) {
+             auto& shape = static_cast<platform::ShapeLayer&>(l);
+             platform::Path dashed = shape.path();
+             dashed.setLineDash({6, 4}, 0);
+             shape.setPath(dashed);
+         }},
+        {"a shape's join alone",
+         [&] {
+             platform::Path v;
+             v.moveTo({0, 0});
+             v.addLineTo({60, 7});
+             v.addLineTo({0, 14});
+             return stroked({30, 50, 10, 10}, v, 4);
+         },
+         [](platform::Layer& l) {
+             auto& shape = static_cast<platform::ShapeLayer&>(l);
+             platform::Path beveled = shape.path();
+             beveled.setLineJoin(platform::LineJoin::Bevel);
+             shape.setPath(beveled);
+         }},
+        // The miter reaches 8.6 half widths past the corner, beyond twice the width.
+        {"a sharp miter moved",
+         [&] {
+             platform::Path v;
+             v.moveTo({0, 0});
+             v.addLineTo({60, 7});
+             v.addLineTo({0, 14});
+             return stroked({30, 50, 10, 10}, v, 4);
+         },
+         [](platform::Layer& l) {
+             l.setPosition({l.position().x, l.position().y + 20});
+         }},
+    };
+    for (const auto& c : cases) {
+        std::shared_ptr<platform::Layer> layer;
+        {
+            platform::TransactionScope quiet(true);
+            layer = c.make();
+            root->addSublayer(layer);
+        }
+        // Each case starts from a whole redraw, whatever the one before left.
+        screen.invalidate();
+        update();
+        ASSERT_TRUE(matchesFreshComposite()) << c.what << ", before the change";
+        {
+            platform::TransactionScope quiet(true);
+            c.change(*layer);
+        }
+        update();
+        EXPECT_TRUE(matchesFreshComposite()) << c.what;
+        {
+            platform::TransactionScope quiet(true);
+            layer->removeFromSuperlayer();
+        }
+        update();
+    }
+}
+
+// The background passed to update shows where the tree leaves the picture clear.
+TEST_F(DamageTest, ANewBackgroundRedrawsWhereItShows) {
+    {
+        platform::TransactionScope quiet(true);
+        root->setBackgroundColor(std::nullopt);
+    }
+    update();
+    const Color blue{0, 0, 1, 1};
+    EXPECT_FALSE(screen.update(*root, size, kScale, loop().now(), blue).empty());
+    platform::Image fresh = platform::Compositor::renderImage(*root, size, kScale, loop().now(), blue);
+    EXPECT_EQ(screen.pixels()[0], fresh.data()[0]) << "the corner shows the old background";
+}
+
+// Contents are known by a generation, not by where the picture lies in memory: a picture made after
+// the shown one was released may get its address (the allocator reuses it at once outside the
+// sanitizer builds), and must still be drawn.
+TEST_F(DamageTest, ContentsAreKnownByGenerationNotAddress) {
+    {
+        platform::TransactionScope quiet(true);
+        other->setContents(picture(100, 100, Color{1, 0, 0, 1}, Color{1, 1, 0, 1}));
+    }
+    const uint64_t first = other->contentsGeneration();
+    update();
+    {
+        platform::TransactionScope quiet(true);
+        other->setContents(picture(100, 100, Color{0, 1, 0, 1}, Color{0, 1, 1, 1}));
+        other->setContents(picture(100, 100, Color{1, 1, 1, 1}, Color{1, 0, 1, 1}));
+    }
+    EXPECT_NE(other->contentsGeneration(), first);
+    update();
+    EXPECT_TRUE(matchesFreshComposite());
+    // The same picture again is the same generation: nothing to redraw.
+    const uint64_t now = other->contentsGeneration();
+    {
+        platform::TransactionScope quiet(true);
+        platform::Image same = other->contents();
+        other->setContents(same);
+    }
+    EXPECT_EQ(other->contentsGeneration(), now);
+    EXPECT_TRUE(update().empty());
+}
+
+// A picture shown smaller than its pixels is drawn the same way each time: pixels redrawn later (a
+// card dragged over it and away) equal those drawn first, not a differently filtered copy.
+TEST_F(DamageTest, AScaledPictureRedrawnPartlyLeavesNoTrail) {
+    {
+        platform::TransactionScope quiet(true);
+        other->setContents(picture(200, 290, Color{1, 1, 1, 1}, Color{0.8, 0.1, 0.1, 1}));
+        // No antialiased edge where the damage is cut.
+        card->setCornerRadius(0);
+        shape->removeFromSuperlayer();
+    }
+    update();
+    for (double x : {70.0, 100.0, 130.0, 40.0}) {
+        {
+            platform::TransactionScope quiet(true);
+            child->setPosition({x, 40});
+            card->setPosition({x, 60});
+        }
+        update();
+        ASSERT_TRUE(matchesFreshComposite()) << "card at x " << x;
+    }
+}
+
+// One walk a frame: the damage, the drawing and a later look at the same tree at the same time
+// share it; a frame with no change walks nothing.
+TEST_F(DamageTest, AFrameWalksTheTreeOnce) {
+    update();
+    {
+        platform::TransactionScope quiet(true);
+        other->setPosition({30, 90});
+        card->setPosition({120, 30});
+    }
+    const uint64_t before = platform::LayerWalk::count();
+    EXPECT_GE(update().size(), 2u);
+    EXPECT_EQ(platform::LayerWalk::count(), before + 1) << "one walk for the damage and the drawing";
+    auto walk = platform::LayerWalk::of(*root, loop().now());
+    EXPECT_EQ(platform::LayerWalk::count(), before + 1) << "the frame's walk is used again";
+    EXPECT_TRUE(update().empty());
+    EXPECT_EQ(platform::LayerWalk::count(), before + 1) << "a still tree was walked";
+    // Order by zPosition, then sublayer order: what is drawn above `other` in its place.
+    EXPECT_FALSE(walk->drawsAbove(*other, other->frame()));
+    {
+        platform::TransactionScope quiet(true);
+        shape->setPosition(other->position());
+    }
+    EXPECT_TRUE(platform::LayerWalk::of(*root, loop().now())->drawsAbove(*other, other->frame()))
+        << "a later sibling";
+    {
+        platform::TransactionScope quiet(true);
+        shape->setZPosition(-1);
+    }
+    EXPECT_FALSE(platform::LayerWalk::of(*root, loop().now())->drawsAbove(*other, other->frame()))
+        << "a later sibling drawn below by zPosition";
+}
+
+// Random changes of every kind, frame after frame, against a full composite of each frame.
+TEST_F(DamageTest, RandomChangesKeepThePictureAFreshComposite) {
+    std::mt19937 random(20261214);
+    auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
+    auto chance = [&](double p) { return uniform(0, 1) < p; };
+    auto colour = [&] {
+        return Color{uniform(0, 1), uniform(0, 1), uniform(0, 1), chance(0.3) ? uniform(0, 1) : 1};
+    };
+    const platform::Image pictures[] = {picture(100, 100, Color{1, 1, 0, 1}, Color{0, 0, 1, 1}),
+                                        picture(200, 290, Color{1, 1, 1, 1}, Color{0.8, 0.1, 0.1, 1}),
+                                        picture(7, 5, Color{0, 1, 0, 1}, Color{1, 0, 1, 0.5})};
+    std::vector<std::shared_ptr<platform::Layer>> layers = {card, child, other, shape};
+    for (int i = 0; i < 6; ++i) {
+        platform::TransactionScope quiet(true);
+        auto l = i % 3 == 0 ? std::static_pointer_cast<platform::Layer>(platform::ShapeLayer::make())
+                            : platform::Layer::make();
+        l->setFrame({uniform(0, 140), uniform(0, 100), uniform(4, 50), uniform(4, 50)});
+        l->setBackgroundColor(colour());
+        layers[random() % layers.size()]->addSublayer(l);
+        layers.push_back(l);
+    }
+    auto pick = [&] { return layers[random() % layers.size()]; };
+    auto path = [&] {
+        platform::Path p;
+        p.moveTo({uniform(-10, 40), uniform(-10, 40)});
+        for (int k = 0; k < 3; ++k)
+            p.addLineTo({uniform(-10, 40), uniform(-10, 40)});
+        if (chance(0.5))
+            p.close();
+        p.setLineJoin(static_cast<platform::LineJoin>(random() % 3));
+        p.setLineCap(static_cast<platform::LineCap>(random() % 3));
+        p.setMiterLimit(uniform(1, 12));
+        if (chance(0.3))
+            p.setLineDash({uniform(1, 6), uniform(1, 6)}, uniform(0, 3));
+        return p;
+    };
+    Color back = background;
+    const std::function<void()> changes[] = {
+        [&] {
+            pick()->setPosition({uniform(-10, 170), uniform(-10, 130)});
+        },
+        [&] {
+            pick()->setBounds({0, 0, uniform(0, 60), uniform(0, 60)});
+        },
+        [&] { pick()->setOpacity(chance(0.2) ? 0 : uniform(0.2, 1)); },
+        [&] {
+            auto l = pick();
+            l->setHidden(!l->isHidden());
+        },
+        [&] { pick()->setZPosition(uniform(-2, 2)); },
+        [&] { pick()->setTransform(platform::Transform3D::rotation(uniform(-3.2, 3.2), 0, 0, 1)); },
+        [&] { pick()->setTransform(platform::Transform3D::scale(uniform(-1.5, 1.5), uniform(0.5, 1.5), 1)); },
+        [&] {
+            auto l = pick();
+            l->setDoubleSided(!l->isDoubleSided());
+        },
+        [&] {
+            pick()->setSublayerTransform(
+                platform::Transform3D::translation(uniform(-5, 5), uniform(-5, 5), 0));
+        },
+        [&] { pick()->setBackgroundColor(chance(0.2) ? std::nullopt : std::optional<Color>(colour())); },
+        [&] {
+            auto l = pick();
+            l->setBorderWidth(uniform(0, 4));
+            l->setBorderColor(colour());
+        },
+        [&] { pick()->setCornerRadius(uniform(0, 12)); },
+        [&] {
+            auto l = pick();
+            l->setMasksToBounds(!l->masksToBounds());
+        },
+        [&] {
+            auto l = pick();
+            if (l->mask() && chance(0.5)) {
+                l->mask()->setHidden(!l->mask()->isHidden());
+            } else if (l->mask() && chance(0.5)) {
+                l->mask()->setPosition({uniform(0, 30), uniform(0, 30)});
+            } else if (chance(0.5)) {
+                auto m = platform::ShapeLayer::make();
+                m->setFrame({0, 0, 40, 40});
+                m->setPath(path());
+                l->setMask(m);
+            } else {
+                l->setMask(nullptr);
+            }
+        },
+        [&] { pick()->setContents(chance(0.2) ? platform::Image() : pictures[random() % 3]); },
+        [&] {
+            // A picture made now: a new generation each time.
+            pick()->setContents(picture(1 + static_cast<int>(random() % 60),
+                                        1 + static_cast<int>(random() % 60), colour(), colour()));
+        },
+        [&] {
+            pick()->setContentsRect({uniform(0, 0.5), uniform(0, 0.5), uniform(0.2, 0.5), uniform(0.2, 0.5)});
+        },
+        [&] {
+            auto l = pick();
+            l->setMinificationFilter(chance(0.5) ? "nearest" : "linear");
+        },
+        [&] {
+            if (auto s = std::dynamic_pointer_cast<platform::ShapeLayer>(pick())) {
+                s->setPath(path());
+                s->setStrokeColor(chance(0.2) ? std::nullopt : std::optional<Color>(colour()));
+                s->setLineWidth(uniform(0, 8));
+                s->setFillColor(chance(0.3) ? std::nullopt : std::optional<Color>(colour()));
+                s->setUsesEvenOddFillRule(chance(0.5));
+            }
+        },
+        [&] {
+            // Moved elsewhere in the tree (never under itself: the layer refuses that).
+            auto l = pick(), to = pick();
+            if (l != to && !to->isDescendantOf(l.get()))
+                to->insertSublayer(l, static_cast<int>(random() % 4));
+        },
+        [&] { pick()->removeFromSuperlayer(); },
+        [&] {
+            auto l = pick();
+            if (l->superlayer() == nullptr && l != root)
+                root->addSublayer(l);
+        },
+        [&] {
+            auto l = pick();
+            auto fly = platform::BasicAnimation::make("position");
+            fly->setFromValue(platform::Point{uniform(0, 160), uniform(0, 120)});
+            fly->setToValue(l->position());
+            fly->setDuration(uniform(0.05, 0.3));
+            l->addAnimation(*fly, "fly");
+        },
+        [&] { back = colour(); },
+    };
+    int damaged = 0;
+    for (int frame = 0; frame < 300; ++frame) {
+        const int n = 1 + static_cast<int>(random() % 3);
+        for (int k = 0; k < n; ++k) {
+            platform::TransactionScope quiet(true);
+            changes[random() % std::size(changes)]();
+        }
+        loop().advance(1.0 / 60);
+        damaged += screen.update(*root, size, kScale, loop().now(), back).empty() ? 0 : 1;
+        ASSERT_TRUE(matchesFreshComposite(back, kClipRounding)) << "frame " << frame;
+    }
+    EXPECT_GT(damaged, 60);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "tests/platform/media/WavFixture.h"
@@ -84,6 +86,28 @@ TEST(AudioPlayer, PlaysOnceAndReportsTheEndOnce) {
     EXPECT_TRUE(longer->isPlaying());
     longer->stop();
     EXPECT_FALSE(longer->isPlaying());
+}
+
+// The finished callback lets go of its own player (its owner drops it): the callback finishes on
+// its own captures.
+TEST(AudioPlayer, FinishedCallbackMayDestroyItsPlayer) {
+    if (!AudioPlayer::deviceAvailable())
+        GTEST_SKIP() << "no OpenAL device";
+    std::unique_ptr<AudioPlayer> player = AudioPlayer::fromData(makeWav(0.02));
+    ASSERT_NE(player, nullptr);
+    int finished = 0;
+    player->setFinishedCallback([&player, &finished, capture = std::string(32, 'p')](AudioPlayer&, bool) {
+        player.reset();
+        ++finished;
+        EXPECT_EQ(capture.size(), 32u);
+    });
+    ASSERT_TRUE(player->play());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (player && player->isPlaying() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    AudioPlayer::pollPlayers();
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(player, nullptr);
 }
 
 TEST(AudioPlayer, TwoPlayersPlayTogether) {
@@ -212,4 +236,22 @@ TEST(AudioPlayerTeardown, DeviceLeftOpenIsClosedAtExit) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("not closed")));
+}
+
+// Without a sound device the user sees the one line of the media module, not the drivers' own
+// errors. The child process starts OpenAL afresh (threadsafe style) on the ALSA driver; a host
+// with no sound card makes that driver fail, and one with a card prints nothing at all.
+TEST(AudioPlayerTeardown, NoSoundDeviceIsOneLineWithoutTheDriversNoise) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("ALSOFT_DRIVERS", "alsa", 1);
+            unsetenv("ALSOFT_LOGLEVEL");
+            const bool available = AudioPlayer::deviceAvailable();
+            std::fprintf(stderr, "available: %d\n", available ? 1 : 0);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        ::testing::AnyOf(::testing::StrEq("available: 1\n"),
+                         ::testing::StrEq("[media] no audio device; sounds stay silent\navailable: 0\n")));
 }

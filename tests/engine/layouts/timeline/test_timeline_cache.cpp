@@ -332,10 +332,16 @@ TEST_F(TimelineCacheTest, JsonLayoutFileCachesItsTimelineFromTheTextItRead) {
         "action": {"duration": 30, "timelines": [{"frameType": "PositionFrame", "actionTag": 7,
           "frames": [{"frameIndex": 0, "x": 1}, {"frameIndex": 30, "tween": true, "x": 9}]}]}})");
     writeText("menus/broken.json", R"({"nodeTree": )");
+    // A root of a class without a loader builds no node, but its timeline is cached all the same.
+    writeText("menus/unknown.json", R"({"nodeTree": {"classname": "Nonesuch", "options": {}},
+        "action": {"duration": 20, "timelines": []}})");
 
     ASSERT_NE(CSLoader::createNode("menus/panel.json"), nullptr);
     EXPECT_EQ(CSLoader::createNode("menus/broken.json"), nullptr);
-    EXPECT_FALSE(cache->hasAction("menus/broken.json")) << "a refused layout leaves no timeline";
+    EXPECT_FALSE(cache->hasAction("menus/broken.json")) << "text that is not JSON leaves no timeline";
+    EXPECT_EQ(CSLoader::createNode("menus/unknown.json"), nullptr);
+    ASSERT_TRUE(cache->hasAction("menus/unknown.json")) << "no root node, yet its timeline is cached";
+    EXPECT_EQ(cache->createAction("menus/unknown.json", "")->getDuration(), 20);
     ASSERT_TRUE(cache->hasAction("menus/panel.json")) << "loading the layout caches its timeline";
 
     // The cache holds the timeline built from the loaded text: with the file gone and no text

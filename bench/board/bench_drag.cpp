@@ -1,0 +1,231 @@
+// A drag frame: the application launched on the device (a fresh data folder, the built bundle, the
+// empty backend, the default game), a face-up card held by a touch and moved in a circle, one step
+// per frame, and the window's retained picture of the table brought up to date at the device's
+// scale after each step, as the desktop window does. The touch's step is not timed.
+//   BM_DragFrame/<device>: the retained picture's update (damage found, damaged area redrawn).
+//   BM_FullFrame/<device> (the reference): the same frames composited whole into a fresh picture.
+// Counters: walks (of the layer tree per frame), damaged_kpx (thousands of pixels redrawn per
+// frame), layers (in the tree). The devices are the phone (375 x 667 @2) and the tablet (768 x
+// 1024 @2), held upright.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "board/BoardController.h"
+#include "board/LayoutScale.h"
+#include "board/MenuSceneBridge.h"
+#include "board/SignedPreferences.h"
+#include "board/VLSAppDelegate.h"
+#include "platform/foundation/Archive.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Preferences.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/layers/Compositor.h"
+#include "platform/layers/DamageTracker.h"
+#include "platform/layers/Layer.h"
+#include "platform/layers/LayerWalk.h"
+#include "platform/layers/Transaction.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/ObjectStore.h"
+#include "platform/services/ServiceSettings.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/View.h"
+#include "table/BitHolder.h"
+#include "table/Card.h"
+#include "table/CardGame.h"
+#include "table/Game.h"
+#include "table/VUZAudioController.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Point;
+
+constexpr double kFrame = 1.0 / 60;
+
+// The program-wide state a launch leaves behind, back to its first state for the next launch.
+void resetProgramState() {
+    platform::Transaction::reset();
+    platform::NotificationCenter::resetDefault();
+    platform::Analytics::resetShared();
+    platform::ObjectStore::resetShared();
+    platform::StoreReview::reset();
+    platform::Preferences::resetStandard();
+    SignedPreferences::resetForTests();
+    MenuSceneRecorder::shared().clear();
+    VUZAudioController::resetShared();
+    BitHolder::resetForNewUndos();
+    setRestoredBoardInvalid(false);
+    setCardMoveAnimating(false);
+    LayoutScale::reset();
+}
+
+// The application on one device, launched once per benchmark; the data folder goes with it.
+struct Board {
+    fs::path dir;
+    std::unique_ptr<VLSAppDelegate> delegate;
+    std::unique_ptr<platform::TouchFeeder> touches;
+    int touch = -1;
+    Point held;
+    int step = 0;
+    std::string error;
+
+    explicit Board(bool tablet) {
+        std::string pattern = (fs::temp_directory_path() / "velmora-bench-drag-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            error = "no temporary folder";
+            return;
+        }
+        dir = pattern;
+        platform::RunLoop::main().useVirtualClock();
+        resetProgramState();
+        platform::Paths::shared().setDataDir(dir);
+        platform::Paths::shared().setBundleDir(VELMORA_BUNDLE_DIR);
+        platform::Paths::shared().ensureDataDirs();
+        platform::DeviceProfile::setCurrent(tablet ? platform::DeviceProfile::tablet()
+                                                   : platform::DeviceProfile::phone());
+        platform::ShuffleSource::shared().seed(7);
+        BoardController::setSeedsRandomFromEntropy(false);
+        platform::ObjectStore::shared().open(dir / "backend.sqlite", platform::ServiceSettings::defaults(),
+                                             dir / "no-seed.plist");
+        delegate = std::make_unique<VLSAppDelegate>();
+        if (!delegate->didFinishLaunching()) {
+            error = "the application did not launch";
+            return;
+        }
+        platform::RunLoop::main().advance(3);  // the deal's animations end
+        auto card = topFaceUpCard();
+        if (!card) {
+            error = "no face-up card to drag";
+            return;
+        }
+        touches = std::make_unique<platform::TouchFeeder>(delegate->window());
+        touches->setStepInterval(kFrame);
+        touch = touches->begin(held);
+        for (int i = 0; i < 6; ++i)
+            next();  // the card lifts and follows
+    }
+    ~Board() {
+        if (touches && touch >= 0)
+            touches->end(touch);
+        touches.reset();
+        if (delegate)
+            delegate->applicationWillTerminate();
+        delegate.reset();
+        resetProgramState();
+        GameRegistry::reset();
+        platform::ArchiveRegistry::shared().clear();
+        platform::DeviceProfile::reset();
+        platform::Paths::reset();
+        std::error_code ignored;
+        if (!dir.empty())
+            fs::remove_all(dir, ignored);
+    }
+
+    platform::View& window() { return *delegate->window(); }
+    platform::Layer& root() { return *window().layer(); }
+    platform::Size size() { return window().bounds().size; }
+    double scale() const { return platform::DeviceProfile::current().scale; }
+
+    // A face-up card that is topmost where its centre lies (the top of a pile), in window points.
+    std::shared_ptr<Card> topFaceUpCard() {
+        std::shared_ptr<Card> found;
+        std::function<void(const std::shared_ptr<platform::Layer>&)> visit = [&](const auto& layer) {
+            for (const auto& sub : layer->sublayers()) {
+                if (found)
+                    return;
+                if (auto card = std::dynamic_pointer_cast<Card>(sub); card && card->faceUp()) {
+                    const platform::Rect b = card->bounds();
+                    const Point centre = card->convertPointToLayer({b.midX(), b.midY()}, nullptr);
+                    auto hit = root().hitTest(centre);
+                    if (hit && (hit == card || hit->isDescendantOf(card.get()))) {
+                        found = card;
+                        held = centre;
+                        return;
+                    }
+                }
+                visit(sub);
+            }
+        };
+        visit(window().layer());
+        return found;
+    }
+
+    // The touch one step further round a circle of 40 points about where it took the card.
+    void next() {
+        ++step;
+        const double turn = step * 0.15;
+        touches->move(touch, {held.x + 40 * std::sin(turn), held.y - 40 + 40 * std::cos(turn)});
+    }
+};
+
+int layerCount(const platform::Layer& layer) {
+    int n = 1;
+    for (const auto& sub : layer.sublayers())
+        n += layerCount(*sub);
+    return n;
+}
+
+void BM_DragFrame(benchmark::State& state) {
+    Board board(state.range(0) == 1);
+    if (!board.error.empty()) {
+        state.SkipWithError(board.error.c_str());
+        return;
+    }
+    platform::RetainedCompositor screen;
+    const auto now = [] { return platform::RunLoop::main().now(); };
+    const platform::Color black{0, 0, 0, 1};
+    screen.update(board.root(), board.size(), board.scale(), now(), black);
+    double pixels = 0, frames = 0;
+    const uint64_t walked = platform::LayerWalk::count();
+    for (auto _ : state) {
+        state.PauseTiming();
+        board.next();
+        state.ResumeTiming();
+        auto damage = screen.update(board.root(), board.size(), board.scale(), now(), black);
+        for (const auto& r : damage)
+            pixels += static_cast<double>(r.width) * r.height;
+        ++frames;
+    }
+    state.counters["walks"] = static_cast<double>(platform::LayerWalk::count() - walked) / frames;
+    state.counters["damaged_kpx"] = pixels / frames / 1000;
+    state.counters["layers"] = layerCount(board.root());
+    state.SetLabel(state.range(0) == 1 ? "tablet" : "phone");
+}
+BENCHMARK(BM_DragFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_FullFrame(benchmark::State& state) {
+    Board board(state.range(0) == 1);
+    if (!board.error.empty()) {
+        state.SkipWithError(board.error.c_str());
+        return;
+    }
+    double frames = 0;
+    const uint64_t walked = platform::LayerWalk::count();
+    for (auto _ : state) {
+        state.PauseTiming();
+        board.next();
+        state.ResumeTiming();
+        ++frames;
+        auto picture =
+            platform::Compositor::renderImage(board.root(), board.size(), board.scale(),
+                                              platform::RunLoop::main().now(), platform::Color{0, 0, 0, 1});
+        benchmark::DoNotOptimize(picture);
+    }
+    state.counters["walks"] = static_cast<double>(platform::LayerWalk::count() - walked) / frames;
+    state.counters["layers"] = layerCount(board.root());
+    state.SetLabel(state.range(0) == 1 ? "tablet" : "phone");
+}
+BENCHMARK(BM_FullFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

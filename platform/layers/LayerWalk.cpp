@@ -1,0 +1,424 @@
+#include "platform/layers/LayerWalk.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Path.h"
+#include "platform/layers/Layer.h"
+#include "platform/layers/ShapeLayer.h"
+
+namespace platform {
+
+// ---- Signature ---------------------------------------------------------------------------------
+
+void Signature::number(double d) {
+    word(std::bit_cast<uint64_t>(d == 0 ? 0.0 : d));
+}
+
+void Signature::rect(const Rect& r) {
+    number(r.x());
+    number(r.y());
+    number(r.width());
+    number(r.height());
+}
+
+void Signature::color(const std::optional<Color>& c) {
+    word(c.has_value());
+    if (c) {
+        number(c->red);
+        number(c->green);
+        number(c->blue);
+        number(c->alpha);
+    }
+}
+
+void Signature::affine(const AffineTransform& t) {
+    for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty})
+        number(v);
+}
+
+void Signature::transform(const Transform3D& t) {
+    for (double v : {t.m11, t.m12, t.m13, t.m14, t.m21, t.m22, t.m23, t.m24, t.m31, t.m32, t.m33, t.m34,
+                     t.m41, t.m42, t.m43, t.m44})
+        number(v);
+}
+
+void Signature::text(const std::string& s) {
+    for (char c : s)
+        word(static_cast<unsigned char>(c));
+    word(s.size());
+}
+
+void Signature::state(const LayerState& s) {
+    rect(s.bounds);
+    number(s.position.x);
+    number(s.position.y);
+    number(s.anchorPoint.x);
+    number(s.anchorPoint.y);
+    number(s.zPosition);
+    transform(s.transform);
+    transform(s.sublayerTransform);
+    number(s.opacity);
+    color(s.backgroundColor);
+    color(s.borderColor);
+    number(s.borderWidth);
+    number(s.cornerRadius);
+}
+
+// ---- Placement ---------------------------------------------------------------------------------
+
+namespace {
+
+// The screen-plane part of a 4x4 (orthographic projection: z is dropped).
+AffineTransform flatten(const Transform3D& m) {
+    return {m.m11, m.m12, m.m21, m.m22, m.m41, m.m42};
+}
+
+Point anchorIn(const LayerState& s) {
+    return {s.bounds.x() + s.anchorPoint.x * s.bounds.width(),
+            s.bounds.y() + s.anchorPoint.y * s.bounds.height()};
+}
+
+// No clip: a box far larger than any screen, still finite so intersections stay numbers.
+constexpr Rect kEverywhere{-1e12, -1e12, 2e12, 2e12};
+
+bool hasBorder(const LayerState& s) {
+    return s.borderWidth > 0 && s.borderColor && s.borderColor->alpha > 0;
+}
+
+}  // namespace
+
+AffineTransform compositorLocalTransform(const LayerState& s, const LayerState* parent) {
+    Point a = anchorIn(s);
+    AffineTransform t = AffineTransform::makeTranslation(-a.x, -a.y);
+    if (!s.transform.isIdentity()) {
+        t = AffineTransform::concat(t, flatten(s.transform));
+    }
+    t = AffineTransform::concat(t, AffineTransform::makeTranslation(s.position.x, s.position.y));
+    if (parent != nullptr && !parent->sublayerTransform.isIdentity()) {
+        Point pa = anchorIn(*parent);
+        t = AffineTransform::concat(t, AffineTransform::makeTranslation(-pa.x, -pa.y));
+        t = AffineTransform::concat(t, flatten(parent->sublayerTransform));
+        t = AffineTransform::concat(t, AffineTransform::makeTranslation(pa.x, pa.y));
+    }
+    return t;
+}
+
+// ---- The walk ----------------------------------------------------------------------------------
+
+struct LayerWalk::Builder {
+    LayerWalk& walk;
+    double time;
+
+    // What a sublayer takes from the items above it.
+    struct Above {
+        int parent = -1;
+        AffineTransform toScreen;
+        double sign = 1;         // -1: the layers above show their back
+        uint64_t inherited = 0;  // the groups, clips and order above
+        Rect clipBox = kEverywhere;
+        int group = -1;
+    };
+
+    // Adds the item of `layer` and its sublayers' items; answers its subtree's box (empty when it
+    // does not show).
+    Rect visit(const std::shared_ptr<Layer>& shared, const Above& above, uint64_t order) {
+        Layer& layer = *shared;
+        if (layer.isHidden())
+            return {};
+        // Counted before the opacity check: a layer fading in from nothing animates already.
+        if (layer.hasAnimations() || (layer.mask() && layer.mask()->hasAnimations()))
+            walk.animating_ = true;
+        LayerState s = layer.presentationState(time);
+        if (!(s.opacity > 0))
+            return {};
+        AffineTransform local =
+            compositorLocalTransform(s, above.parent >= 0 ? &walk.items_[above.parent].state : nullptr);
+        double det = local.determinant();
+        if (!(std::fabs(det) > 1e-12))
+            return {};  // edge-on or not a number: nothing to see
+        double sign = det < 0 ? -above.sign : above.sign;
+        if (!layer.isDoubleSided() && sign < 0)
+            return {};  // shows its back
+        layer.displayIfNeeded();
+
+        const int index = static_cast<int>(walk.items_.size());
+        DrawItem item;
+        item.layer = shared;
+        item.local = local;
+        item.toScreen = AffineTransform::concat(local, above.toScreen);
+        item.parent = above.parent;
+        item.group = s.opacity < 1 ? index : above.group;
+        item.clipsToBounds = layer.masksToBounds();
+
+        Signature own;
+        own.word(above.inherited);
+        own.word(order);
+        own.affine(item.toScreen);
+        layer.pictureSignature(own, s);
+        // Group opacity, order and clips pass to the sublayers through what they inherit: a change
+        // there changes how the whole subtree shows.
+        Signature passed;
+        passed.word(above.inherited);
+        passed.word(order);
+        passed.affine(item.toScreen);
+        passed.number(s.opacity);
+        passed.word(item.clipsToBounds);
+        if (item.clipsToBounds) {
+            passed.rect(s.bounds);
+            passed.number(s.cornerRadius);
+        }
+
+        Rect clip = above.clipBox;
+        if (const auto& mask = layer.mask()) {
+            // The mask is placed in the layer's bounds space; a mask that does not show hides all.
+            LayerState ms = mask->presentationState(time);
+            AffineTransform mt = compositorLocalTransform(ms, nullptr);
+            item.mask = mask;
+            item.maskLocal = mt;
+            item.maskHidesAll = mask->isHidden() || !(ms.opacity > 0) || std::fabs(mt.determinant()) < 1e-12;
+            Signature m;
+            m.word(item.maskHidesAll);
+            if (item.maskHidesAll) {
+                clip = {};
+            } else {
+                mask->pictureSignature(m, ms);
+                m.affine(mt);
+                Rect region = item.toScreen.applyToRect(mt.applyToRect(mask->drawnArea(ms)));
+                clip = clip.intersection(region);
+            }
+            item.maskState = ms;
+            own.word(m.value());
+            passed.word(m.value());
+        }
+        item.clipBox = clip;
+        const Rect drawn = layer.drawnArea(s);
+        item.box =
+            drawn.isEmpty() || clip.isEmpty() ? Rect{} : item.toScreen.applyToRect(drawn).intersection(clip);
+        item.signature = own.value();
+        item.state = std::move(s);
+        walk.items_.push_back(std::move(item));
+
+        Rect subtree = walk.items_[index].box;
+        const auto& subs = layer.sublayers();
+        if (!subs.empty()) {
+            Above below;
+            below.parent = index;
+            below.toScreen = walk.items_[index].toScreen;
+            below.sign = sign;
+            below.inherited = passed.value();
+            below.clipBox = clip;
+            if (walk.items_[index].clipsToBounds)
+                below.clipBox =
+                    clip.intersection(below.toScreen.applyToRect(walk.items_[index].state.bounds));
+            below.group = walk.items_[index].group;
+            // Siblings by zPosition, then sublayer order; the list is a snapshot, so a layer that
+            // changes the tree as it is displayed cannot pull it from under the walk.
+            std::vector<std::shared_ptr<Layer>> sorted(subs.begin(), subs.end());
+            std::stable_sort(sorted.begin(), sorted.end(),
+                             [](const auto& x, const auto& y) { return x->zPosition() < y->zPosition(); });
+            for (size_t i = 0; i < sorted.size(); ++i)
+                subtree = subtree.unionWith(visit(sorted[i], below, i));
+        }
+        DrawItem& done = walk.items_[index];
+        done.end = static_cast<int>(walk.items_.size());
+        done.subtreeBox = subtree;
+        return subtree;
+    }
+};
+
+std::shared_ptr<const LayerWalk> LayerWalk::make(Layer& root, double time) {
+    auto walk = std::make_shared<LayerWalk>();
+    walk->time_ = time;
+    walk->serial_ = ++count_;
+    std::shared_ptr<Layer> shared = root.sharedSelf();
+    if (!shared) {
+        // A root not owned by a shared pointer: held without owning for the walk's life.
+        shared = std::shared_ptr<Layer>(std::shared_ptr<Layer>(), &root);
+    }
+    Builder{*walk, time}.visit(shared, {}, 0);
+    return walk;
+}
+
+namespace {
+
+// The last walk made, not owned: it lives while someone keeps it (the window's retained picture,
+// the engine's overlay), so no layer outlives its tree in a cache.
+struct KeptWalk {
+    std::weak_ptr<Layer> root;
+    const Layer* rootAddress = nullptr;
+    uint64_t changeCount = 0;
+    std::weak_ptr<const LayerWalk> walk;
+};
+
+KeptWalk& kept() {
+    static KeptWalk k;
+    return k;
+}
+
+}  // namespace
+
+std::shared_ptr<const LayerWalk> LayerWalk::of(Layer& root, double time) {
+    KeptWalk& k = kept();
+    if (auto walk = k.walk.lock(); walk && k.rootAddress == &root && !k.root.expired() &&
+                                   k.changeCount == Layer::changeCount() &&
+                                   (!walk->isAnimating() || walk->time() == time))
+        return walk;
+    auto walk = make(root, time);
+    // Counted after the walk: the layers it displayed changed on the way.
+    k = {root.weak_from_this(), &root, Layer::changeCount(), walk};
+    return walk;
+}
+
+void LayerWalk::forget() {
+    kept() = {};
+}
+
+// ---- Drawing -----------------------------------------------------------------------------------
+
+namespace {
+
+// The layer's filters: "linear" (the default) is bilinear, "trilinear" the smooth high-quality
+// scaling, "nearest" no interpolation; a picture shown smaller than its size uses the
+// minification filter.
+InterpolationQuality interpolationFor(const Layer& layer) {
+    const std::string& filter = layer.minificationFilter();
+    if (filter == "nearest")
+        return InterpolationQuality::None;
+    if (filter == "trilinear")
+        return InterpolationQuality::High;
+    return InterpolationQuality::Low;
+}
+
+Path boundsPath(const Rect& r, double radius) {
+    return radius > 0 ? Path::roundedRect(r, radius) : Path::rect(r);
+}
+
+void clipToMask(GraphicsContext& ctx, const DrawItem& item) {
+    if (item.maskHidesAll) {
+        ctx.clipToRect({0, 0, 0, 0});
+        return;
+    }
+    Path region;
+    if (auto shape = dynamic_cast<const ShapeLayer*>(item.mask.get())) {
+        region = shape->path();
+        region.usesEvenOddFillRule = shape->usesEvenOddFillRule();
+    } else {
+        // A plain layer masks by its (rounded) bounds: the coverage of its picture is not used.
+        region = boundsPath(item.maskState->bounds, item.maskState->cornerRadius);
+    }
+    region.applyTransform(item.maskLocal);
+    ctx.clipToPath(region, region.usesEvenOddFillRule ? FillRule::EvenOdd : FillRule::NonZero);
+}
+
+// Everything of the item before its sublayers: its place, group, mask, background, clip and
+// contents. `own`: its own drawing shows where it is wanted.
+void enter(GraphicsContext& ctx, const DrawItem& item, bool own) {
+    const LayerState& s = item.state;
+    Layer& layer = *item.layer;
+    ctx.save();
+    ctx.concatCTM(item.local);
+    if (item.opacityGroup()) {
+        ctx.setAlpha(ctx.alpha() * s.opacity);
+        ctx.beginTransparencyLayer();
+    }
+    if (item.mask)
+        clipToMask(ctx, item);
+    const Rect& b = s.bounds;
+    if (own && s.backgroundColor && s.backgroundColor->alpha > 0) {
+        ctx.setFillColor(*s.backgroundColor);
+        if (s.cornerRadius > 0)
+            ctx.fillPath(Path::roundedRect(b, s.cornerRadius));
+        else
+            ctx.fillRect(b);
+    }
+    if (item.clipsToBounds) {
+        ctx.save();
+        ctx.clipToPath(boundsPath(b, s.cornerRadius));
+    }
+    if (own) {
+        if (!layer.contents().isNull())
+            ctx.setInterpolationQuality(interpolationFor(layer));
+        layer.renderContents(ctx, s);
+    }
+}
+
+// Everything of the item after its sublayers: the border, over them, and the group's end.
+void leave(GraphicsContext& ctx, const DrawItem& item, bool own) {
+    const LayerState& s = item.state;
+    if (item.clipsToBounds)
+        ctx.restore();
+    if (own && hasBorder(s)) {
+        // The border lies inside the bounds, over the sublayers.
+        double half = s.borderWidth / 2;
+        LineStyle style;
+        style.width = s.borderWidth;
+        ctx.setStrokeColor(*s.borderColor);
+        ctx.strokePath(boundsPath(s.bounds.insetBy(half, half), std::max(0.0, s.cornerRadius - half)), style);
+    }
+    if (item.opacityGroup())
+        ctx.endTransparencyLayer();
+    ctx.restore();
+}
+
+bool meets(const Rect& box, const std::vector<Rect>& region, double margin) {
+    if (box.isEmpty())
+        return false;
+    const Rect grown = box.insetBy(-margin, -margin);
+    for (const Rect& r : region)
+        if (!grown.intersection(r).isEmpty())
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void LayerWalk::draw(GraphicsContext& context, const std::vector<Rect>* region, double margin) const {
+    struct Open {
+        int index;
+        bool own;
+    };
+    std::vector<Open> open;
+    const int n = static_cast<int>(items_.size());
+    for (int i = 0; i < n;) {
+        while (!open.empty() && items_[open.back().index].end <= i) {
+            leave(context, items_[open.back().index], open.back().own);
+            open.pop_back();
+        }
+        const DrawItem& item = items_[i];
+        // A subtree that draws nothing in the region changes none of its pixels: skipped whole.
+        if (region && !meets(item.subtreeBox, *region, margin)) {
+            i = item.end;
+            continue;
+        }
+        const bool own = !region || meets(item.box, *region, margin);
+        enter(context, item, own);
+        open.push_back({i, own});
+        ++i;
+    }
+    while (!open.empty()) {
+        leave(context, items_[open.back().index], open.back().own);
+        open.pop_back();
+    }
+}
+
+bool LayerWalk::drawsAbove(const Layer& layer, const Rect& area) const {
+    auto at = std::find_if(items_.begin(), items_.end(),
+                           [&](const DrawItem& item) { return item.layer.get() == &layer; });
+    if (at == items_.end())
+        return false;
+    for (auto it = items_.begin() + at->end; it != items_.end(); ++it)
+        if (!it->box.intersection(area).isEmpty())
+            return true;
+    // The borders of the layers it lies in are drawn after it.
+    for (int p = at->parent; p >= 0; p = items_[static_cast<size_t>(p)].parent) {
+        const DrawItem& above = items_[static_cast<size_t>(p)];
+        if (hasBorder(above.state) && !above.box.intersection(area).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace platform
