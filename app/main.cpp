@@ -8,14 +8,18 @@
 // rules' batch player instead.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "board/BlockAlertView.h"
 #include "board/BoardController.h"
@@ -105,6 +109,8 @@ void printHelp() {
         "  --seconds N          run the (virtual) clock for N seconds before the snapshot (default 1)\n"
         "  --device NAME        phone, notched or tablet (default phone)\n"
         "  --orientation NAME   portrait, landscape-left, landscape-right, upside-down\n"
+        "  --scale N            pixels per point of the screen (the device's own by default; 1 makes a\n"
+        "                       headless snapshot pixel for pixel what a desktop window shows)\n"
         "  --bare-start         load, start EGL and SDL and quit: the reference of the launch benchmark\n"
         "  --cpu-report FILE    write to FILE the CPU milliseconds of the main thread and of the process\n"
         "                       at the end, and of the process (and its peak memory) when the table was\n"
@@ -471,6 +477,21 @@ void shutdownEngine(std::unique_ptr<menus::AppDelegate>& application) {
     engine::EngineOverlay::shutdown();
 }
 
+// A snapshot a script asks for, written beside the final one; a poker table's slot machine, and a
+// hold'em table's hand, are printed with it.
+bool takeScriptSnapshot(BoardController& controller, const platform::View& root, const std::string& snapshot,
+                        const std::string& label, const std::function<bool(const std::string&)>& write) {
+    const std::string path = labelledSnapshot(snapshot, label);
+    if (!write(path))
+        return false;
+    std::printf("snapshot %s: %s\n", label.c_str(), path.c_str());
+    if (std::dynamic_pointer_cast<PokerGame>(controller.game()))
+        printSlotMachine(controller, root);
+    if (auto holdEm = std::dynamic_pointer_cast<TexasHoldEm>(controller.game()))
+        std::printf("hand: %s\n", holdEm->handSummary().c_str());
+    return true;
+}
+
 // One accelerometer sample (g, device axes) from a script or the window's sensor, stamped with
 // the run loop's time; the engine's accelerometer turns it to the screen's orientation and
 // dispatches it while a layer has it switched on.
@@ -564,6 +585,17 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         // a shape the game allows; another shape keeps the last layout, shown scaled to fit.
         window->setResizeHandler(
             [controller](platform::Size size) { controller->screenDidChangeSize(size); });
+        // A script's snapshot is what the window shows.
+        const std::string snapshotBase =
+            snapshot.empty() ? (platform::Paths::shared().dataDir() / "snapshot.png").string() : snapshot;
+        window->setSnapshotHandler([&, shown = window.get()](const std::string& label) {
+            return takeScriptSnapshot(*controller, *root, snapshotBase, label,
+                                      [shown](const std::string& path) {
+                                          shown->present();
+                                          auto shot = shown->screenshot();
+                                          return shot && shot.writePNG(path);
+                                      });
+        });
         // A window that loses the focus, is minimised or closed sends the application to the
         // background (the game and statistics are saved, the game clock stops); back in front
         // it comes to the foreground again.
@@ -632,7 +664,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             },
             feedAccelerometer);
         openPicker(*controller, pickFor);
-        if (!scriptText.empty() && !window->queueMouseScript(scriptText, &error)) {
+        if (!scriptText.empty() && !window->queueTouchScript(scriptText, &error)) {
             std::fprintf(stderr, "velmora: script %s\n", error.c_str());
             status = 2;
         }
@@ -645,7 +677,7 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
         if (!playWin.empty() && status == 0) {
             if (playStoredWin(*controller, playWin)) {
                 std::printf("won: %s\n", controller->gameWon() ? "yes" : "no");
-                if (!thenText.empty() && !window->queueMouseScript(thenText, &error)) {
+                if (!thenText.empty() && !window->queueTouchScript(thenText, &error)) {
                     std::fprintf(stderr, "velmora: then-script %s\n", error.c_str());
                     status = 2;
                 }
@@ -655,6 +687,10 @@ int runWindowed(long long seed, long long game, const std::string& scriptText, l
             } else {
                 status = 1;
             }
+        }
+        if (auto failure = window->scriptFailure()) {
+            std::fprintf(stderr, "velmora: script line %d: %s\n", failure->line, failure->message.c_str());
+            status = 2;
         }
         std::printf("game %d (%s)\n", controller->iCurrentGameNumber(),
                     controller->sCurrentGameNameHuman().c_str());
@@ -701,12 +737,12 @@ int main(int argc, char** argv) {
     // The environment (VELMORA_DATA_DIR, VELMORA_BUNDLE_DIR) sets the defaults; options override it.
     auto& paths = platform::Paths::shared();
     std::string gameText, seedText, snapshot, script, secondsText = "1", pickImage, pickFor, backendSeed,
-                                                      playWin, thenScript, cpuReport, deviceText,
-                                                      orientationText;
+                                                      playWin, thenScript, cpuReport;
     bool printState = false;
     bool virtualClock = false;
     int windowChoice = -1;  // -1: decide from the display and the options
     bool secondsGiven = false;
+    std::vector<std::pair<std::string, std::string>> deviceOptions;  // name without "--", value
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -740,9 +776,10 @@ int main(int argc, char** argv) {
         std::string value;
         bool missing = false;
         bool matched = false;
-        for (std::string_view name : {"--data", "--bundle", "--game", "--seed", "--snapshot", "--script",
-                                      "--seconds", "--device", "--orientation", "--pick-image", "--pick-for",
-                                      "--backend-seed", "--play-win", "--then-script", "--cpu-report"}) {
+        for (std::string_view name :
+             {"--data", "--bundle", "--game", "--seed", "--snapshot", "--script", "--seconds", "--device",
+              "--orientation", "--scale", "--pick-image", "--pick-for", "--backend-seed", "--play-win",
+              "--then-script", "--cpu-report"}) {
             if (!optionValue(argc, argv, i, name, value, missing))
                 continue;
             matched = true;
@@ -779,14 +816,14 @@ int main(int argc, char** argv) {
                 secondsText = value;
                 secondsGiven = true;
             } else {
-                // The device preset first, then the orientation, whatever their order.
+                // Checked here, applied below in one order.
                 std::string error;
                 platform::DeviceProfile checked = platform::DeviceProfile::current();
                 if (!checked.applyOption(name.substr(2), value, &error)) {
                     std::fprintf(stderr, "velmora: %s\n", error.c_str());
                     return 2;
                 }
-                (name == "--device" ? deviceText : orientationText) = value;
+                deviceOptions.emplace_back(std::string(name.substr(2)), value);
             }
             break;
         }
@@ -796,9 +833,17 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    for (auto [option, text] : {std::pair{"device", &deviceText}, std::pair{"orientation", &orientationText}})
-        if (!text->empty())
-            platform::DeviceProfile::current().applyOption(option, *text);
+    // The device preset first, then what changes it (its orientation, its scale), whatever the
+    // order given: "--scale 1 --device tablet" is a tablet at one pixel per point.
+    std::stable_partition(deviceOptions.begin(), deviceOptions.end(),
+                          [](const auto& option) { return option.first == "device"; });
+    for (const auto& [name, value] : deviceOptions) {
+        std::string error;
+        if (!platform::DeviceProfile::current().applyOption(name, value, &error)) {
+            std::fprintf(stderr, "velmora: %s\n", error.c_str());
+            return 2;
+        }
+    }
     long long game = -1, seed = 0, seconds = 1;
     if (!gameText.empty() && !parseInt(gameText, 0, 82, game)) {
         std::fprintf(stderr, "velmora: --game needs a number from 0 to 82\n");
@@ -894,15 +939,9 @@ int main(int argc, char** argv) {
         auto playScript = [&](const std::string& text, const std::string& path) {
             auto& window = delegate.window();
             auto takeSnapshot = [&](const std::string& label) {
-                const std::string path = labelledSnapshot(snapshot, label);
-                if (!writeTableSnapshot(*window, path))
-                    return false;
-                std::printf("snapshot %s: %s\n", label.c_str(), path.c_str());
-                if (std::dynamic_pointer_cast<PokerGame>(controller->game()))
-                    printSlotMachine(*controller, *window);
-                if (auto holdEm = std::dynamic_pointer_cast<TexasHoldEm>(controller->game()))
-                    std::printf("hand: %s\n", holdEm->handSummary().c_str());
-                return true;
+                return takeScriptSnapshot(
+                    *controller, *window, snapshot, label,
+                    [&](const std::string& path) { return writeTableSnapshot(*window, path); });
             };
             auto turn = [&](platform::Orientation orientation) {
                 turnFromScript(*controller, orientation);

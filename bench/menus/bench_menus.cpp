@@ -52,6 +52,7 @@
 #include "platform/services/ObjectStore.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/ui/View.h"
+#include "platform/ui/sdl/GlPresenter.h"
 
 namespace {
 
@@ -199,32 +200,15 @@ BENCHMARK(BM_MainMenuFrameOverTableReadBack)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
-// The window's frame on the GPU: the table's picture as a texture (uploaded once) drawn into a
-// window-sized frame buffer, a colour texture blended over it (as platform/ui/sdl draws it).
+// The window's frame on the GPU, drawn by the window's own presenter: the table's picture as a
+// texture (uploaded once) drawn into a window-sized frame buffer, the engine's frame blended over it.
 struct WindowFrame {
-    GLuint program = 0, tableTexture = 0, framebuffer = 0, colour = 0;
+    platform::GlPresenter presenter;
+    GLuint framebuffer = 0, colour = 0;
     bool ready = false;
     void make();
     void draw(GLuint overlay);
 };
-
-const char* const kCompositeVertex = R"(
-attribute vec2 a_position;
-attribute vec2 a_texCoord;
-varying mediump vec2 v_texCoord;
-void main() {
-    gl_Position = vec4(a_position, 0.0, 1.0);
-    v_texCoord = a_texCoord;
-}
-)";
-const char* const kCompositeFragment = R"(
-precision mediump float;
-uniform sampler2D u_texture;
-varying mediump vec2 v_texCoord;
-void main() {
-    gl_FragColor = texture2D(u_texture, v_texCoord);
-}
-)";
 
 // A program of the two shaders with a_position at 0 and a_texCoord at 1; 0 when it does not link.
 GLuint linkTexturedProgram(const char* vertex, const char* fragment);
@@ -240,15 +224,10 @@ void WindowFrame::make() {
     namespace gl = engine::gl;
     auto& window = *app().delegate->window();
     platform::Image table = engine::EngineOverlay::snapshot(window, 1.0);
-    program = linkTexturedProgram(kCompositeVertex, kCompositeFragment);
-    gl::genTextures(1, &tableTexture);
-    gl::bindTexture(GL_TEXTURE_2D, tableTexture);
-    gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    // The window swizzles the native ARGB words in its shader; here the channels stay as they lie,
-    // which costs the same.
-    gl::texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, table.pixelWidth(), table.pixelHeight(), 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, table.data());
+    std::string error;
+    if (!presenter.init(&error))
+        std::fprintf(stderr, "bench_menus: %s\n", error.c_str());
+    presenter.upload(table.data(), table.pixelWidth(), table.pixelHeight(), table.stride(), {});
     gl::genTextures(1, &colour);
     gl::bindTexture(GL_TEXTURE_2D, colour);
     gl::texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -262,34 +241,11 @@ void WindowFrame::make() {
 
 void WindowFrame::draw(GLuint overlay) {
     namespace gl = engine::gl;
-    // The engine's frame buffer, as large as the surface it draws.
-    const float overlayW = static_cast<float>(app().context->width());
-    const float overlayH = static_cast<float>(app().context->height());
-    gl::bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl::viewport(0, 0, kWidth, kHeight);
-    gl::disable(GL_BLEND);
-    gl::disable(GL_DEPTH_TEST);
-    gl::useProgram(program);
     if (gl::hasFunction(gl::Function::bindVertexArrayOES))
         gl::bindVertexArrayOES(0);
-    gl::bindBuffer(GL_ARRAY_BUFFER, 0);
-    gl::enableVertexAttribArray(0);
-    gl::enableVertexAttribArray(1);
-    gl::activeTexture(GL_TEXTURE0);
-    const float table[] = {-1, 1, 0, 0, 1, 1, 1, 0, -1, -1, 0, 1, 1, -1, 1, 1};
-    gl::bindTexture(GL_TEXTURE_2D, tableTexture);
-    gl::vertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, table);
-    gl::vertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, table + 2);
-    gl::drawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    // The engine's surface from the window's top left, rows bottom-up.
-    const float right = -1 + 2 * overlayW / kWidth, bottom = 1 - 2 * overlayH / kHeight;
-    const float over[] = {-1, 1, 0, 1, right, 1, 1, 1, -1, bottom, 0, 0, right, bottom, 1, 0};
-    gl::enable(GL_BLEND);
-    gl::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    gl::bindTexture(GL_TEXTURE_2D, overlay);
-    gl::vertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, over);
-    gl::vertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, over + 2);
-    gl::drawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    // The engine's frame buffer, as large as the surface it draws, from the window's top left.
+    const double overlayW = app().context->width(), overlayH = app().context->height();
+    presenter.draw(framebuffer, kWidth, kHeight, 1, 1, {overlay, {0, 0, overlayW, overlayH}});
     gl::disableVertexAttribArray(0);
     gl::disableVertexAttribArray(1);
     app().context->bindDefaultFramebuffer();

@@ -1,11 +1,10 @@
 #include "platform/ui/TouchScript.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <sstream>
-#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 
@@ -13,16 +12,45 @@ namespace platform {
 
 namespace {
 
-struct Command {
-    std::string verb;
-    std::vector<double> args;
-    std::string label;  // of a snapshot
-    Orientation orientation = Orientation::Portrait;
-    int line = 0;
+using Kind = TouchScriptStep::Kind;
+
+struct Verb {
+    Kind kind;
+    size_t least, most;  // numbers it takes (steps that take a word: 0, 0)
+    bool windowOnly;
 };
 
+const std::map<std::string, Verb, std::less<>>& verbs() {
+    static const std::map<std::string, Verb, std::less<>> table = {
+        {"tap", {Kind::Tap, 2, 2, false}},
+        {"drag", {Kind::Drag, 4, 5, false}},
+        {"down", {Kind::Down, 3, 3, false}},
+        {"move", {Kind::Move, 3, 3, false}},
+        {"up", {Kind::Up, 1, 1, false}},
+        {"cancel", {Kind::Cancel, 0, 0, false}},
+        {"wait", {Kind::Wait, 1, 1, false}},
+        {"snapshot", {Kind::Snapshot, 0, 0, false}},
+        {"accelerate", {Kind::Accelerate, 3, 3, false}},
+        {"orientation", {Kind::Orientation, 0, 0, false}},
+        {"type", {Kind::Type, 0, 0, true}},
+        {"key", {Kind::Key, 0, 0, true}},
+        {"resize", {Kind::Resize, 2, 2, true}},
+        {"window", {Kind::Window, 0, 0, true}},
+    };
+    return table;
+}
+
+// The one number rule: a plain decimal ("12", "-0.5", ".5"), finite; no exponent, hex, "inf" or '+'.
+bool parseNumber(std::string_view word, double& out) {
+    if (word.empty() || word.find_first_not_of("-.0123456789") != std::string_view::npos)
+        return false;
+    auto [end, status] =
+        std::from_chars(word.data(), word.data() + word.size(), out, std::chars_format::fixed);
+    return status == std::errc() && end == word.data() + word.size() && std::isfinite(out);
+}
+
 // Snapshot labels become parts of file names: a short word, nothing that reaches a folder.
-bool goodLabel(const std::string& word) {
+bool goodLabel(std::string_view word) {
     if (word.empty() || word.size() > 64)
         return false;
     for (char c : word)
@@ -31,170 +59,256 @@ bool goodLabel(const std::string& word) {
     return true;
 }
 
-// Arity (min, max) of each command.
-const std::map<std::string, std::pair<size_t, size_t>, std::less<>>& verbs() {
-    static const std::map<std::string, std::pair<size_t, size_t>, std::less<>> table = {
-        {"tap", {2, 2}},         {"drag", {4, 5}},       {"down", {3, 3}}, {"move", {3, 3}},
-        {"up", {1, 1}},          {"cancel", {0, 0}},     {"wait", {1, 1}}, {"snapshot", {0, 0}},
-        {"orientation", {0, 0}}, {"accelerate", {3, 3}},
-    };
-    return table;
-}
-
-bool parseNumber(const std::string& word, double& out) {
-    char* end = nullptr;
-    out = std::strtod(word.c_str(), &end);
-    return !word.empty() && end == word.c_str() + word.size() && std::isfinite(out);
-}
-
-// A drag longer than this many steps, a wait longer than a day or a finger number beyond the
-// range is a typing error, not a plan.
-constexpr double kMaxSteps = 10000;
-constexpr double kMaxWait = 86400;
-constexpr double kMaxFinger = 1000;
-constexpr double kMaxGravities = 100;
-
-std::optional<std::string> check(const Command& c) {
-    auto [low, high] = verbs().find(c.verb)->second;
-    if (c.args.size() < low || c.args.size() > high) {
-        return "\"" + c.verb + "\" takes " + std::to_string(low) +
-               (low == high ? "" : " to " + std::to_string(high)) + " numbers";
-    }
-    if (c.verb == "drag" && c.args.size() == 5 &&
-        (c.args[4] < 1 || c.args[4] > kMaxSteps || c.args[4] != std::floor(c.args[4]))) {
-        return "drag steps must be a whole number from 1 to 10000";
-    }
-    if (c.verb == "wait" && (c.args[0] < 0 || c.args[0] > kMaxWait)) {
-        return "wait must be from 0 to 86400 seconds";
-    }
-    if ((c.verb == "down" || c.verb == "move" || c.verb == "up") &&
-        (c.args[0] < 0 || c.args[0] > kMaxFinger || c.args[0] != std::floor(c.args[0]))) {
-        return "finger numbers are whole numbers from 0 to 1000";
-    }
-    if (c.verb == "accelerate") {
-        for (double g : c.args)
-            if (std::fabs(g) > kMaxGravities)
-                return "accelerations must be from -100 to 100 g";
-    }
-    return std::nullopt;
-}
-
-// The device's four shapes by their script names.
-std::optional<Orientation> orientationNamed(const std::string& name) {
-    static const std::pair<const char*, Orientation> kNames[] = {
-        {"portrait", Orientation::Portrait},
-        {"landscape-left", Orientation::LandscapeLeft},
-        {"landscape-right", Orientation::LandscapeRight},
-        {"upside-down", Orientation::PortraitUpsideDown}};
-    for (const auto& [text, value] : kNames)
+template <typename T, size_t N>
+std::optional<T> named(const std::pair<const char*, T> (&names)[N], std::string_view name) {
+    for (const auto& [text, value] : names)
         if (name == text)
             return value;
     return std::nullopt;
 }
 
+const std::pair<const char*, Orientation> kOrientations[] = {
+    {"portrait", Orientation::Portrait},
+    {"landscape-left", Orientation::LandscapeLeft},
+    {"landscape-right", Orientation::LandscapeRight},
+    {"upside-down", Orientation::PortraitUpsideDown}};
+const std::pair<const char*, int> kKeys[] = {
+    {"return", 0}, {"backspace", 0}, {"escape", 0}, {"f2", 0}, {"f3", 0}};
+const std::pair<const char*, int> kWindowEvents[] = {
+    {"focus-lost", 0}, {"focus-gained", 0}, {"minimize", 0}, {"restore", 0}, {"close", 0}};
+
+// A drag longer than this many steps, a wait longer than a day, a finger number beyond the range
+// or a point this far out is a typing error, not a plan (and would overflow a window's integers).
+constexpr double kMaxSteps = 10000;
+constexpr double kMaxWait = 86400;
+constexpr double kMaxFinger = 1000;
+constexpr double kMaxGravities = 100;
+constexpr double kMaxPoint = 100000;
+constexpr double kMinWindow = 100, kMaxWindow = 8192;
+
+bool whole(double v, double low, double high) {
+    return v >= low && v <= high && v == std::floor(v);
+}
+
+// Checks the numbers of a step and stores them; the message of the first problem otherwise.
+std::optional<std::string> fill(TouchScriptStep& step, const std::string& verb, const Verb& v,
+                                const std::vector<double>& n) {
+    if (n.size() < v.least || n.size() > v.most)
+        return "\"" + verb + "\" takes " + std::to_string(v.least) +
+               (v.least == v.most ? "" : " to " + std::to_string(v.most)) + " numbers";
+    auto points = [&](size_t first, size_t count) -> std::optional<std::string> {
+        for (size_t i = first; i < first + count; ++i)
+            if (std::fabs(n[i]) > kMaxPoint)
+                return "points must be from -100000 to 100000";
+        return std::nullopt;
+    };
+    switch (step.kind) {
+        case Kind::Tap:
+        case Kind::Drag:
+            if (auto problem = points(0, step.kind == Kind::Tap ? 2 : 4))
+                return problem;
+            if (n.size() == 5 && !whole(n[4], 1, kMaxSteps))
+                return "drag steps must be a whole number from 1 to 10000";
+            if (n.size() == 5)
+                step.steps = static_cast<int>(n[4]);
+            break;
+        case Kind::Down:
+        case Kind::Move:
+        case Kind::Up:
+            if (!whole(n[0], 0, kMaxFinger))
+                return "finger numbers are whole numbers from 0 to 1000";
+            step.finger = static_cast<int>(n[0]);
+            if (step.kind != Kind::Up) {
+                if (auto problem = points(1, 2))
+                    return problem;
+                step.a = n[1];
+                step.b = n[2];
+            }
+            return std::nullopt;
+        case Kind::Wait:
+            if (n[0] < 0 || n[0] > kMaxWait)
+                return "wait must be from 0 to 86400 seconds";
+            step.seconds = n[0];
+            return std::nullopt;
+        case Kind::Accelerate:
+            for (double g : n)
+                if (std::fabs(g) > kMaxGravities)
+                    return "accelerations must be from -100 to 100 g";
+            break;
+        case Kind::Resize:
+            if (n[0] < kMinWindow || n[0] > kMaxWindow || n[1] < kMinWindow || n[1] > kMaxWindow)
+                return "window sizes must be from 100 to 8192";
+            break;
+        default:
+            break;
+    }
+    double* slots[] = {&step.a, &step.b, &step.c, &step.d};
+    for (size_t i = 0; i < n.size() && i < 4; ++i)
+        *slots[i] = n[i];
+    return std::nullopt;
+}
+
+// One line, comment removed; nullopt for a blank line, the step or the error otherwise.
+std::optional<std::string> parseLine(const std::string& line, int number, const TouchScriptHost& host,
+                                     std::optional<TouchScriptStep>& out) {
+    std::istringstream words(line);
+    std::string verb;
+    if (!(words >> verb))
+        return std::nullopt;
+    auto found = verbs().find(verb);
+    if (found == verbs().end())
+        return "unknown command \"" + verb + "\"";
+    const Verb& v = found->second;
+    if (v.windowOnly && !host.windowSteps)
+        return "\"" + verb + "\" is a step of the desktop window only";
+    TouchScriptStep step;
+    step.kind = v.kind;
+    step.line = number;
+    std::string word, extra;
+    switch (v.kind) {
+        case Kind::Type: {
+            // The text after one separating space, kept as it is.
+            const size_t at = line.find(verb) + verb.size();
+            if (at < line.size())
+                step.word = line.substr(at + 1);
+            if (step.word.empty())
+                return std::string("\"type\" takes some text");
+            out = std::move(step);
+            return std::nullopt;
+        }
+        case Kind::Snapshot:
+            if (!(words >> step.word) || (words >> extra) || !goodLabel(step.word))
+                return std::string("\"snapshot\" takes one name of letters, digits, '-' or '_'");
+            if (!host.snapshots)
+                return std::string("this host takes no snapshots from a script");
+            out = std::move(step);
+            return std::nullopt;
+        case Kind::Orientation: {
+            words >> word;
+            auto turned = named(kOrientations, word);
+            if (!turned || (words >> extra))
+                return std::string(
+                    "\"orientation\" takes portrait, landscape-left, landscape-right or upside-down");
+            if (!host.orientation)
+                return std::string("this host cannot turn the device from a script");
+            step.orientation = *turned;
+            out = std::move(step);
+            return std::nullopt;
+        }
+        case Kind::Key:
+            if (!(words >> step.word) || (words >> extra) || !named(kKeys, step.word))
+                return std::string("\"key\" takes return, backspace, escape, f2 or f3");
+            out = std::move(step);
+            return std::nullopt;
+        case Kind::Window:
+            if (!(words >> step.word) || (words >> extra) || !named(kWindowEvents, step.word))
+                return std::string("\"window\" takes focus-lost, focus-gained, minimize, restore or close");
+            out = std::move(step);
+            return std::nullopt;
+        default:
+            break;
+    }
+    std::vector<double> numbers;
+    while (words >> word) {
+        double value = 0;
+        if (!parseNumber(word, value))
+            return "not a number: \"" + word + "\"";
+        numbers.push_back(value);
+    }
+    if (auto problem = fill(step, verb, v, numbers))
+        return problem;
+    if (v.kind == Kind::Accelerate && !host.accelerometer)
+        return std::string("this host has no accelerometer to feed");
+    out = std::move(step);
+    return std::nullopt;
+}
+
 }  // namespace
+
+ParsedTouchScript parseTouchScript(std::string_view script, const TouchScriptHost& host) {
+    ParsedTouchScript parsed;
+    std::istringstream lines{std::string(script)};
+    std::string text;
+    int number = 0;
+    while (std::getline(lines, text)) {
+        ++number;
+        if (auto hash = text.find('#'); hash != std::string::npos)
+            text.erase(hash);
+        while (!text.empty() && text.back() == '\r')
+            text.pop_back();
+        std::optional<TouchScriptStep> step;
+        if (auto problem = parseLine(text, number, host, step)) {
+            parsed.steps.clear();
+            parsed.error = TouchScriptError{number, *problem};
+            return parsed;
+        }
+        if (step)
+            parsed.steps.push_back(std::move(*step));
+    }
+    return parsed;
+}
 
 std::optional<TouchScriptError> runTouchScript(TouchFeeder& feeder, std::string_view script,
                                                const TouchScriptSnapshot& snapshot,
                                                const TouchScriptAccelerate& accelerate,
                                                const TouchScriptOrientation& orientation) {
-    std::vector<Command> commands;
-    std::istringstream lines{std::string(script)};
-    std::string text;
-    int lineNumber = 0;
-    while (std::getline(lines, text)) {
-        ++lineNumber;
-        if (auto hash = text.find('#'); hash != std::string::npos) {
-            text.erase(hash);
-        }
-        std::istringstream words(text);
-        Command c;
-        if (!(words >> c.verb)) {
-            continue;
-        }
-        if (verbs().find(c.verb) == verbs().end()) {
-            return TouchScriptError{lineNumber, "unknown command \"" + c.verb + "\""};
-        }
-        c.line = lineNumber;
-        if (c.verb == "snapshot") {
-            std::string extra;
-            if (!(words >> c.label) || (words >> extra) || !goodLabel(c.label))
-                return TouchScriptError{lineNumber,
-                                        "\"snapshot\" takes one name of letters, digits, '-' or '_'"};
-            if (!snapshot)
-                return TouchScriptError{lineNumber, "this host takes no snapshots from a script"};
-            commands.push_back(std::move(c));
-            continue;
-        }
-        if (c.verb == "orientation") {
-            std::string name, extra;
-            words >> name;
-            auto turned = orientationNamed(name);
-            if (!turned || (words >> extra))
-                return TouchScriptError{lineNumber,
-                                        "\"orientation\" takes portrait, landscape-left, "
-                                        "landscape-right or upside-down"};
-            if (!orientation)
-                return TouchScriptError{lineNumber, "this host cannot turn the device from a script"};
-            c.orientation = *turned;
-            commands.push_back(std::move(c));
-            continue;
-        }
-        for (std::string word; words >> word;) {
-            double v;
-            if (!parseNumber(word, v)) {
-                return TouchScriptError{lineNumber, "not a number: \"" + word + "\""};
-            }
-            c.args.push_back(v);
-        }
-        if (auto problem = check(c)) {
-            return TouchScriptError{lineNumber, *problem};
-        }
-        if (c.verb == "accelerate" && !accelerate)
-            return TouchScriptError{lineNumber, "this host has no accelerometer to feed"};
-        commands.push_back(std::move(c));
-    }
+    TouchScriptHost host;
+    host.snapshots = static_cast<bool>(snapshot);
+    host.accelerometer = static_cast<bool>(accelerate);
+    host.orientation = static_cast<bool>(orientation);
+    ParsedTouchScript parsed = parseTouchScript(script, host);
+    if (parsed.error)
+        return parsed.error;
 
     std::map<int, int> fingers;  // script finger -> feeder touch id
-    for (const Command& c : commands) {
-        const auto& a = c.args;
-        if (c.verb == "tap") {
-            feeder.tap(a[0], a[1]);
-        } else if (c.verb == "drag") {
-            feeder.drag({a[0], a[1]}, {a[2], a[3]}, a.size() == 5 ? static_cast<int>(a[4]) : 10);
-        } else if (c.verb == "down") {
-            int finger = static_cast<int>(a[0]);
-            if (fingers.count(finger)) {
-                feeder.end(fingers[finger]);  // a finger that is down again lifts first
+    for (const TouchScriptStep& s : parsed.steps) {
+        switch (s.kind) {
+            case Kind::Tap:
+                feeder.tap(s.a, s.b);
+                break;
+            case Kind::Drag:
+                feeder.drag({s.a, s.b}, {s.c, s.d}, s.steps);
+                break;
+            case Kind::Down:
+                if (auto it = fingers.find(s.finger); it != fingers.end())
+                    feeder.end(it->second);  // a finger that is down again lifts first
+                fingers[s.finger] = feeder.begin({s.a, s.b});
+                break;
+            case Kind::Move:
+                if (auto it = fingers.find(s.finger); it != fingers.end())
+                    feeder.move(it->second, {s.a, s.b});
+                break;
+            case Kind::Up:
+                if (auto it = fingers.find(s.finger); it != fingers.end()) {
+                    feeder.end(it->second);
+                    fingers.erase(it);
+                }
+                break;
+            case Kind::Cancel:
+                feeder.cancelAll();
+                fingers.clear();
+                break;
+            case Kind::Snapshot:
+                if (!snapshot(s.word))
+                    return TouchScriptError{s.line, "the snapshot \"" + s.word + "\" was not written"};
+                break;
+            case Kind::Accelerate:
+                accelerate(s.a, s.b, s.c);
+                break;
+            case Kind::Orientation:
+                if (!orientation(s.orientation))
+                    return TouchScriptError{s.line, "the device could not be turned"};
+                break;
+            case Kind::Wait: {
+                RunLoop& loop = RunLoop::main();
+                if (loop.hasVirtualClock())
+                    loop.advance(s.seconds);
+                else
+                    loop.runFor(s.seconds);
+                break;
             }
-            fingers[finger] = feeder.begin({a[1], a[2]});
-        } else if (c.verb == "move") {
-            if (auto it = fingers.find(static_cast<int>(a[0])); it != fingers.end()) {
-                feeder.move(it->second, {a[1], a[2]});
-            }
-        } else if (c.verb == "up") {
-            if (auto it = fingers.find(static_cast<int>(a[0])); it != fingers.end()) {
-                feeder.end(it->second);
-                fingers.erase(it);
-            }
-        } else if (c.verb == "cancel") {
-            feeder.cancelAll();
-            fingers.clear();
-        } else if (c.verb == "snapshot") {
-            if (!snapshot(c.label))
-                return TouchScriptError{c.line, "the snapshot \"" + c.label + "\" was not written"};
-        } else if (c.verb == "accelerate") {
-            accelerate(a[0], a[1], a[2]);
-        } else if (c.verb == "orientation") {
-            if (!orientation(c.orientation))
-                return TouchScriptError{c.line, "the device could not be turned"};
-        } else if (c.verb == "wait") {
-            RunLoop& loop = RunLoop::main();
-            if (loop.hasVirtualClock()) {
-                loop.advance(a[0]);
-            } else {
-                loop.runFor(a[0]);
-            }
+            default:
+                break;  // the window's steps are refused by the parser here
         }
     }
     return std::nullopt;

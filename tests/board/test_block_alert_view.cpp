@@ -325,6 +325,49 @@ TEST_F(AlertFixture, TextPromptRisesAboveTheEmulatedKeyboard) {
     platform::DeviceProfile::reset();
 }
 
+// The desktop's picture-path prompt on a 375-point screen: the panel, its field and both buttons
+// stay on the screen, and typed text shows in the field.
+TEST_F(AlertFixture, PromptThatFitsTheScreenKeepsItsControlsInReachAndShowsTypedText) {
+    board->screen = {375, 667};
+    board->tablet = false;
+    auto prompt = BlockTextPromptAlertView::promptWithTitle("Card back", "Type the path of a picture.");
+    EXPECT_GT(prompt->view()->frame().size.width, 375) << "a plain panel is wider than this screen";
+    prompt->setFitsScreen(true);
+    prompt->setCancelButtonWithTitle("Cancel", nullptr);
+    prompt->addButtonWithTitle("Open", nullptr);
+    prompt->show();
+    clock.advance(2);
+    const platform::Rect panel = prompt->view()->frame();
+    EXPECT_GE(panel.origin.x, 0);
+    EXPECT_LE(panel.origin.x + panel.size.width, 375);
+    std::vector<platform::Rect> controls{prompt->textField()->frame()};
+    for (auto& b : buttons(*prompt))
+        controls.push_back(b->frame());
+    ASSERT_EQ(controls.size(), 3u);
+    for (const platform::Rect& c : controls) {
+        EXPECT_GE(c.origin.x, 0);
+        EXPECT_LE(c.origin.x + c.size.width, panel.size.width);
+    }
+
+    // The field as the screen shows it.
+    const platform::Point at = prompt->textField()->convertPointToView({0, 0}, board->root.get());
+    const platform::Size size = prompt->textField()->bounds().size;
+    auto screen = [&] {
+        return platform::Compositor::renderImage(*board->root->layer(), {375, 667}, 1, clock.now());
+    };
+    const platform::Image empty = screen();
+    ASSERT_TRUE(prompt->insertText("/tmp/picture.png"));
+    clock.advance(0.1);
+    const platform::Image typed = screen();
+    int inked = 0;  // pixels of the field darkened by the typed text
+    for (int y = static_cast<int>(at.y); y < static_cast<int>(at.y + size.height); ++y)
+        for (int x = static_cast<int>(at.x); x < static_cast<int>(at.x + size.width); ++x)
+            inked += typed.pixelAt(x, y).red < 0.5 && empty.pixelAt(x, y).red > 0.5;
+    EXPECT_GT(inked, 50) << "the typed text does not show in the field";
+    prompt->dismissWithClickedButtonIndex(0, false);
+    clock.advance(1);
+}
+
 TEST_F(AlertFixture, TextPromptTakesTheCallersField) {
     auto prompt = BlockTextPromptAlertView::promptWithTitle("Name", "Your name");
     const platform::Rect place = prompt->textField()->frame();

@@ -14,6 +14,11 @@
 #include "platform/ui/Touch.h"
 #include "platform/ui/sdl/SdlWindow.h"
 
+#ifdef VELMORA_TEST_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
+
 namespace {
 
 // A square that turns green when tapped and follows a drag.
@@ -83,7 +88,7 @@ TEST(SdlLoading, AMissingLibraryFailsTheStartWithItsReason) {
 TEST_F(WindowFixture, SyntheticMouseEventsBecomeTouchesAndShowOnScreen) {
     std::string error;
     ASSERT_TRUE(
-        window->queueMouseScript("# tap the square\ntap 130 110\nwait 0.1\ndrag 10 10 50 50 4\n", &error))
+        window->queueTouchScript("# tap the square\ntap 130 110\nwait 0.1\ndrag 10 10 50 50 4\n", &error))
         << error;
     window->runFor(0.2);
     for (int i = 0; i < 100 && !window->scriptDone(); ++i)
@@ -104,7 +109,7 @@ TEST_F(WindowFixture, OnAVirtualClockTheScriptsWaitsCountFrames) {
     platform::RunLoop::main().useVirtualClock();
     window->setFrameInterval(0.1);
     std::string error;
-    ASSERT_TRUE(window->queueMouseScript("tap 130 110\nwait 0.5\ntap 130 110\n", &error)) << error;
+    ASSERT_TRUE(window->queueTouchScript("tap 130 110\nwait 0.5\ntap 130 110\n", &error)) << error;
     window->runFor(0.45);
     EXPECT_DOUBLE_EQ(platform::RunLoop::main().now(), 0.45);
     EXPECT_EQ(target->taps, 1);
@@ -117,10 +122,44 @@ TEST_F(WindowFixture, OnAVirtualClockTheScriptsWaitsCountFrames) {
 
 TEST_F(WindowFixture, BadScriptIsRefusedWholeWithItsLine) {
     std::string error;
-    EXPECT_FALSE(window->queueMouseScript("tap 1 2\nfly 3 4\n", &error));
-    EXPECT_EQ(error.rfind("line 2", 0), 0u) << error;
-    EXPECT_FALSE(window->queueMouseScript("drag 1 2 3 4 0\n", &error));
+    EXPECT_FALSE(window->queueTouchScript("tap 1 2\nfly 3 4\n", &error));
+    EXPECT_EQ(error, "line 2: unknown command \"fly\"");
+    EXPECT_FALSE(window->queueTouchScript("drag 1 2 3 4 0\n", &error));
+    EXPECT_FALSE(window->queueTouchScript("tap 0x64 300\n", &error));
+    EXPECT_EQ(error, "line 1: not a number: \"0x64\"") << "the headless runner's number rule";
+    EXPECT_FALSE(window->queueTouchScript("snapshot a\n", &error));
+    EXPECT_EQ(error, "line 1: this host takes no snapshots from a script");
     EXPECT_TRUE(window->scriptDone());  // nothing of a refused script was queued
+}
+
+// The window takes the one script language: fingers (down, move, up, cancel) become touch events,
+// a snapshot runs in its place in the queue, and a failed one stops the script at its line.
+TEST_F(WindowFixture, FingersCancelAndSnapshotsRunInTheirPlace) {
+    platform::RunLoop::main().useVirtualClock();
+    window->setFrameInterval(0.05);
+    std::vector<std::string> taken;
+    window->setSnapshotHandler([&](const std::string& name) {
+        taken.push_back(name + " after " + std::to_string(target->taps) + " taps");
+        return name != "broken";
+    });
+    std::string error;
+    ASSERT_TRUE(
+        window->queueTouchScript("snapshot first\ndown 1 130.5 110\nmove 1 140 120\nup 1\n"
+                                 "down 2 130 110\ncancel\nsnapshot second\ntap 0130 110\n",
+                                 &error))
+        << error;
+    window->runFor(1);
+    EXPECT_TRUE(window->scriptDone());
+    EXPECT_FALSE(window->scriptFailure());
+    EXPECT_EQ(target->moves, 2) << "the finger's move, and the mouse's at its release";
+    EXPECT_EQ(target->taps, 2) << "the finger's lift and the tap end touches; the cancel does not";
+    EXPECT_EQ(taken, (std::vector<std::string>{"first after 0 taps", "second after 1 taps"}));
+
+    ASSERT_TRUE(window->queueTouchScript("tap 130 110\nsnapshot broken\ntap 130 110\n", &error)) << error;
+    window->runFor(1);
+    ASSERT_TRUE(window->scriptFailure());
+    EXPECT_EQ(window->scriptFailure()->line, 2);
+    EXPECT_EQ(target->taps, 3) << "nothing after the failed snapshot runs";
 }
 
 TEST_F(WindowFixture, TypedTextKeysAndResizesReachTheirHandlers) {
@@ -132,7 +171,7 @@ TEST_F(WindowFixture, TypedTextKeysAndResizesReachTheirHandlers) {
     window->setResizeHandler([&](platform::Size size) { sizes.push_back(size); });
     std::string longText = "/tmp/a folder/with a name longer than one event holds.png";
     std::string error;
-    ASSERT_TRUE(window->queueMouseScript("type " + longText + "\nkey backspace\nkey return\nresize 400 300\n",
+    ASSERT_TRUE(window->queueTouchScript("type " + longText + "\nkey backspace\nkey return\nresize 400 300\n",
                                          &error))
         << error;
     // Six steps a frame or more apart: waited for with a generous bound (a loaded machine runs
@@ -148,7 +187,7 @@ TEST_F(WindowFixture, TypedTextKeysAndResizesReachTheirHandlers) {
     EXPECT_EQ(window->sizeInPoints().height, 300);
 
     for (const char* bad : {"key tab\n", "type\n", "resize 10 10\n", "key return now\n"})
-        EXPECT_FALSE(window->queueMouseScript(bad, &error)) << bad;
+        EXPECT_FALSE(window->queueTouchScript(bad, &error)) << bad;
 }
 
 // A window whose shape the application refused keeps the root's last layout: the root is shown
@@ -160,7 +199,7 @@ TEST_F(WindowFixture, ARootOfAnotherShapeIsShownWholeBetweenBarsAndTakesTheMouse
     ASSERT_EQ(root->bounds().size, (platform::Size{320, 240}));
     // Scaled by 0.75 to 240 x 180, from y 70: the square (100, 80, 60, 60) at (75, 130, 45, 45).
     std::string error;
-    ASSERT_TRUE(window->queueMouseScript("tap 97 152\n", &error)) << error;
+    ASSERT_TRUE(window->queueTouchScript("tap 97 152\n", &error)) << error;
     for (int i = 0; i < 100 && !window->scriptDone(); ++i)
         window->runFor(0.05);
     window->runFor(0.1);
@@ -188,7 +227,7 @@ TEST_F(WindowFixture, FocusMinimiseAndCloseReportTheApplicationInactive) {
         {"focus-lost", false}, {"focus-gained", true}, {"minimize", false}, {"focus-lost", false},
         {"restore", false},    {"focus-gained", true}, {"close", false}};
     for (const auto& [step, active] : steps) {
-        ASSERT_TRUE(window->queueMouseScript(std::string("window ") + step + "\n", &error)) << error;
+        ASSERT_TRUE(window->queueTouchScript(std::string("window ") + step + "\n", &error)) << error;
         // The window system answers in its own time: a loaded machine may take a while.
         for (int i = 0; i < 100 && !(window->scriptDone() && window->isActive() == active); ++i)
             window->runFor(0.05);
@@ -196,12 +235,12 @@ TEST_F(WindowFixture, FocusMinimiseAndCloseReportTheApplicationInactive) {
     }
     EXPECT_EQ(activity, (std::vector<bool>{false, true, false, true, false}));
     EXPECT_FALSE(window->pumpEvents()) << "the close ends the run";
-    EXPECT_FALSE(window->queueMouseScript("window fly\n", &error));
+    EXPECT_FALSE(window->queueTouchScript("window fly\n", &error));
 }
 
 TEST_F(WindowFixture, AccelerateStepsFeedTheAccelerometerHandler) {
     std::string error;
-    EXPECT_FALSE(window->queueMouseScript("accelerate 0 0 -1\n", &error)) << "no handler, no accelerometer";
+    EXPECT_FALSE(window->queueTouchScript("accelerate 0 0 -1\n", &error)) << "no handler, no accelerometer";
     std::vector<std::vector<double>> samples;
     bool enabled = true;
     window->setAccelerometerHandler(
@@ -211,9 +250,9 @@ TEST_F(WindowFixture, AccelerateStepsFeedTheAccelerometerHandler) {
         [&](double x, double y, double z) {
             samples.push_back({x, y, z});
         });
-    EXPECT_FALSE(window->queueMouseScript("accelerate 0 0 -101\n", &error));
-    EXPECT_FALSE(window->queueMouseScript("accelerate 0 1\n", &error));
-    ASSERT_TRUE(window->queueMouseScript("accelerate 0.5 -0.25 -1\nwait 0.1\naccelerate 0 0 1\n", &error))
+    EXPECT_FALSE(window->queueTouchScript("accelerate 0 0 -101\n", &error));
+    EXPECT_FALSE(window->queueTouchScript("accelerate 0 1\n", &error));
+    ASSERT_TRUE(window->queueTouchScript("accelerate 0.5 -0.25 -1\nwait 0.1\naccelerate 0 0 1\n", &error))
         << error;
     for (int i = 0; i < 100 && !window->scriptDone(); ++i)
         window->runFor(0.05);
@@ -329,6 +368,124 @@ TEST_F(WindowFixture, GpuOverlayIsDrawnOverTheTable) {
     if (window->makeGLCurrent())
         glDeleteTextures(1, &texture);
 }
+
+// An overlay with twice the pixels it is shown at (the engine at the device's scale) is filtered:
+// a one-texel checker shows as its average, not as every other texel.
+TEST_F(WindowFixture, AnOverlayShownSmallerIsFiltered) {
+    if (!window->usesGL() || !window->makeGLCurrent())
+        GTEST_SKIP() << "no OpenGL ES on this display";
+    std::vector<uint8_t> texels;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const uint8_t v = (x + y) % 2 ? 255 : 0;
+            texels.insert(texels.end(), {v, v, v, 255});
+        }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 80, 80, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    window->setGpuOverlaySource([&] {
+        return platform::SdlWindow::GpuOverlay{texture, {0, 0, 40, 40}, true, 1};
+    });
+    platform::RunLoop::main().useVirtualClock();
+    window->runFor(0.1);
+    auto shot = window->screenshot();
+    ASSERT_TRUE(shot);
+    for (auto [x, y] : {std::pair{5, 5}, std::pair{20, 31}, std::pair{38, 2}})
+        EXPECT_NEAR(shot.pixelAt(x, y).green, 0.5, 0.05) << x << "," << y;
+    window->setGpuOverlaySource(nullptr);
+    if (window->makeGLCurrent())
+        glDeleteTextures(1, &texture);
+}
+
+#ifdef VELMORA_TEST_X11
+// The pixels the X server shows in the window named `title` (a child of the root window).
+std::vector<uint32_t> serverPixels(Display* display, const char* title, int w, int h) {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<uint32_t> pixels;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count))
+        return pixels;
+    for (unsigned i = 0; i < count && pixels.empty(); ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name && std::string(name) == title) {
+            if (XImage* image = XGetImage(display, children[i], 0, 0, w, h, AllPlanes, ZPixmap)) {
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+                XDestroyImage(image);
+            }
+        }
+        if (name)
+            XFree(name);
+    }
+    if (children)
+        XFree(children);
+    return pixels;
+}
+
+// Another window covers this one and goes: the uncovered part is drawn again, though nothing in
+// the tree changed (the window system keeps no copy of a GL window's pixels).
+TEST_F(WindowFixture, AnUncoveredWindowIsDrawnAgain) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display || !window->usesGL())
+        GTEST_SKIP() << "needs an X display and OpenGL ES";
+    window->runFor(0.3);  // shown and drawn; then idle
+    auto before = serverPixels(display, "test", 320, 240);
+    ASSERT_EQ(before.size(), 320u * 240u);
+    ASSERT_EQ(before[110 * 320 + 130], 0xFF0000u) << "the target shows red";
+    // A white window over the whole screen, without a window manager's say.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
+    Window cover = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 4000, 4000, 0, CopyFromParent,
+                                 InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    window->runFor(0.2);
+    XUnmapWindow(display, cover);
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    window->runFor(0.3);
+    auto after = serverPixels(display, "test", 320, 240);
+    XCloseDisplay(display);
+    ASSERT_EQ(after.size(), before.size());
+    int differing = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        differing += after[i] != before[i];
+    EXPECT_EQ(differing, 0) << "the covered area still shows the other window";
+}
+
+// The program turns its screen before the window's first frame (a table laid out for landscape on
+// an upright device): what the X server shows is the tree at the new size, not a corner of it.
+TEST_F(WindowFixture, ATurnBeforeTheFirstFrameShowsWhole) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display || !window->usesGL())
+        GTEST_SKIP() << "needs an X display and OpenGL ES";
+    window->setResizeHandler([&](platform::Size size) { root->setFrame({0, 0, size.width, size.height}); });
+    window->resize({240, 320});
+    target->setFrame({150, 250, 60, 60});
+    window->runFor(0.5);
+    auto shown = serverPixels(display, "test", 240, 320);
+    XCloseDisplay(display);
+    ASSERT_EQ(shown.size(), 240u * 320u);
+    auto fresh = platform::Compositor::renderImage(
+        *root->layer(), {240, 320}, 1, platform::RunLoop::main().now(), platform::Color{0, 0, 0, 1});
+    int differing = 0;
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 240; ++x) {
+            auto c = fresh.pixelAt(x, y);
+            const uint32_t expected = (uint32_t(std::lround(c.red * 255)) << 16) |
+                                      (uint32_t(std::lround(c.green * 255)) << 8) |
+                                      uint32_t(std::lround(c.blue * 255));
+            differing += shown[static_cast<size_t>(y) * 240 + x] != expected;
+        }
+    EXPECT_EQ(differing, 0) << "the window shows a frame drawn for its old size";
+}
+#endif
 
 }  // namespace
 

@@ -1,5 +1,9 @@
-// Compares a windowed host's screenshot with the headless host's snapshot of the same run: a
-// grid of points must match within a tolerance, and the picture must not be one flat colour.
+// Compares a windowed host's screenshot with the headless host's snapshot of the same run at the
+// same scale, everywhere: the mean colour of every 8 x 8 block must match within 24/255. The two
+// compositors sample the card pictures differently (the paper's grain differs pixel by pixel, the
+// blocks' means by up to 17/255), while a card that is not where it should be, a stale one, a
+// missing menu or a frame drawn out of place moves a block's mean far more. The picture must not
+// be one flat colour either.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,36 +21,45 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read the pictures\n");
         return 2;
     }
-    // The window shows points one to one; the snapshot is at the device scale.
-    double sx = double(headless->pixelWidth()) / window->pixelWidth();
-    double sy = double(headless->pixelHeight()) / window->pixelHeight();
-    if (std::fabs(sx - sy) > 0.01 || sx < 1) {
-        std::fprintf(stderr, "sizes differ: %dx%d and %dx%d\n", window->pixelWidth(), window->pixelHeight(),
-                     headless->pixelWidth(), headless->pixelHeight());
+    const int w = window->pixelWidth(), h = window->pixelHeight();
+    if (headless->pixelWidth() != w || headless->pixelHeight() != h) {
+        std::fprintf(stderr, "sizes differ: %dx%d and %dx%d\n", w, h, headless->pixelWidth(),
+                     headless->pixelHeight());
         return 1;
     }
-    int w = window->pixelWidth(), h = window->pixelHeight(), bad = 0, points = 0;
-    double minLuma = 1, maxLuma = 0;
-    for (int gy = 1; gy < 12; ++gy) {
-        for (int gx = 1; gx < 16; ++gx) {
-            int x = w * gx / 16, y = h * gy / 12;
-            auto a = window->pixelAt(x, y), b = headless->pixelAt(int(x * sx), int(y * sy));
-            // The headless snapshot may keep transparent areas; the window shows them black.
-            double ba = b.alpha;
-            double br = b.red * ba, bg = b.green * ba, bb = b.blue * ba;
-            double d = std::max({std::fabs(a.red - br), std::fabs(a.green - bg), std::fabs(a.blue - bb)});
-            ++points;
-            if (d > 0.1) {
-                ++bad;
-                std::fprintf(stderr, "(%d,%d): window %.2f %.2f %.2f, headless %.2f %.2f %.2f\n", x, y, a.red,
-                             a.green, a.blue, br, bg, bb);
+    constexpr int kBlock = 8;
+    constexpr double kTolerance = 24.0 / 255;
+    int bad = 0, blocks = 0;
+    double worst = 0, minLuma = 1, maxLuma = 0;
+    for (int by = 0; by < h; by += kBlock) {
+        for (int bx = 0; bx < w; bx += kBlock) {
+            double sum[2][3] = {};
+            int n = 0;
+            for (int y = by; y < std::min(h, by + kBlock); ++y) {
+                for (int x = bx; x < std::min(w, bx + kBlock); ++x, ++n) {
+                    auto a = window->pixelAt(x, y), b = headless->pixelAt(x, y);
+                    // The headless snapshot may keep transparent areas; the window shows them black.
+                    const double pa[3] = {a.red, a.green, a.blue};
+                    const double pb[3] = {b.red * b.alpha, b.green * b.alpha, b.blue * b.alpha};
+                    for (int c = 0; c < 3; ++c) {
+                        sum[0][c] += pa[c];
+                        sum[1][c] += pb[c];
+                    }
+                    const double luma = 0.3 * a.red + 0.59 * a.green + 0.11 * a.blue;
+                    minLuma = std::min(minLuma, luma);
+                    maxLuma = std::max(maxLuma, luma);
+                }
             }
-            double luma = 0.3 * a.red + 0.59 * a.green + 0.11 * a.blue;
-            minLuma = std::min(minLuma, luma);
-            maxLuma = std::max(maxLuma, luma);
+            double d = 0;
+            for (int c = 0; c < 3; ++c)
+                d = std::max(d, std::fabs(sum[0][c] - sum[1][c]) / n);
+            worst = std::max(worst, d);
+            ++blocks;
+            if (d > kTolerance && ++bad <= 5)
+                std::fprintf(stderr, "block at (%d,%d): means differ by %.3f\n", bx, by, d);
         }
     }
-    std::printf("%d of %d points differ; luma %.2f..%.2f\n", bad, points, minLuma, maxLuma);
-    // The window is the snapshot scaled down, so points on card edges may differ; most must match.
-    return bad * 5 <= points && maxLuma - minLuma > 0.1 ? 0 : 1;
+    std::printf("%d of %d blocks differ (worst %.3f); luma %.2f..%.2f\n", bad, blocks, worst, minLuma,
+                maxLuma);
+    return bad == 0 && maxLuma - minLuma > 0.1 ? 0 : 1;
 }

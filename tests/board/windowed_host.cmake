@@ -1,7 +1,10 @@
-# Runs the windowed host under Xvfb with a touch script played as mouse events, then the headless
-# host with the same script on a fresh data folder, and compares boards and pictures. The window
-# runs on its virtual clock (one frame, 1/60 s): the script's waits and --seconds count frames, so
-# a step never meets an animation a slow frame left unfinished.
+# Runs the windowed host under Xvfb with a touch script played as mouse events (a drag, an undo,
+# a turn of the device and the main menu), then the headless host with the same script on a fresh
+# data folder, and compares boards and pictures. Both run at one pixel per point, so the window's
+# pictures (after the moves, after the turn, and with the engine's menu over the table at the end)
+# must match the headless snapshots everywhere; the untouched deal's picture must not. The window runs on its virtual clock (one frame, 1/60 s):
+# the script's waits and --seconds count frames, so a step never meets an animation a slow frame
+# left unfinished.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
@@ -15,11 +18,17 @@ endfunction()
 
 # An empty backend: no message of the day over the table.
 set(nobackend --backend-seed "${WORK}/no-seed.plist")
-set(common ${nobackend} --game 3 --seed 5 --script "${SCRIPT}" --print-state --seconds 2)
+set(common ${nobackend} --game 3 --seed 5 --scale 1 --script "${SCRIPT}" --print-state --seconds 8)
 run(windowed "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24" "${VELMORA}" --window --virtual-clock --data "${WORK}/window"
     ${common} --snapshot "${WORK}/window.png")
 run(headless "${VELMORA}" --headless --data "${WORK}/headless" ${common} --snapshot "${WORK}/headless.png")
-run(untouched "${VELMORA}" --headless --data "${WORK}/untouched" ${nobackend} --game 3 --seed 5 --print-state)
+run(untouched "${VELMORA}" --headless --data "${WORK}/untouched" ${nobackend} --game 3 --seed 5 --scale 1
+    --orientation landscape-left --print-state --snapshot "${WORK}/untouched.png")
+foreach(name windowed headless)
+  if(NOT ${name} MATCHES "main menu: up")
+    message(FATAL_ERROR "${name} run did not open the main menu:\n${${name}}")
+  endif()
+endforeach()
 
 foreach(name windowed headless untouched)
   if(NOT ${name} MATCHES "game 3 \\(Freecell\\)\n([^\n]*)")
@@ -33,8 +42,15 @@ endif()
 if(windowed_state STREQUAL untouched_state)
   message(FATAL_ERROR "the scripted mouse moves changed nothing:\n${windowed_state}")
 endif()
-run(compared "${COMPARE}" "${WORK}/window.png" "${WORK}/headless.png")
-message(STATUS "${compared}")
+foreach(shot "" "-played" "-turned")
+  run(compared "${COMPARE}" "${WORK}/window${shot}.png" "${WORK}/headless${shot}.png")
+  message(STATUS "window${shot}: ${compared}")
+endforeach()
+execute_process(COMMAND "${COMPARE}" "${WORK}/window-turned.png" "${WORK}/untouched.png" OUTPUT_VARIABLE stale
+                RESULT_VARIABLE stale_status)
+if(stale_status EQUAL 0)
+  message(FATAL_ERROR "the comparison passed a picture of the untouched deal: ${stale}")
+endif()
 
 # Keyboard text and resizing in the window: the card-back picker opens at start-up and asks for a
 # path, the script types the headless snapshot's path and presses Return, then resizes the window

@@ -1,17 +1,16 @@
 #include "platform/ui/sdl/SdlWindow.h"
 
 #include <EGL/egl.h>
-#include <GLES2/gl2.h>
 #include <SDL.h>
 #include <time.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -25,44 +24,13 @@
 #include "platform/layers/Compositor.h"
 #include "platform/layers/DamageTracker.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/TouchScript.h"
+#include "platform/ui/sdl/EventPump.h"
+#include "platform/ui/sdl/GlPresenter.h"
 
 namespace platform {
 
 namespace {
-
-struct MouseStep {
-    double delay = 0;  // seconds after the previous step
-    Uint32 type = 0;   // SDL_MOUSEBUTTONDOWN / MOTION / UP, TEXTINPUT, KEYDOWN, WINDOWEVENT; 0 a pause
-    double x = 0, y = 0;
-    std::string text;  // typed text
-    SDL_Keycode key = 0;
-    Uint8 windowEvent = 0;            // a WINDOWEVENT other than a resize (focus, minimise, close)
-    double z = 0;                     // of an accelerometer sample (type SDL_SENSORUPDATE; x, y, z in g)
-    std::optional<Orientation> turn;  // a device turn: the window takes the turned screen's size
-};
-
-MouseStep mouseStep(double delay, Uint32 type, double x = 0, double y = 0) {
-    MouseStep step;
-    step.delay = delay;
-    step.type = type;
-    step.x = x;
-    step.y = y;
-    return step;
-}
-
-// SDL carries typed text in pieces of at most 31 bytes; pieces end on whole UTF-8 characters.
-std::vector<std::string> textPieces(const std::string& text) {
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = std::min(text.size(), start + 31);
-        while (end < text.size() && end > start + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-            --end;
-        pieces.push_back(text.substr(start, end - start));
-        start = end;
-    }
-    return pieces;
-}
 
 double processCpuMs() {
     timespec t{};
@@ -83,27 +51,10 @@ struct CurrentContext {
     }
 };
 
-// Draws textured rectangles in pixels of the window (origin top left) with one small program.
-// The table's picture is uploaded as it lies in memory (native ARGB words) and swizzled here.
-constexpr const char* kVertexShader = R"(
-attribute vec2 a_position;
-attribute vec2 a_texCoord;
-varying mediump vec2 v_texCoord;
-void main() {
-    gl_Position = vec4(a_position, 0.0, 1.0);
-    v_texCoord = a_texCoord;
+// What the presenter draws over the table for an overlay.
+GlPresenter::Overlay presented(const SdlWindow::GpuOverlay& overlay) {
+    return {overlay.visible ? overlay.texture : 0u, overlay.frame};
 }
-)";
-constexpr const char* kFragmentShader = R"(
-precision mediump float;
-uniform sampler2D u_texture;
-uniform float u_fromArgbWords;
-varying mediump vec2 v_texCoord;
-void main() {
-    vec4 t = texture2D(u_texture, v_texCoord);
-    gl_FragColor = mix(t, ARGB_SWIZZLE, u_fromArgbWords);
-}
-)";
 
 // Where the root view's picture lies in a target of viewW x viewH pixels: k pixels per root point,
 // its top left corner at (x, y) pixels. A root as large as the window fills it; a root of
@@ -126,191 +77,15 @@ Placement placeRoot(Size root, Size window, int viewW, int viewH) {
     return place;
 }
 
-// GL_EXT_unpack_subimage: rows of a rectangle are read `row length` pixels apart.
-constexpr GLenum kUnpackRowLength = 0x0CF2;
-
-// A rectangle in pixels of a frame buffer of height viewH (top-left origin) as GL's scissor box.
-void scissorTo(const PixelRect& r, int viewH) {
-    glScissor(r.x, viewH - r.y - r.height, r.width, r.height);
+bool hasExtension(const char* list, const char* name) {
+    if (!list)
+        return false;
+    const size_t n = std::strlen(name);
+    for (const char* at = std::strstr(list, name); at; at = std::strstr(at + 1, name))
+        if ((at == list || at[-1] == ' ') && (at[n] == ' ' || at[n] == '\0'))
+            return true;
+    return false;
 }
-
-struct GlPresenter {
-    GLuint program = 0;
-    GLint textureUniform = -1, argbUniform = -1;
-    GLuint tableTexture = 0;
-    int tableW = 0, tableH = 0;
-    bool unpackRows = false;          // GL_EXT_unpack_subimage
-    double originX = 0, originY = 0;  // pixels: where the root's picture starts (see Placement)
-
-    bool init(std::string* error) {
-        std::string fragment = kFragmentShader;
-        // The bytes of a native ARGB word: B G R A on a little-endian machine, A R G B otherwise.
-        const char* swizzle = std::endian::native == std::endian::little ? "t.bgra" : "t.gbar";
-        fragment.replace(fragment.find("ARGB_SWIZZLE"), 12, swizzle);
-        GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader),
-               fs = compile(GL_FRAGMENT_SHADER, fragment.c_str());
-        program = glCreateProgram();
-        glAttachShader(program, vs);
-        glAttachShader(program, fs);
-        glBindAttribLocation(program, 0, "a_position");
-        glBindAttribLocation(program, 1, "a_texCoord");
-        glLinkProgram(program);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        GLint linked = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (!linked) {
-            if (error)
-                *error = "the window's GL program did not link";
-            return false;
-        }
-        textureUniform = glGetUniformLocation(program, "u_texture");
-        argbUniform = glGetUniformLocation(program, "u_fromArgbWords");
-        const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-        unpackRows = extensions && std::strstr(extensions, "GL_EXT_unpack_subimage");
-        glGenTextures(1, &tableTexture);
-        glBindTexture(GL_TEXTURE_2D, tableTexture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        return true;
-    }
-
-    static GLuint compile(GLenum type, const char* source) {
-        GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        return shader;
-    }
-
-    void destroy() {
-        if (tableTexture)
-            glDeleteTextures(1, &tableTexture);
-        if (program)
-            glDeleteProgram(program);
-        tableTexture = program = 0;
-    }
-
-    // Brings the table's texture up to date: whole when its size changed, else the damaged
-    // rectangles (whole rows of them where ES 2.0 cannot skip part of a row while unpacking).
-    void upload(const RetainedCompositor& screen, const std::vector<PixelRect>& damage) {
-        const uint32_t* pixels = screen.pixels();
-        const int w = screen.pixelWidth(), h = screen.pixelHeight(), stride = screen.stride();
-        if (!pixels || w <= 0 || h <= 0 || stride != w * 4)
-            return;
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, tableTexture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        if (w != tableW || h != tableH) {
-            tableW = w;
-            tableH = h;
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-            return;
-        }
-        if (unpackRows) {
-            glPixelStorei(kUnpackRowLength, w);
-            for (const PixelRect& d : damage) {
-                const PixelRect r = clipped(d, w, h);
-                if (r.width > 0 && r.height > 0)
-                    glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                                    pixels + static_cast<size_t>(r.y) * w + r.x);
-            }
-            glPixelStorei(kUnpackRowLength, 0);
-            return;
-        }
-        std::vector<std::pair<int, int>> bands;  // first row, row count
-        for (const PixelRect& r : damage)
-            bands.emplace_back(r.y, r.height);
-        std::sort(bands.begin(), bands.end());
-        for (size_t i = 0; i < bands.size();) {
-            int top = bands[i].first, bottom = bands[i].first + bands[i].second;
-            size_t j = i + 1;
-            for (; j < bands.size() && bands[j].first <= bottom; ++j)
-                bottom = std::max(bottom, bands[j].first + bands[j].second);
-            top = std::clamp(top, 0, h);
-            bottom = std::clamp(bottom, 0, h);
-            if (bottom > top)
-                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, w, bottom - top, GL_RGBA, GL_UNSIGNED_BYTE,
-                                pixels + static_cast<size_t>(top) * w);
-            i = j;
-        }
-    }
-
-    // A rectangle (pixels, top left origin) of a target of viewW x viewH showing the whole
-    // texture; flipRows: the texture's first row is the top of the picture.
-    static void quad(double x, double y, double w, double h, int viewW, int viewH, bool flipRows) {
-        const float x0 = static_cast<float>(-1 + 2 * x / viewW),
-                    x1 = static_cast<float>(-1 + 2 * (x + w) / viewW);
-        const float y0 = static_cast<float>(1 - 2 * y / viewH),
-                    y1 = static_cast<float>(1 - 2 * (y + h) / viewH);
-        const float top = flipRows ? 0.0f : 1.0f, bottom = flipRows ? 1.0f : 0.0f;
-        const float vertices[] = {x0, y0, 0, top, x1, y0, 1, top, x0, y1, 0, bottom, x1, y1, 1, bottom};
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, vertices);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, vertices + 2);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    }
-
-    static PixelRect clipped(const PixelRect& r, int w, int h) {
-        const int x0 = std::clamp(r.x, 0, w), y0 = std::clamp(r.y, 0, h);
-        const int x1 = std::clamp(r.x + r.width, x0, w), y1 = std::clamp(r.y + r.height, y0, h);
-        return {x0, y0, x1 - x0, y1 - y0};
-    }
-
-    // The frame into the window's frame buffer: the table, then the overlay over it; only inside
-    // `region` (pixels of the frame buffer) when one is given, the rest keeps what it shows.
-    // pixelsPerPoint: of the window's frame buffer; tableScale: of the table's picture.
-    void draw(int viewW, int viewH, double pixelsPerPoint, double tableScale,
-              const SdlWindow::GpuOverlay& overlay, const std::vector<PixelRect>* region = nullptr) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, viewW, viewH);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_STENCIL_TEST);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_BLEND);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glClearColor(0, 0, 0, 1);
-        glUseProgram(program);
-        glUniform1i(textureUniform, 0);
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(1);
-        glActiveTexture(GL_TEXTURE0);
-        if (!region) {
-            drawLayers(viewW, viewH, pixelsPerPoint, tableScale, overlay);
-            return;
-        }
-        glEnable(GL_SCISSOR_TEST);
-        for (const PixelRect& r : *region) {
-            scissorTo(r, viewH);
-            drawLayers(viewW, viewH, pixelsPerPoint, tableScale, overlay);
-        }
-        glDisable(GL_SCISSOR_TEST);
-    }
-
-    void drawLayers(int viewW, int viewH, double pixelsPerPoint, double tableScale,
-                    const SdlWindow::GpuOverlay& overlay) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        if (tableW > 0) {
-            glBindTexture(GL_TEXTURE_2D, tableTexture);
-            glUniform1f(argbUniform, 1);
-            const double k = pixelsPerPoint / tableScale;
-            quad(originX, originY, tableW * k, tableH * k, viewW, viewH, true);
-        }
-        if (overlay.visible && overlay.texture) {
-            glBindTexture(GL_TEXTURE_2D, overlay.texture);
-            glUniform1f(argbUniform, 0);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            const Rect& f = overlay.frame;
-            const double k = pixelsPerPoint;
-            quad(originX + f.x() * k, originY + f.y() * k, f.width() * k, f.height() * k, viewW, viewH,
-                 false);
-            glDisable(GL_BLEND);
-        }
-    }
-};
 
 }  // namespace
 
@@ -324,14 +99,19 @@ struct SdlWindow::Impl {
     EGLDisplay eglDisplay = EGL_NO_DISPLAY;
     EGLSurface eglSurface = EGL_NO_SURFACE;
     GlPresenter presenter;
+    // eglSwapBuffersWithDamageKHR (or the EXT's): a swap hands the window system only what changed.
+    using SwapWithDamage = EGLBoolean (*)(EGLDisplay, EGLSurface, const EGLint*, EGLint);
+    SwapWithDamage swapWithDamage = nullptr;
     RetainedCompositor screen;
     double tableScale = 1;  // pixels per point of the table's picture: the window's own
     // The window surface keeps its back buffer through a swap: a frame redraws only what changed.
     bool preserved = false;
+    // The next frame is drawn whole: the window was exposed or shown, or its buffer changed.
+    bool redrawAll = true;
     GpuOverlay shown;
     int drawnW = 0, drawnH = 0;
     // The root's place in the window's pixels at the last frame, and the window's pixels per point
-    // then: the mouse is mapped back through them.
+    // then: the mouse and the fingers are mapped back through them.
     Placement placed;
     double pixelsPerWindowPoint = 1;
     Point toRoot(double x, double y) const {
@@ -343,7 +123,10 @@ struct SdlWindow::Impl {
     int touch = -1;
     bool quit = false;
     double frameInterval = 1.0 / 60;
-    std::deque<MouseStep> script;
+    // A queued script's events, and the step that stopped it.
+    SdlEventPump pump;
+    std::optional<TouchScriptError> scriptFailure;
+    std::map<SDL_FingerID, int> fingers;  // touch fingers down -> feeder touches
     double nextStepTime = 0;
     // The application is active while the window has the focus and is not minimised.
     bool focused = true;
@@ -388,6 +171,31 @@ struct SdlWindow::Impl {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
+
+// Whether presenting through GL costs the system less than the software window, with the
+// renderer's name (or the reason it does not) in `why`. A rasteriser on the CPU whose swap hands
+// the window system the whole window at every frame (no swap with damage) costs several times the
+// software window's CPU per frame, the X server's copy of the window included (bench_window_drag);
+// VELMORA_GL_WINDOW=1 keeps GL all the same.
+bool SdlWindow::glPresentsCheaper(Impl& impl, std::string* why) {
+    const std::string name = GlPresenter::rendererName();
+    const char* extensions = eglQueryString(impl.eglDisplay, EGL_EXTENSIONS);
+    for (const char* swap : {"EGL_KHR_swap_buffers_with_damage", "EGL_EXT_swap_buffers_with_damage"}) {
+        if (!impl.swapWithDamage && hasExtension(extensions, swap))
+            impl.swapWithDamage = reinterpret_cast<Impl::SwapWithDamage>(eglGetProcAddress(
+                std::strcmp(swap, "EGL_KHR_swap_buffers_with_damage") == 0 ? "eglSwapBuffersWithDamageKHR"
+                                                                           : "eglSwapBuffersWithDamageEXT"));
+    }
+    const bool cpu = name.find("llvmpipe") != std::string::npos ||
+                     name.find("softpipe") != std::string::npos || name.find("swrast") != std::string::npos;
+    const char* forced = std::getenv("VELMORA_GL_WINDOW");
+    if (cpu && !impl.swapWithDamage && !(forced && std::strcmp(forced, "1") == 0)) {
+        *why = name + " draws on the CPU and hands the whole window over at every swap";
+        return false;
+    }
+    *why = name;
+    return true;
+}
 
 SdlWindow::SdlWindow() : impl_(std::make_unique<Impl>()) {}
 SdlWindow::~SdlWindow() = default;
@@ -449,13 +257,24 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
             impl.preserved =
                 impl.eglSurface != EGL_NO_SURFACE &&
                 eglSurfaceAttrib(impl.eglDisplay, impl.eglSurface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED);
-            if (impl.eglDisplay == EGL_NO_DISPLAY || !impl.presenter.init(&why)) {
+            const bool ready = impl.eglDisplay != EGL_NO_DISPLAY && impl.presenter.init(&why);
+            const bool cheaper = !ready || glPresentsCheaper(impl, &why);
+            if (ready && cheaper)
+                logLine("window", "presenting through OpenGL ES (%s)%s", why.c_str(),
+                        impl.swapWithDamage ? ", only the damaged areas of a frame" : "");
+            if (!ready || !cheaper) {
+                impl.presenter.destroy();
                 SDL_GL_MakeCurrent(impl.window, nullptr);
                 SDL_GL_DeleteContext(impl.gl);
                 impl.gl = nullptr;
             }
+            if (!cheaper) {
+                logLine("window", "presenting through SDL's software renderer, which costs less here: %s",
+                        why.c_str());
+                why.clear();
+            }
         }
-        if (!impl.gl) {
+        if (!impl.gl && !why.empty()) {
             logLine("window", "no OpenGL ES on the window (%s): SDL's software renderer draws it",
                     why.c_str());
             if (impl.window)
@@ -481,8 +300,11 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
         impl.frameInterval = 1.0 / mode.refresh_rate;
     impl.feeder = std::make_unique<TouchFeeder>(w->root_);
     impl.feeder->setStepInterval(0);
-    impl.wakeEvent = SDL_RegisterEvents(1);
+    // Two events of the window's own: the run loop's wake-up (pushed from any thread to end an
+    // idle wait) and a script's actions.
+    impl.wakeEvent = SDL_RegisterEvents(2);
     if (impl.wakeEvent != static_cast<Uint32>(-1)) {
+        impl.pump.setActionEvent(impl.wakeEvent + 1);
         RunLoop::main().setWakeHandler([type = impl.wakeEvent] {
             SDL_Event e{};
             e.type = type;
@@ -519,83 +341,9 @@ void SdlWindow::resize(Size points, bool report) {
 
 bool SdlWindow::pumpEvents() {
     auto& impl = *impl_;
-    // Synthetic mouse steps that are due go through the window system's queue like real input.
+    // A script's events that are due go through the window system's queue like real input.
     double now = RunLoop::main().now();
-    while (!impl.script.empty() && now >= impl.nextStepTime) {
-        MouseStep step = impl.script.front();
-        impl.script.pop_front();
-        if (step.type == SDL_TEXTINPUT) {
-            SDL_Event e{};
-            e.type = SDL_TEXTINPUT;
-            e.text.windowID = SDL_GetWindowID(impl.window);
-            std::snprintf(e.text.text, sizeof e.text.text, "%s", step.text.c_str());
-            SDL_PushEvent(&e);
-        } else if (step.type == SDL_KEYDOWN) {
-            SDL_Event e{};
-            e.type = SDL_KEYDOWN;
-            e.key.windowID = SDL_GetWindowID(impl.window);
-            e.key.state = SDL_PRESSED;
-            e.key.keysym.sym = step.key;
-            SDL_PushEvent(&e);
-        } else if (step.type == SDL_SENSORUPDATE) {
-            // The window system has no queue for sensor samples: handed over when due.
-            if (onAcceleration_)
-                onAcceleration_(step.x, step.y, step.z);
-        } else if (step.type == SDL_WINDOWEVENT && step.windowEvent) {
-            SDL_Event e{};
-            e.type = SDL_WINDOWEVENT;
-            e.window.windowID = SDL_GetWindowID(impl.window);
-            e.window.event = step.windowEvent;
-            SDL_PushEvent(&e);
-        } else if (step.type == SDL_WINDOWEVENT) {
-            if (step.turn && onTurn_) {
-                // The host decides whether the device turns, and resizes the window if it does.
-                onTurn_(*step.turn);
-                if (!impl.script.empty())
-                    impl.nextStepTime = now + impl.script.front().delay;
-                continue;
-            }
-            if (step.turn) {
-                // The device turns, then the window takes the screen's new shape like a resize.
-                auto& device = DeviceProfile::current();
-                device.orientation = *step.turn;
-                step.x = device.boundsWidth();
-                step.y = device.boundsHeight();
-            }
-            // The window system resizes the window; the size change it reports may come late or
-            // not at all without a window manager, so the same change is queued here too (a
-            // repeated size is not reported twice).
-            int w = static_cast<int>(std::lround(step.x)), h = static_cast<int>(std::lround(step.y));
-            SDL_SetWindowSize(impl.window, w, h);
-            SDL_Event e{};
-            e.type = SDL_WINDOWEVENT;
-            e.window.windowID = SDL_GetWindowID(impl.window);
-            e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-            e.window.data1 = w;
-            e.window.data2 = h;
-            SDL_PushEvent(&e);
-        } else if (step.type != 0) {
-            SDL_Event e{};
-            e.type = step.type;
-            int x = static_cast<int>(std::lround(step.x)), y = static_cast<int>(std::lround(step.y));
-            if (step.type == SDL_MOUSEMOTION) {
-                e.motion.windowID = SDL_GetWindowID(impl.window);
-                e.motion.x = x;
-                e.motion.y = y;
-                e.motion.state = SDL_BUTTON_LMASK;
-            } else {
-                e.button.windowID = SDL_GetWindowID(impl.window);
-                e.button.button = SDL_BUTTON_LEFT;
-                e.button.state = step.type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-                e.button.clicks = 1;
-                e.button.x = x;
-                e.button.y = y;
-            }
-            SDL_PushEvent(&e);
-        }
-        if (!impl.script.empty())
-            impl.nextStepTime = now + impl.script.front().delay;
-    }
+    impl.pump.pushDue(now, impl.window, points_);
     pollAccelerometer(now);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -605,20 +353,43 @@ bool SdlWindow::pumpEvents() {
                 impl.focused = false;
                 break;
             case SDL_MOUSEBUTTONDOWN:
+                // A touch screen's fingers come as finger events; the mouse events SDL makes of
+                // them too would touch twice.
+                if (e.button.which == SDL_TOUCH_MOUSEID)
+                    break;
                 if (e.button.button == SDL_BUTTON_LEFT && impl.touch < 0)
                     impl.touch = impl.feeder->begin(impl.toRoot(e.button.x, e.button.y));
                 break;
             case SDL_MOUSEMOTION:
-                if (impl.touch >= 0 && (e.motion.state & SDL_BUTTON_LMASK))
+                if (e.motion.which != SDL_TOUCH_MOUSEID && impl.touch >= 0 &&
+                    (e.motion.state & SDL_BUTTON_LMASK))
                     impl.feeder->move(impl.touch, impl.toRoot(e.motion.x, e.motion.y));
                 break;
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT && impl.touch >= 0) {
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
+                    impl.touch >= 0) {
                     impl.feeder->move(impl.touch, impl.toRoot(e.button.x, e.button.y));
                     impl.feeder->end(impl.touch);
                     impl.touch = -1;
                 }
                 break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                const Point at = impl.toRoot(e.tfinger.x * points_.width, e.tfinger.y * points_.height);
+                auto finger = impl.fingers.find(e.tfinger.fingerId);
+                if (e.type == SDL_FINGERDOWN) {
+                    if (finger != impl.fingers.end())
+                        impl.feeder->end(finger->second);  // a finger that is down again lifts first
+                    impl.fingers[e.tfinger.fingerId] = impl.feeder->begin(at);
+                } else if (finger != impl.fingers.end() && e.type == SDL_FINGERMOTION) {
+                    impl.feeder->move(finger->second, at);
+                } else if (finger != impl.fingers.end()) {
+                    impl.feeder->end(finger->second);  // where it last moved to
+                    impl.fingers.erase(finger);
+                }
+                break;
+            }
             case SDL_TEXTINPUT:
                 if (onText_)
                     onText_(e.text.text);
@@ -658,6 +429,13 @@ bool SdlWindow::pumpEvents() {
                         impl.quit = true;
                         impl.focused = false;
                         break;
+                    // Another window uncovered part of this one, or the window system gave it a
+                    // new buffer: the whole frame is drawn again.
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_RESIZED:
+                        impl.redrawAll = true;
+                        break;
                     default:
                         break;
                 }
@@ -672,6 +450,10 @@ bool SdlWindow::pumpEvents() {
                 }
                 break;
             default:
+                if (impl.pump.actionEvent() && e.type == impl.pump.actionEvent()) {
+                    if (auto action = impl.pump.takeAction())
+                        runScriptAction(*action);
+                }
                 break;
         }
         // Told once per change, in the order the window system reported it; the last word
@@ -684,6 +466,40 @@ bool SdlWindow::pumpEvents() {
         }
     }
     return !impl.quit;
+}
+
+void SdlWindow::runScriptAction(const TouchScriptStep& step) {
+    auto& impl = *impl_;
+    auto fail = [&](std::string why) {
+        // The first failure stops the script: what comes after it was written for a run that went on.
+        if (!impl.scriptFailure)
+            impl.scriptFailure = TouchScriptError{step.line, std::move(why)};
+        impl.pump.clear();
+    };
+    switch (step.kind) {
+        case TouchScriptStep::Kind::Cancel:
+            impl.feeder->cancelAll();
+            impl.fingers.clear();
+            impl.touch = -1;
+            break;
+        case TouchScriptStep::Kind::Accelerate:
+            if (onAcceleration_)
+                onAcceleration_(step.a, step.b, step.c);
+            break;
+        case TouchScriptStep::Kind::Snapshot:
+            if (!onSnapshot_ || !onSnapshot_(step.word))
+                fail("the snapshot \"" + step.word + "\" was not written");
+            break;
+        case TouchScriptStep::Kind::Orientation:
+            // The host decides whether the device turns, and resizes the window if it does.
+            if (onTurn_)
+                onTurn_(step.orientation);
+            else
+                fail("the device could not be turned");
+            break;
+        default:
+            break;
+    }
 }
 
 void SdlWindow::setAccelerometerHandler(std::function<AccelerometerState()> state,
@@ -779,8 +595,9 @@ void SdlWindow::present() {
         overlay.visible != impl.shown.visible ||
         (overlay.visible && (overlay.generation != impl.shown.generation ||
                              overlay.texture != impl.shown.texture || overlay.frame != impl.shown.frame));
-    const bool resized = viewW != impl.drawnW || viewH != impl.drawnH || place.x != impl.placed.x ||
-                         place.y != impl.placed.y || place.k != impl.placed.k;
+    const bool sizeChanged = viewW != impl.drawnW || viewH != impl.drawnH || place.x != impl.placed.x ||
+                             place.y != impl.placed.y || place.k != impl.placed.k;
+    const bool resized = sizeChanged || impl.redrawAll;
     if (damage.empty() && !overlayChanged && !resized) {
         ++impl.stats.skipped;
         return;
@@ -790,10 +607,11 @@ void SdlWindow::present() {
         previous.restore();
         return;
     }
-    impl.presenter.upload(impl.screen, damage);
-    impl.presenter.originX = place.x;
-    impl.presenter.originY = place.y;
+    impl.presenter.upload(impl.screen.pixels(), impl.screen.pixelWidth(), impl.screen.pixelHeight(),
+                          impl.screen.stride(), damage);
+    impl.presenter.setOrigin(place.x, place.y);
     const double pixelsPerPoint = place.k;
+    bool swapped = false;
     if (impl.preserved && !resized) {
         // The back buffer still shows the last frame: redraw where the table changed and where
         // the overlay was or is, if it changed.
@@ -814,43 +632,81 @@ void SdlWindow::present() {
                 if (o->visible)
                     add(o->frame.x() * pixelsPerPoint, o->frame.y() * pixelsPerPoint,
                         o->frame.width() * pixelsPerPoint, o->frame.height() * pixelsPerPoint);
-        impl.presenter.draw(viewW, viewH, pixelsPerPoint, impl.tableScale, overlay, &region);
+        impl.presenter.draw(0, viewW, viewH, pixelsPerPoint, impl.tableScale, presented(overlay), &region);
+        if (impl.swapWithDamage) {
+            // Rectangles with their origin at the bottom left, as EGL takes them.
+            std::vector<EGLint> rects;
+            for (const PixelRect& r : region)
+                rects.insert(rects.end(), {r.x, viewH - r.y - r.height, r.width, r.height});
+            if (impl.swapWithDamage(impl.eglDisplay, impl.eglSurface, rects.data(),
+                                    static_cast<EGLint>(region.size())))
+                swapped = true;
+        }
     } else {
-        impl.presenter.draw(viewW, viewH, pixelsPerPoint, impl.tableScale, overlay);
+        impl.presenter.draw(0, viewW, viewH, pixelsPerPoint, impl.tableScale, presented(overlay));
     }
-    SDL_GL_SwapWindow(impl.window);
+    if (!swapped)
+        SDL_GL_SwapWindow(impl.window);
     previous.restore();
     impl.shown = overlay;
     impl.drawnW = viewW;
     impl.drawnH = viewH;
+    // The buffer EGL draws into takes a new window size only at a swap, so the first frame after a
+    // size change may land in a buffer of the old size (a corner of the table in a black window):
+    // the next frame is drawn whole again, into the buffer the swap brought up to date.
+    impl.redrawAll = sizeChanged;
     impl.placed = place;
     impl.pixelsPerWindowPoint = viewW / points_.width;
     ++impl.stats.drawn;
     Launch::firstFrameShown();
 }
 
-void SdlWindow::waitForWork(double end) {
+bool SdlWindow::waitForWork(double end) {
     auto& impl = *impl_;
     auto& loop = RunLoop::main();
     // Frames go on at the frame rate while the table animates (the software renderer does not
-    // track that); without a wake event, another thread's blocks could wait for the next input.
-    if (loop.hasVirtualClock() || !impl.gl || !impl.wakeEvent || impl.screen.isAnimating())
-        return;
+    // track that) or a frame is owed; without a wake event, another thread's blocks could wait for
+    // the next input.
+    if (loop.hasVirtualClock() || !impl.gl || !impl.wakeEvent || impl.screen.isAnimating() || impl.redrawAll)
+        return false;
     double until = end;
     if (double due = loop.nextDueTime(); due >= 0)
         until = std::min(until, due);
-    if (!impl.script.empty())
-        until = std::min(until, impl.nextStepTime);
+    if (!impl.pump.done())
+        until = std::min(until, impl.pump.nextStepTime());
     if (impl.sensor)
         until = std::min(until, impl.nextSensorSample);
     if (onFrameStats_ && statsStart_ >= 0)
         until = std::min(until, statsStart_ + 1);
     const double wait = until - loop.now();
     if (wait <= impl.frameInterval)
-        return;
-    // Nothing is due before `until`: sleep in the window system's wait, which input, a resize or
-    // a block queued from another thread (the wake event) ends early.
+        return false;
+    // Nothing is due before `until`: sleep in the window system's wait, which input, a resize,
+    // an exposure or a block queued from another thread (the wake event) ends early.
     SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(wait, 3600.0) * 1000));
+    return true;
+}
+
+void SdlWindow::reportFrameStats() {
+    if (!onFrameStats_)
+        return;
+    // One report per second of window time: the frames of that second and the CPU the whole
+    // process (GL's threads included) spent in it.
+    auto& impl = *impl_;
+    auto& loop = RunLoop::main();
+    if (statsStart_ < 0) {
+        statsStart_ = loop.now();
+        statsCpu_ = processCpuMs();
+        statsBase_ = impl.stats;
+    } else if (loop.now() - statsStart_ >= 1.0 - 1e-9) {
+        double cpu = processCpuMs();
+        double elapsed = loop.now() - statsStart_;
+        FrameStats second{impl.stats.drawn - statsBase_.drawn, impl.stats.skipped - statsBase_.skipped};
+        onFrameStats_(second, (cpu - statsCpu_) / elapsed);
+        statsStart_ = loop.now();
+        statsCpu_ = cpu;
+        statsBase_ = impl.stats;
+    }
 }
 
 void SdlWindow::runFor(double seconds) {
@@ -867,29 +723,22 @@ void SdlWindow::runFor(double seconds) {
     while (loop.now() < end) {
         if (!pumpEvents())
             return;
-        double frameEnd = std::min(end, loop.now() + impl_->frameInterval);
-        loop.runFor(std::max(0.0, frameEnd - loop.now()));
-        present();
-        if (onFrameStats_) {
-            // One report per second of window time: the frames of that second and the CPU the
-            // whole process (GL's threads included) spent in it.
-            auto& impl = *impl_;
-            if (statsStart_ < 0) {
-                statsStart_ = loop.now();
-                statsCpu_ = processCpuMs();
-                statsBase_ = impl.stats;
-            } else if (loop.now() - statsStart_ >= 1.0 - 1e-9) {
-                double cpu = processCpuMs();
-                double elapsed = loop.now() - statsStart_;
-                FrameStats second{impl.stats.drawn - statsBase_.drawn,
-                                  impl.stats.skipped - statsBase_.skipped};
-                onFrameStats_(second, (cpu - statsCpu_) / elapsed);
-                statsStart_ = loop.now();
-                statsCpu_ = cpu;
-                statsBase_ = impl.stats;
-            }
+        const double frameEnd = std::min(end, loop.now() + impl_->frameInterval);
+        if (loop.hasVirtualClock()) {
+            // Each frame moves the virtual clock on by one frame interval, then is drawn.
+            loop.runFor(std::max(0.0, frameEnd - loop.now()));
+            present();
+            reportFrameStats();
+            continue;
         }
-        waitForWork(end);
+        // What is due runs and the frame is drawn at once (input that woke an idle window shows
+        // without a frame's wait); the rest of the frame interval passes in the run loop, or in
+        // an idle wait for input while nothing is due.
+        loop.runFor(0);
+        present();
+        reportFrameStats();
+        if (!waitForWork(end))
+            loop.runFor(std::max(0.0, frameEnd - loop.now()));
     }
 }
 
@@ -898,144 +747,24 @@ void SdlWindow::run() {
         runFor(1);
 }
 
-bool SdlWindow::queueMouseScript(std::string_view script, std::string* error) {
-    std::deque<MouseStep> steps;
-    std::istringstream in{std::string(script)};
-    std::string line;
-    int number = 0;
-    double frame = impl_->frameInterval;
-    auto refuse = [&](const std::string& why) {
+bool SdlWindow::queueTouchScript(std::string_view script, std::string* error) {
+    TouchScriptHost host;
+    host.windowSteps = true;
+    host.snapshots = static_cast<bool>(onSnapshot_);
+    host.accelerometer = static_cast<bool>(onAcceleration_);
+    host.orientation = static_cast<bool>(onTurn_);
+    ParsedTouchScript parsed = parseTouchScript(script, host);
+    if (parsed.error) {
         if (error)
-            *error = "line " + std::to_string(number) + ": " + why;
+            *error = "line " + std::to_string(parsed.error->line) + ": " + parsed.error->message;
         return false;
-    };
-    while (std::getline(in, line)) {
-        ++number;
-        if (auto hash = line.find('#'); hash != std::string::npos)
-            line.resize(hash);
-        std::istringstream words(line);
-        std::string verb;
-        if (!(words >> verb))
-            continue;
-        if (verb == "type") {
-            // The text after one separating space, kept as it is.
-            std::string text;
-            auto at = line.find("type") + 4;
-            if (at < line.size())
-                text = line.substr(at + 1);
-            while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
-                text.pop_back();
-            if (text.empty())
-                return refuse("type needs some text");
-            for (auto& piece : textPieces(text)) {
-                MouseStep step = mouseStep(frame, SDL_TEXTINPUT);
-                step.text = piece;
-                steps.push_back(step);
-            }
-            continue;
-        }
-        if (verb == "key") {
-            std::string name;
-            words >> name;
-            static const std::pair<const char*, SDL_Keycode> kKeys[] = {{"return", SDLK_RETURN},
-                                                                        {"backspace", SDLK_BACKSPACE},
-                                                                        {"escape", SDLK_ESCAPE},
-                                                                        {"f2", SDLK_F2},
-                                                                        {"f3", SDLK_F3}};
-            SDL_Keycode key = 0;
-            for (auto& [keyName, code] : kKeys)
-                if (name == keyName)
-                    key = code;
-            std::string extra;
-            if (!key || (words >> extra))
-                return refuse("unknown key \"" + name + "\"");
-            MouseStep step = mouseStep(frame, SDL_KEYDOWN);
-            step.key = key;
-            steps.push_back(step);
-            continue;
-        }
-        if (verb == "window") {
-            std::string name, extra;
-            words >> name;
-            static const std::pair<const char*, Uint8> kEvents[] = {
-                {"focus-lost", SDL_WINDOWEVENT_FOCUS_LOST},
-                {"focus-gained", SDL_WINDOWEVENT_FOCUS_GAINED},
-                {"minimize", SDL_WINDOWEVENT_MINIMIZED},
-                {"restore", SDL_WINDOWEVENT_RESTORED},
-                {"close", SDL_WINDOWEVENT_CLOSE}};
-            Uint8 event = 0;
-            for (auto& [eventName, code] : kEvents)
-                if (name == eventName)
-                    event = code;
-            if (!event || (words >> extra))
-                return refuse("unknown window event \"" + name + "\"");
-            MouseStep step = mouseStep(frame, SDL_WINDOWEVENT);
-            step.windowEvent = event;
-            steps.push_back(step);
-            continue;
-        }
-        if (verb == "orientation") {
-            static const std::pair<const char*, Orientation> kTurns[] = {
-                {"portrait", Orientation::Portrait},
-                {"landscape-left", Orientation::LandscapeLeft},
-                {"landscape-right", Orientation::LandscapeRight},
-                {"upside-down", Orientation::PortraitUpsideDown}};
-            std::string name, extra;
-            words >> name;
-            MouseStep step = mouseStep(frame, SDL_WINDOWEVENT);
-            for (auto& [turnName, turn] : kTurns)
-                if (name == turnName)
-                    step.turn = turn;
-            if (!step.turn || (words >> extra))
-                return refuse("unknown orientation \"" + name + "\"");
-            steps.push_back(step);
-            continue;
-        }
-        std::vector<double> a;
-        double v;
-        while (words >> v) {
-            if (!std::isfinite(v))
-                return refuse("bad number");
-            a.push_back(v);
-        }
-        if (!words.eof())
-            return refuse("bad number");
-        if (verb == "tap" && a.size() == 2) {
-            steps.push_back(mouseStep(frame, SDL_MOUSEBUTTONDOWN, a[0], a[1]));
-            steps.push_back(mouseStep(frame, SDL_MOUSEBUTTONUP, a[0], a[1]));
-        } else if (verb == "drag" && (a.size() == 4 || a.size() == 5)) {
-            int n = a.size() == 5 ? static_cast<int>(a[4]) : 10;
-            if (n < 1 || n > 10000)
-                return refuse("drag steps must be from 1 to 10000");
-            steps.push_back(mouseStep(frame, SDL_MOUSEBUTTONDOWN, a[0], a[1]));
-            for (int i = 1; i <= n; ++i)
-                steps.push_back(mouseStep(frame, SDL_MOUSEMOTION, a[0] + (a[2] - a[0]) * i / n,
-                                          a[1] + (a[3] - a[1]) * i / n));
-            steps.push_back(mouseStep(frame, SDL_MOUSEBUTTONUP, a[2], a[3]));
-        } else if (verb == "resize" && a.size() == 2) {
-            if (a[0] < 100 || a[0] > 8192 || a[1] < 100 || a[1] > 8192)
-                return refuse("window sizes must be from 100 to 8192");
-            steps.push_back(mouseStep(frame, SDL_WINDOWEVENT, a[0], a[1]));
-        } else if (verb == "accelerate" && a.size() == 3) {
-            if (!onAcceleration_)
-                return refuse("this window has no accelerometer to feed");
-            if (std::fabs(a[0]) > 100 || std::fabs(a[1]) > 100 || std::fabs(a[2]) > 100)
-                return refuse("accelerations must be from -100 to 100 g");
-            MouseStep step = mouseStep(frame, SDL_SENSORUPDATE, a[0], a[1]);
-            step.z = a[2];
-            steps.push_back(step);
-        } else if (verb == "wait" && a.size() == 1 && a[0] >= 0 && a[0] <= 86400) {
-            steps.push_back(mouseStep(a[0], 0, 0, 0));
-        } else {
-            return refuse("unknown or malformed step \"" + verb + "\"");
-        }
     }
-    bool wasEmpty = impl_->script.empty();
-    for (auto& s : steps)
-        impl_->script.push_back(s);
-    if (wasEmpty && !impl_->script.empty())
-        impl_->nextStepTime = RunLoop::main().now() + impl_->script.front().delay;
+    impl_->pump.queue(parsed.steps, impl_->frameInterval, RunLoop::main().now());
     return true;
+}
+
+std::optional<TouchScriptError> SdlWindow::scriptFailure() const {
+    return impl_->scriptFailure;
 }
 
 void SdlWindow::setFrameInterval(double seconds) {
@@ -1048,7 +777,7 @@ bool SdlWindow::isActive() const {
 }
 
 bool SdlWindow::scriptDone() const {
-    return impl_->script.empty();
+    return impl_->pump.done();
 }
 
 Image SdlWindow::screenshot() const {
@@ -1066,10 +795,8 @@ Image SdlWindow::screenshot() const {
             return {};
         }
         if (!impl.preserved || w != impl.drawnW || h != impl.drawnH)
-            impl.presenter.draw(w, h, impl.placed.k, impl.tableScale, impl.shown);
-        std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            impl.presenter.draw(0, w, h, impl.placed.k, impl.tableScale, presented(impl.shown));
+        std::vector<uint8_t> rgba = GlPresenter::readPixels(0, w, h);
         previous.restore();
         std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
         for (int y = 0; y < h; ++y) {

@@ -1,28 +1,31 @@
 #pragma once
 // SdlWindow: the desktop window of the view tree (SDL2): shows the composited root layer at the
-// window's size and scale, turns the left mouse button into one touch (press, drag, release),
-// passes keyboard text and editing keys on, reports resizes, and drives the main run loop on the
-// real clock at the display's rate. A root view whose size differs from the window's (a shape the
-// application refused) is shown whole, scaled to fit and centred between black bars, and the
-// mouse is mapped into it. It presents through OpenGL ES 2.0 (EGL on the window): the
-// table's picture is a texture at the window's own pixels, updated only where the layer tree
-// changed, a GPU overlay (the engine's frame, a texture of a context sharing the window's) is drawn
-// over it, a frame redraws only what changed where the surface keeps its back buffer, a frame in
-// which nothing changed is not drawn at all, and an idle window sleeps until input or the next
-// run-loop item. Without GL it falls back to SDL's software renderer and composites every frame.
-// Main thread only; one window per process.
+// window's size and scale, turns the left mouse button and touch fingers into touches, passes
+// keyboard text and editing keys on, reports resizes, and drives the main run loop on the real
+// clock at the display's rate (or a virtual one a frame at a time). A root view whose size differs
+// from the window's (a shape the application refused) is shown whole, scaled to fit and centred
+// between black bars, and the mouse and the fingers are mapped into it. It presents through OpenGL ES
+// 2.0 (EGL on the window, drawn by GlPresenter) where that costs the system less than SDL's
+// software renderer, which it falls back to otherwise (said in one log line): the table's picture
+// is a texture at the window's own pixels, updated only where the layer tree changed, the engine's
+// frame is drawn over it, a frame redraws only what changed where the surface keeps its back
+// buffer, and a frame in which nothing changed is not drawn at all; an exposure or a size change
+// draws the whole frame again. An idle window sleeps until input or the next run-loop item and
+// draws at once when woken. Touch scripts come in through SdlEventPump. Main thread only; one
+// window per process.
 //   auto w = platform::SdlWindow::open(root, {1024, 768}, 1, "Velmora", &error);
 //   w->runFor(seconds)  or  w->run()  (until the window is closed)
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/TouchScript.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -70,9 +73,6 @@ class SdlWindow {
     // Resizes the window to the given size in points (the program turning its screen); reports it
     // like a resize by the user unless `report` is false (the program has laid itself out already).
     void resize(Size points, bool report = true);
-    // A script's "orientation" step asks the handler (the host decides whether the device turns and
-    // resizes the window itself); without one the device turns and the window takes its size.
-    void setTurnHandler(std::function<void(Orientation)> handler) { onTurn_ = std::move(handler); }
     // Handles pending window events; false once the window was asked to close.
     bool pumpEvents();
     // Composites the root layer at the run loop's time and shows it.
@@ -85,15 +85,21 @@ class SdlWindow {
     void runFor(double seconds);
     void run();
 
-    // Queues synthetic input through the window system's event queue from a touch script
-    // (tap X Y, drag X1 Y1 X2 Y2 [STEPS], wait SECONDS) with the window's own steps: type TEXT
-    // (the rest of the line as typed text), key return|backspace|escape|f2|f3, resize W H (the
-    // window's size in points), orientation portrait|landscape-left|landscape-right|upside-down
-    // (the device turns and the window takes its screen's size), window
-    // focus-lost|focus-gained|minimize|restore|close. A bad line refuses the whole script with its
-    // line number. Steps are spaced a frame apart. "accelerate X Y Z" (g, -100 to 100) feeds the
-    // accelerometer handler.
-    bool queueMouseScript(std::string_view script, std::string* error);
+    // Queues a touch script (TouchScript.h, with the window's steps) as the window system's input:
+    // taps and drags as the mouse (whole points), down, move and up as touch fingers, typed text,
+    // keys, resizes and window events as theirs; cancel, snapshot, accelerate and orientation run
+    // in their place in the queue through the handlers below. A bad line refuses the whole script
+    // with its line number (as is a step whose handler is not set). Steps are spaced a frame apart.
+    bool queueTouchScript(std::string_view script, std::string* error);
+    // Takes a script's "snapshot NAME"; false stops the script (scriptFailure says where).
+    void setSnapshotHandler(std::function<bool(const std::string&)> handler) {
+        onSnapshot_ = std::move(handler);
+    }
+    // A script's "orientation NAME" asks the handler: the host decides whether the device turns
+    // and resizes the window itself. Without one the step is refused.
+    void setTurnHandler(std::function<void(Orientation)> handler) { onTurn_ = std::move(handler); }
+    // The step that stopped the script, if one did.
+    std::optional<TouchScriptError> scriptFailure() const;
     // Seconds between frames (and between a script's steps); the display's refresh rate by
     // default. Set it before queueing a script.
     void setFrameInterval(double seconds);
@@ -139,16 +145,20 @@ class SdlWindow {
     struct Impl;
     SdlWindow();
     void pollAccelerometer(double now);
-    void waitForWork(double end);
+    void runScriptAction(const TouchScriptStep& step);
+    static bool glPresentsCheaper(Impl& impl, std::string* why);
+    bool waitForWork(double end);
+    void reportFrameStats();
     std::unique_ptr<Impl> impl_;
     std::shared_ptr<View> root_;
     Size points_;
     double scale_ = 1;
     std::function<void(Size)> onResize_;
-    std::function<void(Orientation)> onTurn_;
     std::function<void(const std::string&)> onText_;
     std::function<void(SdlKey)> onKey_;
     std::function<void(bool)> onActivity_;
+    std::function<bool(const std::string&)> onSnapshot_;
+    std::function<void(Orientation)> onTurn_;
     std::function<AccelerometerState()> accelerometerState_;
     std::function<void(double, double, double)> onAcceleration_;
     std::function<GpuOverlay()> overlaySource_;

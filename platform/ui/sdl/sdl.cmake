@@ -7,7 +7,9 @@ if(VELMORA_SDL2_FOUND AND VELMORA_SDL_GL_FOUND)
   # SDL's headers only: SdlLoader.cpp loads the library at the first SDL call (see there), so a
   # program that never opens a window never loads SDL and the libraries it depends on.
   velmora_library(platform_ui_sdl NO_UNITY
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/SdlWindow.cpp ${CMAKE_CURRENT_LIST_DIR}/SdlLoader.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/SdlWindow.cpp ${CMAKE_CURRENT_LIST_DIR}/GlPresenter.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/EventPump.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/SdlLoader.cpp
     PUBLIC_LIBS platform_ui platform_layers platform_foundation
     PRIVATE_LIBS PkgConfig::VELMORA_SDL_GL ${CMAKE_DL_LIBS})
   target_include_directories(platform_ui_sdl SYSTEM PRIVATE ${VELMORA_SDL2_INCLUDE_DIRS})

@@ -199,6 +199,16 @@ TEST_F(ViewTouches, BadScriptIsRefusedWithItsLineBeforeAnythingRuns) {
         {"orientation sideways", 1,
          "\"orientation\" takes portrait, landscape-left, landscape-right or upside-down"},
         {"orientation portrait", 1, "this host cannot turn the device from a script"},
+        // One number rule for every host: plain decimals only.
+        {"tap 0x64 300", 1, "not a number: \"0x64\""},
+        {"tap 1e2 300", 1, "not a number: \"1e2\""},
+        {"tap +1 300", 1, "not a number: \"+1\""},
+        {"tap 1.2.3 300", 1, "not a number: \"1.2.3\""},
+        {"drag 1 2 3 4 5.5", 1, "drag steps must be a whole number from 1 to 10000"},
+        {"tap 100001 3", 1, "points must be from -100000 to 100000"},
+        {"down 1 3 -100001", 1, "points must be from -100000 to 100000"},
+        {"type hello", 1, "\"type\" is a step of the desktop window only"},
+        {"resize 400 300", 1, "\"resize\" is a step of the desktop window only"},
     };
     for (const Case& c : cases) {
         auto error = platform::runTouchScript(feeder_, c.script);
@@ -208,6 +218,37 @@ TEST_F(ViewTouches, BadScriptIsRefusedWithItsLineBeforeAnythingRuns) {
     }
     EXPECT_TRUE(log_.empty()) << "nothing of a refused script runs";
     EXPECT_EQ(feeder_.touchesDown(), 0);
+}
+
+// The window's dialect: its own steps with their checks; everything else as the headless runner.
+TEST(TouchScriptParser, WindowStepsAreCheckedLikeTheRest) {
+    platform::TouchScriptHost window;
+    window.windowSteps = true;
+    auto parsed = platform::parseTouchScript(
+        "type  two spaces # no comment\r\nkey f2\nresize 400 300\n"
+        "window minimize\ndrag -5 .5 10 20.25\n",
+        window);
+    ASSERT_FALSE(parsed.error) << parsed.error->message;
+    ASSERT_EQ(parsed.steps.size(), 5u);
+    EXPECT_EQ(parsed.steps[0].word, " two spaces ") << "the text after one space, as typed";
+    EXPECT_EQ(parsed.steps[3].word, "minimize");
+    EXPECT_EQ(parsed.steps[4].steps, 10);
+    EXPECT_DOUBLE_EQ(parsed.steps[4].b, 0.5);
+    EXPECT_EQ(parsed.steps[4].line, 5);
+    const std::pair<const char*, const char*> bad[] = {
+        {"type", "\"type\" takes some text"},
+        {"key tab", "\"key\" takes return, backspace, escape, f2 or f3"},
+        {"key return now", "\"key\" takes return, backspace, escape, f2 or f3"},
+        {"resize 99 300", "window sizes must be from 100 to 8192"},
+        {"window fly", "\"window\" takes focus-lost, focus-gained, minimize, restore or close"},
+    };
+    for (const auto& [script, message] : bad) {
+        auto refused = platform::parseTouchScript(std::string("tap 1 2\n") + script, window);
+        ASSERT_TRUE(refused.error) << script;
+        EXPECT_EQ(refused.error->line, 2) << script;
+        EXPECT_EQ(refused.error->message, message) << script;
+        EXPECT_TRUE(refused.steps.empty());
+    }
 }
 
 TEST_F(ViewTouches, OrientationLinesTurnTheDeviceInTheirPlace) {
