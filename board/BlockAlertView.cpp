@@ -213,13 +213,6 @@ void BlockAlertView::textFieldDidEndEditing(const AlertText& field) {
 
 // ---- Layout -----------------------------------------------------------------------------------
 
-void BlockAlertView::setFitsScreen(bool fits) {
-    if (fits == fitsScreen_)
-        return;
-    fitsScreen_ = fits;
-    setupDisplay();
-}
-
 double BlockAlertView::panelWidth() const {
     double b = kFallbackBackgroundWidth;
     if (auto bg = GetCGImageNamed("alert-window.png"))
@@ -252,8 +245,6 @@ void BlockAlertView::setupDisplay() {
     // Centred: the design shifts a wider panel left by half its extra width.
     double shift = (width - b) / 2;
     platform::Rect frame{(W - b) / 2 - shift, 0, width, H};
-    if (fitsScreen_ && width > W - 20 && W > 20)
-        frame = {10, 0, W - 20, H};
     view_->setFrame(frame);
     height_ = 25;
     addComponents(frame);

@@ -114,9 +114,6 @@ class BlockAlertView : public std::enable_shared_from_this<BlockAlertView> {
     const std::shared_ptr<platform::View>& view() const { return view_; }
     bool wide() const { return wide_; }
     void setWide(bool wide) { wide_ = wide; }
-    // The panel narrows to the screen, 10 points in from each side, where it would not fit (the
-    // desktop's picture-path prompt on a phone-sized window: its field and buttons stay in reach).
-    void setFitsScreen(bool fits);
     bool isShown() const { return shown_; }
     std::map<std::string, std::string> results() const { return results_; }
     // Stores a text field's text under its placeholder (text-input entries).
@@ -164,7 +161,6 @@ class BlockAlertView : public std::enable_shared_from_this<BlockAlertView> {
     bool hasResults_ = false;
     bool autoDismiss_ = false;
     bool wide_ = false;
-    bool fitsScreen_ = false;
     // One press, one handler: set by the first dismissal; the button pressed then is the only
     // one whose handler runs, however often buttons are pressed while the panel slides away.
     bool dismissing_ = false;

@@ -93,7 +93,6 @@ bool PromptImagePicker::present(bool editing, Completion done) {
     auto prompt = BlockTextPromptAlertView::promptWithTitle(editing ? "Card back" : "Wallpaper",
                                                             "Type the path of a PNG or JPEG picture.");
     prompt->maxLength = kMaxPathLength;
-    prompt->setFitsScreen(true);
     // One completion, whichever way the prompt leaves.
     auto once = std::make_shared<Completion>(std::move(done));
     auto finish = [once](Pick pick) {

@@ -331,8 +331,6 @@ TEST_F(AlertFixture, PromptThatFitsTheScreenKeepsItsControlsInReachAndShowsTyped
     board->screen = {375, 667};
     board->tablet = false;
     auto prompt = BlockTextPromptAlertView::promptWithTitle("Card back", "Type the path of a picture.");
-    EXPECT_GT(prompt->view()->frame().size.width, 375) << "a plain panel is wider than this screen";
-    prompt->setFitsScreen(true);
     prompt->setCancelButtonWithTitle("Cancel", nullptr);
     prompt->addButtonWithTitle("Open", nullptr);
     prompt->show();
