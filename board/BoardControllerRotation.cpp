@@ -24,24 +24,33 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
     const std::string name = g->className();
     // A finger's drag ends as a cancelled touch would, before the table it lies on is replaced.
     contentView_->cancelTouches();
-    if (g->keepsRunningThroughRebuild()) {
-        // The game goes on as it is (a hand in play, its pending steps, the money at stake): its
-        // own table is laid out again for the view's size, with the bar, the slot machine and an
-        // alert over it as after any rebuild.
+    // Every rebuild: the menus closed, the wallpaper (if asked) and the observers off first; then
+    // the bar, the score it shows, the slot machine and a board alert over the new table.
+    auto beginRebuild = [&] {
         SuspendImplicitAnimations();
         if (menuSceneIsVisible())
             menuSceneCloseMenus();
         if (reapplyWallpaper)
             applyWallpaper();
         removeObservers();
-        contentView_->layOutRunningGame(name);
+    };
+    auto endRebuild = [&] {
         addMenuBarForGame();
+        // The new bar's score panel starts at "0": it shows the game's score at once (a won game
+        // sends no further score changes that would redraw it).
         updateGameScore();
         placeSlotMachine();
         if (alertIsUp_ && alert_ && alert_->view())
             contentView_->addSubview(alert_->view());
         observeAfterRebuild();
         ResumeImplicitAnimations();
+    };
+    if (g->keepsRunningThroughRebuild()) {
+        // The game goes on as it is (a hand in play, its pending steps, the money at stake): its
+        // own table is laid out again for the view's size.
+        beginRebuild();
+        contentView_->layOutRunningGame(name);
+        endRebuild();
         return;
     }
     // A copy through the keyed archive, as a saved game would be restored.
@@ -56,12 +65,7 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
         return;
     }
     const int score = g->score();
-    SuspendImplicitAnimations();
-    if (menuSceneIsVisible())
-        menuSceneCloseMenus();
-    if (reapplyWallpaper)
-        applyWallpaper();
-    removeObservers();
+    beginRebuild();
     setRestoredBoardInvalid(false);
     contentView_->setGame(copy, name);
     copy->carryOnFrom(*g);
@@ -73,16 +77,7 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
     if (copy->winner())
         copy->setDeckIsDead(true);
     copy->undoActionFinished();
-    addMenuBarForGame();
-    // The new bar's score panel starts at "0": it shows the game's score at once (a won game
-    // sends no further score changes that would redraw it).
-    updateGameScore();
-    // The slot machine and a board alert stay on top of the new table.
-    placeSlotMachine();
-    if (alertIsUp_ && alert_ && alert_->view())
-        contentView_->addSubview(alert_->view());
-    observeAfterRebuild();
-    ResumeImplicitAnimations();
+    endRebuild();
 }
 
 void BoardController::observeAfterRebuild() {
