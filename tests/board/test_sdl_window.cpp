@@ -17,6 +17,7 @@
 #ifdef VELMORA_TEST_X11
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -484,6 +485,70 @@ TEST_F(WindowFixture, ATurnBeforeTheFirstFrameShowsWhole) {
             differing += shown[static_cast<size_t>(y) * 240 + x] != expected;
         }
     EXPECT_EQ(differing, 0) << "the window shows a frame drawn for its old size";
+}
+
+// Whether the X server shows exactly the tree's fresh composite; the count of differing pixels.
+int differingFromTree(const std::vector<uint32_t>& shown, platform::Layer& root, int w, int h) {
+    auto fresh = platform::Compositor::renderImage(
+        root, {double(w), double(h)}, 1, platform::RunLoop::main().now(), platform::Color{0, 0, 0, 1});
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            auto c = fresh.pixelAt(x, y);
+            const uint32_t expected = (uint32_t(std::lround(c.red * 255)) << 16) |
+                                      (uint32_t(std::lround(c.green * 255)) << 8) |
+                                      uint32_t(std::lround(c.blue * 255));
+            differing += shown[static_cast<size_t>(y) * w + x] != expected;
+        }
+    return differing;
+}
+
+// Where the frame is drawn off-screen and copied by the rectangle: a drag sends the window system
+// only the rectangles it changed, what the X server then shows is the frame drawn, and an
+// exposure sends the whole window again.
+TEST_F(WindowFixture, ADragSendsOnlyItsRectanglesAndAnExposureTheWholeWindow) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display || !window->copiesChangedRects())
+        GTEST_SKIP() << "needs an X display and the off-screen GL path";
+    platform::RunLoop::main().useVirtualClock();
+    window->setFrameInterval(1.0 / 60);
+    window->runFor(0.2);
+    const auto before = window->frameStats();
+    for (int i = 1; i <= 10; ++i) {
+        target->setFrame({100 + 8.0 * i, 80 + 4.0 * i, 60, 60});
+        window->runFor(1.0 / 60);
+    }
+    window->runFor(0.5);  // whatever the moves animate has settled
+    const auto dragged = window->frameStats();
+    const long frames = dragged.drawn - before.drawn;
+    ASSERT_GT(frames, 0);
+    // A frame sends where the square was and is (with a margin for its edges), never the window.
+    EXPECT_LE(dragged.sentPixels - before.sentPixels, frames * 2LL * 70 * 70);
+    EXPECT_GE(dragged.sentRects - before.sentRects, frames);
+    auto shown = serverPixels(display, "test", 320, 240);
+    ASSERT_EQ(shown.size(), 320u * 240u);
+    EXPECT_EQ(differingFromTree(shown, *root->layer(), 320, 240), 0) << "the X server shows another frame";
+
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
+    Window cover = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 4000, 4000, 0, CopyFromParent,
+                                 InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    XUnmapWindow(display, cover);
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    // The exposure comes from the X server in its own time.
+    for (int i = 0; i < 200 && window->frameStats().sentPixels - dragged.sentPixels < 320 * 240; ++i) {
+        window->runFor(1.0 / 60);
+        usleep(10000);
+    }
+    EXPECT_GE(window->frameStats().sentPixels - dragged.sentPixels, 320 * 240) << "the exposure sent part";
+    shown = serverPixels(display, "test", 320, 240);
+    XCloseDisplay(display);
+    ASSERT_EQ(shown.size(), 320u * 240u);
+    EXPECT_EQ(differingFromTree(shown, *root->layer(), 320, 240), 0) << "the uncovered window shows another";
 }
 #endif
 

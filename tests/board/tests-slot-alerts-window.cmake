@@ -28,8 +28,11 @@ if(TARGET platform_ui_sdl)
     LIBS platform_ui_sdl platform_ui platform_foundation PkgConfig::VELMORA_SDL_GL
     # The display drivers SDL loads keep some memory until exit, from libraries the leak checker
     # cannot name; leak checking stays on for everything else.
-    # GL on Mesa's CPU rasteriser too, where the window would choose its software renderer.
-    ENV ASAN_OPTIONS=detect_leaks=0 VELMORA_GL_WINDOW=1)
+    ENV ASAN_OPTIONS=detect_leaks=0)
+  # Again with swaps of the window's surface, which Mesa's CPU rasteriser would not be given.
+  add_test(NAME board_window_tests_swap COMMAND board_window_tests)
+  set_tests_properties(board_window_tests_swap PROPERTIES
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;VELMORA_GL_WINDOW=swap" LABELS gtest)
   # With Xlib the test reads what the X server shows in the window.
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(VELMORA_TEST_X11 IMPORTED_TARGET x11)
@@ -46,7 +49,7 @@ if(TARGET platform_ui_sdl)
                      -DSCRIPT=${CMAKE_CURRENT_LIST_DIR}/windowed_game.touches
                      -P ${CMAKE_CURRENT_LIST_DIR}/windowed_host.cmake)
     set_tests_properties(board_windowed_host PROPERTIES
-      ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=detect_leaks=0;VELMORA_GL_WINDOW=1;VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
+      ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=detect_leaks=0;VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
       TIMEOUT 300)
   endif()
   add_executable(board_window_compare ${CMAKE_CURRENT_LIST_DIR}/window_compare.cpp)

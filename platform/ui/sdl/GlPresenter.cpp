@@ -35,6 +35,8 @@ void main() {
 
 // GL_EXT_unpack_subimage: rows of a rectangle are read `row length` pixels apart.
 constexpr GLenum kUnpackRowLength = 0x0CF2;
+// GL_EXT_read_format_bgra: pixels read back as B G R A bytes.
+constexpr GLenum kBgra = 0x80E1;
 
 // A rectangle in pixels of a frame buffer of height viewH (top-left origin) as GL's scissor box.
 void scissorTo(const PixelRect& r, int viewH) {
@@ -68,6 +70,7 @@ bool GlPresenter::init(std::string* error) {
     argbUniform = glGetUniformLocation(program, "u_fromArgbWords");
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     unpackRows = extensions && std::strstr(extensions, "GL_EXT_unpack_subimage");
+    readsBgra = extensions && std::strstr(extensions, "GL_EXT_read_format_bgra");
     glGenTextures(1, &tableTexture);
     glBindTexture(GL_TEXTURE_2D, tableTexture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -85,6 +88,12 @@ unsigned GlPresenter::compile(unsigned type, const char* source) {
 }
 
 void GlPresenter::destroy() {
+    if (offscreen)
+        glDeleteFramebuffers(1, &offscreen);
+    if (offscreenTexture)
+        glDeleteTextures(1, &offscreenTexture);
+    offscreen = offscreenTexture = 0;
+    offscreenW = offscreenH = 0;
     if (tableTexture)
         glDeleteTextures(1, &tableTexture);
     if (program)
@@ -147,6 +156,56 @@ void GlPresenter::quad(double x, double y, double w, double h, int viewW, int vi
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, vertices);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, vertices + 2);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+unsigned GlPresenter::offscreenTarget(int w, int h) {
+    if (w < 1 || h < 1)
+        return 0;
+    if (!offscreen) {
+        glGenFramebuffers(1, &offscreen);
+        glGenTextures(1, &offscreenTexture);
+    }
+    if (w == offscreenW && h == offscreenH)
+        return offscreen;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, offscreenTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, offscreen);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, offscreenTexture, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    offscreenW = complete ? w : 0;
+    offscreenH = complete ? h : 0;
+    return complete ? offscreen : 0;
+}
+
+void GlPresenter::readInto(unsigned framebuffer, int viewH, const PixelRect& r, uint32_t* dst,
+                           int dstStride) {
+    if (!dst || r.width < 1 || r.height < 1)
+        return;
+    rows.resize(static_cast<size_t>(r.width) * r.height * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    // The window's words are B G R X bytes on a little-endian machine: read as they are where GL
+    // can, else as RGBA and turned here.
+    const bool asWords = readsBgra && std::endian::native == std::endian::little;
+    glReadPixels(r.x, viewH - r.y - r.height, r.width, r.height, asWords ? kBgra : GL_RGBA, GL_UNSIGNED_BYTE,
+                 rows.data());
+    const size_t rowBytes = static_cast<size_t>(r.width) * 4;
+    for (int i = 0; i < r.height; ++i) {
+        const uint8_t* src = rows.data() + static_cast<size_t>(r.height - 1 - i) * rowBytes;
+        auto* line = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) +
+                                                 static_cast<size_t>(r.y + i) * dstStride) +
+                     r.x;
+        if (asWords) {
+            std::memcpy(line, src, rowBytes);
+            continue;
+        }
+        for (int x = 0; x < r.width; ++x, src += 4)
+            line[x] = 0xFF000000u | (uint32_t(src[0]) << 16) | (uint32_t(src[1]) << 8) | src[2];
+    }
 }
 
 std::vector<uint8_t> GlPresenter::readPixels(unsigned framebuffer, int w, int h) {

@@ -2,8 +2,10 @@
 // GlPresenter: the card side's only user of GL. On the OpenGL ES 2.0 context current on the
 // calling thread it keeps the table's picture as a texture (native ARGB words, brought up to date
 // where its layers changed) and draws it, with an overlay texture over it (the engine's frame,
-// premultiplied, rows bottom-up), into a frame buffer: whole, or only inside given rectangles.
-// The desktop window presents through it, and the menus' benchmark measures its frame.
+// premultiplied, rows bottom-up), into a frame buffer: whole, or only inside given rectangles; it
+// also keeps an off-screen frame buffer and reads rectangles of it back, for a window that copies
+// only what changed to its window system. The desktop window presents through it, and the menus'
+// benchmark measures its frame.
 // The caller makes the context current; the objects belong to that context (or its share group).
 
 #include <cstdint>
@@ -48,8 +50,16 @@ class GlPresenter {
         originY_ = y;
     }
 
-    // The RGBA bytes of the frame buffer's w x h pixels, bottom row first (a snapshot; nothing
-    // else is read back).
+    // A frame buffer of this context with a w x h colour texture, drawn into off the window's
+    // surface; made at the first call, its storage remade when the size changes (what it showed is
+    // then undefined). 0 when GL refuses it.
+    unsigned offscreenTarget(int w, int h);
+    // Reads the rectangle `r` (pixels, top-left origin) of `framebuffer`, viewH pixels high, into
+    // `dst` at the same place: native XRGB words (the alpha byte set), rows top-down, `dstStride`
+    // bytes a row. The window's own copy of its frame, handed to the window system from there.
+    void readInto(unsigned framebuffer, int viewH, const PixelRect& r, uint32_t* dst, int dstStride);
+
+    // The RGBA bytes of the frame buffer's w x h pixels, bottom row first (a snapshot).
     static std::vector<uint8_t> readPixels(unsigned framebuffer, int w, int h);
     // The GL renderer's name ("an unnamed renderer" without one).
     static std::string rendererName();
@@ -67,6 +77,10 @@ class GlPresenter {
     unsigned tableTexture = 0;
     int tableW = 0, tableH = 0;
     bool unpackRows = false;  // GL_EXT_unpack_subimage
+    bool readsBgra = false;   // GL_EXT_read_format_bgra: rows read back as the window's words
+    unsigned offscreen = 0, offscreenTexture = 0;
+    int offscreenW = 0, offscreenH = 0;
+    std::vector<uint8_t> rows;  // a rectangle read back, bottom row first
     double originX_ = 0, originY_ = 0;
 };
 

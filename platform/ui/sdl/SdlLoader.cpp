@@ -94,6 +94,9 @@ VELMORA_SDL_FORWARD(int, SDL_GL_MakeCurrent, (SDL_Window * window, SDL_GLContext
 VELMORA_SDL_FORWARD(int, SDL_GL_SetSwapInterval, (int interval), (interval))
 VELMORA_SDL_FORWARD(void, SDL_GL_SwapWindow, (SDL_Window * window), (window))
 VELMORA_SDL_FORWARD(void, SDL_GL_GetDrawableSize, (SDL_Window * window, int* w, int* h), (window, w, h))
+VELMORA_SDL_FORWARD(SDL_Surface*, SDL_GetWindowSurface, (SDL_Window * window), (window))
+VELMORA_SDL_FORWARD(int, SDL_UpdateWindowSurfaceRects,
+                    (SDL_Window * window, const SDL_Rect* rects, int numrects), (window, rects, numrects))
 VELMORA_SDL_FORWARD(SDL_Renderer*, SDL_CreateRenderer, (SDL_Window * window, int index, Uint32 flags),
                     (window, index, flags))
 VELMORA_SDL_FORWARD(void, SDL_DestroyRenderer, (SDL_Renderer * renderer), (renderer))

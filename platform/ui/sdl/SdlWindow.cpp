@@ -106,6 +106,10 @@ struct SdlWindow::Impl {
     double tableScale = 1;  // pixels per point of the table's picture: the window's own
     // The window surface keeps its back buffer through a swap: a frame redraws only what changed.
     bool preserved = false;
+    // The frame is drawn off-screen, and only its changed rectangles are read back into the
+    // window's image (SDL's window surface) and put to the window system; the window's surface
+    // is never swapped.
+    bool copies = false;
     // The next frame is drawn whole: the window was exposed or shown, or its buffer changed.
     bool redrawAll = true;
     GpuOverlay shown;
@@ -172,12 +176,15 @@ struct SdlWindow::Impl {
     }
 };
 
-// Whether presenting through GL costs the system less than the software window, with the
-// renderer's name (or the reason it does not) in `why`. A rasteriser on the CPU whose swap hands
-// the window system the whole window at every frame (no swap with damage) costs several times the
-// software window's CPU per frame, the X server's copy of the window included (bench_window_drag);
-// VELMORA_GL_WINDOW=1 keeps GL all the same.
-bool SdlWindow::glPresentsCheaper(Impl& impl, std::string* why) {
+// How the window's GL frames reach the window system, with the renderer's name and the reason in
+// `why`. A swap where the driver takes only the damaged areas, or where the GPU draws (a swap
+// hands over a buffer, not its pixels). A rasteriser on the CPU without swap with damage hands the
+// X server the whole window at every swap, which costs it several times the software window's
+// whole frame (bench_window_drag): there the frame is drawn off-screen and only the changed
+// rectangles are read back and copied into the window's shared-memory image, which costs less
+// than both. VELMORA_GL_WINDOW=swap keeps the swap and =copy the copy whatever the driver; the
+// software renderer draws where the window's image is not one of 32-bit RGB words.
+SdlWindow::Presentation SdlWindow::choosePresentation(Impl& impl, std::string* why) {
     const std::string name = GlPresenter::rendererName();
     const char* extensions = eglQueryString(impl.eglDisplay, EGL_EXTENSIONS);
     for (const char* swap : {"EGL_KHR_swap_buffers_with_damage", "EGL_EXT_swap_buffers_with_damage"}) {
@@ -188,13 +195,34 @@ bool SdlWindow::glPresentsCheaper(Impl& impl, std::string* why) {
     }
     const bool cpu = name.find("llvmpipe") != std::string::npos ||
                      name.find("softpipe") != std::string::npos || name.find("swrast") != std::string::npos;
-    const char* forced = std::getenv("VELMORA_GL_WINDOW");
-    if (cpu && !impl.swapWithDamage && !(forced && std::strcmp(forced, "1") == 0)) {
-        *why = name + " draws on the CPU and hands the whole window over at every swap";
-        return false;
+    const char* forcedText = std::getenv("VELMORA_GL_WINDOW");
+    const std::string forced = forcedText ? forcedText : "";
+    Presentation chosen = Presentation::Swap;
+    if (forced == "swap") {
+        *why = name + ", swaps kept (VELMORA_GL_WINDOW)";
+    } else if (forced == "copy") {
+        chosen = Presentation::Copy;
+        *why = name + ", copies chosen (VELMORA_GL_WINDOW)";
+    } else if (impl.swapWithDamage) {
+        *why = name + ", its swap takes only the damaged areas";
+    } else if (cpu) {
+        chosen = Presentation::Copy;
+        *why = name + " draws on the CPU and its swap hands the whole window over";
+    } else {
+        *why = name + ", drawn on the GPU";
     }
-    *why = name;
-    return true;
+    if (chosen == Presentation::Copy) {
+        // The window's image in the window system (shared memory on X11), which SDL puts by the
+        // rectangle. SDL must not make it a texture of a renderer of its own.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_Surface* surface = SDL_GetWindowSurface(impl.window);
+        if (!surface || surface->format->BytesPerPixel != 4 || surface->format->Rmask != 0xFF0000u ||
+            surface->format->Gmask != 0xFF00u || surface->format->Bmask != 0xFFu) {
+            *why = name + " draws on the CPU and the window's image is not one of 32-bit RGB words";
+            return forced == "copy" ? Presentation::Swap : Presentation::Software;
+        }
+    }
+    return chosen;
 }
 
 SdlWindow::SdlWindow() : impl_(std::make_unique<Impl>()) {}
@@ -258,25 +286,33 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
                 impl.eglSurface != EGL_NO_SURFACE &&
                 eglSurfaceAttrib(impl.eglDisplay, impl.eglSurface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED);
             const bool ready = impl.eglDisplay != EGL_NO_DISPLAY && impl.presenter.init(&why);
-            const bool cheaper = !ready || glPresentsCheaper(impl, &why);
-            if (ready && cheaper)
-                logLine("window", "presenting through OpenGL ES (%s)%s", why.c_str(),
+            const Presentation chosen = ready ? choosePresentation(impl, &why) : Presentation::Software;
+            impl.copies = chosen == Presentation::Copy;
+            if (chosen == Presentation::Swap)
+                logLine("window", "presenting through OpenGL ES by swaps of the window (%s)%s", why.c_str(),
                         impl.swapWithDamage ? ", only the damaged areas of a frame" : "");
-            if (!ready || !cheaper) {
+            if (chosen == Presentation::Copy)
+                logLine("window",
+                        "presenting through OpenGL ES drawn off-screen, only the changed rectangles "
+                        "copied to the window, which costs less here (%s)",
+                        why.c_str());
+            if (!ready || chosen == Presentation::Software) {
                 impl.presenter.destroy();
                 SDL_GL_MakeCurrent(impl.window, nullptr);
                 SDL_GL_DeleteContext(impl.gl);
                 impl.gl = nullptr;
             }
-            if (!cheaper) {
+            if (ready && chosen == Presentation::Software) {
                 logLine("window", "presenting through SDL's software renderer, which costs less here: %s",
                         why.c_str());
                 why.clear();
             }
         }
-        if (!impl.gl && !why.empty()) {
-            logLine("window", "no OpenGL ES on the window (%s): SDL's software renderer draws it",
-                    why.c_str());
+        if (!impl.gl) {
+            if (!why.empty())
+                logLine("window", "no OpenGL ES on the window (%s): SDL's software renderer draws it",
+                        why.c_str());
+            // The software renderer gets a window of its own: the GL one goes, not left open beside it.
             if (impl.window)
                 SDL_DestroyWindow(impl.window);
             impl.window = nullptr;
@@ -574,6 +610,8 @@ void SdlWindow::present() {
         SDL_RenderCopy(impl.renderer, impl.texture, nullptr, &to);
         SDL_RenderPresent(impl.renderer);
         ++impl.stats.drawn;
+        ++impl.stats.sentRects;
+        impl.stats.sentPixels += static_cast<long long>(outW) * outH;
         Launch::firstFrameShown();
         return;
     }
@@ -581,7 +619,17 @@ void SdlWindow::present() {
     // when that, the overlay or the window's size changed. The picture has the window's pixels
     // (not the device's scale), so it is drawn one to one and no larger than what shows.
     int viewW = 0, viewH = 0;
-    SDL_GL_GetDrawableSize(impl.window, &viewW, &viewH);
+    SDL_Surface* image = nullptr;
+    if (impl.copies) {
+        // The window's image: SDL makes it anew at the window's new size after a size change.
+        image = SDL_GetWindowSurface(impl.window);
+        if (image) {
+            viewW = image->w;
+            viewH = image->h;
+        }
+    } else {
+        SDL_GL_GetDrawableSize(impl.window, &viewW, &viewH);
+    }
     if (viewW < 1 || viewH < 1)
         return;
     const Placement place = placeRoot(root_->bounds().size, points_, viewW, viewH);
@@ -611,19 +659,21 @@ void SdlWindow::present() {
                           impl.screen.stride(), damage);
     impl.presenter.setOrigin(place.x, place.y);
     const double pixelsPerPoint = place.k;
-    bool swapped = false;
-    if (impl.preserved && !resized) {
-        // The back buffer still shows the last frame: redraw where the table changed and where
-        // the overlay was or is, if it changed.
-        std::vector<PixelRect> region;
+    // Where the frame is drawn again: where the table changed and where the overlay was or is, if
+    // it changed; all of it after a size change or an exposure, or where the last frame is not kept.
+    std::vector<PixelRect> region;
+    const bool partial = (impl.preserved || impl.copies) && !resized;
+    if (partial) {
         const double k = pixelsPerPoint / impl.tableScale;
         auto add = [&](double x, double y, double w, double h) {
             x += place.x;
             y += place.y;
             const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
-            region.push_back(GlPresenter::clipped(
+            const PixelRect r = GlPresenter::clipped(
                 {x0, y0, static_cast<int>(std::ceil(x + w)) - x0, static_cast<int>(std::ceil(y + h)) - y0},
-                viewW, viewH));
+                viewW, viewH);
+            if (r.width > 0 && r.height > 0)
+                region.push_back(r);
         };
         for (const PixelRect& r : damage)
             add(r.x * k, r.y * k, r.width * k, r.height * k);
@@ -632,32 +682,62 @@ void SdlWindow::present() {
                 if (o->visible)
                     add(o->frame.x() * pixelsPerPoint, o->frame.y() * pixelsPerPoint,
                         o->frame.width() * pixelsPerPoint, o->frame.height() * pixelsPerPoint);
+    } else {
+        region.push_back({0, 0, viewW, viewH});
+    }
+    std::vector<PixelRect> sent = region;
+    if (impl.copies) {
+        // Drawn into the off-screen frame, which keeps the last one; the changed rectangles are read
+        // into the window's image and only they are put (with shared memory on X11).
+        const unsigned target = impl.presenter.offscreenTarget(viewW, viewH);
+        if (!target) {
+            previous.restore();
+            return;
+        }
+        impl.presenter.draw(target, viewW, viewH, pixelsPerPoint, impl.tableScale, presented(overlay),
+                            partial ? &region : nullptr);
+        std::vector<SDL_Rect> rects;
+        for (const PixelRect& r : region) {
+            impl.presenter.readInto(target, viewH, r, static_cast<uint32_t*>(image->pixels), image->pitch);
+            rects.push_back({r.x, r.y, r.width, r.height});
+        }
+        SDL_UpdateWindowSurfaceRects(impl.window, rects.data(), static_cast<int>(rects.size()));
+    } else if (partial) {
+        // The back buffer still shows the last frame: only the region is drawn again.
         impl.presenter.draw(0, viewW, viewH, pixelsPerPoint, impl.tableScale, presented(overlay), &region);
+        bool swapped = false;
         if (impl.swapWithDamage) {
             // Rectangles with their origin at the bottom left, as EGL takes them.
             std::vector<EGLint> rects;
             for (const PixelRect& r : region)
                 rects.insert(rects.end(), {r.x, viewH - r.y - r.height, r.width, r.height});
-            if (impl.swapWithDamage(impl.eglDisplay, impl.eglSurface, rects.data(),
-                                    static_cast<EGLint>(region.size())))
-                swapped = true;
+            swapped = impl.swapWithDamage(impl.eglDisplay, impl.eglSurface, rects.data(),
+                                          static_cast<EGLint>(region.size()));
+        }
+        if (!swapped) {
+            SDL_GL_SwapWindow(impl.window);
+            sent = {{0, 0, viewW, viewH}};
         }
     } else {
         impl.presenter.draw(0, viewW, viewH, pixelsPerPoint, impl.tableScale, presented(overlay));
-    }
-    if (!swapped)
         SDL_GL_SwapWindow(impl.window);
+    }
     previous.restore();
     impl.shown = overlay;
     impl.drawnW = viewW;
     impl.drawnH = viewH;
     // The buffer EGL draws into takes a new window size only at a swap, so the first frame after a
     // size change may land in a buffer of the old size (a corner of the table in a black window):
-    // the next frame is drawn whole again, into the buffer the swap brought up to date.
-    impl.redrawAll = sizeChanged;
+    // the next frame is drawn whole again, into the buffer the swap brought up to date. (The
+    // window's image for copies has the size it was drawn at.)
+    impl.redrawAll = sizeChanged && !impl.copies;
     impl.placed = place;
     impl.pixelsPerWindowPoint = viewW / points_.width;
     ++impl.stats.drawn;
+    for (const PixelRect& r : sent) {
+        ++impl.stats.sentRects;
+        impl.stats.sentPixels += static_cast<long long>(r.width) * r.height;
+    }
     Launch::firstFrameShown();
 }
 
@@ -701,7 +781,9 @@ void SdlWindow::reportFrameStats() {
     } else if (loop.now() - statsStart_ >= 1.0 - 1e-9) {
         double cpu = processCpuMs();
         double elapsed = loop.now() - statsStart_;
-        FrameStats second{impl.stats.drawn - statsBase_.drawn, impl.stats.skipped - statsBase_.skipped};
+        FrameStats second{impl.stats.drawn - statsBase_.drawn, impl.stats.skipped - statsBase_.skipped,
+                          impl.stats.sentRects - statsBase_.sentRects,
+                          impl.stats.sentPixels - statsBase_.sentPixels};
         onFrameStats_(second, (cpu - statsCpu_) / elapsed);
         statsStart_ = loop.now();
         statsCpu_ = cpu;
@@ -782,6 +864,21 @@ bool SdlWindow::scriptDone() const {
 
 Image SdlWindow::screenshot() const {
     auto& impl = *impl_;
+    if (impl.copies) {
+        // The window's image holds the frame last shown, as the window system was given it.
+        SDL_Surface* image = SDL_GetWindowSurface(impl.window);
+        if (!image || image->w < 1 || image->h < 1)
+            return {};
+        std::vector<uint32_t> pixels(static_cast<size_t>(image->w) * image->h);
+        for (int y = 0; y < image->h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(image->pixels) +
+                                                                y * image->pitch);
+            for (int x = 0; x < image->w; ++x)
+                pixels[static_cast<size_t>(y) * image->w + x] = row[x] | 0xFF000000u;  // opaque
+        }
+        auto shot = Image::fromARGB32(image->w, image->h, pixels.data(), 0, scale_);
+        return shot ? *shot : Image{};
+    }
     if (impl.gl) {
         // A preserved back buffer holds the frame last shown; otherwise (what a swap leaves there
         // is undefined) the frame is drawn again into it and read.
@@ -822,6 +919,10 @@ Image SdlWindow::screenshot() const {
 
 bool SdlWindow::usesGL() const {
     return impl_->gl != nullptr;
+}
+
+bool SdlWindow::copiesChangedRects() const {
+    return impl_->copies;
 }
 
 bool SdlWindow::makeGLCurrent() {

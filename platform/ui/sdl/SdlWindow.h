@@ -5,14 +5,16 @@
 // clock at the display's rate (or a virtual one a frame at a time). A root view whose size differs
 // from the window's (a shape the application refused) is shown whole, scaled to fit and centred
 // between black bars, and the mouse and the fingers are mapped into it. It presents through OpenGL ES
-// 2.0 (EGL on the window, drawn by GlPresenter) where that costs the system less than SDL's
-// software renderer, which it falls back to otherwise (said in one log line): the table's picture
-// is a texture at the window's own pixels, updated only where the layer tree changed, the engine's
-// frame is drawn over it, a frame redraws only what changed where the surface keeps its back
-// buffer, and a frame in which nothing changed is not drawn at all; an exposure or a size change
-// draws the whole frame again. An idle window sleeps until input or the next run-loop item and
-// draws at once when woken. Touch scripts come in through SdlEventPump. Main thread only; one
-// window per process.
+// 2.0 (EGL on the window, drawn by GlPresenter): the table's picture is a texture at the window's
+// own pixels, updated only where the layer tree changed, the engine's frame is drawn over it, a
+// frame redraws only what changed, and a frame in which nothing changed is not drawn at all; an
+// exposure or a size change draws the whole frame again. How a frame reaches the window system is
+// chosen by what it costs there (said in one log line): a swap of the window's surface (with only
+// the damaged areas where the driver takes them); or, on a rasteriser on the CPU whose swap hands
+// over the whole window, drawn off-screen and only the changed rectangles copied to the window
+// (shared memory on X11); or SDL's software renderer where there is no GL. An idle window sleeps until input
+// or the next run-loop item and draws at once when woken. Touch scripts come in through SdlEventPump. Main
+// thread only; one window per process.
 //   auto w = platform::SdlWindow::open(root, {1024, 768}, 1, "Velmora", &error);
 //   w->runFor(seconds)  or  w->run()  (until the window is closed)
 
@@ -111,6 +113,9 @@ class SdlWindow {
     // ---- GPU presentation ---------------------------------------------------------------------
     // True when the window presents through OpenGL ES (false: SDL's software renderer).
     bool usesGL() const;
+    // True when the GL frame is drawn off-screen and only its changed rectangles are copied to the
+    // window (false: a swap of the window's surface, or no GL).
+    bool copiesChangedRects() const;
     // Makes the window's GL context current on its surface, so a context that shares its objects
     // can be made from it; false without GL.
     bool makeGLCurrent();
@@ -127,10 +132,13 @@ class SdlWindow {
     // Asked once per frame, before the table's picture is brought up to date; null: no overlay.
     void setGpuOverlaySource(std::function<GpuOverlay()> source) { overlaySource_ = std::move(source); }
 
-    // Frames drawn and skipped (nothing changed) since the window opened.
+    // Frames drawn and skipped (nothing changed) since the window opened, and the rectangles and
+    // pixels handed to the window system for the frames drawn.
     struct FrameStats {
         long drawn = 0;
         long skipped = 0;
+        long sentRects = 0;
+        long long sentPixels = 0;
     };
     FrameStats frameStats() const;
     // Called after each second of window time (on the run loop's clock) that runFor spends, with
@@ -146,7 +154,8 @@ class SdlWindow {
     SdlWindow();
     void pollAccelerometer(double now);
     void runScriptAction(const TouchScriptStep& step);
-    static bool glPresentsCheaper(Impl& impl, std::string* why);
+    enum class Presentation { Swap, Copy, Software };
+    static Presentation choosePresentation(Impl& impl, std::string* why);
     bool waitForWork(double end);
     void reportFrameStats();
     std::unique_ptr<Impl> impl_;
