@@ -29,14 +29,7 @@
 // that; the first menu opening within 100 ms.
 // LP_NUM_THREADS is 2 unless set; VELMORA_LAUNCH_HOST names another host program to measure.
 #include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,19 +38,13 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "ChildRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Usage {
-    double userSeconds = 0;
-    double systemSeconds = 0;
-    double peakMB = 0;
-    bool ok = false;
-    double cpu() const { return userSeconds + systemSeconds; }
-};
+using Usage = benchapp::ChildUsage;
 
 // The host program: the build's, or VELMORA_LAUNCH_HOST's (an earlier build, for a comparison
 // back to back on the same bundle).
@@ -70,29 +57,7 @@ const char* hostProgram() {
 Usage launch(const std::vector<std::string>& args) {
     std::vector<std::string> all{hostProgram(), "--bundle", VELMORA_BUNDLE_DIR};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    Usage usage;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return usage;
-    int status = 0;
-    rusage r{};
-    if (wait4(pid, &status, 0, &r) != pid)
-        return usage;
-    usage.userSeconds = static_cast<double>(r.ru_utime.tv_sec) + r.ru_utime.tv_usec / 1e6;
-    usage.systemSeconds = static_cast<double>(r.ru_stime.tv_sec) + r.ru_stime.tv_usec / 1e6;
-    usage.peakMB = static_cast<double>(r.ru_maxrss) / 1024.0;  // kilobytes on Linux
-    usage.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return usage;
+    return benchapp::runChild(all);
 }
 
 // One value the host wrote with --cpu-report as it stands; negative when missing or unreadable.
@@ -127,55 +92,6 @@ struct ThreadCpu {
 ThreadCpu threadCpu(const fs::path& report) {
     return {mainThreadSeconds(report), std::max(0.0, reportedSeconds(report, "loader_thread_ms"))};
 }
-
-// An Xvfb server of the benchmark's own for the window's launches (its display number chosen by
-// the server), stopped with the benchmark; empty display when none could be started.
-struct XServer {
-    pid_t pid = 0;
-    std::string display;
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> all{"Xvfb", "-displayfd",   fd,          "-screen",
-                                     "0",    "1600x1600x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            pid = 0;
-            close(fds[0]);
-            return;
-        }
-        // The server writes its display number once it takes connections.
-        char number[16] = {};
-        size_t got = 0;
-        ssize_t n = 0;
-        while (got < sizeof number - 1 && (n = read(fds[0], number + got, sizeof number - 1 - got)) > 0) {
-            got += static_cast<size_t>(n);
-            if (number[got - 1] == '\n')
-                break;
-        }
-        close(fds[0]);
-        if (got > 0 && number[0] >= '0' && number[0] <= '9')
-            display.append(":").append(std::to_string(std::atoi(number)));
-    }
-    ~XServer() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 double median(std::vector<double> values) {
     if (values.empty())
@@ -326,8 +242,9 @@ void BM_HeadlessFirstLaunch(benchmark::State& state) {
 // with the benchmark's X server as the display (the bare start does not open it).
 void BM_WindowLaunchVsBare(benchmark::State& state) {
     setUp();
-    static XServer server;
-    if (server.display.empty()) {
+    // An Xvfb server of the benchmark's own for the window's launches, stopped with the program.
+    static benchapp::XServer server("1600x1600x24");
+    if (!server.ok()) {
         state.SkipWithError("no Xvfb server could be started");
         return;
     }
