@@ -653,6 +653,7 @@ void SdlWindow::present() {
     CurrentContext previous;
     if (SDL_GL_MakeCurrent(impl.window, nullptr) != 0 || SDL_GL_MakeCurrent(impl.window, impl.gl) != 0) {
         previous.restore();
+        impl.redrawAll = true;  // the damage taken from the tree is not shown: the next frame is whole
         return;
     }
     impl.presenter.upload(impl.screen.pixels(), impl.screen.pixelWidth(), impl.screen.pixelHeight(),
@@ -686,12 +687,14 @@ void SdlWindow::present() {
         region.push_back({0, 0, viewW, viewH});
     }
     std::vector<PixelRect> sent = region;
+    bool putFailed = false;
     if (impl.copies) {
         // Drawn into the off-screen frame, which keeps the last one; the changed rectangles are read
         // into the window's image and only they are put (with shared memory on X11).
         const unsigned target = impl.presenter.offscreenTarget(viewW, viewH);
         if (!target) {
             previous.restore();
+            impl.redrawAll = true;
             return;
         }
         impl.presenter.draw(target, viewW, viewH, pixelsPerPoint, impl.tableScale, presented(overlay),
@@ -701,7 +704,9 @@ void SdlWindow::present() {
             impl.presenter.readInto(target, viewH, r, static_cast<uint32_t*>(image->pixels), image->pitch);
             rects.push_back({r.x, r.y, r.width, r.height});
         }
-        SDL_UpdateWindowSurfaceRects(impl.window, rects.data(), static_cast<int>(rects.size()));
+        // What the window system did not take is sent whole with the next frame.
+        putFailed =
+            SDL_UpdateWindowSurfaceRects(impl.window, rects.data(), static_cast<int>(rects.size())) != 0;
     } else if (partial) {
         // The back buffer still shows the last frame: only the region is drawn again.
         impl.presenter.draw(0, viewW, viewH, pixelsPerPoint, impl.tableScale, presented(overlay), &region);
@@ -730,7 +735,7 @@ void SdlWindow::present() {
     // size change may land in a buffer of the old size (a corner of the table in a black window):
     // the next frame is drawn whole again, into the buffer the swap brought up to date. (The
     // window's image for copies has the size it was drawn at.)
-    impl.redrawAll = sizeChanged && !impl.copies;
+    impl.redrawAll = (sizeChanged && !impl.copies) || putFailed;
     impl.placed = place;
     impl.pixelsPerWindowPoint = viewW / points_.width;
     ++impl.stats.drawn;
