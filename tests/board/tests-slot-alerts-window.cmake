@@ -29,10 +29,6 @@ if(TARGET platform_ui_sdl)
     # The display drivers SDL loads keep some memory until exit, from libraries the leak checker
     # cannot name; leak checking stays on for everything else.
     ENV ASAN_OPTIONS=detect_leaks=0)
-  # Again with swaps of the window's surface, which Mesa's CPU rasteriser would not be given.
-  add_test(NAME board_window_tests_swap COMMAND board_window_tests)
-  set_tests_properties(board_window_tests_swap PROPERTIES
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;VELMORA_GL_WINDOW=swap" LABELS gtest)
   # With Xlib the test reads what the X server shows in the window.
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(VELMORA_TEST_X11 IMPORTED_TARGET x11)
@@ -41,6 +37,19 @@ if(TARGET platform_ui_sdl)
     target_compile_definitions(board_window_tests PRIVATE VELMORA_TEST_X11)
   endif()
   find_program(VELMORA_XVFB_RUN xvfb-run)
+  # On an X server of their own (what the X server shows is checked there), once with the changed
+  # rectangles copied to the window and once with swaps of its surface, each chosen whatever the
+  # driver. xvfb-run -a started at the same moment may pick the same display for two
+  # programs, whose windows of one title then meet: the entries take turns.
+  if(VELMORA_XVFB_RUN AND VELMORA_TEST_X11_FOUND)
+    foreach(path copy swap)
+      add_test(NAME board_window_tests_x11_${path}
+               COMMAND ${VELMORA_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:board_window_tests>)
+      set_tests_properties(board_window_tests_x11_${path} PROPERTIES
+        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;VELMORA_GL_WINDOW=${path}" LABELS gtest
+        RESOURCE_LOCK velmora_window_xvfb)
+    endforeach()
+  endif()
   if(TARGET velmora AND VELMORA_XVFB_RUN)
     add_test(NAME board_windowed_host
              COMMAND ${CMAKE_COMMAND} -DVELMORA=$<TARGET_FILE:velmora> -DXVFB_RUN=${VELMORA_XVFB_RUN}
