@@ -216,10 +216,10 @@ void startEngineStats(VLSAppDelegate& delegate, engine::GLContext* context) {
 
 // The engine's application: made before the table launches, so the table's engineStartWithView
 // starts the engine's surface on its GL view and runs the menus there. Not made for
-// --engine-stats, which shows the bare surface instead; in the window it draws in the given
-// context. It answers for the device with the languages of the desktop's locale settings, the
-// program's version and an opener for web and mail addresses (the desktop's in the window;
-// headless, the address is printed instead, and only addresses the desktop would open count as
+// --engine-stats, which shows the bare surface instead; in the window it draws in the context the
+// host makes when it starts (Host::launch). It answers for the device with the languages of the desktop's
+// locale settings, the program's version and an opener for web and mail addresses (the desktop's in the
+// window; headless, the address is printed instead, and only addresses the desktop would open count as
 // opened).
 std::unique_ptr<menus::AppDelegate> makeEngineApplication(bool windowed, bool engineStats) {
     engine::Application::setPreferredLanguages(platform::preferredLanguagesFromEnvironment());
