@@ -191,7 +191,6 @@ const std::vector<Allowance>& openFaults() {
         {{27}, kOnScreen, -1, -1, "upright on a phone, the ring of foundations reaches past the right edge"},
         {{27}, kClearOfBars, -1, -1, "on a phone on its side a foundation reaches the bar"},
         {{27}, kApart, -1, -1, "on a phone the stock, waste and foundations crowd into each other"},
-        {{80, 81, 82}, kClearOfBars, -1, -1, "the stock and waste row lies on the bottom bar"},
         {{6}, kApart, -1, -1, "on a notched phone on its side the columns reach the stock and waste"},
         {{6}, kClearOfBars, -1, -1, "on a tablet on its side the stock lies on the bar"},
         {{32}, kApart, 1, 4, "upright on the notched phone the reserve's fan reaches the waste"},
