@@ -174,18 +174,6 @@ const std::vector<Allowance>& byDesign() {
 // names what it lets off.
 const std::vector<Allowance>& openFaults() {
     static const std::vector<Allowance> list = {
-        {{44, 45, 46, 47, 49},
-         kOnScreen,
-         -1,
-         -1,
-         "upright, the outer piles and the stock reach past the left edge"},
-        {{44, 45, 46, 47},
-         kClearOfBars,
-         -1,
-         -1,
-         "on a phone on its side the last row of piles reaches the bar"},
-        {{65, 66, 33}, kOnScreen, -1, -1, "upright, the stock or a first column reaches past the edge"},
-        {{32}, kApart, 1, 4, "upright on the notched phone the reserve's fan reaches the waste"},
         {{19, 20, 69}, kClearOfBars, -1, -1, "upright, the bottom row of places lies on the bottom bar"},
         {{26, 24}, kClearOfBars, -1, -1, "on a phone on its side the six o'clock pile lies on the bar"},
         {{24}, kOnScreen, -1, -1, "on a phone on its side the twelve o'clock pile reaches the top edge"},
