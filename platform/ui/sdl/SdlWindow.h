@@ -12,9 +12,9 @@
 // chosen by what it costs there (said in one log line): a swap of the window's surface (with only
 // the damaged areas where the driver takes them); or, on a rasteriser on the CPU whose swap hands
 // over the whole window, drawn off-screen and only the changed rectangles copied to the window
-// (shared memory on X11); or SDL's software renderer where there is no GL. An idle window sleeps until input
-// or the next run-loop item and draws at once when woken. Touch scripts come in through SdlEventPump. Main
-// thread only; one window per process.
+// (shared memory on X11); or SDL's software renderer where there is no GL. An idle window sleeps
+// until input or the next run-loop item and draws at once when woken. SdlEventPump handles the
+// input, real and scripted. Main thread only; one window per process.
 //   auto w = platform::SdlWindow::open(root, {1024, 768}, 1, "Velmora", &error);
 //   w->runFor(seconds)  or  w->run()  (until the window is closed)
 
@@ -153,7 +153,7 @@ class SdlWindow {
     struct Impl;
     SdlWindow();
     void pollAccelerometer(double now);
-    void runScriptAction(const TouchScriptStep& step);
+    void receiveEvents();
     enum class Presentation { Swap, Copy, Software };
     static Presentation choosePresentation(Impl& impl, std::string* why);
     bool waitForWork(double end);
