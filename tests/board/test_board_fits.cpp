@@ -202,7 +202,6 @@ const std::vector<Allowance>& openFaults() {
          2,
          -1,
          "on the notched phone on its side the foundation column reaches the bar"},
-        {{19, 20, 69}, kClearOfBars, -1, -1, "upright, the bottom row of places lies on the bottom bar"},
         {{26, 24}, kClearOfBars, -1, -1, "on a phone on its side the six o'clock pile lies on the bar"},
         {{24}, kOnScreen, -1, -1, "on a phone on its side the twelve o'clock pile reaches the top edge"},
         {{25},
