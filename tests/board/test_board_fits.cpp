@@ -204,11 +204,6 @@ const std::vector<Allowance>& openFaults() {
          "on the notched phone on its side the foundation column reaches the bar"},
         {{39}, kClearOfBars, -1, -1, "on a phone on its side the bottom rows lie on the bar"},
         {{39}, kOnScreen, -1, -1, "on a phone on its side the bottom row reaches the bottom edge"},
-        {{71, 72},
-         kOnScreen,
-         9,
-         -1,
-         "on a tablet on its side an outer seat's second hole card reaches the right edge"},
     };
     return list;
 }
