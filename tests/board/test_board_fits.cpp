@@ -31,6 +31,7 @@
 #include "platform/layers/Compositor.h"
 #include "poker/PlayerCellLayer.h"
 #include "poker/TexasHoldEm.h"
+#include "rules/Yukon.h"
 #include "table/BitHolder.h"
 #include "table/BoardUIView.h"
 #include "table/Card.h"
@@ -183,25 +184,13 @@ const std::vector<Allowance>& openFaults() {
          -1,
          -1,
          "on a phone on its side the last row of piles reaches the bar"},
-        {{43, 61, 62, 65, 66, 33, 42},
-         kOnScreen,
-         -1,
-         -1,
-         "upright, the stock or a first column reaches past the edge"},
+        {{65, 66, 33}, kOnScreen, -1, -1, "upright, the stock or a first column reaches past the edge"},
         {{27}, kOnScreen, -1, -1, "upright on a phone, the ring of foundations reaches past the right edge"},
         {{27}, kClearOfBars, -1, -1, "on a phone on its side a foundation reaches the bar"},
         {{27}, kApart, -1, -1, "on a phone the stock, waste and foundations crowd into each other"},
         {{17, 18}, kApart, -1, -1, "on a phone on its side the columns' fans reach the stock and waste"},
         {{17, 18, 16, 80, 81, 82}, kClearOfBars, -1, -1, "the stock and waste row lies on the bottom bar"},
-        {{6}, kApart, -1, -1, "on a notched phone on its side the columns reach the stock and waste"},
-        {{6}, kClearOfBars, -1, -1, "on a tablet on its side the stock lies on the bar"},
         {{32}, kApart, 1, 4, "upright on the notched phone the reserve's fan reaches the waste"},
-        {{3, 55, 21}, kClearOfBars, -1, -1, "on a phone on its side the dealt columns reach the bar"},
-        {{34, 35},
-         kClearOfBars,
-         2,
-         -1,
-         "on the notched phone on its side the foundation column reaches the bar"},
         {{39}, kClearOfBars, -1, -1, "on a phone on its side the bottom rows lie on the bar"},
         {{39}, kOnScreen, -1, -1, "on a phone on its side the bottom row reaches the bottom edge"},
     };
@@ -223,6 +212,7 @@ class BoardFitsTest : public BoardTestFixture {
     void resetProgramState() override {
         resetBoardProgramState();
         CardGame::resetLandscapeAllowance();  // computed once per device, as at each start
+        Yukon::resetWideScreen();             // likewise
         ImagePicker::setShared(nullptr);
         BlockBackground::resetShared();
     }
