@@ -173,27 +173,7 @@ const std::vector<Allowance>& byDesign() {
 // other, left for later changes. Listed so the guard holds every other game and check; each entry
 // names what it lets off.
 const std::vector<Allowance>& openFaults() {
-    static const std::vector<Allowance> list = {
-        {{44, 45, 46, 47, 49},
-         kOnScreen,
-         -1,
-         -1,
-         "upright, the outer piles and the stock reach past the left edge"},
-        {{44, 45, 46, 47},
-         kClearOfBars,
-         -1,
-         -1,
-         "on a phone on its side the last row of piles reaches the bar"},
-        {{65, 66, 33}, kOnScreen, -1, -1, "upright, the stock or a first column reaches past the edge"},
-        {{27}, kOnScreen, -1, -1, "upright on a phone, the ring of foundations reaches past the right edge"},
-        {{27}, kClearOfBars, -1, -1, "on a phone on its side a foundation reaches the bar"},
-        {{27}, kApart, -1, -1, "on a phone the stock, waste and foundations crowd into each other"},
-        {{17, 18}, kApart, -1, -1, "on a phone on its side the columns' fans reach the stock and waste"},
-        {{17, 18, 16, 80, 81, 82}, kClearOfBars, -1, -1, "the stock and waste row lies on the bottom bar"},
-        {{32}, kApart, 1, 4, "upright on the notched phone the reserve's fan reaches the waste"},
-        {{39}, kClearOfBars, -1, -1, "on a phone on its side the bottom rows lie on the bar"},
-        {{39}, kOnScreen, -1, -1, "on a phone on its side the bottom row reaches the bottom edge"},
-    };
+    static const std::vector<Allowance> list = {};
     return list;
 }
 
