@@ -319,13 +319,17 @@ void TexasHoldEm::orientateGame() {
         // side) the top seats' places would put their status line above the screen's top edge,
         // so a card comes down until it is whole, with 2 points to spare.
         c.y = std::max(c.y, kPlayerCardTop);
-        // Likewise the outer columns on a tablet, whose cards would reach past the screen's sides.
+        // Likewise the outer columns on a tablet, whose cards would reach past the screen's sides;
+        // on the right the second hole card reaches further than the player card (28 points past
+        // the seat's point, then one and a half of its widths), and stays whole with 2 to spare.
+        auto& slots = hole_[static_cast<std::size_t>(seat)];
+        const double holeReach = slots[1] ? 28 + 1.5 * slots[1]->bounds().width() + 2 : 0;
+        const double rightReach = std::max(kPlayerCardSide, holeReach);
         const double x = std::clamp(c.x - 20, kPlayerCardSide,
-                                    std::max(kPlayerCardSide, t->bounds().width() - kPlayerCardSide));
+                                    std::max(kPlayerCardSide, t->bounds().width() - rightReach));
         cardPoint_[static_cast<std::size_t>(seat)] = {x, c.y};
         host.positionUserCard({x, c.y}, udidOfSeat(seat));
         const double y = c.y - (seat == 0 ? 50 : 30);
-        auto& slots = hole_[static_cast<std::size_t>(seat)];
         if (slots[0])
             slots[0]->setPosition({x + 18, y});
         if (slots[1])

@@ -5,6 +5,8 @@
 
 #include "platform/foundation/DeviceProfile.h"
 #include "rules/SolitaireRules.h"
+#include "table/Stack.h"
+#include "table/TableServices.h"
 #include "table/VUZLayer.h"
 
 const char* const ClockRankImages[13] = {
@@ -19,6 +21,22 @@ platform::Point ClockFacePoint(int slot, platform::Point centre, double rx, doub
     float t = static_cast<float>(k * 2 * M_PI / 12);
     return {centre.x + rx * std::sin(static_cast<double>(t)),
             centre.y + ry * std::cos(static_cast<double>(t))};
+}
+
+double ClockFaceFloor() {
+    const auto& device = platform::DeviceProfile::current();
+    const double board = BoardHeight();
+    // On its side the bar is 50 points tall, centred 24 points above the board's foot (at the top
+    // on a phone set so); upright it is 96 tall, centred half a button (22 or 32) above the foot.
+    if (device.isLandscape())
+        return device.isTablet() || !TableServices::get().menuAtTop() ? board - 49 : board;
+    return board - (device.isTablet() ? 80 : 70);
+}
+
+double ClockRingRadius(double w, double h) {
+    // Neighbours stand 30 degrees apart: each pile's inner corners must stay inside its own 15
+    // degrees either side of its radius.
+    return h / 2 + w / (2 * std::tan(M_PI / 12)) + 2;
 }
 
 void RotateHolder(const std::shared_ptr<BitHolder>& holder, double degrees) {
@@ -47,11 +65,22 @@ SolitaireGame::Layout ClockGame::beginClockLayout(double unit) {
 void ClockGame::setUpBoard() {
     double W = table_ ? table_->bounds().width() : 0;
     double H = table_ ? table_->bounds().height() : 0;
-    auto l = beginClockLayout(std::floor(std::max(W, H) / (iOS() + 12)));
+    // The face (outer piles at 0.38 R, their cards reaching h / 2 further) stands between the
+    // table's top and the menu bar. Where it is taller than that room (a phone on its side) it
+    // shrinks to fit, and the cards with it until the 3 and 9 rank piles clear the centre piles.
+    const double floorY = ClockFaceFloor();
+    double R = std::min(W, H);
+    Layout l;
+    for (double e = iOS();; e += 0.25) {
+        l = beginClockLayout(std::floor(std::max(W, H) / (e + 12)));
+        R = std::min(std::min(W, H), (floorY - l.h - 2 * l.g) / 0.76);
+        if (R >= std::min(W, H) || 0.23 * R - l.h / 2 >= l.w + l.g || e >= 12)
+            break;
+    }
     foundations_.clear();
     destination_.clear();
-    platform::Point c{l.W / 2, l.H / 2 - 3 * l.g};
-    double R = std::min(l.W, l.H);
+    const double reach = 0.38 * R + l.h / 2;
+    platform::Point c{l.W / 2, std::max(std::min(l.H / 2 - 3 * l.g, floorY - l.g - reach), l.g + reach)};
 
     deck_ = makeStock(PlayingCard::cardClass(), 1, {c.x - l.w / 2 - l.g, c.y});
     table_->addSublayer(deck_);
@@ -147,14 +176,23 @@ std::shared_ptr<Player> ClockGame::checkForWinner() {
 // ---- German Clock -------------------------------------------------------------------------------
 
 void GermanClock::setUpBoard() {
-    double L = iOS();
-    auto l = beginLayout(L + 10, L);
+    // The clock's radius follows the height on a table on its side; upright the width is the
+    // shorter side and sets it, as for Clock Patience, so the 3 and 9 stay on the table. The face
+    // stands between the table's top and the menu bar: where that room is short (a phone on its
+    // side) the radius keeps to it, and the cards shrink until neighbouring hours stay apart.
+    const double floorY = ClockFaceFloor();
+    Layout l;
+    double radius = 0;
+    for (double e = iOS();; e += 0.25) {
+        l = beginLayout(e + 10, e);
+        radius = std::min(0.35 * std::min(l.W, l.H), (floorY - l.h) / 2 - l.g);
+        if (radius >= ClockRingRadius(l.w, l.h) || e >= 10)
+            break;
+    }
     foundations_.clear();
     destination_.clear();
-    platform::Point c{l.W / 2, l.H / 2 - 3 * l.g};
-    // The clock's radius follows the height on a table on its side; upright the width is the
-    // shorter side and sets it, as for Clock Patience, so the 3 and 9 stay on the table.
-    const double radius = 0.35 * std::min(l.W, l.H);
+    const double reach = radius + l.h / 2;
+    platform::Point c{l.W / 2, std::max(std::min(l.H / 2 - 3 * l.g, floorY - l.g - reach), l.g + reach)};
 
     deck_ = makeStock(PlayingCard::cardClass(), 1, {c.x - l.w - l.g, c.y});
     table_->addSublayer(deck_);

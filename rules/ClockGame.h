@@ -16,6 +16,12 @@
 platform::Point ClockFacePoint(int slot, platform::Point centre, double rx, double ry, int* step = nullptr);
 // Turns a holder about its centre ("transform.rotation").
 void RotateHolder(const std::shared_ptr<BitHolder>& holder, double degrees);
+// The lowest y of the table that a clock face may reach: the board's height less the part of the
+// menu bar lying over its foot (nothing while a phone on its side keeps its bar at the top).
+double ClockFaceFloor();
+// The least radius of a ring of twelve piles, each turned along its radius, at which neighbouring
+// piles of cards w x h stay apart (with a point or two to spare for rounding).
+double ClockRingRadius(double w, double h);
 // The empty rank-pile images, indexed by rank - 1.
 extern const char* const ClockRankImages[13];
 

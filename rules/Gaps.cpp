@@ -9,7 +9,12 @@
 void Gaps::setUpBoard() {
     auto l = beginLayout(13, 0);
     const double a = l.a;
-    double y = l.W < l.H ? std::floor(l.BH - 1.2 * l.h) : std::floor(l.BH - l.h);
+    // On its side the stock stands at the foot of the board, under the grid's first column, and
+    // hides when it meets the bottom row. Upright the board's foot lies under the menu bar, so
+    // the stock takes the place of a fifth row beneath the grid.
+    const double rowTop = std::floor(l.BH - l.H + l.h / 2 + (a - l.w));
+    const double rowPitch = l.h + (a - l.w);
+    double y = l.W < l.H ? rowTop + 4 * rowPitch : std::floor(l.BH - l.h);
     deck_ = makeStock(PlayingCard::cardClass(), 1, {std::floor((a - l.w) + l.w / 2), y});
     deck_->flip();
     setHolderImage(deck_, "felt_2.png");
@@ -22,9 +27,7 @@ void Gaps::setUpBoard() {
 
     for (int i = 0; i < 52; ++i) {
         int r = i / 13, c = i % 13;
-        auto place = makeDeckAt(
-            {std::floor(a / 2) + c * a, std::floor(l.BH - l.H + l.h / 2 + (a - l.w)) + r * (l.h + (a - l.w))},
-            HolderTagTableau);
+        auto place = makeDeckAt({std::floor(a / 2) + c * a, rowTop + r * rowPitch}, HolderTagTableau);
         if (c == 0)
             setHolderImage(place, "felt_2.png");
         if (auto card = deck_->removeTopCard()) {

@@ -21,10 +21,48 @@ int GrandfatherClock::startSerial(int slot) {
 void GrandfatherClock::setUpBoard() {
     double L = iOS();
     bool tablet = platform::DeviceProfile::current().isTablet();
-    auto l = beginLayout(L + (tablet ? 13 : 12), L);
-    const double u = l.a;
+    const double columns = tablet ? 13 : 12;
+    auto l = beginLayout(L + columns, L);
     foundations_.clear();
     columns_.clear();
+    const bool upright = l.H > l.W;
+    const double floorY = ClockFaceFloor();
+
+    // The columns, bottom left of the right part of the table; upright, the table is too narrow for
+    // a clock beside them, so they are centred and the clock stands above them.
+    double u = 0, height = 0, step = 0, y = 0, x0 = 0;
+    platform::Point centre;
+    double rx = 0, ry = 0;
+    auto plan = [&] {
+        u = l.a;
+        double h0 = tablet ? 2.6 * l.h : 2 * l.h;
+        double xp = tablet ? std::floor(0.705 * l.W - 4 * l.w) : std::floor(0.7 * l.W - 4 * l.w);
+        height = h0 - 5 * l.g;
+        step = std::floor((height - l.h) / 2);
+        // On a short table (a phone on its side) the columns would start above its top edge: they
+        // come down onto the table.
+        y = std::max(std::floor(l.BH - 4 * l.h - height), l.g);
+        x0 = upright ? std::floor((l.W - 8 * u + l.g) / 2) : xp - 3 * l.g;
+        if (upright) {
+            // A circle as wide as the table allows, centred in the room above the columns.
+            rx = ry = std::floor(std::min(l.W / 2 - l.h / 2 - l.g, (y - 2 * l.g - l.h) / 2));
+            centre = {l.W / 2, std::floor(y / 2)};
+            return true;
+        }
+        // On its side the clock stands in the left part of the table: a circle wide enough for
+        // its hours to stay apart, between the table's top and the menu bar, and the columns
+        // begin to its right.
+        rx = ry = std::max(0.2 * l.H, ClockRingRadius(l.w, l.h));
+        const double reach = rx + l.h / 2;
+        centre = {std::max(0.2 * l.W, reach + l.g),
+                  std::max(std::min(0.5 * l.H, floorY - l.g - reach), l.g + reach)};
+        x0 = std::max(x0, centre.x + reach + l.g);
+        return 2 * (reach + l.g) <= floorY && x0 + 7 * u + l.w <= l.W;
+    };
+    // Where the clock and the columns do not fit side by side, the cards shrink as the landscape
+    // allowance shrinks them.
+    for (double e = L; !plan() && e < columns; e += 0.25)
+        l = beginLayout(e + 0.25 + columns, e + 0.25);
 
     // The dealing deck and the holding pile are holders (they keep their numbers in the
     // board-state string) but never lie on the table.
@@ -32,26 +70,6 @@ void GrandfatherClock::setUpBoard() {
     deck->shuffle();
     deck->faceUp();
 
-    // The columns, bottom left of the right part of the table; upright, the table is too narrow for
-    // a clock beside them, so they are centred and the clock stands above them.
-    const bool upright = l.H > l.W;
-    double h0 = tablet ? 2.6 * l.h : 2 * l.h;
-    double xp = tablet ? std::floor(0.705 * l.W - 4 * l.w) : std::floor(0.7 * l.W - 4 * l.w);
-    double height = h0 - 5 * l.g;
-    double step = std::floor((height - l.h) / 2);
-    // On a short table (a phone on its side) the columns would start above its top edge: they
-    // come down onto the table.
-    double y = std::max(std::floor(l.BH - 4 * l.h - height), l.g);
-    double x0 = upright ? std::floor((l.W - 8 * u + l.g) / 2) : xp - 3 * l.g;
-
-    // The clock face: in the left part of the table on its side; upright, a circle as wide as the
-    // table allows, centred in the room above the columns.
-    platform::Point centre{0.2 * l.W, 0.5 * l.H};
-    double rx = 0.2 * l.H, ry = 0.23 * l.H;
-    if (upright) {
-        rx = ry = std::floor(std::min(l.W / 2 - l.h / 2 - l.g, (y - 2 * l.g - l.h) / 2));
-        centre = {l.W / 2, std::floor(y / 2)};
-    }
     for (int i = 0; i < 12; ++i) {
         int k = 0;
         auto pile = makeDeckAt(ClockFacePoint(i, centre, rx, ry, &k), HolderTagFoundation);

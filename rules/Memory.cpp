@@ -17,7 +17,12 @@ void Memory::setUpBoard() {
     }
     deck_->shuffle();
     deck_->flip();
-    double y = l.W < l.H ? std::floor(l.BH - 1.2 * l.h) : std::floor(l.BH - l.h);
+    // On its side the stock stands at the foot of the board, under the grid's first column, and
+    // hides when it meets the bottom row. Upright the board's foot lies under the menu bar, so
+    // the stock takes the place of a fifth row beneath the grid.
+    const double rowTop = std::floor(l.BH - l.H + l.h / 2 + (a - l.w));
+    const double rowPitch = l.h + (a - l.w);
+    double y = l.W < l.H ? rowTop + 4 * rowPitch : std::floor(l.BH - l.h);
     deck_->setPosition({std::floor((a - l.w) + l.w / 2), y});
     setHolderImage(deck_, "felt_02.png");
     deck_->setBackgroundColor(SharedQuarterBlackColor());
@@ -26,9 +31,7 @@ void Memory::setUpBoard() {
 
     for (int i = 0; i < 52; ++i) {
         int r = i / 13, c = i % 13;
-        auto place = makeDeckAt(
-            {std::floor(a / 2) + c * a, std::floor(l.BH - l.H + l.h / 2 + (a - l.w)) + r * (l.h + (a - l.w))},
-            HolderTagTableau);
+        auto place = makeDeckAt({std::floor(a / 2) + c * a, rowTop + r * rowPitch}, HolderTagTableau);
         setHolderImage(place, "felt_02.png");
         if (auto card = deck_->removeTopCard()) {
             card->setFaceUp(false);

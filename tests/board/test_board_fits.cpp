@@ -173,21 +173,7 @@ const std::vector<Allowance>& byDesign() {
 // other, left for later changes. Listed so the guard holds every other game and check; each entry
 // names what it lets off.
 const std::vector<Allowance>& openFaults() {
-    static const std::vector<Allowance> list = {
-        {{19, 20, 69}, kClearOfBars, -1, -1, "upright, the bottom row of places lies on the bottom bar"},
-        {{26, 24}, kClearOfBars, -1, -1, "on a phone on its side the six o'clock pile lies on the bar"},
-        {{24}, kOnScreen, -1, -1, "on a phone on its side the twelve o'clock pile reaches the top edge"},
-        {{25},
-         kApart,
-         2,
-         2,
-         "on its side the clock ring is too small for its cards, so neighbouring hours touch"},
-        {{71, 72},
-         kOnScreen,
-         9,
-         -1,
-         "on a tablet on its side an outer seat's second hole card reaches the right edge"},
-    };
+    static const std::vector<Allowance> list = {};
     return list;
 }
 

@@ -1,5 +1,7 @@
 // Gaps and Montana (the gap rule, the move and completion scores, redeals and the menu
 // button), Accordion (the one-or-three rule and closing up) and Memory on the virtual clock.
+#include <cmath>
+
 #include "rules/Accordian.h"
 #include "rules/Gaps.h"
 #include "rules/Memory.h"
@@ -137,6 +139,25 @@ int pile(int i) {
 }
 class AccordionTest : public ShippedLevelsTest {};
 }  // namespace
+
+// Upright the board's foot lies under the menu bar: the stock stands in a fifth row, under the
+// first column a row's pitch below the bottom row, and stays shown. (Gaps: stock 0, row 3 starts
+// at holder 41; Memory: stock 0, row 3 starts at holder 40.)
+TEST_F(GapsTest, UprightTheStockStandsInAFifthRowBelowTheGrid) {
+    struct Case {
+        const char* game;
+        int bottomRowFirst;
+    } cases[] = {{"Gaps", place(3, 0)}, {"Memory", 1 + 39}};
+    SetBoardHeight(1024);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.game);
+        start(c.game, 5, 768, 1024);
+        const auto stock = holder(0), first = holder(c.bottomRowFirst), above = holder(c.bottomRowFirst - 13);
+        EXPECT_FALSE(stock->isHidden());
+        EXPECT_LT(std::abs(stock->position().x - first->position().x), stock->bounds().width() / 2);
+        EXPECT_EQ(stock->position().y - first->position().y, first->position().y - above->position().y);
+    }
+}
 
 TEST_F(AccordionTest, OneOrThreeBackWithRankOrSuit) {
     struct Case {
