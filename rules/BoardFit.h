@@ -6,8 +6,7 @@
 
 #include <cmath>
 
-#include "platform/foundation/DeviceProfile.h"
-#include "table/TableServices.h"
+#include "rules/SolitaireGame.h"
 #include "table/VUZLayer.h"
 
 // The units of a board `columns` pitches wide across W, by the board set-up's own formula:
@@ -36,13 +35,8 @@ double allowanceThatFits(double W, double columns, double allowance, Fits fits) 
     return e;
 }
 
-// Points of the board's foot the menu bar covers: on its side the 50-point bar lies over the
-// bottom of the board, unless the user put it at the top of a phone's screen; upright the
-// layouts keep their own room for it.
+// Points of the board's foot the menu bar covers on a board on its side (0 upright, where the
+// layouts keep their own room for it): the bar's own rule, as SolitaireGame gives it.
 inline double landscapeBarCover() {
-    if (IsBoardPortrait())
-        return 0;
-    if (!platform::DeviceProfile::current().isTablet() && TableServices::get().menuAtTop())
-        return 0;
-    return 50;
+    return IsBoardPortrait() ? 0 : SolitaireGame::bottomBarCover();
 }

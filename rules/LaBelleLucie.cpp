@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/DeviceProfile.h"
+#include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 #include "table/TableServices.h"
 #include "table/VUZLayer.h"
@@ -47,13 +48,12 @@ void LaBelleLucie::setUpBoard() {
         fanPitch = std::floor((W - 2 * x0 + 0.1 * u) / 5);
         fanWidth = fanPitch - 0.1 * u;
     }
-    // On its side the menu bar lies over the bottom 50 points of the board (unless it stands at
-    // the top): the rows close up until the last one ends above the bar.
-    constexpr double kBarCover = 50;
+    // On its side the menu bar lies over the board's foot (unless it stands at the top): the rows
+    // close up until the last one ends above the bar.
     const int rows = (foundationCount() + 4) / 5;
     double rowPitch = 1.2 * ch;
-    if (rows > 1 && platform::DeviceProfile::current().isLandscape() && !TableServices::get().menuAtTop())
-        rowPitch = std::min(rowPitch, std::floor((l.BH - kBarCover - ch - F) / (rows - 1)));
+    if (const double cover = landscapeBarCover(); rows > 1 && cover > 0)
+        rowPitch = std::min(rowPitch, std::floor((l.BH - cover - ch - F) / (rows - 1)));
     double fanStep = std::floor((fanWidth - cw) / 5);
     bool kingSlots = kingFillsEmptyFan();
     for (int k = 0; k < foundationCount(); ++k) {

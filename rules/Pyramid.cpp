@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 
 namespace {
@@ -18,14 +19,9 @@ int pyramidRowOf(int slot) {
 
 double PyramidAllowance(double W, double H, double columns, double allowance, int rows) {
     const double room = H - SolitaireGame::bottomBarCover();
-    double e = allowance;
-    for (; e < columns; e += 0.25) {
-        const double a = std::floor(W / (columns + e));
-        const double w = RoundHalfAway(0.9 * a), h = RoundHalfAway(1.5 * w);
-        if ((a - w) + (1 + 0.45 * (rows - 1)) * h <= room)
-            break;
-    }
-    return e;
+    return allowanceThatFits(W, columns, allowance, [&](const BoardUnits& b, double) {
+        return b.g + (1 + 0.45 * (rows - 1)) * b.h <= room;
+    });
 }
 
 void Pyramid::setUpBoard() {

@@ -169,20 +169,11 @@ const std::vector<Allowance>& byDesign() {
     return list;
 }
 
-// Layouts of the games' own rules that still leave the screen, run under a bar or cover each
-// other, left for later changes. Listed so the guard holds every other game and check; each entry
-// names what it lets off.
-const std::vector<Allowance>& openFaults() {
-    static const std::vector<Allowance> list = {};
-    return list;
-}
-
 bool allowed(int number, Check check, int tag, int otherTag = -1) {
-    for (const auto* list : {&byDesign(), &openFaults()})
-        for (const Allowance& a : *list)
-            if (a.check == check && (a.games.empty() || std::count(a.games.begin(), a.games.end(), number)) &&
-                tagsMatch(a, tag, otherTag))
-                return true;
+    for (const Allowance& a : byDesign())
+        if (a.check == check && (a.games.empty() || std::count(a.games.begin(), a.games.end(), number)) &&
+            tagsMatch(a, tag, otherTag))
+            return true;
     return false;
 }
 
