@@ -1,5 +1,6 @@
 #include "rules/CaptiveQueens.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "rules/ClockGame.h"
@@ -7,12 +8,32 @@
 #include "table/VUZLayer.h"
 
 void CaptiveQueens::setUpBoard() {
+    // The ring of foundations has a radius of a third of the board's shorter side: its height on
+    // a board on its side, as designed, and its width upright, where a third of the height would
+    // run past the sides. Where that ring is too small for the queens' block inside it, or too
+    // tall for the room above the menu bar, the cards narrow as the landscape allowance narrows
+    // them. The block reaches cw + g across and ch + g down from the centre; the upright piles
+    // above and below it, and the turned ones on the diagonals (apart from it along the diagonal
+    // or across), keep half a gap from it.
+    const double W = table_ ? table_->bounds().width() : 0, H = table_ ? table_->bounds().height() : 0;
+    const double r = 0.33 * std::min(W, H);
+    const double room = BoardHeight() - bottomBarCover();
     double L = iOS();
+    for (; L < 20; L += 0.25) {
+        const double u = std::floor(W / (L + 10)), cw = RoundHalfAway(0.9 * u), ch = RoundHalfAway(1.5 * cw);
+        const double g = u - cw;
+        const double diagonal =
+            std::min(ch / 2 + (cw + ch + 2 * g) / std::sqrt(2.0), std::sqrt(2.0) * (cw + g) + (cw + ch) / 2);
+        if (r >= std::max(1.5 * ch + g, diagonal) + g / 2 && 2 * r + ch <= room)
+            break;
+    }
     auto l = beginLayout(L + 10, L);
     foundations_.clear();
     queens_.clear();
+    // The ring's centre moves, where it must, so the ring lies between the top and the bar.
     platform::Point c{0.5 * l.W, 0.5 * l.H - 3 * l.g};
-    double rowY = 0.8 * l.H - 3 * l.g;
+    c.y = std::max(r + l.h / 2, std::min(c.y, room - r - l.h / 2));
+    double rowY = clearOfBar(0.8 * l.H - 3 * l.g, l.h);
 
     deck_ = makeStock(PlayingCard::cardClass(), 1, {0.1 * l.W - l.w / 2 - l.g, rowY});
     table_->addSublayer(deck_);
@@ -24,7 +45,6 @@ void CaptiveQueens::setUpBoard() {
     for (int i = 0; i < 8; ++i) {
         // Slot 0 straight below the centre, then round through the right-hand side.
         float t = static_cast<float>(i * 2 * M_PI / 8);
-        double r = 0.33 * l.H;
         auto f = makeDeckAt(
             {c.x + r * std::sin(static_cast<double>(t)), c.y + r * std::cos(static_cast<double>(t))},
             HolderTagFoundation);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 #include "table/VUZLayer.h"
 
@@ -11,7 +12,19 @@ constexpr size_t kAlternatePiles = 4;
 }
 
 void DemonsAndThieves::setUpBoard() {
-    double e = iOS();
+    // The stock and eight foundations stand a card wider than the piles below, too wide for
+    // some upright screens: the allowance grows, as on a screen on its side, until they fit.
+    const double W = table_ ? table_->bounds().width() : 0;
+    const double e = allowanceThatFits(W, 10, iOS(), [&](const BoardUnits& b, double m) {
+        const double rowLeft = std::floor(b.g / 2) + m * b.w / 2,
+                     rowRight = rowLeft + b.w + 2 * b.g + 9 * b.a;
+        const double pileLeft = 2 * b.g + b.a + std::floor(b.g / 2) + m * b.w / 2;
+        const double pileRight = pileLeft + 8 * b.a + b.w;
+        // The reserve hangs under the stock, unmirrored.
+        const double left = std::min({righty() ? W - rowRight : rowLeft, rowLeft, pileLeft});
+        const double right = std::max(righty() ? W - rowLeft : rowRight, pileRight);
+        return right - left <= W;
+    });
     auto l = beginLayout(e + 10, e);
     aces_.clear();
     foundations_.clear();

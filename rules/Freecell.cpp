@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/DeviceProfile.h"
+#include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 
 bool Freecell::isEightOff() const {
@@ -19,6 +21,7 @@ void Freecell::setUpBoard() {
     std::vector<int> perColumn;
     int dealtToCells = 0;
     double divisor = 9;
+    double barCover = 0;  // the board's foot the columns leave to the menu bar
     if (isPenguin()) {
         numCells_ = 7;
         numFoundations_ = 7;
@@ -40,7 +43,14 @@ void Freecell::setUpBoard() {
         numCells_ = 4;
         numFoundations_ = 8;
         perColumn = {7, 7, 7, 7, 6, 6, 6, 6};
-        e = 0;
+        // On a phone on its side the menu bar covers the board's foot, and the phone fans the
+        // columns twice as wide: there the cards take the family's landscape allowance and the
+        // columns end above the bar, so a dealt column of seven stays readable and clear of it.
+        // Elsewhere full-size cards, with no allowance.
+        barCover = platform::DeviceProfile::current().isTablet() ? 0 : landscapeBarCover();
+        if (barCover == 0)
+            e = 0;
+        divisor = 9 + e;
     }
     auto l = beginLayout(divisor, e);
     const double P = l.a;
@@ -84,8 +94,8 @@ void Freecell::setUpBoard() {
         fx += (isSeahaven() && i == 1) ? 7 * P : P;
     }
 
-    double v = l.H - l.h - 4 * l.g;
-    double y = std::floor(l.BH - l.g - v);
+    double v = l.H - l.h - 4 * l.g - barCover;
+    double y = std::floor(l.BH - barCover - l.g - v);
     double cx = std::floor(l.g / 2);
     if (isSeahaven())
         cx = l.W / 2 - 5 * P + l.g / 2;

@@ -1,8 +1,10 @@
 #include "rules/Golf.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/DeviceProfile.h"
+#include "rules/Pyramid.h"
 #include "rules/SolitaireRules.h"
 
 // ---- Golf and Golf Around Corner -------------------------------------------------------------
@@ -16,6 +18,7 @@ void Golf::setUpBoard() {
         y0 = IsBoardPortrait() ? std::floor(y - static_cast<float>(l.h))
                                : std::floor(y - 0.05f * static_cast<float>(l.h));
     }
+    y0 = clearOfBar(y0, l.h);
     deck_ = makeStock(PlayingCard::cardClass(), 1, {std::floor(l.W / 2) - l.w / 2, y0});
     table_->addSublayer(deck_);
     setHolderImage(deck_, "felt_0.png");
@@ -24,6 +27,15 @@ void Golf::setUpBoard() {
     double u = l.H - 1.5 * l.h - (a - l.w);
     double v = std::min(std::floor((u - l.h) / 6), 0.4 * l.h);
     double y1 = std::floor(l.BH - (1.5 * l.h + u));
+    // A phone fans a column twice as wide as asked unless that passes a third of a card
+    // (Stack); on a board on its side five cards so fanned would reach the stock row, so the
+    // step narrows until they end half a gap above it.
+    if (!platform::DeviceProfile::current().isTablet()) {
+        const double cardH = Card::cardSize().height;
+        const double room = (y0 - l.h / 2 - l.g / 2) - y1 - cardH;
+        if (2 * v <= 0.333 * cardH && 8 * v > room)
+            v = std::max(1.0, std::floor(room / 8));
+    }
     columns_.clear();
     for (int i = 0; i < 7; ++i) {
         auto column = makePile({std::floor((a - l.w) / 2) + i * a, y1, l.w, u}, v, HolderTagTableau, false);
@@ -156,6 +168,7 @@ void TriPeaks::setUpBoard() {
     double y0 = std::floor(l.BH - 1.1 * l.h);
     if (IsBoardPortrait())
         y0 -= l.h;
+    y0 = clearOfBar(y0, l.h);
     makeStockAndPile(std::floor(l.W / 2) - l.w / 2, std::floor(l.W / 2) - l.w / 2 + a, y0);
     pyramid_.clear();
     // Running position numbers skipped in the first two rows (the gaps between the peaks).
@@ -190,7 +203,9 @@ std::pair<int, int> TriPeaks::coveringSlots(int slot) const {
 }
 
 void PyramidGolf::setUpBoard() {
-    double e = iOS();
+    // Like Pyramid's: the columns narrow until the bottom row ends above the menu bar.
+    double e =
+        table_ ? PyramidAllowance(table_->bounds().width(), table_->bounds().height(), 8, iOS(), 7) : iOS();
     auto l = beginLayout(8 + e, e);
     const double a = l.a;
     double y0 = std::floor(l.BH - l.H + l.h / 2 + (a - l.w));

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/DeviceProfile.h"
 #include "rules/SolitaireRules.h"
+#include "table/TableServices.h"
 #include "table/VUZLayer.h"
 
 namespace {
 constexpr int kRestartMenuTag = 5;
-}
+}  // namespace
 
 void LaBelleLucie::setUpBoard() {
     double e = iOS();
@@ -36,14 +38,30 @@ void LaBelleLucie::setUpBoard() {
     }
 
     double F = std::floor(l.BH - (ch + std::floor(H - 2 * ch - 4 * g)));
-    double fanStep = std::floor((2.4 * u - cw) / 5);
+    // Five fans to a row, 2.5 columns apart and 2.4 wide, need 12.4 columns past their margin of
+    // three gaps: more than an upright table's 12. There the fans close up, a tenth of a column
+    // still between them, until the row ends that margin short of the right edge.
+    const double x0 = std::floor(3 * g);
+    double fanPitch = 2.5 * u, fanWidth = 2.4 * u;
+    if (x0 + 4 * fanPitch + fanWidth > W - x0) {
+        fanPitch = std::floor((W - 2 * x0 + 0.1 * u) / 5);
+        fanWidth = fanPitch - 0.1 * u;
+    }
+    // On its side the menu bar lies over the bottom 50 points of the board (unless it stands at
+    // the top): the rows close up until the last one ends above the bar.
+    constexpr double kBarCover = 50;
+    const int rows = (foundationCount() + 4) / 5;
+    double rowPitch = 1.2 * ch;
+    if (rows > 1 && platform::DeviceProfile::current().isLandscape() && !TableServices::get().menuAtTop())
+        rowPitch = std::min(rowPitch, std::floor((l.BH - kBarCover - ch - F) / (rows - 1)));
+    double fanStep = std::floor((fanWidth - cw) / 5);
     bool kingSlots = kingFillsEmptyFan();
     for (int k = 0; k < foundationCount(); ++k) {
         int r = k / 5, c = k % 5;
-        double x = std::floor(3 * g) + c * 2.5 * u;
-        double y = F + r * 1.2 * ch;
+        double x = x0 + c * fanPitch;
+        double y = F + r * rowPitch;
         auto fan = Stack::make({cw / 2, ch / 2}, {fanStep, 0});
-        fan->setFrame({x, y, 2.4 * u, ch});
+        fan->setFrame({x, y, fanWidth, ch});
         fan->setBackgroundColor(std::nullopt);
         fan->setDragAsStacks(false);
         fan->setUpsideDown(false);

@@ -1,5 +1,6 @@
 #include "rules/Osmosis.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "rules/SolitaireRules.h"
@@ -15,27 +16,39 @@ void Osmosis::setUpBoard() {
 
     // This game sizes its cards from the row height, not from a column pitch.
     double b = std::floor(H / 5);
-    double ch = RoundHalfAway((IsBoardPortrait() ? 0.6 : 0.9) * b);
+    // rowCard, the card height the row height gives, places the rows.
+    const double rowCard = RoundHalfAway((IsBoardPortrait() ? 0.6 : 0.9) * b);
+    double ch = rowCard;
     double cw = RoundHalfAway(0.666 * ch);
+    double m = std::floor(W / 10);
+    // On a tall narrow table (an upright phone) that card grows well wider than a column: the
+    // waste then runs into the reserves and the rows off the table. The card is kept to one and
+    // a quarter columns there, its height following; the rows keep their places.
+    if (cw > std::floor(1.25 * m)) {
+        cw = std::floor(1.25 * m);
+        ch = RoundHalfAway(cw / 0.666);
+    }
     layout_.w = cw;
     layout_.h = ch;
     layoutCardSize_ = {cw, ch};
     Card::setCardSize({cw, ch});
 
-    double m = std::floor(W / 10);
     double g = m - cw;
     layout_.a = m;
     layout_.g = g;
     double t = cw / 2 + std::floor(g / 2);
-    double y0 = std::floor(l.BH - (H / 2 - 1.5 * ch));
+    double y0 = std::floor(l.BH - (H / 2 - 1.5 * rowCard));
 
     double stockX = n == 1 ? m + t : t;
     deck_ = makeStock(PlayingCard::cardClass(), 1, {mirrored(stockX), y0 - 3 * b});
     table_->addSublayer(deck_);
 
     double wasteX = mirrored(stockX);
+    // Its cards fan a quarter card past its right edge; right-handed, it moves left by three gaps
+    // to keep them on the table, and by that quarter card at least where the card is wider than
+    // a column (the gap is then small or negative, and three gaps would move it off the table).
     if (righty() && n > 1)
-        wasteX -= 3 * g;
+        wasteX -= std::max(3 * g, cw / 4);
     sink_ = makeWaste({wasteX, y0 - 2 * b}, n > 1);
 
     for (int i = 0; i < 4; ++i) {
@@ -59,7 +72,7 @@ void Osmosis::setUpBoard() {
         double x = std::floor(0.43333 * W);
         if (righty())
             x = W - x - r;
-        row->setFrame({x, std::floor(l.BH - H / 2 + ch) - i * b, r, ch});
+        row->setFrame({x, std::floor(l.BH - H / 2 + 1.5 * rowCard - ch / 2) - i * b, r, ch});
         row->setBackgroundColor(SharedSlotColor());
         row->setDragAsStacks(true);
         row->setShrinkFaceup(true);

@@ -2,14 +2,9 @@
 
 #include <cmath>
 
-#include "platform/foundation/DeviceProfile.h"
 #include "rules/SolitaireRules.h"
-#include "table/TableServices.h"
 
 namespace {
-// Points of the board's bottom the menu bar covers on a table on its side.
-constexpr double kLandscapeBarCover = 50;
-
 // The row of a pyramid slot (slots numbered row by row from the apex).
 int pyramidRowOf(int slot) {
     int row = 0;
@@ -21,20 +16,23 @@ int pyramidRowOf(int slot) {
 }
 }  // namespace
 
-void Pyramid::setUpBoard() {
-    double e = iOS();
-    // On its side the menu bar lies over the bottom of the board (unless it stands at the top):
-    // the columns narrow, as the landscape allowance narrows them, until the pyramid's bottom
-    // row, where play starts, ends above the bar.
-    if (table_ && platform::DeviceProfile::current().isLandscape() && !TableServices::get().menuAtTop()) {
-        const double W = table_->bounds().width(), H = table_->bounds().height();
-        for (; e < 7; e += 0.25) {
-            const double a = std::floor(W / (7 + e));
-            const double w = RoundHalfAway(0.9 * a), h = RoundHalfAway(1.5 * w);
-            if ((a - w) + 3.25 * h <= H - kLandscapeBarCover)
-                break;
-        }
+double PyramidAllowance(double W, double H, double columns, double allowance, int rows) {
+    const double room = H - SolitaireGame::bottomBarCover();
+    double e = allowance;
+    for (; e < columns; e += 0.25) {
+        const double a = std::floor(W / (columns + e));
+        const double w = RoundHalfAway(0.9 * a), h = RoundHalfAway(1.5 * w);
+        if ((a - w) + (1 + 0.45 * (rows - 1)) * h <= room)
+            break;
     }
+    return e;
+}
+
+void Pyramid::setUpBoard() {
+    // Where the menu bar would lie over the bottom row, where play starts, the columns narrow
+    // as the landscape allowance narrows them until the rows end above the bar.
+    double e =
+        table_ ? PyramidAllowance(table_->bounds().width(), table_->bounds().height(), 7, iOS(), 6) : iOS();
     auto l = beginLayout(7 + e, e);
     const double a = l.a;
     double y0 = std::floor(l.BH - l.H + l.h / 2 + (a - l.w));

@@ -8,6 +8,12 @@
 
 #include "rules/SolitaireGame.h"
 
+// The allowance, in card columns added to `columns`, that lets a pyramid of `rows` rows (each
+// 0.45 of a card below the last, the top row one gap below the board's top) end above the
+// menu bar: from `allowance` it grows by quarter columns until the rows fit. W and H are the
+// table's bounds. Pyramid and Pyramid Golf size their cards by it.
+double PyramidAllowance(double W, double H, double columns, double allowance, int rows);
+
 class Pyramid : public SolitaireGame {
   public:
     static constexpr int kSlots = 21;

@@ -1,21 +1,40 @@
 #include "rules/RedAndBlack.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/DeviceProfile.h"
+#include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 #include "table/VUZLayer.h"
 
 void RedAndBlack::setUpBoard() {
-    auto l = beginLayout(9, 0);
+    // On its side the menu bar covers the board's foot: the stock and waste rise until they
+    // end above it, and the columns narrow, as a landscape allowance narrows them, until the
+    // dealt piles end above the stock.
+    const double cover = landscapeBarCover();
+    auto stockCentreY = [&](double BH, double h) {
+        const double y0 = std::floor(BH - 0.75 * h);
+        const double y = IsBoardPortrait()                               ? y0 - h
+                         : platform::DeviceProfile::current().isTablet() ? y0
+                                                                         : y0 - 0.25 * h;
+        return cover > 0 ? std::min(y, std::floor(BH - cover - h / 2)) : y;
+    };
+    double e = 0;
+    if (table_) {
+        const double H = table_->bounds().height(), BH = BoardHeight();
+        e = allowanceThatFits(table_->bounds().width(), 9, 0, [&](const BoardUnits& b, double) {
+            const double S = H - 1.5 * b.h - 6 * b.g;
+            const double pileEnd = std::floor(BH - (0.75 * b.h + S)) + b.h;
+            return pileEnd <= stockCentreY(BH, b.h) - b.h / 2;
+        });
+    }
+    auto l = beginLayout(9 + e, e);
     const double P = l.a;
     aces_.clear();
     foundations_.clear();
 
-    double y0 = std::floor(l.BH - 0.75 * l.h);
-    double stockY = IsBoardPortrait()                               ? y0 - l.h
-                    : platform::DeviceProfile::current().isTablet() ? y0
-                                                                    : y0 - 0.25 * l.h;
+    double stockY = stockCentreY(l.BH, l.h);
     double stockX = std::floor(l.W / 2 - l.w / 2);
     // Stock and waste go on the table last, so they lie above everything else.
     deck_ = makeStock(PlayingCard::cardClass(), 2, {stockX, stockY});

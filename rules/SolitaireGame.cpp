@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/foundation/DeviceProfile.h"
+#include "table/TableServices.h"
 #include "table/VUZLayer.h"
 
 const char* const RankFeltImages[14] = {"felt_a.png",  "felt_a.png", "felt_2.png", "felt_3.png", "felt_4.png",
@@ -81,6 +83,13 @@ bool SolitaireGame::turnUpTop(const std::shared_ptr<Stack>& stack) {
         return false;
     card->setFaceUpPretty(true);
     return true;
+}
+
+double SolitaireGame::bottomBarCover() {
+    const bool tablet = platform::DeviceProfile::current().isTablet();
+    if (IsBoardPortrait())
+        return tablet ? 80 : 70;
+    return !tablet && TableServices::get().menuAtTop() ? 0 : 50;
 }
 
 SolitaireGame::Layout SolitaireGame::beginLayout(double columns, double allowance) {

@@ -5,6 +5,8 @@
 // Built on the card table engine (table/). Main thread only.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +27,10 @@ class SolitaireGame : public CardGame {
   public:
     void init() override;
 
+    // Points of the board's bottom that the table's menu bar lies over: its backing strip is 96
+    // high and centred half a button above the bottom upright (80 on a tablet, 70 on a phone),
+    // 50 high on a board on its side, and on a phone's side it may stand at the top instead.
+    static double bottomBarCover();
     // The card size the last board set-up computed (before the card class evens it out).
     platform::Size layoutCardSize() const { return layoutCardSize_; }
     // The image name last given to the stock (redeal felt); empty when none was set.
@@ -63,6 +69,11 @@ class SolitaireGame : public CardGame {
     // sets the class-wide card size. e is the landscape allowance (the caller adds it to columns).
     Layout beginLayout(double columns, double allowance);
     double mirrored(double x) const { return righty() ? layout_.W - x : x; }
+    // A row of cards h high centred at y, moved up as far as it must go to end above the menu
+    // bar at the bottom of the board.
+    static double clearOfBar(double y, double h) {
+        return std::min(y, std::floor(BoardHeight() - bottomBarCover() - h / 2));
+    }
 
     std::shared_ptr<Deck> makeStock(const CardClass& cardClass, int packs, platform::Point centre);
     std::shared_ptr<Deck> makeDeckAt(platform::Point centre, std::int64_t tag);

@@ -50,18 +50,72 @@ void SolitaireMinute::resetClockTicks() {
     gClockTicks = 0;
 }
 
+namespace {
+// Where a level piece centred at `centre` of the level's design space lies on a table W by H.
+platform::Point pieceAt(platform::Point centre, double W, double H) {
+    float sx = static_cast<float>(W / 1024);
+    float x = std::floor(static_cast<float>(centre.x) * sx);
+    float y;
+    if (IsBoardPortrait())
+        y = std::floor(static_cast<float>(centre.y) * static_cast<float>(H / 1378));
+    else
+        y = std::floor(static_cast<float>(centre.y - 96) * static_cast<float>(H / 768));
+    return {x, y};
+}
+}  // namespace
+
 void SolitaireMinute::setUpBoard() {
-    auto l = beginLayout(10, 0);
+    onLevel_ = 1;
+    if (dynamic_cast<SolitaireMinuteProgression*>(this))
+        onLevel_ = std::clamp(LevelServices::get().onLevel(), 1, kMaxLevel);
+    extraKeys_ = onLevel_ > 4;
+    lowerKeys_ = onLevel_ > 9;
+    const int piles = extraKeys_ ? 4 : 3;
+
+    std::string error;
+    std::string name = LevelFile::resourceName(onLevel_);
+    std::optional<LevelFile> level;
+    if (auto path = platform::Paths::shared().existingResource(name, "xml"))
+        level = LevelFile::load(*path, &error);
+    else
+        error = "no such resource";
+    // Only the key list this level draws from must offer three different pieces.
+    if (level && !level->keysFit(lowerKeys_)) {
+        error = "the key list in use has fewer than three pieces";
+        level.reset();
+    }
+
+    // The row of the stock, discard piles and wild card stands on the bottom of the board, above
+    // the menu bar. Where the level's lowest pieces would reach down to it (a phone's board is
+    // wider for its height than the levels' design), the columns narrow as the landscape
+    // allowance narrows them, until the row lies clear below the pieces.
+    const double W = table_ ? table_->bounds().width() : 0, H = table_ ? table_->bounds().height() : 0;
+    auto rowClear = [&](double e) {
+        const double a = std::floor(W / (10 + e)), w = RoundHalfAway(0.9 * a), h = RoundHalfAway(1.5 * w);
+        const double y0 = clearOfBar(std::floor(BoardHeight() - h) - (IsBoardPortrait() ? h : 0), h);
+        const double x0 = std::floor(W / 2) - 1.5 * a;
+        const double left = (onLevel_ > 14 ? x0 - 1.5 * a : x0) - w / 2, right = x0 + piles * a + w / 2;
+        for (const auto& piece : level ? level->pieces : std::vector<LevelPiece>{}) {
+            const auto p = pieceAt(piece.centre(), W, H);
+            const double halfW = (piece.rotated() ? h : w) / 2, halfH = (piece.rotated() ? w : h) / 2;
+            if (p.x + halfW > left && p.x - halfW < right && p.y + halfH > y0 - h / 2)
+                return false;
+        }
+        return true;
+    };
+    double e = 0;
+    while (e < 10 && !rowClear(e))
+        e += 0.25;
+
+    auto l = beginLayout(10 + e, e);
     const double a = l.a;
     double y0 = std::floor(l.BH - l.h);
     if (IsBoardPortrait())
         y0 -= l.h;
+    y0 = clearOfBar(y0, l.h);
     double x0 = std::floor(l.W / 2) - 1.5 * a;
 
     deck_ = Deck::makeWithCards(PlayingCard::cardClass(), 1);
-    onLevel_ = 1;
-    if (dynamic_cast<SolitaireMinuteProgression*>(this))
-        onLevel_ = std::clamp(LevelServices::get().onLevel(), 1, kMaxLevel);
     deck_->shuffle();
     deck_->setPosition({x0, y0});
     setHolderImage(deck_, "felt_0.png");
@@ -69,10 +123,8 @@ void SolitaireMinute::setUpBoard() {
     deck_->setGameTag(99);
     table_->addSublayer(deck_);
 
-    extraKeys_ = onLevel_ > 4;
-    lowerKeys_ = onLevel_ > 9;
     sink_ = {};
-    for (int i = 0; i < (extraKeys_ ? 4 : 3); ++i) {
+    for (int i = 0; i < piles; ++i) {
         auto pile = makeDeckAt({x0 + (i + 1) * a, y0}, HolderTagWaste);
         pile->setGameTag(99);
         setHolderImage(pile, i == 0 ? "felt_02.png" : "lock.png");
@@ -94,31 +146,12 @@ void SolitaireMinute::setUpBoard() {
     rotated_ = {};
     numCards_ = 0;
     levelLoaded_ = false;
-    std::string error;
-    std::string name = LevelFile::resourceName(onLevel_);
-    std::optional<LevelFile> level;
-    if (auto path = platform::Paths::shared().existingResource(name, "xml"))
-        level = LevelFile::load(*path, &error);
-    else
-        error = "no such resource";
-    // Only the key list this level draws from must offer three different pieces.
-    if (level && !level->keysFit(lowerKeys_)) {
-        error = "the key list in use has fewer than three pieces";
-        level.reset();
-    }
     if (level) {
         if (!level->parseError.empty())
             platform::logLine("rules", "Error on XML Parse: %s", level->parseError.c_str());
         for (const auto& piece : level->pieces) {
-            auto centre = piece.centre();
-            float sx = static_cast<float>(l.W / 1024);
-            float x = std::floor(static_cast<float>(centre.x) * sx);
-            float y;
-            if (IsBoardPortrait())
-                y = std::floor(static_cast<float>(centre.y) * static_cast<float>(l.H / 1378));
-            else
-                y = std::floor(static_cast<float>(centre.y - 96) * static_cast<float>(l.H / 768));
-            addPieceAtPosition(piece.number, piece.rotated(), x, y);
+            const auto p = pieceAt(piece.centre(), l.W, l.H);
+            addPieceAtPosition(piece.number, piece.rotated(), p.x, p.y);
         }
         keyHighs_ = level->keyHighs;
         keyDowns_ = level->keyDowns;

@@ -11,7 +11,10 @@ constexpr int kPileCards[10] = {1, 3, 5, 7, 9, 10, 8, 6, 4, 2};
 }
 
 void TexasPatience::setUpBoard() {
-    double e = iOS();
+    // The top row, from the stock's column to the eighth foundation's, spans twelve columns and a
+    // card: upright, where there is no landscape allowance, one column is kept spare so that row
+    // stays on the table.
+    double e = std::max(iOS(), 1.0);
     auto l = beginLayout(e + 12, e);
     aces_.clear();
     foundations_.clear();

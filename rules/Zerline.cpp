@@ -3,12 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rules/BoardFit.h"
 #include "rules/PileCover.h"
 #include "rules/SolitaireRules.h"
 #include "table/VUZLayer.h"
 
 void Zerline::setUpBoard() {
-    double e = iOS();
+    // Stock, waste and eight foundations make a row wider than an upright screen: the
+    // allowance grows, as on a screen on its side, until the row and the piles fit across.
+    const double W = table_ ? table_->bounds().width() : 0;
+    const double e = allowanceThatFits(W, 10, iOS(), [&](const BoardUnits& b, double m) {
+        const double rowLeft = m * b.w / 4, rowRight = b.w + m * b.w / 4 + 9 * b.a + 5.5 * b.g;
+        const double pileLeft = 2 * b.a + 3 * b.g + std::floor(b.g / 2) + m * b.w / 2;
+        const double pileRight = pileLeft + 7 * b.a + b.w;
+        // The reserve cells stand under the stock and the waste, unmirrored.
+        const double left = std::min({righty() ? W - rowRight : rowLeft, rowLeft, pileLeft});
+        const double right = std::max(righty() ? W - rowLeft : rowRight, pileRight);
+        return right - left <= W;
+    });
     auto l = beginLayout(e + 10, e);
     aces_.clear();
     foundations_.clear();

@@ -85,6 +85,18 @@ constexpr double kMaxFinger = 1000;
 constexpr double kMaxGravities = 100;
 constexpr double kMaxPoint = 100000;
 constexpr double kMinWindow = 100, kMaxWindow = 8192;
+// A script makes at most this many events (a drag one a step, typed text one per 31 bytes, as the
+// window queues them): the window queues a whole script before it runs, so a few lines of long
+// drags must not take the machine's memory.
+constexpr long kMaxEvents = 100000;
+
+long eventsOf(const TouchScriptStep& step) {
+    if (step.kind == Kind::Drag)
+        return step.steps + 2L;
+    if (step.kind == Kind::Type)
+        return 1 + static_cast<long>(step.word.size() / 31);
+    return 1;
+}
 
 bool whole(double v, double low, double high) {
     return v >= low && v <= high && v == std::floor(v);
@@ -230,6 +242,7 @@ ParsedTouchScript parseTouchScript(std::string_view script, const TouchScriptHos
     std::istringstream lines{std::string(script)};
     std::string text;
     int number = 0;
+    long events = 0;
     while (std::getline(lines, text)) {
         ++number;
         if (auto hash = text.find('#'); hash != std::string::npos)
@@ -240,6 +253,12 @@ ParsedTouchScript parseTouchScript(std::string_view script, const TouchScriptHos
         if (auto problem = parseLine(text, number, host, step)) {
             parsed.steps.clear();
             parsed.error = TouchScriptError{number, *problem};
+            return parsed;
+        }
+        if (step && (events += eventsOf(*step)) > kMaxEvents) {
+            parsed.steps.clear();
+            parsed.error =
+                TouchScriptError{number, "a script makes at most 100000 events (a drag one a step)"};
             return parsed;
         }
         if (step)

@@ -9,7 +9,8 @@
 //   type TEXT (the rest of the line after one space)    key return|backspace|escape|f2|f3
 //   resize W H (window points, 100 to 8192)   window focus-lost|focus-gained|minimize|restore|close
 // N names a finger within the script; '#' starts a comment. Numbers are plain decimals ("-12.5";
-// no exponent, hex or sign '+'), points within +-100000. The whole script is checked before anything
+// no exponent, hex or sign '+'), points within +-100000; a script makes at most 100000 events (a
+// drag one a step). The whole script is checked before anything
 // runs: a bad line refuses the script with its line number. runTouchScript plays the headless
 // dialect through a TouchFeeder; the window turns parsed steps into its own events.
 

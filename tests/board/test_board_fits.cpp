@@ -31,6 +31,7 @@
 #include "platform/layers/Compositor.h"
 #include "poker/PlayerCellLayer.h"
 #include "poker/TexasHoldEm.h"
+#include "rules/Yukon.h"
 #include "table/BitHolder.h"
 #include "table/BoardUIView.h"
 #include "table/Card.h"
@@ -173,35 +174,6 @@ const std::vector<Allowance>& byDesign() {
 // names what it lets off.
 const std::vector<Allowance>& openFaults() {
     static const std::vector<Allowance> list = {
-        {{44, 45, 46, 47, 49},
-         kOnScreen,
-         -1,
-         -1,
-         "upright, the outer piles and the stock reach past the left edge"},
-        {{44, 45, 46, 47},
-         kClearOfBars,
-         -1,
-         -1,
-         "on a phone on its side the last row of piles reaches the bar"},
-        {{43, 61, 62, 65, 66, 33, 42},
-         kOnScreen,
-         -1,
-         -1,
-         "upright, the stock or a first column reaches past the edge"},
-        {{27}, kOnScreen, -1, -1, "upright on a phone, the ring of foundations reaches past the right edge"},
-        {{27}, kClearOfBars, -1, -1, "on a phone on its side a foundation reaches the bar"},
-        {{27}, kApart, -1, -1, "on a phone the stock, waste and foundations crowd into each other"},
-        {{17, 18}, kApart, -1, -1, "on a phone on its side the columns' fans reach the stock and waste"},
-        {{17, 18, 16, 80, 81, 82}, kClearOfBars, -1, -1, "the stock and waste row lies on the bottom bar"},
-        {{6}, kApart, -1, -1, "on a notched phone on its side the columns reach the stock and waste"},
-        {{6}, kClearOfBars, -1, -1, "on a tablet on its side the stock lies on the bar"},
-        {{32}, kApart, 1, 4, "upright on the notched phone the reserve's fan reaches the waste"},
-        {{3, 55, 21}, kClearOfBars, -1, -1, "on a phone on its side the dealt columns reach the bar"},
-        {{34, 35},
-         kClearOfBars,
-         2,
-         -1,
-         "on the notched phone on its side the foundation column reaches the bar"},
         {{19, 20, 69}, kClearOfBars, -1, -1, "upright, the bottom row of places lies on the bottom bar"},
         {{26, 24}, kClearOfBars, -1, -1, "on a phone on its side the six o'clock pile lies on the bar"},
         {{24}, kOnScreen, -1, -1, "on a phone on its side the twelve o'clock pile reaches the top edge"},
@@ -210,8 +182,6 @@ const std::vector<Allowance>& openFaults() {
          2,
          2,
          "on its side the clock ring is too small for its cards, so neighbouring hours touch"},
-        {{39}, kClearOfBars, -1, -1, "on a phone on its side the bottom rows lie on the bar"},
-        {{39}, kOnScreen, -1, -1, "on a phone on its side the bottom row reaches the bottom edge"},
         {{71, 72},
          kOnScreen,
          9,
@@ -236,6 +206,7 @@ class BoardFitsTest : public BoardTestFixture {
     void resetProgramState() override {
         resetBoardProgramState();
         CardGame::resetLandscapeAllowance();  // computed once per device, as at each start
+        Yukon::resetWideScreen();             // likewise
         ImagePicker::setShared(nullptr);
         BlockBackground::resetShared();
     }

@@ -122,8 +122,8 @@ const DealRow kDeals[] = {
     {39, "PyramidGolf", "0 3 1*28", "23 1*29", "0 1*29", "1-52", 1, 115, 173, "", "-0"},
     {40, "RoyalParadeSuit", "0 3 2*24 5*8", "72 0 1*32", "0*2 1*32", "1-52", 2, 77, 116, "felt_0.png", "-0"},
     {41, "AcesUp", "0 2 1*4", "48 0 1*4", "0*2 1*4", "1-52", 1, 131, 197, "felt_03.png", "-9"},
-    {42, "MissMilligan", "0 2*8 1*9", "96 0*9 1*8", "0*10 1*8", "1-52", 2, 92, 138, "felt_0.png", "-0"},
-    {43, "DemonsAndThieves", "0 4 2*8 5 1*9", "62 0*9 13 1*4 5*5", "0*10 1*5 5*5", "1-52", 2, 92, 138, "felt_2.png", "-2"},
+    {42, "MissMilligan", "0 2*8 1*9", "96 0*9 1*8", "0*10 1*8", "1-52", 2, 89, 134, "felt_0.png", "-0"},
+    {43, "DemonsAndThieves", "0 4 2*8 5 1*9", "62 0*9 13 1*4 5*5", "0*10 1*5 5*5", "1-52", 2, 89, 134, "felt_2.png", "-2"},
     {44, "LaBelleLucie", "0 2*4 1*18", "0*5 3*17 1", "0*5 3*17 1", "1-52", 1, 77, 116, "felt_2.png", "-2"},
     {45, "Trefoil", "0 2*4 1*16", "0 1*4 3*16", "0 1*4 3*16", "1-52", 1, 77, 116, "felt_2.png", "-2"},
     {46, "TheFan", "0 2*4 1*18", "0*5 3*17 1", "0*5 3*17 1", "1-52", 1, 77, 116, "felt_0.png", "-0"},
@@ -141,12 +141,12 @@ const DealRow kDeals[] = {
     {58, "SeahavenTowers", "0 6*4 2*4 1*10", "0 1*2 0*6 5*10", "0 1*2 0*6 5*10", "1-52", 1, 92, 138, "", "-0"},
     {59, "RankAndFile", "0 3 2*8 1*10", "64 0*9 4*10", "0*10 1*10", "1-52", 2, 92, 138, "felt_0.png", "-0"},
     {60, "NumberTen", "0 3 2*8 1*10", "64 0*9 4*10", "0*10 2*10", "1-52", 2, 92, 138, "felt_0.png", "-0"},
-    {61, "LadyJane", "0 4 2*8 1*10", "49 0*9 1 2 3 4 5 6 7 8 9 10", "0*10 1*10", "1-52", 2, 92, 138, "felt_1.png", "-1"},
-    {62, "Zerline", "0 6*4 4 2*8 1*8", "56 0*5 1*8 5*8", "0*6 1*8 5*8", "1-52", 2, 92, 138, "felt_0.png", "-0"},
+    {61, "LadyJane", "0 4 2*8 1*10", "49 0*9 1 2 3 4 5 6 7 8 9 10", "0*10 1*10", "1-52", 2, 87, 131, "felt_1.png", "-1"},
+    {62, "Zerline", "0 6*4 4 2*8 1*8", "56 0*5 1*8 5*8", "0*6 1*8 5*8", "1-52", 2, 87, 131, "felt_0.png", "-0"},
     {63, "DoubleKlondikeGame", "0 4 2*8 1*10", "49 0*9 1 2 3 4 5 6 7 8 9 10", "0*10 1*10", "1-52", 2, 87, 131, "felt_03.png", "-9"},
     {64, "DoubleKlondikeOneCard", "0 4 2*8 1*10", "49 0*9 1 2 3 4 5 6 7 8 9 10", "0*10 1*10", "1-52", 2, 87, 131, "felt_03.png", "-9"},
-    {65, "TexasPatience", "0 4 2*8 1*10", "43 6 0*8 1 3 5 7 9 10 8 6 4 2", "0 6 0*8 1*10", "1-52", 2, 77, 116, "felt_03.png", "-9"},
-    {66, "TexasFury", "0 4 2*8 1*10", "43 6 0*8 1 3 5 7 9 10 8 6 4 2", "0 6 0*8 1*10", "1-52", 2, 77, 116, "felt_03.png", "-9"},
+    {65, "TexasPatience", "0 4 2*8 1*10", "43 6 0*8 1 3 5 7 9 10 8 6 4 2", "0 6 0*8 1*10", "1-52", 2, 70, 105, "felt_03.png", "-9"},
+    {66, "TexasFury", "0 4 2*8 1*10", "43 6 0*8 1 3 5 7 9 10 8 6 4 2", "0 6 0*8 1*10", "1-52", 2, 70, 105, "felt_03.png", "-9"},
     {67, "SpiderThreeSuite", "0 2*9 1*10", "63 0*9 6*4 5*6", "0*10 1*10", "14-52", 3, 92, 138, "", "-0"},
     {68, "ThirtyThieves", "0 3 2*4 1*10", "22 0*5 3*10", "0*6 3*10", "1-52", 1, 92, 138, "felt_0.png", "-0"},
     {69, "Memory", "0 1*52", "0 1*52", "0*53", "14-26", 4, 70, 105, "", "-0"},
@@ -294,6 +294,30 @@ TEST_F(DealTest, EightOffAndPenguinTopRowsFitAPortraitTable) {
         }
         EXPECT_GE(left, 0) << name;
         EXPECT_LE(right, 768) << name;
+    }
+}
+
+TEST_F(DealTest, TenColumnTopRowsFitUprightScreensInEitherHand) {
+    // A stock and eight foundations stand wider than ten columns of piles: on the upright
+    // phones and the tablet the cards shrink until the row fits, also when right-handed play
+    // mirrors the row but not the piles.
+    for (const char* name : {"LadyJane", "Zerline", "DemonsAndThieves", "MissMilligan"}) {
+        for (auto [W, H] : {std::pair{375.0, 667.0}, {390.0, 844.0}, {768.0, 1024.0}}) {
+            for (bool righty : {false, true}) {
+                SCOPED_TRACE(std::string(name) + " " + std::to_string(W) + (righty ? " righty" : ""));
+                auto game = start(name, 7, W, H);
+                if (righty) {
+                    game->setRighty(true);
+                    game->initNewGameWithTable(table);
+                }
+                for (int i = 1; i < BitHolder::getNumberBits(); ++i) {
+                    auto f = holder(i)->frame();
+                    // Half a point for the centring's rounding of half-point centres.
+                    EXPECT_GE(f.minX(), -0.5) << "holder " << i;
+                    EXPECT_LE(f.maxX(), W + 0.5) << "holder " << i;
+                }
+            }
+        }
     }
 }
 

@@ -245,6 +245,53 @@ TEST_F(LevelFileTest, ShippedLevelsLoadAndGrow) {
     EXPECT_EQ(previous, 38u);
 }
 
+// A phone's board is wider for its height than the levels' design: on every screen on its
+// side every shipped level's pieces still end above the row of stock, piles and wild card, and
+// that row ends above the menu bar at the bottom.
+TEST_F(LevelFileTest, EveryShippedLevelClearsTheStockRowOnEveryScreenOnItsSide) {
+    using platform::DeviceProfile;
+    const struct {
+        const char* name;
+        DeviceProfile device;
+        double W, H;
+    } screens[] = {{"phone", DeviceProfile::phone(), 667, 375},
+                   {"notched phone", DeviceProfile::notchedPhone(), 744, 390},
+                   {"tablet", DeviceProfile::tablet(), 1024, 768}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        auto device = screen.device;
+        device.orientation = platform::Orientation::LandscapeLeft;
+        DeviceProfile::setCurrent(device);
+        CardGame::resetLandscapeAllowance();
+        SetBoardHeight(screen.H);
+        for (int level = 1; level <= 29; ++level) {
+            SCOPED_TRACE(level);
+            levels.level = level;
+            BitHolder::resetForNewUndos();
+            auto game = start<SolitaireMinute>("SolitaireMinuteProgression", 7, screen.W, screen.H);
+            ASSERT_TRUE(game && game->levelLoaded());
+            std::vector<platform::Rect> row = {game->stock()->frame()};
+            for (int i = 0; i < 4; ++i)
+                if (game->sink(i))
+                    row.push_back(game->sink(i)->frame());
+            if (game->wildCardHolder())
+                row.push_back(game->wildCardHolder()->frame());
+            for (const auto& r : row) {
+                EXPECT_LE(r.maxY(), screen.H - 50) << "the row reaches the menu bar";
+                for (int i = 0; i < game->numCards(); ++i)
+                    if (const auto& p = game->piece(i)) {
+                        const auto f = p->frame();
+                        EXPECT_FALSE(f.maxX() > r.minX() && f.minX() < r.maxX() && f.maxY() > r.minY())
+                            << "piece " << i << " reaches the row";
+                    }
+            }
+            game->stopGame();
+            table->removeFromSuperlayer();
+            game_.reset();
+        }
+    }
+}
+
 TEST_F(MinuteTest, PiecesKeysAndFreenessByOverlap) {
     play();
     ASSERT_TRUE(game->levelLoaded());

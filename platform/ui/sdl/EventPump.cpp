@@ -216,4 +216,179 @@ void SdlEventPump::clear() {
     actions_.clear();
 }
 
+void SdlEventPump::setRoot(std::shared_ptr<View> root) {
+    feeder_ = std::make_unique<TouchFeeder>(std::move(root));
+    // The window's run loop turns once a frame; the feeder adds no turns of its own.
+    feeder_->setStepInterval(0);
+    mouseTouch_ = -1;
+    fingers_.clear();
+}
+
+bool SdlEventPump::handlePending() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        handle(e);
+    return !quit_;
+}
+
+void SdlEventPump::handle(const SDL_Event& e) {
+    auto toRoot = [this](double x, double y) {
+        return receiver_.toRoot ? receiver_.toRoot(x, y) : Point{x, y};
+    };
+    switch (e.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            focused_ = false;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            // A touch screen's fingers come as finger events; the mouse events SDL makes of
+            // them too would touch twice.
+            if (e.button.which == SDL_TOUCH_MOUSEID)
+                break;
+            if (feeder_ && e.button.button == SDL_BUTTON_LEFT && mouseTouch_ < 0)
+                mouseTouch_ = feeder_->begin(toRoot(e.button.x, e.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID && mouseTouch_ >= 0 &&
+                (e.motion.state & SDL_BUTTON_LMASK))
+                feeder_->move(mouseTouch_, toRoot(e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
+                mouseTouch_ >= 0) {
+                feeder_->move(mouseTouch_, toRoot(e.button.x, e.button.y));
+                feeder_->end(mouseTouch_);
+                mouseTouch_ = -1;
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            if (!feeder_)
+                break;
+            // Finger positions are fractions of the window.
+            const Size window = receiver_.windowSize ? receiver_.windowSize() : Size{1, 1};
+            const Point at = toRoot(e.tfinger.x * window.width, e.tfinger.y * window.height);
+            auto finger = fingers_.find(e.tfinger.fingerId);
+            if (e.type == SDL_FINGERDOWN) {
+                if (finger != fingers_.end())
+                    feeder_->end(finger->second);  // a finger that is down again lifts first
+                fingers_[e.tfinger.fingerId] = feeder_->begin(at);
+            } else if (finger != fingers_.end() && e.type == SDL_FINGERMOTION) {
+                feeder_->move(finger->second, at);
+            } else if (finger != fingers_.end()) {
+                feeder_->end(finger->second);  // where it last moved to
+                fingers_.erase(finger);
+            }
+            break;
+        }
+        case SDL_TEXTINPUT:
+            if (receiver_.text)
+                receiver_.text(e.text.text);
+            break;
+        case SDL_KEYDOWN: {
+            static const std::pair<SDL_Keycode, SdlKey> kKeys[] = {{SDLK_RETURN, SdlKey::Return},
+                                                                   {SDLK_KP_ENTER, SdlKey::Return},
+                                                                   {SDLK_BACKSPACE, SdlKey::Backspace},
+                                                                   {SDLK_ESCAPE, SdlKey::Escape},
+                                                                   {SDLK_F2, SdlKey::F2},
+                                                                   {SDLK_F3, SdlKey::F3}};
+            for (const auto& [code, key] : kKeys)
+                if (e.key.keysym.sym == code && receiver_.key)
+                    receiver_.key(key);
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            handleWindowEvent(e.window);
+            break;
+        default:
+            if (actionEvent_ && e.type == actionEvent_) {
+                if (auto action = takeAction())
+                    runAction(*action);
+            }
+            break;
+    }
+    // Told once per change, in the order the window system reported it; the last word
+    // before a close is "inactive", so the application saves before it ends.
+    const bool active = focused_ && !minimized_ && !quit_;
+    if (active != active_) {
+        active_ = active;
+        if (receiver_.activity)
+            receiver_.activity(active);
+    }
+}
+
+void SdlEventPump::handleWindowEvent(const SDL_WindowEvent& e) {
+    switch (e.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            focused_ = false;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            focused_ = true;
+            break;
+        // Not "hidden" and "shown": X reports a new window hidden and shown again
+        // while it is mapped, which is no trip to the background.
+        case SDL_WINDOWEVENT_MINIMIZED:
+            minimized_ = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            minimized_ = false;
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            quit_ = true;
+            focused_ = false;
+            break;
+        // Another window uncovered part of this one, or the window system gave it a
+        // new buffer: the whole frame is drawn again.
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESIZED:
+            if (receiver_.exposed)
+                receiver_.exposed();
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            const Size size{double(e.data1), double(e.data2)};
+            const bool known = receiver_.windowSize && receiver_.windowSize() == size;
+            if (size.width >= 1 && size.height >= 1 && !known && receiver_.sizeChanged)
+                receiver_.sizeChanged(size);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void SdlEventPump::runAction(const TouchScriptStep& step) {
+    auto fail = [&](std::string why) {
+        // The first failure stops the script: what comes after it was written for a run that went on.
+        if (!scriptFailure_)
+            scriptFailure_ = TouchScriptError{step.line, std::move(why)};
+        clear();
+    };
+    switch (step.kind) {
+        case TouchScriptStep::Kind::Cancel:
+            if (feeder_)
+                feeder_->cancelAll();
+            fingers_.clear();
+            mouseTouch_ = -1;
+            break;
+        case TouchScriptStep::Kind::Accelerate:
+            if (receiver_.accelerate)
+                receiver_.accelerate(step.a, step.b, step.c);
+            break;
+        case TouchScriptStep::Kind::Snapshot:
+            if (!receiver_.snapshot || !receiver_.snapshot(step.word))
+                fail("the snapshot \"" + step.word + "\" was not written");
+            break;
+        case TouchScriptStep::Kind::Orientation:
+            // The host decides whether the device turns, and resizes the window if it does.
+            if (!receiver_.turn || !receiver_.turn(step.orientation))
+                fail("the device could not be turned");
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace platform

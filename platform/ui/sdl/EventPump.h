@@ -1,25 +1,61 @@
 #pragma once
-// SdlEventPump: a touch script's steps turned into the window system's events and pushed when due,
-// a frame apart (the mouse for taps and drags, touch fingers for down, move and up, typed text,
-// keys, resizes and window events as theirs). Steps without an event of their own (cancel,
-// snapshot, accelerate, orientation) are pushed as the window's action event and taken back in
-// queue order with takeAction, so they run between the events around them. Main thread; the
-// window that owns it handles the events.
+// SdlEventPump: the window's input. A touch script's steps are turned into the window system's
+// events and pushed when due, a frame apart (the mouse for taps and drags, touch fingers for down,
+// move and up, typed text, keys, resizes and window events as theirs); steps without an event of
+// their own (cancel, snapshot, accelerate, orientation) are pushed as the window's action event
+// and run in queue order between the events around them. Every event, the script's and the real
+// ones, is then handled here: the mouse and fingers become touches of the view tree, text and keys,
+// size changes, exposures and the window's activity go to the window (Receiver). Main thread only.
 
 #include <SDL.h>
 
 #include <deque>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/TouchScript.h"
+#include "platform/ui/View.h"
+#include "platform/ui/sdl/SdlWindow.h"
 
 namespace platform {
 
 class SdlEventPump {
   public:
+    // What the handled events reach: the window, which sets it once. Any member may be null.
+    struct Receiver {
+        std::function<Size()> windowSize;                 // the window's size in points
+        std::function<Point(double x, double y)> toRoot;  // window points to the root view's points
+        std::function<void(Size)> sizeChanged;  // the window system's new size in points (another one)
+        std::function<void()> exposed;          // the whole frame is to be drawn again
+        std::function<void(const std::string&)> text;
+        std::function<void(SdlKey)> key;
+        std::function<void(bool)> activity;                // active or not, once per change
+        std::function<bool(const std::string&)> snapshot;  // a script's snapshot; false stops it
+        std::function<void(double, double, double)> accelerate;
+        std::function<bool(Orientation)> turn;  // false: the device cannot turn (stops the script)
+    };
+    Receiver& receiver() { return receiver_; }
+
+    // The view tree the mouse and fingers touch from now on (touches down on the last one are
+    // forgotten).
+    void setRoot(std::shared_ptr<View> root);
+
+    // Handles every event in SDL's queue; false once the window was asked to close.
+    bool handlePending();
+    // Handles one event (real, or pushed by pushDue).
+    void handle(const SDL_Event& e);
+    bool quitRequested() const { return quit_; }
+    // Focused, not minimised and not closed.
+    bool isActive() const { return active_; }
+    // The step that stopped the script, if one did.
+    const std::optional<TouchScriptError>& scriptFailure() const { return scriptFailure_; }
+
     // The event type that stands for an action (registered by the window).
     void setActionEvent(Uint32 type) { actionEvent_ = type; }
     Uint32 actionEvent() const { return actionEvent_; }
@@ -52,6 +88,19 @@ class SdlEventPump {
     };
 
   private:
+    void runAction(const TouchScriptStep& step);
+    void handleWindowEvent(const SDL_WindowEvent& e);
+
+    Receiver receiver_;
+    std::unique_ptr<TouchFeeder> feeder_;
+    int mouseTouch_ = -1;                  // the left button's touch while it is down
+    std::map<SDL_FingerID, int> fingers_;  // touch fingers down -> feeder touches
+    // The application is active while the window has the focus and is not minimised.
+    bool focused_ = true;
+    bool minimized_ = false;
+    bool quit_ = false;
+    bool active_ = true;
+    std::optional<TouchScriptError> scriptFailure_;
     std::deque<ScriptEvent> script_;
     std::deque<TouchScriptStep> actions_;
     double next_ = 0;

@@ -119,19 +119,9 @@ struct SdlWindow::Impl {
                 (y * pixelsPerWindowPoint - placed.y) / placed.k};
     }
     FrameStats stats;
-    std::unique_ptr<TouchFeeder> feeder;
-    int touch = -1;
-    bool quit = false;
     double frameInterval = 1.0 / 60;
-    // A queued script's events, and the step that stopped it.
+    // The input: a queued script's events, and every event handled.
     SdlEventPump pump;
-    std::optional<TouchScriptError> scriptFailure;
-    std::map<SDL_FingerID, int> fingers;  // touch fingers down -> feeder touches
-    double nextStepTime = 0;
-    // The application is active while the window has the focus and is not minimised.
-    bool focused = true;
-    bool minimized = false;
-    bool active = true;
     // The machine's accelerometer, open while the application wants samples.
     SDL_Sensor* sensor = nullptr;
     bool sensorTried = false;
@@ -298,8 +288,8 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
         impl.frameInterval = 1.0 / mode.refresh_rate;
-    impl.feeder = std::make_unique<TouchFeeder>(w->root_);
-    impl.feeder->setStepInterval(0);
+    impl.pump.setRoot(w->root_);
+    w->receiveEvents();
     // Two events of the window's own: the run loop's wake-up (pushed from any thread to end an
     // idle wait) and a script's actions.
     impl.wakeEvent = SDL_RegisterEvents(2);
@@ -321,9 +311,7 @@ void SdlWindow::setRoot(std::shared_ptr<View> root) {
     if (!root || root == root_)
         return;
     root_ = std::move(root);
-    impl_->touch = -1;
-    impl_->feeder = std::make_unique<TouchFeeder>(root_);
-    impl_->feeder->setStepInterval(0);
+    impl_->pump.setRoot(root_);
     impl_->screen.invalidate();
 }
 
@@ -339,167 +327,50 @@ void SdlWindow::resize(Size points, bool report) {
         onResize_(points);
 }
 
+// What the pump's events reach: the window's handlers, looked up when an event comes (a host sets
+// them after opening the window), and its placement of the root for the mouse and the fingers.
+void SdlWindow::receiveEvents() {
+    auto& receiver = impl_->pump.receiver();
+    receiver.windowSize = [this] { return points_; };
+    receiver.toRoot = [this](double x, double y) { return impl_->toRoot(x, y); };
+    receiver.sizeChanged = [this](Size size) {
+        points_ = size;
+        if (onResize_)
+            onResize_(size);
+    };
+    receiver.exposed = [this] { impl_->redrawAll = true; };
+    receiver.text = [this](const std::string& text) {
+        if (onText_)
+            onText_(text);
+    };
+    receiver.key = [this](SdlKey key) {
+        if (onKey_)
+            onKey_(key);
+    };
+    receiver.activity = [this](bool active) {
+        if (onActivity_)
+            onActivity_(active);
+    };
+    receiver.snapshot = [this](const std::string& label) { return onSnapshot_ && onSnapshot_(label); };
+    receiver.accelerate = [this](double x, double y, double z) {
+        if (onAcceleration_)
+            onAcceleration_(x, y, z);
+    };
+    receiver.turn = [this](Orientation orientation) {
+        if (!onTurn_)
+            return false;
+        onTurn_(orientation);
+        return true;
+    };
+}
+
 bool SdlWindow::pumpEvents() {
     auto& impl = *impl_;
     // A script's events that are due go through the window system's queue like real input.
-    double now = RunLoop::main().now();
+    const double now = RunLoop::main().now();
     impl.pump.pushDue(now, impl.window, points_);
     pollAccelerometer(now);
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-            case SDL_QUIT:
-                impl.quit = true;
-                impl.focused = false;
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-                // A touch screen's fingers come as finger events; the mouse events SDL makes of
-                // them too would touch twice.
-                if (e.button.which == SDL_TOUCH_MOUSEID)
-                    break;
-                if (e.button.button == SDL_BUTTON_LEFT && impl.touch < 0)
-                    impl.touch = impl.feeder->begin(impl.toRoot(e.button.x, e.button.y));
-                break;
-            case SDL_MOUSEMOTION:
-                if (e.motion.which != SDL_TOUCH_MOUSEID && impl.touch >= 0 &&
-                    (e.motion.state & SDL_BUTTON_LMASK))
-                    impl.feeder->move(impl.touch, impl.toRoot(e.motion.x, e.motion.y));
-                break;
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
-                    impl.touch >= 0) {
-                    impl.feeder->move(impl.touch, impl.toRoot(e.button.x, e.button.y));
-                    impl.feeder->end(impl.touch);
-                    impl.touch = -1;
-                }
-                break;
-            case SDL_FINGERDOWN:
-            case SDL_FINGERMOTION:
-            case SDL_FINGERUP: {
-                const Point at = impl.toRoot(e.tfinger.x * points_.width, e.tfinger.y * points_.height);
-                auto finger = impl.fingers.find(e.tfinger.fingerId);
-                if (e.type == SDL_FINGERDOWN) {
-                    if (finger != impl.fingers.end())
-                        impl.feeder->end(finger->second);  // a finger that is down again lifts first
-                    impl.fingers[e.tfinger.fingerId] = impl.feeder->begin(at);
-                } else if (finger != impl.fingers.end() && e.type == SDL_FINGERMOTION) {
-                    impl.feeder->move(finger->second, at);
-                } else if (finger != impl.fingers.end()) {
-                    impl.feeder->end(finger->second);  // where it last moved to
-                    impl.fingers.erase(finger);
-                }
-                break;
-            }
-            case SDL_TEXTINPUT:
-                if (onText_)
-                    onText_(e.text.text);
-                break;
-            case SDL_KEYDOWN:
-                if (!onKey_)
-                    break;
-                if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
-                    onKey_(SdlKey::Return);
-                if (e.key.keysym.sym == SDLK_BACKSPACE)
-                    onKey_(SdlKey::Backspace);
-                if (e.key.keysym.sym == SDLK_ESCAPE)
-                    onKey_(SdlKey::Escape);
-                if (e.key.keysym.sym == SDLK_F2)
-                    onKey_(SdlKey::F2);
-                if (e.key.keysym.sym == SDLK_F3)
-                    onKey_(SdlKey::F3);
-                break;
-            case SDL_WINDOWEVENT:
-                switch (e.window.event) {
-                    case SDL_WINDOWEVENT_FOCUS_LOST:
-                        impl.focused = false;
-                        break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED:
-                        impl.focused = true;
-                        break;
-                    // Not "hidden" and "shown": X reports a new window hidden and shown again
-                    // while it is mapped, which is no trip to the background.
-                    case SDL_WINDOWEVENT_MINIMIZED:
-                        impl.minimized = true;
-                        break;
-                    case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_MAXIMIZED:
-                        impl.minimized = false;
-                        break;
-                    case SDL_WINDOWEVENT_CLOSE:
-                        impl.quit = true;
-                        impl.focused = false;
-                        break;
-                    // Another window uncovered part of this one, or the window system gave it a
-                    // new buffer: the whole frame is drawn again.
-                    case SDL_WINDOWEVENT_EXPOSED:
-                    case SDL_WINDOWEVENT_SHOWN:
-                    case SDL_WINDOWEVENT_RESIZED:
-                        impl.redrawAll = true;
-                        break;
-                    default:
-                        break;
-                }
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    Size size{double(e.window.data1), double(e.window.data2)};
-                    if (size.width >= 1 && size.height >= 1 &&
-                        (size.width != points_.width || size.height != points_.height)) {
-                        points_ = size;
-                        if (onResize_)
-                            onResize_(size);
-                    }
-                }
-                break;
-            default:
-                if (impl.pump.actionEvent() && e.type == impl.pump.actionEvent()) {
-                    if (auto action = impl.pump.takeAction())
-                        runScriptAction(*action);
-                }
-                break;
-        }
-        // Told once per change, in the order the window system reported it; the last word
-        // before a close is "inactive", so the application saves before it ends.
-        bool active = impl.focused && !impl.minimized && !impl.quit;
-        if (active != impl.active) {
-            impl.active = active;
-            if (onActivity_)
-                onActivity_(active);
-        }
-    }
-    return !impl.quit;
-}
-
-void SdlWindow::runScriptAction(const TouchScriptStep& step) {
-    auto& impl = *impl_;
-    auto fail = [&](std::string why) {
-        // The first failure stops the script: what comes after it was written for a run that went on.
-        if (!impl.scriptFailure)
-            impl.scriptFailure = TouchScriptError{step.line, std::move(why)};
-        impl.pump.clear();
-    };
-    switch (step.kind) {
-        case TouchScriptStep::Kind::Cancel:
-            impl.feeder->cancelAll();
-            impl.fingers.clear();
-            impl.touch = -1;
-            break;
-        case TouchScriptStep::Kind::Accelerate:
-            if (onAcceleration_)
-                onAcceleration_(step.a, step.b, step.c);
-            break;
-        case TouchScriptStep::Kind::Snapshot:
-            if (!onSnapshot_ || !onSnapshot_(step.word))
-                fail("the snapshot \"" + step.word + "\" was not written");
-            break;
-        case TouchScriptStep::Kind::Orientation:
-            // The host decides whether the device turns, and resizes the window if it does.
-            if (onTurn_)
-                onTurn_(step.orientation);
-            else
-                fail("the device could not be turned");
-            break;
-        default:
-            break;
-    }
+    return impl.pump.handlePending();
 }
 
 void SdlWindow::setAccelerometerHandler(std::function<AccelerometerState()> state,
@@ -743,7 +614,7 @@ void SdlWindow::runFor(double seconds) {
 }
 
 void SdlWindow::run() {
-    while (!impl_->quit)
+    while (!impl_->pump.quitRequested())
         runFor(1);
 }
 
@@ -764,7 +635,7 @@ bool SdlWindow::queueTouchScript(std::string_view script, std::string* error) {
 }
 
 std::optional<TouchScriptError> SdlWindow::scriptFailure() const {
-    return impl_->scriptFailure;
+    return impl_->pump.scriptFailure();
 }
 
 void SdlWindow::setFrameInterval(double seconds) {
@@ -773,7 +644,7 @@ void SdlWindow::setFrameInterval(double seconds) {
 }
 
 bool SdlWindow::isActive() const {
-    return impl_->active;
+    return impl_->pump.isActive();
 }
 
 bool SdlWindow::scriptDone() const {

@@ -11,7 +11,7 @@
 // frame is drawn over it, a frame redraws only what changed where the surface keeps its back
 // buffer, and a frame in which nothing changed is not drawn at all; an exposure or a size change
 // draws the whole frame again. An idle window sleeps until input or the next run-loop item and
-// draws at once when woken. Touch scripts come in through SdlEventPump. Main thread only; one
+// draws at once when woken. SdlEventPump handles the input, real and scripted. Main thread only; one
 // window per process.
 //   auto w = platform::SdlWindow::open(root, {1024, 768}, 1, "Velmora", &error);
 //   w->runFor(seconds)  or  w->run()  (until the window is closed)
@@ -145,7 +145,7 @@ class SdlWindow {
     struct Impl;
     SdlWindow();
     void pollAccelerometer(double now);
-    void runScriptAction(const TouchScriptStep& step);
+    void receiveEvents();
     static bool glPresentsCheaper(Impl& impl, std::string* why);
     bool waitForWork(double end);
     void reportFrameStats();

@@ -249,6 +249,16 @@ TEST(TouchScriptParser, WindowStepsAreCheckedLikeTheRest) {
         EXPECT_EQ(refused.error->message, message) << script;
         EXPECT_TRUE(refused.steps.empty());
     }
+    // One budget of events (a drag counts its steps and its ends): ten drags of 10000 events fill
+    // it, and one more event is refused at its line.
+    std::string full;
+    for (int i = 0; i < 10; ++i)
+        full += "drag 0 0 1 1 9998\n";
+    EXPECT_FALSE(platform::parseTouchScript(full, window).error);
+    auto over = platform::parseTouchScript(full + "tap 1 2\n", window);
+    ASSERT_TRUE(over.error);
+    EXPECT_EQ(over.error->line, 11);
+    EXPECT_EQ(over.error->message, "a script makes at most 100000 events (a drag one a step)");
 }
 
 TEST_F(ViewTouches, OrientationLinesTurnTheDeviceInTheirPlace) {

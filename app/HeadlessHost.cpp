@@ -1,0 +1,94 @@
+#include "app/HeadlessHost.h"
+
+#include <cstdio>
+
+#include "board/BoardController.h"
+#include "board/VLSAppDelegate.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Launch.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/layers/Compositor.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/TouchScript.h"
+#include "platform/ui/View.h"
+
+namespace {
+
+// Every layer of the tree under `layer`, itself included (a piece left behind shows as one more).
+int countLayers(const platform::Layer& layer) {
+    int count = 1;
+    for (const auto& sub : layer.sublayers())
+        count += countLayers(*sub);
+    return count;
+}
+
+}  // namespace
+
+bool HeadlessHost::play() {
+    platform::RunLoop::main().useVirtualClock();
+    launch(false, nullptr);
+    openRequestedPicker();
+    feeder_ = std::make_unique<platform::TouchFeeder>(delegate_->window());
+    if (!scriptText_.empty())
+        playScript(scriptText_, options_.script);
+    if (!options_.playWin.empty() && status_ == 0) {
+        // With a second script the clock stops at the win, so the script meets the win screens
+        // as they start to fade in.
+        if (!playStoredWin(!thenText_.empty()))
+            status_ = 1;
+        else if (!thenText_.empty())
+            playScript(thenText_, options_.thenScript);
+    }
+    platform::RunLoop::main().advance(static_cast<double>(options_.seconds.value_or(1)));
+    if (!options_.pickImage.empty()) {
+        // A picture that could not be read or stored is reported in an alert and changes nothing.
+        const bool stored = !controller_->alertIsUp() &&
+                            (options_.pickFor == "wallpaper" ? controller_->getWallpaperChoice() == 10
+                                                             : controller_->getCardBack() == 1);
+        if (!stored) {
+            std::fprintf(stderr, "velmora: the picture %s was not stored\n", options_.pickImage.c_str());
+            status_ = 1;
+        }
+    }
+    return true;
+}
+
+void HeadlessHost::playScript(const std::string& text, const std::string& path) {
+    auto& window = delegate_->window();
+    auto snapshot = [&](const std::string& label) { return scriptSnapshot(label, *window); };
+    auto turn = [&](platform::Orientation orientation) {
+        turnFromScript(*controller_, orientation);
+        return true;
+    };
+    if (auto error = platform::runTouchScript(*feeder_, text, snapshot, feedAccelerometer, turn)) {
+        std::fprintf(stderr, "velmora: %s:%d: %s\n", path.c_str(), error->line, error->message.c_str());
+        status_ = 2;
+    }
+}
+
+void HeadlessHost::printStateDetails() {
+    printOptionsInForce();
+    std::printf("layers: %d\n", countLayers(*delegate_->window()->layer()));
+}
+
+// The message of the day, while its alert is still up (a first start shows it).
+void HeadlessHost::printBeforeSnapshot() {
+    if (controller_->alertIsUp() && !controller_->messageOfTheDay().empty())
+        std::printf("message of the day: %s\n", controller_->messageOfTheDay().c_str());
+}
+
+// Draws the window's layer tree at the device's scale and writes it as PNG; false with a log line
+// on failure. The first table drawn is the launch's first frame (before any PNG encoding).
+bool HeadlessHost::writeSnapshot(const std::string& path) {
+    auto& window = *delegate_->window();
+    const double scale = platform::DeviceProfile::current().scale;
+    platform::Image image = platform::Compositor::renderImage(*window.layer(), window.bounds().size, scale,
+                                                              platform::RunLoop::main().now());
+    if (image.isNull()) {
+        platform::logLine("host", "nothing to write to %s: empty snapshot size", path.c_str());
+        return false;
+    }
+    platform::Launch::firstFrameShown();
+    return image.writePNG(path);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The headless host: the application on a virtual clock (the same run gives the same table, and
+// quickly), a touch script fed through a TouchFeeder, the run loop advanced for --seconds, and the
+// table drawn only for snapshots.
+
+#include <memory>
+#include <string>
+
+#include "app/Host.h"
+#include "platform/ui/Touch.h"
+
+class HeadlessHost final : public Host {
+  public:
+    using Host::Host;
+
+  private:
+    bool play() override;
+    void playScript(const std::string& text, const std::string& path);
+    void printStateDetails() override;
+    void printBeforeSnapshot() override;
+    std::string finalSnapshot() const override { return snapshotPath(); }
+    bool writeSnapshot(const std::string& path) override;
+
+    std::unique_ptr<platform::TouchFeeder> feeder_;  // both scripts' touches
+};

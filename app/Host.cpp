@@ -1,0 +1,421 @@
+#include "app/Host.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+
+#include "board/BoardController.h"
+#include "board/BoardControllerPoker.h"
+#include "board/ImagePicker.h"
+#include "board/MenuController.h"
+#include "board/ScoreLayer.h"
+#include "board/SpinMachineView.h"
+#include "board/SpinViewController.h"
+#include "board/VLSAppDelegate.h"
+#include "engine/host/EngineOverlay.h"
+#include "engine/platform/Device.h"
+#include "engine/platform/GLContext.h"
+#include "engine/renderer/TextureCache.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "menus/AppDelegate.h"
+#include "menus/MenuBridge.h"
+#include "menus/MenuScene.h"
+#include "platform/foundation/ApplicationState.h"
+#include "platform/foundation/Launch.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SystemLocale.h"
+#include "platform/foundation/URLOpener.h"
+#include "platform/ui/View.h"
+#include "platform/ui/sdl/SdlWindow.h"
+#include "poker/TexasHoldEm.h"
+#include "table/CardGame.h"
+#include "table/VUZAudioController.h"
+#include "tools/batch_player/DealMoves.h"
+#include "tools/batch_player/WinnablePool.h"
+
+namespace {
+
+double cpuMilliseconds(const rusage& usage) {
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Fixes the deal and the table's random draws, so the same options give the same table.
+void seedDeals(long long seed) {
+    platform::ShuffleSource::shared().seed(static_cast<uint64_t>(seed));
+    platform::RandomSource::shared().seed(static_cast<uint32_t>(seed));
+    BoardController::setSeedsRandomFromEntropy(false);
+}
+
+// Starts the asked-for game; a game under way asks first, and the host's answer is to start it.
+void startRequestedGame(BoardController& controller, long long game) {
+    if (game < 0 || game == controller.iCurrentGameNumber())
+        return;
+    controller.startGameNumber(static_cast<int>(game));
+    if (controller.iCurrentGameNumber() != game && controller.pendingGameNumber() == game)
+        controller.messageBoxResponse(kAbandonGameTag);
+}
+
+// The image picker answers with the given picture; without one the window asks for a path in a
+// prompt and a headless run picks nothing.
+void installPicker(const std::string& pickImage, bool windowed) {
+    if (!pickImage.empty()) {
+        auto picker = std::make_shared<PathImagePicker>();
+        picker->queuePath(pickImage);
+        ImagePicker::setShared(picker);
+    } else if (windowed) {
+        ImagePicker::setShared(std::make_shared<PromptImagePicker>());
+    }
+}
+
+// Opens the picker as the menus' customisation would: "back" or "wallpaper".
+void openPicker(BoardController& controller, const std::string& target) {
+    if (target == "back") {
+        if (auto* menus = controller.menuController())
+            menus->pickImageAndEdit(true, {});
+    } else if (target == "wallpaper") {
+        controller.setWallpaperforChoice(10, {});
+    }
+}
+
+// One line for each reel of a slot machine on screen (its window in window points, its content
+// offset, pay-line row and symbol), then the user's money and daily spins, for scripts to check.
+void printSlotMachine(BoardController& controller, const platform::View& root) {
+    auto& state = controller.poker();
+    const auto& machine = state.spinView;
+    if (machine && machine->view()) {
+        for (int i = 0; i < 3; ++i) {
+            const auto& window = machine->view()->scrollBar(i);
+            const platform::Point at = window->convertPointToView({0, 0}, &root);
+            const auto& reel = machine->reel(i);
+            const int row = SpinViewController::rowForOffset(reel.offset);
+            std::printf("reel %d: window %.0f %.0f %.0f %.0f offset %.0f row %d symbol %d strip %s%s\n", i,
+                        at.x, at.y, window->bounds().size.width, window->bounds().size.height, reel.offset,
+                        row, SpinViewController::symbolAt(i, row), reel.strip.c_str(),
+                        machine->holdButton(i).selected ? " held" : "");
+        }
+        std::printf("slot machine: spins this round %d%s\n", machine->numSpins(),
+                    machine->isSpinning() ? " spinning" : "");
+    }
+    if (auto me = controller.userInfoForUDID())
+        std::printf("money %lld daily spins %d\n", static_cast<long long>(me->money()),
+                    controller.getDailySpinTotal());
+}
+
+// The snapshot a script asks for: beside the final snapshot, its name followed by the label.
+std::string labelledSnapshot(const std::string& snapshot, const std::string& label) {
+    std::filesystem::path path(snapshot);
+    path.replace_filename(path.stem().string() + "-" + label + path.extension().string());
+    return path.string();
+}
+
+// The options the menus set, as the table has them in force.
+void printOptions(BoardController& controller) {
+    std::printf("options: autoplay %s, hints %s, sound %s\n", controller.autoplayDisabled() ? "off" : "on",
+                controller.hintsDisabled() ? "off" : "on", controller.soundMuted() ? "off" : "on");
+}
+
+// The score the table's bar shows at the end of a run.
+void printTableScore(BoardController& controller) {
+    const auto& label = controller.menuBar().scoreLabel;
+    if (label && !label->isHidden() && label->score())
+        std::printf("table score: %s\n", label->score()->c_str());
+}
+
+// What the menus show at the end of a run, for scripts to check: the win screen, the main menu,
+// a game dialog, the challenge end, and whether the engine's surface is in front of the table.
+void printMenus() {
+    auto* menus = menus::MenuScene::getInstance();
+    if (!menus)
+        return;
+    auto up = [](const std::shared_ptr<menus::MenuNode>& panel) { return panel && panel->isVisible(); };
+    if (up(menus->winLayer()))
+        std::printf("win screen: up\n");
+    if (up(menus->mainMenu()))
+        std::printf("main menu: up\n");
+    if (up(menus->messageDialog()))
+        std::printf("game dialog: up\n");
+    if (up(menus->challengeEndPanel()))
+        std::printf("challenge end: up\n");
+    if (auto* surface = engine::EngineOverlay::shared(); surface && surface->isShown())
+        std::printf("engine surface: shown\n");
+}
+
+// Plays the winning moves stored with the deal on the table, from the game's pool file in
+// poolDir (winnableNN.txt, NN the game number): the deal is found by the board it was dealt as.
+// False, with the reason on stderr, when the deal is not in the pool or a move does not fit.
+// With stopAtWin the clock stops as soon as the win is detected, so that what comes next (a
+// second script) meets the win screens as they start to fade in.
+bool playWinFromPool(BoardController& controller, const std::filesystem::path& poolDir, bool stopAtWin) {
+    auto game = std::dynamic_pointer_cast<CardGame>(controller.game());
+    if (!game || game->turns().size() < 2) {
+        std::fprintf(stderr, "velmora: no card game on the table to win\n");
+        return false;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "winnable%02d.txt", controller.iCurrentGameNumber());
+    std::string error;
+    auto deals = readPool(poolDir / name, &error);
+    if (!deals) {
+        std::fprintf(stderr, "velmora: %s\n", error.c_str());
+        return false;
+    }
+    const std::string dealt = game->turns()[1]->boardState();
+    for (const auto& deal : *deals) {
+        if (deal.board != dealt)
+            continue;
+        for (const auto& move : deal.moves) {
+            if (!performMove(*game, move)) {
+                std::fprintf(stderr, "velmora: the stored move %s does not fit the table\n", move.c_str());
+                return false;
+            }
+            if (!stopAtWin) {
+                settleTable(game.get());
+                continue;
+            }
+            // A settle in small steps that ends at the win (at most the 5 s a settle takes).
+            auto& loop = platform::RunLoop::main();
+            for (int step = 0; step < 100 && !controller.gameWon(); ++step) {
+                loop.advance(0.05);
+                if (!cardMoveAnimating() && loop.pendingPerforms(static_cast<const Game*>(game.get())) == 0)
+                    break;
+            }
+            if (controller.gameWon())
+                return true;
+            loop.advance(0.05);
+        }
+        return true;
+    }
+    std::fprintf(stderr, "velmora: the deal on the table is not in %s\n", (poolDir / name).c_str());
+    return false;
+}
+
+// --engine-stats: the engine's surface on the application's transparent GL view over the table,
+// with an empty scene and the statistics drawn over it, shown for a look; the touches stay the
+// table's. Without OpenGL ES the table runs on alone (the reason is logged).
+void startEngineStats(VLSAppDelegate& delegate, engine::GLContext* context) {
+    std::string error;
+    auto* overlay =
+        engine::EngineOverlay::start(delegate.glView(),
+                                     {static_cast<float>(platform::DeviceProfile::current().scale), context,
+                                      delegate.glView() ? delegate.glView()->depthFormat() : 0x88F0u},
+                                     &error);
+    if (!overlay)
+        return;
+    engine::Director* director = engine::Director::getInstance();
+    director->setDisplayStats(true);
+    director->runWithScene(engine::Scene::create());
+    overlay->setShown(true);
+    overlay->hostView()->setUserInteractionEnabled(false);
+}
+
+// The engine's application: made before the table launches, so the table's engineStartWithView
+// starts the engine's surface on its GL view and runs the menus there. Not made for
+// --engine-stats, which shows the bare surface instead; in the window it draws in the context the
+// host makes when it starts (Host::launch). It answers for the device with the languages of the desktop's
+// locale settings, the program's version and an opener for web and mail addresses (the desktop's in the
+// window; headless, the address is printed instead, and only addresses the desktop would open count as
+// opened).
+std::unique_ptr<menus::AppDelegate> makeEngineApplication(bool windowed, bool engineStats) {
+    engine::Application::setPreferredLanguages(platform::preferredLanguagesFromEnvironment());
+    engine::Application::setURLOpener([windowed](const std::string& url) {
+        if (windowed)
+            return platform::openURLWithDesktop(url);
+        if (!platform::isOpenableURL(url))
+            return false;
+        std::printf("open-url %s\n", url.c_str());
+        return true;
+    });
+    if (engineStats)
+        return nullptr;
+    auto application = std::make_unique<menus::AppDelegate>(nullptr);
+    application->setVersion(VELMORA_VERSION);
+    return application;
+}
+
+// Ends the menus, the engine's application and the engine's surface, in that order.
+void shutdownEngine(std::unique_ptr<menus::AppDelegate>& application) {
+    menus::MenuBridge::shutdown();
+    application.reset();
+    engine::EngineOverlay::shutdown();
+}
+
+}  // namespace
+
+Host::Host(const Options& options, std::string scriptText, std::string thenText)
+    : options_(options), scriptText_(std::move(scriptText)), thenText_(std::move(thenText)) {}
+
+Host::~Host() = default;
+
+int Host::run() {
+    if (play())
+        report();
+    else
+        status_ = 1;
+    shutdown();
+    return status_;
+}
+
+void Host::launch(bool windowed, const std::function<engine::GLContext*()>& makeContext) {
+    if (options_.seed)
+        seedDeals(*options_.seed);
+    installPicker(options_.pickImage, windowed);
+    engine_ = makeEngineApplication(windowed, options_.engineStats);
+    // The table's first frame (the window's first present, a headless snapshot at launch) does
+    // not wait for the engine: it starts a frame after it, its context made then.
+    if (engine_) {
+        engine_->setStartsAfterFirstFrame(true);
+        if (makeContext)
+            engine_->setContextMaker(makeContext);
+    }
+    delegate_ = std::make_unique<VLSAppDelegate>();
+    delegate_->didFinishLaunching();
+    controller_ = delegate_->controller().get();
+    if (options_.engineStats)
+        startEngineStats(*delegate_, makeContext ? makeContext() : nullptr);
+    startRequestedGame(*controller_, options_.game);
+    if (options_.game >= 0 && controller_->iCurrentGameNumber() != options_.game) {
+        std::fprintf(stderr, "velmora: game %lld is not available\n", options_.game);
+        status_ = 1;
+    }
+}
+
+void Host::openRequestedPicker() {
+    openPicker(*controller_, options_.pickFor);
+}
+
+void Host::openPickerFor(const std::string& target) {
+    openPicker(*controller_, target);
+}
+
+std::string Host::snapshotPath() const {
+    return options_.snapshot.empty() ? (platform::Paths::shared().dataDir() / "snapshot.png").string()
+                                     : options_.snapshot;
+}
+
+// A snapshot a script asks for, written beside the final one; a poker table's slot machine, and a
+// hold'em table's hand, are printed with it.
+bool Host::scriptSnapshot(const std::string& label, const platform::View& root) {
+    const std::string path = labelledSnapshot(snapshotPath(), label);
+    if (!writeSnapshot(path))
+        return false;
+    std::printf("snapshot %s: %s\n", label.c_str(), path.c_str());
+    if (std::dynamic_pointer_cast<PokerGame>(controller_->game()))
+        printSlotMachine(*controller_, root);
+    if (auto holdEm = std::dynamic_pointer_cast<TexasHoldEm>(controller_->game()))
+        std::printf("hand: %s\n", holdEm->handSummary().c_str());
+    return true;
+}
+
+bool Host::playStoredWin(bool stopAtWin) {
+    if (!playWinFromPool(*controller_, options_.playWin, stopAtWin))
+        return false;
+    std::printf("won: %s\n", controller_->gameWon() ? "yes" : "no");
+    return true;
+}
+
+void Host::printOptionsInForce() {
+    printOptions(*controller_);
+}
+
+// What both hosts print at the end of a run, for scripts and tests to check: the game, with
+// --print-state its board-state string and the host's details, the table's score, the menus that
+// are up, then the final snapshot.
+void Host::report() {
+    auto& controller = *controller_;
+    std::printf("game %d (%s)\n", controller.iCurrentGameNumber(),
+                controller.sCurrentGameNameHuman().c_str());
+    if (options_.printState) {
+        if (auto g = controller.game())
+            std::printf("%s\n", g->stateString().c_str());
+        printStateDetails();
+    }
+    printTableScore(controller);
+    printMenus();
+    printBeforeSnapshot();
+    if (const std::string path = finalSnapshot(); !path.empty()) {
+        if (writeSnapshot(path))
+            std::printf("snapshot: %s\n", path.c_str());
+        else
+            status_ = 1;
+    }
+}
+
+// The application quits as it does on the phone (the game and statistics saved), the menus and
+// the engine go, then what lives for the whole program: the pickers, the sound players (before
+// the audio device's own statics are destroyed at exit) and the application's state.
+void Host::shutdown() {
+    beforeTerminate();
+    if (delegate_) {
+        delegate_->applicationWillTerminate();
+        shutdownEngine(engine_);
+    }
+    afterTerminate();
+    controller_ = nullptr;
+    delegate_.reset();
+    platform::ApplicationState::reset();
+    ImagePicker::setShared(nullptr);
+    VUZAudioController::resetShared();
+    if (!options_.cpuReport.empty())
+        writeCpuReport(options_.cpuReport);
+}
+
+// A script's device turn: made when the game allows it (the window takes the screen's new shape
+// and the table follows), else refused in one line.
+void turnFromScript(BoardController& controller, platform::Orientation orientation) {
+    if (controller.turnDevice(orientation) == BoardController::DeviceTurn::Refused)
+        std::printf("orientation %s refused: %s allows %s\n", BoardController::orientationName(orientation),
+                    controller.sCurrentGameNameHuman().c_str(),
+                    BoardController::orientationNames(controller.allowedOrientations()).c_str());
+}
+
+// One accelerometer sample (g, device axes) from a script or the window's sensor, stamped with
+// the run loop's time; the engine's accelerometer turns it to the screen's orientation and
+// dispatches it while a layer has it switched on.
+void feedAccelerometer(double x, double y, double z) {
+    engine::AccelerometerDispatcher::getInstance()->accelerometer(x, y, z, platform::RunLoop::main().now());
+}
+
+// The process's bare start: the program loaded, an EGL context made at the device's pixel size
+// and SDL started, nothing else. The launch benchmark's reference.
+int bareStart() {
+    const auto& device = platform::DeviceProfile::current();
+    std::string error;
+    auto context = engine::GLContext::create(static_cast<int>(device.boundsWidth() * device.scale),
+                                             static_cast<int>(device.boundsHeight() * device.scale), &error);
+    if (!context || !platform::SdlWindow::startAndStopEvents(&error)) {
+        std::fprintf(stderr, "velmora: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// --cpu-report, for the launch benchmark, which reads the whole process's CPU from outside as
+// well: the main thread's CPU milliseconds (user + system) at the end (work on other threads,
+// the texture cache's loader, is what the main thread did not wait on), the whole process's at
+// the end, the whole process's and its peak memory when the first table frame was shown (-1 if
+// none was), the texture cache's loader threads' (the menus' pictures loaded ahead), then the
+// process's CPU at each step of the launch in the order they came (step_NAME_ms).
+void writeCpuReport(const std::string& path) {
+    rusage thread{}, process{};
+    if (getrusage(RUSAGE_THREAD, &thread) != 0 || getrusage(RUSAGE_SELF, &process) != 0)
+        return;
+    platform::LaunchStep first{"", -1, -1};
+    for (const auto& step : platform::Launch::steps())
+        if (step.name == "first_frame")
+            first = step;
+    if (std::FILE* out = std::fopen(path.c_str(), "w")) {
+        std::fprintf(out,
+                     "main_thread_ms %.1f\nprocess_ms %.1f\nfirst_frame_ms %.1f\nfirst_frame_peak_MB %.1f\n",
+                     cpuMilliseconds(thread), cpuMilliseconds(process), first.cpuMs, first.peakMB);
+        std::fprintf(out, "loader_thread_ms %.1f\n", engine::TextureCache::loaderThreadCpuSeconds() * 1e3);
+        for (const auto& step : platform::Launch::steps())
+            std::fprintf(out, "step_%s_ms %.1f\n", step.name.c_str(), step.cpuMs);
+        std::fclose(out);
+    }
+}

@@ -1,0 +1,237 @@
+#include "app/WindowHost.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "board/BlockAlertView.h"
+#include "board/BoardController.h"
+#include "board/VLSAppDelegate.h"
+#include "engine/host/EngineOverlay.h"
+#include "engine/platform/Device.h"
+#include "engine/platform/GLContext.h"
+#include "platform/foundation/ApplicationState.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/View.h"
+#include "platform/ui/sdl/SdlWindow.h"
+
+WindowHost::WindowHost(const Options& options, std::string scriptText, std::string thenText)
+    : Host(options, std::move(scriptText), std::move(thenText)) {}
+
+WindowHost::~WindowHost() = default;
+
+bool WindowHost::play() {
+    if (options_.virtualClock)
+        platform::RunLoop::main().useVirtualClock();
+    // The window comes first: the engine draws in a GL context that shares the window's, and the
+    // window draws the engine's frame over the table from it, with no read-back.
+    if (!openWindow())
+        return false;
+    launch(true, [this] { return makeEngineContext(); });
+    connectWindow();
+    connectKeyboard();
+    openRequestedPicker();
+    playScripts();
+    return true;
+}
+
+bool WindowHost::openWindow() {
+    const auto& device = platform::DeviceProfile::current();
+    const platform::Size screen{device.boundsWidth(), device.boundsHeight()};
+    std::string error;
+    window_ = platform::SdlWindow::open(platform::View::make({0, 0, screen.width, screen.height}), screen,
+                                        device.scale, "Velmora Solitaire", &error);
+    if (!window_)
+        std::fprintf(stderr, "velmora: %s\n", error.c_str());
+    return window_ != nullptr;
+}
+
+engine::GLContext* WindowHost::makeEngineContext() {
+    if (engineContextTried_)
+        return engineContext_.get();
+    engineContextTried_ = true;
+    if (window_->makeGLCurrent()) {
+        const auto& device = platform::DeviceProfile::current();
+        std::string error;
+        engineContext_ = engine::GLContext::createSharedWithCurrent(
+            static_cast<int>(device.boundsWidth() * device.scale),
+            static_cast<int>(device.boundsHeight() * device.scale), &error);
+        if (!engineContext_)
+            platform::logLine("host", "the engine cannot share the window's GL context: %s", error.c_str());
+    }
+    return engineContext_.get();
+}
+
+// The window shows the application's view tree and passes the application what happens to it.
+void WindowHost::connectWindow() {
+    auto* controller = controller_;
+    auto* window = window_.get();
+    auto root = delegate_->window();
+    window->setRoot(root);
+    // The engine's frame is drawn over the table by the window on the GPU, from the engine's
+    // start on, when it draws in the context that shares the window's.
+    if (window->usesGL())
+        window->setGpuOverlaySource([this] {
+            platform::SdlWindow::GpuOverlay shown;
+            auto* running = engine::EngineOverlay::shared();
+            if (running && engineContext_) {
+                if (!running->presentsOnGPU())
+                    running->setPresentsOnGPU(true);
+                auto frame = running->gpuFrame();
+                shown = {frame.texture, frame.frame, frame.visible, frame.generation};
+            }
+            return shown;
+        });
+    if (options_.frameStats)
+        window->setFrameStatsHandler([](const platform::SdlWindow::FrameStats& second, double cpuMs) {
+            std::printf("frames: drawn %ld, skipped %ld, cpu %.1f ms/s\n", second.drawn, second.skipped,
+                        cpuMs);
+            std::fflush(stdout);
+        });
+    if (options_.virtualClock)
+        window->setFrameInterval(1.0 / 60);
+    // A resize is a size change of the table: rebuilt at the new size around the same game, in
+    // a shape the game allows; another shape keeps the last layout, shown scaled to fit.
+    window->setResizeHandler([controller](platform::Size size) { controller->screenDidChangeSize(size); });
+    // A script's snapshot is what the window shows.
+    window->setSnapshotHandler(
+        [this, root](const std::string& label) { return scriptSnapshot(label, *root); });
+    // A window that loses the focus, is minimised or closed sends the application to the
+    // background (the game and statistics are saved, the game clock stops); back in front
+    // it comes to the foreground again. The application's state follows, so the engine's frame
+    // loop pauses meanwhile.
+    window->setActivityHandler([this](bool active) {
+        if (active) {
+            delegate_->applicationWillEnterForeground();
+            platform::ApplicationState::set(platform::ApplicationState::State::Active);
+        } else {
+            platform::ApplicationState::set(platform::ApplicationState::State::Background);
+            delegate_->applicationDidEnterBackground();
+            platform::logLine("host", "in the background: game and statistics saved");
+        }
+    });
+    // The device turning (a script's step, or a game that needs another shape) resizes the
+    // window; the board has laid itself out for the size already.
+    controller->setOrientationRequestHandler([window](platform::Size size) { window->resize(size, false); });
+    window->setTurnHandler(
+        [controller](platform::Orientation orientation) { turnFromScript(*controller, orientation); });
+    // A game started before the handler was set (a hold'em table on an upright screen) may
+    // have turned the device already.
+    if (root->bounds().size != window->sizeInPoints())
+        window->resize(root->bounds().size, false);
+    window->setAccelerometerHandler(
+        [] {
+            auto* accelerometer = engine::AccelerometerDispatcher::getInstance();
+            return platform::SdlWindow::AccelerometerState{accelerometer->isEnabled(),
+                                                           accelerometer->interval()};
+        },
+        feedAccelerometer);
+}
+
+// The window plays the device's on-screen keyboard: a text prompt rises above it. Keyboard text
+// goes to a text prompt that is up, else to the engine while one of its edit boxes holds the
+// keyboard; F2 and F3 open the picture picker.
+void WindowHost::connectKeyboard() {
+    platform::Keyboard::setEmulated(true);
+    auto* controller = controller_;
+    auto prompt = [controller]() -> std::shared_ptr<BlockTextPromptAlertView> {
+        auto p = std::dynamic_pointer_cast<BlockTextPromptAlertView>(controller->alert());
+        return p && p->isFirstResponder() ? p : nullptr;
+    };
+    window_->setTextHandler([prompt](const std::string& text) {
+        if (auto p = prompt())
+            p->insertText(text);
+        else if (auto* engineSurface = engine::EngineOverlay::shared())
+            engineSurface->insertText(text);
+    });
+    window_->setKeyHandler([this, controller, prompt](platform::SdlKey key) {
+        if (auto p = prompt()) {
+            if (key == platform::SdlKey::Return)
+                p->textFieldShouldReturn();
+            else if (key == platform::SdlKey::Backspace)
+                p->deleteBackward();
+            else if (key == platform::SdlKey::Escape)
+                p->dismissWithClickedButtonIndex(0, true);
+            return;
+        }
+        if (auto* engineSurface = engine::EngineOverlay::shared()) {
+            if (key == platform::SdlKey::Return && engineSurface->insertReturn())
+                return;
+            if (key == platform::SdlKey::Backspace && engineSurface->deleteBackward())
+                return;
+        }
+        if (controller->alertIsUp())
+            return;
+        if (key == platform::SdlKey::F2)
+            openPickerFor("back");
+        else if (key == platform::SdlKey::F3)
+            openPickerFor("wallpaper");
+    });
+}
+
+// The script, then the window's time (--seconds, or until closed); the stored win is played once
+// the script has run, then the window shows the win screen for a second, or plays the second
+// script while it comes up.
+void WindowHost::playScripts() {
+    auto& window = *window_;
+    std::string error;
+    if (!scriptText_.empty() && !window.queueTouchScript(scriptText_, &error)) {
+        std::fprintf(stderr, "velmora: script %s\n", error.c_str());
+        status_ = 2;
+    }
+    if (options_.seconds)
+        window.runFor(static_cast<double>(*options_.seconds));
+    else
+        window.run();
+    if (!options_.playWin.empty() && status_ == 0) {
+        if (playStoredWin(false)) {
+            if (!thenText_.empty() && !window.queueTouchScript(thenText_, &error)) {
+                std::fprintf(stderr, "velmora: then-script %s\n", error.c_str());
+                status_ = 2;
+            }
+            window.runFor(2);
+            while (status_ == 0 && !window.scriptDone() && window.pumpEvents())
+                window.runFor(1);
+        } else {
+            status_ = 1;
+        }
+    }
+    if (auto failure = window.scriptFailure()) {
+        std::fprintf(stderr, "velmora: script line %d: %s\n", failure->line, failure->message.c_str());
+        status_ = 2;
+    }
+}
+
+void WindowHost::printStateDetails() {
+    auto table = controller_->view()->bounds().size;
+    std::printf("table %.0fx%.0f\n", table.width, table.height);
+    printOptionsInForce();
+}
+
+// What the window shows.
+bool WindowHost::writeSnapshot(const std::string& path) {
+    window_->present();
+    auto shot = window_->screenshot();
+    return shot && shot.writePNG(path);
+}
+
+void WindowHost::beforeTerminate() {
+    if (!window_)
+        return;
+    if (options_.frameStats) {
+        auto total = window_->frameStats();
+        std::printf("frames in all: drawn %ld, skipped %ld\n", total.drawn, total.skipped);
+    }
+    controller_->setOrientationRequestHandler(nullptr);
+    window_->setTurnHandler(nullptr);
+    window_->setActivityHandler(nullptr);
+    window_->setGpuOverlaySource(nullptr);
+}
+
+// The engine's context goes before the window whose surface it draws on.
+void WindowHost::afterTerminate() {
+    engineContext_.reset();
+    window_.reset();
+}

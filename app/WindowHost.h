@@ -1,0 +1,39 @@
+#pragma once
+// The windowed host: the desktop window (SdlWindow) on the real clock, or on a virtual one a frame
+// at a time with --virtual-clock; the mouse and fingers play the touches, a resize is a size change
+// of the table, a touch script is played as the window system's events, and the engine draws in a
+// GL context that shares the window's, its frame drawn over the table on the GPU.
+
+#include <memory>
+#include <string>
+
+#include "app/Host.h"
+
+namespace platform {
+class SdlWindow;
+}
+
+class WindowHost final : public Host {
+  public:
+    WindowHost(const Options& options, std::string scriptText, std::string thenText);
+    ~WindowHost() override;
+
+  private:
+    bool play() override;
+    bool openWindow();
+    engine::GLContext* makeEngineContext();
+    void connectWindow();
+    void connectKeyboard();
+    void playScripts();
+    void printStateDetails() override;
+    std::string finalSnapshot() const override { return options_.snapshot; }
+    bool writeSnapshot(const std::string& path) override;
+    void beforeTerminate() override;
+    void afterTerminate() override;
+
+    std::unique_ptr<platform::SdlWindow> window_;
+    // The engine's context (its frame buffer at the window's pixels), made when the engine starts,
+    // a frame after the window's first: the first frame does not wait for it.
+    std::unique_ptr<engine::GLContext> engineContext_;
+    bool engineContextTried_ = false;
+};
