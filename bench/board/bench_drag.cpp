@@ -4,6 +4,9 @@
 // scale after each step, as the desktop window does. The touch's step is not timed.
 //   BM_DragFrame/<device>: the retained picture's update (damage found, damaged area redrawn).
 //   BM_FullFrame/<device> (the reference): the same frames composited whole into a fresh picture.
+//   BM_WindowPictureFrame/<device>: the whole picture as the software window asks for it
+//   (Compositor::renderImage over a background, made from the last one); differing_px: its
+//   pixels that differ from the fresh composite's, over all frames (0: the same picture).
 // Counters: walks (of the layer tree per frame), damaged_kpx (thousands of pixels redrawn per
 // frame), layers (in the tree). The devices are the phone (375 x 667 @2) and the tablet (768 x
 // 1024 @2), held upright.
@@ -11,6 +14,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -29,6 +33,7 @@
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/Compositor.h"
 #include "platform/layers/DamageTracker.h"
 #include "platform/layers/Layer.h"
@@ -176,6 +181,32 @@ int layerCount(const platform::Layer& layer) {
     return n;
 }
 
+// The whole tree composited into a new bitmap over black.
+platform::Image freshPicture(Board& board) {
+    const platform::Size size = board.size();
+    auto bitmap = platform::GraphicsContext::createBitmap(
+        static_cast<int>(std::ceil(size.width * board.scale())),
+        static_cast<int>(std::ceil(size.height * board.scale())), board.scale());
+    bitmap->setFillColor(platform::Color{0, 0, 0, 1});
+    bitmap->fillRect({0, 0, size.width, size.height});
+    platform::Compositor::render(board.root(), *bitmap, platform::RunLoop::main().now());
+    return bitmap->takeImage();
+}
+
+double differingPixels(const platform::Image& a, const platform::Image& b) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight())
+        return static_cast<double>(
+            std::max(a.pixelWidth() * a.pixelHeight(), b.pixelWidth() * b.pixelHeight()));
+    double n = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y) {
+        const uint32_t* p = a.data() + static_cast<size_t>(y) * a.stride() / 4;
+        const uint32_t* q = b.data() + static_cast<size_t>(y) * b.stride() / 4;
+        for (int x = 0; x < a.pixelWidth(); ++x)
+            n += p[x] != q[x];
+    }
+    return n;
+}
+
 void BM_DragFrame(benchmark::State& state) {
     Board board(state.range(0) == 1);
     if (!board.error.empty()) {
@@ -217,9 +248,7 @@ void BM_FullFrame(benchmark::State& state) {
         board.next();
         state.ResumeTiming();
         ++frames;
-        auto picture =
-            platform::Compositor::renderImage(board.root(), board.size(), board.scale(),
-                                              platform::RunLoop::main().now(), platform::Color{0, 0, 0, 1});
+        auto picture = freshPicture(board);
         benchmark::DoNotOptimize(picture);
     }
     state.counters["walks"] = static_cast<double>(platform::LayerWalk::count() - walked) / frames;
@@ -227,5 +256,33 @@ void BM_FullFrame(benchmark::State& state) {
     state.SetLabel(state.range(0) == 1 ? "tablet" : "phone");
 }
 BENCHMARK(BM_FullFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What the software window asks for each frame: the whole picture at the device's scale over black
+// (Compositor::renderImage), let go before the next.
+void BM_WindowPictureFrame(benchmark::State& state) {
+    Board board(state.range(0) == 1);
+    if (!board.error.empty()) {
+        state.SkipWithError(board.error.c_str());
+        return;
+    }
+    platform::Compositor::forget();
+    double differing = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        board.next();
+        state.ResumeTiming();
+        auto picture =
+            platform::Compositor::renderImage(board.root(), board.size(), board.scale(),
+                                              platform::RunLoop::main().now(), platform::Color{0, 0, 0, 1});
+        benchmark::DoNotOptimize(picture);
+        state.PauseTiming();
+        differing += differingPixels(picture, freshPicture(board));
+        state.ResumeTiming();
+    }
+    platform::Compositor::forget();
+    state.counters["differing_px"] = differing;
+    state.SetLabel(state.range(0) == 1 ? "tablet" : "phone");
+}
+BENCHMARK(BM_WindowPictureFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -393,51 +394,100 @@ struct GraphicsContext::Impl {
     }
 };
 
-std::unique_ptr<GraphicsContext> GraphicsContext::createBitmap(int pixelWidth, int pixelHeight,
-                                                               double contentsScale) {
-    auto impl = std::make_unique<Impl>();
-    impl->scale = (std::isfinite(contentsScale) && contentsScale > 0) ? contentsScale : 1.0;
-    if (pixelWidth > kMaxBitmapSide || pixelHeight > kMaxBitmapSide) {
-        graphics_detail::logError("bitmap of %d x %d pixels refused", pixelWidth, pixelHeight);
-    } else if (pixelWidth > 0 && pixelHeight > 0) {
-        // Our own buffer, so the finished bitmap can become an image without a copy (an ARGB32
-        // row is always 4-byte aligned: the stride is the width * 4). Cleared below by Cairo.
-        // A buffer the machine cannot give is refused like a surface Cairo cannot make.
-        cairo_surface_t* surface = nullptr;
-        try {
-            impl->backing.resize(static_cast<size_t>(pixelWidth) * static_cast<size_t>(pixelHeight));
-            surface = cairo_image_surface_create_for_data(
-                reinterpret_cast<unsigned char*>(impl->backing.data()), CAIRO_FORMAT_ARGB32, pixelWidth,
-                pixelHeight, pixelWidth * 4);
-        } catch (const std::bad_alloc&) {
-            impl->backing = PixelBuffer();
-        }
-        if (surface != nullptr && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-            impl->surface = surface;
-            impl->cr = cairo_create(surface);
-            // Cleared by a paint, not by hand: Cairo then knows the surface is clear, as it knows a
-            // bitmap it allocated itself, and draws the first shapes on it the same way (the
+namespace {
+
+// Wraps `backing` (pixelWidth x pixelHeight ARGB32 words, or empty when it could not be had) in a
+// Cairo surface and context; `clear` paints it transparent first.
+std::unique_ptr<GraphicsContext::Impl> bitmapOver(PixelBuffer&& backing, int pixelWidth, int pixelHeight,
+                                                  double scale, bool clear) {
+    auto impl = std::make_unique<GraphicsContext::Impl>();
+    impl->scale = scale;
+    cairo_surface_t* surface = nullptr;
+    if (!backing.empty()) {
+        impl->backing = std::move(backing);
+        // An ARGB32 row is always 4-byte aligned: the stride is the width * 4.
+        surface =
+            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(impl->backing.data()),
+                                                CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, pixelWidth * 4);
+    }
+    if (surface != nullptr && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        impl->surface = surface;
+        impl->cr = cairo_create(surface);
+        if (clear) {
+            // Cleared by a paint, not by hand: Cairo then knows the surface is clear, as it knows
+            // a bitmap it allocated itself, and draws the first shapes on it the same way (the
             // same pixels, to the last bit).
             cairo_set_operator(impl->cr, CAIRO_OPERATOR_CLEAR);
             cairo_paint(impl->cr);
             cairo_set_operator(impl->cr, CAIRO_OPERATOR_OVER);
-            impl->width = pixelWidth;
-            impl->height = pixelHeight;
-            cairo_font_options_t* options = cairo_font_options_create();
-            cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-            cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-            cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-            cairo_set_font_options(impl->cr, options);
-            cairo_font_options_destroy(options);
-            impl->applyMatrix();
-        } else {
-            graphics_detail::logError("cannot make a bitmap of %d x %d pixels", pixelWidth, pixelHeight);
-            if (surface != nullptr)
-                cairo_surface_destroy(surface);
-            impl->backing = PixelBuffer();
+        }
+        impl->width = pixelWidth;
+        impl->height = pixelHeight;
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_set_font_options(impl->cr, options);
+        cairo_font_options_destroy(options);
+        impl->applyMatrix();
+    } else {
+        graphics_detail::logError("cannot make a bitmap of %d x %d pixels", pixelWidth, pixelHeight);
+        if (surface != nullptr)
+            cairo_surface_destroy(surface);
+        impl->backing = PixelBuffer();
+    }
+    return impl;
+}
+
+}  // namespace
+
+std::unique_ptr<GraphicsContext> GraphicsContext::createBitmap(int pixelWidth, int pixelHeight,
+                                                               double contentsScale) {
+    const double scale = (std::isfinite(contentsScale) && contentsScale > 0) ? contentsScale : 1.0;
+    if (pixelWidth > kMaxBitmapSide || pixelHeight > kMaxBitmapSide) {
+        graphics_detail::logError("bitmap of %d x %d pixels refused", pixelWidth, pixelHeight);
+    } else if (pixelWidth > 0 && pixelHeight > 0) {
+        // Our own buffer, so the finished bitmap can become an image without a copy. A buffer the
+        // machine cannot give is refused like a surface Cairo cannot make.
+        PixelBuffer backing;
+        try {
+            backing.resize(static_cast<size_t>(pixelWidth) * static_cast<size_t>(pixelHeight));
+        } catch (const std::bad_alloc&) {
+            backing = PixelBuffer();
+        }
+        return std::unique_ptr<GraphicsContext>(
+            new GraphicsContext(bitmapOver(std::move(backing), pixelWidth, pixelHeight, scale, true)));
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->scale = scale;
+    return std::unique_ptr<GraphicsContext>(new GraphicsContext(std::move(impl)));
+}
+
+std::unique_ptr<GraphicsContext> GraphicsContext::createBitmap(Image&& image) {
+    std::shared_ptr<const Image::Impl> held = std::move(image.impl_);
+    if (!held || held->width <= 0 || held->height <= 0)
+        return createBitmap(0, 0);
+    const int w = held->width, h = held->height;
+    PixelBuffer backing;
+    if (held.use_count() == 1 && !held->deferred_) {
+        // No one else can see these pixels any more: drawing on them changes no image anyone
+        // holds. The fence orders the last holder's reads before these writes.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        backing = std::move(held->pixels);
+    } else {
+        const PixelBuffer& pixels = held->px();
+        try {
+            backing.assign(pixels.begin(), pixels.end());
+        } catch (const std::bad_alloc&) {
+            backing = PixelBuffer();
         }
     }
-    return std::unique_ptr<GraphicsContext>(new GraphicsContext(std::move(impl)));
+    const double scale = held->scale;
+    held.reset();
+    if (backing.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+        backing = PixelBuffer();
+    return std::unique_ptr<GraphicsContext>(
+        new GraphicsContext(bitmapOver(std::move(backing), w, h, scale, false)));
 }
 
 GraphicsContext::GraphicsContext(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

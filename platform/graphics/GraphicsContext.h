@@ -75,6 +75,10 @@ class GraphicsContext {
     // positive and finite becomes 1.
     static std::unique_ptr<GraphicsContext> createBitmap(int pixelWidth, int pixelHeight,
                                                          double contentsScale = 1);
+    // A bitmap holding the image's pixels, at its size and scale, to draw on further (nothing is
+    // cleared). When `image` was the last holder of its pixels they are taken over without a copy
+    // (the image is then null); otherwise they are copied. A null image gives an empty context.
+    static std::unique_ptr<GraphicsContext> createBitmap(Image&& image);
     ~GraphicsContext();
     GraphicsContext(const GraphicsContext&) = delete;
     GraphicsContext& operator=(const GraphicsContext&) = delete;

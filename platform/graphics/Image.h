@@ -97,6 +97,7 @@ class Image {
     explicit Image(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
 
   private:
+    friend class GraphicsContext;  // takes over the pixels of an image no one else holds
     std::shared_ptr<const Impl> impl_;
 };
 

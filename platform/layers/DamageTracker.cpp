@@ -12,6 +12,8 @@ namespace platform {
 
 namespace {
 
+constexpr int kColumnGroup = 4;
+
 double area(const PixelRect& r) {
     return static_cast<double>(r.width) * r.height;
 }
@@ -101,9 +103,14 @@ std::vector<PixelRect> DamageTracker::collect(const LayerWalk& walk, int width, 
         Rect clipped = box.intersection(target);
         if (clipped.isEmpty() || !std::isfinite(clipped.x()) || !std::isfinite(clipped.width()))
             continue;
-        int x0 = static_cast<int>(std::floor(clipped.minX())),
+        // Columns on whole groups of kColumnGroup: pixman composites a row's pixels in groups of
+        // four (16 bytes) from an aligned address and one at a time before and after, rounding
+        // the two ways differently by a step; a damaged row that starts or ends where a whole
+        // picture's row does not would show such a step at its edges.
+        int x0 = static_cast<int>(std::floor(clipped.minX())) / kColumnGroup * kColumnGroup,
             y0 = static_cast<int>(std::floor(clipped.minY()));
-        int x1 = static_cast<int>(std::ceil(clipped.maxX())),
+        int x1 = std::min(width, (static_cast<int>(std::ceil(clipped.maxX())) + kColumnGroup - 1) /
+                                     kColumnGroup * kColumnGroup),
             y1 = static_cast<int>(std::ceil(clipped.maxY()));
         if (x1 > x0 && y1 > y0)
             rects.push_back({x0, y0, x1 - x0, y1 - y0});
@@ -144,6 +151,13 @@ std::vector<PixelRect> RetainedCompositor::update(Layer& root, Size size, double
     std::vector<PixelRect> damage = tracker_.collect(walk, w, h, scale);
     if (damage.empty())
         return damage;
+    drawDamaged(*bitmap_, walk, damage, background);
+    return damage;
+}
+
+void drawDamaged(GraphicsContext& bitmap, const LayerWalk& walk, const std::vector<PixelRect>& damage,
+                 Color background) {
+    const double scale = bitmap.contentsScale();
     // In points, on whole pixels: one clip made of every damaged rectangle, the background filled
     // in it, then the items that meet it drawn once.
     std::vector<Rect> region;
@@ -152,15 +166,14 @@ std::vector<PixelRect> RetainedCompositor::update(Layer& root, Size size, double
         region.push_back({r.x / scale, r.y / scale, r.width / scale, r.height / scale});
         clip.addRect(region.back());
     }
-    const Rect whole{0, 0, w / scale, h / scale};
-    bitmap_->save();
-    bitmap_->clipToPath(clip);
-    bitmap_->clearRect(whole);
-    bitmap_->setFillColor(background);
-    bitmap_->fillRect(whole);
-    walk.draw(*bitmap_, &region, 2 / scale);
-    bitmap_->restore();
-    return damage;
+    const Rect whole{0, 0, bitmap.pixelWidth() / scale, bitmap.pixelHeight() / scale};
+    bitmap.save();
+    bitmap.clipToPath(clip);
+    bitmap.clearRect(whole);
+    bitmap.setFillColor(background);
+    bitmap.fillRect(whole);
+    walk.draw(bitmap, &region, 2 / scale);
+    bitmap.restore();
 }
 
 const uint32_t* RetainedCompositor::pixels() const {

@@ -30,9 +30,10 @@ class DamageTracker {
   public:
     // Compares the walk's items with those of the previous walk for a width x height pixel target
     // at `scale` pixels per point and answers the rectangles whose picture may have changed,
-    // clipped to the target, few and not overlapping much: an item's old and new box where its
-    // signature or box changed, the old box of an item gone. The first walk (and the first after
-    // reset, or on a new target) answers the whole target; the same walk again answers nothing.
+    // clipped to the target, on whole groups of four columns, few and not overlapping much: an
+    // item's old and new box where its signature or box changed, the old box of an item gone. The
+    // first walk (and the first after reset, or on a new target) answers the whole target; the same
+    // walk again answers nothing.
     std::vector<PixelRect> collect(const LayerWalk& walk, int width, int height, double scale);
     // Forgets what was seen: the next walk damages everything.
     void reset();
@@ -54,6 +55,12 @@ class DamageTracker {
     int width_ = 0, height_ = 0;
     double scale_ = 0;
 };
+
+// Brings a bitmap that showed the walk's tree as last compared by a DamageTracker up to date
+// with the walk, given the damage the tracker answered (pixel rectangles of the bitmap): the
+// background is filled in them and the items that meet them drawn over it, under one clip.
+void drawDamaged(GraphicsContext& bitmap, const LayerWalk& walk, const std::vector<PixelRect>& damage,
+                 Color background);
 
 class RetainedCompositor {
   public:

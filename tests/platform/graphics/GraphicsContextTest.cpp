@@ -445,6 +445,41 @@ TEST(GraphicsContextTest, TakenImageMatchesACopyAndFinishesTheContext) {
     EXPECT_EQ(taken.contentHash(), copy.contentHash()) << "drawing after the hand-on changes nothing";
 }
 
+// A bitmap made again from an image draws on over its pixels: on the image's own buffer when the
+// caller let the last holder go, on a copy while anyone else holds it (an image never changes).
+TEST(GraphicsContextTest, BitmapFromAnImageTakesItsPixelsOnlyFromTheLastHolder) {
+    auto first = bitmap(30, 20, 2);
+    first->setFillColor(kRed);
+    first->fillRect({0, 0, 5, 10});
+    Image image = first->takeImage();
+    const Image kept = image;
+    const uint64_t hash = kept.contentHash();
+
+    auto copied = GraphicsContext::createBitmap(std::move(image));
+    EXPECT_TRUE(image.isNull());
+    ASSERT_EQ(copied->pixelWidth(), 30);
+    EXPECT_DOUBLE_EQ(copied->contentsScale(), 2);
+    EXPECT_NE(copied->bitmapPixels(), kept.data()) << "drew on pixels someone else holds";
+    copied->setFillColor(kBlue);
+    copied->fillRect({5, 0, 5, 10});
+    EXPECT_PIXEL(*copied, 2, 2, kRed);
+    EXPECT_PIXEL(*copied, 12, 2, kBlue);
+    EXPECT_PIXEL(*copied, 22, 2, kClear);
+    EXPECT_EQ(kept.contentHash(), hash);
+
+    Image last = copied->takeImage();
+    const uint32_t* pixels = last.data();
+    auto reused = GraphicsContext::createBitmap(std::move(last));
+    EXPECT_EQ(reused->bitmapPixels(), pixels) << "the last holder's pixels were copied";
+    reused->setFillColor(kGreen);
+    reused->fillRect({10, 0, 5, 10});
+    EXPECT_PIXEL(*reused, 2, 2, kRed);
+    EXPECT_PIXEL(*reused, 12, 2, kBlue);
+    EXPECT_PIXEL(*reused, 22, 2, kGreen);
+
+    EXPECT_EQ(GraphicsContext::createBitmap(Image())->pixelWidth(), 0);
+}
+
 TEST(GraphicsContextTest, NonFiniteInputIsIgnored) {
     auto ctx = bitmap(10, 10);
     Path bad;

@@ -73,22 +73,33 @@ class DamageTest : public LayerTest {
         root->addSublayer(shape);
     }
 
+    ~DamageTest() override { platform::Compositor::forget(); }
+
     std::vector<PixelRect> update() { return screen.update(*root, size, kScale, loop().now(), background); }
 
-    // The retained bitmap against a fresh composite of the same tree at the same time: equal, pixel
-    // for pixel, where no antialiased edge crosses a damaged rectangle's edge. Where one does, Cairo
+    // The whole tree composited at this time into a new bitmap over `back`.
+    platform::Image freshComposite(Color back) {
+        auto ctx = platform::GraphicsContext::createBitmap(static_cast<int>(std::ceil(size.width * kScale)),
+                                                           static_cast<int>(std::ceil(size.height * kScale)),
+                                                           kScale);
+        ctx->setFillColor(back);
+        ctx->fillRect({0, 0, size.width, size.height});
+        platform::Compositor::render(*root, *ctx, loop().now());
+        return ctx->takeImage();
+    }
+
+    // Pixels against a fresh composite of the same tree at the same time: equal, pixel for pixel,
+    // where no antialiased edge crosses a damaged rectangle's edge. Where one does, Cairo
     // rasterises it a little differently under the clip (the clip's edge limits the polygon): a
     // rotated fill shows channels a few steps apart there, the `tolerance`; a missed damage leaves
     // whole shapes behind.
-    ::testing::AssertionResult matchesFreshComposite(std::optional<Color> with = std::nullopt,
-                                                     int tolerance = 0) {
-        platform::Image fresh =
-            platform::Compositor::renderImage(*root, size, kScale, loop().now(), with.value_or(background));
-        const int w = screen.pixelWidth(), h = screen.pixelHeight();
+    ::testing::AssertionResult matchFreshComposite(const uint32_t* pixels, int stride, int w, int h,
+                                                   Color back, int tolerance) {
+        platform::Image fresh = freshComposite(back);
         if (fresh.pixelWidth() != w || fresh.pixelHeight() != h)
             return ::testing::AssertionFailure() << "sizes differ";
         for (int y = 0; y < h; ++y) {
-            const uint32_t* a = screen.pixels() + static_cast<size_t>(y) * screen.stride() / 4;
+            const uint32_t* a = pixels + static_cast<size_t>(y) * stride / 4;
             const uint32_t* b = fresh.data() + static_cast<size_t>(y) * fresh.stride() / 4;
             for (int x = 0; x < w; ++x)
                 if (!closeTo(a[x], b[x], tolerance))
@@ -96,6 +107,20 @@ class DamageTest : public LayerTest {
                                                          << a[x] << ", afresh " << b[x];
         }
         return ::testing::AssertionSuccess();
+    }
+    // The retained bitmap.
+    ::testing::AssertionResult matchesFreshComposite(std::optional<Color> with = std::nullopt,
+                                                     int tolerance = 0) {
+        return matchFreshComposite(screen.pixels(), screen.stride(), screen.pixelWidth(),
+                                   screen.pixelHeight(), with.value_or(background), tolerance);
+    }
+    // A picture made by Compositor::renderImage over `back`.
+    ::testing::AssertionResult pictureMatchesFreshComposite(const platform::Image& picture, Color back,
+                                                            int tolerance = 0) {
+        if (!picture)
+            return ::testing::AssertionFailure() << "no picture";
+        return matchFreshComposite(picture.data(), picture.stride(), picture.pixelWidth(),
+                                   picture.pixelHeight(), back, tolerance);
     }
 };
 
@@ -119,9 +144,12 @@ TEST_F(DamageTest, AMoveDamagesTheOldAndNewPlaceOnly) {
     auto damage = update();
     ASSERT_FALSE(damage.empty());
     for (const auto& r : damage) {
-        // other spans x 90..144 after the move: 180..288 pixels, with a 2-pixel margin.
+        // other spans x 90..144 after the move: 180..288 pixels, with a 2-pixel margin, on whole
+        // groups of four columns.
         EXPECT_GE(r.x, 176);
         EXPECT_LE(r.x + r.width, 292);
+        EXPECT_EQ(r.x % 4, 0);
+        EXPECT_EQ(r.width % 4, 0);
     }
     EXPECT_TRUE(matchesFreshComposite());
 }
@@ -333,7 +361,7 @@ TEST_F(DamageTest, ANewBackgroundRedrawsWhereItShows) {
     update();
     const Color blue{0, 0, 1, 1};
     EXPECT_FALSE(screen.update(*root, size, kScale, loop().now(), blue).empty());
-    platform::Image fresh = platform::Compositor::renderImage(*root, size, kScale, loop().now(), blue);
+    platform::Image fresh = freshComposite(blue);
     EXPECT_EQ(screen.pixels()[0], fresh.data()[0]) << "the corner shows the old background";
 }
 
@@ -386,6 +414,49 @@ TEST_F(DamageTest, AScaledPictureRedrawnPartlyLeavesNoTrail) {
         update();
         ASSERT_TRUE(matchesFreshComposite()) << "card at x " << x;
     }
+}
+
+// Compositor::renderImage over a background keeps its last picture and makes the next one of the
+// same tree at the same size from it: the same pixels as drawn whole, the pixels drawn in place
+// once the caller let the last picture go, and never a change to a picture someone still holds.
+TEST_F(DamageTest, RenderImageOverABackgroundIsMadeFromTheLastPicture) {
+    auto render = [&](Color back) {
+        return platform::Compositor::renderImage(*root, size, kScale, loop().now(), back);
+    };
+    auto move = [&](double x) {
+        platform::TransactionScope quiet(true);
+        card->setPosition({x, 50});
+    };
+    platform::Image first = render(background);
+    EXPECT_TRUE(pictureMatchesFreshComposite(first, background));
+    const uint64_t firstHash = first.contentHash();
+
+    move(70);
+    platform::Image second = render(background);
+    EXPECT_TRUE(pictureMatchesFreshComposite(second, background));
+    EXPECT_NE(second.data(), first.data());
+    EXPECT_EQ(first.contentHash(), firstHash) << "a picture still held was drawn on";
+
+    first = {};
+    const uint32_t* pixels = second.data();
+    second = {};
+    move(100);
+    platform::Image third = render(background);
+    EXPECT_TRUE(pictureMatchesFreshComposite(third, background));
+    EXPECT_EQ(third.data(), pixels) << "the picture let go was not drawn on in place";
+    EXPECT_EQ(render(background).data(), third.data()) << "a still tree made a new picture";
+
+    // Another background or size, or none, is drawn whole.
+    const Color blue{0, 0, 1, 1};
+    {
+        platform::TransactionScope quiet(true);
+        root->setBackgroundColor(std::nullopt);
+    }
+    EXPECT_TRUE(pictureMatchesFreshComposite(render(blue), blue));
+    platform::Image small = platform::Compositor::renderImage(*root, size, 1, loop().now(), blue);
+    EXPECT_EQ(small.pixelWidth(), 160);
+    platform::Image clear = platform::Compositor::renderImage(*root, size, kScale, loop().now());
+    EXPECT_EQ(clear.pixelAt(0, 0).alpha, 0) << "no background drew one";
 }
 
 // One walk a frame: the damage, the drawing and a later look at the same tree at the same time
@@ -562,6 +633,10 @@ TEST_F(DamageTest, RandomChangesKeepThePictureAFreshComposite) {
         loop().advance(1.0 / 60);
         damaged += screen.update(*root, size, kScale, loop().now(), back).empty() ? 0 : 1;
         ASSERT_TRUE(matchesFreshComposite(back, kClipRounding)) << "frame " << frame;
+        // The picture a software window asks for each frame is made the same way.
+        ASSERT_TRUE(pictureMatchesFreshComposite(
+            platform::Compositor::renderImage(*root, size, kScale, loop().now(), back), back, kClipRounding))
+            << "renderImage, frame " << frame;
     }
     EXPECT_GT(damaged, 60);
 }
