@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,19 @@ struct XServer {
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
     bool ok() const { return pid > 0 && !display.empty(); }
+};
+
+// The middle of the values (the mean of the two middle ones for an even count); 0 for none.
+double median(std::vector<double> values);
+
+// A fresh temporary folder named from `prefix`, removed with the object; path is empty when none
+// could be made.
+struct TempDir {
+    std::filesystem::path path;
+    explicit TempDir(const std::string& prefix);
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
 };
 
 }  // namespace benchapp

@@ -93,29 +93,6 @@ ThreadCpu threadCpu(const fs::path& report) {
     return {mainThreadSeconds(report), std::max(0.0, reportedSeconds(report, "loader_thread_ms"))};
 }
 
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-// A fresh temporary folder, removed with the object.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "velmora-bench-launch-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path.empty())
-            fs::remove_all(path, ignored);
-    }
-};
-
 void setUp() {
     static bool done = [] {
         setenv("LP_NUM_THREADS", "2", 0);
@@ -178,8 +155,8 @@ void reportLaunches(benchmark::State& state, const std::vector<Launch>& runs) {
         wholes.push_back(run.usage.cpu());
     }
     report(state, usages);
-    state.counters["frame_ms"] = 1000 * median(frames);
-    state.counters["launch_ms"] = 1000 * median(wholes);
+    state.counters["frame_ms"] = 1000 * benchapp::median(frames);
+    state.counters["launch_ms"] = 1000 * benchapp::median(wholes);
     state.SetLabel(deviceName(state.range(0)));
 }
 
@@ -198,12 +175,12 @@ void BM_BareStart(benchmark::State& state) {
         wholes.push_back(u.cpu());
     }
     report(state, runs);
-    state.counters["launch_ms"] = 1000 * median(wholes);
+    state.counters["launch_ms"] = 1000 * benchapp::median(wholes);
 }
 
 void BM_HeadlessSecondLaunch(benchmark::State& state) {
     setUp();
-    TempDir dir;
+    benchapp::TempDir dir("velmora-bench-launch");
     const fs::path data = dir.path / "data", cpuReport = dir.path / "cpu.txt";
     if (!launch(launchArgs(data, state.range(0))).ok) {  // the first launch seeds the folder
         state.SkipWithError("the host's first launch failed");
@@ -226,7 +203,7 @@ void BM_HeadlessFirstLaunch(benchmark::State& state) {
     setUp();
     std::vector<Launch> runs;
     for (auto _ : state) {
-        TempDir dir;
+        benchapp::TempDir dir("velmora-bench-launch");
         Launch run = measuredLaunch(dir.path / "data", state.range(0), dir.path / "cpu.txt");
         if (!run.ok()) {
             state.SkipWithError("the host's first launch failed");
@@ -252,7 +229,7 @@ void BM_WindowLaunchVsBare(benchmark::State& state) {
     struct Unset {
         ~Unset() { unsetenv("DISPLAY"); }
     } unsetAfter;
-    TempDir dir;
+    benchapp::TempDir dir("velmora-bench-launch");
     const fs::path data = dir.path / "data", cpuReport = dir.path / "cpu.txt";
     // The window runs a second on the real clock after its first present; only that frame counts.
     auto windowArgs = [&] {
@@ -289,11 +266,11 @@ void BM_WindowLaunchVsBare(benchmark::State& state) {
         bares.push_back(bare.cpu());
         peak = std::max(peak, presentPeak);
     }
-    state.counters["ratio"] = median(ratios);
+    state.counters["ratio"] = benchapp::median(ratios);
     state.counters["spread_lo"] = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
     state.counters["spread_hi"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
-    state.counters["window_ms"] = 1000 * median(windows);
-    state.counters["bare_ms"] = 1000 * median(bares);
+    state.counters["window_ms"] = 1000 * benchapp::median(windows);
+    state.counters["bare_ms"] = 1000 * benchapp::median(bares);
     state.counters["peak_MB"] = peak;
     state.SetLabel(deviceName(state.range(0)));
 }
@@ -301,7 +278,7 @@ void BM_WindowLaunchVsBare(benchmark::State& state) {
 // The phone's menu bar button opens the main menu; both scripts wait as long.
 void BM_OpenMainMenu(benchmark::State& state) {
     setUp();
-    TempDir dir;
+    benchapp::TempDir dir("velmora-bench-launch");
     const fs::path data = dir.path / "data";
     const fs::path withMenu = dir.path / "menu.touches", without = dir.path / "wait.touches";
     std::ofstream(withMenu) << "wait 0.5\ntap 187 640\nwait 0.1\n";

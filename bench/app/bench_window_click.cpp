@@ -35,14 +35,6 @@ double now() {
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 benchapp::XServer& xServer() {
     static benchapp::XServer server("1280x1024x24");
     return server;
@@ -180,20 +172,6 @@ std::vector<double> samplePath(const fs::path& work, int path, int samples) {
     return latencies;
 }
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "velmora-bench-click-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path.empty())
-            fs::remove_all(path, ignored);
-    }
-};
-
 void BM_InputToPixel(benchmark::State& state) {
     setenv("LP_NUM_THREADS", "2", 0);
     if (!xServer().ok()) {
@@ -202,7 +180,7 @@ void BM_InputToPixel(benchmark::State& state) {
     }
     const char* samplesText = std::getenv("VELMORA_CLICK_SAMPLES");
     const int samples = std::max(1, samplesText ? std::atoi(samplesText) : 15);
-    TempDir work;
+    benchapp::TempDir work("velmora-bench-click");
     double medians[kPaths] = {};
     for (auto _ : state) {
         for (int path = 0; path < kPaths; ++path) {
@@ -211,7 +189,7 @@ void BM_InputToPixel(benchmark::State& state) {
                 state.SkipWithError("no card move showed in the window");
                 return;
             }
-            medians[path] = 1000 * median(latencies);
+            medians[path] = 1000 * benchapp::median(latencies);
         }
     }
     state.counters["gl_ms"] = medians[kCopy];

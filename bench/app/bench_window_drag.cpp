@@ -31,28 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "velmora-bench-drag-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path.empty())
-            fs::remove_all(path, ignored);
-    }
-};
-
 // One Xvfb for the whole program, on a display number it chooses.
 benchapp::XServer& xServer() {
     static benchapp::XServer server("1280x1024x24");
@@ -139,7 +117,7 @@ void BM_DragFrame(benchmark::State& state) {
     }
     const char* roundsText = std::getenv("VELMORA_DRAG_ROUNDS");
     const int rounds = std::max(1, roundsText ? std::atoi(roundsText) : 3);
-    TempDir work;
+    benchapp::TempDir work("velmora-bench-drag");
     struct Side {
         std::vector<double> host, x, total, frames;
     } sides[kPaths];
@@ -164,15 +142,15 @@ void BM_DragFrame(benchmark::State& state) {
     const char* names[kPaths] = {"gl", "swap", "software"};
     for (int path = 0; path < kPaths; ++path) {
         const std::string name = names[path];
-        state.counters[name + "_ms"] = median(sides[path].total);
-        state.counters[name + "_host_ms"] = median(sides[path].host);
-        state.counters[name + "_x_ms"] = median(sides[path].x);
+        state.counters[name + "_ms"] = benchapp::median(sides[path].total);
+        state.counters[name + "_host_ms"] = benchapp::median(sides[path].host);
+        state.counters[name + "_x_ms"] = benchapp::median(sides[path].x);
     }
-    state.counters["frames"] = median(sides[kCopy].frames);
-    state.counters["software_frames"] = median(sides[kSoftware].frames);
-    const double software = median(sides[kSoftware].total);
-    state.counters["ratio"] = software > 0 ? median(sides[kCopy].total) / software : 0;
-    state.counters["swap_ratio"] = software > 0 ? median(sides[kSwap].total) / software : 0;
+    state.counters["frames"] = benchapp::median(sides[kCopy].frames);
+    state.counters["software_frames"] = benchapp::median(sides[kSoftware].frames);
+    const double software = benchapp::median(sides[kSoftware].total);
+    state.counters["ratio"] = software > 0 ? benchapp::median(sides[kCopy].total) / software : 0;
+    state.counters["swap_ratio"] = software > 0 ? benchapp::median(sides[kSwap].total) / software : 0;
 }
 BENCHMARK(BM_DragFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
