@@ -403,6 +403,36 @@ TEST_F(WindowFixture, AnOverlayShownSmallerIsFiltered) {
 }
 
 #ifdef VELMORA_TEST_X11
+// Whether the X server shows the window named `title` (a child of the root window), asked again
+// for up to two seconds of real time: on a loaded machine it may not be mapped yet when a test
+// starts, and a window drawn before it is mapped shows nothing until its exposure is handled.
+bool viewable(Display* display, const char* title) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (attempt > 0)
+            usleep(20000);
+        XSync(display, False);
+        Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, root, &root, &parent, &children, &count))
+            continue;
+        bool shown = false;
+        for (unsigned i = 0; i < count && !shown; ++i) {
+            char* name = nullptr;
+            XWindowAttributes attributes{};
+            shown = XFetchName(display, children[i], &name) && name && std::string(name) == title &&
+                    XGetWindowAttributes(display, children[i], &attributes) &&
+                    attributes.map_state == IsViewable;
+            if (name)
+                XFree(name);
+        }
+        if (children)
+            XFree(children);
+        if (shown)
+            return true;
+    }
+    return false;
+}
+
 // The pixels the X server shows in the window named `title` (a child of the root window).
 std::vector<uint32_t> serverPixels(Display* display, const char* title, int w, int h) {
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
@@ -434,6 +464,7 @@ TEST_F(WindowFixture, AnUncoveredWindowIsDrawnAgain) {
     Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
     if (!display || !window->usesGL())
         GTEST_SKIP() << "needs an X display and OpenGL ES";
+    ASSERT_TRUE(viewable(display, "test"));
     window->runFor(0.3);  // shown and drawn; then idle
     auto before = serverPixels(display, "test", 320, 240);
     ASSERT_EQ(before.size(), 320u * 240u);
@@ -466,6 +497,7 @@ TEST_F(WindowFixture, ATurnBeforeTheFirstFrameShowsWhole) {
     Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
     if (!display || !window->usesGL())
         GTEST_SKIP() << "needs an X display and OpenGL ES";
+    ASSERT_TRUE(viewable(display, "test"));
     window->setResizeHandler([&](platform::Size size) { root->setFrame({0, 0, size.width, size.height}); });
     window->resize({240, 320});
     target->setFrame({150, 250, 60, 60});
@@ -510,6 +542,7 @@ TEST_F(WindowFixture, ADragSendsOnlyItsRectanglesAndAnExposureTheWholeWindow) {
     Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
     if (!display || !window->copiesChangedRects())
         GTEST_SKIP() << "needs an X display and the off-screen GL path";
+    ASSERT_TRUE(viewable(display, "test"));
     platform::RunLoop::main().useVirtualClock();
     window->setFrameInterval(1.0 / 60);
     window->runFor(0.2);
