@@ -40,7 +40,8 @@ if(TARGET platform_ui_sdl)
   # On an X server of their own (what the X server shows is checked there), once with the changed
   # rectangles copied to the window and once with swaps of its surface, each chosen whatever the
   # driver. xvfb-run -a started at the same moment may pick the same display for two
-  # programs, whose windows of one title then meet: the entries take turns.
+  # programs, and one's server can then go from under the other: every entry that starts an Xvfb
+  # takes the lock velmora_window_xvfb, so they take turns.
   if(VELMORA_XVFB_RUN AND VELMORA_TEST_X11_FOUND)
     foreach(path copy swap)
       add_test(NAME board_window_tests_x11_${path}
@@ -59,7 +60,7 @@ if(TARGET platform_ui_sdl)
                      -P ${CMAKE_CURRENT_LIST_DIR}/windowed_host.cmake)
     set_tests_properties(board_windowed_host PROPERTIES
       ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=detect_leaks=0;VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
-      TIMEOUT 300)
+      TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
   endif()
   add_executable(board_window_compare ${CMAKE_CURRENT_LIST_DIR}/window_compare.cpp)
   target_compile_options(board_window_compare PRIVATE ${VELMORA_WARNINGS})
