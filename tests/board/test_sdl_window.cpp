@@ -404,10 +404,10 @@ TEST_F(WindowFixture, AnOverlayShownSmallerIsFiltered) {
 
 #ifdef VELMORA_TEST_X11
 // Whether the X server shows the window named `title` (a child of the root window), asked again
-// for up to two seconds of real time: on a loaded machine it may not be mapped yet when a test
+// for up to ten seconds of real time: on a loaded machine it may not be mapped yet when a test
 // starts, and a window drawn before it is mapped shows nothing until its exposure is handled.
 bool viewable(Display* display, const char* title) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
         if (attempt > 0)
             usleep(20000);
         XSync(display, False);

@@ -41,14 +41,15 @@ if(TARGET platform_ui_sdl)
   # rectangles copied to the window and once with swaps of its surface, each chosen whatever the
   # driver. xvfb-run -a started at the same moment may pick the same display for two
   # programs, and one's server can then go from under the other: every entry that starts an Xvfb
-  # takes the lock velmora_window_xvfb, so they take turns.
+  # takes the lock velmora_window_xvfb, so they take turns. These two read the X server's pixels
+  # against real time and run alone: under a full machine the server lagged behind them.
   if(VELMORA_XVFB_RUN AND VELMORA_TEST_X11_FOUND)
     foreach(path copy swap)
       add_test(NAME board_window_tests_x11_${path}
                COMMAND ${VELMORA_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:board_window_tests>)
       set_tests_properties(board_window_tests_x11_${path} PROPERTIES
         ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;VELMORA_GL_WINDOW=${path}" LABELS gtest
-        RESOURCE_LOCK velmora_window_xvfb)
+        RESOURCE_LOCK velmora_window_xvfb RUN_SERIAL TRUE)
     endforeach()
   endif()
   if(TARGET velmora AND VELMORA_XVFB_RUN)
