@@ -403,58 +403,52 @@ TEST_F(WindowFixture, AnOverlayShownSmallerIsFiltered) {
 }
 
 #ifdef VELMORA_TEST_X11
-// Whether the X server shows the window named `title` (a child of the root window), asked again
-// for up to ten seconds of real time: on a loaded machine it may not be mapped yet when a test
-// starts, and a window drawn before it is mapped shows nothing until its exposure is handled.
-bool viewable(Display* display, const char* title) {
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        if (attempt > 0)
-            usleep(20000);
-        XSync(display, False);
-        Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display, root, &root, &parent, &children, &count))
-            continue;
-        bool shown = false;
-        for (unsigned i = 0; i < count && !shown; ++i) {
-            char* name = nullptr;
-            XWindowAttributes attributes{};
-            shown = XFetchName(display, children[i], &name) && name && std::string(name) == title &&
-                    XGetWindowAttributes(display, children[i], &attributes) &&
-                    attributes.map_state == IsViewable;
-            if (name)
-                XFree(name);
-        }
-        if (children)
-            XFree(children);
-        if (shown)
-            return true;
-    }
-    return false;
-}
-
-// The pixels the X server shows in the window named `title` (a child of the root window).
-std::vector<uint32_t> serverPixels(Display* display, const char* title, int w, int h) {
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+// The window named `title` among the root window's children that the X server shows (0: none).
+Window shownWindow(Display* display, const char* title) {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr, found = 0;
     unsigned count = 0;
-    std::vector<uint32_t> pixels;
     if (!XQueryTree(display, root, &root, &parent, &children, &count))
-        return pixels;
-    for (unsigned i = 0; i < count && pixels.empty(); ++i) {
+        return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
         char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name && std::string(name) == title) {
-            if (XImage* image = XGetImage(display, children[i], 0, 0, w, h, AllPlanes, ZPixmap)) {
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x)
-                        pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
-                XDestroyImage(image);
-            }
-        }
+        XWindowAttributes attributes{};
+        if (XFetchName(display, children[i], &name) && name && std::string(name) == title &&
+            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            found = children[i];
         if (name)
             XFree(name);
     }
     if (children)
         XFree(children);
+    return found;
+}
+
+// Whether the X server shows the window named `title`, asked again for up to ten seconds of real
+// time: on a loaded machine it may not be mapped yet when a test starts, and a window drawn
+// before it is mapped shows nothing until its exposure is handled.
+bool viewable(Display* display, const char* title) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        if (attempt > 0)
+            usleep(20000);
+        XSync(display, False);
+        if (shownWindow(display, title))
+            return true;
+    }
+    return false;
+}
+
+// The pixels the X server shows in the window named `title` (empty when it shows none).
+std::vector<uint32_t> serverPixels(Display* display, const char* title, int w, int h) {
+    std::vector<uint32_t> pixels;
+    const Window window = shownWindow(display, title);
+    if (!window)
+        return pixels;
+    if (XImage* image = XGetImage(display, window, 0, 0, w, h, AllPlanes, ZPixmap)) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+        XDestroyImage(image);
+    }
     return pixels;
 }
 
