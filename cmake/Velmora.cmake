@@ -102,13 +102,30 @@ function(velmora_unity target)
   endif()
 endfunction()
 
+# The sanitised Debug build (the test build) links the project's libraries as shared libraries.
+# Linked statically, each of its 130-odd test programs carries its own copy of every library it
+# uses, sanitizer data and line tables included: the build tree is then 6.3 GB instead of 1.8 GB,
+# which a build machine may not have free, and the links cost a quarter more CPU. Every other build
+# (release, benchmarks, fuzzing) links them statically, as the application ships.
+if(VELMORA_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(velmora_shared_default ON)
+else()
+  set(velmora_shared_default OFF)
+endif()
+option(VELMORA_SHARED_LIBS "Build the project's libraries as shared libraries" ${velmora_shared_default})
+if(VELMORA_SHARED_LIBS)
+  set(VELMORA_LIBRARY_TYPE SHARED)
+else()
+  set(VELMORA_LIBRARY_TYPE STATIC)
+endif()
+
 # velmora_library(<target> [NO_UNITY] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # One library per folder; the folder's parent is the include root, so code includes
 # "platform/foundation/RunLoop.h" style paths. A library of several files compiles them in unity
 # batches unless NO_UNITY (UNITY is still accepted and changes nothing).
 function(velmora_library target)
   cmake_parse_arguments(ARG "UNITY;NO_UNITY" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
-  add_library(${target} STATIC ${ARG_SOURCES})
+  add_library(${target} ${VELMORA_LIBRARY_TYPE} ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${VELMORA_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})

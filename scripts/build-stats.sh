@@ -48,6 +48,7 @@ echo "$steps" | awk '
     else if ($2 ~ /^(tests|bench)\/.*\.o$/) kind = "test and bench objects"
     else if ($2 ~ /\.o$/) kind = "library and tool objects"
     else if ($2 ~ /\.a$/) kind = "static libraries"
+    else if ($2 ~ /\.so$/) kind = "shared library links"
     else if ($2 ~ /stamp|bundle|\.png$/) kind = "bundle generation"
     else if ($2 !~ /\./) kind = "links"
     sum[kind] += $1
