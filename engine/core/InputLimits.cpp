@@ -68,7 +68,7 @@ bool DocumentBudget::refuse(const char* what, std::size_t limit) {
     if (!exhausted_) {
         exhausted_ = true;
         engineLog("%s: %s refused: %s over %zu", module_.c_str(),
-                  document_.empty() ? "document" : document_.c_str(), what, limit);
+                  document_.empty() ? "document" : printableName(document_).c_str(), what, limit);
     }
     return false;
 }

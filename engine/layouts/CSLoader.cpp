@@ -233,7 +233,7 @@ Node* CSLoader::createNodeFromBytes(const uint8_t* bytes, size_t size, const Nod
                 cache->loadSheet(sheet->str());
             } else {
                 engineLog("CSLoader: sheet \"%s\" refused: not a file inside the resource folders",
-                          sheet->str().c_str());
+                          engine::printableName(sheet->str()).c_str());
             }
         }
     }
@@ -307,7 +307,7 @@ Node* CSLoader::nestedLayoutNode(const authoring::OptionsTable* holder, const No
     FileUtils* files = FileUtils::getInstance();
     if (!fileName.empty() && !isPathInsideFolder(fileName)) {
         engineLog("CSLoader: nested layout \"%s\" refused: not a file inside the resource folders",
-                  fileName.c_str());
+                  printableName(fileName).c_str());
     } else if (files != nullptr && !fileName.empty() && files->isFileExist(fileName)) {
         const std::string fullPath = files->fullPathForFilename(fileName);
         if (std::find(loadingFiles_.begin(), loadingFiles_.end(), fullPath) != loadingFiles_.end() ||

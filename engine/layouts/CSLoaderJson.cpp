@@ -153,7 +153,8 @@ Node* CSLoader::loadJsonContent(const std::string& content) {
         if (isPathInsideFolder(plist) && isPathInsideFolder(image)) {
             SpriteFrameCache::getInstance()->loadSheet(jsonDirectory_ + plist, jsonDirectory_ + image);
         } else {
-            engineLog("CSLoader: sheet \"%s\" refused: not a file inside the layout's folder", plist);
+            engineLog("CSLoader: sheet \"%s\" refused: not a file inside the layout's folder",
+                      printableName(plist).c_str());
         }
     }
     Node* root = loadJsonNode(json()->getSubDictionary(document, "nodeTree"));
@@ -282,7 +283,7 @@ Node* CSLoader::loadJsonSubLayout(const rapidjson::Value& options) {
     Node* node = nullptr;
     if (!fileName.empty() && !isPathInsideFolder(fileName)) {
         engineLog("CSLoader: sub-layout \"%s\" refused: not a file inside the resource folders",
-                  fileName.c_str());
+                  printableName(fileName).c_str());
     } else if (!fileName.empty()) {
         // The sub-layout's own directory holds only while it loads: the rest of the outer
         // layout's sheets and images still come from the outer directory.

@@ -242,8 +242,8 @@ engine::ui::Widget* WidgetPropertiesReader0300::createWidgetFromJson(const rapid
         if (sheet && engine::isPathInsideFolder(sheet)) {
             engine::SpriteFrameCache::getInstance()->loadSheet(pathPrefix + sheet);
         } else if (sheet) {
-            engine::engineLog("Layout: sheet \"%s\" of %s refused: not a file inside its folder", sheet,
-                              fileName.c_str());
+            engine::engineLog("Layout: sheet \"%s\" of %s refused: not a file inside its folder",
+                              engine::printableName(sheet).c_str(), engine::printableName(fileName).c_str());
         }
     }
     float width = json()->getFloatValue(document, "designWidth", 0.0f);
@@ -363,7 +363,8 @@ engine::ui::Widget* WidgetPropertiesReader0300::createWidgetFromBinaryDocument(B
                     engine::SpriteFrameCache::getInstance()->loadSheet(name);
                 } else if (name[0] != '\0') {
                     engine::engineLog("Layout: sheet \"%s\" of %s refused: not a file inside its folder",
-                                      name, fileName.c_str());
+                                      engine::printableName(name).c_str(),
+                                      engine::printableName(fileName).c_str());
                 }
             }
         } else if (std::strcmp(key, "designWidth") == 0) {
@@ -376,7 +377,7 @@ engine::ui::Widget* WidgetPropertiesReader0300::createWidgetFromBinaryDocument(B
                 root = widgetTreeFromBinary(document, member);
                 if (recordRepeated_) {
                     engine::engineLog("Layout: %s refused: its widget records repeat (child lists loop)",
-                                      fileName.c_str());
+                                      engine::printableName(fileName).c_str());
                     return nullptr;
                 }
                 if (root && root->getContentSize().equals(engine::Size(0, 0))) {

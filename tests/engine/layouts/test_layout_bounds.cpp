@@ -48,6 +48,20 @@ TEST_F(LayoutBoundsTest, DeeplyNestedJsonIsRefusedWithoutRecursion) {
     EXPECT_TRUE(authoring::JsonDictionaryHelper::parseBounded(shallow, nestedArrays(100).c_str(), "shallow"));
 }
 
+// A name a layout gives is shown escaped in the refusal's one line: a newline in it cannot start a
+// second, made-up log line.
+TEST_F(LayoutBoundsTest, RefusedNamesFromTheFileAreLoggedEscaped) {
+    ::testing::internal::CaptureStdout();
+    CSLoader::getInstance()->loadJsonContent(
+        R"({"textures": ["../a\nCSLoader: fine.plist"], "texturesPng": ["a.png"],)"
+        R"( "nodeTree": {"classname": "Node", "options": {}}})");
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    drainPool();
+    EXPECT_EQ(log,
+              "CSLoader: sheet \"../a\\x0aCSLoader: fine.plist\" refused: not a file inside the layout's "
+              "folder\n");
+}
+
 // An older binary layout whose "children" arrays point back at the two widget records: each
 // widget has both as children, so the tree would double at each of 64 levels. The first record
 // met again refuses the document, before the node budget is spent on copies.
