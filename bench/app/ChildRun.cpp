@@ -88,8 +88,10 @@ XServer::XServer(const std::string& screen) {
     int fds[2];
     if (pipe(fds) != 0)
         return;
-    std::vector<std::string> args{"Xvfb",      "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                                  "-nolisten", "tcp"};
+    // -noreset: the server otherwise resets when its last client goes, and a host started during
+    // the reset cannot reach it.
+    std::vector<std::string> args{
+        "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
     std::vector<char*> argv = pointers(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -221,7 +221,7 @@ elseif(CASE STREQUAL "window")
   # upright keeps the table's landscape layout, shown whole between bars; resized back on its side,
   # the table takes the new size.
   file(WRITE "${dir}/window.touches" "wait 1\norientation portrait\nwait 0.5\nresize 375 667\nwait 1\n")
-  execute_process(COMMAND "${XVFB_RUN}" -a -s "-screen 0 1600x1600x24" "${VELMORA}" --window --virtual-clock
+  execute_process(COMMAND "${XVFB_RUN}" -a -s "-screen 0 1600x1600x24 -noreset" "${VELMORA}" --window --virtual-clock
                           --data "${dir}/data" --backend-seed "${dir}/no-seed.plist" --device phone
                           --orientation landscape-left --game 71 --seed 3 --script "${dir}/window.touches"
                           --print-state --seconds 4 --snapshot "${dir}/window.png"

@@ -6,7 +6,7 @@ file(MAKE_DIRECTORY "${WORK}")
 file(READ "${SCRIPT}" script)
 string(REGEX REPLACE "(^|\n)snapshot [^\n]*" "" script "${script}")
 file(WRITE "${WORK}/window.touches" "${script}")
-execute_process(COMMAND "${XVFB_RUN}" -a -s "-screen 0 1600x1600x24" "${VELMORA}" --window --virtual-clock
+execute_process(COMMAND "${XVFB_RUN}" -a -s "-screen 0 1600x1600x24 -noreset" "${VELMORA}" --window --virtual-clock
                         --data "${WORK}/data" --game 0 --seed 3 --script "${WORK}/window.touches"
                         --play-win "${POOLS}" --print-state --seconds 8 --snapshot "${WORK}/window.png"
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)

@@ -4,7 +4,7 @@
 # virtual clock, so a loaded machine runs the same frames.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-execute_process(COMMAND "${XVFB_RUN}" -a -s "-screen 0 1600x1600x24" "${VELMORA}" --window --virtual-clock
+execute_process(COMMAND "${XVFB_RUN}" -a -s "-screen 0 1600x1600x24 -noreset" "${VELMORA}" --window --virtual-clock
                         --seconds 1 --device phone --data "${WORK}/data" --cpu-report "${WORK}/cpu.txt"
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

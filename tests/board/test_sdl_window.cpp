@@ -48,6 +48,10 @@ struct WindowFixture : ::testing::Test {
         root->addSubview(target);
         std::string error;
         window = platform::SdlWindow::open(root, {320, 240}, 1, "test", &error);
+        // A display that was given must take the window (SDL's offscreen driver stands in only
+        // where there is none).
+        if (!window && std::getenv("DISPLAY"))
+            FAIL() << "the display took no window: " << error;
         if (!window)
             GTEST_SKIP() << "no display: " << error;
     }
@@ -82,6 +86,23 @@ TEST(SdlLoading, AMissingLibraryFailsTheStartWithItsReason) {
             std::string error;
             const bool started = platform::SdlWindow::startAndStopEvents(&error);
             std::exit(!started && error.find("SDL2 could not be loaded") != std::string::npos ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// SDL falls back to a driver that shows nothing when it cannot reach the display: the window
+// refuses to open instead of running unseen.
+TEST(SdlLoading, AnUnreachableDisplayFailsTheOpenWithItsReason) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", ":9876", 1);
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("SDL_VIDEODRIVER");
+            std::string error;
+            auto window =
+                platform::SdlWindow::open(platform::View::make({0, 0, 40, 30}), {40, 30}, 1, "test", &error);
+            std::exit(!window && error.find("cannot open the display") != std::string::npos ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

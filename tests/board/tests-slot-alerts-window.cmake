@@ -37,6 +37,8 @@ if(TARGET platform_ui_sdl)
     target_compile_definitions(board_window_tests PRIVATE VELMORA_TEST_X11)
   endif()
   find_program(VELMORA_XVFB_RUN xvfb-run)
+  # Every Xvfb here runs with -noreset: by default the server resets when its last client goes
+  # (a test's window closing), and a window opened during the reset could not reach the display.
   # On an X server of their own (what the X server shows is checked there), once with the changed
   # rectangles copied to the window and once with swaps of its surface, each chosen whatever the
   # driver. xvfb-run -a started at the same moment may pick the same display for two
@@ -46,7 +48,7 @@ if(TARGET platform_ui_sdl)
   if(VELMORA_XVFB_RUN AND VELMORA_TEST_X11_FOUND)
     foreach(path copy swap)
       add_test(NAME board_window_tests_x11_${path}
-               COMMAND ${VELMORA_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:board_window_tests>)
+               COMMAND ${VELMORA_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -noreset" $<TARGET_FILE:board_window_tests>)
       set_tests_properties(board_window_tests_x11_${path} PROPERTIES
         ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;VELMORA_GL_WINDOW=${path}" LABELS gtest
         RESOURCE_LOCK velmora_window_xvfb RUN_SERIAL TRUE)

@@ -19,7 +19,7 @@ endfunction()
 # An empty backend: no message of the day over the table.
 set(nobackend --backend-seed "${WORK}/no-seed.plist")
 set(common ${nobackend} --game 3 --seed 5 --scale 1 --script "${SCRIPT}" --print-state --seconds 8)
-run(windowed "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24" "${VELMORA}" --window --virtual-clock --data "${WORK}/window"
+run(windowed "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24 -noreset" "${VELMORA}" --window --virtual-clock --data "${WORK}/window"
     ${common} --snapshot "${WORK}/window.png")
 run(headless "${VELMORA}" --headless --data "${WORK}/headless" ${common} --snapshot "${WORK}/headless.png")
 run(untouched "${VELMORA}" --headless --data "${WORK}/untouched" ${nobackend} --game 3 --seed 5 --scale 1
@@ -56,7 +56,7 @@ endif()
 # path, the script types the headless snapshot's path and presses Return, then resizes the window
 # to portrait; the table is rebuilt at the new size around the same deal.
 file(WRITE "${WORK}/picker.script" "wait 0.5\ntype ${WORK}/headless.png\nkey return\nwait 1\nresize 600 800\nwait 1\n")
-run(picked "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24" "${VELMORA}" --window --virtual-clock --data "${WORK}/picker" ${nobackend}
+run(picked "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24 -noreset" "${VELMORA}" --window --virtual-clock --data "${WORK}/picker" ${nobackend}
     --game 3 --seed 5 --pick-for back --script "${WORK}/picker.script" --print-state --seconds 3)
 if(NOT picked MATCHES "game 3 \\(Freecell\\)\n([^\n]*)\ntable ([0-9x]+)")
   message(FATAL_ERROR "the picker run did not play Freecell:\n${picked}")
@@ -85,7 +85,7 @@ kill -9 $pid
 wait $pid
 grep -q "in the background" "$2/focus.log"
 ]=])
-execute_process(COMMAND "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24" sh "${WORK}/crash.sh" "${VELMORA}" "${WORK}"
+execute_process(COMMAND "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24 -noreset" sh "${WORK}/crash.sh" "${VELMORA}" "${WORK}"
                 RESULT_VARIABLE killed_status)
 if(NOT killed_status EQUAL 0)
   file(READ "${WORK}/focus.log" focus_log)

@@ -78,6 +78,7 @@ extern "C" const char* SDLCALL SDL_GetError(void) {
 }
 
 VELMORA_SDL_FORWARD(int, SDL_InitSubSystem, (Uint32 flags), (flags))
+VELMORA_SDL_FORWARD(const char*, SDL_GetCurrentVideoDriver, (void), ())
 VELMORA_SDL_FORWARD(void, SDL_QuitSubSystem, (Uint32 flags), (flags))
 VELMORA_SDL_FORWARD(SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value))
 VELMORA_SDL_FORWARD(int, SDL_GetCurrentDisplayMode, (int displayIndex, SDL_DisplayMode* mode),

@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,15 @@ bool hasExtension(const char* list, const char* name) {
         if ((at == list || at[-1] == ' ') && (at[n] == ' ' || at[n] == '\0'))
             return true;
     return false;
+}
+
+// Whether SDL's video driver shows windows on a screen, or the caller asked for the one it has
+// (SDL_VIDEODRIVER names one driver or a list).
+bool shownDriverOrAskedFor(std::string_view driver) {
+    if (driver != "offscreen" && driver != "dummy")
+        return true;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked && std::string_view(asked).find(driver) != std::string_view::npos;
 }
 
 }  // namespace
@@ -247,6 +257,15 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
     setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail("cannot open the display");
+    // When SDL cannot reach the display it falls back to a driver that shows nothing anywhere; the
+    // window would then open, run and draw unseen. Only a caller that named that driver gets it.
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && !shownDriverOrAskedFor(driver)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (error)
+            *error =
+                std::string("cannot open the display: SDL reached none and chose its ") + driver + " driver";
+        return nullptr;
+    }
     std::unique_ptr<SdlWindow> w(new SdlWindow());
     w->root_ = std::move(root);
     w->points_ = points;

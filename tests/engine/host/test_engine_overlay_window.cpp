@@ -43,6 +43,8 @@ class EngineOverlayWindowTest : public ::testing::Test {
         root->addSubview(host);
         std::string error;
         window = platform::SdlWindow::open(root, {160, 240}, 1, "test", &error);
+        if (!window && std::getenv("DISPLAY"))
+            FAIL() << "the display took no window: " << error;
         if (!window)
             GTEST_SKIP() << "no display: " << error;
         if (!window->usesGL() || !window->makeGLCurrent())
