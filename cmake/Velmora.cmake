@@ -104,9 +104,9 @@ endfunction()
 
 # The sanitised Debug build (the test build) links the project's libraries as shared libraries.
 # Linked statically, each of its 130-odd test programs carries its own copy of every library it
-# uses, sanitizer data and line tables included: the build tree is then 6.3 GB instead of 1.8 GB,
-# which a build machine may not have free, and the links cost a quarter more CPU. Every other build
-# (release, benchmarks, fuzzing) links them statically, as the application ships.
+# uses, sanitizer data and line tables included: the build tree is then 6.3 GB instead of about
+# 2 GB, which a build machine may not have free. Every other build (release, benchmarks, fuzzing)
+# links them statically, as the application ships.
 if(VELMORA_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
   set(velmora_shared_default ON)
 else()
