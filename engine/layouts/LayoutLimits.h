@@ -1,7 +1,7 @@
 // What one layout document (with the layouts and timelines it includes) may build, how its bytes
-// are checked, and where the files it names may lie. A menu layout has tens to a few hundred nodes;
-// the node limit of 4,096 stops files whose child records loop or repeat from building an
-// exponential tree, quickly.
+// are checked, and where the files it names may lie. A menu layout has tens to a few hundred nodes
+// and its timelines some keyframes for each; the node limit of 16,384 (nodes and keyframes, those of
+// every copy of a nested layout included) stops files whose entries repeat, quickly.
 #pragma once
 
 #include <flatbuffers/flatbuffers.h>
@@ -16,7 +16,7 @@
 namespace authoring {
 
 inline constexpr engine::DocumentLimits kLayoutDocumentLimits{
-    .maxDepth = 256, .maxNodes = 4096, .maxBytes = 64u << 20, .maxParticles = 1u << 20};
+    .maxDepth = 256, .maxNodes = 16384, .maxBytes = 64u << 20, .maxParticles = 1u << 20};
 
 // The checker of a whole csb buffer, one for every step that checks it (the container, each entry's
 // options as its reader expects them, node trees held inside options). flatbuffers counts every
