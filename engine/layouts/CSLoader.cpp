@@ -165,9 +165,10 @@ bool CSLoader::verifyTreeLevel(const authoring::NodeTreeTable* tree) const {
         sound = reader->verifyOptions(verifier, options);
     }
     // A class without a reader is dropped with its subtree when built, so its options never
-    // get read; its children are still checked, as cheap insurance. Unsound options refuse the
-    // file with verifyLayout's one line.
+    // get read; its children are still checked, as cheap insurance. The class is named here;
+    // verifyLayout's line follows with the file.
     if (!sound) {
+        engineLog("CSLoader: the options of a \"%s\" node are malformed", printableName(className).c_str());
         return false;
     }
     if (const auto* children = tree->children()) {

@@ -478,13 +478,14 @@ TEST_F(LoaderTest, SharedTablesCountEveryTimeTheyAreReached) {
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
-        size_t nodes;  // 0: refused
+        size_t nodes;                // 0: refused
+        const char* checkedAs = "";  // a line naming the class whose options the check refused
     };
     const Case cases[] = {
         {"3 levels", sharedChildLists(3), 7},
         {"12 levels", sharedChildLists(12), 0},
         {"17 levels", sharedChildLists(17), 0},
-        {"tabs", sharedTabItems(1000), 0},
+        {"tabs", sharedTabItems(1000), 0, "CSLoader: the options of a \"TabControl\" node are malformed\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -501,8 +502,9 @@ TEST_F(LoaderTest, SharedTablesCountEveryTimeTheyAreReached) {
             EXPECT_EQ(root, nullptr);
             EXPECT_EQ(optionChecks, 0);
             EXPECT_EQ(log,
-                      "CSLoader: shared.csb refused: not a sound layout, or its tables are reached more "
-                      "often than its size allows\n");
+                      std::string(c.checkedAs) +
+                          "CSLoader: shared.csb refused: not a sound layout, or its tables are reached more "
+                          "often than its size allows\n");
         }
         drainPool();
     }
