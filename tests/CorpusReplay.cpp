@@ -30,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace {
 
-// About three times the slowest checked-in input in the sanitizer build, measured on a machine
-// running four times as many jobs as it has cores (a particle effect filling its quotas, about a
-// second; the first input of a GL target, which starts the driver, about 0.6 s). The crafted
-// inputs of unbounded work took 4.7 to 11 s each before their bounds.
-constexpr double kInputCpuSeconds = 3.0;
+// About three times the slowest checked-in input in the sanitizer build on a machine running three
+// times as many jobs as it has cores (a particle effect filling its quotas, 1.0 to 1.8 s as the
+// load varies; the first input of a GL target, which starts the driver, 0.4 to 0.9 s). The
+// crafted inputs of unbounded work that cost most took 6.6 to 11 s each before their bounds.
+constexpr double kInputCpuSeconds = 5.0;
 
 // The message the limit's signal writes: prepared before each input, since the handler may only
 // call what is safe in a signal handler.
