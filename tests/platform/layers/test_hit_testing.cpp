@@ -222,6 +222,14 @@ std::function<void(HitProbe&)> cardOver(std::function<void(Layer&)> top) {
     };
 }
 
+// A shape mask that lets the card show on its left third (20..40) only.
+void maskToItsLeftThird(Layer& card) {
+    auto mask = platform::ShapeLayer::make();
+    mask->setFrame({0, 0, 60, 60});
+    mask->setPath(platform::Path::rect({0, 0, 20, 60}));
+    card.setMask(mask);
+}
+
 // A card whose position animates from (25, 25) to its model place (75, 75) over a second, looked
 // at half way: drawn round (50, 50).
 void cardInFlight(HitProbe& t) {
@@ -259,24 +267,8 @@ TEST_F(HitProbe, TheLayerHitIsTheLayerDrawn) {
          cardOver([](Layer& c) { c.setTransform(turnedOver()); }),
          {50, 50},
          "card"},
-        {"outside a shape mask",
-         cardOver([](Layer& c) {
-             auto mask = platform::ShapeLayer::make();
-             mask->setFrame({0, 0, 60, 60});
-             mask->setPath(platform::Path::rect({0, 0, 20, 60}));
-             c.setMask(mask);
-         }),
-         {60, 50},
-         "bottom"},
-        {"inside a shape mask",
-         cardOver([](Layer& c) {
-             auto mask = platform::ShapeLayer::make();
-             mask->setFrame({0, 0, 60, 60});
-             mask->setPath(platform::Path::rect({0, 0, 20, 60}));
-             c.setMask(mask);
-         }),
-         {30, 50},
-         "card"},
+        {"outside a shape mask", cardOver(maskToItsLeftThird), {60, 50}, "bottom"},
+        {"inside a shape mask", cardOver(maskToItsLeftThird), {30, 50}, "card"},
         {"a hidden mask",
          cardOver([](Layer& c) {
              auto mask = Layer::make();
