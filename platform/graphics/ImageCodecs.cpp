@@ -2,6 +2,8 @@
 // picture is outside input: its file is looked at before it is read, its declared size before
 // anything is decoded, and the work a decoder may do for it is bounded, so a small hostile file
 // is refused with one log line instead of costing seconds or gigabytes.
+#include <cstdio>  // before jpeglib.h, which uses FILE
+
 #include <fcntl.h>
 #include <jerror.h>
 #include <jpeglib.h>
@@ -15,7 +17,6 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
