@@ -21,6 +21,15 @@ bool parseInt(const std::string& text, long long low, long long high, long long&
     return true;
 }
 
+// The value of the option args[i] named `name`: after its '=' ("--name=VALUE"), or the next
+// argument ("--name VALUE", which `i` then steps over); empty when there is none.
+std::string valueOf(std::span<const char* const> args, size_t& i, std::string_view name) {
+    const std::string_view arg = args[i];
+    if (name.size() < arg.size())
+        return std::string(arg.substr(name.size() + 1));
+    return i + 1 < args.size() ? std::string(args[++i]) : std::string();
+}
+
 // A whole number option of the batch player: its field and range.
 struct BatchNumber {
     std::string_view name;
@@ -162,11 +171,7 @@ ParsedOptions parseOptions(std::span<const char* const> args) {
             const std::string_view name = arg.substr(0, arg.find('='));
             if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued))
                 return fail("unknown option '" + std::string(arg) + "' (see --help)");
-            std::string value;
-            if (name.size() < arg.size())
-                value = arg.substr(name.size() + 1);
-            else if (i + 1 < own.size())
-                value = own[++i];
+            const std::string value = valueOf(own, i, name);
             if (value.empty())
                 return fail(std::string(name) + " needs a value");
             if (auto problem = store(o, name, value))
@@ -206,11 +211,7 @@ std::optional<std::string> parseBatchOptions(std::span<const char* const> args, 
                                        [&](const BatchNumber& option) { return option.name == name; });
         if (!known)
             return "unknown batch option '" + std::string(arg) + "'";
-        std::string value;
-        if (name.size() < arg.size())
-            value = arg.substr(name.size() + 1);
-        else if (i + 1 < args.size())
-            value = args[++i];
+        const std::string value = valueOf(args, i, name);
         if (value.empty())
             return std::string(name) + " needs a value";
         if (auto problem = storeBatch(options, name, value))

@@ -185,10 +185,10 @@ std::vector<uint8_t> deflated(const std::vector<uint8_t>& raw) {
     return packed;
 }
 
-// A JPEG of side x side pixels from libjpeg with the given process and colour space, each sample
-// `shade` (or a pattern, for -1).
+// A JPEG of side x side pixels of a pattern from libjpeg with the given process and colour space;
+// `scans`, when given, is its progressive scan script.
 std::vector<uint8_t> encodedJPEG(int side, J_COLOR_SPACE space, bool progressive, bool arithmetic,
-                                 int shade = -1) {
+                                 std::vector<jpeg_scan_info> scans = {}) {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
     info.err = jpeg_std_error(&error);
@@ -200,14 +200,18 @@ std::vector<uint8_t> encodedJPEG(int side, J_COLOR_SPACE space, bool progressive
     info.input_components = space == JCS_CMYK ? 4 : space == JCS_GRAYSCALE ? 1 : 3;
     info.in_color_space = space;
     jpeg_set_defaults(&info);
-    if (progressive)
+    if (!scans.empty()) {
+        info.scan_info = scans.data();
+        info.num_scans = static_cast<int>(scans.size());
+    } else if (progressive) {
         jpeg_simple_progression(&info);
+    }
     info.arith_code = arithmetic;
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> row(static_cast<size_t>(side) * info.input_components);
     for (int y = 0; y < side; ++y) {
         for (size_t x = 0; x < row.size(); ++x)
-            row[x] = static_cast<JSAMPLE>(shade >= 0 ? shade : (x * 7 + static_cast<size_t>(y) * 3) & 0xff);
+            row[x] = static_cast<JSAMPLE>((x * 7 + static_cast<size_t>(y) * 3) & 0xff);
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
@@ -391,40 +395,13 @@ TEST(GraphicsImageTest, HugeDeclaredJPEGIsRefusedFromItsHeader) {
 TEST(GraphicsImageTest, ProgressiveJPEGWithTooManyScansIsRefused) {
     // A grey picture written with one scan per AC coefficient (64 scans) or libjpeg's own script.
     auto encode = [](int side, bool scanPerCoefficient) {
-        jpeg_compress_struct info;
-        jpeg_error_mgr error;
-        info.err = jpeg_std_error(&error);
-        jpeg_create_compress(&info);
-        unsigned char* out = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&info, &out, &size);
-        info.image_width = info.image_height = static_cast<JDIMENSION>(side);
-        info.input_components = 1;
-        info.in_color_space = JCS_GRAYSCALE;
-        jpeg_set_defaults(&info);
         std::vector<jpeg_scan_info> scans;
         if (scanPerCoefficient) {
             scans.push_back({1, {0}, 0, 0, 0, 0});
             for (int k = 1; k < 64; ++k)
                 scans.push_back({1, {0}, k, k, 0, 0});
-            info.scan_info = scans.data();
-            info.num_scans = static_cast<int>(scans.size());
-        } else {
-            jpeg_simple_progression(&info);
         }
-        jpeg_start_compress(&info, TRUE);
-        std::vector<JSAMPLE> row(static_cast<size_t>(side));
-        for (int y = 0; y < side; ++y) {
-            for (int x = 0; x < side; ++x)
-                row[static_cast<size_t>(x)] = static_cast<JSAMPLE>((x ^ y) & 0xff);
-            JSAMPROW rows[] = {row.data()};
-            jpeg_write_scanlines(&info, rows, 1);
-        }
-        jpeg_finish_compress(&info);
-        jpeg_destroy_compress(&info);
-        std::vector<uint8_t> bytes(out, out + size);
-        free(out);
-        return bytes;
+        return encodedJPEG(side, JCS_GRAYSCALE, true, false, scans);
     };
     const std::vector<uint8_t> many = encode(4096, true);
     EXPECT_FALSE(Image::decode(many).has_value()) << "64 scans of 16 megapixels";
