@@ -52,10 +52,10 @@ std::optional<std::string> parseBatch(std::span<const char* const> args, BatchOp
 }
 
 // The options that take a value ("--name VALUE" or "--name=VALUE").
-constexpr std::string_view kValued[] = {"--data",         "--bundle",   "--game",        "--seed",
-                                        "--snapshot",     "--script",   "--seconds",     "--device",
-                                        "--orientation",  "--scale",    "--pick-image",  "--pick-for",
-                                        "--backend-seed", "--play-win", "--then-script", "--cpu-report"};
+constexpr std::string_view kValued[] = {
+    "--data",         "--bundle",   "--game",        "--seed",       "--snapshot",   "--script",
+    "--seconds",      "--device",   "--orientation", "--scale",      "--pick-image", "--pick-for",
+    "--backend-seed", "--play-win", "--then-script", "--cpu-report", "--screen"};
 
 // Stores one option's value, checked; the message otherwise.
 std::optional<std::string> store(Options& o, std::string_view name, const std::string& value) {
@@ -208,7 +208,9 @@ const char* optionsHelp() {
            "                       wallpaper (wallpaper); in the window F2 and F3 open them too\n"
            "  --window             open a desktop window on the real clock (the default when a display is\n"
            "                       set and no --snapshot, --script, --print-state or --seconds is given);\n"
-           "                       --seconds N closes it after N seconds, --snapshot saves what it shows\n"
+           "                       --seconds N closes it after N seconds (a script not played to its end\n"
+           "                       by then fails the run, with the steps left), --snapshot saves what it "
+           "shows\n"
            "  --virtual-clock      in the window, each frame moves a virtual clock on by 1/60 s instead of\n"
            "                       the real clock: a script's waits and --seconds count frames, so a run\n"
            "                       plays the same on a loaded machine\n"
@@ -220,6 +222,8 @@ const char* optionsHelp() {
            "  --seconds N          run the (virtual) clock for N seconds before the snapshot (default 1)\n"
            "  --device NAME        phone, notched or tablet (default phone)\n"
            "  --orientation NAME   portrait, landscape-left, landscape-right, upside-down\n"
+           "  --screen WxH         the screen's size in points, upright (default: the device's; the window\n"
+           "                       opens at it, and a resized window is the screen from then on)\n"
            "  --scale N            pixels per point of the screen (the device's own by default; 1 makes a\n"
            "                       headless snapshot pixel for pixel what a desktop window shows)\n"
            "  --bare-start         load, start EGL and SDL and quit: the reference of the launch benchmark\n"

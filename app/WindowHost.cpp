@@ -71,19 +71,22 @@ void WindowHost::connectWindow() {
     auto root = delegate_->window();
     window->setRoot(root);
     // The engine's frame is drawn over the table by the window on the GPU, from the engine's
-    // start on, when it draws in the context that shares the window's.
-    if (window->usesGL())
-        window->setGpuOverlaySource([this] {
-            platform::SdlWindow::GpuOverlay shown;
-            auto* running = engine::EngineOverlay::shared();
-            if (running && engineContext_) {
-                if (!running->presentsOnGPU())
-                    running->setPresentsOnGPU(true);
-                auto frame = running->gpuFrame();
-                shown = {frame.texture, frame.frame, frame.visible, frame.generation};
-            }
-            return shown;
-        });
+    // start on, when it draws in the context that shares the window's. Without GL its frames are
+    // read back into the table's picture; either way the engine draws only what changed, as the
+    // window does.
+    window->setGpuOverlaySource([this] {
+        platform::SdlWindow::GpuOverlay shown;
+        auto* running = engine::EngineOverlay::shared();
+        if (running && engineContext_) {
+            if (!running->presentsOnGPU())
+                running->setPresentsOnGPU(true);
+            auto frame = running->gpuFrame();
+            shown = {frame.texture, frame.frame, frame.visible, frame.generation};
+        } else if (running && !running->skipsUnchangedFrames()) {
+            running->setSkipsUnchangedFrames(true);
+        }
+        return shown;
+    });
     if (options_.frameStats)
         window->setFrameStatsHandler([](const platform::SdlWindow::FrameStats& second, double cpuMs) {
             std::printf("frames: drawn %ld, skipped %ld, cpu %.1f ms/s\n", second.drawn, second.skipped,
@@ -146,27 +149,27 @@ void WindowHost::connectKeyboard() {
         else if (auto* engineSurface = engine::EngineOverlay::shared())
             engineSurface->insertText(text);
     });
-    window_->setKeyHandler([this, controller, prompt](platform::SdlKey key) {
+    window_->setKeyHandler([this, controller, prompt](platform::WindowKey key) {
         if (auto p = prompt()) {
-            if (key == platform::SdlKey::Return)
+            if (key == platform::WindowKey::Return)
                 p->textFieldShouldReturn();
-            else if (key == platform::SdlKey::Backspace)
+            else if (key == platform::WindowKey::Backspace)
                 p->deleteBackward();
-            else if (key == platform::SdlKey::Escape)
+            else if (key == platform::WindowKey::Escape)
                 p->dismissWithClickedButtonIndex(0, true);
             return;
         }
         if (auto* engineSurface = engine::EngineOverlay::shared()) {
-            if (key == platform::SdlKey::Return && engineSurface->insertReturn())
+            if (key == platform::WindowKey::Return && engineSurface->insertReturn())
                 return;
-            if (key == platform::SdlKey::Backspace && engineSurface->deleteBackward())
+            if (key == platform::WindowKey::Backspace && engineSurface->deleteBackward())
                 return;
         }
         if (controller->alertIsUp())
             return;
-        if (key == platform::SdlKey::F2)
+        if (key == platform::WindowKey::F2)
             openPickerFor("back");
-        else if (key == platform::SdlKey::F3)
+        else if (key == platform::WindowKey::F3)
             openPickerFor("wallpaper");
     });
 }
@@ -181,10 +184,20 @@ void WindowHost::playScripts() {
         std::fprintf(stderr, "velmora: script %s\n", error.c_str());
         status_ = 2;
     }
-    if (options_.seconds)
+    if (options_.seconds) {
         window.runFor(static_cast<double>(*options_.seconds));
-    else
+        // The run was asked to play the script (headless plays all of it): what the time cut off
+        // is said, and the run is a failure, as its report and snapshot miss what those steps do.
+        if (const int left = window.scriptStepsLeft(); left > 0 && !window.closeRequested()) {
+            std::fprintf(
+                stderr,
+                "velmora: --seconds %lld ended the window with %d step%s of the script left, from line %d\n",
+                *options_.seconds, left, left == 1 ? "" : "s", window.scriptLineLeft());
+            status_ = 1;
+        }
+    } else {
         window.run();
+    }
     if (!options_.playWin.empty() && status_ == 0) {
         if (playStoredWin(false)) {
             if (!thenText_.empty() && !window.queueTouchScript(thenText_, &error)) {

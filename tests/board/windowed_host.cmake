@@ -4,7 +4,7 @@
 # pictures (after the moves, after the turn, and with the engine's menu over the table at the end)
 # must match the headless snapshots everywhere; the untouched deal's picture must not. The window runs on its virtual clock (one frame, 1/60 s):
 # the script's waits and --seconds count frames, so a step never meets an animation a slow frame
-# left unfinished.
+# left unfinished. A script --seconds cuts short fails the run, with the steps it left.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
@@ -99,3 +99,14 @@ if(NOT CMAKE_MATCH_1 STREQUAL windowed_state)
   message(FATAL_ERROR "the game played before the focus went was not saved:\n${CMAKE_MATCH_1}\n${windowed_state}")
 endif()
 message(STATUS "focus loss saved the game before the run was killed")
+
+# --seconds ending before the script does: the run says how many of its steps were left, from
+# which line, and fails (headless, the whole script is played).
+file(WRITE "${WORK}/long.script" "wait 0.5\ntap 10 10\nwait 5\ntap 20 20\ntap 30 30\n")
+execute_process(COMMAND "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24 -noreset" "${VELMORA}" --window --virtual-clock
+                        --data "${WORK}/short" ${nobackend} --game 3 --seed 5 --script "${WORK}/long.script" --seconds 1
+                OUTPUT_VARIABLE text ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 1 OR NOT errors MATCHES "--seconds 1 ended the window with 3 steps of the script left, from line 3")
+  message(FATAL_ERROR "a script cut short by --seconds was not reported (exit ${status}):\n${text}\n${errors}")
+endif()
+message(STATUS "a script cut short by --seconds: exit ${status}")
