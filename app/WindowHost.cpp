@@ -1,5 +1,7 @@
 #include "app/WindowHost.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -16,6 +18,28 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/View.h"
 #include "platform/ui/sdl/SdlWindow.h"
+
+namespace {
+
+// The table's size for a window of `window` points: the device's own shape, as large as fits
+// the window, never smaller than the device's screen. The layouts are made for the device's screen
+// (off its shape they fail: on a phone's side at 800 x 600 holders lie under the bars, at
+// 1000 x 211 the free cells under the columns; smaller, the bar's words run together); larger, at
+// the same shape, they hold. A window of another shape or a smaller size shows the table whole,
+// scaled to fit between black bars; one within a point of the shape is the table's size itself.
+platform::Size tableSizeFor(platform::Size window, platform::Size screen) {
+    const double shortSide = std::min(screen.width, screen.height),
+                 longSide = std::max(screen.width, screen.height);
+    const platform::Size shape = window.width < window.height ? platform::Size{shortSide, longSide}
+                                                              : platform::Size{longSide, shortSide};
+    const double k = std::max(1.0, std::min(window.width / shape.width, window.height / shape.height));
+    const platform::Size table{std::round(shape.width * k), std::round(shape.height * k)};
+    if (std::fabs(table.width - window.width) <= 1 && std::fabs(table.height - window.height) <= 1)
+        return window;
+    return table;
+}
+
+}  // namespace
 
 WindowHost::WindowHost(const Options& options, std::string scriptText, std::string thenText)
     : Host(options, std::move(scriptText), std::move(thenText)) {}
@@ -39,13 +63,20 @@ bool WindowHost::play() {
 
 bool WindowHost::openWindow() {
     const auto& device = platform::DeviceProfile::current();
-    const platform::Size screen{device.boundsWidth(), device.boundsHeight()};
+    screen_ = {device.screenWidth, device.screenHeight};
+    const platform::Size bounds{device.boundsWidth(), device.boundsHeight()};
     std::string error;
-    window_ = platform::SdlWindow::open(platform::View::make({0, 0, screen.width, screen.height}), screen,
+    window_ = platform::SdlWindow::open(platform::View::make({0, 0, bounds.width, bounds.height}), bounds,
                                         device.scale, "Velmora Solitaire", &error);
-    if (!window_)
+    if (!window_) {
         std::fprintf(stderr, "velmora: %s\n", error.c_str());
-    return window_ != nullptr;
+        return false;
+    }
+    // Half the screen's short side across at the least: the table is shown no smaller than half
+    // its size along it, its bar's buttons still a finger's width.
+    const double least = std::ceil(std::min(screen_.width, screen_.height) / 2);
+    window_->setMinimumSize({least, least});
+    return true;
 }
 
 engine::GLContext* WindowHost::makeEngineContext() {
@@ -95,9 +126,14 @@ void WindowHost::connectWindow() {
         });
     if (options_.virtualClock)
         window->setFrameInterval(1.0 / 60);
-    // A resize is a size change of the table: rebuilt at the new size around the same game, in
-    // a shape the game allows; another shape keeps the last layout, shown scaled to fit.
-    window->setResizeHandler([controller](platform::Size size) { controller->screenDidChangeSize(size); });
+    // A resize is a size change of the screen: the table is rebuilt around the same game at the
+    // size its layouts take in the window (tableSizeFor), in a shape the game allows; another
+    // shape keeps the last layout. The window shows the table scaled to fit where the two differ.
+    window->setResizeHandler([this, controller](platform::Size size) {
+        const platform::Size table = tableSizeFor(size, screen_);
+        if (controller->view() && controller->view()->bounds().size != table)
+            controller->screenDidChangeSize(table);
+    });
     // A script's snapshot is what the window shows.
     window->setSnapshotHandler(
         [this, root](const std::string& label) { return scriptSnapshot(label, *root); });

@@ -213,6 +213,22 @@ TEST_F(WindowFixture, TypedTextKeysAndResizesReachTheirHandlers) {
         EXPECT_FALSE(window->queueTouchScript(bad, &error)) << bad;
 }
 
+// The window stops at its least size, whatever a script (or the user) asks, and reports the size
+// it took.
+TEST_F(WindowFixture, AResizeStopsAtTheLeastSize) {
+    std::vector<platform::Size> sizes;
+    window->setResizeHandler([&](platform::Size size) { sizes.push_back(size); });
+    window->setMinimumSize({200, 180});
+    std::string error;
+    ASSERT_TRUE(window->queueTouchScript("resize 150 400\n", &error)) << error;
+    for (int i = 0; i < 100 && !window->scriptDone(); ++i)
+        window->runFor(0.05);
+    window->runFor(0.2);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back(), (platform::Size{200, 400}));
+    EXPECT_EQ(window->sizeInPoints(), (platform::Size{200, 400}));
+}
+
 // A window whose shape the application refused keeps the root's last layout: the root is shown
 // whole, scaled to fit and centred between black bars, and the mouse lands where it shows.
 TEST_F(WindowFixture, ARootOfAnotherShapeIsShownWholeBetweenBarsAndTakesTheMouse) {

@@ -54,7 +54,7 @@ endif()
 
 # Keyboard text and resizing in the window: the card-back picker opens at start-up and asks for a
 # path, the script types the headless snapshot's path and presses Return, then resizes the window
-# to portrait; the table is rebuilt at the new size around the same deal.
+# to portrait; the table is rebuilt around the same deal at the size its layouts take there.
 file(WRITE "${WORK}/picker.script" "wait 0.5\ntype ${WORK}/headless.png\nkey return\nwait 1\nresize 600 800\nwait 1\n")
 run(picked "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24 -noreset" "${VELMORA}" --window --virtual-clock --data "${WORK}/picker" ${nobackend}
     --game 3 --seed 5 --pick-for back --script "${WORK}/picker.script" --print-state --seconds 3)
@@ -64,8 +64,10 @@ endif()
 if(NOT CMAKE_MATCH_1 STREQUAL untouched_state)
   message(FATAL_ERROR "the resize changed the deal:\n${CMAKE_MATCH_1}\n${untouched_state}")
 endif()
-if(NOT CMAKE_MATCH_2 STREQUAL "600x800")
-  message(FATAL_ERROR "the table was not rebuilt at the window's new size: ${CMAKE_MATCH_2}")
+# A 600 x 800 window is not the phone's shape: the table takes it, as large as fits (450 x 800),
+# shown between bars.
+if(NOT CMAKE_MATCH_2 STREQUAL "450x800")
+  message(FATAL_ERROR "the table was not rebuilt at the phone's shape fitted to the window: ${CMAKE_MATCH_2}")
 endif()
 if(NOT EXISTS "${WORK}/picker/Documents/customBackground.png")
   message(FATAL_ERROR "the typed path did not reach the picker's prompt:\n${picked}")

@@ -179,11 +179,11 @@ void SdlEventPump::pushDue(double now, SDL_Window* window, Size points) {
                 } else {
                     // A resize: the window system resizes the window; the size change it reports
                     // may come late or not at all without a window manager, so the same change is
-                    // queued here too (a repeated size is not reported twice).
+                    // queued here too (a repeated size is not reported twice), at the size the
+                    // window took (not below its minimum).
                     SDL_SetWindowSize(window, x, y);
+                    SDL_GetWindowSize(window, &e.window.data1, &e.window.data2);
                     e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-                    e.window.data1 = x;
-                    e.window.data2 = y;
                 }
                 SDL_PushEvent(&e);
                 break;

@@ -204,11 +204,21 @@ void SdlWindow::setRoot(std::shared_ptr<View> root) {
     impl_->screen.invalidate();
 }
 
+void SdlWindow::setMinimumSize(Size points) {
+    SDL_SetWindowMinimumSize(impl_->window, static_cast<int>(std::lround(points.width)),
+                             static_cast<int>(std::lround(points.height)));
+}
+
 void SdlWindow::resize(Size points, bool report) {
     if (!(points.width >= 1 && points.height >= 1))
         return;
     SDL_SetWindowSize(impl_->window, static_cast<int>(std::lround(points.width)),
                       static_cast<int>(std::lround(points.height)));
+    // The size the window took (not below its minimum).
+    int w = 0, h = 0;
+    SDL_GetWindowSize(impl_->window, &w, &h);
+    if (w >= 1 && h >= 1 && (std::lround(points.width) != w || std::lround(points.height) != h))
+        points = {double(w), double(h)};
     if (points.width == points_.width && points.height == points_.height)
         return;
     points_ = points;

@@ -69,6 +69,8 @@ class SdlWindow {
     void setAccelerometerHandler(std::function<AccelerometerState()> state,
                                  std::function<void(double x, double y, double z)> sample);
 
+    // The least size the user (or a script) may resize the window to, in points.
+    void setMinimumSize(Size points);
     // Resizes the window to the given size in points (the program turning its screen); reports it
     // like a resize by the user unless `report` is false (the program has laid itself out already).
     void resize(Size points, bool report = true);
