@@ -389,7 +389,7 @@ void SdlWindow::present() {
     impl.drawnW = viewW;
     impl.drawnH = viewH;
     // What the window system did not take is sent whole with the next frame.
-    impl.redrawAll = !sent || output.wantsWholeFrame();
+    impl.redrawAll = !sent;
     impl.placed = place;
     impl.pixelsPerWindowPoint = viewW / points_.width;
     ++impl.stats.drawn;

@@ -135,19 +135,18 @@ class SwapPresenter final : public GlWindowPresenter {
     bool draw(const WindowFrame& frame) override {
         if (!begin(frame))
             return false;
-        // The surface may take a new window size only at a swap (EGL allows that, and Mesa's
-        // software rasteriser does it): a frame drawn first would land in a buffer of the old size
-        // (the table's corner in a black window). So the first frame at a new size follows a swap
-        // of what the window shows already: nothing while it is hidden (its first frame), the
-        // kept last frame, where it stood, once shown. Where the surface keeps no frame, that swap
-        // could show anything: the frame is drawn, and the next one whole again.
-        resized_ = frame.width != drawnW_ || frame.height != drawnH_;
-        if (resized_ && (drawnW_ == 0 || preserved_))
+        // A surface takes a new window size only when it is first drawn after a swap (EGL lets a
+        // driver do so; Mesa's software rasteriser does): a surface made current when the window
+        // opened and resized before its first frame (a launch that turns it) would draw that frame
+        // into a buffer of the old size, the table's corner in a black window. The first frame
+        // follows a swap of the hidden window's empty surface, which shows nothing; and it is
+        // finished before the window is mapped for it (a rasteriser may draw only at the swap).
+        const bool first = drawnW_ == 0;
+        if (first)
             SDL_GL_SwapWindow(window_);
         drawer_.draw(0, frame.width, frame.height, frame.pixelsPerPoint, frame.pixelsPerPoint, frame.overlay,
                      frame.region);
-        // The first frame is drawn whole before the window is mapped for it.
-        if (drawnW_ == 0)
+        if (first)
             GlPresenter::finish();
         return true;
     }
@@ -170,14 +169,12 @@ class SwapPresenter final : public GlWindowPresenter {
         // trip to the window system (a frame that shows a second late): they go now.
         SDL_PumpEvents();
         end();
-        wholeNext_ = resized_ && drawnW_ != 0 && !preserved_;
         drawnW_ = frame.width;
         drawnH_ = frame.height;
         shown_ = frame.overlay;
         pixelsPerPoint_ = frame.pixelsPerPoint;
         return sent;
     }
-    bool wantsWholeFrame() const override { return wholeNext_; }
     Image screenshot(double scale) override {
         int w = 0, h = 0;
         pixelSize(w, h);
@@ -210,8 +207,6 @@ class SwapPresenter final : public GlWindowPresenter {
     EGLSurface surface_;
     SwapWithDamage swapWithDamage_;
     bool preserved_;
-    bool resized_ = false;
-    bool wholeNext_ = false;
     int drawnW_ = 0, drawnH_ = 0;  // the last frame's size; 0 before the first
     GlPresenter::Overlay shown_;
     double pixelsPerPoint_ = 1;

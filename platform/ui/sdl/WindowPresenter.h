@@ -60,9 +60,6 @@ class WindowPresenter {
     // Hands the frame drawn to the window system: the rectangles sent (window pixels), or nullopt
     // when it did not take them (the next frame is then drawn whole).
     virtual std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) = 0;
-    // Whether the frame after this one is drawn whole whatever changed (the swap path after a
-    // size change: see SwapPresenter).
-    virtual bool wantsWholeFrame() const { return false; }
     // What the window shows now (the last frame sent), opaque, `scale` pixels per point.
     virtual Image screenshot(double scale) = 0;
     // Makes the window's GL context current on its surface; false without GL.
