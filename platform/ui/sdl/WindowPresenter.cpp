@@ -42,6 +42,14 @@ std::vector<PixelRect> drawnRects(const WindowFrame& frame) {
     return frame.region ? *frame.region : std::vector<PixelRect>{{0, 0, frame.width, frame.height}};
 }
 
+// The size of the window's image (SDL's window surface), which SDL makes anew at the window's new
+// size after a size change; 0 x 0 without one.
+void imageSize(SDL_Window* window, int& width, int& height) {
+    SDL_Surface* image = SDL_GetWindowSurface(window);
+    width = image ? image->w : 0;
+    height = image ? image->h : 0;
+}
+
 // What the window's image (SDL's window surface) holds, opaque.
 Image windowImage(SDL_Window* window, double scale) {
     SDL_Surface* image = SDL_GetWindowSurface(window);
@@ -216,12 +224,7 @@ class CopyPresenter final : public GlWindowPresenter {
   public:
     using GlWindowPresenter::GlWindowPresenter;
     Path path() const override { return Path::Copy; }
-    // The window's image: SDL makes it anew at the window's new size after a size change.
-    void pixelSize(int& width, int& height) override {
-        SDL_Surface* image = SDL_GetWindowSurface(window_);
-        width = image ? image->w : 0;
-        height = image ? image->h : 0;
-    }
+    void pixelSize(int& width, int& height) override { imageSize(window_, width, height); }
     bool keepsFrames() const override { return true; }
     // Drawn into the off-screen frame, which keeps the last one; the changed rectangles are read
     // into the window's image.
@@ -252,11 +255,7 @@ class SoftwarePresenter final : public WindowPresenter {
   public:
     explicit SoftwarePresenter(SDL_Window* window) : window_(window) {}
     Path path() const override { return Path::Software; }
-    void pixelSize(int& width, int& height) override {
-        SDL_Surface* image = SDL_GetWindowSurface(window_);
-        width = image ? image->w : 0;
-        height = image ? image->h : 0;
-    }
+    void pixelSize(int& width, int& height) override { imageSize(window_, width, height); }
     bool keepsFrames() const override { return true; }
     bool draw(const WindowFrame& frame) override {
         SDL_Surface* image = SDL_GetWindowSurface(window_);
