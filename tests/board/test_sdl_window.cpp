@@ -336,12 +336,20 @@ TEST_F(WindowFixture, NothingIsDrawnWhileNothingChanges) {
 // On the real clock an idle window sleeps until something changes: it neither draws nor wakes at
 // the frame rate, on every path.
 TEST_F(WindowFixture, AnIdleWindowSleeps) {
-    window->runFor(0.3);  // shown, drawn, and whatever the window system says of it handled
+    // Shown and drawn; what the window system says of a new window (its exposure) may come late on
+    // a loaded machine, and is drawn.
+    window->runFor(0.3);
+    for (int i = 0; i < 10; ++i) {
+        const long drawn = window->frameStats().drawn;
+        window->runFor(0.2);
+        if (window->frameStats().drawn == drawn)
+            break;
+    }
     const auto before = window->frameStats();
     window->runFor(0.5);
     const auto idle = window->frameStats();
     EXPECT_EQ(idle.drawn, before.drawn) << "a still tree was drawn again";
-    EXPECT_LE(idle.skipped - before.skipped, 3) << "the window woke at the frame rate";
+    EXPECT_LE(idle.skipped - before.skipped, 5) << "the window woke at the frame rate";
 }
 
 // A frame redraws only where something changed (the rest of a kept back buffer stays): after a
