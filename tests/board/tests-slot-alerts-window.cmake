@@ -41,10 +41,11 @@ if(TARGET platform_ui_sdl)
   # (a test's window closing), and a window opened during the reset could not reach the display.
   # On an X server of their own (what the X server shows is checked there), once with the changed
   # rectangles copied to the window, once with swaps of its surface, each chosen whatever the
-  # driver, and once on the software path. xvfb-run -a started at the same moment may pick the same display for two
-  # programs, and one's server can then go from under the other: every entry that starts an Xvfb
-  # takes the lock velmora_window_xvfb, so they take turns. These two read the X server's pixels
-  # against real time and run alone: under a full machine the server lagged behind them.
+  # driver, and once on the software path. xvfb-run -a started at the same moment may pick the
+  # same display for two programs, and one's server can then go from under the other: every entry
+  # that starts an Xvfb takes the lock velmora_window_xvfb, so they take turns. These three read
+  # the X server's pixels against real time and run alone: under a full machine the server lagged
+  # behind them.
   if(VELMORA_XVFB_RUN AND VELMORA_TEST_X11_FOUND)
     foreach(path copy swap software)
       if(path STREQUAL "software")
