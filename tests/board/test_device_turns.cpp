@@ -339,6 +339,10 @@ TEST_F(DeviceTurnTest, SolitaireMinuteKeepsItsClockOpenPilesAndLossThroughTurns)
         ASSERT_EQ(minute->numSinks(), 2);
         const int left = CardGame::timeBonus();
         ASSERT_LT(left, 60);
+        // The level store may move on from the level on the table (as a win moves it on): the
+        // table stays the level it shows.
+        if (game == 82)
+            board().resetGameToLevel(6);
 
         turnThereAndBack(Orientation::LandscapeLeft);
         EXPECT_FALSE(minute->paused()) << "the clock still runs";
@@ -443,11 +447,13 @@ TEST_F(DeviceTurnTest, HoldEmTurnCountsNoGameStartedAndNoPlayTime) {
     tap(TexasHoldEm::kNextHand);
     clock.advance(2);
     const int started = stat(StatTracking::kGamesStarted);
+    const auto startEvents = platform::Analytics::shared().eventsNamed("game_started").size();
     const int played = stat(StatTracking::kTimePlayed);
     const int gameTime = board().gameTime();
     turnThereAndBack(Orientation::LandscapeRight);
     clock.advance(5);
     EXPECT_EQ(stat(StatTracking::kGamesStarted), started);
+    EXPECT_EQ(platform::Analytics::shared().eventsNamed("game_started").size(), startEvents);
     EXPECT_EQ(stat(StatTracking::kTimePlayed), played);
     EXPECT_EQ(board().gameTime(), gameTime);
 }
