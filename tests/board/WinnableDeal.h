@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +22,16 @@ inline std::vector<std::string> layWinnableDeal(BoardController& board, size_t i
     auto game = std::dynamic_pointer_cast<CardGame>(board.game());
     if (!game || game->isPokerGame())
         return {};
-    char name[32];
-    std::snprintf(name, sizeof name, "winnable%02d.txt", board.iCurrentGameNumber());
-    const auto deals =
-        readPool(std::filesystem::path(VELMORA_TEST_FIXTURES) / "../../resources/backend/winnable" / name);
+    // Each pool read once per test program.
+    static std::map<int, std::optional<std::vector<WonDeal>>> pools;
+    auto [pool, fresh] = pools.try_emplace(board.iCurrentGameNumber());
+    if (fresh) {
+        char name[32];
+        std::snprintf(name, sizeof name, "winnable%02d.txt", board.iCurrentGameNumber());
+        pool->second = readPool(std::filesystem::path(VELMORA_TEST_FIXTURES) /
+                                "../../resources/backend/winnable" / name);
+    }
+    const auto& deals = pool->second;
     if (!deals || deals->empty())
         return {};
     const auto& deal = (*deals)[index % deals->size()];

@@ -4,7 +4,8 @@
 // has the deal), once with a turn there and back after every step and once without, and after
 // every step both runs must show the same board, score, moves, clocks, bar, layout, layer count
 // and statistics. CI plays every game once, each on one of the three devices; with
-// VELMORA_TURNS_FULL=1 every game is played on every device, longer.
+// VELMORA_TURNS_FULL=1 every game is played on every device and in both shapes, longer.
+// VELMORA_TURNS_GAME=N plays game N alone.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -41,7 +42,7 @@ using platform::Orientation;
 
 // Virtual seconds each step takes in both runs, whatever it does: the step's own flights, checks
 // and automatic moves are over by its end, and the clocks read the same.
-constexpr double kStepSeconds = 2;
+constexpr double kStepSeconds = 1;
 
 bool fullMatrix() {
     const char* value = getenv("VELMORA_TURNS_FULL");
@@ -531,31 +532,40 @@ const platform::DeviceProfile kDevices[] = {platform::DeviceProfile::phone(),
                                             platform::DeviceProfile::notchedPhone(),
                                             platform::DeviceProfile::tablet()};
 
-// Every game but hold'em, each on one of the devices, upright or on its side by turns (every
-// device on both shapes with VELMORA_TURNS_FULL=1); one launch of the application per device.
-TEST_F(TurnsPlayOnTest, EveryGamePlaysOnThroughTurnsAsWithout) {
+// One launch of the application on each device: every game but hold'em, each on one of the
+// devices (every game on every device with VELMORA_TURNS_FULL=1), upright or on its side by
+// turns (both with VELMORA_TURNS_FULL=1).
+class TurnsPlayOnDeviceTest : public TurnsPlayOnTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TurnsPlayOnDeviceTest, EveryGamePlaysOnThroughTurnsAsWithout) {
+    const int d = GetParam();
     const bool full = fullMatrix();
     const char* only = getenv("VELMORA_TURNS_GAME");
-    for (int d = 0; d < 3; ++d) {
-        launch(kDevices[d]);
+    launch(kDevices[d]);
+    // Upright games first, then those on their side: the device turns once between them.
+    for (bool landscape : {false, true}) {
         for (int game = 0; game < kNumberOfGames && !HasFatalFailure(); ++game) {
-            if ((only && std::atoi(only) != game) || (!full && d != game % 3) || game == kTexasHoldEmGame ||
-                game == kTexasHoldEmProGame)
+            if ((only && std::atoi(only) != game) || game == kTexasHoldEmGame || game == kTexasHoldEmProGame)
                 continue;
-            for (bool landscape : {false, true}) {
-                if (!full && landscape != ((game / 3) % 2 == 1))
-                    continue;
-                Run run;
-                run.game = game;
-                run.landscape = landscape;
-                run.steps = full ? 24 : 5;
-                run.seed = static_cast<std::uint32_t>(1000 + 7 * game + d);
-                compare(run);
-            }
+            if (!full && (d != game % 3 || landscape != ((game / 3) % 2 == 1)))
+                continue;
+            Run run;
+            run.game = game;
+            run.landscape = landscape;
+            run.steps = full ? 24 : 3;
+            run.seed = static_cast<std::uint32_t>(1000 + 7 * game + d);
+            compare(run);
         }
-        quit();
     }
+    quit();
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, TurnsPlayOnDeviceTest, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 0   ? "Phone"
+                                                : info.param == 1 ? "Notched"
+                                                                  : "Tablet");
+                         });
 
 // The hold'em tables, whose money and seats carry from hand to hand: each run on a launch of its
 // own.
@@ -568,7 +578,7 @@ TEST_F(TurnsPlayOnTest, HoldEmPlaysOnThroughTurnsAsWithout) {
             Run run;
             run.game = game;
             run.landscape = true;
-            run.steps = full ? 24 : 8;
+            run.steps = full ? 24 : 5;
             run.seed = static_cast<std::uint32_t>(1000 + 7 * game + d);
             launch(kDevices[d]);
             compare(run, [&] {

@@ -8,7 +8,7 @@ if(TARGET velmora_bundle)
   add_dependencies(board_poker_tests velmora_bundle)
 endif()
 # Every game played on through device turns against the same play without them (see the file).
-velmora_test(board_turns_tests
+velmora_test(board_turns_tests SHARDS 2
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_turns_play_on.cpp
   LIBS board poker rules table artwork batch_play platform_services platform_media platform_foundation)
