@@ -457,8 +457,6 @@ class BoardController : public TableServices,
     // A game about to start on a screen it does not allow: the screen takes an offered shape
     // first, so the new table is built for it (nothing of the old table is rebuilt).
     void takeAllowedShapeBeforeStart();
-    // Before the table is laid out again: a finger's drag ends.
-    void settleTableForRebuild();
     // The board view rebuilt around a copy of the game read back from its archive (a game that
     // cannot be laid out again in place); the game stays as it is when no copy can be made.
     void installCopyOfGame(const std::shared_ptr<Game>& game);

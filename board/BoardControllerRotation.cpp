@@ -21,7 +21,8 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
     auto g = game();
     if (!g || !contentView_)
         return;
-    settleTableForRebuild();
+    // A finger's drag ends as a cancelled touch would (a card on its way flies on and lands).
+    contentView_->cancelTouches();
     const std::string name = g->className();
     SuspendImplicitAnimations();
     if (menuSceneIsVisible())
@@ -42,12 +43,6 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
     if (alertIsUp_ && alert_ && alert_->view())
         contentView_->addSubview(alert_->view());
     ResumeImplicitAnimations();
-}
-
-void BoardController::settleTableForRebuild() {
-    // A finger's drag ends as a cancelled touch would (a card on its way flies on and lands).
-    if (contentView_)
-        contentView_->cancelTouches();
 }
 
 void BoardController::installCopyOfGame(const std::shared_ptr<Game>& g) {
@@ -84,15 +79,12 @@ void BoardController::installCopyOfGame(const std::shared_ptr<Game>& g) {
 }
 
 void BoardController::viewWillTransitionToSize(platform::Size size, bool cancelled) {
-    if (cancelled || !doneWithInit_ || !contentView_) {
-        removeMenuBar();
-        menuSceneCloseMenus();
-        return;
-    }
-    settleTableForRebuild();
     removeMenuBar();
     menuSceneCloseMenus();
+    if (cancelled || !doneWithInit_ || !contentView_)
+        return;
     isPortrait_ = size.width < size.height;
+    contentView_->cancelTouches();
     contentView_->setFrame({{0, 0}, size});
     menuSceneResetForOrientation();
     remakeGameView(true);

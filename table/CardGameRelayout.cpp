@@ -4,8 +4,10 @@
 // stops or is counted again. Where each piece goes is measured on a twin: a new game of the same
 // class set up on a scratch table of the new size and dealt the same board, by the rule class's
 // own set-up, so a table laid out again looks as one set up afresh for that board.
-#include <algorithm>
+#include <memory>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Random.h"
@@ -109,7 +111,8 @@ bool CardGame::layOutTableAgain() {
     {
         const RandomStreamsKept streams;
         const bool wasInvalid = restoredBoardInvalid();
-        const bool flying = cardMoveAnimating();
+        // A card on its way over the game's table has nothing to do with the twin's deal.
+        const bool cardOnItsWay = cardMoveAnimating();
         setCardMoveAnimating(false);
         const ScratchHolderRegistry scratch;
         auto scratchTable = VUZLayer::make();
@@ -124,7 +127,7 @@ bool CardGame::layOutTableAgain() {
                 break;
         }
         setRestoredBoardInvalid(wasInvalid);
-        setCardMoveAnimating(flying);
+        setCardMoveAnimating(cardOnItsWay);
         twinHolders = BitHolder::registeredHolders();
     }
     auto dropTwin = [&] {
