@@ -76,6 +76,10 @@ struct Image::Impl {
     // made on first use and kept: drawing far smaller than the pixels with a smoothing
     // filter is then one cheap bilinear pass instead of a wide convolution per draw.
     std::shared_ptr<const Impl> reduced(int level) const;
+    // The last copy scaledTo() made while something still holds it: many layers showing one
+    // picture at one size (a deck's backs) share one scaling.
+    std::shared_ptr<const Impl> scaledCopy(int width, int height) const;
+    void keepScaledCopy(const std::shared_ptr<const Impl>& copy) const;
 
     // The file's identity and state when it was read: a changed file is worth another try.
     struct FileStamp {
@@ -85,11 +89,16 @@ struct Image::Impl {
         bool operator==(const FileStamp&) const = default;
     };
 
+    // Set by Image::loadDeferred and kept after the picture decodes: the file and its stamp when
+    // it was read, the key of the picture's scaled copies kept on disk.
+    std::string sourcePath_;
+    FileStamp sourceStamp_;
     // Set by Image::loadDeferred: the file, and its bytes as read then, decoded on first use.
     bool deferred_ = false;
     mutable std::string deferredPath_;
     mutable ByteBuffer deferredBytes_;
-    mutable FileStamp deferredStamp_;  // of the bytes last tried
+    mutable FileStamp deferredStamp_;    // of the bytes last tried
+    mutable bool bytesPending_ = false;  // Image::ReadBytes::AtFirstUse: not read yet
 
   private:
     const PixelBuffer& decodeDeferred() const;
@@ -98,6 +107,8 @@ struct Image::Impl {
     mutable PixelBuffer blank_;  // shown while the decode fails
     mutable std::mutex reducedMutex_;
     mutable std::vector<std::shared_ptr<const Impl>> reduced_;
+    mutable std::mutex scaledMutex_;
+    mutable std::weak_ptr<const Impl> scaled_;
 };
 
 struct Font::Impl {

@@ -22,6 +22,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Launch.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsInternal.h"
 
 namespace platform {
@@ -451,6 +454,31 @@ std::optional<Image> decodeJPEG(std::span<const uint8_t> bytes, double scale, co
     return Image(std::move(impl));
 }
 
+// The size a JPEG's header declares; false (the reason in `message`) when it cannot be read.
+bool jpegHeaderSize(std::span<const uint8_t> bytes, int64_t& width, int64_t& height, char* message) {
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = onJpegError;
+    error.manager.emit_message = onJpegMessage;
+    if (setjmp(error.jump) != 0) {
+        std::memcpy(message, error.message, JMSG_LENGTH_MAX);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    width = info.image_width;
+    height = info.image_height;
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+bool isJPEG(std::span<const uint8_t> bytes) {
+    return bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff;
+}
+
 bool encodeJPEGRows(const Image::Impl& img, int quality, unsigned char*& out, unsigned long& outSize,
                     char* message) {
     jpeg_compress_struct info;
@@ -608,6 +636,28 @@ std::optional<ByteBuffer> readImageFile(const std::string& path, Image::Impl::Fi
     return bytes;
 }
 
+// The file's first bytes.size() bytes and its stamp; false (nothing logged) when it cannot be
+// opened or is shorter.
+bool readFileStart(const std::string& path, ByteBuffer& bytes, Image::Impl::FileStamp* stamp) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0;
+    if (ok)
+        *stamp = stampOf(info);
+    size_t filled = 0;
+    while (ok && filled < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        ok = got > 0;
+        filled += ok ? static_cast<size_t>(got) : 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
 }  // namespace
 
 std::shared_ptr<const Image::Impl> Image::Impl::reduced(int level) const {
@@ -637,7 +687,7 @@ std::optional<Image> Image::decodeFitting(std::span<const uint8_t> bytes, Decode
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0) {
         return decodePNG(bytes, scale, wanted);
     }
-    if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
+    if (isJPEG(bytes)) {
         return decodeJPEG(bytes, scale, wanted);
     }
     logError("image refused: neither PNG nor JPEG (%zu bytes)", bytes.size());
@@ -656,6 +706,134 @@ std::optional<Image> Image::loadFitting(const std::string& path, DecodeTarget wa
     return decodeFitting(*bytes, wanted, scale);
 }
 
+namespace {
+
+// ---- Scaled copies kept on disk -----------------------------------------------------------------
+
+struct ScaledCopyFolder {
+    std::mutex mutex;
+    std::filesystem::path path;
+    bool failed = false;  // one line for a folder that cannot be written, not one per picture
+};
+
+ScaledCopyFolder& scaledCopyFolder() {
+    static ScaledCopyFolder folder;
+    return folder;
+}
+
+// A kept copy: this header, then the pixels as Impl holds them (premultiplied ARGB32 in the
+// machine's order, rows packed). The copies belong to this machine's data folder.
+struct ScaledCopyHeader {
+    char magic[8];
+    uint64_t device, inode, size;
+    int64_t modifiedNs;
+    int32_t sourceWidth, sourceHeight, width, height;
+};
+constexpr char kScaledCopyMagic[8] = {'V', 'L', 'S', 'C', 'A', 'L', 'E', '1'};
+
+ScaledCopyHeader scaledCopyHeader(const Image::Impl& source, int width, int height) {
+    ScaledCopyHeader header{};
+    std::memcpy(header.magic, kScaledCopyMagic, sizeof header.magic);
+    header.device = source.sourceStamp_.device;
+    header.inode = source.sourceStamp_.inode;
+    header.size = source.sourceStamp_.size;
+    header.modifiedNs = source.sourceStamp_.modifiedNs;
+    header.sourceWidth = source.width;
+    header.sourceHeight = source.height;
+    header.width = width;
+    header.height = height;
+    return header;
+}
+
+// Where a picture's copy is kept (one size per picture, the last kept); empty when none is kept
+// (no folder, or a picture not loaded from a file). The name hashes the path: a file at another
+// path is another picture.
+std::filesystem::path scaledCopyPath(const Image::Impl& source) {
+    if (source.sourcePath_.empty() || !source.sourceStamp_.exists)
+        return {};
+    auto& folder = scaledCopyFolder();
+    std::lock_guard lock(folder.mutex);
+    if (folder.path.empty())
+        return {};
+    char name[64];
+    std::snprintf(
+        name, sizeof name, "%016llx.px",
+        static_cast<unsigned long long>(XXH3_64bits(source.sourcePath_.data(), source.sourcePath_.size())));
+    return folder.path / name;
+}
+
+// The picture's copy at the size, when one is kept that matches it; null otherwise.
+std::shared_ptr<const Image::Impl> readScaledCopy(const Image::Impl& source, int width, int height) {
+    const auto path = scaledCopyPath(source);
+    if (path.empty())
+        return nullptr;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    const size_t pixelBytes = static_cast<size_t>(width) * height * 4;
+    struct stat info {};
+    ScaledCopyHeader header{};
+    const ScaledCopyHeader wanted = scaledCopyHeader(source, width, height);
+    auto impl = std::make_shared<Image::Impl>();
+    // Anything but a copy of this file as read, at this size, whole, is made again.
+    bool whole = ::fstat(fd, &info) == 0 &&
+                 static_cast<uint64_t>(info.st_size) == sizeof header + pixelBytes &&
+                 ::read(fd, &header, sizeof header) == static_cast<ssize_t>(sizeof header) &&
+                 std::memcmp(&header, &wanted, sizeof header) == 0;
+    if (whole) {
+        impl->pixels.resize(static_cast<size_t>(width) * height);  // every value read below
+        auto* out = reinterpret_cast<char*>(impl->pixels.data());
+        size_t filled = 0;
+        while (whole && filled < pixelBytes) {
+            const ssize_t got = ::read(fd, out + filled, pixelBytes - filled);
+            if (got < 0 && errno == EINTR)
+                continue;
+            whole = got > 0;
+            filled += got > 0 ? static_cast<size_t>(got) : 0;
+        }
+    }
+    ::close(fd);
+    if (!whole)
+        return nullptr;
+    impl->width = width;
+    impl->height = height;
+    impl->scale = source.scale;
+    return impl;
+}
+
+// Keeps a copy the launch's first frame needed for the next launch, written atomically (a copy
+// cut short is never read as whole) on a later turn of the main run loop, so that frame does not
+// wait for the disk. Copies made later (a window dragged through many sizes) are not written.
+void writeScaledCopy(const Image::Impl& source, const std::shared_ptr<const Image::Impl>& copy) {
+    if (Launch::firstFrameWasShown())
+        return;
+    auto path = scaledCopyPath(source);
+    if (path.empty())
+        return;
+    const ScaledCopyHeader header = scaledCopyHeader(source, copy->width, copy->height);
+    RunLoop::main().dispatchAsync([path = std::move(path), header, copy] {
+        std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+        bytes.append(reinterpret_cast<const char*>(copy->pixels.data()), copy->pixels.size() * 4);
+        std::string error;
+        if (platform::writeFileAtomically(path, std::string_view(bytes), &error))
+            return;
+        auto& folder = scaledCopyFolder();
+        std::lock_guard lock(folder.mutex);
+        if (!folder.failed)
+            logError("scaled pictures are not kept: %s", error.c_str());
+        folder.failed = true;
+    });
+}
+
+}  // namespace
+
+void Image::setScaledCopyFolder(const std::string& folder) {
+    auto& kept = scaledCopyFolder();
+    std::lock_guard lock(kept.mutex);
+    kept.path = folder;
+    kept.failed = false;
+}
+
 const PixelBuffer& Image::Impl::decodeDeferred() const {
     std::lock_guard<std::mutex> lock(decodeMutex_);
     if (decoded_.load(std::memory_order_relaxed))
@@ -667,6 +845,12 @@ const PixelBuffer& Image::Impl::decodeDeferred() const {
         // into the pictures already looked up.
         bytes = std::move(deferredBytes_);
         deferredBytes_ = {};
+    } else if (bytesPending_) {
+        // Read at first use: the file as it is now.
+        bytesPending_ = false;
+        bytes = readImageFile(deferredPath_, &deferredStamp_);
+        if (!bytes)
+            deferredStamp_ = stampOf(deferredPath_);
     } else {
         // A failure before: tried again once the file has changed (put back, rewritten).
         const FileStamp now = stampOf(deferredPath_);
@@ -678,7 +862,14 @@ const PixelBuffer& Image::Impl::decodeDeferred() const {
     }
     int width = 0, height = 0;
     PixelBuffer decoded;
-    if (bytes && decodePNGPixels(*bytes, width, height, decoded)) {
+    char message[JMSG_LENGTH_MAX] = {};
+    const bool jpeg = bytes && isJPEG(*bytes);
+    const bool read =
+        bytes && (jpeg ? decodeJPEGPixels(bytes->data(), bytes->size(), {}, decoded, width, height, message)
+                       : decodePNGPixels(*bytes, width, height, decoded));
+    if (jpeg && !read)
+        logError("JPEG refused: %s", message);
+    if (read) {
         if (width == this->width && height == this->height) {
             pixels = std::move(decoded);
             decoded_.store(true, std::memory_order_release);
@@ -697,23 +888,56 @@ const PixelBuffer& Image::Impl::decodeDeferred() const {
     return blank_;
 }
 
-std::optional<Image> Image::loadDeferred(const std::string& path, double scale) {
+std::optional<Image> Image::loadDeferred(const std::string& path, double scale, ReadBytes when) {
     ReadingFile reading(path);
+    static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     Impl::FileStamp stamp;
+    int64_t width = 0, height = 0;
+    if (when == ReadBytes::AtFirstUse) {
+        // A PNG's size is in its first 33 bytes; anything else is read whole now.
+        ByteBuffer head(33);
+        if (readFileStart(path, head, &stamp) && std::memcmp(head.data(), kPngSignature, 8) == 0 &&
+            pngHeaderSize(head, width, height)) {
+            if (!acceptableDecodeSize(width, height)) {
+                logError("PNG refused: %lld x %lld pixels is too large", static_cast<long long>(width),
+                         static_cast<long long>(height));
+                return std::nullopt;
+            }
+            auto impl = std::make_shared<Impl>();
+            impl->sourcePath_ = path;
+            impl->sourceStamp_ = stamp;
+            impl->width = static_cast<int>(width);
+            impl->height = static_cast<int>(height);
+            impl->scale = usableScale(scale);
+            impl->deferredPath_ = path;
+            impl->deferredStamp_ = stamp;
+            impl->bytesPending_ = true;
+            impl->deferred_ = true;
+            return Image(std::move(impl));
+        }
+    }
     std::optional<ByteBuffer> bytes = readImageFile(path, &stamp);
     if (!bytes)
         return std::nullopt;
-    static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    int64_t width = 0, height = 0;
-    if (bytes->size() < 8 || std::memcmp(bytes->data(), kPngSignature, 8) != 0 ||
-        !pngHeaderSize(*bytes, width, height))
+    const bool png = bytes->size() >= 8 && std::memcmp(bytes->data(), kPngSignature, 8) == 0 &&
+                     pngHeaderSize(*bytes, width, height);
+    if (!png && isJPEG(*bytes)) {
+        char message[JMSG_LENGTH_MAX] = {};
+        if (!jpegHeaderSize(*bytes, width, height, message)) {
+            logError("JPEG refused: %s", message);
+            return std::nullopt;
+        }
+    } else if (!png) {
         return decodeFitting(*bytes, {}, scale);
-    if (!acceptableDecodeSize(width, height)) {
-        logError("PNG refused: %lld x %lld pixels is too large", static_cast<long long>(width),
-                 static_cast<long long>(height));
+    }
+    if (!acceptableSize(width, height) || !acceptableDecodeSize(width, height)) {
+        logError("%s refused: %lld x %lld pixels is too large", png ? "PNG" : "JPEG",
+                 static_cast<long long>(width), static_cast<long long>(height));
         return std::nullopt;
     }
     auto impl = std::make_shared<Impl>();
+    impl->sourcePath_ = path;
+    impl->sourceStamp_ = stamp;
     impl->width = static_cast<int>(width);
     impl->height = static_cast<int>(height);
     impl->scale = usableScale(scale);
@@ -801,8 +1025,29 @@ Image Image::cropped(const PixelRect& r) const {
     return Image(std::move(impl));
 }
 
+std::shared_ptr<const Image::Impl> Image::Impl::scaledCopy(int width, int height) const {
+    std::lock_guard lock(scaledMutex_);
+    auto copy = scaled_.lock();
+    return copy && copy->width == width && copy->height == height ? copy : nullptr;
+}
+
+void Image::Impl::keepScaledCopy(const std::shared_ptr<const Impl>& copy) const {
+    std::lock_guard lock(scaledMutex_);
+    scaled_ = copy;
+}
+
 Image Image::scaledTo(int width, int height) const {
-    if (!impl_ || !acceptableSize(width, height) || impl_->undecodable()) {
+    if (!impl_ || !acceptableSize(width, height)) {
+        return {};
+    }
+    if (auto shared = impl_->scaledCopy(width, height))
+        return Image(std::move(shared));
+    // A copy kept on disk spares the decode as well as the scaling.
+    if (auto kept = readScaledCopy(*impl_, width, height)) {
+        impl_->keepScaledCopy(kept);
+        return Image(std::move(kept));
+    }
+    if (impl_->undecodable()) {
         return {};
     }
     auto impl = std::make_shared<Impl>();
@@ -826,6 +1071,8 @@ Image Image::scaledTo(int width, int height) const {
     cairo_surface_flush(target);
     cairo_surface_destroy(source);
     cairo_surface_destroy(target);
+    impl_->keepScaledCopy(impl);
+    writeScaledCopy(*impl_, impl);
     return Image(std::move(impl));
 }
 

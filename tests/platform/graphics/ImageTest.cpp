@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "PixelProbe.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
 
 namespace platform {
@@ -518,6 +519,14 @@ TEST(GraphicsImageTest, CropAndScale) {
     EXPECT_TRUE(pixelNear(big.pixelAt(20, 18), Color::black()));
     EXPECT_TRUE(image.scaledTo(0, 5).isNull());
     EXPECT_TRUE(Image().scaledTo(5, 5).isNull());
+
+    // Layers showing one picture at one size (a deck's backs) share one scaling while any holds
+    // it; another size is scaled on its own.
+    const Image again = image.scaledTo(40, 20);
+    EXPECT_EQ(again.data(), big.data());
+    const Image taller = image.scaledTo(40, 21);
+    EXPECT_NE(taller.data(), big.data());
+    EXPECT_EQ(taller.pixelHeight(), 21);
 }
 
 TEST(GraphicsImageTest, DrawImageUprightOrFlipped) {
@@ -612,6 +621,97 @@ TEST(GraphicsImageTest, DeferredPNGDecodesOnFirstUseFromTheBytesReadAtLoad) {
     huge[16] = huge[20] = 0x01;  // 16 M pixels a side; the header's CRC is not looked at yet
     EXPECT_FALSE(Image::loadDeferred(write("huge.png", huge)).has_value());
     EXPECT_FALSE(Image::loadDeferred(dir.file("missing.png")).has_value());
+}
+
+// Read at first use, a PNG costs its header at load; the file is read as it is when first drawn,
+// and one gone by then draws transparent. A JPEG is deferred as well, knowing its size from its
+// header.
+TEST(GraphicsImageTest, DeferredPicturesReadAtFirstUseAndJPEGs) {
+    TempDir dir;
+    const Image image = sampleImage();
+    auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir.file(name), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return dir.file(name);
+    };
+    const std::vector<uint8_t> png = image.encodePNG();
+    const Image wider = image.scaledTo(8, 2);
+    const auto later = Image::loadDeferred(write("later.png", png), 1, Image::ReadBytes::AtFirstUse);
+    const auto gone = Image::loadDeferred(write("gone.png", png), 1, Image::ReadBytes::AtFirstUse);
+    ASSERT_TRUE(later && gone);
+    EXPECT_EQ(later->pixelWidth(), 4);
+    write("later.png", image.cropped({0, 0, 4, 1}).scaledTo(4, 2).encodePNG());
+    std::filesystem::remove(dir.file("gone.png"));
+    EXPECT_EQ(later->contentHash(), image.cropped({0, 0, 4, 1}).scaledTo(4, 2).contentHash());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(gone->rawPixelAt(0, 0), 0u);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("gone.png"), std::string::npos);
+    EXPECT_FALSE(Image::loadDeferred(dir.file("missing.png"), 1, Image::ReadBytes::AtFirstUse));
+
+    const std::vector<uint8_t> jpeg = wider.encodeJPEG(1.0);
+    const auto photo = Image::loadDeferred(write("photo.jpg", jpeg));
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->pixelWidth(), 8);
+    EXPECT_EQ(photo->contentHash(), Image::decode(jpeg)->contentHash());
+    std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + 4);
+    EXPECT_FALSE(Image::loadDeferred(write("cut.jpg", cut)));
+}
+
+// The copies scaledTo() makes of a file's picture are kept in the folder given, and a later run
+// (a picture looked up again) reads the same pixels back without decoding the file; a copy that
+// no longer matches its file, or is cut short, is made again.
+TEST(GraphicsImageTest, ScaledCopiesOfFilesAreKeptAndReadBack) {
+    TempDir dir;
+    ScopedVirtualClock clock;
+    Image::setScaledCopyFolder(dir.file("kept"));
+    struct Reset {
+        ~Reset() { Image::setScaledCopyFolder(""); }
+    } reset;
+    const Image image = sampleImage();
+    auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir.file(name), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return dir.file(name);
+    };
+    const std::string path = write("picture.png", image.encodePNG());
+    const uint64_t scaled = image.scaledTo(40, 20).contentHash();
+    auto keptFiles = [&] {
+        std::vector<std::filesystem::path> files;
+        if (std::filesystem::exists(dir.file("kept")))
+            for (const auto& entry : std::filesystem::directory_iterator(dir.file("kept")))
+                files.push_back(entry.path());
+        return files;
+    };
+    EXPECT_EQ(Image::loadDeferred(path)->scaledTo(40, 20).contentHash(), scaled);
+    EXPECT_TRUE(keptFiles().empty()) << "written on a later turn of the run loop";
+    clock.advance(0.01);
+    ASSERT_EQ(keptFiles().size(), 1u);
+
+    // Looked up again, the picture at that size is the copy (its last pixel blacked out here shows
+    // it is read, and the file is not).
+    const auto copy = keptFiles().front();
+    {
+        std::fstream f(copy, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(-4, std::ios::end);
+        f.write("\0\0\0\0", 4);
+    }
+    const auto again = Image::loadDeferred(path, 1, Image::ReadBytes::AtFirstUse);
+    ASSERT_TRUE(again);
+    const Image read = again->scaledTo(40, 20);
+    EXPECT_EQ(read.rawPixelAt(39, 19), 0u);
+    EXPECT_EQ(read.rawPixelAt(0, 0), image.scaledTo(40, 20).rawPixelAt(0, 0));
+
+    // A copy cut short, or a file changed since, is made again (and kept anew).
+    std::filesystem::resize_file(copy, std::filesystem::file_size(copy) - 4);
+    EXPECT_EQ(Image::loadDeferred(path)->scaledTo(40, 20).contentHash(), scaled);
+    clock.advance(0.01);
+    EXPECT_EQ(Image::loadDeferred(path)->scaledTo(40, 20).contentHash(), scaled);
+    const Image other = image.cropped({0, 0, 4, 1}).scaledTo(4, 2);
+    write("picture.png", other.encodePNG());
+    std::filesystem::last_write_time(path,
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(1));
+    EXPECT_EQ(Image::loadDeferred(path)->scaledTo(40, 20).contentHash(),
+              other.scaledTo(40, 20).contentHash());
 }
 
 // A deferred picture whose data does not decode draws transparent, says which file, and keeps
