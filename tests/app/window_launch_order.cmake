@@ -7,15 +7,20 @@
 # checked. On the window's virtual clock, so a loaded machine runs the same frames.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-foreach(run first second)
-  execute_process(COMMAND "${XVFB_RUN}" -a -s "-screen 0 1600x1600x24 -noreset" "${VELMORA}" --window --virtual-clock
-                          --seconds 1 --device phone --data "${WORK}/data" --cpu-report "${WORK}/cpu-${run}.txt"
-                  OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "the windowed host's ${run} launch exited with ${status}:\n${out}\n${errors}")
-  endif()
-endforeach()
-file(STRINGS "${WORK}/cpu-second.txt" lines REGEX "^step_")
+# The first launch, headless, seeds the data folder.
+execute_process(COMMAND "${VELMORA}" --headless --seconds 0 --device phone --data "${WORK}/data"
+                        --snapshot "${WORK}/first.png"
+                OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the first launch exited with ${status}:\n${out}\n${errors}")
+endif()
+execute_process(COMMAND "${XVFB_RUN}" -a -s "-screen 0 1600x1600x24 -noreset" "${VELMORA}" --window --virtual-clock
+                        --seconds 1 --device phone --data "${WORK}/data" --cpu-report "${WORK}/cpu.txt"
+                OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the windowed host exited with ${status}:\n${out}\n${errors}")
+endif()
+file(STRINGS "${WORK}/cpu.txt" lines REGEX "^step_")
 set(before "")
 set(after "")
 set(list before)
@@ -32,7 +37,8 @@ if(NOT before STREQUAL launch)
   message(FATAL_ERROR "before the first frame came \"${before}\", not ${launch}")
 endif()
 foreach(step store_check card_faces sound_files engine_start preload sound)
-  if(NOT step IN_LIST after)
+  list(FIND after "${step}" index)
+  if(index EQUAL -1)
     message(FATAL_ERROR "\"${step}\" did not follow the first frame (after it came \"${after}\")")
   endif()
 endforeach()

@@ -263,6 +263,15 @@ TEST_F(BoardControllerTest, AStoreDamagedPastItsHeaderIsFoundAfterTheFirstFrameA
         f.seekp(static_cast<std::streamoff>(std::filesystem::file_size(file)) - 3000);
         f << std::string(2000, '\xa5');
     }
+    // The fresh store is seeded from the bundle; its message of the day is taken as seen, so the
+    // only alert is the one about the damage.
+    auto seed = platform::readPropertyListFile(std::filesystem::path(VELMORA_BUNDLE_DIR) / "backendSeed.plist");
+    ASSERT_TRUE(seed && seed->asDictionary());
+    const auto* config = seed->find(platform::ObjectStore::kConfigClass);
+    ASSERT_TRUE(config && config->asArray() && !config->asArray()->empty());
+    const auto* motd = config->asArray()->front().find("motd");
+    ASSERT_TRUE(motd);
+    prefs().setInt("motd", static_cast<int>(motd->toInt64().value_or(0)));
     launch();
     auto& store = platform::ObjectStore::shared();
     EXPECT_TRUE(store.checkPending());
