@@ -159,19 +159,13 @@ void BoardController::gameDidLoad() {
     loadAfterFirstFrame();
 
     // A damaged settings file or store was kept aside and replaced: said once, in one alert, so the
-    // user does not take their statistics and money at zero for a first launch. The store's whole
-    // file is checked first (after the first frame), so a store damaged past its header is named too.
+    // user does not take their statistics and money at zero for a first launch (reportDamagedFiles).
+    // The store's whole file is checked first (after the first frame), so a store damaged past its
+    // header is named too. Queued now, the report is composed before the configuration reply (always
+    // a later turn) makes it due.
     platform::RunLoop::main().dispatchAsync(whileAlive(this, [this] {
         platform::ObjectStore::shared().finishCheck();
-        if (std::string report = damagedFilesReport(); !report.empty()) {
-            auto alert = BlockAlertView::alertWithTitle("Damaged files", report);
-            std::weak_ptr<BoardController> weak = weak_from_this();
-            alert->setCancelButtonWithTitle("Okay", [weak] {
-                if (auto self = weak.lock())
-                    self->setAlert(nullptr);
-            });
-            presentAlert(alert);
-        }
+        damagedFilesReport_ = damagedFilesReport();
     }));
 }
 

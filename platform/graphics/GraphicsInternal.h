@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +21,18 @@ namespace platform {
 
 // Largest bitmap side we make or decode; keeps a hostile header from asking for gigabytes.
 inline constexpr int kMaxBitmapSide = 16384;
+// Past this many pixels a bitmap is refused: a small hostile file may claim a huge size.
+inline constexpr int64_t kMaxBitmapPixels = 64LL * 1024 * 1024;
+
+inline bool acceptableBitmapSize(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxBitmapSide && height <= kMaxBitmapSide &&
+           width * height <= kMaxBitmapPixels;
+}
+
+// Pixels per point as given, or 1 for a value that is not a positive number.
+inline double usableImageScale(double scale) {
+    return (scale > 0 && scale < std::numeric_limits<double>::infinity()) ? scale : 1.0;
+}
 
 // An allocator whose resize() leaves new elements uninitialised: pixel buffers are written whole
 // by their maker (a decoder, a copy, a bitmap), so clearing them first is wasted time and page
@@ -89,10 +102,15 @@ struct Image::Impl {
         bool operator==(const FileStamp&) const = default;
     };
 
-    // Set by Image::loadDeferred and kept after the picture decodes: the file and its stamp when
-    // it was read, the key of the picture's scaled copies kept on disk.
+    // Set by Image::loadDeferred and kept after the picture decodes: the file and its stamp (when
+    // looked up, then of the bytes decoded; read through sourceStamp(), as the decode may change
+    // it), the key of the picture's scaled copies kept on disk.
     std::string sourcePath_;
-    FileStamp sourceStamp_;
+    mutable FileStamp sourceStamp_;
+    FileStamp sourceStamp() const {
+        std::lock_guard<std::mutex> lock(decodeMutex_);
+        return sourceStamp_;
+    }
     // Set by Image::loadDeferred: the file, and its bytes as read then, decoded on first use.
     bool deferred_ = false;
     mutable std::string deferredPath_;
@@ -135,6 +153,10 @@ inline double clampUnit(double v) {
 }
 
 void logError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// `count` bytes of the open file at `offset` (retried when interrupted); false when it has fewer
+// there or cannot be read.
+bool readFileAt(int fd, int64_t offset, void* out, size_t count);
 
 // A layout of the text for the attributes, in points, with a unit matrix and unhinted
 // metrics. `boxWidth` <= 0 or infinite lays out without wrapping. `xOffset` receives the
