@@ -758,14 +758,15 @@ std::optional<ByteBuffer> readImageFile(const std::string& path, Image::Impl::Fi
 }
 
 // What the file's header declares, and the file's stamp, without reading the rest; Unknown (and
-// nothing logged) when it cannot be opened: the whole read that follows then says why.
+// nothing logged) when it cannot be opened or is too large to read: the whole read that follows
+// then refuses it and says why.
 DeclaredPicture lookAtImageFile(const std::string& path, Image::Impl::FileStamp& stamp) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};
     struct stat info {};
     DeclaredPicture declared;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxImageFileBytes) {
         stamp = stampOf(info);
         declared = declaredPicture(fd);
     }
@@ -865,19 +866,21 @@ std::optional<Image> Image::loadDeferred(const std::string& path, double scale, 
     Impl::FileStamp stamp;
     DeclaredPicture declared;
     std::optional<ByteBuffer> bytes;
+    const DecodeTarget whole{};
     // Read at first use, a picture whose header declares its size costs only that header now.
     if (when == ReadBytes::AtFirstUse)
         declared = lookAtImageFile(path, stamp);
     if (declared.format == DeclaredPicture::Format::Unknown) {
-        bytes = readImageFile(path, &stamp, nullptr, &declared);
+        // Refused from its header before it is read, as a picture declared too large.
+        bytes = readImageFile(path, &stamp, &whole, &declared);
         if (!bytes)
             return std::nullopt;
         // A JPEG whose frame header is not found here is left to its decoder's word at once.
         if (declared.format == DeclaredPicture::Format::Unknown)
-            return decodeFitting(*bytes, {}, scale);
-    }
-    if (!declaredSizeFits(declared, {}))
+            return decodeFitting(*bytes, whole, scale);
+    } else if (!declaredSizeFits(declared, whole)) {
         return std::nullopt;
+    }
     auto impl = std::make_shared<Impl>();
     impl->sourcePath_ = path;
     impl->sourceStamp_ = stamp;

@@ -511,7 +511,8 @@ TEST(GraphicsImageTest, CraftedPicturesCostNoMoreThanTheyDecodeTo) {
 }
 
 // A picture file is looked at before it is read whole: one over 64 MB is refused unread, as is one
-// whose header declares a picture too large (for a JPEG, after whatever segments come first).
+// whose header declares a picture too large (for a JPEG, after whatever segments come first). So is
+// a bundle picture looked up for a later decode, whether its bytes are read now or at first use.
 TEST(GraphicsImageTest, PictureFilesAreRefusedBeforeTheyAreRead) {
     TempDir dir;
     auto sparse = [&](const char* name, const std::vector<uint8_t>& start, off_t size) {
@@ -548,6 +549,14 @@ TEST(GraphicsImageTest, PictureFilesAreRefusedBeforeTheyAreRead) {
         EXPECT_FALSE(image.has_value()) << c.name;
         EXPECT_NE(refusal.find(c.reason), std::string::npos) << c.name << ": " << refusal;
         EXPECT_LT(allocated, 1 << 20) << c.name;
+        for (const auto when : {Image::ReadBytes::AtLoad, Image::ReadBytes::AtFirstUse}) {
+            ::testing::internal::CaptureStderr();
+            LargestAllocation deferred;
+            EXPECT_FALSE(Image::loadDeferred(c.path, 1, when).has_value()) << c.name;
+            EXPECT_LT(deferred.bytes(), 1 << 20) << c.name;
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            EXPECT_NE(said.find(c.reason), std::string::npos) << c.name << ": " << said;
+        }
     }
 }
 
