@@ -86,6 +86,7 @@ class GEDirectorCaller {
     bool sleepsWhenIdle_ = false;
     bool sleeping_ = false;
     bool inPass_ = false;
+    bool destroyAfterPass_ = false;  // destroy() ran inside a pass
     uint64_t activeObserver_ = 0;
     uint64_t inactiveObserver_ = 0;
     int interval_ = 1;
