@@ -225,9 +225,14 @@ TEST_F(TextFieldTest, EventsComeInAFixedOrderOnTheNextUpdate) {
 }
 
 // Closes a panel from inside the keyboard's calls, as an owner does on Return or when the field
-// lets the keyboard go.
+// lets the keyboard go, or from inside the field's visit, as an owner that draws the field may.
 class ClosingDelegate : public TextFieldDelegate {
   public:
+    bool drawsInstead(TextFieldTTF*, Renderer*, const Mat4&, uint32_t) override {
+        if (closeWhenDrawn)
+            close();
+        return false;
+    }
     bool refusesInsert(TextFieldTTF*, const char* text, size_t length) override {
         if (closeOnReturn && length == 1 && text[0] == '\n')
             close();
@@ -245,6 +250,7 @@ class ClosingDelegate : public TextFieldDelegate {
         }
     }
     bool closeOnReturn = false;
+    bool closeWhenDrawn = false;
     Node* panel = nullptr;
     int closed = 0;
 };
@@ -285,6 +291,22 @@ TEST_F(TextFieldTest, PanelClosedFromInsideTheKeyboardsCalls) {
     r->detachFlag = r->attachFlag = r->insertFlag = true;
     drainPool();
     frame(0.0f);
+    EXPECT_EQ(scene_->getChildrenCount(), 1) << "the default camera alone is left";
+}
+
+// The delegate that may draw the field closes its panel from inside the field's visit: the field
+// lives through the visit and, out of the tree, draws nothing.
+TEST_F(TextFieldTest, PanelClosedFromInsideTheFieldsVisit) {
+    ClosingDelegate delegate;
+    delegate.closeWhenDrawn = true;
+    delegate.panel = Node::create();
+    scene_->addChild(delegate.panel);
+    TextFieldTTF* field = TextFieldTTF::textFieldWithPlaceholder("name", "", 12);
+    field->setDelegate(&delegate);
+    delegate.panel->addChild(field);
+    drainPool();  // the panel alone holds the field, the scene the panel
+    render(scene_);
+    EXPECT_EQ(delegate.closed, 1);
     EXPECT_EQ(scene_->getChildrenCount(), 1) << "the default camera alone is left";
 }
 
