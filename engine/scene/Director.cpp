@@ -215,11 +215,12 @@ void Director::tearDown(Ending ending) {
              d.releaseStatsLabels();
              d.statsLabelsStale_ = true;
          }},
-        // Entries hold their nodes and nodes hold the manager: empty it so both can go.
+        // Entries hold their nodes and nodes hold the manager: empty it for good so both can go
+        // (a node of this director may still start an action, in the rest of a frame under way).
         {false, true,
          [](Director& d, bool) {
              if (d.actionManager_)
-                 d.actionManager_->removeAllActions();
+                 d.actionManager_->close();
              d.actionManager_ = nullptr;
          }},
         // The engine's caches and process-wide services.

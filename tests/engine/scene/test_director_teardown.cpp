@@ -10,6 +10,7 @@
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Application.h"
+#include "engine/scene/CompositeActions.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrame.h"
 
@@ -97,6 +98,35 @@ TEST_F(DirectorTeardownTest, AnOlderDirectorReleasedLateLeavesTheNewOnesState) {
     EXPECT_EQ(Texture2D::getContentScaleFactor(), 2.0f);
     EXPECT_TRUE(Configuration::getInstance()->getValue("teardown.marker", Value(false)).asBool());
     EXPECT_NE(SpriteFrameCache::getInstance()->getSpriteFrameByName("kept"), nullptr);
+}
+
+// A node that says when it is freed.
+class FlaggedNode : public Node {
+  public:
+    static FlaggedNode* create(bool* freed) {
+        auto* node = new FlaggedNode();
+        node->init();
+        node->freed_ = freed;
+        node->autorelease();
+        return node;
+    }
+    ~FlaggedNode() override { *freed_ = true; }
+
+  private:
+    bool* freed_ = nullptr;
+};
+
+// A node of an ended director starts an action (a handler in the rest of the frame that ended the
+// engine): the old action manager takes it no more, so the node, the manager and the director's
+// other services are not kept alive by a cycle of their own.
+TEST_F(DirectorTeardownTest, ActionsStartedAfterTheDirectorEndedAreNotKept) {
+    bool freed = false;
+    RefPtr<Node> node = FlaggedNode::create(&freed);
+    drainPool();
+    Director::destroyInstance();
+    node->runAction(DelayTime::create(1.0f));
+    node = nullptr;
+    EXPECT_TRUE(freed) << "the node was kept by its old action manager";
 }
 
 // An object that says when it is freed.
