@@ -339,7 +339,8 @@ TEST_F(DirectorLoopTest, EngineEndedFromASceneSwitch) {
     }
 }
 
-// The outgoing scene's exit asks for another switch: the switch under way completes, and the one
+// The outgoing scene's exit asks for another switch, and a frame drawn meanwhile (the surface laying
+// itself out inside the callback) asks for it at once: the switch under way completes, and the one
 // asked follows at the next frame with its own exit and enter.
 TEST_F(DirectorLoopTest, SwitchAskedInsideTheOutgoingExitFollowsWhole) {
     Director* d = director();
@@ -348,8 +349,10 @@ TEST_F(DirectorLoopTest, SwitchAskedInsideTheOutgoingExitFollowsWhole) {
     Scene* first = Scene::create();
     RefPtr<Scene> second = Scene::create();
     RefPtr<Scene> third = Scene::create();
-    logLifeOf(first, "first", &log, nullptr,
-              [third = third.get()] { Director::getInstance()->replaceScene(third); });
+    logLifeOf(first, "first", &log, nullptr, [third = third.get()] {
+        Director::getInstance()->replaceScene(third);
+        Director::getInstance()->setNextScene();
+    });
     logLifeOf(second, "second", &log);
     logLifeOf(third, "third", &log);
     d->runWithScene(first);
@@ -364,34 +367,44 @@ TEST_F(DirectorLoopTest, SwitchAskedInsideTheOutgoingExitFollowsWhole) {
                                              "third enter", "third exit"}));
 }
 
-// The notification node's exit asks for another change (none, here): the change under way
-// completes and the one asked follows, so every node that entered also leaves; during a teardown
-// nothing new enters.
+// The notification node's exit asks for another change (none, or another node): the change under
+// way completes and the one asked follows, so every node that entered also leaves; during a
+// teardown nothing new enters.
 TEST_F(DirectorLoopTest, NotificationNodeChangedFromItsOwnExit) {
-    for (bool teardown : {false, true}) {
-        SCOPED_TRACE(teardown ? "while the director ends" : "while another node comes");
+    const struct {
+        const char* name;
+        bool asksForAnother;
+        bool teardown;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"cleared while another node comes", false, false, {"a enter", "a exit", "b enter", "b exit"}},
+        {"replaced while another node comes",
+         true,
+         false,
+         {"a enter", "a exit", "b enter", "b exit", "c enter", "c exit"}},
+        {"replaced while the director ends", true, true, {"a enter", "a exit"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Director* d = director();
         std::vector<std::string> log;
         RefPtr<Node> a = Node::create();
         RefPtr<Node> b = Node::create();
-        RefPtr<Node> c = Node::create();
-        logLifeOf(a, "a", &log, nullptr, [c = c.get()] { Director::getInstance()->setNotificationNode(c); });
+        RefPtr<Node> other = Node::create();
+        Node* asked = c.asksForAnother ? other.get() : nullptr;
+        logLifeOf(a, "a", &log, nullptr, [asked] { Director::getInstance()->setNotificationNode(asked); });
         logLifeOf(b, "b", &log);
-        logLifeOf(c, "c", &log);
+        logLifeOf(other, "c", &log);
         d->setNotificationNode(a);
         a = nullptr;
         drainPool();  // the director alone holds the first node
-        if (teardown) {
-            Director::destroyInstance();
-            EXPECT_EQ(log, (std::vector<std::string>{"a enter", "a exit"}));
-        } else {
+        if (!c.teardown) {
             d->setNotificationNode(b);
-            EXPECT_EQ(d->getNotificationNode(), c);
+            EXPECT_EQ(d->getNotificationNode(), asked);
             d->setNotificationNode(nullptr);
-            EXPECT_EQ(log, (std::vector<std::string>{"a enter", "a exit", "b enter", "b exit", "c enter",
-                                                     "c exit"}));
-            Director::destroyInstance();
         }
+        Director::destroyInstance();
+        EXPECT_EQ(log, c.log);
     }
 }
 

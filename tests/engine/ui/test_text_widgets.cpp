@@ -294,20 +294,21 @@ TEST_F(TextFieldTest, PanelClosedFromInsideTheKeyboardsCalls) {
     EXPECT_EQ(scene_->getChildrenCount(), 1) << "the default camera alone is left";
 }
 
-// The delegate that may draw the field closes its panel from inside the field's visit: the field
-// lives through the visit and, out of the tree, draws nothing.
-TEST_F(TextFieldTest, PanelClosedFromInsideTheFieldsVisit) {
+// The delegate that may draw the field takes it out of its panel from inside the field's visit:
+// the field lives through the visit and, out of the tree, draws nothing.
+TEST_F(TextFieldTest, FieldClosedFromInsideItsVisit) {
     ClosingDelegate delegate;
     delegate.closeWhenDrawn = true;
-    delegate.panel = Node::create();
-    scene_->addChild(delegate.panel);
+    Node* panel = Node::create();
+    scene_->addChild(panel);
     TextFieldTTF* field = TextFieldTTF::textFieldWithPlaceholder("name", "", 12);
     field->setDelegate(&delegate);
-    delegate.panel->addChild(field);
-    drainPool();  // the panel alone holds the field, the scene the panel
+    panel->addChild(field);
+    delegate.panel = field;
+    drainPool();  // the panel alone holds the field
     render(scene_);
     EXPECT_EQ(delegate.closed, 1);
-    EXPECT_EQ(scene_->getChildrenCount(), 1) << "the default camera alone is left";
+    EXPECT_TRUE(panel->getChildren().empty());
 }
 
 }  // namespace
