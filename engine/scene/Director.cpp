@@ -675,7 +675,10 @@ void Director::showStats() {
     fpsLabel_->visit(renderer_, Mat4::IDENTITY, 0);
 }
 
+// The calls below reach the application's interval handler or the projection listeners, which
+// may end the engine: each holds the director, and stops where a member it needs is gone.
 void Director::startAnimation() {
+    const RefPtr<Director> hold = holdWhileAlive(this);
     lastUpdate_ = clockNow();
     invalid_ = false;
     if (animationIntervalHandler_)
@@ -688,6 +691,7 @@ void Director::stopAnimation() {
 }
 
 void Director::setAnimationInterval(float seconds) {
+    const RefPtr<Director> hold = holdWhileAlive(this);
     animationInterval_ = seconds;
     if (!invalid_) {
         stopAnimation();
@@ -698,6 +702,7 @@ void Director::setAnimationInterval(float seconds) {
 void Director::pause() {
     if (paused_)
         return;
+    const RefPtr<Director> hold = holdWhileAlive(this);
     oldAnimationInterval_ = animationInterval_;
     setAnimationInterval(kPausedAnimationInterval);
     paused_ = true;
@@ -706,6 +711,7 @@ void Director::pause() {
 void Director::resume() {
     if (!paused_)
         return;
+    const RefPtr<Director> hold = holdWhileAlive(this);
     setAnimationInterval(oldAnimationInterval_);
     paused_ = false;
     deltaTime_ = 0.0f;
@@ -717,6 +723,7 @@ void Director::resume() {
 void Director::setOpenGLView(GLView* view) {
     if (view == glView_)
         return;
+    const RefPtr<Director> hold = holdWhileAlive(this);
     if (gl::isLoaded())
         Configuration::getInstance()->gatherGPUInfo();
     glView_ = view;
@@ -724,12 +731,17 @@ void Director::setOpenGLView(GLView* view) {
         return;
     winSizeInPoints_ = glView_->getDesignResolutionSize();
     statsLabelsStale_ = true;
+    // A projection listener may end the engine.
     if (gl::isLoaded()) {
         setGLDefaultValues();
+        if (tornDown_)
+            return;
         renderer_->initGLView();
     } else {
         setProjection(projection_);
     }
+    if (tornDown_)
+        return;
     eventDispatcher_->setEnabled(true);
     if (gl::isLoaded() && !defaultFBO_) {
         defaultFBO_ = experimental::FrameBuffer::getOrCreateDefaultFBO(glView_);
@@ -748,6 +760,7 @@ void Director::setGLDefaultValues() {
 // ---- Window and projection ------------------------------------------------------------------
 
 void Director::setWinSize(const Size& size) {
+    const RefPtr<Director> hold = holdWhileAlive(this);
     winSizeInPoints_ = size;
     setProjection(projection_);
 }

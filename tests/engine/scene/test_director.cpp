@@ -339,6 +339,39 @@ TEST_F(DirectorLoopTest, EngineEndedFromASceneSwitch) {
     }
 }
 
+// The application's interval handler or a projection listener ends the engine from inside the
+// director call that reached it: the call stops, and no director is left.
+TEST_F(DirectorLoopTest, EngineEndedFromAnIntervalHandlerOrAProjectionListener) {
+    const auto end = [] { Director::destroyInstance(); };
+    const struct {
+        const char* name;
+        bool byInterval;
+        void (*call)(Director*, GLView*);
+    } cases[] = {
+        {"pause", true, [](Director* d, GLView*) { d->pause(); }},
+        {"resume", true, [](Director* d, GLView*) { d->resume(); }},
+        {"setAnimationInterval", true, [](Director* d, GLView*) { d->setAnimationInterval(0.5f); }},
+        {"setOpenGLView", false, [](Director* d, GLView* view) { d->setOpenGLView(view); }},
+        {"setWinSize", false, [](Director* d, GLView*) { d->setWinSize(Size(200, 100)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Director* d = director();
+        RefPtr<GLView> view = FakeGLView::create(480, 320);
+        view->setDesignResolutionSize(480, 320, ResolutionPolicy::EXACT_FIT);
+        d->startAnimation();
+        if (std::string(c.name) == "resume")
+            d->pause();
+        if (c.byInterval)
+            d->setAnimationIntervalHandler([end](double) { end(); });
+        else
+            d->getEventDispatcher()->addCustomEventListener(kEventProjectionChanged,
+                                                            [end](EventCustom*) { end(); });
+        c.call(d, view);
+        EXPECT_EQ(Director::getInstanceIfAny(), nullptr);
+    }
+}
+
 // The outgoing scene's exit asks for another switch, and a frame drawn meanwhile (the surface laying
 // itself out inside the callback) asks for it at once: the switch under way completes, and the one
 // asked follows at the next frame with its own exit and enter.
