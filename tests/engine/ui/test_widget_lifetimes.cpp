@@ -7,8 +7,10 @@
 #include <string>
 
 #include "engine/core/RefPtr.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/ProtectedNode.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Widget.h"
 #include "tests/engine/ui/UIDrawingFixture.h"
@@ -124,6 +126,51 @@ TEST_F(WidgetLifetimeTest, LayoutRemovedByAChildInsideItsOwnCall) {
         EXPECT_EQ(calls, 1);
         EXPECT_TRUE(parent->getChildren().empty());
         parent->onExit();
+    }
+}
+
+// A node whose visit takes its parent out of the tree (as a visit-time callback may).
+class ParentRemovingNode : public Node {
+  public:
+    static ParentRemovingNode* create() {
+        auto* node = new ParentRemovingNode();
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    void visit(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
+        if (Node* parent = getParent()) {
+            ++removals;
+            parent->removeFromParentAndCleanup(true);
+        }
+        Node::visit(renderer, transform, flags);
+    }
+    int removals = 0;
+};
+
+// A child's visit removes its parent, which the scene alone holds, while the parent's own visit
+// walks its children: the parent lives through its visit.
+TEST_F(WidgetLifetimeTest, VisitOfAChildThatRemovesItsParent) {
+    const Kind kinds[] = {
+        {"label", []() -> Node* { return Label::create(); }},
+        {"nine-slice sprite", []() -> Node* { return ui::Scale9Sprite::create(); }},
+        {"protected node", []() -> Node* { return ProtectedNode::create(); }},
+        {"layout", []() -> Node* { return ui::Layout::create(); }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        RefPtr<Scene> scene = Scene::create();
+        scene->onEnter();  // its camera draws it
+        Node* parent = kind.make();
+        scene->addChild(parent);
+        RefPtr<ParentRemovingNode> child = ParentRemovingNode::create();
+        parent->addChild(child, 0);
+        parent->addChild(Node::create(), 1);  // a sibling visited after it
+        drainPool();                          // the scene alone holds the parent
+        render(scene);
+        EXPECT_EQ(child->removals, 1);
+        EXPECT_EQ(scene->getChildrenCount(), 1) << "the default camera alone is left";
+        scene->onExit();
     }
 }
 
