@@ -294,21 +294,29 @@ TEST_F(TextFieldTest, PanelClosedFromInsideTheKeyboardsCalls) {
     EXPECT_EQ(scene_->getChildrenCount(), 1) << "the default camera alone is left";
 }
 
-// The delegate that may draw the field takes it out of its panel from inside the field's visit:
-// the field lives through the visit and, out of the tree, draws nothing.
+// The delegate that may draw the field takes it out of its panel from inside the field's visit,
+// run by the panel's visit or by an owner that visits the field itself: the field lives through
+// the visit and, out of the tree, draws nothing.
 TEST_F(TextFieldTest, FieldClosedFromInsideItsVisit) {
-    ClosingDelegate delegate;
-    delegate.closeWhenDrawn = true;
-    Node* panel = Node::create();
-    scene_->addChild(panel);
-    TextFieldTTF* field = TextFieldTTF::textFieldWithPlaceholder("name", "", 12);
-    field->setDelegate(&delegate);
-    panel->addChild(field);
-    delegate.panel = field;
-    drainPool();  // the panel alone holds the field
-    render(scene_);
-    EXPECT_EQ(delegate.closed, 1);
-    EXPECT_TRUE(panel->getChildren().empty());
+    for (bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "visited by its owner" : "visited by its panel");
+        ClosingDelegate delegate;
+        delegate.closeWhenDrawn = true;
+        Node* panel = Node::create();
+        scene_->addChild(panel);
+        TextFieldTTF* field = TextFieldTTF::textFieldWithPlaceholder("name", "", 12);
+        field->setDelegate(&delegate);
+        panel->addChild(field);
+        delegate.panel = field;
+        drainPool();  // the panel alone holds the field
+        if (direct)
+            field->visit(renderer_.get(), Mat4::IDENTITY, 0);
+        else
+            render(scene_);
+        EXPECT_EQ(delegate.closed, 1);
+        EXPECT_TRUE(panel->getChildren().empty());
+        panel->removeFromParent();
+    }
 }
 
 }  // namespace
