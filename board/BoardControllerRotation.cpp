@@ -227,6 +227,8 @@ bool BoardController::screenDidChangeSize(platform::Size size) {
     }
     auto self = shared_from_this();
     platform::DeviceProfile::current().orientation = orientation;
+    // The screen is the window: the menus and the engine's surface fit themselves to it.
+    platform::DeviceProfile::current().setBoundsSize(size.width, size.height);
     if (auto window = contentView_->superview())
         window->setFrame({{0, 0}, size});
     viewWillTransitionToSize(size);
