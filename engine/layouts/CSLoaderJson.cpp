@@ -119,7 +119,11 @@ Node* CSLoader::loadJsonFile(const std::string& filename) {
     authoring::GUIReader::getInstance()->setFilePath(directory);
     jsonDirectory_ = directory;
     FileUtils* files = FileUtils::getInstance();
-    std::string content = files ? files->getStringFromFile(filename) : std::string();
+    if (files == nullptr || !files->isFileExist(filename)) {
+        engineLog("CSLoader: JSON layout \"%s\" refused: no such file", printableName(filename).c_str());
+        return nullptr;
+    }
+    std::string content = files->getStringFromFile(filename);
     ++jsonDepth_;
     Node* root = loadJsonContent(content);
     --jsonDepth_;
