@@ -11,6 +11,7 @@
 #include "engine/layouts/GUIReader.h"
 #include "engine/layouts/JsonDictionaryHelper.h"
 #include "engine/layouts/LayoutLimits.h"
+#include "engine/layouts/WidgetReaderProtocol.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/ParticleSystemQuad.h"
 #include "engine/scene/Sprite.h"
