@@ -9,6 +9,7 @@
 #include <ctime>
 #include <limits>
 
+#include "platform/foundation/Assert.h"
 #include "platform/foundation/ErrorOut.h"
 #include "platform/foundation/Files.h"
 
@@ -166,7 +167,7 @@ bool writeValue(std::string& out, const PlistValue& v, int indent, std::string* 
                 out += "</key>\n";
                 if (!writeValue(out, item, indent + 1, error)) {
                     if (error) {
-                        *error = "under key '" + key + "': " + *error;
+                        *error = "under key '" + printableName(key) + "': " + *error;
                     }
                     return false;
                 }
@@ -193,7 +194,7 @@ std::optional<PlistValue> readValue(const tinyxml2::XMLElement* e, std::string* 
             return PlistValue(*v);
         }
         failWith(error,
-                 "bad integer '" + std::string(textOf(e)) + "' on line " + std::to_string(e->GetLineNum()));
+                 "bad integer '" + printableName(textOf(e)) + "' on line " + std::to_string(e->GetLineNum()));
         return std::nullopt;
     }
     if (name == "real") {
@@ -201,7 +202,7 @@ std::optional<PlistValue> readValue(const tinyxml2::XMLElement* e, std::string* 
             return PlistValue(*v);
         }
         failWith(error,
-                 "bad real '" + std::string(textOf(e)) + "' on line " + std::to_string(e->GetLineNum()));
+                 "bad real '" + printableName(textOf(e)) + "' on line " + std::to_string(e->GetLineNum()));
         return std::nullopt;
     }
     if (name == "true" || name == "false") {
@@ -219,7 +220,7 @@ std::optional<PlistValue> readValue(const tinyxml2::XMLElement* e, std::string* 
             return PlistValue(*v);
         }
         failWith(error,
-                 "bad date '" + std::string(textOf(e)) + "' on line " + std::to_string(e->GetLineNum()));
+                 "bad date '" + printableName(textOf(e)) + "' on line " + std::to_string(e->GetLineNum()));
         return std::nullopt;
     }
     if (name == "array") {
@@ -243,7 +244,7 @@ std::optional<PlistValue> readValue(const tinyxml2::XMLElement* e, std::string* 
             std::string key(textOf(c));
             c = c->NextSiblingElement();
             if (!c) {
-                failWith(error, "key '" + key + "' has no value");
+                failWith(error, "key '" + printableName(key) + "' has no value");
                 return std::nullopt;
             }
             auto item = readValue(c, error);
@@ -254,7 +255,8 @@ std::optional<PlistValue> readValue(const tinyxml2::XMLElement* e, std::string* 
         }
         return PlistValue(std::move(dict));
     }
-    failWith(error, "unknown element <" + std::string(name) + "> on line " + std::to_string(e->GetLineNum()));
+    failWith(error,
+             "unknown element <" + printableName(name) + "> on line " + std::to_string(e->GetLineNum()));
     return std::nullopt;
 }
 
