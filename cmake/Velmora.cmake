@@ -114,6 +114,9 @@ endfunction()
 # file, made again only when its sources or the headers they read change. The flags are the
 # target's include directories and definitions; warnings are the real build's business.
 option(VELMORA_UNITY_CHECK "Check that every file of a unity-built library compiles alone and in one batch" OFF)
+# The files-alone half costs about 25 CPU-minutes on a clean build (one compile per file), the
+# one-batch half about 3; -DVELMORA_UNITY_CHECK_ALONE=OFF keeps only the second.
+option(VELMORA_UNITY_CHECK_ALONE "With the unity check, also compile each file alone" ON)
 
 function(velmora_unity_check_command target output sources depfile)
   # The compiler's own folders stay out, as in the real build (-I/usr/include would reorder them).
@@ -160,10 +163,12 @@ function(velmora_unity_checks)
     foreach(source IN LISTS sources)
       file(RELATIVE_PATH name "${PROJECT_SOURCE_DIR}" "${source}")
       string(MAKE_C_IDENTIFIER "${name}" stem)
-      velmora_unity_check_command(${target} "${work}/${stem}.alone" "${source}" "${work}/${stem}.d" "${source}")
-      list(APPEND stamps "${work}/${stem}.alone")
       # A file kept out of the batches (its folder says why) is checked alone only.
       get_source_file_property(skip "${source}" DIRECTORY "${folder}" SKIP_UNITY_BUILD_INCLUSION)
+      if(VELMORA_UNITY_CHECK_ALONE OR skip)
+        velmora_unity_check_command(${target} "${work}/${stem}.alone" "${source}" "${work}/${stem}.d" "${source}")
+        list(APPEND stamps "${work}/${stem}.alone")
+      endif()
       if(NOT skip)
         list(APPEND batched "${source}")
         string(APPEND whole "#include \"${source}\"\n")
