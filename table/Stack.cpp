@@ -14,9 +14,6 @@ double& boardHeight() {
     static double height = 0;
     return height;
 }
-bool isTablet() {
-    return platform::DeviceProfile::current().isTablet();
-}
 bool layoutsAsFaceUp(const Bit& bit) {
     // The kind query only reads the bit; it is not const because its answer is a mutable card.
     auto card = const_cast<Bit&>(bit).asCard();
@@ -39,7 +36,7 @@ void Stack::didRegister() {
     setBackgroundColor(SharedSlotColor());
     setBorderColor(SharedSlotBorderColor());
     // Phones fan wider; the layout halves it again when it passes a third of a card.
-    if (!isTablet())
+    if (!platform::DeviceProfile::current().isTablet())
         spacing_.height *= 2;
     upsideDown_ = true;
 }
@@ -246,7 +243,7 @@ void Stack::cancelDragBit(const std::shared_ptr<Bit>& bit) {
 void Stack::draggedBitTo(const std::shared_ptr<Bit>&, const std::shared_ptr<BitHolder>&) {
     if (bits_.empty())
         return;
-    double limit = isTablet() ? BoardHeight() : BoardHeight() + 48;
+    double limit = platform::DeviceProfile::current().isTablet() ? BoardHeight() : BoardHeight() + 48;
     double r = 0;
     auto layers = sublayers();
     int count = std::min<int>(static_cast<int>(layers.size()), static_cast<int>(bits_.size()));
