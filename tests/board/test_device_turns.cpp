@@ -239,8 +239,8 @@ TEST_F(DeviceTurnTest, HoldEmHandGoesOnThroughATurnOnEveryDevice) {
     }
 }
 
-// A timed Poker Solitaire grid is rebuilt from a copy: the grid and the deck are the running game's,
-// and so is its clock, which runs on from where it was.
+// A timed Poker Solitaire grid is laid out again: the grid, the deck and the clock are the running
+// game's, and the clock runs on from where it was.
 TEST_F(DeviceTurnTest, PokerSolitaireClockRunsOnThroughATurn) {
     start(platform::DeviceProfile::phone(), false);
     board().startGameNumber(75);  // Poker Solitaire 60
@@ -266,9 +266,7 @@ TEST_F(DeviceTurnTest, PokerSolitaireClockRunsOnThroughATurn) {
     clock.advance(10);
     EXPECT_EQ(CardGame::timeBonus(), left - 10);
 
-    // The game the copy replaced is off the table: its clock is stopped rather than left to tick
-    // on unseen and end a game nobody plays.
-    EXPECT_TRUE(before->paused()) << "the old game's clock is stopped";
+    EXPECT_EQ(after, before) << "the running grid is laid out again, not replaced";
 }
 
 // A turn during a daily challenge is no move: the challenge's move count and the board stay.
@@ -631,6 +629,9 @@ TEST_F(DeviceTurnTest, GameNotLaidOutAgainInPlaceIsCopiedWithItsLandedCard) {
     EXPECT_EQ(cards.back()->serialNumber(), flying->serialNumber())
         << "the copy has the card where it landed";
     EXPECT_FALSE(cardMoveAnimating());
+    // The game the copy replaced is off the table: its clock is stopped rather than left to tick
+    // on unseen and end a game nobody plays.
+    EXPECT_TRUE(klondike->paused()) << "the replaced game's clock is stopped";
 }
 
 }  // namespace
