@@ -2,6 +2,8 @@
 // and the tablet, in each orientation the game allows, keeps its holders on screen, clear of the
 // bars and of each other; the hold'em seats stay clear of the table's banner; every board alert,
 // the action sheet and the slot machine fit; and a win leaves only the menu scene's win screen up.
+// Playing on keeps it so: with the stock tapped empty and a stored win played, every card stays on
+// screen and clear of the bars, and a tap on each pile's top card reaches that pile.
 // Boards are built without drawing; pictures of the boards are written beside the test build only
 // when VELMORA_FITS_SNAPSHOTS names their games (fits-<game>-<screen>.png).
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@
 #include "board/SpinViewController.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/Compositor.h"
+#include "platform/ui/Touch.h"
 #include "poker/PlayerCellLayer.h"
 #include "poker/TexasHoldEm.h"
 #include "rules/Yukon.h"
@@ -38,6 +41,8 @@
 #include "table/CardGame.h"
 #include "table/Stack.h"
 #include "tests/board/BoardTestFixture.h"
+#include "tools/batch_player/DealMoves.h"
+#include "tools/batch_player/WinnablePool.h"
 
 namespace {
 
@@ -309,6 +314,223 @@ class BoardFitsTest : public BoardTestFixture {
             }
     }
 
+    // ---- Playing on ------------------------------------------------------------------------
+
+    // A layer shows when neither it nor a layer above it is hidden or clear.
+    static bool shows(const platform::Layer& layer) {
+        for (const platform::Layer* l = &layer; l; l = l->superlayer())
+            if (l->isHidden() || l->opacity() <= 0)
+                return false;
+        return true;
+    }
+    // The cards the table shows (a card's own sublayers are its faces).
+    static void collectCards(const platform::Layer& layer, std::vector<const Card*>& out) {
+        for (const auto& sub : layer.sublayers()) {
+            if (sub->isHidden() || sub->opacity() <= 0)
+                continue;
+            if (const auto* card = dynamic_cast<const Card*>(sub.get()))
+                out.push_back(card);
+            else
+                collectCards(*sub, out);
+        }
+    }
+    // The card a holder shows on top: a pile's last card, a deck's top card, a slot's card.
+    static std::shared_ptr<Bit> topShown(BitHolder& holder) {
+        if (Stack* stack = holder.asStack())
+            return stack->topBit();
+        if (Deck* deck = holder.asDeck())
+            return deck->cards().empty() ? nullptr : deck->cards().back();
+        return holder.bit();
+    }
+    platform::Point centreInView(const platform::Layer& layer) const {
+        const Rect b = layer.bounds();
+        return root().convertPointFromLayer({b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2},
+                                            &layer);
+    }
+    std::shared_ptr<CardGame> cardGame() const { return std::dynamic_pointer_cast<CardGame>(board().game()); }
+    // A game won or lost (a timed level run out): its table throws the cards about.
+    bool finished() const {
+        auto game = cardGame();
+        return !game || game->winner() || board().gameWon();
+    }
+    // Starts the game, leaving the one in play (the board asks first when it has moves).
+    void startGame(int number) {
+        const auto before = board().game();
+        board().startGameNumber(number);
+        if (board().game() == before)
+            board().messageBoxResponse(kAbandonGameTag);
+        settle();
+    }
+    // Lets flights land, the game's delayed work and the piles' fitting passes run, in small steps
+    // of the clock and no further than they need.
+    void settle() {
+        auto game = cardGame();
+        auto& loop = platform::RunLoop::main();
+        auto busy = [&] {
+            if (cardMoveAnimating() ||
+                (game && loop.pendingPerforms(static_cast<const Game*>(game.get())) > 0))
+                return true;
+            for (int i = 0; i < BitHolder::getNumberBits(); ++i)
+                if (auto holder = BitHolder::getUndoBitFor(i);
+                    holder && holder->asStack() && holder->asStack()->onShrinkMission())
+                    return true;
+            return false;
+        };
+        // One step first: work queued for the main thread (an automatic move) starts there.
+        int step = 0;
+        do
+            clock.advance(0.1);
+        while (++step < 100 && busy());
+    }
+
+    // What went wrong while one game was played on one screen, each kind of fault once (with the
+    // step that first showed it), so a fault that lasts does not repeat at every later step.
+    struct Faults {
+        std::map<std::string, std::string> first;
+        void note(const std::string& kind, const std::string& step, const std::string& detail) {
+            first.emplace(kind, "after " + step + ": " + detail);
+        }
+    };
+
+    // After a step of play: every card shown lies on screen and clear of the bars, and a tap at the
+    // centre of each pile's top card reaches that pile (or one laid over it by design).
+    void checkPlay(int number, const std::string& step, Faults& faults) {
+        auto table = board().getTableLayer();
+        if (!table || finished())
+            return;
+        const Rect screenBounds = screenRect();
+        const auto barRects = bars();
+        std::vector<const Card*> cards;
+        collectCards(*table, cards);
+        // Cards lie by the dozen in each pile: the pile's map into the view is worked out once
+        // (an affine map, from where its origin and unit steps land) and laid on each card's frame.
+        struct Map {
+            platform::Point o, ex, ey;
+            platform::Point operator()(double x, double y) const {
+                return {o.x + x * ex.x + y * ey.x, o.y + x * ex.y + y * ey.y};
+            }
+        };
+        std::map<const platform::Layer*, Map> maps;
+        auto mapOf = [&](const platform::Layer* super) -> const Map& {
+            auto [it, added] = maps.try_emplace(super);
+            if (added) {
+                const platform::Point o = root().convertPointFromLayer({0, 0}, super);
+                const platform::Point x = root().convertPointFromLayer({1, 0}, super);
+                const platform::Point y = root().convertPointFromLayer({0, 1}, super);
+                it->second = {o, {x.x - o.x, x.y - o.y}, {y.x - o.x, y.y - o.y}};
+            }
+            return it->second;
+        };
+        for (const Card* card : cards) {
+            const Map& map = mapOf(card->superlayer());
+            const Rect r = card->frame();
+            const double x1 = r.origin.x + r.size.width, y1 = r.origin.y + r.size.height;
+            const Quad q = {map(r.origin.x, r.origin.y), map(x1, r.origin.y), map(x1, y1),
+                            map(r.origin.x, y1)};
+            const Rect f = box(q);
+            const std::string where = "card " + std::to_string(card->serialNumber()) + " " + str(f);
+            const int tag = card->holder() ? static_cast<int>(card->holder()->tag()) : -1;
+            if (!allowed(number, kOnScreen, tag) && !inside(f, screenBounds))
+                faults.note("a card of holder " + std::to_string(tag) + " leaves the screen", step, where);
+            if (allowed(number, kClearOfBars, tag))
+                continue;
+            for (const auto& [name, bar] : barRects)
+                if (overlap(q, quad(bar)))
+                    faults.note("a card of holder " + std::to_string(tag) + " lies under the " + name, step,
+                                where + " under " + str(bar));
+        }
+        std::vector<std::shared_ptr<BitHolder>> holders;
+        collectHolders(table, holders);
+        auto isHolder = [](const platform::Layer& l) {
+            return dynamic_cast<const BitHolder*>(&l) != nullptr;
+        };
+        for (const auto& holder : holders) {
+            auto top = topShown(*holder);
+            if (!top || !shows(*top))
+                continue;
+            const platform::Point p = centreInView(*top);
+            auto hit = std::dynamic_pointer_cast<BitHolder>(
+                board().contentView()->hitTestPoint(p, isHolder, nullptr));
+            const int tag = static_cast<int>(holder->tag());
+            if (hit == holder || (hit && allowed(number, kApart, tag, static_cast<int>(hit->tag()))))
+                continue;
+            char at[48];
+            std::snprintf(at, sizeof at, "(%.1f, %.1f)", p.x, p.y);
+            faults.note("a tap on the top card of holder " + std::to_string(tag) + " misses it", step,
+                        std::string("a tap at ") + at + " reaches " +
+                            (hit ? "holder " + std::to_string(hit->tag()) + " " + str(box(outline(*hit)))
+                                 : std::string("no holder")));
+        }
+    }
+
+    // The visible stock with cards to deal (tag 0), if any.
+    std::shared_ptr<Deck> stockToTap() const {
+        std::vector<std::shared_ptr<BitHolder>> holders;
+        collectHolders(board().getTableLayer(), holders);
+        for (const auto& holder : holders)
+            if (Deck* deck = holder->asDeck(); deck && holder->tag() == HolderTagStock &&
+                                               !deck->cards().empty() && shows(*deck->cards().back()))
+                return std::static_pointer_cast<Deck>(holder);
+        return nullptr;
+    }
+
+    // Taps the stock's top card, as a finger does, until the stock is empty or the game is over.
+    void tapStockEmpty(int number, Faults& faults) {
+        platform::TouchFeeder feeder(delegate->window());
+        for (int taps = 1; taps <= 120; ++taps) {
+            auto stock = stockToTap();
+            auto game = cardGame();
+            if (!stock || !game || finished())
+                return;
+            const std::string before = game->stateString();
+            const platform::Point p =
+                board().contentView()->convertPointToView(centreInView(*stock->cards().back()), nullptr);
+            feeder.tap(p.x, p.y);
+            settle();
+            const std::string step = "stock tap " + std::to_string(taps);
+            // A stock that deals only as its game allows (a clock's centre, a poker grid's stock)
+            // stops here; whether the tap reached it is checkPlay's question.
+            if (game->stateString() == before)
+                return;
+            checkPlay(number, step, faults);
+        }
+    }
+
+    // Lays the pool's first deal of the game as a winnable deal is laid and plays its stored
+    // moves, checking the table after each.
+    void playStoredWin(int number, Faults& faults) {
+        char name[32];
+        std::snprintf(name, sizeof name, "winnable%02d.txt", number);
+        const auto file = std::filesystem::path(VELMORA_POOL_DIR) / name;
+        if (!std::filesystem::exists(file))
+            return;
+        auto deals = readPool(file);
+        ASSERT_TRUE(deals) << file;
+        if (deals->empty())
+            return;
+        const WonDeal& deal = deals->front();
+        startGame(number);
+        auto game = cardGame();
+        ASSERT_TRUE(game);
+        setRestoredBoardInvalid(false);
+        game->setStateString(deal.board);
+        ASSERT_FALSE(restoredBoardInvalid()) << "the pool's board of seed " << deal.seed;
+        if (game->turns().size() > 1)
+            game->turns()[1]->overrideState(deal.board);
+        game->undoActionFinished();
+        board().updateCanPlay();
+        if (auto shuffles = shufflesAsDealt(getMenuGameName(number), deal.seed))
+            platform::ShuffleSource::shared() = *shuffles;
+        settle();
+        checkPlay(number, "the stored deal", faults);
+        for (size_t i = 0; i < deal.moves.size() && !finished(); ++i) {
+            ASSERT_TRUE(performMove(*game, deal.moves[i])) << "move " << i + 1 << " " << deal.moves[i];
+            settle();
+            checkPlay(number, "stored move " + std::to_string(i + 1) + " (" + deal.moves[i] + ")", faults);
+        }
+        EXPECT_TRUE(game->winner()) << "the stored win of seed " << deal.seed << " is not won";
+    }
+
     // What a layer draws (its words and filled shapes), in the view's space; its frame when it
     // draws nothing. A seat's card is far larger than the avatar, name and money it draws.
     Rect drawnExtent(platform::Layer& layer) const {
@@ -380,6 +602,49 @@ INSTANTIATE_TEST_SUITE_P(Screens, BoardFitsScreenTest, ::testing::Range(0, 6),
                              std::string name = screens()[static_cast<size_t>(info.param)].name;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
+                         });
+
+// Playing on keeps every card on screen, clear of the bars, and every pile's top card in reach:
+// each game on each screen has its stock tapped until it is empty, then a stored winnable deal is
+// laid and won by its moves. One case per screen and quarter of the games, so the shards share
+// the work.
+class BoardPlayScreenTest : public BoardFitsTest, public ::testing::WithParamInterface<int> {};
+
+constexpr int kPlayParts = 4;
+
+TEST_P(BoardPlayScreenTest, PlayKeepsEveryCardOnScreenAndEveryPileInReach) {
+    Screen s = screens()[static_cast<size_t>(GetParam() / kPlayParts)];
+    // Points are what this looks at, never pixels: at one pixel a point the bar, buttons and
+    // badges that each step redraws cost the least (under the sanitizers most of a step).
+    s.device.scale = 1;
+    const int part = GetParam() % kPlayParts;
+    SCOPED_TRACE(s.name);
+    launch(s);
+    // Automatic moves stay with the stored moves' own "auto" steps.
+    if (!board().autoplayDisabled())
+        board().toggleAutoMove();
+    for (int number = part; number < kNumberOfGames; number += kPlayParts) {
+        // The hold'em tables have no stock and no stored wins (their seats: checkSeats).
+        if (number == kTexasHoldEmGame || number == kTexasHoldEmProGame)
+            continue;
+        startGame(number);
+        const int mask = board().supportedInterfaceOrientations();
+        if (!(mask & (s.landscape ? kLandscapeMask : kPortraitMask)))
+            continue;
+        Faults faults;
+        checkPlay(number, "the deal", faults);
+        tapStockEmpty(number, faults);
+        playStoredWin(number, faults);
+        for (const auto& [kind, detail] : faults.first)
+            ADD_FAILURE() << getHumanGameName(number) << " (" << number << ") on " << s.name << ": " << kind
+                          << "; " << detail;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(ScreensAndGames, BoardPlayScreenTest, ::testing::Range(0, 6 * kPlayParts),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string name = screens()[static_cast<size_t>(info.param / kPlayParts)].name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name + "_part" + std::to_string(info.param % kPlayParts);
                          });
 
 // Every board alert, the action sheet and the slot machine lie whole on every screen once they
