@@ -1,9 +1,10 @@
 // Everything the table shows fits the screen: every game (all 83) on the phone, the notched phone
 // and the tablet, in each orientation the game allows, keeps its holders on screen, clear of the
-// bars and of each other; the hold'em seats stay clear of the table's banner; every board alert,
-// the action sheet and the slot machine fit; and a win leaves only the menu scene's win screen up.
-// Playing on keeps it so: with the stock tapped empty and a stored win played, every card stays on
-// screen and clear of the bars, and a tap on each pile's top card reaches that pile.
+// bars and of each other, its countdown clock clear of the cards and its score inside its bar; the
+// hold'em seats stay clear of the table's banner; every board alert, the action sheet and the slot
+// machine fit; and a win leaves only the menu scene's win screen up. Playing on keeps it so: with
+// the stock tapped empty and a stored win played, every card stays on screen and clear of the bars
+// and a tap on each pile's top card reaches that pile.
 // Boards are built without drawing; pictures of the boards are written beside the test build only
 // when VELMORA_FITS_SNAPSHOTS names their games (fits-<game>-<screen>.png).
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include "board/GameTable.h"
 #include "board/ImagePicker.h"
 #include "board/MenuController.h"
+#include "board/ScoreLayer.h"
 #include "board/SpinMachineView.h"
 #include "board/SpinViewController.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -303,6 +305,21 @@ class BoardFitsTest : public BoardTestFixture {
                 EXPECT_FALSE(overlap(outlines.back(), quad(bar)))
                     << "holder " << tag << " " << str(f) << " lies under the " << name << " " << str(bar);
         }
+        // A countdown clock, a disc, lies clear of every card shown.
+        auto game = cardGame();
+        if (auto clockFace = game ? game->timerLayer(0) : nullptr; clockFace && shows(*clockFace)) {
+            const Rect face = inView(*clockFace);
+            const double r = face.size.width / 2, cx = face.origin.x + r, cy = face.origin.y + r;
+            std::vector<const Card*> cards;
+            collectCards(*table, cards);
+            for (const Card* card : cards) {
+                const Rect c = box(outline(*card));
+                const double dx = cx - std::clamp(cx, c.origin.x, c.origin.x + c.size.width);
+                const double dy = cy - std::clamp(cy, c.origin.y, c.origin.y + c.size.height);
+                EXPECT_GE(std::hypot(dx, dy), r - kSlack)
+                    << "the clock " << str(face) << " covers card " << card->serialNumber() << " " << str(c);
+            }
+        }
         for (size_t i = 0; i < outlines.size(); ++i)
             for (size_t j = i + 1; j < outlines.size(); ++j) {
                 const int a = static_cast<int>(holders[i]->tag()), b = static_cast<int>(holders[j]->tag());
@@ -545,6 +562,24 @@ class BoardFitsTest : public BoardTestFixture {
         return drawn ? root().convertRectFromLayer(*drawn, &layer) : inView(layer);
     }
 
+    // What the score draws lies inside the bar it stands in.
+    void checkScore(int number, const std::string& screen) {
+        const auto& label = board().menuBar().scoreLabel;
+        if (!label || label->isHidden() || !label->superlayer())
+            return;
+        const Rect drawn = drawnExtent(*label);
+        const Rect frame = inView(*label);
+        const platform::Point centre{frame.origin.x + frame.size.width / 2,
+                                     frame.origin.y + frame.size.height / 2};
+        for (const auto& [name, bar] : bars()) {
+            if (bar.contains(centre)) {
+                EXPECT_TRUE(inside(drawn, bar))
+                    << getHumanGameName(number) << " (" << number << ") on " << screen
+                    << ": the score draws at " << str(drawn) << ", out of the " << name << " " << str(bar);
+            }
+        }
+    }
+
     // The hold'em seats: what each draws lies on screen, clear of the others and of the table's
     // banner.
     void checkSeats(const std::string& screen) {
@@ -582,16 +617,24 @@ TEST_P(BoardFitsScreenTest, EveryGameFitsTheScreenInEachOrientationItAllows) {
         launch(s);
         int checked = 0;
         for (int number = 0; number < kNumberOfGames; ++number) {
-            board().startGameNumber(number);
-            clock.advance(0.5);
+            startGame(number);
+            ASSERT_EQ(board().iCurrentGameNumber(), number);
+            const bool holdEm = number == kTexasHoldEmGame || number == kTexasHoldEmProGame;
             const int mask = board().supportedInterfaceOrientations();
-            if (!(mask & (s.landscape ? kLandscapeMask : kPortraitMask)))
-                continue;
-            ++checked;
-            checkBoard(number, s.name);
-            if (number == kTexasHoldEmGame || number == kTexasHoldEmProGame)
-                checkSeats(s.name);
-            snapshot(number, std::to_string(number) + "-" + s.name);
+            if (mask & (s.landscape ? kLandscapeMask : kPortraitMask)) {
+                ++checked;
+                checkBoard(number, s.name);
+                checkScore(number, s.name);
+                if (holdEm)
+                    checkSeats(s.name);
+                snapshot(number, std::to_string(number) + "-" + s.name);
+            }
+            // A hold'em table turns the device on its side, and a launch would restore it: the
+            // games after it start afresh, from a solitaire game, on the screen as it was.
+            if (holdEm) {
+                startGame(0);
+                launch(s);
+            }
         }
         // Only the hold'em tables keep to one orientation.
         EXPECT_GE(checked, s.landscape ? kNumberOfGames : kNumberOfGames - 2);
