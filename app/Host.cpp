@@ -25,6 +25,7 @@
 #include "menus/MenuBridge.h"
 #include "menus/MenuScene.h"
 #include "platform/foundation/ApplicationState.h"
+#include "platform/foundation/Assert.h"
 #include "platform/foundation/Launch.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
@@ -176,7 +177,8 @@ bool playWinFromPool(BoardController& controller, const std::filesystem::path& p
             platform::ShuffleSource::shared() = *shuffles;
         for (const auto& move : deal.moves) {
             if (!performMove(*game, move)) {
-                std::fprintf(stderr, "velmora: the stored move %s does not fit the table\n", move.c_str());
+                std::fprintf(stderr, "velmora: the stored move %s does not fit the table\n",
+                             platform::printableName(move).c_str());
                 return false;
             }
             if (!stopAtWin) {

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "rules/SolitaireRules.h"
+
 namespace {
 
 bool parseInt(const std::string& text, long long low, long long high, long long& out) {
@@ -19,36 +21,63 @@ bool parseInt(const std::string& text, long long low, long long high, long long&
     return true;
 }
 
-// The rest of the line after --batch: the batch player's options.
-std::optional<std::string> parseBatch(std::span<const char* const> args, BatchOptions& options) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        long long value = 0;
-        if (arg == "--games" && hasValue) {
-            std::stringstream list(args[++i]);
-            std::string item;
-            while (std::getline(list, item, ',')) {
-                if (!parseInt(item, 0, 82, value))
-                    return "bad game number '" + item + "'";
-                options.games.push_back(static_cast<int>(value));
-            }
-        } else if (arg == "--first-seed" && hasValue && parseInt(args[i + 1], 0, INT64_MAX, value)) {
-            options.firstSeed = static_cast<std::uint64_t>(value);
-            ++i;
-        } else if (arg == "--deals" && hasValue && parseInt(args[i + 1], 1, 1000000, value)) {
-            options.deals = static_cast<int>(value);
-            ++i;
-        } else if (arg == "--max-moves" && hasValue && parseInt(args[i + 1], 1, 1000000, value)) {
-            options.maxMoves = static_cast<int>(value);
-            ++i;
-        } else if (arg == "--verbose") {
-            options.verbose = true;
-        } else {
-            return "unknown batch option '" + arg + "'";
-        }
+// The value of the option args[i] named `name`: after its '=' ("--name=VALUE"), or the next
+// argument ("--name VALUE", which `i` then steps over); empty when there is none.
+std::string valueOf(std::span<const char* const> args, size_t& i, std::string_view name) {
+    const std::string_view arg = args[i];
+    if (name.size() < arg.size())
+        return std::string(arg.substr(name.size() + 1));
+    return i + 1 < args.size() ? std::string(args[++i]) : std::string();
+}
+
+// A whole number option of the batch player: its field and range.
+struct BatchNumber {
+    std::string_view name;
+    long long low, high;
+    void (*store)(BatchOptions&, long long);
+};
+constexpr BatchNumber kBatchNumbers[] = {
+    {"--first-seed", 0, UINT32_MAX,
+     [](BatchOptions& o, long long v) { o.firstSeed = static_cast<uint64_t>(v); }},
+    {"--deals", 1, 1000000, [](BatchOptions& o, long long v) { o.deals = static_cast<int>(v); }},
+    {"--max-moves", 1, 1000000, [](BatchOptions& o, long long v) { o.maxMoves = static_cast<int>(v); }},
+    {"--search", 0, 100000000, [](BatchOptions& o, long long v) { o.searchBudget = static_cast<int>(v); }},
+    {"--solve", 0, 100000000, [](BatchOptions& o, long long v) { o.solveExpansions = static_cast<int>(v); }},
+    {"--deal-seconds", 1, 86400,
+     [](BatchOptions& o, long long v) { o.solveSeconds = static_cast<double>(v); }},
+    {"--wins", 0, 1000000, [](BatchOptions& o, long long v) { o.wantWins = static_cast<int>(v); }},
+    {"--seconds", 0, 86400, [](BatchOptions& o, long long v) { o.secondsPerGame = static_cast<double>(v); }},
+};
+
+// Stores one batch option's value, checked; the message otherwise.
+std::optional<std::string> storeBatch(BatchOptions& o, std::string_view name, const std::string& value) {
+    if (name == "--pool") {
+        o.poolDir = value;
+        return std::nullopt;
     }
-    return std::nullopt;
+    if (name == "--games") {
+        registerSolitaireRules();
+        std::stringstream list(value);
+        std::string item;
+        long long number = 0;
+        while (std::getline(list, item, ','))
+            if (!parseInt(item, 0, 82, number) || !solitaireGameNumbered(static_cast<int>(number)))
+                return "--games takes solitaire game numbers separated by commas; '" + item + "' is none";
+            else
+                o.games.push_back(static_cast<int>(number));
+        return std::nullopt;
+    }
+    for (const BatchNumber& option : kBatchNumbers) {
+        long long number = 0;
+        if (name != option.name)
+            continue;
+        if (!parseInt(value, option.low, option.high, number))
+            return std::string(name) + " needs a number from " + std::to_string(option.low) + " to " +
+                   std::to_string(option.high);
+        option.store(o, number);
+        return std::nullopt;
+    }
+    return "unknown batch option '" + std::string(name) + "'";
 }
 
 // The options that take a value ("--name VALUE" or "--name=VALUE").
@@ -142,11 +171,7 @@ ParsedOptions parseOptions(std::span<const char* const> args) {
             const std::string_view name = arg.substr(0, arg.find('='));
             if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued))
                 return fail("unknown option '" + std::string(arg) + "' (see --help)");
-            std::string value;
-            if (name.size() < arg.size())
-                value = arg.substr(name.size() + 1);
-            else if (i + 1 < own.size())
-                value = own[++i];
+            const std::string value = valueOf(own, i, name);
             if (value.empty())
                 return fail(std::string(name) + " needs a value");
             if (auto problem = store(o, name, value))
@@ -155,7 +180,7 @@ ParsedOptions parseOptions(std::span<const char* const> args) {
     }
     if (batch != args.end()) {
         o.mode = Options::Mode::Batch;
-        if (auto problem = parseBatch(args.subspan(own.size() + 1), o.batch))
+        if (auto problem = parseBatchOptions(args.subspan(own.size() + 1), o.batch))
             return fail(*problem);
     }
     if (!o.thenScript.empty() && o.playWin.empty())
@@ -173,6 +198,28 @@ ParsedOptions parseOptions(std::span<const char* const> args) {
     return parsed;
 }
 
+std::optional<std::string> parseBatchOptions(std::span<const char* const> args, BatchOptions& options) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--verbose") {
+            options.verbose = true;
+            continue;
+        }
+        const std::string_view name = arg.substr(0, arg.find('='));
+        const bool known = name == "--games" || name == "--pool" ||
+                           std::any_of(std::begin(kBatchNumbers), std::end(kBatchNumbers),
+                                       [&](const BatchNumber& option) { return option.name == name; });
+        if (!known)
+            return "unknown batch option '" + std::string(arg) + "'";
+        const std::string value = valueOf(args, i, name);
+        if (value.empty())
+            return std::string(name) + " needs a value";
+        if (auto problem = storeBatch(options, name, value))
+            return problem;
+    }
+    return std::nullopt;
+}
+
 bool applyDeviceOptions(const Options& options, platform::DeviceProfile& profile, std::string* error) {
     for (const auto& [name, value] : options.device)
         if (!profile.applyOption(name, value, error))
@@ -180,52 +227,89 @@ bool applyDeviceOptions(const Options& options, platform::DeviceProfile& profile
     return true;
 }
 
-const char* optionsHelp() {
-    return "usage: velmora [options]\n"
-           "  --help               show this text\n"
-           "  --bundle DIR         application resources (default: $VELMORA_BUNDLE_DIR or the build tree's "
-           "bundle)\n"
-           "  --data DIR           user data folder (default: $VELMORA_DATA_DIR or the XDG data home)\n"
-           "  --backend-seed FILE  seed of a new backend store (default: the bundle's backendSeed.plist;\n"
-           "                       a missing file gives an empty store, with no message of the day)\n"
-           "  --game N             start game number N (0 to 82)\n"
-           "  --seed N             seed the deal and the table's random draws\n"
-           "  --snapshot FILE.png  where to write the PNG snapshot of the table (default: snapshot.png in "
-           "the "
-           "data\n"
-           "                       folder)\n"
-           "  --script FILE        feed touches from a script; headless, a line \"snapshot NAME\" saves\n"
-           "                       SNAPSHOT-NAME.png beside the snapshot and prints the slot machine's "
-           "reels;\n"
-           "                       \"accelerate X Y Z\" feeds one accelerometer sample (g, device axes)\n"
-           "  --print-state        print the table's board-state string and the options in force\n"
-           "  --play-win DIR       after the script, play the stored winning moves of the deal on the table\n"
-           "                       (a deal from the winnable pool) from DIR's pool files (winnableNN.txt)\n"
-           "  --then-script FILE   a second touch script, played after --play-win's win\n"
-           "  --pick-image FILE    the picture the image picker answers with (default: the window asks for\n"
-           "                       a path; headless picks nothing)\n"
-           "  --pick-for TARGET    open the image picker after start-up for the card back (back) or the\n"
-           "                       wallpaper (wallpaper); in the window F2 and F3 open them too\n"
-           "  --window             open a desktop window on the real clock (the default when a display is\n"
-           "                       set and no --snapshot, --script, --print-state or --seconds is given);\n"
-           "                       --seconds N closes it after N seconds, --snapshot saves what it shows\n"
-           "  --virtual-clock      in the window, each frame moves a virtual clock on by 1/60 s instead of\n"
-           "                       the real clock: a script's waits and --seconds count frames, so a run\n"
-           "                       plays the same on a loaded machine\n"
-           "  --headless           never open a window\n"
-           "  --engine-stats       show the engine's frame statistics over the table (its surface shown,\n"
-           "                       the table still takes the touches)\n"
-           "  --frame-stats        in the window, print each second the frames drawn and skipped (nothing\n"
-           "                       changed) and the process's CPU milliseconds, and the totals at the end\n"
-           "  --seconds N          run the (virtual) clock for N seconds before the snapshot (default 1)\n"
-           "  --device NAME        phone, notched or tablet (default phone)\n"
-           "  --orientation NAME   portrait, landscape-left, landscape-right, upside-down\n"
-           "  --scale N            pixels per point of the screen (the device's own by default; 1 makes a\n"
-           "                       headless snapshot pixel for pixel what a desktop window shows)\n"
-           "  --bare-start         load, start EGL and SDL and quit: the reference of the launch benchmark\n"
-           "  --cpu-report FILE    write to FILE the CPU milliseconds of the main thread and of the process\n"
-           "                       at the end, and of the process (and its peak memory) when the table was\n"
-           "                       first shown (headless: drawn), and at each later step of the launch\n"
-           "  --batch [OPTIONS]    run the batch player: --games N,N --first-seed S --deals N --max-moves N\n"
-           "                       --verbose";
+const char* batchOptionsHelp() {
+    return "  --games N,N,...      the solitaire games to play (default: every one)\n"
+           "  --first-seed S       the seed of each game's first deal, 0 to 4294967295 (default 1); then "
+           "S+1, ...\n"
+           "  --deals N            deals of each game, 1 to 1000000 (default 100)\n"
+           "  --max-moves N        moves before a deal is given up, 1 to 1000000 (default 400)\n"
+           "  --search N           tries up to N moves per deal, stepping back from dead ends\n"
+           "  --solve N            a solver searches up to N boards per deal (a multiple of N for games\n"
+           "                       searched on a copy of their table), for at most --deal-seconds N seconds\n"
+           "                       (default 20), in place of the player's play\n"
+           "  --wins N             stops a game after N wins; --seconds N after N seconds\n"
+           "  --pool DIR           adds each game's replayed wins to DIR/winnableNN.txt (deals already "
+           "there\n"
+           "                       stay)\n"
+           "  --verbose            a line for each deal";
+}
+
+std::string optionsHelp() {
+    return std::string(
+               "usage: velmora [options]\n"
+               "  --help               show this text\n"
+               "  --bundle DIR         application resources (default: $VELMORA_BUNDLE_DIR or the build "
+               "tree's "
+               "bundle)\n"
+               "  --data DIR           user data folder (default: $VELMORA_DATA_DIR or the XDG data home)\n"
+               "  --backend-seed FILE  seed of a new backend store (default: the bundle's "
+               "backendSeed.plist;\n"
+               "                       a missing file gives an empty store, with no message of the day)\n"
+               "  --game N             start game number N (0 to 82)\n"
+               "  --seed N             seed the deal and the table's random draws\n"
+               "  --snapshot FILE.png  where to write the PNG snapshot of the table (default: snapshot.png "
+               "in "
+               "the "
+               "data\n"
+               "                       folder)\n"
+               "  --script FILE        feed touches from a script; headless, a line \"snapshot NAME\" saves\n"
+               "                       SNAPSHOT-NAME.png beside the snapshot and prints the slot machine's "
+               "reels;\n"
+               "                       \"accelerate X Y Z\" feeds one accelerometer sample (g, device axes)\n"
+               "  --print-state        print the table's board-state string and the options in force\n"
+               "  --play-win DIR       after the script, play the stored winning moves of the deal on the "
+               "table\n"
+               "                       (a deal from the winnable pool) from DIR's pool files "
+               "(winnableNN.txt)\n"
+               "  --then-script FILE   a second touch script, played after --play-win's win\n"
+               "  --pick-image FILE    the picture the image picker answers with (default: the window asks "
+               "for\n"
+               "                       a path; headless picks nothing)\n"
+               "  --pick-for TARGET    open the image picker after start-up for the card back (back) or the\n"
+               "                       wallpaper (wallpaper); in the window F2 and F3 open them too\n"
+               "  --window             open a desktop window on the real clock (the default when a display "
+               "is\n"
+               "                       set and no --snapshot, --script, --print-state or --seconds is "
+               "given);\n"
+               "                       --seconds N closes it after N seconds, --snapshot saves what it "
+               "shows\n"
+               "  --virtual-clock      in the window, each frame moves a virtual clock on by 1/60 s instead "
+               "of\n"
+               "                       the real clock: a script's waits and --seconds count frames, so a "
+               "run\n"
+               "                       plays the same on a loaded machine\n"
+               "  --headless           never open a window\n"
+               "  --engine-stats       show the engine's frame statistics over the table (its surface "
+               "shown,\n"
+               "                       the table still takes the touches)\n"
+               "  --frame-stats        in the window, print each second the frames drawn and skipped "
+               "(nothing\n"
+               "                       changed) and the process's CPU milliseconds, and the totals at the "
+               "end\n"
+               "  --seconds N          run the (virtual) clock for N seconds before the snapshot (default "
+               "1)\n"
+               "  --device NAME        phone, notched or tablet (default phone)\n"
+               "  --orientation NAME   portrait, landscape-left, landscape-right, upside-down\n"
+               "  --scale N            pixels per point of the screen (the device's own by default; 1 makes "
+               "a\n"
+               "                       headless snapshot pixel for pixel what a desktop window shows)\n"
+               "  --bare-start         load, start EGL and SDL and quit: the reference of the launch "
+               "benchmark\n"
+               "  --cpu-report FILE    write to FILE the CPU milliseconds of the main thread and of the "
+               "process\n"
+               "                       at the end, and of the process (and its peak memory) when the table "
+               "was\n"
+               "                       first shown (headless: drawn), and at each later step of the launch\n"
+               "  --batch [OPTIONS]    run the batch player with the rest of the line as its options:\n") +
+           batchOptionsHelp();
 }

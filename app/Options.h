@@ -53,8 +53,15 @@ struct ParsedOptions {
 // takes the rest as the batch player's options.
 ParsedOptions parseOptions(std::span<const char* const> args);
 
+// Reads the batch player's options (after velmora's --batch, or batch_player's own command line)
+// into `options`, by the same rule as the host's: "--name VALUE" or "--name=VALUE", whole numbers
+// in their range, games that are solitaire games; the message of the first bad or unknown one.
+std::optional<std::string> parseBatchOptions(std::span<const char* const> args, BatchOptions& options);
+// Their usage lines, shared by both programs' help.
+const char* batchOptionsHelp();
+
 // Applies the device options in their order to the profile; false with the message otherwise.
 bool applyDeviceOptions(const Options& options, platform::DeviceProfile& profile, std::string* error);
 
 // The usage text of --help.
-const char* optionsHelp();
+std::string optionsHelp();

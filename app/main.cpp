@@ -48,15 +48,6 @@ std::optional<std::string> readScript(const std::string& path) {
     return text;
 }
 
-int runBatchMode(const BatchOptions& options) {
-    bool clean = true;
-    for (const auto& report : runBatch(options)) {
-        std::printf("%s\n", formatReport(report).c_str());
-        clean = clean && report.clean();
-    }
-    return clean ? 0 : 1;
-}
-
 // The engine's file layer and sound lookup read the same bundle and write under the same data
 // folder; the board opens the store itself from the bundle's seed, a seed of our own goes first.
 bool prepareData(const Options& options) {
@@ -92,10 +83,10 @@ int main(int argc, char** argv) {
     const Options& options = parsed.options;
     switch (options.mode) {
         case Options::Mode::Help:
-            std::puts(optionsHelp());
+            std::puts(optionsHelp().c_str());
             return 0;
         case Options::Mode::Batch:
-            return runBatchMode(options.batch);
+            return runBatchPlayer(options.batch);
         default:
             break;
     }

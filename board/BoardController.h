@@ -426,6 +426,14 @@ class BoardController : public TableServices,
     void clearAlert() override { setAlert(nullptr); }
 
   private:
+    // The launch's report of damaged user files kept aside (empty when there is none, or once the
+    // user has answered it). It is due once the launch's configuration reply has been handled, so
+    // it never takes the place of the message of the day that reply may show, and it shows as
+    // soon as no board alert is up; an alert that takes its place brings it back when it leaves.
+    void reportDamagedFiles();
+    void configurationReplyHandled();
+    std::string damagedFilesReport_;
+    bool damagedFilesReportDue_ = false;
     std::shared_ptr<BlockAlertView> alert_;
     bool dialogAlert_ = false;
     // ==== End of board alerts ==========================================================================

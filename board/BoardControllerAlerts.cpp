@@ -1,11 +1,14 @@
 // The board controller's alerts: the board alert slot and its flag, the host side the alert views
 // draw into, the message of the day's companions (privacy, statistics reset), the new-game dialogs
-// while no menu scene draws them, and failures the user should hear about.
+// while no menu scene draws them, failures the user should hear about and the launch's report of
+// damaged user files.
 #include "board/BlockAlertView.h"
 #include "board/BoardController.h"
 #include "board/StatTracking.h"
+#include "board/WeakCallback.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
 #include "table/BoardUIView.h"
 #include "table/VUZLayer.h"
 
@@ -37,7 +40,34 @@ void BoardController::setAlert(std::shared_ptr<BlockAlertView> alert) {
     if (!alert_) {
         alertIsUp_ = false;
         dialogAlert_ = false;
+        // Queued, not shown from inside the handler that is clearing the alert.
+        if (damagedFilesReportDue_ && !damagedFilesReport_.empty())
+            platform::RunLoop::main().dispatchAsync(whileAlive(this, [this] { reportDamagedFiles(); }));
     }
+}
+
+void BoardController::configurationReplyHandled() {
+    if (damagedFilesReportDue_)
+        return;
+    damagedFilesReportDue_ = true;
+    // Queued behind the message of the day the reply may have queued, which then goes first.
+    platform::RunLoop::main().dispatchAsync(whileAlive(this, [this] { reportDamagedFiles(); }));
+}
+
+void BoardController::reportDamagedFiles() {
+    if (!damagedFilesReportDue_ || damagedFilesReport_.empty() || alertIsUp_)
+        return;
+    auto alert = BlockAlertView::alertWithTitle("Damaged files", damagedFilesReport_);
+    // It waits for its answer: leaving by itself would bring it back at the next free moment.
+    alert->autoDismiss(false);
+    std::weak_ptr<BoardController> weak = weak_from_this();
+    alert->setCancelButtonWithTitle("Okay", [weak] {
+        if (auto self = weak.lock()) {
+            self->damagedFilesReport_.clear();
+            self->setAlert(nullptr);
+        }
+    });
+    presentAlert(alert);
 }
 
 void BoardController::presentAlert(const std::shared_ptr<BlockAlertView>& alert) {

@@ -70,6 +70,7 @@ void BoardController::loadGameConfig() {
                                      whileAlive(this, [this](std::optional<platform::StoreObject> object,
                                                              std::optional<platform::StoreError> error) {
                                          onConfigReply(std::move(object), std::move(error));
+                                         configurationReplyHandled();
                                      }));
     if (!dayObserver_) {
         dayObserver_ = platform::NotificationCenter::defaultCenter().addObserver(

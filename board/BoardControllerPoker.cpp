@@ -185,7 +185,8 @@ std::vector<AIListEntry> BoardPokerLink::aiList() {
         const auto* index = entry.find("Index");
         auto number = index ? index->toInt64() : std::nullopt;
         if (!number) {
-            platform::logLine("board", "AIList.plist entry %s has no index; skipped", key.c_str());
+            platform::logLine("board", "AIList.plist entry %s has no index; skipped",
+                              platform::printableName(key).c_str());
             continue;
         }
         AIListEntry e;

@@ -150,18 +150,8 @@ void BoardController::gameDidLoad() {
     menuSceneResetForOrientation();
 
     // A damaged settings file or store was kept aside and replaced: said once, in one alert, so the
-    // user does not take their statistics and money at zero for a first launch.
-    if (std::string report = damagedFilesReport(); !report.empty()) {
-        platform::RunLoop::main().dispatchAsync(whileAlive(this, [this, report] {
-            auto alert = BlockAlertView::alertWithTitle("Damaged files", report);
-            std::weak_ptr<BoardController> weak = weak_from_this();
-            alert->setCancelButtonWithTitle("Okay", [weak] {
-                if (auto self = weak.lock())
-                    self->setAlert(nullptr);
-            });
-            presentAlert(alert);
-        }));
-    }
+    // user does not take their statistics and money at zero for a first launch (reportDamagedFiles).
+    damagedFilesReport_ = damagedFilesReport();
 }
 
 void BoardController::setupStats() {

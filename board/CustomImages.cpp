@@ -1,5 +1,7 @@
 #include "board/CustomImages.h"
 
+#include <algorithm>
+
 #include "platform/layers/Compositor.h"
 #include "platform/layers/Layer.h"
 #include "table/VUZLayer.h"
@@ -20,6 +22,12 @@ platform::Image RenderCustomCardBack(const platform::Image& picked) {
     layer->setMasksToBounds(true);
     layer->setBorderColor(SharedWhiteColor());
     return platform::Compositor::renderImage(*layer, {double(w), double(h)}, 1, 0);
+}
+
+platform::DecodeTarget CustomImageTarget(bool cardBack) {
+    const platform::PixelRect size = cardBack ? CardFaceFitSize() : ScreenFitSize();
+    constexpr int64_t kLeastPixels = 1024 * 1024;
+    return {size.width, size.height, std::max<int64_t>(4LL * size.width * size.height, kLeastPixels)};
 }
 
 bool SaveCustomImage(const platform::Image& picked, bool cardBack, const std::filesystem::path& dir,

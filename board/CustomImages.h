@@ -16,6 +16,13 @@ inline constexpr const char* kCustomWallpaperFile = "customWallpaper.jpg";
 // (height / 150) x 8 in white. Null for a null image.
 platform::Image RenderCustomCardBack(const platform::Image& picked);
 
+// What a picture picked for the card back (cardBack) or the wallpaper is decoded for: the size
+// it is fitted to (200 x 290 pixels; the screen's 1024 x 768 points at its scale), covered on
+// both sides, and at most four times that many pixels (room for the decoders' reduction steps),
+// or a megapixel when that is more (a picture of 64 megapixels, the largest read, reduced to an
+// eighth a side). A larger picture would only be thrown away once fitted.
+platform::DecodeTarget CustomImageTarget(bool cardBack);
+
 // Writes the picture under name in dir (card back when cardBack, else wallpaper). False with a
 // reason for no image (nothing written, the stored file stays) or a failed write.
 bool SaveCustomImage(const platform::Image& picked, bool cardBack, const std::filesystem::path& dir,

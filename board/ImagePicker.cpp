@@ -1,15 +1,13 @@
 #include "board/ImagePicker.h"
 
-#include <algorithm>
-#include <cmath>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "board/BlockAlertView.h"
 #include "board/BoardController.h"
 #include "board/CustomImages.h"
 #include "platform/foundation/Assert.h"
-#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "table/BoardUIView.h"
@@ -30,11 +28,17 @@ void deliverLater(ImagePicker::Completion done, ImagePicker::Pick pick) {
 }
 
 // Reads the picture on the run loop's worker thread, so a large or slow file never stalls the
-// window; the pick arrives on the main thread once it is read.
-void loadLater(std::string path, ImagePicker::Completion done) {
-    platform::RunLoop::main().runInBackground([path = std::move(path), side = ImagePicker::pictureSide(),
+// window; the pick arrives on the main thread once it is read. Memory running out while it is read
+// refuses the picture: the exception must not leave the worker, which would end the program.
+void loadLater(std::string path, bool cardBack, ImagePicker::Reader reader, ImagePicker::Completion done) {
+    platform::RunLoop::main().runInBackground([path = std::move(path), cardBack, reader = std::move(reader),
                                                done = std::move(done)]() mutable -> std::function<void()> {
-        ImagePicker::Pick pick = ImagePicker::loadPictureFitting(path, side);
+        ImagePicker::Pick pick;
+        try {
+            pick = reader(path, cardBack);
+        } catch (const std::bad_alloc&) {
+            pick = {std::nullopt, platform::printableName(path) + " is too large to read in the memory left"};
+        }
         return [done = std::move(done), pick = std::move(pick)]() mutable { done(std::move(pick)); };
     });
 }
@@ -51,37 +55,28 @@ void ImagePicker::setShared(std::shared_ptr<ImagePicker> picker) {
     sharedSlot() = std::move(picker);
 }
 
-ImagePicker::Pick ImagePicker::loadPicture(const std::string& path) {
-    return loadPictureFitting(path, pictureSide());
-}
-
-int ImagePicker::pictureSide() {
-    // No larger than the screen in either orientation: a card back or a wallpaper never shows
-    // more, and a huge photo then costs a fraction of its full decode.
-    const auto& device = platform::DeviceProfile::current();
-    return static_cast<int>(std::ceil(std::max(device.screenWidth, device.screenHeight) * device.scale));
-}
-
-ImagePicker::Pick ImagePicker::loadPictureFitting(const std::string& path, int side) {
+ImagePicker::Pick ImagePicker::readPicture(const std::string& path, bool cardBack) {
     std::error_code ec;
     if (path.empty())
         return {};
+    const std::string shown = platform::printableName(path);
     if (!std::filesystem::is_regular_file(path, ec))
-        return {std::nullopt, path + " is not a picture file"};
-    auto image = platform::Image::loadFitting(path, {side, side});
+        return {std::nullopt, shown + " is not a picture file"};
+    std::string refusal;
+    auto image = platform::Image::loadFitting(path, CustomImageTarget(cardBack), 1, &refusal);
     if (!image || !*image)
-        return {std::nullopt, path + " is not a picture that can be read"};
+        return {std::nullopt, shown + " is not a picture that can be used (" + refusal + ")"};
     return {std::move(*image), {}};
 }
 
-bool PathImagePicker::present(bool, Completion done) {
+bool PathImagePicker::present(bool editing, Completion done) {
     if (!done)
         return false;
     if (paths_.empty()) {
         deliverLater(std::move(done), {});
         return true;
     }
-    loadLater(std::move(paths_.front()), std::move(done));
+    loadLater(std::move(paths_.front()), editing, reader_, std::move(done));
     paths_.pop_front();
     return true;
 }
@@ -109,13 +104,13 @@ bool PromptImagePicker::present(bool editing, Completion done) {
             b->setAlert(nullptr);
         finish({});
     });
-    prompt->addButtonWithTitle("Open", [weakBoard, weakPrompt, finish] {
+    prompt->addButtonWithTitle("Open", [weakBoard, weakPrompt, finish, editing] {
         std::string path;
         if (auto p = weakPrompt.lock(); p && p->textField())
             path = p->textField()->text;
         if (auto b = weakBoard.lock())
             b->setAlert(nullptr);
-        loadLater(path, finish);
+        loadLater(path, editing, readPicture, finish);
     });
     board->presentAlert(prompt);
     return true;

@@ -3,7 +3,8 @@
 // window asks for a path in a text-prompt alert (PromptImagePicker). Builds on the board alerts,
 // CustomImages and the board controller. Main thread; a pick always arrives on a later run-loop
 // turn, as from the platform's picker, never inside the call that opened it. Pictures are read on
-// the run loop's worker thread (RunLoop::runInBackground), so the window stays responsive.
+// the run loop's worker thread (RunLoop::runInBackground), so the window stays responsive; running
+// out of memory there is a refusal like any other.
 #pragma once
 
 #include <deque>
@@ -35,22 +36,24 @@ class ImagePicker {
     static std::shared_ptr<ImagePicker> shared();
     static void setShared(std::shared_ptr<ImagePicker> picker);
 
-    // Reads a picture file: a regular file that decodes as an image, else a reason; decoded no
-    // larger than `side` pixels each way (loadPicture: pictureSide(), read on the main thread).
-    // loadPictureFitting runs on any thread.
-    static Pick loadPicture(const std::string& path);
-    static Pick loadPictureFitting(const std::string& path, int side);
-    static int pictureSide();
+    // Reads a picked picture file for what it becomes (the card back or the wallpaper, as
+    // CustomImageTarget sizes them): a regular file that decodes as an image no larger than that
+    // needs, else the reason, shown to the user as it is (the path made printable). Any thread.
+    static Pick readPicture(const std::string& path, bool cardBack);
+    // How a picker reads a picture on the worker thread (readPicture, or a test's stand-in).
+    using Reader = std::function<Pick(const std::string& path, bool cardBack)>;
 };
 
 // Takes queued paths in order (the host's --pick-image option, a test); with none queued the
 // pick is a cancel.
 class PathImagePicker : public ImagePicker {
   public:
+    explicit PathImagePicker(Reader reader = readPicture) : reader_(std::move(reader)) {}
     void queuePath(std::string path) { paths_.push_back(std::move(path)); }
     bool present(bool editing, Completion done) override;
 
   private:
+    Reader reader_;
     std::deque<std::string> paths_;
 };
 

@@ -63,7 +63,7 @@ bool BoardMenuTable::setting(const std::string& name) const {
     };
     auto found = kReaders.find(name);
     if (found == kReaders.end()) {
-        platform::logLine("menus", "no setting named %s", name.c_str());
+        platform::logLine("menus", "no setting named %s", platform::printableName(name).c_str());
         return false;
     }
     return (board_.*(found->second))();
@@ -91,7 +91,7 @@ void BoardMenuTable::changeSetting(const std::string& writer, bool value) {
     else if (writer == "setCardRevealsPickup")
         board_.setCardRevealsPickup(value);
     else
-        platform::logLine("menus", "no setting writer named %s", writer.c_str());
+        platform::logLine("menus", "no setting writer named %s", platform::printableName(writer).c_str());
 }
 
 int BoardMenuTable::getDeck() const {

@@ -39,7 +39,8 @@ bool VUZAudioController::addNewPlayerWithTitle(const std::string& title, const s
                                                float volume) {
     // Sounds are generated resources: a missing or unplayable one stays silent, logged once.
     auto refuse = [&](const char* why) {
-        platform::logLine("table", "sound '%s' (%s) stays silent: %s", title.c_str(), fileName.c_str(), why);
+        platform::logLine("table", "sound '%s' (%s) stays silent: %s", platform::printableName(title).c_str(),
+                          platform::printableName(fileName).c_str(), why);
         return false;
     };
     auto path = platform::Paths::shared().resource(fileName);

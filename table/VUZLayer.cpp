@@ -385,13 +385,23 @@ platform::Image coverFit(const platform::Image& image, int targetWidth, int targ
 }
 }  // namespace
 
-platform::Image FitImageToScreen(const platform::Image& image) {
+platform::PixelRect ScreenFitSize() {
     double s = platform::DeviceProfile::current().scale;
-    return coverFit(image, static_cast<int>(1024 * s), static_cast<int>(768 * s));
+    return {0, 0, static_cast<int>(1024 * s), static_cast<int>(768 * s)};
+}
+
+platform::PixelRect CardFaceFitSize() {
+    return {0, 0, 200, 290};
+}
+
+platform::Image FitImageToScreen(const platform::Image& image) {
+    const platform::PixelRect size = ScreenFitSize();
+    return coverFit(image, size.width, size.height);
 }
 
 platform::Image FitImageToCardFace(const platform::Image& image) {
-    return coverFit(image, 200, 290);
+    const platform::PixelRect size = CardFaceFitSize();
+    return coverFit(image, size.width, size.height);
 }
 
 platform::Image MakeRoundedImage(const platform::Image& image, bool rays, double radius, double width,

@@ -155,6 +155,9 @@ double RoundHalfAway(double x);
 // 200 x 290 pixels (custom card backs). Null for a null image.
 platform::Image FitImageToScreen(const platform::Image& image);
 platform::Image FitImageToCardFace(const platform::Image& image);
+// The pixel sizes those two fits make.
+platform::PixelRect ScreenFitSize();
+platform::PixelRect CardFaceFitSize();
 // The crop rectangle of a cover fit of a w x h image onto W x H (the pixels kept).
 platform::PixelRect CoverFitRect(int width, int height, int targetWidth, int targetHeight);
 // width x height pixels: the image clipped to corners of the radius (at most half the shorter

@@ -1,6 +1,7 @@
 #include "engine/core/InputLimits.h"
 
 #include "engine/core/Log.h"
+#include "platform/foundation/Assert.h"
 
 namespace engine {
 
@@ -40,25 +41,7 @@ thread_local DocumentBudget* currentBudget = nullptr;
 }
 
 std::string printableName(std::string_view name) {
-    constexpr size_t kMaxShown = 64;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    size_t shown = 0;
-    for (const char c : name) {
-        if (shown++ == kMaxShown) {
-            out += "...";
-            break;
-        }
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7f || c == '"' || c == '\\') {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return platform::printableName(name);
 }
 
 DocumentBudget::DocumentBudget(std::string module, std::string document, DocumentLimits limits)

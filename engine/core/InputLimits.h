@@ -35,7 +35,8 @@ namespace engine {
 
 // A name taken from a file or script made fit for a log line: control bytes, bytes past ASCII,
 // quotes and backslashes written as \xNN, and a long name cut at 64 characters with "...", so
-// a crafted name can neither forge a line nor drive the terminal.
+// a crafted name can neither forge a line nor drive the terminal. The application's one rule
+// (platform::printableName), so engine and application lines show a name alike.
 [[nodiscard]] std::string printableName(std::string_view name);
 
 // ---- Document budget --------------------------------------------------------------------------

@@ -114,15 +114,6 @@ class FrameLayer : public platform::Layer {
     uint64_t presented_ = 0;
 };
 
-// Whether anything drawn after `layer` (in the tree's walk at this time: later siblings by zPosition
-// and order, and what follows its ancestors) may draw over `area` (points of the root layer's
-// superlayer space). The walk is kept in `walk`: the window composites this frame from it.
-bool layersAbove(platform::Layer& layer, const platform::Rect& area,
-                 std::shared_ptr<const platform::LayerWalk>& walk) {
-    walk = platform::LayerWalk::of(*layer.rootLayer(), platform::RunLoop::main().now());
-    return walk->drawsAbove(layer, area);
-}
-
 }  // namespace
 
 // Covers the host view: carries the frame layer and takes the host view's touches for the engine.
@@ -438,18 +429,21 @@ EngineOverlay::GpuFrame EngineOverlay::gpuFrame() {
     const GLContext* context = renderer->context();
     frame.texture = context->colorTexture();
     frame.generation = static_cast<uint64_t>(surface_->presentedFrames());
-    // GL draws from the bottom left: a surface smaller than the host view covers its bottom left.
-    const platform::Rect host = layer->convertRectToLayer(layer->bounds(), nullptr);
-    const double scale = surface_->getContentScaleFactor();
-    const double w = context->width() / scale, h = context->height() / scale;
-    frame.frame = {host.x(), host.maxY() - h, w, h};
-    frame.visible = true;
-    for (const platform::Layer* l = layer.get(); l; l = l->superlayer())
-        if (l->isHidden() || !(l->opacity() > 0))
-            frame.visible = false;
+    // Where and whether the frame layer shows is the walk's answer, the one the table's picture is
+    // drawn from (the window composites this frame from it too).
+    walk_ = platform::LayerWalk::of(*layer->rootLayer(), platform::RunLoop::main().now());
+    if (const platform::DrawItem* shown = walk_->itemOf(*layer)) {
+        // GL draws from the bottom left: a surface smaller than the host view covers its bottom left.
+        const platform::Rect host = shown->toScreen.applyToRect(shown->state.bounds);
+        const double scale = surface_->getContentScaleFactor();
+        const double w = context->width() / scale, h = context->height() / scale;
+        frame.frame = {host.x(), host.maxY() - h, w, h};
+        // Clipped away or masked out whole, the frame shows nowhere.
+        frame.visible = !shown->clipBox.intersection(frame.frame).isEmpty();
+    }
     // Drawn over the whole table, the frame would hide what lies above it in the tree (a prompt or
     // an alert over an open menu): then the frame goes into the table's picture in its place.
-    const bool under = onGPU_ && frame.visible && layersAbove(*layer, frame.frame, walk_);
+    const bool under = onGPU_ && frame.visible && walk_->drawsAbove(*layer, frame.frame);
     setUnderViews(under);
     frame.covered = under;
     if (under)

@@ -93,7 +93,7 @@ class EngineOverlay {
     struct GpuFrame {
         unsigned texture = 0;     // the context's colour texture, rows bottom-up
         platform::Rect frame;     // where it shows, in points of the root layer's superlayer space
-        bool visible = false;     // to draw over the table: shown, every ancestor visible, not covered
+        bool visible = false;     // to draw over the table: the frame layer is drawn, not covered
         uint64_t generation = 0;  // grows with each presented frame
         // Shown, but a visible layer lies above the surface in the tree over the frame: the frame
         // is read back into the frame layer (the table's picture) instead, so what lies above shows.

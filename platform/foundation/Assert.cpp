@@ -1,5 +1,6 @@
 #include "platform/foundation/Assert.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +69,29 @@ void logLine(const char* prefix, const char* format, ...) {
     std::string message = vformat(format, args);
     va_end(args);
     std::fprintf(stderr, "[%s] %s\n", prefix, message.c_str());
+}
+
+std::string printableName(std::string_view name) {
+    constexpr size_t kMaxShown = 64;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(std::min(name.size(), kMaxShown) + 3);
+    size_t shown = 0;
+    for (const char c : name) {
+        if (shown++ == kMaxShown) {
+            out += "...";
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7f || c == '"' || c == '\\') {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 ScopedAssertionRecorder::ScopedAssertionRecorder() {

@@ -1,10 +1,12 @@
-// Assertions for programming errors, and the one-line log used for recoverable problems.
+// Assertions for programming errors, the one-line log used for recoverable problems, and the one
+// rule that makes a name from outside input fit for a log line or a message.
 // VELMORA_ASSERT(cond, fmt, ...) formats its message printf-style and names file and line. The
 // default handler prints and aborts; tests install a handler that records instead.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -30,6 +32,13 @@ void assertionFailed(const char* file, int line, const char* function, const cha
 
 // One line on stderr with a module prefix, for recoverable problems: "[prefix] message".
 void logLine(const char* prefix, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A name taken from a file, a script or a picked path (a label, a word, a file name), made fit for
+// a log line or a message the user sees: control bytes, bytes past ASCII, quotes and backslashes
+// written as \xNN, and a long name cut after its 64th character (an escaped byte counts as one)
+// with "...", so a crafted name can neither forge a line, drive the terminal nor flood either.
+// Every module that logs or shows such a name goes through this one rule (the engine's too).
+[[nodiscard]] std::string printableName(std::string_view name);
 
 // Captures assertion failures for the lifetime of the scope (tests).
 class ScopedAssertionRecorder {

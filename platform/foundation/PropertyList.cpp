@@ -9,6 +9,7 @@
 #include <ctime>
 #include <limits>
 
+#include "platform/foundation/Assert.h"
 #include "platform/foundation/Files.h"
 
 namespace platform {
@@ -172,7 +173,7 @@ bool writeValue(std::string& out, const PlistValue& v, int indent, std::string* 
                 out += "</key>\n";
                 if (!writeValue(out, item, indent + 1, error)) {
                     if (error) {
-                        *error = "under key '" + key + "': " + *error;
+                        *error = "under key '" + printableName(key) + "': " + *error;
                     }
                     return false;
                 }
@@ -199,14 +200,14 @@ std::optional<PlistValue> readValue(const tinyxml2::XMLElement* e, std::string* 
             return PlistValue(*v);
         }
         fail(error,
-             "bad integer '" + std::string(textOf(e)) + "' on line " + std::to_string(e->GetLineNum()));
+             "bad integer '" + printableName(textOf(e)) + "' on line " + std::to_string(e->GetLineNum()));
         return std::nullopt;
     }
     if (name == "real") {
         if (auto v = parseReal(textOf(e))) {
             return PlistValue(*v);
         }
-        fail(error, "bad real '" + std::string(textOf(e)) + "' on line " + std::to_string(e->GetLineNum()));
+        fail(error, "bad real '" + printableName(textOf(e)) + "' on line " + std::to_string(e->GetLineNum()));
         return std::nullopt;
     }
     if (name == "true" || name == "false") {
@@ -223,7 +224,7 @@ std::optional<PlistValue> readValue(const tinyxml2::XMLElement* e, std::string* 
         if (auto v = parsePlistDate(trim(textOf(e)))) {
             return PlistValue(*v);
         }
-        fail(error, "bad date '" + std::string(textOf(e)) + "' on line " + std::to_string(e->GetLineNum()));
+        fail(error, "bad date '" + printableName(textOf(e)) + "' on line " + std::to_string(e->GetLineNum()));
         return std::nullopt;
     }
     if (name == "array") {
@@ -247,7 +248,7 @@ std::optional<PlistValue> readValue(const tinyxml2::XMLElement* e, std::string* 
             std::string key(textOf(c));
             c = c->NextSiblingElement();
             if (!c) {
-                fail(error, "key '" + key + "' has no value");
+                fail(error, "key '" + printableName(key) + "' has no value");
                 return std::nullopt;
             }
             auto item = readValue(c, error);
@@ -258,7 +259,7 @@ std::optional<PlistValue> readValue(const tinyxml2::XMLElement* e, std::string* 
         }
         return PlistValue(std::move(dict));
     }
-    fail(error, "unknown element <" + std::string(name) + "> on line " + std::to_string(e->GetLineNum()));
+    fail(error, "unknown element <" + printableName(name) + "> on line " + std::to_string(e->GetLineNum()));
     return std::nullopt;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "platform/foundation/Assert.h"
+
 namespace platform {
 
 const std::string* XmlStartTag::attribute(std::string_view key) const {
@@ -71,7 +73,7 @@ class Reader {
                 return error_;
         }
         if (!open_.empty())
-            return fail("the element <" + open_.back() + "> is not closed");
+            return fail("the element <" + printableName(open_.back()) + "> is not closed");
         if (!sawRoot_)
             return fail("no root element");
         return std::nullopt;
@@ -151,7 +153,7 @@ class Reader {
             done = true;
         }
         if (!done)
-            return failed("an unknown entity &" + std::string(ref) + ";");
+            return failed("an unknown entity &" + printableName(ref) + ";");
         pos_ = end + 1;
         return true;
     }
@@ -201,7 +203,7 @@ class Reader {
             size_t before = pos_;
             spaces();
             if (pos_ >= s_.size())
-                return failed("an unclosed start tag <" + tag.name + ">");
+                return failed("an unclosed start tag <" + printableName(tag.name) + ">");
             bool empty = starts("/>");
             if (empty || s_[pos_] == '>') {
                 pos_ += empty ? 2 : 1;
@@ -212,22 +214,22 @@ class Reader {
                 return true;
             }
             if (before == pos_)
-                return failed("attributes of <" + tag.name + "> need spaces between them");
+                return failed("attributes of <" + printableName(tag.name) + "> need spaces between them");
             std::string key;
             if (!name(key))
                 return false;
             spaces();
             if (pos_ >= s_.size() || s_[pos_] != '=')
-                return failed("the attribute " + key + " has no value");
+                return failed("the attribute " + printableName(key) + " has no value");
             ++pos_;
             spaces();
             if (pos_ >= s_.size() || (s_[pos_] != '"' && s_[pos_] != '\''))
-                return failed("the value of " + key + " is not quoted");
+                return failed("the value of " + printableName(key) + " is not quoted");
             char quote = s_[pos_++];
             std::string value;
             while (pos_ < s_.size() && s_[pos_] != quote) {
                 if (s_[pos_] == '<')
-                    return failed("a '<' inside the value of " + key);
+                    return failed("a '<' inside the value of " + printableName(key));
                 if (s_[pos_] == '&') {
                     if (!reference(&value))
                         return false;
@@ -236,10 +238,10 @@ class Reader {
                 value += s_[pos_++];
             }
             if (pos_ >= s_.size())
-                return failed("the value of " + key + " is not closed");
+                return failed("the value of " + printableName(key) + " is not closed");
             ++pos_;
             if (!seen.insert(key).second)
-                return failed("the attribute " + key + " is given twice");
+                return failed("the attribute " + printableName(key) + " is given twice");
             tag.attributes.emplace_back(std::move(key), std::move(value));
         }
     }
@@ -251,10 +253,10 @@ class Reader {
             return false;
         spaces();
         if (pos_ >= s_.size() || s_[pos_] != '>')
-            return failed("an unclosed end tag </" + n + ">");
+            return failed("an unclosed end tag </" + printableName(n) + ">");
         ++pos_;
         if (open_.empty() || open_.back() != n)
-            return failed("the end tag </" + n + "> closes no open element of that name");
+            return failed("the end tag </" + printableName(n) + "> closes no open element of that name");
         open_.pop_back();
         return true;
     }

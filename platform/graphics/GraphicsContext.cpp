@@ -139,6 +139,41 @@ std::vector<double> usableDashes(const std::vector<double>& dashes) {
     return total > 0 ? dashes : std::vector<double>{};
 }
 
+// Makes the path Cairo's current path; false (and no path) when a coordinate is not finite.
+bool emitPathTo(cairo_t* cr, const Path& path) {
+    cairo_new_path(cr);
+    for (const Path::Element& e : path.elements()) {
+        switch (e.type) {
+            case Path::ElementType::MoveTo:
+                if (!finite(e.points[0])) {
+                    cairo_new_path(cr);
+                    return false;
+                }
+                cairo_move_to(cr, e.points[0].x, e.points[0].y);
+                break;
+            case Path::ElementType::LineTo:
+                if (!finite(e.points[0])) {
+                    cairo_new_path(cr);
+                    return false;
+                }
+                cairo_line_to(cr, e.points[0].x, e.points[0].y);
+                break;
+            case Path::ElementType::CurveTo:
+                if (!finite(e.points[0]) || !finite(e.points[1]) || !finite(e.points[2])) {
+                    cairo_new_path(cr);
+                    return false;
+                }
+                cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x,
+                               e.points[2].y);
+                break;
+            case Path::ElementType::Close:
+                cairo_close_path(cr);
+                break;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<BlendMode> blendModeFromCode(int code) {
@@ -205,39 +240,7 @@ struct GraphicsContext::Impl {
     }
 
     // False (and no path) when a coordinate is not finite.
-    bool emitPath(const Path& path) {
-        cairo_new_path(cr);
-        for (const Path::Element& e : path.elements()) {
-            switch (e.type) {
-                case Path::ElementType::MoveTo:
-                    if (!finite(e.points[0])) {
-                        cairo_new_path(cr);
-                        return false;
-                    }
-                    cairo_move_to(cr, e.points[0].x, e.points[0].y);
-                    break;
-                case Path::ElementType::LineTo:
-                    if (!finite(e.points[0])) {
-                        cairo_new_path(cr);
-                        return false;
-                    }
-                    cairo_line_to(cr, e.points[0].x, e.points[0].y);
-                    break;
-                case Path::ElementType::CurveTo:
-                    if (!finite(e.points[0]) || !finite(e.points[1]) || !finite(e.points[2])) {
-                        cairo_new_path(cr);
-                        return false;
-                    }
-                    cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y,
-                                   e.points[2].x, e.points[2].y);
-                    break;
-                case Path::ElementType::Close:
-                    cairo_close_path(cr);
-                    break;
-            }
-        }
-        return true;
-    }
+    bool emitPath(const Path& path) { return emitPathTo(cr, path); }
 
     void applyLineStyle(const LineStyle& style) {
         cairo_set_line_width(cr, std::isfinite(style.width) ? std::max(0.0, style.width) : 1.0);
@@ -568,6 +571,25 @@ void GraphicsContext::clipToPath(const Path& path, FillRule rule) {
     }
     cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_clip(cr);
+}
+
+bool GraphicsContext::pathContains(const Path& path, Point p, FillRule rule) {
+    if (!finite(p)) {
+        return false;
+    }
+    // Cairo's own test of what a fill (and so a clip) to the path covers; the scratch surface is
+    // never drawn on.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    bool inside = false;
+    if (cairo_status(cr) == CAIRO_STATUS_SUCCESS && emitPathTo(cr, path)) {
+        cairo_set_fill_rule(cr,
+                            rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        inside = cairo_in_fill(cr, p.x, p.y);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return inside;
 }
 
 Rect GraphicsContext::clipBoundingBox() const {

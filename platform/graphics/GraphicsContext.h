@@ -107,6 +107,9 @@ class GraphicsContext {
     void clipToPath(const Path& path, FillRule rule = FillRule::NonZero);
     // The clip's bounding box in user space (the whole bitmap when nothing clips).
     Rect clipBoundingBox() const;
+    // Whether a fill of the path by `rule` (so a clip to it) covers the point; path and point in
+    // the same space. A path with a coordinate that is not finite covers nothing.
+    static bool pathContains(const Path& path, Point p, FillRule rule = FillRule::NonZero);
 
     // --- Effects.
     // Multiplies everything drawn, 0..1.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +21,18 @@ namespace platform {
 
 // Largest bitmap side we make or decode; keeps a hostile header from asking for gigabytes.
 inline constexpr int kMaxBitmapSide = 16384;
+// Past this many pixels a bitmap is refused: a small hostile file may claim a huge size.
+inline constexpr int64_t kMaxBitmapPixels = 64LL * 1024 * 1024;
+
+inline bool acceptableBitmapSize(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxBitmapSide && height <= kMaxBitmapSide &&
+           width * height <= kMaxBitmapPixels;
+}
+
+// Pixels per point as given, or 1 for a value that is not a positive number.
+inline double usableImageScale(double scale) {
+    return (scale > 0 && scale < std::numeric_limits<double>::infinity()) ? scale : 1.0;
+}
 
 // An allocator whose resize() leaves new elements uninitialised: pixel buffers are written whole
 // by their maker (a decoder, a copy, a bitmap), so clearing them first is wasted time and page

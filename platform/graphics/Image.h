@@ -23,10 +23,13 @@ struct PixelRect {
     int height = 0;
 };
 
-// The pixel size a picture is wanted at; 0 x 0: its own.
+// The pixel size a picture is wanted at (0 x 0: its own), and the most pixels it may be decoded to
+// (0: 4096 x 4096, the bound of every decode; a caller that knows what the picture becomes sets
+// a smaller one).
 struct DecodeTarget {
     int width = 0;
     int height = 0;
+    int64_t maxPixels = 0;
 };
 
 class Image {
@@ -35,16 +38,22 @@ class Image {
     Image() = default;
 
     // Bad or truncated data, an unknown format or a picture too large to hold (over 16384
-    // pixels a side, or over 4096 x 4096 pixels decoded) give nullopt and one log line, never a
-    // crash.
+    // pixels a side or 64 megapixels, or over 4096 x 4096 pixels decoded) give nullopt and one log
+    // line, never a crash. So does one that asks for more work than its size can justify (a
+    // PNG's rows past 192 MB, a JPEG's scans past 512 megapixels read or 128 MB held). A file over
+    // 64 MB is refused before it is read.
     static std::optional<Image> decode(std::span<const uint8_t> bytes, double scale = 1);
     static std::optional<Image> load(const std::string& path, double scale = 1);
-    // The same, decoded no larger than needed: a JPEG larger than `wanted` comes out reduced by
-    // 1/2, 1/4 or 1/8 (the most that keeps each side at least the wanted one), which costs that
-    // fraction of a full decode. Other formats decode whole. The size limits apply to the result.
+    // The same, decoded no larger than needed: a JPEG larger than `wanted` comes out reduced to the
+    // fewest eighths that keep each side at least the wanted one, which costs about that fraction
+    // of a full decode; a PNG at least twice as large is reduced by 2, 4 or 8 as its rows are read.
+    // The size limits apply to the result. A file's header is looked at before the file is read:
+    // a picture declared too large costs no more than that. `refusal`, when given, receives the
+    // reason of a refusal (the text of its log line).
     static std::optional<Image> decodeFitting(std::span<const uint8_t> bytes, DecodeTarget wanted,
                                               double scale = 1);
-    static std::optional<Image> loadFitting(const std::string& path, DecodeTarget wanted, double scale = 1);
+    static std::optional<Image> loadFitting(const std::string& path, DecodeTarget wanted, double scale = 1,
+                                            std::string* refusal = nullptr);
     // A PNG whose file is read now and decoded the first time its pixels are drawn or read: for
     // the bundle's pictures, most of which a launch never shows. The header is checked now; data
     // that cannot be decoded then draws transparent, with a log line naming the file, and a later

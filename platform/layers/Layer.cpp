@@ -46,40 +46,6 @@ void notifyStop(const std::shared_ptr<detail::AnimationRecord>& record, bool fin
     }
 }
 
-// The transform restricted to the layer's plane (z = 0), projected: (x, y, 1) times the 3x3 of
-// rows 1, 2, 4 and columns 1, 2, 4, then divided by w.
-Point applyPlane(const Transform3D& m, Point p) {
-    double x = p.x * m.m11 + p.y * m.m21 + m.m41;
-    double y = p.x * m.m12 + p.y * m.m22 + m.m42;
-    double w = p.x * m.m14 + p.y * m.m24 + m.m44;
-    if (w == 0) {
-        return {kNaN, kNaN};
-    }
-    return {x / w, y / w};
-}
-
-Point unapplyPlane(const Transform3D& m, Point p) {
-    const double a = m.m11, b = m.m12, c = m.m14;
-    const double d = m.m21, e = m.m22, f = m.m24;
-    const double g = m.m41, h = m.m42, i = m.m44;
-    // Inverse of the 3x3 [[a b c][d e f][g h i]] by cofactors.
-    double A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
-    double det = a * A + b * B + c * C;
-    if (std::fabs(det) < 1e-12) {
-        return {kNaN, kNaN};
-    }
-    double D = -(b * i - c * h), E = a * i - c * g, F = -(a * h - b * g);
-    double G = b * f - c * e, H = -(a * f - c * d), I = a * e - b * d;
-    // Row vector (px, py, 1) times the inverse: column j of the inverse is row j of the cofactors.
-    double x = (p.x * A + p.y * B + C) / det;
-    double y = (p.x * D + p.y * E + F) / det;
-    double w = (p.x * G + p.y * H + I) / det;
-    if (w == 0) {
-        return {kNaN, kNaN};
-    }
-    return {x / w, y / w};
-}
-
 Rect boxAround(const Point (&pts)[4]) {
     double minX = pts[0].x, maxX = pts[0].x, minY = pts[0].y, maxY = pts[0].y;
     for (const Point& p : pts) {
@@ -436,35 +402,14 @@ void Layer::copyPropertiesFrom(const Layer& o) {
 
 // ---- Points -----------------------------------------------------------------------------------
 
-Point Layer::anchorInBounds() const {
-    const Rect& b = model_.bounds;
-    return {b.x() + model_.anchorPoint.x * b.width(), b.y() + model_.anchorPoint.y * b.height()};
-}
-
 Point Layer::convertToSuperlayer(Point p) const {
-    Point q = p - anchorInBounds();
-    if (!model_.transform.isIdentity()) {
-        q = applyPlane(model_.transform, q);
-    }
-    q = q + model_.position;
-    if (superlayer_ != nullptr && !superlayer_->model_.sublayerTransform.isIdentity()) {
-        Point pa = superlayer_->anchorInBounds();
-        q = applyPlane(superlayer_->model_.sublayerTransform, q - pa) + pa;
-    }
-    return q;
+    return compositorLocalTransform(model_, superlayer_ != nullptr ? &superlayer_->model_ : nullptr).apply(p);
 }
 
 Point Layer::convertFromSuperlayer(Point p) const {
-    Point q = p;
-    if (superlayer_ != nullptr && !superlayer_->model_.sublayerTransform.isIdentity()) {
-        Point pa = superlayer_->anchorInBounds();
-        q = unapplyPlane(superlayer_->model_.sublayerTransform, q - pa) + pa;
-    }
-    q = q - model_.position;
-    if (!model_.transform.isIdentity()) {
-        q = unapplyPlane(model_.transform, q);
-    }
-    return q + anchorInBounds();
+    const std::optional<AffineTransform> back =
+        compositorLocalTransform(model_, superlayer_ != nullptr ? &superlayer_->model_ : nullptr).inverted();
+    return back ? back->apply(p) : Point{kNaN, kNaN};
 }
 
 Point Layer::toWorld(Point p) const {
@@ -519,29 +464,8 @@ bool Layer::containsPoint(Point p) const {
 }
 
 std::shared_ptr<Layer> Layer::hitTest(Point p) {
-    if (hidden_) {
-        return nullptr;
-    }
-    Point local = convertFromSuperlayer(p);
-    if (!std::isfinite(local.x) || !std::isfinite(local.y) || !containsPoint(local)) {
-        return nullptr;
-    }
-    if (!sublayers_.empty()) {
-        std::vector<Layer*> order;
-        order.reserve(sublayers_.size());
-        for (auto& s : sublayers_) {
-            order.push_back(s.get());
-        }
-        std::stable_sort(order.begin(), order.end(), [](const Layer* a, const Layer* b) {
-            return a->model_.zPosition < b->model_.zPosition;
-        });
-        for (auto it = order.rbegin(); it != order.rend(); ++it) {
-            if (auto hit = (*it)->hitTest(local)) {
-                return hit;
-            }
-        }
-    }
-    return sharedSelf();
+    // Touches go to what is drawn: the walk the compositor draws from answers.
+    return LayerWalk::of(*rootLayer(), RunLoop::main().now())->hitTest(*this, p);
 }
 
 // ---- Drawing ----------------------------------------------------------------------------------

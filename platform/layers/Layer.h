@@ -186,8 +186,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
 
     // ---- Points and hit testing -------------------------------------------------------------
     // Between this layer's bounds space and its superlayer's (through position, anchor point,
-    // bounds origin, transform and the superlayer's sublayerTransform). A transform that shows
-    // the layer edge-on cannot be undone: the answer then has NaN coordinates.
+    // bounds origin, transform and the superlayer's sublayerTransform), as the compositor places
+    // the model values (compositorLocalTransform: perspective terms are ignored). A transform that
+    // shows the layer edge-on cannot be undone: the answer then has NaN coordinates.
     Point convertToSuperlayer(Point p) const;
     Point convertFromSuperlayer(Point p) const;
     // Between any two layers of a tree; null stands for the space the root layer sits in.
@@ -195,11 +196,14 @@ class Layer : public std::enable_shared_from_this<Layer> {
     Point convertPointToLayer(Point p, const Layer* to) const;
     Rect convertRectFromLayer(const Rect& r, const Layer* from) const;
     Rect convertRectToLayer(const Rect& r, const Layer* to) const;
-    // p in this layer's bounds space. Answering false also refuses every sublayer in hit tests.
+    // p in this layer's bounds space; the default: the bounds hold it. Hit tests ask it of the
+    // points of its bounds only: answering false there refuses the point for every sublayer too.
     virtual bool containsPoint(Point p) const;
-    // The deepest visible layer under p (in the superlayer's space): sublayers topmost first
-    // (zPosition, then sublayer order); hidden layers and their sublayers are skipped; null when
-    // nothing is hit.
+    // The front-most of this layer and its sublayers drawn under p (in the superlayer's space)
+    // at the run loop's time: what the compositor shows there, by the walk that draws it
+    // (LayerWalk::hitTest), so hidden, transparent, back-facing, masked and clipped-away layers
+    // are passed over and a layer in flight is hit where it shows. A layer counts where its
+    // bounds lie, painted there or not. Null when nothing is hit.
     std::shared_ptr<Layer> hitTest(Point p);
 
     // ---- Drawing -----------------------------------------------------------------------------
@@ -263,7 +267,6 @@ class Layer : public std::enable_shared_from_this<Layer> {
     friend struct detail::AnimationRecord;
     void insertAt(std::shared_ptr<Layer> layer, int index);
     bool acceptsSublayer(const Layer* layer) const;
-    Point anchorInBounds() const;
     // Every model change of an animatable property goes through here: it notes the change
     // with the transaction and adds the implicit animation when actions allow it.
     void changeModel(std::string_view actionKey, const LayerState& next);

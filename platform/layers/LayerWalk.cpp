@@ -296,11 +296,8 @@ Path boundsPath(const Rect& r, double radius) {
     return radius > 0 ? Path::roundedRect(r, radius) : Path::rect(r);
 }
 
-void clipToMask(GraphicsContext& ctx, const DrawItem& item) {
-    if (item.maskHidesAll) {
-        ctx.clipToRect({0, 0, 0, 0});
-        return;
-    }
+// Where the item's mask lets it show, in its bounds space (the mask must not hide all).
+Path maskRegion(const DrawItem& item) {
     Path region;
     if (auto shape = dynamic_cast<const ShapeLayer*>(item.mask.get())) {
         region = shape->path();
@@ -310,7 +307,20 @@ void clipToMask(GraphicsContext& ctx, const DrawItem& item) {
         region = boundsPath(item.maskState->bounds, item.maskState->cornerRadius);
     }
     region.applyTransform(item.maskLocal);
-    ctx.clipToPath(region, region.usesEvenOddFillRule ? FillRule::EvenOdd : FillRule::NonZero);
+    return region;
+}
+
+FillRule fillRuleOf(const Path& path) {
+    return path.usesEvenOddFillRule ? FillRule::EvenOdd : FillRule::NonZero;
+}
+
+void clipToMask(GraphicsContext& ctx, const DrawItem& item) {
+    if (item.maskHidesAll) {
+        ctx.clipToRect({0, 0, 0, 0});
+        return;
+    }
+    const Path region = maskRegion(item);
+    ctx.clipToPath(region, fillRuleOf(region));
 }
 
 // Everything of the item before its sublayers: its place, group, mask, background, clip and
@@ -404,10 +414,21 @@ void LayerWalk::draw(GraphicsContext& context, const std::vector<Rect>* region, 
     }
 }
 
+int LayerWalk::indexOf(const Layer& layer) const {
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].layer.get() == &layer)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const DrawItem* LayerWalk::itemOf(const Layer& layer) const {
+    const int index = indexOf(layer);
+    return index < 0 ? nullptr : &items_[static_cast<size_t>(index)];
+}
+
 bool LayerWalk::drawsAbove(const Layer& layer, const Rect& area) const {
-    auto at = std::find_if(items_.begin(), items_.end(),
-                           [&](const DrawItem& item) { return item.layer.get() == &layer; });
-    if (at == items_.end())
+    const DrawItem* at = itemOf(layer);
+    if (at == nullptr)
         return false;
     for (auto it = items_.begin() + at->end; it != items_.end(); ++it)
         if (!it->box.intersection(area).isEmpty())
@@ -419,6 +440,80 @@ bool LayerWalk::drawsAbove(const Layer& layer, const Rect& area) const {
             return true;
     }
     return false;
+}
+
+// ---- Hit testing -------------------------------------------------------------------------------
+
+namespace {
+
+// Whether the bounds, with corners rounded by `radius`, hold p (half-open on the max edges, as
+// Rect::contains).
+bool holds(const Rect& bounds, double radius, Point p) {
+    if (!bounds.contains(p))
+        return false;
+    return !(radius > 0) || GraphicsContext::pathContains(boundsPath(bounds, radius), p);
+}
+
+// Whether the item's mask, or its clip to its bounds, keeps its drawing and its sublayers' from p
+// (its bounds space): the same regions enter() clips to.
+bool cutsAway(const DrawItem& item, Point p) {
+    if (item.mask) {
+        if (item.maskHidesAll)
+            return true;
+        const Path region = maskRegion(item);
+        if (!GraphicsContext::pathContains(region, p, fillRuleOf(region)))
+            return true;
+    }
+    return item.clipsToBounds && !holds(item.state.bounds, item.state.cornerRadius, p);
+}
+
+}  // namespace
+
+std::shared_ptr<Layer> LayerWalk::hitTest(const Layer& layer, Point point) const {
+    const int start = indexOf(layer);
+    if (start < 0)
+        return nullptr;
+    const int parent = items_[static_cast<size_t>(start)].parent;
+    const Point screen = parent >= 0 ? items_[static_cast<size_t>(parent)].toScreen.apply(point) : point;
+    // The layers it lies in clip it as they clip its picture.
+    for (int p = parent; p >= 0; p = items_[static_cast<size_t>(p)].parent) {
+        const DrawItem& above = items_[static_cast<size_t>(p)];
+        const std::optional<AffineTransform> toLocal = above.toScreen.inverted();
+        if (!toLocal || cutsAway(above, toLocal->apply(screen)))
+            return nullptr;
+    }
+    const int hit = frontmostAt(start, screen);
+    return hit < 0 ? nullptr : items_[static_cast<size_t>(hit)].layer;
+}
+
+// Front to back is draw()'s order turned round: an item's border, then its sublayers (the last
+// drawn first), then its own background and contents.
+int LayerWalk::frontmostAt(int index, Point screen) const {
+    const DrawItem& item = items_[static_cast<size_t>(index)];
+    const std::optional<AffineTransform> toLocal = item.toScreen.inverted();
+    if (!toLocal)
+        return -1;
+    const Point p = toLocal->apply(screen);
+    if (cutsAway(item, p))
+        return -1;
+    const LayerState& s = item.state;
+    // Its place is its bounds, painted or not: an empty pile still takes a drop.
+    const bool inside = holds(s.bounds, item.clipsToBounds ? s.cornerRadius : 0, p);
+    // A layer that refuses a point of its place refuses it for what it holds too (a lifted piece
+    // lets the touch through to what lies under it, faces and all).
+    if (inside && !item.layer->containsPoint(p))
+        return -1;
+    if (inside && hasBorder(s) &&
+        !holds(s.bounds.insetBy(s.borderWidth, s.borderWidth), std::max(0.0, s.cornerRadius - s.borderWidth),
+               p))
+        return index;
+    std::vector<int> sublayers;
+    for (int sub = index + 1; sub < item.end; sub = items_[static_cast<size_t>(sub)].end)
+        sublayers.push_back(sub);
+    for (auto it = sublayers.rbegin(); it != sublayers.rend(); ++it)
+        if (const int hit = frontmostAt(*it, screen); hit >= 0)
+            return hit;
+    return inside ? index : -1;
 }
 
 }  // namespace platform

@@ -2,13 +2,15 @@
 // LayerWalk: a layer tree as it shows at a time, walked once into a flat list of draw items in
 // drawing order. It holds the one copy of the rules of what shows and where (hidden layers,
 // opacity, back faces, masks, clipping to bounds, zPosition then sublayer order): the compositor
-// draws the list, the damage tracker compares it with the previous one, and the engine's overlay
-// asks it what is drawn above a layer. Main thread only. Units: points of the root's superlayer
-// space (the space the compositor draws the root into).
+// draws the list, the damage tracker compares it with the previous one, hit tests find in it the
+// layer drawn under a point, and the engine's overlay asks it where its frame shows and what is
+// drawn above it. Main thread only. Units: points of the root's superlayer space (the space the
+// compositor draws the root into).
 //
 //   auto walk = platform::LayerWalk::of(*root, RunLoop::main().now());   // cached while unchanged
 //   walk->draw(context);                        // what Compositor::render does
 //   bool over = walk->drawsAbove(*frameLayer, area);
+//   auto hit = walk->hitTest(*root, {405, 310});  // what Layer::hitTest answers
 
 #include <cstdint>
 #include <memory>
@@ -97,8 +99,20 @@ class LayerWalk {
     // draw inside `area`. False when the layer does not show.
     bool drawsAbove(const Layer& layer, const Rect& area) const;
 
+    // The layer's item; null when it does not show.
+    const DrawItem* itemOf(const Layer& layer) const;
+
+    // Hit testing: the front-most of `layer` and its sublayers drawn at `point` (in the layer's
+    // superlayer space; the walk's space for the root), by the order, clips and masks that draw
+    // them. A layer is drawn where its bounds lie, painted there or not, and answers for that
+    // place through Layer::containsPoint: refusing a point, it refuses it for its sublayers too.
+    // Null when nothing there takes it.
+    std::shared_ptr<Layer> hitTest(const Layer& layer, Point point) const;
+
   private:
     struct Builder;
+    int indexOf(const Layer& layer) const;
+    int frontmostAt(int index, Point screen) const;
     std::vector<DrawItem> items_;
     double time_ = 0;
     bool animating_ = false;

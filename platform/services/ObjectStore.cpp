@@ -90,8 +90,20 @@ bool isTodayBestClass(std::string_view name) {
 
 // The longest text or data field read back: far above any field this application writes (deal
 // texts, names, the message of the day), so a damaged or hostile row cannot make its readers lay
-// out or parse megabytes. A longer field reads as absent, with a log line.
+// out or parse megabytes. A longer text reads cut to its first kMaxFieldBytes bytes, before a whole
+// character (a text that is shown shows its start; one that is parsed is refused as any damaged
+// text is); longer data reads as absent. Either way with a log line.
 constexpr int kMaxFieldBytes = 64 * 1024;
+
+std::string cutText(const unsigned char* text, int bytes) {
+    if (!text)
+        return {};
+    int cut = std::min(bytes, kMaxFieldBytes);
+    if (cut < bytes)
+        while (cut > 0 && (text[cut] & 0xC0) == 0x80)
+            --cut;
+    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(cut));
+}
 
 // A deal text as stored in "gameWin": gzip data is inflated (capped, so a hostile object cannot
 // exhaust memory), other data and text are taken as they stand. Nothing for corrupt data.
@@ -367,9 +379,11 @@ struct ObjectStore::Impl {
             const int type = sqlite3_column_int(st.s, 4);
             if ((type == kText || type == kData) &&
                 sqlite3_column_bytes(st.s, type == kText ? 7 : 8) > kMaxFieldBytes) {
-                logLine(kLog, "field \"%.64s\" of a %.64s object is longer than %d bytes; read as absent",
-                        key.c_str(), className.c_str(), kMaxFieldBytes);
-                continue;
+                logLine(kLog, "field \"%s\" of a %s object is longer than %d bytes; %s",
+                        printableName(key).c_str(), printableName(className).c_str(), kMaxFieldBytes,
+                        type == kText ? "read cut" : "read as absent");
+                if (type == kData)
+                    continue;
             }
             PlistValue value;
             switch (type) {
@@ -382,9 +396,11 @@ struct ObjectStore::Impl {
                 case kReal:
                     value = PlistValue(sqlite3_column_double(st.s, 6));
                     break;
-                case kText:
-                    value = PlistValue(st.column(7));
+                case kText: {
+                    const unsigned char* text = sqlite3_column_text(st.s, 7);  // before its length
+                    value = PlistValue(cutText(text, sqlite3_column_bytes(st.s, 7)));
                     break;
+                }
                 case kData: {
                     auto p = static_cast<const uint8_t*>(sqlite3_column_blob(st.s, 8));
                     int n = sqlite3_column_bytes(st.s, 8);

@@ -1,11 +1,13 @@
 #include "platform/ui/TouchScript.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <map>
 #include <sstream>
 
+#include "platform/foundation/Assert.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace platform {
@@ -85,17 +87,34 @@ constexpr double kMaxFinger = 1000;
 constexpr double kMaxGravities = 100;
 constexpr double kMaxPoint = 100000;
 constexpr double kMinWindow = 100, kMaxWindow = 8192;
-// A script makes at most this many events (a drag one a step, typed text one per 31 bytes, as the
-// window queues them): the window queues a whole script before it runs, so a few lines of long
-// drags must not take the machine's memory.
-constexpr long kMaxEvents = 100000;
+// What a script may ask of its host, in events' worth of work: the window queues a whole script
+// before it runs (so a few lines of long drags must not take the machine's memory), and the
+// headless host plays it at full speed (so a few lines must not take hours). A tap, a finger step,
+// a drag step and a key each cost one event (about half a millisecond headless in the test
+// build), typed text one per 31 bytes (as the window queues it); a snapshot draws the whole table
+// and writes a PNG (a thousand), a turn or a resize lays the table out again (ten), and a wait
+// runs the clock's timers and animations for its time (one a second: "wait 86400" alone took
+// 2.6 s of processor time headless). A script costs at most kMaxCost, about half a minute.
+constexpr long kMaxCost = 100000;
+constexpr long kSnapshotCost = 1000;
+constexpr long kRelayoutCost = 10;
 
-long eventsOf(const TouchScriptStep& step) {
-    if (step.kind == Kind::Drag)
-        return step.steps + 2L;
-    if (step.kind == Kind::Type)
-        return 1 + static_cast<long>(step.word.size() / 31);
-    return 1;
+long costOf(const TouchScriptStep& step) {
+    switch (step.kind) {
+        case Kind::Drag:
+            return step.steps + 2L;
+        case Kind::Type:
+            return 1 + static_cast<long>(step.word.size() / 31);
+        case Kind::Snapshot:
+            return kSnapshotCost;
+        case Kind::Orientation:
+        case Kind::Resize:
+            return kRelayoutCost;
+        case Kind::Wait:
+            return std::max(1L, static_cast<long>(std::ceil(step.seconds)));
+        default:
+            return 1;
+    }
 }
 
 bool whole(double v, double low, double high) {
@@ -169,7 +188,7 @@ std::optional<std::string> parseLine(const std::string& line, int number, const 
         return std::nullopt;
     auto found = verbs().find(verb);
     if (found == verbs().end())
-        return "unknown command \"" + verb + "\"";
+        return "unknown command \"" + printableName(verb) + "\"";
     const Verb& v = found->second;
     if (v.windowOnly && !host.windowSteps)
         return "\"" + verb + "\" is a step of the desktop window only";
@@ -224,7 +243,7 @@ std::optional<std::string> parseLine(const std::string& line, int number, const 
     while (words >> word) {
         double value = 0;
         if (!parseNumber(word, value))
-            return "not a number: \"" + word + "\"";
+            return "not a number: \"" + printableName(word) + "\"";
         numbers.push_back(value);
     }
     if (auto problem = fill(step, verb, v, numbers))
@@ -242,7 +261,7 @@ ParsedTouchScript parseTouchScript(std::string_view script, const TouchScriptHos
     std::istringstream lines{std::string(script)};
     std::string text;
     int number = 0;
-    long events = 0;
+    long cost = 0;
     while (std::getline(lines, text)) {
         ++number;
         if (auto hash = text.find('#'); hash != std::string::npos)
@@ -255,10 +274,11 @@ ParsedTouchScript parseTouchScript(std::string_view script, const TouchScriptHos
             parsed.error = TouchScriptError{number, *problem};
             return parsed;
         }
-        if (step && (events += eventsOf(*step)) > kMaxEvents) {
+        if (step && (cost += costOf(*step)) > kMaxCost) {
             parsed.steps.clear();
-            parsed.error =
-                TouchScriptError{number, "a script makes at most 100000 events (a drag one a step)"};
+            parsed.error = TouchScriptError{number,
+                                            "a script costs at most 100000 events (a drag one a step, a "
+                                            "second's wait one, a turn 10, a snapshot 1000)"};
             return parsed;
         }
         if (step)

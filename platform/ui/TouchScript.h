@@ -9,10 +9,12 @@
 //   type TEXT (the rest of the line after one space)    key return|backspace|escape|f2|f3
 //   resize W H (window points, 100 to 8192)   window focus-lost|focus-gained|minimize|restore|close
 // N names a finger within the script; '#' starts a comment. Numbers are plain decimals ("-12.5";
-// no exponent, hex or sign '+'), points within +-100000; a script makes at most 100000 events (a
-// drag one a step). The whole script is checked before anything
-// runs: a bad line refuses the script with its line number. runTouchScript plays the headless
-// dialect through a TouchFeeder; the window turns parsed steps into its own events.
+// no exponent, hex or sign '+'), points within +-100000. A script costs at most as much work as
+// 100000 events: a drag one a step, a second's wait one, a turn or resize 10, a snapshot 1000.
+// The whole script is checked before anything runs: a bad line refuses the script with its line
+// number (a word it does not know shown escaped and cut, as every name from a file is logged).
+// runTouchScript plays the headless dialect through a TouchFeeder; the window turns parsed steps
+// into its own events.
 
 #include <functional>
 #include <optional>

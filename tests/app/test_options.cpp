@@ -119,6 +119,17 @@ TEST(HostOptions, ModesHelpBareStartAndBatch) {
     EXPECT_EQ(games.options.batch.deals, 4);
     EXPECT_EQ(games.options.batch.firstSeed, 9u);
     EXPECT_TRUE(games.options.batch.verbose);
+    // The batch player's own options are the same options.
+    BatchOptions player;
+    const char* const line[] = {"--solve", "500", "--deal-seconds=5", "--pool",    "pool",
+                                "--wins",  "3",   "--first-seed",     "4294967295"};
+    const auto problem = parseBatchOptions(line, player);
+    ASSERT_FALSE(problem) << *problem;
+    EXPECT_EQ(player.solveExpansions, 500);
+    EXPECT_EQ(player.solveSeconds, 5);
+    EXPECT_EQ(player.poolDir, "pool");
+    EXPECT_EQ(player.wantWins, 3);
+    EXPECT_EQ(player.firstSeed, 4294967295u);
 }
 
 TEST(HostOptions, EachBadOptionHasItsMessage) {
@@ -137,8 +148,19 @@ TEST(HostOptions, EachBadOptionHasItsMessage) {
         {{"--pick-for", "table"}, "--pick-for needs back or wallpaper"},
         {{"--then-script", "t"}, "--then-script needs --play-win"},
         {{"--device", "watch"}, nullptr},  // the device profile's own message
-        {{"--batch", "--games", "3,x"}, "bad game number 'x'"},
-        {{"--batch", "--deals", "0"}, "unknown batch option '--deals'"},
+        // The batch player's options, by the same rule (batch_player reads them through it too).
+        {{"--batch", "--games", "3,x"},
+         "--games takes solitaire game numbers separated by commas; 'x' is none"},
+        {{"--batch", "--games", "3,99"},
+         "--games takes solitaire game numbers separated by commas; '99' is none"},
+        {{"--batch", "--games", "71"},
+         "--games takes solitaire game numbers separated by commas; '71' is none"},
+        {{"--batch", "--deals", "0"}, "--deals needs a number from 1 to 1000000"},
+        {{"--batch", "--deals"}, "--deals needs a value"},
+        {{"--batch", "--first-seed", "99999999999999999999"},
+         "--first-seed needs a number from 0 to 4294967295"},
+        {{"--batch", "--first-seed=4294967296"}, "--first-seed needs a number from 0 to 4294967295"},
+        {{"--batch", "--solve", "-1"}, "--solve needs a number from 0 to 100000000"},
         {{"--batch", "--fast"}, "unknown batch option '--fast'"},
     };
     for (const auto& [args, message] : cases) {

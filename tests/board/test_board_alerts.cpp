@@ -378,6 +378,54 @@ TEST_F(ImagePickerTest, WallpaperPickShowsThePictureAndAFailedWriteKeepsTheOldOn
     std::filesystem::remove(documents());
 }
 
+// A picked file that cannot become the card back is refused with its reason, and nothing changes:
+// a file over 64 MB (not read), an arithmetic JPEG whose data ends at once (it once decoded as a grey
+// picture of 64 megapixels and became the card back), a path with a terminal escape (shown escaped),
+// and memory running out while it is read (a refusal on the worker thread, not the program's end).
+TEST_F(ImagePickerTest, RefusedPicturesAreReportedAndChangeNothing) {
+    launch();
+    ImagePicker::setShared(picker);
+    picker->queuePath(picture("blue.png", 0xFF0000FF));
+    menus().pickImageAndEdit(true, {});
+    clock.advance(0.01);
+    ASSERT_EQ(controller()->getCardBack(), 1);
+    const auto stored = documents() / "customBackground.png";
+    const auto size = std::filesystem::file_size(stored);
+    const std::string big = (dir / "big.jpg").string();
+    std::ofstream(big, std::ios::binary) << "\xff\xd8\xff";
+    std::filesystem::resize_file(big, 65 << 20);  // sparse: no disk, and never read
+    auto outOfMemory = std::make_shared<PathImagePicker>(
+        [](const std::string&, bool) -> ImagePicker::Pick { throw std::bad_alloc(); });
+    const struct {
+        const char* what;
+        std::shared_ptr<PathImagePicker> picker;
+        std::string path;
+        std::string said;
+    } cases[] = {
+        {"a file of 65 MB", picker, big, "larger than 64 MB"},
+        {"an arithmetic JPEG with no data", picker,
+         std::string(VELMORA_PICKED_CORPUS) + "/arithmetic-16384x4096-no-data.jpg", "the data ends early"},
+        {"a path with an escape", picker, (dir / "a\x1b[2Jb.png").string(),
+         "a\\x1b[2Jb.png is not a picture file"},
+        {"memory running out", outOfMemory, big, "too large to read in the memory left"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImagePicker::setShared(c.picker);
+        c.picker->queuePath(c.path);
+        menus().pickImageAndEdit(true, {});
+        clock.advance(0.01);
+        ASSERT_TRUE(controller()->alert());
+        const auto texts = textsOf(*controller()->alert());
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[0], "Operation Failed");
+        EXPECT_NE(texts[1].find(c.said), std::string::npos) << texts[1];
+        EXPECT_EQ(controller()->getCardBack(), 1);
+        EXPECT_EQ(std::filesystem::file_size(stored), size);
+        controller()->setAlert(nullptr);
+    }
+}
+
 TEST_F(ImagePickerTest, WindowPromptTakesATypedPath) {
     launch();
     ImagePicker::setShared(std::make_shared<PromptImagePicker>());

@@ -94,7 +94,7 @@ TEST_F(BoardBackendTest, AFirstStartShowsTheMessageOfTheDayOnce) {
 }
 
 // A message of the day longer than its alert can show is cut before a whole character, with an
-// ellipsis; one longer than any field the store keeps reads as absent (an empty alert text).
+// ellipsis; so is one longer than any text the store reads whole.
 TEST_F(BoardBackendTest, ALongMessageOfTheDayIsCutToWhatItsAlertShows) {
     const std::string euro = "\u20ac";  // three bytes: the cut at 1000 bytes falls inside one
     const struct {
@@ -114,7 +114,7 @@ TEST_F(BoardBackendTest, ALongMessageOfTheDayIsCutToWhatItsAlertShows) {
                  t += euro;
              return t + "\u2026";
          }()},
-        {std::string(1 << 20, 'y'), ""},
+        {std::string(1 << 20, 'y'), std::string(1000, 'y') + "\u2026"},
     };
     auto seed = platform::readPropertyListFile(kSeed);
     ASSERT_TRUE(seed);

@@ -17,6 +17,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Preferences.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/layers/Transaction.h"
@@ -204,14 +205,27 @@ TEST_F(BoardControllerTest, BadSavedGamesStartAFreshGameAndKeepTheData) {
 }
 
 // A damaged settings file or store is kept aside and replaced; the launch says so in one alert that
-// names where each was kept. A launch with nothing damaged shows no such alert.
+// names where each was kept, once, after the message of the day when the store has one (a reset
+// settings file shows it again). A launch with nothing damaged shows no such alert.
 TEST_F(BoardControllerTest, DamagedUserFilesAreReportedOnceWithWhereTheyWereKept) {
     struct Case {
         const char* what;
-        bool settings, store;
+        bool settings, store, messageOfTheDay;
     };
-    for (const Case& c : {Case{"nothing damaged", false, false}, Case{"the settings", true, false},
-                          Case{"the store", false, true}, Case{"both", true, true}}) {
+    const auto seed = dir / "motd-seed.plist";
+    ASSERT_TRUE(platform::writePropertyListFile(
+        seed,
+        platform::PlistValue(platform::PlistValue::Dictionary{
+            {platform::ObjectStore::kConfigClass,
+             platform::PlistValue(platform::PlistValue::Array{platform::PlistValue(
+                 platform::PlistValue::Dictionary{{"motd", platform::PlistValue(5)},
+                                                  {"motd_vmplus", platform::PlistValue("Hello")}})})}})));
+    for (const Case& c :
+         {Case{"nothing damaged", false, false, false}, Case{"the settings", true, false, false},
+          Case{"the store", false, true, false}, Case{"both", true, true, false},
+          Case{"nothing damaged, a message", false, false, true},
+          Case{"the settings, a message", true, false, true}, Case{"the store, a message", false, true, true},
+          Case{"both, a message", true, true, true}}) {
         SCOPED_TRACE(c.what);
         delegate.reset();
         resetProgramState();
@@ -227,17 +241,27 @@ TEST_F(BoardControllerTest, DamagedUserFilesAreReportedOnceWithWhereTheyWereKept
         platform::Preferences::resetStandard();
         platform::ObjectStore::resetShared();
         ASSERT_TRUE(platform::ObjectStore::shared().open(storeFile, platform::ServiceSettings::defaults(),
-                                                         dir / "no-seed.plist"));
+                                                         c.messageOfTheDay ? seed : dir / "no-seed.plist"));
         launch();
         clock.advance(0.1);
+        if (c.messageOfTheDay) {
+            const auto first = controller()->alert();
+            ASSERT_TRUE(first);
+            EXPECT_EQ(first->message().value_or(""), "Hello") << "the message of the day comes first";
+            first->dismissWithClickedButtonIndex(0, false);  // "Okay!"
+            clock.advance(0.1);
+        }
         const auto alert = controller()->alert();
         const std::string message = alert && alert->message() ? *alert->message() : "";
         EXPECT_EQ(message.find((dir / "Preferences.plist.corrupt").string()) != std::string::npos, c.settings)
             << message;
         EXPECT_EQ(message.find((dir / "damaged.sqlite.corrupt").string()) != std::string::npos, c.store)
             << message;
-        if (alert)
-            controller()->setAlert(nullptr);
+        if (alert) {
+            alert->dismissWithClickedButtonIndex(0, false);  // "Okay"
+            clock.advance(0.1);
+            EXPECT_FALSE(controller()->alert()) << "reported once";
+        }
     }
 }
 

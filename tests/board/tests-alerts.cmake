@@ -4,6 +4,9 @@ velmora_test(board_alerts_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_board_alerts.cpp
   LIBS board rules table artwork platform_services platform_media platform_ui platform_foundation)
+# Crafted pictures of the picked-picture fuzz corpus are picked as a user would.
+target_compile_definitions(board_alerts_tests PRIVATE
+  VELMORA_PICKED_CORPUS="${PROJECT_SOURCE_DIR}/platform/graphics/fuzz/corpus-graphics_picked_image")
 if(TARGET velmora_bundle)
   add_dependencies(board_alerts_tests velmora_bundle)
 endif()

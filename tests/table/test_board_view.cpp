@@ -140,6 +140,7 @@ class TouchTest : public BoardViewTest {
         game = gameOf(*view);
         game->setStateString("-9-06-001-1-06-002-1-07-003-1");
         game->turns()[1]->captureBoardState();
+        clock.advance(1);  // the dealt cards land before a finger looks for them
         game->onClick = [](auto&) { return false; };
         touches = std::make_unique<platform::TouchFeeder>(view);
         touches->setStepInterval(0.01);

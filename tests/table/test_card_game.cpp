@@ -276,6 +276,7 @@ TEST_F(CardGameTest, TwoTapMoveReportsToTheGameThatStartedIt) {
     auto game = std::dynamic_pointer_cast<FixtureGame>(view->game());
     game->setStateString("-0-06-001-1");
     game->turns()[1]->captureBoardState();
+    clock.advance(1);  // the dealt cards land before a finger looks for them
     auto ace = game->pile1->topBit();
     game->onClick = [](auto&) { return false; };
 

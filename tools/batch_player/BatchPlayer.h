@@ -61,7 +61,13 @@ struct BatchOptions {
     std::function<void(const WonDeal&)> onWin;
     // Called as each game's deals are done, before the next game starts.
     std::function<void(const GameReport&)> onGameDone;
+    // Where runBatchPlayer adds each game's replayed wins (DIR/winnableNN.txt; empty: nowhere).
+    std::string poolDir;
 };
 
 std::vector<GameReport> runBatch(const BatchOptions& options);
+// The batch player's whole run (BatchRun.cpp): runBatch with the pools of poolDir kept up to date
+// as wins come, each game's report printed. The exit status: 0 clean, 1 when a game shows a
+// fault, 2 when a pool file could not be written.
+int runBatchPlayer(BatchOptions options);
 std::string formatReport(const GameReport& report);

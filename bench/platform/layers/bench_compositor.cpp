@@ -1,6 +1,8 @@
 // One frame of the card table: a 1024 x 768 felt with 60 cards (face and back layers with
 // pictures, the back hidden by facing as on the table, a few cards turned), composited at
-// scale 1 on one core. Goal: under 4 ms a frame.
+// scale 1 on one core. Goal: under 4 ms a frame. Also a touch's hit tests on that table: the
+// centre of every card, on a still table (the window keeps the frame's walk) and after a card
+// moved (each hit test walks the tree again, as a drag's do).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +11,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/Compositor.h"
 #include "platform/layers/Layer.h"
+#include "platform/layers/LayerWalk.h"
 #include "platform/layers/Transaction.h"
 #include "platform/layers/Transform3D.h"
 
@@ -90,5 +93,41 @@ void BM_SnapshotTable(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SnapshotTable)->Unit(benchmark::kMillisecond);
+
+// Each card's centre, in the root's superlayer space.
+std::vector<platform::Point> cardCentres(const Table& table) {
+    std::vector<platform::Point> centres;
+    for (const auto& card : table.root->sublayers())
+        centres.push_back(card->position());
+    return centres;
+}
+
+// A hit test of every card's centre on a still table whose walk the window holds: per hit test.
+void BM_HitTestStillTable(benchmark::State& state) {
+    Table table = buildTable();
+    const auto centres = cardCentres(table);
+    auto kept = platform::LayerWalk::of(*table.root, 0);
+    for (auto _ : state) {
+        for (const platform::Point& p : centres)
+            benchmark::DoNotOptimize(table.root->hitTest(p));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(centres.size()));
+}
+BENCHMARK(BM_HitTestStillTable)->Unit(benchmark::kMicrosecond);
+
+// A hit test after a card moved, as each step of a drag looks for a drop target: per hit test.
+void BM_HitTestAfterAMove(benchmark::State& state) {
+    Table table = buildTable();
+    const auto centres = cardCentres(table);
+    auto& moved = *table.root->sublayers().back();
+    platform::TransactionScope quiet(true);
+    size_t i = 0;
+    for (auto _ : state) {
+        moved.setPosition({static_cast<double>(i % 500), 700});
+        benchmark::DoNotOptimize(table.root->hitTest(centres[i++ % centres.size()]));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HitTestAfterAMove)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

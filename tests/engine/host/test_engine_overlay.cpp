@@ -4,6 +4,7 @@
 // application's active state.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,8 +25,10 @@
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/layers/Animation.h"
 #include "platform/layers/Layer.h"
 #include "platform/layers/Transaction.h"
+#include "platform/layers/Transform3D.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 
@@ -254,6 +257,86 @@ TEST_F(EngineOverlayTest, OnTheGpuAFrameUnderOtherViewsIsReadBackInItsPlace) {
         EXPECT_FALSE(overlay->gpuFrame().covered) << c.what;
         EXPECT_PIXEL_NEAR(rgbaOf(EngineOverlay::snapshot(*root, 2), 96, 392), 0x00FF00FFu, 2)
             << c.what << ": the frame left the table's picture";
+    }
+}
+
+// On the GPU, whether and where the frame shows is what the table's picture draws of the frame
+// layer: the host's superview turned away, masked out, clipped away or sliding in.
+TEST_F(EngineOverlayTest, OnTheGpuTheFrameShowsWhereTheTableDrawsIt) {
+    runRedSquare();
+    overlay->setPresentsOnGPU(true);
+    overlay->setShown(true);
+    GEDirectorCaller::sharedDirectorCaller()->step();
+    platform::RunLoop::main().useVirtualClock();
+    platform::Layer& shelf = *table->layer();  // the host view's superview
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool visible;
+        platform::Rect frame;
+    };
+    const platform::Rect still{16, 100, 128, 128};
+    const Case cases[] = {
+        {"as it is", [] {}, true, still},
+        {"its superview hidden", [&] { shelf.setHidden(true); }, false, {}},
+        {"its superview showing its back, single-sided",
+         [&] {
+             platform::Transform3D back;
+             back.m11 = -1;
+             back.m33 = -1;
+             shelf.setTransform(back);
+             shelf.setPosition({80, 120});
+             shelf.setDoubleSided(false);
+         },
+         false,
+         {}},
+        {"its superview masked out",
+         [&] {
+             auto mask = platform::Layer::make();
+             mask->setFrame({0, 0, 160, 240});
+             mask->setOpacity(0);
+             shelf.setMask(mask);
+         },
+         false,
+         {}},
+        {"clipped away by its superview",
+         [&] {
+             shelf.setBounds({0, 0, 10, 240});
+             shelf.setPosition({5, 120});
+             shelf.setMasksToBounds(true);
+         },
+         false,
+         {}},
+        {"its superview sliding in from the right",
+         [&] {
+             auto slide = platform::BasicAnimation::make("position");
+             slide->setFromValue(platform::Point{120, 120});
+             slide->setToValue(platform::Point{80, 120});
+             slide->setDuration(1);
+             shelf.addAnimation(*slide, "slide");
+         },
+         true,
+         {56, 100, 128, 128}},
+    };
+    for (const Case& c : cases) {
+        {
+            platform::TransactionScope quiet(true);
+            c.change();
+        }
+        EngineOverlay::GpuFrame frame = overlay->gpuFrame();
+        EXPECT_EQ(frame.visible, c.visible) << c.what;
+        EXPECT_FALSE(frame.covered) << c.what;
+        if (c.visible) {
+            EXPECT_EQ(frame.frame, c.frame) << c.what;
+        }
+        platform::TransactionScope quiet(true);
+        shelf.removeAllAnimations();
+        shelf.setHidden(false);
+        shelf.setTransform({});
+        shelf.setDoubleSided(true);
+        shelf.setMask(nullptr);
+        shelf.setMasksToBounds(false);
+        shelf.setFrame({0, 0, 160, 240});
     }
 }
 

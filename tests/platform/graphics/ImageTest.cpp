@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -150,6 +151,129 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// A PNG file of the given chunks after the signature, each with its length and CRC.
+std::vector<uint8_t> pngOfChunks(const std::vector<std::pair<const char*, std::vector<uint8_t>>>& chunks) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto word = [&](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<uint8_t>(v >> shift));
+    };
+    for (const auto& [type, data] : chunks) {
+        word(static_cast<uint32_t>(data.size()));
+        const size_t start = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        word(crc32(&png[start], png.size() - start));
+    }
+    return png;
+}
+
+std::vector<uint8_t> ihdr(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType) {
+    std::vector<uint8_t> header;
+    for (uint32_t side : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(static_cast<uint8_t>(side >> shift));
+    header.insert(header.end(), {depth, colorType, 0, 0, 0});
+    return header;
+}
+
+std::vector<uint8_t> deflated(const std::vector<uint8_t>& raw) {
+    uLongf packedSize = compressBound(raw.size());
+    std::vector<uint8_t> packed(packedSize);
+    compress2(packed.data(), &packedSize, raw.data(), raw.size(), 9);
+    packed.resize(packedSize);
+    return packed;
+}
+
+// A JPEG of side x side pixels of a pattern from libjpeg with the given process and colour space;
+// `scans`, when given, is its progressive scan script.
+std::vector<uint8_t> encodedJPEG(int side, J_COLOR_SPACE space, bool progressive, bool arithmetic,
+                                 std::vector<jpeg_scan_info> scans = {}) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = info.image_height = static_cast<JDIMENSION>(side);
+    info.input_components = space == JCS_CMYK ? 4 : space == JCS_GRAYSCALE ? 1 : 3;
+    info.in_color_space = space;
+    jpeg_set_defaults(&info);
+    if (!scans.empty()) {
+        info.scan_info = scans.data();
+        info.num_scans = static_cast<int>(scans.size());
+    } else if (progressive) {
+        jpeg_simple_progression(&info);
+    }
+    info.arith_code = arithmetic;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<size_t>(side) * info.input_components);
+    for (int y = 0; y < side; ++y) {
+        for (size_t x = 0; x < row.size(); ++x)
+            row[x] = static_cast<JSAMPLE>((x * 7 + static_cast<size_t>(y) * 3) & 0xff);
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> bytes(out, out + size);
+    free(out);
+    return bytes;
+}
+
+// The JPEG with its frame header declaring width x height and, with `cut`, nothing of its first
+// scan's data: the end marker follows the scan header.
+std::vector<uint8_t> declaringJPEG(std::vector<uint8_t> jpeg, int width, int height, bool cut) {
+    for (size_t i = 2; i + 9 < jpeg.size();) {
+        const uint8_t marker = jpeg[i + 1];
+        const size_t length = (size_t{jpeg[i + 2]} << 8) | jpeg[i + 3];
+        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
+            jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<uint8_t>(height);
+            jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<uint8_t>(width);
+        } else if (marker == 0xda && cut) {
+            jpeg.resize(i + 2 + length);
+            jpeg.insert(jpeg.end(), {0xff, 0xd9});
+            break;
+        }
+        i += 2 + length;
+    }
+    return jpeg;
+}
+
+// The largest single allocation made while it lives (AddressSanitizer's allocation hooks; -1
+// without them), so a test can show a refusal cost no more than its header.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+std::atomic<bool> gRecording{false};
+std::atomic<size_t> gLargest{0};
+class LargestAllocation {
+  public:
+    LargestAllocation() {
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(
+                                          [](const volatile void*, size_t size) {
+                                              if (gRecording.load(std::memory_order_relaxed) &&
+                                                  size > gLargest.load(std::memory_order_relaxed))
+                                                  gLargest.store(size, std::memory_order_relaxed);
+                                          },
+                                          [](const volatile void*) {}) != 0;
+        (void)installed;
+        gLargest = 0;
+        gRecording = true;
+    }
+    ~LargestAllocation() { gRecording = false; }
+    long long bytes() const { return static_cast<long long>(gLargest.load()); }
+};
+#else
+class LargestAllocation {
+  public:
+    long long bytes() const { return -1; }
+};
+#endif
+
 TEST(GraphicsImageTest, PixelsArePremultipliedARGB32) {
     const Image image = sampleImage();
     ASSERT_FALSE(image.isNull());
@@ -271,40 +395,13 @@ TEST(GraphicsImageTest, HugeDeclaredJPEGIsRefusedFromItsHeader) {
 TEST(GraphicsImageTest, ProgressiveJPEGWithTooManyScansIsRefused) {
     // A grey picture written with one scan per AC coefficient (64 scans) or libjpeg's own script.
     auto encode = [](int side, bool scanPerCoefficient) {
-        jpeg_compress_struct info;
-        jpeg_error_mgr error;
-        info.err = jpeg_std_error(&error);
-        jpeg_create_compress(&info);
-        unsigned char* out = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&info, &out, &size);
-        info.image_width = info.image_height = static_cast<JDIMENSION>(side);
-        info.input_components = 1;
-        info.in_color_space = JCS_GRAYSCALE;
-        jpeg_set_defaults(&info);
         std::vector<jpeg_scan_info> scans;
         if (scanPerCoefficient) {
             scans.push_back({1, {0}, 0, 0, 0, 0});
             for (int k = 1; k < 64; ++k)
                 scans.push_back({1, {0}, k, k, 0, 0});
-            info.scan_info = scans.data();
-            info.num_scans = static_cast<int>(scans.size());
-        } else {
-            jpeg_simple_progression(&info);
         }
-        jpeg_start_compress(&info, TRUE);
-        std::vector<JSAMPLE> row(static_cast<size_t>(side));
-        for (int y = 0; y < side; ++y) {
-            for (int x = 0; x < side; ++x)
-                row[static_cast<size_t>(x)] = static_cast<JSAMPLE>((x ^ y) & 0xff);
-            JSAMPROW rows[] = {row.data()};
-            jpeg_write_scanlines(&info, rows, 1);
-        }
-        jpeg_finish_compress(&info);
-        jpeg_destroy_compress(&info);
-        std::vector<uint8_t> bytes(out, out + size);
-        free(out);
-        return bytes;
+        return encodedJPEG(side, JCS_GRAYSCALE, true, false, scans);
     };
     const std::vector<uint8_t> many = encode(4096, true);
     EXPECT_FALSE(Image::decode(many).has_value()) << "64 scans of 16 megapixels";
@@ -325,8 +422,8 @@ TEST(GraphicsImageTest, JPEGDecodesNoLargerThanWanted) {
         int width, height;
     };
     const Case cases[] = {
-        {{0, 0}, 64, 48},   {{100, 100}, 64, 48}, {{64, 48}, 64, 48}, {{20, 20}, 32, 24},
-        {{16, 12}, 16, 12}, {{8, 6}, 8, 6},       {{1, 1}, 8, 6},     {{20, 100}, 64, 48},
+        {{0, 0}, 64, 48}, {{100, 100}, 64, 48}, {{64, 48}, 64, 48},  {{20, 20}, 32, 24}, {{16, 12}, 16, 12},
+        {{8, 6}, 8, 6},   {{1, 1}, 8, 6},       {{20, 100}, 64, 48}, {{40, 30}, 40, 30},  // five eighths
     };
     for (const Case& c : cases) {
         const auto image = Image::decodeFitting(jpeg, c.wanted);
@@ -335,6 +432,117 @@ TEST(GraphicsImageTest, JPEGDecodesNoLargerThanWanted) {
         EXPECT_EQ(image->pixelHeight(), c.height) << c.wanted.width << " x " << c.wanted.height;
         EXPECT_TRUE(pixelNear(image->pixelAt(image->pixelWidth() / 2, image->pixelHeight() / 2),
                               Color::rgba(0.8, 0.2, 0.1), 0.03));
+    }
+    // A caller's bound on the pixels decoded refuses what would exceed it.
+    EXPECT_TRUE(Image::decodeFitting(jpeg, {64, 48, 64 * 48}).has_value());
+    EXPECT_FALSE(Image::decodeFitting(jpeg, {64, 48, 64 * 47}).has_value());
+}
+
+// Files of a few hundred bytes to a few kilobytes, decoded for a tablet's wallpaper (2048 x 1536,
+// at most four times as many pixels): those that declare huge pictures or hide work beside their
+// pixels are refused from their headers (allocating a few hundred kilobytes at most), or decoded
+// without that work; data that ends at once is refused, having cost no more than the picture it
+// would have become, or a progressive picture's scans within their bound. Ordinary pictures of
+// every process and colour space still decode.
+TEST(GraphicsImageTest, CraftedPicturesCostNoMoreThanTheyDecodeTo) {
+    constexpr DecodeTarget wallpaper{2048, 1536, 4LL * 2048 * 1536};
+    constexpr long long kHeaderOnly = 512 << 10, kWallpaper = 4 * wallpaper.maxPixels, kScans = 128 << 20;
+    const std::vector<uint8_t> text = deflated(std::vector<uint8_t>(4 << 20, 'a'));  // 4 MB in 4 KB
+    std::vector<uint8_t> zText = {'t', 0, 0};  // keyword, its end, deflate
+    zText.insert(zText.end(), text.begin(), text.end());
+    std::vector<uint8_t> iText = {'t', 0, 1, 0, 0, 0};  // keyword, compressed, deflate, no language
+    iText.insert(iText.end(), text.begin(), text.end());
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < 16; ++y) {
+        rows.push_back(0);  // no filter
+        rows.insert(rows.end(), 16 * 3, static_cast<uint8_t>(y * 16));
+    }
+    const std::vector<uint8_t> pixels = deflated(rows);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool decodes;
+        const char* logged;
+        long long mostAllocated;
+    };
+    const Case cases[] = {
+        {"progressive CMYK JPEG of 16384 x 4096, its scans cut",
+         declaringJPEG(encodedJPEG(16, JCS_CMYK, true, false), 16384, 4096, true), false, "more than 128 MB",
+         kHeaderOnly},
+        {"arithmetic JPEG of 16384 x 4096 with no data",
+         declaringJPEG(encodedJPEG(16, JCS_RGB, false, true), 16384, 4096, true), false, "ends early",
+         kWallpaper},
+        {"progressive arithmetic JPEG of 4096 x 4096 with no data",
+         declaringJPEG(encodedJPEG(16, JCS_GRAYSCALE, true, true), 4096, 4096, true), false, "ends early",
+         kScans},
+        {"16-bit RGBA PNG of 8192 x 6144, its data cut",
+         pngOfChunks({{"IHDR", ihdr(8192, 6144, 16, 6)}, {"IDAT", deflated(std::vector<uint8_t>(1000, 0))}}),
+         false, "too much data", kHeaderOnly},
+        {"PNG with compressed text before its pixels",
+         pngOfChunks({{"IHDR", ihdr(16, 16, 8, 2)},
+                      {"zTXt", zText},
+                      {"zTXt", zText},
+                      {"IDAT", pixels},
+                      {"IEND", {}}}),
+         true, "", kHeaderOnly},
+        {"PNG with compressed text after its pixels",
+         pngOfChunks({{"IHDR", ihdr(16, 16, 8, 2)}, {"IDAT", pixels}, {"iTXt", iText}, {"IEND", {}}}), true,
+         "", kHeaderOnly},
+        {"progressive CMYK photo", encodedJPEG(64, JCS_CMYK, true, false), true, "", kHeaderOnly},
+        {"arithmetic photo", encodedJPEG(64, JCS_RGB, false, true), true, "", kHeaderOnly},
+        {"progressive arithmetic grey photo", encodedJPEG(64, JCS_GRAYSCALE, true, true), true, "",
+         kHeaderOnly},
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        LargestAllocation largest;
+        const auto image = Image::decodeFitting(c.bytes, wallpaper);
+        const long long allocated = largest.bytes();
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(image.has_value(), c.decodes) << c.name << ": " << log;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.name << ": " << log;
+        EXPECT_LE(allocated, c.mostAllocated) << c.name;
+    }
+}
+
+// A picture file is looked at before it is read whole: one over 64 MB is refused unread, as is one
+// whose header declares a picture too large (for a JPEG, after whatever segments come first).
+TEST(GraphicsImageTest, PictureFilesAreRefusedBeforeTheyAreRead) {
+    TempDir dir;
+    auto sparse = [&](const char* name, const std::vector<uint8_t>& start, off_t size) {
+        const std::string path = dir.file(name);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(start.data()), static_cast<std::streamsize>(start.size()));
+        EXPECT_EQ(::truncate(path.c_str(), size), 0);  // the rest reads as zeros and takes no disk
+        return path;
+    };
+    std::vector<uint8_t> exif = {0xff, 0xe1, 0xea, 0x60, 'E',
+                                 'x',  'i',  'f',  0,    0};  // 60000 bytes with its length
+    exif.resize(2 + 60000, 0);
+    std::vector<uint8_t> tall = declaringJPEG(encodedJPEG(16, JCS_RGB, false, false), 30000, 30000, false);
+    tall.insert(tall.begin() + 2, exif.begin(), exif.end());
+    const struct {
+        const char* name;
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"a file of 65 MB", sparse("big.png", sampleImage().encodePNG(), 65 << 20), "larger than 64 MB"},
+        {"a PNG declaring 20000 x 20000",
+         sparse("wide.png", pngOfChunks({{"IHDR", ihdr(20000, 20000, 8, 2)}}), 48 << 20),
+         "20000 x 20000 pixels is too large"},
+        {"a JPEG declaring 30000 x 30000 after 60 KB", sparse("tall.jpg", tall, 48 << 20),
+         "30000 x 30000 pixels is too large"},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        std::string refusal;
+        LargestAllocation largest;
+        const auto image = Image::loadFitting(c.path, {2048, 1536}, 1, &refusal);
+        const long long allocated = largest.bytes();
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(image.has_value()) << c.name;
+        EXPECT_NE(refusal.find(c.reason), std::string::npos) << c.name << ": " << refusal;
+        EXPECT_LT(allocated, 1 << 20) << c.name;
     }
 }
 

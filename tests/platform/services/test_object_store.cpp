@@ -92,14 +92,18 @@ TEST_F(ObjectStoreTest, FirstObjectAndErrors) {
     EXPECT_TRUE(error);
 }
 
-// A text or data field longer than any the application writes reads as absent; the rest of its
-// object reads as stored.
-TEST_F(ObjectStoreTest, FieldsLongerThanAnyTheApplicationWritesReadAsAbsent) {
+// A text field longer than any the application writes reads cut to 64 KB, before a whole character;
+// longer data reads as absent; the rest of its object reads as stored.
+TEST_F(ObjectStoreTest, FieldsLongerThanAnyTheApplicationWritesReadCutOrAbsent) {
+    std::string euros;  // three bytes each: the cut at 64 KB falls inside one
+    for (int i = 0; i < 22000; ++i)
+        euros += "\u20ac";
     PlistValue::Dictionary seed;
     seed[ObjectStore::kConfigClass] =
         PlistValue::Array{PlistValue::Dictionary{{"motd", PlistValue(2)},
                                                  {"longest", PlistValue(std::string(64 * 1024, 'y'))},
                                                  {"text", PlistValue(std::string(64 * 1024 + 1, 'x'))},
+                                                 {"euros", PlistValue("xx" + euros)},
                                                  {"data", PlistValue(PlistValue::Data(64 * 1024 + 1, 7))}}};
     ASSERT_TRUE(writePropertyListFile(dir / "long.plist", PlistValue(seed)));
     ObjectStore other;
@@ -109,7 +113,8 @@ TEST_F(ObjectStoreTest, FieldsLongerThanAnyTheApplicationWritesReadAsAbsent) {
     ASSERT_TRUE(config);
     EXPECT_EQ(config->intForKey("motd"), 2);
     EXPECT_EQ(config->stringForKey("longest").value_or("").size(), 64u * 1024);
-    EXPECT_FALSE(config->stringForKey("text"));
+    EXPECT_EQ(config->stringForKey("text"), std::string(64 * 1024, 'x'));
+    EXPECT_EQ(config->stringForKey("euros"), "xx" + euros.substr(0, 3 * 21844)) << "65534 bytes: whole euros";
     EXPECT_FALSE(config->dataForKey("data"));
     other.close();
 }

@@ -209,6 +209,9 @@ TEST_F(ViewTouches, BadScriptIsRefusedWithItsLineBeforeAnythingRuns) {
         {"down 1 3 -100001", 1, "points must be from -100000 to 100000"},
         {"type hello", 1, "\"type\" is a step of the desktop window only"},
         {"resize 400 300", 1, "\"resize\" is a step of the desktop window only"},
+        // A refused word is shown escaped (no terminal control reaches the log) and cut.
+        {"\x1b]0;owned\x07 1 2", 1, "unknown command \"\\x1b]0;owned\\x07\""},
+        {"tap 1 2\x1b[2J", 1, "not a number: \"2\\x1b[2J\""},
     };
     for (const Case& c : cases) {
         auto error = platform::runTouchScript(feeder_, c.script);
@@ -216,6 +219,9 @@ TEST_F(ViewTouches, BadScriptIsRefusedWithItsLineBeforeAnythingRuns) {
         EXPECT_EQ(error->line, c.line) << c.script;
         EXPECT_EQ(error->message, c.message) << c.script;
     }
+    const auto long_ = platform::runTouchScript(feeder_, "tap 1 " + std::string(900000, '7') + "x");
+    ASSERT_TRUE(long_);
+    EXPECT_EQ(long_->message, "not a number: \"" + std::string(64, '7') + "...\"");
     EXPECT_TRUE(log_.empty()) << "nothing of a refused script runs";
     EXPECT_EQ(feeder_.touchesDown(), 0);
 }
@@ -249,16 +255,35 @@ TEST(TouchScriptParser, WindowStepsAreCheckedLikeTheRest) {
         EXPECT_EQ(refused.error->message, message) << script;
         EXPECT_TRUE(refused.steps.empty());
     }
-    // One budget of events (a drag counts its steps and its ends): ten drags of 10000 events fill
-    // it, and one more event is refused at its line.
-    std::string full;
-    for (int i = 0; i < 10; ++i)
-        full += "drag 0 0 1 1 9998\n";
-    EXPECT_FALSE(platform::parseTouchScript(full, window).error);
-    auto over = platform::parseTouchScript(full + "tap 1 2\n", window);
-    ASSERT_TRUE(over.error);
-    EXPECT_EQ(over.error->line, 11);
-    EXPECT_EQ(over.error->message, "a script makes at most 100000 events (a drag one a step)");
+    // One budget of work, in events, whatever the steps: ten drags of 10000 events (a drag counts
+    // its steps and its ends) fill it, as do a hundred snapshots, a day and a bit of waiting, or ten
+    // thousand turns; one more event is refused at its line.
+    window.snapshots = window.orientation = true;
+    auto repeat = [](const std::string& line, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += line;
+        return text;
+    };
+    const struct {
+        std::string full;
+        int lines;
+    } budgets[] = {
+        {repeat("drag 0 0 1 1 9998\n", 10), 10},
+        {repeat("snapshot a\n", 100), 100},
+        {"wait 86400\n" + repeat("wait 1000\n", 13) + "wait 599.5\n", 15},
+        {repeat("orientation portrait\nresize 400 300\n", 5000), 10000},
+    };
+    for (const auto& [full, lines] : budgets) {
+        EXPECT_FALSE(platform::parseTouchScript(full, window).error) << full.substr(0, 40);
+        auto over = platform::parseTouchScript(full + "tap 1 2\n", window);
+        ASSERT_TRUE(over.error) << full.substr(0, 40);
+        EXPECT_EQ(over.error->line, lines + 1);
+        EXPECT_EQ(
+            over.error->message,
+            "a script costs at most 100000 events (a drag one a step, a second's wait one, a turn 10, a "
+            "snapshot 1000)");
+    }
 }
 
 TEST_F(ViewTouches, OrientationLinesTurnTheDeviceInTheirPlace) {

@@ -1,0 +1,870 @@
+// Image files: PNG and JPEG read into pixels and written from them (libpng, libjpeg). Every
+// picture is outside input: its file is looked at before it is read, its declared size before
+// anything is decoded, and the work a decoder may do for it is bounded, so a small hostile file
+// is refused with one log line instead of costing seconds or gigabytes.
+#include <cstdio>  // before jpeglib.h, which uses FILE
+
+#include <fcntl.h>
+#include <jerror.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/graphics/GraphicsInternal.h"
+#include "platform/graphics/Image.h"
+
+namespace platform {
+namespace {
+
+// The file a load is reading, named in every line logged meanwhile (a decoder's refusal too), and
+// where the load's first refusal goes for its caller.
+struct ReadingFile;
+thread_local ReadingFile* tReading = nullptr;
+
+struct ReadingFile {
+    ReadingFile(const std::string& path, std::string* refusal)
+        : path(path), refusal(refusal), previous(tReading) {
+        tReading = this;
+    }
+    ~ReadingFile() { tReading = previous; }
+    ReadingFile(const ReadingFile&) = delete;
+    ReadingFile& operator=(const ReadingFile&) = delete;
+    const std::string& path;
+    std::string* refusal;
+    ReadingFile* previous;
+};
+
+void logError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logError(const char* format, ...) {
+    char text[512];
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (tReading && tReading->refusal && tReading->refusal->empty())
+        *tReading->refusal = text;
+    if (tReading && !std::strstr(text, tReading->path.c_str()))
+        graphics_detail::logError("%s (%s)", text, tReading->path.c_str());
+    else
+        graphics_detail::logError("%s", text);
+}
+
+// ---- Sizes ---------------------------------------------------------------------------------------
+
+// A decode is refused past this many pixels out (unless the caller asks for fewer): a picture that
+// large is never shown whole, and a few hundred bytes of hostile header may declare it.
+constexpr int64_t kMaxDecodedPixels = 4096LL * 4096;
+
+int64_t decodeLimit(const DecodeTarget& wanted) {
+    return wanted.maxPixels > 0 ? std::min(wanted.maxPixels, kMaxDecodedPixels) : kMaxDecodedPixels;
+}
+
+// The size wanted of each side: the picture's own where it is smaller; 0 when nothing is wanted.
+int64_t neededSide(int64_t side, int wanted) {
+    return wanted > 0 ? std::min<int64_t>(side, wanted) : 0;
+}
+
+// The largest block factor of 1, 2, 4, 8 that keeps each side at least as large as wanted (a PNG
+// reduced as its rows are read averages factor x factor blocks). wanted 0: no reduction.
+int blockFactorFor(int64_t width, int64_t height, const DecodeTarget& wanted) {
+    if (wanted.width <= 0 || wanted.height <= 0)
+        return 1;
+    const int64_t needW = neededSide(width, wanted.width), needH = neededSide(height, wanted.height);
+    int factor = 1;
+    while (factor < 8 && (width + 2 * factor - 1) / (2 * factor) >= needW &&
+           (height + 2 * factor - 1) / (2 * factor) >= needH)
+        factor *= 2;
+    return factor;
+}
+
+// The fewest eighths (1 to 8) of the picture a JPEG is decoded at that keep each side at least as
+// large as wanted: libjpeg scales in its inverse DCT, at that fraction of a whole decode's cost.
+int eighthsFor(int64_t width, int64_t height, const DecodeTarget& wanted) {
+    if (wanted.width <= 0 || wanted.height <= 0)
+        return 8;
+    const int64_t needW = neededSide(width, wanted.width), needH = neededSide(height, wanted.height);
+    int eighths = 1;
+    while (eighths < 8 && ((width * eighths + 7) / 8 < needW || (height * eighths + 7) / 8 < needH))
+        ++eighths;
+    return eighths;
+}
+
+// True when a picture of `inW` x `inH` may be decoded to `outW` x `outH` for `wanted`. One rule
+// for the decoders and for the look at a file's header before it is read.
+bool sizeFits(int64_t inW, int64_t inH, int64_t outW, int64_t outH, const DecodeTarget& wanted) {
+    return acceptableBitmapSize(inW, inH) && outW * outH <= decodeLimit(wanted);
+}
+
+uint32_t premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    auto mul = [a](uint8_t c) { return static_cast<uint32_t>((c * a + 127) / 255); };
+    return (static_cast<uint32_t>(a) << 24) | (mul(r) << 16) | (mul(g) << 8) | mul(b);
+}
+
+// An opaque pixel: premultiplying by full alpha changes no channel.
+uint32_t opaque(uint8_t r, uint8_t g, uint8_t b) {
+    return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | b;
+}
+
+// Straight B, G, R, A bytes (the memory order of ARGB32 on a little-endian machine).
+void unpremultiplyToBGRA(uint32_t v, uint8_t* out) {
+    const uint32_t a = v >> 24;
+    if (a == 255) {  // opaque: straight and premultiplied agree (most of a snapshot)
+        std::memcpy(out, &v, 4);
+        if constexpr (std::endian::native == std::endian::big)
+            std::reverse(out, out + 4);
+        return;
+    }
+    auto un = [a](uint32_t c) {
+        return static_cast<uint8_t>(a == 0 ? 0 : std::min<uint32_t>(255, (c * 255 + a / 2) / a));
+    };
+    out[0] = un(v & 0xff);
+    out[1] = un((v >> 8) & 0xff);
+    out[2] = un((v >> 16) & 0xff);
+    out[3] = static_cast<uint8_t>(a);
+}
+
+// ---- PNG -----------------------------------------------------------------------------------------
+
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+// What a PNG's header declares (its first chunk, IHDR); false when the bytes do not start so.
+struct PngHeader {
+    int64_t width = 0, height = 0;
+    int depth = 8, colorType = 0;
+    bool interlaced = false;
+};
+bool readPngHeader(std::span<const uint8_t> bytes, PngHeader& header) {
+    if (bytes.size() < 33 || std::memcmp(bytes.data(), kPngSignature, 8) != 0 ||
+        std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+        return false;
+    auto word = [&](size_t at) {
+        return (int64_t{bytes[at]} << 24) | (int64_t{bytes[at + 1]} << 16) | (int64_t{bytes[at + 2]} << 8) |
+               int64_t{bytes[at + 3]};
+    };
+    header.width = word(16);
+    header.height = word(20);
+    header.depth = bytes[24];
+    header.colorType = bytes[25];
+    header.interlaced = bytes[28] != 0;
+    return true;
+}
+
+// Every row is inflated and expanded to RGBA whatever the file's size, so a few kilobytes of 1-bit
+// grey can ask for 64 megapixels of work, and a few megabytes of 16-bit colour for gigabytes of
+// inflated data: past this many pixels, or this many bytes of rows as the file holds them, a PNG is
+// refused. A photo of 48 megapixels in 8-bit colour with alpha (about half a second) still reads.
+constexpr int64_t kMaxPngReadPixels = 48LL * 1024 * 1024;
+constexpr int64_t kMaxPngRowBytes = 192LL * 1024 * 1024;
+
+// Why a PNG with this header is refused for `wanted` (the end of "PNG refused: W x H pixels ..."),
+// or nullptr with the block factor it is read at: an interlaced file's rows come in seven passes
+// over the whole picture, so it is read whole; another is reduced by blocks as its rows are read.
+const char* pngRefusal(const PngHeader& header, const DecodeTarget& wanted, int& factor) {
+    factor = header.interlaced ? 1 : blockFactorFor(header.width, header.height, wanted);
+    if (!sizeFits(header.width, header.height, (header.width + factor - 1) / factor,
+                  (header.height + factor - 1) / factor, wanted) ||
+        header.width * header.height > kMaxPngReadPixels)
+        return "is too large";
+    const int channels = header.colorType == 2   ? 3
+                         : header.colorType == 4 ? 2
+                         : header.colorType == 6 ? 4
+                                                 : 1;
+    const int64_t rowBytes = (header.width * channels * header.depth + 7) / 8 + 1;  // and its filter byte
+    if (rowBytes * header.height > kMaxPngRowBytes)
+        return "is too much data at its bit depth";
+    return nullptr;
+}
+
+// libpng reads from memory through this, and reports errors by a jump back to the decoder.
+struct PngSource {
+    std::span<const uint8_t> bytes;
+    size_t offset = 0;
+    std::jmp_buf jump;
+    char message[200] = {};
+};
+
+void onPngRead(png_structp png, png_bytep out, size_t count) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (count > source->bytes.size() - source->offset)
+        png_error(png, "the data ends early");
+    std::memcpy(out, source->bytes.data() + source->offset, count);
+    source->offset += count;
+}
+
+void onPngError(png_structp png, png_const_charp text) {
+    auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+    std::snprintf(source->message, sizeof source->message, "%s", text ? text : "error");
+    std::longjmp(source->jump, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+// The ancillary chunks libpng knows but no decode here uses. Their data is skipped unread (the
+// compressed text of a few kilobytes of zTXt or iTXt chunks would otherwise inflate to gigabytes),
+// as is that of every unknown chunk; only tRNS, gAMA and sRGB change the pixels.
+constexpr png_byte kUnusedPngChunks[] =
+    "bKGD\0cHRM\0eXIf\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sTER\0tEXt\0tIME\0zTXt";
+// A chunk libpng still reads whole into memory is refused past this size (none that it uses
+// holds more than a kilobyte).
+constexpr png_alloc_size_t kMaxPngChunkBytes = 1 << 20;
+
+void limitPngWork(png_structp png) {
+    png_set_user_limits(png, kMaxBitmapSide, kMaxBitmapSide);
+    png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnusedPngChunks,
+                                static_cast<int>(sizeof kUnusedPngChunks / 5));
+}
+
+// Decodes a PNG into premultiplied ARGB32 pixels, whole or reduced for `wanted` (blockFactorFor)
+// as its rows are read, never holding the picture whole: each pixel out is then the rounded mean of
+// a factor x factor block of premultiplied pixels (blocks on the right and bottom edges average what
+// they cover). False with one log line when refused. What follows the pixels (text chunks, the end
+// marker) is not read, so a file missing its ending still reads.
+bool decodePNGPixels(std::span<const uint8_t> bytes, const DecodeTarget& wanted, int& width, int& height,
+                     PixelBuffer& pixels) {
+    PngSource source{bytes, 0, {}, {}};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, onPngError, onPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        logError("PNG refused: out of memory");
+        return false;
+    }
+    // Everything the jump may skip lives above it or in libpng's structures.
+    std::vector<uint32_t> sums;
+    ByteBuffer row;
+    if (setjmp(source.jump) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        logError("PNG refused: %s", source.message);
+        return false;
+    }
+    png_set_read_fn(png, &source, onPngRead);
+    limitPngWork(png);
+    png_read_info(png, info);
+    PngHeader header;
+    header.width = png_get_image_width(png, info);
+    header.height = png_get_image_height(png, info);
+    header.depth = png_get_bit_depth(png, info);
+    header.colorType = png_get_color_type(png, info);
+    header.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    int factor = 1;
+    if (const char* refusal = pngRefusal(header, wanted, factor)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        logError("PNG refused: %lld x %lld pixels %s", static_cast<long long>(header.width),
+                 static_cast<long long>(header.height), refusal);
+        return false;
+    }
+    const uint32_t inWidth = static_cast<uint32_t>(header.width),
+                   inHeight = static_cast<uint32_t>(header.height);
+    const int64_t outWidth = (header.width + factor - 1) / factor;
+    const int64_t outHeight = (header.height + factor - 1) / factor;
+    // Eight-bit straight RGBA in sRGB, whatever the file holds. A file without gamma or sRGB chunks
+    // is taken as 16-bit data are meant, linear, and 8-bit data as sRGB (the first call only sets
+    // the file's default gamma; its chunks win).
+    png_set_alpha_mode(png, PNG_ALPHA_PNG,
+                       png_get_bit_depth(png, info) == 16 ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t{inWidth} * 4)
+        png_error(png, "unexpected row layout");
+    pixels.resize(static_cast<size_t>(outWidth) * outHeight);  // every value written below
+    if (factor == 1) {
+        // Each pixel's straight R, G, B, A bytes land in its own word, which then takes the
+        // premultiplied value (the passes of an interlaced file fill in the rows they share).
+        for (int pass = 0; pass < passes; ++pass)
+            for (uint32_t y = 0; y < inHeight; ++y)
+                png_read_row(png, reinterpret_cast<png_bytep>(&pixels[size_t{y} * inWidth]), nullptr);
+        for (uint32_t& word : pixels) {
+            const auto* p = reinterpret_cast<const uint8_t*>(&word);
+            word = premultiply(p[0], p[1], p[2], p[3]);
+        }
+    } else {
+        row.resize(size_t{inWidth} * 4);
+        sums.assign(static_cast<size_t>(outWidth) * 4, 0);
+        for (uint32_t y = 0; y < inHeight; ++y) {
+            png_read_row(png, row.data(), nullptr);
+            for (uint32_t x = 0; x < inWidth; ++x) {
+                const uint8_t* p = &row[size_t{x} * 4];
+                const uint32_t v = premultiply(p[0], p[1], p[2], p[3]);
+                uint32_t* sum = &sums[size_t{x / static_cast<uint32_t>(factor)} * 4];
+                sum[0] += v >> 24;
+                sum[1] += (v >> 16) & 0xff;
+                sum[2] += (v >> 8) & 0xff;
+                sum[3] += v & 0xff;
+            }
+            if ((y + 1) % factor != 0 && y + 1 != inHeight)
+                continue;
+            const uint32_t blockHeight = y % factor + 1;
+            uint32_t* out = &pixels[size_t{y / factor} * outWidth];
+            for (int64_t x = 0; x < outWidth; ++x) {
+                const uint32_t blockWidth =
+                    std::min<uint32_t>(factor, inWidth - static_cast<uint32_t>(x) * factor);
+                const uint32_t count = blockWidth * blockHeight;
+                uint32_t* sum = &sums[static_cast<size_t>(x) * 4];
+                auto mean = [&](int c) { return (sum[c] + count / 2) / count; };
+                out[x] = (mean(0) << 24) | (mean(1) << 16) | (mean(2) << 8) | mean(3);
+                sum[0] = sum[1] = sum[2] = sum[3] = 0;
+            }
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    width = static_cast<int>(outWidth);
+    height = static_cast<int>(outHeight);
+    return true;
+}
+
+std::optional<Image> decodePNG(std::span<const uint8_t> bytes, double scale, const DecodeTarget& wanted) {
+    auto impl = std::make_shared<Image::Impl>();
+    if (!decodePNGPixels(bytes, wanted, impl->width, impl->height, impl->pixels))
+        return std::nullopt;
+    impl->scale = scale;
+    return Image(std::move(impl));
+}
+
+// ---- JPEG ----------------------------------------------------------------------------------------
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+// A progressive or multi-scan JPEG is held whole as coefficients (two bytes a sample, whatever
+// the size it is decoded at) while its scans are read: past this much, about 42 megapixels of a
+// colour photo or 16 of a CMYK one, libjpeg's memory manager refuses it before allocating.
+constexpr long kMaxJpegWorkBytes = 128L << 20;
+
+void onJpegError(j_common_ptr info) {
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    if (info->err->msg_code == JERR_NO_BACKING_STORE || info->err->msg_code == JERR_OUT_OF_MEMORY)
+        std::snprintf(error->message, sizeof error->message, "its scans need more than %ld MB to decode",
+                      kMaxJpegWorkBytes >> 20);
+    else
+        (*info->err->format_message)(info, error->message);
+    std::longjmp(error->jump, 1);
+}
+
+void onJpegMessage(j_common_ptr, int) {}
+
+// A decode stops here: the message is the refusal's reason.
+[[noreturn]] void refuseJpeg(j_common_ptr info, const char* reason) {
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    std::snprintf(error->message, sizeof error->message, "%s", reason);
+    std::longjmp(error->jump, 1);
+}
+
+// Warnings are ignored but one: data that ends before the picture does. libjpeg would decode every
+// missing row as grey, at the full cost of the size the header declares; the picture is refused.
+void onJpegDecodeMessage(j_common_ptr info, int level) {
+    // JWRN_HIT_MARKER: a scan's data ends (at the next marker) before all its blocks came.
+    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
+        refuseJpeg(info, "the data ends early");
+}
+
+// A progressive JPEG is read scan by scan over its whole coefficient image, and nothing in the
+// format limits the number of scans: a few kilobytes can ask for hundreds of passes over a large
+// picture. Past this many pixels read (scans times pixels) the picture is refused. A photo of
+// 48 megapixels with the usual ten scans stays under it.
+constexpr int64_t kMaxScanPixels = 512LL * 1024 * 1024;
+
+void onJpegProgress(j_common_ptr common) {
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    if (int64_t{info->input_scan_number} * info->image_width * info->image_height > kMaxScanPixels)
+        refuseJpeg(common, "too many scans for its size");
+    // An arithmetic-coded scan's data has met a marker other than a restart with more than one
+    // row of blocks of the scan to come. The Huffman decoder warns when its data ends early
+    // (above); the arithmetic one supplies zeros by design, which decode as flat grey at the
+    // declared size's full cost: a header of a hundred bytes becomes a picture of 64 megapixels.
+    // (Flat grey is also what an encoder writes as almost nothing, so an arithmetic-coded picture
+    // whose last rows are one flat colour can be refused too.)
+    const int marker = info->unread_marker;
+    if (info->arith_code && marker != 0 && (marker < JPEG_RST0 || marker > JPEG_RST0 + 7) &&
+        info->input_iMCU_row + 1 < info->total_iMCU_rows)
+        refuseJpeg(common, "the data ends early");
+}
+
+// libjpeg reports errors by longjmp; only plain values live in this frame, and the
+// outputs are written through references the caller owns.
+// Decodes a JPEG into opaque ARGB32 pixels (premultiplied is the same as straight when opaque),
+// at the fewest eighths that keep each side as large as wanted. Colour pictures come out of
+// libjpeg straight in the pixels' memory order (B, G, R, A on a little-endian machine), so no row
+// is copied or converted after it.
+bool decodeJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted, PixelBuffer& pixels,
+                      int& width, int& height, char* message) {
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = onJpegError;
+    error.manager.emit_message = onJpegDecodeMessage;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = onJpegProgress;
+    if (setjmp(error.jump) != 0) {
+        std::memcpy(message, error.message, JMSG_LENGTH_MAX);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    info.progress = &progress;
+    info.mem->max_memory_to_use = kMaxJpegWorkBytes;
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+    const bool direct = !cmyk && kLittleEndian;
+    // libjpeg fills the fourth byte with 255: opaque.
+    info.out_color_space = cmyk ? JCS_CMYK : direct ? JCS_EXT_BGRA : JCS_RGB;
+    info.scale_num = static_cast<unsigned>(eighthsFor(info.image_width, info.image_height, wanted));
+    info.scale_denom = 8;
+    jpeg_calc_output_dimensions(&info);
+    if (!sizeFits(info.image_width, info.image_height, info.output_width, info.output_height, wanted)) {
+        std::snprintf(message, JMSG_LENGTH_MAX, "%u x %u pixels is too large", info.image_width,
+                      info.image_height);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_start_decompress(&info);
+    width = static_cast<int>(info.output_width);
+    height = static_cast<int>(info.output_height);
+    pixels.resize(static_cast<size_t>(width) * height);  // every value written below
+    if (direct) {
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row =
+                reinterpret_cast<JSAMPROW>(&pixels[static_cast<size_t>(info.output_scanline) * width]);
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        return true;
+    }
+    // The row buffer comes from libjpeg's own pool, freed by jpeg_destroy even when an
+    // error jumps past this frame (a std::vector here would leak).
+    JSAMPARRAY rows = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                static_cast<JDIMENSION>(width * info.output_components), 1);
+    const uint8_t* row = rows[0];
+    while (info.output_scanline < info.output_height) {
+        const size_t y = info.output_scanline;
+        jpeg_read_scanlines(&info, rows, 1);
+        uint32_t* out = &pixels[y * width];
+        for (int x = 0; x < width; ++x) {
+            if (cmyk) {
+                // Adobe writes CMYK inverted: each byte is already 255 minus the ink.
+                const uint8_t* p = &row[static_cast<size_t>(x) * 4];
+                out[x] =
+                    opaque(static_cast<uint8_t>(p[0] * p[3] / 255), static_cast<uint8_t>(p[1] * p[3] / 255),
+                           static_cast<uint8_t>(p[2] * p[3] / 255));
+            } else if (info.output_components == 3) {
+                const uint8_t* p = &row[static_cast<size_t>(x) * 3];
+                out[x] = opaque(p[0], p[1], p[2]);
+            } else {
+                out[x] = opaque(row[x], row[x], row[x]);
+            }
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+std::optional<Image> decodeJPEG(std::span<const uint8_t> bytes, double scale, const DecodeTarget& wanted) {
+    auto impl = std::make_shared<Image::Impl>();
+    char message[JMSG_LENGTH_MAX] = {};
+    if (!decodeJPEGPixels(bytes.data(), bytes.size(), wanted, impl->pixels, impl->width, impl->height,
+                          message)) {
+        logError("JPEG refused: %s", message);
+        return std::nullopt;
+    }
+    impl->scale = scale;
+    return Image(std::move(impl));
+}
+
+bool encodeJPEGRows(const Image::Impl& img, int quality, unsigned char*& out, unsigned long& outSize,
+                    char* message) {
+    jpeg_compress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = onJpegError;
+    error.manager.emit_message = onJpegMessage;
+    if (setjmp(error.jump) != 0) {
+        std::memcpy(message, error.message, JMSG_LENGTH_MAX);
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &out, &outSize);
+    info.image_width = static_cast<JDIMENSION>(img.width);
+    info.image_height = static_cast<JDIMENSION>(img.height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    // From libjpeg's pool, so an error jumping out of this frame frees it too.
+    JSAMPARRAY rows = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                static_cast<JDIMENSION>(img.width * 3), 1);
+    uint8_t* row = rows[0];
+    while (info.next_scanline < info.image_height) {
+        const uint32_t* src = &img.px()[static_cast<size_t>(info.next_scanline) * img.width];
+        // Premultiplied colour is the colour over black, which is what a JPEG without
+        // alpha shows.
+        for (int x = 0; x < img.width; ++x) {
+            row[x * 3 + 0] = static_cast<uint8_t>(src[x] >> 16);
+            row[x * 3 + 1] = static_cast<uint8_t>(src[x] >> 8);
+            row[x * 3 + 2] = static_cast<uint8_t>(src[x]);
+        }
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+// ---- Files ---------------------------------------------------------------------------------------
+
+bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) {
+        logError("nothing to write to %s", path.c_str());
+        return false;
+    }
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        logError("cannot create a file beside %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    size_t written = 0;
+    bool ok = true;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ok = false;
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    // mkstemp makes the file private; pictures are ordinary files.
+    ok = ok && ::chmod(temp.c_str(), 0644) == 0;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        logError("cannot write %s: %s", path.c_str(), std::strerror(errno));
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+Image::Impl::FileStamp stampOf(const struct stat& info) {
+    return {true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+            static_cast<uint64_t>(info.st_size),
+            static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// The file's stamp now; one that does not exist (or cannot be looked at) is `exists` false.
+Image::Impl::FileStamp stampOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? stampOf(info) : Image::Impl::FileStamp{};
+}
+
+// A picture file is refused past this size before any of it is read: a photo of 48 megapixels
+// takes a fraction of it, and the whole file is held while it is decoded.
+constexpr int64_t kMaxImageFileBytes = 64LL << 20;
+
+// `count` bytes of the file at `offset`; false when it has fewer there.
+bool readAt(int fd, int64_t offset, uint8_t* out, size_t count) {
+    while (count > 0) {
+        const ssize_t got = ::pread(fd, out, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        out += got;
+        count -= static_cast<size_t>(got);
+        offset += got;
+    }
+    return true;
+}
+
+// A JPEG's frame header (SOFn) comes after any number of segments (an EXIF block, colour profiles),
+// each saying its length: they are stepped over, up to this many, to find it.
+constexpr int kMaxJpegSegmentsBeforeFrame = 4096;
+
+// False when the picture the file's header declares is certainly refused for `wanted` (logged), so
+// the file need not be read; true otherwise, the decoder then having the last word (a file that
+// is neither PNG nor JPEG, or whose frame header cannot be found here, is read and refused there).
+bool declaredSizeFits(int fd, const DecodeTarget& wanted) {
+    uint8_t start[33] = {};
+    if (!readAt(fd, 0, start, 3))
+        return true;
+    if (PngHeader png; readAt(fd, 0, start, sizeof start) && readPngHeader(start, png)) {
+        int factor = 1;
+        const char* refusal = pngRefusal(png, wanted, factor);
+        if (refusal)
+            logError("PNG refused: %lld x %lld pixels %s", static_cast<long long>(png.width),
+                     static_cast<long long>(png.height), refusal);
+        return !refusal;
+    }
+    if (start[0] != 0xff || start[1] != 0xd8 || start[2] != 0xff)
+        return true;
+    int64_t at = 2;
+    for (int segment = 0; segment < kMaxJpegSegmentsBeforeFrame; ++segment) {
+        uint8_t marker[4];
+        if (!readAt(fd, at, marker, sizeof marker) || marker[0] != 0xff)
+            return true;
+        const uint8_t code = marker[1];
+        if (code == 0xff) {  // fill byte before a marker
+            ++at;
+            continue;
+        }
+        if (code == 0xd8 || code == 0x01 || (code >= 0xd0 && code <= 0xd7)) {  // no length follows
+            at += 2;
+            continue;
+        }
+        if (code == 0xda || code == 0xd9)  // the scan or the end before any frame
+            return true;
+        const bool frame = code >= 0xc0 && code <= 0xcf && code != 0xc4 && code != 0xc8 && code != 0xcc;
+        if (frame) {
+            uint8_t sizes[5];
+            if (!readAt(fd, at + 4, sizes, sizeof sizes))
+                return true;
+            const int64_t height = (int64_t{sizes[1]} << 8) | sizes[2],
+                          width = (int64_t{sizes[3]} << 8) | sizes[4];
+            const int eighths = eighthsFor(width, height, wanted);
+            if (sizeFits(width, height, (width * eighths + 7) / 8, (height * eighths + 7) / 8, wanted))
+                return true;
+            logError("JPEG refused: %lld x %lld pixels is too large", static_cast<long long>(width),
+                     static_cast<long long>(height));
+            return false;
+        }
+        at += 2 + ((int64_t{marker[2]} << 8) | marker[3]);
+    }
+    return true;
+}
+
+// The whole picture file, read straight into the buffer (sized from the file's length, growing if
+// the file turns out longer); nullopt with a log line when it cannot be opened or read, is larger
+// than kMaxImageFileBytes, or (with `wanted`) declares a picture certainly refused. `stamp`, when
+// given, receives the file's stamp as it was opened.
+std::optional<ByteBuffer> readImageFile(const std::string& path, Image::Impl::FileStamp* stamp = nullptr,
+                                        const DecodeTarget* wanted = nullptr) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        logError("cannot open image %s: %s", path.c_str(), std::strerror(errno));
+        return std::nullopt;
+    }
+    struct stat info {};
+    const bool sized = ::fstat(fd, &info) == 0;
+    if (sized && stamp)
+        *stamp = stampOf(info);
+    if (sized && info.st_size > kMaxImageFileBytes) {
+        ::close(fd);
+        logError("image file of %lld bytes is larger than %lld MB", static_cast<long long>(info.st_size),
+                 static_cast<long long>(kMaxImageFileBytes >> 20));
+        return std::nullopt;
+    }
+    if (wanted && !declaredSizeFits(fd, *wanted)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    ByteBuffer bytes;  // every byte kept is read into it
+    // One byte more than the file: its end shows without growing the buffer.
+    if (sized && info.st_size > 0)
+        bytes.resize(static_cast<size_t>(info.st_size) + 1);
+    size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            // A file that grows while it is read is held to the same size.
+            if (static_cast<int64_t>(bytes.size()) >= kMaxImageFileBytes) {
+                ::close(fd);
+                logError("image file is larger than %lld MB",
+                         static_cast<long long>(kMaxImageFileBytes >> 20));
+                return std::nullopt;
+            }
+            bytes.resize(std::max<size_t>(bytes.size() * 2, 65536));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            logError("cannot read image %s: %s", path.c_str(), std::strerror(error));
+            return std::nullopt;
+        }
+        filled += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    bytes.resize(filled);
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<Image> Image::decode(std::span<const uint8_t> bytes, double scale) {
+    return decodeFitting(bytes, {}, scale);
+}
+
+std::optional<Image> Image::decodeFitting(std::span<const uint8_t> bytes, DecodeTarget wanted, double scale) {
+    scale = usableImageScale(scale);
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0)
+        return decodePNG(bytes, scale, wanted);
+    if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
+        return decodeJPEG(bytes, scale, wanted);
+    logError("image refused: neither PNG nor JPEG (%zu bytes)", bytes.size());
+    return std::nullopt;
+}
+
+std::optional<Image> Image::load(const std::string& path, double scale) {
+    return loadFitting(path, {}, scale);
+}
+
+std::optional<Image> Image::loadFitting(const std::string& path, DecodeTarget wanted, double scale,
+                                        std::string* refusal) {
+    ReadingFile reading(path, refusal);
+    std::optional<ByteBuffer> bytes = readImageFile(path, nullptr, &wanted);
+    if (!bytes)
+        return std::nullopt;
+    return decodeFitting(*bytes, wanted, scale);
+}
+
+const PixelBuffer& Image::Impl::decodeDeferred() const {
+    std::lock_guard<std::mutex> lock(decodeMutex_);
+    if (decoded_.load(std::memory_order_relaxed))
+        return pixels;
+    ReadingFile reading(deferredPath_, nullptr);
+    std::optional<ByteBuffer> bytes;
+    if (!deferredBytes_.empty()) {
+        // The bytes read at load: a file replaced since (an upgrade of the bundle) does not mix
+        // into the pictures already looked up.
+        bytes = std::move(deferredBytes_);
+        deferredBytes_ = {};
+    } else {
+        // A failure before: tried again once the file has changed (put back, rewritten).
+        const FileStamp now = stampOf(deferredPath_);
+        if (now == deferredStamp_)
+            return blank_;
+        deferredStamp_ = now;
+        if (now.exists)
+            bytes = readImageFile(deferredPath_, &deferredStamp_);
+    }
+    int width = 0, height = 0;
+    PixelBuffer decoded;
+    if (bytes && decodePNGPixels(*bytes, {}, width, height, decoded)) {
+        if (width == this->width && height == this->height) {
+            pixels = std::move(decoded);
+            decoded_.store(true, std::memory_order_release);
+            deferredPath_.clear();
+            deferredPath_.shrink_to_fit();
+            return pixels;
+        }
+        logError("picture is now %d x %d pixels, not the %d x %d it had when loaded", width, height,
+                 this->width, this->height);
+    } else if (!bytes && !deferredStamp_.exists) {
+        logError("picture of %d x %d pixels is gone", this->width, this->height);
+    }
+    // Transparent meanwhile, rather than stop; the reason (the decoder's or the file's) is logged.
+    if (blank_.empty())
+        blank_.assign(static_cast<size_t>(this->width) * this->height, 0);
+    return blank_;
+}
+
+std::optional<Image> Image::loadDeferred(const std::string& path, double scale) {
+    ReadingFile reading(path, nullptr);
+    Impl::FileStamp stamp;
+    std::optional<ByteBuffer> bytes = readImageFile(path, &stamp);
+    if (!bytes)
+        return std::nullopt;
+    PngHeader header;
+    if (!readPngHeader(*bytes, header))
+        return decodeFitting(*bytes, {}, scale);
+    int factor = 1;
+    if (const char* refusal = pngRefusal(header, {}, factor)) {
+        logError("PNG refused: %lld x %lld pixels %s", static_cast<long long>(header.width),
+                 static_cast<long long>(header.height), refusal);
+        return std::nullopt;
+    }
+    auto impl = std::make_shared<Impl>();
+    impl->width = static_cast<int>(header.width);
+    impl->height = static_cast<int>(header.height);
+    impl->scale = usableImageScale(scale);
+    impl->deferredPath_ = path;
+    impl->deferredBytes_ = std::move(*bytes);
+    impl->deferredStamp_ = stamp;
+    impl->deferred_ = true;
+    return Image(std::move(impl));
+}
+
+std::vector<uint8_t> Image::encodePNG() const {
+    if (!impl_) {
+        return {};
+    }
+    const PixelBuffer& pixels = impl_->px();
+    ByteBuffer bgra(pixels.size() * 4);  // every byte written below
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        unpremultiplyToBGRA(pixels[i], &bgra[i * 4]);
+    }
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(impl_->width);
+    png.height = static_cast<png_uint_32>(impl_->height);
+    png.format = PNG_FORMAT_BGRA;
+    // One pass into a buffer of the largest size the encoding can take (left uncleared: only
+    // the bytes written are kept); asking for the size first would compress everything twice.
+    ByteBuffer encoded(PNG_IMAGE_PNG_SIZE_MAX(png));
+    png_alloc_size_t size = encoded.size();
+    if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, bgra.data(), 0, nullptr)) {
+        logError("PNG encoding failed: %s", png.message);
+        return {};
+    }
+    return std::vector<uint8_t>(encoded.begin(), encoded.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+std::vector<uint8_t> Image::encodeJPEG(double quality) const {
+    if (!impl_) {
+        return {};
+    }
+    const int q =
+        std::isfinite(quality) ? static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100)) : 90;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    char message[JMSG_LENGTH_MAX] = {};
+    std::vector<uint8_t> out;
+    if (encodeJPEGRows(*impl_, std::max(1, q), buffer, size, message)) {
+        out.assign(buffer, buffer + size);
+    } else {
+        logError("JPEG encoding failed: %s", message);
+    }
+    std::free(buffer);
+    return out;
+}
+
+bool Image::writePNG(const std::string& path) const {
+    return writeFileAtomically(path, encodePNG());
+}
+
+bool Image::writeJPEG(const std::string& path, double quality) const {
+    return writeFileAtomically(path, encodeJPEG(quality));
+}
+
+}  // namespace platform
