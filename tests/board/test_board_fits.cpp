@@ -605,6 +605,66 @@ class BoardFitsTest : public BoardTestFixture {
                     << "seats " << seats[i].first << " and " << seats[j].first << " overlap";
         }
     }
+
+    // Where a seat's mark (dealer or blind button) draws on its card, in the view's space: the
+    // pixels a copy of the card changes when the mark shows. Every seat may hold the button.
+    std::optional<Rect> markExtent(const PlayerCell& cell) const {
+        auto copy = std::dynamic_pointer_cast<PlayerCell>(cell.copy());
+        if (!copy)
+            return std::nullopt;
+        const Rect b = cell.bounds();
+        auto draw = [&](int state) {
+            copy->setDealerState(state);
+            auto ctx = platform::GraphicsContext::createBitmap(static_cast<int>(std::ceil(b.size.width)),
+                                                               static_cast<int>(std::ceil(b.size.height)), 1);
+            copy->drawInContext(*ctx);
+            return ctx;
+        };
+        const auto with = draw(PlayerCell::kDealer), without = draw(-1);
+        std::optional<Rect> changed;
+        for (int y = 0; y < with->pixelHeight(); ++y)
+            for (int x = 0; x < with->pixelWidth(); ++x)
+                if (!(with->pixelAt(x, y) == without->pixelAt(x, y))) {
+                    const Rect px{b.origin.x + x, b.origin.y + y, 1, 1};
+                    changed = changed ? unite(*changed, px) : px;
+                }
+        if (!changed)
+            return std::nullopt;
+        return root().convertRectFromLayer(*changed, &cell);
+    }
+
+    // At a showdown every seat's hole cards lie face up, and no seat's mark covers them.
+    void checkShowdown(const std::string& screen) {
+        SCOPED_TRACE("hold'em showdown on " + screen);
+        auto holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+        ASSERT_TRUE(holdem);
+        auto deal = std::make_shared<MenuBit>();
+        deal->setTag(73);
+        board().menuController()->respondToMenuBit(deal);
+        clock.advance(5);
+        holdem->forceShowdown();
+        clock.advance(2);
+        int shown = 0;
+        for (int seat = 0; seat < holdem->seatCount(); ++seat) {
+            auto record = holdem->recordOfSeat(seat);
+            auto cell = record ? board().userCardForUDID(record->udid()) : nullptr;
+            if (!cell || cell->isHidden() || !cell->superlayer())
+                continue;
+            const std::optional<Rect> mark = markExtent(*cell);
+            ASSERT_TRUE(mark) << "seat " << seat << " draws no mark";
+            for (int k = 0; k < 2; ++k) {
+                auto slot = holdem->holeSlot(seat, k);
+                auto card = slot ? slot->topCard() : nullptr;
+                if (!card || !card->faceUp())
+                    continue;
+                ++shown;
+                EXPECT_FALSE(overlap(*mark, inView(*card)))
+                    << "seat " << seat << "'s mark " << str(*mark) << " lies over its hole card " << k << " "
+                    << str(inView(*card));
+            }
+        }
+        EXPECT_GT(shown, 0) << "no hole card shown";
+    }
 };
 
 // One case per screen, so the test's shards share the screens.
@@ -628,6 +688,10 @@ TEST_P(BoardFitsScreenTest, EveryGameFitsTheScreenInEachOrientationItAllows) {
                 if (holdEm)
                     checkSeats(s.name);
                 snapshot(number, std::to_string(number) + "-" + s.name);
+                if (holdEm) {
+                    checkShowdown(s.name);
+                    snapshot(number, std::to_string(number) + "-showdown-" + s.name);
+                }
             }
             // A hold'em table turns the device on its side, and a launch would restore it: the
             // games after it start afresh, from a solitaire game, on the screen as it was.
