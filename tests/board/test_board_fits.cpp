@@ -380,6 +380,19 @@ class BoardFitsTest : public BoardTestFixture {
     }
     // Lets flights land, the game's delayed work and the piles' fitting passes run, in small steps
     // of the clock and no further than they need.
+    // A card slides (a deal, a redeal laying cards out) while it has a position animation: a tap
+    // goes to where it is drawn, on its way.
+    static bool sliding(const platform::Layer& layer) {
+        for (const auto& sub : layer.sublayers()) {
+            const auto keys = sub->animationKeys();
+            if (dynamic_cast<const Card*>(sub.get()) &&
+                std::find(keys.begin(), keys.end(), "position") != keys.end())
+                return true;
+            if (sliding(*sub))
+                return true;
+        }
+        return false;
+    }
     void settle() {
         auto game = cardGame();
         auto& loop = platform::RunLoop::main();
@@ -391,7 +404,7 @@ class BoardFitsTest : public BoardTestFixture {
                 if (auto holder = BitHolder::getUndoBitFor(i);
                     holder && holder->asStack() && holder->asStack()->onShrinkMission())
                     return true;
-            return false;
+            return sliding(*board().getTableLayer());
         };
         // One step first: work queued for the main thread (an automatic move) starts there.
         int step = 0;
