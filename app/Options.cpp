@@ -81,10 +81,10 @@ std::optional<std::string> storeBatch(BatchOptions& o, std::string_view name, co
 }
 
 // The options that take a value ("--name VALUE" or "--name=VALUE").
-constexpr std::string_view kValued[] = {"--data",         "--bundle",   "--game",        "--seed",
-                                        "--snapshot",     "--script",   "--seconds",     "--device",
-                                        "--orientation",  "--scale",    "--pick-image",  "--pick-for",
-                                        "--backend-seed", "--play-win", "--then-script", "--cpu-report"};
+constexpr std::string_view kValued[] = {
+    "--data",         "--bundle",   "--game",        "--seed",       "--snapshot",   "--script",
+    "--seconds",      "--device",   "--orientation", "--scale",      "--pick-image", "--pick-for",
+    "--backend-seed", "--play-win", "--then-script", "--cpu-report", "--screen"};
 
 // Stores one option's value, checked; the message otherwise.
 std::optional<std::string> store(Options& o, std::string_view name, const std::string& value) {
@@ -281,7 +281,9 @@ std::string optionsHelp() {
                "is\n"
                "                       set and no --snapshot, --script, --print-state or --seconds is "
                "given);\n"
-               "                       --seconds N closes it after N seconds, --snapshot saves what it "
+               "                       --seconds N closes it after N seconds (a script not played to its "
+               "end\n"
+               "                       by then fails the run, with the steps left), --snapshot saves what it "
                "shows\n"
                "  --virtual-clock      in the window, each frame moves a virtual clock on by 1/60 s instead "
                "of\n"
@@ -300,6 +302,9 @@ std::string optionsHelp() {
                "1)\n"
                "  --device NAME        phone, notched or tablet (default phone)\n"
                "  --orientation NAME   portrait, landscape-left, landscape-right, upside-down\n"
+               "  --screen WxH         the screen's size in points, upright (default: the device's; the "
+               "window\n"
+               "                       opens at it, and a resized window is the screen from then on)\n"
                "  --scale N            pixels per point of the screen (the device's own by default; 1 makes "
                "a\n"
                "                       headless snapshot pixel for pixel what a desktop window shows)\n"

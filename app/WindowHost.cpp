@@ -1,5 +1,7 @@
 #include "app/WindowHost.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -16,6 +18,28 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/View.h"
 #include "platform/ui/sdl/SdlWindow.h"
+
+namespace {
+
+// The table's size for a window of `window` points: the device's own shape, as large as fits
+// the window, never smaller than the device's screen. The layouts are made for the device's screen
+// (off its shape they fail: on a phone's side at 800 x 600 holders lie under the bars, at
+// 1000 x 211 the free cells under the columns; smaller, the bar's words run together); larger, at
+// the same shape, they hold. A window of another shape or a smaller size shows the table whole,
+// scaled to fit between black bars; one within a point of the shape is the table's size itself.
+platform::Size tableSizeFor(platform::Size window, platform::Size screen) {
+    const double shortSide = std::min(screen.width, screen.height),
+                 longSide = std::max(screen.width, screen.height);
+    const platform::Size shape = window.width < window.height ? platform::Size{shortSide, longSide}
+                                                              : platform::Size{longSide, shortSide};
+    const double k = std::max(1.0, std::min(window.width / shape.width, window.height / shape.height));
+    const platform::Size table{std::round(shape.width * k), std::round(shape.height * k)};
+    if (std::fabs(table.width - window.width) <= 1 && std::fabs(table.height - window.height) <= 1)
+        return window;
+    return table;
+}
+
+}  // namespace
 
 WindowHost::WindowHost(const Options& options, std::string scriptText, std::string thenText)
     : Host(options, std::move(scriptText), std::move(thenText)) {}
@@ -39,13 +63,20 @@ bool WindowHost::play() {
 
 bool WindowHost::openWindow() {
     const auto& device = platform::DeviceProfile::current();
-    const platform::Size screen{device.boundsWidth(), device.boundsHeight()};
+    screen_ = {device.screenWidth, device.screenHeight};
+    const platform::Size bounds{device.boundsWidth(), device.boundsHeight()};
     std::string error;
-    window_ = platform::SdlWindow::open(platform::View::make({0, 0, screen.width, screen.height}), screen,
+    window_ = platform::SdlWindow::open(platform::View::make({0, 0, bounds.width, bounds.height}), bounds,
                                         device.scale, "Velmora Solitaire", &error);
-    if (!window_)
+    if (!window_) {
         std::fprintf(stderr, "velmora: %s\n", error.c_str());
-    return window_ != nullptr;
+        return false;
+    }
+    // Half the screen's short side across at the least: the table is shown no smaller than half
+    // its size along it, its bar's buttons still a finger's width.
+    const double least = std::ceil(std::min(screen_.width, screen_.height) / 2);
+    window_->setMinimumSize({least, least});
+    return true;
 }
 
 engine::GLContext* WindowHost::makeEngineContext() {
@@ -71,19 +102,22 @@ void WindowHost::connectWindow() {
     auto root = delegate_->window();
     window->setRoot(root);
     // The engine's frame is drawn over the table by the window on the GPU, from the engine's
-    // start on, when it draws in the context that shares the window's.
-    if (window->usesGL())
-        window->setGpuOverlaySource([this] {
-            platform::SdlWindow::GpuOverlay shown;
-            auto* running = engine::EngineOverlay::shared();
-            if (running && engineContext_) {
-                if (!running->presentsOnGPU())
-                    running->setPresentsOnGPU(true);
-                auto frame = running->gpuFrame();
-                shown = {frame.texture, frame.frame, frame.visible, frame.generation};
-            }
-            return shown;
-        });
+    // start on, when it draws in the context that shares the window's. Without GL its frames are
+    // read back into the table's picture; either way the engine draws only what changed, as the
+    // window does.
+    window->setGpuOverlaySource([this] {
+        platform::SdlWindow::GpuOverlay shown;
+        auto* running = engine::EngineOverlay::shared();
+        if (running && engineContext_) {
+            if (!running->presentsOnGPU())
+                running->setPresentsOnGPU(true);
+            auto frame = running->gpuFrame();
+            shown = {frame.texture, frame.frame, frame.visible, frame.generation};
+        } else if (running && !running->skipsUnchangedFrames()) {
+            running->setSkipsUnchangedFrames(true);
+        }
+        return shown;
+    });
     if (options_.frameStats)
         window->setFrameStatsHandler([](const platform::SdlWindow::FrameStats& second, double cpuMs) {
             std::printf("frames: drawn %ld, skipped %ld, cpu %.1f ms/s\n", second.drawn, second.skipped,
@@ -92,9 +126,14 @@ void WindowHost::connectWindow() {
         });
     if (options_.virtualClock)
         window->setFrameInterval(1.0 / 60);
-    // A resize is a size change of the table: rebuilt at the new size around the same game, in
-    // a shape the game allows; another shape keeps the last layout, shown scaled to fit.
-    window->setResizeHandler([controller](platform::Size size) { controller->screenDidChangeSize(size); });
+    // A resize is a size change of the screen: the table is rebuilt around the same game at the
+    // size its layouts take in the window (tableSizeFor), in a shape the game allows; another
+    // shape keeps the last layout. The window shows the table scaled to fit where the two differ.
+    window->setResizeHandler([this, controller](platform::Size size) {
+        const platform::Size table = tableSizeFor(size, screen_);
+        if (controller->view() && controller->view()->bounds().size != table)
+            controller->screenDidChangeSize(table);
+    });
     // A script's snapshot is what the window shows.
     window->setSnapshotHandler(
         [this, root](const std::string& label) { return scriptSnapshot(label, *root); });
@@ -146,27 +185,27 @@ void WindowHost::connectKeyboard() {
         else if (auto* engineSurface = engine::EngineOverlay::shared())
             engineSurface->insertText(text);
     });
-    window_->setKeyHandler([this, controller, prompt](platform::SdlKey key) {
+    window_->setKeyHandler([this, controller, prompt](platform::WindowKey key) {
         if (auto p = prompt()) {
-            if (key == platform::SdlKey::Return)
+            if (key == platform::WindowKey::Return)
                 p->textFieldShouldReturn();
-            else if (key == platform::SdlKey::Backspace)
+            else if (key == platform::WindowKey::Backspace)
                 p->deleteBackward();
-            else if (key == platform::SdlKey::Escape)
+            else if (key == platform::WindowKey::Escape)
                 p->dismissWithClickedButtonIndex(0, true);
             return;
         }
         if (auto* engineSurface = engine::EngineOverlay::shared()) {
-            if (key == platform::SdlKey::Return && engineSurface->insertReturn())
+            if (key == platform::WindowKey::Return && engineSurface->insertReturn())
                 return;
-            if (key == platform::SdlKey::Backspace && engineSurface->deleteBackward())
+            if (key == platform::WindowKey::Backspace && engineSurface->deleteBackward())
                 return;
         }
         if (controller->alertIsUp())
             return;
-        if (key == platform::SdlKey::F2)
+        if (key == platform::WindowKey::F2)
             openPickerFor("back");
-        else if (key == platform::SdlKey::F3)
+        else if (key == platform::WindowKey::F3)
             openPickerFor("wallpaper");
     });
 }
@@ -181,10 +220,20 @@ void WindowHost::playScripts() {
         std::fprintf(stderr, "velmora: script %s\n", error.c_str());
         status_ = 2;
     }
-    if (options_.seconds)
+    if (options_.seconds) {
         window.runFor(static_cast<double>(*options_.seconds));
-    else
+        // The run was asked to play the script (headless plays all of it): what the time cut off
+        // is said, and the run is a failure, as its report and snapshot miss what those steps do.
+        if (const int left = window.scriptStepsLeft(); left > 0 && !window.closeRequested()) {
+            std::fprintf(
+                stderr,
+                "velmora: --seconds %lld ended the window with %d step%s of the script left, from line %d\n",
+                *options_.seconds, left, left == 1 ? "" : "s", window.scriptLineLeft());
+            status_ = 1;
+        }
+    } else {
         window.run();
+    }
     if (!options_.playWin.empty() && status_ == 0) {
         if (playStoredWin(false)) {
             if (!thenText_.empty() && !window.queueTouchScript(thenText_, &error)) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/Host.h"
+#include "platform/graphics/Geometry.h"
 
 namespace platform {
 class SdlWindow;
@@ -32,6 +33,9 @@ class WindowHost final : public Host {
     void afterTerminate() override;
 
     std::unique_ptr<platform::SdlWindow> window_;
+    // The device's screen at the launch, in points (portrait sides): the shape the table's
+    // layouts are made for, and the least size they are laid out at.
+    platform::Size screen_;
     // The engine's context (its frame buffer at the window's pixels), made when the engine starts,
     // a frame after the window's first: the first frame does not wait for it.
     std::unique_ptr<engine::GLContext> engineContext_;

@@ -85,7 +85,9 @@ class BoardController : public TableServices,
     void startGameNumber(int number);
     void messageBoxResponse(int tag);
     void redealHand();
-    void addObservers();
+    // Watches the game for moves and its winner; reportNow reports it at once as it stands (a
+    // game that has moves counts as started).
+    void addObservers(bool reportNow = true);
     void removeObservers();
     void secondTimer();
     int gameTime() const { return timeForGame_; }
@@ -371,10 +373,12 @@ class BoardController : public TableServices,
     void redealPokerHand();
     void notEnoughToPlay();
     void tooManyBustToPlay();
-    // The hold'em bar.
-    void addPokerMenuBar();
+    // The hold'em bar. A new table's bar starts from its first state; the bar of a table laid out
+    // again (keepState) goes on from the state it had, then shows what the hand offers now.
+    void addPokerMenuBar(bool keepState = false);
     void removePokerMenuBar();
-    // The bar of the game on the table: the poker bar at a hold'em table, else the solitaire bar.
+    // The bar of a table laid out again: the hold'em bar going on from its state, else the
+    // solitaire bar.
     void addMenuBarForGame();
     void updateCanPlayPoker();
     void hidePokerGameUI();
@@ -461,8 +465,9 @@ class BoardController : public TableServices,
     // A game about to start on a screen it does not allow: the screen takes an offered shape
     // first, so the new table is built for it (nothing of the old table is rebuilt).
     void takeAllowedShapeBeforeStart();
-    // addObservers after a rebuild, keeping the challenge's move count.
-    void observeAfterRebuild();
+    // The board view rebuilt around a copy of the game read back from its archive (a game that
+    // cannot be laid out again in place); the game stays as it is when no copy can be made.
+    void installCopyOfGame(const std::shared_ptr<Game>& game);
     void onGameChanged(const std::shared_ptr<Game>& game);
     void winSequence(const std::shared_ptr<Game>& game);
     bool startMultiplayerGame(int number);

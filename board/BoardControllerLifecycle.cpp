@@ -181,7 +181,7 @@ void BoardController::redealHand() {
         startGameNumber(currentGameNumber_);
 }
 
-void BoardController::addObservers() {
+void BoardController::addObservers(bool reportNow) {
     auto g = game();
     if (!g)
         return;
@@ -197,7 +197,7 @@ void BoardController::addObservers() {
             if (auto observed = weak.lock())
                 onGameChanged(observed);
         },
-        true);
+        reportNow);
 }
 
 void BoardController::removeObservers() {

@@ -267,7 +267,9 @@ void BoardController::updateChallengeBadge() {
     }
     setHidden(bar_.resetChallenge, !inChallengeGame_);
     setHidden(bar_.canIRedeal, inChallengeGame_);
-    setHidden(bar_.canIRestart, inChallengeGame_);
+    // A won game offers a new deal (redeal), never a restart that would count it as a loss.
+    const auto g = game();
+    setHidden(bar_.canIRestart, inChallengeGame_ || (g && g->winner()));
 }
 
 namespace {

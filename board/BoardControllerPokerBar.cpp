@@ -134,6 +134,11 @@ void BoardController::redealPokerHand() {
         case PokerDealResult::Dealt:
             showUserCardListFor(ids);
             if (state.gameStarted) {
+                // Through the bar's state, which the bar of a table laid out again shows as well.
+                auto& shown = state.barState;
+                shown.addSeat.visible = shown.removeSeat.visible = shown.nextHand.visible =
+                    shown.leave.visible = false;
+                shown.rules.visible = true;
                 for (const auto& b : {state.bar.menuAddPlayer0, state.bar.menuAddPlayer1,
                                       state.bar.menuPlayHand, state.bar.leaveTable})
                     setOpacity(b, false);
@@ -188,7 +193,7 @@ void applyBarState(BoardPokerState& state, int seats) {
 }
 }  // namespace
 
-void BoardController::addPokerMenuBar() {
+void BoardController::addPokerMenuBar(bool keepState) {
     auto table = getTableLayer();
     if (!table)
         return;
@@ -226,7 +231,8 @@ void BoardController::addPokerMenuBar() {
     bar.leaveTable = button(75, 140, 746, 88, 44);
 
     const int seats = numberOfPlayers();
-    state.barState.build(spins, seats, PokerGame::maxPlayers());
+    if (!keepState)
+        state.barState.build(spins, seats, PokerGame::maxPlayers());
     applyBarState(state, seats);
     bar.aboutMenu->setHidden(false);
     updateCanPlayPoker();
@@ -234,7 +240,7 @@ void BoardController::addPokerMenuBar() {
 
 void BoardController::addMenuBarForGame() {
     if (holdEmOf(game()))
-        addPokerMenuBar();
+        addPokerMenuBar(true);
     else
         addMenuBar();
 }

@@ -1,5 +1,5 @@
-// Rebuilding the board view around a copy of the running game (rotation, table scale, menus),
-// or around the running game itself where a copy would lose its state; the size transition from
+// Laying the running game out again for a new table size (rotation, table scale, menus), or
+// where it cannot be, rebuilding the board view around a copy of it; the size transition from
 // the host; the device turns both hosts ask for (which orientations are offered, refusing or
 // applying a turn, turning to an offered one after a game or lock change); and activation.
 #include "artwork/MenuCode.h"
@@ -21,74 +21,61 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
     auto g = game();
     if (!g || !contentView_)
         return;
-    const std::string name = g->className();
-    // A finger's drag ends as a cancelled touch would, before the table it lies on is replaced.
+    // A finger's drag ends as a cancelled touch would (a card on its way flies on and lands).
     contentView_->cancelTouches();
-    // Every rebuild: the menus closed, the wallpaper (if asked) and the observers off first; then
-    // the bar, the score it shows, the slot machine and a board alert over the new table.
-    auto beginRebuild = [&] {
-        SuspendImplicitAnimations();
-        if (menuSceneIsVisible())
-            menuSceneCloseMenus();
-        if (reapplyWallpaper)
-            applyWallpaper();
-        removeObservers();
-    };
-    auto endRebuild = [&] {
-        addMenuBarForGame();
-        // The new bar's score panel starts at "0": it shows the game's score at once (a won game
-        // sends no further score changes that would redraw it).
-        updateGameScore();
-        placeSlotMachine();
-        if (alertIsUp_ && alert_ && alert_->view())
-            contentView_->addSubview(alert_->view());
-        observeAfterRebuild();
-        ResumeImplicitAnimations();
-    };
-    if (g->keepsRunningThroughRebuild()) {
-        // The game goes on as it is (a hand in play, its pending steps, the money at stake): its
-        // own table is laid out again for the view's size.
-        beginRebuild();
-        contentView_->layOutRunningGame(name);
-        endRebuild();
-        return;
-    }
+    const std::string name = g->className();
+    SuspendImplicitAnimations();
+    if (menuSceneIsVisible())
+        menuSceneCloseMenus();
+    if (reapplyWallpaper)
+        applyWallpaper();
+    // The bar lies on the table: it goes first and is built again for the table's new size.
+    removeMenuBar();
+    removePokerMenuBar();
+    // Only a game that cannot be laid out again in place is replaced by a copy.
+    if (!contentView_->layOutRunningGame(name))
+        installCopyOfGame(g);
+    addMenuBarForGame();
+    // The new bar's score panel starts at "0": it shows the game's score at once (a won game
+    // sends no further score changes that would redraw it).
+    updateGameScore();
+    placeSlotMachine();
+    if (alertIsUp_ && alert_ && alert_->view())
+        contentView_->addSubview(alert_->view());
+    ResumeImplicitAnimations();
+}
+
+void BoardController::installCopyOfGame(const std::shared_ptr<Game>& g) {
+    // A card on its way lands first, where it was going: its move counts, and the copy has it.
+    LandCardInFlight();
+    const std::string name = g->className();
     // A copy through the keyed archive, as a saved game would be restored.
     auto bytes = platform::archiveObject(g);
     std::string error;
     auto copy = std::dynamic_pointer_cast<Game>(
         platform::unarchiveObject(platform::PlistValue::Data(bytes.begin(), bytes.end()), &error));
     if (!copy) {
-        // Keep the game as it is rather than lose it; the bar is rebuilt for the new size.
+        // Keep the game as it is rather than lose it.
         platform::logLine("board", "the game cannot be copied for the new table: %s", error.c_str());
-        addMenuBarForGame();
         return;
     }
     const int score = g->score();
-    beginRebuild();
+    contentView_->cleanTable();
+    removeObservers();
     setRestoredBoardInvalid(false);
     contentView_->setGame(copy, name);
     copy->carryOnFrom(*g);
-    // The running game is off the table now: its clock stops rather than tick on unseen (and
-    // finish a game nobody plays).
-    if (auto old = std::dynamic_pointer_cast<CardGame>(g))
-        old->stopTimer();
+    // The running game is off the table now: its clock and pending steps stop rather than run on
+    // unseen (and finish a game nobody plays).
+    g->stopGame();
     copy->setScore(score);
     if (copy->winner())
         copy->setDeckIsDead(true);
     copy->undoActionFinished();
-    endRebuild();
-}
-
-void BoardController::observeAfterRebuild() {
-    // The observers' first call reports the game as it stands: no move, so a challenge's move
-    // count stays what it was.
-    const int moves = challengeMoves_;
-    addObservers();
-    if (challengeMoves_ != moves) {
-        challengeMoves_ = moves;
-        refreshMoves();
-    }
+    // The copy is the same game: watched from now on without a first report, which would count
+    // it as started again.
+    addObservers(false);
+    updateCanPlay();
 }
 
 void BoardController::viewWillTransitionToSize(platform::Size size, bool cancelled) {
@@ -98,9 +85,6 @@ void BoardController::viewWillTransitionToSize(platform::Size size, bool cancell
         return;
     isPortrait_ = size.width < size.height;
     contentView_->cancelTouches();
-    // A game that keeps running through the rebuild keeps its table too.
-    if (auto g = game(); !g || !g->keepsRunningThroughRebuild())
-        contentView_->cleanTable();
     contentView_->setFrame({{0, 0}, size});
     menuSceneResetForOrientation();
     remakeGameView(true);
@@ -227,6 +211,8 @@ bool BoardController::screenDidChangeSize(platform::Size size) {
     }
     auto self = shared_from_this();
     platform::DeviceProfile::current().orientation = orientation;
+    // The screen is the window: the menus and the engine's surface fit themselves to it.
+    platform::DeviceProfile::current().setBoundsSize(size.width, size.height);
     if (auto window = contentView_->superview())
         window->setFrame({{0, 0}, size});
     viewWillTransitionToSize(size);

@@ -236,7 +236,8 @@ endfunction()
 # it is a libFuzzer program. In every build with tests it is also linked with the corpus replay
 # driver as <name>_replay, and CTest "fuzz_corpus.<name>" feeds it each file of the checked-in
 # corpus (default: fuzz/corpus-<name without "fuzz_"> beside the CMakeLists.txt), so the sanitizer build
-# replays the seeds and every input that once found a fault. Keep a corpus to a few kilobytes.
+# replays the seeds and every input that once found a fault, each under a limit of processor time
+# (tests/CorpusReplay.cpp). Keep a corpus to a few kilobytes.
 function(velmora_fuzzer name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   if(VELMORA_FUZZ)

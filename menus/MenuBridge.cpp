@@ -1,5 +1,6 @@
 #include "menus/MenuBridge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -111,16 +112,18 @@ void MenuBridge::fitViewToScreen() {
     if (std::fabs(frame.width - w) <= std::numeric_limits<float>::epsilon() &&
         std::fabs(frame.height - h) <= std::numeric_limits<float>::epsilon())
         return;
+    // The square surface view, as long as the screen's longer side (the desktop window's screen
+    // grows and shrinks with it): its top-left corner on the screen's in portrait, its bottom edge
+    // on the screen's bottom edge in landscape. The engine's surface follows it.
+    const auto& host = overlay->hostView();
+    const double side = std::max(device.screenWidth, device.screenHeight);
+    host->setFrame({fit.centerX - side / 2, fit.centerY - side / 2, side, side});
+    overlay->fitToHostView();
     glView->setFrameSize(w, h);
     auto policy = glView->getResolutionPolicy();
     if (policy == engine::ResolutionPolicy::UNKNOWN)
         policy = engine::ResolutionPolicy::SHOW_ALL;
     glView->setDesignResolutionSize(w, h, policy);
-    // The square surface view: its top-left corner on the screen's in portrait, its bottom edge
-    // on the screen's bottom edge in landscape.
-    const auto& host = overlay->hostView();
-    const double side = host->frame().size.width;
-    host->setFrame({fit.centerX - side / 2, fit.centerY - side / 2, side, side});
 }
 void MenuBridge::showNewGameDialog(const std::string& header, int startTag, int cancelTag) {
     scene_->showNewGameDialog(header, startTag, cancelTag);

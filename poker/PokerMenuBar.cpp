@@ -66,9 +66,12 @@ void PokerMenuBarState::update(PokerGame& game, PokerBank& bank, int spins, int 
     }
     // 5. Call.
     call.visible = visible(kCall);
-    // 6. Check and all in: any offered action means no rebuy.
+    // 6. Check and all in: any offered action means no rebuy. All in is offered only against a
+    // bet, check only without one: a bar showing check shows no all in (left over from an earlier
+    // state it would lie over check and take its tap).
     if (visible(kCheck)) {
         check.visible = true;
+        allIn.visible = false;
         rebuyArmed = false;
     } else {
         check.visible = false;

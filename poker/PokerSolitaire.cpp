@@ -309,6 +309,18 @@ void PokerSolitaire::carryOnFrom(const Game& running) {
         takeClockFrom(*game);
 }
 
+void PokerSolitaire::didLayOutTableAgain(const CardGame& twin) {
+    PokerGame::didLayOutTableAgain(twin);
+    if (resultBarLayers_.empty() || !table_)
+        return;
+    const platform::Rect bounds = table_->bounds();
+    resultBars_ =
+        layoutResultBars(lastScore_, shownHighScore_, bounds.size.width, bounds.size.height, BoardHeight());
+    for (size_t i = 0; i < resultBars_.size() && i < resultBarLayers_.size(); ++i)
+        if (const auto& bit = resultBarLayers_[i])
+            bit->setPosition({resultBars_[i].x, resultBars_[i].y});
+}
+
 void PokerSolitaire::toggleTimer() {
     CardGame::toggleTimer();
     for (auto& s : foundations_)
@@ -331,8 +343,10 @@ void PokerSolitaire::pokerSolitaireWin() {
     PokerHost& host = PokerHost::get();
     host.pokerSolitaireScored(lastScore_.score);
     const platform::Rect bounds = table_ ? table_->bounds() : platform::Rect{};
-    resultBars_ = layoutResultBars(lastScore_, std::max(host.pokerSolitaireHighScore(), lastScore_.score),
-                                   bounds.size.width, bounds.size.height, BoardHeight());
+    shownHighScore_ = std::max(host.pokerSolitaireHighScore(), lastScore_.score);
+    resultBars_ =
+        layoutResultBars(lastScore_, shownHighScore_, bounds.size.width, bounds.size.height, BoardHeight());
+    resultBarLayers_.clear();
     if (!table_)
         return;
     const platform::Color white{1, 1, 1, 1};
@@ -340,6 +354,7 @@ void PokerSolitaire::pokerSolitaireWin() {
         const bool result = bar.tag >= 3000;
         auto bit = MenuBit::menuBitInSuperlayer(table_, result ? "ip_deback2.png" : "ip_back.png", bar.tag,
                                                 {0, 0, 310, 28}, {bar.x, bar.y});
+        resultBarLayers_.push_back(bit);
         if (!bit)
             continue;
         auto text = [&](const std::string& t, int alignment) {

@@ -82,6 +82,10 @@ class PokerSolitaire : public PokerGame {
     // The "Touch scores to highlight hands!" bar once the score is shown; hidden by a highlight.
     const std::shared_ptr<MenuBit>& touchHelp() const { return touchHelp_; }
 
+  protected:
+    // A finished grid's result bars take their places on the new table.
+    void didLayOutTableAgain(const CardGame& twin) override;
+
   private:
     bool isGridSlot(const std::shared_ptr<BitHolder>& holder) const;
     bool isCell(const std::shared_ptr<BitHolder>& holder) const;
@@ -98,6 +102,10 @@ class PokerSolitaire : public PokerGame {
     bool highlighting_ = false;
     GridScore lastScore_;
     std::vector<ResultBar> resultBars_;
+    // The bars' layers, one for each of resultBars_ (null where none could be made), and the high
+    // score they show.
+    std::vector<std::shared_ptr<MenuBit>> resultBarLayers_;
+    int shownHighScore_ = 0;
     std::shared_ptr<MenuBit> touchHelp_;
 };
 

@@ -273,10 +273,10 @@ std::string TexasHoldEm::handSummary() const {
     return line;
 }
 
-void TexasHoldEm::layOutTableAgain() {
+bool TexasHoldEm::layOutTableAgain() {
     const auto& t = table();
     if (!t)
-        return;
+        return false;
     const double w = t->bounds().width();
     const double h = t->bounds().height();
     const double s = seatSpacing_;
@@ -297,6 +297,7 @@ void TexasHoldEm::layOutTableAgain() {
         if (buyInMenu_[k])
             buyInMenu_[k]->setPosition({bx + static_cast<double>(k + 1) * s, by});
     orientateGame();
+    return true;
 }
 
 void TexasHoldEm::orientateGame() {

@@ -136,13 +136,11 @@ class TexasHoldEm : public PokerGame {
     void setUpBoard() override;
     void orientateGame();
     void layoutPlayers() { orientateGame(); }
-    // A hand in play (cards, pot, bets, the seat to act and its pending steps) lives in this
-    // object and its layers, which the archive does not hold: a rebuild keeps the table running.
-    bool keepsRunningThroughRebuild() const override { return true; }
-    // The felt, the board's five slots, the deck, the table buttons and, through orientateGame,
+    // A hand in play (cards, pot, bets, the seat to act and its pending steps) goes on through a
+    // rebuild: the felt, the board's five slots, the deck, the table buttons and, through orientateGame,
     // the seats, hole cards, pot, banner and markers take their places for the table's new size;
     // cards keep their size (the seat spacing of the deal).
-    void layOutTableAgain() override;
+    bool layOutTableAgain() override;
     void setupBigSmallBlinds();
     // Tables 0 to 7; any other number changes nothing.
     void changeBuyInTo(int table) override;

@@ -37,6 +37,10 @@ class Memory : public SolitaireGame {
     const std::shared_ptr<Deck>& stock() const { return deck_; }
     const std::shared_ptr<Deck>& place(int i) const { return gaps_[static_cast<size_t>(i)]; }
 
+  protected:
+    // The stock hides again where it meets the grid's last row (a board on its side).
+    void didLayOutTableAgain(const CardGame& twin) override;
+
   private:
     void pairDone();
 

@@ -107,6 +107,14 @@ SolitaireGame::Layout SolitaireGame::beginLayout(double columns, double allowanc
     return l;
 }
 
+void SolitaireGame::didLayOutTableAgain(const CardGame& twin) {
+    CardGame::didLayOutTableAgain(twin);
+    if (auto* solitaire = dynamic_cast<const SolitaireGame*>(&twin)) {
+        layout_ = solitaire->layout_;
+        layoutCardSize_ = solitaire->layoutCardSize_;
+    }
+}
+
 std::shared_ptr<Deck> SolitaireGame::makeStock(const CardClass& cardClass, int packs,
                                                platform::Point centre) {
     auto stock = Deck::makeWithCards(cardClass, packs);

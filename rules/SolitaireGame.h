@@ -60,6 +60,9 @@ class SolitaireGame : public CardGame {
     static bool turnUpTop(const std::shared_ptr<Stack>& stack);
 
   protected:
+    // The layout values (pitch, card size) follow the twin's, for what the rules place later.
+    void didLayOutTableAgain(const CardGame& twin) override;
+
     struct Layout {
         double W = 0, H = 0, BH = 0, e = 0;
         double a = 0, w = 0, h = 0, g = 0;

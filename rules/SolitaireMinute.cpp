@@ -67,7 +67,8 @@ platform::Point pieceAt(platform::Point centre, double W, double H) {
 void SolitaireMinute::setUpBoard() {
     onLevel_ = 1;
     if (dynamic_cast<SolitaireMinuteProgression*>(this))
-        onLevel_ = std::clamp(LevelServices::get().onLevel(), 1, kMaxLevel);
+        onLevel_ = std::clamp(layoutLevel_ ? layoutLevel_ : LevelServices::get().onLevel(), 1, kMaxLevel);
+    layoutLevel_ = onLevel_;
     extraKeys_ = onLevel_ > 4;
     lowerKeys_ = onLevel_ > 9;
     const int piles = extraKeys_ ? 4 : 3;
@@ -164,6 +165,11 @@ void SolitaireMinute::setUpBoard() {
     // Without its level file there is nothing to play, and nothing to win.
     if (!levelLoaded_)
         gameOver_ = true;
+}
+
+void SolitaireMinute::prepareLayoutTwin(CardGame& twin) const {
+    if (auto* minute = dynamic_cast<SolitaireMinute*>(&twin))
+        minute->layoutLevel_ = layoutLevel_;
 }
 
 void SolitaireMinute::addPieceAtPosition(int index, bool rotate, double x, double y) {

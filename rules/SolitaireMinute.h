@@ -87,6 +87,8 @@ class SolitaireMinute : public SolitaireGame {
     const std::vector<int>& keyDowns() const { return keyDowns_; }
 
   protected:
+    // The twin lays out the level this table shows, whatever level the store has moved on to.
+    void prepareLayoutTwin(CardGame& twin) const override;
     // The clock's digits pulse gently.
     double digitPulseScale() const override { return 1.1; }
     // Pieces by number (the frames of turned pieces are their bounding boxes).
@@ -116,6 +118,8 @@ class SolitaireMinute : public SolitaireGame {
     int numCards_ = 0;
     int playedWild_ = 0;
     int onLevel_ = 1;
+    // The level this table was set up for (0 before its set-up: the level store decides).
+    int layoutLevel_ = 0;
 };
 
 class SolitaireMinuteTwo : public SolitaireMinute {};

@@ -106,6 +106,10 @@ bool Bit::isUnfriendly() const {
     return owner_ && owner_->isUnfriendly();
 }
 
+bool MenuBit::isLayoutTwinOf(const platform::Layer& other) const {
+    return Bit::isLayoutTwinOf(other) && static_cast<const MenuBit&>(other).tag() == tag();
+}
+
 std::shared_ptr<MenuBit> MenuBit::menuBitInSuperlayer(const std::shared_ptr<platform::Layer>& superlayer,
                                                       const std::string& imageName, int tag,
                                                       platform::Rect bounds, platform::Point position) {

@@ -87,6 +87,8 @@ class MenuBit : public Bit {
     static std::shared_ptr<MenuBit> menuBitInSuperlayer(const std::shared_ptr<platform::Layer>& superlayer,
                                                         const std::string& imageName, int tag,
                                                         platform::Rect bounds, platform::Point position);
+    // A menu bit of the same class and tag.
+    bool isLayoutTwinOf(const platform::Layer& other) const override;
 
   protected:
     std::shared_ptr<VUZLayer> newInstance() const override { return std::make_shared<MenuBit>(); }

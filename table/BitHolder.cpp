@@ -6,13 +6,15 @@
 #include "platform/foundation/Assert.h"
 #include "table/Card.h"
 
-namespace {
-struct Registry {
+// The registry's slots (named outside an unnamed namespace: a scratch registry keeps one).
+struct HolderRegistrySlots {
     std::array<std::shared_ptr<BitHolder>, BitHolder::kRegistrySize> slots;
     int count = 0;
 };
-Registry& registry() {
-    static Registry r;
+
+namespace {
+HolderRegistrySlots& registry() {
+    static HolderRegistrySlots r;
     return r;
 }
 }  // namespace
@@ -77,6 +79,27 @@ int BitHolder::getNumberBits() {
     return registry().count;
 }
 
+std::vector<std::shared_ptr<BitHolder>> BitHolder::registeredHolders() {
+    const auto& r = registry();
+    return {r.slots.begin(), r.slots.begin() + r.count};
+}
+
+struct ScratchHolderRegistry::Saved {
+    HolderRegistrySlots registry;
+};
+
+ScratchHolderRegistry::ScratchHolderRegistry() : saved_(std::make_unique<Saved>()) {
+    std::swap(saved_->registry, registry());
+}
+
+ScratchHolderRegistry::~ScratchHolderRegistry() {
+    // The scratch holders go after the game's registry is back: their destructors look for
+    // themselves there and find nothing to free.
+    HolderRegistrySlots scratch;
+    std::swap(scratch, registry());
+    std::swap(registry(), saved_->registry);
+}
+
 void BitHolder::removeFromUndo(const BitHolder* holder) {
     auto& r = registry();
     for (int i = 0; i < r.count; ++i) {
@@ -87,6 +110,12 @@ void BitHolder::removeFromUndo(const BitHolder* holder) {
             return;
         }
     }
+}
+
+void BitHolder::takeLayoutFrom(const BitHolder& twin) {
+    // A turned holder (a level game's piece on its side) turns on the new table as well.
+    setTransform(twin.transform());
+    CopyLayerGeometry(*this, twin);
 }
 
 void BitHolder::destroyBit() {

@@ -45,6 +45,8 @@ class BitHolder : public VUZLayer {
     // the table in play keeps its numbering across a scratch deal.
     static std::vector<std::shared_ptr<BitHolder>> takeRegistry();
     static void putBackRegistry(std::vector<std::shared_ptr<BitHolder>> holders);
+    // Every slot of the registry by undo tag (null for a freed one).
+    static std::vector<std::shared_ptr<BitHolder>> registeredHolders();
 
     // ---- The drag-and-drop contract ---------------------------------------------------------
     virtual void destroyBit();
@@ -59,6 +61,11 @@ class BitHolder : public VUZLayer {
     virtual std::shared_ptr<Bit> bit();
     virtual void setBit(const std::shared_ptr<Bit>& bit);
     virtual bool isEmpty() { return bit() == nullptr; }
+
+    // ---- Laying out again ----------------------------------------------------------------------
+    // Takes the place, size and turn of `twin` (this holder on the same game's table laid out
+    // afresh for a new size), and so do the bits it holds; they keep all else they are.
+    virtual void takeLayoutFrom(const BitHolder& twin);
 
     // The holder as one of its kinds, or null (cheaper than a dynamic_cast in the move search).
     virtual Stack* asStack() { return nullptr; }
@@ -100,6 +107,21 @@ class BitHolder : public VUZLayer {
     std::int64_t tag_ = 0;
     std::int64_t gameTag_ = 0;
     std::int64_t preferenceTag_ = 0;
+};
+
+// While one lives, new holders register in a registry of their own (a scratch table set up beside
+// the game's); the game's registry is back as it was when it goes, and the scratch holders keep no
+// slot. Main thread only; not nested.
+class ScratchHolderRegistry {
+  public:
+    ScratchHolderRegistry();
+    ~ScratchHolderRegistry();
+    ScratchHolderRegistry(const ScratchHolderRegistry&) = delete;
+    ScratchHolderRegistry& operator=(const ScratchHolderRegistry&) = delete;
+
+  private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
 };
 
 // A one-card slot (poker seats and board cards). Never written to board-state strings.

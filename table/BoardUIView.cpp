@@ -71,7 +71,7 @@ void BoardUIView::startGameNamed(const std::string& name) {
         cleanTable();
         table_.reset();
     }
-    game_.reset();
+    retireGame();
     table_ = VUZLayer::make();
     gameBoardInset_ = {};
     getTableInsetsForGame(name);
@@ -109,11 +109,18 @@ void BoardUIView::setGame(const std::shared_ptr<Game>& game, const std::string& 
         turn->captureBoardState();
 }
 
-void BoardUIView::layOutRunningGame(const std::string& name) {
+void BoardUIView::retireGame() {
+    // The game leaving the table stops: its clock and its pending steps would otherwise run on
+    // while anything keeps it alive (a pending check keeps a timed game ticking, and finishing).
+    if (auto old = std::move(game_))
+        old->stopGame();
+}
+
+bool BoardUIView::layOutRunningGame(const std::string& name) {
     if (!game_ || !table_ || !GameRegistry::hasClass(name))
-        return;
+        return false;
     getTableInsetsForGame(name);
-    game_->layOutTableAgain();
+    return game_->layOutTableAgain();
 }
 
 void BoardUIView::getTableInsetsForGame(const std::string& name) {

@@ -39,9 +39,10 @@ class BoardUIView : public platform::View {
     platform::Size gameBoardInset() const { return gameBoardInset_; }
 
     // ---- Game start and table layout --------------------------------------------------------
-    // Starts a new game of the registered class; an unknown name asserts and changes nothing.
+    // Starts a new game of the registered class (the game it replaces stops); an unknown name
+    // asserts and changes nothing.
     void startGameNamed(const std::string& name);
-    // Installs a game read from a saved game.
+    // Installs a game read from a saved game (the caller stops the one it replaces).
     void setGame(const std::shared_ptr<Game>& game, const std::string& name);
     void getTableInsetsForGame(const std::string& name);
     double gameInsetForClass(const std::string& name) const;
@@ -50,8 +51,8 @@ class BoardUIView : public platform::View {
     // held under a finger goes with its table.
     void cleanTable();
     // Lays the running game out again on its own table at the view's present size (the game
-    // and every layer of it are kept); for games whose state a copy would not carry.
-    void layOutRunningGame(const std::string& name);
+    // and every layer of it are kept). False when the game cannot (Game::layOutTableAgain).
+    bool layOutRunningGame(const std::string& name);
     void reloadCardBacks();
 
     // ---- Touches -------------------------------------------------------------------------------
@@ -77,6 +78,7 @@ class BoardUIView : public platform::View {
     bool dragMoved() const { return dragMoved_; }
 
   private:
+    void retireGame();
     void beginAt(platform::Point p);
     void moveTo(platform::Point p);
     void endAt(platform::Point p);

@@ -171,6 +171,10 @@ std::string Card::description() const {
     return buffer;
 }
 
+bool Card::isLayoutTwinOf(const platform::Layer& other) const {
+    return Bit::isLayoutTwinOf(other) && static_cast<const Card&>(other).serialNumber_ == serialNumber_;
+}
+
 void Card::copyFieldsFrom(const VUZLayer& other) {
     Bit::copyFieldsFrom(other);
     if (auto card = dynamic_cast<const Card*>(&other)) {

@@ -61,6 +61,8 @@ class Card : public Bit {
     const std::shared_ptr<VUZLayer>& back() const { return back_; }
 
     std::string description() const override;
+    // A card of the same class and serial number.
+    bool isLayoutTwinOf(const platform::Layer& other) const override;
 
     // Cancels every delayed perform aimed at the card and does the bit's destroy.
     void destroy() override;

@@ -70,6 +70,15 @@ void CancelCardFlight() {
         layer->removeAnimationForKey("animateAndBlock:");
 }
 
+void LandCardInFlight() {
+    // A chain flies one card at a time; the bound only guards against a chain that never ends.
+    for (int landed = 0; landed < 64 && gCardMoveAnimating; ++landed) {
+        auto layer = HeldAnimatingLayer();
+        if (!layer || !layer->finishCurrentAnimation())
+            return;
+    }
+}
+
 bool restoredBoardInvalid() {
     return gRestoredBoardInvalid;
 }
@@ -177,6 +186,8 @@ void CardGame::deckDeal() {
 }
 
 void CardGame::playSFX(const std::string& title, float delay) {
+    if (layoutTwin_)
+        return;
     if (delay == 0) {
         VUZAudioController::sharedInstance().playTitle(title);
         return;
@@ -638,7 +649,9 @@ std::shared_ptr<VUZLayer> CardGame::timerLayer(int index) const {
 }
 
 void CardGame::startTimer(int seconds, platform::Point centre, float k) {
-    gLastShownSeconds = -1;
+    // A layout twin's clock is only measured: the running clock's shown time stays.
+    if (!layoutTwin_)
+        gLastShownSeconds = -1;
     auto makeLayer = [&](std::shared_ptr<VUZLayer>& layer, const char* image, double w, double h,
                          platform::Point at) {
         if (layer)
@@ -674,7 +687,7 @@ void CardGame::startTimer(int seconds, platform::Point centre, float k) {
     }
     timerAnglePerTick_ = seconds > 0 ? 12.0f / static_cast<float>(seconds) : 0.0f;
     timerScale_ = k;
-    if (!timerTimer_) {
+    if (!timerTimer_ && !layoutTwin_) {
         std::weak_ptr<Game> weakSelf = weak_from_this();
         timerTimer_ =
             platform::RunLoop::main().scheduleTimer(1.0 / 30, true, [weakSelf](platform::Timer& timer) {

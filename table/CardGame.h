@@ -43,6 +43,10 @@ void setCardMoveAnimating(bool on);
 // Stops the card in flight at once (a table being removed): the flag is cleared now and the
 // flight's completion reports false when its stop arrives.
 void CancelCardFlight();
+// Lands the card in flight now where it was flying to, as if its flight had run its course: its
+// move is reported as usual. A landing that starts the next flight of a chain (Memory's second
+// card) lands that one too. For a table about to be laid out again.
+void LandCardInFlight();
 // Set when a board-state string could not be restored as written.
 bool restoredBoardInvalid();
 void setRestoredBoardInvalid(bool on);
@@ -150,6 +154,13 @@ class CardGame : public Game {
     // The clock's layers (null while stopped): faces 0 and 1, two-digit and three-digit display.
     std::shared_ptr<VUZLayer> timerLayer(int index) const;
 
+    // ---- Laying the table out again (CardGameRelayout.cpp) --------------------------------------
+    // A twin of this game is set up on a scratch table of the new size and dealt this board; each
+    // holder, card, empty-pile marker and the clock take their twin's place and size, and the rule
+    // class then lays out what it made in play (didLayOutTableAgain). Everything else runs on. False,
+    // changing nothing, when the twin's table does not match this one.
+    bool layOutTableAgain() override;
+
     // ---- Board-state string -----------------------------------------------------------------
     std::string stateString() override;
     // Validates the whole string first; a malformed one (or any restore while a card flies)
@@ -165,6 +176,13 @@ class CardGame : public Game {
 
   protected:
     CardGame() = default;
+    // Before the twin's set-up: what it needs to lay out the table this game laid out (a level).
+    virtual void prepareLayoutTwin(CardGame& twin) const { (void)twin; }
+    // After the holders, cards and clock took their places: the rest of the rule class's layout
+    // (layout values it keeps, pieces it made in play) follows the twin. CardGame takes the hand.
+    virtual void didLayOutTableAgain(const CardGame& twin);
+    // A twin set up only to be measured: its clock does not run and it makes no sound.
+    bool isLayoutTwin() const { return layoutTwin_; }
     // The clock of `running` (the game this one is a rebuild's copy of) goes on here: its total,
     // the time gone and whether it runs; a clock that ran out stays out without finishing again.
     void takeClockFrom(const CardGame& running);
@@ -199,4 +217,5 @@ class CardGame : public Game {
     float timerScale_ = 1;
     std::shared_ptr<platform::Timer> timerTimer_;
     bool paused_ = false;
+    bool layoutTwin_ = false;
 };

@@ -172,6 +172,20 @@ std::vector<std::shared_ptr<Card>> Deck::removeAllCards() {
     return old;
 }
 
+void Deck::takeLayoutFrom(const BitHolder& twin) {
+    BitHolder::takeLayoutFrom(twin);
+    auto* deck = dynamic_cast<const Deck*>(&twin);
+    if (!deck)
+        return;
+    std::vector<std::shared_ptr<platform::Layer>> hidden, twins;
+    for (const auto& card : cards_)
+        if (!card->superlayer())
+            hidden.push_back(card);
+    for (const auto& card : deck->cards_)
+        twins.push_back(card);
+    PairLayoutTwins(hidden, twins, CopyLayerGeometry);
+}
+
 void Deck::setBit(const std::shared_ptr<Bit>&) {
     VELMORA_ASSERT(false, "Don't call -setBit");
 }

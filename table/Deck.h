@@ -43,6 +43,8 @@ class Deck : public BitHolder {
     // Rescales every card of the pile (most are not in the layer tree).
     static void resize(Deck& deck, double xMul, double yMul);
 
+    // Also the cards out of sight take the twin's size (they are shown later).
+    void takeLayoutFrom(const BitHolder& twin) override;
     void setBit(const std::shared_ptr<Bit>& bit) override;
     void setHighlighted(bool highlighted) override;
     std::shared_ptr<Bit> canDragBit(const std::shared_ptr<Bit>& bit) override;

@@ -183,12 +183,10 @@ class Game : public std::enable_shared_from_this<Game>, public platform::Archiva
     virtual void undoActionFinished();
     // Poker games (the table leaves their layout alone and the move search skips them).
     virtual bool isPokerGame() const { return false; }
-    // Whether a rebuild of the board view keeps this game running on its own table, laid out
-    // again (layOutTableAgain), instead of installing a copy read back from its archive: for a
-    // game whose running state (a hand in play, its timers) the archive does not hold.
-    virtual bool keepsRunningThroughRebuild() const { return false; }
-    // The table layer has a new size: lay the game's layers out for it, keeping every piece.
-    virtual void layOutTableAgain() {}
+    // The table layer has a new size: lays the running game out again on it, keeping every
+    // piece and everything under way (a card on its way, a clock, pending steps). False when it
+    // cannot; the board view is then rebuilt around a copy read back from the archive.
+    virtual bool layOutTableAgain() { return false; }
     // This game is a copy read back from `running`'s archive for a rebuild: it takes over what
     // the archive does not hold (a running clock). Nothing by default.
     virtual void carryOnFrom(const Game& running) { (void)running; }

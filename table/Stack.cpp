@@ -230,6 +230,16 @@ bool Stack::finalPositionFor(const std::shared_ptr<Bit>& bit, platform::Point* p
     return true;
 }
 
+void Stack::takeLayoutFrom(const BitHolder& twin) {
+    BitHolder::takeLayoutFrom(twin);
+    if (auto* stack = dynamic_cast<const Stack*>(&twin)) {
+        startPos_ = stack->startPos_;
+        spacing_ = stack->spacing_;
+        wrapSpacing_ = stack->wrapSpacing_;
+    }
+    shrinkStack();
+}
+
 void Stack::setHighlighted(bool highlighted) {
     BitHolder::setHighlighted(highlighted);
     setBorderWidth(highlighted ? 6 : 0);

@@ -70,6 +70,8 @@ class Stack : public BitHolder {
     // start position, unchanged, when the stack is empty).
     bool finalPositionFor(const std::shared_ptr<Bit>& bit, platform::Point* point) const;
 
+    // The twin's start and spacings, then the fan fitted to the new board at once.
+    void takeLayoutFrom(const BitHolder& twin) override;
     void setHighlighted(bool highlighted) override;
     std::shared_ptr<Bit> canDragBit(const std::shared_ptr<Bit>& bit) override;
     void cancelDragBit(const std::shared_ptr<Bit>& bit) override;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <typeinfo>
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -21,6 +22,14 @@ namespace {
 std::shared_ptr<VUZLayer>& heldLayer() {
     static std::shared_ptr<VUZLayer> held;
     return held;
+}
+// Runs a completion kept for two callers once: the first empties it.
+void runOnce(std::function<void(bool)>& completion, bool finished) {
+    if (!completion)
+        return;
+    auto run = std::move(completion);
+    completion = nullptr;
+    run(finished);
 }
 }  // namespace
 
@@ -46,23 +55,39 @@ void VUZLayer::animateAndBlock(const std::string& keyPath, const platform::Anima
     animation->setToValue(to);
     animation->setTimingFunction(platform::TimingFunction::Linear);
     animation->setRemovedOnCompletion(true);
+    auto pending = std::make_shared<std::function<void(bool)>>(std::move(completion));
     std::weak_ptr<VUZLayer> weakSelf = std::static_pointer_cast<VUZLayer>(shared_from_this());
-    animation->setStopHandler(
-        [weakSelf, completion = std::move(completion)](const platform::Animation& stopped, bool finished) {
-            if (auto self = weakSelf.lock()) {
-                if (self->curAnimation_.get() == &stopped) {
-                    self->curAnimation_.reset();
-                    if (heldLayer() == self)
-                        heldLayer().reset();
-                }
+    animation->setStopHandler([weakSelf, pending](const platform::Animation& stopped, bool finished) {
+        if (auto self = weakSelf.lock()) {
+            if (self->curAnimation_.get() == &stopped) {
+                self->curAnimation_.reset();
+                self->curCompletion_.reset();
+                if (heldLayer() == self)
+                    heldLayer().reset();
             }
-            if (completion)
-                completion(finished);
-        });
+        }
+        runOnce(*pending, finished);
+    });
     heldLayer() = std::static_pointer_cast<VUZLayer>(shared_from_this());
     addAnimation(*animation, "animateAndBlock:");
     curAnimation_ = animationForKey("animateAndBlock:");
+    curCompletion_ = std::move(pending);
     setValueForKeyPath(keyPath, to);
+}
+
+bool VUZLayer::finishCurrentAnimation() {
+    if (!curAnimation_ || !curCompletion_)
+        return false;
+    // Kept alive through the completion, which may take this layer off its superlayer.
+    auto self = std::static_pointer_cast<VUZLayer>(shared_from_this());
+    auto pending = std::move(curCompletion_);
+    curAnimation_.reset();
+    if (heldLayer() == self)
+        heldLayer().reset();
+    // The stop of the removed animation is reported later, and finds the completion run.
+    removeAnimationForKey("animateAndBlock:");
+    runOnce(*pending, true);
+    return true;
 }
 
 std::shared_ptr<VUZLayer> VUZLayer::copy() const {
@@ -96,6 +121,10 @@ std::shared_ptr<Game> VUZLayer::game() const {
     auto game = gameIfAny();
     VELMORA_ASSERT(game != nullptr, "Couldn't look up Game from %s", description().c_str());
     return game;
+}
+
+bool VUZLayer::isLayoutTwinOf(const platform::Layer& other) const {
+    return typeid(*this) == typeid(other);
 }
 
 std::shared_ptr<VUZLayer> HeldAnimatingLayer() {
@@ -349,6 +378,38 @@ void PumpRunLoopFor(double seconds) {
 
 bool IsBoardPortrait() {
     return TableServices::get().isPortrait();
+}
+
+// ---- Laying a table out again -----------------------------------------------------------------
+
+void CopyLayerGeometry(platform::Layer& to, const platform::Layer& from) {
+    to.setBounds(from.bounds());
+    to.setAnchorPoint(from.anchorPoint());
+    to.setPosition(from.position());
+    to.setCornerRadius(from.cornerRadius());
+    if (to.mask() && from.mask())
+        CopyLayerGeometry(*to.mask(), *from.mask());
+    PairLayoutTwins(to.sublayers(), from.sublayers(), CopyLayerGeometry);
+}
+
+void PairLayoutTwins(const std::vector<std::shared_ptr<platform::Layer>>& layers,
+                     const std::vector<std::shared_ptr<platform::Layer>>& twins,
+                     const std::function<void(platform::Layer& layer, const platform::Layer& twin)>& pair) {
+    auto isTwin = [](const platform::Layer& layer, const platform::Layer& twin) {
+        if (auto* vuz = dynamic_cast<const VUZLayer*>(&layer))
+            return vuz->isLayoutTwinOf(twin);
+        return typeid(layer) == typeid(twin);
+    };
+    size_t next = 0;
+    for (const auto& layer : layers) {
+        for (size_t j = next; j < twins.size(); ++j) {
+            if (layer && twins[j] && isTwin(*layer, *twins[j])) {
+                pair(*layer, *twins[j]);
+                next = j + 1;
+                break;
+            }
+        }
+    }
 }
 
 double RoundHalfAway(double x) {

@@ -39,6 +39,14 @@ class VUZLayer : public platform::Layer {
                          std::function<void(bool)> completion);
     // The animation last started with animateAndBlock, until it stops.
     bool hasCurrentAnimation() const { return curAnimation_ != nullptr; }
+    // Ends that animation now as if it had run its course: the model value is already the end
+    // value, and the completion runs at once with true (its late stop runs nothing). False when
+    // no such animation runs.
+    bool finishCurrentAnimation();
+
+    // Whether `other` stands for this layer on the same table laid out afresh: a layer of the same
+    // class (cards and menu bits answer more narrowly).
+    virtual bool isLayoutTwinOf(const platform::Layer& other) const;
 
     // The layer key "Game": the game this table belongs to.
     void setGame(std::weak_ptr<Game> game) { game_ = std::move(game); }
@@ -57,6 +65,9 @@ class VUZLayer : public platform::Layer {
   private:
     std::weak_ptr<Game> game_;
     std::shared_ptr<const platform::Animation> curAnimation_;
+    // The completion of curAnimation_, shared with its stop handler: whichever runs it first
+    // empties it, so it runs once.
+    std::shared_ptr<std::function<void(bool)>> curCompletion_;
 };
 
 // The layer that the most recent animateAndBlock started on (kept alive until its animation
@@ -147,6 +158,18 @@ void DetachLayerInstantly(const std::shared_ptr<platform::Layer>& layer);
 // Runs the main run loop for the given seconds.
 void PumpRunLoopFor(double seconds);
 bool IsBoardPortrait();
+
+// ---- Laying a table out again -------------------------------------------------------------------
+// The size and place of `from` onto `to` (bounds, anchor point, position, corner radius and those
+// of the mask), then the same for each sublayer of `to` that has a twin among `from`'s. Transform,
+// contents, visibility and every other state stay `to`'s own. Callers keep animations off.
+void CopyLayerGeometry(platform::Layer& to, const platform::Layer& from);
+// Calls pair(layer, twin) for each of `layers` that has a twin in `twins`: the first, in order,
+// after the last twin paired (VUZLayer::isLayoutTwinOf; for plain layers the same class).
+void PairLayoutTwins(const std::vector<std::shared_ptr<platform::Layer>>& layers,
+                     const std::vector<std::shared_ptr<platform::Layer>>& twins,
+                     const std::function<void(platform::Layer& layer, const platform::Layer& twin)>& pair);
+
 // Rounds halves away from zero, as the layout formulas ask.
 double RoundHalfAway(double x);
 

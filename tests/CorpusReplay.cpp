@@ -2,19 +2,64 @@
 // fuzz target's LLVMFuzzerTestOneInput, in name order, plus the empty input. Linked with a fuzz
 // target in the sanitizer build, it makes the checked-in corpus a test that any compiler runs; a
 // crash or sanitizer report fails it, as it would fail the fuzzer.
+//
+// Each input also has a limit of processor time (kInputCpuSeconds), so an input that once found
+// unbounded work (a file that multiplies what it builds) fails the replay again the day its bound
+// stops holding. Processor time, not wall time: a machine busy with a parallel build stretches the
+// wall clock, not the work. VELMORA_CORPUS_CPU_SECONDS overrides the limit (0: none, for a run
+// under a debugger or valgrind).
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <system_error>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
+
+// About three times the slowest checked-in input in the sanitizer build on a machine running three
+// times as many jobs as it has cores (a particle effect filling its quotas, 1.0 to 1.8 s as the
+// load varies; the first input of a GL target, which starts the driver, 0.4 to 0.9 s). The
+// crafted inputs of unbounded work that cost most took 6.6 to 11 s each before their bounds.
+constexpr double kInputCpuSeconds = 5.0;
+
+// The message the limit's signal writes: prepared before each input, since the handler may only
+// call what is safe in a signal handler.
+char overrunMessage[512];
+std::size_t overrunLength = 0;
+
+void onOverrun(int) {
+    (void)!write(STDERR_FILENO, overrunMessage, overrunLength);
+    _exit(1);
+}
+
+double cpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Arms the processor-time limit for one input (0 disarms it).
+void armLimit(double seconds) {
+    itimerval limit{};
+    limit.it_value.tv_sec = static_cast<time_t>(seconds);
+    limit.it_value.tv_usec =
+        static_cast<suseconds_t>((seconds - static_cast<double>(limit.it_value.tv_sec)) * 1e6);
+    setitimer(ITIMER_PROF, &limit, nullptr);
+}
 
 bool readFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -48,9 +93,35 @@ int main(int argc, char** argv) {
     }
     std::sort(inputs.begin(), inputs.end());
 
+    double limit = kInputCpuSeconds;
+    if (const char* given = std::getenv("VELMORA_CORPUS_CPU_SECONDS"))
+        limit = std::max(0.0, std::strtod(given, nullptr));
+    struct sigaction action {};
+    action.sa_handler = onOverrun;
+    sigaction(SIGPROF, &action, nullptr);
+
+    std::string slowest = "(empty input)";
+    double slowestSeconds = 0.0;
+    // Runs one input under the limit and keeps the slowest.
+    auto replay = [&](const std::string& name, const std::uint8_t* data, std::size_t size) {
+        const int length = std::snprintf(overrunMessage, sizeof overrunMessage,
+                                         "corpus replay: %s ran past its limit of %g s of processor time\n",
+                                         name.c_str(), limit);
+        overrunLength = std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof overrunMessage - 1);
+        const double start = cpuSeconds();
+        armLimit(limit);
+        LLVMFuzzerTestOneInput(data, size);
+        armLimit(0.0);
+        const double spent = cpuSeconds() - start;
+        if (spent > slowestSeconds) {
+            slowestSeconds = spent;
+            slowest = name;
+        }
+    };
+
     // An empty input exercises every reader's first check; the pointer is never read.
     static const std::uint8_t none = 0;
-    LLVMFuzzerTestOneInput(&none, 0);
+    replay("(empty input)", &none, 0);
     std::vector<std::uint8_t> bytes;
     for (const auto& path : inputs) {
         if (!readFile(path, bytes)) {
@@ -60,8 +131,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corpus replay: %s (%zu bytes)\n", path.filename().c_str(), bytes.size());
         // A copy of exactly the file's size, so reading one byte past the input is caught.
         std::vector<std::uint8_t> input(bytes);
-        LLVMFuzzerTestOneInput(input.empty() ? &none : input.data(), input.size());
+        replay(path.filename().string(), input.empty() ? &none : input.data(), input.size());
     }
-    std::printf("corpus replay: %zu inputs passed\n", inputs.size() + 1);
+    std::printf(
+        "corpus replay: %zu inputs passed; the slowest, %s, took %.3f s of processor time (limit %g s)\n",
+        inputs.size() + 1, slowest.c_str(), slowestSeconds, limit);
     return 0;
 }

@@ -3,8 +3,8 @@
 // comes), and times from the move to the moment the X server shows the card at its new place,
 // read back from the server every quarter millisecond. The window's three ways of presenting run
 // on one Xvfb, each for its own host on the real clock: the GL frame drawn off-screen with only
-// its changed rectangles copied to the window, the GL frame swapped whole, and SDL's software
-// renderer (the reference).
+// its changed rectangles copied to the window, the GL frame swapped whole, and the software path
+// (the table's picture copied to the window without GL; the reference).
 //   BM_InputToPixel: time column unused; counters gl_ms, swap_ms and software_ms (medians over the
 //   samples), ratio (gl_ms / software_ms). VELMORA_CLICK_SAMPLES sets the samples per path (15).
 // Needs Xvfb on the PATH; LP_NUM_THREADS is 2 unless set.

@@ -2,13 +2,12 @@
 // (every thread, from wait4) and the X server's (from /proc), per frame the window draws. The
 // window's three ways of presenting run side by side on one Xvfb, in interleaved rounds: the GL
 // frame drawn off-screen with only its changed rectangles copied to the window (what the window
-// chooses on a CPU rasteriser without swap with damage), the GL frame swapped whole, and SDL's
-// software renderer (the reference). Each round runs the host twice per path, on the tablet, on
-// its virtual clock: once for its launch and a second, and once for the same followed by card
-// drags; the difference of the two runs' CPU over the difference of their frames drawn is the
-// cost of a frame drawn while dragging, the launch taken out. (The software window draws every
-// frame, also those in which nothing moved, as it does in use; the GL window only those that
-// changed.)
+// chooses on a CPU rasteriser without swap with damage), the GL frame swapped whole, and the
+// software path (the table's picture copied to the window's image without GL; the reference).
+// Each round runs the host twice per path, on the tablet, on its virtual clock: once for its
+// launch and a second, and once for the same followed by card drags; the difference of the two
+// runs' CPU over the difference of their frames drawn is the cost of a frame drawn while dragging,
+// the launch taken out. (Every path draws only the frames in which something changed.)
 //   BM_DragFrame: time column unused; counters gl_ms, swap_ms and software_ms (host + X server CPU
 //   per drag frame, medians over the rounds), their shares *_host_ms and *_x_ms, frames (drag
 //   frames a GL run draws), ratio (gl_ms / software_ms) and swap_ratio (swap_ms / software_ms).

@@ -311,7 +311,7 @@ void EngineOverlay::setShown(bool shown) {
     }
     host_->setHidden(!shown);
     host_->setUserInteractionEnabled(shown);
-    if (frameView_ && frameView_->frameLayer->onGPU)
+    if (frameView_ && skipsUnchanged_)
         Director::getInstance()->setSurfaceVisible(shown);
     if (shown && frameView_)
         frameView_->frameLayer->setNeedsDisplay();
@@ -358,10 +358,8 @@ void EngineOverlay::setPresentsOnGPU(bool on) {
         layer.setNeedsDisplay();
     // Nothing is read back, so a frame that would repeat the last one is not drawn either, and
     // nothing at all is drawn while the surface is hidden.
+    setSkipsUnchangedFrames(on);
     Director* director = Director::getInstance();
-    director->setSkipsUnchangedFrames(on);
-    director->setSurfaceVisible(!on || isShown());
-    GEDirectorCaller::sharedDirectorCaller()->setSleepsWhenIdle(on);
     // The menus fit the GL view to the screen (a new frame size and projection): the surface
     // follows, so no pixel outside what shows is cleared or kept.
     EventDispatcher* dispatcher = director->getEventDispatcher();
@@ -372,6 +370,29 @@ void EngineOverlay::setPresentsOnGPU(bool on) {
         dispatcher->removeEventListener(projectionListener_);
         projectionListener_ = nullptr;
     }
+    fitSurface();
+}
+
+void EngineOverlay::setSkipsUnchangedFrames(bool on) {
+    skipsUnchanged_ = on;
+    Director* director = Director::getInstance();
+    director->setSkipsUnchangedFrames(on);
+    director->setSurfaceVisible(!on || isShown());
+    GEDirectorCaller::sharedDirectorCaller()->setSleepsWhenIdle(on);
+}
+
+void EngineOverlay::fitToHostView() {
+    const platform::Rect bounds = host_->bounds();
+    if (!frameView_ || frameView_->bounds().size == bounds.size)
+        return;
+    platform::Transaction::begin();
+    platform::Transaction::setDisableActions(true);
+    frameView_->setFrame(bounds);
+    frameView_->frameLayer->setFrame(frameView_->bounds());
+    platform::Transaction::commit();
+    if (surface_)
+        surface_->setFrame(Rect(surface_->frame().origin.x, surface_->frame().origin.y,
+                                static_cast<float>(bounds.width()), static_cast<float>(bounds.height())));
     fitSurface();
 }
 

@@ -68,6 +68,9 @@ class EngineOverlay {
     bool isShown() const;
 
     const std::shared_ptr<platform::View>& hostView() const { return host_; }
+    // The host view took a new size (the screen's changed: the desktop window was resized): the
+    // view that takes its touches, the surface view and the GL surface follow it.
+    void fitToHostView();
     // Null once the GL view has ended.
     GEEAGLView* surfaceView() const { return surface_; }
     GLViewImpl* glView() const { return glView_; }
@@ -90,6 +93,12 @@ class EngineOverlay {
     // Off (the default): frames are read back into the frame layer when the compositor draws it.
     void setPresentsOnGPU(bool on);
     bool presentsOnGPU() const { return onGPU_; }
+    // For a window that draws only what changed (on with setPresentsOnGPU; a window without GL,
+    // whose frames are read back, turns it on alone): a frame that would repeat the last one is
+    // neither drawn nor read back, none is while the surface is hidden, and the display link
+    // sleeps while the engine has nothing to do.
+    void setSkipsUnchangedFrames(bool on);
+    bool skipsUnchangedFrames() const { return skipsUnchanged_; }
     struct GpuFrame {
         unsigned texture = 0;     // the context's colour texture, rows bottom-up
         platform::Rect frame;     // where it shows, in points of the root layer's superlayer space
@@ -122,6 +131,7 @@ class EngineOverlay {
     GEEAGLView* surface_ = nullptr;  // owned by the GL view
     GLViewImpl* glView_ = nullptr;   // retained
     bool onGPU_ = false;
+    bool skipsUnchanged_ = false;
     // Retained: the director's dispatcher (which also holds it) may end before the overlay.
     RefPtr<EventListenerCustom> projectionListener_;
     // The tree's walk gpuFrame() last read, kept so the window's frame that follows draws from it.

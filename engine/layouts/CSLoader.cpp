@@ -29,11 +29,6 @@ constexpr const char* kPlayableComponentName = "playable_extension";
 
 CSLoader* s_loader = nullptr;
 
-// Limits of the buffer check: table nesting (which bounds the node tree's depth, and so the
-// loader's recursion) and the number of tables in one file.
-constexpr flatbuffers::uoffset_t kMaxVerifyDepth = 64;
-constexpr flatbuffers::uoffset_t kMaxVerifyTables = 1000000;
-
 std::string stringOf(const flatbuffers::String* text) {
     return text == nullptr ? std::string() : text->str();
 }
@@ -141,24 +136,26 @@ Node* CSLoader::createNodeFromData(const Data& data, const NodeLoadCallback& cal
     return createNodeFromBytes(data.getBytes(), static_cast<size_t>(data.getSize()), callback, fileName);
 }
 
-bool CSLoader::verifyTree(const uint8_t* bytes, size_t size, const authoring::NodeTreeTable* tree) const {
-    // Trees held inside options (tab containers) are checked by fresh verifiers, which do not
-    // see the depth above them; this count bounds the whole tree, and so the building recursion.
+bool CSLoader::verifyTree(const authoring::NodeTreeTable* tree) const {
+    // The verifier's depth starts again for each options table, so it does not see the levels of
+    // trees held inside options (tab containers); this count bounds the whole tree, and so the
+    // building recursion.
     if (checkingDepth_ >= kMaxTreeDepth) {
         engineLog("CSLoader: layout nodes are nested deeper than %d levels", kMaxTreeDepth);
         return false;
     }
     ++checkingDepth_;
-    const bool sound = verifyTreeLevel(bytes, size, tree);
+    const bool sound = verifyTreeLevel(tree);
     --checkingDepth_;
     return sound;
 }
 
-bool CSLoader::verifyTreeLevel(const uint8_t* bytes, size_t size,
-                               const authoring::NodeTreeTable* tree) const {
+bool CSLoader::verifyTreeLevel(const authoring::NodeTreeTable* tree) const {
     const std::string className = builtClassOf(tree);
     const flatbuffers::Table* options = optionsData(tree->options());
-    flatbuffers::Verifier verifier(bytes, size, kMaxVerifyDepth, kMaxVerifyTables);
+    // One verifier for the whole file: every options table it checks counts against the file's
+    // allowance, however often the table is reached.
+    flatbuffers::Verifier& verifier = *checking_;
     bool sound = true;
     if (className == "ProjectNode") {
         sound = authoring::ProjectNodeReader::getInstance()->verifyOptions(verifier, options);
@@ -168,14 +165,15 @@ bool CSLoader::verifyTreeLevel(const uint8_t* bytes, size_t size,
         sound = reader->verifyOptions(verifier, options);
     }
     // A class without a reader is dropped with its subtree when built, so its options never
-    // get read; its children are still checked, as cheap insurance.
+    // get read; its children are still checked, as cheap insurance. The class is named here;
+    // verifyLayout's line follows with the file.
     if (!sound) {
-        engineLog("CSLoader: the options of a \"%s\" node are malformed", className.c_str());
+        engineLog("CSLoader: the options of a \"%s\" node are malformed", printableName(className).c_str());
         return false;
     }
     if (const auto* children = tree->children()) {
         for (const authoring::NodeTreeTable* child : *children) {
-            if (child != nullptr && !verifyTree(bytes, size, child)) {
+            if (child != nullptr && !verifyTree(child)) {
                 return false;
             }
         }
@@ -184,30 +182,26 @@ bool CSLoader::verifyTreeLevel(const uint8_t* bytes, size_t size,
 }
 
 bool CSLoader::verifyNestedTree(const authoring::NodeTreeTable* tree) const {
-    return checkingBytes_ != nullptr && tree != nullptr && verifyTree(checkingBytes_, checkingSize_, tree);
+    return checking_ != nullptr && tree != nullptr && verifyTree(tree);
 }
 
 bool CSLoader::verifyLayout(const uint8_t* bytes, size_t size, const std::string& fileName) {
-    const char* name = fileName.empty() ? "(data)" : fileName.c_str();
-    flatbuffers::Verifier verifier(bytes, size, kMaxVerifyDepth, kMaxVerifyTables);
-    if (!authoring::VerifyLayoutFileTableBuffer(verifier)) {
-        engineLog("CSLoader: %s is not a valid layout file", name);
+    const std::string name = fileName.empty() ? "(data)" : fileName;
+    flatbuffers::Verifier verifier = authoring::layoutVerifier(bytes, size);
+    if (!authoring::verifyLayoutBuffer(verifier, "CSLoader", name)) {
         return false;
     }
     const authoring::LayoutFileTable* file = authoring::GetLayoutFileTable(bytes);
     if (file->nodeTree() == nullptr) {
-        engineLog("CSLoader: %s has no node tree", name);
+        engineLog("CSLoader: %s has no node tree", printableName(name).c_str());
         return false;
     }
-    const uint8_t* outerBytes = checkingBytes_;
-    const size_t outerSize = checkingSize_;
-    checkingBytes_ = bytes;
-    checkingSize_ = size;
-    const bool sound = verifyTree(bytes, size, file->nodeTree());
-    checkingBytes_ = outerBytes;
-    checkingSize_ = outerSize;
+    flatbuffers::Verifier* outer = checking_;
+    checking_ = &verifier;
+    const bool sound = verifyTree(file->nodeTree());
+    checking_ = outer;
     if (!sound) {
-        engineLog("CSLoader: %s is not a valid layout file", name);
+        authoring::refuseUnsoundLayout("CSLoader", name);
         return false;
     }
     return true;
@@ -315,7 +309,7 @@ Node* CSLoader::nestedLayoutNode(const authoring::OptionsTable* holder, const No
             // A layout that contains itself, directly or through others, would never finish.
             engineLog(
                 "CSLoader: nested layout %s is not loaded (it nests itself or lies deeper than %d levels)",
-                fileName.c_str(), kMaxNestedLayoutDepth);
+                printableName(fileName).c_str(), kMaxNestedLayoutDepth);
         } else {
             const Data data = files->getDataFromFile(fullPath);
             ++nestingDepth_;

@@ -116,8 +116,8 @@ class CSLoader {
     ~CSLoader();
 
     bool verifyLayout(const uint8_t* bytes, size_t size, const std::string& fileName);
-    bool verifyTree(const uint8_t* bytes, size_t size, const authoring::NodeTreeTable* tree) const;
-    bool verifyTreeLevel(const uint8_t* bytes, size_t size, const authoring::NodeTreeTable* tree) const;
+    bool verifyTree(const authoring::NodeTreeTable* tree) const;
+    bool verifyTreeLevel(const authoring::NodeTreeTable* tree) const;
     Node* nestedLayoutNode(const authoring::OptionsTable* holder, const NodeLoadCallback& callback);
     void attachChild(Node* parent, Node* child);
 
@@ -133,11 +133,10 @@ class CSLoader {
     Node* currentCallbackHandler_ = nullptr;  // not retained; an entry of callbackHandlers_
     Vector<Node*> callbackHandlers_;
     static inline TimelineProvider* s_timelineProvider = nullptr;  // not owned
-    std::vector<std::string> loadingFiles_;   // full paths of the files being loaded, outermost first
-    int nestingDepth_ = 0;                    // nested layouts being loaded inside the outermost file
-    const uint8_t* checkingBytes_ = nullptr;  // the buffer verifyLayout is checking, while it does
-    size_t checkingSize_ = 0;
-    mutable int checkingDepth_ = 0;  // node levels above the tree being checked
+    std::vector<std::string> loadingFiles_;      // full paths of the files being loaded, outermost first
+    int nestingDepth_ = 0;                       // nested layouts being loaded inside the outermost file
+    flatbuffers::Verifier* checking_ = nullptr;  // the check verifyLayout is making, while it does
+    mutable int checkingDepth_ = 0;              // node levels above the tree being checked
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
+#include "engine/layouts/LayoutTables.h"
 
 namespace authoring {
 
@@ -19,6 +20,20 @@ bool acceptsLayoutFile(const char* module, const std::string& path) {
 
 std::string layoutFontName(const char* module, const std::string& name) {
     return name.empty() || acceptsLayoutFile(module, name) ? name : std::string();
+}
+
+bool verifyLayoutBuffer(flatbuffers::Verifier& verifier, const char* module, const std::string& name) {
+    if (VerifyLayoutFileTableBuffer(verifier)) {
+        return true;
+    }
+    refuseUnsoundLayout(module, name);
+    return false;
+}
+
+void refuseUnsoundLayout(const char* module, const std::string& name) {
+    engine::engineLog(
+        "%s: %s refused: not a sound layout, or its tables are reached more often than its size allows",
+        module, engine::printableName(name).c_str());
 }
 
 bool layoutFileExists(const char* module, const std::string& path) {

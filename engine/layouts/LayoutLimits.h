@@ -1,8 +1,14 @@
-// What one layout document (with the layouts and timelines it includes) may build, and where the
-// files it names may lie. A menu layout has tens to a few hundred nodes; the node limit of 4,096
-// stops files whose child records loop or repeat from building an exponential tree, quickly.
+// What one layout document (with the layouts and timelines it includes) may build, how its bytes
+// are checked, and where the files it names may lie. A menu layout has tens to a few hundred nodes
+// and its timelines some keyframes for each; the node limit of 16,384 (nodes and keyframes, those of
+// every copy of a nested layout included) stops files whose entries repeat, quickly.
 #pragma once
 
+#include <flatbuffers/flatbuffers.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "engine/core/InputLimits.h"
@@ -10,7 +16,28 @@
 namespace authoring {
 
 inline constexpr engine::DocumentLimits kLayoutDocumentLimits{
-    .maxDepth = 256, .maxNodes = 4096, .maxBytes = 64u << 20, .maxParticles = 1u << 20};
+    .maxDepth = 256, .maxNodes = 16384, .maxBytes = 64u << 20, .maxParticles = 1u << 20};
+
+// The checker of a whole csb buffer, one for every step that checks it (the container, each entry's
+// options as its reader expects them, node trees held inside options). flatbuffers counts every
+// table it checks, one reached again through another reference included, and so bounds the check
+// and the build, which follows the same references. A file whose tables are not shared holds at
+// most one table per 8 bytes (a 4-byte reference to it and its own 4-byte start); an allowance of
+// half its size leaves room for tab containers, checked with their control and again as trees,
+// while a file that reaches one table from many places is refused after a few milliseconds.
+[[nodiscard]] inline flatbuffers::Verifier layoutVerifier(const uint8_t* bytes, size_t size) {
+    flatbuffers::Verifier::Options options;
+    options.max_depth = 64;
+    options.max_tables = static_cast<flatbuffers::uoffset_t>(std::min<size_t>(size / 2 + 64, 1000000));
+    return flatbuffers::Verifier(bytes, size, options);
+}
+
+// Checks the buffer as a layout file with `verifier`; when it fails, refuseUnsoundLayout.
+[[nodiscard]] bool verifyLayoutBuffer(flatbuffers::Verifier& verifier, const char* module,
+                                      const std::string& name);
+// The one line of a layout buffer that fails its check: "<module>: <name> refused: not a sound
+// layout, or its tables are reached more often than its size allows".
+void refuseUnsoundLayout(const char* module, const std::string& name);
 
 // Charges one node to the current document budget; true when there is no budget.
 inline bool chargeLayoutNode() {

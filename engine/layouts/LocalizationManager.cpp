@@ -2,6 +2,7 @@
 
 #include "engine/core/Data.h"
 #include "engine/core/FileUtils.h"
+#include "engine/core/InputLimits.h"
 #include "engine/layouts/LanguageFile_generated.h"
 
 namespace authoring {
@@ -41,11 +42,17 @@ bool BinLocalizationManager::initLanguageData(const unsigned char* bytes, size_t
     if (entries == nullptr || entries->size() == 0) {
         return false;
     }
+    // Entries may share one long text: each copy is charged, so a small file cannot fill memory.
+    engine::DocumentScope scope("BinLocalizationManager", "language file");
     for (const LanguageEntry* entry : *entries) {
         // Entries without a key, or without a text, are skipped; a later key replaces an earlier.
         if (entry == nullptr || entry->key() == nullptr || entry->key()->size() == 0 ||
             entry->text() == nullptr) {
             continue;
+        }
+        if (!scope.budget().chargeBytes(size_t(entry->key()->size()) + entry->text()->size())) {
+            entries_.clear();  // the budget logged the refusal
+            return false;
         }
         entries_[entry->key()->str()] = entry->text()->str();
     }

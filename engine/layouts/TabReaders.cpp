@@ -213,6 +213,10 @@ void TabControlReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuf
             if (item == nullptr || item->header() == nullptr || item->container() == nullptr) {
                 continue;
             }
+            // The header is a node of the document as its container is (which nodeFromTree charges).
+            if (!chargeLayoutNode()) {
+                break;
+            }
             auto* header = static_cast<engine::ui::TabHeader*>(
                 TabHeaderReader::getInstance()->createNodeWithFlatBuffers(asTable(item->header())));
             engine::Node* container = engine::CSLoader::getInstance()->nodeFromTree(item->container());

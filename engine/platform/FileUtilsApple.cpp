@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/core/InputLimits.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PropertyList.h"
 
@@ -186,7 +187,7 @@ ValueMap FileUtilsApple::getValueMapFromFile(const std::string& filename) {
         return {};
     }
     if (data.getSize() > INT32_MAX) {
-        engineLog("FileUtils: property list too large: %s", filename.c_str());
+        engineLog("FileUtils: property list too large: %s", printableName(filename).c_str());
         return {};
     }
     return getValueMapFromData(reinterpret_cast<const char*>(data.getBytes()),
@@ -223,7 +224,7 @@ ValueVector FileUtilsApple::getValueVectorFromFile(const std::string& filename) 
         return {};
     }
     if (root.getType() != Value::Type::VECTOR) {
-        engineLog("FileUtils: property list root is not an array: %s", filename.c_str());
+        engineLog("FileUtils: property list root is not an array: %s", printableName(filename).c_str());
         return {};
     }
     return std::move(root.asValueVector());

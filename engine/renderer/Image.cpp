@@ -15,6 +15,7 @@
 #include <jpeglib.h>
 
 #include "engine/core/FileUtils.h"
+#include "engine/core/InputLimits.h"
 #include "engine/core/Log.h"
 #include "engine/core/TgaImage.h"
 #include "engine/core/ZipUtils.h"
@@ -342,7 +343,7 @@ namespace {
 // One line naming the file, for every reason a picture file gives nothing to draw (a menu sheet
 // that fails would otherwise leave its panels and buttons out without a word).
 bool refuseFile(const std::string& path, const char* why) {
-    engineLog("image %s: %s", path.c_str(), why);
+    engineLog("image %s: %s", printableName(path).c_str(), why);
     return false;
 }
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "engine/core/Data.h"
 #include "engine/core/FileUtils.h"
+#include "engine/core/InputLimits.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -103,7 +104,7 @@ bool BMFontConfiguration::parseTextFile(const std::string& path) {
     std::string_view bytes(reinterpret_cast<const char*>(data.getBytes()),
                            static_cast<size_t>(data.getSize()));
     if (!parseData(bytes, path)) {
-        engineLog("BMFont: cannot parse %s", path.c_str());
+        engineLog("BMFont: cannot parse %s", printableName(path).c_str());
         return false;
     }
     return true;

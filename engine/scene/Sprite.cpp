@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "engine/core/InputLimits.h"
 #include "engine/core/Log.h"
 #include "engine/core/MathBase.h"
 #include "engine/core/RefPtr.h"
@@ -119,7 +120,7 @@ bool Sprite::initWithGeometry(const SpriteGeometry& geometry) {
     Texture2D* texture =
         cache != nullptr && !geometry.fileName.empty() ? cache->addImage(geometry.fileName) : nullptr;
     if (texture == nullptr) {
-        engineLog("Sprite: no texture for the geometry of \"%s\"", geometry.fileName.c_str());
+        engineLog("Sprite: no texture for the geometry of \"%s\"", printableName(geometry.fileName).c_str());
         return false;
     }
     if (!initWithTexture(texture))

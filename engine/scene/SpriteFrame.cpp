@@ -10,6 +10,7 @@
 
 #include "engine/core/FileUtils.h"
 #include "engine/core/GeometryParser.h"
+#include "engine/core/InputLimits.h"
 #include "engine/core/Log.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/Texture2D.h"
@@ -240,7 +241,7 @@ std::string SpriteFrameCache::sheetTexturePath(const std::string& plist, ValueMa
         if (isContainedRelativePath(textureName))
             return files->fullPathFromRelativeFile(textureName, plist);
         engineLog("SpriteFrameCache: texture path \"%s\" leaves the sheet's folder; sheet %s skipped",
-                  textureName.c_str(), plist.c_str());
+                  printableName(textureName).c_str(), printableName(plist).c_str());
         return {};
     }
     const std::size_t dot = plist.rfind('.');
@@ -383,7 +384,7 @@ void SpriteFrameCache::readSheetDictionary(const ValueMap& dict, Texture2D* text
                 else
                     engineLog(
                         "SpriteFrameCache: polygon of frame %s does not match its vertices; drawn as a quad",
-                        name.c_str());
+                        printableName(name).c_str());
             }
             if (const Value* anchor = find(f, "anchor"))
                 frame->setAnchorPoint(pointFromString(anchor->asString()));

@@ -63,14 +63,22 @@ int64_t layerCells(const Size& size) {
     return static_cast<int64_t>(cells);
 }
 
-// A zero-filled GID array for the layer, replacing any it had; null when the size is refused.
+// Charges the current map's budget; true when there is none (a map read outside TMXMapInfo's
+// own scopes is not one of ours).
+bool chargeMap(std::size_t nodes, std::size_t bytes) {
+    DocumentBudget* budget = DocumentBudget::current();
+    return budget == nullptr || (budget->chargeNodes(nodes) && budget->chargeBytes(bytes));
+}
+
+// A zero-filled GID array for the layer, replacing any it had; null when the size is refused or
+// its cells are over the map's budget.
 uint32_t* allocateTiles(TMXLayerInfo* layer) {
     if (layer->ownTiles_)
         std::free(layer->tiles_);
     layer->tiles_ = nullptr;
     layer->ownTiles_ = true;
     const int64_t cells = layerCells(layer->layerSize_);
-    if (cells < 0)
+    if (cells < 0 || !chargeMap(0, std::size_t(std::max<int64_t>(cells, 1)) * sizeof(uint32_t)))
         return nullptr;
     layer->tiles_ =
         static_cast<uint32_t*>(std::calloc(std::size_t(std::max<int64_t>(cells, 1)), sizeof(uint32_t)));
@@ -148,28 +156,36 @@ bool TMXMapInfo::initWithXML(const std::string& tmxString, const std::string& re
     internalInit("", resourcePath);
     if (tmxString.empty())
         return false;
-    SAXParser parser;
-    parser.init("UTF-8");
-    parser.setDelegator(this);
+    DocumentScope scope("TMX", "(text)", kLimits);
     // Ill-formed text is not an error: whatever was read stands.
-    (void)parser.parse(tmxString.data(), tmxString.size());
-    return true;
+    parseXML(tmxString.data(), tmxString.size());
+    return !scope.budget().exhausted();  // the budget logged a refusal
 }
 
 bool TMXMapInfo::initWithTMXFile(const std::string& tmxFile) {
     internalInit(tmxFile, "");
-    return parseXMLFile(tmxFileName_);
+    DocumentScope scope("TMX", tmxFile, kLimits);
+    return parseXMLFile(tmxFileName_) && !scope.budget().exhausted();
 }
 
 bool TMXMapInfo::parseXMLFile(const std::string& path) {
     FileUtils* files = FileUtils::getInstance();
-    if (path.empty() || files == nullptr || files->getDataFromFile(path).isNull())
+    if (path.empty() || files == nullptr)
         return false;
+    const Data data = files->getDataFromFile(path);
+    if (data.isNull())
+        return false;
+    parseXML(reinterpret_cast<const char*>(data.getBytes()), static_cast<std::size_t>(data.getSize()));
+    return true;
+}
+
+void TMXMapInfo::parseXML(const char* text, std::size_t length) {
+    if (!chargeMap(0, length))
+        return;
     SAXParser parser;
     parser.init("UTF-8");
     parser.setDelegator(this);
-    (void)parser.parse(path);
-    return true;
+    (void)parser.parse(text, length);
 }
 
 std::string TMXMapInfo::mapFolder() const {
@@ -234,6 +250,8 @@ void TMXMapInfo::startElement(void*, const char* rawName, const char** atts) {
             parentElement_ = TmxParentElement::Tile;
         }
     } else if (name == "layer") {
+        if (!chargeMap(1, 0))
+            return;
         auto* layer = new TMXLayerInfo();
         layer->name_ = tmxAttribute(attributes, "name");
         layer->layerSize_ = Size(tmxFloat(attributes, "width"), tmxFloat(attributes, "height"));
@@ -284,6 +302,10 @@ void TMXMapInfo::startElement(void*, const char* rawName, const char** atts) {
 }
 
 void TMXMapInfo::startTileset(const ValueMap& attributes) {
+    // Each entry counts, and each reading of a file: a file naming itself several times is read
+    // that many times again at each level.
+    if (!chargeMap(1, 0))
+        return;
     const std::string source = tmxAttribute(attributes, "source");
     if (!source.empty()) {
         externalTilesetFilename_ = source;

@@ -1,12 +1,14 @@
 // TMX tile maps read into plain data: TMXMapInfo walks a TMX file or text with the SAX parser and
 // builds tilesets, tile layers (GIDs decoded from XML, CSV or base64 with optional gzip/zlib),
 // object groups and properties. The map info owns what it builds (the vectors retain); a layer
-// info owns its tile array until a tile-map layer takes it over.
+// info owns its tile array until a tile-map layer takes it over. A map and the tileset files it
+// names are one document with one budget (kLimits); a map over it is refused whole.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "engine/core/InputLimits.h"
 #include "engine/core/Rect.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SAXParser.h"
@@ -81,10 +83,17 @@ class TMXMapInfo : public Ref, public SAXDelegator {
     static constexpr int64_t kMaxLayerCells = int64_t(1) << 22;
     // Tileset files naming further tileset files are followed this many levels deep.
     static constexpr int kMaxExternalTilesetDepth = 4;
+    // What one map may build with the files it names: layers and tilesets (nodes, each tileset
+    // entry and each reading of a tileset file), and bytes (its text, every tileset file each time
+    // it is read, four for each cell of every layer). Real maps have some tens of layers and
+    // tilesets; 64 MB of cells is four layers of the largest size (kMaxLayerCells).
+    static constexpr DocumentLimits kLimits{
+        .maxDepth = 256, .maxNodes = 4096, .maxBytes = 64u << 20, .maxParticles = 0};
 
-    // Autoreleased; null when the file cannot be read.
+    // Autoreleased; null when the file cannot be read or the map is over its budget.
     static TMXMapInfo* create(const std::string& tmxFile);
-    // Autoreleased; null for empty text. resourcePath is the folder of the files it names.
+    // Autoreleased; null for empty text or a map over its budget. resourcePath is the folder of
+    // the files it names.
     static TMXMapInfo* createFromXmlString(const std::string& tmxString, const std::string& resourcePath);
 
     TMXMapInfo();
@@ -113,6 +122,8 @@ class TMXMapInfo : public Ref, public SAXDelegator {
   private:
     void internalInit(const std::string& tmxFileName, const std::string& resourcePath);
     bool parseXMLFile(const std::string& path);
+    // Reads the text of the map or of a tileset file, charging its bytes to the map's budget.
+    void parseXML(const char* text, std::size_t length);
     void startTileset(const ValueMap& attributes);
     void startData(const ValueMap& attributes);
     void startObject(const ValueMap& attributes);

@@ -340,7 +340,9 @@ void TabControl::activeTabItem(TabItem* item) {
     item->header->setScale(1.0f + currentHeaderZoom_);
     item->header->setSelected(true);
     item->container->setVisible(true);
-    sortAllProtectedChildren();
+    // Sorted when next drawn (ProtectedNode::visit), once: sorting here, at every insertion, made a
+    // layout of a few thousand tabs cost seconds.
+    reorderProtectedChildDirty_ = true;
 }
 
 void TabControl::deactiveTabItem(TabItem* item) {
@@ -350,7 +352,7 @@ void TabControl::deactiveTabItem(TabItem* item) {
     item->header->setScale(1.0f);
     item->header->setSelected(false);
     item->container->setVisible(false);
-    sortAllProtectedChildren();
+    reorderProtectedChildDirty_ = true;
 }
 
 void TabControl::setHeaderWidth(float width) {

@@ -80,6 +80,11 @@ void DeviceProfile::reset() {
     current() = phone();
 }
 
+void DeviceProfile::setBoundsSize(double width, double height) {
+    screenWidth = isLandscape() ? height : width;
+    screenHeight = isLandscape() ? width : height;
+}
+
 bool DeviceProfile::applyOption(std::string_view name, std::string_view value, std::string* error) {
     std::string v(value);
     if (name == "device") {

@@ -39,6 +39,9 @@ struct DeviceProfile {
     // Screen size in points in the current orientation.
     double boundsWidth() const { return isLandscape() ? screenHeight : screenWidth; }
     double boundsHeight() const { return isLandscape() ? screenWidth : screenHeight; }
+    // The screen takes a new size in points in the current orientation (the desktop window resized
+    // to a shape the orientation keeps), kept as its portrait sides.
+    void setBoundsSize(double width, double height);
 
     // Applies one host option: "device" (a preset name), "screen" ("WxH" in points), "scale", "orientation"
     // ("portrait", "upside-down", "landscape-left", "landscape-right"), "top-inset", "machine", "idiom"

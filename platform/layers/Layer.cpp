@@ -502,10 +502,49 @@ void Layer::display() {
 
 void Layer::drawInContext(GraphicsContext&) {}
 
+namespace {
+
+// A picture shown upright with the "nearest" filter is drawn once over the whole pixels it
+// covers, then copied one to one. Sampled in place, each row of a redrawn rectangle steps through
+// the picture from the rectangle's own first pixel, and a pixel on a texel's edge may take the
+// texel on its other side than when the whole picture was drawn: a seam along the rectangle's
+// edge until drawn again. False where this does not apply (turned, empty or huge).
+bool drawNearestOnPixelGrid(GraphicsContext& context, const Image& picture, const Rect& b) {
+    const double scale = context.contentsScale();
+    const AffineTransform device =
+        AffineTransform::concat(context.ctm(), AffineTransform::makeScale(scale, scale));
+    if (device.b != 0 || device.c != 0)
+        return false;
+    const Point p0 = device.apply(b.origin), p1 = device.apply({b.maxX(), b.maxY()});
+    const double x0 = std::floor(std::min(p0.x, p1.x)), y0 = std::floor(std::min(p0.y, p1.y));
+    const double x1 = std::ceil(std::max(p0.x, p1.x)), y1 = std::ceil(std::max(p0.y, p1.y));
+    if (!(x1 - x0 >= 1 && y1 - y0 >= 1 && x1 - x0 <= 16384 && y1 - y0 <= 16384))
+        return false;
+    auto grid = GraphicsContext::createBitmap(static_cast<int>(x1 - x0), static_cast<int>(y1 - y0), 1);
+    if (!grid)
+        return false;
+    grid->concatCTM(AffineTransform::concat(device, AffineTransform::makeTranslation(-x0, -y0)));
+    grid->setInterpolationQuality(InterpolationQuality::None);
+    grid->drawImage(picture, b);
+    const auto toPoints = context.ctm().inverted();
+    if (!toPoints)
+        return false;
+    context.save();
+    context.concatCTM(*toPoints);
+    context.drawImage(grid->takeImage(), {x0 / scale, y0 / scale, (x1 - x0) / scale, (y1 - y0) / scale});
+    context.restore();
+    return true;
+}
+
+}  // namespace
+
 void Layer::renderContents(GraphicsContext& context, const LayerState& state) const {
     if (contents_.isNull()) {
         return;
     }
+    if (minificationFilter_ == "nearest" && contentsRect_ == Rect{0, 0, 1, 1} &&
+        drawNearestOnPixelGrid(context, contents_, state.bounds))
+        return;
     const Rect& cr = contentsRect_;
     if (cr == Rect{0, 0, 1, 1}) {
         const Rect& b = state.bounds;

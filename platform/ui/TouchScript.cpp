@@ -74,10 +74,25 @@ const std::pair<const char*, Orientation> kOrientations[] = {
     {"landscape-left", Orientation::LandscapeLeft},
     {"landscape-right", Orientation::LandscapeRight},
     {"upside-down", Orientation::PortraitUpsideDown}};
-const std::pair<const char*, int> kKeys[] = {
-    {"return", 0}, {"backspace", 0}, {"escape", 0}, {"f2", 0}, {"f3", 0}};
-const std::pair<const char*, int> kWindowEvents[] = {
-    {"focus-lost", 0}, {"focus-gained", 0}, {"minimize", 0}, {"restore", 0}, {"close", 0}};
+const std::pair<const char*, WindowKey> kKeys[] = {{"return", WindowKey::Return},
+                                                   {"backspace", WindowKey::Backspace},
+                                                   {"escape", WindowKey::Escape},
+                                                   {"f2", WindowKey::F2},
+                                                   {"f3", WindowKey::F3}};
+const std::pair<const char*, WindowEvent> kWindowEvents[] = {{"focus-lost", WindowEvent::FocusLost},
+                                                             {"focus-gained", WindowEvent::FocusGained},
+                                                             {"minimize", WindowEvent::Minimize},
+                                                             {"restore", WindowEvent::Restore},
+                                                             {"close", WindowEvent::Close}};
+
+// The refusal of a word not in the table, naming every word it takes ("a, b or c").
+template <typename T, size_t N>
+std::string takesOneOf(const char* verb, const std::pair<const char*, T> (&names)[N]) {
+    std::string message = "\"" + std::string(verb) + "\" takes ";
+    for (size_t i = 0; i < N; ++i)
+        message += std::string(i == 0 ? "" : i + 1 == N ? " or " : ", ") + names[i].first;
+    return message;
+}
 
 // A drag longer than this many steps, a wait longer than a day, a finger number beyond the range
 // or a point this far out is a typing error, not a plan (and would overflow a window's integers).
@@ -218,24 +233,31 @@ std::optional<std::string> parseLine(const std::string& line, int number, const 
             words >> word;
             auto turned = named(kOrientations, word);
             if (!turned || (words >> extra))
-                return std::string(
-                    "\"orientation\" takes portrait, landscape-left, landscape-right or upside-down");
+                return takesOneOf("orientation", kOrientations);
             if (!host.orientation)
                 return std::string("this host cannot turn the device from a script");
             step.orientation = *turned;
             out = std::move(step);
             return std::nullopt;
         }
-        case Kind::Key:
-            if (!(words >> step.word) || (words >> extra) || !named(kKeys, step.word))
-                return std::string("\"key\" takes return, backspace, escape, f2 or f3");
+        case Kind::Key: {
+            words >> word;
+            auto key = named(kKeys, word);
+            if (!key || (words >> extra))
+                return takesOneOf("key", kKeys);
+            step.key = *key;
             out = std::move(step);
             return std::nullopt;
-        case Kind::Window:
-            if (!(words >> step.word) || (words >> extra) || !named(kWindowEvents, step.word))
-                return std::string("\"window\" takes focus-lost, focus-gained, minimize, restore or close");
+        }
+        case Kind::Window: {
+            words >> word;
+            auto event = named(kWindowEvents, word);
+            if (!event || (words >> extra))
+                return takesOneOf("window", kWindowEvents);
+            step.windowEvent = *event;
             out = std::move(step);
             return std::nullopt;
+        }
         default:
             break;
     }

@@ -27,6 +27,11 @@
 
 namespace platform {
 
+// The keys and window events of the window's dialect ("key return", "window minimize"). Their
+// names are in one table each (TouchScript.cpp); the window maps the values to its own system's.
+enum class WindowKey { Return, Backspace, Escape, F2, F3 };
+enum class WindowEvent { FocusLost, FocusGained, Minimize, Restore, Close };
+
 struct TouchScriptError {
     int line = 0;
     std::string message;
@@ -58,8 +63,10 @@ struct TouchScriptStep {
     int steps = 10;      // of a drag
     int finger = 0;      // of down, move, up
     double seconds = 0;  // of a wait
-    std::string word;    // snapshot label, typed text, key or window event name
+    std::string word;    // snapshot label, typed text
     Orientation orientation = Orientation::Portrait;
+    WindowKey key = WindowKey::Return;                 // of "key"
+    WindowEvent windowEvent = WindowEvent::FocusLost;  // of "window"
 };
 
 // What the running host can take: a script with a step it cannot take is refused at that line.

@@ -174,14 +174,15 @@ TEST(HostOptions, EachBadOptionHasItsMessage) {
 }
 
 TEST(HostOptions, DeviceOptionsApplyInOneOrder) {
-    // A scale before the preset still holds: the preset comes first.
-    const ParsedOptions parsed = parse({"--scale", "1", "--device", "tablet"});
+    // A scale or a screen before the preset still holds: the preset comes first.
+    const ParsedOptions parsed = parse({"--scale", "1", "--screen", "600x800", "--device", "tablet"});
     ASSERT_FALSE(parsed.error);
     platform::DeviceProfile profile;
     std::string error;
     ASSERT_TRUE(applyDeviceOptions(parsed.options, profile, &error)) << error;
     EXPECT_EQ(profile.scale, 1);
-    EXPECT_EQ(profile.boundsWidth(), 768);
+    EXPECT_EQ(profile.boundsWidth(), 600);
+    EXPECT_TRUE(profile.isTablet());
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST_F(BoardAlertsTest, MessageOfTheDayIsABoardAlertThatLeavesByItselfAfterAMinu
     EXPECT_FALSE(controller()->alert());
 }
 
-TEST_F(BoardAlertsTest, RotationKeepsTheAlertOnTopWithOneGloomOnTheNewTable) {
+TEST_F(BoardAlertsTest, RotationKeepsTheAlertOnTopWithOneGloom) {
     launch();
     controller()->startGameNumber(3);
     game()->endTurn();
@@ -174,8 +174,8 @@ TEST_F(BoardAlertsTest, RotationKeepsTheAlertOnTopWithOneGloomOnTheNewTable) {
     EXPECT_EQ(game()->stateString(), state);
     EXPECT_EQ(controller()->alert(), alert);
     EXPECT_EQ(controller()->view()->subviews().back(), alert->view());
+    EXPECT_EQ(table, oldTable) << "the table is laid out again";
     EXPECT_EQ(gloomsOn(table), 1);
-    EXPECT_EQ(gloomsOn(oldTable), 0);
     // Laid out again for portrait: 60 points narrower than on its side, which here is wider than
     // the screen: as wide as the screen less a margin on each side.
     EXPECT_GT(landscapeWidth - 60, 375 - 2 * BlockAlertView::kScreenMargin);

@@ -688,7 +688,7 @@ TEST_F(BoardMenuBarTest, DayChangePostedOnAnotherThreadRunsOnTheMainThread) {
 
 // ---- Rotation --------------------------------------------------------------------------------------
 
-TEST_F(BoardMenuBarTest, RotationRebuildsTheTableWithTheSameBoard) {
+TEST_F(BoardMenuBarTest, RotationLaysTheSameGameOutAgain) {
     launch();
     playOneTurn();
     playOneTurn();
@@ -698,19 +698,21 @@ TEST_F(BoardMenuBarTest, RotationRebuildsTheTableWithTheSameBoard) {
     auto oldGame = game();
     controller()->viewWillTransitionToSize({375, 667});
     EXPECT_TRUE(controller()->isPortrait());
-    ASSERT_NE(game(), oldGame);
+    ASSERT_EQ(game(), oldGame) << "the running game is laid out again";
     EXPECT_EQ(game()->stateString(), state);
     EXPECT_EQ(game()->turns().size(), turns);
     EXPECT_EQ(game()->score(), 77);
     ASSERT_TRUE(controller()->menuBar().menuBannerTop);
     tap(8);  // undo still works on the new table
     EXPECT_EQ(game()->currentTurnNo(), 2u);
-    // A won game stays won: a dead deck and no undo.
+    // A won game stays won, as it was: no undo, no restart.
     game()->setWinner(game()->players().front());
+    const bool dead = game()->deckIsDead();
     controller()->viewWillTransitionToSize({667, 375});
     EXPECT_TRUE(game()->winner());
-    EXPECT_TRUE(game()->deckIsDead());
+    EXPECT_EQ(game()->deckIsDead(), dead);
     EXPECT_TRUE(controller()->menuBar().canIUndo->isHidden());
+    EXPECT_TRUE(controller()->menuBar().canIRestart->isHidden());
     // Changing the table scale rebuilds without touching the wallpaper's movie.
     controller()->setVideoChoice(1);
     MoviePlayer* player = controller()->avPlayer();

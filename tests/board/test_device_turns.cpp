@@ -11,16 +11,23 @@
 #include "board/GameTable.h"
 #include "board/MenuController.h"
 #include "board/ScoreLayer.h"
+#include "board/StatTracking.h"
 #include "board/VLSAppDelegate.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/ui/Touch.h"
 #include "poker/PlayerCellLayer.h"
+#include "poker/PokerSolitaire.h"
 #include "poker/TexasHoldEm.h"
+#include "rules/Memory.h"
+#include "rules/SolitaireMinute.h"
 #include "table/BoardUIView.h"
 #include "table/Card.h"
+#include "table/Deck.h"
 #include "table/Stack.h"
 #include "tests/board/BoardTestFixture.h"
+#include "tests/board/WinnableDeal.h"
+#include "tools/batch_player/DealMoves.h"
 
 namespace {
 
@@ -50,7 +57,44 @@ class DeviceTurnTest : public BoardTestFixture {
         return std::dynamic_pointer_cast<TexasHoldEm>(board().game());
     }
     std::int64_t money() const { return board().userInfoForUDID()->money(); }
+    int stat(int index) const { return board().statTracker()->getStat(index); }
+    // A finger's tap on the layer where the user sees it.
+    void tapLayer(const std::shared_ptr<platform::Layer>& layer) {
+        ASSERT_TRUE(layer && layer->superlayer());
+        const auto at =
+            delegate->window()->layer()->convertPointFromLayer(layer->position(), layer->superlayer());
+        platform::TouchFeeder(delegate->window()).tap(at.x, at.y);
+    }
+    // A tap on the first card the move search offers that the game flies to its place; the card,
+    // on its way (null when no tap flies one), and where it came from.
+    std::shared_ptr<Card> startAFlight(CardGame& game, std::shared_ptr<BitHolder>* from) {
+        for (const auto& bit : game.isThereAMove(nullptr)) {
+            auto card = std::dynamic_pointer_cast<Card>(bit);
+            if (!card || !card->holder())
+                continue;
+            *from = card->holder();
+            tapLayer(card);
+            if (cardMoveAnimating())
+                return card;
+        }
+        return nullptr;
+    }
+    // The device turns to `away` and back to where it was; the game on the table stays the same
+    // object throughout (it is laid out again, not replaced).
+    void turnThereAndBack(Orientation away) {
+        const auto home = orientation();
+        const auto running = board().game();
+        ASSERT_EQ(board().turnDevice(away), Turn::Turned);
+        EXPECT_EQ(board().game(), running);
+        clock.advance(0.05);
+        ASSERT_EQ(board().turnDevice(home), Turn::Turned);
+        EXPECT_EQ(board().game(), running);
+    }
 };
+
+bool shows(const std::shared_ptr<platform::Layer>& layer) {
+    return layer && layer->superlayer() && !layer->isHidden() && layer->opacity() > 0;
+}
 
 int countLayers(const platform::Layer& layer) {
     int count = 1;
@@ -273,6 +317,316 @@ TEST_F(DeviceTurnTest, GameChangeAndLockChangeTurnTheDevice) {
     clock.advance(0.1);
     EXPECT_EQ(board().gameOrientationLock(), 1);
     EXPECT_EQ(orientation(), Orientation::Portrait);
+}
+
+// ---- What a turn keeps: one row for each state a turn lost ----------------------------------------
+
+// Solitaire Minute: the clock runs on from where it was, the discard piles the player opened stay
+// open, and a game lost on time stays lost (not counted again).
+TEST_F(DeviceTurnTest, SolitaireMinuteKeepsItsClockOpenPilesAndLossThroughTurns) {
+    for (int game : {80, 82}) {
+        SCOPED_TRACE(game);
+        start(platform::DeviceProfile::phone(), false);
+        board().startGameNumber(game);
+        clock.advance(0.1);
+        auto minute = std::dynamic_pointer_cast<SolitaireMinute>(board().game());
+        ASSERT_TRUE(minute);
+        ASSERT_TRUE(minute->paused()) << "the clock waits for the first move";
+        tapLayer(minute->stock()->topCard());  // the first move starts it
+        clock.advance(5);
+        ASSERT_FALSE(minute->paused());
+        minute->unlockKey();  // as a key card played opens the next pile
+        ASSERT_EQ(minute->numSinks(), 2);
+        const int left = CardGame::timeBonus();
+        ASSERT_LT(left, 60);
+        // The level store may move on from the level on the table (as a win moves it on): the
+        // table stays the level it shows.
+        if (game == 82)
+            board().resetGameToLevel(6);
+
+        turnThereAndBack(Orientation::LandscapeLeft);
+        EXPECT_FALSE(minute->paused()) << "the clock still runs";
+        EXPECT_EQ(CardGame::timeBonus(), left);
+        EXPECT_EQ(minute->numSinks(), 2);
+        EXPECT_EQ(minute->imageNameOf(minute->sink(1).get()), "felt_02.png")
+            << "the opened pile is not locked again";
+        clock.advance(4);
+        EXPECT_EQ(CardGame::timeBonus(), left - 4);
+
+        clock.advance(70);  // out of time
+        ASSERT_TRUE(minute->gameOver());
+        ASSERT_TRUE(minute->deckIsDead());
+        const int lost = stat(StatTracking::kGamesLost);
+        turnThereAndBack(Orientation::LandscapeRight);
+        clock.advance(2);
+        EXPECT_TRUE(minute->gameOver()) << "a game lost on time stays lost";
+        EXPECT_TRUE(minute->deckIsDead());
+        EXPECT_TRUE(minute->stock()->isHidden());
+        EXPECT_EQ(CardGame::timeBonus(), 0);
+        EXPECT_EQ(stat(StatTracking::kGamesLost), lost) << "and is not counted again";
+        int code = kRealMove;
+        minute->isThereAMove(&code);
+        EXPECT_EQ(code, kNoMove);
+        TearDown();
+    }
+}
+
+// The bar of a hold'em hand after a turn offers exactly what the hand offers the user, "leave
+// table" no more than before; the offered button takes the tap and the hand goes on.
+TEST_F(DeviceTurnTest, HoldEmBarAfterATurnOffersExactlyWhatTheHandOffers) {
+    start(platform::DeviceProfile::phone(), true);
+    board().startGameNumber(kTexasHoldEmGame);
+    // The fewest seats: fewer bets, so the user is also checked to.
+    for (int i = 0; i < 8; ++i)
+        tap(TexasHoldEm::kRemoveSeat);
+    auto table = holdEm();
+    ASSERT_TRUE(table);
+    tap(TexasHoldEm::kNextHand);
+    const auto& bar = board().poker().bar;
+    auto offered = [&] {
+        std::string text;
+        auto add = [&](const char* name, bool on) { text += on ? std::string(name) + " " : ""; };
+        const bool check = table->actionIsVisible(TexasHoldEm::kCheck);
+        add("fold", table->actionIsVisible(TexasHoldEm::kFold) && !check);
+        add("call", table->actionIsVisible(TexasHoldEm::kCall));
+        add("raise",
+            table->actionIsVisible(TexasHoldEm::kRaise) || table->actionIsVisible(TexasHoldEm::kRaiseAllIn));
+        add("bet",
+            table->actionIsVisible(TexasHoldEm::kBet) || table->actionIsVisible(TexasHoldEm::kBetAllIn));
+        add("check", check);
+        add("allin", table->actionIsVisible(TexasHoldEm::kAllIn));
+        return text;
+    };
+    auto shown = [&] {
+        std::string text;
+        for (const auto& [name, button] :
+             {std::pair{"fold", bar.canFold}, std::pair{"call", bar.canCall},
+              std::pair{"raise", bar.canRaise}, std::pair{"bet", bar.canCommit},
+              std::pair{"check", bar.canCheck}, std::pair{"allin", bar.canAllIn}})
+            text += shows(button) ? std::string(name) + " " : "";
+        return text;
+    };
+    // Decisions of the user until one offers check (and one offers call): each after a turn.
+    bool sawCheck = false, sawCall = false;
+    for (int decision = 0; decision < 16 && !(sawCheck && sawCall); ++decision) {
+        for (int i = 0; i < 400 && !table->waitingOnHuman(); ++i) {
+            clock.advance(0.25);
+            for (const auto& next : {bar.menuPlayHand, bar.canIRedealPoker})
+                if (shows(next)) {
+                    tapLayer(next);
+                    break;
+                }
+        }
+        ASSERT_TRUE(table->waitingOnHuman()) << table->handSummary();
+        const bool leaveBefore = shows(bar.leaveTable);
+        ASSERT_EQ(board().turnDevice(Orientation::LandscapeRight), Turn::Turned);
+        SCOPED_TRACE(table->handSummary());
+        EXPECT_EQ(shown(), offered()) << "the bar after the turn";
+        EXPECT_EQ(shows(bar.leaveTable), leaveBefore) << "leave table as before the turn";
+        EXPECT_FALSE(shows(bar.leaveTable)) << "no leaving in the middle of a hand";
+        const bool check = shows(bar.canCheck);
+        sawCheck = sawCheck || check;
+        sawCall = sawCall || shows(bar.canCall);
+        const auto pot = table->pot();
+        const auto cash = money();
+        tapLayer(check ? bar.canCheck : shows(bar.canCall) ? bar.canCall : bar.canFold);
+        clock.advance(0.1);
+        EXPECT_FALSE(table->waitingOnHuman() && shown().empty()) << "the hand waits with no button left";
+        if (!check) {
+            EXPECT_TRUE(table->pot() > pot || money() < cash || !table->waitingOnHuman());
+        }
+        ASSERT_EQ(board().turnDevice(Orientation::LandscapeLeft), Turn::Turned);
+    }
+    EXPECT_TRUE(sawCheck && sawCall);
+}
+
+// A hold'em hand through a turn is not a game started again, and play time is not counted.
+TEST_F(DeviceTurnTest, HoldEmTurnCountsNoGameStartedAndNoPlayTime) {
+    start(platform::DeviceProfile::tablet(), true);
+    board().startGameNumber(kTexasHoldEmGame);
+    tap(TexasHoldEm::kNextHand);
+    clock.advance(2);
+    const int started = stat(StatTracking::kGamesStarted);
+    const auto startEvents = platform::Analytics::shared().eventsNamed("game_started").size();
+    const int played = stat(StatTracking::kTimePlayed);
+    const int gameTime = board().gameTime();
+    turnThereAndBack(Orientation::LandscapeRight);
+    clock.advance(5);
+    EXPECT_EQ(stat(StatTracking::kGamesStarted), started);
+    EXPECT_EQ(platform::Analytics::shared().eventsNamed("game_started").size(), startEvents);
+    EXPECT_EQ(stat(StatTracking::kTimePlayed), played);
+    EXPECT_EQ(board().gameTime(), gameTime);
+}
+
+// A card flying to its place when the device turns lands there, its move counted, as a
+// cancelled touch lets it land; a Memory card just turned up stays up.
+TEST_F(DeviceTurnTest, CardInFlightLandsAndMemoryCardStaysUpThroughATurn) {
+    start(platform::DeviceProfile::phone(), false);
+    auto klondike = std::dynamic_pointer_cast<CardGame>(board().game());
+    ASSERT_TRUE(klondike);
+    const int layers = countLayers(*delegate->window()->layer());
+    std::shared_ptr<BitHolder> from;
+    const auto flying = startAFlight(*klondike, &from);
+    ASSERT_TRUE(flying) << "a tap on an offered card flies it";
+    const auto turnNo = klondike->currentTurnNo();
+    ASSERT_EQ(board().turnDevice(Orientation::LandscapeLeft), Turn::Turned);
+    EXPECT_EQ(board().game(), klondike);
+    clock.advance(1);
+    EXPECT_FALSE(cardMoveAnimating());
+    EXPECT_TRUE(flying->holder() && flying->holder() != from) << "the card landed where it flew";
+    EXPECT_EQ(klondike->currentTurnNo(), turnNo + 1) << "its move counts";
+    EXPECT_EQ(flying->bounds().width(), Card::cardSize().width) << "at the new table's card size";
+    EXPECT_EQ(flying->bounds().height(), Card::cardSize().height);
+    ASSERT_EQ(board().turnDevice(Orientation::Portrait), Turn::Turned);
+    EXPECT_EQ(countLayers(*delegate->window()->layer()), layers) << "no piece left behind";
+
+    board().startGameNumber(69);  // Memory, the game under way abandoned
+    board().messageBoxResponse(kAbandonGameTag);
+    clock.advance(0.1);
+    auto memory = std::dynamic_pointer_cast<Memory>(board().game());
+    ASSERT_TRUE(memory);
+    auto first = std::dynamic_pointer_cast<Card>(memory->place(0)->topCard());
+    auto second = std::dynamic_pointer_cast<Card>(memory->place(1)->topCard());
+    ASSERT_TRUE(first && second);
+    tapLayer(first);
+    ASSERT_TRUE(first->faceUp());
+    turnThereAndBack(Orientation::LandscapeLeft);
+    EXPECT_TRUE(first->faceUp()) << "the card turned up stays up";
+    tapLayer(second);
+    clock.advance(0.2);
+    turnThereAndBack(Orientation::LandscapeLeft);  // while the pair waits for its check
+    clock.advance(2);
+    EXPECT_EQ(memory->checkedTaps(), 2) << "the pair is checked as without the turn";
+}
+
+// A finished Poker Solitaire grid keeps its result bars, laid out for the new table, and its
+// stock and waste stay away; its score is not counted again.
+TEST_F(DeviceTurnTest, FinishedPokerSolitaireGridKeepsItsResultThroughATurn) {
+    start(platform::DeviceProfile::phone(), false);
+    board().startGameNumber(74);
+    clock.advance(0.1);
+    auto grid = std::dynamic_pointer_cast<PokerSolitaire>(board().game());
+    ASSERT_TRUE(grid);
+    for (int i = 0; i < PokerSolitaire::kGridSlots; ++i) {
+        tapLayer(grid->slot(i));  // the waste's card onto the place
+        clock.advance(0.3);
+    }
+    ASSERT_TRUE(grid->winner()) << "the grid is full";
+    auto bars = [&] {
+        std::vector<std::shared_ptr<MenuBit>> found;
+        const auto& own = board().menuBar();
+        for (const auto& layer : grid->table()->sublayers())
+            if (auto bit = std::dynamic_pointer_cast<MenuBit>(layer);
+                bit && typeid(*bit) == typeid(MenuBit) && (bit->tag() == 11 || bit->tag() >= 3000) &&
+                bit != own.menuBanner && bit != own.menuBannerTop)
+                found.push_back(bit);
+        return found;
+    };
+    const auto before = bars();
+    ASSERT_FALSE(before.empty());
+    const int score = grid->score();
+    const int high = board().statTracker()->getHighScoreForGame(board().sCurrentGameNameHuman());
+
+    ASSERT_EQ(board().turnDevice(Orientation::LandscapeLeft), Turn::Turned);
+    EXPECT_EQ(board().game(), grid);
+    EXPECT_EQ(bars(), before) << "the same result bars";
+    const auto W = grid->table()->bounds().width(), H = grid->table()->bounds().height();
+    const auto laidOut = PokerSolitaire::layoutResultBars(grid->lastScore(), high, W, H, BoardHeight());
+    ASSERT_EQ(laidOut.size(), grid->resultBars().size());
+    for (size_t i = 0; i < laidOut.size(); ++i) {
+        EXPECT_EQ(grid->resultBars()[i].x, laidOut[i].x);
+        EXPECT_EQ(grid->resultBars()[i].y, laidOut[i].y);
+    }
+    EXPECT_TRUE(grid->stock()->isHidden());
+    EXPECT_TRUE(grid->waste()->isHidden());
+    EXPECT_EQ(grid->score(), score);
+    EXPECT_EQ(board().statTracker()->getHighScoreForGame(board().sCurrentGameNameHuman()), high);
+}
+
+// A won game turned on its side offers a new deal, never a restart that would count it as lost.
+TEST_F(DeviceTurnTest, WonGameOffersANewDealAfterATurn) {
+    start(platform::DeviceProfile::tablet(), false);
+    auto game = std::dynamic_pointer_cast<CardGame>(board().game());
+    ASSERT_TRUE(game);
+    for (const auto& move : layWinnableDeal(board(), 0)) {
+        ASSERT_TRUE(performMove(*game, move)) << move;
+        settleTable(game.get());
+    }
+    ASSERT_TRUE(board().gameWon());
+    const int lost = stat(StatTracking::kGamesLost);
+    ASSERT_EQ(board().turnDevice(Orientation::LandscapeLeft), Turn::Turned);
+    const auto& bar = board().menuBar();
+    EXPECT_FALSE(shows(bar.canIRestart)) << "no restart for a won game";
+    EXPECT_FALSE(shows(bar.canIUndo));
+    ASSERT_TRUE(shows(bar.canIRedeal));
+    tapLayer(bar.canIRedeal);
+    clock.advance(0.5);
+    EXPECT_NE(board().game(), game) << "a new deal, without a dialog";
+    EXPECT_FALSE(board().gameWon());
+    EXPECT_EQ(stat(StatTracking::kGamesLost), lost);
+    EXPECT_EQ(board().game()->score(), 0);
+}
+
+// A game left for another stops there and then: a Solitaire Minute game left at a dead end with
+// its last check pending used to run on unseen, then lose the next game and count it lost.
+TEST_F(DeviceTurnTest, AGameLeftForAnotherLosesNothingLater) {
+    start(platform::DeviceProfile::phone(), false);
+    board().startGameNumber(80);
+    clock.advance(0.1);
+    auto minute = std::dynamic_pointer_cast<SolitaireMinute>(board().game());
+    ASSERT_TRUE(minute);
+    // The stock turned over to its end, then the pieces that still fit played, until no move is
+    // left.
+    int code = kRealMove;
+    for (int i = 0; i < 200 && code != kNoMove && !minute->gameOver(); ++i) {
+        auto listed = minute->isThereAMove(&code);
+        if (minute->stock()->topCard())
+            tapLayer(minute->stock()->topCard());
+        else if (!listed.empty())
+            tapLayer(listed.front());
+        clock.advance(0.25);
+        minute->isThereAMove(&code);
+    }
+    ASSERT_EQ(code, kNoMove) << "a dead end";
+    ASSERT_FALSE(minute->gameOver());
+    auto& loop = platform::RunLoop::main();
+    for (int i = 0; i < 12 && loop.pendingPerforms(static_cast<const Game*>(minute.get())) == 0; ++i)
+        clock.advance(0.1);
+    ASSERT_GT(loop.pendingPerforms(static_cast<const Game*>(minute.get())), 0) << "its check is pending";
+
+    const int lost = stat(StatTracking::kGamesLost);
+    board().startGameNumber(0);
+    board().messageBoxResponse(kAbandonGameTag);
+    ASSERT_NE(board().game(), minute);
+    clock.advance(3);
+    EXPECT_EQ(stat(StatTracking::kGamesLost), lost + 1) << "the game left, once";
+    EXPECT_FALSE(board().gameWon()) << "the new game is not over";
+    EXPECT_TRUE(minute->paused()) << "the game left stopped";
+}
+
+// A game that cannot be laid out again in place (its holders no longer those its set-up makes) is
+// rebuilt from a copy read back from its archive: a card on its way lands first, and the copy has
+// it where it landed, its move counted.
+TEST_F(DeviceTurnTest, GameNotLaidOutAgainInPlaceIsCopiedWithItsLandedCard) {
+    start(platform::DeviceProfile::phone(), false);
+    auto klondike = std::dynamic_pointer_cast<CardGame>(board().game());
+    ASSERT_TRUE(klondike);
+    klondike->table()->addSublayer(Deck::make());  // a holder no set-up of the game makes
+    std::shared_ptr<BitHolder> from;
+    const auto flying = startAFlight(*klondike, &from);
+    ASSERT_TRUE(flying);
+    const auto turnNo = klondike->currentTurnNo();
+    ASSERT_EQ(board().turnDevice(Orientation::LandscapeLeft), Turn::Turned);
+    auto copy = std::dynamic_pointer_cast<CardGame>(board().game());
+    ASSERT_TRUE(copy && copy != klondike) << "a copy";
+    EXPECT_EQ(copy->currentTurnNo(), turnNo + 1) << "the landed card's move counts";
+    ASSERT_TRUE(flying->holder());
+    auto landed = BitHolder::getUndoBitFor(static_cast<int>(flying->holder()->undotag()));
+    const auto cards = cardsInHolder(landed);
+    ASSERT_FALSE(cards.empty());
+    EXPECT_EQ(cards.back()->serialNumber(), flying->serialNumber())
+        << "the copy has the card where it landed";
+    EXPECT_FALSE(cardMoveAnimating());
 }
 
 }  // namespace

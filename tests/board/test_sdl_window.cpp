@@ -15,9 +15,9 @@
 #include "platform/ui/sdl/SdlWindow.h"
 
 #ifdef VELMORA_TEST_X11
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <unistd.h>
+
+#include "tests/board/XWindows.h"
 #endif
 
 namespace {
@@ -186,10 +186,10 @@ TEST_F(WindowFixture, FingersCancelAndSnapshotsRunInTheirPlace) {
 
 TEST_F(WindowFixture, TypedTextKeysAndResizesReachTheirHandlers) {
     std::string typed;
-    std::vector<platform::SdlKey> keys;
+    std::vector<platform::WindowKey> keys;
     std::vector<platform::Size> sizes;
     window->setTextHandler([&](const std::string& text) { typed += text; });
-    window->setKeyHandler([&](platform::SdlKey key) { keys.push_back(key); });
+    window->setKeyHandler([&](platform::WindowKey key) { keys.push_back(key); });
     window->setResizeHandler([&](platform::Size size) { sizes.push_back(size); });
     std::string longText = "/tmp/a folder/with a name longer than one event holds.png";
     std::string error;
@@ -203,13 +203,30 @@ TEST_F(WindowFixture, TypedTextKeysAndResizesReachTheirHandlers) {
     ASSERT_TRUE(window->scriptDone());
     window->runFor(0.2);
     EXPECT_EQ(typed, longText);
-    EXPECT_EQ(keys, (std::vector<platform::SdlKey>{platform::SdlKey::Backspace, platform::SdlKey::Return}));
+    EXPECT_EQ(keys, (std::vector<platform::WindowKey>{platform::WindowKey::Backspace,
+                                                      platform::WindowKey::Return}));
     ASSERT_EQ(sizes.size(), 1u);  // reported once, however many times the window system repeats it
     EXPECT_EQ(sizes[0].width, 400);
     EXPECT_EQ(window->sizeInPoints().height, 300);
 
     for (const char* bad : {"key tab\n", "type\n", "resize 10 10\n", "key return now\n"})
         EXPECT_FALSE(window->queueTouchScript(bad, &error)) << bad;
+}
+
+// The window stops at its least size, whatever a script (or the user) asks, and reports the size
+// it took.
+TEST_F(WindowFixture, AResizeStopsAtTheLeastSize) {
+    std::vector<platform::Size> sizes;
+    window->setResizeHandler([&](platform::Size size) { sizes.push_back(size); });
+    window->setMinimumSize({200, 180});
+    std::string error;
+    ASSERT_TRUE(window->queueTouchScript("resize 150 400\n", &error)) << error;
+    for (int i = 0; i < 100 && !window->scriptDone(); ++i)
+        window->runFor(0.05);
+    window->runFor(0.2);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back(), (platform::Size{200, 400}));
+    EXPECT_EQ(window->sizeInPoints(), (platform::Size{200, 400}));
 }
 
 // A window whose shape the application refused keeps the root's last layout: the root is shown
@@ -288,11 +305,10 @@ TEST_F(WindowFixture, AccelerateStepsFeedTheAccelerometerHandler) {
     window->runFor(0.1);  // the sensor (if any) is closed again
 }
 
-// A window on the GL path draws a frame only when the tree or the overlay changed, and then only
-// the changed part of the table's picture is composited and uploaded.
+// A window draws a frame only when the tree or the overlay changed, and then only the changed
+// part of the table's picture is composited (and, on the GL paths, uploaded): on every path,
+// without GL too.
 TEST_F(WindowFixture, NothingIsDrawnWhileNothingChanges) {
-    if (!window->usesGL())
-        GTEST_SKIP() << "no OpenGL ES on this display";
     platform::RunLoop::main().useVirtualClock();
     window->setFrameInterval(1.0 / 60);
     window->runFor(0.1);
@@ -317,12 +333,29 @@ TEST_F(WindowFixture, NothingIsDrawnWhileNothingChanges) {
     EXPECT_GT(outside.blue, 0.9);
 }
 
+// On the real clock an idle window sleeps until something changes: it neither draws nor wakes at
+// the frame rate, on every path.
+TEST_F(WindowFixture, AnIdleWindowSleeps) {
+    // Shown and drawn; what the window system says of a new window (its exposure) may come late on
+    // a loaded machine, and is drawn.
+    window->runFor(0.3);
+    for (int i = 0; i < 10; ++i) {
+        const long drawn = window->frameStats().drawn;
+        window->runFor(0.2);
+        if (window->frameStats().drawn == drawn)
+            break;
+    }
+    const auto before = window->frameStats();
+    window->runFor(0.5);
+    const auto idle = window->frameStats();
+    EXPECT_EQ(idle.drawn, before.drawn) << "a still tree was drawn again";
+    EXPECT_LE(idle.skipped - before.skipped, 5) << "the window woke at the frame rate";
+}
+
 // A frame redraws only where something changed (the rest of a kept back buffer stays): after a
 // move, what shows is the old place cleared, the new one drawn, and the whole equal to a fresh
 // composite of the tree.
 TEST_F(WindowFixture, AMovedViewShowsAsTheWholeTreeComposites) {
-    if (!window->usesGL())
-        GTEST_SKIP() << "no OpenGL ES on this display";
     platform::RunLoop::main().useVirtualClock();
     window->setFrameInterval(1.0 / 60);
     window->runFor(0.1);
@@ -424,25 +457,7 @@ TEST_F(WindowFixture, AnOverlayShownSmallerIsFiltered) {
 }
 
 #ifdef VELMORA_TEST_X11
-// The window named `title` among the root window's children that the X server shows (0: none).
-Window shownWindow(Display* display, const char* title) {
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr, found = 0;
-    unsigned count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        XWindowAttributes attributes{};
-        if (XFetchName(display, children[i], &name) && name && std::string(name) == title &&
-            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-            found = children[i];
-        if (name)
-            XFree(name);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
+using xwindows::shownWindow;
 
 // Whether the X server shows the window named `title`, asked again for up to ten seconds of real
 // time: on a loaded machine it may not be mapped yet when a test starts, and a window drawn
@@ -460,27 +475,33 @@ bool viewable(Display* display, const char* title) {
 
 // The pixels the X server shows in the window named `title` (empty when it shows none).
 std::vector<uint32_t> serverPixels(Display* display, const char* title, int w, int h) {
-    std::vector<uint32_t> pixels;
-    const Window window = shownWindow(display, title);
-    if (!window)
-        return pixels;
-    if (XImage* image = XGetImage(display, window, 0, 0, w, h, AllPlanes, ZPixmap)) {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
-        XDestroyImage(image);
-    }
-    return pixels;
+    return xwindows::pixelsOf(display, shownWindow(display, title), 0, 0, w, h);
+}
+
+// Whether the X server shows exactly the tree's fresh composite; the count of differing pixels.
+int differingFromTree(const std::vector<uint32_t>& shown, platform::Layer& root, int w, int h) {
+    auto fresh = platform::Compositor::renderImage(
+        root, {double(w), double(h)}, 1, platform::RunLoop::main().now(), platform::Color{0, 0, 0, 1});
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            auto c = fresh.pixelAt(x, y);
+            const uint32_t expected = (uint32_t(std::lround(c.red * 255)) << 16) |
+                                      (uint32_t(std::lround(c.green * 255)) << 8) |
+                                      uint32_t(std::lround(c.blue * 255));
+            differing += shown[static_cast<size_t>(y) * w + x] != expected;
+        }
+    return differing;
 }
 
 // Another window covers this one and goes: the uncovered part is drawn again, though nothing in
-// the tree changed (the window system keeps no copy of a GL window's pixels).
+// the tree changed (the window system keeps no copy of the window's pixels), on every path.
 TEST_F(WindowFixture, AnUncoveredWindowIsDrawnAgain) {
     Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
-    if (!display || !window->usesGL())
-        GTEST_SKIP() << "needs an X display and OpenGL ES";
-    ASSERT_TRUE(viewable(display, "test"));
+    if (!display)
+        GTEST_SKIP() << "needs an X display";
     window->runFor(0.3);  // shown and drawn; then idle
+    ASSERT_TRUE(viewable(display, "test"));
     auto before = serverPixels(display, "test", 320, 240);
     ASSERT_EQ(before.size(), 320u * 240u);
     ASSERT_EQ(before[110 * 320 + 130], 0xFF0000u) << "the target shows red";
@@ -506,61 +527,60 @@ TEST_F(WindowFixture, AnUncoveredWindowIsDrawnAgain) {
     EXPECT_EQ(differing, 0) << "the covered area still shows the other window";
 }
 
-// The program turns its screen before the window's first frame (a table laid out for landscape on
-// an upright device): what the X server shows is the tree at the new size, not a corner of it.
-TEST_F(WindowFixture, ATurnBeforeTheFirstFrameShowsWhole) {
-    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
-    if (!display || !window->usesGL())
-        GTEST_SKIP() << "needs an X display and OpenGL ES";
-    ASSERT_TRUE(viewable(display, "test"));
-    window->setResizeHandler([&](platform::Size size) { root->setFrame({0, 0, size.width, size.height}); });
-    window->resize({240, 320});
-    target->setFrame({150, 250, 60, 60});
-    window->runFor(0.5);
-    auto shown = serverPixels(display, "test", 240, 320);
-    XCloseDisplay(display);
-    ASSERT_EQ(shown.size(), 240u * 320u);
-    auto fresh = platform::Compositor::renderImage(
-        *root->layer(), {240, 320}, 1, platform::RunLoop::main().now(), platform::Color{0, 0, 0, 1});
-    int differing = 0;
-    for (int y = 0; y < 320; ++y)
-        for (int x = 0; x < 240; ++x) {
-            auto c = fresh.pixelAt(x, y);
-            const uint32_t expected = (uint32_t(std::lround(c.red * 255)) << 16) |
-                                      (uint32_t(std::lround(c.green * 255)) << 8) |
-                                      uint32_t(std::lround(c.blue * 255));
-            differing += shown[static_cast<size_t>(y) * 240 + x] != expected;
-        }
-    EXPECT_EQ(differing, 0) << "the window shows a frame drawn for its old size";
-}
-
-// Whether the X server shows exactly the tree's fresh composite; the count of differing pixels.
-int differingFromTree(const std::vector<uint32_t>& shown, platform::Layer& root, int w, int h) {
-    auto fresh = platform::Compositor::renderImage(
-        root, {double(w), double(h)}, 1, platform::RunLoop::main().now(), platform::Color{0, 0, 0, 1});
-    int differing = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            auto c = fresh.pixelAt(x, y);
-            const uint32_t expected = (uint32_t(std::lround(c.red * 255)) << 16) |
-                                      (uint32_t(std::lround(c.green * 255)) << 8) |
-                                      uint32_t(std::lround(c.blue * 255));
-            differing += shown[static_cast<size_t>(y) * w + x] != expected;
-        }
+// How many pixels the X server's picture of the window differs from the tree at w x h, asked
+// again for up to five seconds while it differs (the server takes a frame in its own time; no
+// other frame is drawn meanwhile); -1 when the window shows no such picture.
+int differingOnServer(Display* display, platform::Layer& root, int w, int h) {
+    int differing = -1;
+    for (int attempt = 0; attempt < 250 && differing != 0; ++attempt) {
+        if (attempt > 0)
+            usleep(20000);
+        auto shown = serverPixels(display, "test", w, h);
+        differing = shown.size() == size_t(w) * h ? differingFromTree(shown, root, w, h) : -1;
+    }
     return differing;
 }
 
-// Where the frame is drawn off-screen and copied by the rectangle: a drag sends the window system
-// only the rectangles it changed, what the X server then shows is the frame drawn, and an
-// exposure sends the whole window again.
+// The window opens hidden, and the program may turn its screen before the first frame (a table
+// laid out for landscape on an upright device): nothing shows until that frame, and the first
+// picture the X server shows is the whole tree at the new size, never black and never a frame
+// drawn for the old size. Resized once shown, its next frame is whole at the new size as well.
+// One frame is presented each time, so no later one can mend what it shows.
+TEST_F(WindowFixture, NothingShowsBeforeTheFirstWholeFrameNorAtAnOldSize) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "needs an X display";
+    XSync(display, False);
+    EXPECT_EQ(shownWindow(display, "test"), 0u) << "the window shows before its first frame";
+    window->setResizeHandler([&](platform::Size size) { root->setFrame({0, 0, size.width, size.height}); });
+    window->resize({240, 320});
+    target->setFrame({150, 250, 60, 60});
+    XSync(display, False);
+    EXPECT_EQ(shownWindow(display, "test"), 0u) << "the window shows before its first frame, turned";
+    window->present();
+    ASSERT_TRUE(viewable(display, "test"));
+    EXPECT_EQ(differingOnServer(display, *root->layer(), 240, 320), 0)
+        << "the first frame shows another picture than the tree at the new size";
+
+    window->resize({300, 200});
+    target->setFrame({220, 120, 60, 60});
+    window->present();
+    EXPECT_EQ(differingOnServer(display, *root->layer(), 300, 200), 0)
+        << "the frame after a resize shows another picture than the tree at the new size";
+    XCloseDisplay(display);
+}
+
+// Where the frame is copied to the window by the rectangle (drawn off-screen by GL, or without
+// GL): a drag sends the window system only the rectangles it changed, what the X server then
+// shows is the frame drawn, and an exposure sends the whole window again.
 TEST_F(WindowFixture, ADragSendsOnlyItsRectanglesAndAnExposureTheWholeWindow) {
     Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
-    if (!display || !window->copiesChangedRects())
-        GTEST_SKIP() << "needs an X display and the off-screen GL path";
-    ASSERT_TRUE(viewable(display, "test"));
+    if (!display || (window->usesGL() && !window->copiesChangedRects()))
+        GTEST_SKIP() << "needs an X display and a path that copies rectangles";
     platform::RunLoop::main().useVirtualClock();
     window->setFrameInterval(1.0 / 60);
     window->runFor(0.2);
+    ASSERT_TRUE(viewable(display, "test"));
     const auto before = window->frameStats();
     for (int i = 1; i <= 10; ++i) {
         target->setFrame({100 + 8.0 * i, 80 + 4.0 * i, 60, 60});

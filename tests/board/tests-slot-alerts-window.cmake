@@ -40,17 +40,23 @@ if(TARGET platform_ui_sdl)
   # Every Xvfb here runs with -noreset: by default the server resets when its last client goes
   # (a test's window closing), and a window opened during the reset could not reach the display.
   # On an X server of their own (what the X server shows is checked there), once with the changed
-  # rectangles copied to the window and once with swaps of its surface, each chosen whatever the
-  # driver. xvfb-run -a started at the same moment may pick the same display for two
-  # programs, and one's server can then go from under the other: every entry that starts an Xvfb
-  # takes the lock velmora_window_xvfb, so they take turns. These two read the X server's pixels
-  # against real time and run alone: under a full machine the server lagged behind them.
+  # rectangles copied to the window, once with swaps of its surface, each chosen whatever the
+  # driver, and once on the software path. xvfb-run -a started at the same moment may pick the
+  # same display for two programs, and one's server can then go from under the other: every entry
+  # that starts an Xvfb takes the lock velmora_window_xvfb, so they take turns. These three read
+  # the X server's pixels against real time and run alone: under a full machine the server lagged
+  # behind them.
   if(VELMORA_XVFB_RUN AND VELMORA_TEST_X11_FOUND)
-    foreach(path copy swap)
+    foreach(path copy swap software)
+      if(path STREQUAL "software")
+        set(chosen "VELMORA_SOFTWARE_WINDOW=1")
+      else()
+        set(chosen "VELMORA_GL_WINDOW=${path}")
+      endif()
       add_test(NAME board_window_tests_x11_${path}
                COMMAND ${VELMORA_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -noreset" $<TARGET_FILE:board_window_tests>)
       set_tests_properties(board_window_tests_x11_${path} PROPERTIES
-        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;VELMORA_GL_WINDOW=${path}" LABELS gtest
+        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;${chosen}" LABELS gtest
         RESOURCE_LOCK velmora_window_xvfb RUN_SERIAL TRUE)
     endforeach()
   endif()
@@ -62,6 +68,32 @@ if(TARGET platform_ui_sdl)
                      -DSCRIPT=${CMAKE_CURRENT_LIST_DIR}/windowed_game.touches
                      -P ${CMAKE_CURRENT_LIST_DIR}/windowed_host.cmake)
     set_tests_properties(board_windowed_host PROPERTIES
+      ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=detect_leaks=0;VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
+      TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
+  endif()
+  # The window's first frame after a launch that turns it, as the X server shows it (window_watch
+  # reads the server's picture against real time: alone, like the X-pixel entries above).
+  if(TARGET velmora AND VELMORA_XVFB_RUN AND VELMORA_TEST_X11_FOUND)
+    add_executable(board_window_watch ${CMAKE_CURRENT_LIST_DIR}/window_watch.cpp)
+    target_compile_options(board_window_watch PRIVATE ${VELMORA_WARNINGS})
+    target_include_directories(board_window_watch PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(board_window_watch PRIVATE PkgConfig::VELMORA_TEST_X11)
+    add_test(NAME board_window_first_frame
+             COMMAND ${CMAKE_COMMAND} -DVELMORA=$<TARGET_FILE:velmora> -DXVFB_RUN=${VELMORA_XVFB_RUN}
+                     -DWATCH=$<TARGET_FILE:board_window_watch> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/window_first_frame
+                     -P ${CMAKE_CURRENT_LIST_DIR}/window_first_frame.cmake)
+    set_tests_properties(board_window_first_frame PROPERTIES
+      ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=detect_leaks=0;VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
+      TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb RUN_SERIAL TRUE)
+  endif()
+  # The enlarged window's main menu against the headless host's on a screen of that size.
+  if(TARGET velmora AND TARGET menus AND VELMORA_XVFB_RUN)
+    add_test(NAME board_window_resized_menu
+             COMMAND ${CMAKE_COMMAND} -DVELMORA=$<TARGET_FILE:velmora> -DXVFB_RUN=${VELMORA_XVFB_RUN}
+                     -DCOMPARE=$<TARGET_FILE:board_window_compare>
+                     -DWORK=${CMAKE_CURRENT_BINARY_DIR}/window_resized_menu
+                     -P ${CMAKE_CURRENT_LIST_DIR}/window_resized_menu.cmake)
+    set_tests_properties(board_window_resized_menu PROPERTIES
       ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=detect_leaks=0;VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
       TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
   endif()

@@ -4,7 +4,7 @@
 # pictures (after the moves, after the turn, and with the engine's menu over the table at the end)
 # must match the headless snapshots everywhere; the untouched deal's picture must not. The window runs on its virtual clock (one frame, 1/60 s):
 # the script's waits and --seconds count frames, so a step never meets an animation a slow frame
-# left unfinished.
+# left unfinished. A script --seconds cuts short fails the run, with the steps it left.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
@@ -54,7 +54,7 @@ endif()
 
 # Keyboard text and resizing in the window: the card-back picker opens at start-up and asks for a
 # path, the script types the headless snapshot's path and presses Return, then resizes the window
-# to portrait; the table is rebuilt at the new size around the same deal.
+# to portrait; the table is rebuilt around the same deal at the size its layouts take there.
 file(WRITE "${WORK}/picker.script" "wait 0.5\ntype ${WORK}/headless.png\nkey return\nwait 1\nresize 600 800\nwait 1\n")
 run(picked "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24 -noreset" "${VELMORA}" --window --virtual-clock --data "${WORK}/picker" ${nobackend}
     --game 3 --seed 5 --pick-for back --script "${WORK}/picker.script" --print-state --seconds 3)
@@ -64,8 +64,10 @@ endif()
 if(NOT CMAKE_MATCH_1 STREQUAL untouched_state)
   message(FATAL_ERROR "the resize changed the deal:\n${CMAKE_MATCH_1}\n${untouched_state}")
 endif()
-if(NOT CMAKE_MATCH_2 STREQUAL "600x800")
-  message(FATAL_ERROR "the table was not rebuilt at the window's new size: ${CMAKE_MATCH_2}")
+# A 600 x 800 window is not the phone's shape: the table takes it, as large as fits (450 x 800),
+# shown between bars.
+if(NOT CMAKE_MATCH_2 STREQUAL "450x800")
+  message(FATAL_ERROR "the table was not rebuilt at the phone's shape fitted to the window: ${CMAKE_MATCH_2}")
 endif()
 if(NOT EXISTS "${WORK}/picker/Documents/customBackground.png")
   message(FATAL_ERROR "the typed path did not reach the picker's prompt:\n${picked}")
@@ -99,3 +101,14 @@ if(NOT CMAKE_MATCH_1 STREQUAL windowed_state)
   message(FATAL_ERROR "the game played before the focus went was not saved:\n${CMAKE_MATCH_1}\n${windowed_state}")
 endif()
 message(STATUS "focus loss saved the game before the run was killed")
+
+# --seconds ending before the script does: the run says how many of its steps were left, from
+# which line, and fails (headless, the whole script is played).
+file(WRITE "${WORK}/long.script" "wait 0.5\ntap 10 10\nwait 5\ntap 20 20\ntap 30 30\n")
+execute_process(COMMAND "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24 -noreset" "${VELMORA}" --window --virtual-clock
+                        --data "${WORK}/short" ${nobackend} --game 3 --seed 5 --script "${WORK}/long.script" --seconds 1
+                OUTPUT_VARIABLE text ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 1 OR NOT errors MATCHES "--seconds 1 ended the window with 3 steps of the script left, from line 3")
+  message(FATAL_ERROR "a script cut short by --seconds was not reported (exit ${status}):\n${text}\n${errors}")
+endif()
+message(STATUS "a script cut short by --seconds: exit ${status}")

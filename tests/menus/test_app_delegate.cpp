@@ -236,9 +236,10 @@ TEST_F(AppDelegateTest, WithoutATableViewTheApplicationMakesItsOwnGLView) {
     EXPECT_FALSE(frameLoopRuns());
 }
 
-// A size change fits the engine's view to the screen's new shape and moves the square surface view
-// (375 x 812 points at scale 3: portrait frame 1125 x 2436 with the surface's centre at (406, 406)
-// points, landscape 2436 x 1125 at (406, -31)); a call with an unchanged shape only releases the panels.
+// A size change fits the engine's view to the screen's new shape and moves the square surface view,
+// as long as the screen's longer side, and the engine's surface with it (375 x 812 points at scale
+// 3: portrait frame 1125 x 2436 with the surface's centre at (406, 406) points, landscape 2436 x
+// 1125 at (406, -31)); a call with an unchanged shape only releases the panels.
 TEST_F(AppDelegateTest, ResetForOrientationFitsTheViewAndPlacesTheSurface) {
     launch();
     engine::GLView* glView = Director::getInstance()->getOpenGLView();
@@ -276,8 +277,11 @@ TEST_F(AppDelegateTest, ResetForOrientationFitsTheViewAndPlacesTheSurface) {
     EXPECT_EQ(glView->getFrameSize(), engine::Size(1125, 2436));
     EXPECT_EQ(glView->getDesignResolutionSize(), engine::Size(1125, 2436));
     EXPECT_EQ(glView->getResolutionPolicy(), engine::ResolutionPolicy::SHOW_ALL);
-    EXPECT_EQ(host->frame().size.width, side);
+    EXPECT_EQ(host->frame().size.width, 812) << "the square grows with the screen's longer side";
+    EXPECT_EQ(host->frame().size.height, 812);
     EXPECT_EQ(centre(), (std::array{406.0, 406.0}));
+    ASSERT_NE(overlay->surfaceView(), nullptr);
+    EXPECT_EQ(overlay->surfaceView()->frame().size.width, 812) << "the engine's surface follows the square";
 
     // Landscape: the view's own policy is kept and the surface's bottom edge sits on the screen's.
     glView->setDesignResolutionSize(1125, 2436, engine::ResolutionPolicy::EXACT_FIT);

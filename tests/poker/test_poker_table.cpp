@@ -174,6 +174,7 @@ TEST_F(PokerTableTest, MenuBarStates) {
          73,
          59,
          62},
+        // Check shown, all in never with it (a fresh bar's all in would lie over check).
         {"checked to",
          {60, 58, 62, 61},
          false,
@@ -184,7 +185,7 @@ TEST_F(PokerTableTest, MenuBarStates) {
          false,
          false,
          true,
-         true,
+         false,
          true,
          true,
          true,

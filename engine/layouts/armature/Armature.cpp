@@ -31,25 +31,27 @@ bool isDefaultBlend(const engine::BlendFunc& blend) {
     return blend.src == 1 && blend.dst == 771;
 }
 
-// Adds to `count` the bones the armature `name` makes with all its nested armature displays, by
-// the rules that build those displays (kMaxNestedArmatures), from the registered data alone; stops
-// once the count passes `cap`. `path` holds the armatures around this one.
-void countNestedBones(ArmatureDataManager* manager, const std::string& name, std::vector<std::string>& path,
+// Adds to `count` what the armature `name` builds with all its nested armature displays, by the
+// rules that build them (kMaxNestedArmatures), from the registered data alone: itself (one of a
+// name nothing registered is built too, empty), each bone and each display. Stops once the count
+// passes `cap`. `path` holds the armatures around this one.
+void countNestedParts(ArmatureDataManager* manager, const std::string& name, std::vector<std::string>& path,
                       std::size_t cap, std::size_t& count) {
+    ++count;
     const ArmatureData* data = manager->getArmatureData(name);
-    if (!data)
+    if (!data || count > cap)
         return;
     count += data->boneDataMap.size();
-    if (count > cap || path.size() + 1 >= static_cast<std::size_t>(kMaxNestedArmatures))
-        return;
+    const bool nests = path.size() + 1 < static_cast<std::size_t>(kMaxNestedArmatures);
     path.push_back(name);
     for (const auto& entry : data->boneDataMap) {
         for (const DisplayData* display : entry.second->displayDataList) {
             if (count > cap)
                 break;
-            if (display->displayType == CS_DISPLAY_ARMATURE &&
+            ++count;
+            if (nests && display->displayType == CS_DISPLAY_ARMATURE &&
                 std::find(path.begin(), path.end(), display->displayName) == path.end())
-                countNestedBones(manager, display->displayName, path, cap, count);
+                countNestedParts(manager, display->displayName, path, cap, count);
         }
     }
     path.pop_back();
@@ -88,10 +90,10 @@ bool Armature::init(const std::string& name, Bone* parentBone) {
 }
 
 bool Armature::init(const std::string& name) {
-    // Nested armature displays build inside this scope and charge its budget: each bone counts,
-    // so armatures nested in armatures cannot multiply without bound.
+    // Nested armature displays build inside this scope and charge its budget: each armature, bone
+    // and display counts, so armatures nested in armatures cannot multiply without bound.
     engine::DocumentScope scope("Armature", name, kArmatureLimits);
-    if (scope.budget().exhausted())
+    if (scope.budget().exhausted() || !scope.budget().chargeNodes(1))
         return false;
     removeAllChildren();
     ENGINE_SAFE_RELEASE(animation_);
@@ -110,17 +112,20 @@ bool Armature::init(const std::string& name) {
         AnimationData* animationData = manager->getAnimationData(name);
         ArmatureData* armatureData = manager->getArmatureData(name);
         if (!armatureData || !animationData)
-            engine::engineLog("Armature: no armature data named \"%s\" is registered", name.c_str());
+            engine::engineLog("Armature: no armature data named \"%s\" is registered",
+                              engine::printableName(name).c_str());
         if (armatureData && scope.owns()) {
             // Armatures nested in armatures multiply: refuse at once, with one line, one that would
             // spend the whole budget, instead of building it until the budget runs out.
-            std::size_t bones = 0;
+            std::size_t parts = 0;
             std::vector<std::string> path;
             const std::size_t cap = scope.budget().limits().maxNodes;
-            countNestedBones(manager, name, path, cap, bones);
-            if (bones > cap) {
-                engine::engineLog("Armature: %s refused: with its nested armatures it makes over %zu bones",
-                                  name.c_str(), cap);
+            countNestedParts(manager, name, path, cap, parts);
+            if (parts > cap) {
+                engine::engineLog(
+                    "Armature: %s refused: with its nested armatures it builds over %zu armatures, bones and "
+                    "displays",
+                    engine::printableName(name).c_str(), cap);
                 return false;
             }
         }
@@ -200,7 +205,8 @@ Bone* Armature::createBone(const std::string& boneName, std::unordered_set<std::
             break;  // a missing parent: the bone below it becomes a top bone
         if (!creating.insert(current).second) {
             engine::engineLog("Armature: bone \"%s\" of %s is its own ancestor; it becomes a top bone",
-                              current.c_str(), getName().c_str());
+                              engine::printableName(current).c_str(),
+                              engine::printableName(getName()).c_str());
             break;
         }
         chain.emplace_back(current, boneData);
@@ -224,7 +230,7 @@ Bone* Armature::createBone(const std::string& boneName, std::unordered_set<std::
         } else if (depth >= maxDepth) {
             if (!deepChainLogged_)
                 engine::engineLog("Armature: bones of %s chained deeper than %zu levels become top bones",
-                                  getName().c_str(), maxDepth);
+                                  engine::printableName(getName()).c_str(), maxDepth);
             deepChainLogged_ = true;
             parentName.clear();
         }
@@ -243,8 +249,9 @@ void Armature::addBone(Bone* bone, const std::string& parentName) {
     if (!bone)
         return;
     if (boneDic_.contains(bone->getName())) {
-        engine::engineLog("Armature: %s already has a bone named \"%s\"", getName().c_str(),
-                          bone->getName().c_str());
+        engine::engineLog("Armature: %s already has a bone named \"%s\"",
+                          engine::printableName(getName()).c_str(),
+                          engine::printableName(bone->getName()).c_str());
         return;
     }
     Bone* parent = parentName.empty() ? nullptr : boneDic_.at(parentName);
@@ -283,7 +290,8 @@ void Armature::changeBoneParent(Bone* bone, const std::string& parentName) {
     for (Bone* above = newParent; above; above = above->getParentBone()) {
         if (above == bone) {
             engine::engineLog("Armature: bone \"%s\" cannot move under its own descendant \"%s\"",
-                              bone->getName().c_str(), parentName.c_str());
+                              engine::printableName(bone->getName()).c_str(),
+                              engine::printableName(parentName).c_str());
             return;
         }
     }

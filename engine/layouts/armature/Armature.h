@@ -20,10 +20,11 @@ namespace authoring {
 
 class ArmatureAnimation;
 
-// What one armature may build, nested armature displays included: bones (nodes) and the depth of
-// a bone parent chain. Real armatures have tens to hundreds of bones; the limit ends nestings that
-// multiply (8 armatures of 8 bones, 8 deep) after 4,096 bones. A caller that means to build more
-// opens a DocumentScope with larger limits around Armature::create.
+// What one armature may build, nested armature displays included: armatures, bones and displays
+// (nodes; an armature of a name nothing registered counts too) and the depth of a bone parent
+// chain. Real armatures have tens to hundreds of bones with a few displays each; the limit ends
+// nestings that multiply (8 armatures of 8 bones, 8 deep) after 4,096 parts. A caller that means
+// to build more opens a DocumentScope with larger limits around Armature::create.
 inline constexpr engine::DocumentLimits kArmatureLimits{
     .maxDepth = 256, .maxNodes = 4096, .maxBytes = 64u << 20, .maxParticles = 1u << 20};
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "engine/core/InputLimits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Macros.h"
 #include "engine/core/RefPtr.h"
@@ -150,8 +151,9 @@ void ArmatureAnimation::play(const std::string& movementName, int durationTo, in
         return;
     movementData_ = animationData_->getMovement(movementName);
     if (!movementData_) {
-        engine::engineLog("Armature: %s has no movement \"%s\"", animationData_->name.c_str(),
-                          movementName.c_str());
+        engine::engineLog("Armature: %s has no movement \"%s\"",
+                          engine::printableName(animationData_->name).c_str(),
+                          engine::printableName(movementName).c_str());
         return;
     }
     rawDuration_ = movementData_->duration;
@@ -199,7 +201,7 @@ void ArmatureAnimation::playWithIndex(int index, int durationTo, int loop) {
     const auto& names = animationData_->movementNames;
     if (index < 0 || static_cast<size_t>(index) >= names.size()) {
         engine::engineLog("Armature: movement index %d is outside the %zu movements of %s", index,
-                          names.size(), animationData_->name.c_str());
+                          names.size(), engine::printableName(animationData_->name).c_str());
         return;
     }
     play(names[static_cast<size_t>(index)], durationTo, loop);
@@ -226,7 +228,7 @@ void ArmatureAnimation::playWithIndexes(const std::vector<int>& indexes, int dur
         for (int index : indexes) {
             if (index < 0 || static_cast<size_t>(index) >= names.size()) {
                 engine::engineLog("Armature: movement index %d is outside the %zu movements of %s", index,
-                                  names.size(), animationData_->name.c_str());
+                                  names.size(), engine::printableName(animationData_->name).c_str());
                 continue;
             }
             movementList_.push_back(names[static_cast<size_t>(index)]);

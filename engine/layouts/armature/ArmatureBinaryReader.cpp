@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/InputLimits.h"
 #include "engine/core/Log.h"
 #include "engine/core/NumberParsing.h"
 #include "engine/layouts/armature/ArmatureBinaryDocument.h"
@@ -141,7 +142,8 @@ void forEachElement(const Item& item, const char* key, Visit visit) {
 DisplayData* decodeDisplay(const Item& item, const DataInfo& info) {
     const Item* typeItem = item.at(1);
     if (!typeItem || typeItem->key != "displayType") {
-        engine::engineLog("Armature: a display without its type in %s is dropped", info.filename.c_str());
+        engine::engineLog("Armature: a display without its type in %s is dropped",
+                          engine::printableName(info.filename).c_str());
         return nullptr;
     }
     int type = toInt(typeItem->text);
@@ -149,7 +151,7 @@ DisplayData* decodeDisplay(const Item& item, const DataInfo& info) {
         case CS_DISPLAY_SPRITE: {
             if (item.children.size() < 3) {
                 engine::engineLog("Armature: a sprite display with %zu members in %s is dropped",
-                                  item.children.size(), info.filename.c_str());
+                                  item.children.size(), engine::printableName(info.filename).c_str());
                 return nullptr;
             }
             SpriteDisplayData* display = SpriteDisplayData::create();
@@ -190,7 +192,7 @@ DisplayData* decodeDisplay(const Item& item, const DataInfo& info) {
 ArmatureData* decodeArmature(const Item& item, DataInfo& info) {
     if (item.children.size() < 4) {
         engine::engineLog("Armature: an armature with %zu members in %s is refused", item.children.size(),
-                          info.filename.c_str());
+                          engine::printableName(info.filename).c_str());
         return nullptr;
     }
     ArmatureData* armature = ArmatureData::create();
@@ -318,14 +320,16 @@ void DataReaderHelper::addDataFromBinary(const uint8_t* bytes, size_t size, Data
     ArmatureBinaryNode rootNode;
     if (!document.load(bytes, size) || !document.getRoot(rootNode) ||
         document.getType(rootNode) != ArmatureBinaryDocument::kObject) {
-        engine::engineLog("Armature: %s holds no binary armature document", info.filename.c_str());
+        engine::engineLog("Armature: %s holds no binary armature document",
+                          engine::printableName(info.filename).c_str());
         return;
     }
     Item root;
     CopyState state;
     copyTree(document, rootNode, root, 0, state);
     if (state.refused) {
-        engine::engineLog("Armature: %s refused: its records loop or share children", info.filename.c_str());
+        engine::engineLog("Armature: %s refused: its records loop or share children",
+                          engine::printableName(info.filename).c_str());
         return;
     }
 

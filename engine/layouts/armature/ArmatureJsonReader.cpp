@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/InputLimits.h"
 #include "engine/core/Log.h"
 #include "engine/layouts/armature/ArmatureDataManager.h"
 #include "engine/layouts/armature/DataReaderHelper.h"
@@ -260,7 +261,7 @@ void DataReaderHelper::addDataFromJson(const std::string& text, DataInfo& info) 
     // Iterative parsing keeps a deeply nested file from exhausting the stack.
     document.Parse<rapidjson::kParseIterativeFlag>(text.data() + start, text.size() - start);
     if (document.HasParseError() || !document.IsObject()) {
-        engine::engineLog("Armature: %s is no JSON object", info.filename.c_str());
+        engine::engineLog("Armature: %s is no JSON object", engine::printableName(info.filename).c_str());
         return;
     }
     ArmatureDataManager* manager = ArmatureDataManager::getInstance();

@@ -91,7 +91,7 @@ void ArmatureNodeReader::setPropsWithFlatBuffers(engine::Node* node, const flatb
     const std::string path = fileData->path()->str();
     if (!staysInResources(path)) {
         engine::engineLog("ArmatureNodeReader: armature file \"%s\" refused: not a resource path",
-                          path.c_str());
+                          engine::printableName(path).c_str());
         return;
     }
     engine::FileUtils* files = engine::FileUtils::getInstance();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/InputLimits.h"
 #include "engine/core/Log.h"
 #include "engine/layouts/armature/ArmatureDataManager.h"
 #include "engine/layouts/armature/DataReaderHelper.h"
@@ -71,7 +72,8 @@ ArmatureData* decodeArmature(const XMLElement* element) {
          boneElement = boneElement->NextSiblingElement("b")) {
         const char* boneName = boneElement->Attribute("name");
         if (!boneName) {
-            engine::engineLog("Armature: a bone without a name in %s is refused", name);
+            engine::engineLog("Armature: a bone without a name in %s is refused",
+                              engine::printableName(name).c_str());
             continue;
         }
         BoneData* bone = BoneData::create();
@@ -200,7 +202,8 @@ MovementBoneData* decodeMovementBone(const XMLElement* element, const XMLElement
 MovementData* decodeMovement(const XMLElement* element, const ArmatureData* armature, const DataInfo& info) {
     const char* name = element->Attribute("name");
     if (!name) {
-        engine::engineLog("Armature: a movement without a name in %s is refused", armature->name.c_str());
+        engine::engineLog("Armature: a movement without a name in %s is refused",
+                          engine::printableName(armature->name).c_str());
         return nullptr;
     }
     MovementData* movement = MovementData::create();
@@ -217,15 +220,17 @@ MovementData* decodeMovement(const XMLElement* element, const ArmatureData* arma
          trackElement = trackElement->NextSiblingElement("b")) {
         const char* trackName = trackElement->Attribute("name");
         if (!trackName) {
-            engine::engineLog("Armature: a track without a name in movement %s is refused", name);
+            engine::engineLog("Armature: a track without a name in movement %s is refused",
+                              engine::printableName(name).c_str());
             continue;
         }
         if (movement->getMovementBoneData(trackName))
             continue;  // the first track of a bone holds
         const BoneData* bone = armature->getBoneData(trackName);
         if (!bone) {
-            engine::engineLog("Armature: movement %s drives bone %s that armature %s lacks", name, trackName,
-                              armature->name.c_str());
+            engine::engineLog("Armature: movement %s drives bone %s that armature %s lacks",
+                              engine::printableName(name).c_str(), engine::printableName(trackName).c_str(),
+                              engine::printableName(armature->name).c_str());
             continue;
         }
         const XMLElement* parentTrack = nullptr;
@@ -254,7 +259,8 @@ AnimationData* decodeAnimation(const XMLElement* element, const DataInfo& info) 
     }
     const ArmatureData* armature = ArmatureDataManager::getInstance()->getArmatureData(name);
     if (!armature) {
-        engine::engineLog("Armature: animation %s names no registered armature", name);
+        engine::engineLog("Armature: animation %s names no registered armature",
+                          engine::printableName(name).c_str());
         return nullptr;
     }
     AnimationData* animation = AnimationData::create();
@@ -287,7 +293,7 @@ TextureData* decodeTexture(const XMLElement* element, const DataInfo& info) {
     texture->pivotY = (height - pivotY) / height;
     if (!reading::pivotIsFinite(texture)) {
         engine::engineLog("Armature: sub-texture %s refused: it needs a width and a height",
-                          texture->name.c_str());
+                          engine::printableName(texture->name).c_str());
         texture->release();
         return nullptr;
     }
@@ -313,7 +319,7 @@ TextureData* decodeTexture(const XMLElement* element, const DataInfo& info) {
 void DataReaderHelper::addDataFromXml(const std::string& text, DataInfo& info) {
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
-        engine::engineLog("Armature: %s is no XML document", info.filename.c_str());
+        engine::engineLog("Armature: %s is no XML document", engine::printableName(info.filename).c_str());
         return;
     }
     const XMLElement* root = document.RootElement();

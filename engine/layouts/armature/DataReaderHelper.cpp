@@ -59,8 +59,8 @@ bool pivotIsFinite(const TextureData* texture) {
 
 void loadSpriteSheet(const std::string& entry, const DataInfo& info, bool checkFiles) {
     if (!isSafeSheetName(entry)) {
-        engine::engineLog("Armature: sprite sheet \"%s\" of %s refused: not a file beside it", entry.c_str(),
-                          info.filename.c_str());
+        engine::engineLog("Armature: sprite sheet \"%s\" of %s refused: not a file beside it",
+                          engine::printableName(entry).c_str(), engine::printableName(info.filename).c_str());
         return;
     }
     std::string stem = entry.substr(0, entry.rfind('.'));
@@ -136,7 +136,8 @@ bool DataReaderHelper::addDataFromFile(const std::string& filePath) {
     }
     if (content.empty()) {
         // Not remembered, so a later call reads the file again once it is there.
-        engine::engineLog("Armature: cannot read the armature file %s", filePath.c_str());
+        engine::engineLog("Armature: cannot read the armature file %s",
+                          engine::printableName(filePath).c_str());
         return false;
     }
     loadedFiles_.push_back(filePath);

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/core/InputLimits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Macros.h"
 #include "engine/layouts/armature/Armature.h"
@@ -95,7 +96,11 @@ void DisplayManager::initDisplayList(BoneData* boneData) {
     decoDisplayList_.clear();
     if (!boneData)
         return;
+    // While an armature builds, each display is charged to its budget (nested armatures multiply).
+    engine::DocumentBudget* budget = engine::DocumentBudget::current();
     for (DisplayData* data : boneData->displayDataList) {
+        if (budget && !budget->chargeNodes(1))
+            return;
         DecorativeDisplay* display = DecorativeDisplay::create();
         if (!display)
             continue;
@@ -117,7 +122,8 @@ void DisplayManager::changeDisplayWithIndex(int index, bool force) {
         return;
     if (index >= decoDisplayList_.size()) {
         engine::engineLog("Armature: display %d of bone %s refused: it has %td displays", index,
-                          bone_ ? bone_->getName().c_str() : "", decoDisplayList_.size());
+                          bone_ ? engine::printableName(bone_->getName()).c_str() : "",
+                          decoDisplayList_.size());
         return;
     }
     displayIndex_ = index;
@@ -264,7 +270,7 @@ void createArmatureDisplay(Bone* bone, DecorativeDisplay* decoDisplay) {
          outer = outer->getParentBone() ? outer->getParentBone()->getArmature() : nullptr) {
         if (++depth >= kMaxNestedArmatures || outer->getName() == name) {
             engine::engineLog("Armature: nested armature \"%s\" refused: it would contain itself",
-                              name.c_str());
+                              engine::printableName(name).c_str());
             return;
         }
     }

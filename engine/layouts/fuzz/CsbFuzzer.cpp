@@ -9,6 +9,7 @@
 
 #include "engine/core/AutoreleasePool.h"
 #include "engine/layouts/CSLoader.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/layouts/armature/ArmatureNodeReader.h"
 #include "engine/layouts/timeline/SkeletonNodeReaders.h"
 #include "engine/layouts/timeline/TimelineActionCache.h"
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (engine::fuzzGLContextReady()) {
         loader->createNodeFromBytes(data, size, nullptr, "");
     } else {
-        flatbuffers::Verifier verifier(data, size);
+        flatbuffers::Verifier verifier = authoring::layoutVerifier(data, size);
         (void)authoring::VerifyLayoutFileTableBuffer(verifier);
     }
     // The action tables: built, cloned, stepped a little, then the cache is emptied again.

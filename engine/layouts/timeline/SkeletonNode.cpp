@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/AffineTransform.h"
+#include "engine/core/InputLimits.h"
 #include "engine/core/Vec4.h"
 #include "engine/platform/GLFunctions.h"
 #include "engine/renderer/GLProgram.h"
@@ -284,13 +285,15 @@ void BoneNode::setBlendFunc(const engine::BlendFunc& blendFunc) {
             blended->setBlendFunc(blendFunc_);
 }
 
+// Lengths and widths come from files: clamped to the whole-number field, as converting a value
+// beyond it would be undefined.
 void BoneNode::setDebugDrawLength(float length) {
-    length_ = static_cast<int>(length);
+    length_ = engine::clampToType<int>(length);
     updateVertices();
 }
 
 void BoneNode::setDebugDrawWidth(float width) {
-    width_ = static_cast<int>(width);
+    width_ = engine::clampToType<int>(width);
     updateVertices();
 }
 

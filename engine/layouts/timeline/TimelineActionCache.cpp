@@ -36,12 +36,16 @@ int jsonInt(const rapidjson::Value& object, const char* key, int fallback) {
     return it != object.MemberEnd() && it->value.IsInt() ? it->value.GetInt() : fallback;
 }
 
+// A number of the file as a float: one that is not finite or beyond a float's range gives the
+// fallback (narrowing it would be undefined).
 float jsonFloat(const rapidjson::Value& object, const char* key, float fallback) {
     if (!object.IsObject()) {
         return fallback;
     }
     auto it = object.FindMember(key);
-    return it != object.MemberEnd() && it->value.IsNumber() ? it->value.GetFloat() : fallback;
+    return it != object.MemberEnd() && it->value.IsNumber()
+               ? engine::finiteFloatOr(it->value.GetDouble(), fallback)
+               : fallback;
 }
 
 const rapidjson::Value* jsonMember(const rapidjson::Value& object, const char* key) {
@@ -50,6 +54,21 @@ const rapidjson::Value* jsonMember(const rapidjson::Value& object, const char* k
     }
     auto it = object.FindMember(key);
     return it != object.MemberEnd() ? &it->value : nullptr;
+}
+
+// The frames of every timeline of an action.
+size_t framesOf(const ActionTimeline* action) {
+    size_t frames = 0;
+    for (const Timeline* timeline : action->getTimelines()) {
+        frames += static_cast<size_t>(timeline->getFrames().size());
+    }
+    return frames;
+}
+
+// A fresh copy of a master for one request, its frames charged to the document asking for it: a
+// layout nesting an animated one many times builds a copy of its frames for each.
+ActionTimeline* chargedClone(const ActionTimeline* master, engine::DocumentBudget& budget) {
+    return master != nullptr && budget.chargeNodes(framesOf(master)) ? master->clone() : nullptr;
 }
 
 // The layout loader's way to this cache.
@@ -104,8 +123,8 @@ ActionTimeline* TimelineActionCache::createActionWithDataBuffer(const engine::Da
 
 ActionTimeline* TimelineActionCache::createActionWithDataBuffer(const uint8_t* bytes, size_t size,
                                                                 const std::string& fileName) {
-    ActionTimeline* master = loadAnimationWithDataBuffer(bytes, size, fileName);
-    return master != nullptr ? master->clone() : nullptr;
+    engine::DocumentScope scope("TimelineActionCache", fileName, kLayoutDocumentLimits);
+    return chargedClone(loadAnimationWithDataBuffer(bytes, size, fileName), scope.budget());
 }
 
 ActionTimeline* TimelineActionCache::loadAnimationWithDataBuffer(const uint8_t* bytes, size_t size,
@@ -116,13 +135,16 @@ ActionTimeline* TimelineActionCache::loadAnimationWithDataBuffer(const uint8_t* 
     if (bytes == nullptr || size == 0) {
         return nullptr;
     }
-    flatbuffers::Verifier verifier(bytes, size);
-    if (!VerifyLayoutFileTableBuffer(verifier)) {
-        engine::engineLog("TimelineActionCache: %s is not a sound layout file; no timeline",
-                          fileName.c_str());
+    // Inside a layout's build, the layout's budget stays in charge.
+    engine::DocumentScope scope("TimelineActionCache", fileName, kLayoutDocumentLimits);
+    flatbuffers::Verifier verifier = layoutVerifier(bytes, size);
+    if (!verifyLayoutBuffer(verifier, "TimelineActionCache", fileName)) {
         return nullptr;
     }
     ActionTimeline* action = createActionWithFlatBuffers(GetLayoutFileTable(bytes));
+    if (scope.budget().exhausted()) {
+        return nullptr;  // the budget logged the refusal; the partial action is autoreleased
+    }
     if (action != nullptr) {
         actions_.insert(fileName, action);
     }
@@ -130,8 +152,8 @@ ActionTimeline* TimelineActionCache::loadAnimationWithDataBuffer(const uint8_t* 
 }
 
 ActionTimeline* TimelineActionCache::createAction(const std::string& fileName, const std::string& content) {
-    ActionTimeline* master = loadAnimationActionWithContent(fileName, content);
-    return master != nullptr ? master->clone() : nullptr;
+    engine::DocumentScope scope("TimelineActionCache", fileName, kLayoutDocumentLimits);
+    return chargedClone(loadAnimationActionWithContent(fileName, content), scope.budget());
 }
 
 ActionTimeline* TimelineActionCache::loadAnimationActionWithContent(const std::string& fileName,
@@ -139,11 +161,15 @@ ActionTimeline* TimelineActionCache::loadAnimationActionWithContent(const std::s
     if (ActionTimeline* cached = actions_.at(fileName)) {
         return cached;
     }
+    engine::DocumentScope scope("TimelineActionCache", fileName, kLayoutDocumentLimits);
     rapidjson::Document document;
     if (!authoring::JsonDictionaryHelper::parseBounded(document, content.c_str(), fileName)) {
-        // Not JSON at all (or too deep): no action rather than an empty one, so the text can be
-        // fixed and read.
-        engine::engineLog("TimelineActionCache: %s is not JSON; no timeline", fileName.c_str());
+        // Not JSON at all (or too deep or too long, which the budget logged): no action rather
+        // than an empty one, so the text can be fixed and read.
+        if (!scope.budget().exhausted()) {
+            engine::engineLog("TimelineActionCache: %s is not JSON; no timeline",
+                              engine::printableName(fileName).c_str());
+        }
         return nullptr;
     }
     ActionTimeline* action = ActionTimeline::create();
@@ -162,6 +188,9 @@ ActionTimeline* TimelineActionCache::loadAnimationActionWithContent(const std::s
                 action->addTimeline(timeline);
             }
         }
+    }
+    if (scope.budget().exhausted()) {
+        return nullptr;  // the budget logged the refusal; the partial action is autoreleased
     }
     actions_.insert(fileName, action);
     return action;
@@ -183,6 +212,9 @@ Timeline* TimelineActionCache::loadTimeline(const rapidjson::Value& json) {
     timeline->setActionTag(jsonInt(json, "actionTag", 0));
     if (const rapidjson::Value* frames = jsonMember(json, "frames"); frames && frames->IsArray()) {
         for (rapidjson::SizeType i = 0; i < frames->Size(); ++i) {
+            if (!chargeLayoutNode()) {
+                break;
+            }
             const rapidjson::Value& frameJson = (*frames)[i];
             Frame* frame = reader->second(frameJson);
             if (frame == nullptr) {
@@ -252,6 +284,10 @@ Timeline* TimelineActionCache::loadTimelineWithFlatBuffers(const TimelineTable* 
     for (const TimelineFrameTable* holder : *frames) {
         if (holder == nullptr) {
             continue;
+        }
+        // Each entry is charged, however many entries share its table.
+        if (!chargeLayoutNode()) {
+            break;
         }
         // A frame entry without the table its property uses is skipped.
         Frame* frame = nullptr;
@@ -469,7 +505,9 @@ void TimelineActionCache::loadEasingDataWithFlatBuffers(Frame* frame, const Easi
         return;  // stays linear
     }
     frame->setTweenType(easing->type());
-    if (const auto* points = easing->points()) {
+    engine::DocumentBudget* budget = engine::DocumentBudget::current();
+    if (const auto* points = easing->points();
+        points != nullptr && (budget == nullptr || budget->chargeBytes(points->size() * 2 * sizeof(float)))) {
         std::vector<float> params;
         params.reserve(points->size() * 2);
         for (const OptionVec2* point : *points) {

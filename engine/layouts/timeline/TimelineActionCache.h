@@ -1,8 +1,9 @@
 // TimelineActionCache: builds the timeline action of a layout file (csb bytes, or the JSON form
 // as text), keeps one master action per file name and hands out a fresh clone on every request,
 // so that each loaded copy of a layout animates on its own. csb bytes are checked with the
-// flatbuffers verifier before anything is read; a buffer that fails gives null. Retains the
-// masters. Main thread only.
+// layout verifier before anything is read; a buffer that fails gives null. Every frame built, a
+// clone's included, is charged to the document's budget (the layout's, inside a layout's build);
+// an action over it is refused whole. Retains the masters. Main thread only.
 #pragma once
 
 #include <cstddef>

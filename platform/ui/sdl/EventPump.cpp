@@ -14,6 +14,36 @@ constexpr Uint32 kScriptAction = 0xFFFFFFFEu;
 // The touch device a script's fingers come from (no real device has this id).
 constexpr SDL_TouchID kScriptTouch = 0x5C12;
 
+// The window's keys as SDL's: a script's key is pressed as its first code here; either code is
+// the key when pressed.
+constexpr std::pair<SDL_Keycode, WindowKey> kKeys[] = {{SDLK_RETURN, WindowKey::Return},
+                                                       {SDLK_KP_ENTER, WindowKey::Return},
+                                                       {SDLK_BACKSPACE, WindowKey::Backspace},
+                                                       {SDLK_ESCAPE, WindowKey::Escape},
+                                                       {SDLK_F2, WindowKey::F2},
+                                                       {SDLK_F3, WindowKey::F3}};
+// A script's window events as SDL's.
+constexpr std::pair<Uint8, WindowEvent> kWindowEvents[] = {
+    {SDL_WINDOWEVENT_FOCUS_LOST, WindowEvent::FocusLost},
+    {SDL_WINDOWEVENT_FOCUS_GAINED, WindowEvent::FocusGained},
+    {SDL_WINDOWEVENT_MINIMIZED, WindowEvent::Minimize},
+    {SDL_WINDOWEVENT_RESTORED, WindowEvent::Restore},
+    {SDL_WINDOWEVENT_CLOSE, WindowEvent::Close}};
+
+SDL_Keycode keycodeOf(WindowKey key) {
+    for (const auto& [code, named] : kKeys)
+        if (named == key)
+            return code;
+    return SDLK_UNKNOWN;
+}
+
+Uint8 windowEventOf(WindowEvent event) {
+    for (const auto& [code, named] : kWindowEvents)
+        if (named == event)
+            return code;
+    return SDL_WINDOWEVENT_NONE;
+}
+
 SdlEventPump::ScriptEvent scriptEvent(double delay, Uint32 type, double x = 0, double y = 0) {
     SdlEventPump::ScriptEvent event;
     event.delay = delay;
@@ -45,6 +75,7 @@ void SdlEventPump::queue(const std::vector<TouchScriptStep>& steps, double frame
     using Kind = TouchScriptStep::Kind;
     std::deque<ScriptEvent> events;
     for (const TouchScriptStep& step : steps) {
+        const size_t first = events.size();
         switch (step.kind) {
             case Kind::Tap:
                 events.push_back(scriptEvent(frame, SDL_MOUSEBUTTONDOWN, step.a, step.b));
@@ -80,29 +111,14 @@ void SdlEventPump::queue(const std::vector<TouchScriptStep>& steps, double frame
                 }
                 break;
             case Kind::Key: {
-                static const std::pair<const char*, SDL_Keycode> kKeys[] = {{"return", SDLK_RETURN},
-                                                                            {"backspace", SDLK_BACKSPACE},
-                                                                            {"escape", SDLK_ESCAPE},
-                                                                            {"f2", SDLK_F2},
-                                                                            {"f3", SDLK_F3}};
                 ScriptEvent event = scriptEvent(frame, SDL_KEYDOWN);
-                for (auto& [name, code] : kKeys)
-                    if (step.word == name)
-                        event.key = code;
+                event.key = keycodeOf(step.key);
                 events.push_back(event);
                 break;
             }
             case Kind::Window: {
-                static const std::pair<const char*, Uint8> kEvents[] = {
-                    {"focus-lost", SDL_WINDOWEVENT_FOCUS_LOST},
-                    {"focus-gained", SDL_WINDOWEVENT_FOCUS_GAINED},
-                    {"minimize", SDL_WINDOWEVENT_MINIMIZED},
-                    {"restore", SDL_WINDOWEVENT_RESTORED},
-                    {"close", SDL_WINDOWEVENT_CLOSE}};
                 ScriptEvent event = scriptEvent(frame, SDL_WINDOWEVENT);
-                for (auto& [name, code] : kEvents)
-                    if (step.word == name)
-                        event.windowEvent = code;
+                event.windowEvent = windowEventOf(step.windowEvent);
                 events.push_back(event);
                 break;
             }
@@ -119,6 +135,8 @@ void SdlEventPump::queue(const std::vector<TouchScriptStep>& steps, double frame
                 break;
             }
         }
+        for (size_t i = first; i < events.size(); ++i)
+            events[i].line = step.line;
     }
     const bool wasEmpty = script_.empty();
     for (auto& event : events)
@@ -161,11 +179,11 @@ void SdlEventPump::pushDue(double now, SDL_Window* window, Size points) {
                 } else {
                     // A resize: the window system resizes the window; the size change it reports
                     // may come late or not at all without a window manager, so the same change is
-                    // queued here too (a repeated size is not reported twice).
+                    // queued here too (a repeated size is not reported twice), at the size the
+                    // window took (not below its minimum).
                     SDL_SetWindowSize(window, x, y);
+                    SDL_GetWindowSize(window, &e.window.data1, &e.window.data2);
                     e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-                    e.window.data1 = x;
-                    e.window.data2 = y;
                 }
                 SDL_PushEvent(&e);
                 break;
@@ -201,6 +219,17 @@ void SdlEventPump::pushDue(double now, SDL_Window* window, Size points) {
         if (!script_.empty())
             next_ = now + script_.front().delay;
     }
+}
+
+int SdlEventPump::stepsLeft() const {
+    // A step's events lie together in the queue, on its line.
+    int steps = 0;
+    int line = -1;
+    for (const ScriptEvent& event : script_) {
+        steps += event.line != line;
+        line = event.line;
+    }
+    return steps;
 }
 
 std::optional<TouchScriptStep> SdlEventPump::takeAction() {
@@ -287,12 +316,6 @@ void SdlEventPump::handle(const SDL_Event& e) {
                 receiver_.text(e.text.text);
             break;
         case SDL_KEYDOWN: {
-            static const std::pair<SDL_Keycode, SdlKey> kKeys[] = {{SDLK_RETURN, SdlKey::Return},
-                                                                   {SDLK_KP_ENTER, SdlKey::Return},
-                                                                   {SDLK_BACKSPACE, SdlKey::Backspace},
-                                                                   {SDLK_ESCAPE, SdlKey::Escape},
-                                                                   {SDLK_F2, SdlKey::F2},
-                                                                   {SDLK_F3, SdlKey::F3}};
             for (const auto& [code, key] : kKeys)
                 if (e.key.keysym.sym == code && receiver_.key)
                     receiver_.key(key);

@@ -34,7 +34,7 @@ class SdlEventPump {
         std::function<void(Size)> sizeChanged;  // the window system's new size in points (another one)
         std::function<void()> exposed;          // the whole frame is to be drawn again
         std::function<void(const std::string&)> text;
-        std::function<void(SdlKey)> key;
+        std::function<void(WindowKey)> key;
         std::function<void(bool)> activity;                // active or not, once per change
         std::function<bool(const std::string&)> snapshot;  // a script's snapshot; false stops it
         std::function<void(double, double, double)> accelerate;
@@ -70,6 +70,10 @@ class SdlEventPump {
     // Drops what is queued and not yet run (a script that failed).
     void clear();
     bool done() const { return script_.empty(); }
+    // The script's steps not played yet (a step some of whose events are still queued counts), and
+    // the line of the first; 0 when done.
+    int stepsLeft() const;
+    int firstLineLeft() const { return script_.empty() ? 0 : script_.front().line; }
     // When the next event is due (meaningful while not done).
     double nextStepTime() const { return next_; }
 
@@ -85,6 +89,7 @@ class SdlEventPump {
         Uint8 windowEvent = 0;  // a WINDOWEVENT other than a resize (focus, minimise, close)
         SDL_FingerID finger = 0;
         TouchScriptStep step;  // of an action: cancel, snapshot, accelerate, orientation
+        int line = 0;          // the script's line of the step it plays
     };
 
   private:

@@ -218,6 +218,10 @@ std::vector<uint8_t> GlPresenter::readPixels(unsigned framebuffer, int w, int h)
     return rgba;
 }
 
+void GlPresenter::finish() {
+    glFinish();
+}
+
 std::string GlPresenter::rendererName() {
     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     return name ? name : "an unnamed renderer";

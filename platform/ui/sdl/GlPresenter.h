@@ -43,6 +43,10 @@ class GlPresenter {
     void draw(unsigned framebuffer, int viewW, int viewH, double pixelsPerPoint, double tableScale,
               const Overlay& overlay, const std::vector<PixelRect>* region = nullptr);
 
+    // Waits until what was drawn is done (a rasteriser may draw only when the frame is shown):
+    // a window shown with its first frame then waits for nothing between its map and that frame.
+    static void finish();
+
     // Where the table's picture (and the overlay's points) start in the frame buffer, in pixels
     // from its top left corner: a picture of another shape than the window is shown between bars.
     void setOrigin(double x, double y) {

@@ -88,6 +88,9 @@ VELMORA_SDL_FORWARD(SDL_Window*, SDL_CreateWindow,
 VELMORA_SDL_FORWARD(void, SDL_DestroyWindow, (SDL_Window * window), (window))
 VELMORA_SDL_FORWARD(Uint32, SDL_GetWindowID, (SDL_Window * window), (window))
 VELMORA_SDL_FORWARD(void, SDL_SetWindowSize, (SDL_Window * window, int w, int h), (window, w, h))
+VELMORA_SDL_FORWARD(void, SDL_SetWindowMinimumSize, (SDL_Window * window, int w, int h), (window, w, h))
+VELMORA_SDL_FORWARD(void, SDL_GetWindowSize, (SDL_Window * window, int* w, int* h), (window, w, h))
+VELMORA_SDL_FORWARD(void, SDL_ShowWindow, (SDL_Window * window), (window))
 VELMORA_SDL_FORWARD(int, SDL_GL_SetAttribute, (SDL_GLattr attr, int value), (attr, value))
 VELMORA_SDL_FORWARD(SDL_GLContext, SDL_GL_CreateContext, (SDL_Window * window), (window))
 VELMORA_SDL_FORWARD(void, SDL_GL_DeleteContext, (SDL_GLContext context), (context))
@@ -98,28 +101,23 @@ VELMORA_SDL_FORWARD(void, SDL_GL_GetDrawableSize, (SDL_Window * window, int* w, 
 VELMORA_SDL_FORWARD(SDL_Surface*, SDL_GetWindowSurface, (SDL_Window * window), (window))
 VELMORA_SDL_FORWARD(int, SDL_UpdateWindowSurfaceRects,
                     (SDL_Window * window, const SDL_Rect* rects, int numrects), (window, rects, numrects))
-VELMORA_SDL_FORWARD(SDL_Renderer*, SDL_CreateRenderer, (SDL_Window * window, int index, Uint32 flags),
-                    (window, index, flags))
-VELMORA_SDL_FORWARD(void, SDL_DestroyRenderer, (SDL_Renderer * renderer), (renderer))
-VELMORA_SDL_FORWARD(int, SDL_GetRendererOutputSize, (SDL_Renderer * renderer, int* w, int* h),
-                    (renderer, w, h))
-VELMORA_SDL_FORWARD(int, SDL_RenderClear, (SDL_Renderer * renderer), (renderer))
-VELMORA_SDL_FORWARD(int, SDL_RenderCopy,
-                    (SDL_Renderer * renderer, SDL_Texture* texture, const SDL_Rect* srcrect,
-                     const SDL_Rect* dstrect),
-                    (renderer, texture, srcrect, dstrect))
-VELMORA_SDL_FORWARD(void, SDL_RenderPresent, (SDL_Renderer * renderer), (renderer))
-VELMORA_SDL_FORWARD(int, SDL_RenderReadPixels,
-                    (SDL_Renderer * renderer, const SDL_Rect* rect, Uint32 format, void* pixels, int pitch),
-                    (renderer, rect, format, pixels, pitch))
-VELMORA_SDL_FORWARD(SDL_Texture*, SDL_CreateTexture,
-                    (SDL_Renderer * renderer, Uint32 format, int access, int w, int h),
-                    (renderer, format, access, w, h))
-VELMORA_SDL_FORWARD(void, SDL_DestroyTexture, (SDL_Texture * texture), (texture))
-VELMORA_SDL_FORWARD(int, SDL_UpdateTexture,
-                    (SDL_Texture * texture, const SDL_Rect* rect, const void* pixels, int pitch),
-                    (texture, rect, pixels, pitch))
+VELMORA_SDL_FORWARD(SDL_Surface*, SDL_CreateRGBSurfaceWithFormatFrom,
+                    (void* pixels, int width, int height, int depth, int pitch, Uint32 format),
+                    (pixels, width, height, depth, pitch, format))
+VELMORA_SDL_FORWARD(SDL_Surface*, SDL_ConvertSurfaceFormat, (SDL_Surface * src, Uint32 format, Uint32 flags),
+                    (src, format, flags))
+VELMORA_SDL_FORWARD(void, SDL_FreeSurface, (SDL_Surface * surface), (surface))
+VELMORA_SDL_FORWARD(int, SDL_SetSurfaceBlendMode, (SDL_Surface * surface, SDL_BlendMode mode),
+                    (surface, mode))
+VELMORA_SDL_FORWARD(Uint32, SDL_MapRGB, (const SDL_PixelFormat* format, Uint8 r, Uint8 g, Uint8 b),
+                    (format, r, g, b))
+VELMORA_SDL_FORWARD(int, SDL_FillRect, (SDL_Surface * dst, const SDL_Rect* rect, Uint32 color),
+                    (dst, rect, color))
+VELMORA_SDL_FORWARD(int, SDL_UpperBlit,
+                    (SDL_Surface * src, const SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect),
+                    (src, srcrect, dst, dstrect))
 VELMORA_SDL_FORWARD_COUNT(int, SDL_PollEvent, (SDL_Event * event), (event))
+VELMORA_SDL_FORWARD(void, SDL_PumpEvents, (void), ())
 VELMORA_SDL_FORWARD_COUNT(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout))
 VELMORA_SDL_FORWARD(int, SDL_PushEvent, (SDL_Event * event), (event))
 VELMORA_SDL_FORWARD(Uint32, SDL_RegisterEvents, (int numevents), (numevents))

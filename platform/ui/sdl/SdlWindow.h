@@ -4,17 +4,16 @@
 // keyboard text and editing keys on, reports resizes, and drives the main run loop on the real
 // clock at the display's rate (or a virtual one a frame at a time). A root view whose size differs
 // from the window's (a shape the application refused) is shown whole, scaled to fit and centred
-// between black bars, and the mouse and the fingers are mapped into it. It presents through OpenGL ES
-// 2.0 (EGL on the window, drawn by GlPresenter): the table's picture is a texture at the window's
-// own pixels, updated only where the layer tree changed, the engine's frame is drawn over it, a
-// frame redraws only what changed, and a frame in which nothing changed is not drawn at all; an
-// exposure or a size change draws the whole frame again. How a frame reaches the window system is
-// chosen by what it costs there (said in one log line): a swap of the window's surface (with only
-// the damaged areas where the driver takes them); or, on a rasteriser on the CPU whose swap hands
-// over the whole window, drawn off-screen and only the changed rectangles copied to the window
-// (shared memory on X11); or SDL's software renderer where there is no GL. An idle window sleeps
-// until input or the next run-loop item and draws at once when woken. SdlEventPump handles the
-// input, real and scripted. Main thread only; one window per process.
+// between black bars, and the mouse and the fingers are mapped into it. The table's picture is
+// kept at the window's own pixels, brought up to date only where the layer tree changed; a frame
+// is drawn only when that, the engine's frame over it or the window's size changed, and then only
+// where it changed; an exposure or a size change draws the whole frame again. How a frame reaches
+// the window system (WindowPresenter: a swap of its GL surface, GL drawn off-screen and the
+// changed rectangles copied to the window, or without GL the picture copied) is chosen by what it
+// costs there and said in one log line. The window opens hidden and is shown with its first whole
+// frame, so it never shows black or a shape it is resized away from before its first present. An
+// idle window sleeps until input or the next run-loop item and draws at once when woken.
+// SdlEventPump handles the input, real and scripted. Main thread only; one window per process.
 //   auto w = platform::SdlWindow::open(root, {1024, 768}, 1, "Velmora", &error);
 //   w->runFor(seconds)  or  w->run()  (until the window is closed)
 
@@ -33,8 +32,6 @@
 namespace platform {
 
 class TouchFeeder;
-
-enum class SdlKey { Return, Backspace, Escape, F2, F3 };
 
 class SdlWindow {
   public:
@@ -55,7 +52,7 @@ class SdlWindow {
     // Called with the new size in points when the user resizes the window.
     void setResizeHandler(std::function<void(Size)> handler) { onResize_ = std::move(handler); }
     void setTextHandler(std::function<void(const std::string&)> handler) { onText_ = std::move(handler); }
-    void setKeyHandler(std::function<void(SdlKey)> handler) { onKey_ = std::move(handler); }
+    void setKeyHandler(std::function<void(WindowKey)> handler) { onKey_ = std::move(handler); }
     // Called with false when the window loses the focus, is minimised or is closed, and with
     // true when it is back (focused and shown); only on a change.
     void setActivityHandler(std::function<void(bool)> handler) { onActivity_ = std::move(handler); }
@@ -72,6 +69,8 @@ class SdlWindow {
     void setAccelerometerHandler(std::function<AccelerometerState()> state,
                                  std::function<void(double x, double y, double z)> sample);
 
+    // The least size the user (or a script) may resize the window to, in points.
+    void setMinimumSize(Size points);
     // Resizes the window to the given size in points (the program turning its screen); reports it
     // like a resize by the user unless `report` is false (the program has laid itself out already).
     void resize(Size points, bool report = true);
@@ -106,12 +105,17 @@ class SdlWindow {
     // default. Set it before queueing a script.
     void setFrameInterval(double seconds);
     bool scriptDone() const;
+    // The queued script's steps not played yet, and the line of the first (0 when done).
+    int scriptStepsLeft() const;
+    int scriptLineLeft() const;
+    // Whether the window was asked to close (by the user, or a script's "window close").
+    bool closeRequested() const;
 
     // The pixels last shown in the window, read back from the renderer.
     Image screenshot() const;
 
     // ---- GPU presentation ---------------------------------------------------------------------
-    // True when the window presents through OpenGL ES (false: SDL's software renderer).
+    // True when the window presents through OpenGL ES (false: the software path).
     bool usesGL() const;
     // True when the GL frame is drawn off-screen and only its changed rectangles are copied to the
     // window (false: a swap of the window's surface, or no GL).
@@ -154,8 +158,6 @@ class SdlWindow {
     SdlWindow();
     void pollAccelerometer(double now);
     void receiveEvents();
-    enum class Presentation { Swap, Copy, Software };
-    static Presentation choosePresentation(Impl& impl, std::string* why);
     bool waitForWork(double end);
     void reportFrameStats();
     std::unique_ptr<Impl> impl_;
@@ -164,7 +166,7 @@ class SdlWindow {
     double scale_ = 1;
     std::function<void(Size)> onResize_;
     std::function<void(const std::string&)> onText_;
-    std::function<void(SdlKey)> onKey_;
+    std::function<void(WindowKey)> onKey_;
     std::function<void(bool)> onActivity_;
     std::function<bool(const std::string&)> onSnapshot_;
     std::function<void(Orientation)> onTurn_;

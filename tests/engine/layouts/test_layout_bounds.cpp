@@ -62,6 +62,38 @@ TEST_F(LayoutBoundsTest, RefusedNamesFromTheFileAreLoggedEscaped) {
               "folder\n");
 }
 
+// A layout whose root holds one nested layout entry naming `fileName`.
+std::vector<uint8_t> nestingLayout(const std::string& fileName) {
+    flatbuffers::FlatBufferBuilder b;
+    auto nodeOptions = authoring::CreateNodeOptionsTableDirect(b, "nested");
+    auto nested = authoring::CreateProjectNodeOptionsTableDirect(b, nodeOptions, fileName.c_str());
+    std::vector<flatbuffers::Offset<authoring::NodeTreeTable>> children{authoring::CreateNodeTreeTableDirect(
+        b, "ProjectNode", nullptr,
+        authoring::CreateOptionsTable(b, flatbuffers::Offset<authoring::OptionsData>(nested.o)))};
+    b.Finish(authoring::CreateLayoutFileTable(b, 0, 0, 0,
+                                              authoring::CreateNodeTreeTableDirect(b, "Node", &children)));
+    return std::vector<uint8_t>(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize());
+}
+
+// A nested layout's name from the file reaches every line that shows it escaped: a file that is
+// no layout, and a layout that nests itself.
+TEST_F(LayoutBoundsTest, NestedLayoutNamesAreLoggedEscaped) {
+    const std::string bad = "bad\nCSLoader: forged.csb";
+    const std::string loop = "loop\nCSLoader: forged.csb";
+    writeText(bad, "not a layout");
+    writeFile(loop, nestingLayout(loop));
+    for (const std::string& name : {bad, loop}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> outer = nestingLayout(name);
+        ::testing::internal::CaptureStdout();
+        CSLoader::getInstance()->createNodeFromBytes(outer.data(), outer.size(), nullptr, "outer.csb");
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        drainPool();
+        EXPECT_EQ(log.find("\nCSLoader: forged"), std::string::npos) << log;
+        EXPECT_NE(log.find("\\x0aCSLoader: forged.csb"), std::string::npos) << log;
+    }
+}
+
 // An older binary layout whose "children" arrays point back at the two widget records: each
 // widget has both as children, so the tree would double at each of 64 levels. The first record
 // met again refuses the document, before the node budget is spent on copies.

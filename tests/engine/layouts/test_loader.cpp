@@ -52,6 +52,9 @@ class TestHandler : public Node, public authoring::WidgetCallBackHandlerProtocol
     int clicks = 0;
 };
 
+// Options checks made by the test readers since the count was last reset.
+int optionChecks = 0;
+
 template <typename NodeType>
 class TestReader : public Ref, public authoring::NodeReaderProtocol {
   public:
@@ -72,6 +75,7 @@ class TestReader : public Ref, public authoring::NodeReaderProtocol {
         return node;
     }
     bool verifyOptions(flatbuffers::Verifier& v, const flatbuffers::Table* options) const override {
+        ++optionChecks;
         return authoring::verifyOptionsAs<authoring::NodeOptionsTable>(v, options);
     }
 };
@@ -411,6 +415,99 @@ TEST_F(LoaderTest, TreesDeeperThanTheCheckAllowsAreRefused) {
     EXPECT_EQ(
         CSLoader::getInstance()->createNodeFromBytes(b.GetBufferPointer(), b.GetSize(), nullptr, "deep.csb"),
         nullptr);
+}
+
+flatbuffers::Offset<authoring::OptionsTable> boxOptions(flatbuffers::FlatBufferBuilder& b) {
+    return authoring::CreateOptionsTable(
+        b, flatbuffers::Offset<authoring::OptionsData>(authoring::CreateNodeOptionsTableDirect(b, "box").o));
+}
+
+std::vector<uint8_t> finished(flatbuffers::FlatBufferBuilder& b,
+                              flatbuffers::Offset<authoring::NodeTreeTable> tree) {
+    b.Finish(authoring::CreateLayoutFileTable(b, 0, 0, 0, tree));
+    return std::vector<uint8_t>(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize());
+}
+
+// A tree of "TestBox" entries whose child lists point at one table twice: `levels` tables (with
+// one options table) unfold into 2^levels - 1 nodes.
+std::vector<uint8_t> sharedChildLists(int levels) {
+    flatbuffers::FlatBufferBuilder b;
+    auto options = boxOptions(b);
+    auto tree = authoring::CreateNodeTreeTableDirect(b, "Node", nullptr, options, "TestBox");
+    for (int level = 1; level < levels; ++level) {
+        std::vector<flatbuffers::Offset<authoring::NodeTreeTable>> children{tree, tree};
+        tree = authoring::CreateNodeTreeTableDirect(b, "Node", &children, options, "TestBox");
+    }
+    return finished(b, tree);
+}
+
+// A tab control of `tabs` entries of one tab item, whose container holds a tab control of `tabs`
+// entries of one item with a "TestBox" container: tabs^2 tabs from a few kilobytes.
+std::vector<uint8_t> sharedTabItems(int tabs) {
+    flatbuffers::FlatBufferBuilder b;
+    auto header =
+        authoring::CreateTabHeaderOptionsTableDirect(b, authoring::CreateNodeOptionsTableDirect(b, "h"));
+    auto tabControl = [&](flatbuffers::Offset<authoring::NodeTreeTable> container) {
+        const std::vector<flatbuffers::Offset<authoring::TabItemOptionsTable>> items(
+            static_cast<size_t>(tabs), authoring::CreateTabItemOptionsTable(b, header, container));
+        auto control = authoring::CreateTabControlOptionsTableDirect(b, 0, 0, 40, 20, 1.0f, 0, false, &items);
+        return authoring::CreateNodeTreeTableDirect(
+            b, "TabControl", nullptr,
+            authoring::CreateOptionsTable(b, flatbuffers::Offset<authoring::OptionsData>(control.o)));
+    };
+    std::vector<flatbuffers::Offset<authoring::NodeTreeTable>> inner{
+        tabControl(authoring::CreateNodeTreeTableDirect(b, "Node", nullptr, boxOptions(b), "TestBox"))};
+    return finished(
+        b, tabControl(authoring::CreateNodeTreeTableDirect(b, "Node", &inner, boxOptions(b), "TestBox")));
+}
+
+size_t nodesBelow(Node* node) {
+    size_t count = 1;
+    for (Node* child : node->getChildren()) {
+        count += nodesBelow(child);
+    }
+    return count;
+}
+
+// A table reached through many references is checked and built each time it is reached, so the
+// check counts every visit against what the file's size allows. A little sharing still loads;
+// 12 levels of child lists (4,095 nodes from a few hundred bytes), 17 levels (131,071 nodes, whose
+// check alone took seconds) and a million tabs (ten seconds of checks) are refused before any
+// entry's options are checked.
+TEST_F(LoaderTest, SharedTablesCountEveryTimeTheyAreReached) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t nodes;                // 0: refused
+        const char* checkedAs = "";  // a line naming the class whose options the check refused
+    };
+    const Case cases[] = {
+        {"3 levels", sharedChildLists(3), 7},
+        {"12 levels", sharedChildLists(12), 0},
+        {"17 levels", sharedChildLists(17), 0},
+        {"tabs", sharedTabItems(1000), 0, "CSLoader: the options of a \"TabControl\" node are malformed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        optionChecks = 0;
+        ::testing::internal::CaptureStdout();
+        Node* root = CSLoader::getInstance()->createNodeFromBytes(c.bytes.data(), c.bytes.size(), nullptr,
+                                                                  "shared.csb");
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        if (c.nodes != 0) {
+            ASSERT_NE(root, nullptr);
+            EXPECT_EQ(nodesBelow(root), c.nodes);
+            EXPECT_EQ(log, "");
+        } else {
+            EXPECT_EQ(root, nullptr);
+            EXPECT_EQ(optionChecks, 0);
+            EXPECT_EQ(log,
+                      std::string(c.checkedAs) +
+                          "CSLoader: shared.csb refused: not a sound layout, or its tables are reached more "
+                          "often than its size allows\n");
+        }
+        drainPool();
+    }
 }
 
 }  // namespace

@@ -48,4 +48,24 @@ TEST(Localization, LookupsAnswerKeysUntilAFileIsLoadedAndTheLaterEntryWins) {
     EXPECT_EQ(manager->getLocalizationString("Play"), "Play");
 }
 
+// Entries that share one long text copy it each: the copies are charged, and a file whose copies
+// pass the budget (2,000 keys of one 64 KB text, 128 MB from 80 KB) loads nothing.
+TEST(Localization, SharedTextsAreChargedForEveryCopy) {
+    flatbuffers::FlatBufferBuilder builder;
+    const auto text = builder.CreateString(std::string(64 * 1024, 'x'));
+    std::vector<flatbuffers::Offset<authoring::LanguageEntry>> offsets;
+    for (int i = 0; i < 2000; ++i) {
+        offsets.push_back(
+            authoring::CreateLanguageEntry(builder, builder.CreateString(std::to_string(i)), text));
+    }
+    builder.Finish(authoring::CreateLanguageFileDirect(builder, &offsets));
+    BinLocalizationManager* manager = BinLocalizationManager::getInstance();
+    ::testing::internal::CaptureStdout();
+    const bool loaded = manager->initLanguageData(builder.GetBufferPointer(), builder.GetSize());
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(log, "BinLocalizationManager: language file refused: byte count over 67108864\n");
+    EXPECT_TRUE(manager->getLocalizationString("0") == "0") << "nothing is kept";
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include "engine/renderer/Image.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/scene/BMFontConfiguration.h"
+#include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
 
 namespace engine::testing {
@@ -215,6 +217,28 @@ TEST_F(SpriteFrameCacheTest, SheetsThatCannotBeUsedAddNothing) {
     }
     frames()->loadSheet("absent.plist");
     EXPECT_FALSE(frames()->isSheetLoaded("absent.plist"));
+}
+
+// Names from files reach log lines escaped, so a newline in one cannot start a made-up line: a
+// picture that is not one, a bitmap font that does not parse, a sheet whose texture path leaves
+// its folder (and the sheet's own name).
+TEST_F(SpriteFrameCacheTest, NamesFromFilesAreLoggedEscaped) {
+    const std::string forged = "x\nforged: line";
+    put(forged + ".png", "not a picture");
+    put(forged + ".fnt", std::string(1, '\0') + "not a font");
+    putSheet(forged + ".plist", key("a", dict(key("frame", str("{{0,0},{4,4}}")))),
+             format(1) + key("textureFileName", str("../" + forged + ".png")));
+    ::testing::internal::CaptureStdout();
+    Sprite::create(forged + ".png");
+    BMFontConfiguration::create(forged + ".fnt");
+    frames()->loadSheet(forged + ".plist");
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.find("\nforged: line"), std::string::npos) << log;
+    size_t escaped = 0;
+    for (size_t at = log.find("x\\x0aforged: line"); at != std::string::npos;
+         at = log.find("x\\x0aforged: line", at + 1))
+        ++escaped;
+    EXPECT_EQ(escaped, 4u) << log;
 }
 
 TEST_F(SpriteFrameCacheTest, NinePatchFramesRecordCapInsetsOnTheirTexture) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "SpriteSheetFixture.h"
 #include "engine/renderer/TextureAtlas.h"
@@ -190,6 +191,57 @@ TEST_F(TmxTest, ExternalTilesetsComeFromTheMapsFolderOnly) {
     for (TMXTilesetInfo* t : escaping->getTilesets())
         EXPECT_EQ(t->sourceImage_, "");
     EXPECT_EQ(escaping->getTilesets().at(0)->originSourceImage_, "../tiles.png");
+}
+
+// What a map builds is charged to one budget, the files it names included: every layer with its
+// cells and every tileset. A map over the budget is refused whole, in one line.
+TEST_F(TmxTest, LayersAndTilesetsAreChargedToTheMapsBudget) {
+    // An empty 1024 x 1024 layer: 4 MB of cells from 5 KB of text.
+    const std::string empty = "<data encoding=\"base64\" compression=\"zlib\">" +
+                              base64(deflate(fixtures::Bytes(4u << 20, 0), false)) + "</data>";
+    std::string large;
+    for (int i = 0; i < 17; ++i)
+        large += layer("large", empty, 1024, 1024);
+    std::string many;
+    for (int i = 0; i < 5000; ++i)
+        many += layer("small", "<data encoding=\"csv\">1</data>", 1, 1);
+    // A tileset file naming itself twelve times is read 12^4 times, four levels deep.
+    std::string fan = "<?xml version=\"1.0\"?><fan>";
+    for (int i = 0; i < 12; ++i)
+        fan += "<tileset firstgid=\"1\" source=\"fan.tsx\"/>";
+    put("maps/fan.tsx", fan + "</fan>");
+    put("maps/fan.tmx", map("<tileset firstgid=\"1\" source=\"fan.tsx\"/>"));
+
+    struct Case {
+        const char* name;
+        std::function<TMXMapInfo*()> read;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"17 large layers", [&] { return parse(map(large, "orthogonal", 1024, 1024)); },
+         "TMX: (text) refused: byte count over 67108864\n"},
+        {"5,000 layers", [&] { return parse(map(many, "orthogonal", 1, 1)); },
+         "TMX: (text) refused: node count over 4096\n"},
+        {"tileset files", [&] { return TMXMapInfo::create("maps/fan.tmx"); },
+         "TMX: maps/fan.tmx refused: node count over 4096\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStdout();
+        TMXMapInfo* info = c.read();
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(info, nullptr);
+        EXPECT_EQ(log, c.log);
+    }
+    // Within the budget, four large layers and 4,000 small ones read.
+    TMXMapInfo* four = parse(map(layer("a", empty, 1024, 1024) + layer("b", empty, 1024, 1024) +
+                                 layer("c", empty, 1024, 1024) + layer("d", empty, 1024, 1024)));
+    ASSERT_NE(four, nullptr);
+    EXPECT_EQ(four->getLayers().size(), 4);
+    EXPECT_NE(four->getLayers().at(3)->tiles_, nullptr);
+    TMXMapInfo* thousands = parse(map(many.substr(0, many.size() / 5 * 4)));
+    ASSERT_NE(thousands, nullptr);
+    EXPECT_EQ(thousands->getLayers().size(), 4000);
 }
 
 // ---- Tile-map nodes ----

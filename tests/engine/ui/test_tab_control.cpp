@@ -82,6 +82,37 @@ TEST_F(TabControlTest, TapsAndIndexesSelectTabs) {
     EXPECT_EQ(copy->getHeaderWidth(), 50);
 }
 
+// A control that counts the sorts of its headers and containers.
+class SortCountingTabControl : public TabControl {
+  public:
+    static SortCountingTabControl* create() {
+        auto* control = new SortCountingTabControl();
+        control->init();
+        control->autorelease();
+        return control;
+    }
+    void sortAllProtectedChildren() override {
+        ++sorts;
+        TabControl::sortAllProtectedChildren();
+    }
+    int sorts = 0;
+};
+
+// Inserting and selecting tabs marks the headers for sorting; they are sorted when the control is
+// next drawn, once, not at every insertion (which made thousands of tabs cost seconds). The
+// selected header then lies above the others.
+TEST_F(TabControlTest, HeadersAreSortedWhenDrawnNotAtEveryInsertion) {
+    SortCountingTabControl* c = SortCountingTabControl::create();
+    for (int i = 0; i < 100; ++i)
+        c->insertTab(i, TabHeader::create(), Node::create());
+    c->setSelectTab(40);
+    EXPECT_EQ(c->sorts, 0);
+    scene_->addChild(c);
+    render(scene_);
+    EXPECT_EQ(c->sorts, 1);
+    EXPECT_EQ(c->getProtectedChildren().back(), c->getTabHeader(40));
+}
+
 TEST_F(TabControlTest, AHeaderOutlivingItsControlForgetsIt) {
     TabControl* c = control(2);
     TabHeader* header = c->getTabHeader(1);

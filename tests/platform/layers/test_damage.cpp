@@ -416,6 +416,30 @@ TEST_F(DamageTest, AScaledPictureRedrawnPartlyLeavesNoTrail) {
     }
 }
 
+// A picture shown larger with the "nearest" filter, redrawn only where a card passed over it,
+// shows the same pixels as drawn whole: the column on a texel's edge inside the redrawn rectangle
+// (x 129 here) takes the same texel as when the whole picture was drawn, not the one beside it.
+TEST_F(DamageTest, ANearestFilteredPictureRedrawnPartlyShowsNoSeam) {
+    {
+        platform::TransactionScope quiet(true);
+        other->setContents(picture(7, 5, Color{1, 1, 0, 1}, Color{0, 0, 1, 1}));
+        other->setMinificationFilter("nearest");
+        other->setBackgroundColor(std::nullopt);
+        other->setFrame({22.734, 19.138, 98.04, 41.891});
+        card->setCornerRadius(0);
+        card->setPosition({49.282, 31.665});
+        shape->removeFromSuperlayer();
+    }
+    update();
+    ASSERT_TRUE(matchesFreshComposite());
+    {
+        platform::TransactionScope quiet(true);
+        card->setPosition({13.879, 50.325});
+    }
+    update();  // redraws x 0 to 144, y 1 to 163
+    EXPECT_TRUE(matchesFreshComposite(std::nullopt, kClipRounding));
+}
+
 // Compositor::renderImage over a background keeps its last picture and makes the next one of the
 // same tree at the same size from it: the same pixels as drawn whole, the pixels drawn in place
 // once the caller let the last picture go, and never a change to a picture someone still holds.

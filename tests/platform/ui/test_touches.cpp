@@ -237,7 +237,8 @@ TEST(TouchScriptParser, WindowStepsAreCheckedLikeTheRest) {
     ASSERT_FALSE(parsed.error) << parsed.error->message;
     ASSERT_EQ(parsed.steps.size(), 5u);
     EXPECT_EQ(parsed.steps[0].word, " two spaces ") << "the text after one space, as typed";
-    EXPECT_EQ(parsed.steps[3].word, "minimize");
+    EXPECT_EQ(parsed.steps[1].key, platform::WindowKey::F2);
+    EXPECT_EQ(parsed.steps[3].windowEvent, platform::WindowEvent::Minimize);
     EXPECT_EQ(parsed.steps[4].steps, 10);
     EXPECT_DOUBLE_EQ(parsed.steps[4].b, 0.5);
     EXPECT_EQ(parsed.steps[4].line, 5);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/AutoreleasePool.h"
+#include "engine/core/InputLimits.h"
 #include "engine/layouts/ComExtensionData.h"
 #include "engine/layouts/timeline/ActionTimeline.h"
 #include "engine/layouts/timeline/Frame.h"
@@ -19,11 +20,13 @@ namespace {
 
 using namespace authoring::timeline;
 
+// A number of the frame, as a reader of files takes it: finite and within a float, else 0.
 float number(const rapidjson::Value& json, const char* key) {
     if (!json.IsObject())
         return 0.0f;
     auto it = json.FindMember(key);
-    return it != json.MemberEnd() && it->value.IsNumber() ? it->value.GetFloat() : 0.0f;
+    return it != json.MemberEnd() && it->value.IsNumber() ? engine::finiteFloatOr(it->value.GetDouble(), 0.0f)
+                                                          : 0.0f;
 }
 
 void registerReaders(TimelineActionCache* cache) {
@@ -42,7 +45,7 @@ void registerReaders(TimelineActionCache* cache) {
     cache->registerFrameReader("AlphaFrame", [](const rapidjson::Value& json) -> Frame* {
         AlphaFrame* frame = AlphaFrame::create();
         if (frame)
-            frame->setAlpha(static_cast<uint8_t>(static_cast<int>(number(json, "value")) & 0xFF));
+            frame->setAlpha(static_cast<uint8_t>(engine::clampToType<int>(number(json, "value")) & 0xFF));
         return frame;
     });
 }

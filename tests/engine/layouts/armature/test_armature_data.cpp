@@ -337,6 +337,35 @@ TEST_F(ArmatureJsonTest, TextThatIsNoJsonRegistersNothing) {
     EXPECT_TRUE(manager()->getArmatureDatas().empty());
 }
 
+// Names a file gives (its own, and those of its armatures, bones, movements and textures) reach
+// log lines escaped: a newline in one cannot start a made-up line.
+TEST_F(ArmatureJsonTest, NamesFromFilesAreLoggedEscaped) {
+    const std::string forged = "x&#10;Armature: forged";
+    DataInfo info;
+    info.filename = "x\nArmature: forged";
+    ::testing::internal::CaptureStdout();
+    DataReaderHelper::addDataFromJson("[1]", info);
+    DataReaderHelper::addDataFromXml("<", info);
+    const std::vector<uint8_t> junk(80, 0);
+    DataReaderHelper::addDataFromBinary(junk.data(), junk.size(), info);
+    DataReaderHelper::addDataFromXml("<s><armatures><armature name=\"" + forged +
+                                         "\"><b/></armature></armatures>"
+                                         "<animations><animation name=\"" +
+                                         forged + "\"><mov/><mov name=\"" + forged + "\"><b/><b name=\"" +
+                                         forged + "\"/></mov></animation><animation name=\"" + forged +
+                                         "-none\"/></animations>"
+                                         "<TextureAtlas><SubTexture name=\"" +
+                                         forged + "\"/></TextureAtlas></s>",
+                                     info);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.find("\nArmature: forged"), std::string::npos) << log;
+    size_t escaped = 0;
+    for (size_t at = log.find("x\\x0aArmature: forged"); at != std::string::npos;
+         at = log.find("x\\x0aArmature: forged", at + 1))
+        ++escaped;
+    EXPECT_GE(escaped, 9u) << log;
+}
+
 namespace {
 
 using test::BinaryValue;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -145,6 +146,11 @@ TEST_F(ArmatureRuntimeTest, AnEmptyNameMakesTheRegisteredEmptyArmature) {
     EXPECT_TRUE(unknown->getBoneDic().empty());
     unknown->getAnimation()->play("walk");
     unknown->update(kFrame);
+    ::testing::internal::CaptureStdout();
+    Armature::create("ghost\nArmature: forged");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Armature: no armature data named \"ghost\\x0aArmature: forged\" is registered\n")
+        << "a name from a file is logged escaped";
 }
 
 TEST_F(ArmatureRuntimeTest, BonesAreBuiltParentsFirstAndTakeTheFirstPose) {
@@ -609,34 +615,79 @@ TEST_F(ArmatureRuntimeTest, AFiftyThousandBoneChainIsBuiltWithoutRecursion) {
     step(chain, 2);
 }
 
+// Nested armature displays multiply what an armature builds: every armature (registered with
+// bones, with none, or not registered at all), bone and display counts against the document's
+// budget, and an armature that would pass it is refused before anything is built, in one line.
 TEST_F(ArmatureRuntimeTest, NestedArmatureDisplaysStayWithinTheBudget) {
-    // Eight armatures of eight bones, each bone showing the next armature: built eagerly that is
-    // 8^7 armatures. The bone budget refuses it before building anything, in one line.
-    const auto start = std::chrono::steady_clock::now();
-    for (int level = 0; level < 8; ++level) {
-        const std::string name = "nest" + std::to_string(level);
+    // An armature of `bones` bones, each showing `displays` displays of `kind` named `shown`.
+    auto add = [&](const std::string& name, int bones, int displays, DisplayType kind,
+                   const std::string& shown) {
         ArmatureData* armature = registerArmature(name, 2.0f, {});
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < bones; ++i) {
             BoneData* data = BoneData::create();
             data->name = "b" + std::to_string(i);
-            if (level < 7) {
-                ArmatureDisplayData* display = ArmatureDisplayData::create();
-                display->displayName = "nest" + std::to_string(level + 1);
+            for (int d = 0; d < displays; ++d) {
+                DisplayData* display = kind == CS_DISPLAY_ARMATURE
+                                           ? static_cast<DisplayData*>(ArmatureDisplayData::create())
+                                           : static_cast<DisplayData*>(SpriteDisplayData::create());
+                display->displayName = shown;
                 data->addDisplayData(display);
                 display->release();
             }
             armature->addBoneData(data);
             data->release();
         }
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> registerData;
+    };
+    const Case cases[] = {
+        // Eight armatures of eight bones, each bone showing the next: 8^7 armatures.
+        {"registered",
+         [&] {
+             for (int level = 0; level < 8; ++level)
+                 add(level == 0 ? "outer" : "outer" + std::to_string(level), 8, level < 7 ? 1 : 0,
+                     CS_DISPLAY_ARMATURE, "outer" + std::to_string(level + 1));
+         }},
+        // 10,000 armatures without bones.
+        {"no bones",
+         [&] {
+             add("hollow", 0, 0, CS_DISPLAY_ARMATURE, "");
+             add("outer", 100, 100, CS_DISPLAY_ARMATURE, "hollow");
+         }},
+        // 10,000 armatures of a name nothing registered (each would log a line of its own).
+        {"not registered", [&] { add("outer", 100, 100, CS_DISPLAY_ARMATURE, "ghost"); }},
+        // 64 copies of an armature with 200 sprite displays: 12,800 skins.
+        {"displays",
+         [&] {
+             add("inner", 1, 200, CS_DISPLAY_SPRITE, "block.png");
+             add("outer", 64, 1, CS_DISPLAY_ARMATURE, "inner");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArmatureDataManager::destroyInstance();
+        c.registerData();
+        ::testing::internal::CaptureStdout();
+        Armature* outer = Armature::create("outer");
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(outer, nullptr);
+        EXPECT_EQ(
+            log,
+            "Armature: outer refused: with its nested armatures it builds over 4096 armatures, bones and "
+            "displays\n");
+        drainPool();
     }
-    ::testing::internal::CaptureStdout();
-    Armature* nest = Armature::create("nest0");
-    const std::string log = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(nest, nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_EQ(log, "Armature: nest0 refused: with its nested armatures it makes over 4096 bones\n");
-    // A small nesting still builds.
-    EXPECT_NE(Armature::create("nest6"), nullptr);
+    // A small nesting still builds: 8 bones showing 8 armatures of 8 bones.
+    ArmatureDataManager::destroyInstance();
+    add("leaf", 8, 0, CS_DISPLAY_SPRITE, "");
+    add("small", 8, 1, CS_DISPLAY_ARMATURE, "leaf");
+    Armature* small = Armature::create("small");
+    ASSERT_NE(small, nullptr);
+    DecorativeDisplay* shown = small->getBone("b7")->getDisplayManager()->getDecorativeDisplayByIndex(0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(dynamic_cast<Armature*>(shown->getDisplay()), nullptr);
 }
 
 TEST_F(ArmatureRuntimeTest, FrameEventListenersMayRemoveBonesOrReinitialiseTheArmature) {

@@ -24,6 +24,8 @@ TEST_F(SkeletonReaderTest, LengthAndBlendComeFromTheTable) {
         <AbstractNodeData ctype="SkeletonNodeObjectData" Name="skeleton" Length="30.7"><Children>
           <AbstractNodeData ctype="BoneNodeObjectData" Name="plain"/>
           <AbstractNodeData ctype="BoneNodeObjectData" Name="dst" Length="12"><BlendFunc Dst="772"/></AbstractNodeData>
+          <AbstractNodeData ctype="BoneNodeObjectData" Name="long" Length="1e30"/>
+          <AbstractNodeData ctype="BoneNodeObjectData" Name="short" Length="-3e38"/>
         </Children></AbstractNodeData>
       </Children></ObjectData>)");
     ASSERT_NE(root, nullptr);
@@ -40,6 +42,9 @@ TEST_F(SkeletonReaderTest, LengthAndBlendComeFromTheTable) {
     EXPECT_EQ(dst->getBlendFunc().dst, 772u);
     EXPECT_EQ(dst->getDebugDrawLength(), 12.0f);
     EXPECT_EQ(skeleton->getBoneNode("dst"), dst) << "loaded bones join the skeleton's registry";
+    // Lengths past the whole-number field are clamped to it, not converted out of range.
+    EXPECT_EQ(skeleton->getBoneNode("long")->getDebugDrawLength(), 2147483648.0f);
+    EXPECT_EQ(skeleton->getBoneNode("short")->getDebugDrawLength(), -2147483648.0f);
 }
 
 }  // namespace

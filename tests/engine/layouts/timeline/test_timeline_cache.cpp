@@ -49,6 +49,49 @@ std::vector<uint8_t> layoutWithSpeed(std::optional<float> speed) {
     return std::vector<uint8_t>(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize());
 }
 
+// An action of `timelines` "Position" timelines of `frames` frames each. Shared: every entry of
+// both lists points at one table. `easingPoints`: each frame's easing table has that many points
+// (one table for all frames).
+std::vector<uint8_t> positionFrames(int timelines, int frames, bool shared, int easingPoints = 0) {
+    flatbuffers::FlatBufferBuilder b;
+    flatbuffers::Offset<authoring::EasingTable> easing;
+    if (easingPoints > 0) {
+        const std::vector<authoring::OptionVec2> points(static_cast<size_t>(easingPoints),
+                                                        authoring::OptionVec2(0.5f, 0.5f));
+        easing = authoring::CreateEasingTableDirect(b, -1, &points);
+    }
+    auto frame = [&](int index) {
+        const authoring::OptionVec2 position(float(index), 0.0f);
+        return authoring::CreateTimelineFrameTable(
+            b, authoring::CreatePointFrameTable(b, index, true, &position, easing));
+    };
+    auto timeline = [&](int tag) {
+        std::vector<flatbuffers::Offset<authoring::TimelineFrameTable>> list;
+        const auto one = frame(0);
+        for (int i = 0; i < frames; ++i)
+            list.push_back(shared ? one : frame(i));
+        return authoring::CreateTimelineTableDirect(b, "Position", tag, &list);
+    };
+    std::vector<flatbuffers::Offset<authoring::TimelineTable>> list;
+    const auto one = timeline(0);
+    for (int i = 0; i < timelines; ++i)
+        list.push_back(shared ? one : timeline(i));
+    auto action = authoring::CreateTimelineActionTableDirect(b, 60, 1.0f, &list);
+    auto root = authoring::CreateNodeTreeTableDirect(
+        b, "Node", nullptr,
+        authoring::CreateOptionsTable(b, flatbuffers::Offset<authoring::OptionsData>(
+                                             authoring::CreateNodeOptionsTableDirect(b, "root").o)));
+    b.Finish(authoring::CreateLayoutFileTable(b, 0, 0, 0, root, action));
+    return std::vector<uint8_t>(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize());
+}
+
+size_t framesOf(ActionTimeline* action) {
+    size_t count = 0;
+    for (Timeline* timeline : action->getTimelines())
+        count += static_cast<size_t>(timeline->getFrames().size());
+    return count;
+}
+
 class TimelineCacheTest : public LayoutTest {
   protected:
     void TearDown() override {
@@ -276,6 +319,97 @@ TEST_F(TimelineCacheTest, OneReadPerFileAndAFreshCloneEachRequest) {
         EXPECT_EQ(first->getTimelines().at(i)->getFrames().size(),
                   second->getTimelines().at(i)->getFrames().size());
     }
+}
+
+// The frames an action builds are charged to its document as they are built, each entry of a
+// shared list again, with the easing points they copy; an action over the budget is refused
+// whole (and not cached) with one line.
+TEST_F(TimelineCacheTest, FramesAreChargedAsTheyAreBuilt) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t frames;    // 0: refused
+        const char* log;  // after "TimelineActionCache: <name> refused: "
+    };
+    const Case cases[] = {
+        {"a little sharing", positionFrames(2, 4, true), 8, ""},
+        // 10,000 frames from about a kilobyte.
+        {"shared lists", positionFrames(100, 100, true), 0,
+         "not a sound layout, or its tables are reached more often than its size allows"},
+        {"many frames", positionFrames(1, 20000, false), 0, "node count over 16384"},
+        // 2,000 frames each copying one table of 5,000 easing points: 80 MB.
+        {"shared easing", positionFrames(1, 2000, false, 5000), 0, "byte count over 67108864"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStdout();
+        ActionTimeline* action = actionOf(c.bytes, "frames.csb");
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        if (c.frames != 0) {
+            ASSERT_NE(action, nullptr);
+            EXPECT_EQ(framesOf(action), c.frames);
+            EXPECT_EQ(log, "");
+        } else {
+            EXPECT_EQ(action, nullptr);
+            EXPECT_EQ(log, std::string("TimelineActionCache: frames.csb refused: ") + c.log + "\n");
+            EXPECT_FALSE(TimelineActionCache::getInstance()->hasAction("frames.csb"));
+        }
+        TimelineActionCache::destroyInstance();
+        drainPool();
+    }
+
+    // The JSON form charges its frames the same way.
+    std::string json = R"({"action": {"timelines": [{"frameType": "VisibleFrame", "frames": [)";
+    for (int i = 0; i < 20000; ++i)
+        json += i == 0 ? "{}" : ",{}";
+    json += "]}]}}";
+    TimelineActionCache* cache = TimelineActionCache::getInstance();
+    cache->registerFrameReader("VisibleFrame", [](const rapidjson::Value&) -> authoring::timeline::Frame* {
+        return authoring::timeline::VisibleFrame::create();
+    });
+    ::testing::internal::CaptureStdout();
+    ActionTimeline* action = cache->createAction("frames.json", json);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(action, nullptr);
+    EXPECT_EQ(log, "TimelineActionCache: frames.json refused: node count over 16384\n");
+}
+
+// Each nested copy of a layout gets a clone of its timeline, charged to the outer document: a
+// layout nesting an animated one many times is refused once the copies pass the budget.
+TEST_F(TimelineCacheTest, NestedTimelineClonesChargeTheOuterDocument) {
+    authoring::timeline::attachTimelinesToLoader();
+    writeFile("inner.csb", positionFrames(1, 1000, false));
+    auto nesting = [&](int copies) {
+        std::string children;
+        for (int i = 0; i < copies; ++i)
+            children += R"(<AbstractNodeData ctype="ProjectNodeObjectData" Tag="9" Name="n)" +
+                        std::to_string(i) + R"("><FileData Path="inner.xml"/></AbstractNodeData>)";
+        return R"(<ObjectData ctype="NodeObjectData" Name="outer"><Children>)" + children +
+               "</Children></ObjectData>";
+    };
+    Node* few = load(nesting(3));
+    ASSERT_NE(few, nullptr);
+    ASSERT_NE(few->getChildByName("n2"), nullptr);
+    EXPECT_NE(few->getChildByName("n2")->getActionByTag(9), nullptr);
+    ::testing::internal::CaptureStdout();
+    Node* many = load(nesting(20));
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(many, nullptr) << "20 copies of 1,000 frames";
+    EXPECT_EQ(log, "CSLoader: test.csb refused: node count over 16384\n");
+}
+
+// A file's name reaches the cache's log lines escaped: a newline in it cannot start a made-up line.
+TEST_F(TimelineCacheTest, FileNamesAreLoggedEscaped) {
+    ::testing::internal::CaptureStdout();
+    ActionTimeline* json =
+        TimelineActionCache::getInstance()->createAction("a\nTimelineActionCache: forged.json", "{no");
+    ActionTimeline* csb = actionOf({1, 2, 3}, "b\nTimelineActionCache: forged.csb");
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(json, nullptr);
+    EXPECT_EQ(csb, nullptr);
+    EXPECT_EQ(log.find("\nTimelineActionCache: forged"), std::string::npos) << log;
+    EXPECT_NE(log.find("a\\x0aTimelineActionCache: forged.json"), std::string::npos) << log;
+    EXPECT_NE(log.find("b\\x0aTimelineActionCache: forged.csb"), std::string::npos) << log;
 }
 
 TEST_F(TimelineCacheTest, UnsoundBytesGiveNoAction) {

@@ -98,7 +98,7 @@ class EventPumpTest : public ::testing::Test {
         };
         r.exposed = [this] { told_.push_back("exposed"); };
         r.activity = [this](bool active) { told_.push_back(active ? "active" : "inactive"); };
-        r.key = [this](platform::SdlKey key) { told_.push_back("key " + std::to_string(int(key))); };
+        r.key = [this](platform::WindowKey key) { told_.push_back("key " + std::to_string(int(key))); };
         r.text = [this](const std::string& text) { told_.push_back("text " + text); };
     }
     platform::ScopedVirtualClock clock_;
@@ -160,7 +160,7 @@ TEST_F(EventPumpTest, KeysAndTextGoToTheWindow) {
     pump_.handle(text);
     EXPECT_EQ(told_, (std::vector<std::string>{"key 0", "key 0", "key 1", "key 2", "key 3", "key 4",
                                                "text h\xC3\xA9"}))
-        << "return (either key), backspace, escape, F2, F3 in SdlKey's order; tab is not passed on";
+        << "return (either key), backspace, escape, F2, F3 in WindowKey's order; tab is not passed on";
 }
 
 }  // namespace

@@ -1,0 +1,440 @@
+#include "platform/ui/sdl/WindowPresenter.h"
+
+#include <EGL/egl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "platform/foundation/Assert.h"
+#include "platform/layers/DamageTracker.h"
+
+namespace platform {
+
+namespace {
+
+// The EGL context current on this thread, put back after the window drew with its own (the
+// engine's context shares the window's objects but keeps its own state).
+struct CurrentContext {
+    EGLDisplay display = eglGetCurrentDisplay();
+    EGLSurface draw = eglGetCurrentSurface(EGL_DRAW);
+    EGLSurface read = eglGetCurrentSurface(EGL_READ);
+    EGLContext context = eglGetCurrentContext();
+    void restore() const {
+        if (context != EGL_NO_CONTEXT && context != eglGetCurrentContext())
+            eglMakeCurrent(display, draw, read, context);
+    }
+};
+
+bool hasExtension(const char* list, const char* name) {
+    if (!list)
+        return false;
+    const size_t n = std::strlen(name);
+    for (const char* at = std::strstr(list, name); at; at = std::strstr(at + 1, name))
+        if ((at == list || at[-1] == ' ') && (at[n] == ' ' || at[n] == '\0'))
+            return true;
+    return false;
+}
+
+// The rectangles a frame draws: its region, or the whole window.
+std::vector<PixelRect> drawnRects(const WindowFrame& frame) {
+    return frame.region ? *frame.region : std::vector<PixelRect>{{0, 0, frame.width, frame.height}};
+}
+
+// The size of the window's image (SDL's window surface), which SDL makes anew at the window's new
+// size after a size change; 0 x 0 without one.
+void imageSize(SDL_Window* window, int& width, int& height) {
+    SDL_Surface* image = SDL_GetWindowSurface(window);
+    width = image ? image->w : 0;
+    height = image ? image->h : 0;
+}
+
+// What the window's image (SDL's window surface) holds, opaque.
+Image windowImage(SDL_Window* window, double scale) {
+    SDL_Surface* image = SDL_GetWindowSurface(window);
+    if (!image || image->w < 1 || image->h < 1)
+        return {};
+    SDL_Surface* words = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!words)
+        return {};
+    std::vector<uint32_t> pixels(static_cast<size_t>(words->w) * words->h);
+    for (int y = 0; y < words->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(words->pixels) + y * words->pitch);
+        for (int x = 0; x < words->w; ++x)
+            pixels[static_cast<size_t>(y) * words->w + x] = row[x] | 0xFF000000u;  // opaque
+    }
+    auto shot = Image::fromARGB32(words->w, words->h, pixels.data(), 0, scale);
+    SDL_FreeSurface(words);
+    return shot ? *shot : Image{};
+}
+
+// Sends the rectangles of the window's image to the window system.
+std::optional<std::vector<PixelRect>> putRects(SDL_Window* window, const WindowFrame& frame) {
+    std::vector<PixelRect> sent = drawnRects(frame);
+    std::vector<SDL_Rect> rects;
+    for (const PixelRect& r : sent)
+        rects.push_back({r.x, r.y, r.width, r.height});
+    if (SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size())) != 0)
+        return std::nullopt;
+    return sent;
+}
+
+// The GL paths: the window's context, and the drawing of the table and the overlay in it.
+class GlWindowPresenter : public WindowPresenter {
+  public:
+    GlWindowPresenter(SDL_Window* window, SDL_GLContext gl, GlPresenter drawer)
+        : window_(window), gl_(gl), drawer_(std::move(drawer)) {}
+    ~GlWindowPresenter() override {
+        CurrentContext previous;
+        if (SDL_GL_MakeCurrent(window_, gl_) == 0)
+            drawer_.destroy();
+        SDL_GL_MakeCurrent(window_, nullptr);
+        SDL_GL_DeleteContext(gl_);
+        if (previous.context != static_cast<EGLContext>(gl_))
+            previous.restore();
+    }
+
+    bool makeCurrent() override {
+        // Released first: SDL believes its context still current after the engine made its own
+        // current behind it, and would not make it current again.
+        return SDL_GL_MakeCurrent(window_, nullptr) == 0 && SDL_GL_MakeCurrent(window_, gl_) == 0;
+    }
+
+  protected:
+    // Makes the context current (the caller's is kept to be put back by end()) and brings the
+    // table's texture up to date; false (the caller's context back) when GL is not to be had.
+    bool begin(const WindowFrame& frame) {
+        previous_ = CurrentContext{};
+        if (!makeCurrent()) {
+            end();
+            return false;
+        }
+        const RetainedCompositor& table = *frame.table;
+        drawer_.upload(table.pixels(), table.pixelWidth(), table.pixelHeight(), table.stride(),
+                       *frame.tableDamage);
+        drawer_.setOrigin(frame.originX, frame.originY);
+        return true;
+    }
+    void end() { previous_.restore(); }
+
+    SDL_Window* window_;
+    SDL_GLContext gl_;
+    GlPresenter drawer_;
+    CurrentContext previous_;
+};
+
+// eglSwapBuffersWithDamageKHR (or the EXT's): a swap hands the window system only what changed.
+using SwapWithDamage = EGLBoolean (*)(EGLDisplay, EGLSurface, const EGLint*, EGLint);
+
+class SwapPresenter final : public GlWindowPresenter {
+  public:
+    SwapPresenter(SDL_Window* window, SDL_GLContext gl, GlPresenter drawer, EGLDisplay display,
+                  EGLSurface surface, SwapWithDamage swapWithDamage, bool preserved)
+        : GlWindowPresenter(window, gl, std::move(drawer)),
+          display_(display),
+          surface_(surface),
+          swapWithDamage_(swapWithDamage),
+          preserved_(preserved) {}
+    Path path() const override { return Path::Swap; }
+    void pixelSize(int& width, int& height) override { SDL_GL_GetDrawableSize(window_, &width, &height); }
+    bool keepsFrames() const override { return preserved_; }
+    bool draw(const WindowFrame& frame) override {
+        if (!begin(frame))
+            return false;
+        // A surface takes a new window size only when it is first drawn after a swap (EGL lets a
+        // driver do so; Mesa's software rasteriser does): a surface made current when the window
+        // opened and resized before its first frame (a launch that turns it) would draw that frame
+        // into a buffer of the old size, the table's corner in a black window. The first frame
+        // follows a swap of the hidden window's empty surface, which shows nothing; and it is
+        // finished before the window is mapped for it (a rasteriser may draw only at the swap).
+        const bool first = drawnW_ == 0;
+        if (first)
+            SDL_GL_SwapWindow(window_);
+        drawer_.draw(0, frame.width, frame.height, frame.pixelsPerPoint, frame.pixelsPerPoint, frame.overlay,
+                     frame.region);
+        if (first)
+            GlPresenter::finish();
+        return true;
+    }
+    std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
+        std::vector<PixelRect> sent{{0, 0, frame.width, frame.height}};
+        bool swapped = false;
+        if (frame.region && swapWithDamage_) {
+            // Rectangles with their origin at the bottom left, as EGL takes them.
+            std::vector<EGLint> rects;
+            for (const PixelRect& r : *frame.region)
+                rects.insert(rects.end(), {r.x, frame.height - r.y - r.height, r.width, r.height});
+            swapped =
+                swapWithDamage_(display_, surface_, rects.data(), static_cast<EGLint>(frame.region->size()));
+            if (swapped)
+                sent = *frame.region;
+        }
+        if (!swapped)
+            SDL_GL_SwapWindow(window_);
+        // The driver may leave the frame's pixels in the connection's buffer until its next round
+        // trip to the window system (a frame that shows a second late): they go now.
+        SDL_PumpEvents();
+        end();
+        drawnW_ = frame.width;
+        drawnH_ = frame.height;
+        shown_ = frame.overlay;
+        pixelsPerPoint_ = frame.pixelsPerPoint;
+        return sent;
+    }
+    Image screenshot(double scale) override {
+        int w = 0, h = 0;
+        pixelSize(w, h);
+        if (w < 1 || h < 1)
+            return {};
+        CurrentContext previous;
+        if (!makeCurrent()) {
+            previous.restore();
+            return {};
+        }
+        // A kept back buffer holds the frame last shown; otherwise (what a swap leaves there is
+        // undefined) the frame is drawn again into it and read.
+        if (!preserved_ || w != drawnW_ || h != drawnH_)
+            drawer_.draw(0, w, h, pixelsPerPoint_, pixelsPerPoint_, shown_);
+        std::vector<uint8_t> rgba = GlPresenter::readPixels(0, w, h);
+        previous.restore();
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* src = rgba.data() + static_cast<size_t>(h - 1 - y) * w * 4;
+            uint32_t* dst = pixels.data() + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x, src += 4)
+                dst[x] = 0xFF000000u | (uint32_t(src[0]) << 16) | (uint32_t(src[1]) << 8) | src[2];
+        }
+        auto image = Image::fromARGB32(w, h, pixels.data(), 0, scale);
+        return image ? *image : Image{};
+    }
+
+  private:
+    EGLDisplay display_;
+    EGLSurface surface_;
+    SwapWithDamage swapWithDamage_;
+    bool preserved_;
+    int drawnW_ = 0, drawnH_ = 0;  // the last frame's size; 0 before the first
+    GlPresenter::Overlay shown_;
+    double pixelsPerPoint_ = 1;
+};
+
+class CopyPresenter final : public GlWindowPresenter {
+  public:
+    using GlWindowPresenter::GlWindowPresenter;
+    Path path() const override { return Path::Copy; }
+    void pixelSize(int& width, int& height) override { imageSize(window_, width, height); }
+    bool keepsFrames() const override { return true; }
+    // Drawn into the off-screen frame, which keeps the last one; the changed rectangles are read
+    // into the window's image.
+    bool draw(const WindowFrame& frame) override {
+        SDL_Surface* image = SDL_GetWindowSurface(window_);
+        if (!image || image->w != frame.width || image->h != frame.height || !begin(frame))
+            return false;
+        const unsigned target = drawer_.offscreenTarget(frame.width, frame.height);
+        if (target) {
+            drawer_.draw(target, frame.width, frame.height, frame.pixelsPerPoint, frame.pixelsPerPoint,
+                         frame.overlay, frame.region);
+            for (const PixelRect& r : drawnRects(frame))
+                drawer_.readInto(target, frame.height, r, static_cast<uint32_t*>(image->pixels),
+                                 image->pitch);
+        }
+        end();
+        return target != 0;
+    }
+    // Only the rectangles drawn are put (with shared memory on X11).
+    std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
+        return putRects(window_, frame);
+    }
+    Image screenshot(double scale) override { return windowImage(window_, scale); }
+};
+
+// No GL: the table's picture is the frame, copied into the window's image where it changed.
+class SoftwarePresenter final : public WindowPresenter {
+  public:
+    explicit SoftwarePresenter(SDL_Window* window) : window_(window) {}
+    Path path() const override { return Path::Software; }
+    void pixelSize(int& width, int& height) override { imageSize(window_, width, height); }
+    bool keepsFrames() const override { return true; }
+    bool draw(const WindowFrame& frame) override {
+        SDL_Surface* image = SDL_GetWindowSurface(window_);
+        const RetainedCompositor& table = *frame.table;
+        if (!image || image->w != frame.width || image->h != frame.height || !table.pixels())
+            return false;
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(table.pixels()),
+                                                                  table.pixelWidth(), table.pixelHeight(), 32,
+                                                                  table.stride(), SDL_PIXELFORMAT_ARGB8888);
+        if (!picture)
+            return false;
+        // Copied, not blended: the picture is opaque (drawn over black).
+        SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+        const Uint32 black = SDL_MapRGB(image->format, 0, 0, 0);
+        const int ox = static_cast<int>(frame.originX), oy = static_cast<int>(frame.originY);
+        bool copied = true;
+        for (const PixelRect& r : drawnRects(frame)) {
+            // The bars around a picture of another shape are black.
+            SDL_Rect area{r.x, r.y, r.width, r.height};
+            SDL_FillRect(image, &area, black);
+            SDL_Rect from{r.x - ox, r.y - oy, r.width, r.height};
+            SDL_Rect to{r.x, r.y, r.width, r.height};
+            copied = SDL_BlitSurface(picture, &from, image, &to) == 0 && copied;
+        }
+        SDL_FreeSurface(picture);
+        return copied;
+    }
+    std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
+        return putRects(window_, frame);
+    }
+    Image screenshot(double scale) override { return windowImage(window_, scale); }
+
+  private:
+    SDL_Window* window_;
+};
+
+constexpr Uint32 kWindowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
+
+// The GL path that costs least for the window's frames to reach the window system, with the
+// renderer's name and the reason in `why`: a swap where the driver takes only the damaged areas,
+// or where the GPU draws (a swap hands over a buffer, not its pixels). A rasteriser on the CPU
+// without swap with damage hands the X server the whole window at every swap, which costs it
+// several times the software window's whole frame (bench_window_drag): there the frame is drawn
+// off-screen and only the changed rectangles are read back and copied into the window's
+// shared-memory image, which costs less than both. VELMORA_GL_WINDOW=swap keeps the swap and =copy
+// the copy whatever the driver; the software path draws where the window's image is not one of
+// 32-bit RGB words.
+WindowPresenter::Path chooseGlPath(SDL_Window* window, EGLDisplay display, SwapWithDamage& swapWithDamage,
+                                   std::string* why) {
+    using Path = WindowPresenter::Path;
+    const std::string name = GlPresenter::rendererName();
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    for (const char* swap : {"EGL_KHR_swap_buffers_with_damage", "EGL_EXT_swap_buffers_with_damage"}) {
+        if (!swapWithDamage && hasExtension(extensions, swap))
+            swapWithDamage = reinterpret_cast<SwapWithDamage>(eglGetProcAddress(
+                std::strcmp(swap, "EGL_KHR_swap_buffers_with_damage") == 0 ? "eglSwapBuffersWithDamageKHR"
+                                                                           : "eglSwapBuffersWithDamageEXT"));
+    }
+    const bool cpu = name.find("llvmpipe") != std::string::npos ||
+                     name.find("softpipe") != std::string::npos || name.find("swrast") != std::string::npos;
+    const char* forcedText = std::getenv("VELMORA_GL_WINDOW");
+    const std::string forced = forcedText ? forcedText : "";
+    Path chosen = Path::Swap;
+    if (forced == "swap") {
+        *why = name + ", swaps kept (VELMORA_GL_WINDOW)";
+    } else if (forced == "copy") {
+        chosen = Path::Copy;
+        *why = name + ", copies chosen (VELMORA_GL_WINDOW)";
+    } else if (swapWithDamage) {
+        *why = name + ", its swap takes only the damaged areas";
+    } else if (cpu) {
+        chosen = Path::Copy;
+        *why = name + " draws on the CPU and its swap hands the whole window over";
+    } else {
+        *why = name + ", drawn on the GPU";
+    }
+    if (chosen == Path::Copy) {
+        // The window's image in the window system (shared memory on X11), which SDL puts by the
+        // rectangle. SDL must not make it a texture of a renderer of its own.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        if (!surface || surface->format->BytesPerPixel != 4 || surface->format->Rmask != 0xFF0000u ||
+            surface->format->Gmask != 0xFF00u || surface->format->Bmask != 0xFFu) {
+            *why = name + " draws on the CPU and the window's image is not one of 32-bit RGB words";
+            return forced == "copy" ? Path::Swap : Path::Software;
+        }
+    }
+    return chosen;
+}
+
+// A window drawn through OpenGL ES 2.0 (EGL on the window, not GLX: the engine's context is an
+// EGL one too and shares the window's objects, so both must come from the same EGL display). No
+// presenter (the window closed again) where GL is not to be had or costs more than the software
+// path; the reason is logged.
+PresentedWindow openGlWindow(const std::string& title, int width, int height) {
+    CurrentContext previous;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    PresentedWindow opened;
+    opened.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                     height, kWindowFlags | SDL_WINDOW_OPENGL);
+    SDL_GLContext gl = opened.window ? SDL_GL_CreateContext(opened.window) : nullptr;
+    std::string why = SDL_GetError();
+    WindowPresenter::Path chosen = WindowPresenter::Path::Software;
+    bool ready = false;
+    if (gl && SDL_GL_MakeCurrent(opened.window, gl) == 0) {
+        const EGLDisplay display = eglGetCurrentDisplay();
+        const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+        // The run loop paces the frames; a frame that changed nothing is not drawn at all.
+        SDL_GL_SetSwapInterval(0);
+        const bool preserved = surface != EGL_NO_SURFACE &&
+                               eglSurfaceAttrib(display, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED);
+        GlPresenter drawer;
+        ready = display != EGL_NO_DISPLAY && drawer.init(&why);
+        SwapWithDamage swapWithDamage = nullptr;
+        if (ready)
+            chosen = chooseGlPath(opened.window, display, swapWithDamage, &why);
+        if (chosen == WindowPresenter::Path::Swap) {
+            logLine("window", "presenting through OpenGL ES by swaps of the window (%s)%s", why.c_str(),
+                    swapWithDamage ? ", only the damaged areas of a frame" : "");
+            opened.presenter = std::make_unique<SwapPresenter>(opened.window, gl, std::move(drawer), display,
+                                                               surface, swapWithDamage, preserved);
+        } else if (chosen == WindowPresenter::Path::Copy) {
+            logLine("window",
+                    "presenting through OpenGL ES drawn off-screen, only the changed rectangles "
+                    "copied to the window, which costs less here (%s)",
+                    why.c_str());
+            opened.presenter = std::make_unique<CopyPresenter>(opened.window, gl, std::move(drawer));
+        } else {
+            drawer.destroy();
+        }
+    }
+    if (!opened.presenter) {
+        if (ready)
+            logLine("window", "presenting through SDL's software path, which costs less here: %s",
+                    why.c_str());
+        else if (!why.empty())
+            logLine("window", "no OpenGL ES on the window (%s): the software path draws it", why.c_str());
+        if (gl) {
+            SDL_GL_MakeCurrent(opened.window, nullptr);
+            SDL_GL_DeleteContext(gl);
+        }
+        // The software path gets a window of its own: the GL one goes, not left open beside it.
+        if (opened.window)
+            SDL_DestroyWindow(opened.window);
+        opened.window = nullptr;
+    }
+    previous.restore();
+    return opened;
+}
+
+}  // namespace
+
+PresentedWindow openPresentedWindow(const std::string& title, int width, int height, std::string* error) {
+    PresentedWindow opened;
+    if (!std::getenv("VELMORA_SOFTWARE_WINDOW"))
+        opened = openGlWindow(title, width, height);
+    if (opened.presenter)
+        return opened;
+    // Without GL the frame is the table's picture, put into the window's own image (shared
+    // memory on X11) by the rectangle: SDL must not make that image a texture of its own.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    opened.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                     height, kWindowFlags);
+    if (!opened.window || !SDL_GetWindowSurface(opened.window)) {
+        if (error)
+            *error = std::string(opened.window ? "cannot make the window's image: "
+                                               : "cannot create the window: ") +
+                     SDL_GetError();
+        if (opened.window)
+            SDL_DestroyWindow(opened.window);
+        return {};
+    }
+    opened.presenter = std::make_unique<SoftwarePresenter>(opened.window);
+    return opened;
+}
+
+}  // namespace platform

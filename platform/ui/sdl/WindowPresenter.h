@@ -1,0 +1,78 @@
+#pragma once
+// WindowPresenter: how a frame of the desktop window reaches the window system, one small
+// presenter per path behind one interface, chosen when the window opens by what a frame costs
+// there (said in one log line):
+//   swap      GL draws into the window's surface, which is swapped (only the damaged areas where
+//             the driver takes them; only what changed where the surface keeps its last frame);
+//   copy      GL draws off-screen, and only the changed rectangles are read back into the
+//             window's image and put to the window system (shared memory on X11): on a
+//             rasteriser on the CPU whose swap hands over the whole window;
+//   software  no GL: the table's picture is copied into the window's image by the rectangle.
+// A frame is drawn first and sent second, so a window can be shown between the two and its first
+// picture is a whole one. SdlWindow decides what a frame draws; a presenter only draws and sends
+// it. Main thread only.
+
+#include <SDL.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/sdl/GlPresenter.h"
+
+namespace platform {
+
+class RetainedCompositor;
+
+// One frame of the window, in its pixels (origin top left).
+struct WindowFrame {
+    int width = 0, height = 0;
+    // The table's picture at the window's own pixels per point, and where it changed since the
+    // last frame (rectangles of the picture).
+    const RetainedCompositor* table = nullptr;
+    const std::vector<PixelRect>* tableDamage = nullptr;
+    // Where the picture's top left corner lies (whole pixels: a picture of another shape than the
+    // window is shown between black bars) and the window's pixels per point of the root view.
+    double originX = 0, originY = 0;
+    double pixelsPerPoint = 1;
+    // Drawn over the table on the GPU (the engine's frame); the software path has none.
+    GlPresenter::Overlay overlay;
+    // The rectangles drawn again (the rest shows the last frame); null: the whole window.
+    const std::vector<PixelRect>* region = nullptr;
+};
+
+class WindowPresenter {
+  public:
+    enum class Path { Swap, Copy, Software };
+    virtual ~WindowPresenter() = default;
+    virtual Path path() const = 0;
+
+    // The window's size in pixels as this path draws it now (0 x 0: nothing to draw into).
+    virtual void pixelSize(int& width, int& height) = 0;
+    // Whether the window keeps the last frame sent: a frame may draw only what changed.
+    virtual bool keepsFrames() const = 0;
+    // Draws the frame; false when it could not be drawn (the next frame is then drawn whole).
+    // A GL presenter leaves its context current until send().
+    virtual bool draw(const WindowFrame& frame) = 0;
+    // Hands the frame drawn to the window system: the rectangles sent (window pixels), or nullopt
+    // when it did not take them (the next frame is then drawn whole).
+    virtual std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) = 0;
+    // What the window shows now (the last frame sent), opaque, `scale` pixels per point.
+    virtual Image screenshot(double scale) = 0;
+    // Makes the window's GL context current on its surface; false without GL.
+    virtual bool makeCurrent() { return false; }
+};
+
+// Opens the window, hidden, at width x height points with the presenter that costs least here
+// (VELMORA_SOFTWARE_WINDOW=1 asks for the software path, VELMORA_GL_WINDOW=swap or =copy for one
+// GL path whatever the driver). Null window, with the error, when none opens.
+struct PresentedWindow {
+    SDL_Window* window = nullptr;
+    std::unique_ptr<WindowPresenter> presenter;
+};
+PresentedWindow openPresentedWindow(const std::string& title, int width, int height, std::string* error);
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#pragma once
+// What the X server shows of a test's window, found by its title: whether it is shown (mapped and
+// viewable) and the pixels it shows there. Xlib only; for the window tests and their watcher.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace xwindows {
+
+// The window named `title` among the root window's children that the X server shows (0: none).
+inline Window shownWindow(Display* display, const char* title) {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr, found = 0;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes attributes{};
+        if (XFetchName(display, children[i], &name) && name && std::string(name) == title &&
+            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            found = children[i];
+        if (name)
+            XFree(name);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// The pixels (0xRRGGBB, rows top-down) the X server shows in the rectangle of the window; empty
+// when it cannot be read (the window went, or the rectangle leaves it).
+inline std::vector<uint32_t> pixelsOf(Display* display, Window window, int x, int y, int w, int h) {
+    std::vector<uint32_t> pixels;
+    if (!window || w < 1 || h < 1)
+        return pixels;
+    // A window that goes meanwhile makes the read fail with an error, not end the program.
+    auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XSync(display, False);
+    if (XImage* image = XGetImage(display, window, x, y, w, h, AllPlanes, ZPixmap)) {
+        pixels.reserve(static_cast<size_t>(w) * h);
+        // 32-bit words of the server's byte order read as they lie; any other form pixel by pixel.
+        const bool words = image->bits_per_pixel == 32 && std::endian::native == std::endian::little &&
+                           image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+                           image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+        for (int row = 0; row < h; ++row) {
+            const auto* line = reinterpret_cast<const uint32_t*>(image->data + static_cast<size_t>(row) *
+                                                                                   image->bytes_per_line);
+            for (int column = 0; column < w; ++column)
+                pixels.push_back(
+                    (words ? line[column] : static_cast<uint32_t>(XGetPixel(image, column, row))) & 0xFFFFFF);
+        }
+        XDestroyImage(image);
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return pixels;
+}
+
+}  // namespace xwindows

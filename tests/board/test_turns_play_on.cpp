@@ -1,0 +1,593 @@
+// A device turn lays the running game out again and changes nothing else, checked by playing on:
+// each game is played twice by one seeded script of moves (taps on the stock, hints played, taps
+// on cards, the bar's buttons, a hold'em hand's actions, the stored winning moves where the pool
+// has the deal), once with a turn there and back after every step and once without, and after
+// every step both runs must show the same board, score, moves, clocks, bar, layout, layer count
+// and statistics. CI plays every game once, each on one of the three devices; with
+// VELMORA_TURNS_FULL=1 every game is played on every device and in both shapes, longer.
+// VELMORA_TURNS_GAME=N plays game N alone.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <random>
+#include <sstream>
+
+#include "artwork/MenuCode.h"
+#include "board/BoardController.h"
+#include "board/BoardControllerPoker.h"
+#include "board/GameTable.h"
+#include "board/ScoreLayer.h"
+#include "board/StatTracking.h"
+#include "board/VLSAppDelegate.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/ui/Touch.h"
+#include "poker/PokerSolitaire.h"
+#include "poker/TexasHoldEm.h"
+#include "rules/SolitaireMinute.h"
+#include "table/BoardUIView.h"
+#include "table/Card.h"
+#include "table/Deck.h"
+#include "table/Stack.h"
+#include "tests/board/BoardTestFixture.h"
+#include "tests/board/WinnableDeal.h"
+#include "tools/batch_player/DealMoves.h"
+
+namespace {
+
+using platform::Orientation;
+
+// Virtual seconds each step takes in both runs, whatever it does: the step's own flights, checks
+// and automatic moves are over by its end, and the clocks read the same.
+constexpr double kStepSeconds = 1;
+
+bool fullMatrix() {
+    const char* value = getenv("VELMORA_TURNS_FULL");
+    return value && *value && std::string(value) != "0";
+}
+
+int countLayers(const platform::Layer& layer) {
+    int count = 1;
+    for (const auto& sub : layer.sublayers())
+        count += countLayers(*sub);
+    return count;
+}
+
+bool shows(const std::shared_ptr<platform::Layer>& layer) {
+    return layer && layer->superlayer() && !layer->isHidden() && layer->opacity() > 0;
+}
+
+// What the user sees after a step.
+struct Seen {
+    std::string board, hand, bar, layout;
+    int score = 0, moves = 0, turn = 0, clock = 0, gameTime = 0, layers = 0;
+    bool paused = false, won = false;
+    long long money = 0;
+    std::vector<int> stats;
+    bool operator==(const Seen&) const = default;
+};
+
+// The fields in which two sights differ, each with both values (long texts from their first
+// difference on).
+std::string differences(const Seen& a, const Seen& b) {
+    std::ostringstream out;
+    auto text = [&](const char* name, const std::string& x, const std::string& y) {
+        if (x == y)
+            return;
+        size_t at = 0;
+        while (at < x.size() && at < y.size() && x[at] == y[at])
+            ++at;
+        const size_t from = at > 40 ? at - 40 : 0;
+        out << name << " (from character " << from << "):\n  without: " << x.substr(from, 240)
+            << "\n  with:    " << y.substr(from, 240) << "\n";
+    };
+    auto number = [&](const char* name, long long x, long long y) {
+        if (x != y)
+            out << name << ": without " << x << ", with " << y << "\n";
+    };
+    text("board", a.board, b.board);
+    text("hand", a.hand, b.hand);
+    text("bar", a.bar, b.bar);
+    text("layout", a.layout, b.layout);
+    number("score", a.score, b.score);
+    number("moves", a.moves, b.moves);
+    number("turn", a.turn, b.turn);
+    number("clock", a.clock, b.clock);
+    number("paused", a.paused, b.paused);
+    number("game time", a.gameTime, b.gameTime);
+    number("layers", a.layers, b.layers);
+    number("won", a.won, b.won);
+    number("money", a.money, b.money);
+    for (size_t i = 0; i < a.stats.size() && i < b.stats.size(); ++i)
+        number(("statistic " + std::to_string(i)).c_str(), a.stats[i], b.stats[i]);
+    return out.str();
+}
+
+// Where a layer lies on the screen, in whole points.
+std::string placeOf(const platform::Layer& layer, const platform::Layer& screen) {
+    const auto r = layer.convertRectToLayer(layer.bounds(), &screen);
+    char text[64];
+    std::snprintf(text, sizeof text, "%ld,%ld,%ld,%ld", std::lround(r.x()), std::lround(r.y()),
+                  std::lround(r.width()), std::lround(r.height()));
+    return text;
+}
+
+class TurnsPlayOnTest : public BoardTestFixture {
+  protected:
+    // Every run starts from the same program-wide state: the draws that avoid repeating the last
+    // one, the level games' clock phase and the landscape allowance as well.
+    void resetProgramState() override {
+        resetBoardProgramState();
+        resetPlayState();
+    }
+    static void resetPlayState() {
+        ResetRandomNoRepeat();
+        SolitaireMinute::resetClockTicks();
+        CardGame::resetLandscapeAllowance();
+    }
+
+    struct Run {
+        int game = 0;
+        bool landscape = false;
+        bool turns = false;
+        int steps = 0;
+        std::uint32_t seed = 1;
+    };
+
+    // The application launched on the device, on a fresh clock from 0.
+    void launch(const platform::DeviceProfile& device) {
+        platform::RunLoop::resetMain();
+        platform::RunLoop::main().useVirtualClock(0);
+        setUpBoard("velmora-turns-play-on", device, false);
+        clock.loop().setVirtualWallTime(1.8e9);
+        delegate = std::make_unique<VLSAppDelegate>();
+        ASSERT_TRUE(delegate->didFinishLaunching());
+        launchedAt = clock.now();
+        feeder = std::make_unique<platform::TouchFeeder>(delegate->window());
+    }
+    void quit() {
+        feeder.reset();
+        TearDown();
+    }
+
+    // The game started afresh as the run's start, from the same state as every other run of the
+    // launch: seeds, the level store, the device's shape, no alert, the one-second clock's phase.
+    // A game under way is abandoned first (counted as lost, before the run's statistics start).
+    void startFresh(const Run& run) {
+        board().setAlert(nullptr);
+        board().resetGameToLevel(1);
+        const auto shape = run.landscape ? Orientation::LandscapeLeft : Orientation::Portrait;
+        if (board().allowsOrientation(shape))
+            board().turnDevice(shape);
+        clock.advance(launchedAt + std::ceil(clock.now() - launchedAt) + 1 - clock.now());
+        platform::RandomSource::resetShared();
+        platform::ShuffleSource::shared().seed(7);
+        resetPlayState();
+        const auto before = board().game();
+        board().startGameNumber(run.game);
+        if (board().game() == before && board().pendingGameNumber() == run.game)
+            board().messageBoxResponse(kAbandonGameTag);
+        ASSERT_NE(board().game(), before) << "the game starts afresh";
+        clock.advance(0.1);
+        layPoolDeal();
+        baseline = Seen{};
+        baseline = look();
+    }
+
+    // Plays the game by the script; one Seen after every step (and one before the first). With
+    // turns, the device turns there and back in the middle of every step, and the game object
+    // must be the one that was there before the turn.
+    std::vector<Seen> play(const Run& run) {
+        startFresh(run);
+        std::mt19937 rng(run.seed);
+        std::vector<Seen> seen{look()};
+        for (int i = 0; i < run.steps && !HasFatalFailure(); ++i) {
+            const double start = clock.loop().now();
+            steps.push_back(step(rng));
+            clock.advance(0.05);
+            if (run.turns)
+                turnThereAndBack();
+            else
+                clock.advance(0.02);
+            while (clock.loop().now() < start + kStepSeconds - 1e-9)
+                clock.advance(std::min(0.1, start + kStepSeconds - clock.loop().now()));
+            seen.push_back(look());
+        }
+        return seen;
+    }
+
+    // Both runs, compared after every step; the first difference fails with the step's script.
+    // `between` runs between them (a new launch).
+    void compare(Run run, const std::function<void()>& between = {}) {
+        SCOPED_TRACE(std::string(getHumanGameName(run.game)) + " on " +
+                     platform::DeviceProfile::current().machine +
+                     (run.landscape ? " landscape" : " portrait"));
+        run.turns = false;
+        steps.clear();
+        const auto still = play(run);
+        const auto script = steps;
+        if (between)
+            between();
+        run.turns = true;
+        steps.clear();
+        const auto turned = play(run);
+        ASSERT_EQ(still.size(), turned.size());
+        for (size_t i = 0; i < still.size(); ++i) {
+            if (still[i] == turned[i])
+                continue;
+            std::string trail;
+            for (size_t k = 0; k < i && k < script.size(); ++k)
+                trail += " " + script[k];
+            ADD_FAILURE() << "after step " << i << " (" << trail << " ), without turns and with them:\n"
+                          << differences(still[i], turned[i]);
+            return;
+        }
+    }
+
+    BoardController& board() const { return *delegate->controller(); }
+    std::shared_ptr<CardGame> cardGame() const { return std::dynamic_pointer_cast<CardGame>(board().game()); }
+    const platform::Layer& screen() const { return *delegate->window()->layer(); }
+
+    // A turn to the other shape (or the other side where the game allows one shape) and back.
+    void turnThereAndBack() {
+        const auto before = board().game();
+        const auto home = platform::DeviceProfile::current().orientation;
+        const bool upright = home == Orientation::Portrait || home == Orientation::PortraitUpsideDown;
+        std::optional<Orientation> away;
+        for (auto o :
+             {upright ? Orientation::LandscapeLeft : Orientation::Portrait,
+              home == Orientation::LandscapeLeft ? Orientation::LandscapeRight : Orientation::LandscapeLeft})
+            if (!away && o != home && board().allowsOrientation(o))
+                away = o;
+        if (!away)
+            return;
+        ASSERT_EQ(board().turnDevice(*away), BoardController::DeviceTurn::Turned);
+        EXPECT_EQ(board().game(), before) << "the running game is laid out again, not replaced";
+        clock.advance(0.02);
+        ASSERT_EQ(board().turnDevice(home), BoardController::DeviceTurn::Turned);
+        EXPECT_EQ(board().game(), before) << "the running game is laid out again, not replaced";
+    }
+
+    Seen look() const {
+        // Every pile fitted as it fits itself after a change (a fan keeps the spacing of the last
+        // fitting until its next change; a table laid out again fits at once).
+        for (const auto& holder : BitHolder::registeredHolders())
+            if (auto stack = std::dynamic_pointer_cast<Stack>(holder))
+                stack->shrinkStack();
+        Seen s;
+        const auto g = board().game();
+        if (!g)
+            return s;
+        s.board = g->stateString();
+        s.score = g->score();
+        s.moves = g->realNumberOfMoves();
+        s.turn = static_cast<int>(g->currentTurnNo());
+        s.won = g->winner() != nullptr;
+        if (auto card = cardGame()) {
+            s.clock = CardGame::timeBonus();
+            s.paused = card->paused();
+        }
+        s.gameTime = board().gameTime();
+        s.layers = countLayers(screen());
+        if (auto holdEm = std::dynamic_pointer_cast<TexasHoldEm>(g))
+            s.hand = holdEm->handSummary();
+        if (auto me = board().userInfoForUDID())
+            s.money = me->money() - baseline.money;
+        s.bar = barText();
+        // The statistics as the run changed them.
+        if (auto* stats = board().statTracker()) {
+            for (int i = 0; i < StatTracking::kNumGlobalStats; ++i)
+                s.stats.push_back(stats->getStat(i));
+            for (int i = 0; i < 14; ++i)
+                s.stats.push_back(stats->getStatForGame(i, board().iCurrentGameNumber()));
+            for (size_t i = 0; i < s.stats.size() && i < baseline.stats.size(); ++i)
+                s.stats[i] -= baseline.stats[i];
+        }
+        // Every holder and every card on it where the user sees them.
+        for (const auto& holder : BitHolder::registeredHolders()) {
+            if (!holder || !holder->superlayer())
+                continue;
+            s.layout += (holder->isHidden() ? "h" : "") + placeOf(*holder, screen()) + "[";
+            for (const auto& sub : holder->sublayers())
+                if (auto* bit = dynamic_cast<Bit*>(sub.get()); bit && bit->asCard())
+                    s.layout +=
+                        std::to_string(bit->asCard()->serialNumber()) + "@" + placeOf(*sub, screen()) + " ";
+            s.layout += "] ";
+        }
+        return s;
+    }
+
+    // The bar's buttons the user sees, with the state each shows.
+    std::string barText() const {
+        std::string text;
+        auto add = [&](const char* name, const std::shared_ptr<platform::Layer>& layer) {
+            if (!shows(layer))
+                return;
+            text += name;
+            if (auto bit = std::dynamic_pointer_cast<MenuBit>(layer))
+                text += ":" + std::to_string(bit->tag()) + "/" + std::to_string(bit->gameTag());
+            text += " ";
+        };
+        const auto& b = board().menuBar();
+        add("restart", b.canIRestart);
+        add("redeal", b.canIRedeal);
+        add("undo", b.canIUndo);
+        add("hint", b.canIplay);
+        add("auto", b.canAutoMove);
+        add("menu", b.mainMenu);
+        add("resetChallenge", b.resetChallenge);
+        add("rules", b.newsRules);
+        if (b.scoreLabel && b.scoreLabel->score())
+            text += "score=" + *b.scoreLabel->score() + " ";
+        const auto& p = board().poker().bar;
+        add("about", p.aboutMenu);
+        add("spin", p.dailySpin);
+        add("seat+", p.menuAddPlayer0);
+        add("seat-", p.menuAddPlayer1);
+        add("next", p.menuPlayHand);
+        add("deal", p.canIRedealPoker);
+        add("fold", p.canFold);
+        add("call", p.canCall);
+        add("bet", p.canCommit);
+        add("check", p.canCheck);
+        add("allin", p.canAllIn);
+        add("raise", p.canRaise);
+        add("leave", p.leaveTable);
+        return text;
+    }
+
+    // A winnable deal of the game's pool laid over the fresh deal; its stored moves are then the
+    // script.
+    void layPoolDeal() {
+        poolMoves = layWinnableDeal(board(), static_cast<size_t>(board().iCurrentGameNumber()));
+        nextPoolMove = 0;
+    }
+
+    void tapLayer(const std::shared_ptr<platform::Layer>& layer) {
+        if (!layer || !layer->superlayer())
+            return;
+        const auto at = screen().convertPointFromLayer(layer->position(), layer->superlayer());
+        feeder->tap(at.x, at.y);
+    }
+    void tapButton(const std::shared_ptr<platform::Layer>& button) {
+        if (shows(button))
+            tapLayer(button);
+    }
+
+    // One step of the script; answers what it did.
+    std::string step(std::mt19937& rng) {
+        if (std::dynamic_pointer_cast<TexasHoldEm>(board().game()))
+            return holdEmStep(rng);
+        auto g = cardGame();
+        if (!g)
+            return "none";
+        if (auto grid = std::dynamic_pointer_cast<PokerSolitaire>(g))
+            return gridStep(*grid, rng);
+        if (nextPoolMove < poolMoves.size()) {
+            if (rng() % 6 == 0) {
+                tapButton(board().menuBar().canIplay);
+                return "hint-button";
+            }
+            const auto& move = poolMoves[nextPoolMove++];
+            EXPECT_TRUE(performMove(*g, move)) << move;
+            return move;
+        }
+        const auto r = rng() % 20;
+        if (r < 5)
+            return stockStep(*g);
+        if (r < 12)
+            return hintStep(*g, rng);
+        if (r < 16)
+            return tapStep(rng);
+        if (r == 16) {
+            tapButton(board().menuBar().canAutoMove);
+            return "auto-button";
+        }
+        if (r == 17) {
+            tapButton(board().menuBar().canIUndo);
+            return "undo-button";
+        }
+        tapButton(board().menuBar().canIplay);
+        return "hint-button";
+    }
+
+    std::string stockStep(CardGame& g) {
+        for (const auto& holder : BitHolder::registeredHolders()) {
+            if (!holder || holder->tag() != HolderTagStock || !holder->superlayer())
+                continue;
+            auto cards = cardsInHolder(holder);
+            if (!cards.empty() && cards.back()) {
+                EXPECT_TRUE(performMove(g, "stock:" + holderTag(holder)));
+                return "stock:" + holderTag(holder);
+            }
+            tapLayer(holder);
+            return "stock-empty:" + holderTag(holder);
+        }
+        return "no-stock";
+    }
+
+    // A move the move search offers, played as a drop on the first place that takes it (a tap
+    // when none does, as for a card the game plays itself).
+    std::string hintStep(CardGame& g, std::mt19937& rng) {
+        int code = kNoMove;
+        auto listed = g.isThereAMove(&code);
+        if (listed.empty())
+            return stockStep(g);
+        auto card = cardOf(listed[rng() % listed.size()]);
+        auto src = card ? card->holder() : nullptr;
+        if (!src)
+            return "hint-lost";
+        const auto cards = cardsInHolder(src);
+        int position = -1;
+        for (size_t i = 0; i < cards.size(); ++i)
+            if (cards[i] == card)
+                position = static_cast<int>(i);
+        std::shared_ptr<Bit> probe = card;
+        auto stack = std::dynamic_pointer_cast<Stack>(src);
+        if (stack && position >= 0 && position + 1 < static_cast<int>(cards.size()))
+            probe = std::make_shared<DraggedStackTest>(stack, static_cast<size_t>(position),
+                                                       cards.size() - static_cast<size_t>(position));
+        for (const auto& dst : BitHolder::registeredHolders()) {
+            if (!dst || dst == src || !dst->superlayer() || dst->isHidden() ||
+                dst->tag() == HolderTagUntracked)
+                continue;
+            if (g.canBitMoveFromTo(probe, src, dst) && !g.redundantMoveFromTo(src, dst)) {
+                const auto move = dropMove(card->serialNumber(), src, position, dst);
+                EXPECT_TRUE(performMove(g, move)) << move;
+                return move;
+            }
+        }
+        const auto move = "tap:" + std::to_string(card->serialNumber()) + ":" + holderTag(src) + ":" +
+                          std::to_string(position);
+        EXPECT_TRUE(performMove(g, move)) << move;
+        return move;
+    }
+
+    // A finger on the top card of a pile (Memory's turns, the level games' pieces, a card the
+    // game plays where it goes).
+    std::string tapStep(std::mt19937& rng) {
+        std::vector<std::shared_ptr<Card>> tops;
+        for (const auto& holder : BitHolder::registeredHolders()) {
+            if (!holder || !holder->superlayer() || holder->isHidden() || holder->tag() == HolderTagStock)
+                continue;
+            auto cards = cardsInHolder(holder);
+            if (!cards.empty() && cards.back() && cards.back()->superlayer())
+                tops.push_back(cards.back());
+        }
+        if (tops.empty())
+            return "no-top";
+        auto card = tops[rng() % tops.size()];
+        tapLayer(card);
+        return "finger:" + std::to_string(card->serialNumber());
+    }
+
+    // Poker Solitaire: the waste's card onto a place of the grid the game takes it to (a free
+    // cell now and then), or the stock's next card.
+    std::string gridStep(PokerSolitaire& grid, std::mt19937& rng) {
+        auto waste = grid.waste();
+        auto card = waste ? waste->topCard() : nullptr;
+        if (!card) {
+            if (grid.stock() && grid.stock()->topCard()) {
+                tapLayer(grid.stock()->topCard());
+                return "grid-stock";
+            }
+            return "grid-done";
+        }
+        std::vector<std::shared_ptr<BitHolder>> places;
+        for (int i = 0; i < PokerSolitaire::kGridSlots; ++i)
+            if (grid.canBitMoveFromTo(card, waste, grid.slot(i)))
+                places.push_back(grid.slot(i));
+        if (rng() % 5 == 0)
+            for (const auto& cell : grid.cells())
+                if (grid.canBitMoveFromTo(card, waste, cell)) {
+                    const auto move = dropMove(card->serialNumber(), waste, 0, cell);
+                    EXPECT_TRUE(performMove(grid, move)) << move;
+                    return move;
+                }
+        if (places.empty())
+            return "grid-full";
+        auto place = places[rng() % places.size()];
+        tapLayer(place);
+        return "grid-place:" + holderTag(place);
+    }
+
+    // Texas Hold'em: one of the actions the bar offers the user, else the next hand or the deal.
+    std::string holdEmStep(std::mt19937& rng) {
+        const auto& p = board().poker().bar;
+        std::vector<std::pair<const char*, std::shared_ptr<MenuCode>>> offered;
+        for (const auto& [name, button] :
+             {std::pair{"fold", p.canFold}, std::pair{"call", p.canCall}, std::pair{"check", p.canCheck},
+              std::pair{"raise", p.canRaise}, std::pair{"bet", p.canCommit}, std::pair{"allin", p.canAllIn}})
+            if (shows(button))
+                offered.emplace_back(name, button);
+        // Folding now and then, not at every chance: the hands go on to their ends.
+        if (offered.size() > 1 && std::string(offered.front().first) == "fold" && rng() % 4 != 0)
+            offered.erase(offered.begin());
+        if (!offered.empty()) {
+            const auto& [name, button] = offered[rng() % offered.size()];
+            tapLayer(button);
+            return name;
+        }
+        for (const auto& [name, button] :
+             {std::pair{"next", p.menuPlayHand}, std::pair{"deal", p.canIRedealPoker}})
+            if (shows(button)) {
+                tapLayer(button);
+                return name;
+            }
+        return "wait";
+    }
+
+    std::unique_ptr<platform::TouchFeeder> feeder;
+    double launchedAt = 0;
+    Seen baseline;
+    std::vector<std::string> poolMoves;
+    size_t nextPoolMove = 0;
+    std::vector<std::string> steps;
+};
+
+const platform::DeviceProfile kDevices[] = {platform::DeviceProfile::phone(),
+                                            platform::DeviceProfile::notchedPhone(),
+                                            platform::DeviceProfile::tablet()};
+
+// One launch of the application on each device: every game but hold'em, each on one of the
+// devices (every game on every device with VELMORA_TURNS_FULL=1), upright or on its side by
+// turns (both with VELMORA_TURNS_FULL=1).
+class TurnsPlayOnDeviceTest : public TurnsPlayOnTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TurnsPlayOnDeviceTest, EveryGamePlaysOnThroughTurnsAsWithout) {
+    const int d = GetParam();
+    const bool full = fullMatrix();
+    const char* only = getenv("VELMORA_TURNS_GAME");
+    launch(kDevices[d]);
+    // Upright games first, then those on their side: the device turns once between them.
+    for (bool landscape : {false, true}) {
+        for (int game = 0; game < kNumberOfGames && !HasFatalFailure(); ++game) {
+            if ((only && std::atoi(only) != game) || game == kTexasHoldEmGame || game == kTexasHoldEmProGame)
+                continue;
+            if (!full && (d != game % 3 || landscape != ((game / 3) % 2 == 1)))
+                continue;
+            Run run;
+            run.game = game;
+            run.landscape = landscape;
+            run.steps = full ? 24 : 3;
+            run.seed = static_cast<std::uint32_t>(1000 + 7 * game + d);
+            compare(run);
+        }
+    }
+    quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, TurnsPlayOnDeviceTest, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 0   ? "Phone"
+                                                : info.param == 1 ? "Notched"
+                                                                  : "Tablet");
+                         });
+
+// The hold'em tables, whose money and seats carry from hand to hand: each run on a launch of its
+// own.
+TEST_F(TurnsPlayOnTest, HoldEmPlaysOnThroughTurnsAsWithout) {
+    const bool full = fullMatrix();
+    for (int game : {kTexasHoldEmGame, kTexasHoldEmProGame}) {
+        for (int d = 0; d < 3; ++d) {
+            if (!full && d != game % 3)
+                continue;
+            Run run;
+            run.game = game;
+            run.landscape = true;
+            run.steps = full ? 24 : 5;
+            run.seed = static_cast<std::uint32_t>(1000 + 7 * game + d);
+            launch(kDevices[d]);
+            compare(run, [&] {
+                quit();
+                launch(kDevices[d]);
+            });
+            quit();
+        }
+    }
+}
+
+}  // namespace

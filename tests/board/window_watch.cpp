@@ -1,0 +1,122 @@
+// Watches what the X server shows of the window named TITLE, from before it is mapped until it
+// goes (or LIMIT seconds pass), as a user at the screen would see it, and says what came first.
+// Each look reads the whole window at once and judges it along rows and columns across it: pure
+// black along all of them is a black window, along some of them a frame drawn in part (the table
+// in one corner of a black window, a black band along a new edge); neither is a whole frame. The
+// window passes when what it showed first was a whole frame of the expected shape (landscape:
+// wider than high, portrait: higher than wide), or black only while that frame made its way to
+// the server, and no frame in part came before or after it. Each change of what it shows is
+// printed with its time.
+//   usage: window_watch TITLE landscape|portrait LIMIT
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/board/XWindows.h"
+
+namespace {
+
+double now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// Black for longer than a frame takes from the map to the X server on a sanitised build, where a
+// window mapped before the launch stayed black for seconds.
+constexpr double kBlackAtMost = 0.5;
+
+enum class Look { Whole, Black, Part };
+
+const char* nameOf(Look look) {
+    return look == Look::Whole ? "whole" : look == Look::Black ? "black" : "drawn in part";
+}
+
+// Along the rows and columns at a tenth, a quarter, the middle, three quarters and nine tenths.
+Look look(const std::vector<uint32_t>& picture, int w, int h) {
+    int black = 0, lines = 0;
+    for (double at : {0.1, 0.25, 0.5, 0.75, 0.9}) {
+        const int y = static_cast<int>(at * (h - 1)), x = static_cast<int>(at * (w - 1));
+        bool rowDark = true, columnDark = true;
+        for (int i = 0; i < w; ++i)
+            rowDark = rowDark && picture[static_cast<size_t>(y) * w + i] == 0;
+        for (int i = 0; i < h; ++i)
+            columnDark = columnDark && picture[static_cast<size_t>(i) * w + x] == 0;
+        black += rowDark + columnDark;
+        lines += 2;
+    }
+    return black == lines ? Look::Black : black > 0 ? Look::Part : Look::Whole;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: window_watch TITLE landscape|portrait LIMIT\n");
+        return 2;
+    }
+    const char* title = argv[1];
+    const std::string shape = argv[2];
+    const double limit = std::atof(argv[3]);
+    // A window that goes between two requests is no fault of the watcher's.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "window_watch: no X display\n");
+        return 2;
+    }
+    std::vector<std::string> faults;
+    bool seen = false, whole = false;
+    double blackSince = -1;
+    std::string last;
+    const double start = now();
+    while (now() - start < limit && faults.empty()) {
+        const double t = now() - start;  // when the look was asked for
+        const Window window = xwindows::shownWindow(display, title);
+        XWindowAttributes attributes{};
+        if (!window || !XGetWindowAttributes(display, window, &attributes)) {
+            if (seen)
+                break;  // the run is over
+            usleep(2000);
+            continue;
+        }
+        const int w = attributes.width, h = attributes.height;
+        const std::vector<uint32_t> picture = xwindows::pixelsOf(display, window, 0, 0, w, h);
+        if (picture.size() != static_cast<size_t>(w) * h)
+            continue;  // it went, or took another size, meanwhile
+        seen = true;
+        const Look seenNow = look(picture, w, h);
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        if (const std::string what = std::string(nameOf(seenNow)) + " " + size; what != last) {
+            std::printf("%.3f s: %s\n", t, what.c_str());
+            last = what;
+        }
+        const bool shaped = shape == "landscape" ? w > h : h > w;
+        if (!whole && !shaped)
+            faults.push_back("shown " + size + " before its first frame (" + shape + " expected)");
+        if (seenNow == Look::Part)
+            faults.push_back(std::string("a frame drawn in part shown ") + (whole ? "after" : "before") +
+                             " the first whole one");
+        if (!whole && seenNow == Look::Black) {
+            if (blackSince < 0)
+                blackSince = t;
+            if (t - blackSince > kBlackAtMost)
+                faults.push_back("black for more than " + std::to_string(kBlackAtMost) +
+                                 " s before its first frame");
+        }
+        whole = whole || (seenNow == Look::Whole && shaped);
+        usleep(2000);
+    }
+    XCloseDisplay(display);
+    if (!seen)
+        faults.push_back("the window was never shown");
+    else if (!whole && faults.empty())
+        faults.push_back("no whole frame was shown");
+    for (const auto& fault : faults)
+        std::printf("fault: %s\n", fault.c_str());
+    return faults.empty() ? 0 : 1;
+}
