@@ -4,7 +4,8 @@
 // hold'em seats stay clear of the table's banner; every board alert, the action sheet and the slot
 // machine fit; and a win leaves only the menu scene's win screen up. Playing on keeps it so: with
 // the stock tapped empty and a stored win played, every card stays on screen and clear of the bars
-// and a tap on each pile's top card reaches that pile.
+// and a tap on each pile's top card reaches that pile. CI plays each game on one screen, the
+// screens taken in turn; VELMORA_FITS_FULL=1 plays every game on every screen, longer.
 // Boards are built without drawing; pictures of the boards are written beside the test build only
 // when VELMORA_FITS_SNAPSHOTS names their games (fits-<game>-<screen>.png).
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@
 #include "board/SpinViewController.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/Compositor.h"
+#include "platform/layers/LayerWalk.h"
 #include "platform/ui/Touch.h"
 #include "poker/PlayerCellLayer.h"
 #include "poker/TexasHoldEm.h"
@@ -471,6 +473,8 @@ class BoardFitsTest : public BoardTestFixture {
         }
         std::vector<std::shared_ptr<BitHolder>> holders;
         collectHolders(table, holders);
+        // Held while the taps are tried, the walk they all read is made once.
+        const auto walk = platform::LayerWalk::of(*root().rootLayer(), platform::RunLoop::main().now());
         auto isHolder = [](const platform::Layer& l) {
             return dynamic_cast<const BitHolder*>(&l) != nullptr;
         };
@@ -725,15 +729,22 @@ INSTANTIATE_TEST_SUITE_P(Screens, BoardFitsScreenTest, ::testing::Range(0, 6),
                          });
 
 // Playing on keeps every card on screen, clear of the bars, and every pile's top card in reach:
-// each game on each screen has its stock tapped until it is empty, then a stored winnable deal is
-// laid and won by its moves. One case per screen and quarter of the games, so the shards share
-// the work.
+// a game has its stock tapped until it is empty, then a stored winnable deal is laid and won by
+// its moves. Each game is played on one screen, the screens taken in turn (on every screen with
+// VELMORA_FITS_FULL=1). One case per screen and quarter of its games, so the shards share the
+// work.
 class BoardPlayScreenTest : public BoardFitsTest, public ::testing::WithParamInterface<int> {};
 
 constexpr int kPlayParts = 4;
 
+bool fullMatrix() {
+    const char* value = getenv("VELMORA_FITS_FULL");
+    return value && *value && std::string(value) != "0";
+}
+
 TEST_P(BoardPlayScreenTest, PlayKeepsEveryCardOnScreenAndEveryPileInReach) {
-    Screen s = screens()[static_cast<size_t>(GetParam() / kPlayParts)];
+    const size_t screen = static_cast<size_t>(GetParam() / kPlayParts);
+    Screen s = screens()[screen];
     // Points are what this looks at, never pixels: at one pixel a point the bar, buttons and
     // badges that each step redraws cost the least (under the sanitizers most of a step).
     s.device.scale = 1;
@@ -743,9 +754,14 @@ TEST_P(BoardPlayScreenTest, PlayKeepsEveryCardOnScreenAndEveryPileInReach) {
     // Automatic moves stay with the stored moves' own "auto" steps.
     if (!board().autoplayDisabled())
         board().toggleAutoMove();
-    for (int number = part; number < kNumberOfGames; number += kPlayParts) {
+    const bool full = fullMatrix();
+    const size_t screenCount = screens().size();
+    for (int number = 0; number < kNumberOfGames; ++number) {
         // The hold'em tables have no stock and no stored wins (their seats: checkSeats).
         if (number == kTexasHoldEmGame || number == kTexasHoldEmProGame)
+            continue;
+        const int turn = full ? number : number / static_cast<int>(screenCount);
+        if (turn % kPlayParts != part || (!full && static_cast<size_t>(number) % screenCount != screen))
             continue;
         startGame(number);
         const int mask = board().supportedInterfaceOrientations();

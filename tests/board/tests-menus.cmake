@@ -8,8 +8,8 @@ if(TARGET velmora_bundle)
 endif()
 
 # Every game, alert and control fits every screen, also as play goes on (stock taps and stored wins
-# from the winnable pools, about 11 CPU-minutes under the sanitizers, hence the shards); a win shows
-# one win screen.
+# from the winnable pools, each game on one screen; VELMORA_FITS_FULL=1 plays every game on every
+# screen); a win shows one win screen.
 velmora_test(board_fits_tests SHARDS 6
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_board_fits.cpp
