@@ -269,6 +269,10 @@ int Host::run() {
 }
 
 void Host::launch(bool windowed, const std::function<engine::GLContext*()>& makeContext) {
+    // The steps of --cpu-report up to the first frame: the process started (the window opened), the
+    // engine's application made, then the board's own (store, statistics, wallpaper, game), the
+    // launch done.
+    platform::Launch::noteStep(windowed ? "window" : "start");
     if (options_.seed)
         seedDeals(*options_.seed);
     installPicker(options_.pickImage, windowed);
@@ -280,6 +284,7 @@ void Host::launch(bool windowed, const std::function<engine::GLContext*()>& make
         if (makeContext)
             engine_->setContextMaker(makeContext);
     }
+    platform::Launch::noteStep("engine_app");
     delegate_ = std::make_unique<VLSAppDelegate>();
     delegate_->didFinishLaunching();
     controller_ = delegate_->controller().get();
@@ -290,6 +295,7 @@ void Host::launch(bool windowed, const std::function<engine::GLContext*()>& make
         std::fprintf(stderr, "velmora: game %lld is not available\n", options_.game);
         status_ = 1;
     }
+    platform::Launch::noteStep("launched");
 }
 
 void Host::openRequestedPicker() {

@@ -23,6 +23,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Preferences.h"
+#include "platform/graphics/Image.h"
 #include "platform/services/ObjectStore.h"
 #include "platform/services/ServiceSettings.h"
 #include "tools/batch_player/BatchPlayer.h"
@@ -61,6 +62,9 @@ bool prepareData(const Options& options) {
     engine::FileUtilsApple::install();
     // Sound files named by a relative path are looked up in the same bundle.
     engine::audio::CDUtilities::setResourceDirectory(paths.bundleDir().string());
+    // The bundle's pictures as the table last showed them (the wallpaper, the cards at their
+    // size), so a launch draws its first frame without decoding and scaling them again.
+    platform::Image::setScaledCopyFolder((paths.cachesDir() / "pictures").string());
     if (!options.backendSeed.empty()) {
         auto& store = platform::ObjectStore::shared();
         if (!store.open(paths.dataDir() / "backend.sqlite",

@@ -13,7 +13,7 @@ std::shared_ptr<BlockBackground>& sharedOverlay() {
     return overlay;
 }
 
-void moveCenter(platform::View& v, double dx, double dy) {
+void shiftCenter(platform::View& v, double dx, double dy) {
     auto c = v.center();
     v.setCenter({c.x + dx, c.y + dy});
 }
@@ -178,10 +178,10 @@ void BlockActionSheet::showInView() {
         if (!view_)
             return;
         BlockBackground::sharedInstance()->setAlpha(1);
-        moveCenter(*view_, 0, -(height_ + 10));
+        shiftCenter(*view_, 0, -(height_ + 10));
         platform::RunLoop::main().perform(shared_from_this(), "sheetSettle", {}, 0.1, [this] {
             if (view_)
-                moveCenter(*view_, 0, 10);
+                shiftCenter(*view_, 0, 10);
         });
     });
 }
@@ -199,7 +199,7 @@ void BlockActionSheet::dismissWithClickedButtonIndex(int index, bool animated) {
     }
     loop.perform(keep, "sheetOut", {}, 0.4, [this] {
         if (view_) {
-            moveCenter(*view_, 0, view_->frame().size.height);
+            shiftCenter(*view_, 0, view_->frame().size.height);
             BlockBackground::sharedInstance()->reduceAlphaIfEmpty();
         }
         removeFromOverlay();

@@ -235,6 +235,8 @@ class BoardController : public TableServices,
     bool gameIsWinnable(int number) const;
     void loadWinnableGames();
     void startWinnable(int number);
+    // Lays the next cached deal of the current game over the fresh one; a game whose deals were
+    // never read has them read first and laid when they arrive.
     void reallyStartWinnable();
     void setWinnableGame(bool on) { winnableGame_ = on; }
     bool winnableGame() const { return winnableGame_; }
@@ -455,6 +457,11 @@ class BoardController : public TableServices,
     // ==== End of layer menus ===========================================================================
 
   private:
+    // reallyStartWinnable's second half: the next cached deal laid on the table.
+    void layWinnableDeal();
+    // Start-up's loads that the first frame does not show (the card style's faces, the sounds),
+    // queued to follow it.
+    void loadAfterFirstFrame();
     // Step 4 of a game start, shared with the restore: the number, menu choice and names.
     void makeGameCurrent(int number);
     // The offered orientation a device held in an orientation no longer offered turns to, or

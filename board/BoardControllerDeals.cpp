@@ -204,18 +204,17 @@ void BoardController::queryWinnable(int number, int skip, std::function<void(boo
 void BoardController::loadWinnableGames() {
     if (!loadedWinnable_)
         return;
+    // A game's deals are read from the store when a winnable deal of it is first asked for
+    // (reallyStartWinnable), with the counts in force then; reading every game's pool here cost
+    // each launch the whole store. They are held in memory only: a copy kept in the preferences
+    // made that file megabytes large, parsed and rewritten at every launch. Copies written by
+    // earlier versions are dropped.
     gameWins_.clear();
-    // The deals come from the local store's pools each launch and are held in memory only: a copy
-    // kept in the preferences made that file megabytes large, parsed and rewritten at every launch.
-    // Copies written by earlier versions are dropped.
     auto& p = prefs();
     for (int n = 0; n < kGameCount; ++n) {
         p.remove(numbered("cachedAWinnable%d", n));
         p.remove(numbered("cachedIWinnable%d", n));
     }
-    for (int n = 0; n < kGameCount; ++n)
-        if (gameIsWinnable(n))
-            queryWinnable(n, winnableSkip(n), {});
 }
 
 void BoardController::startWinnable(int number) {
@@ -226,6 +225,25 @@ void BoardController::startWinnable(int number) {
 void BoardController::reallyStartWinnable() {
     winnableGame_ = true;
     wantToStartWinnableGame_ = false;
+    auto g = std::dynamic_pointer_cast<CardGame>(game());
+    const int number = currentGameNumber_;
+    if (g && !cachedWinnable(number) && gameIsWinnable(number)) {
+        // The game's deals are read now, the first time one is asked for; the deal is laid over
+        // the fresh one when they arrive (on the next turn, before the table is drawn again),
+        // unless the table has moved on meanwhile.
+        std::weak_ptr<CardGame> dealt = g;
+        queryWinnable(number, winnableSkip(number), [this, dealt, number](bool stored) {
+            auto same = dealt.lock();
+            if (stored && same && same == game() && winnableGame_ && currentGameNumber_ == number &&
+                same->currentTurnNo() < 2)
+                layWinnableDeal();
+        });
+        return;
+    }
+    layWinnableDeal();
+}
+
+void BoardController::layWinnableDeal() {
     auto g = std::dynamic_pointer_cast<CardGame>(game());
     const int number = currentGameNumber_;
     auto& list = gameWins_[numbered("winnable%d", number)];

@@ -93,14 +93,15 @@ bool BoardController::loadGameFromDefaults() {
     badgesOn_ = !p.boolForKey("badgesOn");
     startingMoney_ = p.int64ForKey("startingMoney");
     loadMultiPlayerDefaults();
-    PlayingCard::setCardChoice(deckChoice_);
+    // The faces of the style are loaded after the launch's first frame (gameDidLoad).
+    PlayingCard::setCardStyle(deckChoice_);
 
     if (p.intForKey("currentVersion") != kSavedGameVersion) {
         // First launch or an older layout: phones get the bigger faces and the plain back.
         if (!platform::DeviceProfile::current().isTablet() && deckChoice_ == 0) {
             deckChoice_ = 3;
             cardBackChoice_ = 2;
-            PlayingCard::setCardChoice(3);
+            PlayingCard::setCardStyle(3);
         }
         cardRevealsPickup_ = true;
         makeGameCurrent(0);

@@ -10,6 +10,7 @@
 #include "board/StatTracking.h"
 #include "board/WeakCallback.h"
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Preferences.h"
@@ -20,6 +21,7 @@
 #include "platform/services/ObjectStore.h"
 #include "platform/services/ServiceSettings.h"
 #include "table/BoardUIView.h"
+#include "table/Card.h"
 #include "table/VUZAudioController.h"
 #include "table/VUZLayer.h"
 
@@ -77,11 +79,14 @@ void BoardController::gameDidLoad() {
     auto& paths = platform::Paths::shared();
     auto& store = platform::ObjectStore::shared();
     if (!store.isOpen()) {
+        // The whole file is checked after the first frame, before any request reads it.
         auto seed = paths.existingResource("backendSeed", "plist");
         if (!store.open(paths.dataDir() / "backend.sqlite", settings,
-                        seed ? *seed : paths.bundleDir() / "backendSeed.plist"))
+                        seed ? *seed : paths.bundleDir() / "backendSeed.plist",
+                        platform::StoreCheck::Deferred))
             platform::logLine("board", "the backend is unavailable: %s", store.lastError().c_str());
     }
+    platform::Launch::noteStep("store");
     platform::Analytics::shared().configure(paths.dataDir() / "analytics.log");
     store.enableRevocableSessions();
     store.enableAutomaticUser();
@@ -101,6 +106,7 @@ void BoardController::gameDidLoad() {
 
     // 10. Statistics and the game clock (it runs for the life of the controller).
     setupStats();
+    platform::Launch::noteStep("statistics");
 
     // 11-12. Defaults, wallpaper choice.
     prefs().registerDefaults(
@@ -111,6 +117,7 @@ void BoardController::gameDidLoad() {
     applyWallpaper();
     ResumeImplicitAnimations();
     resetCustomImage();
+    platform::Launch::noteStep("wallpaper");
 
     // 15. The signing secret of signed preference values (a setting with a fixed default).
     if (!SignedPreferences::hasSecret())
@@ -130,10 +137,10 @@ void BoardController::gameDidLoad() {
     if (!loadGameFromDefaults())
         startGameNumber(currentGameNumber_);
     ResumeImplicitAnimations();
+    platform::Launch::noteStep("game");
 
-    // 20. Sound.
+    // 20. Sound: the mute setting now, the sounds after the first frame (loadAfterFirstFrame).
     VUZAudioController::sharedInstance().setMute(soundMuted_);
-    loadSounds();
 
     // 21. The game clock may count from now on.
     appIsActive_ = true;
@@ -149,9 +156,31 @@ void BoardController::gameDidLoad() {
     doneWithInit_ = true;
     menuSceneResetForOrientation();
 
+    loadAfterFirstFrame();
+
     // A damaged settings file or store was kept aside and replaced: said once, in one alert, so the
     // user does not take their statistics and money at zero for a first launch (reportDamagedFiles).
-    damagedFilesReport_ = damagedFilesReport();
+    // The store's whole file is checked first (after the first frame), so a store damaged past its
+    // header is named too. Queued now, the report is composed before the configuration reply (always
+    // a later turn) makes it due.
+    platform::RunLoop::main().dispatchAsync(whileAlive(this, [this] {
+        platform::ObjectStore::shared().finishCheck();
+        damagedFilesReport_ = damagedFilesReport();
+    }));
+}
+
+// What the first frame does not show, loaded after it: the window presents its first frame before
+// its run loop first turns, so a block queued during the launch runs after that frame (headless,
+// on the first turn, before the first snapshot). The store's whole-file check is queued the same
+// way when the store is opened.
+void BoardController::loadAfterFirstFrame() {
+    platform::RunLoop::main().dispatchAsync(whileAlive(this, [this] {
+        // The faces of the card style, so a missing one shows at once (the table's own are loaded).
+        PlayingCard::loadFaces();
+        platform::Launch::noteStep("card_faces");
+        loadSounds();
+        platform::Launch::noteStep("sound_files");
+    }));
 }
 
 void BoardController::setupStats() {

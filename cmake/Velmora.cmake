@@ -90,17 +90,101 @@ option(VELMORA_UNITY "Compile libraries, tools and the larger test programs in u
 set(VELMORA_LIBRARY_UNITY_BATCH 16 CACHE STRING "Library and tool files per unity batch (0: one batch per target)")
 set(VELMORA_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch (0: one batch per program)")
 
-# velmora_unity(<target> [BATCH n]): the target's files in unity batches of
-# VELMORA_LIBRARY_UNITY_BATCH files, or n.
+# velmora_unity(<target> [BATCH n] [NO_CHECK]): the target's files in unity batches of
+# VELMORA_LIBRARY_UNITY_BATCH files, or n. The unity check covers the target unless NO_CHECK.
 function(velmora_unity target)
-  cmake_parse_arguments(ARG "" "BATCH" "" ${ARGN})
+  cmake_parse_arguments(ARG "NO_CHECK" "BATCH" "" ${ARGN})
   if(NOT DEFINED ARG_BATCH)
     set(ARG_BATCH ${VELMORA_LIBRARY_UNITY_BATCH})
   endif()
   if(VELMORA_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
   endif()
+  if(VELMORA_UNITY_CHECK AND NOT ARG_NO_CHECK)
+    set_property(GLOBAL APPEND PROPERTY VELMORA_UNITY_CHECK_TARGETS ${target})
+  endif()
 endfunction()
+
+# The unity check (-DVELMORA_UNITY_CHECK=ON; the test build of scripts/test.sh has it): every
+# source of a library or tool built in unity batches must compile in any batch, so two things are
+# checked, syntax only (no code is made), as part of the build: each file compiles alone (it
+# includes what it uses, not what a file before it in its batch happened to include), and all the
+# batched files of the target compile as one file (no two share a name in their unnamed namespaces
+# or static functions; a file kept out of the batches is checked alone only). Each check is a stamp
+# file, made again only when its sources or the headers they read change. The flags are the
+# target's include directories and definitions; warnings are the real build's business.
+option(VELMORA_UNITY_CHECK "Check that every file of a unity-built library compiles alone and in one batch" OFF)
+# The files-alone half costs about 25 CPU-minutes on a clean build (one compile per file), the
+# one-batch half about 3; -DVELMORA_UNITY_CHECK_ALONE=OFF keeps only the second.
+option(VELMORA_UNITY_CHECK_ALONE "With the unity check, also compile each file alone" ON)
+
+function(velmora_unity_check_command target output sources depfile)
+  # The compiler's own folders stay out, as in the real build (-I/usr/include would reorder them).
+  set(implicit "")
+  foreach(folder IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+    string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" folder "${folder}")
+    list(APPEND implicit "^${folder}$")
+  endforeach()
+  list(JOIN implicit "|" implicit)
+  set(includes "$<FILTER:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,EXCLUDE,${implicit}>")
+  set(definitions "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_CXX_COMPILER} -std=c++${CMAKE_CXX_STANDARD}
+            "$<$<BOOL:${includes}>:-I$<JOIN:${includes},;-I>>"
+            "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},;-D>>"
+            -fsyntax-only -MD -MF ${depfile} -MT ${output} ${ARGN}
+    COMMAND ${CMAKE_COMMAND} -E touch ${output}
+    DEPENDS ${sources}
+    DEPFILE ${depfile}
+    COMMAND_EXPAND_LISTS VERBATIM)
+endfunction()
+
+function(velmora_unity_checks)
+  get_property(targets GLOBAL PROPERTY VELMORA_UNITY_CHECK_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(folder ${target} SOURCE_DIR)
+    get_target_property(listed ${target} SOURCES)
+    set(sources)
+    foreach(source IN LISTS listed)
+      if(source MATCHES "\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx)$")
+        continue()
+      endif()
+      get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${folder}")
+      list(APPEND sources "${source}")
+    endforeach()
+    list(LENGTH sources count)
+    if(count LESS 2)
+      continue()
+    endif()
+    set(work "${CMAKE_BINARY_DIR}/unity-check/${target}")
+    set(stamps)
+    set(batched)
+    set(whole "")
+    foreach(source IN LISTS sources)
+      file(RELATIVE_PATH name "${PROJECT_SOURCE_DIR}" "${source}")
+      string(MAKE_C_IDENTIFIER "${name}" stem)
+      # A file kept out of the batches (its folder says why) is checked alone only.
+      get_source_file_property(skip "${source}" DIRECTORY "${folder}" SKIP_UNITY_BUILD_INCLUSION)
+      if(VELMORA_UNITY_CHECK_ALONE OR skip)
+        velmora_unity_check_command(${target} "${work}/${stem}.alone" "${source}" "${work}/${stem}.d" "${source}")
+        list(APPEND stamps "${work}/${stem}.alone")
+      endif()
+      if(NOT skip)
+        list(APPEND batched "${source}")
+        string(APPEND whole "#include \"${source}\"\n")
+      endif()
+    endforeach()
+    file(GENERATE OUTPUT "${work}/all.cpp" CONTENT "${whole}")
+    velmora_unity_check_command(${target} "${work}/all.batch" "${batched}" "${work}/all.d" "${work}/all.cpp")
+    add_custom_target(${target}_unity_check ALL DEPENDS ${stamps} "${work}/all.batch")
+    # After the target: the headers it generates are then there.
+    add_dependencies(${target}_unity_check ${target})
+  endforeach()
+endfunction()
+
+if(VELMORA_UNITY_CHECK)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL velmora_unity_checks)
+endif()
 
 # The sanitised Debug build (the test build) links the project's libraries as shared libraries.
 # Linked statically, each of its 130-odd test programs carries its own copy of every library it
@@ -190,7 +274,7 @@ function(velmora_test name)
     set(ARG_UNITY ON)
   endif()
   if(ARG_UNITY AND NOT ARG_NO_UNITY AND VELMORA_UNITY)
-    velmora_unity(${name} BATCH ${VELMORA_TEST_UNITY_BATCH})
+    velmora_unity(${name} BATCH ${VELMORA_TEST_UNITY_BATCH} NO_CHECK)
     # GCC warns about a TEST_F whose fixture sits in an unnamed namespace of an included file,
     # which in a batch is every test file; there the warning means nothing.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -35,10 +35,6 @@ std::string plainCash(std::int64_t amount) {
     return (amount < 0 ? "-$" : "$") + out;
 }
 
-bool isTablet() {
-    return platform::DeviceProfile::current().isTablet();
-}
-
 }  // namespace
 
 PlayerCell::PlayerCell() : yellowMoney_(SharedYellowColor()) {
@@ -100,7 +96,7 @@ void PlayerCell::setInfo(const UserInfo& info) {
     info_ = info;
     name_ = info.value("fbname");
     if (const platform::Image& avatar = info.avatar())
-        playerAvatar_ = isTablet() ? avatar : ScaleImageBy(avatar, 0.4);
+        playerAvatar_ = platform::DeviceProfile::current().isTablet() ? avatar : ScaleImageBy(avatar, 0.4);
     else
         playerAvatar_ = defaultAvatar();
     status_ = "Ready!";
@@ -141,7 +137,7 @@ void PlayerCell::setStatusText(const std::string& text) {
     if (text == "Fold" || text == "BROKE") {
         backBoardOpacity_ = 0.5;
         resultsOpacity_ = 0;
-        if (isTablet()) {
+        if (platform::DeviceProfile::current().isTablet()) {
             scale_ = 0.75;
             scaled_ = true;
         } else {
@@ -155,7 +151,7 @@ void PlayerCell::setStatusText(const std::string& text) {
 }
 
 void PlayerCell::setAvatarCGImage(const platform::Image& image) {
-    playerAvatar_ = isTablet() ? image : ScaleImageBy(image, 0.5);
+    playerAvatar_ = platform::DeviceProfile::current().isTablet() ? image : ScaleImageBy(image, 0.5);
     if (scaled_)
         resetScaled();
     redraw();
@@ -266,7 +262,7 @@ void PlayerCell::drawInContext(platform::GraphicsContext& context) {
 
     context.save();
     platform::pushCurrentContext(&context);
-    if (isTablet())
+    if (platform::DeviceProfile::current().isTablet())
         StyleKitMenu::drawPlayerCellWithFrame(bounds(), StyleKitResizingBehavior::AspectFit, cell);
     else
         StyleKitMenu::drawPlayerCellPhoneWithFrame(bounds(), StyleKitResizingBehavior::AspectFit, cell);

@@ -7,7 +7,8 @@
 #include "rules/SolitaireRules.h"
 
 namespace {
-int nextRank(int rank) {
+// The rank one above, a king's being the ace (Canfield's foundations and tableau turn the corner).
+int rankAboveTurningTheCorner(int rank) {
     return rank % 13 + 1;
 }
 }  // namespace
@@ -141,13 +142,13 @@ bool Canfield::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shar
         auto top = topPlayingCard(dst);
         if (!top)
             return c->rank() == baseRank_;
-        return top->suit() == c->suit() && c->rank() == nextRank(top->rank());
+        return top->suit() == c->suit() && c->rank() == rankAboveTurningTheCorner(top->rank());
     }
     if (isOneOf(foundations_, dst)) {
         auto t = topPlayingCard(dst);
         if (!t)
             return cardCount(reserve_) == 0 && cardCount(sink_) == 0;
-        if (nextRank(c->rank()) != t->rank())
+        if (rankAboveTurningTheCorner(c->rank()) != t->rank())
             return false;
         return isStoreHouse() ? c->suit() == t->suit() : c->color() != t->color();
     }
@@ -183,7 +184,7 @@ bool Canfield::clickedBit(const std::shared_ptr<Bit>& bit) {
     std::shared_ptr<BitHolder> target;
     for (auto& f : aces_) {
         auto top = topPlayingCard(f);
-        if (top ? (top->suit() == card->suit() && nextRank(top->rank()) == card->rank())
+        if (top ? (top->suit() == card->suit() && rankAboveTurningTheCorner(top->rank()) == card->rank())
                 : card->rank() == baseRank_) {
             target = f;
             break;
@@ -317,7 +318,7 @@ void Canfield::undoActionFinished() {
             auto below = playingCardOf(cards[i - 1]);
             auto above = playingCardOf(cards[i]);
             if (!below || !above || above->suit() != below->suit() ||
-                above->rank() != nextRank(below->rank()))
+                above->rank() != rankAboveTurningTheCorner(below->rank()))
                 consistent = false;
         }
     }

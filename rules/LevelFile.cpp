@@ -73,8 +73,12 @@ struct LevelReader {
         auto quoted = [&] { return "'" + (value ? *value : std::string()) + "'"; };
         if (name == "Size") {
             auto p = value ? ParsePointString(*value) : std::nullopt;
-            if (!p || p->x <= 0 || p->y <= 0)
+            // A piece of no width or height could never be seen or touched, and the level could
+            // then never be cleared: such a size refuses the file as a bad one would.
+            if (!p)
                 refused = "bad Size value " + quoted();
+            else if (p->x <= 0 || p->y <= 0)
+                refused = "Size " + quoted() + " is not a width and a height above 0";
             else
                 size = {p->x, p->y};
         } else if (name == "object") {

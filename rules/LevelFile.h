@@ -1,7 +1,9 @@
 // The level files of the timed level games ("level_%02d.xml"): pieces of a layout in the
 // 1024 x 768 design space and the pieces that may carry key cards. Read start tag by start tag;
 // the pieces read before a fault in the XML are kept (the fault is reported with them). A file
-// that is missing, empty, over the limits or without a piece is refused with a reason. The
+// that is missing, empty, over the limits or without a piece is refused with a reason, and so is
+// one with a Size of no width or height (its pieces could never be touched, so the level never
+// cleared). The
 // current size and whether a piece is open carry over from one file read to the next, for the
 // whole process (a Position before any Size takes the last size read); main thread only.
 #pragma once
@@ -38,7 +40,8 @@ struct LevelFile {
     // before it; a second Position before the Sprite makes a second piece of the same number,
     // and the later one stands for the number (the earlier keeps its place and card). A Sprite
     // closes the open piece and counts, with or without a Position, so a number may have no
-    // piece. Answers nothing (and a reason in *error) for a bad point string, no pieces (also
+    // piece. Answers nothing (and a reason in *error) for a bad point string, a Size not above 0
+    // in both directions, no pieces (also
     // when malformed XML ends the file before any), or more than kMaxPieces pieces or numbers.
     // Key lists are checked by the game (keysFit), which alone knows the list it uses.
     static std::optional<LevelFile> parse(std::string_view xml, std::string* error = nullptr);

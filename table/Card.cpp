@@ -255,7 +255,15 @@ std::string PlayingCard::cardPngForSerialNumber(int serial) {
 }
 
 void PlayingCard::setCardChoice(int style) {
+    setCardStyle(style);
+    loadFaces();
+}
+
+void PlayingCard::setCardStyle(int style) {
     classCardStyle() = style;
+}
+
+void PlayingCard::loadFaces() {
     for (int serial = 1; serial <= 52; ++serial)
         (void)GetCGImageNamed(cardPngForSerialNumber(serial));
 }

@@ -96,6 +96,10 @@ class PlayingCard : public Card {
     static std::string cardPngForSerialNumber(int serial);
     // Stores the face style and loads every face of it, so a missing face shows at once.
     static void setCardChoice(int style);
+    // The same in two halves, for a launch whose first frame needs only the faces it shows: the
+    // style alone, then (after that frame) the faces of the style in force.
+    static void setCardStyle(int style);
+    static void loadFaces();
     static int cardChoice();
 
     void resetFrontImage() override;

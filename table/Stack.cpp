@@ -16,9 +16,6 @@ double& boardHeight() {
     static double height = 0;
     return height;
 }
-bool isTablet() {
-    return platform::DeviceProfile::current().isTablet();
-}
 bool layoutsAsFaceUp(const Bit& bit) {
     // The kind query only reads the bit; it is not const because its answer is a mutable card.
     auto card = const_cast<Bit&>(bit).asCard();
@@ -35,8 +32,8 @@ void SetBoardHeight(double height) {
 
 double BoardFootCover() {
     if (IsBoardPortrait())
-        return isTablet() ? 80 : 70;
-    return !isTablet() && TableServices::get().menuAtTop() ? 0 : 50;
+        return platform::DeviceProfile::current().isTablet() ? 80 : 70;
+    return !platform::DeviceProfile::current().isTablet() && TableServices::get().menuAtTop() ? 0 : 50;
 }
 
 Stack::Stack(platform::Point startPos, platform::Size spacing, int wrapInterval, platform::Size wrapSpacing)
@@ -47,7 +44,7 @@ void Stack::didRegister() {
     setBackgroundColor(SharedSlotColor());
     setBorderColor(SharedSlotBorderColor());
     // Phones fan wider; the layout halves it again when it passes a third of a card.
-    if (!isTablet())
+    if (!platform::DeviceProfile::current().isTablet())
         spacing_.height *= 2;
     upsideDown_ = true;
 }

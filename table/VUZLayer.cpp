@@ -297,9 +297,12 @@ platform::Image GetCGImageNamed(const std::string& name) {
     const FileState state = fileState(*path);
     if (auto it = cache.unreadable.find(file); it != cache.unreadable.end() && it->second == state)
         return {};
-    // The bytes are read now, decoded when first drawn; a picture that fails then draws
-    // transparent and tries again when its file changes.
-    std::optional<platform::Image> image = platform::Image::loadDeferred(path->string());
+    // Only the size is read now; the file is read and decoded when first drawn (most of the
+    // bundle's pictures, a deck's faces among them, a launch never shows), and a picture shown
+    // before at the same size comes from the scaled copies kept on disk without either. A picture
+    // that fails then draws transparent and tries again when its file changes.
+    std::optional<platform::Image> image =
+        platform::Image::loadDeferred(path->string(), 1, platform::Image::ReadBytes::AtFirstUse);
     if (!image) {
         platform::logLine("table", "bundle image '%s' could not be read from %s", file.c_str(),
                           path->c_str());

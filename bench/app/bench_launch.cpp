@@ -3,11 +3,13 @@
 //   BM_BareStart (the reference): the same program loaded, EGL and SDL started, nothing else.
 //   BM_WindowLaunchVsBare/<device>: what a user waits for, the desktop window's launch on a warm
 //     data folder up to its first present (`velmora --window`, in an Xvfb server of the
-//     benchmark's own), against the bare start, the two interleaved in the same rounds. The time
-//     column is the whole process's CPU at the first present (the host's --cpu-report), ratio
-//     the median of the rounds' window / bare (spread_lo and spread_hi its smallest and largest),
-//     window_ms and bare_ms the medians, peak_MB the largest peak resident memory at the first
-//     present. Goal: phone and tablet at most 1.5x the bare start.
+//     benchmark's own), against the bare start of the same device, the two interleaved in the
+//     same rounds. The time column is the whole process's CPU at the first present (the host's
+//     --cpu-report), ratio the median of the rounds' window / bare (spread_lo and spread_hi its
+//     smallest and largest), window_ms and bare_ms the medians, peak_MB the largest peak resident
+//     memory at the first present; step_NAME_ms the median CPU of each step the host noted up to
+//     the first present, from the step before (the first from the process's start). Goal: phone
+//     and tablet at most 1.5x the bare start.
 //   BM_HeadlessSecondLaunch/<device>: the headless host (`velmora --headless --seconds 0`, up to
 //     the first snapshot of the table, which loads no GL driver, SDL or engine and opens no sound
 //     device) on a warm data folder (the store seeded, the game saved).
@@ -35,7 +37,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ChildRun.h"
@@ -70,6 +74,26 @@ double reportedValue(const fs::path& report, const std::string& wanted) {
             return value;
     }
     return -1;
+}
+
+// The steps the host wrote with --cpu-report up to its first frame, in their order: each one's
+// name and the CPU milliseconds since the step before (the first: since the process started).
+std::vector<std::pair<std::string, double>> stepsToFirstFrame(const fs::path& report) {
+    std::ifstream in(report);
+    std::vector<std::pair<std::string, double>> steps;
+    std::string key;
+    double value = 0, before = 0;
+    const std::string prefix = "step_", suffix = "_ms";
+    while (in >> key >> value) {
+        if (key.size() <= prefix.size() + suffix.size() || key.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        steps.emplace_back(key.substr(prefix.size(), key.size() - prefix.size() - suffix.size()),
+                           value - before);
+        before = value;
+        if (steps.back().first == "first_frame")
+            break;
+    }
+    return steps;
 }
 
 // One CPU time the host wrote with --cpu-report (main_thread_ms, process_ms, first_frame_ms), in
@@ -248,9 +272,11 @@ void BM_WindowLaunchVsBare(benchmark::State& state) {
         return;
     }
     std::vector<double> ratios, windows, bares;
+    std::vector<std::string> stepOrder;
+    std::map<std::string, std::vector<double>> stepTimes;
     double peak = 0;
     for (auto _ : state) {
-        Usage bare = launch({"--bare-start"});
+        Usage bare = launch({"--bare-start", "--device", deviceName(state.range(0))});
         std::error_code ignored;
         fs::remove(cpuReport, ignored);
         Usage window = launch(windowArgs());
@@ -265,7 +291,14 @@ void BM_WindowLaunchVsBare(benchmark::State& state) {
         windows.push_back(present);
         bares.push_back(bare.cpu());
         peak = std::max(peak, presentPeak);
+        for (const auto& [name, ms] : stepsToFirstFrame(cpuReport)) {
+            if (!stepTimes.count(name))
+                stepOrder.push_back(name);
+            stepTimes[name].push_back(ms);
+        }
     }
+    for (const auto& name : stepOrder)
+        state.counters["step_" + name + "_ms"] = benchapp::median(stepTimes[name]);
     state.counters["ratio"] = benchapp::median(ratios);
     state.counters["spread_lo"] = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
     state.counters["spread_hi"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());

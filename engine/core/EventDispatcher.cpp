@@ -10,6 +10,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/EventNode.h"
 #include "engine/core/Log.h"
+#include "engine/core/Touch.h"
 
 namespace engine {
 

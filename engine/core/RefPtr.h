@@ -28,6 +28,13 @@ class RefPtr {
         if (object_)
             object_->release();
     }
+    // Takes over a reference the caller owns (the count of 1 an object starts with) without
+    // retaining again.
+    static RefPtr adopt(T* object) {
+        RefPtr pointer;
+        pointer.object_ = object;
+        return pointer;
+    }
 
     // Retains the new object before the old one is released, so assigning an object that only
     // the old one keeps alive is safe.

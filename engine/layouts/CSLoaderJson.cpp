@@ -11,6 +11,7 @@
 #include "engine/layouts/GUIReader.h"
 #include "engine/layouts/JsonDictionaryHelper.h"
 #include "engine/layouts/LayoutLimits.h"
+#include "engine/layouts/WidgetReaderProtocol.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/ParticleSystemQuad.h"
 #include "engine/scene/Sprite.h"
@@ -119,7 +120,11 @@ Node* CSLoader::loadJsonFile(const std::string& filename) {
     authoring::GUIReader::getInstance()->setFilePath(directory);
     jsonDirectory_ = directory;
     FileUtils* files = FileUtils::getInstance();
-    std::string content = files ? files->getStringFromFile(filename) : std::string();
+    if (files == nullptr || !files->isFileExist(filename)) {
+        engineLog("CSLoader: JSON layout \"%s\" refused: no such file", printableName(filename).c_str());
+        return nullptr;
+    }
+    std::string content = files->getStringFromFile(filename);
     ++jsonDepth_;
     Node* root = loadJsonContent(content);
     --jsonDepth_;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/core/Log.h"
+#include "engine/platform/Configuration.h"
 #include "platform/foundation/Assert.h"
 
 namespace engine {
@@ -63,7 +65,7 @@ bool GEES2Renderer::init(GLContext* context, const Format& format) {
         }
         gl::bindFramebuffer(GL_FRAMEBUFFER, msaaFramebuffer_);
     }
-    printGLError(__func__, __LINE__);
+    printGLError("GEES2Renderer::init", __LINE__);
     return true;
 }
 
@@ -88,7 +90,24 @@ GEES2Renderer::~GEES2Renderer() {
 void GEES2Renderer::printGLError(const char* method, int line) const {
     GLenum error = gl::getError();
     if (error != GL_NO_ERROR)
-        std::fprintf(stderr, "OpenGL error 0x%04X in GEES2Renderer::%s %d\n", error, method, line);
+        engineLog("OpenGL error 0x%04X in %s %d\n", error, method, line);
+}
+
+void GEES2Renderer::discardUnkeptBuffers() {
+    // The depth values of a finished frame are never read again (every frame starts with a clear);
+    // telling the driver so spares a tiled GPU writing them back to memory. With multisampling the
+    // frame is drawn into the multisample buffers, which the default frame buffer does not show.
+    if (multiSampling_ || depthFormat_ == kDepthNone ||
+        !gl::hasFunction(gl::Function::discardFramebufferEXT) ||
+        !Configuration::getInstance()->supportsDiscardFramebuffer())
+        return;
+    // Only the surface's own frame buffer: another one bound now is not this renderer's to judge.
+    GLint bound = 0;
+    gl::getIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    if (static_cast<GLuint>(bound) != context_->framebuffer())
+        return;
+    const GLenum depth = GL_DEPTH_ATTACHMENT;
+    gl::discardFramebufferEXT(GL_FRAMEBUFFER, 1, &depth);
 }
 
 void GEES2Renderer::clearToTransparent() {
@@ -134,7 +153,7 @@ bool GEES2Renderer::resizeFromLayer(int width, int height) {
             gl::checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             return false;
     }
-    printGLError(__func__, __LINE__);
+    printGLError("GEES2Renderer::resizeFromLayer", __LINE__);
     if (depthFormat_ != kDepthNone) {
         if (depthBuffer_ == 0) {
             gl::genRenderbuffers(1, &depthBuffer_);
@@ -154,7 +173,7 @@ bool GEES2Renderer::resizeFromLayer(int width, int height) {
             gl::framebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
         gl::bindRenderbuffer(GL_RENDERBUFFER, multiSampling_ ? msaaColorbuffer_ : 0);
     }
-    printGLError(__func__, __LINE__);
+    printGLError("GEES2Renderer::resizeFromLayer", __LINE__);
     return gl::checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 

@@ -62,6 +62,10 @@ class GEES2Renderer {
     // Clears the whole frame buffer to transparent black (a surface shown before its first frame
     // shows nothing rather than undefined pixels).
     void clearToTransparent();
+    // At present: tells the driver that the depth buffer's contents need not be kept, where it
+    // can be told (GL_EXT_discard_framebuffer), the surface has one, draws without multisampling
+    // and its frame buffer is the one bound. The colour shown is kept.
+    void discardUnkeptBuffers();
     // "<GEES2Renderer = %08X | size = %ix%i>"
     std::string description() const;
 
@@ -70,6 +74,7 @@ class GEES2Renderer {
     // Takes the context over with the format: the context's own depth buffer goes, and the
     // multisample frame buffer is made; false (reported) when a GL object cannot be made.
     bool init(GLContext* context, const Format& format);
+    // A pending GL error, through the engine log: "OpenGL error 0x%04X in <method> <line>".
     void printGLError(const char* method, int line) const;
 
     std::unique_ptr<GLContext> ownedContext_;

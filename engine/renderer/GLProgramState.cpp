@@ -22,16 +22,12 @@ GLProgramState::UniformValue::UniformValue(const UniformValue& other) {
 GLProgramState::UniformValue& GLProgramState::UniformValue::operator=(const UniformValue& other) {
     if (this == &other)
         return *this;
-    clearCallback();
     uniform_ = other.uniform_;
     glprogram_ = other.glprogram_;
     type_ = other.type_;
-    if (other.type_ == Type::CALLBACK_FN) {
-        value_.callback =
-            new std::function<void(GLProgram*, const GLProgram::UniformRecord*)>(*other.value_.callback);
-    } else {
-        std::memcpy(&value_, &other.value_, sizeof(value_));
-    }
+    std::memcpy(&value_, &other.value_, sizeof(value_));
+    // A copy of its own, as a copied state's callable state (a mutable lambda) is its own.
+    callback_ = other.callback_ ? std::make_shared<const Callback>(*other.callback_) : nullptr;
     return *this;
 }
 
@@ -40,20 +36,23 @@ GLProgramState::UniformValue::~UniformValue() {
 }
 
 void GLProgramState::UniformValue::clearCallback() {
-    if (type_ == Type::CALLBACK_FN) {
-        delete value_.callback;
-        value_.callback = nullptr;
+    callback_.reset();
+    if (type_ == Type::CALLBACK_FN)
         type_ = Type::VALUE;
-    }
 }
 
 void GLProgramState::UniformValue::apply() {
     if (!uniform_ || !glprogram_)
         return;
     switch (type_) {
-        case Type::CALLBACK_FN:
-            (*value_.callback)(glprogram_, uniform_);
+        case Type::CALLBACK_FN: {
+            // The callback may set this uniform again or replace its state (freeing this value):
+            // it runs from a held copy, and nothing here is read after it.
+            const std::shared_ptr<const Callback> callback = callback_;
+            if (callback)
+                (*callback)(glprogram_, uniform_);
             return;
+        }
         case Type::POINTER: {
             const float* p = value_.floatv.pointer;
             unsigned int n = static_cast<unsigned int>(value_.floatv.size);
@@ -176,10 +175,8 @@ void GLProgramState::UniformValue::setTexture(GLuint textureId, GLuint textureUn
     type_ = Type::VALUE;
 }
 
-void GLProgramState::UniformValue::setCallback(
-    const std::function<void(GLProgram*, const GLProgram::UniformRecord*)>& callback) {
-    clearCallback();
-    value_.callback = new std::function<void(GLProgram*, const GLProgram::UniformRecord*)>(callback);
+void GLProgramState::UniformValue::setCallback(const Callback& callback) {
+    callback_ = std::make_shared<const Callback>(callback);
     type_ = Type::CALLBACK_FN;
 }
 
@@ -196,9 +193,7 @@ GLProgramState::VertexAttribValue& GLProgramState::VertexAttribValue::operator=(
     const VertexAttribValue& other) {
     if (this == &other)
         return *this;
-    delete callback_;
-    callback_ = other.callback_ ? new std::function<void(const GLProgram::AttributeRecord*)>(*other.callback_)
-                                : nullptr;
+    callback_ = other.callback_ ? std::make_shared<const Callback>(*other.callback_) : nullptr;
     vertexAttrib_ = other.vertexAttrib_;
     useCallback_ = other.useCallback_;
     enabled_ = other.enabled_;
@@ -206,9 +201,7 @@ GLProgramState::VertexAttribValue& GLProgramState::VertexAttribValue::operator=(
     return *this;
 }
 
-GLProgramState::VertexAttribValue::~VertexAttribValue() {
-    delete callback_;
-}
+GLProgramState::VertexAttribValue::~VertexAttribValue() = default;
 
 void GLProgramState::VertexAttribValue::setPointer(GLint size, GLenum type, GLboolean normalized,
                                                    GLsizei stride, const GLvoid* pointer) {
@@ -217,10 +210,8 @@ void GLProgramState::VertexAttribValue::setPointer(GLint size, GLenum type, GLbo
     enabled_ = true;
 }
 
-void GLProgramState::VertexAttribValue::setCallback(
-    const std::function<void(const GLProgram::AttributeRecord*)>& callback) {
-    delete callback_;
-    callback_ = new std::function<void(const GLProgram::AttributeRecord*)>(callback);
+void GLProgramState::VertexAttribValue::setCallback(const Callback& callback) {
+    callback_ = std::make_shared<const Callback>(callback);
     useCallback_ = true;
     enabled_ = true;
 }
@@ -228,11 +219,14 @@ void GLProgramState::VertexAttribValue::setCallback(
 void GLProgramState::VertexAttribValue::apply() {
     if (!enabled_ || !vertexAttrib_)
         return;
-    if (useCallback_ && callback_)
-        (*callback_)(vertexAttrib_);
-    else
+    if (useCallback_ && callback_) {
+        // As for uniforms: a held copy runs, and nothing here is read after it.
+        const std::shared_ptr<const Callback> callback = callback_;
+        (*callback)(vertexAttrib_);
+    } else {
         gl::vertexAttribPointer(vertexAttrib_->index, pointer_.size, pointer_.type, pointer_.normalized,
                                 pointer_.stride, pointer_.pointer);
+    }
 }
 
 // --- GLProgramState ---------------------------------------------------------------------
@@ -273,16 +267,12 @@ GLProgramState* GLProgramState::getOrCreateWithProgramNameForTexture(const std::
 
 GLProgramState::GLProgramState() = default;
 
-GLProgramState::~GLProgramState() {
-    if (glprogram_)
-        glprogram_->release();
-}
+GLProgramState::~GLProgramState() = default;
 
 bool GLProgramState::init(GLProgram* program) {
     if (!program)
         return false;
     glprogram_ = program;
-    glprogram_->retain();
     linkGeneration_ = glprogram_->getLinkGeneration();
     for (const auto& [name, attribute] : glprogram_->getVertexAttribs())
         attributes_[name] = VertexAttribValue(&attribute);
@@ -298,8 +288,6 @@ GLProgramState* GLProgramState::clone() const {
     if (!copy)
         return nullptr;
     copy->glprogram_ = glprogram_;
-    if (glprogram_)
-        glprogram_->retain();
     copy->uniformsByName_ = uniformsByName_;
     copy->uniforms_ = uniforms_;
     copy->attributes_ = attributes_;
@@ -334,6 +322,7 @@ void GLProgramState::syncWithProgram() {
         if (!attributes_.count(name))
             attributes_[name] = VertexAttribValue(&attribute);
     }
+    ++tablesVersion_;
     dirty_ = true;
 }
 
@@ -357,6 +346,7 @@ void GLProgramState::updateUniformsAndAttributes() {
 }
 
 void GLProgramState::apply(const Mat4& modelView) {
+    const RefPtr<GLProgramState> hold = holdWhileAlive(this);  // its callbacks may replace it
     applyGLProgram(modelView);
     applyAttributes(true);
     applyUniforms();
@@ -369,19 +359,24 @@ void GLProgramState::applyGLProgram(const Mat4& modelView) {
 }
 
 void GLProgramState::applyAttributes(bool applyAttribFlags) {
+    const RefPtr<GLProgramState> hold = holdWhileAlive(this);
     updateUniformsAndAttributes();
     if (vertexAttribsFlags_ == 0)
         return;
     if (applyAttribFlags)
         GLStateCache::enableVertexAttribs(vertexAttribsFlags_);
-    for (auto& [name, attribute] : attributes_)
-        attribute.apply();
+    // A callback that makes the tables be rebuilt (a relink) ends the walk: its places are gone.
+    const uint32_t version = tablesVersion_;
+    for (auto it = attributes_.begin(); it != attributes_.end() && version == tablesVersion_; ++it)
+        it->second.apply();
 }
 
 void GLProgramState::applyUniforms() {
+    const RefPtr<GLProgramState> hold = holdWhileAlive(this);
     updateUniformsAndAttributes();
-    for (auto& [location, uniform] : uniforms_)
-        uniform.apply();
+    const uint32_t version = tablesVersion_;
+    for (auto it = uniforms_.begin(); it != uniforms_.end() && version == tablesVersion_; ++it)
+        it->second.apply();
 }
 
 GLProgramState::UniformValue* GLProgramState::getUniformValue(const std::string& name) {

@@ -4,19 +4,23 @@
 // node's model-view matrix, enables and points the attributes and sends the uniform values
 // (each send filtered by the program's value cache). Nodes drawing with a stock program share
 // one state per program through GLProgramStateCache. Reference counted: a state retains its
-// program; the cache holds one reference to each shared state. GL thread only.
+// program; the cache holds one reference to each shared state. A uniform or attribute callback
+// may set its own value again or replace the node's state while it runs: apply holds the state
+// and runs each callback from a held copy. GL thread only.
 #pragma once
 
 #include <GLES2/gl2.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "engine/core/Color.h"
 #include "engine/core/Mat4.h"
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Vec2.h"
 #include "engine/core/Vec3.h"
 #include "engine/core/Vec4.h"
@@ -32,6 +36,7 @@ class GLProgramState : public Ref {
     class UniformValue {
       public:
         enum class Type : int { VALUE = 0, POINTER = 1, CALLBACK_FN = 2 };
+        using Callback = std::function<void(GLProgram*, const GLProgram::UniformRecord*)>;
 
         UniformValue() = default;
         UniformValue(const GLProgram::UniformRecord* uniform, GLProgram* program);
@@ -49,7 +54,7 @@ class GLProgramState : public Ref {
         void setVec3v(long size, const Vec3* pointer);
         void setVec4v(long size, const Vec4* pointer);
         void setTexture(GLuint textureId, GLuint textureUnit);
-        void setCallback(const std::function<void(GLProgram*, const GLProgram::UniformRecord*)>& callback);
+        void setCallback(const Callback& callback);
 
         // Sends the value by the uniform's GL type; unknown types send nothing.
         void apply();
@@ -79,12 +84,13 @@ class GLProgramState : public Ref {
                 const float* pointer;
                 GLsizei size;
             } floatv;
-            std::function<void(GLProgram*, const GLProgram::UniformRecord*)>* callback;
         } value_ = {};
+        std::shared_ptr<const Callback> callback_;  // with Type::CALLBACK_FN; a copy runs it
     };
 
     class VertexAttribValue {
       public:
+        using Callback = std::function<void(const GLProgram::AttributeRecord*)>;
         VertexAttribValue() = default;
         explicit VertexAttribValue(const GLProgram::AttributeRecord* vertexAttrib);
         VertexAttribValue(const VertexAttribValue& other);
@@ -92,7 +98,7 @@ class GLProgramState : public Ref {
         ~VertexAttribValue();
 
         void setPointer(GLint size, GLenum type, GLboolean normalized, GLsizei stride, const GLvoid* pointer);
-        void setCallback(const std::function<void(const GLProgram::AttributeRecord*)>& callback);
+        void setCallback(const Callback& callback);
         // Nothing when not enabled; otherwise the callback or glVertexAttribPointer.
         void apply();
 
@@ -113,7 +119,7 @@ class GLProgramState : public Ref {
             GLsizei stride = 0;
             const GLvoid* pointer = nullptr;
         } pointer_;
-        std::function<void(const GLProgram::AttributeRecord*)>* callback_ = nullptr;  // owned
+        std::shared_ptr<const Callback> callback_;  // a copy runs it
     };
 
     // A state of its own (autoreleased).
@@ -165,7 +171,7 @@ class GLProgramState : public Ref {
     void setUniformCallback(const std::string& uniformName,
                             const std::function<void(GLProgram*, const GLProgram::UniformRecord*)>& callback);
 
-    GLProgram* getGLProgram() const { return glprogram_; }
+    GLProgram* getGLProgram() const { return glprogram_.get(); }
     uint32_t getVertexAttribsFlags() const { return vertexAttribsFlags_; }
     long getVertexAttribCount() const { return static_cast<long>(attributes_.size()); }
     long getUniformCount() const { return static_cast<long>(uniforms_.size()); }
@@ -180,14 +186,15 @@ class GLProgramState : public Ref {
 
     bool dirty_ = true;
     uint32_t linkGeneration_ = 0;  // of the program's records the tables point into
+    uint32_t tablesVersion_ = 0;   // grows when the tables are rebuilt (a walk over them stops)
     std::unordered_map<std::string, GLint> uniformsByName_;
     std::unordered_map<GLint, UniformValue> uniforms_;
     std::unordered_map<std::string, VertexAttribValue> attributes_;
     std::unordered_map<std::string, int> boundTextureUnits_;
     int textureUnitIndex_ = 4;
     uint32_t vertexAttribsFlags_ = 0;
-    GLProgram* glprogram_ = nullptr;  // retained
-    Node* nodeBinding_ = nullptr;     // not retained
+    RefPtr<GLProgram> glprogram_;
+    Node* nodeBinding_ = nullptr;  // not retained
 };
 
 // The shared states, one per program. The cache holds one reference to each.

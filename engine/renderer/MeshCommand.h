@@ -3,7 +3,8 @@
 // block. The renderer draws consecutive commands of equal material id as a batch: the first sets
 // up the vertex attributes (a vertex array object, built once, where they exist), each draws, and
 // the set-up is undone when the run ends. Refilled every frame by its mesh, which keeps the
-// material, program state and state block alive; the command retains nothing. GL thread only.
+// material, program state and state block alive while it queues the command; the renderer holds
+// them from then until the command is drawn. GL thread only.
 #pragma once
 
 #include <GLES2/gl2.h>
@@ -55,6 +56,7 @@ class MeshCommand : public RenderCommand {
 
     Material* getMaterial() const { return material_; }
     GLProgramState* getGLProgramState() const { return glProgramState_; }
+    RenderState::StateBlock* getStateBlock() const { return stateBlock_; }
     GLuint getVertexArray() const { return vao_; }
     GLuint getVertexBuffer() const { return vertexBuffer_; }
     GLuint getIndexBuffer() const { return indexBuffer_; }

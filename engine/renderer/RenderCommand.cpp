@@ -124,6 +124,7 @@ void TrianglesCommand::init(float globalOrder, GLuint textureID, GLProgramState*
                             BlendFunc blendType, const Triangles& triangles, const Mat4& mv, uint32_t flags) {
     RenderCommand::init(globalOrder, mv, flags);
     hasOpaqueRect_ = false;
+    texture_ = nullptr;
     triangles_ = triangles;
     if (triangles_.indexCount % 3 != 0)
         triangles_.indexCount -= triangles_.indexCount % 3;
@@ -145,6 +146,7 @@ void TrianglesCommand::initWithTexture(float globalOrder, Texture2D* texture, GL
                                        uint32_t flags) {
     init(globalOrder, texture ? texture->getName() : 0, glProgramState, blendType, triangles, mv, flags);
     alphaTextureID_ = texture ? texture->getAlphaTextureName() : 0;
+    texture_ = texture;
 }
 
 void TrianglesCommand::generateMaterialId() {
@@ -165,12 +167,17 @@ void TrianglesCommand::generateMaterialId() {
 }
 
 void TrianglesCommand::useMaterial() const {
-    GLStateCache::bindTexture2D(textureID_);
-    if (alphaTextureID_ > 0)
-        GLStateCache::bindTexture2DN(1, alphaTextureID_);
-    GLStateCache::blendFunc(blendType_.src, blendType_.dst);
-    if (glProgramState_)
-        glProgramState_->apply(mv_);
+    useMaterial(textureID_, alphaTextureID_, blendType_, glProgramState_, mv_);
+}
+
+void TrianglesCommand::useMaterial(GLuint textureID, GLuint alphaTextureID, BlendFunc blendType,
+                                   GLProgramState* glProgramState, const Mat4& mv) {
+    GLStateCache::bindTexture2D(textureID);
+    if (alphaTextureID > 0)
+        GLStateCache::bindTexture2DN(1, alphaTextureID);
+    GLStateCache::blendFunc(blendType.src, blendType.dst);
+    if (glProgramState)
+        glProgramState->apply(mv);
 }
 
 // --- QuadCommand ------------------------------------------------------------------------
@@ -213,6 +220,7 @@ void QuadCommand::init(float globalOrder, Texture2D* texture, GLProgramState* gl
     init(globalOrder, texture ? texture->getName() : 0, glProgramState, blendType, quads, quadCount, mv,
          flags);
     alphaTextureID_ = texture ? texture->getAlphaTextureName() : 0;
+    texture_ = texture;
 }
 
 void QuadCommand::reIndex(int indicesCount) {

@@ -1,7 +1,10 @@
 // Render commands: plain objects embedded in the drawing nodes and refilled every frame.
-// A node fills its command during the visit and hands it to Renderer::addCommand; the
-// command must stay alive (and unchanged) until that frame's Renderer::render has run.
-// The renderer never owns commands. Triangles and quad commands carry geometry that the
+// A node fills its command during the visit and hands it to Renderer::addCommand, while it holds
+// what the command names. From then until the frame's Renderer::render has run, the renderer holds
+// what the command points to (program states, textures, atlases, primitives) and keeps its own
+// copy of a triangles command's geometry and material, so a node changed while its command waits
+// is drawn as queued, and a command freed while queued is skipped. The renderer never owns
+// commands. Triangles and quad commands carry geometry that the
 // renderer merges into one draw call when their material (program, texture, blend) agrees;
 // custom commands run a callback that draws with GL directly; group commands open a nested
 // render queue; batch commands draw a texture atlas in one call.
@@ -159,6 +162,8 @@ class TrianglesCommand : public RenderCommand {
     // Binds texture (unit 0), alpha texture (unit 1), blend function, and applies the
     // program state with the command's model-view matrix.
     void useMaterial() const;
+    static void useMaterial(GLuint textureID, GLuint alphaTextureID, BlendFunc blendType,
+                            GLProgramState* glProgramState, const Mat4& mv);
 
     // A rectangle in model-view space (after the command's transform, before the projection)
     // that this command covers with fully opaque pixels whose colour does not depend on what lies
@@ -179,10 +184,13 @@ class TrianglesCommand : public RenderCommand {
     const QuadVertex* getVertices() const { return triangles_.verts; }
     const unsigned short* getIndices() const { return triangles_.indices; }
     GLProgramState* getGLProgramState() const { return glProgramState_; }
+    // The texture given to initWithTexture or QuadCommand::init, null for a bare GL name.
+    Texture2D* getTexture() const { return texture_; }
     BlendFunc getBlendType() const { return blendType_; }
     const Mat4& getModelView() const { return mv_; }
 
   protected:
+    friend class Renderer;
     void generateMaterialId();
 
     uint32_t materialID_ = 0;
@@ -193,8 +201,10 @@ class TrianglesCommand : public RenderCommand {
     Triangles triangles_;
     Mat4 mv_;
     GLuint alphaTextureID_ = 0;
+    Texture2D* texture_ = nullptr;  // not retained (the node keeps it while it queues the command)
     bool hasOpaqueRect_ = false;
     Rect opaqueRect_;
+    int queuedCopy_ = -1;  // the renderer's copy of this command from its last addCommand
 };
 
 // Quads drawn through the process-wide shared index array (0, 1, 2, 3, 2, 1 per quad),
@@ -234,6 +244,9 @@ class BatchCommand : public RenderCommand {
     void init(float globalZOrder, GLProgram* shader, BlendFunc blendType, TextureAtlas* textureAtlas,
               const Mat4& modelViewTransform, uint32_t flags);
     void execute();
+
+    GLProgram* getProgram() const { return shader_; }
+    TextureAtlas* getTextureAtlas() const { return textureAtlas_; }
 
   private:
     GLuint textureID_ = 0;

@@ -16,11 +16,14 @@
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Material.h"
 #include "engine/renderer/MeshCommand.h"
 #include "engine/renderer/RenderCamera.h"
 #include "engine/renderer/RenderHost.h"
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Shaders.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureAtlas.h"
 #include "engine/renderer/VertexData.h"
 
 namespace engine {
@@ -168,6 +171,7 @@ Renderer::Renderer() : verts_(VBO_SIZE), indices_(INDEX_VBO_SIZE), triBatchesToD
     commandGroupStack_.push_back(0);
     renderGroups_.push_back(std::make_unique<RenderQueue>());
     queuedTriangleCommands_.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
+    queuedCopies_.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
     visitingQueues_.reserve(16);
     groupCommandManager_ = new GroupCommandManager(this);
 }
@@ -179,8 +183,8 @@ Renderer::~Renderer() {
     // Group commands may outlive the renderer: their ids go nowhere now.
     groupCommandManager_->detachRenderer();
     groupCommandManager_->release();
-    if (untintedProgram_)
-        untintedProgram_->release();
+    clean();
+    untintedProgram_ = nullptr;
     if (glViewAssigned_) {
         gl::deleteBuffers(2, buffersVBO_);
         if (vao_ && detail::useVAO()) {
@@ -234,16 +238,88 @@ void Renderer::addCommand(RenderCommand* command, int renderQueueID) {
     }
     if (!command || renderQueueID < 0 || static_cast<size_t>(renderQueueID) >= renderGroups_.size())
         return;
+    takeQueuedCopy(command);
     renderGroups_[static_cast<size_t>(renderQueueID)]->push(command);
     command->queuedIn_ = this;
+}
+
+void Renderer::takeQueuedCopy(RenderCommand* command) {
+    auto hold = [this](Ref* object) {
+        if (object)
+            held_.emplace_back(object);
+    };
+    switch (command->getType()) {
+        case RenderCommand::Type::TRIANGLES_COMMAND: {
+            auto* cmd = static_cast<TrianglesCommand*>(command);
+            QueuedTriangles& copy = queuedCopies_.emplace_back();
+            cmd->queuedCopy_ = static_cast<int>(queuedCopies_.size()) - 1;
+            copy.vertexCount = cmd->getVertexCount();
+            copy.indexCount = cmd->getIndexCount();
+            copy.materialID = cmd->getMaterialID();
+            copy.skipBatching = cmd->isSkipBatching();
+            copy.textureID = cmd->getTextureID();
+            copy.alphaTextureID = cmd->getAlphaTextureID();
+            copy.blendType = cmd->getBlendType();
+            copy.glProgramState = cmd->getGLProgramState();
+            copy.texture = cmd->getTexture();
+            copy.modelView = cmd->getModelView();
+            if (const Rect* rect = cmd->getOpaqueRect()) {
+                copy.hasOpaqueRect = true;
+                copy.opaqueRect = *rect;
+            }
+            // Geometry beyond the buffers is not copied: the command is refused when drawn.
+            if (copy.vertexCount < 0 || copy.indexCount < 0 || copy.vertexCount > VBO_SIZE ||
+                copy.indexCount > INDEX_VBO_SIZE)
+                break;
+            copy.copied = true;
+            copy.firstVertex = static_cast<int>(queuedVertices_.size());
+            copy.firstIndex = static_cast<int>(queuedIndices_.size());
+            const QuadVertex* vertices = cmd->getVertices();
+            const unsigned short* indices = cmd->getIndices();
+            if (copy.vertexCount > 0 && vertices)
+                queuedVertices_.insert(queuedVertices_.end(), vertices, vertices + copy.vertexCount);
+            else
+                copy.vertexCount = 0;
+            if (copy.indexCount > 0 && indices)
+                queuedIndices_.insert(queuedIndices_.end(), indices, indices + copy.indexCount);
+            else
+                copy.indexCount = 0;
+            break;
+        }
+        case RenderCommand::Type::MESH_COMMAND: {
+            auto* cmd = static_cast<MeshCommand*>(command);
+            hold(cmd->getMaterial());
+            hold(cmd->getGLProgramState());
+            hold(cmd->getStateBlock());
+            break;
+        }
+        case RenderCommand::Type::BATCH_COMMAND: {
+            auto* cmd = static_cast<BatchCommand*>(command);
+            hold(cmd->getProgram());
+            hold(cmd->getTextureAtlas());
+            break;
+        }
+        case RenderCommand::Type::PRIMITIVE_COMMAND: {
+            auto* cmd = static_cast<PrimitiveCommand*>(command);
+            hold(cmd->getGLProgramState());
+            hold(cmd->getPrimitive());
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+const Renderer::QueuedTriangles* Renderer::queuedCopyOf(const TrianglesCommand* cmd) const {
+    if (cmd->queuedIn_ != this || cmd->queuedCopy_ < 0 ||
+        static_cast<size_t>(cmd->queuedCopy_) >= queuedCopies_.size())
+        return nullptr;
+    return &queuedCopies_[static_cast<size_t>(cmd->queuedCopy_)];
 }
 
 void Renderer::forgetCommand(RenderCommand* command) {
     for (auto& queue : renderGroups_)
         queue->forget(command, !isRendering_);
-    queuedTriangleCommands_.erase(
-        std::remove(queuedTriangleCommands_.begin(), queuedTriangleCommands_.end(), command),
-        queuedTriangleCommands_.end());
     if (lastBatchedMeshCommand_ == command)
         lastBatchedMeshCommand_ = nullptr;
     if (runningCommand_ == command)
@@ -304,10 +380,13 @@ const Rect* Renderer::findOccluder(const std::vector<RenderCommand*>& list, size
             continue;  // freed by an earlier command's function
         if (next->getType() != RenderCommand::Type::TRIANGLES_COMMAND || next->is3D())
             break;
-        const Rect* rect = static_cast<TrianglesCommand*>(next)->getOpaqueRect();
-        if (rect && rect->size.width * rect->size.height > bestArea) {
-            best = rect;
-            bestArea = rect->size.width * rect->size.height;
+        const QueuedTriangles* queued = queuedCopyOf(static_cast<TrianglesCommand*>(next));
+        if (queued == nullptr || !queued->hasOpaqueRect)
+            continue;
+        const Rect& rect = queued->opaqueRect;
+        if (rect.size.width * rect.size.height > bestArea) {
+            best = &rect;
+            bestArea = rect.size.width * rect.size.height;
         }
     }
     return best;
@@ -319,20 +398,23 @@ void Renderer::processRenderCommand(RenderCommand* command, const std::vector<Re
         return;  // freed by an earlier command's function
     switch (command->getType()) {
         case RenderCommand::Type::TRIANGLES_COMMAND: {
-            auto* cmd = static_cast<TrianglesCommand*>(command);
-            int vertexCount = cmd->getVertexCount();
-            int indexCount = cmd->getIndexCount();
-            if (vertexCount < 0 || indexCount < 0 || vertexCount > VBO_SIZE || indexCount > INDEX_VBO_SIZE) {
+            const QueuedTriangles* queued = queuedCopyOf(static_cast<TrianglesCommand*>(command));
+            if (queued == nullptr)
+                return;  // not queued here this frame
+            const int vertexCount = queued->vertexCount;
+            const int indexCount = queued->indexCount;
+            if (!queued->copied) {
                 engineLog(
                     "Renderer: a triangles command of %d vertices and %d indices is refused (%d and %d at "
                     "most)",
                     vertexCount, indexCount, VBO_SIZE, INDEX_VBO_SIZE);
                 return;
             }
+            const int index = static_cast<int>(queued - queuedCopies_.data());
             endMeshBatch();
             if (filledVertex_ + vertexCount > VBO_SIZE || filledIndex_ + indexCount > INDEX_VBO_SIZE)
                 drawBatchedTriangles();
-            queuedTriangleCommands_.push_back(cmd);
+            queuedTriangleCommands_.push_back(index);
             filledVertex_ += vertexCount;
             filledIndex_ += indexCount;
             break;
@@ -492,6 +574,11 @@ void Renderer::clean() {
     filledVertex_ = 0;
     filledIndex_ = 0;
     lastBatchedMeshCommand_ = nullptr;
+    // The holds go last: what they free may not reach a command still listed.
+    queuedVertices_.clear();
+    queuedIndices_.clear();
+    queuedCopies_.clear();
+    held_.clear();
 }
 
 void Renderer::clear() {
@@ -523,11 +610,13 @@ void Renderer::setDepthTest(bool enable) {
     isDepthTestFor2D_ = enable;
 }
 
-bool Renderer::fillVerticesAndIndices(const TrianglesCommand* cmd) {
-    int vertexCount = cmd->getVertexCount();
+bool Renderer::fillVerticesAndIndices(const QueuedTriangles& queued) {
+    const int vertexCount = queued.vertexCount;
     QuadVertex* dst = verts_.data() + filledVertex_;
-    std::memcpy(dst, cmd->getVertices(), sizeof(QuadVertex) * static_cast<size_t>(vertexCount));
-    const Mat4& modelView = cmd->getModelView();
+    if (vertexCount > 0)
+        std::memcpy(dst, queuedVertices_.data() + queued.firstVertex,
+                    sizeof(QuadVertex) * static_cast<size_t>(vertexCount));
+    const Mat4& modelView = queued.modelView;
     bool white = true;
     for (int i = 0; i < vertexCount; ++i) {
         modelView.transformPoint(&dst[i].vertices);
@@ -535,8 +624,8 @@ bool Renderer::fillVerticesAndIndices(const TrianglesCommand* cmd) {
         white = white && (c.r & c.g & c.b & c.a) == 255;
     }
 
-    const unsigned short* indices = cmd->getIndices();
-    int indexCount = cmd->getIndexCount();
+    const unsigned short* indices = queuedIndices_.data() + queued.firstIndex;
+    const int indexCount = queued.indexCount;
     unsigned short* indexDst = indices_.data() + filledIndex_;
     for (int i = 0; i < indexCount; ++i)
         indexDst[i] = static_cast<unsigned short>(filledVertex_ + indices[i]);
@@ -551,13 +640,12 @@ GLProgram* Renderer::untintedProgram() {
         return untintedProgram_;
     const ShaderStages sprite = shaderStagesForType(GLProgramCache::TYPE_POSITION_TEXTURE_COLOR_NO_MVP, {});
     const ShaderStages textured = shaderStagesForType(GLProgramCache::TYPE_POSITION_TEXTURE, {});
-    auto* program = new GLProgram();
+    const auto program = RefPtr<GLProgram>::adopt(new GLProgram());
     if (program->initWithByteArrays(sprite.vertex.c_str(), textured.fragment.c_str()) && program->link()) {
         program->updateUniforms();
         untintedProgram_ = program;
     } else {
         engineLog("Renderer: the untinted sprite program did not build; batches keep the colour multiply");
-        program->release();
         untintedProgramFailed_ = true;
     }
     return untintedProgram_;
@@ -565,9 +653,9 @@ GLProgram* Renderer::untintedProgram() {
 
 // The command's program is the standard sprite program as it stands (no uniforms of its own, no
 // separate alpha texture), so dropping the multiply by white changes nothing else.
-bool Renderer::drawsUntinted(const TrianglesCommand* cmd) {
-    GLProgramState* state = cmd->getGLProgramState();
-    if (!state || state->getUniformCount() > 0 || cmd->getAlphaTextureID() != 0)
+bool Renderer::drawsUntinted(const QueuedTriangles& queued) {
+    GLProgramState* state = queued.glProgramState;
+    if (!state || state->getUniformCount() > 0 || queued.alphaTextureID != 0)
         return false;
     GLProgram* sprite = GLProgramCache::getInstance()->getGLProgram(
         GLProgramCache::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
@@ -580,21 +668,22 @@ void Renderer::drawBatchedTriangles() {
 
     filledVertex_ = 0;
     filledIndex_ = 0;
-    triBatchesToDraw_[0] = TriBatchToDraw{nullptr, 0, 0};
+    triBatchesToDraw_[0] = TriBatchToDraw{};
     size_t batchesTotal = 0;
     uint32_t prevMaterialID = static_cast<uint32_t>(-1);
     bool firstCommand = true;
 
-    for (TrianglesCommand* cmd : queuedTriangleCommands_) {
-        uint32_t currentMaterialID = cmd->getMaterialID();
-        bool batchable = !cmd->isSkipBatching();
-        const bool white = fillVerticesAndIndices(cmd);
+    for (int index : queuedTriangleCommands_) {
+        const QueuedTriangles& queued = queuedCopies_[static_cast<size_t>(index)];
+        uint32_t currentMaterialID = queued.materialID;
+        bool batchable = !queued.skipBatching;
+        const bool white = fillVerticesAndIndices(queued);
 
         if ((prevMaterialID == currentMaterialID || firstCommand) && batchable) {
             if (firstCommand)
                 triBatchesToDraw_[batchesTotal].untinted = white;
-            triBatchesToDraw_[batchesTotal].indicesToDraw += cmd->getIndexCount();
-            triBatchesToDraw_[batchesTotal].cmd = cmd;
+            triBatchesToDraw_[batchesTotal].indicesToDraw += queued.indexCount;
+            triBatchesToDraw_[batchesTotal].queued = index;
             triBatchesToDraw_[batchesTotal].untinted = triBatchesToDraw_[batchesTotal].untinted && white;
         } else {
             if (!firstCommand) {
@@ -602,8 +691,8 @@ void Renderer::drawBatchedTriangles() {
                 triBatchesToDraw_[batchesTotal].offset = triBatchesToDraw_[batchesTotal - 1].offset +
                                                          triBatchesToDraw_[batchesTotal - 1].indicesToDraw;
             }
-            triBatchesToDraw_[batchesTotal].cmd = cmd;
-            triBatchesToDraw_[batchesTotal].indicesToDraw = cmd->getIndexCount();
+            triBatchesToDraw_[batchesTotal].queued = index;
+            triBatchesToDraw_[batchesTotal].indicesToDraw = queued.indexCount;
             triBatchesToDraw_[batchesTotal].untinted = white;
             // A command that skips batching closes its batch: nothing joins it.
             if (!batchable)
@@ -646,19 +735,26 @@ void Renderer::drawBatchedTriangles() {
                    GL_STATIC_DRAW);
 
     for (size_t i = 0; i < batchesTotal; ++i) {
-        TrianglesCommand* cmd = triBatchesToDraw_[i].cmd;
-        if (triBatchesToDraw_[i].untinted && drawsUntinted(cmd)) {
-            GLStateCache::bindTexture2D(cmd->getTextureID());
-            GLStateCache::blendFunc(cmd->getBlendType().src, cmd->getBlendType().dst);
+        const TriBatchToDraw batch = triBatchesToDraw_[i];
+        // A uniform callback may have emptied the frame (a render of its own): nothing is left.
+        if (batch.queued < 0 || static_cast<size_t>(batch.queued) >= queuedCopies_.size())
+            break;
+        const QueuedTriangles& queued = queuedCopies_[static_cast<size_t>(batch.queued)];
+        if (batch.untinted && drawsUntinted(queued)) {
+            GLStateCache::bindTexture2D(queued.textureID);
+            GLStateCache::blendFunc(queued.blendType.src, queued.blendType.dst);
             untintedProgram_->use();
-            untintedProgram_->applyBuiltinUniforms(cmd->getModelView());
+            untintedProgram_->applyBuiltinUniforms(queued.modelView);
         } else {
-            cmd->useMaterial();
+            // Held for the call: the state's callbacks run inside it.
+            const RefPtr<GLProgramState> state = queued.glProgramState;
+            TrianglesCommand::useMaterial(queued.textureID, queued.alphaTextureID, queued.blendType, state,
+                                          queued.modelView);
         }
-        gl::drawElements(GL_TRIANGLES, triBatchesToDraw_[i].indicesToDraw, GL_UNSIGNED_SHORT,
-                         reinterpret_cast<GLvoid*>(sizeof(unsigned short) * triBatchesToDraw_[i].offset));
+        gl::drawElements(GL_TRIANGLES, batch.indicesToDraw, GL_UNSIGNED_SHORT,
+                         reinterpret_cast<GLvoid*>(sizeof(unsigned short) * batch.offset));
         drawnBatches_++;
-        drawnVertices_ += triBatchesToDraw_[i].indicesToDraw;
+        drawnVertices_ += batch.indicesToDraw;
     }
 
     if (vao) {

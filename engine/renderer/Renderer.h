@@ -1,5 +1,7 @@
 // Renderer: draws a frame's render commands with OpenGL ES 2. During the visit nodes file
-// commands into render queues (five lists by global order and 3D kind); render() sorts them,
+// commands into render queues (five lists by global order and 3D kind), and the renderer takes
+// what it needs to draw them: a triangles command's geometry and material are copied, what any
+// command points to is held, until the frame is drawn; render() sorts them,
 // merges runs of triangle commands with one material into single glDrawElements calls over
 // one client vertex/index buffer (positions pre-transformed on the CPU, so commands at
 // different places still merge), runs custom, batch and group commands in order, and empties
@@ -18,14 +20,19 @@
 #include <vector>
 
 #include "engine/core/Color.h"
+#include "engine/core/Mat4.h"
+#include "engine/core/Rect.h"
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Size.h"
 #include "engine/renderer/RenderCommand.h"
 
 namespace engine {
 
 class GLProgram;
+class GLProgramState;
 class MeshCommand;
+class Texture2D;
 
 class RenderQueue {
   public:
@@ -136,13 +143,37 @@ class Renderer {
     void forgetCommand(RenderCommand* command);
 
   private:
+    // A triangles command as it was queued: its geometry copied into the frame's arrays, its
+    // material and transform copied, its program state and texture held. The renderer draws it
+    // from this copy alone.
+    struct QueuedTriangles {
+        int firstVertex = 0;
+        int vertexCount = 0;
+        int firstIndex = 0;
+        int indexCount = 0;
+        bool copied = false;  // false: beyond the buffers' limits, refused when drawn
+        uint32_t materialID = 0;
+        bool skipBatching = false;
+        GLuint textureID = 0;
+        GLuint alphaTextureID = 0;
+        BlendFunc blendType = BlendFunc::DISABLE;
+        RefPtr<GLProgramState> glProgramState;
+        RefPtr<Texture2D> texture;
+        Mat4 modelView;
+        bool hasOpaqueRect = false;
+        Rect opaqueRect;
+    };
     struct TriBatchToDraw {
-        TrianglesCommand* cmd = nullptr;
+        int queued = -1;  // the copy whose material the batch draws with
         GLsizei indicesToDraw = 0;
         GLsizei offset = 0;
         bool untinted = false;  // every vertex of every command opaque white
     };
 
+    // Takes the renderer's copy of a command being queued, and holds what it points to.
+    void takeQueuedCopy(RenderCommand* command);
+    // The copy of a triangles command queued here this frame, or null.
+    const QueuedTriangles* queuedCopyOf(const TrianglesCommand* cmd) const;
     void setupBuffers();
     void setupVBOAndVAO();
     void visitRenderQueue(RenderQueue& queue);
@@ -154,14 +185,14 @@ class Renderer {
     void drawBatchedTriangles();
     void drawMeshCommand(MeshCommand* cmd);
     void endMeshBatch();
-    // Copies the command's vertices (transformed) and indices; true when every vertex colour is
-    // opaque white.
-    bool fillVerticesAndIndices(const TrianglesCommand* cmd);
+    // Copies the queued command's vertices (transformed) and indices; true when every vertex
+    // colour is opaque white.
+    bool fillVerticesAndIndices(const QueuedTriangles& queued);
     // The standard sprite program's stages without the colour multiply, for batches whose vertex
     // colours are all opaque white (the product would give the texel unchanged); made at first
     // use, null when it does not build.
     GLProgram* untintedProgram();
-    bool drawsUntinted(const TrianglesCommand* cmd);
+    bool drawsUntinted(const QueuedTriangles& queued);
     void flush();
     void set2DState();
 
@@ -172,7 +203,13 @@ class Renderer {
     std::vector<std::unique_ptr<RenderQueue>> renderGroups_;
     bool depthUntouched_ = false;
     float clearedDepth_ = 1.0f;
-    std::vector<TrianglesCommand*> queuedTriangleCommands_;
+    // The frame's copies of its triangles commands and their geometry, and what the other
+    // commands point to: kept (with their storage) until the frame is drawn.
+    std::vector<QueuedTriangles> queuedCopies_;
+    std::vector<QuadVertex> queuedVertices_;
+    std::vector<unsigned short> queuedIndices_;
+    std::vector<RefPtr<Ref>> held_;
+    std::vector<int> queuedTriangleCommands_;        // copies waiting for the next batch draw
     MeshCommand* lastBatchedMeshCommand_ = nullptr;  // the command whose mesh batch is open
     std::vector<QuadVertex> verts_;
     std::vector<unsigned short> indices_;
@@ -189,7 +226,7 @@ class Renderer {
     bool runningCommandFreed_ = false;         // ... and whose owner freed it meanwhile
     bool isDepthTestFor2D_ = false;
     GroupCommandManager* groupCommandManager_ = nullptr;  // owned
-    GLProgram* untintedProgram_ = nullptr;                // owned (retained)
+    RefPtr<GLProgram> untintedProgram_;
     bool untintedProgramFailed_ = false;
     std::vector<int> visitingQueues_;  // queues being drawn, outermost first
 };

@@ -53,6 +53,9 @@ struct TextureCache::AsyncStruct {
     bool loadSuccess = false;
     // Made by the loader in its own context (name 0: the GL thread uploads the image itself).
     Texture2D::Upload upload;
+    // The loader's upload went to a texture made before the request completed (addImage took it),
+    // and the decoded pixels went with it.
+    bool uploadTaken = false;
 
     ~AsyncStruct() {
         image->release();
@@ -148,7 +151,7 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     if (it != textures_.end()) {
         return it->second;
     }
-    if (Texture2D* pending = finishPending(fullPath)) {
+    if (Texture2D* pending = finishPending(fullPath, Texture2D::getDefaultAlphaPixelFormat())) {
         return pending;
     }
     auto* image = new Image;
@@ -289,11 +292,13 @@ void TextureCache::loadImage() {
     }
 }
 
-Texture2D* TextureCache::finishPending(const std::string& fullPath) {
-    // The first pending request for the picture; its texture is made from the loader's answer.
+Texture2D* TextureCache::finishPending(const std::string& fullPath, PixelFormat format) {
+    // The first pending request for the picture in the format in force now: its texture is made
+    // from the loader's answer. A request in another format gives another texture, so the picture
+    // is then decoded here as it would be with nothing pending.
     AsyncStruct* request = nullptr;
     for (AsyncStruct* pending : asyncStructQueue_) {
-        if (pending->filename == fullPath) {
+        if (pending->filename == fullPath && pending->pixelFormat == format) {
             request = pending;
             break;
         }
@@ -323,9 +328,15 @@ Texture2D* TextureCache::textureFromResponse(AsyncStruct* request) {
         auto* texture = new Texture2D;
         texture->initWithUpload(std::move(request->upload));
         request->upload.name = 0;  // the texture's now
+        request->uploadTaken = true;
         return texture;
     }
     if (!request->loadSuccess) {
+        return nullptr;
+    }
+    // The texture made from the loader's upload was removed before the request completed: the
+    // request still gets a new texture, from the picture read again (its first pixels are gone).
+    if (request->uploadTaken && !request->image->initWithImageFileThreadSafe(request->filename)) {
         return nullptr;
     }
     // A texture whose upload failed is neither cached nor handed on.

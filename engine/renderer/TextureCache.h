@@ -38,9 +38,11 @@ class TextureCache : public Ref {
     static void setETC1AlphaFileSuffix(const std::string& suffix);
     static std::string getETC1AlphaFileSuffix();
 
-    // A picture whose asynchronous load is still pending is finished here (the caller waits for
-    // the loader's answer to it, then it is uploaded) rather than decoded a second time. No
-    // completion callback runs inside: those wait for the per-frame step.
+    // A picture whose asynchronous load is still pending in the default pixel format in force now
+    // is finished here (the caller waits for the loader's answer to it, then it is uploaded)
+    // rather than decoded a second time; one pending in another format is decoded here in this
+    // one. No completion callback runs inside: those wait for the per-frame step, which hands
+    // the request the texture cached by now, or a new one when it was removed meanwhile.
     Texture2D* addImage(const std::string& path);
     Texture2D* addImage(Image* image, const std::string& key) { return addImageWithKey(image, key); }
     Texture2D* addImageWithKey(Image* image, const std::string& key);
@@ -76,9 +78,10 @@ class TextureCache : public Ref {
     struct AsyncStruct;
 
     void loadImage();
-    // Waits for the loader's answer to the pending request for `fullPath` and makes its texture
-    // (the request stays queued and completes in the per-frame step); null when none is pending.
-    Texture2D* finishPending(const std::string& fullPath);
+    // Waits for the loader's answer to the pending request for `fullPath` in `format` and makes
+    // its texture (the request stays queued and completes in the per-frame step); null when none
+    // is pending in that format.
+    Texture2D* finishPending(const std::string& fullPath, PixelFormat format);
     // The texture of a decoded request (not cached here); null when the decode or upload failed.
     Texture2D* textureFromResponse(AsyncStruct* request);
     void freePendingRequests();

@@ -92,6 +92,7 @@ class PrimitiveCommand : public RenderCommand {
     void execute() const;
 
     Primitive* getPrimitive() const { return primitive_; }
+    GLProgramState* getGLProgramState() const { return glProgramState_; }
 
   private:
     GLuint textureID_ = 0;

@@ -1,8 +1,8 @@
 #include "engine/scene/ActionManager.h"
 
-#include "engine/core/RefPtr.h"
-
+#include "engine/core/Log.h"
 #include "engine/core/ObjectArray.h"
+#include "engine/core/RefPtr.h"
 #include "engine/scene/Action.h"
 #include "engine/scene/Node.h"
 
@@ -56,9 +56,18 @@ void ActionManager::deleteTargetEntry(Entry* entry) {
     target->release();
 }
 
+void ActionManager::close() {
+    closed_ = true;
+    removeAllActions();
+}
+
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target)
         return;
+    if (closed_) {
+        engineLog("ActionManager: an action for a node of an ended engine is dropped");
+        return;
+    }
     Entry* entry = findEntry(target);
     if (!entry) {
         entries_.emplace_back();

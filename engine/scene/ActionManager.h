@@ -2,7 +2,9 @@
 // order the nodes got their first action; within an entry, actions in the order added. An entry
 // retains its node and its actions. Re-entrant by design: an action's step may add or remove
 // actions of any node or release nodes; the entry and action being stepped stay alive through the
-// step, and the pass never visits an entry that was freed meanwhile. Main thread only.
+// step, and the pass never visits an entry that was freed meanwhile. Closed when its director ends,
+// it takes no more actions: an entry would hold a node that holds the manager, a cycle nothing
+// breaks any more. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +26,16 @@ class ActionManager : public Ref {
     ~ActionManager() override;
 
     // Adds and starts the action for the node. paused applies only when the node has no entry yet.
+    // Once closed, the action is dropped with a log line.
     void addAction(Action* action, Node* target, bool paused);
     // Removes the action from the entry of its start target (without stop).
     void removeAction(Action* action);
     void removeAllActionsFromTarget(Node* target);
     void removeActionByTag(int tag, Node* target);
     void removeAllActions();
+    // Removes every action and takes no more (the director ended).
+    void close();
+    bool isClosed() const { return closed_; }
     // The first action of the node, in the order added, with the tag.
     Action* getActionByTag(int tag, const Node* target) const;
     int64_t countRunningActions(const Node* target) const;
@@ -66,6 +72,7 @@ class ActionManager : public Ref {
     // one node (and with it other nodes and their entries) never leaves the walk on a freed entry.
     EntryList::iterator nextEntry_;
     int walking_ = 0;
+    bool closed_ = false;
 };
 
 }  // namespace engine

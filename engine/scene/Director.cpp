@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Console.h"
@@ -95,31 +96,36 @@ Director* Director::getInstanceIfAny() {
 }
 
 void Director::destroyInstance() {
-    Director* director = sharedDirector;
-    if (!director)
+    if (sharedDirector)
+        sharedDirector->endNow();
+}
+
+void Director::endNow() {
+    // A handler of the teardown below that ends the engine again finds it ending.
+    if (ending_ || tornDown_)
         return;
-    if (director->framesInProgress_ > 0) {
-        // Ended from inside its own frame (a handler doing what the host's shutdown does): the
-        // teardown runs now, while this is still the director getInstance answers, except for the
-        // renderer the frame may be drawing with; the frame holds the director, stops at its next
-        // re-check, and the last release deletes the renderer.
-        director->tearDown(Ending::Destroy);
-        director->tornDown_ = true;
+    const RefPtr<Director> hold = holdWhileAlive(this);
+    ending_ = true;
+    // Inside a call under way (a frame, a switch, a reset), that call holds the director too and
+    // stops at its next re-check; a frame still draws with the renderer, which goes with the last
+    // release.
+    tearDown(Ending::Destroy);
+    tornDown_ = true;
+    ending_ = false;
+    if (sharedDirector == this)
         sharedDirector = nullptr;
-        director->release();
-        return;
-    }
-    // The teardown runs in the destructor, while the director is still the one getInstance
-    // answers (scenes leaving may ask for it). A director someone else still holds is forgotten
-    // now and lives on until its last release.
-    if (director->getReferenceCount() > 1)
-        sharedDirector = nullptr;
-    director->release();
+    release();  // the instance's own reference
+}
+
+bool Director::ownsProcessState() const {
+    return sharedDirector == this || sharedDirector == nullptr;
 }
 
 Director::Director() = default;
 
 Director::~Director() {
+    // Released to nothing without being ended (no call out may hold it now: the guards hold
+    // nothing for an object being destroyed).
     if (!tornDown_)
         tearDown(Ending::Destroy);
     delete renderer_;
@@ -140,7 +146,8 @@ struct TeardownStep {
 }  // namespace
 
 // The engine's teardown, written once and walked in this order. Steps that find nothing to do
-// (a cache never made, a scene already gone) do nothing, so the list is safe to walk twice.
+// (a cache never made, a scene already gone) do nothing, so the list is safe to walk twice. Steps
+// that reset process-wide state do so only for the director that owns it.
 void Director::tearDown(Ending ending) {
     static const TeardownStep kSteps[] = {
         // The director stops being the render host and the touch converter before anything
@@ -149,7 +156,8 @@ void Director::tearDown(Ending ending) {
          [](Director& d, bool) {
              if (RenderHost::getCurrent() == &d)
                  RenderHost::setCurrent(nullptr);
-             Touch::setPointConverter(nullptr);
+             if (d.ownsProcessState())
+                 Touch::setPointConverter(nullptr);
              if (d.eventDispatcher_)
                  d.eventDispatcher_->setRunningSceneSource(nullptr);
              // No sample reaches the listeners of a director that is gone.
@@ -166,8 +174,8 @@ void Director::tearDown(Ending ending) {
                  scene->onExit();
                  scene->cleanup();
              }
-             ENGINE_SAFE_RELEASE_NULL(d.runningScene_);
-             ENGINE_SAFE_RELEASE_NULL(d.nextScene_);
+             d.runningScene_ = nullptr;
+             d.nextScene_ = nullptr;
          }},
         {true, false,
          [](Director& d, bool) {
@@ -184,18 +192,21 @@ void Director::tearDown(Ending ending) {
              if (d.eventDispatcher_)
                  d.eventDispatcher_->removeAllEventListeners();
          }},
+        // Changes asked while the node leaves are dropped with it: nothing enters in a teardown.
         {true, true,
          [](Director& d, bool) {
+             const bool changing = std::exchange(d.changingNotificationNode_, true);
              if (RefPtr<Node> node = d.notificationNode_) {
                  node->onExit();
                  node->cleanup();
              }
-             ENGINE_SAFE_RELEASE_NULL(d.notificationNode_);
+             d.notificationNode_ = nullptr;
+             d.pendingNotificationNode_ = nullptr;
+             d.notificationNodePending_ = false;
+             d.changingNotificationNode_ = changing;
          }},
         {true, true,
          [](Director& d, bool) {
-             for (Scene* scene : d.scenesStack_)
-                 scene->release();
              d.scenesStack_.clear();
              d.invalid_ = true;
          }},
@@ -204,20 +215,29 @@ void Director::tearDown(Ending ending) {
              d.releaseStatsLabels();
              d.statsLabelsStale_ = true;
          }},
-        // Entries hold their nodes and nodes hold the manager: empty it so both can go.
+        // Entries hold their nodes and nodes hold the manager: empty it for good so both can go
+        // (a node of this director may still start an action, in the rest of a frame under way).
         {false, true,
          [](Director& d, bool) {
              if (d.actionManager_)
-                 d.actionManager_->removeAllActions();
-             ENGINE_SAFE_RELEASE_NULL(d.actionManager_);
+                 d.actionManager_->close();
+             d.actionManager_ = nullptr;
          }},
         // The engine's caches and process-wide services.
         {true, false, [](Director&, bool) { FontFNT::clearConfigurationCache(); }},
         {true, false, [](Director&, bool) { GlyphAtlasCache::purgeAll(); }},
         {true, false, [](Director&, bool) { FontFreeType::shutdownLibrary(); }},
         {true, false, [](Director&, bool) { DrawPrimitives::free(); }},
-        {true, true, [](Director&, bool) { AnimationCache::destroyInstance(); }},
-        {true, true, [](Director&, bool) { SpriteFrameCache::destroyInstance(); }},
+        {true, true,
+         [](Director& d, bool) {
+             if (d.ownsProcessState())
+                 AnimationCache::destroyInstance();
+         }},
+        {true, true,
+         [](Director& d, bool) {
+             if (d.ownsProcessState())
+                 SpriteFrameCache::destroyInstance();
+         }},
         {true, false, [](Director&, bool) { GLProgramCache::destroyInstance(); }},
         {true, false, [](Director&, bool) { GLProgramStateCache::destroyInstance(); }},
         {true, false, [](Director&, bool) { FileUtils::destroyInstance(); }},
@@ -231,9 +251,9 @@ void Director::tearDown(Ending ending) {
         {true, false, [](Director&, bool) { RenderState::finalize(); }},
         {true, true, [](Director& d, bool) { d.destroyTextureCache(); }},
         // The director's own services.
-        {false, true, [](Director& d, bool) { ENGINE_SAFE_RELEASE_NULL(d.scheduler_); }},
-        {false, true, [](Director& d, bool) { ENGINE_SAFE_RELEASE_NULL(d.defaultFBO_); }},
-        {false, true, [](Director& d, bool) { ENGINE_SAFE_RELEASE_NULL(d.glView_); }},
+        {false, true, [](Director& d, bool) { d.scheduler_ = nullptr; }},
+        {false, true, [](Director& d, bool) { d.defaultFBO_ = nullptr; }},
+        {false, true, [](Director& d, bool) { d.glView_ = nullptr; }},
         {false, true,
          [](Director& d, bool) {
              if (d.framesInProgress_ > 0)
@@ -248,17 +268,29 @@ void Director::tearDown(Ending ending) {
                  setLogConsole(nullptr);
              if (d.console_)
                  d.console_->setHost(nullptr);
-             ENGINE_SAFE_RELEASE_NULL(d.console_);
+             d.console_ = nullptr;
              delete d.consoleBridge_;
              d.consoleBridge_ = nullptr;
          }},
-        {false, true, [](Director& d, bool) { ENGINE_SAFE_RELEASE_NULL(d.eventDispatcher_); }},
-        {false, true, [](Director&, bool) { Configuration::destroyInstance(); }},
+        {false, true, [](Director& d, bool) { d.eventDispatcher_ = nullptr; }},
+        {false, true,
+         [](Director& d, bool) {
+             if (d.ownsProcessState())
+                 Configuration::destroyInstance();
+         }},
         // Textures measure in the director's content scale: the next director starts at 1.
-        {false, true, [](Director&, bool) { Texture2D::setContentScaleFactor(1.0f); }},
+        {false, true,
+         [](Director& d, bool) {
+             if (d.ownsProcessState())
+                 Texture2D::setContentScaleFactor(1.0f);
+         }},
     };
+    const RefPtr<Director> hold = holdWhileAlive(this);
     const bool destroying = ending == Ending::Destroy;
     for (const TeardownStep& step : kSteps) {
+        // A reset whose callbacks ended the director stops: that ending took everything down.
+        if (!destroying && tornDown_)
+            return;
         if (destroying ? step.onDestroy : step.onReset)
             step.run(*this, destroying);
     }
@@ -280,17 +312,17 @@ bool Director::init() {
         fileUtilsInstalled = true;
     }
 
-    console_ = new (std::nothrow) Console();
-    scheduler_ = new (std::nothrow) Scheduler();
-    actionManager_ = new (std::nothrow) ActionManager();
-    eventDispatcher_ = new (std::nothrow) EventDispatcher();
+    console_ = RefPtr<Console>::adopt(new (std::nothrow) Console());
+    scheduler_ = RefPtr<Scheduler>::adopt(new (std::nothrow) Scheduler());
+    actionManager_ = RefPtr<ActionManager>::adopt(new (std::nothrow) ActionManager());
+    eventDispatcher_ = RefPtr<EventDispatcher>::adopt(new (std::nothrow) EventDispatcher());
     if (!console_ || !scheduler_ || !actionManager_ || !eventDispatcher_)
         return false;
     consoleBridge_ = new ConsoleBridge(this);
     console_->setHost(consoleBridge_);
     setLogConsole(console_);
     // The action manager's pass comes before every other per-frame update.
-    scheduler_->scheduleUpdate(actionManager_, Scheduler::kPrioritySystem, false);
+    scheduler_->scheduleUpdate(actionManager_.get(), Scheduler::kPrioritySystem, false);
     eventDispatcher_->setRunningSceneSource([this]() -> EventScene* { return runningScene_; });
     eventDispatcher_->setEnabled(true);
     // Accelerometer samples become events of this dispatcher (the device keeps it retained).
@@ -334,7 +366,7 @@ void Director::setDefaultValues() {
 
 void Director::initTextureCache() {
     if (!textureCache_)
-        textureCache_ = new (std::nothrow) TextureCache(scheduler_);
+        textureCache_ = RefPtr<TextureCache>::adopt(new (std::nothrow) TextureCache(scheduler_));
 }
 
 void Director::destroyTextureCache() {
@@ -342,7 +374,7 @@ void Director::destroyTextureCache() {
         return;
     // The loader thread must be gone before the cache it fills.
     textureCache_->waitForQuit();
-    ENGINE_SAFE_RELEASE_NULL(textureCache_);
+    textureCache_ = nullptr;
 }
 
 double Director::clockNow() const {
@@ -397,6 +429,7 @@ void Director::setSurfaceVisible(bool visible) {
 // ---- Frame loop -----------------------------------------------------------------------------
 
 void Director::mainLoop() {
+    const RefPtr<Director> hold = holdWhileAlive(this);
     if (purgeDirectorInNextLoop_) {
         purgeDirectorInNextLoop_ = false;
         purgeDirector();
@@ -425,7 +458,7 @@ void Director::drawScene() {
     // A handler may end the engine from inside the frame (destroyInstance, as the host's own
     // shutdown does): the director lives to the end of this call, and the frame stops at the
     // first re-check after the call out that ended it.
-    RefPtr<Director> hold(this);
+    const RefPtr<Director> hold = holdWhileAlive(this);
     ++framesInProgress_;
     struct FrameEnd {
         int& frames;
@@ -540,9 +573,9 @@ void Director::setStatsLabelFactory(StatsLabelFactory factory) {
 }
 
 void Director::releaseStatsLabels() {
-    ENGINE_SAFE_RELEASE_NULL(fpsLabel_);
-    ENGINE_SAFE_RELEASE_NULL(drawnBatchesLabel_);
-    ENGINE_SAFE_RELEASE_NULL(drawnVerticesLabel_);
+    fpsLabel_ = nullptr;
+    drawnBatchesLabel_ = nullptr;
+    drawnVerticesLabel_ = nullptr;
 }
 
 void Director::createStatsLabel() {
@@ -582,10 +615,8 @@ void Director::createStatsLabel() {
     const float scale = contentScaleFactor_ > 0 ? contentScaleFactor_ : 1.0f;
     auto make = [&](const std::string& text) -> Node* {
         Node* label = factory.create(text, texture, kStatsItemWidth, kStatsItemHeight, kStatsFirstChar);
-        if (label) {
-            label->retain();
+        if (label)
             label->setScale(1.0f / scale);
-        }
         return label;
     };
     fpsLabel_ = make(fpsText);
@@ -644,7 +675,10 @@ void Director::showStats() {
     fpsLabel_->visit(renderer_, Mat4::IDENTITY, 0);
 }
 
+// The calls below reach the application's interval handler or the projection listeners, which
+// may end the engine: each holds the director, and stops where a member it needs is gone.
 void Director::startAnimation() {
+    const RefPtr<Director> hold = holdWhileAlive(this);
     lastUpdate_ = clockNow();
     invalid_ = false;
     if (animationIntervalHandler_)
@@ -657,6 +691,7 @@ void Director::stopAnimation() {
 }
 
 void Director::setAnimationInterval(float seconds) {
+    const RefPtr<Director> hold = holdWhileAlive(this);
     animationInterval_ = seconds;
     if (!invalid_) {
         stopAnimation();
@@ -667,6 +702,7 @@ void Director::setAnimationInterval(float seconds) {
 void Director::pause() {
     if (paused_)
         return;
+    const RefPtr<Director> hold = holdWhileAlive(this);
     oldAnimationInterval_ = animationInterval_;
     setAnimationInterval(kPausedAnimationInterval);
     paused_ = true;
@@ -675,6 +711,7 @@ void Director::pause() {
 void Director::resume() {
     if (!paused_)
         return;
+    const RefPtr<Director> hold = holdWhileAlive(this);
     setAnimationInterval(oldAnimationInterval_);
     paused_ = false;
     deltaTime_ = 0.0f;
@@ -686,29 +723,31 @@ void Director::resume() {
 void Director::setOpenGLView(GLView* view) {
     if (view == glView_)
         return;
+    const RefPtr<Director> hold = holdWhileAlive(this);
     if (gl::isLoaded())
         Configuration::getInstance()->gatherGPUInfo();
-    ENGINE_SAFE_RETAIN(view);
-    ENGINE_SAFE_RELEASE(glView_);
     glView_ = view;
     if (!glView_)
         return;
     winSizeInPoints_ = glView_->getDesignResolutionSize();
     statsLabelsStale_ = true;
+    // A projection listener may end the engine.
     if (gl::isLoaded()) {
         setGLDefaultValues();
+        if (tornDown_)
+            return;
         renderer_->initGLView();
     } else {
         setProjection(projection_);
     }
+    if (tornDown_)
+        return;
     eventDispatcher_->setEnabled(true);
     if (gl::isLoaded() && !defaultFBO_) {
         defaultFBO_ = experimental::FrameBuffer::getOrCreateDefaultFBO(glView_);
-        if (defaultFBO_) {
-            // Each frame starts from transparent black.
+        // Each frame starts from transparent black.
+        if (defaultFBO_)
             defaultFBO_->setClearColor(Color4F(0, 0, 0, 0));
-            defaultFBO_->retain();
-        }
     }
 }
 
@@ -721,6 +760,7 @@ void Director::setGLDefaultValues() {
 // ---- Window and projection ------------------------------------------------------------------
 
 void Director::setWinSize(const Size& size) {
+    const RefPtr<Director> hold = holdWhileAlive(this);
     winSizeInPoints_ = size;
     setProjection(projection_);
 }
@@ -814,8 +854,7 @@ void Director::runWithScene(Scene* scene) {
     if (!scene)
         return;
     sendCleanupToScene_ = false;
-    scene->retain();
-    scenesStack_.push_back(scene);
+    scenesStack_.emplace_back(scene);
     replaceScene(scene);
     sendCleanupToScene_ = false;
     startAnimation();
@@ -825,40 +864,70 @@ void Director::replaceScene(Scene* scene) {
     if (!scene || scene == nextScene_)
         return;
     sendCleanupToScene_ = true;
-    scene->retain();
-    ENGINE_SAFE_RELEASE(nextScene_);
     nextScene_ = scene;
 }
 
 void Director::setNextScene() {
-    if (!nextScene_)
+    // A switch asked from the callbacks below is left in nextScene_ for the next frame, where it
+    // runs whole; a nested call does nothing meanwhile.
+    if (!nextScene_ || switchingScenes_)
         return;
-    Scene* incoming = nextScene_;
-    nextScene_ = nullptr;
-    if (runningScene_) {
-        runningScene_->onExitTransitionDidStart();
-        runningScene_->onExit();
+    const RefPtr<Director> hold = holdWhileAlive(this);
+    switchingScenes_ = true;
+    struct SwitchEnd {
+        bool& switching;
+        ~SwitchEnd() { switching = false; }
+    } switchEnd{switchingScenes_};
+
+    // The callbacks may end the engine: the switch then stops where it stands (the teardown
+    // took the running scene down; the incoming one never entered).
+    const RefPtr<Scene> incoming = std::move(nextScene_);
+    if (const RefPtr<Scene> outgoing = runningScene_) {
+        outgoing->onExitTransitionDidStart();
+        if (tornDown_)
+            return;
+        outgoing->onExit();
+        if (tornDown_)
+            return;
         if (sendCleanupToScene_)
-            runningScene_->cleanup();
-        runningScene_->release();
+            outgoing->cleanup();
+        if (tornDown_)
+            return;
     }
-    runningScene_ = incoming;  // takes nextScene_'s reference
-    runningScene_->onEnter();
-    runningScene_->onEnterTransitionDidFinish();
+    runningScene_ = incoming;
+    incoming->onEnter();
+    if (tornDown_ || runningScene_ != incoming)
+        return;
+    incoming->onEnterTransitionDidFinish();
 }
 
 void Director::setNotificationNode(Node* node) {
-    if (node == notificationNode_)
-        return;
-    if (notificationNode_) {
-        notificationNode_->onExit();
-        notificationNode_->cleanup();
+    const RefPtr<Director> hold = holdWhileAlive(this);
+    pendingNotificationNode_ = node;
+    notificationNodePending_ = true;
+    if (changingNotificationNode_)
+        return;  // the change under way applies it when it is done
+    changingNotificationNode_ = true;
+    while (notificationNodePending_ && !tornDown_) {
+        notificationNodePending_ = false;
+        const RefPtr<Node> incoming = std::move(pendingNotificationNode_);
+        if (incoming == notificationNode_)
+            continue;
+        if (const RefPtr<Node> outgoing = notificationNode_) {
+            outgoing->onExit();
+            if (tornDown_)
+                break;
+            outgoing->cleanup();
+            if (tornDown_)
+                break;
+        }
+        notificationNode_ = incoming;
+        if (incoming)
+            incoming->onEnter();
     }
-    ENGINE_SAFE_RETAIN(node);
-    ENGINE_SAFE_RELEASE(notificationNode_);
-    notificationNode_ = node;
-    if (notificationNode_)
-        notificationNode_->onEnter();
+    changingNotificationNode_ = false;
+    pendingNotificationNode_ = nullptr;
+    notificationNodePending_ = false;
 }
 
 void Director::reset() {
@@ -866,23 +935,23 @@ void Director::reset() {
 }
 
 void Director::purgeDirector() {
+    const RefPtr<Director> hold = holdWhileAlive(this);
     reset();
-    if (glView_) {
-        GLView* view = glView_;
-        glView_ = nullptr;
+    if (tornDown_)
+        return;  // a callback of the reset ended the director already
+    if (const RefPtr<GLView> view = std::move(glView_))
         view->end();
-        view->release();
-    }
-    if (sharedDirector == this)
-        sharedDirector = nullptr;
-    release();
+    endNow();
 }
 
 void Director::restartDirector() {
+    const RefPtr<Director> hold = holdWhileAlive(this);
     reset();
+    if (tornDown_)
+        return;  // a callback of the reset ended the director
     RenderState::initialize();
     initTextureCache();
-    scheduler_->scheduleUpdate(actionManager_, Scheduler::kPrioritySystem, false);
+    scheduler_->scheduleUpdate(actionManager_.get(), Scheduler::kPrioritySystem, false);
     AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
     startAnimation();
 }

@@ -4,6 +4,13 @@
 // host it installs itself as). Time comes from the run loop's clock (virtual in tests); the
 // display-link caller runs mainLoop once per frame. It lives in the scene library (not engine/core)
 // because it owns scenes and the action manager. Main thread only.
+//
+// Every director call that calls out (a frame, a scene switch, the notification node, a reset)
+// holds the director and re-checks after each call out: a handler may end the engine inside it,
+// and a switch asked while one is under way waits for it and then completes with its own exit and
+// enter. Process-wide state (the touch converter, the sprite-frame and animation caches, the
+// configuration, the texture scale) belongs to the current director: an older director released
+// late never touches it.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +20,7 @@
 
 #include "engine/core/Mat4.h"
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Size.h"
 #include "engine/renderer/RenderHost.h"
 
@@ -60,8 +68,9 @@ class Director : public Ref, public RenderHost {
     // The director if one exists, never making one: for teardown code, which must not bring
     // back what it is ending.
     static Director* getInstanceIfAny();
-    // Ends the running scene and drops the director with its services; the next getInstance makes
-    // a fresh one. Tests call it between cases.
+    // Ends the running scene and drops the director with its services, at once (inside a call
+    // under way too); the next getInstance makes a fresh one. A director someone still holds keeps
+    // only its memory until the last release. Tests call it between cases.
     static void destroyInstance();
 
     Scheduler* getScheduler() const { return scheduler_; }
@@ -69,6 +78,8 @@ class Director : public Ref, public RenderHost {
     EventDispatcher* getEventDispatcher() const override { return eventDispatcher_; }
     TextureCache* getTextureCache() const { return textureCache_; }
     Console* getConsole() const { return console_; }
+    // True once this director was ended (destroyInstance, purge): it is no longer the engine's.
+    bool isEnded() const { return tornDown_; }
 
     // ---- Frame loop ------------------------------------------------------------------------
     // One pass: purge or restart when asked, else (unless stopped) draw a frame and clear the
@@ -123,7 +134,7 @@ class Director : public Ref, public RenderHost {
     void restart() { restartDirectorInNextLoop_ = true; }
 
     // ---- GL view -----------------------------------------------------------------------------
-    GLView* getOpenGLView() const { return glView_; }
+    GLView* getOpenGLView() const { return glView_.get(); }
     void setOpenGLView(GLView* view);
     void setGLDefaultValues();
 
@@ -172,22 +183,25 @@ class Director : public Ref, public RenderHost {
     float getSecondsPerFrame() const { return secondsPerFrame_; }
     void markStatsLabelsStale() { statsLabelsStale_ = true; }
     // The labels (null until made): frames per second, GL calls, GL vertices.
-    Node* getFPSLabel() const { return fpsLabel_; }
-    Node* getDrawnBatchesLabel() const { return drawnBatchesLabel_; }
-    Node* getDrawnVerticesLabel() const { return drawnVerticesLabel_; }
+    Node* getFPSLabel() const { return fpsLabel_.get(); }
+    Node* getDrawnBatchesLabel() const { return drawnBatchesLabel_.get(); }
+    Node* getDrawnVerticesLabel() const { return drawnVerticesLabel_.get(); }
 
     // ---- Scenes ------------------------------------------------------------------------------
     const RenderCamera* getRunningSceneDefaultCamera() const override;
     // The scene being shown; null before the first frame after runWithScene.
-    Scene* getRunningScene() const { return runningScene_; }
+    Scene* getRunningScene() const { return runningScene_.get(); }
     // Keeps the scene on the scene stack, makes it the next scene and starts the animation.
     void runWithScene(Scene* scene);
     // Makes the scene the next one; the outgoing scene is cleaned up when it goes.
     void replaceScene(Scene* scene);
     // Switches to the waiting scene: the old one exits (cleaned up when asked), the new one enters.
+    // A switch asked from those callbacks waits for the next frame.
     void setNextScene();
-    Scene* getNextScene() const { return nextScene_; }
-    Node* getNotificationNode() const { return notificationNode_; }
+    Scene* getNextScene() const { return nextScene_.get(); }
+    Node* getNotificationNode() const { return notificationNode_.get(); }
+    // The old node exits (and is cleaned up), the new one enters. A change asked from those
+    // callbacks follows this one, so every node that entered also exits.
     void setNotificationNode(Node* node);
 
     // Tears the scenes, listeners and engine caches down; the loop stops.
@@ -205,6 +219,11 @@ class Director : public Ref, public RenderHost {
     ~Director() override;
     // The one ordered teardown list, walked by reset, the destructor and destroyInstance.
     void tearDown(Ending ending);
+    // Ends this director as the engine's now: the teardown runs while getInstance still answers
+    // it (leaving scenes may ask for it), then the instance's own reference goes.
+    void endNow();
+    // Whether process-wide state is this director's to reset: it is the current one (or none is).
+    bool ownsProcessState() const;
     bool init();
     void setDefaultValues();
     void calculateDeltaTime();
@@ -219,12 +238,12 @@ class Director : public Ref, public RenderHost {
 
     bool purgeDirectorInNextLoop_ = false;
     bool restartDirectorInNextLoop_ = false;
-    Scheduler* scheduler_ = nullptr;              // owned
-    ActionManager* actionManager_ = nullptr;      // owned
-    EventDispatcher* eventDispatcher_ = nullptr;  // owned
+    RefPtr<Scheduler> scheduler_;
+    RefPtr<ActionManager> actionManager_;
+    RefPtr<EventDispatcher> eventDispatcher_;
     float deltaTime_ = 0.0f;
-    GLView* glView_ = nullptr;              // retained
-    TextureCache* textureCache_ = nullptr;  // owned
+    RefPtr<GLView> glView_;
+    RefPtr<TextureCache> textureCache_;
     float animationInterval_ = 1.0f / 60.0f;
     float oldAnimationInterval_ = 1.0f / 60.0f;
     bool displayStats_ = false;
@@ -234,24 +253,29 @@ class Director : public Ref, public RenderHost {
     bool paused_ = false;
     uint32_t totalFrames_ = 0;
     float secondsPerFrame_ = 1.0f;
-    Scene* runningScene_ = nullptr;  // retained
-    Scene* nextScene_ = nullptr;     // retained
+    RefPtr<Scene> runningScene_;
+    RefPtr<Scene> nextScene_;
     bool sendCleanupToScene_ = false;
-    std::vector<Scene*> scenesStack_;  // each retained
+    bool switchingScenes_ = false;  // setNextScene under way
+    std::vector<RefPtr<Scene>> scenesStack_;
     double lastUpdate_ = 0.0;
     bool nextDeltaTimeZero_ = false;
     Projection projection_ = Projection::DEFAULT;
     Size winSizeInPoints_;
     float contentScaleFactor_ = 1.0f;
-    Node* notificationNode_ = nullptr;                 // retained
-    Renderer* renderer_ = nullptr;                     // owned
-    experimental::FrameBuffer* defaultFBO_ = nullptr;  // retained
-    Console* console_ = nullptr;                       // owned
-    ConsoleBridge* consoleBridge_ = nullptr;           // owned
+    RefPtr<Node> notificationNode_;
+    // A change asked while one is under way, applied when it is done.
+    RefPtr<Node> pendingNotificationNode_;
+    bool notificationNodePending_ = false;
+    bool changingNotificationNode_ = false;
+    Renderer* renderer_ = nullptr;  // owned
+    RefPtr<experimental::FrameBuffer> defaultFBO_;
+    RefPtr<Console> console_;
+    ConsoleBridge* consoleBridge_ = nullptr;  // owned
     bool statsLabelsStale_ = true;
-    Node* fpsLabel_ = nullptr;            // retained
-    Node* drawnBatchesLabel_ = nullptr;   // retained
-    Node* drawnVerticesLabel_ = nullptr;  // retained
+    RefPtr<Node> fpsLabel_;
+    RefPtr<Node> drawnBatchesLabel_;
+    RefPtr<Node> drawnVerticesLabel_;
     float previousSmoothedDelta_ = 0.016f;
     unsigned long lastDrawnBatches_ = 0;
     unsigned long lastDrawnVertices_ = 0;
@@ -262,8 +286,9 @@ class Director : public Ref, public RenderHost {
     bool surfaceVisible_ = true;
     uint32_t skippedFrames_ = 0;
     static inline bool needsRedraw_ = true;
-    int framesInProgress_ = 0;  // drawScene calls under way (a handler may end the director)
-    bool tornDown_ = false;     // ended inside a frame: the teardown already ran
+    int framesInProgress_ = 0;  // drawScene calls under way (they draw with the renderer)
+    bool ending_ = false;       // endNow under way
+    bool tornDown_ = false;     // ended: the teardown already ran
 };
 
 }  // namespace engine

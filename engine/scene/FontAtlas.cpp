@@ -17,10 +17,6 @@ namespace {
 constexpr int kDistanceFieldSpread = 3;
 const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
 
-float contentScale() {
-    return Director::getInstance()->getContentScaleFactor();
-}
-
 }  // namespace
 
 bool isPlainRelativePath(std::string_view path) {
@@ -191,7 +187,7 @@ bool FontAtlas::renderMissingLetters(const std::u16string& text) {
     const int pad = letterPadding_ / 2;
     const int ext = letterEdgeExtend_ / 2;
     const int grow = letterPadding_ + letterEdgeExtend_;
-    const float scale = contentScale();
+    const float scale = Director::getInstance()->getContentScaleFactor();
     int startY = static_cast<int>(penY_);
     for (size_t i = 0; i < missing.size(); ++i) {
         long bitmapWidth = 0, bitmapHeight = 0;

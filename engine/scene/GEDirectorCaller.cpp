@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
 #include "engine/scene/Director.h"
 #include "platform/foundation/ApplicationState.h"
@@ -26,11 +28,17 @@ GEDirectorCaller* GEDirectorCaller::existingDirectorCaller() {
 }
 
 void GEDirectorCaller::destroy() {
-    if (!sharedCaller)
+    GEDirectorCaller* caller = std::exchange(sharedCaller, nullptr);
+    if (!caller)
         return;
-    sharedCaller->stopMainLoop();
-    delete sharedCaller;
-    sharedCaller = nullptr;
+    caller->stopMainLoop();
+    // Destroyed from inside its own pass (the host's shutdown run by a posted block): the pass
+    // frees it when it returns.
+    if (caller->inPass_) {
+        caller->destroyAfterPass_ = true;
+        return;
+    }
+    delete caller;
 }
 
 GEDirectorCaller::GEDirectorCaller() : isAppActive_(platform::ApplicationState::isActive()) {
@@ -138,13 +146,20 @@ void GEDirectorCaller::doCaller() {
     }
     if (makeCurrent_)
         makeCurrent_();
-    Director* director = Director::getInstance();
+    // The pass may end the engine and this caller with it (the host's own shutdown from a
+    // posted block): both are held, or left for the pass's end, and looked at again after it.
+    const RefPtr<Director> director = Director::getInstance();
     if (!director)
         return;
-    inPass_ = true;
+    const bool outerPass = std::exchange(inPass_, true);
     director->mainLoop();
-    inPass_ = false;
-    if (sleepsWhenIdle_ && timer_ && !director->wantsFrames())
+    inPass_ = outerPass;
+    if (destroyAfterPass_) {
+        if (!outerPass)
+            delete this;
+        return;
+    }
+    if (sleepsWhenIdle_ && timer_ && !director->isEnded() && !director->wantsFrames())
         sleep();
 }
 

@@ -24,7 +24,9 @@ class GEDirectorCaller {
     static constexpr double kRefreshRate = 60.0;
 
     static GEDirectorCaller* sharedDirectorCaller();
-    // Stops the loop and forgets the caller; the next sharedDirectorCaller makes a fresh one.
+    // Stops the loop and forgets the caller; the next sharedDirectorCaller makes a fresh one. Called
+    // from inside the caller's own pass (the host's shutdown run by the frame), the caller is freed
+    // when that pass returns.
     static void destroy();
 
     // (Re)schedules the tick at the current interval; exactly one tick source runs afterwards.
@@ -86,6 +88,7 @@ class GEDirectorCaller {
     bool sleepsWhenIdle_ = false;
     bool sleeping_ = false;
     bool inPass_ = false;
+    bool destroyAfterPass_ = false;  // destroy() ran inside a pass
     uint64_t activeObserver_ = 0;
     uint64_t inactiveObserver_ = 0;
     int interval_ = 1;

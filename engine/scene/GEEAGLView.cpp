@@ -66,6 +66,7 @@ void GEEAGLView::layoutSubviews() {
 void GEEAGLView::swapBuffers() {
     if (!renderer_)
         return;
+    renderer_->discardUnkeptBuffers();
     gl::flush();
     ++presentedFrames_;
     if (presentHandler_)

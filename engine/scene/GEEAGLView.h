@@ -79,7 +79,8 @@ class GEEAGLView {
 
     // Resizes the surface to the view's pixel size and, while the loop runs, draws a frame at once.
     void layoutSubviews();
-    // Finishes the frame (the host reads the frame buffer back from here).
+    // Finishes the frame, letting the depth buffer's contents go where the driver can be told
+    // (the host reads the frame buffer's colour back from here).
     void swapBuffers();
     int presentedFrames() const { return presentedFrames_; }
 

@@ -106,7 +106,8 @@ void GLView::updateDesignResolutionSize() {
     viewPortRect_.setRect((frameSize_.width - viewPortW) / 2, (frameSize_.height - viewPortH) / 2, viewPortW,
                           viewPortH);
 
-    if (Director* director = Director::getInstance()) {
+    // Held: a projection listener may end the engine.
+    if (const RefPtr<Director> director = Director::getInstance()) {
         director->setWinSize(designResolutionSize_);  // re-applies the projection
         director->markStatsLabelsStale();
     }

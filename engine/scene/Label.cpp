@@ -1136,6 +1136,8 @@ Sprite* Label::getLetter(int letterIndex) {
 void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!visible_ || (utf8Text_.empty() && children_.empty()))
         return;
+    // A visit-time callback below may remove this label: the children read its transform.
+    const RefPtr<Label> hold = holdWhileAlive(this);
     if (systemFontDirty_ || contentDirty_)
         rebuildContent();
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
@@ -1168,10 +1170,10 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
         sortAllChildren();
         ptrdiff_t i = 0;
         for (; i < children_.size() && children_.at(i)->getLocalZOrder() < 0; ++i)
-            children_.at(i)->visit(renderer, modelViewTransform_, flags);
+            RefPtr<Node>(children_.at(i))->visit(renderer, modelViewTransform_, flags);
         drawSelf();
         for (; i < children_.size(); ++i)
-            children_.at(i)->visit(renderer, modelViewTransform_, flags);
+            RefPtr<Node>(children_.at(i))->visit(renderer, modelViewTransform_, flags);
     } else {
         drawSelf();
     }

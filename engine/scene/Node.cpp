@@ -589,7 +589,7 @@ void Node::onEnter() {
         componentContainer_->onEnter();
     transitionFinished_ = false;
     for (ptrdiff_t i = 0; i < children_.size(); ++i)
-        children_.at(i)->onEnter();
+        RefPtr<Node>(children_.at(i))->onEnter();  // held: an override reads its members after calling out
     resume();
     running_ = true;
 }
@@ -600,7 +600,8 @@ void Node::onEnterTransitionDidFinish() {
         callback();
     transitionFinished_ = true;
     for (ptrdiff_t i = 0; i < children_.size(); ++i)
-        children_.at(i)->onEnterTransitionDidFinish();
+        RefPtr<Node>(children_.at(i))
+            ->onEnterTransitionDidFinish();  // held: an override reads its members after calling out
 }
 
 void Node::onExitTransitionDidStart() {
@@ -608,7 +609,8 @@ void Node::onExitTransitionDidStart() {
     if (const auto callback = onExitTransitionDidStartCallback_)  // a copy: the callback may set another
         callback();
     for (ptrdiff_t i = 0; i < children_.size(); ++i)
-        children_.at(i)->onExitTransitionDidStart();
+        RefPtr<Node>(children_.at(i))
+            ->onExitTransitionDidStart();  // held: an override reads its members after calling out
 }
 
 void Node::onExit() {
@@ -625,7 +627,7 @@ void Node::onExit() {
     pause();
     running_ = false;
     for (ptrdiff_t i = 0; i < children_.size(); ++i)
-        children_.at(i)->onExit();
+        RefPtr<Node>(children_.at(i))->onExit();  // held: an override reads its members after calling out
     exiting_ = false;
 }
 
@@ -634,7 +636,7 @@ void Node::cleanup() {
     if (scheduler_)
         scheduler_->unscheduleAllForTarget(this);
     for (ptrdiff_t i = 0; i < children_.size(); ++i)
-        children_.at(i)->cleanup();
+        RefPtr<Node>(children_.at(i))->cleanup();  // held: an override reads its members after calling out
 }
 
 // ---- Drawing ----
@@ -693,8 +695,10 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     if (!children_.empty()) {
         sortAllChildren();
         ptrdiff_t i = 0;
+        // Each child is held through its visit: an override may read its members after a callback
+        // that took it out.
         for (; i < children_.size(); ++i) {
-            Node* child = children_.at(i);
+            const RefPtr<Node> child = children_.at(i);
             if (child->getLocalZOrder() >= 0)
                 break;
             child->visit(renderer, modelViewTransform_, flags);
@@ -702,7 +706,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         if (visibleByCamera)
             draw(renderer, modelViewTransform_, flags);
         for (; i < children_.size(); ++i)
-            children_.at(i)->visit(renderer, modelViewTransform_, flags);
+            RefPtr<Node>(children_.at(i))->visit(renderer, modelViewTransform_, flags);
     } else if (visibleByCamera) {
         draw(renderer, modelViewTransform_, flags);
     }

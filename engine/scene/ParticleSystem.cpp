@@ -527,6 +527,7 @@ void ParticleSystem::stopSystem() {
 }
 
 void ParticleSystem::onEnter() {
+    const RefPtr<ParticleSystem> hold = holdWhileAlive(this);  // the callbacks below may remove it
     Node::onEnter();
     // After the updates of priority 0 and below, so emitters follow nodes moved this frame.
     scheduleUpdateWithPriority(1);

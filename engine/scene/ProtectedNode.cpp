@@ -37,6 +37,9 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder) {
 void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
     if (!canAdopt(child, "addProtectedChild"))
         return;
+    // The child's enter callbacks may remove this node, or the child.
+    const RefPtr<ProtectedNode> hold = holdWhileAlive(this);
+    const RefPtr<Node> holdChild(child);
     if (protectedChildren_.empty())
         protectedChildren_.reserve(4);
     reorderProtectedChildDirty_ = true;
@@ -46,7 +49,7 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
     child->setParent(this);
     if (running_) {
         child->onEnter();
-        if (transitionFinished_)
+        if (transitionFinished_ && child->getParent() == this)
             child->onEnterTransitionDidFinish();
     }
     if (cascadeColorEnabled_)
@@ -69,16 +72,20 @@ void ProtectedNode::removeProtectedChild(Node* child, bool cleanup) {
     ptrdiff_t index = protectedChildren_.getIndex(child);
     if (index == -1)
         return;
-    child->retain();
+    // The child's exit callbacks may remove this node too.
+    const RefPtr<ProtectedNode> hold = holdWhileAlive(this);
+    const RefPtr<Node> holdChild(child);
     if (running_) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
     if (cleanup)
         child->cleanup();
+    // A callback may have taken it out already.
+    if (protectedChildren_.getIndex(child) == -1)
+        return;
     child->setParent(nullptr);
     protectedChildren_.eraseObject(child);
-    child->release();
 }
 
 void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup) {
@@ -87,6 +94,7 @@ void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup) {
 }
 
 void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup) {
+    const RefPtr<ProtectedNode> hold = holdWhileAlive(this);  // also run by the destructor
     Vector<Node*> children(protectedChildren_);
     for (Node* child : children) {
         if (running_) {
@@ -126,16 +134,17 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     sortAllChildren();
     sortAllProtectedChildren();
 
+    // Each child is held through its visit, as in Node::visit.
     ptrdiff_t i = 0;
     for (; i < children_.size(); ++i) {
-        Node* child = children_.at(i);
+        const RefPtr<Node> child = children_.at(i);
         if (child->getLocalZOrder() >= 0)
             break;
         child->visit(renderer, modelViewTransform_, flags);
     }
     ptrdiff_t j = 0;
     for (; j < protectedChildren_.size(); ++j) {
-        Node* child = protectedChildren_.at(j);
+        const RefPtr<Node> child = protectedChildren_.at(j);
         if (child->getLocalZOrder() >= 0)
             break;
         child->visit(renderer, modelViewTransform_, flags);
@@ -143,41 +152,52 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     if (isVisitableByVisitingCamera())
         draw(renderer, modelViewTransform_, flags);
     for (; j < protectedChildren_.size(); ++j)
-        protectedChildren_.at(j)->visit(renderer, modelViewTransform_, flags);
+        RefPtr<Node>(protectedChildren_.at(j))->visit(renderer, modelViewTransform_, flags);
     for (; i < children_.size(); ++i)
-        children_.at(i)->visit(renderer, modelViewTransform_, flags);
+        RefPtr<Node>(children_.at(i))->visit(renderer, modelViewTransform_, flags);
 
     director_->popMatrix(Director::MatrixStackType::MODELVIEW);
 }
 
+// Each holds the node for the whole call (a callback of the node or of a child may remove it) and
+// each protected child while it is called.
 void ProtectedNode::onEnter() {
+    const RefPtr<ProtectedNode> hold = holdWhileAlive(this);
     Node::onEnter();
     for (ptrdiff_t i = 0; i < protectedChildren_.size(); ++i)
-        protectedChildren_.at(i)->onEnter();
+        RefPtr<Node>(protectedChildren_.at(i))->onEnter();
 }
 
 void ProtectedNode::onEnterTransitionDidFinish() {
+    const RefPtr<ProtectedNode> hold = holdWhileAlive(this);
     Node::onEnterTransitionDidFinish();
     for (ptrdiff_t i = 0; i < protectedChildren_.size(); ++i)
-        protectedChildren_.at(i)->onEnterTransitionDidFinish();
+        RefPtr<Node>(protectedChildren_.at(i))->onEnterTransitionDidFinish();
 }
 
 void ProtectedNode::onExit() {
+    if (exitingProtected_)
+        return;  // leaving already: a callback took it out another way
+    const RefPtr<ProtectedNode> hold = holdWhileAlive(this);
+    exitingProtected_ = true;
     Node::onExit();
     for (ptrdiff_t i = 0; i < protectedChildren_.size(); ++i)
-        protectedChildren_.at(i)->onExit();
+        RefPtr<Node>(protectedChildren_.at(i))->onExit();
+    exitingProtected_ = false;
 }
 
 void ProtectedNode::onExitTransitionDidStart() {
+    const RefPtr<ProtectedNode> hold = holdWhileAlive(this);
     Node::onExitTransitionDidStart();
     for (ptrdiff_t i = 0; i < protectedChildren_.size(); ++i)
-        protectedChildren_.at(i)->onExitTransitionDidStart();
+        RefPtr<Node>(protectedChildren_.at(i))->onExitTransitionDidStart();
 }
 
 void ProtectedNode::cleanup() {
+    const RefPtr<ProtectedNode> hold = holdWhileAlive(this);
     Node::cleanup();
     for (ptrdiff_t i = 0; i < protectedChildren_.size(); ++i)
-        protectedChildren_.at(i)->cleanup();
+        RefPtr<Node>(protectedChildren_.at(i))->cleanup();
 }
 
 void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity) {

@@ -2,7 +2,9 @@
 // parts (widgets keep their renderers there). Protected children are drawn interleaved with the
 // ordinary ones by z-order and follow the node through enter, exit, cleanup, opacity, colour and
 // camera-mask changes, but the ordinary child operations (lookup, enumeration, removal of all
-// children) do not see them. Each protected child is retained.
+// children) do not see them. Each protected child is retained. Enter, exit and cleanup hold the
+// node for their whole call (their callbacks may remove it), and a nested exit of a node already
+// leaving does nothing.
 #pragma once
 
 #include "engine/scene/Node.h"
@@ -48,6 +50,9 @@ class ProtectedNode : public Node {
   protected:
     Vector<Node*> protectedChildren_;
     bool reorderProtectedChildDirty_ = false;
+
+  private:
+    bool exitingProtected_ = false;  // inside onExit, protected children included
 };
 
 }  // namespace engine

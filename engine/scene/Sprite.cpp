@@ -72,12 +72,7 @@ Sprite* Sprite::createFromFrameName(const std::string& name) {
 
 Sprite::Sprite() = default;
 
-Sprite::~Sprite() {
-    if (spriteFrame_ != nullptr)
-        spriteFrame_->release();
-    if (texture_ != nullptr)
-        texture_->release();
-}
+Sprite::~Sprite() = default;
 
 bool Sprite::init() {
     return initWithTexture(nullptr, Rect::ZERO, false);
@@ -195,10 +190,6 @@ void Sprite::setTexture(Texture2D* texture) {
     if (batchNode_ != nullptr)
         return;  // a batched sprite shows its batch node's texture
     if (texture_ != texture) {
-        if (texture != nullptr)
-            texture->retain();
-        if (texture_ != nullptr)
-            texture_->release();
         texture_ = texture;
         updateBlendFunc();
     }
@@ -261,7 +252,7 @@ void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimme
 
 void Sprite::setTextureCoords(const Rect& rectInPoints) {
     Texture2D* texture =
-        batchNode_ != nullptr && textureAtlas_ != nullptr ? textureAtlas_->getTexture() : texture_;
+        batchNode_ != nullptr && textureAtlas_ != nullptr ? textureAtlas_->getTexture() : texture_.get();
     if (texture == nullptr)
         return;
     const float s = spriteContentScale();
@@ -313,12 +304,7 @@ void Sprite::setSpriteFrame(SpriteFrame* frame) {
     Director::setNeedsRedraw();
     if (frame == nullptr)
         return;  // an unknown frame name leaves the sprite as it was
-    if (frame != spriteFrame_) {
-        frame->retain();
-        if (spriteFrame_ != nullptr)
-            spriteFrame_->release();
-        spriteFrame_ = frame;
-    }
+    spriteFrame_ = frame;
     unflippedOffsetPositionFromCenter_ = frame->getOffset();
     Texture2D* texture = frame->getTexture();
     if (texture != texture_)
@@ -336,7 +322,8 @@ SpriteFrame* Sprite::getSpriteFrame() const {
         return spriteFrame_;
     const float s = spriteContentScale();
     return SpriteFrame::create(
-        texture_, Rect(rect_.origin.x * s, rect_.origin.y * s, rect_.size.width * s, rect_.size.height * s),
+        texture_.get(),
+        Rect(rect_.origin.x * s, rect_.origin.y * s, rect_.size.width * s, rect_.size.height * s),
         rectRotated_,
         Vec2(unflippedOffsetPositionFromCenter_.x * s, unflippedOffsetPositionFromCenter_.y * s),
         Size(contentSize_.width * s, contentSize_.height * s));
@@ -436,7 +423,7 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
 
 std::string Sprite::getDescription() const {
     const Texture2D* texture =
-        batchNode_ != nullptr && textureAtlas_ != nullptr ? textureAtlas_->getTexture() : texture_;
+        batchNode_ != nullptr && textureAtlas_ != nullptr ? textureAtlas_->getTexture() : texture_.get();
     char text[96];
     std::snprintf(text, sizeof(text), "<Sprite | Tag = %d, TextureID = %d>", tag_,
                   texture != nullptr ? static_cast<int>(texture->getName()) : 0);

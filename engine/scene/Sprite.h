@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/Mat4.h"
+#include "engine/core/RefPtr.h"
 #include "engine/renderer/RenderCommand.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Protocols.h"
@@ -52,7 +53,7 @@ class Sprite : public Node, public TextureProtocol {
     virtual void setBatchNode(SpriteBatchNode* batchNode);
     virtual void setTexture(const std::string& filename);
     void setTexture(Texture2D* texture) override;
-    Texture2D* getTexture() const override { return texture_; }
+    Texture2D* getTexture() const override { return texture_.get(); }
     virtual void setTextureRect(const Rect& rect);
     virtual void setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize);
     virtual void setVertexRect(const Rect& rect) { rect_ = rect; }
@@ -132,8 +133,8 @@ class Sprite : public Node, public TextureProtocol {
     bool shouldBeHidden_ = false;
     Mat4 transformToBatch_;
     BlendFunc blendFunc_ = BlendFunc::ALPHA_PREMULTIPLIED;
-    Texture2D* texture_ = nullptr;        // retained
-    SpriteFrame* spriteFrame_ = nullptr;  // retained
+    RefPtr<Texture2D> texture_;
+    RefPtr<SpriteFrame> spriteFrame_;
     TrianglesCommand trianglesCommand_;
     Rect rect_;
     bool rectRotated_ = false;

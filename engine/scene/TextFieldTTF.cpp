@@ -366,8 +366,16 @@ void TextFieldTTF::update(float delta) {
 }
 
 void TextFieldTTF::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
-    if (delegate_ && delegate_->drawsInstead(this, renderer, parentTransform, parentFlags))
-        return;
+    // The delegate may close the field's panel: the field lives through the visit, and one taken
+    // out of the tree (or hidden) meanwhile is not drawn.
+    const RefPtr<TextFieldTTF> hold = holdWhileAlive(this);
+    if (delegate_) {
+        Node* parent = getParent();
+        if (delegate_->drawsInstead(this, renderer, parentTransform, parentFlags))
+            return;
+        if (getParent() != parent || !isVisible())
+            return;
+    }
     Label::visit(renderer, parentTransform, parentFlags);
 }
 

@@ -54,6 +54,7 @@ void Layout::supplyMissingLayoutParameter(Widget* widget) {
 }
 
 void Layout::addChild(Node* child, int localZOrder, int tag) {
+    const RefPtr<Layout> hold = holdWhileAlive(this);
     if (auto* widget = dynamic_cast<Widget*>(child))
         supplyMissingLayoutParameter(widget);
     Widget::addChild(child, localZOrder, tag);
@@ -61,6 +62,7 @@ void Layout::addChild(Node* child, int localZOrder, int tag) {
 }
 
 void Layout::addChild(Node* child, int localZOrder, const std::string& name) {
+    const RefPtr<Layout> hold = holdWhileAlive(this);
     if (auto* widget = dynamic_cast<Widget*>(child))
         supplyMissingLayoutParameter(widget);
     Widget::addChild(child, localZOrder, name);
@@ -68,11 +70,13 @@ void Layout::addChild(Node* child, int localZOrder, const std::string& name) {
 }
 
 void Layout::removeChild(Node* child, bool cleanup) {
+    const RefPtr<Layout> hold = holdWhileAlive(this);
     Widget::removeChild(child, cleanup);
     doLayoutDirty_ = true;
 }
 
 void Layout::removeAllChildrenWithCleanup(bool cleanup) {
+    const RefPtr<Layout> hold = holdWhileAlive(this);
     Widget::removeAllChildrenWithCleanup(cleanup);
     doLayoutDirty_ = true;
 }
@@ -114,6 +118,7 @@ void Layout::doLayout() {
 }
 
 void Layout::onEnter() {
+    const RefPtr<Layout> hold = holdWhileAlive(this);  // the callbacks below may remove the layout
     Widget::onEnter();
     if (clippingStencil_)
         clippingStencil_->onEnter();
@@ -141,7 +146,7 @@ void Layout::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t par
     if (!isVisible())
         return;
     // A visit-time callback below may remove this node: the children read its transform.
-    const RefPtr<Layout> hold(this);
+    const RefPtr<Layout> hold = holdWhileAlive(this);
     adaptRenderers();
     doLayout();
     // Transform or size changes above move the clipping rectangle.
@@ -363,12 +368,10 @@ void Layout::setBackGroundColorVector(const Vec2& vector) {
         gradientRender_->setVector(vector);
 }
 
-Layout::~Layout() {
-    if (clippingStencil_)
-        clippingStencil_->release();
-}
+Layout::~Layout() = default;
 
 void Layout::onExit() {
+    const RefPtr<Layout> hold = holdWhileAlive(this);  // the callbacks below may remove the layout
     Widget::onExit();
     if (clippingStencil_)
         clippingStencil_->onExit();
@@ -387,13 +390,10 @@ void Layout::setClippingEnabled(bool enabled) {
             return;
         if (isRunning())
             clippingStencil_->onEnter();
-        clippingStencil_->retain();
         setStencilClippingSize();
-    } else if (clippingStencil_) {
+    } else if (const RefPtr<DrawNode> stencil = std::move(clippingStencil_)) {
         if (isRunning())
-            clippingStencil_->onExit();
-        clippingStencil_->release();
-        clippingStencil_ = nullptr;
+            stencil->onExit();
     }
 }
 
@@ -438,15 +438,15 @@ void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransfor
     const auto& protectedChildren = getProtectedChildren();
     ptrdiff_t i = 0;
     for (; i < children.size() && children.at(i)->getLocalZOrder() < 0; ++i)
-        children.at(i)->visit(renderer, modelViewTransform_, flags);
+        RefPtr<Node>(children.at(i))->visit(renderer, modelViewTransform_, flags);
     ptrdiff_t j = 0;
     for (; j < protectedChildren.size() && protectedChildren.at(j)->getLocalZOrder() < 0; ++j)
-        protectedChildren.at(j)->visit(renderer, modelViewTransform_, flags);
+        RefPtr<Node>(protectedChildren.at(j))->visit(renderer, modelViewTransform_, flags);
     draw(renderer, modelViewTransform_, flags);
     for (; j < protectedChildren.size(); ++j)
-        protectedChildren.at(j)->visit(renderer, modelViewTransform_, flags);
+        RefPtr<Node>(protectedChildren.at(j))->visit(renderer, modelViewTransform_, flags);
     for (; i < children.size(); ++i)
-        children.at(i)->visit(renderer, modelViewTransform_, flags);
+        RefPtr<Node>(children.at(i))->visit(renderer, modelViewTransform_, flags);
 
     afterVisitCmdStencil_.init(globalZOrder_);
     afterVisitCmdStencil_.func = [this] { stencilStateManager_.onAfterVisit(); };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/Rect.h"
+#include "engine/core/RefPtr.h"
 #include "engine/renderer/RenderCommand.h"
 #include "engine/renderer/StencilStateManager.h"
 #include "engine/ui/LayoutManager.h"
@@ -37,6 +38,7 @@ class Layout : public Widget, public LayoutProtocol {
     using Widget::addChild;
     void addChild(Node* child, int localZOrder, int tag) override;
     void addChild(Node* child, int localZOrder, const std::string& name) override;
+    // Each holds the layout for the whole call: the child's enter or exit callbacks may remove it.
     void removeChild(Node* child, bool cleanup = true) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
     void onEnter() override;
@@ -156,7 +158,7 @@ class Layout : public Widget, public LayoutProtocol {
     bool doLayoutDirty_ = true;
     bool isInterceptTouch_ = false;
     bool isFocusPassing_ = false;
-    DrawNode* clippingStencil_ = nullptr;  // retained while stencil clipping is on
+    RefPtr<DrawNode> clippingStencil_;  // while stencil clipping is on
     StencilStateManager stencilStateManager_;
     GroupCommand groupCommand_;
     CustomCommand beforeVisitCmdStencil_;

@@ -449,6 +449,8 @@ void Scale9Sprite::buildSlices() {
 void Scale9Sprite::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!visible_)
         return;
+    // A visit-time callback of a child may remove this node; each child is held through its visit.
+    const RefPtr<Scale9Sprite> hold = holdWhileAlive(this);
     if (scale9Enabled_ && slicesDirty_)
         buildSlices();
     slicesDirty_ = false;
@@ -459,7 +461,7 @@ void Scale9Sprite::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     sortAllChildren();
     ptrdiff_t i = 0;
     for (; i < children_.size() && children_.at(i)->getLocalZOrder() < 0; ++i)
-        children_.at(i)->visit(renderer, modelViewTransform_, flags);
+        RefPtr<Node>(children_.at(i))->visit(renderer, modelViewTransform_, flags);
     const bool drawsImage = !scale9Enabled_ && image_;
     if (drawsImage && image_->getLocalZOrder() < 0)
         image_->visit(renderer, modelViewTransform_, flags);
@@ -468,7 +470,7 @@ void Scale9Sprite::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     if (drawsImage && image_->getLocalZOrder() >= 0)
         image_->visit(renderer, modelViewTransform_, flags);
     for (; i < children_.size(); ++i)
-        children_.at(i)->visit(renderer, modelViewTransform_, flags);
+        RefPtr<Node>(children_.at(i))->visit(renderer, modelViewTransform_, flags);
     director->popMatrix(Director::MatrixStackType::MODELVIEW);
 }
 

@@ -67,6 +67,7 @@ void ScrollView::initRenderer() {
 }
 
 void ScrollView::onEnter() {
+    const RefPtr<ScrollView> hold = holdWhileAlive(this);  // the callbacks below may remove it
     Layout::onEnter();
     scheduleUpdate();
 }

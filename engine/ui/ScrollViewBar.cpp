@@ -116,6 +116,7 @@ bool ScrollViewBar::init() {
 }
 
 void ScrollViewBar::onEnter() {
+    const RefPtr<ScrollViewBar> hold = holdWhileAlive(this);  // the callbacks below may remove it
     ProtectedNode::onEnter();
     scheduleUpdate();
 }

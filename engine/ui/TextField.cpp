@@ -39,6 +39,7 @@ UICCTextField* UICCTextField::create(const std::string& placeholder, const std::
 
 // Until it runs in a scene the field has no delegate, so nothing is recorded.
 void UICCTextField::onEnter() {
+    const RefPtr<UICCTextField> hold = holdWhileAlive(this);  // the callbacks below may remove it
     TextFieldTTF::onEnter();
     setDelegate(this);
 }
@@ -125,6 +126,7 @@ void TextField::initRenderer() {
 }
 
 void TextField::onEnter() {
+    const RefPtr<TextField> hold = holdWhileAlive(this);  // the callbacks below may remove it
     Widget::onEnter();
     scheduleUpdate();
 }

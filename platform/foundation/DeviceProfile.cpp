@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/foundation/ErrorOut.h"
+
 namespace platform {
 
 namespace {
@@ -18,13 +20,6 @@ bool parseNumber(std::string_view text, double& out) {
     }
     out = v;
     return true;
-}
-
-bool fail(std::string* error, std::string message) {
-    if (error) {
-        *error = std::move(message);
-    }
-    return false;
 }
 
 }  // namespace
@@ -90,7 +85,7 @@ bool DeviceProfile::applyOption(std::string_view name, std::string_view value, s
     if (name == "device") {
         auto p = preset(value);
         if (!p) {
-            return fail(error, "unknown device '" + v + "' (phone, notched, tablet)");
+            return failWith(error, "unknown device '" + v + "' (phone, notched, tablet)");
         }
         *this = *p;
         return true;
@@ -100,7 +95,7 @@ bool DeviceProfile::applyOption(std::string_view name, std::string_view value, s
         double w = 0, h = 0;
         if (x == std::string_view::npos || !parseNumber(value.substr(0, x), w) ||
             !parseNumber(value.substr(x + 1), h) || w <= 0 || h <= 0 || w > 100000 || h > 100000) {
-            return fail(error, "bad screen size '" + v + "' (expected WxH in points)");
+            return failWith(error, "bad screen size '" + v + "' (expected WxH in points)");
         }
         screenWidth = w;
         screenHeight = h;
@@ -109,7 +104,7 @@ bool DeviceProfile::applyOption(std::string_view name, std::string_view value, s
     if (name == "scale") {
         double s = 0;
         if (!parseNumber(value, s) || s <= 0 || s > 16) {
-            return fail(error, "bad scale '" + v + "'");
+            return failWith(error, "bad scale '" + v + "'");
         }
         scale = s;
         return true;
@@ -117,7 +112,7 @@ bool DeviceProfile::applyOption(std::string_view name, std::string_view value, s
     if (name == "top-inset") {
         double t = 0;
         if (!parseNumber(value, t) || t < 0 || t > 10000) {
-            return fail(error, "bad top inset '" + v + "'");
+            return failWith(error, "bad top inset '" + v + "'");
         }
         topSafeInset = t;
         return true;
@@ -132,7 +127,7 @@ bool DeviceProfile::applyOption(std::string_view name, std::string_view value, s
         } else if (value == "landscape-right") {
             orientation = Orientation::LandscapeRight;
         } else {
-            return fail(error, "bad orientation '" + v + "'");
+            return failWith(error, "bad orientation '" + v + "'");
         }
         return true;
     }
@@ -148,11 +143,11 @@ bool DeviceProfile::applyOption(std::string_view name, std::string_view value, s
         } else if (value == "none") {
             idiom = Idiom::Unspecified;
         } else {
-            return fail(error, "bad idiom '" + v + "'");
+            return failWith(error, "bad idiom '" + v + "'");
         }
         return true;
     }
-    return fail(error, "unknown device option '" + std::string(name) + "'");
+    return failWith(error, "unknown device option '" + std::string(name) + "'");
 }
 
 }  // namespace platform

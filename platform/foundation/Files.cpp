@@ -8,6 +8,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/foundation/ErrorOut.h"
+
 namespace platform {
 
 namespace {
@@ -15,19 +17,12 @@ namespace {
 // Files larger than this are read by growing the buffer rather than trusting the size up front.
 constexpr std::uintmax_t kReserveLimit = 1u << 30;
 
-bool fail(std::string* error, std::string message) {
-    if (error) {
-        *error = std::move(message);
-    }
-    return false;
-}
-
 }  // namespace
 
 std::optional<std::string> readFile(const std::filesystem::path& path, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        fail(error, "cannot open " + path.string() + ": " + std::strerror(errno));
+        failWith(error, "cannot open " + path.string() + ": " + std::strerror(errno));
         return std::nullopt;
     }
     // In blocks: a stream iterator reads a byte a call, which costs seconds on large files in
@@ -41,7 +36,7 @@ std::optional<std::string> readFile(const std::filesystem::path& path, std::stri
     while (in.read(block, sizeof block) || in.gcount() > 0)
         bytes.append(block, static_cast<size_t>(in.gcount()));
     if (in.bad()) {
-        fail(error, "cannot read " + path.string());
+        failWith(error, "cannot read " + path.string());
         return std::nullopt;
     }
     return bytes;
@@ -53,20 +48,20 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     if (!dir.empty()) {
         std::filesystem::create_directories(dir, ec);
         if (ec) {
-            return fail(error, "cannot create " + dir.string() + ": " + ec.message());
+            return failWith(error, "cannot create " + dir.string() + ": " + ec.message());
         }
     }
     std::string temp = path.string() + ".tmp-XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0) {
-        return fail(error,
-                    "cannot create a temporary file for " + path.string() + ": " + std::strerror(errno));
+        return failWith(error,
+                        "cannot create a temporary file for " + path.string() + ": " + std::strerror(errno));
     }
     auto abandon = [&](const std::string& what) {
         int saved = errno;
         ::close(fd);
         ::unlink(temp.c_str());
-        return fail(error, what + " " + path.string() + ": " + std::strerror(saved));
+        return failWith(error, what + " " + path.string() + ": " + std::strerror(saved));
     };
     const char* p = bytes.data();
     size_t left = bytes.size();
@@ -88,12 +83,12 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     if (::close(fd) != 0) {
         int saved = errno;
         ::unlink(temp.c_str());
-        return fail(error, "cannot close " + path.string() + ": " + std::strerror(saved));
+        return failWith(error, "cannot close " + path.string() + ": " + std::strerror(saved));
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         int saved = errno;
         ::unlink(temp.c_str());
-        return fail(error, "cannot replace " + path.string() + ": " + std::strerror(saved));
+        return failWith(error, "cannot replace " + path.string() + ": " + std::strerror(saved));
     }
     return true;
 }
@@ -108,12 +103,12 @@ std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path
         }
         std::filesystem::rename(path, target, ec);
         if (ec) {
-            fail(error, "cannot move " + path.string() + " aside: " + ec.message());
+            failWith(error, "cannot move " + path.string() + " aside: " + ec.message());
             return std::nullopt;
         }
         return target;
     }
-    fail(error, "too many damaged copies beside " + path.string());
+    failWith(error, "too many damaged copies beside " + path.string());
     return std::nullopt;
 }
 

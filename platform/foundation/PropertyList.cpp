@@ -10,18 +10,12 @@
 #include <limits>
 
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/ErrorOut.h"
 #include "platform/foundation/Files.h"
 
 namespace platform {
 
 namespace {
-
-bool fail(std::string* error, std::string message) {
-    if (error) {
-        *error = std::move(message);
-    }
-    return false;
-}
 
 std::string_view trim(std::string_view s) {
     const char* ws = " \t\r\n";
@@ -120,7 +114,7 @@ bool writeValue(std::string& out, const PlistValue& v, int indent, std::string* 
     std::string pad(static_cast<size_t>(indent), '\t');
     switch (v.type()) {
         case PlistValue::Type::Null:
-            return fail(error, "a null value has no property-list form");
+            return failWith(error, "a null value has no property-list form");
         case PlistValue::Type::Bool:
             out += pad + (*v.asBool() ? "<true/>\n" : "<false/>\n");
             return true;
@@ -132,7 +126,7 @@ bool writeValue(std::string& out, const PlistValue& v, int indent, std::string* 
             return true;
         case PlistValue::Type::String:
             if (hasForbiddenControl(*v.asString())) {
-                return fail(error, "a string holds control characters that XML cannot carry");
+                return failWith(error, "a string holds control characters that XML cannot carry");
             }
             out += pad + "<string>";
             appendEscaped(out, *v.asString());
@@ -166,7 +160,7 @@ bool writeValue(std::string& out, const PlistValue& v, int indent, std::string* 
             out += pad + "<dict>\n";
             for (const auto& [key, item] : *v.asDictionary()) {
                 if (hasForbiddenControl(key)) {
-                    return fail(error, "a key holds control characters that XML cannot carry");
+                    return failWith(error, "a key holds control characters that XML cannot carry");
                 }
                 out += pad + "\t<key>";
                 appendEscaped(out, key);
@@ -182,7 +176,7 @@ bool writeValue(std::string& out, const PlistValue& v, int indent, std::string* 
             return true;
         }
     }
-    return fail(error, "unknown value type");
+    return failWith(error, "unknown value type");
 }
 
 std::string_view textOf(const tinyxml2::XMLElement* e) {
@@ -199,15 +193,16 @@ std::optional<PlistValue> readValue(const tinyxml2::XMLElement* e, std::string* 
         if (auto v = parseInteger(textOf(e))) {
             return PlistValue(*v);
         }
-        fail(error,
-             "bad integer '" + printableName(textOf(e)) + "' on line " + std::to_string(e->GetLineNum()));
+        failWith(error,
+                 "bad integer '" + printableName(textOf(e)) + "' on line " + std::to_string(e->GetLineNum()));
         return std::nullopt;
     }
     if (name == "real") {
         if (auto v = parseReal(textOf(e))) {
             return PlistValue(*v);
         }
-        fail(error, "bad real '" + printableName(textOf(e)) + "' on line " + std::to_string(e->GetLineNum()));
+        failWith(error,
+                 "bad real '" + printableName(textOf(e)) + "' on line " + std::to_string(e->GetLineNum()));
         return std::nullopt;
     }
     if (name == "true" || name == "false") {
@@ -217,14 +212,15 @@ std::optional<PlistValue> readValue(const tinyxml2::XMLElement* e, std::string* 
         if (auto v = base64Decode(textOf(e))) {
             return PlistValue(std::move(*v));
         }
-        fail(error, "bad base64 data on line " + std::to_string(e->GetLineNum()));
+        failWith(error, "bad base64 data on line " + std::to_string(e->GetLineNum()));
         return std::nullopt;
     }
     if (name == "date") {
         if (auto v = parsePlistDate(trim(textOf(e)))) {
             return PlistValue(*v);
         }
-        fail(error, "bad date '" + printableName(textOf(e)) + "' on line " + std::to_string(e->GetLineNum()));
+        failWith(error,
+                 "bad date '" + printableName(textOf(e)) + "' on line " + std::to_string(e->GetLineNum()));
         return std::nullopt;
     }
     if (name == "array") {
@@ -242,13 +238,13 @@ std::optional<PlistValue> readValue(const tinyxml2::XMLElement* e, std::string* 
         PlistValue::Dictionary dict;
         for (auto* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) {
             if (std::string_view(c->Name()) != "key") {
-                fail(error, "expected <key> in <dict> on line " + std::to_string(c->GetLineNum()));
+                failWith(error, "expected <key> in <dict> on line " + std::to_string(c->GetLineNum()));
                 return std::nullopt;
             }
             std::string key(textOf(c));
             c = c->NextSiblingElement();
             if (!c) {
-                fail(error, "key '" + printableName(key) + "' has no value");
+                failWith(error, "key '" + printableName(key) + "' has no value");
                 return std::nullopt;
             }
             auto item = readValue(c, error);
@@ -259,7 +255,8 @@ std::optional<PlistValue> readValue(const tinyxml2::XMLElement* e, std::string* 
         }
         return PlistValue(std::move(dict));
     }
-    fail(error, "unknown element <" + printableName(name) + "> on line " + std::to_string(e->GetLineNum()));
+    failWith(error,
+             "unknown element <" + printableName(name) + "> on line " + std::to_string(e->GetLineNum()));
     return std::nullopt;
 }
 
@@ -386,22 +383,22 @@ std::optional<std::string> writePropertyList(const PlistValue& value, std::strin
 std::optional<PlistValue> readPropertyList(std::string_view xml, std::string* error) {
     tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
     if (doc.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) {
-        fail(error, std::string("malformed XML: ") + (doc.ErrorStr() ? doc.ErrorStr() : "unknown error"));
+        failWith(error, std::string("malformed XML: ") + (doc.ErrorStr() ? doc.ErrorStr() : "unknown error"));
         return std::nullopt;
     }
     const tinyxml2::XMLElement* root = doc.RootElement();
     if (!root) {
-        fail(error, "no root element");
+        failWith(error, "no root element");
         return std::nullopt;
     }
     if (std::string_view(root->Name()) == "plist") {
         root = root->FirstChildElement();
         if (!root) {
-            fail(error, "empty <plist>");
+            failWith(error, "empty <plist>");
             return std::nullopt;
         }
         if (root->NextSiblingElement()) {
-            fail(error, "<plist> holds more than one value");
+            failWith(error, "<plist> holds more than one value");
             return std::nullopt;
         }
     }

@@ -89,6 +89,10 @@ struct Image::Impl {
     // made on first use and kept: drawing far smaller than the pixels with a smoothing
     // filter is then one cheap bilinear pass instead of a wide convolution per draw.
     std::shared_ptr<const Impl> reduced(int level) const;
+    // The last copy scaledTo() made while something still holds it: many layers showing one
+    // picture at one size (a deck's backs) share one scaling.
+    std::shared_ptr<const Impl> scaledCopy(int width, int height) const;
+    void keepScaledCopy(const std::shared_ptr<const Impl>& copy) const;
 
     // The file's identity and state when it was read: a changed file is worth another try.
     struct FileStamp {
@@ -98,11 +102,21 @@ struct Image::Impl {
         bool operator==(const FileStamp&) const = default;
     };
 
+    // Set by Image::loadDeferred and kept after the picture decodes: the file and its stamp (when
+    // looked up, then of the bytes decoded; read through sourceStamp(), as the decode may change
+    // it), the key of the picture's scaled copies kept on disk.
+    std::string sourcePath_;
+    mutable FileStamp sourceStamp_;
+    FileStamp sourceStamp() const {
+        std::lock_guard<std::mutex> lock(decodeMutex_);
+        return sourceStamp_;
+    }
     // Set by Image::loadDeferred: the file, and its bytes as read then, decoded on first use.
     bool deferred_ = false;
     mutable std::string deferredPath_;
     mutable ByteBuffer deferredBytes_;
-    mutable FileStamp deferredStamp_;  // of the bytes last tried
+    mutable FileStamp deferredStamp_;    // of the bytes last tried
+    mutable bool bytesPending_ = false;  // Image::ReadBytes::AtFirstUse: not read yet
 
   private:
     const PixelBuffer& decodeDeferred() const;
@@ -111,6 +125,8 @@ struct Image::Impl {
     mutable PixelBuffer blank_;  // shown while the decode fails
     mutable std::mutex reducedMutex_;
     mutable std::vector<std::shared_ptr<const Impl>> reduced_;
+    mutable std::mutex scaledMutex_;
+    mutable std::weak_ptr<const Impl> scaled_;
 };
 
 struct Font::Impl {
@@ -137,6 +153,10 @@ inline double clampUnit(double v) {
 }
 
 void logError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// `count` bytes of the open file at `offset` (retried when interrupted); false when it has fewer
+// there or cannot be read.
+bool readFileAt(int fd, int64_t offset, void* out, size_t count);
 
 // A layout of the text for the attributes, in points, with a unit matrix and unhinted
 // metrics. `boxWidth` <= 0 or infinite lays out without wrapping. `xOffset` receives the

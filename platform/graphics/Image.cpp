@@ -1,5 +1,6 @@
 // The image and its pixels: copies, crops, scaling, halved copies for smooth drawing and the hash.
-// Reading and writing files is in ImageCodecs.cpp.
+// Reading and writing files is in ImageCodecs.cpp, the scaled copies kept on disk in
+// ScaledCopyFile.cpp.
 #include "platform/graphics/Image.h"
 
 #include <cairo.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "platform/graphics/GraphicsInternal.h"
+#include "platform/graphics/ScaledCopyFile.h"
 
 namespace platform {
 
@@ -151,8 +153,29 @@ Image Image::cropped(const PixelRect& r) const {
     return Image(std::move(impl));
 }
 
+std::shared_ptr<const Image::Impl> Image::Impl::scaledCopy(int width, int height) const {
+    std::lock_guard lock(scaledMutex_);
+    auto copy = scaled_.lock();
+    return copy && copy->width == width && copy->height == height ? copy : nullptr;
+}
+
+void Image::Impl::keepScaledCopy(const std::shared_ptr<const Impl>& copy) const {
+    std::lock_guard lock(scaledMutex_);
+    scaled_ = copy;
+}
+
 Image Image::scaledTo(int width, int height) const {
-    if (!impl_ || !acceptableBitmapSize(width, height) || impl_->undecodable()) {
+    if (!impl_ || !acceptableBitmapSize(width, height)) {
+        return {};
+    }
+    if (auto shared = impl_->scaledCopy(width, height))
+        return Image(std::move(shared));
+    // A copy kept on disk spares the decode as well as the scaling.
+    if (auto kept = readScaledCopy(*impl_, width, height)) {
+        impl_->keepScaledCopy(kept);
+        return Image(std::move(kept));
+    }
+    if (impl_->undecodable()) {
         return {};
     }
     auto impl = std::make_shared<Impl>();
@@ -176,6 +199,8 @@ Image Image::scaledTo(int width, int height) const {
     cairo_surface_flush(target);
     cairo_surface_destroy(source);
     cairo_surface_destroy(target);
+    impl_->keepScaledCopy(impl);
+    writeScaledCopy(*impl_, impl);
     return Image(std::move(impl));
 }
 

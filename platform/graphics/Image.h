@@ -54,12 +54,24 @@ class Image {
                                               double scale = 1);
     static std::optional<Image> loadFitting(const std::string& path, DecodeTarget wanted, double scale = 1,
                                             std::string* refusal = nullptr);
-    // A PNG whose file is read now and decoded the first time its pixels are drawn or read: for
-    // the bundle's pictures, most of which a launch never shows. The header is checked now; data
-    // that cannot be decoded then draws transparent, with a log line naming the file, and a later
-    // draw reads the file again once it has changed (a picture of another size stays refused).
-    // Other formats are decoded at once, as load() does. Every failure line names the file.
-    static std::optional<Image> loadDeferred(const std::string& path, double scale = 1);
+    // A PNG or JPEG whose file is read now and decoded the first time its pixels are drawn or
+    // read: for the bundle's pictures, most of which a launch never shows. The header is checked
+    // now; data that cannot be decoded then draws transparent, with a log line naming the file,
+    // and a later draw reads the file again once it has changed (a picture of another size stays
+    // refused). Every failure line names the file. A PNG may also be read at its first use: only
+    // its header is read now, so a picture never drawn costs no read, and the file is read as it
+    // is when first drawn (a picture of another size refused, as above).
+    enum class ReadBytes { AtLoad, AtFirstUse };
+    static std::optional<Image> loadDeferred(const std::string& path, double scale = 1,
+                                             ReadBytes when = ReadBytes::AtLoad);
+    // Where scaledTo() keeps the copies it makes, before the launch's first frame, of pictures
+    // loaded with loadDeferred: one per picture, keyed by the file (its path, and its identity, size
+    // and time when it was read) and the size. A later launch showing the picture at that size reads
+    // the copy instead of decoding and scaling the file again. The copies are the scaled pixels as
+    // they were made, so what is drawn is the same; a copy that does not match its file, its size or
+    // its checksum is not used (the picture is decoded, and its copy made again). Empty (the
+    // default): none kept.
+    static void setScaledCopyFolder(const std::string& folder);
     // Premultiplied ARGB32 pixels as described above; `stride` 0 means width * 4.
     // Nullopt for a non-positive or too large size or too little data.
     static std::optional<Image> fromARGB32(int width, int height, const uint32_t* pixels, int stride = 0,
@@ -84,7 +96,8 @@ class Image {
     // is made of it is not kept transparent after the picture decodes.
     // The part of the image inside `r` (intersected with the image); null when empty.
     Image cropped(const PixelRect& r) const;
-    // Redrawn at a new pixel size with high-quality filtering; null for a size of 0.
+    // Redrawn at a new pixel size with high-quality filtering; null for a size of 0. The last copy
+    // made is shared while anything holds it, and kept on disk (setScaledCopyFolder).
     Image scaledTo(int width, int height) const;
     // The same pixels with another point scale.
     Image withScale(double scale) const;

@@ -24,6 +24,22 @@
 #include "platform/graphics/Image.h"
 
 namespace platform {
+
+bool graphics_detail::readFileAt(int fd, int64_t offset, void* out, size_t count) {
+    auto* to = static_cast<uint8_t*>(out);
+    while (count > 0) {
+        const ssize_t got = ::pread(fd, to, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        to += got;
+        count -= static_cast<size_t>(got);
+        offset += got;
+    }
+    return true;
+}
+
 namespace {
 
 // The file a load is reading, named in every line logged meanwhile (a decoder's refusal too), and
@@ -339,6 +355,10 @@ std::optional<Image> decodePNG(std::span<const uint8_t> bytes, double scale, con
 
 // ---- JPEG ----------------------------------------------------------------------------------------
 
+bool isJPEG(std::span<const uint8_t> bytes) {
+    return bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff;
+}
+
 struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
@@ -588,47 +608,37 @@ Image::Impl::FileStamp stampOf(const std::string& path) {
 // takes a fraction of it, and the whole file is held while it is decoded.
 constexpr int64_t kMaxImageFileBytes = 64LL << 20;
 
-// `count` bytes of the file at `offset`; false when it has fewer there.
-bool readAt(int fd, int64_t offset, uint8_t* out, size_t count) {
-    while (count > 0) {
-        const ssize_t got = ::pread(fd, out, count, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        out += got;
-        count -= static_cast<size_t>(got);
-        offset += got;
-    }
-    return true;
-}
-
 // A JPEG's frame header (SOFn) comes after any number of segments (an EXIF block, colour profiles),
 // each saying its length: they are stepped over, up to this many, to find it.
 constexpr int kMaxJpegSegmentsBeforeFrame = 4096;
 
-// False when the picture the file's header declares is certainly refused for `wanted` (logged), so
-// the file need not be read; true otherwise, the decoder then having the last word (a file that
-// is neither PNG nor JPEG, or whose frame header cannot be found here, is read and refused there).
-bool declaredSizeFits(int fd, const DecodeTarget& wanted) {
+// What a picture file's header declares, read from its first bytes alone. Unknown when the file is
+// neither PNG nor JPEG, or a JPEG's frame header cannot be found here: the decoder then has the
+// last word.
+struct DeclaredPicture {
+    enum class Format { Unknown, Png, Jpeg } format = Format::Unknown;
+    PngHeader png;  // a PNG's
+    int64_t width = 0, height = 0;
+};
+
+DeclaredPicture declaredPicture(int fd) {
+    DeclaredPicture declared;
     uint8_t start[33] = {};
-    if (!readAt(fd, 0, start, 3))
-        return true;
-    if (PngHeader png; readAt(fd, 0, start, sizeof start) && readPngHeader(start, png)) {
-        int factor = 1;
-        const char* refusal = pngRefusal(png, wanted, factor);
-        if (refusal)
-            logError("PNG refused: %lld x %lld pixels %s", static_cast<long long>(png.width),
-                     static_cast<long long>(png.height), refusal);
-        return !refusal;
+    if (!graphics_detail::readFileAt(fd, 0, start, 3))
+        return declared;
+    if (graphics_detail::readFileAt(fd, 0, start, sizeof start) && readPngHeader(start, declared.png)) {
+        declared.format = DeclaredPicture::Format::Png;
+        declared.width = declared.png.width;
+        declared.height = declared.png.height;
+        return declared;
     }
-    if (start[0] != 0xff || start[1] != 0xd8 || start[2] != 0xff)
-        return true;
+    if (!isJPEG(start))
+        return declared;
     int64_t at = 2;
     for (int segment = 0; segment < kMaxJpegSegmentsBeforeFrame; ++segment) {
         uint8_t marker[4];
-        if (!readAt(fd, at, marker, sizeof marker) || marker[0] != 0xff)
-            return true;
+        if (!graphics_detail::readFileAt(fd, at, marker, sizeof marker) || marker[0] != 0xff)
+            return declared;
         const uint8_t code = marker[1];
         if (code == 0xff) {  // fill byte before a marker
             ++at;
@@ -639,14 +649,36 @@ bool declaredSizeFits(int fd, const DecodeTarget& wanted) {
             continue;
         }
         if (code == 0xda || code == 0xd9)  // the scan or the end before any frame
-            return true;
+            return declared;
         const bool frame = code >= 0xc0 && code <= 0xcf && code != 0xc4 && code != 0xc8 && code != 0xcc;
         if (frame) {
             uint8_t sizes[5];
-            if (!readAt(fd, at + 4, sizes, sizeof sizes))
-                return true;
-            const int64_t height = (int64_t{sizes[1]} << 8) | sizes[2],
-                          width = (int64_t{sizes[3]} << 8) | sizes[4];
+            if (!graphics_detail::readFileAt(fd, at + 4, sizes, sizeof sizes))
+                return declared;
+            declared.format = DeclaredPicture::Format::Jpeg;
+            declared.height = (int64_t{sizes[1]} << 8) | sizes[2];
+            declared.width = (int64_t{sizes[3]} << 8) | sizes[4];
+            return declared;
+        }
+        at += 2 + ((int64_t{marker[2]} << 8) | marker[3]);
+    }
+    return declared;
+}
+
+// False when a picture so declared is certainly refused for `wanted` (logged), so its file need
+// not be read; true otherwise (an unknown one too).
+bool declaredSizeFits(const DeclaredPicture& declared, const DecodeTarget& wanted) {
+    switch (declared.format) {
+        case DeclaredPicture::Format::Png: {
+            int factor = 1;
+            const char* refusal = pngRefusal(declared.png, wanted, factor);
+            if (refusal)
+                logError("PNG refused: %lld x %lld pixels %s", static_cast<long long>(declared.width),
+                         static_cast<long long>(declared.height), refusal);
+            return !refusal;
+        }
+        case DeclaredPicture::Format::Jpeg: {
+            const int64_t width = declared.width, height = declared.height;
             const int eighths = eighthsFor(width, height, wanted);
             if (sizeFits(width, height, (width * eighths + 7) / 8, (height * eighths + 7) / 8, wanted))
                 return true;
@@ -654,7 +686,8 @@ bool declaredSizeFits(int fd, const DecodeTarget& wanted) {
                      static_cast<long long>(height));
             return false;
         }
-        at += 2 + ((int64_t{marker[2]} << 8) | marker[3]);
+        case DeclaredPicture::Format::Unknown:
+            break;
     }
     return true;
 }
@@ -662,9 +695,10 @@ bool declaredSizeFits(int fd, const DecodeTarget& wanted) {
 // The whole picture file, read straight into the buffer (sized from the file's length, growing if
 // the file turns out longer); nullopt with a log line when it cannot be opened or read, is larger
 // than kMaxImageFileBytes, or (with `wanted`) declares a picture certainly refused. `stamp`, when
-// given, receives the file's stamp as it was opened.
+// given, receives the file's stamp as it was opened, and `declared` what its header declares.
 std::optional<ByteBuffer> readImageFile(const std::string& path, Image::Impl::FileStamp* stamp = nullptr,
-                                        const DecodeTarget* wanted = nullptr) {
+                                        const DecodeTarget* wanted = nullptr,
+                                        DeclaredPicture* declared = nullptr) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         logError("cannot open image %s: %s", path.c_str(), std::strerror(errno));
@@ -680,9 +714,14 @@ std::optional<ByteBuffer> readImageFile(const std::string& path, Image::Impl::Fi
                  static_cast<long long>(kMaxImageFileBytes >> 20));
         return std::nullopt;
     }
-    if (wanted && !declaredSizeFits(fd, *wanted)) {
-        ::close(fd);
-        return std::nullopt;
+    if (wanted || declared) {
+        const DeclaredPicture seen = declaredPicture(fd);
+        if (declared)
+            *declared = seen;
+        if (wanted && !declaredSizeFits(seen, *wanted)) {
+            ::close(fd);
+            return std::nullopt;
+        }
     }
     ByteBuffer bytes;  // every byte kept is read into it
     // One byte more than the file: its end shows without growing the buffer.
@@ -718,6 +757,23 @@ std::optional<ByteBuffer> readImageFile(const std::string& path, Image::Impl::Fi
     return bytes;
 }
 
+// What the file's header declares, and the file's stamp, without reading the rest; Unknown (and
+// nothing logged) when it cannot be opened or is too large to read: the whole read that follows
+// then refuses it and says why.
+DeclaredPicture lookAtImageFile(const std::string& path, Image::Impl::FileStamp& stamp) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat info {};
+    DeclaredPicture declared;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxImageFileBytes) {
+        stamp = stampOf(info);
+        declared = declaredPicture(fd);
+    }
+    ::close(fd);
+    return declared;
+}
+
 }  // namespace
 
 std::optional<Image> Image::decode(std::span<const uint8_t> bytes, double scale) {
@@ -728,7 +784,7 @@ std::optional<Image> Image::decodeFitting(std::span<const uint8_t> bytes, Decode
     scale = usableImageScale(scale);
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0)
         return decodePNG(bytes, scale, wanted);
-    if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
+    if (isJPEG(bytes))
         return decodeJPEG(bytes, scale, wanted);
     logError("image refused: neither PNG nor JPEG (%zu bytes)", bytes.size());
     return std::nullopt;
@@ -758,6 +814,12 @@ const PixelBuffer& Image::Impl::decodeDeferred() const {
         // into the pictures already looked up.
         bytes = std::move(deferredBytes_);
         deferredBytes_ = {};
+    } else if (bytesPending_) {
+        // Read at first use: the file as it is now.
+        bytesPending_ = false;
+        bytes = readImageFile(deferredPath_, &deferredStamp_);
+        if (!bytes)
+            deferredStamp_ = stampOf(deferredPath_);
     } else {
         // A failure before: tried again once the file has changed (put back, rewritten).
         const FileStamp now = stampOf(deferredPath_);
@@ -769,9 +831,20 @@ const PixelBuffer& Image::Impl::decodeDeferred() const {
     }
     int width = 0, height = 0;
     PixelBuffer decoded;
-    if (bytes && decodePNGPixels(*bytes, {}, width, height, decoded)) {
+    bool read = false;
+    if (bytes && isJPEG(*bytes)) {
+        char message[JMSG_LENGTH_MAX] = {};
+        read = decodeJPEGPixels(bytes->data(), bytes->size(), {}, decoded, width, height, message);
+        if (!read)
+            logError("JPEG refused: %s", message);
+    } else if (bytes) {
+        read = decodePNGPixels(*bytes, {}, width, height, decoded);
+    }
+    if (read) {
         if (width == this->width && height == this->height) {
             pixels = std::move(decoded);
+            // The copies scaled from these pixels are kept under the stamp of the bytes decoded.
+            sourceStamp_ = deferredStamp_;
             decoded_.store(true, std::memory_order_release);
             deferredPath_.clear();
             deferredPath_.shrink_to_fit();
@@ -788,28 +861,38 @@ const PixelBuffer& Image::Impl::decodeDeferred() const {
     return blank_;
 }
 
-std::optional<Image> Image::loadDeferred(const std::string& path, double scale) {
+std::optional<Image> Image::loadDeferred(const std::string& path, double scale, ReadBytes when) {
     ReadingFile reading(path, nullptr);
     Impl::FileStamp stamp;
-    std::optional<ByteBuffer> bytes = readImageFile(path, &stamp);
-    if (!bytes)
-        return std::nullopt;
-    PngHeader header;
-    if (!readPngHeader(*bytes, header))
-        return decodeFitting(*bytes, {}, scale);
-    int factor = 1;
-    if (const char* refusal = pngRefusal(header, {}, factor)) {
-        logError("PNG refused: %lld x %lld pixels %s", static_cast<long long>(header.width),
-                 static_cast<long long>(header.height), refusal);
+    DeclaredPicture declared;
+    std::optional<ByteBuffer> bytes;
+    const DecodeTarget whole{};
+    // Read at first use, a picture whose header declares its size costs only that header now.
+    if (when == ReadBytes::AtFirstUse)
+        declared = lookAtImageFile(path, stamp);
+    if (declared.format == DeclaredPicture::Format::Unknown) {
+        // Refused from its header before it is read, as a picture declared too large.
+        bytes = readImageFile(path, &stamp, &whole, &declared);
+        if (!bytes)
+            return std::nullopt;
+        // A JPEG whose frame header is not found here is left to its decoder's word at once.
+        if (declared.format == DeclaredPicture::Format::Unknown)
+            return decodeFitting(*bytes, whole, scale);
+    } else if (!declaredSizeFits(declared, whole)) {
         return std::nullopt;
     }
     auto impl = std::make_shared<Impl>();
-    impl->width = static_cast<int>(header.width);
-    impl->height = static_cast<int>(header.height);
+    impl->sourcePath_ = path;
+    impl->sourceStamp_ = stamp;
+    impl->width = static_cast<int>(declared.width);
+    impl->height = static_cast<int>(declared.height);
     impl->scale = usableImageScale(scale);
     impl->deferredPath_ = path;
-    impl->deferredBytes_ = std::move(*bytes);
     impl->deferredStamp_ = stamp;
+    if (bytes)
+        impl->deferredBytes_ = std::move(*bytes);
+    else
+        impl->bytesPending_ = true;
     impl->deferred_ = true;
     return Image(std::move(impl));
 }

@@ -30,10 +30,6 @@ bool writeAs(T& slot, const AnimationValue& value) {
     return false;
 }
 
-double lerp(double a, double b, double t) {
-    return a + (b - a) * t;
-}
-
 Color colorOrClear(const AnimationValue& v) {
     if (const Color* c = as<Color>(v)) {
         return *c;

@@ -46,10 +46,6 @@ Transform3D compose(const Decomposed& d) {
         .concat(Transform3D::translation(d.tx, d.ty, d.tz));
 }
 
-double lerp(double a, double b, double t) {
-    return a + (b - a) * t;
-}
-
 // Mean length of the three basis rows: the uniform scale a "transform.scale" read reports.
 double meanScale(const Transform3D& m) {
     double sx = std::sqrt(m.m11 * m.m11 + m.m12 * m.m12 + m.m13 * m.m13);

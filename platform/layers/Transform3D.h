@@ -44,4 +44,9 @@ struct Transform3D {
     static Transform3D interpolate(const Transform3D& a, const Transform3D& b, double t);
 };
 
+// a + (b - a) t: the straight blend shared by transform and property interpolation.
+inline double lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
+
 }  // namespace platform

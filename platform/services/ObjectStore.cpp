@@ -16,6 +16,7 @@
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/ServiceSettings.h"
 
@@ -277,6 +278,12 @@ struct ObjectStore::Impl {
             return nullptr;
         cache.emplace(sql, st);
         return st;
+    }
+
+    // SQLite's quick check: every page of the file read and its structure checked.
+    bool pagesReadable() {
+        Stmt check(db, "PRAGMA quick_check");
+        return check && check.step() == SQLITE_ROW && check.column(0) == "ok";
     }
 
     std::optional<std::string> meta(const char* key) {
@@ -605,6 +612,7 @@ bool ObjectStore::isOpen() const {
 void ObjectStore::close() {
     impl_->closeDb();
     impl_->refused = false;
+    checkPending_ = false;
 }
 
 namespace {
@@ -625,6 +633,23 @@ std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file
     return std::nullopt;
 }
 
+// Keeps an unusable store file aside as file.why, with its write-ahead log and index, which
+// belong to it; the path it was kept as, or nullopt (logged) when it could not be moved.
+std::optional<std::filesystem::path> keepStoreAside(const std::filesystem::path& file, const char* why) {
+    auto kept = keepAside(file, std::string(".") + why);
+    if (!kept)
+        return std::nullopt;
+    std::error_code ec;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        auto extra = std::filesystem::path(file.string() + suffix);
+        if (std::filesystem::exists(extra, ec))
+            std::filesystem::rename(extra, std::filesystem::path(kept->string() + suffix), ec);
+    }
+    logLine(kLog, "the object store file (%s) was kept aside as %s; starting a fresh one", why,
+            kept->c_str());
+    return kept;
+}
+
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS objects(id INTEGER PRIMARY KEY AUTOINCREMENT, class TEXT NOT NULL, "
@@ -641,27 +666,19 @@ constexpr const char* kSchema =
 }  // namespace
 
 bool ObjectStore::open(const std::filesystem::path& file, const ServiceSettings& settings,
-                       const std::filesystem::path& seedFile) {
+                       const std::filesystem::path& seedFile, StoreCheck check) {
     close();
     lastError_.clear();
     setAside_.clear();
+    bool pagesPending = false;
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     auto putAside = [&](const char* why) {
         impl_->closeDb();
-        // The write-ahead log and its index belong to the file; they go aside with it.
-        auto kept = keepAside(file, std::string(".") + why);
-        if (!kept)
-            return false;
-        for (const char* suffix : {"-wal", "-shm"}) {
-            auto extra = std::filesystem::path(file.string() + suffix);
-            if (std::filesystem::exists(extra, ec))
-                std::filesystem::rename(extra, std::filesystem::path(kept->string() + suffix), ec);
-        }
-        setAside_ = *kept;
-        logLine(kLog, "the object store file (%s) was kept aside as %s; starting a fresh one", why,
-                kept->c_str());
-        return true;
+        auto kept = keepStoreAside(file, why);
+        if (kept)
+            setAside_ = *kept;
+        return kept.has_value();
     };
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool existed = std::filesystem::exists(file, ec);
@@ -674,23 +691,31 @@ bool ObjectStore::open(const std::filesystem::path& file, const ServiceSettings&
         }
         sqlite3_busy_timeout(impl_->db, 2000);
         // Each save is its own transaction; a write-ahead log keeps them quick and crash-safe.
+        // Reading the header and the layout finds a file that is no store at all.
         bool readable = impl_->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-        if (readable && existed) {
-            Impl::Stmt check(impl_->db, "PRAGMA quick_check");
-            readable = check && check.step() == SQLITE_ROW && check.column(0) == "ok";
-        }
         const char* why = "corrupt";
+        bool older = false;  // made before the store kept its layout: written to below
         if (readable) {
             // A store written by a newer build may hold what this one cannot keep: never touch it.
             Impl::Stmt version(impl_->db, "SELECT value FROM meta WHERE key = 'schema_version'");
-            if (version && version.step() == SQLITE_ROW &&
-                std::atoi(version.column(0).c_str()) > kSchemaVersion) {
+            const bool known = version && version.step() == SQLITE_ROW;
+            if (known && std::atoi(version.column(0).c_str()) > kSchemaVersion) {
                 readable = false;
                 why = "newer";
             }
+            older = !known;
+        }
+        // Every page is read now unless the check may wait; a store about to be written (one of
+        // an older layout) is checked first all the same.
+        if (readable && existed) {
+            if (check == StoreCheck::Full || older)
+                readable = impl_->pagesReadable();
+            else
+                pagesPending = true;
         }
         if (readable && impl_->exec(kSchema))
             break;
+        pagesPending = false;
         if (attempt == 1 || !existed || !putAside(why)) {
             impl_->closeDb();
             lastError_ = "the object store file is damaged and could not be replaced";
@@ -711,8 +736,16 @@ bool ObjectStore::open(const std::filesystem::path& file, const ServiceSettings&
         return false;
     }
     const bool fresh = !app;
-    if (!fresh && impl_->meta("schema_version"))
+    if (!fresh && impl_->meta("schema_version")) {
+        if (pagesPending) {
+            checkPending_ = true;
+            file_ = file;
+            seedFile_ = seedFile;
+            settings_ = std::make_unique<ServiceSettings>(settings);
+            afterCheck([](ObjectStore*) {});  // the check itself, on the next turn
+        }
         return true;
+    }
 
     // A new store, or one made before the store kept a version: seed it in one transaction, so a
     // half-seeded store never remains. An older store keeps its records and gains only the
@@ -739,6 +772,41 @@ bool ObjectStore::open(const std::filesystem::path& file, const ServiceSettings&
         return false;
     }
     return true;
+}
+
+bool ObjectStore::finishCheck() {
+    if (!checkPending_)
+        return isOpen();
+    checkPending_ = false;
+    Launch::noteStep("store_check");
+    if (impl_->pagesReadable())
+        return true;
+    // Damaged past its header: kept aside and replaced, as open() does with a file damaged at it.
+    impl_->closeDb();
+    const auto file = file_;
+    const auto seedFile = seedFile_;
+    const auto settings = *settings_;
+    auto kept = keepStoreAside(file, "corrupt");
+    if (!kept) {
+        lastError_ = "the object store file is damaged and could not be replaced";
+        logLine(kLog, "%s", lastError_.c_str());
+        return false;
+    }
+    const bool opened = open(file, settings, seedFile, StoreCheck::Full);
+    setAside_ = *kept;
+    if (opened)
+        lastError_ = "the object store file could not be used and was kept aside as " + setAside_.string();
+    return opened;
+}
+
+void ObjectStore::afterCheck(std::function<void(ObjectStore*)> request) {
+    std::weak_ptr<int> alive = life_;
+    RunLoop::main().dispatchAsync([this, alive, request = std::move(request)] {
+        ObjectStore* store = alive.expired() ? nullptr : this;
+        if (store)
+            store->finishCheck();
+        request(store);
+    });
 }
 
 bool ObjectStore::seedClasses(const PlistValue::Dictionary& classes, bool onlyMissing) {
@@ -946,6 +1014,7 @@ bool ObjectStore::clientMayWrite(std::string_view className, const PlistValue::D
 
 std::vector<StoreObject> ObjectStore::find(const StoreQuery& query, std::optional<StoreError>* error) {
     *error = std::nullopt;
+    finishCheck();
     if (!isOpen()) {
         *error = StoreError{kStoreErrorConnectionFailed, "the object store is not open"};
         return {};
@@ -1010,6 +1079,7 @@ std::optional<StoreObject> ObjectStore::getFirst(const StoreQuery& query, std::o
 
 std::optional<StoreObject> ObjectStore::save(const StoreObject& object, std::optional<StoreError>* error) {
     *error = std::nullopt;
+    finishCheck();
     if (!isOpen()) {
         *error = StoreError{kStoreErrorConnectionFailed, "the object store is not open"};
         return std::nullopt;
@@ -1076,33 +1146,49 @@ std::optional<StoreObject> ObjectStore::save(const StoreObject& object, std::opt
     return saved;
 }
 
+// Each request is answered at once and replied to on a later turn of the main run loop; one made
+// while the deferred check is pending is answered on the turn after the check instead.
 void ObjectStore::findObjectsInBackground(const StoreQuery& query, FindCallback callback) {
-    std::optional<StoreError> error;
-    auto found = find(query, &error);
-    RunLoop::main().dispatchAsync([cb = std::move(callback), found = std::move(found), error]() mutable {
-        if (cb)
-            cb(std::move(found), error);
-    });
+    auto answer = [query](ObjectStore* store, std::optional<StoreError>* error) {
+        return store ? store->find(query, error) : std::vector<StoreObject>{};
+    };
+    reply(std::move(answer), std::move(callback));
 }
 
 void ObjectStore::getFirstObjectInBackground(const StoreQuery& query, FirstCallback callback) {
-    std::optional<StoreError> error;
-    auto first = getFirst(query, &error);
-    RunLoop::main().dispatchAsync([cb = std::move(callback), first = std::move(first), error]() mutable {
-        if (cb)
-            cb(std::move(first), error);
-    });
+    auto answer = [query](ObjectStore* store, std::optional<StoreError>* error) {
+        return store ? store->getFirst(query, error) : std::nullopt;
+    };
+    reply(std::move(answer), std::move(callback));
 }
 
 void ObjectStore::saveInBackground(StoreObject object, SaveCallback callback) {
-    std::optional<StoreError> error;
-    auto saved = save(object, &error);
-    if (error)
-        logLine(kLog, "save refused: %s", error->description.c_str());
-    RunLoop::main().dispatchAsync([cb = std::move(callback), saved = std::move(saved), error]() mutable {
-        if (cb)
-            cb(std::move(saved), error);
-    });
+    auto answer = [object = std::move(object)](ObjectStore* store, std::optional<StoreError>* error) {
+        auto saved = store ? store->save(object, error) : std::nullopt;
+        if (store && *error)
+            logLine(kLog, "save refused: %s", (*error)->description.c_str());
+        return saved;
+    };
+    reply(std::move(answer), std::move(callback));
+}
+
+template <typename Answer, typename Callback>
+void ObjectStore::reply(Answer answer, Callback callback) {
+    auto answerAndReply = [answer = std::move(answer), cb = std::move(callback)](ObjectStore* store) mutable {
+        std::optional<StoreError> error;
+        auto result = answer(store, &error);
+        if (!store)
+            error = StoreError{kStoreErrorConnectionFailed, "the object store is not open"};
+        return [cb = std::move(cb), result = std::move(result), error]() mutable {
+            if (cb)
+                cb(std::move(result), error);
+        };
+    };
+    if (checkPending_) {
+        afterCheck([run = std::move(answerAndReply)](ObjectStore* store) mutable { run(store)(); });
+        return;
+    }
+    RunLoop::main().dispatchAsync(answerAndReply(this));
 }
 
 }  // namespace platform

@@ -21,6 +21,16 @@ namespace platform {
 
 struct ServiceSettings;
 
+// How much of an existing store file open() reads before the store is used.
+enum class StoreCheck {
+    // Every page (SQLite's quick check), at once.
+    Full,
+    // The header and the layout at once; every page on the next turn of the main run loop, or
+    // before the first request if one comes sooner. A launch opens the store this way, so its first
+    // frame does not wait for a read of the whole file.
+    Deferred,
+};
+
 struct StoreError {
     int code = 0;
     std::string description;
@@ -140,9 +150,14 @@ class ObjectStore {
     // "dailyChallenge" answered with three deals chosen from the local day, and best scores
     // ("bestWorldScore_%d", "bestTodaydScore_%d" by local day) raised only when beaten.
     bool open(const std::filesystem::path& file, const ServiceSettings& settings,
-              const std::filesystem::path& seedFile);
+              const std::filesystem::path& seedFile, StoreCheck check = StoreCheck::Full);
     bool isOpen() const;
     void close();
+    // Runs the page check that open() deferred, if it has not run yet: a damaged file is kept
+    // aside (".corrupt"; setAsideFile(), lastError()) and a fresh store made in its place, before
+    // any request reads it. False when the store is not usable.
+    bool finishCheck();
+    bool checkPending() const { return checkPending_; }
     const std::string& lastError() const { return lastError_; }
     // Rewrites the layout number of a closed store file (tests of the newer-file rule).
     static bool markLayoutForTests(const std::filesystem::path& file, int version);
@@ -174,6 +189,13 @@ class ObjectStore {
                                bool creating, std::string* reason);
 
   private:
+    // A request made while the deferred check is pending runs on the main run loop after it, as
+    // the check does; the store may be gone by then (the request is answered as by a closed store).
+    void afterCheck(std::function<void(ObjectStore*)> request);
+    // Answers a request (answer(store or null when gone, &error)) and replies to the callback on a
+    // later turn; defined beside the requests, the only users.
+    template <typename Answer, typename Callback>
+    void reply(Answer answer, Callback callback);
     bool seedClasses(const PlistValue::Dictionary& classes, bool onlyMissing);
     std::vector<StoreObject> objectsOf(const std::string& className, bool* ok);
     std::vector<StoreObject> dailyChallenges(bool* ok);
@@ -182,6 +204,11 @@ class ObjectStore {
     std::unique_ptr<Impl> impl_;
     std::string lastError_;
     std::filesystem::path setAside_;
+    // What the deferred check needs to make a fresh store in place of a damaged one.
+    bool checkPending_ = false;
+    std::filesystem::path file_, seedFile_;
+    std::unique_ptr<ServiceSettings> settings_;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);  // weakly held by queued work
     bool revocableSessions_ = false;
     bool automaticUser_ = false;
     bool publicReadWrite_ = false;

@@ -158,6 +158,7 @@ TEST_F(BoardBackendTest, AGameWithAPoolOffersAWinnableDealAndLaysTheStoredBoard)
     board().startWinnable(number);
     ASSERT_EQ(board().iCurrentGameNumber(), number);
     EXPECT_TRUE(board().winnableGame());
+    clock.advance(0.01);  // the game's deals are read when first asked for
     const std::string expected = deal(pool[static_cast<size_t>(skip)]);
     EXPECT_EQ(game()->stateString(), expected);
     EXPECT_EQ(game()->turns()[1]->boardState(), expected);

@@ -265,6 +265,49 @@ TEST_F(BoardControllerTest, DamagedUserFilesAreReportedOnceWithWhereTheyWereKept
     }
 }
 
+// The launch opens its store reading the header alone and checks every page after the first
+// frame: a store damaged past its header is still kept aside, replaced and named in the report
+// after the message of the day, and nothing of the launch read it before. Until the run loop turns,
+// the card faces and sounds wait too.
+TEST_F(BoardControllerTest, AStoreDamagedPastItsHeaderIsFoundAfterTheFirstFrameAndReported) {
+    const auto file = dir / "backend.sqlite";
+    platform::ObjectStore::resetShared();
+    {
+        platform::ObjectStore store;
+        ASSERT_TRUE(store.open(file, platform::ServiceSettings::defaults(), dir / "no-seed.plist"));
+        std::optional<platform::StoreError> error;
+        for (int i = 0; i < 300; ++i) {
+            platform::StoreObject shared("saved1");
+            shared.set("gameWin",
+                       platform::PlistValue(platform::PlistValue::Data(64, static_cast<uint8_t>(i))));
+            ASSERT_TRUE(store.save(shared, &error));
+        }
+    }
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(std::filesystem::file_size(file)) - 3000);
+        f << std::string(2000, '\xa5');
+    }
+    launch();
+    auto& store = platform::ObjectStore::shared();
+    EXPECT_TRUE(store.checkPending());
+    EXPECT_FALSE(VUZAudioController::sharedInstance().hasPlayer("Cards Dealt"));
+    clock.advance(0.1);
+    EXPECT_FALSE(store.checkPending());
+    EXPECT_TRUE(VUZAudioController::sharedInstance().hasPlayer("Cards Dealt"));
+    EXPECT_EQ(store.setAsideFile(), dir / "backend.sqlite.corrupt");
+    // The fresh store is seeded from the bundle: its message of the day comes first, then the report.
+    const auto first = controller()->alert();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->message()->find("backend.sqlite.corrupt"), std::string::npos) << *first->message();
+    first->dismissWithClickedButtonIndex(0, false);
+    clock.advance(0.1);
+    const auto alert = controller()->alert();
+    ASSERT_TRUE(alert && alert->message());
+    EXPECT_NE(alert->message()->find((dir / "backend.sqlite.corrupt").string()), std::string::npos)
+        << *alert->message();
+}
+
 TEST_F(BoardControllerTest, WinSequenceRunsOnceAndRemovesTheSavedGame) {
     launch();
     controller()->startGameNumber(1);

@@ -498,14 +498,20 @@ TEST_F(BoardMenuBarTest, WinnableDealsFromTheStoreCacheStartAndShare) {
     EXPECT_TRUE(controller()->needMoreWinnableGames(n));
     EXPECT_TRUE(controller()->gameIsWinnable(n));
     EXPECT_EQ(controller()->winnableSkip(n), 0);  // (1230 + 0) mod 5
-    ASSERT_TRUE(controller()->cachedWinnable(n));
-    EXPECT_EQ(*controller()->cachedWinnable(n), (std::vector<std::string>{deals[0], deals[1]}));
-    EXPECT_FALSE(prefs().contains("cachedAWinnable3"));  // held in memory, not copied into the preferences
+    // No game's deals are read before one is asked for.
+    EXPECT_FALSE(controller()->cachedWinnable(n));
 
-    // Lay the two cached deals; the second empties the cache and refills from position 2.
+    // Lay two deals: the first reads the game's cache (two deals from position 0) and is laid
+    // when they arrive; the second empties the cache, which refills from position 2.
     for (int i = 0; i < 2; ++i) {
         controller()->startWinnable(n);
         EXPECT_TRUE(controller()->winnableGame());
+        if (i == 0) {
+            clock.advance(0.01);
+            ASSERT_TRUE(controller()->cachedWinnable(n));
+            EXPECT_EQ(*controller()->cachedWinnable(n), (std::vector<std::string>{deals[1]}));
+            EXPECT_FALSE(prefs().contains("cachedAWinnable3"));  // held in memory, not in the preferences
+        }
         EXPECT_EQ(game()->stateString(), deals[static_cast<size_t>(i)]);
         EXPECT_EQ(game()->turns()[1]->boardState(), deals[static_cast<size_t>(i)]);
         EXPECT_EQ(controller()->menuBar().canIRedeal->gameTag(), 8);
@@ -521,14 +527,13 @@ TEST_F(BoardMenuBarTest, WinnableDealsFromTheStoreCacheStartAndShare) {
     EXPECT_EQ(game()->stateString(), deals[1]);
 
     // A copy of the deals an earlier version kept in the preferences is dropped, never served: the
-    // deals come from the store at the real position.
+    // deals come from the store at the real position when one is next asked for.
     prefs().set("cachedAWinnable3", PlistValue(PlistValue::Array{PlistValue(deals[4])}));
     prefs().setInt("cachedIWinnable3", 2);
     controller()->loadWinnableGames();
     EXPECT_FALSE(prefs().contains("cachedAWinnable3"));
     EXPECT_FALSE(prefs().contains("cachedIWinnable3"));
-    clock.advance(0.01);
-    EXPECT_EQ(*controller()->cachedWinnable(n), (std::vector<std::string>{deals[2], deals[3]}));
+    EXPECT_FALSE(controller()->cachedWinnable(n));
 
     // Sharing: nothing for a short game; a long won game is uploaded gzip-compressed.
     controller()->shareGame();
@@ -560,6 +565,8 @@ TEST_F(BoardMenuBarTest, ABadWinnableDealLeavesTheTableAlone) {
     controller()->startGameNumber(0);
     std::string fresh = game()->stateString();
     controller()->startWinnable(0);
+    clock.advance(0.01);  // the game's deals arrive
+    ASSERT_TRUE(controller()->cachedWinnable(0));
     std::string dealt = game()->stateString();
     EXPECT_EQ(game()->turns()[1]->boardState(), dealt);
     EXPECT_NE(dealt, "99 not a board at all");

@@ -652,6 +652,45 @@ TEST_F(BoardPokerTest, TableChoiceReachesTheHoldEmTableAndHoldsForTheNextHand) {
     EXPECT_EQ(next->bigBlind(), PokerGame::blindsForTable(1)) << "the hand is played at the chosen blinds";
 }
 
+// A landscape window resized during a hand: the running table is laid out again at the new size,
+// its board row too, where a table started at that size puts it (within the even-point rounding of
+// a seat spacing kept from the old size); the hand goes on.
+TEST_F(BoardPokerTest, HoldEmTableResizedMidHandLaysItsBoardRowOutAgain) {
+    launch();
+    board().startGameNumber(kTexasHoldEmGame);
+    auto holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+    ASSERT_TRUE(holdem);
+    tap(TexasHoldEm::kNextHand);
+    for (int i = 0; i < 200 && !holdem->waitingOnHuman(); ++i)
+        clock.advance(0.1);
+    ASSERT_TRUE(holdem->waitingOnHuman()) << holdem->handSummary();
+    const std::string hand = holdem->handSummary();
+    auto row = [](const TexasHoldEm& table) {
+        std::vector<platform::Point> at;
+        for (const auto& slot : table.boardSlots())
+            at.push_back(slot ? slot->position() : platform::Point{-1, -1});
+        return at;
+    };
+    const auto before = row(*holdem);
+
+    ASSERT_TRUE(board().screenDidChangeSize({1280, 720}));
+    EXPECT_EQ(board().game(), holdem) << "the running table, laid out again";
+    EXPECT_EQ(holdem->handSummary(), hand);
+    const auto resized = row(*holdem);
+
+    tap(75);  // leave: a table started afresh at the new size
+    auto fresh = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+    ASSERT_TRUE(fresh);
+    ASSERT_NE(fresh, holdem);
+    const auto expected = row(*fresh);
+    ASSERT_NE(before, expected) << "the new size moves the row";
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(resized[k].y, expected[k].y, 0.5);
+    }
+    EXPECT_NEAR(resized[2].x, expected[2].x, 2) << "the row's middle card stays in the middle";
+}
+
 TEST_F(BoardPokerTest, RebuildGivesAHoldEmTableItsPokerBar) {
     sitDown();
     auto before = poker().bar.canIRedealPoker;

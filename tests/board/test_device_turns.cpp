@@ -265,6 +265,10 @@ TEST_F(DeviceTurnTest, PokerSolitaireClockRunsOnThroughATurn) {
     EXPECT_EQ(CardGame::timeBonus(), left);
     clock.advance(10);
     EXPECT_EQ(CardGame::timeBonus(), left - 10);
+
+    // The game the copy replaced is off the table: its clock is stopped rather than left to tick
+    // on unseen and end a game nobody plays.
+    EXPECT_TRUE(before->paused()) << "the old game's clock is stopped";
 }
 
 // A turn during a daily challenge is no move: the challenge's move count and the board stay.

@@ -13,6 +13,7 @@
 #include "platform/layers/Compositor.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/sdl/SdlWindow.h"
+#include "tests/GLRequired.h"
 
 #ifdef VELMORA_TEST_X11
 #include <unistd.h>
@@ -54,6 +55,10 @@ struct WindowFixture : ::testing::Test {
             FAIL() << "the display took no window: " << error;
         if (!window)
             GTEST_SKIP() << "no display: " << error;
+        // A window draws with OpenGL ES unless the software window was asked for: one that could
+        // not start it fails the program (its GL cases skip), as the GL fixture's programs do.
+        if (!window->usesGL() && !std::getenv("VELMORA_SOFTWARE_WINDOW"))
+            velmora::test::noteGLMissing("the window could not start OpenGL ES");
     }
     void TearDown() override {
         window.reset();

@@ -25,7 +25,7 @@ endif()
 if(TARGET platform_ui_sdl)
   velmora_test(board_window_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_sdl_window.cpp
-    LIBS platform_ui_sdl platform_ui platform_foundation PkgConfig::VELMORA_SDL_GL
+    LIBS platform_ui_sdl platform_ui platform_foundation PkgConfig::VELMORA_SDL_GL velmora_gl_required
     # The display drivers SDL loads keep some memory until exit, from libraries the leak checker
     # cannot name; leak checking stays on for everything else.
     ENV ASAN_OPTIONS=detect_leaks=0)
@@ -59,6 +59,12 @@ if(TARGET platform_ui_sdl)
         ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;${chosen}" LABELS gtest
         RESOURCE_LOCK velmora_window_xvfb RUN_SERIAL TRUE)
     endforeach()
+    # On its X server with GL broken, a window of the GL path fails the program by the GL rule.
+    add_test(NAME gl_required.board_window
+             COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${VELMORA_XVFB_RUN};-a;-s;-screen 0 1280x1024x24 -noreset;$<TARGET_FILE:board_window_tests>;--gtest_filter=WindowFixture.SyntheticMouseEventsBecomeTouchesAndShowOnScreen"
+                     -P ${VELMORA_GL_REQUIRED_SCRIPT})
+    set_tests_properties(gl_required.board_window PROPERTIES
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0" RESOURCE_LOCK velmora_window_xvfb)
   endif()
   if(TARGET velmora AND VELMORA_XVFB_RUN)
     add_test(NAME board_windowed_host

@@ -123,18 +123,26 @@ TEST_F(LevelFileTest, RefusesWhatItCannotPlay) {
         twoKeys += std::string("<object><Position value=\"{1, 1}\"/><Sprite value=\"") +
                    (i < 2 ? "14" : "x") + ".png\"/></object>";
     twoKeys += "</l>";
-    const std::pair<const char*, std::string> cases[] = {
-        {"not XML", "<l><object>"},
-        {"no pieces", "<l><Size value=\"{92, 138}\"/></l>"},
-        {"bad point", "<l><object><Position value=\"{1; 2}\"/></object></l>"},
-        {"bad size", "<l><Size value=\"{0, 138}\"/></l>"},
-        {"65 pieces", many},
-        {"empty text", ""},
+    struct Case {
+        const char* what;
+        std::string xml;
+        const char* reason;  // found in the error
     };
-    for (const auto& [what, xml] : cases) {
+    const Case cases[] = {
+        {"not XML", "<l><object>", "Error on XML Parse"},
+        {"no pieces", "<l><Size value=\"{92, 138}\"/></l>", "no pieces"},
+        {"bad point", "<l><object><Position value=\"{1; 2}\"/></object></l>", "bad Position value"},
+        {"bad size", "<l><Size value=\"{92}\"/>" + piece(1, 1, 92, 138, "a.png") + "</l>", "bad Size value"},
+        {"size of no width", "<l>" + piece(1, 1, 0, 138, "a.png") + "</l>",
+         "Size '{0, 138}' is not a width and a height above 0"},
+        {"size of no height", "<l>" + piece(1, 1, 92, 0, "a.png") + "</l>", "Size '{92, 0}'"},
+        {"65 pieces", many, "more than 64 pieces"},
+        {"empty text", "", "Error on XML Parse"},
+    };
+    for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(LevelFile::parse(xml, &error)) << what;
-        EXPECT_FALSE(error.empty()) << what;
+        EXPECT_FALSE(LevelFile::parse(c.xml, &error)) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
     }
     // A list of two keys is the game's to judge, by the list its level uses.
     auto two = LevelFile::parse(twoKeys);

@@ -135,6 +135,55 @@ void BM_RendererFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RendererFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The renderer's own work per command: 4,000 sprites of 4 x 4 pixels (one quad command each, one
+// texture, so one draw call), where queueing, copying and transforming the vertices cost more than
+// drawing them.
+void BM_RendererManySprites(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.context) {
+        state.SkipWithError(("no GL context: " + s.error).c_str());
+        return;
+    }
+    constexpr int kSprites = 4000;
+    RenderHost* host = RenderHost::getCurrent();
+    host->loadMatrix(MatrixStackType::PROJECTION, projection());
+    Renderer renderer;
+    renderer.initGLView();
+    host->setRenderer(&renderer);
+    GLProgramState* programState =
+        GLProgramState::getOrCreateWithProgramName(GLProgramCache::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    std::vector<VertexQuad> quads(kSprites);
+    for (int i = 0; i < kSprites; ++i) {
+        const float x = static_cast<float>(i % 200) * 5, y = static_cast<float>(i / 200) * 5;
+        VertexQuad& q = quads[i];
+        q.bl.vertices = Vec3(x, y, 0);
+        q.br.vertices = Vec3(x + 4, y, 0);
+        q.tl.vertices = Vec3(x, y + 4, 0);
+        q.tr.vertices = Vec3(x + 4, y + 4, 0);
+        q.bl.texCoords = Tex2F{0, 0};
+        q.br.texCoords = Tex2F{1, 0};
+        q.tl.texCoords = Tex2F{0, 1};
+        q.tr.texCoords = Tex2F{1, 1};
+        q.bl.colors = q.br.colors = q.tl.colors = q.tr.colors = Color4B(255, 255, 255, 255);
+    }
+    std::vector<QuadCommand> commands(kSprites);
+    Mat4 moved;
+    Mat4::createTranslation(1, 1, 0, &moved);
+    for (auto _ : state) {
+        renderer.clear();
+        for (int i = 0; i < kSprites; ++i) {
+            commands[i].init(0, s.textures[0], programState, BlendFunc::ALPHA_PREMULTIPLIED, &quads[i], 1,
+                             moved, 0);
+            renderer.addCommand(&commands[i]);
+        }
+        renderer.render();
+        gl::finish();
+    }
+    host->setRenderer(nullptr);
+    state.counters["sprites"] = kSprites;
+}
+BENCHMARK(BM_RendererManySprites)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 const char* const kRawVertex = R"(
 attribute vec4 a_position;
 attribute vec2 a_texCoord;

@@ -343,11 +343,13 @@ void Armature::setParentBone(Bone* parentBone) {
 }
 
 void Armature::onEnter() {
+    const engine::RefPtr<Armature> hold = engine::holdWhileAlive(this);  // callbacks may remove it
     Node::onEnter();
     scheduleUpdate();
 }
 
 void Armature::onExit() {
+    const engine::RefPtr<Armature> hold = engine::holdWhileAlive(this);  // callbacks may remove it
     Node::onExit();
     unscheduleUpdate();
 }

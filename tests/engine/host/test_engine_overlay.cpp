@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "GLTestFixture.h"
+#include "engine/core/AutoreleasePool.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
 #include "engine/core/IMEDispatcher.h"
+#include "engine/core/Scheduler.h"
 #include "engine/core/Touch.h"
 #include "engine/host/EngineOverlay.h"
 #include "engine/platform/GLFunctions.h"
+#include "engine/scene/Application.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/GEDirectorCaller.h"
 #include "engine/scene/GEEAGLView.h"
@@ -476,6 +479,56 @@ TEST_F(EngineOverlayTest, TheRunLoopDrivesFramesAndShutdownRemovesTheSurface) {
     EXPECT_EQ(EngineOverlay::shared(), nullptr);
     EXPECT_TRUE(host->subviews().empty());
     loop.advance(0.1);
+}
+
+class HostApplication : public Application {
+  public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+// The host's own shutdown (its engine application, then the surface and the engine) run from
+// inside a frame, by a block posted to the engine or by a per-frame update, while the run loop's
+// timer drives the frames as it does for the host: the frame driver, the director and the surface
+// end, and later turns of the loop draw nothing and make no director.
+class HostShutdownTest : public EngineOverlayTest {
+  protected:
+    void shutDownFromInsideAFrame(bool posted) {
+        auto application = std::make_unique<HostApplication>();
+        runRedSquare();
+        overlay->setShown(true);
+        auto& loop = platform::RunLoop::main();
+        loop.useVirtualClock();
+        GEDirectorCaller::sharedDirectorCaller()->setStepMode(false);
+        loop.advance(0.05);
+        ASSERT_GE(presented(), 1);
+        auto shutdown = [&application] {
+            application.reset();
+            EngineOverlay::shutdown();
+        };
+        int target = 0;
+        Scheduler* scheduler = Director::getInstance()->getScheduler();
+        if (posted)
+            scheduler->performFunctionInEngineThread(shutdown);
+        else
+            scheduler->schedulePerFrame([shutdown](float) { shutdown(); }, &target, 0, false);
+        loop.advance(0.05);
+        EXPECT_EQ(EngineOverlay::shared(), nullptr);
+        EXPECT_EQ(Director::getInstanceIfAny(), nullptr);
+        EXPECT_EQ(GEDirectorCaller::existingDirectorCaller(), nullptr);
+        EXPECT_TRUE(host->subviews().empty());
+        loop.advance(0.1);
+        EXPECT_EQ(Director::getInstanceIfAny(), nullptr) << "no later turn makes a director";
+    }
+};
+
+TEST_F(HostShutdownTest, FromABlockPostedToTheEngine) {
+    shutDownFromInsideAFrame(true);
+}
+
+TEST_F(HostShutdownTest, FromAPerFrameUpdate) {
+    shutDownFromInsideAFrame(false);
 }
 
 // A host that ends the director before the surface (in GPU mode, with its projection listener):

@@ -1,7 +1,7 @@
 // The engine's frame in the desktop window on the GPU path: what lies above the engine's surface in
 // the view tree (a prompt over an open menu) shows over the frame, as the tree orders them, and the
 // frame is drawn over the table on the GPU again once nothing does. Runs on the display (Xvfb in
-// CI) or SDL's offscreen driver; skipped without OpenGL ES there.
+// CI) or SDL's offscreen driver; without OpenGL ES there it is skipped and the program fails.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +20,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/View.h"
 #include "platform/ui/sdl/SdlWindow.h"
+#include "tests/GLRequired.h"
 
 namespace engine::testing {
 namespace {
@@ -48,7 +49,7 @@ class EngineOverlayWindowTest : public ::testing::Test {
         if (!window)
             GTEST_SKIP() << "no display: " << error;
         if (!window->usesGL() || !window->makeGLCurrent())
-            GTEST_SKIP() << "no OpenGL ES on this display";
+            VELMORA_SKIP_WITHOUT_GL("the window has no OpenGL ES");
         context = GLContext::createSharedWithCurrent(128, 128, &error);
         ASSERT_NE(context, nullptr) << error;
         overlay = EngineOverlay::start(host, {1.0f, context.get()}, &error);

@@ -168,6 +168,20 @@ TEST_F(JsonLayoutTest, SubLayoutIncludingItselfStops) {
     EXPECT_NE(CSLoader::createNode("loop.json"), nullptr);
 }
 
+// A sub-layout whose file is missing is said to be missing (not text that does not parse), and
+// an empty node stands in its place.
+TEST_F(JsonLayoutTest, MissingSubLayoutIsLoggedAsMissing) {
+    writeText("outer.json", R"({"nodeTree": {"classname": "Node", "options": {"visible": true},
+        "children": [{"classname": "SubGraph", "options": {"fileName": "gone/sub.json", "tag": 7}}]}})");
+    ::testing::internal::CaptureStdout();
+    Node* root = CSLoader::createNode("outer.json");
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getChildrenCount(), 1u);
+    EXPECT_EQ(root->getChildren().at(0)->getTag(), 7);
+    EXPECT_EQ(log, "CSLoader: JSON layout \"gone/sub.json\" refused: no such file\n");
+}
+
 TEST_F(JsonLayoutTest, WidgetJsonPropertiesAndColours) {
     rapidjson::Document options;
     options.Parse(

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "engine/core/AutoreleasePool.h"
@@ -12,6 +11,7 @@
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/RenderHost.h"
 #include "engine/renderer/RenderState.h"
+#include "tests/GLRequired.h"
 
 namespace engine::test {
 
@@ -30,53 +30,6 @@ Shared& shared() {
     return instance;
 }
 
-// Set on a machine without GL to let its GL tests skip; CI never sets it (.ci/run clears it).
-constexpr const char* kOptionalSetting = "VELMORA_GL_TESTS_OPTIONAL";
-
-bool glOptional() {
-    const char* value = std::getenv(kOptionalSetting);
-    return value && std::strcmp(value, "1") == 0;
-}
-
-// Why the program fails: a GL test found no context and GL is not optional. Empty otherwise.
-std::string missingContextFailure() {
-    const Shared& s = shared();
-    if (!s.tried || s.context || glOptional())
-        return {};
-    return "the GL tests of this program could not run: EGL could not start (" + s.error +
-           "). They need Mesa's EGL with its surfaceless platform and OpenGL ES 2.0; on a machine "
-           "without GL, " +
-           kOptionalSetting + "=1 lets them skip.";
-}
-
-// Fails the program at its end when a GL test found no context, naming why. Each such test is
-// skipped rather than failed: the fixtures built on this one end their own set-up when it was
-// skipped, and a failed set-up would let them go on with no context.
-class ContextRequired : public ::testing::Environment {
-  public:
-    void TearDown() override {
-        const std::string failure = missingContextFailure();
-        if (!failure.empty())
-            ADD_FAILURE() << failure;
-    }
-};
-
-// Says it again as the output's last line: the summary above it counts failed tests only.
-class ContextRequiredNote : public ::testing::EmptyTestEventListener {
-  public:
-    void OnTestProgramEnd(const ::testing::UnitTest&) override {
-        const std::string failure = missingContextFailure();
-        if (!failure.empty())
-            std::printf("[  FAILED  ] %s\n", failure.c_str());
-    }
-};
-
-[[maybe_unused]] const bool contextRequired = [] {
-    ::testing::AddGlobalTestEnvironment(new ContextRequired);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new ContextRequiredNote);
-    return true;
-}();
-
 }  // namespace
 
 GLContext* GLTest::sharedContext() {
@@ -88,6 +41,8 @@ GLContext* GLTest::sharedContext() {
         s.context = GLContext::create(kWidth, kHeight, &s.error).release();
         if (s.context)
             Configuration::getInstance()->gatherGPUInfo();
+        else
+            velmora::test::noteGLMissing("EGL could not start (" + s.error + ")");
     }
     return s.context;
 }

@@ -5,8 +5,7 @@
 // GL state cache and the default render-state block reset, the built-in render host with an
 // orthographic projection of the frame buffer (1 unit = 1 pixel, origin bottom left) and the
 // GL call counters at zero. When EGL cannot start, each GL test is skipped with the reason and
-// the program then fails, naming it: a broken driver must not pass as green. A machine without
-// GL may skip them on purpose with VELMORA_GL_TESTS_OPTIONAL=1 (CI never sets it).
+// the program then fails, naming it, unless VELMORA_GL_TESTS_OPTIONAL=1 (tests/GLRequired.h).
 // llvmpipe's thread count is fixed (LP_NUM_THREADS, 2 unless already set).
 #pragma once
 
@@ -25,8 +24,8 @@ class GLTest : public ::testing::Test {
     static constexpr int kWidth = 256;
     static constexpr int kHeight = 256;
 
-    // The shared context, or null (with sharedContextError() saying why). A fixture that asks
-    // for it without deriving from GLTest skips its test on null; the program still fails.
+    // The shared context, or null (with sharedContextError() saying why, and the program failing
+    // at its end). A fixture that asks for it without deriving from GLTest skips its test on null.
     static GLContext* sharedContext();
     static const std::string& sharedContextError();
 

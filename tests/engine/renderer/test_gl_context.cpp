@@ -146,5 +146,20 @@ TEST_F(SurfaceRendererTest, MultisampleCountIsClampedToTheGLMaximum) {
     EXPECT_EQ(description.substr(description.size() - 9), "640x1136>") << description;
 }
 
+// A GL error found while the surface is set up is a line of the engine log (standard output),
+// not of standard error.
+TEST_F(SurfaceRendererTest, GLErrorsAreLinesOfTheEngineLog) {
+    gl::bindTexture(GL_TEXTURE_2D + 1, 0);  // GL_INVALID_ENUM, still pending at set-up
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    auto renderer = GEES2Renderer::createWithContext(&context(), 64, 32);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(out.rfind("OpenGL error 0x0500 in GEES2Renderer::init ", 0), 0u) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << "the line's own newline and the log's";
+    EXPECT_EQ(err.find("OpenGL error"), std::string::npos) << err;
+}
+
 }  // namespace
 }  // namespace engine::test

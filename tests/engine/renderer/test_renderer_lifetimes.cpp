@@ -113,6 +113,59 @@ TEST_F(RendererLifetimeTest, CommandsFreedWhileQueuedAreSkipped) {
     }
 }
 
+// A state of its own for a program drawn on pre-transformed vertices with a tint uniform.
+RefPtr<GLProgramState> tintedState(GLProgram* program) {
+    auto state = RefPtr<GLProgramState>::adopt(new GLProgramState());
+    EXPECT_TRUE(state->init(program));
+    return state;
+}
+
+// A uniform callback sets its own uniform again, or its node lets go of the state it runs in (a
+// new state in its place), while the renderer applies it: the callback finishes on its own
+// captures, the state lives through its apply, and the command draws with what it was queued with.
+TEST_F(RendererLifetimeTest, UniformCallbacksThatSetTheirUniformOrReplaceTheirState) {
+    auto program = RefPtr<GLProgram>::adopt(new GLProgram());
+    ASSERT_TRUE(program->initWithByteArrays(R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+varying lowp vec4 v_color;
+void main() {
+    gl_Position = GE_PMatrix * a_position;
+    v_color = a_color;
+}
+)",
+                                            R"(
+uniform vec4 u_tint;
+varying lowp vec4 v_color;
+void main() { gl_FragColor = u_tint * v_color; }
+)"));
+    ASSERT_TRUE(program->link());
+    program->updateUniforms();
+    const GLuint texture = makeSolidTexture(0xFFFFFFFF);
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "the state replaced" : "its own uniform set");
+        RefPtr<GLProgramState> state = tintedState(program);  // the node's, held by it alone
+        int calls = 0;
+        state->setUniformCallback("u_tint", [&, replace, capture = std::string(32, 'c')](
+                                                GLProgram* used, const GLProgram::UniformRecord* uniform) {
+            ++calls;
+            used->setUniform4f(uniform->location, 0, 1, 0, 1);
+            if (replace)
+                state = tintedState(program);
+            else
+                state->setUniformVec4("u_tint", Vec4(0, 1, 0, 1));
+            EXPECT_EQ(capture.size(), 32u);
+        });
+        VertexQuad quad = makeQuad(0, 0, 16, 16);
+        QuadCommand command;
+        command.init(0, texture, state, BlendFunc::DISABLE, &quad, 1, Mat4::IDENTITY, 0);
+        renderer_->addCommand(&command);
+        renderer_->render();
+        EXPECT_EQ(calls, 1);
+        EXPECT_PIXEL_NEAR(pixel(8, 8), 0x00FF00FF, 2);
+    }
+}
+
 TEST(GroupCommandOwnership, IdsGoBackToTheRendererThatGaveThem) {
     RenderHost* host = RenderHost::getCurrent();
     auto first = std::make_unique<Renderer>();

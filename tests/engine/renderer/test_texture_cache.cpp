@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -391,6 +392,74 @@ TEST_F(TextureCacheTest, LoaderUploadsMatchTheGLThreadsOwn) {
     EXPECT_EQ(reduced->getPixelFormat(), engine::PixelFormat::RGBA4444);
     EXPECT_EQ(reduced->getPixelFormat(), reducedDirect->getPixelFormat());
     EXPECT_EQ(engine::gl::getError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A cache of its own for each way the loader answers: decoding only, and uploading in its own
+// context. `run` gets the cache and a step that drains it.
+void forEachLoader(engine::Scheduler* scheduler, engine::GLContext& context,
+                   const std::function<void(TextureCache&, const std::function<void()>&)>& run) {
+    for (bool uploads : {false, true}) {
+        SCOPED_TRACE(uploads ? "the loader uploads" : "the loader decodes only");
+        auto* cache = new TextureCache(scheduler);
+        if (uploads) {
+            ASSERT_TRUE(cache->uploadOnLoaderThread(context));
+        }
+        run(*cache, [&] {
+            for (int i = 0; i < 2000 && cache->getPendingCount() > 0; ++i) {
+                scheduler->update(0.016f);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_EQ(cache->getPendingCount(), 0) << "the loader never answered";
+        });
+        cache->waitForQuit();
+        cache->release();
+    }
+}
+
+// addImage of a picture still loading makes its texture in the default format in force at the
+// call, not the request's; the request then finds that texture cached.
+TEST_F(TextureCacheTest, AddImageOfAPendingPictureTakesTheFormatInForceAtTheCall) {
+    put("pending.png", png(90));
+    forEachLoader(scheduler_, context(), [&](TextureCache& cache, const std::function<void()>& drain) {
+        Texture2D* answered = nullptr;
+        cache.addImageAsync("pending.png", [&](Texture2D* t) { answered = t; });
+        const auto previous = Texture2D::getDefaultAlphaPixelFormat();
+        Texture2D::setDefaultAlphaPixelFormat(engine::PixelFormat::RGBA4444);
+        Texture2D* direct = cache.addImage("pending.png");
+        Texture2D::setDefaultAlphaPixelFormat(previous);
+        ASSERT_NE(direct, nullptr);
+        EXPECT_EQ(direct->getPixelFormat(), engine::PixelFormat::RGBA4444);
+        drain();
+        EXPECT_EQ(answered, direct);
+    });
+}
+
+// A texture addImage took from a pending request and removed before the request's frame: the
+// request's callback still gets a texture of the picture, new and cached, as with nothing pending.
+TEST_F(TextureCacheTest, PendingPictureRemovedBeforeItsFrameGivesTheCallbackANewTexture) {
+    put("removed.png", png(120, 3));
+    Texture2D* reference = cache_->addImage(put("reference.png", png(120, 3)));
+    ASSERT_NE(reference, nullptr);
+    const std::vector<unsigned char> expected = texturePixels(*reference);
+    forEachLoader(scheduler_, context(), [&](TextureCache& cache, const std::function<void()>& drain) {
+        int calls = 0;
+        Texture2D* answered = nullptr;
+        std::vector<unsigned char> answeredPixels;
+        cache.addImageAsync("removed.png", [&](Texture2D* t) {
+            ++calls;
+            answered = t;
+            if (t != nullptr)
+                answeredPixels = texturePixels(*t);
+        });
+        ASSERT_NE(cache.addImage("removed.png"), nullptr);
+        cache.removeTextureForKey("removed.png");
+        EXPECT_EQ(cache.getTextureCount(), 0u);
+        drain();
+        EXPECT_EQ(calls, 1);
+        ASSERT_NE(answered, nullptr);
+        EXPECT_EQ(cache.getTextureForKey("removed.png"), answered);
+        EXPECT_EQ(answeredPixels, expected);
+    });
 }
 
 // Stopping the loader while it uploads frees what nobody took over, and a new loader thread takes

@@ -3,13 +3,15 @@
 // click events, custom-event listeners, action callbacks, timeline frame events and last-frame
 // callbacks, armature frame and movement events, scheduler timers and per-frame updates,
 // component updates, node and component enter and exit, scroll, list, slider, tab and text-field
-// events, a list's items in view (visit time), custom render commands (render time), texture
-// loads, particle observers' event handlers, the music's completion callback, the downloader's
-// progress and finish callbacks), a handler that removes or destroys its sender, the sender's
-// parent or a sibling, adds children, runs a timeline, re-initialises an armature, removes a
-// camera or ends the director as the host's shutdown does (touch, widget and music handlers also
-// replace themselves). Frames run through the director's own loop, so handlers end it from inside
-// a frame. The rounds are seeded, so a failure replays; the sanitizers do the checking (any use
+// events, a text field's delegate (keyboard and visit time), a list's items in view (visit time),
+// custom render commands (render time), texture loads, particle observers' event handlers, the
+// music's completion callback, the downloader's progress and finish callbacks), a handler that
+// removes or destroys its sender, the sender's parent or a sibling, adds children, runs a
+// timeline, re-initialises an armature, removes a camera or ends the engine as the host's shutdown
+// does (its engine application, then the surface: the overlay's shutdown) (touch, widget and music
+// handlers also replace themselves). The engine runs on a surface over a host view as in the
+// program, and frames run through the display link's own pass, so handlers end it from inside a
+// frame. The rounds are seeded, so a failure replays; the sanitizers do the checking (any use
 // after free, leak or undefined behaviour ends the run with a report), and every texture load
 // must answer exactly once (at most once when the loader is stopped before its answer).
 // VELMORA_STRESS_SEEDS=N runs N seeds instead of the default few.
@@ -40,6 +42,7 @@
 #include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/Touch.h"
+#include "engine/host/EngineOverlay.h"
 #include "engine/layouts/ComExtensionData.h"
 #include "engine/layouts/armature/Armature.h"
 #include "engine/layouts/armature/ArmatureAnimation.h"
@@ -55,14 +58,18 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/ActionManager.h"
+#include "engine/scene/Application.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/CompositeActions.h"
+#include "engine/scene/GEDirectorCaller.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/TextFieldTTF.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/TabControl.h"
 #include "engine/ui/TextField.h"
+#include "platform/ui/View.h"
 
 namespace engine::testing {
 namespace {
@@ -79,26 +86,27 @@ enum Kind : int {
     kComponent,
     kTextureLoad,
     kParticle,
-    kNodeLife,      // node enter and exit callbacks, component enter and exit
-    kScroll,        // scroll-view events, fired by moves and jumps
-    kList,          // a list's items in view (visit time) and its scroll events
-    kSlider,        // slider events
-    kTab,           // tab-control selection
-    kTextField,     // text-field events, from the keyboard through the widget's update
-    kAllAtOnce,     // all-at-once touch listeners
-    kKeyboard,      // keyboard listeners
-    kAcceleration,  // acceleration listeners
-    kCustomDraw,    // a custom render command's function (render time)
-    kAudio,         // not a node: its own world of sources
-    kDownload,      // not a node: a downloader over a fake session
+    kNodeLife,       // node enter and exit callbacks, component enter and exit
+    kScroll,         // scroll-view events, fired by moves and jumps
+    kList,           // a list's items in view (visit time) and its scroll events
+    kSlider,         // slider events
+    kTab,            // tab-control selection
+    kTextField,      // text-field events, from the keyboard through the widget's update
+    kFieldDelegate,  // a text field's delegate, from the keyboard and the field's visit
+    kAllAtOnce,      // all-at-once touch listeners
+    kKeyboard,       // keyboard listeners
+    kAcceleration,   // acceleration listeners
+    kCustomDraw,     // a custom render command's function (render time)
+    kAudio,          // not a node: its own world of sources
+    kDownload,       // not a node: a downloader over a fake session
     kKindCount
 };
 constexpr std::array<const char*, kKindCount> kKindNames = {
-    "touch",          "widget event",     "custom event",      "action callback", "timeline event",
-    "armature event", "scheduler timer",  "per-frame update",  "component",       "texture load",
-    "particle event", "enter and exit",   "scroll event",      "list in view",    "slider event",
-    "tab event",      "text field",       "all-at-once touch", "keyboard",        "acceleration",
-    "custom command", "audio completion", "download callback"};
+    "touch",          "widget event",    "custom event",     "action callback",   "timeline event",
+    "armature event", "scheduler timer", "per-frame update", "component",         "texture load",
+    "particle event", "enter and exit",  "scroll event",     "list in view",      "slider event",
+    "tab event",      "text field",      "field delegate",   "all-at-once touch", "keyboard",
+    "acceleration",   "custom command",  "audio completion", "download callback"};
 constexpr int kTimelineTag = 7;
 constexpr const char* kStressEvent = "stress_event";
 
@@ -170,6 +178,21 @@ class StressObserver : public PUObserver {
     bool observe(PUParticle3D*, float) override { return true; }
 };
 
+// Hands the field to the harness from every question it is asked; vetoes nothing.
+class StressFieldDelegate : public TextFieldDelegate {
+  public:
+    explicit StressFieldDelegate(Stress* stress) : stress_(stress) {}
+    bool refusesAttach(TextFieldTTF* sender) override { return act(sender); }
+    bool refusesDetach(TextFieldTTF* sender) override { return act(sender); }
+    bool refusesInsert(TextFieldTTF* sender, const char*, size_t) override { return act(sender); }
+    bool refusesDelete(TextFieldTTF* sender, const char*, size_t) override { return act(sender); }
+    bool drawsInstead(TextFieldTTF* sender, Renderer*, const Mat4&, uint32_t) override { return act(sender); }
+
+  private:
+    bool act(TextFieldTTF* sender);
+    Stress* stress_;
+};
+
 // Hands its technique to the harness.
 class StressHandler : public PUEventHandler {
   public:
@@ -235,27 +258,52 @@ class StressSession : public network::URLSessionBackend {
     SessionWorld* world_;
 };
 
+// The program's engine application, which the host ends before the surface.
+class StressApplication : public Application {
+  public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
 // The world the handlers act on: a scene of groups (parents) of senders, refilled every round.
 class Stress {
   public:
-    // prepare readies a new director (window, view, renderer) before each scene starts.
-    Stress(uint32_t seed, const std::string& imageFile, const std::string& folder,
-           std::function<void()> prepare)
-        : random_(seed), imageFile_(imageFile), folder_(folder), prepare_(std::move(prepare)) {
+    Stress(uint32_t seed, const std::string& imageFile, const std::string& folder)
+        : random_(seed), imageFile_(imageFile), fieldDelegate_(this), folder_(folder) {
         writeWave(effectFile_ = folder + "/click.wav", 400);
         writeWave(musicFile_ = folder + "/music.wav", 4000);
         writeWave(otherMusicFile_ = folder + "/other.wav", 2000);
     }
     ~Stress() {
+        endEngine();
         downloader_.reset();
         sources_.clear();
         audio::SimpleAudioEngine::end();
         audio::CDAudioManager::resetForTesting();
     }
 
+    // What the host does at launch: its engine application, then the engine's surface over the
+    // host's view, its frames stepped by the display link.
+    void startEngine() {
+        application_ = std::make_unique<StressApplication>();
+        GEDirectorCaller::sharedDirectorCaller()->setStepMode(true);
+        std::string error;
+        EXPECT_NE(EngineOverlay::start(hostView_, {1.0f, test::GLTest::sharedContext()}, &error), nullptr)
+            << error;
+        Director::getInstance()->setProjection(Director::Projection::_2D);
+    }
+
+    // What the host's shutdown does: its engine application ends, then the surface with the
+    // display link and the engine.
+    void endEngine() {
+        application_.reset();
+        EngineOverlay::shutdown();
+    }
+
     void setUp() {
         ended_ = false;
-        prepare_();
+        startEngine();
         Director* director = Director::getInstance();
         director->setClock([this] { return now_; });
         registerArmature();
@@ -286,8 +334,12 @@ class Stress {
                 victim = parent == scene_ ? sender : parent.get();
                 break;
             default: {
+                // A protected child (a scroll view's inner container) has a parent whose children
+                // may be none: a scroll view answers its container's.
                 const auto& siblings = parent->getChildren();
-                victim = siblings.at(static_cast<ptrdiff_t>(pick(static_cast<uint32_t>(siblings.size()))));
+                if (!siblings.empty())
+                    victim =
+                        siblings.at(static_cast<ptrdiff_t>(pick(static_cast<uint32_t>(siblings.size()))));
                 if (victim == scene_->getDefaultCamera())
                     victim = sender;  // the scene keeps its default camera
                 break;
@@ -356,16 +408,12 @@ class Stress {
         }
     }
 
-    // What the host's own shutdown does: the view ends, the director goes, the pool is drained.
+    // The host's own shutdown, from inside the handler.
     void endDirector() {
-        Director* director = Director::getInstanceIfAny();
-        if (director == nullptr || ended_)
+        if (Director::getInstanceIfAny() == nullptr || ended_)
             return;
         ended_ = true;
-        if (GLView* view = director->getOpenGLView())
-            view->end();
-        Director::destroyInstance();
-        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        endEngine();
     }
 
     void removeCamera() {
@@ -676,10 +724,11 @@ class Stress {
         return found.empty() ? nullptr : found[pick(static_cast<uint32_t>(found.size()))];
     }
 
-    // One frame of the director's own loop, a twentieth of a second after the last.
+    // One pass of the display link, a twentieth of a second after the last.
     void frame() {
         now_ += 0.05;
-        Director::getInstance()->mainLoop();
+        if (GEDirectorCaller* caller = GEDirectorCaller::existingDirectorCaller())
+            caller->step();
     }
 
     RefPtr<Touch> makeTouch() {
@@ -768,6 +817,17 @@ class Stress {
                     IMEDispatcher::getInstance()->dispatchInsertText("ab\n", 3);
                     IMEDispatcher::getInstance()->dispatchDeleteBackward();
                 }
+                frame();
+                break;
+            case kFieldDelegate:
+                // Typing into a field and letting it go, then a frame that visits the fields: each
+                // question to the delegate may close the field, its group or a sibling.
+                if (TextFieldTTF* field = anyOf<TextFieldTTF>())
+                    field->attachWithIME();
+                IMEDispatcher::getInstance()->dispatchInsertText("ab", 2);
+                IMEDispatcher::getInstance()->dispatchDeleteBackward();
+                if (TextFieldTTF* field = anyOf<TextFieldTTF>())
+                    field->detachWithIME();
                 frame();
                 break;
             case kTextureLoad:
@@ -871,6 +931,11 @@ class Stress {
             }
             case kTab:
                 return makeTabControl();
+            case kFieldDelegate: {
+                TextFieldTTF* field = TextFieldTTF::textFieldWithPlaceholder("name", "", 12);
+                field->setDelegate(&fieldDelegate_);
+                return field;
+            }
             case kTextField: {
                 auto* field = ui::TextField::create();
                 field->addEventListener([this](Ref* sender, ui::TextField::EventType) {
@@ -1186,11 +1251,14 @@ class Stress {
 
     std::mt19937 random_;
     std::string imageFile_;
+    std::shared_ptr<platform::View> hostView_ =
+        platform::View::make({0, 0, test::GLTest::kWidth, test::GLTest::kHeight});
+    std::unique_ptr<StressApplication> application_;
+    StressFieldDelegate fieldDelegate_;
     Scene* scene_ = nullptr;
     std::array<int, kKindCount> calls_{};
     std::vector<RefPtr<Node>> pendingLoads_;
     std::string folder_;
-    std::function<void()> prepare_;
     double now_ = 1000.0;  // the director's clock
     bool ended_ = false;
     int restarts_ = 0;
@@ -1211,6 +1279,11 @@ void StressNode::tick(float) {
 void StressNode::update(float delta) {
     Node::update(delta);  // feeds the components
     stress_->act(this, kUpdate);
+}
+
+bool StressFieldDelegate::act(TextFieldTTF* sender) {
+    stress_->act(sender, kFieldDelegate);
+    return false;
 }
 
 void StressHandler::handle(PUParticleSystem3D* technique, PUParticle3D*, float) {
@@ -1248,14 +1321,11 @@ TEST_F(CallbackStressTest, HandlersThatRemoveTheirSenderParentOrSibling) {
     if (const char* value = std::getenv("VELMORA_STRESS_SEEDS"))
         seeds = static_cast<uint32_t>(std::max(1, std::atoi(value)));
     int restarts = 0;
+    // The engine starts as the program starts it, for each seed.
+    Director::destroyInstance();
+    drainPool();
     for (uint32_t seed = 1; seed <= seeds; ++seed) {
-        auto prepare = [this] {
-            Director* director = Director::getInstance();
-            director->setProjection(Director::Projection::_2D);
-            director->setWinSize(Size(kWidth, kHeight));
-            attachGLView();
-        };
-        Stress stress(seed, "stress.png", root_, prepare);
+        Stress stress(seed, "stress.png", root_);
         stress.setUp();
         for (int round = 0; round < 30 * kKindCount; ++round) {
             stress.refill();
@@ -1267,9 +1337,9 @@ TEST_F(CallbackStressTest, HandlersThatRemoveTheirSenderParentOrSibling) {
         for (int kind = 0; kind < kKindCount; ++kind)
             EXPECT_GE(stress.calls()[kind], 10) << kKindNames[kind] << " with seed " << seed;
         restarts += stress.restarts();
-        // A fresh director for the next seed.
+        // The host's shutdown; a fresh engine for the next seed.
         drainPool();
-        Director::destroyInstance();
+        stress.endEngine();
         drainPool();
     }
     EXPECT_GT(restarts, 0) << "no handler ended the director";

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/Touch.h"
 #include "engine/platform/Device.h"
@@ -268,6 +270,174 @@ TEST_F(DirectorLoopTest, EngineEndedFromInsideAFrame) {
         EXPECT_EQ(log.back(), "exit");
         EXPECT_EQ(Director::getInstanceIfAny(), nullptr);
         EXPECT_NE(Director::getInstance(), nullptr);
+    }
+}
+
+// Logs a node's enter and exit under a name; extra runs after the log line of the exit.
+void logLifeOf(Node* node, const std::string& name, std::vector<std::string>* log,
+               std::function<void()> onEnter = nullptr, std::function<void()> onExit = nullptr) {
+    node->setOnEnterCallback([=] {
+        log->push_back(name + " enter");
+        if (onEnter)
+            onEnter();
+    });
+    node->setOnExitCallback([=] {
+        log->push_back(name + " exit");
+        if (onExit)
+            onExit();
+    });
+}
+
+// A scene's enter or exit callback ends the engine during a scene switch, or while a deferred
+// end() purges the director: the switch stops where it stands, every scene that entered leaves
+// once, and no director is left.
+TEST_F(DirectorLoopTest, EngineEndedFromASceneSwitch) {
+    const auto end = [] { Director::destroyInstance(); };
+    const auto endLater = [] { Director::getInstance()->end(); };
+    const struct {
+        const char* name;
+        bool firstExitEnds, secondEnterEnds, purge;
+        std::function<void()> ending;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"the outgoing scene's exit", true, false, false, end, {"first enter", "first exit"}},
+        {"the incoming scene's enter",
+         false,
+         true,
+         false,
+         end,
+         {"first enter", "first exit", "second enter", "second exit"}},
+        {"the exit run by a deferred end", true, false, true, end, {"first enter", "first exit"}},
+        {"a deferred end asked in the exit",
+         true,
+         false,
+         false,
+         endLater,
+         {"first enter", "first exit", "second enter", "second exit"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Director* d = director();
+        d->setOpenGLView(FakeGLView::create(480, 320));
+        std::vector<std::string> log;
+        Scene* first = Scene::create();
+        RefPtr<Scene> second = Scene::create();
+        logLifeOf(first, "first", &log, nullptr, c.firstExitEnds ? c.ending : nullptr);
+        logLifeOf(second, "second", &log, c.secondEnterEnds ? c.ending : nullptr);
+        d->runWithScene(first);
+        d->mainLoop();
+        if (c.purge)
+            d->end();
+        else
+            d->replaceScene(second);
+        second = nullptr;  // the director alone holds the scenes
+        d->mainLoop();
+        if (Director* left = Director::getInstanceIfAny())
+            left->mainLoop();  // the deferred end
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(Director::getInstanceIfAny(), nullptr);
+    }
+}
+
+// The application's interval handler or a projection listener ends the engine from inside the
+// director call that reached it: the call stops, and no director is left.
+TEST_F(DirectorLoopTest, EngineEndedFromAnIntervalHandlerOrAProjectionListener) {
+    const auto end = [] { Director::destroyInstance(); };
+    const struct {
+        const char* name;
+        bool byInterval;
+        void (*call)(Director*, GLView*);
+    } cases[] = {
+        {"pause", true, [](Director* d, GLView*) { d->pause(); }},
+        {"resume", true, [](Director* d, GLView*) { d->resume(); }},
+        {"setAnimationInterval", true, [](Director* d, GLView*) { d->setAnimationInterval(0.5f); }},
+        {"setOpenGLView", false, [](Director* d, GLView* view) { d->setOpenGLView(view); }},
+        {"setWinSize", false, [](Director* d, GLView*) { d->setWinSize(Size(200, 100)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Director* d = director();
+        RefPtr<GLView> view = FakeGLView::create(480, 320);
+        view->setDesignResolutionSize(480, 320, ResolutionPolicy::EXACT_FIT);
+        d->startAnimation();
+        if (std::string(c.name) == "resume")
+            d->pause();
+        if (c.byInterval)
+            d->setAnimationIntervalHandler([end](double) { end(); });
+        else
+            d->getEventDispatcher()->addCustomEventListener(kEventProjectionChanged,
+                                                            [end](EventCustom*) { end(); });
+        c.call(d, view);
+        EXPECT_EQ(Director::getInstanceIfAny(), nullptr);
+    }
+}
+
+// The outgoing scene's exit asks for another switch, and a frame drawn meanwhile (the surface laying
+// itself out inside the callback) asks for it at once: the switch under way completes, and the one
+// asked follows at the next frame with its own exit and enter.
+TEST_F(DirectorLoopTest, SwitchAskedInsideTheOutgoingExitFollowsWhole) {
+    Director* d = director();
+    d->setOpenGLView(FakeGLView::create(480, 320));
+    std::vector<std::string> log;
+    Scene* first = Scene::create();
+    RefPtr<Scene> second = Scene::create();
+    RefPtr<Scene> third = Scene::create();
+    logLifeOf(first, "first", &log, nullptr, [third = third.get()] {
+        Director::getInstance()->replaceScene(third);
+        Director::getInstance()->setNextScene();
+    });
+    logLifeOf(second, "second", &log);
+    logLifeOf(third, "third", &log);
+    d->runWithScene(first);
+    d->mainLoop();
+    d->replaceScene(second);
+    d->mainLoop();
+    EXPECT_EQ(d->getRunningScene(), second);
+    d->mainLoop();
+    EXPECT_EQ(d->getRunningScene(), third);
+    Director::destroyInstance();
+    EXPECT_EQ(log, (std::vector<std::string>{"first enter", "first exit", "second enter", "second exit",
+                                             "third enter", "third exit"}));
+}
+
+// The notification node's exit asks for another change (none, or another node): the change under
+// way completes and the one asked follows, so every node that entered also leaves; during a
+// teardown nothing new enters.
+TEST_F(DirectorLoopTest, NotificationNodeChangedFromItsOwnExit) {
+    const struct {
+        const char* name;
+        bool asksForAnother;
+        bool teardown;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"cleared while another node comes", false, false, {"a enter", "a exit", "b enter", "b exit"}},
+        {"replaced while another node comes",
+         true,
+         false,
+         {"a enter", "a exit", "b enter", "b exit", "c enter", "c exit"}},
+        {"replaced while the director ends", true, true, {"a enter", "a exit"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Director* d = director();
+        std::vector<std::string> log;
+        RefPtr<Node> a = Node::create();
+        RefPtr<Node> b = Node::create();
+        RefPtr<Node> other = Node::create();
+        Node* asked = c.asksForAnother ? other.get() : nullptr;
+        logLifeOf(a, "a", &log, nullptr, [asked] { Director::getInstance()->setNotificationNode(asked); });
+        logLifeOf(b, "b", &log);
+        logLifeOf(other, "c", &log);
+        d->setNotificationNode(a);
+        a = nullptr;
+        drainPool();  // the director alone holds the first node
+        if (!c.teardown) {
+            d->setNotificationNode(b);
+            EXPECT_EQ(d->getNotificationNode(), asked);
+            d->setNotificationNode(nullptr);
+        }
+        Director::destroyInstance();
+        EXPECT_EQ(log, c.log);
     }
 }
 

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "SceneTestFixture.h"
+#include "engine/core/RefPtr.h"
+#include "engine/core/Touch.h"
 #include "engine/core/Utils.h"
 #include "engine/platform/Configuration.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Application.h"
+#include "engine/scene/CompositeActions.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SpriteFrame.h"
 
 namespace engine::testing {
 namespace {
@@ -70,6 +74,59 @@ TEST_F(DirectorTeardownTest, DestroyingTheDirectorEndsItsSceneAndConfiguration) 
     EXPECT_FALSE(Configuration::getInstance()->getValue("teardown.marker", Value(false)).asBool())
         << "the configuration went with the director";
     EXPECT_EQ(Texture2D::getContentScaleFactor(), 1.0f) << "textures measure for the next director";
+}
+
+// A director something still holds ends with destroyInstance like any other; its late release
+// leaves the process-wide state of the director that came after it alone: the touch converter
+// (touches would arrive mirrored), the sprite frames, the configuration and the texture scale.
+TEST_F(DirectorTeardownTest, AnOlderDirectorReleasedLateLeavesTheNewOnesState) {
+    RefPtr<Director> older = director();
+    Director::destroyInstance();
+    Director* newer = director();
+    ASSERT_NE(newer, older.get());
+    newer->setWinSize(Size(480.0f, 320.0f));
+    newer->setProjection(Director::Projection::_2D);
+    newer->setContentScaleFactor(2.0f);
+    Configuration::getInstance()->setValue("teardown.marker", Value(true));
+    SpriteFrameCache::getInstance()->addSpriteFrame(
+        SpriteFrame::create(nullptr, Rect(0, 0, 4, 4), false, Vec2(), Size(4, 4)), "kept");
+    older = nullptr;  // the late release
+
+    Touch touch;
+    touch.setTouchInfo(1, 10, 20);
+    EXPECT_NEAR(touch.getLocation().y, 300.0f, 0.01f) << "touches still turn into GL points";
+    EXPECT_EQ(Texture2D::getContentScaleFactor(), 2.0f);
+    EXPECT_TRUE(Configuration::getInstance()->getValue("teardown.marker", Value(false)).asBool());
+    EXPECT_NE(SpriteFrameCache::getInstance()->getSpriteFrameByName("kept"), nullptr);
+}
+
+// A node that says when it is freed.
+class FlaggedNode : public Node {
+  public:
+    static FlaggedNode* create(bool* freed) {
+        auto* node = new FlaggedNode();
+        node->init();
+        node->freed_ = freed;
+        node->autorelease();
+        return node;
+    }
+    ~FlaggedNode() override { *freed_ = true; }
+
+  private:
+    bool* freed_ = nullptr;
+};
+
+// A node of an ended director starts an action (a handler in the rest of the frame that ended the
+// engine): the old action manager takes it no more, so the node, the manager and the director's
+// other services are not kept alive by a cycle of their own.
+TEST_F(DirectorTeardownTest, ActionsStartedAfterTheDirectorEndedAreNotKept) {
+    bool freed = false;
+    RefPtr<Node> node = FlaggedNode::create(&freed);
+    drainPool();
+    Director::destroyInstance();
+    node->runAction(DelayTime::create(1.0f));
+    node = nullptr;
+    EXPECT_TRUE(freed) << "the node was kept by its old action manager";
 }
 
 // An object that says when it is freed.

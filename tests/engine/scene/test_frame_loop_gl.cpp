@@ -13,7 +13,9 @@
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/IMEDispatcher.h"
 #include "engine/core/Scheduler.h"
+#include "engine/platform/Configuration.h"
 #include "engine/platform/GEES2Renderer.h"
+#include "engine/platform/GLFunctions.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Component.h"
@@ -86,6 +88,11 @@ TEST_F(FrameLoopGLTest, SceneDrawnThroughTheFrameLoopAndReadBack) {
     EXPECT_PIXEL_NEAR(pixel(64, 64), 0xFF0000FFu, 2);    // design (32, 32)
     EXPECT_PIXEL_NEAR(pixel(20, 20), 0x00000000u, 2);    // outside the layer: transparent black
     EXPECT_PIXEL_NEAR(pixel(100, 100), 0x00000000u, 2);  // design (50, 50)
+    // The frame presented let its depth buffer go where the driver can be told, and kept the
+    // colour read back above.
+    const bool discards = gl::hasFunction(gl::Function::discardFramebufferEXT) &&
+                          Configuration::getInstance()->supportsDiscardFramebuffer();
+    EXPECT_EQ(gl::callCount(gl::Function::discardFramebufferEXT), discards ? 1u : 0u);
 
     // A stopped loop draws nothing; the next tick after starting again does.
     Director::getInstance()->stopAnimation();

@@ -225,9 +225,14 @@ TEST_F(TextFieldTest, EventsComeInAFixedOrderOnTheNextUpdate) {
 }
 
 // Closes a panel from inside the keyboard's calls, as an owner does on Return or when the field
-// lets the keyboard go.
+// lets the keyboard go, or from inside the field's visit, as an owner that draws the field may.
 class ClosingDelegate : public TextFieldDelegate {
   public:
+    bool drawsInstead(TextFieldTTF*, Renderer*, const Mat4&, uint32_t) override {
+        if (closeWhenDrawn)
+            close();
+        return false;
+    }
     bool refusesInsert(TextFieldTTF*, const char* text, size_t length) override {
         if (closeOnReturn && length == 1 && text[0] == '\n')
             close();
@@ -245,6 +250,7 @@ class ClosingDelegate : public TextFieldDelegate {
         }
     }
     bool closeOnReturn = false;
+    bool closeWhenDrawn = false;
     Node* panel = nullptr;
     int closed = 0;
 };
@@ -286,6 +292,31 @@ TEST_F(TextFieldTest, PanelClosedFromInsideTheKeyboardsCalls) {
     drainPool();
     frame(0.0f);
     EXPECT_EQ(scene_->getChildrenCount(), 1) << "the default camera alone is left";
+}
+
+// The delegate that may draw the field takes it out of its panel from inside the field's visit,
+// run by the panel's visit or by an owner that visits the field itself: the field lives through
+// the visit and, out of the tree, draws nothing.
+TEST_F(TextFieldTest, FieldClosedFromInsideItsVisit) {
+    for (bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "visited by its owner" : "visited by its panel");
+        ClosingDelegate delegate;
+        delegate.closeWhenDrawn = true;
+        Node* panel = Node::create();
+        scene_->addChild(panel);
+        TextFieldTTF* field = TextFieldTTF::textFieldWithPlaceholder("name", "", 12);
+        field->setDelegate(&delegate);
+        panel->addChild(field);
+        delegate.panel = field;
+        drainPool();  // the panel alone holds the field
+        if (direct)
+            field->visit(renderer_.get(), Mat4::IDENTITY, 0);
+        else
+            render(scene_);
+        EXPECT_EQ(delegate.closed, 1);
+        EXPECT_TRUE(panel->getChildren().empty());
+        panel->removeFromParent();
+    }
 }
 
 }  // namespace

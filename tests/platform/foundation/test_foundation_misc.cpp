@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Digest.h"
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
@@ -16,6 +19,30 @@
 #include "tests/platform/foundation/TempDir.h"
 
 namespace {
+
+// Work that waits for the first frame runs its delay after that frame, whether it was asked for
+// before the frame was shown or after; never at once, and once.
+TEST(Launch, AfterTheFirstFrameRunsItsDelayAfterThatFrameWhenAskedBeforeOrAfter) {
+    platform::ScopedVirtualClock clock;
+    platform::Launch::reset();
+    std::vector<std::string> ran;
+    platform::Launch::afterFirstFrame(0.5, [&] { ran.push_back("asked before"); });
+    clock.advance(1);
+    EXPECT_TRUE(ran.empty()) << "no frame yet";
+    platform::Launch::firstFrameShown();
+    platform::Launch::afterFirstFrame(0.2, [&] { ran.push_back("asked after"); });
+    EXPECT_TRUE(ran.empty()) << "not at once";
+    clock.advance(0.15);
+    EXPECT_TRUE(ran.empty());
+    clock.advance(0.1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"asked after"}));
+    clock.advance(0.3);
+    EXPECT_EQ(ran, (std::vector<std::string>{"asked after", "asked before"}));
+    platform::Launch::firstFrameShown();  // a later frame runs nothing again
+    clock.advance(1);
+    EXPECT_EQ(ran.size(), 2u);
+    platform::Launch::reset();
+}
 
 TEST(Random, DrawStreamMatchesTheCLibrarySequence) {
     for (uint32_t seed : {0u, 1u, 2u, 12345u, 0x7fffffffu, 0x80000001u, 0xffffffffu}) {

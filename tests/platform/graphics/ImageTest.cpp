@@ -6,16 +6,21 @@
 
 #include <jpeglib.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "PixelProbe.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
 
 namespace platform {
@@ -506,7 +511,8 @@ TEST(GraphicsImageTest, CraftedPicturesCostNoMoreThanTheyDecodeTo) {
 }
 
 // A picture file is looked at before it is read whole: one over 64 MB is refused unread, as is one
-// whose header declares a picture too large (for a JPEG, after whatever segments come first).
+// whose header declares a picture too large (for a JPEG, after whatever segments come first). So is
+// a bundle picture looked up for a later decode, whether its bytes are read now or at first use.
 TEST(GraphicsImageTest, PictureFilesAreRefusedBeforeTheyAreRead) {
     TempDir dir;
     auto sparse = [&](const char* name, const std::vector<uint8_t>& start, off_t size) {
@@ -543,6 +549,14 @@ TEST(GraphicsImageTest, PictureFilesAreRefusedBeforeTheyAreRead) {
         EXPECT_FALSE(image.has_value()) << c.name;
         EXPECT_NE(refusal.find(c.reason), std::string::npos) << c.name << ": " << refusal;
         EXPECT_LT(allocated, 1 << 20) << c.name;
+        for (const auto when : {Image::ReadBytes::AtLoad, Image::ReadBytes::AtFirstUse}) {
+            ::testing::internal::CaptureStderr();
+            LargestAllocation deferred;
+            EXPECT_FALSE(Image::loadDeferred(c.path, 1, when).has_value()) << c.name;
+            EXPECT_LT(deferred.bytes(), 1 << 20) << c.name;
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            EXPECT_NE(said.find(c.reason), std::string::npos) << c.name << ": " << said;
+        }
     }
 }
 
@@ -726,6 +740,14 @@ TEST(GraphicsImageTest, CropAndScale) {
     EXPECT_TRUE(pixelNear(big.pixelAt(20, 18), Color::black()));
     EXPECT_TRUE(image.scaledTo(0, 5).isNull());
     EXPECT_TRUE(Image().scaledTo(5, 5).isNull());
+
+    // Layers showing one picture at one size (a deck's backs) share one scaling while any holds
+    // it; another size is scaled on its own.
+    const Image again = image.scaledTo(40, 20);
+    EXPECT_EQ(again.data(), big.data());
+    const Image taller = image.scaledTo(40, 21);
+    EXPECT_NE(taller.data(), big.data());
+    EXPECT_EQ(taller.pixelHeight(), 21);
 }
 
 TEST(GraphicsImageTest, DrawImageUprightOrFlipped) {
@@ -820,6 +842,183 @@ TEST(GraphicsImageTest, DeferredPNGDecodesOnFirstUseFromTheBytesReadAtLoad) {
     huge[16] = huge[20] = 0x01;  // 16 M pixels a side; the header's CRC is not looked at yet
     EXPECT_FALSE(Image::loadDeferred(write("huge.png", huge)).has_value());
     EXPECT_FALSE(Image::loadDeferred(dir.file("missing.png")).has_value());
+}
+
+// Read at first use, a PNG costs its header at load; the file is read as it is when first drawn,
+// and one gone by then draws transparent. A JPEG is deferred as well, knowing its size from its
+// header.
+TEST(GraphicsImageTest, DeferredPicturesReadAtFirstUseAndJPEGs) {
+    TempDir dir;
+    const Image image = sampleImage();
+    auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir.file(name), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return dir.file(name);
+    };
+    const std::vector<uint8_t> png = image.encodePNG();
+    const Image wider = image.scaledTo(8, 2);
+    const auto later = Image::loadDeferred(write("later.png", png), 1, Image::ReadBytes::AtFirstUse);
+    const auto gone = Image::loadDeferred(write("gone.png", png), 1, Image::ReadBytes::AtFirstUse);
+    ASSERT_TRUE(later && gone);
+    EXPECT_EQ(later->pixelWidth(), 4);
+    write("later.png", image.cropped({0, 0, 4, 1}).scaledTo(4, 2).encodePNG());
+    std::filesystem::remove(dir.file("gone.png"));
+    EXPECT_EQ(later->contentHash(), image.cropped({0, 0, 4, 1}).scaledTo(4, 2).contentHash());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(gone->rawPixelAt(0, 0), 0u);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("gone.png"), std::string::npos);
+    EXPECT_FALSE(Image::loadDeferred(dir.file("missing.png"), 1, Image::ReadBytes::AtFirstUse));
+
+    const std::vector<uint8_t> jpeg = wider.encodeJPEG(1.0);
+    const auto photo = Image::loadDeferred(write("photo.jpg", jpeg));
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->pixelWidth(), 8);
+    EXPECT_EQ(photo->contentHash(), Image::decode(jpeg)->contentHash());
+    std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + 4);
+    EXPECT_FALSE(Image::loadDeferred(write("cut.jpg", cut)));
+}
+
+// A folder of picture files, and the folder of scaled copies kept of them (set for the test).
+struct KeptCopies {
+    TempDir dir;
+    ScopedVirtualClock clock;
+    KeptCopies() { Image::setScaledCopyFolder(dir.file("kept")); }
+    ~KeptCopies() { Image::setScaledCopyFolder(""); }
+    std::string write(const char* name, const std::vector<uint8_t>& bytes) const {
+        std::ofstream(dir.file(name), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return dir.file(name);
+    }
+    std::vector<std::filesystem::path> files() const {
+        std::vector<std::filesystem::path> files;
+        if (std::filesystem::exists(dir.file("kept")))
+            for (const auto& entry : std::filesystem::directory_iterator(dir.file("kept")))
+                files.push_back(entry.path());
+        return files;
+    }
+};
+
+// The copies scaledTo() makes of a file's picture are kept in the folder given, and a later run
+// (a picture looked up again) reads the same pixels back without decoding the file; a file changed
+// since is decoded and its copy made again.
+TEST(GraphicsImageTest, ScaledCopiesOfFilesAreKeptAndReadBack) {
+    KeptCopies kept;
+    const Image image = sampleImage();
+    const std::string path = kept.write("picture.png", image.encodePNG());
+    const uint64_t scaled = image.scaledTo(40, 20).contentHash();
+    EXPECT_EQ(Image::loadDeferred(path)->scaledTo(40, 20).contentHash(), scaled);
+    EXPECT_TRUE(kept.files().empty()) << "written on a later turn of the run loop";
+    kept.clock.advance(0.01);
+    ASSERT_EQ(kept.files().size(), 1u);
+
+    // The file's data spoilt in place, its size and time kept: looked up again, the picture at that
+    // size is the copy, and the file, which no longer decodes, is not read for it.
+    const auto modified = std::filesystem::last_write_time(path);
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(40);
+        f.write(std::string(std::filesystem::file_size(path) - 40, '\0').data(),
+                static_cast<std::streamsize>(std::filesystem::file_size(path) - 40));
+    }
+    std::filesystem::last_write_time(path, modified);
+    const auto again = Image::loadDeferred(path, 1, Image::ReadBytes::AtFirstUse);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->scaledTo(40, 20).contentHash(), scaled);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(again->scaledTo(41, 20).isNull()) << "at another size the file is decoded";
+    ::testing::internal::GetCapturedStderr();
+
+    // A file changed since is decoded, and its copy kept anew.
+    const Image other = image.cropped({0, 0, 4, 1}).scaledTo(4, 2);
+    kept.write("picture.png", other.encodePNG());
+    std::filesystem::last_write_time(path, modified + std::chrono::seconds(1));
+    EXPECT_EQ(Image::loadDeferred(path)->scaledTo(40, 20).contentHash(),
+              other.scaledTo(40, 20).contentHash());
+    kept.clock.advance(0.01);
+    EXPECT_EQ(Image::loadDeferred(path, 1, Image::ReadBytes::AtFirstUse)->scaledTo(40, 20).contentHash(),
+              other.scaledTo(40, 20).contentHash());
+}
+
+// The kept copies are in the data folder, where a file may be damaged or put there on purpose:
+// anything but a whole copy of the picture at the size asked for is refused at the cost of its
+// length and header (nothing waits on a pipe, nothing is allocated for a size a header claims),
+// the file is decoded instead, and a good copy replaces the damaged one.
+TEST(GraphicsImageTest, DamagedScaledCopiesAreRefusedAndThePictureDecoded) {
+    KeptCopies kept;
+    const Image image = sampleImage();
+    const std::string path = kept.write("picture.png", image.encodePNG());
+    const uint64_t scaled = image.scaledTo(40, 20).contentHash();
+    (void)Image::loadDeferred(path)->scaledTo(40, 20);
+    kept.clock.advance(0.01);
+    ASSERT_EQ(kept.files().size(), 1u);
+    const std::filesystem::path copy = kept.files()[0];
+    (void)Image::loadDeferred(kept.write("other.png", image.cropped({0, 0, 4, 1}).encodePNG()))
+        ->scaledTo(40, 20);
+    kept.clock.advance(0.01);
+    ASSERT_EQ(kept.files().size(), 2u);
+    const std::filesystem::path otherCopy = kept.files()[kept.files()[0] == copy ? 1 : 0];
+
+    auto bytesOf = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string good = bytesOf(copy);
+    auto replace = [&](const std::string& bytes) {
+        std::filesystem::remove_all(copy);
+        std::ofstream(copy, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+    // The header ends with the copy's width and height, then the pixels' checksum.
+    const size_t sizesAt = good.size() - 40 * 20 * 4 - 16;
+    auto withSizes = [&](int32_t width, int32_t height) {
+        std::string bytes = good;
+        std::memcpy(&bytes[sizesAt], &width, 4);
+        std::memcpy(&bytes[sizesAt + 4], &height, 4);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+    } cases[] = {
+        {"cut short", [&] { replace(good.substr(0, good.size() - 4)); }},
+        {"empty", [&] { replace(""); }},
+        {"garbage of a copy's length", [&] { replace(std::string(good.size(), '\xa5')); }},
+        {"one pixel changed", [&] { replace(good.substr(0, good.size() - 1) + '\x01'); }},
+        {"another size in its header", [&] { replace(withSizes(20, 40)); }},
+        {"a header claiming 16384 x 16384, at that length",
+         [&] {
+             replace(withSizes(16384, 16384));
+             std::filesystem::resize_file(copy, good.size() - 40 * 20 * 4 + (size_t{16384} * 16384 * 4));
+         }},
+        {"the other picture's copy", [&] { replace(bytesOf(otherCopy)); }},
+        {"a pipe",
+         [&] {
+             std::filesystem::remove(copy);
+             ASSERT_EQ(::mkfifo(copy.c_str(), 0600), 0);
+         }},
+        {"a link to a device",
+         [&] {
+             std::filesystem::remove(copy);
+             std::filesystem::create_symlink("/dev/zero", copy);
+         }},
+        {"a folder",
+         [&] {
+             std::filesystem::remove(copy);
+             std::filesystem::create_directory(copy);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Image::loadDeferred(path, 1, Image::ReadBytes::AtFirstUse)->scaledTo(40, 20).contentHash(),
+                  scaled);
+        kept.clock.advance(0.01);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (std::filesystem::is_directory(copy))
+            EXPECT_NE(said.find("scaled pictures are not kept"), std::string::npos) << said;
+        else
+            EXPECT_EQ(bytesOf(copy), good) << "a good copy replaces the damaged one";
+    }
 }
 
 // A deferred picture whose data does not decode draws transparent, says which file, and keeps

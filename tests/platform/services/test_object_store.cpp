@@ -227,6 +227,74 @@ TEST_F(ObjectStoreTest, DamagedStoreFileIsKeptAsideAndReplaced) {
     EXPECT_EQ(find(StoreQuery("winnable3")).size(), 5u);
 }
 
+// A launch opens the store reading only its header and layout; every page is read on the next
+// turn of the run loop, before any request, so a store damaged past its header is still kept aside
+// and replaced before anything reads it or writes to it.
+TEST_F(ObjectStoreTest, TheDeferredCheckKeepsAStoreDamagedPastItsHeaderAsideBeforeAnyRequest) {
+    std::optional<StoreError> error;
+    for (int i = 0; i < 300; ++i) {  // rows past the first pages, so the last page is a table's
+        StoreObject shared("saved1");
+        shared.set("gameWin", PlistValue(PlistValue::Data(64, static_cast<uint8_t>(i))));
+        ASSERT_TRUE(store.save(shared, &error));
+    }
+    store.close();
+    const auto file = dir / "store.sqlite";
+    const auto damage = [&] {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(std::filesystem::file_size(file)) - 3000);
+        f << std::string(2000, '\xa5');
+    };
+    damage();
+    const auto pristine = dir / "damaged-copy.sqlite";
+    std::filesystem::copy_file(file, pristine);
+
+    // Every way the first request can come finds the fresh store (the seed's deals, no shared
+    // games): a reply asked for before the check, a request answered at once, or none at all.
+    enum class First { Reply, AtOnce, None };
+    for (First first : {First::Reply, First::AtOnce, First::None}) {
+        SCOPED_TRACE(static_cast<int>(first));
+        std::filesystem::remove(dir / "store.sqlite.corrupt");
+        std::filesystem::copy_file(pristine, file, std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(store.open(file, ServiceSettings::defaults(), dir / "seed.plist", StoreCheck::Deferred));
+        EXPECT_TRUE(store.checkPending());
+        EXPECT_TRUE(store.setAsideFile().empty());
+        int replies = 0;
+        if (first == First::Reply) {
+            store.findObjectsInBackground(StoreQuery("saved1"), [&](auto objects, auto error) {
+                EXPECT_FALSE(error);
+                EXPECT_TRUE(objects.empty());
+                ++replies;
+            });
+        } else if (first == First::AtOnce) {
+            EXPECT_TRUE(find(StoreQuery("saved1")).empty());
+        }
+        clock.advance(0.01);
+        EXPECT_EQ(replies, first == First::Reply ? 1 : 0);
+        EXPECT_FALSE(store.checkPending());
+        EXPECT_EQ(store.setAsideFile(), dir / "store.sqlite.corrupt");
+        EXPECT_NE(store.lastError().find("kept aside"), std::string::npos);
+        EXPECT_TRUE(std::filesystem::exists(dir / "store.sqlite.corrupt"));
+        EXPECT_EQ(find(StoreQuery("winnable3")).size(), 5u);
+        EXPECT_TRUE(find(StoreQuery("saved1")).empty());
+        store.close();
+    }
+
+    // The whole check at open finds the same damage at once; a sound store checked later keeps
+    // everything.
+    std::filesystem::remove(dir / "store.sqlite.corrupt");
+    std::filesystem::copy_file(pristine, file, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(store.open(file, ServiceSettings::defaults(), dir / "seed.plist"));
+    EXPECT_EQ(store.setAsideFile(), dir / "store.sqlite.corrupt");
+    StoreObject kept("saved2");
+    kept.set("gameNumber", PlistValue(2));
+    ASSERT_TRUE(store.save(kept, &error));
+    store.close();
+    ASSERT_TRUE(store.open(file, ServiceSettings::defaults(), dir / "seed.plist", StoreCheck::Deferred));
+    clock.advance(0.01);
+    EXPECT_TRUE(store.setAsideFile().empty());
+    EXPECT_EQ(find(StoreQuery("saved2")).size(), 1u);
+}
+
 TEST_F(ObjectStoreTest, MissingSeedStillGivesTheConfigurationObject) {
     store.close();
     ObjectStore fresh;

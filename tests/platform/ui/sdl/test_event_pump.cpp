@@ -115,7 +115,9 @@ TEST_F(EventPumpTest, MouseIsOneTouchMappedIntoTheRoot) {
     // The mouse SDL makes of a touch screen's fingers would touch twice.
     pump_.handle(mouse(SDL_MOUSEMOTION, 50, 50, SDL_TOUCH_MOUSEID));
     pump_.handle(mouse(SDL_MOUSEBUTTONUP, 40, 35));
-    pump_.handle(mouse(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_TOUCH_MOUSEID));
+    // A press SDL makes of a finger, well inside the root: no touch.
+    pump_.handle(mouse(SDL_MOUSEBUTTONDOWN, 60, 50, SDL_TOUCH_MOUSEID));
+    pump_.handle(mouse(SDL_MOUSEBUTTONUP, 60, 50, SDL_TOUCH_MOUSEID));
     EXPECT_EQ(log_, (std::vector<std::string>{"began 1 (20,60)", "moved 1 (40,60)", "moved 1 (60,70)",
                                               "ended 1 (60,70)"}));
 }
@@ -129,6 +131,29 @@ TEST_F(EventPumpTest, FingersAreFractionsOfTheWindow) {
     pump_.handle(finger(SDL_FINGERUP, 8, 0, 0));            // ends where it last was
     EXPECT_EQ(log_, (std::vector<std::string>{"began 1 (80,150)", "began 2 (180,150)", "moved 2 (100,150)",
                                               "ended 2 (100,150)", "began 2 (20,30)", "ended 2 (180,150)"}));
+}
+
+// A window script's down, move and up are the fingers of a touch screen: SDL finger events at
+// fractions of the window, so two fingers touch at once (the mouse is one touch).
+TEST_F(EventPumpTest, ScriptFingersArriveAsFingerEvents) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    auto parsed = platform::parseTouchScript("down 1 20 30\ndown 2 60 30\nmove 1 30 40\nup 1\nup 2\n", {});
+    ASSERT_FALSE(parsed.error);
+    std::vector<Uint32> types;
+    pump_.queue(parsed.steps, 0.1, 0);
+    for (double now = 0; !pump_.done() && now < 10; now += 0.1) {
+        pump_.pushDue(now, nullptr, size_);
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            types.push_back(e.type);
+            pump_.handle(e);
+        }
+    }
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    EXPECT_EQ(types, (std::vector<Uint32>{SDL_FINGERDOWN, SDL_FINGERDOWN, SDL_FINGERMOTION, SDL_FINGERUP,
+                                          SDL_FINGERUP}));
+    EXPECT_EQ(log_, (std::vector<std::string>{"began 1 (20,60)", "began 2 (100,60)", "moved 2 (40,80)",
+                                              "ended 2 (40,80)", "ended 1 (100,60)"}));
 }
 
 TEST_F(EventPumpTest, WindowEventsAreToldOncePerChange) {
