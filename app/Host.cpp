@@ -8,6 +8,7 @@
 
 #include "board/BoardController.h"
 #include "board/BoardControllerPoker.h"
+#include "board/GameTable.h"
 #include "board/ImagePicker.h"
 #include "board/MenuController.h"
 #include "board/ScoreLayer.h"
@@ -170,6 +171,10 @@ bool playWinFromPool(BoardController& controller, const std::filesystem::path& p
     for (const auto& deal : *deals) {
         if (deal.board != dealt)
             continue;
+        // The moves were proven on the batch player's table: shuffles they make (Montana's and La
+        // Belle Lucie's redeals) draw what they drew there only from its shuffle source.
+        if (auto shuffles = shufflesAsDealt(getMenuGameName(controller.iCurrentGameNumber()), deal.seed))
+            platform::ShuffleSource::shared() = *shuffles;
         for (const auto& move : deal.moves) {
             if (!performMove(*game, move)) {
                 std::fprintf(stderr, "velmora: the stored move %s does not fit the table\n",

@@ -290,7 +290,9 @@ void StyleKitMenu::drawPlayerCellPhoneWithFrame(const Rect& frame, Behavior resi
     restore(ctx);
     // Scaled about (100.5, 65.5), not about the circle's centre, as the cell is laid out.
     drawAvatar(ctx, p.avatar, {100.5, 65.5}, p.frameScale, {-64, -64, 48, 48}, 24);
-    placedImage(ctx, p.blinds, {85, 15.7}, 1.3, 1.3, unit(p.blindsOpacity), {0, 0, 16, 21}, {-8, -5});
+    // The seat's mark stands beside the avatar on the side away from its hole cards, which the
+    // table deals to the seat's right (as the tablet cell's mark stands below its avatar's left).
+    placedImage(ctx, p.blinds, {15.7, 15.7}, 1.3, 1.3, unit(p.blindsOpacity), {0, 0, 16, 21}, {-8, -5});
     shadowedLine(ctx, k, p.name, 16, Color::white(), Align::Centre, {12, 39, 96, 18});
     shadowedLine(ctx, k, p.status, 16, {0.999, 0.986, 0, 1}, Align::Centre, {-15, 0, 153, 19});
     shadowedLine(ctx, k, p.yellowMoney, 16, p.yellowMoneyColor, Align::Centre, {3, 56, 117, 18});

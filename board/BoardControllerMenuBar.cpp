@@ -124,11 +124,14 @@ void BoardController::addMenuBar() {
         const double w = tablet ? 128 : 88, h = tablet ? 64 : 44, f = tablet ? -10 : -16;
         const double B = BoardHeight();
         const double W = viewWidth;
+        // The top bar's strip, centred half a button above the board; the score lies inside it.
+        constexpr double kTopBarHeight = 48;
         bar_.menuBanner = MenuBit::menuBitInSuperlayer(
             table, "ip_back.png", 11, {{0, 0}, {barWidth + 2 * boardInset, 96}}, {X(512), B - h / 2});
-        bar_.menuBannerTop = MenuBit::menuBitInSuperlayer(table, "ip_back_top.png", 11,
-                                                          {{0, 0}, {barWidth, 48}}, {X(512), -h / 2});
-        bar_.scoreLabel = ScoreCode::scoreCodeInSuperLayer(table, "0", {{0, 0}, {W, h}}, {W / 2, -h / 2});
+        bar_.menuBannerTop = MenuBit::menuBitInSuperlayer(
+            table, "ip_back_top.png", 11, {{0, 0}, {barWidth, kTopBarHeight}}, {X(512), -h / 2});
+        bar_.scoreLabel = ScoreCode::scoreCodeInSuperLayer(
+            table, "0", {{0, 0}, {W, std::min(h, kTopBarHeight)}}, {W / 2, -h / 2});
         const double rowY = B - h / 2 + f;
         const double near = static_cast<double>(0.05f), far = static_cast<double>(0.21f);
         bar_.mainMenu = button(1, w, h, W / 2, rowY, 0);

@@ -73,6 +73,38 @@ float layoutTextSize(engine::Node* node, float current) {
     return current;
 }
 
+// A button's words keep its ends clear, as the table's own buttons keep theirs (their words' box
+// leaves a tenth of the button free at each end); longer words shrink from the layout's size by
+// the menus' fitting rule.
+constexpr float kButtonWordsShare = 0.8f;
+void fitButtonTitle(engine::ui::Button* button) {
+    engine::Label* title = button->getTitleRenderer();
+    if (!title || title->getString().empty())
+        return;
+    const float base = layoutTextSize(button, button->getTitleFontSize());
+    const float width = kButtonWordsShare * button->getContentSize().width;
+    auto sizeAt = [&](double scale) { return std::max(1.0f, std::floor(base * static_cast<float>(scale))); };
+    const stylekit::FittedLabel fitted = stylekit::fitLabel(
+        title->getString(),
+        [&](const std::string& t, double scale) {
+            title->setString(t);
+            button->setTitleFontSize(sizeAt(scale));
+            return title->getContentSize().width <= width + 0.5f;
+        },
+        stylekit::kMinimumTextScale, "...");
+    title->setString(fitted.text);
+    button->setTitleFontSize(sizeAt(fitted.scale));
+}
+
+// Every button title of a panel as it comes from its layout.
+void fitButtonTitles(engine::Node* node) {
+    for (engine::Node* child : node->getChildren()) {
+        if (auto* button = dynamic_cast<engine::ui::Button*>(child))
+            fitButtonTitle(button);
+        fitButtonTitles(child);
+    }
+}
+
 // Sets a text that may be of any length (game names, goal texts) in a fixed box, fitted as the
 // platform's labels fit theirs (stylekit::fitLabel): a text widget of a fixed area in that area,
 // wrapped to its width in no more lines than the area holds at the layout's size (a name's box
@@ -102,6 +134,11 @@ void setFittedText(engine::Node* node, const std::string& text, float width) {
         };
         const stylekit::FittedLabel fitted = stylekit::fitLabel(text, fits);
         fits(fitted.text, fitted.scale);
+        return;
+    }
+    if (auto* button = dynamic_cast<engine::ui::Button*>(node)) {
+        button->setTitleText(text);
+        fitButtonTitle(button);
         return;
     }
     auto* glyphs = dynamic_cast<engine::ui::TextBMFont*>(node);
@@ -310,6 +347,7 @@ std::shared_ptr<MenuNode> EngineMenu::loadPanel(const std::string& file) {
     engine::Node* panel = engine::CSLoader::createNode(file);
     if (!panel)
         return nullptr;
+    fitButtonTitles(panel);
     panel->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     return std::make_shared<EngineMenuNode>(panel);
 }

@@ -91,7 +91,9 @@ void PokerSolitaire::setUpBoard() {
 
     cells_.clear();
     if (variant() == Variant::Freecell) {
-        const double x0 = W - (portrait ? 4 : 3) * p;
+        // The cells end the stock row at its right edge, but stay a gap clear of the waste where
+        // the row is too narrow for both (a tall phone upright).
+        const double x0 = std::max(W - (portrait ? 4 : 3) * p, sink_->position().x + p + g);
         for (int i = 0; i < 4; ++i) {
             auto cell = Deck::make();
             cell->setTag(6);

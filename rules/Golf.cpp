@@ -36,9 +36,14 @@ void Golf::setUpBoard() {
         if (2 * v <= 0.333 * cardH && 8 * v > room)
             v = std::max(1.0, std::floor(room / 8));
     }
+    // A column's room ends half a gap above the stock row: on a phone the stock stands higher
+    // than the columns' design room reaches, and the frame of a column (which draws nothing)
+    // would lie over the stock and take its taps.
+    const double columnHeight = std::min(u, std::floor(y0 - l.h / 2 - l.g / 2) - y1);
     columns_.clear();
     for (int i = 0; i < 7; ++i) {
-        auto column = makePile({std::floor((a - l.w) / 2) + i * a, y1, l.w, u}, v, HolderTagTableau, false);
+        auto column =
+            makePile({std::floor((a - l.w) / 2) + i * a, y1, l.w, columnHeight}, v, HolderTagTableau, false);
         for (int k = 0; k < 5; ++k) {
             if (auto card = deck_->removeTopCard()) {
                 card->setFaceUp(true);

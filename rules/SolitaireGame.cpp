@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/foundation/DeviceProfile.h"
-#include "table/TableServices.h"
 #include "table/VUZLayer.h"
 
 const char* const RankFeltImages[14] = {"felt_a.png",  "felt_a.png", "felt_2.png", "felt_3.png", "felt_4.png",
@@ -86,10 +84,7 @@ bool SolitaireGame::turnUpTop(const std::shared_ptr<Stack>& stack) {
 }
 
 double SolitaireGame::bottomBarCover() {
-    const bool tablet = platform::DeviceProfile::current().isTablet();
-    if (IsBoardPortrait())
-        return tablet ? 80 : 70;
-    return !tablet && TableServices::get().menuAtTop() ? 0 : 50;
+    return BoardFootCover();
 }
 
 SolitaireGame::Layout SolitaireGame::beginLayout(double columns, double allowance) {

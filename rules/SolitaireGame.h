@@ -27,9 +27,8 @@ class SolitaireGame : public CardGame {
   public:
     void init() override;
 
-    // Points of the board's bottom that the table's menu bar lies over: its backing strip is 96
-    // high and centred half a button above the bottom upright (80 on a tablet, 70 on a phone),
-    // 50 high on a board on its side, and on a phone's side it may stand at the top instead.
+    // Points of the board's bottom that the table's menu bar lies over (the table's one rule,
+    // BoardFootCover, which the piles' fitting reads too).
     static double bottomBarCover();
     // The card size the last board set-up computed (before the card class evens it out).
     platform::Size layoutCardSize() const { return layoutCardSize_; }

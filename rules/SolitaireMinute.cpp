@@ -235,7 +235,32 @@ void SolitaireMinute::setupAttack() {
 void SolitaireMinute::startCountdownFrom(int seconds) {
     double W = table_ ? table_->bounds().width() : 0;
     float scale = platform::DeviceProfile::current().isTablet() ? 1.0f : 0.5f;
-    startTimer(seconds, {static_cast<double>(static_cast<int>(W) - 72), 66}, scale);
+    // The clock, a disc, stands in the top right corner. Where a level's pieces reach up into it
+    // (an upright phone lays them out taller), it moves up as far as it must to clear them, as
+    // the stock row moves to clear the bar, but not off the board.
+    const double half = 64.0 * scale;
+    platform::Point centre{static_cast<double>(static_cast<int>(W) - 72), 66};
+    auto covered = [&]() -> const Deck* {
+        for (const auto& piece : pyramid_) {
+            if (!piece)
+                continue;
+            const platform::Rect r = piece->frame();
+            const double dx = centre.x - std::clamp(centre.x, r.minX(), r.maxX());
+            const double dy = centre.y - std::clamp(centre.y, r.minY(), r.maxY());
+            if (dx * dx + dy * dy < half * half)
+                return piece.get();
+        }
+        return nullptr;
+    };
+    while (const Deck* piece = covered()) {
+        const double above = std::floor(piece->frame().minY() - half - 2);
+        if (above < half) {
+            centre.y = std::min(centre.y, half);
+            break;
+        }
+        centre.y = above;
+    }
+    startTimer(seconds, centre, scale);
 }
 
 // Every 30th tick (once a second, paused or not): the clock's sounds, then the dead-end test.

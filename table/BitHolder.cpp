@@ -1,5 +1,6 @@
 #include "table/BitHolder.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/foundation/Assert.h"
@@ -46,6 +47,26 @@ void BitHolder::resetForNewUndos() {
     r.slots = {};
     r.count = 0;
     old = {};
+}
+
+std::vector<std::shared_ptr<BitHolder>> BitHolder::takeRegistry() {
+    auto& r = registry();
+    std::vector<std::shared_ptr<BitHolder>> taken(r.slots.begin(), r.slots.begin() + r.count);
+    r.slots = {};
+    r.count = 0;
+    return taken;
+}
+
+void BitHolder::putBackRegistry(std::vector<std::shared_ptr<BitHolder>> holders) {
+    auto& r = registry();
+    // The scratch holders leave after the registry is whole again: their destructors look
+    // themselves up in it and find nothing.
+    auto scratch = std::move(r.slots);
+    r.slots = {};
+    r.count = static_cast<int>(std::min<size_t>(holders.size(), kRegistrySize));
+    for (int i = 0; i < r.count; ++i)
+        r.slots[static_cast<size_t>(i)] = std::move(holders[static_cast<size_t>(i)]);
+    scratch = {};
 }
 
 std::shared_ptr<BitHolder> BitHolder::getUndoBitFor(int index) {

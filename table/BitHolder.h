@@ -40,6 +40,11 @@ class BitHolder : public VUZLayer {
     static std::shared_ptr<BitHolder> getUndoBitFor(int index);
     static int getNumberBits();
     static void removeFromUndo(const BitHolder* holder);
+    // The registered holders in slot order, taken out of the registry (which is then empty, so a
+    // scratch table registers from slot 0), and put back in their slots with their undo tags:
+    // the table in play keeps its numbering across a scratch deal.
+    static std::vector<std::shared_ptr<BitHolder>> takeRegistry();
+    static void putBackRegistry(std::vector<std::shared_ptr<BitHolder>> holders);
     // Every slot of the registry by undo tag (null for a freed one).
     static std::vector<std::shared_ptr<BitHolder>> registeredHolders();
 

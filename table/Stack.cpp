@@ -8,6 +8,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/layers/Transaction.h"
 #include "table/Card.h"
+#include "table/TableServices.h"
+#include "table/VUZLayer.h"
 
 namespace {
 double& boardHeight() {
@@ -26,6 +28,12 @@ double BoardHeight() {
 }
 void SetBoardHeight(double height) {
     boardHeight() = height;
+}
+
+double BoardFootCover() {
+    if (IsBoardPortrait())
+        return platform::DeviceProfile::current().isTablet() ? 80 : 70;
+    return !platform::DeviceProfile::current().isTablet() && TableServices::get().menuAtTop() ? 0 : 50;
 }
 
 Stack::Stack(platform::Point startPos, platform::Size spacing, int wrapInterval, platform::Size wrapSpacing)
@@ -74,20 +82,47 @@ platform::Point Stack::positionForIndex(int index, double m, double* returnedHei
     return {std::floor(sx + startPos_.x), f.height() - std::floor(startPos_.y + sy)};
 }
 
+platform::Rect Stack::fanRoom() const {
+    platform::Rect room = bounds();
+    platform::Layer* super = superlayer();
+    if (!super)
+        return room;
+    // The board as the player sees it, in the superlayer's space (the board table's): its width,
+    // and its height down to the menu bar lying over its foot.
+    const platform::Rect board(0, 0, super->bounds().width(), BoardHeight() - BoardFootCover());
+    const platform::Rect seen = convertRectFromLayer(board, super);
+    const double x0 = std::max(room.minX(), seen.minX()), y0 = std::max(room.minY(), seen.minY());
+    const double x1 = std::min(room.maxX(), seen.maxX()), y1 = std::min(room.maxY(), seen.maxY());
+    return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+}
+
+double Stack::fittingMultiplier() const {
+    if (bits_.empty())
+        return 1;
+    const int top = static_cast<int>(bits_.size()) - 1;
+    const platform::Point start = positionForIndex(top, 0), full = positionForIndex(top, 1);
+    const platform::Size card = bits_.back()->frame().size;
+    const platform::Rect room = fanRoom();
+    // Along each axis the fan runs, the largest multiplier whose top card ends inside the room.
+    // The positions are the start plus the multiplier times the full offset (the floors in the
+    // layout only shorten the fan), so each bound is one division.
+    auto fit = [](double from, double offset, double half, double lo, double hi) {
+        if (offset > 0 && from + offset + half > hi)
+            return (hi - half - from) / offset;
+        if (offset < 0 && from + offset - half < lo)
+            return (lo + half - from) / offset;
+        return 1.0;
+    };
+    const double m = std::min(fit(start.x, full.x - start.x, card.width / 2, room.minX(), room.maxX()),
+                              fit(start.y, full.y - start.y, card.height / 2, room.minY(), room.maxY()));
+    return std::clamp(m, 0.0, 1.0);
+}
+
 void Stack::shrinkStack() {
     // A pile dragged away whole leaves nothing to lay out.
     if (bits_.empty())
         return;
-    double limit = BoardHeight() + 0.25 * Card::cardSize().height;
-    double r = 0;
-    positionForIndex(static_cast<int>(bits_.size()) - 1, 1, &r);
-    if (r >= limit) {
-        double h0 = bits_.front()->frame().height();
-        double top = BoardHeight() - (frame().height() - startPos_.y + h0 / 2);
-        stackMul_ = std::min(1.0, (limit - top) / (r - top) * 0.9);
-    } else {
-        stackMul_ = 1;
-    }
+    stackMul_ = fittingMultiplier();
     for (size_t i = 0; i < bits_.size(); ++i)
         bits_[i]->setPosition(positionForIndex(static_cast<int>(i), stackMul_));
 }
@@ -243,14 +278,12 @@ void Stack::cancelDragBit(const std::shared_ptr<Bit>& bit) {
 void Stack::draggedBitTo(const std::shared_ptr<Bit>&, const std::shared_ptr<BitHolder>&) {
     if (bits_.empty())
         return;
-    double limit = platform::DeviceProfile::current().isTablet() ? BoardHeight() : BoardHeight() + 48;
-    double r = 0;
+    // The cards left close up at once, fitted to the room as the fitting pass would fit them.
+    stackMul_ = fittingMultiplier();
     auto layers = sublayers();
     int count = std::min<int>(static_cast<int>(layers.size()), static_cast<int>(bits_.size()));
     for (int i = 0; i < count; ++i)
-        layers[static_cast<size_t>(i)]->setPosition(positionForIndex(i, 1, &r));
-    if (r >= limit)
-        shrinkStack();
+        layers[static_cast<size_t>(i)]->setPosition(positionForIndex(i, stackMul_));
 }
 
 bool Stack::dropBitAtPoint(const std::shared_ptr<Bit>& bit, platform::Point) {

@@ -1,8 +1,9 @@
 // Fanned piles (tableau piles, reserve fans): cards laid out from a start position with a
-// per-card spacing (half for face-down cards), squeezed when the fan would run off the
-// bottom of the board and let out again when there is room. The fitting pass is debounced
-// by 0.3 s on the main run loop. DraggedStack carries a run during a drag; DraggedStackTest
-// stands for a run in the move search without touching any layer.
+// per-card spacing (half for face-down cards), squeezed when the fan would leave the pile's
+// frame (the room its game gives it) or the board the player sees (under the menu bar, off the
+// screen), and let out again when there is room. The fitting pass is debounced by 0.3 s on the
+// main run loop. DraggedStack carries a run during a drag; DraggedStackTest stands for a run in
+// the move search without touching any layer.
 #pragma once
 
 #include <memory>
@@ -47,6 +48,13 @@ class Stack : public BitHolder {
     // board y of that card's lower edge for a stack whose frame ends at the board's bottom.
     // Needs at least one card.
     platform::Point positionForIndex(int index, double multiplier, double* returnedHeight = nullptr) const;
+    // The room the fan may fill, in the stack's own space: its frame, cut to the board the player
+    // sees (the board's width, and its height down to the menu bar over its foot).
+    platform::Rect fanRoom() const;
+    // The spacing multiplier (at most 1) at which the top card ends inside fanRoom(), the first
+    // card staying where it is.
+    double fittingMultiplier() const;
+    // The fitting pass: every card to its place at fittingMultiplier().
     void shrinkStack();
     void queueShrinkMission();
     void shrinkMission();
@@ -130,3 +138,7 @@ class DraggedStackTest : public DraggedStack {
 // The usable height of the board in points, set when a table is laid out.
 double BoardHeight();
 void SetBoardHeight(double height);
+// Points of the board's foot that the table's menu bar lies over: its backing strip is 96 high
+// and centred half a button above the bottom upright (80 on a tablet, 70 on a phone), 50 high on
+// a board on its side, and on a phone's side it may stand at the top instead (0).
+double BoardFootCover();

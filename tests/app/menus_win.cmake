@@ -1,6 +1,7 @@
 # The menus through the headless host, on a first start (the message of the day is tapped away):
 # an option changed in the options panel, then a deal from the winnable pool started from the main
-# menu and won by its stored moves; the win screen comes up. A second run on the same data folder
+# menu and won by its stored moves; the win screen comes up. The game is Montana, whose stored wins
+# redeal with a shuffle: they replay only from the shuffles their own deal left. A second run on the same data folder
 # has the option still in force. Each step's snapshot is kept in WORK for a look.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -13,7 +14,7 @@ function(run out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-run(first "${VELMORA}" --headless --data "${WORK}/data" --game 0 --seed 3 --script "${SCRIPT}" --play-win "${POOLS}"
+run(first "${VELMORA}" --headless --data "${WORK}/data" --game 20 --seed 3 --script "${SCRIPT}" --play-win "${POOLS}"
     --print-state --seconds 2 --snapshot "${WORK}/win.png")
 if(NOT first MATCHES "won: yes\n")
   message(FATAL_ERROR "the winnable deal was not won:\n${first}")

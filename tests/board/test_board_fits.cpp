@@ -1,7 +1,11 @@
 // Everything the table shows fits the screen: every game (all 83) on the phone, the notched phone
 // and the tablet, in each orientation the game allows, keeps its holders on screen, clear of the
-// bars and of each other; the hold'em seats stay clear of the table's banner; every board alert,
-// the action sheet and the slot machine fit; and a win leaves only the menu scene's win screen up.
+// bars and of each other, its countdown clock clear of the cards and its score inside its bar; the
+// hold'em seats stay clear of the table's banner; every board alert, the action sheet and the slot
+// machine fit; and a win leaves only the menu scene's win screen up. Playing on keeps it so: with
+// the stock tapped empty and a stored win played, every card stays on screen and clear of the bars
+// and a tap on each pile's top card reaches that pile. CI plays each game on one screen, the
+// screens taken in turn; VELMORA_FITS_FULL=1 plays every game on every screen, longer.
 // Boards are built without drawing; pictures of the boards are written beside the test build only
 // when VELMORA_FITS_SNAPSHOTS names their games (fits-<game>-<screen>.png).
 #include <gtest/gtest.h>
@@ -25,10 +29,13 @@
 #include "board/GameTable.h"
 #include "board/ImagePicker.h"
 #include "board/MenuController.h"
+#include "board/ScoreLayer.h"
 #include "board/SpinMachineView.h"
 #include "board/SpinViewController.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/Compositor.h"
+#include "platform/layers/LayerWalk.h"
+#include "platform/ui/Touch.h"
 #include "poker/PlayerCellLayer.h"
 #include "poker/TexasHoldEm.h"
 #include "rules/Yukon.h"
@@ -38,6 +45,8 @@
 #include "table/CardGame.h"
 #include "table/Stack.h"
 #include "tests/board/BoardTestFixture.h"
+#include "tools/batch_player/DealMoves.h"
+#include "tools/batch_player/WinnablePool.h"
 
 namespace {
 
@@ -298,6 +307,21 @@ class BoardFitsTest : public BoardTestFixture {
                 EXPECT_FALSE(overlap(outlines.back(), quad(bar)))
                     << "holder " << tag << " " << str(f) << " lies under the " << name << " " << str(bar);
         }
+        // A countdown clock, a disc, lies clear of every card shown.
+        auto game = cardGame();
+        if (auto clockFace = game ? game->timerLayer(0) : nullptr; clockFace && shows(*clockFace)) {
+            const Rect face = inView(*clockFace);
+            const double r = face.size.width / 2, cx = face.origin.x + r, cy = face.origin.y + r;
+            std::vector<const Card*> cards;
+            collectCards(*table, cards);
+            for (const Card* card : cards) {
+                const Rect c = box(outline(*card));
+                const double dx = cx - std::clamp(cx, c.origin.x, c.origin.x + c.size.width);
+                const double dy = cy - std::clamp(cy, c.origin.y, c.origin.y + c.size.height);
+                EXPECT_GE(std::hypot(dx, dy), r - kSlack)
+                    << "the clock " << str(face) << " covers card " << card->serialNumber() << " " << str(c);
+            }
+        }
         for (size_t i = 0; i < outlines.size(); ++i)
             for (size_t j = i + 1; j < outlines.size(); ++j) {
                 const int a = static_cast<int>(holders[i]->tag()), b = static_cast<int>(holders[j]->tag());
@@ -307,6 +331,238 @@ class BoardFitsTest : public BoardTestFixture {
                     << "holders " << i << " (" << a << ") " << str(box(outlines[i])) << " and " << j << " ("
                     << b << ") " << str(box(outlines[j])) << " overlap";
             }
+    }
+
+    // ---- Playing on ------------------------------------------------------------------------
+
+    // A layer shows when neither it nor a layer above it is hidden or clear.
+    static bool shows(const platform::Layer& layer) {
+        for (const platform::Layer* l = &layer; l; l = l->superlayer())
+            if (l->isHidden() || l->opacity() <= 0)
+                return false;
+        return true;
+    }
+    // The cards the table shows (a card's own sublayers are its faces).
+    static void collectCards(const platform::Layer& layer, std::vector<const Card*>& out) {
+        for (const auto& sub : layer.sublayers()) {
+            if (sub->isHidden() || sub->opacity() <= 0)
+                continue;
+            if (const auto* card = dynamic_cast<const Card*>(sub.get()))
+                out.push_back(card);
+            else
+                collectCards(*sub, out);
+        }
+    }
+    // The card a holder shows on top: a pile's last card, a deck's top card, a slot's card.
+    static std::shared_ptr<Bit> topShown(BitHolder& holder) {
+        if (Stack* stack = holder.asStack())
+            return stack->topBit();
+        if (Deck* deck = holder.asDeck())
+            return deck->cards().empty() ? nullptr : deck->cards().back();
+        return holder.bit();
+    }
+    platform::Point centreInView(const platform::Layer& layer) const {
+        const Rect b = layer.bounds();
+        return root().convertPointFromLayer({b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2},
+                                            &layer);
+    }
+    std::shared_ptr<CardGame> cardGame() const { return std::dynamic_pointer_cast<CardGame>(board().game()); }
+    // A game won or lost (a timed level run out): its table throws the cards about.
+    bool finished() const {
+        auto game = cardGame();
+        return !game || game->winner() || board().gameWon();
+    }
+    // Starts the game, leaving the one in play (the board asks first when it has moves).
+    void startGame(int number) {
+        const auto before = board().game();
+        board().startGameNumber(number);
+        if (board().game() == before)
+            board().messageBoxResponse(kAbandonGameTag);
+        settle();
+    }
+    // Lets flights land, the game's delayed work and the piles' fitting passes run, in small steps
+    // of the clock and no further than they need.
+    // A card slides (a deal, a redeal laying cards out) while it has a position animation: a tap
+    // goes to where it is drawn, on its way.
+    static bool sliding(const platform::Layer& layer) {
+        for (const auto& sub : layer.sublayers()) {
+            const auto keys = sub->animationKeys();
+            if (dynamic_cast<const Card*>(sub.get()) &&
+                std::find(keys.begin(), keys.end(), "position") != keys.end())
+                return true;
+            if (sliding(*sub))
+                return true;
+        }
+        return false;
+    }
+    void settle() {
+        auto game = cardGame();
+        auto& loop = platform::RunLoop::main();
+        auto busy = [&] {
+            if (cardMoveAnimating() ||
+                (game && loop.pendingPerforms(static_cast<const Game*>(game.get())) > 0))
+                return true;
+            for (int i = 0; i < BitHolder::getNumberBits(); ++i)
+                if (auto holder = BitHolder::getUndoBitFor(i);
+                    holder && holder->asStack() && holder->asStack()->onShrinkMission())
+                    return true;
+            return sliding(*board().getTableLayer());
+        };
+        // One step first: work queued for the main thread (an automatic move) starts there.
+        int step = 0;
+        do
+            clock.advance(0.1);
+        while (++step < 100 && busy());
+    }
+
+    // What went wrong while one game was played on one screen, each kind of fault once (with the
+    // step that first showed it), so a fault that lasts does not repeat at every later step.
+    struct Faults {
+        std::map<std::string, std::string> first;
+        void note(const std::string& kind, const std::string& step, const std::string& detail) {
+            first.emplace(kind, "after " + step + ": " + detail);
+        }
+    };
+
+    // After a step of play: every card shown lies on screen and clear of the bars, and a tap at the
+    // centre of each pile's top card reaches that pile (or one laid over it by design).
+    void checkPlay(int number, const std::string& step, Faults& faults) {
+        auto table = board().getTableLayer();
+        if (!table || finished())
+            return;
+        const Rect screenBounds = screenRect();
+        const auto barRects = bars();
+        std::vector<const Card*> cards;
+        collectCards(*table, cards);
+        // Cards lie by the dozen in each pile: the pile's map into the view is worked out once
+        // (an affine map, from where its origin and unit steps land) and laid on each card's frame.
+        struct Map {
+            platform::Point o, ex, ey;
+            platform::Point operator()(double x, double y) const {
+                return {o.x + x * ex.x + y * ey.x, o.y + x * ex.y + y * ey.y};
+            }
+        };
+        std::map<const platform::Layer*, Map> maps;
+        auto mapOf = [&](const platform::Layer* super) -> const Map& {
+            auto [it, added] = maps.try_emplace(super);
+            if (added) {
+                const platform::Point o = root().convertPointFromLayer({0, 0}, super);
+                const platform::Point x = root().convertPointFromLayer({1, 0}, super);
+                const platform::Point y = root().convertPointFromLayer({0, 1}, super);
+                it->second = {o, {x.x - o.x, x.y - o.y}, {y.x - o.x, y.y - o.y}};
+            }
+            return it->second;
+        };
+        for (const Card* card : cards) {
+            const Map& map = mapOf(card->superlayer());
+            const Rect r = card->frame();
+            const double x1 = r.origin.x + r.size.width, y1 = r.origin.y + r.size.height;
+            const Quad q = {map(r.origin.x, r.origin.y), map(x1, r.origin.y), map(x1, y1),
+                            map(r.origin.x, y1)};
+            const Rect f = box(q);
+            const std::string where = "card " + std::to_string(card->serialNumber()) + " " + str(f);
+            const int tag = card->holder() ? static_cast<int>(card->holder()->tag()) : -1;
+            if (!allowed(number, kOnScreen, tag) && !inside(f, screenBounds))
+                faults.note("a card of holder " + std::to_string(tag) + " leaves the screen", step, where);
+            if (allowed(number, kClearOfBars, tag))
+                continue;
+            for (const auto& [name, bar] : barRects)
+                if (overlap(q, quad(bar)))
+                    faults.note("a card of holder " + std::to_string(tag) + " lies under the " + name, step,
+                                where + " under " + str(bar));
+        }
+        std::vector<std::shared_ptr<BitHolder>> holders;
+        collectHolders(table, holders);
+        // Held while the taps are tried, the walk they all read is made once.
+        const auto walk = platform::LayerWalk::of(*root().rootLayer(), platform::RunLoop::main().now());
+        auto isHolder = [](const platform::Layer& l) {
+            return dynamic_cast<const BitHolder*>(&l) != nullptr;
+        };
+        for (const auto& holder : holders) {
+            auto top = topShown(*holder);
+            if (!top || !shows(*top))
+                continue;
+            const platform::Point p = centreInView(*top);
+            auto hit = std::dynamic_pointer_cast<BitHolder>(
+                board().contentView()->hitTestPoint(p, isHolder, nullptr));
+            const int tag = static_cast<int>(holder->tag());
+            if (hit == holder || (hit && allowed(number, kApart, tag, static_cast<int>(hit->tag()))))
+                continue;
+            char at[48];
+            std::snprintf(at, sizeof at, "(%.1f, %.1f)", p.x, p.y);
+            faults.note("a tap on the top card of holder " + std::to_string(tag) + " misses it", step,
+                        std::string("a tap at ") + at + " reaches " +
+                            (hit ? "holder " + std::to_string(hit->tag()) + " " + str(box(outline(*hit)))
+                                 : std::string("no holder")));
+        }
+    }
+
+    // The visible stock with cards to deal (tag 0), if any.
+    std::shared_ptr<Deck> stockToTap() const {
+        std::vector<std::shared_ptr<BitHolder>> holders;
+        collectHolders(board().getTableLayer(), holders);
+        for (const auto& holder : holders)
+            if (Deck* deck = holder->asDeck(); deck && holder->tag() == HolderTagStock &&
+                                               !deck->cards().empty() && shows(*deck->cards().back()))
+                return std::static_pointer_cast<Deck>(holder);
+        return nullptr;
+    }
+
+    // Taps the stock's top card, as a finger does, until the stock is empty or the game is over.
+    void tapStockEmpty(int number, Faults& faults) {
+        platform::TouchFeeder feeder(delegate->window());
+        for (int taps = 1; taps <= 120; ++taps) {
+            auto stock = stockToTap();
+            auto game = cardGame();
+            if (!stock || !game || finished())
+                return;
+            const std::string before = game->stateString();
+            const platform::Point p =
+                board().contentView()->convertPointToView(centreInView(*stock->cards().back()), nullptr);
+            feeder.tap(p.x, p.y);
+            settle();
+            const std::string step = "stock tap " + std::to_string(taps);
+            // A stock that deals only as its game allows (a clock's centre, a poker grid's stock)
+            // stops here; whether the tap reached it is checkPlay's question.
+            if (game->stateString() == before)
+                return;
+            checkPlay(number, step, faults);
+        }
+    }
+
+    // Lays the pool's first deal of the game as a winnable deal is laid and plays its stored
+    // moves, checking the table after each.
+    void playStoredWin(int number, Faults& faults) {
+        char name[32];
+        std::snprintf(name, sizeof name, "winnable%02d.txt", number);
+        const auto file = std::filesystem::path(VELMORA_POOL_DIR) / name;
+        if (!std::filesystem::exists(file))
+            return;
+        auto deals = readPool(file);
+        ASSERT_TRUE(deals) << file;
+        if (deals->empty())
+            return;
+        const WonDeal& deal = deals->front();
+        startGame(number);
+        auto game = cardGame();
+        ASSERT_TRUE(game);
+        setRestoredBoardInvalid(false);
+        game->setStateString(deal.board);
+        ASSERT_FALSE(restoredBoardInvalid()) << "the pool's board of seed " << deal.seed;
+        if (game->turns().size() > 1)
+            game->turns()[1]->overrideState(deal.board);
+        game->undoActionFinished();
+        board().updateCanPlay();
+        if (auto shuffles = shufflesAsDealt(getMenuGameName(number), deal.seed))
+            platform::ShuffleSource::shared() = *shuffles;
+        settle();
+        checkPlay(number, "the stored deal", faults);
+        for (size_t i = 0; i < deal.moves.size() && !finished(); ++i) {
+            ASSERT_TRUE(performMove(*game, deal.moves[i])) << "move " << i + 1 << " " << deal.moves[i];
+            settle();
+            checkPlay(number, "stored move " + std::to_string(i + 1) + " (" + deal.moves[i] + ")", faults);
+        }
+        EXPECT_TRUE(game->winner()) << "the stored win of seed " << deal.seed << " is not won";
     }
 
     // What a layer draws (its words and filled shapes), in the view's space; its frame when it
@@ -321,6 +577,24 @@ class BoardFitsTest : public BoardTestFixture {
         layer.drawInContext(*ctx);
         stylekit::observeDrawing({}, {});
         return drawn ? root().convertRectFromLayer(*drawn, &layer) : inView(layer);
+    }
+
+    // What the score draws lies inside the bar it stands in.
+    void checkScore(int number, const std::string& screen) {
+        const auto& label = board().menuBar().scoreLabel;
+        if (!label || label->isHidden() || !label->superlayer())
+            return;
+        const Rect drawn = drawnExtent(*label);
+        const Rect frame = inView(*label);
+        const platform::Point centre{frame.origin.x + frame.size.width / 2,
+                                     frame.origin.y + frame.size.height / 2};
+        for (const auto& [name, bar] : bars()) {
+            if (bar.contains(centre)) {
+                EXPECT_TRUE(inside(drawn, bar))
+                    << getHumanGameName(number) << " (" << number << ") on " << screen
+                    << ": the score draws at " << str(drawn) << ", out of the " << name << " " << str(bar);
+            }
+        }
     }
 
     // The hold'em seats: what each draws lies on screen, clear of the others and of the table's
@@ -348,6 +622,66 @@ class BoardFitsTest : public BoardTestFixture {
                     << "seats " << seats[i].first << " and " << seats[j].first << " overlap";
         }
     }
+
+    // Where a seat's mark (dealer or blind button) draws on its card, in the view's space: the
+    // pixels a copy of the card changes when the mark shows. Every seat may hold the button.
+    std::optional<Rect> markExtent(const PlayerCell& cell) const {
+        auto copy = std::dynamic_pointer_cast<PlayerCell>(cell.copy());
+        if (!copy)
+            return std::nullopt;
+        const Rect b = cell.bounds();
+        auto draw = [&](int state) {
+            copy->setDealerState(state);
+            auto ctx = platform::GraphicsContext::createBitmap(static_cast<int>(std::ceil(b.size.width)),
+                                                               static_cast<int>(std::ceil(b.size.height)), 1);
+            copy->drawInContext(*ctx);
+            return ctx;
+        };
+        const auto with = draw(PlayerCell::kDealer), without = draw(-1);
+        std::optional<Rect> changed;
+        for (int y = 0; y < with->pixelHeight(); ++y)
+            for (int x = 0; x < with->pixelWidth(); ++x)
+                if (!(with->pixelAt(x, y) == without->pixelAt(x, y))) {
+                    const Rect px{b.origin.x + x, b.origin.y + y, 1, 1};
+                    changed = changed ? unite(*changed, px) : px;
+                }
+        if (!changed)
+            return std::nullopt;
+        return root().convertRectFromLayer(*changed, &cell);
+    }
+
+    // At a showdown every seat's hole cards lie face up, and no seat's mark covers them.
+    void checkShowdown(const std::string& screen) {
+        SCOPED_TRACE("hold'em showdown on " + screen);
+        auto holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+        ASSERT_TRUE(holdem);
+        auto deal = std::make_shared<MenuBit>();
+        deal->setTag(73);
+        board().menuController()->respondToMenuBit(deal);
+        clock.advance(5);
+        holdem->forceShowdown();
+        clock.advance(2);
+        int shown = 0;
+        for (int seat = 0; seat < holdem->seatCount(); ++seat) {
+            auto record = holdem->recordOfSeat(seat);
+            auto cell = record ? board().userCardForUDID(record->udid()) : nullptr;
+            if (!cell || cell->isHidden() || !cell->superlayer())
+                continue;
+            const std::optional<Rect> mark = markExtent(*cell);
+            ASSERT_TRUE(mark) << "seat " << seat << " draws no mark";
+            for (int k = 0; k < 2; ++k) {
+                auto slot = holdem->holeSlot(seat, k);
+                auto card = slot ? slot->topCard() : nullptr;
+                if (!card || !card->faceUp())
+                    continue;
+                ++shown;
+                EXPECT_FALSE(overlap(*mark, inView(*card)))
+                    << "seat " << seat << "'s mark " << str(*mark) << " lies over its hole card " << k << " "
+                    << str(inView(*card));
+            }
+        }
+        EXPECT_GT(shown, 0) << "no hole card shown";
+    }
 };
 
 // One case per screen, so the test's shards share the screens.
@@ -360,16 +694,28 @@ TEST_P(BoardFitsScreenTest, EveryGameFitsTheScreenInEachOrientationItAllows) {
         launch(s);
         int checked = 0;
         for (int number = 0; number < kNumberOfGames; ++number) {
-            board().startGameNumber(number);
-            clock.advance(0.5);
+            startGame(number);
+            ASSERT_EQ(board().iCurrentGameNumber(), number);
+            const bool holdEm = number == kTexasHoldEmGame || number == kTexasHoldEmProGame;
             const int mask = board().supportedInterfaceOrientations();
-            if (!(mask & (s.landscape ? kLandscapeMask : kPortraitMask)))
-                continue;
-            ++checked;
-            checkBoard(number, s.name);
-            if (number == kTexasHoldEmGame || number == kTexasHoldEmProGame)
-                checkSeats(s.name);
-            snapshot(number, std::to_string(number) + "-" + s.name);
+            if (mask & (s.landscape ? kLandscapeMask : kPortraitMask)) {
+                ++checked;
+                checkBoard(number, s.name);
+                checkScore(number, s.name);
+                if (holdEm)
+                    checkSeats(s.name);
+                snapshot(number, std::to_string(number) + "-" + s.name);
+                if (holdEm) {
+                    checkShowdown(s.name);
+                    snapshot(number, std::to_string(number) + "-showdown-" + s.name);
+                }
+            }
+            // A hold'em table turns the device on its side, and a launch would restore it: the
+            // games after it start afresh, from a solitaire game, on the screen as it was.
+            if (holdEm) {
+                startGame(0);
+                launch(s);
+            }
         }
         // Only the hold'em tables keep to one orientation.
         EXPECT_GE(checked, s.landscape ? kNumberOfGames : kNumberOfGames - 2);
@@ -380,6 +726,61 @@ INSTANTIATE_TEST_SUITE_P(Screens, BoardFitsScreenTest, ::testing::Range(0, 6),
                              std::string name = screens()[static_cast<size_t>(info.param)].name;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
+                         });
+
+// Playing on keeps every card on screen, clear of the bars, and every pile's top card in reach:
+// a game has its stock tapped until it is empty, then a stored winnable deal is laid and won by
+// its moves. Each game is played on one screen, the screens taken in turn (on every screen with
+// VELMORA_FITS_FULL=1). One case per screen and quarter of its games, so the shards share the
+// work.
+class BoardPlayScreenTest : public BoardFitsTest, public ::testing::WithParamInterface<int> {};
+
+constexpr int kPlayParts = 4;
+
+bool fullMatrix() {
+    const char* value = getenv("VELMORA_FITS_FULL");
+    return value && *value && std::string(value) != "0";
+}
+
+TEST_P(BoardPlayScreenTest, PlayKeepsEveryCardOnScreenAndEveryPileInReach) {
+    const size_t screen = static_cast<size_t>(GetParam() / kPlayParts);
+    Screen s = screens()[screen];
+    // Points are what this looks at, never pixels: at one pixel a point the bar, buttons and
+    // badges that each step redraws cost the least (under the sanitizers most of a step).
+    s.device.scale = 1;
+    const int part = GetParam() % kPlayParts;
+    SCOPED_TRACE(s.name);
+    launch(s);
+    // Automatic moves stay with the stored moves' own "auto" steps.
+    if (!board().autoplayDisabled())
+        board().toggleAutoMove();
+    const bool full = fullMatrix();
+    const size_t screenCount = screens().size();
+    for (int number = 0; number < kNumberOfGames; ++number) {
+        // The hold'em tables have no stock and no stored wins (their seats: checkSeats).
+        if (number == kTexasHoldEmGame || number == kTexasHoldEmProGame)
+            continue;
+        const int turn = full ? number : number / static_cast<int>(screenCount);
+        if (turn % kPlayParts != part || (!full && static_cast<size_t>(number) % screenCount != screen))
+            continue;
+        startGame(number);
+        const int mask = board().supportedInterfaceOrientations();
+        if (!(mask & (s.landscape ? kLandscapeMask : kPortraitMask)))
+            continue;
+        Faults faults;
+        checkPlay(number, "the deal", faults);
+        tapStockEmpty(number, faults);
+        playStoredWin(number, faults);
+        for (const auto& [kind, detail] : faults.first)
+            ADD_FAILURE() << getHumanGameName(number) << " (" << number << ") on " << s.name << ": " << kind
+                          << "; " << detail;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(ScreensAndGames, BoardPlayScreenTest, ::testing::Range(0, 6 * kPlayParts),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string name = screens()[static_cast<size_t>(info.param / kPlayParts)].name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name + "_part" + std::to_string(info.param % kPlayParts);
                          });
 
 // Every board alert, the action sheet and the slot machine lie whole on every screen once they

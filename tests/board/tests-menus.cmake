@@ -7,11 +7,16 @@ if(TARGET velmora_bundle)
   add_dependencies(board_menus_tests velmora_bundle)
 endif()
 
-# Every game, alert and control fits every screen; a win shows one win screen.
-velmora_test(board_fits_tests SHARDS 3
+# Every game, alert and control fits every screen, also as play goes on (stock taps and stored wins
+# from the winnable pools, each game on one screen; VELMORA_FITS_FULL=1 plays every game on every
+# screen); a win shows one win screen.
+velmora_test(board_fits_tests SHARDS 6
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_board_fits.cpp
-  LIBS board rules table poker artwork platform_services platform_media platform_layers platform_foundation)
+  LIBS board batch_play rules table poker artwork platform_services platform_media platform_layers
+       platform_foundation)
+target_compile_definitions(board_fits_tests PRIVATE
+  VELMORA_POOL_DIR="${PROJECT_SOURCE_DIR}/resources/backend/winnable")
 if(TARGET velmora_bundle)
   add_dependencies(board_fits_tests velmora_bundle)
 endif()

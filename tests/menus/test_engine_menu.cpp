@@ -542,11 +542,15 @@ TEST_F(EngineMenuTest, EveryPanelKeepsItsControlsApartOnEveryScreen) {
                     continue;
                 const Rect r = onScreen(child);
                 controls.push_back({child->getName(), r});
+                // A button's words leave a tenth of the button free at each end, as the table's
+                // buttons leave theirs.
                 if (auto* button = dynamic_cast<ui::Button*>(child); button && button->getTitleRenderer()) {
                     const float title = button->getTitleRenderer()->getContentSize().width *
                                         button->getTitleRenderer()->getScaleX();
-                    EXPECT_LE(title, button->getContentSize().width - 8)
-                        << child->getName() << "'s title runs past the button";
+                    EXPECT_LE(title, 0.8f * button->getContentSize().width + 0.5f)
+                        << child->getName() << "'s title \"" << button->getTitleText()
+                        << "\" fills the button to its ends: " << title << " in "
+                        << button->getContentSize().width;
                 }
             }
             for (size_t i = 0; i < controls.size(); ++i) {

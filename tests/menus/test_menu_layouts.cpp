@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -182,39 +183,93 @@ Box boxOf(const tinyxml2::XMLElement* node) {
     return {x, y, x + w, y + h};
 }
 
-// The check boxes and buttons of a framed panel stand inside its border: the panel picture's gold
-// edge runs 4 to 9 points in from the frame's box, a check box's square is 6 points in from its
-// own box and a button's body at least 3.
-TEST(MenuLayouts, FramedPanelsKeepTheirControlsInsideTheBorder) {
-    constexpr float kBorder = 10, kCheckBoxInset = 6, kButtonInset = 3;
-    for (const auto& entry : layouts()) {
-        const std::string& layout = entry.first;
-        tinyxml2::XMLDocument doc;
-        const fs::path xml = fs::path(VELMORA_TEST_FIXTURES) / "../../resources/layouts" / (layout + ".xml");
-        ASSERT_EQ(doc.LoadFile(xml.c_str()), tinyxml2::XML_SUCCESS) << xml;
-        const auto* children =
-            doc.RootElement()->FirstChildElement("ObjectData")->FirstChildElement("Children");
-        const tinyxml2::XMLElement* frame = nullptr;
-        for (const auto* c = children->FirstChildElement(); c; c = c->NextSiblingElement())
-            if (c->Attribute("Name", "frame"))
-                frame = c;
-        if (!frame)
+// How far a bitmap font's letters reach in its line: its line height and the top and foot of
+// the glyphs' ink below the line's top (the outline included), over every glyph it holds.
+struct FontInk {
+    float lineHeight = 0, top = 0, foot = 0;
+};
+FontInk fontInk(const std::string& file) {
+    static std::map<std::string, FontInk> known;
+    if (auto found = known.find(file); found != known.end())
+        return found->second;
+    std::ifstream in(fs::path(VELMORA_BUNDLE_DIR) / file);
+    FontInk ink;
+    bool any = false;
+    auto field = [](const std::string& line, const std::string& key) {
+        const size_t at = line.find(" " + key + "=");
+        return at == std::string::npos ? 0.0f : std::stof(line.substr(at + key.size() + 2));
+    };
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("common ", 0) == 0)
+            ink.lineHeight = field(line, "lineHeight");
+        if (line.rfind("char ", 0) != 0 || field(line, "height") <= 0)
             continue;
-        const Box f = boxOf(frame);
-        for (const auto* c = children->FirstChildElement(); c; c = c->NextSiblingElement()) {
-            const std::string ctype = c->Attribute("ctype") ? c->Attribute("ctype") : "";
-            float inset = kButtonInset;
-            if (ctype == "CheckBoxObjectData")
-                inset = kCheckBoxInset;
-            else if (ctype != "ButtonObjectData")
-                continue;
-            const Box b = boxOf(c);
-            EXPECT_TRUE(b.x0 + inset >= f.x0 + kBorder && b.x1 - inset <= f.x1 - kBorder &&
-                        b.y0 + inset >= f.y0 + kBorder && b.y1 - inset <= f.y1 - kBorder)
-                << layout << ": " << c->Attribute("Name") << " (" << b.x0 << ", " << b.y0 << " to " << b.x1
-                << ", " << b.y1 << ") meets the border of the frame (" << f.x0 << ", " << f.y0 << " to "
-                << f.x1 << ", " << f.y1 << ")";
-        }
+        const float top = field(line, "yoffset"), foot = top + field(line, "height");
+        ink.top = any ? std::min(ink.top, top) : top;
+        ink.foot = any ? std::max(ink.foot, foot) : foot;
+        any = true;
+    }
+    EXPECT_TRUE(any && ink.lineHeight > 0) << "no glyphs in " << file;
+    return known[file] = ink;
+}
+
+// A bitmap-font text's ink, as high as the font's tallest letters reach at its place (one line;
+// sideways it depends on the words shown, which the menus fit at run time).
+Box inkOf(const tinyxml2::XMLElement* text) {
+    const auto* font = text->FirstChildElement("LabelBMFontFile_CNB");
+    const FontInk ink = fontInk(font && font->Attribute("Path") ? font->Attribute("Path") : "");
+    const auto* pos = text->FirstChildElement("Position");
+    const auto* scale = text->FirstChildElement("Scale");
+    const auto* anchor = text->FirstChildElement("AnchorPoint");
+    const float sy = scale ? scale->FloatAttribute("ScaleY", 1) : 1;
+    const float lineTop = pos->FloatAttribute("Y") +
+                          (1 - (anchor ? anchor->FloatAttribute("ScaleY") : 0)) * ink.lineHeight * sy;
+    const float x = pos->FloatAttribute("X");
+    return {x, lineTop - ink.foot * sy, x, lineTop - ink.top * sy};
+}
+
+// The check boxes, buttons and words of a framed picture stand inside its border: a panel's
+// "frame" and a game row's "itemBackground" both draw the panel picture, whose gold edge runs 4 to
+// 9 points in from its box; a check box's square is 6 points in from its own box, a button's body
+// at least 3, a text's letters as its font's glyphs reach.
+TEST(MenuLayouts, FramedPicturesKeepTheirControlsAndWordsInsideTheBorder) {
+    constexpr float kBorder = 10, kCheckBoxInset = 6, kButtonInset = 3;
+    std::function<void(const std::string&, const tinyxml2::XMLElement*)> check =
+        [&](const std::string& layout, const tinyxml2::XMLElement* children) {
+            const tinyxml2::XMLElement* frame = nullptr;
+            for (const auto* c = children->FirstChildElement(); c; c = c->NextSiblingElement())
+                if (c->Attribute("Name", "frame") || c->Attribute("Name", "itemBackground"))
+                    frame = c;
+            for (const auto* c = children->FirstChildElement(); c; c = c->NextSiblingElement()) {
+                if (const auto* inner = c->FirstChildElement("Children"))
+                    check(layout, inner);
+                if (!frame)
+                    continue;
+                const std::string ctype = c->Attribute("ctype") ? c->Attribute("ctype") : "";
+                Box b;
+                float inset = 0;
+                if (ctype == "CheckBoxObjectData" || ctype == "ButtonObjectData") {
+                    b = boxOf(c);
+                    inset = ctype == "CheckBoxObjectData" ? kCheckBoxInset : kButtonInset;
+                } else if (ctype == "TextBMFontObjectData" && c->Attribute("VisibleForFrame", "True")) {
+                    b = inkOf(c);
+                } else {
+                    continue;
+                }
+                const Box f = boxOf(frame);
+                EXPECT_TRUE(b.x0 + inset >= f.x0 + kBorder && b.x1 - inset <= f.x1 - kBorder &&
+                            b.y0 + inset >= f.y0 + kBorder && b.y1 - inset <= f.y1 - kBorder)
+                    << layout << ": " << c->Attribute("Name") << " (" << b.x0 << ", " << b.y0 << " to "
+                    << b.x1 << ", " << b.y1 << ") meets the border of " << frame->Attribute("Name") << " ("
+                    << f.x0 << ", " << f.y0 << " to " << f.x1 << ", " << f.y1 << ")";
+            }
+        };
+    for (const auto& entry : layouts()) {
+        tinyxml2::XMLDocument doc;
+        const fs::path xml =
+            fs::path(VELMORA_TEST_FIXTURES) / "../../resources/layouts" / (entry.first + ".xml");
+        ASSERT_EQ(doc.LoadFile(xml.c_str()), tinyxml2::XML_SUCCESS) << xml;
+        check(entry.first, doc.RootElement()->FirstChildElement("ObjectData")->FirstChildElement("Children"));
     }
 }
 

@@ -67,7 +67,7 @@ TEST_F(StackTest, RevealedAndShrinkFaceupSpacing) {
 
 TEST_F(StackTest, FittingPassRunsOnceWithinTheDebounce) {
     SetBoardHeight(400);
-    auto stack = Stack::make({50, 75}, {0, 60});
+    auto stack = Stack::make({50, 75}, {0, 30});
     stack->setFrame({0, 0, 100, 400});
     for (int i = 0; i < 3; ++i) {
         auto card = PlayingCard::make(i + 1);
@@ -77,28 +77,83 @@ TEST_F(StackTest, FittingPassRunsOnceWithinTheDebounce) {
     }
     EXPECT_TRUE(stack->onShrinkMission());
     EXPECT_DOUBLE_EQ(stack->stackMul(), 1);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 9; ++i) {
         auto card = PlayingCard::make(10 + i);
         card->setFaceUp(true);
         stack->addBit(card);
     }
-    // Nine face-up cards at 60 points run far past the board: the pass squeezes the fan.
-    double r = 0;
-    stack->positionForIndex(8, 1, &r);
-    double limit = 400 + 0.25 * 150;
-    double top = 400 - (400 - 75 + 150.0 / 2);
-    double expected = std::min(1.0, (limit - top) / (r - top) * 0.9);
     clock.advance(0.05);
-    EXPECT_TRUE(stack->onShrinkMission());
+    EXPECT_TRUE(stack->onShrinkMission()) << "one pass, 0.3 s after the first change";
     clock.advance(0.1);
     EXPECT_FALSE(stack->onShrinkMission());
-    EXPECT_NEAR(stack->stackMul(), expected, 1e-9);
-    EXPECT_DOUBLE_EQ(stack->bits()[8]->position().y, stack->positionForIndex(8, expected).y);
+    EXPECT_LT(stack->stackMul(), 1) << "twelve cards at 30 points run past the frame";
+    EXPECT_DOUBLE_EQ(stack->bits()[11]->position().y, stack->positionForIndex(11, stack->stackMul()).y);
 
     // Cards taken away: the next pass finds room and restores full spacing.
     stack->setNumberOfBits(2);
     clock.advance(0.31);
     EXPECT_DOUBLE_EQ(stack->stackMul(), 1);
+}
+
+// A fan grown past its room squeezes until its top card ends at the room's far edge, the first
+// card staying where it is: the room is the pile's frame, cut to the board the player sees (down
+// to the menu bar over the board's foot, or the screen's edge when the bar stands at the top, and
+// across to the board's sides).
+TEST_F(StackTest, AGrownFanSqueezesToEndAtItsRoomsEdge) {
+    struct Case {
+        const char* what;
+        const char* device;
+        bool menuAtTop;
+        platform::Rect frame;
+        platform::Size spacing;
+        bool upsideDown;
+        double edge;  // the board x or y where the top card must end
+    };
+    // A 1024 x 700 board on its side: the bar covers its lowest 50 points (none when it stands at
+    // the top of a phone).
+    const Case cases[] = {
+        {"the frame ends first", "tablet", false, {0, 100, 100, 400}, {0, 30}, true, 500},
+        {"the bar comes first", "tablet", false, {0, 300, 100, 400}, {0, 30}, true, 650},
+        {"no bar at the foot", "phone", true, {0, 300, 100, 400}, {0, 15}, true, 700},
+        {"a row runs to the board's side", "tablet", false, {800, 0, 400, 150}, {40, 0}, false, 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto profile = *platform::DeviceProfile::preset(c.device);
+        profile.orientation = platform::Orientation::LandscapeLeft;
+        platform::DeviceProfile::setCurrent(profile);
+        services.menuAtTopSetting = c.menuAtTop;
+        BitHolder::resetForNewUndos();
+        auto board = VUZLayer::make();
+        board->setFrame({0, 0, 1024, 700});
+        auto stack = Stack::make({50, 75}, c.spacing);
+        stack->setFrame(c.frame);
+        stack->setUpsideDown(c.upsideDown);
+        board->addSublayer(stack);
+        for (int i = 0; i < 20; ++i) {
+            auto card = PlayingCard::make(i + 1);
+            card->setFaceUp(true);
+            stack->addBit(card);
+        }
+        clock.advance(0.31);
+        ASSERT_LT(stack->stackMul(), 1);
+        const platform::Rect first = board->convertRectFromLayer(stack->bits().front()->frame(), stack.get());
+        const platform::Rect top = board->convertRectFromLayer(stack->topBit()->frame(), stack.get());
+        EXPECT_EQ(first.origin, board->convertPointFromLayer({0, 0}, stack.get()))
+            << "the first card stays at the start";
+        const double end = c.spacing.width > 0 ? top.maxX() : top.maxY();
+        EXPECT_LE(end, c.edge);
+        EXPECT_GE(end, c.edge - 2) << "the fan uses its room";
+
+        // Taken off by a drag, the cards above close up at once, fitted again.
+        stack->setDragAsStacks(true);
+        auto run = stack->canDragBit(stack->bits()[2]);
+        ASSERT_TRUE(run);
+        stack->draggedBitTo(run, nullptr);
+        EXPECT_DOUBLE_EQ(stack->stackMul(), 1);
+        EXPECT_EQ(stack->bits()[1]->position(), stack->positionForIndex(1, 1));
+    }
+    services.menuAtTopSetting = false;
 }
 
 TEST_F(StackTest, DraggingTopCardsAndRuns) {

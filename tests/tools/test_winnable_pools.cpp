@@ -16,6 +16,10 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "rules/SolitaireRules.h"
+#include "table/BitHolder.h"
+#include "table/Card.h"
+#include "table/CardGame.h"
+#include "table/Stack.h"
 #include "tests/tools/DealTableTest.h"
 #include "tools/batch_player/DealMoves.h"
 #include "tools/batch_player/WinnablePool.h"
@@ -125,6 +129,50 @@ TEST(WinnableReplayTest, AWrongMoveOrAnUnfinishedGameIsNoWin) {
     EXPECT_FALSE(bad.won);
     EXPECT_NE(bad.error.find("refused"), std::string::npos) << bad.error;
     platform::DeviceProfile::reset();
+}
+
+// A stored win laid on a table dealt from another seed, as a winnable deal started from the menu
+// is, replays from the shuffles its own deal left (Montana's redeals shuffle). The scratch deal
+// that finds them leaves the table in play as it was: its holder numbering, card size and board
+// height.
+class StoredWinReplayTest : public DealTableTest {
+  protected:
+    platform::ScopedVirtualClock clock;
+};
+
+TEST_F(StoredWinReplayTest, AStoredWinReplaysOnATableDealtFromAnotherSeed) {
+    auto deals = readPool(poolFile(20));
+    ASSERT_TRUE(deals && !deals->empty());
+    const WonDeal& deal = deals->front();
+    auto dealt = dealTable("Montana", deal.seed + 1);
+    ASSERT_TRUE(dealt);
+    CardGame& game = *dealt->game;
+    game.setStateString(deal.board);
+    game.turns()[1]->overrideState(deal.board);
+    game.undoActionFinished();
+    std::vector<std::shared_ptr<BitHolder>> holders;
+    for (int i = 0; i < BitHolder::getNumberBits(); ++i)
+        holders.push_back(BitHolder::getUndoBitFor(i));
+    const platform::Size cardSize = Card::cardSize();
+    SetBoardHeight(700);
+
+    auto shuffles = shufflesAsDealt("Montana", deal.seed);
+    ASSERT_TRUE(shuffles);
+    EXPECT_FALSE(shufflesAsDealt("NoSuchGame", deal.seed));
+    ASSERT_EQ(BitHolder::getNumberBits(), static_cast<int>(holders.size()));
+    for (int i = 0; i < BitHolder::getNumberBits(); ++i)
+        EXPECT_EQ(BitHolder::getUndoBitFor(i), holders[static_cast<size_t>(i)]) << "slot " << i;
+    EXPECT_EQ(Card::cardSize(), cardSize);
+    EXPECT_DOUBLE_EQ(BoardHeight(), 700);
+    EXPECT_EQ(game.stateString(), deal.board);
+
+    platform::ShuffleSource::shared() = *shuffles;
+    for (const auto& move : deal.moves) {
+        ASSERT_TRUE(performMove(game, move)) << move;
+        settleTable(&game);
+    }
+    EXPECT_TRUE(game.winner());
+    clearTable(*dealt);
 }
 
 // A pool run adds to the file it finds: its deals stay, a board already there is not added twice,

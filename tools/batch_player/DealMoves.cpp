@@ -208,6 +208,24 @@ void clearTable(DealTable& table) {
     table = {};
 }
 
+std::optional<platform::ShuffleSource> shufflesAsDealt(const std::string& className, std::uint64_t seed) {
+    auto holders = BitHolder::takeRegistry();
+    const platform::Size cardSize = Card::cardSize();
+    const double boardHeight = BoardHeight();
+    const platform::RandomSource randoms = platform::RandomSource::shared();
+    std::optional<platform::ShuffleSource> after;
+    if (auto dealt = dealTable(className, seed)) {
+        after = platform::ShuffleSource::shared();
+        dealt->game->stopGame();
+        dealt->table->removeFromSuperlayer();
+    }
+    BitHolder::putBackRegistry(std::move(holders));
+    Card::setCardSize(cardSize);
+    SetBoardHeight(boardHeight);
+    platform::RandomSource::shared() = randoms;
+    return after;
+}
+
 ReplayResult replayWin(const std::string& className, std::uint64_t seed, const std::string& board,
                        const std::vector<std::string>& moves) {
     ReplayResult result;

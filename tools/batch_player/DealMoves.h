@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Random.h"
+
 class BitHolder;
 class Card;
 class CardGame;
@@ -45,6 +47,13 @@ struct DealTable {
 // the rules registered, a virtual clock and a device profile.
 std::optional<DealTable> dealTable(const std::string& className, std::uint64_t seed);
 void clearTable(DealTable& table);
+
+// The shuffle source as dealTable leaves it once it has dealt `className` with `seed`: where a
+// stored win's own shuffles (Montana's and La Belle Lucie's redeals) were drawn from, so a deal
+// laid on another table replays its win only from there. It deals a scratch copy of the game off
+// the table in play, whose holder numbering, card size, board height and random() stream stay as
+// they were (call it with no card in flight). Nothing for an unknown class name.
+std::optional<platform::ShuffleSource> shufflesAsDealt(const std::string& className, std::uint64_t seed);
 
 struct ReplayResult {
     bool won = false;
