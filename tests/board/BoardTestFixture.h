@@ -32,6 +32,13 @@
 #include "table/Game.h"
 #include "table/VUZAudioController.h"
 
+// A setting that widens a check (VELMORA_FITS_FULL, VELMORA_TURNS_FULL): on when set to anything
+// but empty or "0".
+inline bool settingIsOn(const char* name) {
+    const char* value = getenv(name);
+    return value && *value && std::string(value) != "0";
+}
+
 // The program-wide singletons and flags a launch touches, back to their first state, so no test
 // depends on the order the tests run in.
 inline void resetBoardProgramState() {

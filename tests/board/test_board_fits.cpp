@@ -737,11 +737,6 @@ class BoardPlayScreenTest : public BoardFitsTest, public ::testing::WithParamInt
 
 constexpr int kPlayParts = 4;
 
-bool fullMatrix() {
-    const char* value = getenv("VELMORA_FITS_FULL");
-    return value && *value && std::string(value) != "0";
-}
-
 TEST_P(BoardPlayScreenTest, PlayKeepsEveryCardOnScreenAndEveryPileInReach) {
     const size_t screen = static_cast<size_t>(GetParam() / kPlayParts);
     Screen s = screens()[screen];
@@ -754,7 +749,7 @@ TEST_P(BoardPlayScreenTest, PlayKeepsEveryCardOnScreenAndEveryPileInReach) {
     // Automatic moves stay with the stored moves' own "auto" steps.
     if (!board().autoplayDisabled())
         board().toggleAutoMove();
-    const bool full = fullMatrix();
+    const bool full = settingIsOn("VELMORA_FITS_FULL");
     const size_t screenCount = screens().size();
     for (int number = 0; number < kNumberOfGames; ++number) {
         // The hold'em tables have no stock and no stored wins (their seats: checkSeats).

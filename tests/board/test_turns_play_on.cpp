@@ -44,11 +44,6 @@ using platform::Orientation;
 // and automatic moves are over by its end, and the clocks read the same.
 constexpr double kStepSeconds = 1;
 
-bool fullMatrix() {
-    const char* value = getenv("VELMORA_TURNS_FULL");
-    return value && *value && std::string(value) != "0";
-}
-
 int countLayers(const platform::Layer& layer) {
     int count = 1;
     for (const auto& sub : layer.sublayers())
@@ -539,7 +534,7 @@ class TurnsPlayOnDeviceTest : public TurnsPlayOnTest, public ::testing::WithPara
 
 TEST_P(TurnsPlayOnDeviceTest, EveryGamePlaysOnThroughTurnsAsWithout) {
     const int d = GetParam();
-    const bool full = fullMatrix();
+    const bool full = settingIsOn("VELMORA_TURNS_FULL");
     const char* only = getenv("VELMORA_TURNS_GAME");
     launch(kDevices[d]);
     // Upright games first, then those on their side: the device turns once between them.
@@ -570,7 +565,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, TurnsPlayOnDeviceTest, ::testing::Values(0, 1,
 // The hold'em tables, whose money and seats carry from hand to hand: each run on a launch of its
 // own.
 TEST_F(TurnsPlayOnTest, HoldEmPlaysOnThroughTurnsAsWithout) {
-    const bool full = fullMatrix();
+    const bool full = settingIsOn("VELMORA_TURNS_FULL");
     for (int game : {kTexasHoldEmGame, kTexasHoldEmProGame}) {
         for (int d = 0; d < 3; ++d) {
             if (!full && d != game % 3)
