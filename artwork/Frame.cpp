@@ -377,7 +377,7 @@ void fittedLabel(GraphicsContext& ctx, StyleKitText text, std::string_view font,
 }
 
 void toolbarLabel(GraphicsContext& ctx, std::string_view text, const Box& box) {
-    label(ctx, text, "Arial-BoldMT", 34, Color::lightGray(), Align::Centre, box);
+    label(ctx, text, kArialBold, 34, Color::lightGray(), Align::Centre, box);
 }
 
 void image(GraphicsContext& ctx, const platform::Image& picture, const platform::Path& clip, Pt origin) {

@@ -96,8 +96,12 @@ struct DrawnLabel {
 // main thread. Empty functions stop the reports.
 void observeDrawing(std::function<void(const DrawnLabel&)> labels,
                     std::function<void(const platform::Rect&)> shapes = {});
-// The toolbar word: Arial-BoldMT 34, light grey, centred.
+// The bold face of most of the artwork's words.
+inline constexpr std::string_view kArialBold = "Arial-BoldMT";
+// The toolbar word: Arial-BoldMT 34, light grey, centred; on a toolbar button it sits in
+// kToolbarLabelBox, under the button's emblem.
 void toolbarLabel(GraphicsContext& ctx, std::string_view text, const Box& box);
+inline constexpr Box kToolbarLabelBox{19, 58, 152, 27};
 
 // Image procedure: clip, move to the origin, draw the picture upright at its own size.
 void image(GraphicsContext& ctx, const platform::Image& picture, const platform::Path& clip, Pt origin);

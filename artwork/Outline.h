@@ -4,7 +4,9 @@
 // drawn, so the shapes can be checked without a drawing context.
 #pragma once
 
+#include <cmath>
 #include <initializer_list>
+#include <numbers>
 #include <vector>
 
 namespace stylekit {
@@ -13,6 +15,14 @@ struct Pt {
     double x = 0;
     double y = 0;
 };
+
+// One degree in radians: the designs give their angles in degrees.
+inline constexpr double kDeg = std::numbers::pi / 180;
+
+// The direction of `p` seen from `c`, in radians (y down, so clockwise on screen).
+inline double angleOf(Pt c, Pt p) {
+    return std::atan2(p.y - c.y, p.x - c.x);
+}
 
 struct Box {
     double x = 0;

@@ -9,8 +9,6 @@ using namespace stylekit;
 
 namespace {
 
-const Box kLabelBox{19, 58, 152, 27};
-
 // --- Reset challenge: three stars in relief, each five stacked polygons.
 struct StarLook {
     double tilt;
@@ -80,9 +78,8 @@ void drawWinnablePanel(const platform::Rect& frame, StyleKitResizingBehavior res
     }
     auto& ctx = f.ctx();
     const platform::Gradient word = gradient2({1, 0.68, 0.04, 1}, {1, 0.44, 0.04, 1});
-    toolbarLabel(ctx, text, kLabelBox);
+    toolbarLabel(ctx, text, kToolbarLabelBox);
 
-    constexpr double kDeg = M_PI / 180;
     Outline right = tiltedCard({106.24, 17.23}, 19.5, 30, 1.8, 21, {92.24, 0.47, 28, 33.52});
     right.append(heartPolygon({-6.5, -6, 13, 12})
                      .transformed(Affine::rotate(21 * kDeg).then(Affine::translate(106.24, 17.23)))
@@ -95,7 +92,7 @@ void drawWinnablePanel(const platform::Rect& frame, StyleKitResizingBehavior res
                     .fittedTo({76.88, 10.67, 12.77, 13.99})
                     .reversed());
     fill(ctx, left, redealColor);
-    toolbarLabel(ctx, text, kLabelBox);
+    toolbarLabel(ctx, text, kToolbarLabelBox);
 
     save(ctx);
     ctx.translate(13, 29.14);
@@ -174,7 +171,7 @@ void StyleKitMenu::drawAboutMenuWithFrame(const Rect& frame, Behavior resizing) 
     if (!f) {
         return;
     }
-    toolbarLabel(f.ctx(), "about", kLabelBox);
+    toolbarLabel(f.ctx(), "about", kToolbarLabelBox);
     Outline mark = questionHook();
     mark.append(Outline::ellipse({88.72, 38.47, 13.44, 11.53}));
     fill(f.ctx(), mark, redealRed());

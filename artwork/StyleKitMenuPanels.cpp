@@ -10,7 +10,6 @@ using namespace stylekit;
 
 namespace {
 
-constexpr std::string_view kArialBold = "Arial-BoldMT";
 constexpr std::string_view kFutura = "Futura-CondensedExtraBold";
 
 const Color kPaleYellow{1, 0.918, 0.714, 1};

@@ -9,8 +9,6 @@ using namespace stylekit;
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
-
 Outline upArrow(double dx, double dy) {
     return Outline::polygon({{72.27, 88.26},
                              {93.45, 111.28},

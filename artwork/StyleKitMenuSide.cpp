@@ -9,7 +9,6 @@ using namespace stylekit;
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
 const Box kSideLabel{0, 45, 192, 43};
 
 bool inEllipse(Pt p, const Box& b) {

@@ -9,12 +9,6 @@ using namespace stylekit;
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
-
-double angleOf(Pt c, Pt p) {
-    return std::atan2(p.y - c.y, p.x - c.x);
-}
-
 // A band arrow along a ring whose outer and inner edges have centres of their own: from the
 // straight tail cut (outer end to inner end, exactly where the design puts it, so the band ends
 // on the edge of the rectangle that paints it) along the outer edge to the arrowhead, round the

@@ -9,13 +9,6 @@ using namespace stylekit;
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
-const Box kLabelBox{19, 58, 152, 27};
-
-double angleOf(Pt c, Pt p) {
-    return std::atan2(p.y - c.y, p.x - c.x);
-}
-
 // Restart: a ring open at the top, tail at the upper left, head at the upper right.
 Outline restartArrow() {
     const Pt c{94.865, 27.1};
@@ -179,7 +172,7 @@ void StyleKitMenu::drawMenuRestartWithFrame(const Rect& frame, Behavior resizing
         return;
     }
     auto& ctx = f.ctx();
-    toolbarLabel(ctx, "restart", kLabelBox);
+    toolbarLabel(ctx, "restart", kToolbarLabelBox);
     const platform::Gradient g = gradient2({1, 0.44, 0.04, 1}, {1, 0.68, 0.04, 1});
     linearFill(ctx, restartArrow(), g, {122.78, 55}, {122.78, -0.27}, true);
 }
@@ -194,7 +187,7 @@ void StyleKitMenu::drawRulesMenuWithFrame(const Rect& frame, Behavior resizing) 
         return;
     }
     auto& ctx = f.ctx();
-    toolbarLabel(ctx, "rules", kLabelBox);
+    toolbarLabel(ctx, "rules", kToolbarLabelBox);
     Outline mark = questionHook();
     mark.append(Outline::ellipse({88.72, 38.47, 13.44, 11.53}));
     fill(ctx, mark, redealRed());
@@ -212,7 +205,7 @@ void StyleKitMenu::drawHintMenuWithFrame(const Rect& frame, Behavior resizing, c
     }
     auto& ctx = f.ctx();
     const Color highlight{1, 1, 1, 0.247};
-    toolbarLabel(ctx, "hint", kLabelBox);
+    toolbarLabel(ctx, "hint", kToolbarLabelBox);
 
     save(ctx);
     beginLayer(ctx);
@@ -275,7 +268,7 @@ void StyleKitMenu::drawSolitaireRedealMenuWithFrame(const Rect& frame, Behavior 
         return;
     }
     auto& ctx = f.ctx();
-    toolbarLabel(ctx, "redeal", kLabelBox);
+    toolbarLabel(ctx, "redeal", kToolbarLabelBox);
     drawFannedCards(ctx, redealColor, redealTwo);
 }
 
@@ -296,7 +289,7 @@ void StyleKitMenu::drawAutoMenuWithFrame(const Rect& frame, Behavior resizing, c
         return;
     }
     auto& ctx = f.ctx();
-    toolbarLabel(ctx, "auto", kLabelBox);
+    toolbarLabel(ctx, "auto", kToolbarLabelBox);
     const Outline piece = autoMovePiece();
     save(ctx);
     beginLayer(ctx);
@@ -324,7 +317,7 @@ void StyleKitMenu::drawUndoMenuWithFrame(const Rect& frame, Behavior resizing, c
         return;
     }
     auto& ctx = f.ctx();
-    toolbarLabel(ctx, "undo", kLabelBox);
+    toolbarLabel(ctx, "undo", kToolbarLabelBox);
     save(ctx);
     ctx.setAlpha(0.8);
     fill(ctx, undoArrow(), undoColor);
@@ -342,7 +335,7 @@ void StyleKitMenu::drawMenuShuffleWithFrame(const Rect& frame, Behavior resizing
     }
     auto& ctx = f.ctx();
     const platform::Gradient g = gradient2({1, 0.68, 0.04, 1}, {1, 0.44, 0.04, 1});
-    toolbarLabel(ctx, "shuffle", kLabelBox);
+    toolbarLabel(ctx, "shuffle", kToolbarLabelBox);
     radialFill(ctx, recyclingSign(), g, {95, 28.96}, 55.49);
 }
 

@@ -6,7 +6,6 @@ using namespace stylekit;
 
 namespace {
 
-constexpr std::string_view kArialBold = "Arial-BoldMT";
 constexpr std::string_view kArial = "ArialMT";
 
 // One capital of a button word: the letter and its extents on the canvas.

@@ -6,6 +6,7 @@
 #include "artwork/MenuCode.h"
 #include "artwork/PanelArtwork.h"
 #include "artwork/StyleKitMenu.h"
+#include "board/BarLayers.h"
 #include "board/BoardController.h"
 #include "board/ScoreLayer.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -34,11 +35,6 @@ void setState(const std::shared_ptr<MenuCode>& button, int state, bool redraw = 
     button->setGameTag(state);
     if (redraw)
         button->setNeedsDisplay();
-}
-
-void setHidden(const std::shared_ptr<platform::Layer>& layer, bool hidden) {
-    if (layer)
-        layer->setHidden(hidden);
 }
 }  // namespace
 

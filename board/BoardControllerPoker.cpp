@@ -29,8 +29,6 @@
 #include "table/VUZLayer.h"
 
 namespace {
-constexpr const char* kMe = "localPlayer";
-
 std::optional<platform::PlistValue> bundlePlist(const char* name) {
     auto path = platform::Paths::shared().existingResource(name, "plist");
     if (!path)
@@ -210,7 +208,7 @@ void BoardPokerLink::refreshCard(const std::string& udid, std::optional<double> 
         return;
     auto card = board_.userCardForUDID(udid);
     // The user's record always has a card; a computer player's shows only once seated.
-    if (!card && udid == kMe)
+    if (!card && udid == BoardController::myIDString())
         card = board_.createUserCard(record);
     if (!card)
         return;
@@ -544,7 +542,7 @@ std::shared_ptr<PlayerCell> BoardController::createUserCard(const std::shared_pt
     if (!info)
         return nullptr;
     auto& state = poker();
-    const bool mine = info->isMe || info->udid() == kMe;
+    const bool mine = info->isMe || info->udid() == BoardController::myIDString();
     if (mine && state.myCard) {
         // Shown again too: a list shown after hideUserCardList must include the user.
         state.myCard->setHidden(false);

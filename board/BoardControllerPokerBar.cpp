@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "artwork/MenuCode.h"
+#include "board/BarLayers.h"
 #include "board/BoardController.h"
 #include "board/BoardControllerPoker.h"
 #include "board/GameTable.h"
@@ -26,24 +27,8 @@
 #include "table/VUZLayer.h"
 
 namespace {
-constexpr const char* kMe = "localPlayer";
-
 bool isHoldEmClass(const std::string& name) {
     return name == getMenuGameName(kTexasHoldEmGame) || name == getMenuGameName(kTexasHoldEmProGame);
-}
-
-void play(const char* title) {
-    VUZAudioController::sharedInstance().playTitle(title);
-}
-
-void setOpacity(const std::shared_ptr<platform::Layer>& layer, bool visible) {
-    if (layer)
-        layer->setOpacity(visible ? 1 : 0);
-}
-
-void setHidden(const std::shared_ptr<platform::Layer>& layer, bool hidden) {
-    if (layer)
-        layer->setHidden(hidden);
 }
 
 void setTag(const std::shared_ptr<MenuCode>& button, int tag, bool redraw) {
@@ -90,7 +75,7 @@ bool BoardController::startMultiplayerGame(int number) {
         if (auto me = state.bank.myUInfo())
             createUserCard(me);
     showUserCardListFor(playerUDIDList());
-    resetDisplayForUDID(kMe);
+    resetDisplayForUDID(myIDString());
 
     SuspendImplicitAnimations();
     removeMenuBar();
@@ -434,19 +419,19 @@ bool BoardController::respondToPokerMenuBit(const std::shared_ptr<MenuBit>& bit,
                                 : tag == 60              ? "Click 2"
                                 : tag == 58              ? "Fold"
                                                          : "Click 1";
-            play(sound);
+            VUZAudioController::sharedInstance().playTitle(sound);
             hidePokerGameUI();
             table->menuAction(tag);
             return true;
         }
         case 65:
-            play("Click 1");
+            VUZAudioController::sharedInstance().playTitle("Click 1");
             if (table)
                 table->menuAction(65);
             return true;
         case 66:
         case 67:
-            play("Click 1");
+            VUZAudioController::sharedInstance().playTitle("Click 1");
             if (table)
                 table->menuAction(tag);
             // Seats change only at a hold'em table (the restart goes through its start).
@@ -454,7 +439,7 @@ bool BoardController::respondToPokerMenuBit(const std::shared_ptr<MenuBit>& bit,
                 changePlayerCount(tag == 66);
             return true;
         case 69:
-            play("Click 1");
+            VUZAudioController::sharedInstance().playTitle("Click 1");
             redealPokerHand();
             return true;
         case 72:
@@ -466,7 +451,7 @@ bool BoardController::respondToPokerMenuBit(const std::shared_ptr<MenuBit>& bit,
             redealPokerHand();
             return true;
         case 75:
-            play("Click 1");
+            VUZAudioController::sharedInstance().playTitle("Click 1");
             updateServerForUDID(myIDString());
             startGameNumber(currentGameNumber_);
             return true;
@@ -480,7 +465,7 @@ bool BoardController::respondToPokerMenuBit(const std::shared_ptr<MenuBit>& bit,
         return true;
     }
     if ((tag >= 87 && tag <= 97) || tag > 3099) {
-        play("Click 1");
+        VUZAudioController::sharedInstance().playTitle("Click 1");
         if (table)
             table->changeBuyInTo(tag - 87);
         return true;

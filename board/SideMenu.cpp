@@ -23,10 +23,6 @@ namespace {
 constexpr const char* kRowPicture = "background_list_01.png";
 constexpr const char* kChosenRowPicture = "menu_gback.png";
 
-void play(const char* title) {
-    VUZAudioController::sharedInstance().playTitle(title);
-}
-
 // The row's picture: the chosen game stands out; a game won at least once has a tick.
 std::string rowPicture(bool chosen, bool won) {
     if (chosen)
@@ -314,7 +310,7 @@ void MenuController::startGameChoice() {
     if (!controller_)
         return;
     menuUp_ = false;
-    play("Click 2");
+    VUZAudioController::sharedInstance().playTitle("Click 2");
     if (customPanel_)
         customPanel_->setHidden(true);
     if (optionPanel_)
@@ -334,7 +330,7 @@ void MenuController::startWinnableGameChoice() {
     if (!controller_)
         return;
     menuUp_ = false;
-    play("Click 2");
+    VUZAudioController::sharedInstance().playTitle("Click 2");
     if (customPanel_)
         customPanel_->setHidden(true);
     if (optionPanel_)

@@ -107,15 +107,17 @@ endfunction()
 
 # The unity check (-DVELMORA_UNITY_CHECK=ON; the test build of scripts/test.sh has it): every
 # source of a library or tool built in unity batches must compile in any batch, so two things are
-# checked, syntax only (no code is made), as part of the build: each file compiles alone (it
+# checked, syntax only (no code is made), as part of the build: each batched file compiles alone (it
 # includes what it uses, not what a file before it in its batch happened to include), and all the
 # batched files of the target compile as one file (no two share a name in their unnamed namespaces
-# or static functions; a file kept out of the batches is checked alone only). Each check is a stamp
-# file, made again only when its sources or the headers they read change. The flags are the
-# target's include directories and definitions; warnings are the real build's business.
+# or static functions). A file kept out of the batches is compiled alone by the build itself. Each
+# check is a stamp file, made again only when its sources or the headers they read change. The
+# flags are the target's include directories and definitions; warnings are the real build's
+# business.
 option(VELMORA_UNITY_CHECK "Check that every file of a unity-built library compiles alone and in one batch" OFF)
-# The files-alone half costs about 25 CPU-minutes on a clean build (one compile per file), the
-# one-batch half about 3; -DVELMORA_UNITY_CHECK_ALONE=OFF keeps only the second.
+# The files-alone half is one compile per file, about 9 CPU-minutes on a clean build (about 1.1
+# CPU-seconds a file); the one-batch half about 3. -DVELMORA_UNITY_CHECK_ALONE=OFF keeps only the
+# second.
 option(VELMORA_UNITY_CHECK_ALONE "With the unity check, also compile each file alone" ON)
 
 function(velmora_unity_check_command target output sources depfile)
@@ -163,16 +165,17 @@ function(velmora_unity_checks)
     foreach(source IN LISTS sources)
       file(RELATIVE_PATH name "${PROJECT_SOURCE_DIR}" "${source}")
       string(MAKE_C_IDENTIFIER "${name}" stem)
-      # A file kept out of the batches (its folder says why) is checked alone only.
+      # A file kept out of the batches (its folder says why) is compiled alone by the build.
       get_source_file_property(skip "${source}" DIRECTORY "${folder}" SKIP_UNITY_BUILD_INCLUSION)
-      if(VELMORA_UNITY_CHECK_ALONE OR skip)
+      if(skip)
+        continue()
+      endif()
+      if(VELMORA_UNITY_CHECK_ALONE)
         velmora_unity_check_command(${target} "${work}/${stem}.alone" "${source}" "${work}/${stem}.d" "${source}")
         list(APPEND stamps "${work}/${stem}.alone")
       endif()
-      if(NOT skip)
-        list(APPEND batched "${source}")
-        string(APPEND whole "#include \"${source}\"\n")
-      endif()
+      list(APPEND batched "${source}")
+      string(APPEND whole "#include \"${source}\"\n")
     endforeach()
     file(GENERATE OUTPUT "${work}/all.cpp" CONTENT "${whole}")
     velmora_unity_check_command(${target} "${work}/all.batch" "${batched}" "${work}/all.d" "${work}/all.cpp")

@@ -6,9 +6,9 @@
 # Each phase's wall and CPU time goes to <build>/build-stats.txt; scripts/build-stats.sh prints it.
 # The benchmarks are left out of the test build: no test runs them, and a sanitised -O0 build of
 # them measures nothing (about 1.3 CPU-minutes saved). Any other configuration builds them.
-# The test build also runs the unity check (cmake/Velmora.cmake): all of a unity-built library's
-# or tool's files compile as one; VELMORA_CHECK_ALONE=1 also compiles each file alone (about 25
-# CPU-minutes more on a clean build).
+# The test build also runs the unity check (cmake/Velmora.cmake): each file of a unity-built
+# library or tool compiles alone, and all of its files compile as one (about 12 CPU-minutes
+# together on a clean build); VELMORA_CHECK_ALONE=0 leaves out the files-alone half (about 9).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -51,7 +51,7 @@ if [ "$batch_deals" != 0 ]; then
 fi
 
 phase configure cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON \
-  -DVELMORA_BENCH=OFF -DVELMORA_UNITY_CHECK=ON -DVELMORA_UNITY_CHECK_ALONE="${VELMORA_CHECK_ALONE:-OFF}" -DVELMORA_BATCH_PLAYER="$batch_player" -DVELMORA_BATCH_DEALS="$batch_deals"
+  -DVELMORA_BENCH=OFF -DVELMORA_UNITY_CHECK=ON -DVELMORA_UNITY_CHECK_ALONE="$([ "${VELMORA_CHECK_ALONE:-1}" = 0 ] && echo OFF || echo ON)" -DVELMORA_BATCH_PLAYER="$batch_player" -DVELMORA_BATCH_DEALS="$batch_deals"
 phase build cmake --build "$build" -j "$jobs"
 
 export ALSOFT_DRIVERS=null

@@ -368,6 +368,8 @@ void Layout::setBackGroundColorVector(const Vec2& vector) {
         gradientRender_->setVector(vector);
 }
 
+Layout::Layout() = default;
+
 Layout::~Layout() = default;
 
 void Layout::onExit() {

@@ -98,7 +98,8 @@ class Layout : public Widget, public LayoutProtocol {
     void setCameraMask(uint16_t mask, bool applyChildren = true) override;
 
   protected:
-    Layout() = default;
+    // Out of line: the members' clean-up needs the complete types the header only names.
+    Layout();
     ~Layout() override;
     void onExit() override;
     void stencilClippingVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
