@@ -8,6 +8,9 @@
 // stops holding. Processor time, not wall time: a machine busy with a parallel build stretches the
 // wall clock, not the work. VELMORA_CORPUS_CPU_SECONDS overrides the limit (0: none, for a run
 // under a debugger or valgrind).
+//
+// A target that builds GL objects only reads its inputs where no GL context can be made; its replay
+// then fails at its end by the GL rule of the tests (GLRule.h), so a broken driver never passes.
 #include <signal.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -25,6 +28,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "GLRule.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -61,6 +66,10 @@ void armLimit(double seconds) {
     setitimer(ITIMER_PROF, &limit, nullptr);
 }
 
+// Why the target could make no GL context (engine/platform/fuzz/FuzzGLContext.h); empty while it
+// could, or never asked.
+std::string glMissing;
+
 bool readFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -70,6 +79,11 @@ bool readFile(const std::filesystem::path& path, std::vector<std::uint8_t>& byte
 }
 
 }  // namespace
+
+extern "C" void velmoraCorpusReplayNoGL(const char* why) {
+    if (glMissing.empty())
+        glMissing = why != nullptr && *why != '\0' ? why : "GL could not start";
+}
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -136,5 +150,11 @@ int main(int argc, char** argv) {
     std::printf(
         "corpus replay: %zu inputs passed; the slowest, %s, took %.3f s of processor time (limit %g s)\n",
         inputs.size() + 1, slowest.c_str(), slowestSeconds, limit);
+    const std::string glFailure =
+        glMissing.empty() ? std::string() : velmora::test::glMissingFailure(glMissing);
+    if (!glFailure.empty()) {
+        std::printf("corpus replay: %s\n", glFailure.c_str());
+        return 1;
+    }
     return 0;
 }

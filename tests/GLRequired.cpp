@@ -1,14 +1,10 @@
 #include "tests/GLRequired.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace velmora::test {
 
 namespace {
-
-constexpr const char* kOptionalSetting = "VELMORA_GL_TESTS_OPTIONAL";
 
 std::string& missingReason() {
     static std::string reason;
@@ -18,11 +14,7 @@ std::string& missingReason() {
 // Why the program fails: a GL test found no GL and GL is not optional. Empty otherwise.
 std::string missingFailure() {
     const std::string& why = missingReason();
-    if (why.empty() || glTestsOptional())
-        return {};
-    return "the GL tests of this program could not run: " + why +
-           ". They need OpenGL ES 2.0 through Mesa's EGL; on a machine without GL, " + kOptionalSetting +
-           "=1 lets them skip.";
+    return why.empty() ? std::string() : glMissingFailure(why);
 }
 
 // Fails the program at its end when a GL test found no GL. Each such test is skipped rather than
@@ -58,11 +50,6 @@ class GLRequiredNote : public ::testing::EmptyTestEventListener {
 void noteGLMissing(const std::string& why) {
     if (missingReason().empty())
         missingReason() = why.empty() ? "GL could not start" : why;
-}
-
-bool glTestsOptional() {
-    const char* value = std::getenv(kOptionalSetting);
-    return value && std::strcmp(value, "1") == 0;
 }
 
 }  // namespace velmora::test

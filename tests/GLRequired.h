@@ -2,19 +2,19 @@
 // own context): a test that needs GL and finds none is skipped with the reason, and the program
 // then fails at its end, naming it, so a broken driver never passes as green. A machine without GL
 // may let such programs pass with those tests skipped: VELMORA_GL_TESTS_OPTIONAL=1 (CI never sets
-// it: .ci/run clears it). GoogleTest only; main thread.
+// it: .ci/run clears it; the rule's words: GLRule.h). GoogleTest only; main thread.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "tests/GLRule.h"
+
 namespace velmora::test {
 
 // Notes that GL could not start for this program, and why (the first reason is kept).
 void noteGLMissing(const std::string& why);
-// Whether VELMORA_GL_TESTS_OPTIONAL=1 lets GL tests skip on this machine.
-bool glTestsOptional();
 
 }  // namespace velmora::test
 
