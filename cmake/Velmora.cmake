@@ -115,9 +115,9 @@ endfunction()
 # flags are the target's include directories and definitions; warnings are the real build's
 # business.
 option(VELMORA_UNITY_CHECK "Check that every file of a unity-built library compiles alone and in one batch" OFF)
-# The files-alone half is one compile per file, about 9 CPU-minutes on a clean build (about 1.1
-# CPU-seconds a file); the one-batch half about 3. -DVELMORA_UNITY_CHECK_ALONE=OFF keeps only the
-# second.
+# The files-alone half is one compile per file (460-odd): on a clean build about 12 CPU-minutes at 2
+# jobs and about 20 at 8, where every compile runs slower; the one-batch half about 4.
+# -DVELMORA_UNITY_CHECK_ALONE=OFF keeps only the second.
 option(VELMORA_UNITY_CHECK_ALONE "With the unity check, also compile each file alone" ON)
 
 function(velmora_unity_check_command target output sources depfile)

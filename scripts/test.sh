@@ -7,8 +7,8 @@
 # The benchmarks are left out of the test build: no test runs them, and a sanitised -O0 build of
 # them measures nothing (about 1.3 CPU-minutes saved). Any other configuration builds them.
 # The test build also runs the unity check (cmake/Velmora.cmake): each file of a unity-built
-# library or tool compiles alone, and all of its files compile as one (about 12 CPU-minutes
-# together on a clean build); VELMORA_CHECK_ALONE=0 leaves out the files-alone half (about 9).
+# library or tool compiles alone, and all of its files compile as one (about 16 CPU-minutes
+# together on a clean build at 2 jobs); VELMORA_CHECK_ALONE=0 leaves out the files-alone half.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
