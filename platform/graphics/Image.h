@@ -39,9 +39,10 @@ class Image {
 
     // Bad or truncated data, an unknown format or a picture too large to hold (over 16384
     // pixels a side or 64 megapixels, or over 4096 x 4096 pixels decoded) give nullopt and one log
-    // line, never a crash. So does one that asks for more work than its size can justify (a
-    // PNG's rows past 192 MB, a JPEG's scans past 512 megapixels read or 128 MB held). A file over
-    // 64 MB is refused before it is read.
+    // line, never a crash. So does one that asks for more work than its size can justify (a PNG
+    // past the PNG rule's 48 megapixels or 192 MB of rows read, platform/foundation/PngRule.h; a
+    // JPEG's scans past ten passes over its samples or 400 MB held, or an arithmetic-coded scan
+    // with a restart interval of no data). A file over 64 MB is refused before it is read.
     static std::optional<Image> decode(std::span<const uint8_t> bytes, double scale = 1);
     static std::optional<Image> load(const std::string& path, double scale = 1);
     // The same, decoded no larger than needed: a JPEG larger than `wanted` comes out reduced to the

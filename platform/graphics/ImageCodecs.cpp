@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/foundation/PngReading.h"
 #include "platform/graphics/GraphicsInternal.h"
 #include "platform/graphics/Image.h"
 
@@ -153,52 +154,15 @@ void unpremultiplyToBGRA(uint32_t v, uint8_t* out) {
 
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-// What a PNG's header declares (its first chunk, IHDR); false when the bytes do not start so.
-struct PngHeader {
-    int64_t width = 0, height = 0;
-    int depth = 8, colorType = 0;
-    bool interlaced = false;
-};
-bool readPngHeader(std::span<const uint8_t> bytes, PngHeader& header) {
-    if (bytes.size() < 33 || std::memcmp(bytes.data(), kPngSignature, 8) != 0 ||
-        std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
-        return false;
-    auto word = [&](size_t at) {
-        return (int64_t{bytes[at]} << 24) | (int64_t{bytes[at + 1]} << 16) | (int64_t{bytes[at + 2]} << 8) |
-               int64_t{bytes[at + 3]};
-    };
-    header.width = word(16);
-    header.height = word(20);
-    header.depth = bytes[24];
-    header.colorType = bytes[25];
-    header.interlaced = bytes[28] != 0;
-    return true;
-}
-
-// Every row is inflated and expanded to RGBA whatever the file's size, so a few kilobytes of 1-bit
-// grey can ask for 64 megapixels of work, and a few megabytes of 16-bit colour for gigabytes of
-// inflated data: past this many pixels, or this many bytes of rows as the file holds them, a PNG is
-// refused. A photo of 48 megapixels in 8-bit colour with alpha (about half a second) still reads.
-constexpr int64_t kMaxPngReadPixels = 48LL * 1024 * 1024;
-constexpr int64_t kMaxPngRowBytes = 192LL * 1024 * 1024;
-
 // Why a PNG with this header is refused for `wanted` (the end of "PNG refused: W x H pixels ..."),
-// or nullptr with the block factor it is read at: an interlaced file's rows come in seven passes
-// over the whole picture, so it is read whole; another is reduced by blocks as its rows are read.
+// or nullptr with the block factor it is read at: the size it decodes to bounds it, whether its
+// rows come in order or in seven interlaced passes, and the PNG rule bounds the reading.
 const char* pngRefusal(const PngHeader& header, const DecodeTarget& wanted, int& factor) {
-    factor = header.interlaced ? 1 : blockFactorFor(header.width, header.height, wanted);
+    factor = blockFactorFor(header.width, header.height, wanted);
     if (!sizeFits(header.width, header.height, (header.width + factor - 1) / factor,
-                  (header.height + factor - 1) / factor, wanted) ||
-        header.width * header.height > kMaxPngReadPixels)
+                  (header.height + factor - 1) / factor, wanted))
         return "is too large";
-    const int channels = header.colorType == 2   ? 3
-                         : header.colorType == 4 ? 2
-                         : header.colorType == 6 ? 4
-                                                 : 1;
-    const int64_t rowBytes = (header.width * channels * header.depth + 7) / 8 + 1;  // and its filter byte
-    if (rowBytes * header.height > kMaxPngRowBytes)
-        return "is too much data at its bit depth";
-    return nullptr;
+    return pngReadRefusal(header);
 }
 
 // libpng reads from memory through this, and reports errors by a jump back to the decoder.
@@ -225,28 +189,73 @@ void onPngError(png_structp png, png_const_charp text) {
 
 void onPngWarning(png_structp, png_const_charp) {}
 
-// The ancillary chunks libpng knows but no decode here uses. Their data is skipped unread (the
-// compressed text of a few kilobytes of zTXt or iTXt chunks would otherwise inflate to gigabytes),
-// as is that of every unknown chunk; only tRNS, gAMA and sRGB change the pixels.
-constexpr png_byte kUnusedPngChunks[] =
-    "bKGD\0cHRM\0eXIf\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sTER\0tEXt\0tIME\0zTXt";
-// A chunk libpng still reads whole into memory is refused past this size (none that it uses
-// holds more than a kilobyte).
-constexpr png_alloc_size_t kMaxPngChunkBytes = 1 << 20;
+// The sums of one block of pixels read reduced: premultiplied A, R, G, B in 16 bits each (each at
+// most 64 x 255, so no lane carries into the next), added in one step a pixel.
+using BlockSums = uint64_t;
+constexpr BlockSums blockSum(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+    return (uint64_t{a} << 48) | (uint64_t{r} << 32) | (uint64_t{g} << 16) | b;
+}
 
-void limitPngWork(png_structp png) {
-    png_set_user_limits(png, kMaxBitmapSide, kMaxBitmapSide);
-    png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnusedPngChunks,
-                                static_cast<int>(sizeof kUnusedPngChunks / 5));
+// Adds `count` pixels of a row as libpng gives them (`channels`: 1 grey, 2 grey and alpha, 3 RGB,
+// 4 RGBA, 8 bits each) to the blocks they fall in: pixel i lies at column first + i * step, in
+// block column >> shift. Grey is summed in R alone. Every pixel of a file at the PNG rule's bounds
+// passes here, so the usual cases (opaque, or clear) are kept to a few operations.
+void addToBlocks(const uint8_t* row, uint32_t count, int channels, uint32_t first, uint32_t step, int shift,
+                 BlockSums* blocks) {
+    auto times = [](uint32_t c, uint32_t a) { return (c * a + 127) / 255; };
+    uint32_t x = first;
+    switch (channels) {
+        case 1:
+            for (uint32_t i = 0; i < count; ++i, x += step)
+                blocks[x >> shift] += blockSum(255, row[i], 0, 0);
+            return;
+        case 2:
+            for (uint32_t i = 0; i < count; ++i, x += step, row += 2)
+                blocks[x >> shift] += blockSum(row[1], times(row[0], row[1]), 0, 0);
+            return;
+        case 3:
+            for (uint32_t i = 0; i < count; ++i, x += step, row += 3)
+                blocks[x >> shift] += blockSum(255, row[0], row[1], row[2]);
+            return;
+        default:
+            for (uint32_t i = 0; i < count; ++i, x += step, row += 4) {
+                const uint32_t a = row[3];
+                if (a == 255)
+                    blocks[x >> shift] += blockSum(255, row[0], row[1], row[2]);
+                else if (a != 0)
+                    blocks[x >> shift] += blockSum(a, times(row[0], a), times(row[1], a), times(row[2], a));
+            }
+            return;
+    }
+}
+
+// The rounded means of a row of blocks into pixels (grey: R alone was summed), each block
+// `blockHeight` rows tall and `factor` columns wide but the last, which covers what is left.
+void blockMeans(BlockSums* blocks, int64_t count, uint32_t factor, uint32_t blockHeight, uint32_t inWidth,
+                bool grey, uint32_t* out) {
+    for (int64_t x = 0; x < count; ++x) {
+        const uint32_t blockWidth = std::min<uint32_t>(factor, inWidth - static_cast<uint32_t>(x) * factor);
+        const uint32_t n = blockWidth * blockHeight;
+        const BlockSums s = blocks[x];
+        blocks[x] = 0;
+        // Whole blocks hold a power of two pixels: their means need no division.
+        const bool whole = (n & (n - 1)) == 0;
+        const int shift = std::countr_zero(n);
+        auto mean = [&](int lane) {
+            const uint32_t sum = static_cast<uint32_t>(s >> lane) & 0xffff;
+            return whole ? (sum + n / 2) >> shift : (sum + n / 2) / n;
+        };
+        const uint32_t r = mean(32);
+        out[x] = (mean(48) << 24) | (r << 16) | ((grey ? r : mean(16)) << 8) | (grey ? r : mean(0));
+    }
 }
 
 // Decodes a PNG into premultiplied ARGB32 pixels, whole or reduced for `wanted` (blockFactorFor)
 // as its rows are read, never holding the picture whole: each pixel out is then the rounded mean of
 // a factor x factor block of premultiplied pixels (blocks on the right and bottom edges average what
-// they cover). False with one log line when refused. What follows the pixels (text chunks, the end
-// marker) is not read, so a file missing its ending still reads.
+// they cover). An interlaced file read reduced keeps the sums of every block while its seven passes
+// come. False with one log line when refused. What follows the pixels (text chunks, the end marker)
+// is not read, so a file missing its ending still reads.
 bool decodePNGPixels(std::span<const uint8_t> bytes, const DecodeTarget& wanted, int& width, int& height,
                      PixelBuffer& pixels) {
     PngSource source{bytes, 0, {}, {}};
@@ -258,7 +267,7 @@ bool decodePNGPixels(std::span<const uint8_t> bytes, const DecodeTarget& wanted,
         return false;
     }
     // Everything the jump may skip lives above it or in libpng's structures.
-    std::vector<uint32_t> sums;
+    std::vector<BlockSums> sums;
     ByteBuffer row;
     if (setjmp(source.jump) != 0) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -266,14 +275,9 @@ bool decodePNGPixels(std::span<const uint8_t> bytes, const DecodeTarget& wanted,
         return false;
     }
     png_set_read_fn(png, &source, onPngRead);
-    limitPngWork(png);
+    limitPngReading(png);
     png_read_info(png, info);
-    PngHeader header;
-    header.width = png_get_image_width(png, info);
-    header.height = png_get_image_height(png, info);
-    header.depth = png_get_bit_depth(png, info);
-    header.colorType = png_get_color_type(png, info);
-    header.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    const PngHeader header = pngHeaderOf(png, info);
     int factor = 1;
     if (const char* refusal = pngRefusal(header, wanted, factor)) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -285,19 +289,25 @@ bool decodePNGPixels(std::span<const uint8_t> bytes, const DecodeTarget& wanted,
                    inHeight = static_cast<uint32_t>(header.height);
     const int64_t outWidth = (header.width + factor - 1) / factor;
     const int64_t outHeight = (header.height + factor - 1) / factor;
-    // Eight-bit straight RGBA in sRGB, whatever the file holds. A file without gamma or sRGB chunks
-    // is taken as 16-bit data are meant, linear, and 8-bit data as sRGB (the first call only sets
-    // the file's default gamma; its chunks win).
-    png_set_alpha_mode(png, PNG_ALPHA_PNG,
-                       png_get_bit_depth(png, info) == 16 ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
+    // Eight-bit straight samples in sRGB, whatever the file holds. A file without gamma or sRGB
+    // chunks is taken as 16-bit data are meant, linear, and 8-bit data as sRGB (the first call only
+    // sets the file's default gamma; its chunks win). Whole, each pixel is R, G, B, A; reduced, grey
+    // stays grey and alpha is added only where the file has some, for fewer bytes a pixel.
+    png_set_alpha_mode(png, PNG_ALPHA_PNG, header.depth == 16 ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
     png_set_expand(png);
     png_set_scale_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    if (factor == 1) {
+        png_set_gray_to_rgb(png);
+        png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    }
     png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
-    const int passes = png_set_interlace_handling(png);
+    // Whole, libpng puts an interlaced file's passes together in the picture; reduced, each pass's
+    // rows come packed and are added to the blocks their pixels fall in.
+    const int passes = factor == 1 ? png_set_interlace_handling(png) : 1;
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t{inWidth} * 4)
+    const int channels = png_get_channels(png, info);
+    if (png_get_bit_depth(png, info) != 8 || png_get_rowbytes(png, info) != size_t{inWidth} * channels ||
+        (factor == 1 && channels != 4))
         png_error(png, "unexpected row layout");
     pixels.resize(static_cast<size_t>(outWidth) * outHeight);  // every value written below
     if (factor == 1) {
@@ -311,32 +321,35 @@ bool decodePNGPixels(std::span<const uint8_t> bytes, const DecodeTarget& wanted,
             word = premultiply(p[0], p[1], p[2], p[3]);
         }
     } else {
-        row.resize(size_t{inWidth} * 4);
-        sums.assign(static_cast<size_t>(outWidth) * 4, 0);
-        for (uint32_t y = 0; y < inHeight; ++y) {
-            png_read_row(png, row.data(), nullptr);
-            for (uint32_t x = 0; x < inWidth; ++x) {
-                const uint8_t* p = &row[size_t{x} * 4];
-                const uint32_t v = premultiply(p[0], p[1], p[2], p[3]);
-                uint32_t* sum = &sums[size_t{x / static_cast<uint32_t>(factor)} * 4];
-                sum[0] += v >> 24;
-                sum[1] += (v >> 16) & 0xff;
-                sum[2] += (v >> 8) & 0xff;
-                sum[3] += v & 0xff;
+        const int shift = std::countr_zero(static_cast<unsigned>(factor));
+        const bool grey = channels <= 2;
+        row.resize(size_t{inWidth} * channels);
+        if (!header.interlaced) {
+            sums.assign(static_cast<size_t>(outWidth), 0);
+            for (uint32_t y = 0; y < inHeight; ++y) {
+                png_read_row(png, row.data(), nullptr);
+                addToBlocks(row.data(), inWidth, channels, 0, 1, shift, sums.data());
+                if ((y + 1) % factor == 0 || y + 1 == inHeight)
+                    blockMeans(sums.data(), outWidth, factor, y % factor + 1, inWidth, grey,
+                               &pixels[size_t{y / factor} * outWidth]);
             }
-            if ((y + 1) % factor != 0 && y + 1 != inHeight)
-                continue;
-            const uint32_t blockHeight = y % factor + 1;
-            uint32_t* out = &pixels[size_t{y / factor} * outWidth];
-            for (int64_t x = 0; x < outWidth; ++x) {
-                const uint32_t blockWidth =
-                    std::min<uint32_t>(factor, inWidth - static_cast<uint32_t>(x) * factor);
-                const uint32_t count = blockWidth * blockHeight;
-                uint32_t* sum = &sums[static_cast<size_t>(x) * 4];
-                auto mean = [&](int c) { return (sum[c] + count / 2) / count; };
-                out[x] = (mean(0) << 24) | (mean(1) << 16) | (mean(2) << 8) | mean(3);
-                sum[0] = sum[1] = sum[2] = sum[3] = 0;
+        } else {
+            sums.assign(static_cast<size_t>(outWidth) * outHeight, 0);
+            for (int pass = 0; pass < 7; ++pass) {
+                const uint32_t columns = PNG_PASS_COLS(inWidth, pass), rows = PNG_PASS_ROWS(inHeight, pass);
+                if (columns == 0 || rows == 0)
+                    continue;  // libpng skips an empty pass
+                for (uint32_t passRow = 0; passRow < rows; ++passRow) {
+                    png_read_row(png, row.data(), nullptr);
+                    const uint32_t y = PNG_ROW_FROM_PASS_ROW(passRow, pass);
+                    addToBlocks(row.data(), columns, channels, PNG_PASS_START_COL(pass),
+                                1u << PNG_PASS_COL_SHIFT(pass), shift, &sums[size_t{y >> shift} * outWidth]);
+                }
             }
+            for (int64_t y = 0; y < outHeight; ++y)
+                blockMeans(&sums[static_cast<size_t>(y) * outWidth], outWidth, factor,
+                           std::min<uint32_t>(factor, inHeight - static_cast<uint32_t>(y) * factor), inWidth,
+                           grey, &pixels[static_cast<size_t>(y) * outWidth]);
         }
     }
     png_destroy_read_struct(&png, &info, nullptr);
@@ -366,9 +379,10 @@ struct JpegError {
 };
 
 // A progressive or multi-scan JPEG is held whole as coefficients (two bytes a sample, whatever
-// the size it is decoded at) while its scans are read: past this much, about 42 megapixels of a
-// colour photo or 16 of a CMYK one, libjpeg's memory manager refuses it before allocating.
-constexpr long kMaxJpegWorkBytes = 128L << 20;
+// the size it is decoded at) while its scans are read: past this much libjpeg's memory manager
+// refuses it before allocating. That is what a photo of 52 megapixels needs in four full-size
+// components (CMYK or YCCK), three times what a colour photo with halved colour needs.
+constexpr long kMaxJpegWorkBytes = 400L << 20;
 
 void onJpegError(j_common_ptr info) {
     auto* error = reinterpret_cast<JpegError*>(info->err);
@@ -389,34 +403,107 @@ void onJpegMessage(j_common_ptr, int) {}
     std::longjmp(error->jump, 1);
 }
 
-// Warnings are ignored but one: data that ends before the picture does. libjpeg would decode every
-// missing row as grey, at the full cost of the size the header declares; the picture is refused.
+// Warnings are ignored but two: data that ends before the picture does, where libjpeg would decode
+// every missing row as grey at the full cost of the size the header declares, and a restart marker
+// missing where one is due, after which it decodes what follows from nothing. The picture is refused.
 void onJpegDecodeMessage(j_common_ptr info, int level) {
-    // JWRN_HIT_MARKER: a scan's data ends (at the next marker) before all its blocks came.
-    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
+    if (level >= 0)
+        return;
+    // JWRN_HIT_MARKER: a Huffman-coded scan's data ends (at the next marker) before all its blocks.
+    if (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER)
         refuseJpeg(info, "the data ends early");
+    if (info->err->msg_code == JWRN_MUST_RESYNC)
+        refuseJpeg(info, "a restart marker is missing");
+}
+
+// An arithmetic-coded scan's data may end before its last blocks: the decoder supplies zeros by
+// design, and an encoder leaves out the zeros that end its data, which is how a flat part of a
+// picture (a black bottom third) costs nothing. So the end of the data says nothing; what does is
+// whether the data is there at all. Each restart interval starts its statistics afresh and its
+// first block's colour from nothing, so an encoder writes data for each; a scan with an interval
+// of no data (a scan of nothing but restart markers, or none at all) holds no picture, only what
+// zeros decode to at the declared size's full cost. A refinement scan may be empty. False when a
+// scan of the file has such an interval; a file that cannot be walked is left to the decoder.
+bool arithmeticScansHoldData(std::span<const uint8_t> bytes) {
+    const size_t n = bytes.size();
+    size_t at = 2;
+    while (at + 4 <= n && bytes[at] == 0xff) {
+        const uint8_t code = bytes[at + 1];
+        if (code == 0xff) {  // fill byte before a marker
+            ++at;
+            continue;
+        }
+        if (code == 0xd8 || code == 0x01 || (code >= 0xd0 && code <= 0xd7)) {  // no length follows
+            at += 2;
+            continue;
+        }
+        if (code == 0xd9)
+            return true;
+        const size_t next = at + 2 + ((size_t{bytes[at + 2]} << 8) | bytes[at + 3]);
+        if (code != 0xda) {
+            at = next;
+            continue;
+        }
+        const size_t successive = at + 5 + 2 * size_t{bytes[at + 4]} + 2;  // after Ns, its components, Ss, Se
+        if (next > n || successive >= next)
+            return true;
+        const bool refinement = (bytes[successive] >> 4) != 0;
+        size_t held = 0;  // data bytes since the scan's header or the last restart marker
+        for (at = next;;) {
+            if (at >= n)
+                return true;
+            if (bytes[at] != 0xff) {
+                ++held;
+                ++at;
+                continue;
+            }
+            size_t marker = at + 1;
+            while (marker < n && bytes[marker] == 0xff)
+                ++marker;
+            if (marker >= n)
+                return true;
+            if (bytes[marker] == 0) {  // a stuffed 0xff data byte
+                ++held;
+                at = marker + 1;
+                continue;
+            }
+            if (held == 0 && !refinement)
+                return false;
+            held = 0;
+            if (bytes[marker] < 0xd0 || bytes[marker] > 0xd7) {  // the scan ends
+                at = marker - 1;
+                break;
+            }
+            at = marker + 1;
+        }
+    }
+    return true;
 }
 
 // A progressive JPEG is read scan by scan over its whole coefficient image, and nothing in the
 // format limits the number of scans: a few kilobytes can ask for hundreds of passes over a large
-// picture. Past this many pixels read (scans times pixels) the picture is refused. A photo of
-// 48 megapixels with the usual ten scans stays under it.
-constexpr int64_t kMaxScanPixels = 512LL * 1024 * 1024;
+// picture. Past this many passes over every sample (libjpeg's own scripts make six over each
+// component), once past the samples of a small picture's many scans, the picture is refused.
+constexpr int64_t kMaxScanPasses = 10;
+constexpr int64_t kFreeScanSamples = 64LL << 20;
+
+struct ScanProgress {
+    jpeg_progress_mgr manager{};  // first: libjpeg calls back with a pointer to it
+    int lastScan = 0;
+    int64_t samplesRead = 0, frameSamples = 0;
+};
 
 void onJpegProgress(j_common_ptr common) {
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
-    if (int64_t{info->input_scan_number} * info->image_width * info->image_height > kMaxScanPixels)
+    auto* progress = reinterpret_cast<ScanProgress*>(info->progress);
+    if (info->input_scan_number == progress->lastScan || info->comps_in_scan <= 0)
+        return;
+    progress->lastScan = info->input_scan_number;
+    for (int c = 0; c < info->comps_in_scan && c < MAX_COMPS_IN_SCAN; ++c)
+        progress->samplesRead += int64_t{info->cur_comp_info[c]->width_in_blocks} *
+                                 info->cur_comp_info[c]->height_in_blocks * DCTSIZE2;
+    if (progress->samplesRead > std::max(kMaxScanPasses * progress->frameSamples, kFreeScanSamples))
         refuseJpeg(common, "too many scans for its size");
-    // An arithmetic-coded scan's data has met a marker other than a restart with more than one
-    // row of blocks of the scan to come. The Huffman decoder warns when its data ends early
-    // (above); the arithmetic one supplies zeros by design, which decode as flat grey at the
-    // declared size's full cost: a header of a hundred bytes becomes a picture of 64 megapixels.
-    // (Flat grey is also what an encoder writes as almost nothing, so an arithmetic-coded picture
-    // whose last rows are one flat colour can be refused too.)
-    const int marker = info->unread_marker;
-    if (info->arith_code && marker != 0 && (marker < JPEG_RST0 || marker > JPEG_RST0 + 7) &&
-        info->input_iMCU_row + 1 < info->total_iMCU_rows)
-        refuseJpeg(common, "the data ends early");
 }
 
 // libjpeg reports errors by longjmp; only plain values live in this frame, and the
@@ -432,18 +519,23 @@ bool decodeJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& want
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = onJpegError;
     error.manager.emit_message = onJpegDecodeMessage;
-    jpeg_progress_mgr progress{};
-    progress.progress_monitor = onJpegProgress;
+    ScanProgress progress;
+    progress.manager.progress_monitor = onJpegProgress;
     if (setjmp(error.jump) != 0) {
         std::memcpy(message, error.message, JMSG_LENGTH_MAX);
         jpeg_destroy_decompress(&info);
         return false;
     }
     jpeg_create_decompress(&info);
-    info.progress = &progress;
+    info.progress = &progress.manager;
     info.mem->max_memory_to_use = kMaxJpegWorkBytes;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
+    if (info.arith_code && !arithmeticScansHoldData({data, size}))
+        refuseJpeg(reinterpret_cast<j_common_ptr>(&info), "part of its scan holds no data");
+    for (int c = 0; c < info.num_components; ++c)
+        progress.frameSamples +=
+            int64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks * DCTSIZE2;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     constexpr bool kLittleEndian = std::endian::native == std::endian::little;
     const bool direct = !cmyk && kLittleEndian;

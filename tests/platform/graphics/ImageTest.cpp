@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -53,109 +54,6 @@ uint32_t crc32(const uint8_t* data, size_t size) {
     return ~crc;
 }
 
-// A PNG file of one colour, built chunk by chunk: `sample` is each channel's value at the file's
-// bit depth (grey: 1 channel; grey and alpha 2; RGB 3; RGBA 4); `gamma` > 0 adds a gAMA chunk.
-std::vector<uint8_t> plainPNG(uint32_t side, int depth, int colorType, std::vector<uint16_t> sample,
-                              double gamma = 0) {
-    std::vector<uint8_t> pixel;
-    for (uint16_t v : sample) {
-        if (depth == 16)
-            pixel.push_back(static_cast<uint8_t>(v >> 8));
-        pixel.push_back(static_cast<uint8_t>(v));
-    }
-    std::vector<uint8_t> raw;
-    for (uint32_t y = 0; y < side; ++y) {
-        raw.push_back(0);  // no filter
-        for (uint32_t x = 0; x < side; ++x)
-            raw.insert(raw.end(), pixel.begin(), pixel.end());
-    }
-    uLongf packedSize = compressBound(raw.size());
-    std::vector<uint8_t> packed(packedSize);
-    compress2(packed.data(), &packedSize, raw.data(), raw.size(), 1);
-    packed.resize(packedSize);
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    auto word = [](std::vector<uint8_t>& out, uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(static_cast<uint8_t>(v >> shift));
-    };
-    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
-        word(png, static_cast<uint32_t>(data.size()));
-        const size_t start = png.size();
-        png.insert(png.end(), type, type + 4);
-        png.insert(png.end(), data.begin(), data.end());
-        word(png, crc32(&png[start], png.size() - start));
-    };
-    std::vector<uint8_t> header;
-    word(header, side);
-    word(header, side);
-    header.insert(header.end(), {static_cast<uint8_t>(depth), static_cast<uint8_t>(colorType), 0, 0, 0});
-    chunk("IHDR", header);
-    if (gamma > 0) {
-        std::vector<uint8_t> g;
-        word(g, static_cast<uint32_t>(std::lround(gamma * 100000)));
-        chunk("gAMA", g);
-    }
-    chunk("IDAT", packed);
-    chunk("IEND", {});
-    return png;
-}
-
-// An 8-bit grey PNG of width x height whose rows come in the seven interlaced passes, each pixel
-// shade(x, y).
-std::vector<uint8_t> interlacedGreyPNG(uint32_t width, uint32_t height,
-                                       uint8_t (*shade)(uint32_t, uint32_t)) {
-    // Each pass: first column, first row, column step, row step.
-    const uint32_t passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                   {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-    std::vector<uint8_t> raw;
-    for (const auto& p : passes) {
-        if (p[0] >= width || p[1] >= height)
-            continue;
-        for (uint32_t y = p[1]; y < height; y += p[3]) {
-            raw.push_back(0);  // no filter
-            for (uint32_t x = p[0]; x < width; x += p[2])
-                raw.push_back(shade(x, y));
-        }
-    }
-    uLongf packedSize = compressBound(raw.size());
-    std::vector<uint8_t> packed(packedSize);
-    compress2(packed.data(), &packedSize, raw.data(), raw.size(), 9);
-    packed.resize(packedSize);
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            png.push_back(static_cast<uint8_t>(data.size() >> shift));
-        const size_t start = png.size();
-        png.insert(png.end(), type, type + 4);
-        png.insert(png.end(), data.begin(), data.end());
-        const uint32_t crc = crc32(&png[start], png.size() - start);
-        for (int shift = 24; shift >= 0; shift -= 8)
-            png.push_back(static_cast<uint8_t>(crc >> shift));
-    };
-    std::vector<uint8_t> header;
-    for (uint32_t side : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            header.push_back(static_cast<uint8_t>(side >> shift));
-    header.insert(header.end(), {8, 0, 0, 0, 1});  // 8-bit grey, interlaced
-    chunk("IHDR", header);
-    chunk("IDAT", packed);
-    chunk("IEND", {});
-    return png;
-}
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-graphics-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string file(const char* name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
-};
-
 // A PNG file of the given chunks after the signature, each with its length and CRC.
 std::vector<uint8_t> pngOfChunks(const std::vector<std::pair<const char*, std::vector<uint8_t>>>& chunks) {
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -173,22 +71,85 @@ std::vector<uint8_t> pngOfChunks(const std::vector<std::pair<const char*, std::v
     return png;
 }
 
-std::vector<uint8_t> ihdr(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType) {
+std::vector<uint8_t> ihdr(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType,
+                          bool interlaced = false) {
     std::vector<uint8_t> header;
     for (uint32_t side : {width, height})
         for (int shift = 24; shift >= 0; shift -= 8)
             header.push_back(static_cast<uint8_t>(side >> shift));
-    header.insert(header.end(), {depth, colorType, 0, 0, 0});
+    header.insert(header.end(), {depth, colorType, 0, 0, static_cast<uint8_t>(interlaced ? 1 : 0)});
     return header;
 }
 
-std::vector<uint8_t> deflated(const std::vector<uint8_t>& raw) {
+std::vector<uint8_t> deflated(const std::vector<uint8_t>& raw, int level = 9) {
     uLongf packedSize = compressBound(raw.size());
     std::vector<uint8_t> packed(packedSize);
-    compress2(packed.data(), &packedSize, raw.data(), raw.size(), 9);
+    EXPECT_EQ(compress2(packed.data(), &packedSize, raw.data(), raw.size(), level), Z_OK);
     packed.resize(packedSize);
     return packed;
 }
+
+// A PNG file of one colour: `sample` is each channel's value at the file's bit depth (grey: 1
+// channel; grey and alpha 2; RGB 3; RGBA 4); `gamma` > 0 adds a gAMA chunk.
+std::vector<uint8_t> plainPNG(uint32_t side, int depth, int colorType, std::vector<uint16_t> sample,
+                              double gamma = 0) {
+    std::vector<uint8_t> pixel;
+    for (uint16_t v : sample) {
+        if (depth == 16)
+            pixel.push_back(static_cast<uint8_t>(v >> 8));
+        pixel.push_back(static_cast<uint8_t>(v));
+    }
+    std::vector<uint8_t> raw;
+    for (uint32_t y = 0; y < side; ++y) {
+        raw.push_back(0);  // no filter
+        for (uint32_t x = 0; x < side; ++x)
+            raw.insert(raw.end(), pixel.begin(), pixel.end());
+    }
+    std::vector<std::pair<const char*, std::vector<uint8_t>>> chunks = {
+        {"IHDR", ihdr(side, side, static_cast<uint8_t>(depth), static_cast<uint8_t>(colorType))}};
+    if (gamma > 0) {
+        const auto g = static_cast<uint32_t>(std::lround(gamma * 100000));
+        chunks.push_back({"gAMA",
+                          {static_cast<uint8_t>(g >> 24), static_cast<uint8_t>(g >> 16),
+                           static_cast<uint8_t>(g >> 8), static_cast<uint8_t>(g)}});
+    }
+    chunks.push_back({"IDAT", deflated(raw, 1)});
+    chunks.push_back({"IEND", {}});
+    return pngOfChunks(chunks);
+}
+
+// An 8-bit grey PNG of width x height whose rows come in the seven interlaced passes, each pixel
+// shade(x, y).
+std::vector<uint8_t> interlacedGreyPNG(uint32_t width, uint32_t height,
+                                       const std::function<uint8_t(uint32_t, uint32_t)>& shade) {
+    // Each pass: first column, first row, column step, row step.
+    const uint32_t passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                   {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    std::vector<uint8_t> raw;
+    for (const auto& p : passes) {
+        if (p[0] >= width || p[1] >= height)
+            continue;
+        for (uint32_t y = p[1]; y < height; y += p[3]) {
+            raw.push_back(0);  // no filter
+            for (uint32_t x = p[0]; x < width; x += p[2])
+                raw.push_back(shade(x, y));
+        }
+    }
+    return pngOfChunks({{"IHDR", ihdr(width, height, 8, 0, true)}, {"IDAT", deflated(raw, 1)}, {"IEND", {}}});
+}
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-graphics-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    std::string file(const char* name) const { return (path_ / name).string(); }
+
+  private:
+    std::filesystem::path path_;
+};
 
 // A JPEG of side x side pixels of a pattern from libjpeg with the given process and colour space;
 // `scans`, when given, is its progressive scan script.
@@ -451,7 +412,7 @@ TEST(GraphicsImageTest, JPEGDecodesNoLargerThanWanted) {
 // every process and colour space still decode.
 TEST(GraphicsImageTest, CraftedPicturesCostNoMoreThanTheyDecodeTo) {
     constexpr DecodeTarget wallpaper{2048, 1536, 4LL * 2048 * 1536};
-    constexpr long long kHeaderOnly = 512 << 10, kWallpaper = 4 * wallpaper.maxPixels, kScans = 128 << 20;
+    constexpr long long kHeaderOnly = 512 << 10;
     const std::vector<uint8_t> text = deflated(std::vector<uint8_t>(4 << 20, 'a'));  // 4 MB in 4 KB
     std::vector<uint8_t> zText = {'t', 0, 0};  // keyword, its end, deflate
     zText.insert(zText.end(), text.begin(), text.end());
@@ -472,14 +433,14 @@ TEST(GraphicsImageTest, CraftedPicturesCostNoMoreThanTheyDecodeTo) {
     };
     const Case cases[] = {
         {"progressive CMYK JPEG of 16384 x 4096, its scans cut",
-         declaringJPEG(encodedJPEG(16, JCS_CMYK, true, false), 16384, 4096, true), false, "more than 128 MB",
+         declaringJPEG(encodedJPEG(16, JCS_CMYK, true, false), 16384, 4096, true), false, "more than 400 MB",
          kHeaderOnly},
         {"arithmetic JPEG of 16384 x 4096 with no data",
-         declaringJPEG(encodedJPEG(16, JCS_RGB, false, true), 16384, 4096, true), false, "ends early",
-         kWallpaper},
+         declaringJPEG(encodedJPEG(16, JCS_RGB, false, true), 16384, 4096, true), false, "holds no data",
+         kHeaderOnly},
         {"progressive arithmetic JPEG of 4096 x 4096 with no data",
-         declaringJPEG(encodedJPEG(16, JCS_GRAYSCALE, true, true), 4096, 4096, true), false, "ends early",
-         kScans},
+         declaringJPEG(encodedJPEG(16, JCS_GRAYSCALE, true, true), 4096, 4096, true), false, "holds no data",
+         kHeaderOnly},
         {"16-bit RGBA PNG of 8192 x 6144, its data cut",
          pngOfChunks({{"IHDR", ihdr(8192, 6144, 16, 6)}, {"IDAT", deflated(std::vector<uint8_t>(1000, 0))}}),
          false, "too much data", kHeaderOnly},
@@ -507,6 +468,174 @@ TEST(GraphicsImageTest, CraftedPicturesCostNoMoreThanTheyDecodeTo) {
         EXPECT_EQ(image.has_value(), c.decodes) << c.name << ": " << log;
         EXPECT_NE(log.find(c.logged), std::string::npos) << c.name << ": " << log;
         EXPECT_LE(allocated, c.mostAllocated) << c.name;
+    }
+}
+
+// A JPEG of width x height from libjpeg: a pattern over its top two thirds, black below (a photo
+// with a dark bottom); progressive or not, arithmetic-coded or not, in the colour space given, with
+// a restart interval of `restartRows` rows of blocks (0: none) and, with `scanPerComponent`, one
+// scan per component. Rows repeat a pattern made once, so a picture of 48 megapixels costs little.
+std::vector<uint8_t> photoJPEG(int width, int height, J_COLOR_SPACE space, bool progressive, bool arithmetic,
+                               int restartRows = 0, bool scanPerComponent = false) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    const bool inks = space == JCS_CMYK || space == JCS_YCCK;
+    info.input_components = inks ? 4 : 3;
+    info.in_color_space = inks ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, space);
+    std::vector<jpeg_scan_info> scans;
+    if (progressive) {
+        jpeg_simple_progression(&info);
+    } else if (scanPerComponent) {
+        for (int c = 0; c < info.num_components; ++c)
+            scans.push_back({1, {c}, 0, 63, 0, 0});
+        info.scan_info = scans.data();
+        info.num_scans = static_cast<int>(scans.size());
+    }
+    info.arith_code = arithmetic;
+    info.restart_in_rows = restartRows;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> pattern(static_cast<size_t>(width) * info.input_components);
+    for (size_t x = 0; x < pattern.size(); ++x)
+        pattern[x] = static_cast<JSAMPLE>((x * 7 + (x / 13) * 5) & 0xff);
+    std::vector<JSAMPLE> black(pattern.size(), 0);
+    if (inks)  // inverted inks, as Adobe writes them: 255 is none, and black is full key
+        for (size_t x = 0; x < black.size(); x += 4)
+            black[x] = black[x + 1] = black[x + 2] = 255;
+    while (info.next_scanline < info.image_height) {
+        const bool bottom = static_cast<int>(info.next_scanline) >= height * 2 / 3;
+        JSAMPROW rows[] = {bottom ? black.data() : pattern.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> bytes(out, out + size);
+    free(out);
+    return bytes;
+}
+
+// The arithmetic-coded JPEG with its frame declaring width x height pixels, a restart interval of
+// `rows` rows of blocks, and a scan of nothing but restart markers (the end marker in the last row).
+std::vector<uint8_t> restartsOnlyJPEG(const std::vector<uint8_t>& jpeg, int width, int height, int rows) {
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+    const int mcuSide = 16;  // 4:2:0 colour
+    const int perRow = (width + mcuSide - 1) / mcuSide, mcuRows = (height + mcuSide - 1) / mcuSide;
+    for (size_t i = 2; i + 4 <= jpeg.size();) {
+        const uint8_t marker = jpeg[i + 1];
+        const size_t length = (size_t{jpeg[i + 2]} << 8) | jpeg[i + 3];
+        out.insert(out.end(), jpeg.begin() + static_cast<long>(i),
+                   jpeg.begin() + static_cast<long>(i + 2 + length));
+        if (marker == 0xc9) {  // the arithmetic frame: its sizes, then a restart interval
+            const size_t at = out.size() - length - 2;
+            out[at + 5] = static_cast<uint8_t>(height >> 8);
+            out[at + 6] = static_cast<uint8_t>(height);
+            out[at + 7] = static_cast<uint8_t>(width >> 8);
+            out[at + 8] = static_cast<uint8_t>(width);
+            const int interval = perRow * rows;
+            out.insert(out.end(), {0xff, 0xdd, 0, 4, static_cast<uint8_t>(interval >> 8),
+                                   static_cast<uint8_t>(interval)});
+        } else if (marker == 0xda) {
+            for (int k = 0; k + 1 < (mcuRows + rows - 1) / rows; ++k)
+                out.insert(out.end(), {0xff, static_cast<uint8_t>(0xd0 + k % 8)});
+            out.insert(out.end(), {0xff, 0xd9});
+            break;
+        }
+        i += 2 + length;
+    }
+    return out;
+}
+
+// An arithmetic-coded JPEG is judged by whether its scan holds the picture's data: its encoder
+// leaves out the zeros that end its data, so a sound photo whose bottom third is black ends its
+// data early (baseline, progressive, with restart intervals), and decodes; a scan of nothing but
+// restart markers, or one missing the restart markers it declares, holds no picture and is
+// refused from its header, whatever size it declares.
+TEST(GraphicsImageTest, ArithmeticJPEGsAreJudgedByTheirData) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> jpeg;
+    } sound[] = {
+        {"baseline", photoJPEG(320, 240, JCS_YCbCr, false, true)},
+        {"progressive", photoJPEG(320, 240, JCS_YCbCr, true, true)},
+        {"a restart interval of each row", photoJPEG(320, 240, JCS_YCbCr, false, true, 1)},
+        {"progressive, restarts every four rows", photoJPEG(320, 240, JCS_YCbCr, true, true, 4)},
+    };
+    for (const auto& c : sound) {
+        ::testing::internal::CaptureStderr();
+        const auto image = Image::decodeFitting(c.jpeg, {2048, 1536, 4LL * 2048 * 1536});
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(image.has_value()) << c.name << ": " << log;
+        EXPECT_EQ(image->rawPixelAt(160, 230) & 0xffffff, 0u) << c.name << ": the black bottom";
+        EXPECT_NE(image->rawPixelAt(160, 40) & 0xffffff, 0u) << c.name;
+    }
+    const std::vector<uint8_t> small = photoJPEG(16, 16, JCS_YCbCr, false, true);
+    const uint8_t kScanMarker[] = {0xff, 0xda}, kFirstRestart[] = {0xff, 0xd0};
+    std::vector<uint8_t> cut = photoJPEG(320, 240, JCS_YCbCr, false, true, 1);
+    const auto scan = std::search(cut.begin(), cut.end(), std::begin(kScanMarker), std::end(kScanMarker));
+    const auto restart = std::search(scan, cut.end(), std::begin(kFirstRestart), std::end(kFirstRestart));
+    ASSERT_NE(restart, cut.end());
+    cut.erase(restart, cut.end());  // the end follows the first interval
+    cut.insert(cut.end(), {0xff, 0xd9});
+    const struct {
+        const char* name;
+        std::vector<uint8_t> jpeg;
+        const char* reason;
+    } refused[] = {
+        {"8192 x 8192, restart markers every 64 rows", restartsOnlyJPEG(small, 8192, 8192, 64),
+         "holds no data"},
+        {"4096 x 4096, restart markers every 8 rows", restartsOnlyJPEG(small, 4096, 4096, 8),
+         "holds no data"},
+        {"a restart interval of each row, the rest cut", cut, "restart marker is missing"},
+    };
+    for (const auto& c : refused) {
+        std::string refusal;
+        ::testing::internal::CaptureStderr();
+        LargestAllocation largest;
+        const auto image = Image::decodeFitting(c.jpeg, {200, 290, 1 << 20});
+        const long long allocated = largest.bytes();
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(image.has_value()) << c.name;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << c.name << ": " << log;
+        EXPECT_LT(allocated, 1 << 20) << c.name;
+    }
+}
+
+// Phone photos of 48 megapixels (8000 x 6000) read in every JPEG form: a progressive or
+// multi-scan one is held whole as coefficients while its scans are read (144 MB for colour with
+// halved colour, 366 MB for four full-size components), which the bound on a decode's memory
+// allows. One form runs here; VELMORA_PICTURES_FULL=1 runs them all (each a few seconds and up to
+// half a gigabyte).
+TEST(GraphicsImageTest, PhotosOf48MegapixelsDecodeInEveryJPEGForm) {
+    struct Form {
+        const char* name;
+        J_COLOR_SPACE space;
+        bool progressive, scanPerComponent;
+    };
+    std::vector<Form> forms = {{"progressive YCbCr", JCS_YCbCr, true, false}};
+    const char* full = std::getenv("VELMORA_PICTURES_FULL");
+    if (full && std::string(full) == "1")
+        forms.insert(forms.end(), {{"progressive RGB", JCS_RGB, true, false},
+                                   {"progressive CMYK", JCS_CMYK, true, false},
+                                   {"progressive YCCK", JCS_YCCK, true, false},
+                                   {"a scan for each YCbCr component", JCS_YCbCr, false, true},
+                                   {"a scan for each CMYK component", JCS_CMYK, false, true}});
+    for (const Form& form : forms) {
+        const std::vector<uint8_t> jpeg =
+            photoJPEG(8000, 6000, form.space, form.progressive, false, 0, form.scanPerComponent);
+        ::testing::internal::CaptureStderr();
+        const auto image = Image::decodeFitting(jpeg, {200, 290, 1 << 20});  // the card back
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(image.has_value()) << form.name << ": " << log;
+        EXPECT_EQ(image->pixelWidth(), 1000) << form.name;
+        EXPECT_EQ(image->rawPixelAt(500, 740), 0xff000000u) << form.name << ": the black bottom";
     }
 }
 
@@ -599,17 +728,51 @@ TEST(GraphicsImageTest, PNGLargerThanWantedIsReducedByBlockMeans) {
     EXPECT_EQ(oddReduced->pixelHeight(), 3);
     EXPECT_EQ(oddReduced->rawPixelAt(1, 1), 0u);
     EXPECT_EQ(oddReduced->rawPixelAt(1, 2), 0xffffffffu) << "the mean of one row, not of two";
-    // An interlaced file (its rows come in passes) is not read reduced: it decodes whole.
-    const std::vector<uint8_t> interlaced =
-        interlacedGreyPNG(9, 7, [](uint32_t x, uint32_t y) { return static_cast<uint8_t>(10 * x + y); });
-    const auto interlacedWhole = Image::decodeFitting(interlaced, {3, 3});
-    ASSERT_TRUE(interlacedWhole.has_value());
-    EXPECT_EQ(interlacedWhole->pixelWidth(), 9);
-    EXPECT_EQ(interlacedWhole->pixelHeight(), 7);
+}
+
+// An interlaced PNG (its rows come in seven passes over the whole picture) is bounded by what it
+// decodes to, as any other: read reduced, each pixel is the mean of the same block as in the same
+// picture not interlaced, edge blocks included. A 1920 x 1080 photo saved interlaced was refused
+// as the card back (two megapixels read whole, over the back's one).
+TEST(GraphicsImageTest, InterlacedPNGReadsReducedLikeThePlainOne) {
+    auto shade = [](uint32_t x, uint32_t y) { return static_cast<uint8_t>((10 * x + 3 * y) & 0xff); };
+    auto plain = [&](uint32_t width, uint32_t height) {
+        std::vector<uint8_t> raw;
+        for (uint32_t y = 0; y < height; ++y) {
+            raw.push_back(0);  // no filter
+            for (uint32_t x = 0; x < width; ++x)
+                raw.push_back(shade(x, y));
+        }
+        return pngOfChunks({{"IHDR", ihdr(width, height, 8, 0)}, {"IDAT", deflated(raw, 1)}, {"IEND", {}}});
+    };
+    const struct {
+        uint32_t width, height;
+        DecodeTarget wanted;
+        int outWidth, outHeight;
+    } cases[] = {
+        {9, 7, {3, 3}, 5, 4},                         // every pass partly past the edges
+        {9, 7, {0, 0}, 9, 7},                         // whole
+        {1920, 1080, {200, 290, 1 << 20}, 960, 540},  // the card back
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+        const auto interlaced = Image::decodeFitting(interlacedGreyPNG(c.width, c.height, shade), c.wanted);
+        const auto reference = Image::decodeFitting(plain(c.width, c.height), c.wanted);
+        ASSERT_TRUE(interlaced.has_value());
+        ASSERT_TRUE(reference.has_value());
+        ASSERT_EQ(interlaced->pixelWidth(), c.outWidth);
+        ASSERT_EQ(interlaced->pixelHeight(), c.outHeight);
+        EXPECT_EQ(interlaced->contentHash(), reference->contentHash());
+        EXPECT_EQ(interlaced->rawPixelAt(c.outWidth - 1, c.outHeight - 1),
+                  reference->rawPixelAt(c.outWidth - 1, c.outHeight - 1));
+    }
+    // Whole, each pixel is its own shade.
+    const auto whole = Image::decode(interlacedGreyPNG(9, 7, shade));
+    ASSERT_TRUE(whole.has_value());
     const int points[][2] = {{0, 0}, {8, 6}, {5, 2}, {3, 5}};
     for (const auto& [x, y] : points) {
-        const uint32_t v = 10u * static_cast<uint32_t>(x) + static_cast<uint32_t>(y);
-        EXPECT_EQ(interlacedWhole->rawPixelAt(x, y), 0xff000000u | v << 16 | v << 8 | v) << x << ", " << y;
+        const uint32_t v = shade(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+        EXPECT_EQ(whole->rawPixelAt(x, y), 0xff000000u | v << 16 | v << 8 | v) << x << ", " << y;
     }
 }
 
@@ -620,29 +783,8 @@ TEST(GraphicsImageTest, PNGOverTheWholeDecodeCapReadsReduced) {
     std::vector<uint8_t> raw(size_t{kSide} * (kSide + 1), 0);
     for (uint32_t y = 0; y < kSide; ++y)
         std::fill_n(&raw[size_t{y} * (kSide + 1) + 1], kSide / 2, 200);  // left half light grey
-    uLongf packedSize = compressBound(raw.size());
-    std::vector<uint8_t> packed(packedSize);
-    ASSERT_EQ(compress2(packed.data(), &packedSize, raw.data(), raw.size(), 1), Z_OK);
-    packed.resize(packedSize);
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            png.push_back(static_cast<uint8_t>(data.size() >> shift));
-        const size_t start = png.size();
-        png.insert(png.end(), type, type + 4);
-        png.insert(png.end(), data.begin(), data.end());
-        const uint32_t crc = crc32(&png[start], png.size() - start);
-        for (int shift = 24; shift >= 0; shift -= 8)
-            png.push_back(static_cast<uint8_t>(crc >> shift));
-    };
-    std::vector<uint8_t> header;
-    for (uint32_t side : {kSide, kSide})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            header.push_back(static_cast<uint8_t>(side >> shift));
-    header.insert(header.end(), {8, 0, 0, 0, 0});  // 8-bit grey, not interlaced
-    chunk("IHDR", header);
-    chunk("IDAT", packed);
-    chunk("IEND", {});
+    std::vector<uint8_t> png =
+        pngOfChunks({{"IHDR", ihdr(kSide, kSide, 8, 0)}, {"IDAT", deflated(raw, 1)}, {"IEND", {}}});
 
     EXPECT_FALSE(Image::decode(png).has_value());
     const auto reduced = Image::decodeFitting(png, {1025, 1025});
@@ -692,30 +834,7 @@ TEST(GraphicsImageTest, PNGReducedReadsAtMost48Megapixels) {
         std::vector<uint8_t> raw(rowBytes * height, 0x55);
         for (uint32_t y = 0; y < height; ++y)
             raw[y * rowBytes] = 0;  // no filter
-        uLongf packedSize = compressBound(raw.size());
-        std::vector<uint8_t> packed(packedSize);
-        EXPECT_EQ(compress2(packed.data(), &packedSize, raw.data(), raw.size(), 1), Z_OK);
-        packed.resize(packedSize);
-        std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-        auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
-            for (int shift = 24; shift >= 0; shift -= 8)
-                png.push_back(static_cast<uint8_t>(data.size() >> shift));
-            const size_t start = png.size();
-            png.insert(png.end(), type, type + 4);
-            png.insert(png.end(), data.begin(), data.end());
-            const uint32_t crc = crc32(&png[start], png.size() - start);
-            for (int shift = 24; shift >= 0; shift -= 8)
-                png.push_back(static_cast<uint8_t>(crc >> shift));
-        };
-        std::vector<uint8_t> header;
-        for (uint32_t side : {width, height})
-            for (int shift = 24; shift >= 0; shift -= 8)
-                header.push_back(static_cast<uint8_t>(side >> shift));
-        header.insert(header.end(), {1, 0, 0, 0, 0});  // 1-bit grey, not interlaced
-        chunk("IHDR", header);
-        chunk("IDAT", packed);
-        chunk("IEND", {});
-        return png;
+        return pngOfChunks({{"IHDR", ihdr(width, height, 1, 0)}, {"IDAT", deflated(raw, 1)}, {"IEND", {}}});
     };
     const std::vector<uint8_t> huge = oneBitGrey(16384, 4096);
     EXPECT_LT(huge.size(), 100000u);
