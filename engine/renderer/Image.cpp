@@ -20,6 +20,7 @@
 #include "engine/core/TgaImage.h"
 #include "engine/core/ZipUtils.h"
 #include "engine/renderer/TextureDecoders.h"
+#include "platform/foundation/PngReading.h"
 
 namespace engine {
 
@@ -116,10 +117,16 @@ bool decodePng(const unsigned char* data, std::size_t length, PngResult* result)
         result->pixels = nullptr;
         return false;
     }
-    png_set_user_limits(png, static_cast<png_uint_32>(Image::kMaxSide),
-                        static_cast<png_uint_32>(Image::kMaxSide));
+    // The application's PNG rule: sides, chunks skipped, and the pixels and bytes of rows a file
+    // may ask to be inflated and expanded, whatever its size.
+    platform::limitPngReading(png);
     png_set_read_fn(png, &source, pngRead);
     png_read_info(png, info);
+    if (const char* refusal = platform::pngReadRefusal(platform::pngHeaderOf(png, info))) {
+        engineLog("PNG of %u x %u pixels refused: it %s", png_get_image_width(png, info),
+                  png_get_image_height(png, info), refusal);
+        png_error(png, refusal);
+    }
     const int bitDepth = png_get_bit_depth(png, info);
     const int colorType = png_get_color_type(png, info);
     if (colorType == PNG_COLOR_TYPE_PALETTE) {

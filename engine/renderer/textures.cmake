@@ -15,6 +15,8 @@ list(APPEND ENGINE_RENDERER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TextureCube.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextureDecoders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextureGL.cpp)
+# platform_foundation: the PNG rule the application's picture decoder keeps too (PngRule.h).
 list(APPEND ENGINE_RENDERER_PRIVATE_LIBS
-  PkgConfig::ENGINE_RENDERER_PNG PkgConfig::ENGINE_RENDERER_JPEG PkgConfig::ENGINE_RENDERER_TIFF)
+  PkgConfig::ENGINE_RENDERER_PNG PkgConfig::ENGINE_RENDERER_JPEG PkgConfig::ENGINE_RENDERER_TIFF
+  platform_foundation)
 list(APPEND ENGINE_RENDERER_PUBLIC_LIBS engine_platform PkgConfig::ENGINE_RENDERER_TEX_GLES)

@@ -25,8 +25,8 @@ bool readPngHeader(std::span<const uint8_t> bytes, PngHeader& header) {
 }
 
 const char* pngReadRefusal(const PngHeader& header) {
-    if (header.width <= 0 || header.height <= 0 || header.width > kMaxPngSide || header.height > kMaxPngSide ||
-        header.width * header.height > kMaxPngReadPixels)
+    if (header.width <= 0 || header.height <= 0 || header.width > kMaxPngSide ||
+        header.height > kMaxPngSide || header.width * header.height > kMaxPngReadPixels)
         return "is too large";
     const int channels = header.colorType == 2   ? 3
                          : header.colorType == 4 ? 2

@@ -156,6 +156,24 @@ TEST(ImagePng, TruncatedOrCorruptPngIsRefused) {
     EXPECT_FALSE(decode(zippedGarbage).ok);
 }
 
+// The engine reads PNGs by the application's rule (platform/foundation/PngRule.h): a few kilobytes
+// of 1-bit grey declaring more pixels than a photo of 48 megapixels are refused with the reason,
+// before a row is inflated, where they once cost a second and 64 MB; one within the rule decodes.
+TEST(ImagePng, TheApplicationsPngRuleBoundsWhatIsRead) {
+    fixtures::PngOptions grey;
+    grey.colorType = PNG_COLOR_TYPE_GRAY;
+    grey.bitDepth = 1;
+    const Bytes over = fixtures::encodePng(8192, 6400, Bytes(std::size_t{1024} * 6400, 0x55), grey);
+    ASSERT_LT(over.size(), 20000u);
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(decode(over).ok);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("8192 x 6400 pixels refused: it is too large"), std::string::npos) << log;
+    Decoded within = decode(fixtures::encodePng(64, 32, Bytes(8 * 32, 0x55), grey));
+    ASSERT_TRUE(within.ok);
+    EXPECT_EQ(within->getWidth(), 64);
+}
+
 // A picture file that gives nothing to draw (a menu sheet cut short, garbled or gone) says so in
 // one line naming the file.
 TEST(ImageFile, AFileThatFailsIsNamedInOneLine) {
