@@ -422,7 +422,8 @@ void onJpegDecodeMessage(j_common_ptr info, int level) {
 // whether the data is there at all. Each restart interval starts its statistics afresh and its
 // first block's colour from nothing, so an encoder writes data for each; a scan with an interval
 // of no data (a scan of nothing but restart markers, or none at all) holds no picture, only what
-// zeros decode to at the declared size's full cost. A refinement scan may be empty. False when a
+// zeros decode to at the declared size's full cost (an interval of zero bytes holds no more: the
+// encoder writes zeros only before other data). A refinement scan may be empty. False when a
 // scan of the file has such an interval; a file that cannot be walked is left to the decoder.
 bool arithmeticScansHoldData(std::span<const uint8_t> bytes) {
     const size_t n = bytes.size();
@@ -448,12 +449,12 @@ bool arithmeticScansHoldData(std::span<const uint8_t> bytes) {
         if (next > n || successive >= next)
             return true;
         const bool refinement = (bytes[successive] >> 4) != 0;
-        size_t held = 0;  // data bytes since the scan's header or the last restart marker
+        size_t held = 0;  // data bytes but zeros since the scan's header or the last restart marker
         for (at = next;;) {
             if (at >= n)
                 return true;
             if (bytes[at] != 0xff) {
-                ++held;
+                held += bytes[at] != 0;  // zeros are what the decoder supplies anyway
                 ++at;
                 continue;
             }

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     authoring::BinLocalizationManager* manager = authoring::BinLocalizationManager::getInstance();
     if (manager->initLanguageData(data, size)) {
         (void)manager->getLocalizationString("play");
-        (void)manager->getLocalizationString(std::string(reinterpret_cast<const char*>(data), size < 16 ? size : 16));
+        (void)manager->getLocalizationString(
+            std::string(reinterpret_cast<const char*>(data), size < 16 ? size : 16));
     }
     (void)manager->initLanguageData(nullptr, 0);
     return 0;

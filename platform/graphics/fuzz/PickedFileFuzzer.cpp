@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mode & 2)
         (void)::ftruncate(fd, (64LL << 20) + 1);
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    const platform::DecodeTarget target =
-        (mode & 1) ? platform::DecodeTarget{2048, 1536, 4LL * 2048 * 1536} : platform::DecodeTarget{200, 290, 1 << 20};
+    const platform::DecodeTarget target = (mode & 1) ? platform::DecodeTarget{2048, 1536, 4LL * 2048 * 1536}
+                                                     : platform::DecodeTarget{200, 290, 1 << 20};
     std::string refusal;
     (void)platform::Image::loadFitting(path, target, 1, &refusal);
     ::close(fd);

@@ -523,8 +523,10 @@ std::vector<uint8_t> photoJPEG(int width, int height, J_COLOR_SPACE space, bool 
 }
 
 // The arithmetic-coded JPEG with its frame declaring width x height pixels, a restart interval of
-// `rows` rows of blocks, and a scan of nothing but restart markers (the end marker in the last row).
-std::vector<uint8_t> restartsOnlyJPEG(const std::vector<uint8_t>& jpeg, int width, int height, int rows) {
+// `rows` rows of blocks, and a scan of nothing but restart markers (the end marker in the last row),
+// each interval holding the bytes `fill`.
+std::vector<uint8_t> restartsOnlyJPEG(const std::vector<uint8_t>& jpeg, int width, int height, int rows,
+                                      const std::vector<uint8_t>& fill = {}) {
     std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
     const int mcuSide = 16;  // 4:2:0 colour
     const int perRow = (width + mcuSide - 1) / mcuSide, mcuRows = (height + mcuSide - 1) / mcuSide;
@@ -543,8 +545,11 @@ std::vector<uint8_t> restartsOnlyJPEG(const std::vector<uint8_t>& jpeg, int widt
             out.insert(out.end(), {0xff, 0xdd, 0, 4, static_cast<uint8_t>(interval >> 8),
                                    static_cast<uint8_t>(interval)});
         } else if (marker == 0xda) {
-            for (int k = 0; k + 1 < (mcuRows + rows - 1) / rows; ++k)
+            for (int k = 0; k + 1 < (mcuRows + rows - 1) / rows; ++k) {
+                out.insert(out.end(), fill.begin(), fill.end());
                 out.insert(out.end(), {0xff, static_cast<uint8_t>(0xd0 + k % 8)});
+            }
+            out.insert(out.end(), fill.begin(), fill.end());
             out.insert(out.end(), {0xff, 0xd9});
             break;
         }
@@ -592,6 +597,8 @@ TEST(GraphicsImageTest, ArithmeticJPEGsAreJudgedByTheirData) {
         {"8192 x 8192, restart markers every 64 rows", restartsOnlyJPEG(small, 8192, 8192, 64),
          "holds no data"},
         {"4096 x 4096, restart markers every 8 rows", restartsOnlyJPEG(small, 4096, 4096, 8),
+         "holds no data"},
+        {"4096 x 4096, intervals of zero bytes", restartsOnlyJPEG(small, 4096, 4096, 8, {0, 0, 0}),
          "holds no data"},
         {"a restart interval of each row, the rest cut", cut, "restart marker is missing"},
     };
