@@ -2,6 +2,7 @@
 #include <GLES2/gl2.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,6 @@
 #include "tests/GLRequired.h"
 
 #ifdef VELMORA_TEST_X11
-#include <unistd.h>
-
 #include "tests/board/XWindows.h"
 #endif
 
@@ -145,6 +144,41 @@ TEST_F(WindowFixture, OnAVirtualClockTheScriptsWaitsCountFrames) {
     window->runFor(0.55);
     EXPECT_EQ(target->taps, 2);
     EXPECT_TRUE(window->scriptDone());
+}
+
+// runFor(N) (the host's --seconds N) takes every step due within N seconds, one due in the last
+// frame or a wait that ends with them too, and leaves only steps not due yet; on a virtual clock
+// and on the real one, where the launch's deferred work holds the main thread after the first
+// frame (its time does not count).
+TEST_F(WindowFixture, EveryStepDueWithinTheSecondsIsTaken) {
+    struct Row {
+        const char* script;
+        double seconds;
+        int left;
+    };
+    platform::RunLoop::main().useVirtualClock();
+    window->setFrameInterval(1.0 / 60);
+    window->runFor(0.1);
+    for (const Row& row :
+         {Row{"wait 1\n", 1, 0}, Row{"wait 0.99\n", 1, 0}, Row{"tap 130 110\nwait 0.96\n", 1, 0},
+          Row{"wait 0.5\ntap 130 110\nwait 0.46\n", 1, 0}, Row{"wait 1.05\n", 1, 1}}) {
+        std::string error;
+        ASSERT_TRUE(window->queueTouchScript(row.script, &error)) << error;
+        window->runFor(row.seconds);
+        EXPECT_EQ(window->scriptStepsLeft(), row.left) << row.script << "in " << row.seconds << " s";
+        window->runFor(0.5);
+        ASSERT_TRUE(window->scriptDone());
+    }
+}
+
+TEST_F(WindowFixture, TheSecondsCountAfterTheLaunchsDeferredWork) {
+    std::string error;
+    ASSERT_TRUE(window->queueTouchScript("tap 130 110\nwait 0.3\n", &error)) << error;
+    // Work put off until after the first frame that holds the main thread longer than the run.
+    platform::RunLoop::main().dispatchAsync([] { usleep(1000000); });
+    window->runFor(0.8);
+    EXPECT_EQ(window->scriptStepsLeft(), 0) << "the deferred work took the script's time";
+    EXPECT_EQ(target->taps, 1);
 }
 
 TEST_F(WindowFixture, BadScriptIsRefusedWholeWithItsLine) {
@@ -510,18 +544,7 @@ TEST_F(WindowFixture, AnUncoveredWindowIsDrawnAgain) {
     auto before = serverPixels(display, "test", 320, 240);
     ASSERT_EQ(before.size(), 320u * 240u);
     ASSERT_EQ(before[110 * 320 + 130], 0xFF0000u) << "the target shows red";
-    // A white window over the whole screen, without a window manager's say.
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
-    Window cover = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 4000, 4000, 0, CopyFromParent,
-                                 InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-    XMapRaised(display, cover);
-    XSync(display, False);
-    window->runFor(0.2);
-    XUnmapWindow(display, cover);
-    XDestroyWindow(display, cover);
-    XSync(display, False);
+    xwindows::coverAndUncover(display, [&] { window->runFor(0.2); });
     window->runFor(0.3);
     auto after = serverPixels(display, "test", 320, 240);
     XCloseDisplay(display);
@@ -602,16 +625,7 @@ TEST_F(WindowFixture, ADragSendsOnlyItsRectanglesAndAnExposureTheWholeWindow) {
     ASSERT_EQ(shown.size(), 320u * 240u);
     EXPECT_EQ(differingFromTree(shown, *root->layer(), 320, 240), 0) << "the X server shows another frame";
 
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
-    Window cover = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 4000, 4000, 0, CopyFromParent,
-                                 InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-    XMapRaised(display, cover);
-    XSync(display, False);
-    XUnmapWindow(display, cover);
-    XDestroyWindow(display, cover);
-    XSync(display, False);
+    xwindows::coverAndUncover(display);
     // The exposure comes from the X server in its own time.
     for (int i = 0; i < 200 && window->frameStats().sentPixels - dragged.sentPixels < 320 * 240; ++i) {
         window->runFor(1.0 / 60);

@@ -147,7 +147,10 @@ void SdlEventPump::queue(const std::vector<TouchScriptStep>& steps, double frame
 
 void SdlEventPump::pushDue(double now, SDL_Window* window, Size points) {
     const Uint32 windowId = SDL_GetWindowID(window);
-    while (!script_.empty() && now >= next_) {
+    // Due within a nanosecond: a virtual clock moved on by frames may stop a rounding short of a
+    // step's time.
+    constexpr double kDueSlack = 1e-9;
+    while (!script_.empty() && now + kDueSlack >= next_) {
         ScriptEvent step = std::move(script_.front());
         script_.pop_front();
         SDL_Event e{};

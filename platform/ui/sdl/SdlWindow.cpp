@@ -451,15 +451,16 @@ void SdlWindow::reportFrameStats() {
 
 void SdlWindow::runFor(double seconds) {
     auto& loop = RunLoop::main();
-    // The window's first frame comes before anything due on the run loop runs: what the launch
-    // put off until after it (the engine's start, the menus' pictures, the audio device) is due
-    // by then on the real clock.
+    // The window's first frame comes before anything due on the run loop runs; what the launch
+    // put off until after it runs next, before the window's seconds start to count: on the real
+    // clock that work holds the main thread, and a script's steps would otherwise lose its time.
     if (impl_->stats.drawn == 0 && impl_->stats.skipped == 0) {
         if (!pumpEvents())
             return;
         present();
+        loop.runFor(0);
     }
-    double end = loop.now() + seconds;
+    const double end = loop.now() + seconds;
     while (loop.now() < end) {
         if (!pumpEvents())
             return;
@@ -480,6 +481,12 @@ void SdlWindow::runFor(double seconds) {
         if (!waitForWork(end))
             loop.runFor(std::max(0.0, frameEnd - loop.now()));
     }
+    // The clock stands at the end now: what is due then (a step in the last frame, a wait that
+    // ends with the seconds) is taken and shown too, so only steps not yet due are left.
+    if (!pumpEvents())
+        return;
+    loop.runFor(0);
+    present();
 }
 
 void SdlWindow::run() {

@@ -79,10 +79,12 @@ class SdlWindow {
     // Composites the root layer at the run loop's time and shows it.
     void present();
     // Pumps events, the run loop and frames for the given seconds on the run loop's clock (or
-    // until closed); the window's first frame is presented before anything on the run loop runs. On a virtual
-    // clock each frame moves it on by one frame interval. On the real clock, while nothing animates and
-    // nothing is due on the run loop (the engine's display link sleeps when it is idle), it waits for input
-    // instead of waking at the frame rate.
+    // until closed); the window's first frame is presented before anything on the run loop runs,
+    // and the seconds count from when what was due then has run. Every script step due by their
+    // end is taken, one due at the very end too. On a virtual clock each frame moves it on by one
+    // frame interval. On the real clock, while nothing animates and nothing is due on the run loop
+    // (the engine's display link sleeps when it is idle), it waits for input instead of waking at
+    // the frame rate.
     void runFor(double seconds);
     void run();
 
