@@ -27,6 +27,7 @@
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/sdl/EventPump.h"
 #include "platform/ui/sdl/WindowPresenter.h"
+#include "platform/ui/sdl/X11Map.h"
 
 namespace platform {
 
@@ -381,7 +382,12 @@ void SdlWindow::present() {
         return;
     }
     if (impl.hidden) {
-        SDL_ShowWindow(impl.window);
+        // Mapped with the frame already on the window system's side: the window's first picture
+        // is this whole frame, not black while the frame is sent (on the swap path the send is
+        // the swap, which follows the map). Where that cannot be had it is simply shown.
+        std::vector<uint32_t> picture;
+        if (!output.drawnPicture(frame, picture) || !showWithPicture(impl.window, picture, viewW, viewH))
+            SDL_ShowWindow(impl.window);
         impl.hidden = false;
     }
     const std::optional<std::vector<PixelRect>> sent = output.send(frame);

@@ -70,6 +70,20 @@ Image windowImage(SDL_Window* window, double scale) {
     return shot ? *shot : Image{};
 }
 
+// The window's image (SDL's window surface) of frame.width x frame.height as XRGB words.
+bool imagePicture(SDL_Window* window, const WindowFrame& frame, std::vector<uint32_t>& words) {
+    SDL_Surface* image = SDL_GetWindowSurface(window);
+    if (!image || image->w != frame.width || image->h != frame.height || image->format->BytesPerPixel != 4 ||
+        image->format->Rmask != 0xFF0000u || image->format->Gmask != 0xFF00u || image->format->Bmask != 0xFFu)
+        return false;
+    words.resize(static_cast<size_t>(image->w) * image->h);
+    for (int y = 0; y < image->h; ++y)
+        std::memcpy(words.data() + static_cast<size_t>(y) * image->w,
+                    static_cast<const uint8_t*>(image->pixels) + static_cast<size_t>(y) * image->pitch,
+                    static_cast<size_t>(image->w) * 4);
+    return true;
+}
+
 // Sends the rectangles of the window's image to the window system.
 std::optional<std::vector<PixelRect>> putRects(SDL_Window* window, const WindowFrame& frame) {
     std::vector<PixelRect> sent = drawnRects(frame);
@@ -158,6 +172,12 @@ class SwapPresenter final : public GlWindowPresenter {
             GlPresenter::finish();
         return true;
     }
+    // Read from the back buffer just drawn (the context is still current).
+    bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
+        words.assign(static_cast<size_t>(frame.width) * frame.height, 0);
+        drawer_.readInto(0, frame.height, {0, 0, frame.width, frame.height}, words.data(), frame.width * 4);
+        return !words.empty();
+    }
     std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
         std::vector<PixelRect> sent{{0, 0, frame.width, frame.height}};
         bool swapped = false;
@@ -244,6 +264,9 @@ class CopyPresenter final : public GlWindowPresenter {
         return target != 0;
     }
     // Only the rectangles drawn are put (with shared memory on X11).
+    bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
+        return imagePicture(window_, frame, words);
+    }
     std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
         return putRects(window_, frame);
     }
@@ -282,6 +305,9 @@ class SoftwarePresenter final : public WindowPresenter {
         }
         SDL_FreeSurface(picture);
         return copied;
+    }
+    bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
+        return imagePicture(window_, frame, words);
     }
     std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
         return putRects(window_, frame);
