@@ -31,7 +31,9 @@ const Xlib& xlib() {
         void* handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
         if (!handle)
             return x;
-        auto take = [handle](auto& f, const char* name) { f = reinterpret_cast<std::decay_t<decltype(f)>>(dlsym(handle, name)); };
+        auto take = [handle](auto& f, const char* name) {
+            f = reinterpret_cast<std::decay_t<decltype(f)>>(dlsym(handle, name));
+        };
         take(x.getWindowAttributes, "XGetWindowAttributes");
         take(x.createPixmap, "XCreatePixmap");
         take(x.freePixmap, "XFreePixmap");
@@ -54,28 +56,28 @@ const Xlib& xlib() {
 bool showWithPicture(SDL_Window* window, const std::vector<uint32_t>& pixels, int w, int h) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (w < 1 || h < 1 || pixels.size() != static_cast<size_t>(w) * h || !SDL_GetWindowWMInfo(window, &info) ||
-        info.subsystem != SDL_SYSWM_X11)
+    if (w < 1 || h < 1 || pixels.size() != static_cast<size_t>(w) * h ||
+        !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return false;
     const Xlib& x = xlib();
     Display* display = info.info.x11.display;
     const ::Window xwindow = info.info.x11.window;
     XWindowAttributes attributes{};
     if (!x.ok || !display || !x.getWindowAttributes(display, xwindow, &attributes) || !attributes.visual ||
-        attributes.width != w || attributes.height != h || (attributes.depth != 24 && attributes.depth != 32) ||
-        attributes.visual->red_mask != 0xFF0000 || attributes.visual->green_mask != 0xFF00 ||
-        attributes.visual->blue_mask != 0xFF)
+        attributes.width != w || attributes.height != h ||
+        (attributes.depth != 24 && attributes.depth != 32) || attributes.visual->red_mask != 0xFF0000 ||
+        attributes.visual->green_mask != 0xFF00 || attributes.visual->blue_mask != 0xFF)
         return false;
     // Opaque words (a visual of depth 32 reads the top byte as alpha).
     std::vector<uint32_t> words(pixels.size());
     for (size_t i = 0; i < pixels.size(); ++i)
         words[i] = pixels[i] | 0xFF000000u;
-    const Pixmap picture = x.createPixmap(display, xwindow, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                                          static_cast<unsigned>(attributes.depth));
+    const Pixmap picture = x.createPixmap(display, xwindow, static_cast<unsigned>(w),
+                                          static_cast<unsigned>(h), static_cast<unsigned>(attributes.depth));
     GC gc = picture ? x.createGC(display, picture, 0, nullptr) : nullptr;
-    XImage* image = gc ? x.createImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
-                                       0, reinterpret_cast<char*>(words.data()), static_cast<unsigned>(w),
-                                       static_cast<unsigned>(h), 32, w * 4)
+    XImage* image = gc ? x.createImage(display, attributes.visual, static_cast<unsigned>(attributes.depth),
+                                       ZPixmap, 0, reinterpret_cast<char*>(words.data()),
+                                       static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4)
                        : nullptr;
     if (image)
         image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;  // our words
