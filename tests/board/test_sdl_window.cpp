@@ -598,6 +598,55 @@ TEST_F(WindowFixture, NothingShowsBeforeTheFirstWholeFrameNorAtAnOldSize) {
     XCloseDisplay(display);
 }
 
+// Resized through sizes larger than the screen and back, the window shows each size first with the
+// whole frame drawn for it: what the X server shows, whenever it is read, is the window at its
+// last size or the tree's fresh picture at the new one, never a stale corner of an earlier,
+// larger frame (sizes the screen shows whole are read back, at the screen's top left corner).
+TEST_F(WindowFixture, EverySizeAfterOneLargerThanTheScreenIsDrawnWhole) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "needs an X display";
+    const int screenW = DisplayWidth(display, DefaultScreen(display)),
+              screenH = DisplayHeight(display, DefaultScreen(display));
+    window->setResizeHandler([&](platform::Size size) { root->setFrame({0, 0, size.width, size.height}); });
+    window->present();
+    ASSERT_TRUE(viewable(display, "test"));
+    XMoveWindow(display, shownWindow(display, "test"), 0, 0);
+    XSync(display, False);
+    int lastW = 320, lastH = 240;
+    const platform::Size sizes[] = {{200, 1300}, {1390, 1390}, {2000, 3000}, {667, 375},
+                                    {1334, 750}, {401, 333},   {1250, 200},  {320, 240}};
+    for (const platform::Size& size : sizes) {
+        const int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
+        const bool readable = w <= screenW && h <= screenH;
+        window->resize(size);
+        ASSERT_EQ(window->sizeInPoints(), size);
+        target->setFrame({size.width - 80, size.height - 70, 60, 60});
+        // Before the frame for the new size: the window as it was, or that frame.
+        XWindowAttributes attributes{};
+        XSync(display, False);
+        ASSERT_TRUE(XGetWindowAttributes(display, shownWindow(display, "test"), &attributes));
+        if (attributes.width != lastW || attributes.height != lastH) {
+            ASSERT_EQ(attributes.width, w);
+            ASSERT_EQ(attributes.height, h);
+            if (readable) {
+                auto shown = serverPixels(display, "test", w, h);
+                ASSERT_EQ(shown.size(), size_t(w) * h);
+                EXPECT_EQ(differingFromTree(shown, *root->layer(), w, h), 0)
+                    << "the window at " << w << "x" << h << " shows a stale picture before its frame";
+            }
+        }
+        window->present();
+        if (readable) {
+            EXPECT_EQ(differingOnServer(display, *root->layer(), w, h), 0)
+                << "the window at " << w << "x" << h << " shows another picture than the tree";
+        }
+        lastW = w;
+        lastH = h;
+    }
+    XCloseDisplay(display);
+}
+
 // Where the frame is copied to the window by the rectangle (drawn off-screen by GL, or without
 // GL): a drag sends the window system only the rectangles it changed, what the X server then
 // shows is the frame drawn, and an exposure sends the whole window again.

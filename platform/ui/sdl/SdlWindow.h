@@ -71,8 +71,11 @@ class SdlWindow {
 
     // The least size the user (or a script) may resize the window to, in points.
     void setMinimumSize(Size points);
-    // Resizes the window to the given size in points (the program turning its screen); reports it
-    // like a resize by the user unless `report` is false (the program has laid itself out already).
+    // Resizes the window to the given size in points (the program turning its screen, or a
+    // script's resize), whole points not below the least size; reports it like a resize by the
+    // user unless `report` is false (the program has laid itself out already). The window
+    // system's window takes the size with the next frame, showing it whole from the start (on
+    // X11), never a stale part of the frame before.
     void resize(Size points, bool report = true);
     // Handles pending window events; false once the window was asked to close.
     bool pumpEvents();

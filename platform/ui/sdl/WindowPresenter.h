@@ -64,6 +64,10 @@ class WindowPresenter {
     // The frame drawn (after draw(), before send()) as native XRGB words, rows top-down: the
     // picture a window is mapped with. False where it cannot be had.
     virtual bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) = 0;
+    // The whole frame drawn apart from the window (at a size the window does not have yet) as
+    // native XRGB words, rows top-down: the picture a window is resized with. False where it
+    // cannot be had.
+    virtual bool renderPicture(const WindowFrame& frame, std::vector<uint32_t>& words) = 0;
     // What the window shows now (the last frame sent), opaque, `scale` pixels per point.
     virtual Image screenshot(double scale) = 0;
     // Makes the window's GL context current on its surface; false without GL.

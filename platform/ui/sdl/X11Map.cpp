@@ -21,6 +21,7 @@ struct Xlib {
     decltype(&XCreateImage) createImage = nullptr;
     decltype(&XPutImage) putImage = nullptr;
     decltype(&XSetWindowBackgroundPixmap) setBackgroundPixmap = nullptr;
+    decltype(&XChangeWindowAttributes) changeAttributes = nullptr;
     decltype(&XFlush) flush = nullptr;
     bool ok = false;
 };
@@ -42,18 +43,20 @@ const Xlib& xlib() {
         take(x.createImage, "XCreateImage");
         take(x.putImage, "XPutImage");
         take(x.setBackgroundPixmap, "XSetWindowBackgroundPixmap");
+        take(x.changeAttributes, "XChangeWindowAttributes");
         take(x.flush, "XFlush");
         x.ok = x.getWindowAttributes && x.createPixmap && x.freePixmap && x.createGC && x.freeGC &&
-               x.createImage && x.putImage && x.setBackgroundPixmap && x.flush;
+               x.createImage && x.putImage && x.setBackgroundPixmap && x.changeAttributes && x.flush;
         // The handle stays open: the library is SDL's, and lives as long as the process.
         return x;
     }();
     return loaded;
 }
 
-}  // namespace
-
-bool showWithPicture(SDL_Window* window, const std::vector<uint32_t>& pixels, int w, int h) {
+// Runs `change` (a map or a resize of the window to w x h) while the window's background is a
+// pixmap of `pixels`; false, with nothing done, where that cannot be had.
+bool withPicture(SDL_Window* window, const std::vector<uint32_t>& pixels, int w, int h, bool sized,
+                 void (*change)(SDL_Window*, int, int)) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (w < 1 || h < 1 || pixels.size() != static_cast<size_t>(w) * h ||
@@ -64,7 +67,7 @@ bool showWithPicture(SDL_Window* window, const std::vector<uint32_t>& pixels, in
     const ::Window xwindow = info.info.x11.window;
     XWindowAttributes attributes{};
     if (!x.ok || !display || !x.getWindowAttributes(display, xwindow, &attributes) || !attributes.visual ||
-        attributes.width != w || attributes.height != h ||
+        (sized && (attributes.width != w || attributes.height != h)) ||
         (attributes.depth != 24 && attributes.depth != 32) || attributes.visual->red_mask != 0xFF0000 ||
         attributes.visual->green_mask != 0xFF00 || attributes.visual->blue_mask != 0xFF)
         return false;
@@ -92,16 +95,36 @@ bool showWithPicture(SDL_Window* window, const std::vector<uint32_t>& pixels, in
     image->data = nullptr;  // the words are ours
     XDestroyImage(image);
     x.freeGC(display, gc);
-    // The server paints a window's background as it maps it: the picture is there from the
-    // first moment the window is seen.
+    // The server paints a window's background as it maps it, and all of it after a size change
+    // where the window forgets its contents: the picture is there from the first moment the
+    // window is seen at that size.
     x.setBackgroundPixmap(display, xwindow, picture);
-    SDL_ShowWindow(window);
-    // No background from now on (as SDL makes its windows): an exposure or a size change keeps
-    // what shows until the window's next frame, which is drawn whole.
+    XSetWindowAttributes forget{};
+    forget.bit_gravity = ForgetGravity;
+    x.changeAttributes(display, xwindow, CWBitGravity, &forget);
+    change(window, w, h);
+    // No background from now on (as SDL makes its windows): an exposure or a size change the
+    // window system makes keeps what shows until the window's next frame, drawn whole.
     x.setBackgroundPixmap(display, xwindow, None);
+    XSetWindowAttributes kept{};
+    kept.bit_gravity = attributes.bit_gravity;
+    x.changeAttributes(display, xwindow, CWBitGravity, &kept);
     x.freePixmap(display, picture);
     x.flush(display);
     return true;
+}
+
+}  // namespace
+
+bool showWithPicture(SDL_Window* window, const std::vector<uint32_t>& pixels, int w, int h) {
+    return withPicture(window, pixels, w, h, true,
+                       [](SDL_Window* shown, int, int) { SDL_ShowWindow(shown); });
+}
+
+bool resizeWithPicture(SDL_Window* window, const std::vector<uint32_t>& pixels, int w, int h) {
+    return withPicture(window, pixels, w, h, false, [](SDL_Window* resized, int width, int height) {
+        SDL_SetWindowSize(resized, width, height);
+    });
 }
 
 }  // namespace platform
