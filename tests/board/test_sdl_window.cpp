@@ -34,6 +34,12 @@ struct TapTarget : platform::View {
     }
 };
 
+// Whether the environment asks for the software window (VELMORA_SOFTWARE_WINDOW, not 0).
+bool softwareAsked() {
+    const char* asked = std::getenv("VELMORA_SOFTWARE_WINDOW");
+    return asked && *asked && std::string(asked) != "0";
+}
+
 struct WindowFixture : ::testing::Test {
     std::shared_ptr<platform::View> root = platform::View::make({0, 0, 320, 240});
     std::shared_ptr<TapTarget> target = std::make_shared<TapTarget>();
@@ -56,7 +62,7 @@ struct WindowFixture : ::testing::Test {
             GTEST_SKIP() << "no display: " << error;
         // A window draws with OpenGL ES unless the software window was asked for: one that could
         // not start it fails the program (its GL cases skip), as the GL fixture's programs do.
-        if (!window->usesGL() && !std::getenv("VELMORA_SOFTWARE_WINDOW"))
+        if (!window->usesGL() && !softwareAsked())
             velmora::test::noteGLMissing("the window could not start OpenGL ES");
     }
     void TearDown() override {
@@ -179,6 +185,26 @@ TEST_F(WindowFixture, TheSecondsCountAfterTheLaunchsDeferredWork) {
     window->runFor(0.8);
     EXPECT_EQ(window->scriptStepsLeft(), 0) << "the deferred work took the script's time";
     EXPECT_EQ(target->taps, 1);
+}
+
+// VELMORA_SOFTWARE_WINDOW=1 asks for the software path and =0 does not (where GL is to be had).
+TEST_F(WindowFixture, TheSoftwareWindowIsTakenOnlyWhenAskedFor) {
+    if (!window->usesGL())
+        GTEST_SKIP() << "the window draws without GL here";
+    window.reset();
+    const char* before = std::getenv("VELMORA_SOFTWARE_WINDOW");
+    const std::string kept = before ? before : "";
+    for (const auto& [value, gl] : {std::pair{"0", true}, std::pair{"1", false}}) {
+        setenv("VELMORA_SOFTWARE_WINDOW", value, 1);
+        std::string error;
+        auto opened = platform::SdlWindow::open(root, {320, 240}, 1, "test", &error);
+        ASSERT_TRUE(opened) << error;
+        EXPECT_EQ(opened->usesGL(), gl) << "VELMORA_SOFTWARE_WINDOW=" << value;
+    }
+    if (before)
+        setenv("VELMORA_SOFTWARE_WINDOW", kept.c_str(), 1);
+    else
+        unsetenv("VELMORA_SOFTWARE_WINDOW");
 }
 
 TEST_F(WindowFixture, BadScriptIsRefusedWholeWithItsLine) {

@@ -487,9 +487,15 @@ PresentedWindow openGlWindow(const std::string& title, int width, int height) {
 
 }  // namespace
 
+// VELMORA_SOFTWARE_WINDOW=1 (or any value but 0 and empty) asks for the software path; =0 for none.
+bool softwareWindowAsked() {
+    const char* asked = std::getenv("VELMORA_SOFTWARE_WINDOW");
+    return asked && *asked && std::string_view(asked) != "0";
+}
+
 PresentedWindow openPresentedWindow(const std::string& title, int width, int height, std::string* error) {
     PresentedWindow opened;
-    if (!std::getenv("VELMORA_SOFTWARE_WINDOW"))
+    if (!softwareWindowAsked())
         opened = openGlWindow(title, width, height);
     if (opened.presenter)
         return opened;

@@ -75,7 +75,7 @@ class WindowPresenter {
 };
 
 // Opens the window, hidden, at width x height points with the presenter that costs least here
-// (VELMORA_SOFTWARE_WINDOW=1 asks for the software path, VELMORA_GL_WINDOW=swap or =copy for one
+// (VELMORA_SOFTWARE_WINDOW=1 asks for the software path, =0 does not, VELMORA_GL_WINDOW=swap or =copy for one
 // GL path whatever the driver). Null window, with the error, when none opens.
 struct PresentedWindow {
     SDL_Window* window = nullptr;
