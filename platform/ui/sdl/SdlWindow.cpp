@@ -443,7 +443,8 @@ bool SdlWindow::waitForWork(double end) {
     auto& loop = RunLoop::main();
     // Frames go on at the frame rate while the table animates or a frame is owed; without a wake
     // event, another thread's blocks could wait for the next input.
-    if (loop.hasVirtualClock() || !impl.wakeEvent || impl.screen.isAnimating() || impl.redrawAll)
+    if (loop.hasVirtualClock() || !impl.wakeEvent || impl.screen.isAnimating() || impl.redrawAll ||
+        impl.resizePending)
         return false;
     double until = end;
     if (double due = loop.nextDueTime(); due >= 0)
