@@ -40,7 +40,9 @@ benchapp::XServer& xServer() {
     return server;
 }
 
-// The top-level window with the title, or 0.
+// The top-level window with the title that the X server shows, or 0. The host opens its window
+// hidden and maps it with its first frame: an unmapped window cannot be read (X_GetImage fails
+// with BadMatch, which would end this program).
 Window findWindow(Display* display, const char* title) {
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr, found = 0;
     unsigned count = 0;
@@ -48,7 +50,9 @@ Window findWindow(Display* display, const char* title) {
         return 0;
     for (unsigned i = 0; i < count && !found; ++i) {
         char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name && std::string(name) == title)
+        XWindowAttributes attributes{};
+        if (XFetchName(display, children[i], &name) && name && std::string(name) == title &&
+            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
             found = children[i];
         if (name)
             XFree(name);
@@ -58,15 +62,19 @@ Window findWindow(Display* display, const char* title) {
     return found;
 }
 
-// The pixels of a square of the window, as the X server shows them.
+// The pixels of a square of the window, as the X server shows them; empty when it cannot be read
+// (the window went, or was unmapped meanwhile): an error, not the end of the program.
 std::vector<uint32_t> pixels(Display* display, Window window, int x, int y, int size) {
     std::vector<uint32_t> out;
+    auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     if (XImage* image = XGetImage(display, window, x, y, size, size, AllPlanes, ZPixmap)) {
         for (int j = 0; j < size; ++j)
             for (int i = 0; i < size; ++i)
                 out.push_back(static_cast<uint32_t>(XGetPixel(image, i, j)));
         XDestroyImage(image);
     }
+    XSync(display, False);
+    XSetErrorHandler(previous);
     return out;
 }
 
@@ -149,8 +157,9 @@ std::vector<double> samplePath(const fs::path& work, int path, int samples) {
             sendMotion(display, window, kToX, kToY, Button1Mask);
             XFlush(display);
             double shown = -1;
-            while (shown < 0 && now() - start < 2) {
-                if (pixels(display, window, kToX - kProbe / 2, kToY - kProbe / 2, kProbe) != before)
+            while (shown < 0 && !before.empty() && now() - start < 2) {
+                const auto seen = pixels(display, window, kToX - kProbe / 2, kToY - kProbe / 2, kProbe);
+                if (!seen.empty() && seen != before)
                     shown = now();
                 else
                     usleep(250);

@@ -1,12 +1,14 @@
 #pragma once
 // What the X server shows of a test's window, found by its title: whether it is shown (mapped and
-// viewable) and the pixels it shows there. Xlib only; for the window tests and their watcher.
+// viewable) and the pixels it shows there; and another window laid over it and taken away again.
+// Xlib only; for the window tests and their watcher.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,23 @@ inline std::vector<uint32_t> pixelsOf(Display* display, Window window, int x, in
     XSync(display, False);
     XSetErrorHandler(previous);
     return pixels;
+}
+
+// A white window over the whole screen, without a window manager's say, shown while `meanwhile`
+// runs and then taken away: what it covered is exposed again.
+inline void coverAndUncover(Display* display, const std::function<void()>& meanwhile = {}) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
+    Window cover = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 4000, 4000, 0, CopyFromParent,
+                                 InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    if (meanwhile)
+        meanwhile();
+    XUnmapWindow(display, cover);
+    XDestroyWindow(display, cover);
+    XSync(display, False);
 }
 
 }  // namespace xwindows

@@ -2,6 +2,7 @@
 #include <GLES2/gl2.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,6 @@
 #include "tests/GLRequired.h"
 
 #ifdef VELMORA_TEST_X11
-#include <unistd.h>
-
 #include "tests/board/XWindows.h"
 #endif
 
@@ -34,6 +33,12 @@ struct TapTarget : platform::View {
         layer()->setBackgroundColor(platform::Color{0, 1, 0, 1});
     }
 };
+
+// Whether the environment asks for the software window (VELMORA_SOFTWARE_WINDOW, not 0).
+bool softwareAsked() {
+    const char* asked = std::getenv("VELMORA_SOFTWARE_WINDOW");
+    return asked && *asked && std::string(asked) != "0";
+}
 
 struct WindowFixture : ::testing::Test {
     std::shared_ptr<platform::View> root = platform::View::make({0, 0, 320, 240});
@@ -57,7 +62,7 @@ struct WindowFixture : ::testing::Test {
             GTEST_SKIP() << "no display: " << error;
         // A window draws with OpenGL ES unless the software window was asked for: one that could
         // not start it fails the program (its GL cases skip), as the GL fixture's programs do.
-        if (!window->usesGL() && !std::getenv("VELMORA_SOFTWARE_WINDOW"))
+        if (!window->usesGL() && !softwareAsked())
             velmora::test::noteGLMissing("the window could not start OpenGL ES");
     }
     void TearDown() override {
@@ -145,6 +150,61 @@ TEST_F(WindowFixture, OnAVirtualClockTheScriptsWaitsCountFrames) {
     window->runFor(0.55);
     EXPECT_EQ(target->taps, 2);
     EXPECT_TRUE(window->scriptDone());
+}
+
+// runFor(N) (the host's --seconds N) takes every step due within N seconds, one due in the last
+// frame or a wait that ends with them too, and leaves only steps not due yet; on a virtual clock
+// and on the real one, where the launch's deferred work holds the main thread after the first
+// frame (its time does not count).
+TEST_F(WindowFixture, EveryStepDueWithinTheSecondsIsTaken) {
+    struct Row {
+        const char* script;
+        double seconds;
+        int left;
+    };
+    platform::RunLoop::main().useVirtualClock();
+    window->setFrameInterval(1.0 / 60);
+    window->runFor(0.1);
+    for (const Row& row :
+         {Row{"wait 1\n", 1, 0}, Row{"wait 0.99\n", 1, 0}, Row{"tap 130 110\nwait 0.96\n", 1, 0},
+          Row{"wait 0.5\ntap 130 110\nwait 0.46\n", 1, 0}, Row{"wait 1.05\n", 1, 1}}) {
+        std::string error;
+        ASSERT_TRUE(window->queueTouchScript(row.script, &error)) << error;
+        window->runFor(row.seconds);
+        EXPECT_EQ(window->scriptStepsLeft(), row.left) << row.script << "in " << row.seconds << " s";
+        window->runFor(0.5);
+        ASSERT_TRUE(window->scriptDone());
+    }
+}
+
+TEST_F(WindowFixture, TheSecondsCountAfterTheLaunchsDeferredWork) {
+    std::string error;
+    ASSERT_TRUE(window->queueTouchScript("tap 130 110\nwait 0.3\n", &error)) << error;
+    // Work put off until after the first frame that holds the main thread longer than the run.
+    platform::RunLoop::main().dispatchAsync([] { usleep(1000000); });
+    window->runFor(0.8);
+    EXPECT_EQ(window->scriptStepsLeft(), 0) << "the deferred work took the script's time";
+    EXPECT_EQ(target->taps, 1);
+}
+
+// VELMORA_SOFTWARE_WINDOW=1 asks for the software path and =0 does not (where GL is to be had).
+TEST_F(WindowFixture, TheSoftwareWindowIsTakenOnlyWhenAskedFor) {
+    if (!window->usesGL())
+        GTEST_SKIP() << "the window draws without GL here";
+    window.reset();
+    const char* before = std::getenv("VELMORA_SOFTWARE_WINDOW");
+    const std::string kept = before ? before : "";
+    for (const auto& [value, gl] : {std::pair{"0", true}, std::pair{"1", false}}) {
+        setenv("VELMORA_SOFTWARE_WINDOW", value, 1);
+        std::string error;
+        auto opened = platform::SdlWindow::open(root, {320, 240}, 1, "test", &error);
+        ASSERT_TRUE(opened) << error;
+        EXPECT_EQ(opened->usesGL(), gl) << "VELMORA_SOFTWARE_WINDOW=" << value;
+    }
+    if (before)
+        setenv("VELMORA_SOFTWARE_WINDOW", kept.c_str(), 1);
+    else
+        unsetenv("VELMORA_SOFTWARE_WINDOW");
 }
 
 TEST_F(WindowFixture, BadScriptIsRefusedWholeWithItsLine) {
@@ -510,18 +570,7 @@ TEST_F(WindowFixture, AnUncoveredWindowIsDrawnAgain) {
     auto before = serverPixels(display, "test", 320, 240);
     ASSERT_EQ(before.size(), 320u * 240u);
     ASSERT_EQ(before[110 * 320 + 130], 0xFF0000u) << "the target shows red";
-    // A white window over the whole screen, without a window manager's say.
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
-    Window cover = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 4000, 4000, 0, CopyFromParent,
-                                 InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-    XMapRaised(display, cover);
-    XSync(display, False);
-    window->runFor(0.2);
-    XUnmapWindow(display, cover);
-    XDestroyWindow(display, cover);
-    XSync(display, False);
+    xwindows::coverAndUncover(display, [&] { window->runFor(0.2); });
     window->runFor(0.3);
     auto after = serverPixels(display, "test", 320, 240);
     XCloseDisplay(display);
@@ -575,6 +624,55 @@ TEST_F(WindowFixture, NothingShowsBeforeTheFirstWholeFrameNorAtAnOldSize) {
     XCloseDisplay(display);
 }
 
+// Resized through sizes larger than the screen and back, the window shows each size first with the
+// whole frame drawn for it: what the X server shows, whenever it is read, is the window at its
+// last size or the tree's fresh picture at the new one, never a stale corner of an earlier,
+// larger frame (sizes the screen shows whole are read back, at the screen's top left corner).
+TEST_F(WindowFixture, EverySizeAfterOneLargerThanTheScreenIsDrawnWhole) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "needs an X display";
+    const int screenW = DisplayWidth(display, DefaultScreen(display)),
+              screenH = DisplayHeight(display, DefaultScreen(display));
+    window->setResizeHandler([&](platform::Size size) { root->setFrame({0, 0, size.width, size.height}); });
+    window->present();
+    ASSERT_TRUE(viewable(display, "test"));
+    XMoveWindow(display, shownWindow(display, "test"), 0, 0);
+    XSync(display, False);
+    int lastW = 320, lastH = 240;
+    const platform::Size sizes[] = {{200, 1300}, {1390, 1390}, {2000, 3000}, {667, 375},
+                                    {1334, 750}, {401, 333},   {1250, 200},  {320, 240}};
+    for (const platform::Size& size : sizes) {
+        const int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
+        const bool readable = w <= screenW && h <= screenH;
+        window->resize(size);
+        ASSERT_EQ(window->sizeInPoints(), size);
+        target->setFrame({size.width - 80, size.height - 70, 60, 60});
+        // Before the frame for the new size: the window as it was, or that frame.
+        XWindowAttributes attributes{};
+        XSync(display, False);
+        ASSERT_TRUE(XGetWindowAttributes(display, shownWindow(display, "test"), &attributes));
+        if (attributes.width != lastW || attributes.height != lastH) {
+            ASSERT_EQ(attributes.width, w);
+            ASSERT_EQ(attributes.height, h);
+            if (readable) {
+                auto shown = serverPixels(display, "test", w, h);
+                ASSERT_EQ(shown.size(), size_t(w) * h);
+                EXPECT_EQ(differingFromTree(shown, *root->layer(), w, h), 0)
+                    << "the window at " << w << "x" << h << " shows a stale picture before its frame";
+            }
+        }
+        window->present();
+        if (readable) {
+            EXPECT_EQ(differingOnServer(display, *root->layer(), w, h), 0)
+                << "the window at " << w << "x" << h << " shows another picture than the tree";
+        }
+        lastW = w;
+        lastH = h;
+    }
+    XCloseDisplay(display);
+}
+
 // Where the frame is copied to the window by the rectangle (drawn off-screen by GL, or without
 // GL): a drag sends the window system only the rectangles it changed, what the X server then
 // shows is the frame drawn, and an exposure sends the whole window again.
@@ -602,16 +700,7 @@ TEST_F(WindowFixture, ADragSendsOnlyItsRectanglesAndAnExposureTheWholeWindow) {
     ASSERT_EQ(shown.size(), 320u * 240u);
     EXPECT_EQ(differingFromTree(shown, *root->layer(), 320, 240), 0) << "the X server shows another frame";
 
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
-    Window cover = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 4000, 4000, 0, CopyFromParent,
-                                 InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-    XMapRaised(display, cover);
-    XSync(display, False);
-    XUnmapWindow(display, cover);
-    XDestroyWindow(display, cover);
-    XSync(display, False);
+    xwindows::coverAndUncover(display);
     // The exposure comes from the X server in its own time.
     for (int i = 0; i < 200 && window->frameStats().sentPixels - dragged.sentPixels < 320 * 240; ++i) {
         window->runFor(1.0 / 60);

@@ -43,9 +43,8 @@ if(TARGET platform_ui_sdl)
   # rectangles copied to the window, once with swaps of its surface, each chosen whatever the
   # driver, and once on the software path. xvfb-run -a started at the same moment may pick the
   # same display for two programs, and one's server can then go from under the other: every entry
-  # that starts an Xvfb takes the lock velmora_window_xvfb, so they take turns. These three read
-  # the X server's pixels against real time and run alone: under a full machine the server lagged
-  # behind them.
+  # that starts an Xvfb takes the lock velmora_window_xvfb, so they take turns (with each other,
+  # not with the rest of the run).
   if(VELMORA_XVFB_RUN AND VELMORA_TEST_X11_FOUND)
     foreach(path copy swap software)
       if(path STREQUAL "software")
@@ -57,7 +56,7 @@ if(TARGET platform_ui_sdl)
                COMMAND ${VELMORA_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -noreset" $<TARGET_FILE:board_window_tests>)
       set_tests_properties(board_window_tests_x11_${path} PROPERTIES
         ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;${chosen}" LABELS gtest
-        RESOURCE_LOCK velmora_window_xvfb RUN_SERIAL TRUE)
+        RESOURCE_LOCK velmora_window_xvfb)
     endforeach()
     # On its X server with GL broken, a window of the GL path fails the program by the GL rule.
     add_test(NAME gl_required.board_window
@@ -78,7 +77,7 @@ if(TARGET platform_ui_sdl)
       TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
   endif()
   # The window's first frame after a launch that turns it, as the X server shows it (window_watch
-  # reads the server's picture against real time: alone, like the X-pixel entries above).
+  # reads the server's picture from before the window is mapped).
   if(TARGET velmora AND VELMORA_XVFB_RUN AND VELMORA_TEST_X11_FOUND)
     add_executable(board_window_watch ${CMAKE_CURRENT_LIST_DIR}/window_watch.cpp)
     target_compile_options(board_window_watch PRIVATE ${VELMORA_WARNINGS})
@@ -90,7 +89,7 @@ if(TARGET platform_ui_sdl)
                      -P ${CMAKE_CURRENT_LIST_DIR}/window_first_frame.cmake)
     set_tests_properties(board_window_first_frame PROPERTIES
       ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=detect_leaks=0;VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
-      TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb RUN_SERIAL TRUE)
+      TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
   endif()
   # The enlarged window's main menu against the headless host's on a screen of that size.
   if(TARGET velmora AND TARGET menus AND VELMORA_XVFB_RUN)

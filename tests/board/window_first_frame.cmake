@@ -1,8 +1,8 @@
 # The window's first second, as the X server shows it: launched into a hold'em table on an upright
-# phone, and into Klondike with the landscape lock stored, on both GL paths, the window shows
-# nothing before its first whole frame, which is landscape: never upright first, never black for
-# longer than a glance, never a frame drawn in part (window_watch reads the server's picture from
-# before the window is mapped until it goes).
+# phone, and into Freecell on a tablet with the landscape lock stored, on the three paths (GL
+# copies, GL swaps, software), the window shows nothing before its first whole frame, which is
+# landscape: never upright first, never black, never a frame drawn in part (window_watch reads the
+# server's picture from before the window is mapped until it goes).
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/lock")
 file(WRITE "${WORK}/lock/Preferences.plist"
@@ -22,13 +22,21 @@ echo "host $status, watcher $watched" >> "$out.watch"
 [ $status -eq 0 ] && [ $watched -eq 0 ]
 ]=])
 set(failures "")
-foreach(path copy swap)
-  set(ENV{VELMORA_GL_WINDOW} ${path})
+foreach(path copy swap software)
+  if(path STREQUAL "software")
+    unset(ENV{VELMORA_GL_WINDOW})
+    set(ENV{VELMORA_SOFTWARE_WINDOW} 1)
+  else()
+    unset(ENV{VELMORA_SOFTWARE_WINDOW})
+    set(ENV{VELMORA_GL_WINDOW} ${path})
+  endif()
   foreach(launch holdem lock)
     if(launch STREQUAL "holdem")
       set(game 71)
+      set(device phone)
     else()
-      set(game 0)
+      set(game 3)
+      set(device tablet)
     endif()
     set(out "${WORK}/${launch}-${path}")
     file(REMOVE_RECURSE "${out}-data")
@@ -37,7 +45,7 @@ foreach(path copy swap)
       file(REMOVE "${out}-data/Preferences.plist")
     endif()
     execute_process(COMMAND "${XVFB_RUN}" -a -s "-screen 0 1600x1600x24 -noreset" sh "${WORK}/watch.sh" "${WATCH}"
-                            "${out}" "${VELMORA}" --window --device phone --data "${out}-data"
+                            "${out}" "${VELMORA}" --window --device ${device} --data "${out}-data"
                             --backend-seed "${WORK}/no-seed.plist" --game ${game} --seed 3 --seconds 1
                     RESULT_VARIABLE status)
     file(READ "${out}.watch" watched)

@@ -4,9 +4,9 @@
 // black along all of them is a black window, along some of them a frame drawn in part (the table
 // in one corner of a black window, a black band along a new edge); neither is a whole frame. The
 // window passes when what it showed first was a whole frame of the expected shape (landscape:
-// wider than high, portrait: higher than wide), or black only while that frame made its way to
-// the server, and no frame in part came before or after it. Each change of what it shows is
-// printed with its time.
+// wider than high, portrait: higher than wide), with no black look at all before it (the window
+// is mapped with that frame already on the server), and no frame in part came before or after
+// it. Each change of what it shows is printed with its time.
 //   usage: window_watch TITLE landscape|portrait LIMIT
 #include <time.h>
 #include <unistd.h>
@@ -25,10 +25,6 @@ double now() {
     clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
 }
-
-// Black for longer than a frame takes from the map to the X server on a sanitised build, where a
-// window mapped before the launch stayed black for seconds.
-constexpr double kBlackAtMost = 0.5;
 
 enum class Look { Whole, Black, Part };
 
@@ -71,7 +67,6 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> faults;
     bool seen = false, whole = false;
-    double blackSince = -1;
     std::string last;
     const double start = now();
     while (now() - start < limit && faults.empty()) {
@@ -101,13 +96,8 @@ int main(int argc, char** argv) {
         if (seenNow == Look::Part)
             faults.push_back(std::string("a frame drawn in part shown ") + (whole ? "after" : "before") +
                              " the first whole one");
-        if (!whole && seenNow == Look::Black) {
-            if (blackSince < 0)
-                blackSince = t;
-            if (t - blackSince > kBlackAtMost)
-                faults.push_back("black for more than " + std::to_string(kBlackAtMost) +
-                                 " s before its first frame");
-        }
+        if (!whole && seenNow == Look::Black)
+            faults.push_back("shown black before its first frame");
         whole = whole || (seenNow == Look::Whole && shaped);
         usleep(2000);
     }

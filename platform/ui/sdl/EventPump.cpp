@@ -123,8 +123,6 @@ void SdlEventPump::queue(const std::vector<TouchScriptStep>& steps, double frame
                 break;
             }
             case Kind::Resize:
-                events.push_back(scriptEvent(frame, SDL_WINDOWEVENT, step.a, step.b));
-                break;
             case Kind::Cancel:
             case Kind::Snapshot:
             case Kind::Accelerate:
@@ -147,7 +145,10 @@ void SdlEventPump::queue(const std::vector<TouchScriptStep>& steps, double frame
 
 void SdlEventPump::pushDue(double now, SDL_Window* window, Size points) {
     const Uint32 windowId = SDL_GetWindowID(window);
-    while (!script_.empty() && now >= next_) {
+    // Due within a nanosecond: a virtual clock moved on by frames may stop a rounding short of a
+    // step's time.
+    constexpr double kDueSlack = 1e-9;
+    while (!script_.empty() && now + kDueSlack >= next_) {
         ScriptEvent step = std::move(script_.front());
         script_.pop_front();
         SDL_Event e{};
@@ -174,17 +175,7 @@ void SdlEventPump::pushDue(double now, SDL_Window* window, Size points) {
                 break;
             case SDL_WINDOWEVENT:
                 e.window.windowID = windowId;
-                if (step.windowEvent) {
-                    e.window.event = step.windowEvent;
-                } else {
-                    // A resize: the window system resizes the window; the size change it reports
-                    // may come late or not at all without a window manager, so the same change is
-                    // queued here too (a repeated size is not reported twice), at the size the
-                    // window took (not below its minimum).
-                    SDL_SetWindowSize(window, x, y);
-                    SDL_GetWindowSize(window, &e.window.data1, &e.window.data2);
-                    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-                }
+                e.window.event = step.windowEvent;
                 SDL_PushEvent(&e);
                 break;
             case SDL_FINGERDOWN:
@@ -395,6 +386,12 @@ void SdlEventPump::runAction(const TouchScriptStep& step) {
                 feeder_->cancelAll();
             fingers_.clear();
             mouseTouch_ = -1;
+            break;
+        case TouchScriptStep::Kind::Resize:
+            // The window takes the size (not below its least) and reports it; the window system's
+            // window follows with the frame drawn for it.
+            if (receiver_.resize)
+                receiver_.resize({step.a, step.b});
             break;
         case TouchScriptStep::Kind::Accelerate:
             if (receiver_.accelerate)

@@ -1,11 +1,12 @@
 #pragma once
 // SdlEventPump: the window's input. A touch script's steps are turned into the window system's
 // events and pushed when due, a frame apart (the mouse for taps and drags, touch fingers for down,
-// move and up, typed text, keys, resizes and window events as theirs); steps without an event of
-// their own (cancel, snapshot, accelerate, orientation) are pushed as the window's action event
-// and run in queue order between the events around them. Every event, the script's and the real
-// ones, is then handled here: the mouse and fingers become touches of the view tree, text and keys,
-// size changes, exposures and the window's activity go to the window (Receiver). Main thread only.
+// move and up, typed text, keys and window events as theirs); steps without an event of their own
+// (cancel, snapshot, accelerate, orientation, and resizes, which the window makes itself) are
+// pushed as the window's action event and run in queue order between the events around them. Every event, the
+// script's and the real ones, is then handled here: the mouse and fingers become touches of the view tree,
+// text and keys, size changes, exposures and the window's activity go to the window (Receiver). Main thread
+// only.
 
 #include <SDL.h>
 
@@ -32,6 +33,7 @@ class SdlEventPump {
         std::function<Size()> windowSize;                 // the window's size in points
         std::function<Point(double x, double y)> toRoot;  // window points to the root view's points
         std::function<void(Size)> sizeChanged;  // the window system's new size in points (another one)
+        std::function<void(Size)> resize;       // a script's resize: the window takes the size
         std::function<void()> exposed;          // the whole frame is to be drawn again
         std::function<void(const std::string&)> text;
         std::function<void(WindowKey)> key;
@@ -86,9 +88,9 @@ class SdlEventPump {
         double x = 0, y = 0;  // points
         std::string text;     // typed text
         SDL_Keycode key = 0;
-        Uint8 windowEvent = 0;  // a WINDOWEVENT other than a resize (focus, minimise, close)
+        Uint8 windowEvent = 0;  // a WINDOWEVENT (focus, minimise, close)
         SDL_FingerID finger = 0;
-        TouchScriptStep step;  // of an action: cancel, snapshot, accelerate, orientation
+        TouchScriptStep step;  // of an action: cancel, snapshot, accelerate, orientation, resize
         int line = 0;          // the script's line of the step it plays
     };
 

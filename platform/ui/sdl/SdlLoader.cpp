@@ -5,6 +5,7 @@
 // library every call that reports a status fails (-1, SDL's error), SDL_GetError says why, and
 // the rest answer zero, null or nothing. VELMORA_SDL2_LIBRARY names another file to load.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -91,6 +92,7 @@ VELMORA_SDL_FORWARD(void, SDL_SetWindowSize, (SDL_Window * window, int w, int h)
 VELMORA_SDL_FORWARD(void, SDL_SetWindowMinimumSize, (SDL_Window * window, int w, int h), (window, w, h))
 VELMORA_SDL_FORWARD(void, SDL_GetWindowSize, (SDL_Window * window, int* w, int* h), (window, w, h))
 VELMORA_SDL_FORWARD(void, SDL_ShowWindow, (SDL_Window * window), (window))
+VELMORA_SDL_FORWARD(SDL_bool, SDL_GetWindowWMInfo, (SDL_Window * window, SDL_SysWMinfo* info), (window, info))
 VELMORA_SDL_FORWARD(int, SDL_GL_SetAttribute, (SDL_GLattr attr, int value), (attr, value))
 VELMORA_SDL_FORWARD(SDL_GLContext, SDL_GL_CreateContext, (SDL_Window * window), (window))
 VELMORA_SDL_FORWARD(void, SDL_GL_DeleteContext, (SDL_GLContext context), (context))

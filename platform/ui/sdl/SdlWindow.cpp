@@ -27,6 +27,7 @@
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/sdl/EventPump.h"
 #include "platform/ui/sdl/WindowPresenter.h"
+#include "platform/ui/sdl/X11Map.h"
 
 namespace platform {
 
@@ -77,6 +78,10 @@ struct SdlWindow::Impl {
     // Hidden until its first whole frame is drawn: the window never shows black, or a shape the
     // launch turns away from.
     bool hidden = true;
+    // The program (or a script) resized the window: the window system's window takes the size
+    // with the next frame. The least size, in points.
+    bool resizePending = false;
+    Size minimum{1, 1};
     // The table's picture at the window's pixels, brought up to date where its layers changed.
     RetainedCompositor screen;
     // The next frame is drawn whole: the window was exposed or shown, or a frame was not shown.
@@ -205,23 +210,22 @@ void SdlWindow::setRoot(std::shared_ptr<View> root) {
 }
 
 void SdlWindow::setMinimumSize(Size points) {
-    SDL_SetWindowMinimumSize(impl_->window, static_cast<int>(std::lround(points.width)),
-                             static_cast<int>(std::lround(points.height)));
+    impl_->minimum = {std::round(points.width), std::round(points.height)};
+    SDL_SetWindowMinimumSize(impl_->window, static_cast<int>(impl_->minimum.width),
+                             static_cast<int>(impl_->minimum.height));
 }
 
 void SdlWindow::resize(Size points, bool report) {
     if (!(points.width >= 1 && points.height >= 1))
         return;
-    SDL_SetWindowSize(impl_->window, static_cast<int>(std::lround(points.width)),
-                      static_cast<int>(std::lround(points.height)));
-    // The size the window took (not below its minimum).
-    int w = 0, h = 0;
-    SDL_GetWindowSize(impl_->window, &w, &h);
-    if (w >= 1 && h >= 1 && (std::lround(points.width) != w || std::lround(points.height) != h))
-        points = {double(w), double(h)};
-    if (points.width == points_.width && points.height == points_.height)
+    // Whole points, not below the least size.
+    points = {std::max(std::round(points.width), impl_->minimum.width),
+              std::max(std::round(points.height), impl_->minimum.height)};
+    if (points == points_)
         return;
     points_ = points;
+    // The window system's window takes the size with the next frame, drawn for it (present).
+    impl_->resizePending = true;
     if (onResize_ && report)
         onResize_(points);
 }
@@ -237,6 +241,7 @@ void SdlWindow::receiveEvents() {
         if (onResize_)
             onResize_(size);
     };
+    receiver.resize = [this](Size size) { resize(size, true); };
     receiver.exposed = [this] { impl_->redrawAll = true; };
     receiver.text = [this](const std::string& text) {
         if (onText_)
@@ -319,8 +324,20 @@ void SdlWindow::pollAccelerometer(double now) {
 void SdlWindow::present() {
     auto& impl = *impl_;
     WindowPresenter& output = *impl.output;
+    // A size the program asked for: a hidden window takes it now; a shown one with the frame drawn
+    // for it, at the window's pixels per point.
+    const bool resizing = impl.resizePending && !impl.hidden;
+    if (impl.resizePending && impl.hidden) {
+        SDL_SetWindowSize(impl.window, static_cast<int>(points_.width), static_cast<int>(points_.height));
+        impl.resizePending = false;
+    }
     int viewW = 0, viewH = 0;
-    output.pixelSize(viewW, viewH);
+    if (resizing) {
+        viewW = static_cast<int>(std::lround(points_.width * impl.pixelsPerWindowPoint));
+        viewH = static_cast<int>(std::lround(points_.height * impl.pixelsPerWindowPoint));
+    } else {
+        output.pixelSize(viewW, viewH);
+    }
     if (viewW < 1 || viewH < 1)
         return;
     const Placement place = placeRoot(root_->bounds().size, points_, viewW, viewH);
@@ -373,6 +390,22 @@ void SdlWindow::present() {
     frame.pixelsPerPoint = place.k;
     frame.overlay = {overlay.visible ? overlay.texture : 0u, overlay.frame};
     frame.region = whole ? nullptr : &region;
+    if (resizing) {
+        // The window system's window takes its new size showing the whole frame for it: never
+        // what it showed before (the corner of a larger frame, stale until this one is sent).
+        impl.resizePending = false;
+        std::vector<uint32_t> picture;
+        if (!output.renderPicture(frame, picture) || !resizeWithPicture(impl.window, picture, viewW, viewH))
+            SDL_SetWindowSize(impl.window, static_cast<int>(points_.width), static_cast<int>(points_.height));
+        int takenW = 0, takenH = 0;
+        output.pixelSize(takenW, takenH);
+        if (takenW != viewW || takenH != viewH) {
+            // The window system gave it another size (a window manager's say), which it reports:
+            // the frame is drawn whole at that size.
+            impl.redrawAll = true;
+            return;
+        }
+    }
     if (!output.draw(frame)) {
         // Nothing of the damage taken from the tree shows: the next frame is drawn whole, from a
         // picture made whole again.
@@ -381,7 +414,12 @@ void SdlWindow::present() {
         return;
     }
     if (impl.hidden) {
-        SDL_ShowWindow(impl.window);
+        // Mapped with the frame already on the window system's side: the window's first picture
+        // is this whole frame, not black while the frame is sent (on the swap path the send is
+        // the swap, which follows the map). Where that cannot be had it is simply shown.
+        std::vector<uint32_t> picture;
+        if (!output.drawnPicture(frame, picture) || !showWithPicture(impl.window, picture, viewW, viewH))
+            SDL_ShowWindow(impl.window);
         impl.hidden = false;
     }
     const std::optional<std::vector<PixelRect>> sent = output.send(frame);
@@ -405,7 +443,8 @@ bool SdlWindow::waitForWork(double end) {
     auto& loop = RunLoop::main();
     // Frames go on at the frame rate while the table animates or a frame is owed; without a wake
     // event, another thread's blocks could wait for the next input.
-    if (loop.hasVirtualClock() || !impl.wakeEvent || impl.screen.isAnimating() || impl.redrawAll)
+    if (loop.hasVirtualClock() || !impl.wakeEvent || impl.screen.isAnimating() || impl.redrawAll ||
+        impl.resizePending)
         return false;
     double until = end;
     if (double due = loop.nextDueTime(); due >= 0)
@@ -451,15 +490,16 @@ void SdlWindow::reportFrameStats() {
 
 void SdlWindow::runFor(double seconds) {
     auto& loop = RunLoop::main();
-    // The window's first frame comes before anything due on the run loop runs: what the launch
-    // put off until after it (the engine's start, the menus' pictures, the audio device) is due
-    // by then on the real clock.
+    // The window's first frame comes before anything due on the run loop runs; what the launch
+    // put off until after it runs next, before the window's seconds start to count: on the real
+    // clock that work holds the main thread, and a script's steps would otherwise lose its time.
     if (impl_->stats.drawn == 0 && impl_->stats.skipped == 0) {
         if (!pumpEvents())
             return;
         present();
+        loop.runFor(0);
     }
-    double end = loop.now() + seconds;
+    const double end = loop.now() + seconds;
     while (loop.now() < end) {
         if (!pumpEvents())
             return;
@@ -480,6 +520,12 @@ void SdlWindow::runFor(double seconds) {
         if (!waitForWork(end))
             loop.runFor(std::max(0.0, frameEnd - loop.now()));
     }
+    // The clock stands at the end now: what is due then (a step in the last frame, a wait that
+    // ends with the seconds) is taken and shown too, so only steps not yet due are left.
+    if (!pumpEvents())
+        return;
+    loop.runFor(0);
+    present();
 }
 
 void SdlWindow::run() {

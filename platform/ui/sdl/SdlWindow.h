@@ -71,18 +71,23 @@ class SdlWindow {
 
     // The least size the user (or a script) may resize the window to, in points.
     void setMinimumSize(Size points);
-    // Resizes the window to the given size in points (the program turning its screen); reports it
-    // like a resize by the user unless `report` is false (the program has laid itself out already).
+    // Resizes the window to the given size in points (the program turning its screen, or a
+    // script's resize), whole points not below the least size; reports it like a resize by the
+    // user unless `report` is false (the program has laid itself out already). The window
+    // system's window takes the size with the next frame, showing it whole from the start (on
+    // X11), never a stale part of the frame before.
     void resize(Size points, bool report = true);
     // Handles pending window events; false once the window was asked to close.
     bool pumpEvents();
     // Composites the root layer at the run loop's time and shows it.
     void present();
     // Pumps events, the run loop and frames for the given seconds on the run loop's clock (or
-    // until closed); the window's first frame is presented before anything on the run loop runs. On a virtual
-    // clock each frame moves it on by one frame interval. On the real clock, while nothing animates and
-    // nothing is due on the run loop (the engine's display link sleeps when it is idle), it waits for input
-    // instead of waking at the frame rate.
+    // until closed); the window's first frame is presented before anything on the run loop runs,
+    // and the seconds count from when what was due then has run. Every script step due by their
+    // end is taken, one due at the very end too. On a virtual clock each frame moves it on by one
+    // frame interval. On the real clock, while nothing animates and nothing is due on the run loop
+    // (the engine's display link sleeps when it is idle), it waits for input instead of waking at
+    // the frame rate.
     void runFor(double seconds);
     void run();
 

@@ -70,6 +70,20 @@ Image windowImage(SDL_Window* window, double scale) {
     return shot ? *shot : Image{};
 }
 
+// The window's image (SDL's window surface) of frame.width x frame.height as XRGB words.
+bool imagePicture(SDL_Window* window, const WindowFrame& frame, std::vector<uint32_t>& words) {
+    SDL_Surface* image = SDL_GetWindowSurface(window);
+    if (!image || image->w != frame.width || image->h != frame.height || image->format->BytesPerPixel != 4 ||
+        image->format->Rmask != 0xFF0000u || image->format->Gmask != 0xFF00u || image->format->Bmask != 0xFFu)
+        return false;
+    words.resize(static_cast<size_t>(image->w) * image->h);
+    for (int y = 0; y < image->h; ++y)
+        std::memcpy(words.data() + static_cast<size_t>(y) * image->w,
+                    static_cast<const uint8_t*>(image->pixels) + static_cast<size_t>(y) * image->pitch,
+                    static_cast<size_t>(image->w) * 4);
+    return true;
+}
+
 // Sends the rectangles of the window's image to the window system.
 std::optional<std::vector<PixelRect>> putRects(SDL_Window* window, const WindowFrame& frame) {
     std::vector<PixelRect> sent = drawnRects(frame);
@@ -84,8 +98,8 @@ std::optional<std::vector<PixelRect>> putRects(SDL_Window* window, const WindowF
 // The GL paths: the window's context, and the drawing of the table and the overlay in it.
 class GlWindowPresenter : public WindowPresenter {
   public:
-    GlWindowPresenter(SDL_Window* window, SDL_GLContext gl, GlPresenter drawer)
-        : window_(window), gl_(gl), drawer_(std::move(drawer)) {}
+    GlWindowPresenter(SDL_Window* window, SDL_GLContext gl, GlPresenter drawer, EGLDisplay display)
+        : window_(window), gl_(gl), drawer_(std::move(drawer)), display_(display) {}
     ~GlWindowPresenter() override {
         CurrentContext previous;
         if (SDL_GL_MakeCurrent(window_, gl_) == 0)
@@ -119,9 +133,42 @@ class GlWindowPresenter : public WindowPresenter {
     }
     void end() { previous_.restore(); }
 
+  public:
+    // Drawn whole into the off-screen frame buffer and read back, with the context current on no
+    // surface where EGL allows it: a surface drawn into takes a new window size only after its
+    // next swap (Mesa's software rasteriser), so the window's surface is left alone until the
+    // window has its new size.
+    bool renderPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
+        previous_ = CurrentContext{};
+        const bool apart =
+            hasExtension(eglQueryString(display_, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context") &&
+            SDL_GL_MakeCurrent(window_, nullptr) == 0 &&
+            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(gl_));
+        if (apart) {
+            const RetainedCompositor& table = *frame.table;
+            drawer_.upload(table.pixels(), table.pixelWidth(), table.pixelHeight(), table.stride(),
+                           *frame.tableDamage);
+            drawer_.setOrigin(frame.originX, frame.originY);
+        } else if (!begin(frame)) {
+            return false;
+        }
+        const unsigned target = drawer_.offscreenTarget(frame.width, frame.height);
+        if (target) {
+            drawer_.draw(target, frame.width, frame.height, frame.pixelsPerPoint, frame.pixelsPerPoint,
+                         frame.overlay);
+            words.assign(static_cast<size_t>(frame.width) * frame.height, 0);
+            drawer_.readInto(target, frame.height, {0, 0, frame.width, frame.height}, words.data(),
+                             frame.width * 4);
+        }
+        end();
+        return target != 0;
+    }
+
+  protected:
     SDL_Window* window_;
     SDL_GLContext gl_;
     GlPresenter drawer_;
+    EGLDisplay display_;
     CurrentContext previous_;
 };
 
@@ -132,8 +179,7 @@ class SwapPresenter final : public GlWindowPresenter {
   public:
     SwapPresenter(SDL_Window* window, SDL_GLContext gl, GlPresenter drawer, EGLDisplay display,
                   EGLSurface surface, SwapWithDamage swapWithDamage, bool preserved)
-        : GlWindowPresenter(window, gl, std::move(drawer)),
-          display_(display),
+        : GlWindowPresenter(window, gl, std::move(drawer), display),
           surface_(surface),
           swapWithDamage_(swapWithDamage),
           preserved_(preserved) {}
@@ -157,6 +203,12 @@ class SwapPresenter final : public GlWindowPresenter {
         if (first)
             GlPresenter::finish();
         return true;
+    }
+    // Read from the back buffer just drawn (the context is still current).
+    bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
+        words.assign(static_cast<size_t>(frame.width) * frame.height, 0);
+        drawer_.readInto(0, frame.height, {0, 0, frame.width, frame.height}, words.data(), frame.width * 4);
+        return !words.empty();
     }
     std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
         std::vector<PixelRect> sent{{0, 0, frame.width, frame.height}};
@@ -211,7 +263,6 @@ class SwapPresenter final : public GlWindowPresenter {
     }
 
   private:
-    EGLDisplay display_;
     EGLSurface surface_;
     SwapWithDamage swapWithDamage_;
     bool preserved_;
@@ -244,6 +295,9 @@ class CopyPresenter final : public GlWindowPresenter {
         return target != 0;
     }
     // Only the rectangles drawn are put (with shared memory on X11).
+    bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
+        return imagePicture(window_, frame, words);
+    }
     std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
         return putRects(window_, frame);
     }
@@ -282,6 +336,26 @@ class SoftwarePresenter final : public WindowPresenter {
         }
         SDL_FreeSurface(picture);
         return copied;
+    }
+    bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
+        return imagePicture(window_, frame, words);
+    }
+    // The table's picture with black bars around it.
+    bool renderPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
+        const RetainedCompositor& table = *frame.table;
+        if (!table.pixels())
+            return false;
+        words.assign(static_cast<size_t>(frame.width) * frame.height, 0xFF000000u);
+        const int ox = static_cast<int>(frame.originX), oy = static_cast<int>(frame.originY);
+        const PixelRect shown = GlPresenter::clipped({ox, oy, table.pixelWidth(), table.pixelHeight()},
+                                                     frame.width, frame.height);
+        for (int y = shown.y; y < shown.y + shown.height; ++y)
+            std::memcpy(words.data() + static_cast<size_t>(y) * frame.width + shown.x,
+                        reinterpret_cast<const uint8_t*>(table.pixels()) +
+                            static_cast<size_t>(y - oy) * table.stride() +
+                            static_cast<size_t>(shown.x - ox) * 4,
+                        static_cast<size_t>(shown.width) * 4);
+        return true;
     }
     std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
         return putRects(window_, frame);
@@ -387,7 +461,7 @@ PresentedWindow openGlWindow(const std::string& title, int width, int height) {
                     "presenting through OpenGL ES drawn off-screen, only the changed rectangles "
                     "copied to the window, which costs less here (%s)",
                     why.c_str());
-            opened.presenter = std::make_unique<CopyPresenter>(opened.window, gl, std::move(drawer));
+            opened.presenter = std::make_unique<CopyPresenter>(opened.window, gl, std::move(drawer), display);
         } else {
             drawer.destroy();
         }
@@ -413,9 +487,15 @@ PresentedWindow openGlWindow(const std::string& title, int width, int height) {
 
 }  // namespace
 
+// VELMORA_SOFTWARE_WINDOW=1 (or any value but 0 and empty) asks for the software path; =0 for none.
+bool softwareWindowAsked() {
+    const char* asked = std::getenv("VELMORA_SOFTWARE_WINDOW");
+    return asked && *asked && std::string_view(asked) != "0";
+}
+
 PresentedWindow openPresentedWindow(const std::string& title, int width, int height, std::string* error) {
     PresentedWindow opened;
-    if (!std::getenv("VELMORA_SOFTWARE_WINDOW"))
+    if (!softwareWindowAsked())
         opened = openGlWindow(title, width, height);
     if (opened.presenter)
         return opened;

@@ -8,8 +8,9 @@
 //             window's image and put to the window system (shared memory on X11): on a
 //             rasteriser on the CPU whose swap hands over the whole window;
 //   software  no GL: the table's picture is copied into the window's image by the rectangle.
-// A frame is drawn first and sent second, so a window can be shown between the two and its first
-// picture is a whole one. SdlWindow decides what a frame draws; a presenter only draws and sends
+// A frame is drawn first and sent second, so a window can be shown between the two, mapped with
+// the frame drawn (drawnPicture) already on the window system's side: its first picture is a
+// whole one on every path. SdlWindow decides what a frame draws; a presenter only draws and sends
 // it. Main thread only.
 
 #include <SDL.h>
@@ -60,6 +61,13 @@ class WindowPresenter {
     // Hands the frame drawn to the window system: the rectangles sent (window pixels), or nullopt
     // when it did not take them (the next frame is then drawn whole).
     virtual std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) = 0;
+    // The frame drawn (after draw(), before send()) as native XRGB words, rows top-down: the
+    // picture a window is mapped with. False where it cannot be had.
+    virtual bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) = 0;
+    // The whole frame drawn apart from the window (at a size the window does not have yet) as
+    // native XRGB words, rows top-down: the picture a window is resized with. False where it
+    // cannot be had.
+    virtual bool renderPicture(const WindowFrame& frame, std::vector<uint32_t>& words) = 0;
     // What the window shows now (the last frame sent), opaque, `scale` pixels per point.
     virtual Image screenshot(double scale) = 0;
     // Makes the window's GL context current on its surface; false without GL.
@@ -67,7 +75,7 @@ class WindowPresenter {
 };
 
 // Opens the window, hidden, at width x height points with the presenter that costs least here
-// (VELMORA_SOFTWARE_WINDOW=1 asks for the software path, VELMORA_GL_WINDOW=swap or =copy for one
+// (VELMORA_SOFTWARE_WINDOW=1 asks for the software path, =0 does not, VELMORA_GL_WINDOW=swap or =copy for one
 // GL path whatever the driver). Null window, with the error, when none opens.
 struct PresentedWindow {
     SDL_Window* window = nullptr;

@@ -1,0 +1,130 @@
+#include "platform/ui/sdl/X11Map.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+
+#include <bit>
+#include <type_traits>
+
+namespace platform {
+
+namespace {
+
+// The Xlib calls used here, from the library SDL's X11 driver already loaded.
+struct Xlib {
+    decltype(&XGetWindowAttributes) getWindowAttributes = nullptr;
+    decltype(&XCreatePixmap) createPixmap = nullptr;
+    decltype(&XFreePixmap) freePixmap = nullptr;
+    decltype(&XCreateGC) createGC = nullptr;
+    decltype(&XFreeGC) freeGC = nullptr;
+    decltype(&XCreateImage) createImage = nullptr;
+    decltype(&XPutImage) putImage = nullptr;
+    decltype(&XSetWindowBackgroundPixmap) setBackgroundPixmap = nullptr;
+    decltype(&XChangeWindowAttributes) changeAttributes = nullptr;
+    decltype(&XFlush) flush = nullptr;
+    bool ok = false;
+};
+
+const Xlib& xlib() {
+    static const Xlib loaded = [] {
+        Xlib x;
+        void* handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (!handle)
+            return x;
+        auto take = [handle](auto& f, const char* name) {
+            f = reinterpret_cast<std::decay_t<decltype(f)>>(dlsym(handle, name));
+        };
+        take(x.getWindowAttributes, "XGetWindowAttributes");
+        take(x.createPixmap, "XCreatePixmap");
+        take(x.freePixmap, "XFreePixmap");
+        take(x.createGC, "XCreateGC");
+        take(x.freeGC, "XFreeGC");
+        take(x.createImage, "XCreateImage");
+        take(x.putImage, "XPutImage");
+        take(x.setBackgroundPixmap, "XSetWindowBackgroundPixmap");
+        take(x.changeAttributes, "XChangeWindowAttributes");
+        take(x.flush, "XFlush");
+        x.ok = x.getWindowAttributes && x.createPixmap && x.freePixmap && x.createGC && x.freeGC &&
+               x.createImage && x.putImage && x.setBackgroundPixmap && x.changeAttributes && x.flush;
+        // The handle stays open: the library is SDL's, and lives as long as the process.
+        return x;
+    }();
+    return loaded;
+}
+
+// Runs `change` (a map or a resize of the window to w x h) while the window's background is a
+// pixmap of `pixels`; false, with nothing done, where that cannot be had.
+bool withPicture(SDL_Window* window, const std::vector<uint32_t>& pixels, int w, int h, bool sized,
+                 void (*change)(SDL_Window*, int, int)) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (w < 1 || h < 1 || pixels.size() != static_cast<size_t>(w) * h ||
+        !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    const Xlib& x = xlib();
+    Display* display = info.info.x11.display;
+    const ::Window xwindow = info.info.x11.window;
+    XWindowAttributes attributes{};
+    if (!x.ok || !display || !x.getWindowAttributes(display, xwindow, &attributes) || !attributes.visual ||
+        (sized && (attributes.width != w || attributes.height != h)) ||
+        (attributes.depth != 24 && attributes.depth != 32) || attributes.visual->red_mask != 0xFF0000 ||
+        attributes.visual->green_mask != 0xFF00 || attributes.visual->blue_mask != 0xFF)
+        return false;
+    // Opaque words (a visual of depth 32 reads the top byte as alpha).
+    std::vector<uint32_t> words(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i)
+        words[i] = pixels[i] | 0xFF000000u;
+    const Pixmap picture = x.createPixmap(display, xwindow, static_cast<unsigned>(w),
+                                          static_cast<unsigned>(h), static_cast<unsigned>(attributes.depth));
+    GC gc = picture ? x.createGC(display, picture, 0, nullptr) : nullptr;
+    XImage* image = gc ? x.createImage(display, attributes.visual, static_cast<unsigned>(attributes.depth),
+                                       ZPixmap, 0, reinterpret_cast<char*>(words.data()),
+                                       static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4)
+                       : nullptr;
+    if (image)
+        image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;  // our words
+    if (!image) {
+        if (gc)
+            x.freeGC(display, gc);
+        if (picture)
+            x.freePixmap(display, picture);
+        return false;
+    }
+    x.putImage(display, picture, gc, image, 0, 0, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    image->data = nullptr;  // the words are ours
+    XDestroyImage(image);
+    x.freeGC(display, gc);
+    // The server paints a window's background as it maps it, and all of it after a size change
+    // where the window forgets its contents: the picture is there from the first moment the
+    // window is seen at that size.
+    x.setBackgroundPixmap(display, xwindow, picture);
+    XSetWindowAttributes forget{};
+    forget.bit_gravity = ForgetGravity;
+    x.changeAttributes(display, xwindow, CWBitGravity, &forget);
+    change(window, w, h);
+    // No background from now on (as SDL makes its windows): an exposure or a size change the
+    // window system makes keeps what shows until the window's next frame, drawn whole.
+    x.setBackgroundPixmap(display, xwindow, None);
+    XSetWindowAttributes kept{};
+    kept.bit_gravity = attributes.bit_gravity;
+    x.changeAttributes(display, xwindow, CWBitGravity, &kept);
+    x.freePixmap(display, picture);
+    x.flush(display);
+    return true;
+}
+
+}  // namespace
+
+bool showWithPicture(SDL_Window* window, const std::vector<uint32_t>& pixels, int w, int h) {
+    return withPicture(window, pixels, w, h, true,
+                       [](SDL_Window* shown, int, int) { SDL_ShowWindow(shown); });
+}
+
+bool resizeWithPicture(SDL_Window* window, const std::vector<uint32_t>& pixels, int w, int h) {
+    return withPicture(window, pixels, w, h, false, [](SDL_Window* resized, int width, int height) {
+        SDL_SetWindowSize(resized, width, height);
+    });
+}
+
+}  // namespace platform

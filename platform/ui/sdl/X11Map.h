@@ -1,0 +1,26 @@
+#pragma once
+// Showing a new window on X11 with its first picture already on the X server, and resizing it with
+// the picture for the new size: the picture is put into a pixmap that becomes the window's
+// background for the map or the resize, so the server paints it as it makes the change, and what
+// shows first is that whole picture, never the black (or whatever lay below, or a stale corner of
+// a larger frame) of a window whose frame is still on its way. Xlib is taken from the process (SDL's
+// X11 driver loaded it), not linked. Main thread only.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// Maps `window` showing `pixels` (w x h native XRGB words, rows top-down) as its background, then
+// takes the background away again (none: a later size change shows the window's own frames, never
+// this picture). False, with nothing done, where the window is not an X11 one, the picture is
+// not at the window's size or the visual takes no such words; the caller then shows it plainly.
+bool showWithPicture(SDL_Window* window, const std::vector<uint32_t>& pixels, int w, int h);
+// Resizes the shown `window` to w x h (SDL_SetWindowSize) showing `pixels` (w x h) in the whole of
+// it as the X server makes the change: never the corner of the frame it showed before. False, with
+// nothing done, as above.
+bool resizeWithPicture(SDL_Window* window, const std::vector<uint32_t>& pixels, int w, int h);
+
+}  // namespace platform
