@@ -104,7 +104,8 @@ class Renderer {
     int createRenderQueue();
 
     // Sorts, draws and empties every queue (only queue 0 directly; the others through their
-    // group commands).
+    // group commands). Called while a frame is being drawn (from a callback), it is refused with
+    // a log line and changes nothing.
     void render();
     // Empties every queue without drawing.
     void clean();
