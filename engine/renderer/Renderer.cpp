@@ -562,6 +562,10 @@ void Renderer::render() {
         engineLog("Renderer: a render started while a frame is being drawn is refused");
         return;
     }
+    if (drawsNothing_) {
+        clean();
+        return;
+    }
     isRendering_ = true;
     depthUntouched_ = false;
     if (glViewAssigned_) {
@@ -589,6 +593,8 @@ void Renderer::clean() {
 }
 
 void Renderer::clear() {
+    if (drawsNothing_)
+        return;
     gl::depthMask(GL_TRUE);
     gl::clearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
     gl::clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
