@@ -4,6 +4,8 @@
 
 #include "board/BoardController.h"
 #include "board/VLSAppDelegate.h"
+#include "engine/host/EngineOverlay.h"
+#include "engine/scene/Director.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Launch.h"
@@ -27,6 +29,9 @@ int countLayers(const platform::Layer& layer) {
 
 bool HeadlessHost::play() {
     platform::RunLoop::main().useVirtualClock();
+    // Nobody sees the engine's frames between snapshots: drawing each (an open menu animates all
+    // the time) cost more than a second of processor time per second of a script's wait.
+    engine::Director::setDrawsOnDemand(true);
     launch(false, nullptr);
     openRequestedPicker();
     feeder_ = std::make_unique<platform::TouchFeeder>(delegate_->window());
@@ -82,6 +87,10 @@ void HeadlessHost::printBeforeSnapshot() {
 // on failure. The first table drawn is the launch's first frame (before any PNG encoding).
 bool HeadlessHost::writeSnapshot(const std::string& path) {
     auto& window = *delegate_->window();
+    // The engine's frame as it stands, for the picture to read back.
+    if (engine::EngineOverlay* overlay = engine::EngineOverlay::shared(); overlay && overlay->isShown())
+        if (engine::Director* director = engine::Director::getInstanceIfAny())
+            director->drawFrameNow();
     const double scale = platform::DeviceProfile::current().scale;
     platform::Image image = platform::Compositor::renderImage(*window.layer(), window.bounds().size, scale,
                                                               platform::RunLoop::main().now());

@@ -1,7 +1,8 @@
 #pragma once
 // The headless host: the application on a virtual clock (the same run gives the same table, and
 // quickly), a touch script fed through a TouchFeeder, the run loop advanced for --seconds, and the
-// table drawn only for snapshots.
+// table and the engine's frame drawn only for snapshots (the engine still steps and visits its
+// scene every frame, so what happens is what would happen on screen).
 
 #include <memory>
 #include <string>

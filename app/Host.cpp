@@ -42,6 +42,13 @@
 
 namespace {
 
+// The engine's passes and the frames it drew, taken as it ends, for --cpu-report.
+struct EngineFrames {
+    uint32_t total = 0;
+    uint32_t drawn = 0;
+};
+EngineFrames engineFrames;
+
 double cpuMilliseconds(const rusage& usage) {
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
@@ -366,6 +373,8 @@ void Host::shutdown() {
     beforeTerminate();
     if (delegate_) {
         delegate_->applicationWillTerminate();
+        if (const engine::Director* director = engine::Director::getInstanceIfAny())
+            engineFrames = {director->getTotalFrames(), director->getDrawnFrames()};
         shutdownEngine(engine_);
     }
     afterTerminate();
@@ -412,8 +421,9 @@ int bareStart() {
 // well: the main thread's CPU milliseconds (user + system) at the end (work on other threads,
 // the texture cache's loader, is what the main thread did not wait on), the whole process's at
 // the end, the whole process's and its peak memory when the first table frame was shown (-1 if
-// none was), the texture cache's loader threads' (the menus' pictures loaded ahead), then the
-// process's CPU at each step of the launch in the order they came (step_NAME_ms).
+// none was), the texture cache's loader threads' (the menus' pictures loaded ahead), the engine's
+// passes and the frames it drew (headless, only for snapshots), then the process's CPU at each
+// step of the launch in the order they came (step_NAME_ms).
 void writeCpuReport(const std::string& path) {
     rusage thread{}, process{};
     if (getrusage(RUSAGE_THREAD, &thread) != 0 || getrusage(RUSAGE_SELF, &process) != 0)
@@ -427,6 +437,8 @@ void writeCpuReport(const std::string& path) {
                      "main_thread_ms %.1f\nprocess_ms %.1f\nfirst_frame_ms %.1f\nfirst_frame_peak_MB %.1f\n",
                      cpuMilliseconds(thread), cpuMilliseconds(process), first.cpuMs, first.peakMB);
         std::fprintf(out, "loader_thread_ms %.1f\n", engine::TextureCache::loaderThreadCpuSeconds() * 1e3);
+        std::fprintf(out, "engine_frames %u\nengine_frames_drawn %u\n", engineFrames.total,
+                     engineFrames.drawn);
         for (const auto& step : platform::Launch::steps())
             std::fprintf(out, "step_%s_ms %.1f\n", step.name.c_str(), step.cpuMs);
         std::fclose(out);

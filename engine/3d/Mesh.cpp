@@ -282,6 +282,13 @@ void Mesh::draw(Renderer* renderer, float globalZOrder, const Mat4& transform, u
     if (block)
         block->setBlend(transparent);
 
+    // The palette uniform keeps a pointer until its state is applied, which may be after the skin
+    // is gone (replaced or removed with the command queued, or before a later draw without one):
+    // it points at the mesh's own copy, never into the skin.
+    if (skin_) {
+        const Vec4* palette = skin_->getMatrixPalette();
+        palette_.assign(palette, palette + skin_->getMatrixPaletteSize());
+    }
     Scene* scene = Director::getInstance()->getRunningScene();
     forEachPass(material_, [&](Pass* pass) {
         GLProgramState* state = pass->getGLProgramState();
@@ -289,8 +296,7 @@ void Mesh::draw(Renderer* renderer, float globalZOrder, const Mat4& transform, u
             return;
         state->setUniformVec4("u_color", color);
         if (skin_)
-            state->setUniformVec4v("u_matrixPalette", skin_->getMatrixPaletteSize(),
-                                   skin_->getMatrixPalette());
+            state->setUniformVec4v("u_matrixPalette", static_cast<long>(palette_.size()), palette_.data());
         if (scene && !scene->getLights().empty())
             setLightUniforms(pass, scene, color, lightMask);
     });

@@ -1,7 +1,7 @@
 // One drawable part of a 3D model: an index data with a material, textures by usage, an optional
 // skin and a blend function. Fills one mesh command per frame with the colour, the skin's matrix
-// palette and the running scene's light uniforms. Retains its textures, skin, index data and
-// material. Main thread only.
+// palette (from a copy the mesh keeps) and the running scene's light uniforms. Retains its
+// textures, skin, index data and material. Main thread only.
 #pragma once
 
 #include <functional>
@@ -91,6 +91,8 @@ class Mesh : public Ref {
     Material* material_ = nullptr;
     AABB aabb_;
     std::function<void()> visibleChanged_;
+    // The skin's palette as last drawn: the pass states' palette uniform points here.
+    std::vector<Vec4> palette_;
 
     std::vector<Vec3> dirLightUniformColorValues_;
     std::vector<Vec3> dirLightUniformDirValues_;

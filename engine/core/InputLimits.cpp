@@ -1,5 +1,7 @@
 #include "engine/core/InputLimits.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "platform/foundation/Assert.h"
 
@@ -45,7 +47,11 @@ std::string printableName(std::string_view name) {
 }
 
 DocumentBudget::DocumentBudget(std::string module, std::string document, DocumentLimits limits)
-    : module_(std::move(module)), document_(std::move(document)), limits_(limits) {}
+    : module_(std::move(module)),
+      document_(std::move(document)),
+      limits_(limits),
+      byteAllowance_(limits.bytesPerSourceByte != 0 ? std::min(limits.baseBytes, limits.maxBytes)
+                                                    : limits.maxBytes) {}
 
 bool DocumentBudget::refuse(const char* what, std::size_t limit) {
     if (!exhausted_) {
@@ -54,6 +60,14 @@ bool DocumentBudget::refuse(const char* what, std::size_t limit) {
                   document_.empty() ? "document" : printableName(document_).c_str(), what, limit);
     }
     return false;
+}
+
+void DocumentBudget::refuseOutOfMemory() {
+    if (!exhausted_) {
+        exhausted_ = true;
+        engineLog("%s: %s refused: out of memory", module_.c_str(),
+                  document_.empty() ? "document" : printableName(document_).c_str());
+    }
 }
 
 bool DocumentBudget::enter() {
@@ -90,10 +104,21 @@ bool DocumentBudget::chargeNodes(std::size_t count) {
 bool DocumentBudget::chargeBytes(std::size_t count) {
     if (exhausted_)
         return false;
-    if (count > limits_.maxBytes - bytes_)
-        return refuse("byte count", limits_.maxBytes);
+    if (count > byteAllowance_ - bytes_)
+        return refuse("byte count", byteAllowance_);
     bytes_ += count;
     return true;
+}
+
+bool DocumentBudget::chargeSource(std::size_t count) {
+    if (exhausted_)
+        return false;
+    const std::size_t perByte = limits_.bytesPerSourceByte;
+    if (perByte != 0) {
+        const std::size_t room = limits_.maxBytes - byteAllowance_;
+        byteAllowance_ += count > room / perByte ? room : count * perByte;
+    }
+    return chargeBytes(count);
 }
 
 bool DocumentBudget::chargeParticles(std::size_t count) {

@@ -47,6 +47,12 @@ struct DocumentLimits {
     std::size_t maxNodes = 200000;        // nodes, bones, keyframes, emitters built
     std::size_t maxBytes = 64u << 20;     // bytes read or allocated on the document's behalf
     std::size_t maxParticles = 1u << 20;  // particle quota summed over every technique
+    // When not 0, the bytes a document may spend grow with the bytes of the files it reads
+    // (chargeSource): `baseBytes`, and this many for each byte read, never past maxBytes. Copies
+    // of what a file shares (one string named by every entry) then cost at most a fixed multiple
+    // of its size, however often they are reached.
+    std::size_t bytesPerSourceByte = 0;
+    std::size_t baseBytes = 0;
 };
 
 // What a document has spent against its limits. A reader or builder charges it as it goes and
@@ -69,13 +75,23 @@ class DocumentBudget {
     [[nodiscard]] bool fitsDepth(std::size_t levels);
     [[nodiscard]] bool chargeNodes(std::size_t count = 1);
     [[nodiscard]] bool chargeBytes(std::size_t count);
+    // The bytes of a file the document reads (itself or one it includes): charged as chargeBytes,
+    // after raising the byte allowance by bytesPerSourceByte for each of them.
+    [[nodiscard]] bool chargeSource(std::size_t count);
     [[nodiscard]] bool chargeParticles(std::size_t count);
+
+    // The document's build asked for more memory than the machine gave (an allocation threw):
+    // refused like a charge, with the one line "<module>: <document> refused: out of memory".
+    void refuseOutOfMemory();
 
     // True once any charge was refused.
     bool exhausted() const { return exhausted_; }
     std::size_t depth() const { return depth_; }
     std::size_t nodes() const { return nodes_; }
     std::size_t bytes() const { return bytes_; }
+    // What chargeBytes may spend in all at present: maxBytes, or with bytesPerSourceByte what the
+    // files read so far allow.
+    std::size_t byteAllowance() const { return byteAllowance_; }
     std::size_t particles() const { return particles_; }
     const DocumentLimits& limits() const { return limits_; }
 
@@ -91,6 +107,7 @@ class DocumentBudget {
     std::size_t depth_ = 0;
     std::size_t nodes_ = 0;
     std::size_t bytes_ = 0;
+    std::size_t byteAllowance_ = 0;
     std::size_t particles_ = 0;
     bool exhausted_ = false;
 };

@@ -30,7 +30,11 @@ constexpr const char* kPlayableComponentName = "playable_extension";
 CSLoader* s_loader = nullptr;
 
 std::string stringOf(const flatbuffers::String* text) {
-    return text == nullptr ? std::string() : text->str();
+    return authoring::layoutString(text);
+}
+
+std::string_view viewOf(const flatbuffers::String* text) {
+    return text == nullptr ? std::string_view() : std::string_view(text->c_str(), text->size());
 }
 
 const flatbuffers::Table* optionsData(const authoring::OptionsTable* holder) {
@@ -39,16 +43,23 @@ const flatbuffers::Table* optionsData(const authoring::OptionsTable* holder) {
 
 // The class that decides how an entry is built: its custom class name when one is set, else its
 // class name. The nested-layout and audio entries are recognised by this name too, so the check
-// of the options and the build always agree on the table they read.
-std::string builtClassOf(const authoring::NodeTreeTable* tree) {
+// of the options and the build always agree on the table they read. A view into the buffer: the
+// name is read once per entry, and entries may share one long string.
+std::string_view builtClassOf(const authoring::NodeTreeTable* tree) {
     const flatbuffers::String* custom = tree->customClassName();
-    return custom != nullptr && custom->size() > 0 ? custom->str() : stringOf(tree->classname());
+    return custom != nullptr && custom->size() > 0 ? viewOf(custom) : viewOf(tree->classname());
 }
 
+// No registered class has a longer name; a longer one is not looked up (nor copied).
+constexpr size_t kMaxClassNameLength = 128;
+
 // The reader a class name stands for, or null when none is registered under it.
-authoring::NodeReaderProtocol* readerFor(const std::string& className) {
-    Ref* object =
-        ObjectFactory::getInstance()->createObject(CSLoader::mapLegacyClassName(className) + "Reader");
+authoring::NodeReaderProtocol* readerFor(std::string_view className) {
+    if (className.size() > kMaxClassNameLength) {
+        return nullptr;
+    }
+    Ref* object = ObjectFactory::getInstance()->createObject(
+        CSLoader::mapLegacyClassName(std::string(className)) + "Reader");
     return dynamic_cast<authoring::NodeReaderProtocol*>(object);
 }
 
@@ -151,7 +162,7 @@ bool CSLoader::verifyTree(const authoring::NodeTreeTable* tree) const {
 }
 
 bool CSLoader::verifyTreeLevel(const authoring::NodeTreeTable* tree) const {
-    const std::string className = builtClassOf(tree);
+    const std::string_view className = builtClassOf(tree);
     const flatbuffers::Table* options = optionsData(tree->options());
     // One verifier for the whole file: every options table it checks counts against the file's
     // allowance, however often the table is reached.
@@ -211,7 +222,7 @@ Node* CSLoader::createNodeFromBytes(const uint8_t* bytes, size_t size, const Nod
                                     const std::string& fileName) {
     // Nested layouts charge the budget of the outermost file.
     DocumentScope scope("CSLoader", fileName.empty() ? "(data)" : fileName, authoring::kLayoutDocumentLimits);
-    if (bytes == nullptr || size == 0 || !scope.budget().chargeBytes(size) ||
+    if (bytes == nullptr || size == 0 || !scope.budget().chargeSource(size) ||
         !verifyLayout(bytes, size, fileName)) {
         return nullptr;
     }
@@ -219,15 +230,16 @@ Node* CSLoader::createNodeFromBytes(const uint8_t* bytes, size_t size, const Nod
     if (const auto* sheets = file->textures()) {
         std::unordered_set<std::string> seen;
         SpriteFrameCache* cache = SpriteFrameCache::getInstance();
-        for (const flatbuffers::String* sheet : *sheets) {
-            if (sheet == nullptr || sheet->size() == 0 || !seen.insert(sheet->str()).second) {
+        for (const flatbuffers::String* entry : *sheets) {
+            const std::string sheet = authoring::layoutString(entry);
+            if (sheet.empty() || !seen.insert(sheet).second) {
                 continue;
             }
-            if (isPathInsideFolder(sheet->str())) {
-                cache->loadSheet(sheet->str());
+            if (isPathInsideFolder(sheet)) {
+                cache->loadSheet(sheet);
             } else {
                 engineLog("CSLoader: sheet \"%s\" refused: not a file inside the resource folders",
-                          engine::printableName(sheet->str()).c_str());
+                          engine::printableName(sheet).c_str());
             }
         }
     }
@@ -244,7 +256,13 @@ Node* CSLoader::createNodeFromBytes(const uint8_t* bytes, size_t size, const Nod
     // root would otherwise stay bound into every later file.
     const auto handlersBefore = callbackHandlers_.size();
     Node* handlerBefore = currentCallbackHandler_;
-    Node* root = nodeFromTree(file->nodeTree(), callback);
+    Node* root = nullptr;
+    try {
+        root = nodeFromTree(file->nodeTree(), callback);
+    } catch (const std::bad_alloc&) {
+        // A build the machine has no memory for refuses the file; it never ends the program.
+        scope.budget().refuseOutOfMemory();
+    }
     while (callbackHandlers_.size() > handlersBefore) {
         callbackHandlers_.popBack();
     }
@@ -354,7 +372,7 @@ Node* CSLoader::nodeFromTree(const authoring::NodeTreeTable* tree, const NodeLoa
     if (tree == nullptr || !authoring::chargeLayoutNode()) {
         return nullptr;
     }
-    const std::string className = builtClassOf(tree);
+    const std::string_view className = builtClassOf(tree);
     Node* node = nullptr;
     if (className == "ProjectNode") {
         node = nestedLayoutNode(tree->options(), callback);

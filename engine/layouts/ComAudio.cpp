@@ -276,11 +276,10 @@ ComAudio* ComAudioReader::createComAudioWithFlatBuffers(const flatbuffers::Table
     }
     const ResourceDataTable* file = options->fileNameData();
     if (file == nullptr || file->resourceType() == 0) {
-        component->setFileFromLayout(file != nullptr && file->path() != nullptr ? file->path()->str()
-                                                                                : std::string());
+        component->setFileFromLayout(file != nullptr ? layoutString(file->path()) : std::string());
     }
     component->setLoop(options->loop());
-    component->setName(options->name() != nullptr ? options->name()->str() : std::string());
+    component->setName(layoutString(options->name()));
     return component;
 }
 

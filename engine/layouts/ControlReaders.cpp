@@ -173,17 +173,16 @@ void ButtonReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers
     loadImage(options->disabledFileData(), false, [button](const std::string& path, TextureResType type) {
         button->loadTextureDisabled(path, type);
     });
-    const std::string title = options->buttonText() ? options->buttonText()->str() : std::string();
+    const std::string title = layoutString(options->buttonText());
     button->setTitleText(localizedText(title, options->isLocalized()));
     if (const OptionColor* color = options->textColor()) {
         button->setTitleColor(engine::Color3B(color->r(), color->g(), color->b()));
     }
     button->setTitleFontSize(static_cast<float>(options->fontSize()));
-    button->setTitleFontName(
-        layoutFontName("ButtonReader", options->fontName() ? options->fontName()->str() : std::string()));
+    button->setTitleFontName(layoutFontName("ButtonReader", layoutString(options->fontName())));
     if (const ResourceDataTable* font = options->fontResource()) {
-        if (font->path() != nullptr && layoutFileExists("ButtonReader", font->path()->str())) {
-            button->setTitleFontName(font->path()->str());
+        if (font->path() != nullptr && layoutFileExists("ButtonReader", layoutString(font->path()))) {
+            button->setTitleFontName(layoutString(font->path()));
         }
     }
     button->setBright(options->displayState());

@@ -25,7 +25,7 @@ bool JsonDictionaryHelper::parseBounded(rapidjson::Document& document, const cha
         return false;
     engine::DocumentScope scope("Layout", name);
     engine::DocumentBudget& budget = scope.budget();
-    if (!budget.chargeBytes(std::strlen(text)))
+    if (!budget.chargeSource(std::strlen(text)))
         return false;
     rapidjson::Document parsed;
     parsed.Parse<rapidjson::kParseIterativeFlag>(text);

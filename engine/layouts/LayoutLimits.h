@@ -1,7 +1,10 @@
 // What one layout document (with the layouts and timelines it includes) may build, how its bytes
 // are checked, and where the files it names may lie. A menu layout has tens to a few hundred nodes
 // and its timelines some keyframes for each; the node limit of 16,384 (nodes and keyframes, those of
-// every copy of a nested layout included) stops files whose entries repeat, quickly.
+// every copy of a nested layout included) stops files whose entries repeat, quickly. The bytes its
+// builders copy out of the files (strings, easing points, cloned frames) are charged too: a file
+// that shares nothing copies about its own size, so a document may copy 1 MB and eight times the
+// bytes of the files it reads, and one long string named by every entry stops after a few copies.
 #pragma once
 
 #include <flatbuffers/flatbuffers.h>
@@ -15,8 +18,12 @@
 
 namespace authoring {
 
-inline constexpr engine::DocumentLimits kLayoutDocumentLimits{
-    .maxDepth = 256, .maxNodes = 16384, .maxBytes = 64u << 20, .maxParticles = 1u << 20};
+inline constexpr engine::DocumentLimits kLayoutDocumentLimits{.maxDepth = 256,
+                                                              .maxNodes = 16384,
+                                                              .maxBytes = 64u << 20,
+                                                              .maxParticles = 1u << 20,
+                                                              .bytesPerSourceByte = 8,
+                                                              .baseBytes = 1u << 20};
 
 // The checker of a whole csb buffer, one for every step that checks it (the container, each entry's
 // options as its reader expects them, node trees held inside options). flatbuffers counts every
@@ -43,6 +50,18 @@ void refuseUnsoundLayout(const char* module, const std::string& name);
 inline bool chargeLayoutNode() {
     engine::DocumentBudget* budget = engine::DocumentBudget::current();
     return budget == nullptr || budget->chargeNodes(1);
+}
+
+// A string of a layout buffer copied out, its bytes charged to the current document budget: a
+// string may be named by many entries, and each copy costs its bytes again. Empty when the charge
+// is refused (the budget logged it; the build that asked is refused whole).
+[[nodiscard]] inline std::string layoutString(const flatbuffers::String* text) {
+    if (text == nullptr)
+        return {};
+    engine::DocumentBudget* budget = engine::DocumentBudget::current();
+    if (budget != nullptr && !budget->chargeBytes(text->size()))
+        return {};
+    return text->str();
 }
 
 // A file a layout names (image, font, sound, particle list, tile map) must lie inside the folder

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/ui/Layout.h"
 
 namespace authoring {
@@ -99,7 +100,7 @@ void LayoutReader::applyContainerBefore(engine::ui::Layout* layout, const T* opt
     layout->setBackGroundColorOpacity(options->bgColorOpacity());
     const ResourceDataTable* image = options->backGroundImageData();
     if (resourceAvailable(image)) {
-        layout->setBackGroundImage(image->path()->str(),
+        layout->setBackGroundImage(layoutString(image->path()),
                                    static_cast<engine::ui::Widget::TextureResType>(image->resourceType()));
     }
     if (const NodeOptionsTable* nodeOptions = options->nodeOptions()) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/layouts/ComExtensionData.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/layouts/XmlReading.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/LayoutComponent.h"
@@ -15,7 +16,7 @@ namespace {
 
 engine::ui::LayoutComponent::HorizontalEdge horizontalEdge(const flatbuffers::String* text) {
     using Edge = engine::ui::LayoutComponent::HorizontalEdge;
-    const std::string edge = text == nullptr ? std::string() : text->str();
+    const std::string edge = layoutString(text);
     if (edge == "LeftEdge") {
         return Edge::LEFT;
     }
@@ -30,7 +31,7 @@ engine::ui::LayoutComponent::HorizontalEdge horizontalEdge(const flatbuffers::St
 
 engine::ui::LayoutComponent::VerticalEdge verticalEdge(const flatbuffers::String* text) {
     using Edge = engine::ui::LayoutComponent::VerticalEdge;
-    const std::string edge = text == nullptr ? std::string() : text->str();
+    const std::string edge = layoutString(text);
     if (edge == "BottomEdge") {
         return Edge::BOTTOM;
     }
@@ -196,7 +197,7 @@ void NodeReader::applyExtensionData(engine::Node* node, const NodeOptionsTable* 
     if (extension == nullptr) {
         return;
     }
-    extension->setCustomProperty(options->userData() ? options->userData()->str() : std::string());
+    extension->setCustomProperty(layoutString(options->userData()));
     extension->setActionTag(options->actionTag());
     if (node->getComponent(ComExtensionData::kComponentName) != nullptr) {
         node->removeComponent(ComExtensionData::kComponentName);
@@ -245,7 +246,7 @@ void NodeReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::
     }
     // The plain node keeps its own value wherever the table holds the node default, so a
     // sprite keeps its centred anchor and its natural scale.
-    node->setName(options->name() ? options->name()->str() : std::string());
+    node->setName(layoutString(options->name()));
     if (const OptionVec2* position = options->position()) {
         node->setPosition(position->x(), position->y());
     }

@@ -26,7 +26,7 @@ std::string existingFile(const ResourceDataTable* file) {
     if (file != nullptr && file->resourceType() != 0) {
         return std::string();
     }
-    const std::string path = file != nullptr && file->path() != nullptr ? file->path()->str() : std::string();
+    const std::string path = file != nullptr ? layoutString(file->path()) : std::string();
     return layoutFileExists("Layout", path) ? path : std::string();
 }
 

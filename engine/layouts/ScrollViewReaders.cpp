@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/PageView.h"
 #include "engine/ui/ScrollView.h"
@@ -143,10 +144,10 @@ void ListViewReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffe
         list->setInnerContainerSize(engine::Size(inner->width(), inner->height()));
     }
     list->setBounceEnabled(options->bounceEnabled());
-    const std::string direction = options->directionType() ? options->directionType()->str() : std::string();
+    const std::string direction = layoutString(options->directionType());
     if (direction.empty()) {
         list->setDirection(ListView::Direction::HORIZONTAL);
-        const std::string vertical = options->verticalType() ? options->verticalType()->str() : std::string();
+        const std::string vertical = layoutString(options->verticalType());
         if (vertical.empty()) {
             list->setGravity(ListView::Gravity::TOP);
         } else if (vertical == "Align_Bottom") {
@@ -156,8 +157,7 @@ void ListViewReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffe
         }
     } else if (direction == "Vertical") {
         list->setDirection(ListView::Direction::VERTICAL);
-        const std::string horizontal =
-            options->horizontalType() ? options->horizontalType()->str() : std::string();
+        const std::string horizontal = layoutString(options->horizontalType());
         if (horizontal.empty()) {
             list->setGravity(ListView::Gravity::LEFT);
         } else if (horizontal == "Align_Right") {

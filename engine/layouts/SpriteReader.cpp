@@ -48,7 +48,7 @@ void SpriteReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers
     NodeReader::getInstance()->setPropsWithFlatBuffers(sprite, asTable(nodeOptions));
 
     if (const ResourceDataTable* file = options->fileNameData()) {
-        const std::string path = file->path() ? file->path()->str() : std::string();
+        const std::string path = layoutString(file->path());
         if (!path.empty()) {
             if (file->resourceType() == 1) {
                 // The sheet comes only through the file's own sheet list.

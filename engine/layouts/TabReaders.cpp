@@ -66,7 +66,7 @@ void TabHeaderReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuff
         return;
     }
     header->setTitleFontSize(static_cast<float>(options->fontSize()));
-    header->setTitleText(options->titleText() ? options->titleText()->str() : std::string());
+    header->setTitleText(layoutString(options->titleText()));
     if (const OptionColor* color = options->textColor()) {
         header->setTitleColor(engine::Color4B(color->r(), color->g(), color->b(), color->a()));
     }
@@ -74,13 +74,13 @@ void TabHeaderReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuff
     if (const ResourceDataTable* font = options->fontResource()) {
         engine::FileUtils* files = engine::FileUtils::getInstance();
         if (font->path() != nullptr && files != nullptr &&
-            layoutFileExists("TabHeaderReader", font->path()->str())) {
-            header->setTitleFontName(font->path()->str());
+            layoutFileExists("TabHeaderReader", layoutString(font->path()))) {
+            header->setTitleFontName(layoutString(font->path()));
         }
     }
     auto load = [](const ResourceDataTable* image, auto apply) {
         if (resourceAvailable(image)) {
-            apply(image->path()->str(), static_cast<TextureResType>(image->resourceType()));
+            apply(layoutString(image->path()), static_cast<TextureResType>(image->resourceType()));
         }
     };
     load(options->normalBackFileData(),

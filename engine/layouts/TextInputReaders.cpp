@@ -31,7 +31,7 @@ bool inputFileExists(const std::string& path) {
 }
 
 std::string inputTextOf(const flatbuffers::String* text) {
-    return text == nullptr ? std::string() : text->str();
+    return layoutString(text);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ bool fileExists(const std::string& path) {
 }
 
 std::string textOf(const flatbuffers::String* text) {
-    return text == nullptr ? std::string() : text->str();
+    return layoutString(text);
 }
 
 engine::Color4B rgbaOf(const OptionColor* color) {

@@ -19,7 +19,7 @@ bool WidgetReader::resourceAvailable(const ResourceDataTable* resource) {
     if (resource == nullptr || resource->path() == nullptr || resource->path()->size() == 0) {
         return false;
     }
-    const std::string path = resource->path()->str();
+    const std::string path = layoutString(resource->path());
     switch (resource->resourceType()) {
         case 0:
             return layoutFileExists("WidgetReader", path);
@@ -35,7 +35,7 @@ bool WidgetReader::imageToLoad(const ResourceDataTable* resource, bool fileFalls
     if (resource == nullptr || resource->path() == nullptr || resource->path()->size() == 0) {
         return false;
     }
-    *path = resource->path()->str();
+    *path = layoutString(resource->path());
     *type = resource->resourceType();
     if (resourceAvailable(resource)) {
         return true;
@@ -74,7 +74,7 @@ void WidgetReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers
     widget->setActionTag(options->actionTag());
     NodeReader::applyExtensionData(widget, options);
     widget->setTouchEnabled(options->touchEnable());
-    widget->setName(options->name() ? options->name()->str() : std::string());
+    widget->setName(layoutString(options->name()));
     if (const OptionVec2* position = options->position()) {
         widget->setPosition(position->x(), position->y());
     }
@@ -97,8 +97,8 @@ void WidgetReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers
     }
     widget->setFlippedX(options->flipX());
     widget->setFlippedY(options->flipY());
-    widget->setCallbackType(options->callBackType() ? options->callBackType()->str() : std::string());
-    widget->setCallbackName(options->callBackName() ? options->callBackName()->str() : std::string());
+    widget->setCallbackType(layoutString(options->callBackType()));
+    widget->setCallbackName(layoutString(options->callBackName()));
     NodeReader::applyLayoutComponent(widget, options);
 }
 

@@ -555,6 +555,17 @@ void Renderer::visitRenderQueue(RenderQueue& queue) {
 }
 
 void Renderer::render() {
+    // A callback run while the frame is drawn (a uniform callback, a custom command) that renders
+    // would draw and empty the queues and unbind the buffers the frame it interrupts still draws
+    // from: that render is refused, and the outer frame is drawn whole.
+    if (isRendering_) {
+        engineLog("Renderer: a render started while a frame is being drawn is refused");
+        return;
+    }
+    if (drawsNothing_) {
+        clean();
+        return;
+    }
     isRendering_ = true;
     depthUntouched_ = false;
     if (glViewAssigned_) {
@@ -582,6 +593,8 @@ void Renderer::clean() {
 }
 
 void Renderer::clear() {
+    if (drawsNothing_)
+        return;
     gl::depthMask(GL_TRUE);
     gl::clearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
     gl::clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -736,7 +749,7 @@ void Renderer::drawBatchedTriangles() {
 
     for (size_t i = 0; i < batchesTotal; ++i) {
         const TriBatchToDraw batch = triBatchesToDraw_[i];
-        // A uniform callback may have emptied the frame (a render of its own): nothing is left.
+        // A uniform callback may have emptied the frame (a clean of its own): nothing is left.
         if (batch.queued < 0 || static_cast<size_t>(batch.queued) >= queuedCopies_.size())
             break;
         const QueuedTriangles& queued = queuedCopies_[static_cast<size_t>(batch.queued)];

@@ -104,10 +104,15 @@ class Renderer {
     int createRenderQueue();
 
     // Sorts, draws and empties every queue (only queue 0 directly; the others through their
-    // group commands).
+    // group commands). Called while a frame is being drawn (from a callback), it is refused with
+    // a log line and changes nothing.
     void render();
     // Empties every queue without drawing.
     void clean();
+    // On, render() empties the queues without drawing and clear() clears nothing: frames no one
+    // will see (the director's frames drawn on demand).
+    void setDrawsNothing(bool on) { drawsNothing_ = on; }
+    bool drawsNothing() const { return drawsNothing_; }
     // Clears colour and depth with the clear colour.
     void clear();
     // True from a clear until anything draws (render, or a camera's background noted with
@@ -222,6 +227,7 @@ class Renderer {
     long drawnBatches_ = 0;
     long drawnVertices_ = 0;
     bool isRendering_ = false;
+    bool drawsNothing_ = false;
     RenderCommand* runningCommand_ = nullptr;  // the custom command whose function runs
     bool runningCommandFreed_ = false;         // ... and whose owner freed it meanwhile
     bool isDepthTestFor2D_ = false;

@@ -482,15 +482,32 @@ void Director::drawScene() {
         if (tornDown_)
             return;
     }
+    drawFrame(false);
+}
 
+void Director::drawFrameNow() {
+    const RefPtr<Director> hold = holdWhileAlive(this);
+    ++framesInProgress_;
+    struct FrameEnd {
+        int& frames;
+        ~FrameEnd() { --frames; }
+    } frameEnd{framesInProgress_};
+    drawFrame(true);
+}
+
+void Director::drawFrame(bool demanded) {
+    // Frames drawn only on demand: the others are visited and their commands dropped unseen.
+    const bool unseen = drawsOnDemand_ && !demanded;
+    if (renderer_)
+        renderer_->setDrawsNothing(unseen);
     bool drawGL = canDrawGL();
-    if (drawGL && !frameNeeded()) {
+    if (drawGL && !demanded && !frameNeeded()) {
         // Nothing that shows changed: the last frame stands, time and the scheduler went on.
         ++skippedFrames_;
         ++totalFrames_;
         return;
     }
-    if (drawGL) {
+    if (drawGL && !unseen) {
         renderer_->clear();
         experimental::FrameBuffer::clearAllFBOs();
     }
@@ -532,7 +549,9 @@ void Director::drawScene() {
     popMatrix(MatrixStackType::MODELVIEW);
     ++totalFrames_;
 
-    if (glView_)
+    if (drawGL && !unseen)
+        ++drawnFrames_;
+    if (glView_ && !unseen)
         glView_->swapBuffers();
     // What changed up to here (the visit's own updates included) is in this frame.
     if (drawGL)

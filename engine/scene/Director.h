@@ -108,10 +108,22 @@ class Director : public Ref, public RenderHost {
     static bool needsRedraw() { return needsRedraw_; }
     // Passes that skipped their draw.
     uint32_t getSkippedFrames() const { return skippedFrames_; }
+    // Frames drawn and presented (passes and drawFrameNow).
+    uint32_t getDrawnFrames() const { return drawnFrames_; }
     // Whether the next pass would do anything: draw, run an action, a busy update, a timer or a
     // queued function, purge or restart. False only while unchanged frames are skipped; the
     // display link may then sleep until it turns true.
     bool wantsFrames() const;
+    // ---- Frames nobody sees (the headless host) ----------------------------------------------
+    // On, passes step time, run the scheduler and visit the scene as before (so scene changes and
+    // layouts happen as they would), but the renderer draws nothing and nothing is presented: a
+    // run whose frames are seen only in its snapshots. drawFrameNow draws one for a snapshot.
+    // Program-wide (it outlives a director), off by default.
+    static void setDrawsOnDemand(bool on) { drawsOnDemand_ = on; }
+    static bool drawsOnDemand() { return drawsOnDemand_; }
+    // Draws and presents the running scene as it stands, without stepping time or the scheduler.
+    void drawFrameNow();
+
     // The display link slept: the next pass steps time by nothing, as after a resume, so an action
     // started meanwhile begins at its start.
     void resumeAfterSleep() { nextDeltaTimeZero_ = true; }
@@ -235,6 +247,8 @@ class Director : public Ref, public RenderHost {
     double clockNow() const;
     bool canDrawGL() const;
     bool frameNeeded() const;
+    // The half of a pass after the scheduler: visit, draw and present (`demanded`: drawFrameNow).
+    void drawFrame(bool demanded);
 
     bool purgeDirectorInNextLoop_ = false;
     bool restartDirectorInNextLoop_ = false;
@@ -284,7 +298,9 @@ class Director : public Ref, public RenderHost {
     std::function<void(double)> animationIntervalHandler_;
     bool skipsUnchangedFrames_ = false;
     bool surfaceVisible_ = true;
+    static inline bool drawsOnDemand_ = false;
     uint32_t skippedFrames_ = 0;
+    uint32_t drawnFrames_ = 0;
     static inline bool needsRedraw_ = true;
     int framesInProgress_ = 0;  // drawScene calls under way (they draw with the renderer)
     bool ending_ = false;       // endNow under way

@@ -109,8 +109,10 @@ void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* eye
 
         director->pushMatrix(Director::MatrixStackType::PROJECTION);
         director->loadMatrix(Director::MatrixStackType::PROJECTION, camera->getViewProjectionMatrix());
-        // Without a renderer the pass only visits (nothing can be drawn, and GL is not touched).
-        if (renderer) {
+        // Without a renderer, or one that draws nothing, the pass only visits (nothing is drawn,
+        // and GL is not touched).
+        const bool draws = renderer && !renderer->drawsNothing();
+        if (draws) {
             camera->apply();
             camera->clearBackground();
         }
@@ -118,7 +120,9 @@ void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* eye
         if (Director::getInstanceIfAny() != director)
             break;
         if (renderer) {
-            drawQueued(renderer);
+            drawQueued(renderer);  // a renderer that draws nothing empties its queues
+        }
+        if (draws) {
             camera->restore();
             if (Director::getInstanceIfAny() != director)
                 break;

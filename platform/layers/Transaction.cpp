@@ -1,6 +1,9 @@
 #include "platform/layers/Transaction.h"
 
+#include <algorithm>
 #include <optional>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/RunLoop.h"
@@ -11,12 +14,21 @@ namespace platform {
 
 namespace {
 
+// Entries of layers that went before their display keep their memory (a layer made with
+// make_shared shares one block with its counts until the last weak entry goes): a long stretch of
+// work with no end of a turn (a script's device turns one after another, each laying a scratch
+// table out) would keep every such layer, and a layer asked for each time would be listed each
+// time. The queue drops both whenever it has doubled since it last did.
+constexpr size_t kFirstPrune = 256;
+
 struct State {
     std::vector<std::shared_ptr<detail::TransactionGroup>> stack;
     // Alive while our end-of-turn hook is installed on the main run loop; a run loop reset drops
     // the hook (and this token with it), and everything open then belongs to a loop that is gone.
     std::weak_ptr<int> hookToken;
     std::vector<std::weak_ptr<Layer>> displayQueue;
+    // The queue's length at which the entries of layers already gone are dropped.
+    size_t pruneAt = kFirstPrune;
     // Outermost commits so far: a layer first put in a tree since the last one is new.
     uint64_t generation = 1;
 };
@@ -126,7 +138,21 @@ void detail::noteChange() {
 
 void detail::requestDisplay(const std::shared_ptr<Layer>& layer) {
     noteChange();
-    state().displayQueue.push_back(layer);
+    State& s = state();
+    if (s.displayQueue.size() >= s.pruneAt) {
+        // Layers gone, and layers asked for again (one display serves them), leave the queue.
+        std::unordered_set<const Layer*> queued;
+        std::erase_if(s.displayQueue, [&queued](const std::weak_ptr<Layer>& weak) {
+            const auto layer = weak.lock();
+            return !layer || !queued.insert(layer.get()).second;
+        });
+        s.pruneAt = std::max(kFirstPrune, 2 * s.displayQueue.size());
+    }
+    s.displayQueue.push_back(layer);
+}
+
+size_t Transaction::pendingDisplayCount() {
+    return state().displayQueue.size();
 }
 
 void Transaction::begin() {

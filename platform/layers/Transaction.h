@@ -37,6 +37,9 @@ class Transaction {
     static int depth();
     // Drops every open transaction and pending completion (tests, after resetting the run loop).
     static void reset();
+    // Entries waiting for the display at the end of the turn (layers that went since included,
+    // until the queue prunes them): for tests of what a stretch of work keeps.
+    static size_t pendingDisplayCount();
 };
 
 // begin() on construction, commit() on destruction.

@@ -15,6 +15,7 @@
 #include "board/VLSAppDelegate.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Preferences.h"
+#include "platform/layers/Transaction.h"
 #include "platform/ui/Touch.h"
 #include "poker/PlayerCellLayer.h"
 #include "poker/PokerSolitaire.h"
@@ -150,6 +151,26 @@ TEST_F(DeviceTurnTest, OfferedOrientationsFollowTheGameTheLockAndTheDevice) {
 
 // A turn with a finger on a card: the card goes back to its pile, no layer is left behind, the rest
 // of that finger's drag does nothing, and the board is the board before the touch.
+// Turns one after another with no end of a run-loop turn between them (a script's orientation
+// steps) keep nothing for good: what each turn's scratch table and layout ask to display is
+// listed until the turn's end, and the list drops the layers already gone (their memory with
+// them) and repeats, so it stays as long after 400 turns as after 40.
+TEST_F(DeviceTurnTest, TurnsInARowKeepNoDisplayEntries) {
+    start(platform::DeviceProfile::phone(), false);
+    auto turns = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(board().turnDevice(i % 2 == 0 ? Orientation::LandscapeLeft : Orientation::Portrait),
+                      Turn::Turned);
+    };
+    turns(40);
+    const size_t after40 = platform::Transaction::pendingDisplayCount();
+    turns(360);
+    const size_t after400 = platform::Transaction::pendingDisplayCount();
+    EXPECT_LE(after400, std::max<size_t>(2 * after40, 1024)) << "after 40 turns: " << after40;
+    clock.advance(0.05);
+    EXPECT_EQ(platform::Transaction::pendingDisplayCount(), 0u) << "the turn's end displays them";
+}
+
 TEST_F(DeviceTurnTest, TurnWithAFingerDownEndsTheDragAndLeavesNothingBehind) {
     start(platform::DeviceProfile::phone(), false);
     ASSERT_EQ(board().iCurrentGameNumber(), 0);

@@ -9,6 +9,7 @@
 #include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectFactory.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/layouts/LayoutTables.h"
 #include "engine/layouts/NodeReader.h"
 #include "engine/layouts/armature/Armature.h"
@@ -88,7 +89,7 @@ void ArmatureNodeReader::setPropsWithFlatBuffers(engine::Node* node, const flatb
     const ResourceItemTable* fileData = options->fileData();
     if (!fileData || !fileData->path() || fileData->path()->size() == 0)
         return;  // no file named: the armature stays empty
-    const std::string path = fileData->path()->str();
+    const std::string path = layoutString(fileData->path());
     if (!staysInResources(path)) {
         engine::engineLog("ArmatureNodeReader: armature file \"%s\" refused: not a resource path",
                           engine::printableName(path).c_str());
@@ -105,8 +106,7 @@ void ArmatureNodeReader::setPropsWithFlatBuffers(engine::Node* node, const flatb
         manager->addArmatureFile(fullPath);
     armature->init(armatureNameFromPath(path));
 
-    const std::string movement =
-        options->currentAnimationName() ? options->currentAnimationName()->str() : "";
+    const std::string movement = layoutString(options->currentAnimationName());
     ArmatureAnimation* animation = armature->getAnimation();
     if (!animation)
         return;

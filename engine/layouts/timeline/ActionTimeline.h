@@ -81,6 +81,7 @@ class ActionTimeline : public engine::Action, public engine::PlayableProtocol {
     virtual bool isAnimationInfoExists(const std::string& animationName) const;
     // The named range; an empty record for a name that does not exist.
     virtual AnimationInfo getAnimationInfo(const std::string& animationName) const;
+    const std::map<std::string, AnimationInfo>& getAnimationInfos() const { return animationInfos_; }
     virtual void setAnimationEndCallFunc(const std::string& animationName, const std::function<void()>& func);
 
     void setFrameEventCallFunc(const std::function<void(Frame*)>& listener) {

@@ -47,6 +47,9 @@ class Frame : public engine::Ref {
     // Fraction 0..1 of the way to the next key frame.
     virtual void apply(float percent);
     virtual Frame* clone() = 0;
+    // The bytes a clone copies beyond the frame itself (easing parameters, names), charged to the
+    // document that asks for the copy.
+    virtual size_t copiedBytes() const { return easingParams_.size() * sizeof(float); }
 
   protected:
     Frame() = default;
@@ -84,6 +87,7 @@ class TextureFrame : public Frame {
     Frame* clone() override;
     void setTextureName(const std::string& name) { textureName_ = name; }
     const std::string& getTextureName() const { return textureName_; }
+    size_t copiedBytes() const override { return Frame::copiedBytes() + textureName_.size(); }
 
   protected:
     engine::Sprite* sprite_ = nullptr;  // the node as a sprite; not retained
@@ -194,6 +198,7 @@ class InnerActionFrame : public Frame {
     // Stored only while enter-with-name is on; ignored otherwise.
     void setAnimationName(const std::string& animationName);
     const std::string& getAnimationName() const { return animationName_; }
+    size_t copiedBytes() const override { return Frame::copiedBytes() + animationName_.size(); }
     void setSingleFrameIndex(int frameIndex) { singleFrameIndex_ = frameIndex; }
     int getSingleFrameIndex() const { return singleFrameIndex_; }
 
@@ -246,6 +251,7 @@ class EventFrame : public Frame {
     Frame* clone() override;
     void setEvent(const std::string& event) { event_ = event; }
     const std::string& getEvent() const { return event_; }
+    size_t copiedBytes() const override { return Frame::copiedBytes() + event_.size(); }
 
   protected:
     std::string event_;

@@ -18,7 +18,7 @@ namespace {
 TimelineActionCache* s_cache = nullptr;
 
 std::string stringOf(const flatbuffers::String* text) {
-    return text != nullptr ? text->str() : std::string();
+    return layoutString(text);
 }
 
 // Index and tween flag, the two fields every frame table starts with.
@@ -56,19 +56,42 @@ const rapidjson::Value* jsonMember(const rapidjson::Value& object, const char* k
     return it != object.MemberEnd() ? &it->value : nullptr;
 }
 
-// The frames of every timeline of an action.
-size_t framesOf(const ActionTimeline* action) {
+// What a copy of an action costs: its frames, and the bytes they copy (names, easing points).
+struct CloneCost {
     size_t frames = 0;
-    for (const Timeline* timeline : action->getTimelines()) {
-        frames += static_cast<size_t>(timeline->getFrames().size());
+    size_t bytes = 0;
+};
+
+CloneCost costOf(const ActionTimeline* action) {
+    CloneCost cost;
+    for (const auto& [name, info] : action->getAnimationInfos()) {
+        cost.bytes += name.size() + info.name.size();
     }
-    return frames;
+    for (const Timeline* timeline : action->getTimelines()) {
+        for (const Frame* frame : timeline->getFrames()) {
+            ++cost.frames;
+            cost.bytes += frame->copiedBytes();
+        }
+    }
+    return cost;
 }
 
-// A fresh copy of a master for one request, its frames charged to the document asking for it: a
-// layout nesting an animated one many times builds a copy of its frames for each.
+// A fresh copy of a master for one request, its frames and the bytes they copy charged to the
+// document asking for it: a layout nesting an animated one many times builds a copy for each.
 ActionTimeline* chargedClone(const ActionTimeline* master, engine::DocumentBudget& budget) {
-    return master != nullptr && budget.chargeNodes(framesOf(master)) ? master->clone() : nullptr;
+    if (master == nullptr) {
+        return nullptr;
+    }
+    const CloneCost cost = costOf(master);
+    if (!budget.chargeNodes(cost.frames) || !budget.chargeBytes(cost.bytes)) {
+        return nullptr;
+    }
+    try {
+        return master->clone();
+    } catch (const std::bad_alloc&) {
+        budget.refuseOutOfMemory();
+        return nullptr;
+    }
 }
 
 // The layout loader's way to this cache.
@@ -124,6 +147,11 @@ ActionTimeline* TimelineActionCache::createActionWithDataBuffer(const engine::Da
 ActionTimeline* TimelineActionCache::createActionWithDataBuffer(const uint8_t* bytes, size_t size,
                                                                 const std::string& fileName) {
     engine::DocumentScope scope("TimelineActionCache", fileName, kLayoutDocumentLimits);
+    // The bytes given are the file the copy is for (read again, or the cached one's), so the
+    // copy's allowance grows with them as the first build's did.
+    if (!scope.budget().chargeSource(size)) {
+        return nullptr;
+    }
     return chargedClone(loadAnimationWithDataBuffer(bytes, size, fileName), scope.budget());
 }
 
@@ -141,7 +169,13 @@ ActionTimeline* TimelineActionCache::loadAnimationWithDataBuffer(const uint8_t* 
     if (!verifyLayoutBuffer(verifier, "TimelineActionCache", fileName)) {
         return nullptr;
     }
-    ActionTimeline* action = createActionWithFlatBuffers(GetLayoutFileTable(bytes));
+    ActionTimeline* action = nullptr;
+    try {
+        action = createActionWithFlatBuffers(GetLayoutFileTable(bytes));
+    } catch (const std::bad_alloc&) {
+        // A build the machine has no memory for refuses the file; it never ends the program.
+        scope.budget().refuseOutOfMemory();
+    }
     if (scope.budget().exhausted()) {
         return nullptr;  // the budget logged the refusal; the partial action is autoreleased
     }

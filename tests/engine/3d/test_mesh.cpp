@@ -11,6 +11,8 @@
 #include "engine/3d/Light.h"
 #include "engine/3d/Mesh.h"
 #include "engine/3d/Skeleton3D.h"
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/RefPtr.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/Material.h"
 #include "engine/renderer/MeshVertexData.h"
@@ -254,6 +256,62 @@ TEST_F(MeshTest, SkinnedMeshesSendThreePaletteRowsPerBone) {
         glGetUniformfv(program->getProgram(), location, row);
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(row[k], expected[i][k], 1e-5f) << k;
+    }
+}
+
+// The palette uniform points at the mesh's own copy of the palette: a skin removed or replaced,
+// with the mesh's command queued or between two draws, is never read after it is freed. Between
+// draws the rows are the new skin's (or, with none, the last drawn); queued, the drawn skin's.
+TEST_F(MeshTest, PaletteUniformOutlivesItsSkin) {
+    std::vector<std::unique_ptr<NodeData>> bones;
+    for (const char* name : {"A", "B"}) {
+        bones.push_back(std::make_unique<NodeData>());
+        bones.back()->id = name;
+    }
+    Mat4::createTranslation(50, 0, 0, &bones[0]->transform);
+    const RefPtr<Skeleton3D> skeleton = Skeleton3D::create(bones);
+    skeleton->updateBoneMatrix();
+    std::vector<float> vertices;
+    for (auto [px, py] : {std::pair{100.0f, 100.0f}, {140.0f, 100.0f}, {100.0f, 140.0f}, {140.0f, 140.0f}})
+        vertices.insert(vertices.end(), {px, py, 0.0f, 1, 0, 0, 0, 0, 0, 0, 0});
+    const RefPtr<MeshVertexData> data =
+        MeshVertexData::create(vertices,
+                               {{3, GL_FLOAT, GLProgram::VERTEX_ATTRIB_POSITION, 12},
+                                {4, GL_FLOAT, GLProgram::VERTEX_ATTRIB_BLEND_WEIGHT, 16},
+                                {4, GL_FLOAT, GLProgram::VERTEX_ATTRIB_BLEND_INDEX, 16}},
+                               {MeshVertexData::SubMesh{"part", {0, 1, 2, 2, 1, 3}, AABB()}});
+    ASSERT_NE(data, nullptr);
+    GLProgram* program =
+        GLProgramCache::getInstance()->getGLProgram(GLProgramCache::SHADER_3D_SKINPOSITION_TEXTURE);
+    ASSERT_NE(program, nullptr);
+    const GLint firstRow = glGetUniformLocation(program->getProgram(), "u_matrixPalette[0]");
+    ASSERT_GE(firstRow, 0);
+    for (bool queued : {false, true}) {
+        for (bool replaced : {false, true}) {
+            SCOPED_TRACE(std::string(queued ? "queued, " : "between draws, ") +
+                         (replaced ? "replaced" : "removed"));
+            const RefPtr<Mesh> mesh = Mesh::create("skinned", data->getIndexDatas()[0]);
+            Mat4 inverseBind;
+            Mat4::createTranslation(-10, 0, 0, &inverseBind);
+            mesh->setSkin(MeshSkin::create(skeleton.get(), {"A"}, {inverseBind}));
+            mesh->setGLProgramState(GLProgramState::create(program));
+            MeshSkin* other = replaced ? MeshSkin::create(skeleton.get(), {"B"}, {Mat4::IDENTITY}) : nullptr;
+            const RefPtr<MeshSkin> keptOther = other;
+            // The mesh holds the first skin alone from here: setSkin frees it.
+            AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+            mesh->draw(renderer_.get(), 0.0f, Mat4::IDENTITY, 0, 1, Vec4(1, 1, 1, 1));
+            if (!queued) {
+                renderer_->render();
+            }
+            mesh->setSkin(other);
+            if (!queued) {
+                mesh->draw(renderer_.get(), 0.0f, Mat4::IDENTITY, 0, 1, Vec4(1, 1, 1, 1));
+            }
+            renderer_->render();
+            float row[4] = {};
+            glGetUniformfv(program->getProgram(), firstRow, row);
+            EXPECT_NEAR(row[3], replaced && !queued ? 0.0f : 40.0f, 1e-5f);
+        }
     }
 }
 

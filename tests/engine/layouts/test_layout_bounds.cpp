@@ -6,12 +6,15 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "BinaryDocumentBuilder.h"
 #include "LayoutTestSupport.h"
 #include "engine/layouts/BinaryLayoutDocument.h"
 #include "engine/layouts/GUIReader.h"
 #include "engine/layouts/JsonDictionaryHelper.h"
+#include "engine/layouts/LayoutTables.h"
+#include "engine/layouts/NodeReaderProtocol.h"
 #include "engine/layouts/TextInputReaders.h"
 #include "engine/layouts/WidgetReader.h"
 #include "engine/ui/Button.h"
@@ -200,6 +203,87 @@ TEST_F(LayoutBoundsTest, FontNamesLeadingOutsideTheResourceFoldersAreDropped) {
         EXPECT_EQ(button->getTitleFontName() == name, c.kept) << name;
         EXPECT_EQ(field->getFontName() == name, c.kept) << name;
     }
+}
+
+// A layout of `nodes` plain nodes under one root, each naming one string of `length` bytes in all
+// five of its option strings (name, frame event, user data, callback type and name).
+std::vector<uint8_t> sharedStringLayout(int nodes, size_t length) {
+    flatbuffers::FlatBufferBuilder b;
+    const auto text = b.CreateString(std::string(length, 'n'));
+    const auto nodeClass = b.CreateString("Node");
+    std::vector<flatbuffers::Offset<authoring::NodeTreeTable>> children;
+    for (int i = 0; i < nodes; ++i) {
+        authoring::NodeOptionsTableBuilder options(b);
+        options.add_name(text);
+        options.add_frameEvent(text);
+        options.add_userData(text);
+        options.add_callBackType(text);
+        options.add_callBackName(text);
+        const auto holder =
+            authoring::CreateOptionsTable(b, flatbuffers::Offset<authoring::OptionsData>(options.Finish().o));
+        children.push_back(authoring::CreateNodeTreeTable(b, nodeClass, 0, holder));
+    }
+    b.Finish(authoring::CreateLayoutFileTable(b, 0, 0, 0,
+                                              authoring::CreateNodeTreeTableDirect(b, "Node", &children)));
+    return std::vector<uint8_t>(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize());
+}
+
+// Entries that share one string each copy it: every copy is charged to the file, which may copy
+// 1 MB and eight times its size, so a file of one long string named by every entry is refused
+// after a few copies instead of copying it for each (2,000 nodes naming 8 KB: 32 MB from 200 KB;
+// the worst 1 MB file of this shape asked for 76 GB). Short shared strings still build.
+TEST_F(LayoutBoundsTest, SharedStringsAreChargedForEveryCopy) {
+    const std::vector<uint8_t> shared = sharedStringLayout(2000, 8192);
+    ::testing::internal::CaptureStdout();
+    Node* refused =
+        CSLoader::getInstance()->createNodeFromBytes(shared.data(), shared.size(), nullptr, "shared.csb");
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    drainPool();
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_EQ(log, "CSLoader: shared.csb refused: byte count over " +
+                       std::to_string((size_t{1} << 20) + 8 * shared.size()) + "\n");
+
+    const std::vector<uint8_t> small = sharedStringLayout(2000, 16);
+    Node* built =
+        CSLoader::getInstance()->createNodeFromBytes(small.data(), small.size(), nullptr, "small.csb");
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->getChildrenCount(), 2000);
+    EXPECT_EQ(built->getChildren().at(1999)->getName(), std::string(16, 'n'));
+}
+
+// A reader whose build runs out of memory.
+class ThrowingReader : public Ref, public authoring::NodeReaderProtocol {
+  public:
+    flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
+        const tinyxml2::XMLElement*, flatbuffers::FlatBufferBuilder*) override {
+        return {};
+    }
+    void setPropsWithFlatBuffers(Node*, const flatbuffers::Table*) override {}
+    Node* createNodeWithFlatBuffers(const flatbuffers::Table*) override { throw std::bad_alloc(); }
+    bool verifyOptions(flatbuffers::Verifier& v, const flatbuffers::Table* options) const override {
+        return authoring::verifyOptionsAs<authoring::NodeOptionsTable>(v, options);
+    }
+};
+
+Ref* throwingReader() {
+    static ThrowingReader* instance = new ThrowingReader();  // readers are singletons
+    return instance;
+}
+
+// A build the machine has no memory for refuses the file with one line; the program goes on, and
+// the loader takes the next file as before.
+TEST_F(LayoutBoundsTest, OutOfMemoryWhileBuildingIsARefusal) {
+    ObjectFactory::getInstance()->registerType(ObjectFactory::TypeEntry("ThrowingReader", &throwingReader));
+    ::testing::internal::CaptureStdout();
+    Node* refused = load(R"(<ObjectData Name="root"><Children>
+        <AbstractNodeData Name="a"/><AbstractNodeData Name="b" CustomClassName="Throwing"/>
+      </Children></ObjectData>)");
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    drainPool();
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_EQ(log, "CSLoader: test.csb refused: out of memory\n");
+    EXPECT_EQ(CSLoader::getInstance()->getCallbackHandlerCount(), 0u);
+    EXPECT_NE(load(R"(<ObjectData Name="root"/>)"), nullptr);
 }
 
 }  // namespace

@@ -166,6 +166,56 @@ void main() { gl_FragColor = u_tint * v_color; }
     }
 }
 
+// A sprite's uniform callback renders (a node drawing itself from inside the frame): that render is
+// refused with one line, and the batch whose callback ran and the batch after it draw whole.
+TEST_F(RendererLifetimeTest, UniformCallbackThatRendersLeavesTheFrameWhole) {
+    auto program = RefPtr<GLProgram>::adopt(new GLProgram());
+    ASSERT_TRUE(program->initWithByteArrays(R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+varying lowp vec4 v_color;
+void main() {
+    gl_Position = GE_PMatrix * a_position;
+    v_color = a_color;
+}
+)",
+                                            R"(
+uniform vec4 u_tint;
+varying lowp vec4 v_color;
+void main() { gl_FragColor = u_tint * v_color; }
+)"));
+    ASSERT_TRUE(program->link());
+    program->updateUniforms();
+    const GLuint texture = makeSolidTexture(0xFFFFFFFF);
+    RefPtr<GLProgramState> state = tintedState(program);
+    int calls = 0;
+    state->setUniformCallback("u_tint", [&](GLProgram* used, const GLProgram::UniformRecord* uniform) {
+        ++calls;
+        used->setUniform4f(uniform->location, 0, 1, 0, 1);
+        if (calls == 1)
+            renderer_->render();  // once: a render it allowed would run this callback again
+    });
+    VertexQuad first = makeQuad(0, 0, 16, 16);
+    VertexQuad second = makeQuad(16, 0, 16, 16);
+    QuadCommand tinted;
+    tinted.init(0, texture, state, BlendFunc::DISABLE, &first, 1, Mat4::IDENTITY, 0);
+    QuadCommand plain;
+    plain.init(
+        0, texture,
+        GLProgramState::getOrCreateWithProgramName(GLProgramCache::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP),
+        BlendFunc::DISABLE, &second, 1, Mat4::IDENTITY, 0);
+    renderer_->addCommand(&tinted);
+    renderer_->addCommand(&plain);
+    ::testing::internal::CaptureStdout();
+    renderer_->render();
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(log, "Renderer: a render started while a frame is being drawn is refused\n");
+    EXPECT_PIXEL_NEAR(pixel(8, 8), 0x00FF00FF, 2);
+    EXPECT_PIXEL_NEAR(pixel(24, 8), 0xFFFFFFFF, 2);
+    EXPECT_FALSE(renderer_->isRendering());
+}
+
 TEST(GroupCommandOwnership, IdsGoBackToTheRendererThatGaveThem) {
     RenderHost* host = RenderHost::getCurrent();
     auto first = std::make_unique<Renderer>();

@@ -85,6 +85,34 @@ std::vector<uint8_t> positionFrames(int timelines, int frames, bool shared, int 
     return std::vector<uint8_t>(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize());
 }
 
+// An action of one "FrameEvent" timeline of `frames` frames, each its own table naming one event
+// string of `length` bytes.
+std::vector<uint8_t> sharedEventFrames(int frames, size_t length) {
+    flatbuffers::FlatBufferBuilder b;
+    const auto event = b.CreateString(std::string(length, 'e'));
+    std::vector<flatbuffers::Offset<authoring::TimelineFrameTable>> list;
+    for (int i = 0; i < frames; ++i) {
+        authoring::EventFrameTableBuilder frame(b);
+        frame.add_frameIndex(i);
+        frame.add_value(event);
+        const auto table = frame.Finish();
+        authoring::TimelineFrameTableBuilder holder(b);
+        holder.add_eventFrame(table);
+        list.push_back(holder.Finish());
+    }
+    std::vector<flatbuffers::Offset<authoring::TimelineTable>> timelines{
+        authoring::CreateTimelineTableDirect(b, "FrameEvent", 1, &list)};
+    auto action = authoring::CreateTimelineActionTableDirect(b, frames, 1.0f, &timelines);
+    auto root = authoring::CreateNodeTreeTableDirect(b, "Node");
+    b.Finish(authoring::CreateLayoutFileTable(b, 0, 0, 0, root, action));
+    return std::vector<uint8_t>(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize());
+}
+
+// What a document reading `bytes` may copy: 1 MB and eight times its size.
+std::string byteAllowance(const std::vector<uint8_t>& bytes) {
+    return std::to_string((size_t{1} << 20) + 8 * bytes.size());
+}
+
 size_t framesOf(ActionTimeline* action) {
     size_t count = 0;
     for (Timeline* timeline : action->getTimelines())
@@ -329,16 +357,21 @@ TEST_F(TimelineCacheTest, FramesAreChargedAsTheyAreBuilt) {
         const char* name;
         std::vector<uint8_t> bytes;
         size_t frames;    // 0: refused
-        const char* log;  // after "TimelineActionCache: <name> refused: "
+        std::string log;  // after "TimelineActionCache: <name> refused: "
     };
+    const std::vector<uint8_t> sharedEasing = positionFrames(1, 2000, false, 5000);
+    const std::vector<uint8_t> sharedEvent = sharedEventFrames(4000, 16384);
     const Case cases[] = {
         {"a little sharing", positionFrames(2, 4, true), 8, ""},
         // 10,000 frames from about a kilobyte.
         {"shared lists", positionFrames(100, 100, true), 0,
          "not a sound layout, or its tables are reached more often than its size allows"},
         {"many frames", positionFrames(1, 20000, false), 0, "node count over 16384"},
-        // 2,000 frames each copying one table of 5,000 easing points: 80 MB.
-        {"shared easing", positionFrames(1, 2000, false, 5000), 0, "byte count over 67108864"},
+        // 2,000 frames each copying one table of 5,000 easing points: 80 MB from 170 KB.
+        {"shared easing", sharedEasing, 0, "byte count over " + byteAllowance(sharedEasing)},
+        // 4,000 event frames each copying one 16 KB string: 64 MB from 170 KB.
+        {"shared event string", sharedEvent, 0, "byte count over " + byteAllowance(sharedEvent)},
+        {"short event strings", sharedEventFrames(4000, 16), 4000, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
