@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -608,6 +609,7 @@ std::string exactPlaceOf(const platform::Layer& layer, const platform::Layer& sc
 // table in order (kind, place, hidden, transparent), and the window's picture.
 struct TableSight {
     std::vector<std::string> lines;
+    std::map<int, std::vector<platform::Size>> cardSizes;  // by serial (packs may share serials)
     platform::Image picture;
 };
 
@@ -667,6 +669,7 @@ class TurnsFreshTest : public TurnsPlayOnTest {
         TableSight seen;
         const auto& table = *board().getTableLayer();
         auto cardLine = [&](const Card& card, bool onTable) {
+            seen.cardSizes[card.serialNumber()].push_back(card.bounds().size);
             std::string line =
                 "  card " + std::to_string(card.serialNumber()) + (card.faceUp() ? " up " : " down ");
             if (!onTable)
@@ -760,9 +763,14 @@ class TurnsFreshTest : public TurnsPlayOnTest {
             while (at < turned.lines.size() && at < fresh.lines.size() && turned.lines[at] == fresh.lines[at])
                 ++at;
             int wrongCards = 0;
-            for (size_t i = 0; i < turned.lines.size() && i < fresh.lines.size(); ++i)
-                wrongCards += turned.lines[i] != fresh.lines[i] && turned.lines[i].rfind("  card", 0) == 0;
-            ADD_FAILURE() << wrongCards << " card lines differ; the first difference, line " << at
+            for (const auto& [serial, sizes] : turned.cardSizes) {
+                const auto it = fresh.cardSizes.find(serial);
+                for (size_t i = 0; i < sizes.size(); ++i)
+                    wrongCards += it == fresh.cardSizes.end() || i >= it->second.size() ||
+                                  sizes[i].width != it->second[i].width ||
+                                  sizes[i].height != it->second[i].height;
+            }
+            ADD_FAILURE() << wrongCards << " cards wrongly sized; the first difference, line " << at
                           << ":\n  turned: " << (at < turned.lines.size() ? turned.lines[at] : "(none)")
                           << "\n  fresh:  " << (at < fresh.lines.size() ? fresh.lines[at] : "(none)");
             if (getenv("VELMORA_TURNS_DUMP"))
@@ -855,16 +863,33 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param == 0 ? "Phone" : info.param == 1 ? "Notched" : "Tablet");
     });
 
-// The issue's own cases: a fresh Klondike deal turned half a second after its start (the twin was
-// dealt another board, so the running cards kept the upright size), and the same with a card in
-// flight (it landed 1.37 times the size of the others).
-TEST_F(TurnsFreshTest, FreshDealAndCardInFlightTurnedLookAsLaidOutFresh) {
-    launch(kDevices[0]);
-    check({0, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None});
-    check({0, 0, Orientation::LandscapeLeft, Orientation::Portrait, {}, 0, Extra::None});
-    check({0, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 2, Extra::Flight});
-    check({0, 0, Orientation::Portrait, Orientation::Portrait, {750, 1334}, 0, Extra::None});
-    quit();
+// A fresh deal turned half a second after its start (the twin was once dealt another board, and
+// the running cards kept the old size) on each device and in both directions, a few games, a card
+// in flight when the device turns (it landed 1.37 times the size of the others) and a window
+// enlarged to twice the phone's size.
+TEST_F(TurnsFreshTest, FreshDealsAndACardInFlightTurnedLookAsLaidOutFresh) {
+    struct Row {
+        int device;
+        std::vector<Case> cases;
+    };
+    const Row rows[] = {
+        {0,
+         {{0, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
+          {0, 0, Orientation::LandscapeLeft, Orientation::Portrait, {}, 0, Extra::None},
+          {3, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
+          {12, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
+          {17, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
+          {0, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 2, Extra::Flight},
+          {0, 0, Orientation::Portrait, Orientation::Portrait, {750, 1334}, 0, Extra::None}}},
+        {1, {{0, 1, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None}}},
+        {2, {{0, 2, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None}}},
+    };
+    for (const auto& row : rows) {
+        launch(kDevices[row.device]);
+        for (const auto& c : row.cases)
+            check(c);
+        quit();
+    }
 }
 
 }  // namespace
