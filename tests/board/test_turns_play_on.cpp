@@ -892,4 +892,53 @@ TEST_F(TurnsFreshTest, FreshDealsAndACardInFlightTurnedLookAsLaidOutFresh) {
     }
 }
 
+// Hold'em mid-hand in a window resized to a larger table: the felt, the board's slots, the hole
+// slots and every card in them lie and are sized as on a table set up at that size (its own
+// relayout once moved them and kept the set-up's size: 32x48 where a fresh table has 38x58).
+TEST_F(TurnsFreshTest, HoldEmResizedMidHandLooksAsSetUpAtThatSize) {
+    const platform::Size larger{800, 450};
+    auto holdEmSight = [&](bool resizeMidHand) {
+        std::vector<std::string> lines;
+        launch(kDevices[0]);
+        if (HasFatalFailure())
+            return lines;
+        board().turnDevice(Orientation::LandscapeLeft);
+        if (!resizeMidHand) {
+            EXPECT_TRUE(board().screenDidChangeSize(larger));
+        }
+        board().startGameNumber(kTexasHoldEmGame);
+        auto table = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+        if (!table) {
+            ADD_FAILURE() << "no hold'em table";
+            return lines;
+        }
+        tapButton(board().poker().bar.menuPlayHand);
+        for (int i = 0; i < 200 && !table->waitingOnHuman(); ++i)
+            clock.advance(0.1);
+        EXPECT_TRUE(table->waitingOnHuman()) << table->handSummary();
+        if (resizeMidHand) {
+            EXPECT_TRUE(board().screenDidChangeSize(larger));
+            EXPECT_EQ(board().game(), table) << "the hand goes on on the same table";
+        }
+        auto add = [&](const char* what, const std::shared_ptr<CardHolder>& slot) {
+            if (!slot)
+                return;
+            lines.push_back(std::string(what) + " " + exactPlaceOf(*slot, screen()));
+            if (auto card = slot->topCard())
+                lines.push_back("  card " + exactPlaceOf(*card, screen()));
+        };
+        for (const auto& slot : table->boardSlots())
+            add("board", slot);
+        for (int seat = 0; seat < table->seatCount() && seat < TexasHoldEm::kMaxSeats; ++seat)
+            for (int k = 0; k < 2; ++k)
+                add("hole", table->holeSlot(seat, k));
+        quit();
+        return lines;
+    };
+    const auto resized = holdEmSight(true);
+    const auto fresh = holdEmSight(false);
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_EQ(resized, fresh);
+}
+
 }  // namespace
