@@ -635,7 +635,7 @@ double differingPixels(const platform::Image& a, const platform::Image& b) {
 
 class TurnsFreshTest : public TurnsPlayOnTest {
   protected:
-    enum class Extra { None, Flight, Finished };
+    enum class Extra { None, Flight };
     struct Case {
         int game = 0;
         int device = 0;
