@@ -4,6 +4,9 @@
 // stops or is counted again. Where each piece goes is measured on a twin: a new game of the same
 // class set up on a scratch table of the new size and dealt the same board, by the rule class's
 // own set-up, so a table laid out again looks as one set up afresh for that board.
+// The rule it keeps: what a turned or resized table shows is a function of the game's state and
+// the new screen, never of what it showed before. Where the twin cannot stand for the running
+// table (another board, a card without its twin) it refuses rather than lay out half the table.
 #include <algorithm>
 #include <map>
 #include <memory>
