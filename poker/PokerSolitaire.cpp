@@ -304,11 +304,6 @@ void PokerSolitaire::undoActionFinished() {
     }
 }
 
-void PokerSolitaire::carryOnFrom(const Game& running) {
-    if (auto* game = dynamic_cast<const PokerSolitaire*>(&running))
-        takeClockFrom(*game);
-}
-
 void PokerSolitaire::didLayOutTableAgain(const CardGame& twin) {
     PokerGame::didLayOutTableAgain(twin);
     if (resultBarLayers_.empty() || !table_)

@@ -25,7 +25,6 @@ class PokerSolitaire : public PokerGame {
     void init() override;
     void setUpBoard() override;
     // A rebuild's copy of a timed grid keeps the running clock.
-    void carryOnFrom(const Game& running) override;
     bool canBitMoveFrom(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src) override;
     bool canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                           const std::shared_ptr<BitHolder>& dst) override;

@@ -165,7 +165,6 @@ void TexasHoldEm::setUpBoard() {
     const int n = seatCount();
     layout_ = HoldEmLayout::forTable(w, h);
     seatSpacing_ = HoldEmSeatSpacing(w, h, isTablet());
-    const double s = seatSpacing_;
 
     setBlinds(0);
     std::string felt = "table.png";
@@ -176,8 +175,7 @@ void TexasHoldEm::setUpBoard() {
 
     pokerTable_ = VUZLayer::make();
     pokerTable_->setContents(GetCGImageNamed(felt));
-    pokerTable_->setBounds(layout_.rect(0, 0, 960, 640));
-    pokerTable_->setPosition(layout_.point(512, 384));
+    placeFelt();
     t->addSublayer(pokerTable_);
 
     Card::setCardSize(HoldEmCardSize(seatSpacing_));
@@ -189,16 +187,14 @@ void TexasHoldEm::setUpBoard() {
     deck_->setHidden(true);
     t->addSublayer(deck_);
 
-    const double x0 = EvenFloor(w / 2 - 3 * s);
-    const double y = EvenFloor(h / 1.79);
     for (int k = 0; k < 5; ++k) {
         auto slot = CardHolder::make();
-        slot->setPosition({x0 + (k + 1) * s, y});
         slot->setContents(GetCGImageNamed("felt_02.png"));
         slot->setTag(kBoardTag);
         t->addSublayer(slot);
         board_[static_cast<std::size_t>(k)] = slot;
     }
+    placeBoardSlots();
 
     deadPlayer_.fill(false);
     winnings_.fill(0);
@@ -240,17 +236,48 @@ void TexasHoldEm::setUpBoard() {
     showBanner("Table buy in is " + host.cashString(buyInForTable(blinds())));
 
     if (isPro()) {
-        const double bx = EvenFloor(w / 2 - 2.5 * s);
-        const double by = EvenFloor(h / 2.45);
-        const auto slotBounds = board_[0]->bounds();
         buyInMenu_.clear();
         for (int k = 0; k < 4; ++k) {
             auto button = MenuBit::menuBitInSuperlayer(t, "t" + std::to_string(k + 1) + ".png", 87 + k,
-                                                       slotBounds, {bx + (k + 1) * s, by});
+                                                       board_[0]->bounds(), {});
             button->setSelected(k == blinds());
             buyInMenu_.push_back(button);
         }
+        placeBuyInMenu();
     }
+}
+
+void TexasHoldEm::placeFelt() {
+    if (pokerTable_) {
+        pokerTable_->setBounds(layout_.rect(0, 0, 960, 640));
+        pokerTable_->setPosition(layout_.point(512, 384));
+    }
+}
+
+void TexasHoldEm::placeBoardSlots() {
+    const auto& t = table();
+    if (!t)
+        return;
+    const double s = seatSpacing_;
+    const double x0 = EvenFloor(t->bounds().width() / 2 - 3 * s);
+    const double y = EvenFloor(t->bounds().height() / 1.79);
+    for (std::size_t k = 0; k < board_.size(); ++k)
+        if (board_[k])
+            board_[k]->setPosition({x0 + static_cast<double>(k + 1) * s, y});
+}
+
+void TexasHoldEm::placeBuyInMenu() {
+    const auto& t = table();
+    if (!t || !board_[0])
+        return;
+    const double s = seatSpacing_;
+    const double bx = EvenFloor(t->bounds().width() / 2 - 2.5 * s);
+    const double by = EvenFloor(t->bounds().height() / 2.45);
+    for (std::size_t k = 0; k < buyInMenu_.size(); ++k)
+        if (buyInMenu_[k]) {
+            buyInMenu_[k]->setBounds(board_[0]->bounds());
+            buyInMenu_[k]->setPosition({bx + static_cast<double>(k + 1) * s, by});
+        }
 }
 
 std::string TexasHoldEm::handSummary() const {
@@ -279,23 +306,39 @@ bool TexasHoldEm::layOutTableAgain() {
         return false;
     const double w = t->bounds().width();
     const double h = t->bounds().height();
-    const double s = seatSpacing_;
     layout_ = HoldEmLayout::forTable(w, h);
+    // The spacing and card size a table set up at this size has; every slot and card takes it.
+    seatSpacing_ = HoldEmSeatSpacing(w, h, isTablet());
+    Card::setCardSize(HoldEmCardSize(seatSpacing_));
+    const auto size = Card::cardSize();
     platform::TransactionScope quiet(true);
-    if (pokerTable_) {
-        pokerTable_->setBounds(layout_.rect(0, 0, 960, 640));
-        pokerTable_->setPosition(layout_.point(512, 384));
-    }
-    const double x0 = EvenFloor(w / 2 - 3 * s);
-    const double y = EvenFloor(h / 1.79);
-    for (std::size_t k = 0; k < board_.size(); ++k)
-        if (board_[k])
-            board_[k]->setPosition({x0 + static_cast<double>(k + 1) * s, y});
-    const double bx = EvenFloor(w / 2 - 2.5 * s);
-    const double by = EvenFloor(h / 2.45);
-    for (std::size_t k = 0; k < buyInMenu_.size(); ++k)
-        if (buyInMenu_[k])
-            buyInMenu_[k]->setPosition({bx + static_cast<double>(k + 1) * s, by});
+    auto resize = [&](const std::shared_ptr<Card>& card) {
+        if (card)
+            card->setBounds({0, 0, size.width, size.height});
+    };
+    for (const auto& slot : board_)
+        if (slot) {
+            slot->setBounds({0, 0, size.width, size.height});
+            if (auto card = slot->topCard()) {
+                resize(card);
+                card->setPosition({size.width / 2, size.height / 2});
+            }
+        }
+    for (const auto& seat : hole_)
+        for (const auto& slot : seat)
+            if (slot) {
+                slot->setBounds({0, 0, size.width, size.height});
+                if (auto card = slot->topCard()) {
+                    resize(card);
+                    card->setPosition({size.width / 2, size.height / 2});
+                }
+            }
+    if (deck_)
+        for (const auto& card : deck_->cards())
+            resize(card);
+    placeFelt();
+    placeBoardSlots();
+    placeBuyInMenu();
     orientateGame();
     return true;
 }

@@ -137,9 +137,9 @@ class TexasHoldEm : public PokerGame {
     void orientateGame();
     void layoutPlayers() { orientateGame(); }
     // A hand in play (cards, pot, bets, the seat to act and its pending steps) goes on through a
-    // rebuild: the felt, the board's five slots, the deck, the table buttons and, through orientateGame,
-    // the seats, hole cards, pot, banner and markers take their places for the table's new size;
-    // cards keep their size (the seat spacing of the deal).
+    // rebuild: the seat spacing and card size are those of a table set up at the new size; the
+    // felt, the board's five slots, the deck, the table buttons and, through orientateGame, the
+    // seats, hole cards, pot, banner and markers take their places and sizes for it.
     bool layOutTableAgain() override;
     void setupBigSmallBlinds();
     // Tables 0 to 7; any other number changes nothing.
@@ -276,6 +276,11 @@ class TexasHoldEm : public PokerGame {
     bool isLive(int seat) const;
 
   protected:
+    // The placements the set-up and a relayout share, for the table's present size and seat
+    // spacing: the felt, the board's five slots, the buy-in buttons of the harder table.
+    void placeFelt();
+    void placeBoardSlots();
+    void placeBuyInMenu();
     // The ticket check of a scheduled computer decision: false (and nothing else but the count
     // of pending steps) when nobody has to act, the hand is over or the decision is stale;
     // otherwise the ticket is used up.

@@ -191,14 +191,6 @@ void Gaps::undoActionFinished() {
     setStockFelt(deck_, redeals_);
 }
 
-void Gaps::didLayOutTableAgain(const CardGame& twin) {
-    SolitaireGame::didLayOutTableAgain(twin);
-    // Whether the stock shows depends on where the set-up stood it on a table of this size.
-    const auto& stock = static_cast<const Gaps&>(twin).deck_;
-    deck_->setHidden(stock->isHidden());
-    deck_->setOpacity(stock->opacity());
-}
-
 void registerGapsFamily() {
     addSolitaireGame<Gaps>(19, "Gaps", "Gaps");
     addSolitaireGame<Montana>(20, "Montana", "Montana");

@@ -142,14 +142,6 @@ std::vector<std::shared_ptr<Bit>> Memory::isThereAMove(int* resultCode) {
     return {};
 }
 
-void Memory::didLayOutTableAgain(const CardGame& twin) {
-    SolitaireGame::didLayOutTableAgain(twin);
-    // Whether the stock shows depends on where the set-up stood it on a table of this size.
-    const auto& stock = static_cast<const Memory&>(twin).deck_;
-    deck_->setHidden(stock->isHidden());
-    deck_->setOpacity(stock->opacity());
-}
-
 void registerMemoryFamily() {
     addSolitaireGame<Memory>(69, "Memory", "Memory");
 }

@@ -38,8 +38,8 @@ class Memory : public SolitaireGame {
     const std::shared_ptr<Deck>& place(int i) const { return gaps_[static_cast<size_t>(i)]; }
 
   protected:
-    // The stock hides again where it meets the grid's last row (a board on its side).
-    void didLayOutTableAgain(const CardGame& twin) override;
+    // The stock hides where it meets the grid's last row (a board on its side).
+    Deck* stockShownByLayout() const override { return deck_.get(); }
 
   private:
     void pairDone();

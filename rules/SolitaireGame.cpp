@@ -109,9 +109,16 @@ SolitaireGame::Layout SolitaireGame::beginLayout(double columns, double allowanc
 
 void SolitaireGame::didLayOutTableAgain(const CardGame& twin) {
     CardGame::didLayOutTableAgain(twin);
-    if (auto* solitaire = dynamic_cast<const SolitaireGame*>(&twin)) {
-        layout_ = solitaire->layout_;
-        layoutCardSize_ = solitaire->layoutCardSize_;
+    auto* solitaire = dynamic_cast<const SolitaireGame*>(&twin);
+    if (!solitaire)
+        return;
+    layout_ = solitaire->layout_;
+    layoutCardSize_ = solitaire->layoutCardSize_;
+    Deck* mine = stockShownByLayout();
+    const Deck* theirs = solitaire->stockShownByLayout();
+    if (mine && theirs) {
+        mine->setHidden(theirs->isHidden());
+        mine->setOpacity(theirs->opacity());
     }
 }
 

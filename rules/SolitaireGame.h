@@ -60,8 +60,11 @@ class SolitaireGame : public CardGame {
     static bool turnUpTop(const std::shared_ptr<Stack>& stack);
 
   protected:
-    // The layout values (pitch, card size) follow the twin's, for what the rules place later.
+    // The layout values (pitch, card size) follow the twin's, for what the rules place later, and
+    // a stock whose showing depends on the table's size shows as the twin's.
     void didLayOutTableAgain(const CardGame& twin) override;
+    // A stock the set-up hides or shows by where it stands on a table of this size; none here.
+    virtual Deck* stockShownByLayout() const { return nullptr; }
 
     struct Layout {
         double W = 0, H = 0, BH = 0, e = 0;

@@ -47,6 +47,10 @@ void CancelCardFlight();
 // move is reported as usual. A landing that starts the next flight of a chain (Memory's second
 // card) lands that one too. For a table about to be laid out again.
 void LandCardInFlight();
+// Tests: while on, every card game refuses to be laid out again, so a turn or resize takes the
+// caller's other path (a copy of the game on a table built afresh).
+void SetLayOutAgainRefusedForTests(bool on);
+bool layOutAgainRefusedForTests();
 // Set when a board-state string could not be restored as written.
 bool restoredBoardInvalid();
 void setRestoredBoardInvalid(bool on);
@@ -155,11 +159,17 @@ class CardGame : public Game {
     std::shared_ptr<VUZLayer> timerLayer(int index) const;
 
     // ---- Laying the table out again (CardGameRelayout.cpp) --------------------------------------
-    // A twin of this game is set up on a scratch table of the new size and dealt this board; each
-    // holder, card, empty-pile marker and the clock take their twin's place and size, and the rule
-    // class then lays out what it made in play (didLayOutTableAgain). Everything else runs on. False,
-    // changing nothing, when the twin's table does not match this one.
+    // What a table laid out again shows is a function of the game's state and the new table, never
+    // of what it showed before: every holder, card (in a pile, in the stock, in flight), empty-pile
+    // picture, label and the clock lie, are sized and are ordered as on a table set up afresh for
+    // that board at that size. A twin of this game is set up on a scratch table of the new size and
+    // dealt this board; each holder, card, empty-pile marker and the clock take their twin's place
+    // and size, and the rule class then lays out what it made in play (didLayOutTableAgain).
+    // Everything else runs on. False, changing nothing and with a log line, when the twin cannot
+    // stand for this table: other holders, another board, or a running card without its twin.
     bool layOutTableAgain() override;
+    // A copy read back from `running`'s archive for a table built afresh: its clock goes on.
+    void carryOnFrom(const Game& running) override;
 
     // ---- Board-state string -----------------------------------------------------------------
     std::string stateString() override;

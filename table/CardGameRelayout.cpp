@@ -4,7 +4,13 @@
 // stops or is counted again. Where each piece goes is measured on a twin: a new game of the same
 // class set up on a scratch table of the new size and dealt the same board, by the rule class's
 // own set-up, so a table laid out again looks as one set up afresh for that board.
+// The rule it keeps: what a turned or resized table shows is a function of the game's state and
+// the new screen, never of what it showed before. Where the twin cannot stand for the running
+// table (another board, a card without its twin) it refuses rather than lay out half the table.
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -14,6 +20,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/layers/Transaction.h"
 #include "table/BitHolder.h"
+#include "table/BoardStateFormat.h"
 #include "table/Card.h"
 #include "table/CardGame.h"
 #include "table/Deck.h"
@@ -56,57 +63,172 @@ bool sameHolders(const std::vector<std::shared_ptr<BitHolder>>& running,
     return true;
 }
 
-// The cards of a piece in flight (a card, or a run carried as one layer) take the size of the
-// twin's cards of the same serial numbers; every position stays.
-void resizeFlyingPiece(VUZLayer& piece, const std::vector<std::shared_ptr<BitHolder>>& twinHolders) {
-    std::vector<std::shared_ptr<platform::Layer>> twinCards;
-    for (const auto& holder : twinHolders) {
+// Calls f for each card of a piece: the piece itself when it is a card, else the cards it carries
+// (a run carried as one layer).
+template <class F>
+void forEachCardOf(platform::Layer& piece, F&& f) {
+    if (auto* bit = dynamic_cast<Bit*>(&piece); bit && bit->asCard()) {
+        f(*bit->asCard());
+        return;
+    }
+    for (const auto& sub : piece.sublayers())
+        if (auto* bit = dynamic_cast<Bit*>(sub.get()); bit && bit->asCard())
+            f(*bit->asCard());
+}
+
+// The cards the holders hold: a deck's whole list (most of it is off the table), the cards lying
+// in any other holder.
+std::vector<Card*> cardsHeldBy(const std::vector<std::shared_ptr<BitHolder>>& holders) {
+    std::vector<Card*> cards;
+    for (const auto& holder : holders) {
         if (!holder)
             continue;
         if (auto* deck = holder->asDeck()) {
-            twinCards.insert(twinCards.end(), deck->cards().begin(), deck->cards().end());
+            for (const auto& card : deck->cards())
+                cards.push_back(card.get());
             continue;
         }
         for (const auto& sub : holder->sublayers())
-            if (auto* bit = dynamic_cast<Bit*>(sub.get()); bit && bit->asCard())
-                twinCards.push_back(sub);
+            forEachCardOf(*sub, [&](Card& card) { cards.push_back(&card); });
     }
-    auto resize = [&](platform::Layer& card) {
-        for (const auto& twin : twinCards) {
-            if (!static_cast<const VUZLayer&>(card).isLayoutTwinOf(*twin))
+    return cards;
+}
+
+// The entries of a board by holder, each holder's in order (the order across holders follows the
+// registry and says nothing of the board).
+using BoardByHolder = std::map<int, std::vector<boardstate::Entry>>;
+BoardByHolder byHolder(const std::vector<boardstate::Entry>& entries) {
+    BoardByHolder holders;
+    for (const auto& entry : entries)
+        holders[entry.holder].push_back(entry);
+    return holders;
+}
+
+// The running board with the cards of a piece in flight back on top of their source: for each,
+// a holder where the turn's board has more cards of its serial than the running board (packs
+// may share serials). Nothing when a card is on no such holder or a board cannot be read.
+std::optional<boardstate::Parsed> boardWithPieceOnItsSource(const std::string& running,
+                                                            const std::string& turn,
+                                                            const std::vector<int>& flying, int holderCount) {
+    auto mine = boardstate::parse(running, holderCount);
+    auto before = boardstate::parse(turn, holderCount);
+    if (!mine || !before)
+        return std::nullopt;
+    auto count = [](const std::vector<boardstate::Entry>& entries, int holder, int serial) {
+        return std::count_if(entries.begin(), entries.end(), [&](const boardstate::Entry& entry) {
+            return entry.holder == holder && entry.serial == serial;
+        });
+    };
+    for (int serial : flying) {
+        std::optional<boardstate::Entry> source;
+        for (const auto& entry : before->entries)
+            if (entry.serial == serial &&
+                count(before->entries, entry.holder, serial) > count(mine->entries, entry.holder, serial))
+                source = entry;
+        if (!source)
+            return std::nullopt;
+        mine->entries.push_back(*source);
+    }
+    return mine;
+}
+
+// The text of a board (every entry fits: they were read from board strings).
+std::string boardText(const boardstate::Parsed& board) {
+    std::string text = boardstate::header(board.redeals).value_or("-0");
+    for (const auto& entry : board.entries)
+        boardstate::appendEntry(text, entry.holder, entry.serial, entry.flags);
+    return text;
+}
+
+// Why some card of the running table (in a holder or in flight) has no twin to take its size
+// from; empty when every card has one.
+std::string cardsWithoutTwin(const std::vector<std::shared_ptr<BitHolder>>& holders, platform::Layer* flying,
+                             const std::vector<std::shared_ptr<BitHolder>>& twinHolders) {
+    auto running = cardsHeldBy(holders);
+    if (flying)
+        forEachCardOf(*flying, [&](Card& card) { running.push_back(&card); });
+    const auto twins = cardsHeldBy(twinHolders);
+    int lost = 0;
+    int first = -1;
+    for (const Card* card : running) {
+        const bool found = std::any_of(twins.begin(), twins.end(),
+                                       [&](const Card* twin) { return card->isLayoutTwinOf(*twin); });
+        if (!found && lost++ == 0)
+            first = card->serialNumber();
+    }
+    if (lost == 0)
+        return {};
+    return std::to_string(lost) + " running card(s) without a twin (the first: card " +
+           std::to_string(first) + ")";
+}
+
+// The cards of a piece in flight (a card, or a run carried as one layer) take the size of the
+// twin's cards of the same serial numbers; every position stays.
+void resizeFlyingPiece(platform::Layer& piece, const std::vector<std::shared_ptr<BitHolder>>& twinHolders) {
+    const auto twins = cardsHeldBy(twinHolders);
+    forEachCardOf(piece, [&](Card& card) {
+        for (const Card* twin : twins) {
+            if (!card.isLayoutTwinOf(*twin))
                 continue;
             const auto at = card.position();
             CopyLayerGeometry(card, *twin);
             card.setPosition(at);
             return;
         }
-    };
-    auto* bit = dynamic_cast<Bit*>(&piece);
-    if (bit && bit->asCard()) {
-        resize(piece);
-        return;
-    }
-    for (const auto& sub : piece.sublayers())
-        if (auto* card = dynamic_cast<Bit*>(sub.get()); card && card->asCard())
-            resize(*sub);
+    });
 }
 
+bool gLayOutAgainRefused = false;
+
 }  // namespace
+
+void SetLayOutAgainRefusedForTests(bool on) {
+    gLayOutAgainRefused = on;
+}
+bool layOutAgainRefusedForTests() {
+    return gLayOutAgainRefused;
+}
 
 bool CardGame::layOutTableAgain() {
     if (!table_)
         return false;
+    auto refuse = [&](const std::string& why) {
+        platform::logLine("table", "%s is not laid out again: %s", className().c_str(), why.c_str());
+        return false;
+    };
+    if (layOutAgainRefusedForTests())
+        return refuse("refused for a test");
     auto twin = std::dynamic_pointer_cast<CardGame>(GameRegistry::create(className()));
     if (!twin)
-        return false;
+        return refuse("no twin of the class can be made");
+
+    // What the twin is checked against is read first, while the registry is the game's own: once
+    // the scratch registry is in place, the holders (and so the board) read are the twin's.
+    const auto holders = BitHolder::registeredHolders();
+    const std::string running = stateString();
+    const auto flying = cardMoveAnimating() ? HeldAnimatingLayer() : nullptr;
+    std::vector<int> flyingSerials;
+    if (flying)
+        forEachCardOf(*flying, [&](Card& card) { flyingSerials.push_back(card.serialNumber()); });
+    // The twin is dealt the running board. A piece on its way is missing from it: its cards go
+    // back on top of the holder the board of the turn under way has them in (their source), so
+    // they find their twins and take their size.
+    const int holderCount = static_cast<int>(holders.size());
+    std::optional<boardstate::Parsed> expected = boardstate::parse(running, holderCount);
+    if (!expected)
+        return refuse("its board cannot be read back");
+    if (!flyingSerials.empty())
+        expected = boardWithPieceOnItsSource(
+            running, currentTurn() ? currentTurn()->boardState() : std::string(), flyingSerials, holderCount);
+    if (!expected)
+        return refuse("the card in flight is on no holder of the turn's board");
+    const std::string board = boardText(*expected);
+
     twin->layoutTwin_ = true;
     prepareLayoutTwin(*twin);
-    const auto holders = BitHolder::registeredHolders();
-
     // The twin on its scratch table, with holders of its own: the game's registry stays as it is.
-    // It is dealt the board on the table; while a card is on its way that board lacks it, and the
-    // board of the turn under way serves (the cards pair by their serial numbers).
     std::vector<std::shared_ptr<BitHolder>> twinHolders;
+    std::string twinBoard;
     bool dealt = false;
     {
         const RandomStreamsKept streams;
@@ -118,14 +240,10 @@ bool CardGame::layOutTableAgain() {
         auto scratchTable = VUZLayer::make();
         scratchTable->setFrame(table_->frame());
         twin->setTable(scratchTable);
-        for (const auto& board :
-             {stateString(), currentTurn() ? currentTurn()->boardState() : std::string()}) {
-            setRestoredBoardInvalid(false);
-            twin->setStateString(board);
-            dealt = !restoredBoardInvalid();
-            if (dealt)
-                break;
-        }
+        setRestoredBoardInvalid(false);
+        twin->setStateString(board);
+        dealt = !restoredBoardInvalid();
+        twinBoard = twin->stateString();
         setRestoredBoardInvalid(wasInvalid);
         setCardMoveAnimating(cardOnItsWay);
         twinHolders = BitHolder::registeredHolders();
@@ -138,19 +256,36 @@ bool CardGame::layOutTableAgain() {
                 loop.cancelAllPerforms(holder.get());
         twin->stopGame();
     };
+    // The twin is what the relayout measures: a twin of another board, or a running card without
+    // its twin, would leave cards at the old table's size. The game is then not laid out again
+    // (the caller builds the table afresh from a copy).
     std::string why;
-    if (!dealt)
+    if (!dealt) {
         why = "the twin cannot be dealt this board";
-    if (!dealt || !sameHolders(holders, twinHolders, &why)) {
-        platform::logLine("table", "%s is not laid out again: %s", className().c_str(), why.c_str());
+    } else if (sameHolders(holders, twinHolders, &why)) {
+        const auto dealtBoard = boardstate::parse(twinBoard, holderCount);
+        if (!dealtBoard || dealtBoard->redeals != expected->redeals ||
+            byHolder(dealtBoard->entries) != byHolder(expected->entries))
+            why = "the twin was dealt another board";
+        else
+            why = cardsWithoutTwin(holders, flying.get(), twinHolders);
+    }
+    if (!why.empty()) {
         dropTwin();
-        return false;
+        return refuse(why);
     }
 
     platform::TransactionScope quiet(true);
     for (size_t i = 0; i < holders.size(); ++i)
         if (holders[i])
             holders[i]->takeLayoutFrom(*twinHolders[i]);
+    // A key card's face is drawn at its size when it is made: drawn again at the new size, as a
+    // table set up afresh draws it.
+    for (Card* card : cardsHeldBy(holders))
+        if (auto* playing = card->asPlayingCard(); playing && playing->keyCard()) {
+            playing->resetFrontImage();
+            playing->makeKeyCard();
+        }
     // The clock's faces and digits, which the game keeps by name.
     std::unordered_set<const platform::Layer*> clock;
     for (int k = 0; k < 7; ++k) {
@@ -180,11 +315,16 @@ bool CardGame::layOutTableAgain() {
     PairLayoutTwins(setUpLayers(*table_), setUpLayers(*twin->table()), CopyLayerGeometry);
     // A card on its way flies on to its holder, which places it on landing: it takes its size
     // now, where it is.
-    if (auto flying = cardMoveAnimating() ? HeldAnimatingLayer() : nullptr)
+    if (flying)
         resizeFlyingPiece(*flying, twinHolders);
     didLayOutTableAgain(*twin);
     dropTwin();
     return true;
+}
+
+void CardGame::carryOnFrom(const Game& running) {
+    if (auto* game = dynamic_cast<const CardGame*>(&running))
+        takeClockFrom(*game);
 }
 
 void CardGame::didLayOutTableAgain(const CardGame& twin) {

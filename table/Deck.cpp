@@ -177,13 +177,25 @@ void Deck::takeLayoutFrom(const BitHolder& twin) {
     auto* deck = dynamic_cast<const Deck*>(&twin);
     if (!deck)
         return;
-    std::vector<std::shared_ptr<platform::Layer>> hidden, twins;
+    // Paired by the list: the order of the deck's sublayers (its top card and its badge) follows
+    // its history. A card that still lies under a new top until its tidy-up takes the new size as
+    // well (it would show at the old size when it comes back to the top).
+    std::vector<std::shared_ptr<platform::Layer>> mine, twins;
     for (const auto& card : cards_)
-        if (!card->superlayer())
-            hidden.push_back(card);
+        mine.push_back(card);
     for (const auto& card : deck->cards_)
         twins.push_back(card);
-    PairLayoutTwins(hidden, twins, CopyLayerGeometry);
+    PairLayoutTwins(mine, twins, CopyLayerGeometry);
+    // Where they lie follows this list, not the twin's: a card on its way away from this pile
+    // lies on the twin's still.
+    placeShownCards();
+}
+
+void Deck::placeShownCards() {
+    const platform::Point centre{bounds().midX(), bounds().midY()};
+    for (const auto& card : cards_)
+        if (card->superlayer() == this)
+            card->setPosition(centre);
 }
 
 void Deck::setBit(const std::shared_ptr<Bit>&) {
@@ -366,6 +378,22 @@ void MultiDeck::showTopCard() {
     bit_ = top;
     if (top)
         showCardAt(top, {bounds().midX(), bounds().midY()}, -1);
+}
+
+void MultiDeck::placeShownCards() {
+    if (!showMultiple_) {
+        Deck::placeShownCards();
+        return;
+    }
+    const double cx = bounds().midX(), cy = bounds().midY();
+    const float step = static_cast<float>(bounds().width() / 6);
+    const size_t n = cards_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (cards_[i]->superlayer() != this)
+            continue;
+        const double x = i + 1 == n ? cx : i + 2 == n ? std::floor(cx + step) : std::floor(cx + 2 * step);
+        cards_[i]->setPosition({x, cy});
+    }
 }
 
 // ---- CustomBadge -----------------------------------------------------------------------------

@@ -43,7 +43,8 @@ class Deck : public BitHolder {
     // Rescales every card of the pile (most are not in the layer tree).
     static void resize(Deck& deck, double xMul, double yMul);
 
-    // Also the cards out of sight take the twin's size (they are shown later).
+    // Every card of the list takes its twin's size (those out of sight are shown later), and the
+    // cards on the table lie where the pile shows them (placeShownCards).
     void takeLayoutFrom(const BitHolder& twin) override;
     void setBit(const std::shared_ptr<Bit>& bit) override;
     void setHighlighted(bool highlighted) override;
@@ -59,6 +60,9 @@ class Deck : public BitHolder {
   protected:
     void didRegister() override;
     virtual void showTopCard();
+    // The cards on the table where the pile shows them for its list as it is now: the top card at
+    // the centre (and a replaced top still under it).
+    virtual void placeShownCards();
     void updateBadge();
 
     std::vector<std::shared_ptr<Card>> cards_;
@@ -78,6 +82,9 @@ class MultiDeck : public Deck {
   protected:
     void didRegister() override;
     void showTopCard() override;
+    // Fanned: the top card at the centre, the one under it a sixth of the width to the side, the
+    // rest that still show a third to the side.
+    void placeShownCards() override;
 
   private:
     bool showMultiple_ = false;

@@ -54,6 +54,7 @@ inline void resetBoardProgramState() {
     BitHolder::resetForNewUndos();
     setRestoredBoardInvalid(false);
     setCardMoveAnimating(false);
+    SetLayOutAgainRefusedForTests(false);
     LayoutScale::reset();
 }
 

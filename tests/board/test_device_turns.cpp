@@ -27,6 +27,7 @@
 #include "table/Deck.h"
 #include "table/Stack.h"
 #include "tests/board/BoardTestFixture.h"
+#include "tests/board/ShownLayers.h"
 #include "tests/board/WinnableDeal.h"
 #include "tools/batch_player/DealMoves.h"
 
@@ -92,17 +93,6 @@ class DeviceTurnTest : public BoardTestFixture {
         EXPECT_EQ(board().game(), running);
     }
 };
-
-bool shows(const std::shared_ptr<platform::Layer>& layer) {
-    return layer && layer->superlayer() && !layer->isHidden() && layer->opacity() > 0;
-}
-
-int countLayers(const platform::Layer& layer) {
-    int count = 1;
-    for (const auto& sub : layer.sublayers())
-        count += countLayers(*sub);
-    return count;
-}
 
 constexpr Orientation kAll[] = {Orientation::Portrait, Orientation::PortraitUpsideDown,
                                 Orientation::LandscapeLeft, Orientation::LandscapeRight};

@@ -6,12 +6,22 @@
 // and statistics. CI plays every game once, each on one of the three devices; with
 // VELMORA_TURNS_FULL=1 every game is played on every device and in both shapes, longer.
 // VELMORA_TURNS_GAME=N plays game N alone.
+// The second check looks at the side a turn there and back never shows: a game played by the same
+// script, then turned (or its window resized), against the same state laid out fresh at that
+// shape: every holder and card (place, size, face, order), every other layer of the table and the
+// picture. CI turns every game once, on one device in one direction; VELMORA_TURNS_FULL=1 turns
+// every game from both shapes to every other one it allows and resizes it, on every device.
+// VELMORA_TURNS_COPY=1 runs both checks with every table built afresh from a copy of the game
+// (the path a turn takes when the game cannot be laid out again in place). VELMORA_TURNS_DUMP=1
+// prints both tables' lines side by side where they differ.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -24,6 +34,8 @@
 #include "board/StatTracking.h"
 #include "board/VLSAppDelegate.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/layers/Compositor.h"
+#include "platform/layers/Transaction.h"
 #include "platform/ui/Touch.h"
 #include "poker/PokerSolitaire.h"
 #include "poker/TexasHoldEm.h"
@@ -33,6 +45,7 @@
 #include "table/Deck.h"
 #include "table/Stack.h"
 #include "tests/board/BoardTestFixture.h"
+#include "tests/board/ShownLayers.h"
 #include "tests/board/WinnableDeal.h"
 #include "tools/batch_player/DealMoves.h"
 
@@ -43,17 +56,6 @@ using platform::Orientation;
 // Virtual seconds each step takes in both runs, whatever it does: the step's own flights, checks
 // and automatic moves are over by its end, and the clocks read the same.
 constexpr double kStepSeconds = 1;
-
-int countLayers(const platform::Layer& layer) {
-    int count = 1;
-    for (const auto& sub : layer.sublayers())
-        count += countLayers(*sub);
-    return count;
-}
-
-bool shows(const std::shared_ptr<platform::Layer>& layer) {
-    return layer && layer->superlayer() && !layer->isHidden() && layer->opacity() > 0;
-}
 
 // What the user sees after a step.
 struct Seen {
@@ -177,6 +179,7 @@ class TurnsPlayOnTest : public BoardTestFixture {
     // must be the one that was there before the turn.
     std::vector<Seen> play(const Run& run) {
         startFresh(run);
+        SetLayOutAgainRefusedForTests(run.turns && copying());
         std::mt19937 rng(run.seed);
         std::vector<Seen> seen{look()};
         for (int i = 0; i < run.steps && !HasFatalFailure(); ++i) {
@@ -222,6 +225,8 @@ class TurnsPlayOnTest : public BoardTestFixture {
         }
     }
 
+    // Every turn takes the copy path (VELMORA_TURNS_COPY=1).
+    static bool copying() { return settingIsOn("VELMORA_TURNS_COPY"); }
     BoardController& board() const { return *delegate->controller(); }
     std::shared_ptr<CardGame> cardGame() const { return std::dynamic_pointer_cast<CardGame>(board().game()); }
     const platform::Layer& screen() const { return *delegate->window()->layer(); }
@@ -240,10 +245,14 @@ class TurnsPlayOnTest : public BoardTestFixture {
         if (!away)
             return;
         ASSERT_EQ(board().turnDevice(*away), BoardController::DeviceTurn::Turned);
-        EXPECT_EQ(board().game(), before) << "the running game is laid out again, not replaced";
+        if (!copying()) {
+            EXPECT_EQ(board().game(), before) << "the running game is laid out again, not replaced";
+        }
         clock.advance(0.02);
         ASSERT_EQ(board().turnDevice(home), BoardController::DeviceTurn::Turned);
-        EXPECT_EQ(board().game(), before) << "the running game is laid out again, not replaced";
+        if (!copying()) {
+            EXPECT_EQ(board().game(), before) << "the running game is laid out again, not replaced";
+        }
     }
 
     Seen look() const {
@@ -583,6 +592,353 @@ TEST_F(TurnsPlayOnTest, HoldEmPlaysOnThroughTurnsAsWithout) {
             quit();
         }
     }
+}
+
+// ---- A turned or resized table against the same state laid out fresh -----------------------------
+
+// Where a layer lies on the screen, to a hundredth of a point.
+std::string exactPlaceOf(const platform::Layer& layer, const platform::Layer& screen) {
+    const auto r = layer.convertRectToLayer(layer.bounds(), &screen);
+    char text[96];
+    std::snprintf(text, sizeof text, "%.2f,%.2f %.2fx%.2f", r.x(), r.y(), r.width(), r.height());
+    return text;
+}
+
+// What the table shows: every holder of the registry (kind, place, hidden) with its cards in order
+// (serial, face, place, hidden; a deck's cards off the table by size), then each other layer of the
+// table in order (kind, place, hidden, transparent), and the window's picture.
+struct TableSight {
+    std::vector<std::string> lines;
+    std::map<int, std::vector<platform::Size>> cardSizes;  // by serial (packs may share serials)
+    platform::Image picture;
+};
+
+// The share of pixels (0 to 1) that differ by more than an antialiased edge's rounding.
+double differingPixels(const platform::Image& a, const platform::Image& b) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight() || a.isNull())
+        return 1;
+    long differing = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y) {
+        const auto* rowA =
+            reinterpret_cast<const uint8_t*>(a.data()) + static_cast<ptrdiff_t>(y) * a.stride();
+        const auto* rowB =
+            reinterpret_cast<const uint8_t*>(b.data()) + static_cast<ptrdiff_t>(y) * b.stride();
+        for (int x = 0; x < a.pixelWidth() * 4; x += 4) {
+            int most = 0;
+            for (int k = 0; k < 4; ++k)
+                most = std::max(most, std::abs(rowA[x + k] - rowB[x + k]));
+            differing += most > 8;
+        }
+    }
+    return static_cast<double>(differing) / (static_cast<double>(a.pixelWidth()) * a.pixelHeight());
+}
+
+class TurnsFreshTest : public TurnsPlayOnTest {
+  protected:
+    enum class Extra { None, Flight };
+    struct Case {
+        int game = 0;
+        int device = 0;
+        Orientation from = Orientation::Portrait;
+        // A turn to `to`, or (size set) a window resized to `size`.
+        Orientation to = Orientation::LandscapeLeft;
+        platform::Size size{};
+        int steps = 3;
+        Extra extra = Extra::None;
+        std::string name() const {
+            std::string text = std::string(getHumanGameName(game)) + " on " +
+                               platform::DeviceProfile::current().machine + " from " +
+                               BoardController::orientationName(from) + " ";
+            if (size.width > 0)
+                return text + "resized to " + std::to_string(static_cast<int>(size.width)) + "x" +
+                       std::to_string(static_cast<int>(size.height));
+            return text + "to " + BoardController::orientationName(to);
+        }
+    };
+
+    TableSight sight() const {
+        // Every pile fitted as its pending fitting would (see look()): a fan keeps the spacing of
+        // its last fitting, and a fresh deal's fitting comes before the move search marks the runs
+        // that may be picked up. Without animation: the picture is taken at once.
+        {
+            platform::TransactionScope quiet(true);
+            for (const auto& holder : BitHolder::registeredHolders())
+                if (auto stack = std::dynamic_pointer_cast<Stack>(holder))
+                    stack->shrinkStack();
+        }
+        TableSight seen;
+        const auto& table = *board().getTableLayer();
+        auto cardLine = [&](const Card& card, bool onTable) {
+            seen.cardSizes[card.serialNumber()].push_back(card.bounds().size);
+            std::string line =
+                "  card " + std::to_string(card.serialNumber()) + (card.faceUp() ? " up " : " down ");
+            if (!onTable)
+                return line + "off the table " + std::to_string(card.bounds().width()) + "x" +
+                       std::to_string(card.bounds().height());
+            return line + exactPlaceOf(card, screen()) + (card.isHidden() ? " hidden" : "");
+        };
+        for (const auto& holder : BitHolder::registeredHolders()) {
+            if (!holder)
+                continue;
+            seen.lines.push_back(std::string(holder->className()) + (holder->isHidden() ? " hidden " : " ") +
+                                 (holder->superlayer() ? exactPlaceOf(*holder, screen()) : "off the table"));
+            if (auto* deck = holder->asDeck()) {
+                for (const auto& card : deck->cards())
+                    seen.lines.push_back(cardLine(*card, card->superlayer() != nullptr));
+                continue;
+            }
+            for (const auto& sub : holder->sublayers())
+                if (auto* bit = dynamic_cast<Bit*>(sub.get()); bit && bit->asCard())
+                    seen.lines.push_back(cardLine(*bit->asCard(), true));
+        }
+        for (const auto& layer : table.sublayers()) {
+            if (dynamic_cast<BitHolder*>(layer.get()))
+                continue;
+            auto* bit = dynamic_cast<Bit*>(layer.get());
+            std::string kind = bit && bit->asCard()
+                                   ? "loose card " + std::to_string(bit->asCard()->serialNumber())
+                                   : std::string(typeid(*layer).name());
+            seen.lines.push_back("table " + kind + " " + exactPlaceOf(*layer, screen()) +
+                                 (layer->isHidden() ? " hidden" : "") +
+                                 (layer->opacity() > 0 ? "" : " clear"));
+        }
+        seen.picture = platform::Compositor::renderImage(*delegate->window()->layer(), screen().bounds().size,
+                                                         1, clock.loop().now());
+        return seen;
+    }
+
+    // Plays the case's script, turns or resizes, and compares the table with the same state laid
+    // out fresh there (the game read back from its archive onto a table set up at that shape).
+    void check(const Case& c) {
+        SCOPED_TRACE(c.name());
+        Run run;
+        run.game = c.game;
+        run.landscape = c.from != Orientation::Portrait && c.from != Orientation::PortraitUpsideDown;
+        run.seed = static_cast<std::uint32_t>(2000 + 7 * c.game + c.device);
+        startFresh(run);
+        if (HasFatalFailure())
+            return;
+        if (board().turnDevice(c.from) == BoardController::DeviceTurn::Refused)
+            return;
+        std::mt19937 rng(run.seed);
+        for (int i = 0; i < c.steps && !HasFatalFailure(); ++i) {
+            steps.push_back(step(rng));
+            clock.advance(kStepSeconds);
+        }
+        if (c.extra == Extra::Flight && !startAFlight())
+            return;  // no card to fly on this board
+        SetLayOutAgainRefusedForTests(copying());
+        const auto running = board().game();
+        const auto home = platform::DeviceProfile::current();
+        if (c.size.width > 0)
+            ASSERT_TRUE(board().screenDidChangeSize(c.size));
+        else if (board().turnDevice(c.to) != BoardController::DeviceTurn::Turned)
+            return;  // not a turn the game allows
+        SetLayOutAgainRefusedForTests(false);
+        if (!copying()) {
+            EXPECT_EQ(board().game(), running) << "the running game is laid out again, not replaced";
+        }
+        // A card in flight lands, and a deck's card under a new top is tidied away.
+        clock.advance(1.5);
+        const auto turned = sight();
+
+        // The same state laid out fresh at this shape: the game copied through its archive, as a
+        // saved game is restored, onto a table set up anew.
+        SetLayOutAgainRefusedForTests(true);
+        board().remakeGameView(false);
+        SetLayOutAgainRefusedForTests(false);
+        const auto fresh = sight();
+        const double differing = differingPixels(turned.picture, fresh.picture);
+        EXPECT_LE(differing, kFreshTolerance)
+            << "pixels differing from the fresh table: " << 100 * differing << "%";
+        if (differing > kFreshTolerance) {
+            // Both pictures beside the test, for a look.
+            static int shot = 0;
+            const std::string name = "turns-fresh-" + std::to_string(++shot);
+            (void)turned.picture.writePNG(name + "-turned.png");
+            (void)fresh.picture.writePNG(name + "-fresh.png");
+        }
+        if (turned.lines != fresh.lines) {
+            size_t at = 0;
+            while (at < turned.lines.size() && at < fresh.lines.size() && turned.lines[at] == fresh.lines[at])
+                ++at;
+            int wrongCards = 0;
+            for (const auto& [serial, sizes] : turned.cardSizes) {
+                const auto it = fresh.cardSizes.find(serial);
+                for (size_t i = 0; i < sizes.size(); ++i)
+                    wrongCards += it == fresh.cardSizes.end() || i >= it->second.size() ||
+                                  sizes[i].width != it->second[i].width ||
+                                  sizes[i].height != it->second[i].height;
+            }
+            ADD_FAILURE() << wrongCards << " cards wrongly sized; the first difference, line " << at
+                          << ":\n  turned: " << (at < turned.lines.size() ? turned.lines[at] : "(none)")
+                          << "\n  fresh:  " << (at < fresh.lines.size() ? fresh.lines[at] : "(none)");
+            if (getenv("VELMORA_TURNS_DUMP"))
+                for (size_t i = 0; i < std::max(turned.lines.size(), fresh.lines.size()); ++i)
+                    std::printf(
+                        "%s %-60s | %s\n",
+                        i < turned.lines.size() && i < fresh.lines.size() && turned.lines[i] == fresh.lines[i]
+                            ? " "
+                            : "*",
+                        i < turned.lines.size() ? turned.lines[i].c_str() : "",
+                        i < fresh.lines.size() ? fresh.lines[i].c_str() : "");
+        }
+        // The next case starts on the device's own screen.
+        if (c.size.width > 0) {
+            platform::DeviceProfile::current().setBoundsSize(home.boundsWidth(), home.boundsHeight());
+            board().screenDidChangeSize({home.boundsWidth(), home.boundsHeight()});
+        }
+    }
+
+    // A tap on the first card the move search offers that the game flies to its place; false when
+    // no tap flies one.
+    bool startAFlight() {
+        auto g = cardGame();
+        if (!g)
+            return false;
+        for (const auto& bit : g->isThereAMove(nullptr)) {
+            auto card = std::dynamic_pointer_cast<Card>(bit);
+            if (!card || !card->holder())
+                continue;
+            tapLayer(card);
+            if (cardMoveAnimating()) {
+                clock.advance(0.05);
+                return cardMoveAnimating();
+            }
+        }
+        return false;
+    }
+
+    // Pixels may differ at antialiased edges only.
+    static constexpr double kFreshTolerance = 0.001;
+};
+
+class TurnsFreshDeviceTest : public TurnsFreshTest, public ::testing::WithParamInterface<int> {};
+
+// Every game but hold'em, played by the script and turned or resized, against the same state laid
+// out fresh. CI: each game on one device, from one shape to the other (every fifth a window
+// resize, every fourth with a card in flight); VELMORA_TURNS_FULL=1: every game on every device
+// from both shapes to every other orientation and two window sizes, with and without a flight.
+TEST_P(TurnsFreshDeviceTest, EveryGameTurnedLooksAsLaidOutFresh) {
+    const int d = GetParam();
+    const bool full = settingIsOn("VELMORA_TURNS_FULL");
+    const char* only = getenv("VELMORA_TURNS_GAME");
+    launch(kDevices[d]);
+    const auto& device = platform::DeviceProfile::current();
+    const platform::Size larger{std::round(device.screenWidth * 1.25),
+                                std::round(device.screenHeight * 1.25)};
+    const platform::Size wide{std::round(device.screenHeight * 1.1), std::round(device.screenWidth * 0.9)};
+    for (int game = 0; game < kNumberOfGames && !HasFatalFailure(); ++game) {
+        if ((only && std::atoi(only) != game) || game == kTexasHoldEmGame || game == kTexasHoldEmProGame)
+            continue;
+        std::vector<Case> cases;
+        if (full) {
+            for (auto from : {Orientation::Portrait, Orientation::LandscapeLeft}) {
+                for (auto to : {Orientation::Portrait, Orientation::PortraitUpsideDown,
+                                Orientation::LandscapeLeft, Orientation::LandscapeRight})
+                    if (to != from)
+                        for (auto extra : {Extra::None, Extra::Flight})
+                            cases.push_back({game, d, from, to, {}, 6, extra});
+                for (auto size : {larger, wide})
+                    cases.push_back({game, d, from, from, size, 6, Extra::None});
+            }
+        } else if (d == game % 3) {
+            Case c{game, d, Orientation::Portrait, Orientation::LandscapeLeft, {}, 3, Extra::None};
+            if ((game / 3) % 2 == 1)
+                std::swap(c.from, c.to);
+            if (game % 5 == 4)
+                c.size = c.to == Orientation::Portrait ? larger : wide;
+            if (game % 4 == 1)
+                c.extra = Extra::Flight;
+            cases.push_back(c);
+        }
+        for (const auto& c : cases)
+            check(c);
+    }
+    quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, TurnsFreshDeviceTest, ::testing::Values(0, 1, 2), [](const ::testing::TestParamInfo<int>& info) {
+        return std::string(info.param == 0 ? "Phone" : info.param == 1 ? "Notched" : "Tablet");
+    });
+
+// A fresh deal turned half a second after its start (the twin was once dealt another board, and
+// the running cards kept the old size) on each device and in both directions, a few games, a card
+// in flight when the device turns (it landed 1.37 times the size of the others) and a window
+// enlarged to twice the phone's size.
+TEST_F(TurnsFreshTest, FreshDealsAndACardInFlightTurnedLookAsLaidOutFresh) {
+    struct Row {
+        int device;
+        std::vector<Case> cases;
+    };
+    const Row rows[] = {
+        {0,
+         {{0, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
+          {0, 0, Orientation::LandscapeLeft, Orientation::Portrait, {}, 0, Extra::None},
+          {3, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
+          {12, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
+          {17, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
+          {0, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 2, Extra::Flight},
+          {0, 0, Orientation::Portrait, Orientation::Portrait, {750, 1334}, 0, Extra::None}}},
+        {1, {{0, 1, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None}}},
+        {2, {{0, 2, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None}}},
+    };
+    for (const auto& row : rows) {
+        launch(kDevices[row.device]);
+        for (const auto& c : row.cases)
+            check(c);
+        quit();
+    }
+}
+
+// Hold'em mid-hand in a window resized to a larger table: the felt, the board's slots, the hole
+// slots and every card in them lie and are sized as on a table set up at that size (its own
+// relayout once moved them and kept the set-up's size: 32x48 where a fresh table has 38x58).
+TEST_F(TurnsFreshTest, HoldEmResizedMidHandLooksAsSetUpAtThatSize) {
+    const platform::Size larger{800, 450};
+    auto holdEmSight = [&](bool resizeMidHand) {
+        std::vector<std::string> lines;
+        launch(kDevices[0]);
+        if (HasFatalFailure())
+            return lines;
+        board().turnDevice(Orientation::LandscapeLeft);
+        if (!resizeMidHand) {
+            EXPECT_TRUE(board().screenDidChangeSize(larger));
+        }
+        board().startGameNumber(kTexasHoldEmGame);
+        auto table = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+        if (!table) {
+            ADD_FAILURE() << "no hold'em table";
+            return lines;
+        }
+        tapButton(board().poker().bar.menuPlayHand);
+        for (int i = 0; i < 200 && !table->waitingOnHuman(); ++i)
+            clock.advance(0.1);
+        EXPECT_TRUE(table->waitingOnHuman()) << table->handSummary();
+        if (resizeMidHand) {
+            EXPECT_TRUE(board().screenDidChangeSize(larger));
+            EXPECT_EQ(board().game(), table) << "the hand goes on on the same table";
+        }
+        auto add = [&](const char* what, const std::shared_ptr<CardHolder>& slot) {
+            if (!slot)
+                return;
+            lines.push_back(std::string(what) + " " + exactPlaceOf(*slot, screen()));
+            if (auto card = slot->topCard())
+                lines.push_back("  card " + exactPlaceOf(*card, screen()));
+        };
+        for (const auto& slot : table->boardSlots())
+            add("board", slot);
+        for (int seat = 0; seat < table->seatCount() && seat < TexasHoldEm::kMaxSeats; ++seat)
+            for (int k = 0; k < 2; ++k)
+                add("hole", table->holeSlot(seat, k));
+        quit();
+        return lines;
+    };
+    const auto resized = holdEmSight(true);
+    const auto fresh = holdEmSight(false);
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_EQ(resized, fresh);
 }
 
 }  // namespace

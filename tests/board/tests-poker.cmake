@@ -7,8 +7,9 @@ velmora_test(board_poker_tests SHARDS 2
 if(TARGET velmora_bundle)
   add_dependencies(board_poker_tests velmora_bundle)
 endif()
-# Every game played on through device turns against the same play without them (see the file).
-velmora_test(board_turns_tests SHARDS 2
+# Every game played on through device turns against the same play without them, and turned or
+# resized against the same state laid out fresh (see the file).
+velmora_test(board_turns_tests SHARDS 3
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_turns_play_on.cpp
   LIBS board poker rules table artwork batch_play platform_services platform_media platform_foundation)
