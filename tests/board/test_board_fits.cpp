@@ -1051,6 +1051,21 @@ TEST_F(BoardFitsTest, EveryAlertSheetAndTheSlotMachineFitEveryScreen) {
     }
 }
 
+// Accordion's piles lie closer than the drag threshold on an upright phone (28 points apart): a
+// card dragged onto its left neighbour, which the rules take, lands there. (CI plays Accordion on
+// another screen.)
+TEST_F(BoardFitsTest, AShortDragOntoANeighbourLands) {
+    launch(screens()[0]);
+    startGame(70);
+    std::vector<std::shared_ptr<BitHolder>> holders;
+    collectHolders(board().getTableLayer(), holders);
+    Faults faults;
+    checkDrags(holders, "the deal", faults);
+    EXPECT_FALSE(faults.dragged.empty()) << "the deal offers no move";
+    for (const auto& [kind, detail] : faults.first)
+        ADD_FAILURE() << kind << "; " << detail;
+}
+
 // A finished Poker Solitaire grid shows its result: every result, score and help bar lies on the
 // screen, clear of the menu bars, of the grid's cards and of the other bars, in all six variants
 // on every screen.
