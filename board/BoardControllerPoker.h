@@ -124,6 +124,8 @@ struct PokerBarLayers {
     std::shared_ptr<ScoreCode> scoreLabel;
     std::shared_ptr<MenuCode> menuAddPlayer0, menuAddPlayer1, menuPlayHand, canIRedealPoker, canFold, canCall,
         canCommit, canCheck, canAllIn, canRaise, leaveTable;
+    // The deal button shows the rebuy picture as its contents, in place of the picture it draws.
+    bool dealShowsRebuyPicture = false;
 };
 
 // How the slot machine is shown: a popover beside the slot-machine button on a tablet, a child

@@ -160,11 +160,19 @@ void applyBarState(BoardPokerState& state, int seats) {
     setOpacity(bar.menuPlayHand, s.nextHand.visible);
     setOpacity(bar.canIRedealPoker, s.deal.visible);
     setTag(bar.canIRedealPoker, s.deal.tag, s.dealNeedsRedraw);
+    // The deal button shows what a tap does: the rebuy picture while it rebuys, else the picture
+    // it draws for its tag. Its drawn picture is its contents too, so only the rebuy picture is
+    // taken away, and the button then draws itself again.
     if (bar.canIRedealPoker) {
-        if (s.dealShowsRebuyPicture && s.deal.tag == PokerMenuBarState::kRebuy)
+        const bool rebuy = s.dealShowsRebuyPicture && s.deal.tag == PokerMenuBarState::kRebuy;
+        if (rebuy && !bar.dealShowsRebuyPicture) {
             bar.canIRedealPoker->setContents(GetCGImageNamed("ip_rebuy.png"));
-        else if (bar.canIRedealPoker->contents())
+            bar.dealShowsRebuyPicture = true;
+        } else if (!rebuy && bar.dealShowsRebuyPicture) {
             bar.canIRedealPoker->setContents({});
+            bar.canIRedealPoker->setNeedsDisplay();
+            bar.dealShowsRebuyPicture = false;
+        }
     }
     setOpacity(bar.canFold, s.fold.visible);
     setOpacity(bar.canCall, s.call.visible);

@@ -312,8 +312,11 @@ void PokerSolitaire::didLayOutTableAgain(const CardGame& twin) {
     resultBars_ =
         layoutResultBars(lastScore_, shownHighScore_, bounds.size.width, bounds.size.height, BoardHeight());
     for (size_t i = 0; i < resultBars_.size() && i < resultBarLayers_.size(); ++i)
-        if (const auto& bit = resultBarLayers_[i])
+        if (const auto& bit = resultBarLayers_[i]) {
             bit->setPosition({resultBars_[i].x, resultBars_[i].y});
+            bit->setTransform(
+                platform::Transform3D::identity().scaled(resultBars_[i].scale, resultBars_[i].scale, 1));
+        }
 }
 
 void PokerSolitaire::toggleTimer() {
@@ -352,6 +355,7 @@ void PokerSolitaire::pokerSolitaireWin() {
         resultBarLayers_.push_back(bit);
         if (!bit)
             continue;
+        bit->setTransform(platform::Transform3D::identity().scaled(bar.scale, bar.scale, 1));
         auto text = [&](const std::string& t, int alignment) {
             if (t.empty())
                 return;
@@ -378,33 +382,93 @@ void PokerSolitaire::pokerSolitaireWin() {
 std::vector<PokerSolitaire::ResultBar> PokerSolitaire::layoutResultBars(const GridScore& score, int highScore,
                                                                         double W, double H, double T) {
     std::vector<ResultBar> bars;
-    int K = 0;
-    for (int c = 1; c <= 9; ++c)
-        K += score.counts[static_cast<std::size_t>(c)] > 0;
-    double x = std::trunc(K < 5 ? W / 2 : W / 4);
-    double y = std::floor(T - H / 2);
-    double lowest = 500;
-    bool moved = false;
     for (int c = 1; c <= 9; ++c) {
         const auto i = static_cast<std::size_t>(c);
         if (score.counts[i] == 0)
             continue;
-        bars.push_back({3000 + c, x, y, std::to_string(score.counts[i]) + " x " + nameOfCategory(c),
+        bars.push_back({3000 + c, 0, 0, std::to_string(score.counts[i]) + " x " + nameOfCategory(c),
                         std::to_string(score.totals[i]) + " points", ""});
-        y += 30;
-        lowest = std::max(lowest, y);
-        if (x == 208 && y > 850) {
-            y = 740;
-            x = std::trunc(3 * W / 4);
-            moved = true;
+    }
+    bars.push_back({11, 0, 0, "FINAL SCORE", std::to_string(score.score) + " points", ""});
+    bars.push_back({11, 0, 0, "HIGH SCORE", std::to_string(highScore) + " points", ""});
+    bars.push_back({11, 0, 0, "", "", "Touch scores to highlight hands!"});
+
+    // The bars lie where the board shows neither the grid's cards nor a menu bar: below and above
+    // the grid on a board standing upright, beside it on one lying on its side (a fixed place
+    // would leave a short board's screen or lie over the grid and the bar). The grid is the one
+    // setUpBoard lays on this table, at its largest (the Freecell variant's is smaller).
+    const bool portrait = H > W;
+    const double c = std::floor(H / 5);
+    const double h = roundHalfAway((portrait ? 0.6 : 0.7) * c);
+    const double w = roundHalfAway(h * 0.666), g = roundHalfAway(h * 0.05);
+    const double p = w + g, r = h + g;
+    const double x0 = std::floor(W / 2 - 2 * p);
+    const double left = x0 - w / 2, right = x0 + 4 * p + w / 2;
+    const double bottom = std::floor(T - (H / 2 + c / 2 - 2 * r)) + h / 2;
+    const double top = std::floor(T - (H / 2 + c / 2 + 2 * r)) - h / 2;
+    // The board under the bars: upright, a top bar reaches 2 points into it; the bottom bar
+    // covers its foot.
+    constexpr double kMargin = 4;
+    const double boardTop = (portrait ? 2 : 0) + kMargin, boardBottom = T - BoardFootCover() - kMargin;
+    struct Room {
+        double x0, y0, x1, y1;
+    };
+    const Room below{kMargin, bottom + kMargin, W - kMargin, boardBottom};
+    const Room above{kMargin, boardTop, W - kMargin, top - kMargin};
+    const Room leftSide{kMargin, boardTop, left - kMargin, boardBottom};
+    const Room rightSide{right + kMargin, boardTop, W - kMargin, boardBottom};
+    const std::vector<Room> rooms =
+        portrait ? std::vector<Room>{below, above} : std::vector<Room>{leftSide, rightSide, below, above};
+    // A bar is 310 x 28 at full size, 30 apart; a board too small for all of them at full size
+    // shows them smaller.
+    constexpr double kWidth = 310, kPitch = 30, kHeight = 28, kGap = 8;
+    auto fits = [](const Room& room, double s, int& columns, int& rows) {
+        columns = static_cast<int>(std::floor((room.x1 - room.x0 + kGap) / (kWidth * s + kGap)));
+        rows = static_cast<int>(std::floor((room.y1 - room.y0 + (kPitch - kHeight) * s) / (kPitch * s)));
+        columns = std::max(columns, 0), rows = std::max(rows, 0);
+    };
+    const int n = static_cast<int>(bars.size());
+    double scale = 0.5;
+    for (double s : {1.0, 0.9, 0.8, 0.75, 0.7, 0.65, 0.6, 0.55, 0.5}) {
+        int room = 0;
+        for (const Room& each : rooms) {
+            int columns, rows;
+            fits(each, s, columns, rows);
+            room += columns * rows;
+        }
+        if (room >= n) {
+            scale = s;
+            break;
         }
     }
-    const bool startedAt208 = !bars.empty() && bars.front().x == 208 && !moved;
-    const double m = startedAt208 ? 208 : std::trunc(W / 2);
-    const double o = K == 9 ? 890 : 16 + lowest;
-    bars.push_back({11, m, o, "FINAL SCORE", std::to_string(score.score) + " points", ""});
-    bars.push_back({11, m, o + 40, "HIGH SCORE", std::to_string(highScore) + " points", ""});
-    bars.push_back({11, W / 2, std::floor(H / 5), "", "", "Touch scores to highlight hands!"});
+    // Each room in turn takes as many bars as it holds, column by column, its block centred across.
+    int next = 0;
+    for (const Room& each : rooms) {
+        int columns, rows;
+        fits(each, scale, columns, rows);
+        if (columns == 0 || rows == 0)
+            continue;
+        const int here = std::min(n - next, columns * rows);
+        if (here <= 0)
+            break;
+        const int used = (here + rows - 1) / rows;
+        const double block = used * kWidth * scale + (used - 1) * kGap;
+        const double xStart = std::floor((each.x0 + each.x1 - block) / 2);
+        for (int k = 0; k < here; ++k, ++next) {
+            const int column = k / rows, row = k % rows;
+            ResultBar& bar = bars[static_cast<std::size_t>(next)];
+            bar.x = xStart + column * (kWidth * scale + kGap) + kWidth * scale / 2;
+            bar.y = std::floor(each.y0 + row * kPitch * scale + kHeight * scale / 2);
+            bar.scale = scale;
+        }
+    }
+    // A board too small even at the smallest size: the rest below the last, as far as it goes.
+    for (; next < n; ++next) {
+        ResultBar& bar = bars[static_cast<std::size_t>(next)];
+        bar.x = std::trunc(W / 2);
+        bar.y = next > 0 ? bars[static_cast<std::size_t>(next - 1)].y + kPitch * scale : std::floor(H / 5);
+        bar.scale = scale;
+    }
     return bars;
 }
 

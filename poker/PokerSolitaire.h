@@ -73,8 +73,11 @@ class PokerSolitaire : public PokerGame {
         int tag = 0;
         double x = 0, y = 0;
         std::string left, right, centre;
+        double scale = 1;  // of the 310 x 28 bar, on a board too small for them all at full size
     };
-    // The bars for a score on a table of width W and height H with board height T.
+    // The bars for a score on a table of width W and height H with board height T: the result
+    // bars, the final and high score and the help bar, in that order, clear of the grid's cards
+    // and of the menu bars.
     static std::vector<ResultBar> layoutResultBars(const GridScore& score, int highScore, double W, double H,
                                                    double T);
     const std::vector<ResultBar>& resultBars() const { return resultBars_; }

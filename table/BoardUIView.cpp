@@ -461,7 +461,9 @@ void BoardUIView::endAt(platform::Point p) {
         return;
     }
     auto piece = dragBit_;
-    if (!dragMoved_) {
+    // A finger that has come to another holder which takes the piece drops it there, however short
+    // its way: neighbouring small piles lie closer than the drag threshold.
+    if (!dragMoved_ && !dropTarget_) {
         if (dropTarget_)
             dropTarget_->setHighlighted(false);
         piece->setPickedUp(false);

@@ -25,6 +25,8 @@ bool HasTallTopInset();
 class BoardUIView : public platform::View {
   public:
     using LayerFilter = std::function<bool(const platform::Layer&)>;
+    // A touch that travels this far is a drag; a shorter one is a tap unless it ends over another
+    // holder that takes the piece.
     static constexpr double kDragThreshold = 48;
 
     BoardUIView() = default;

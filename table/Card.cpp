@@ -51,6 +51,12 @@ void Card::setCardSize(platform::Size size) {
     classCardSize() = {evenTowardsZero(size.width), evenTowardsZero(size.height)};
 }
 
+platform::Size Card::rankCornerSize(platform::Size card) {
+    // The faces are drawn 200 x 290: the rank index ("10" the widest) ends 46 in from the left
+    // and 44 down from the top (the other styles' within a few pixels of it).
+    return {card.width * 46 / 200, card.height * 44 / 290};
+}
+
 const platform::Transform3D& Card::faceUpTransform() {
     static const platform::Transform3D up = platform::Transform3D::identity();
     return up;

@@ -34,6 +34,10 @@ class Card : public Bit {
     // Each side truncated to an integer and made even towards zero (73.9 becomes 72).
     static platform::Size cardSize();
     static void setCardSize(platform::Size size);
+    // The part of a face of that size, from its top left corner (and, turned, from its bottom
+    // right), that shows its rank: what a card laid over it must leave uncovered for the rank to
+    // be read.
+    static platform::Size rankCornerSize(platform::Size card);
     static const platform::Transform3D& faceUpTransform();
     static const platform::Transform3D& faceDownTransform();
     // Card itself has no range: an assertion, answering an empty range.

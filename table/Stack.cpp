@@ -50,25 +50,32 @@ void Stack::didRegister() {
 }
 
 platform::Point Stack::positionForIndex(int index, double m, double* returnedHeight) const {
+    return positionForIndex(index, Fan{m, std::min(m, downMul_)}, returnedHeight);
+}
+
+platform::Point Stack::positionForIndex(int index, Fan fan, double* returnedHeight) const {
     if (bits_.empty())
         return startPos_;
     double h0Bounds = bits_.front()->bounds().height();
-    if (!shrinkFaceup_ && spacing_.height > static_cast<double>(0.333f) * h0Bounds)
-        m = m / 2;
+    if (!shrinkFaceup_ && spacing_.height > static_cast<double>(0.333f) * h0Bounds) {
+        fan.up /= 2;
+        fan.down /= 2;
+    }
     float sx = 0;
     float sy = 0;
-    float half = static_cast<float>(m / 2);
-    float full = static_cast<float>(m);
+    const float half = static_cast<float>(fan.down / 2);
+    // Face-up cards of a pile that fans them as tightly as face-down ones take the half step.
+    const float full = static_cast<float>(shrinkFaceup_ ? fan.up / 2 : fan.up);
     int limit = std::min<int>(index, static_cast<int>(bits_.size()));
     for (int i = 0; i < limit; ++i) {
         const Bit& bit = *bits_[static_cast<size_t>(i)];
-        if (shrinkFaceup_ || !layoutsAsFaceUp(bit)) {
+        if (!layoutsAsFaceUp(bit)) {
             sx += static_cast<float>(spacing_.width * half);
             sy += static_cast<float>(spacing_.height * half);
         } else {
             sx += static_cast<float>(spacing_.width * full);
             sy += static_cast<float>(spacing_.height * full);
-            if (bit.revealed())
+            if (bit.revealed() && !shrinkFaceup_)
                 sy += static_cast<float>(spacing_.height * full * 0.5);
         }
     }
@@ -96,35 +103,86 @@ platform::Rect Stack::fanRoom() const {
     return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
 }
 
-double Stack::fittingMultiplier() const {
+Stack::Fan Stack::fittingFan() const {
     if (bits_.empty())
-        return 1;
+        return {};
     const int top = static_cast<int>(bits_.size()) - 1;
-    const platform::Point start = positionForIndex(top, 0), full = positionForIndex(top, 1);
+    // The positions are the start plus each multiplier times its steps' full offset (the floors
+    // in the layout only shorten the fan), so each bound below is one division.
+    const platform::Point start = positionForIndex(top, Fan{0, 0});
+    const platform::Point upEnd = positionForIndex(top, Fan{1, 0});
+    const platform::Point downEnd = positionForIndex(top, Fan{0, 1});
     const platform::Size card = bits_.back()->frame().size;
+    const platform::Size corner = Card::rankCornerSize(card);
     const platform::Rect room = fanRoom();
-    // Along each axis the fan runs, the largest multiplier whose top card ends inside the room.
-    // The positions are the start plus the multiplier times the full offset (the floors in the
-    // layout only shorten the fan), so each bound is one division.
-    auto fit = [](double from, double offset, double half, double lo, double hi) {
-        if (offset > 0 && from + offset + half > hi)
-            return (hi - half - from) / offset;
-        if (offset < 0 && from + offset - half < lo)
-            return (lo + half - from) / offset;
-        return 1.0;
+    // One face-up and one face-down step at full length: a pile of one card of each kind.
+    const bool halved =
+        !shrinkFaceup_ && spacing_.height > static_cast<double>(0.333f) * bits_.front()->bounds().height();
+    const double upShare = (halved ? 0.5 : 1) * (shrinkFaceup_ ? 0.5 : 1);
+    const double downShare = (halved ? 0.5 : 1) * 0.5;
+    // Face-down cards keep a few points each, so a pile still shows how many it hides.
+    constexpr double kDownStepFloor = 3;
+    Fan best;
+    // Along an axis the fan runs: the room it may fill (from the start to where the top card's
+    // centre may go), its face-up and face-down offsets, and their steps' floors.
+    auto fitAxis = [&](double room, double up, double down, double upStep, double downStep,
+                       double cornerSide) {
+        Fan fan;
+        if (up + down <= room)
+            return fan;
+        const double downFloor = downStep > kDownStepFloor ? kDownStepFloor / downStep : 1;
+        // Whole points: the layout floors each card's place, which must not eat into the corner.
+        const double cornerStep = std::ceil(cornerSide) + 0.25;
+        const double upFloor = upStep > cornerStep ? cornerStep / upStep : 1;
+        if (down > 0) {
+            fan.down = std::max(downFloor, (room - up) / down);
+            if (up + fan.down * down <= room)
+                return fan;
+        }
+        const double left = room - fan.down * down;
+        if (up > 0 && left >= upFloor * up) {
+            fan.up = std::min(1.0, left / up);
+            return fan;
+        }
+        // The room is too short even for the floors: the fan ends at its edge all the same, both
+        // kinds of step giving way alike.
+        const double need = (up > 0 ? upFloor * up : 0) + fan.down * down;
+        const double k = need > 0 ? std::max(0.0, room) / need : 0;
+        if (up > 0)
+            fan.up = upFloor * k;
+        fan.down *= k;
+        return fan;
     };
-    const double m = std::min(fit(start.x, full.x - start.x, card.width / 2, room.minX(), room.maxX()),
-                              fit(start.y, full.y - start.y, card.height / 2, room.minY(), room.maxY()));
-    return std::clamp(m, 0.0, 1.0);
+    auto axis = [&](double from, double up, double down, double half, double lo, double hi, double step,
+                    double cornerSide) {
+        // Both kinds of step run the same way along an axis.
+        const bool forward = up + down > 0;
+        const double room = forward ? hi - half - from : from - half - lo;
+        const Fan fan = fitAxis(room, std::abs(up), std::abs(down), std::abs(step) * upShare,
+                                std::abs(step) * downShare, cornerSide);
+        best.up = std::min(best.up, fan.up);
+        best.down = std::min(best.down, fan.down);
+    };
+    if (upEnd.x != start.x || downEnd.x != start.x)
+        axis(start.x, upEnd.x - start.x, downEnd.x - start.x, card.width / 2, room.minX(), room.maxX(),
+             spacing_.width, corner.width);
+    if (upEnd.y != start.y || downEnd.y != start.y)
+        axis(start.y, upEnd.y - start.y, downEnd.y - start.y, card.height / 2, room.minY(), room.maxY(),
+             spacing_.height, corner.height);
+    best.up = std::clamp(best.up, 0.0, 1.0);
+    best.down = std::clamp(best.down, 0.0, 1.0);
+    return best;
 }
 
 void Stack::shrinkStack() {
     // A pile dragged away whole leaves nothing to lay out.
     if (bits_.empty())
         return;
-    stackMul_ = fittingMultiplier();
+    const Fan fan = fittingFan();
+    stackMul_ = fan.up;
+    downMul_ = fan.down;
     for (size_t i = 0; i < bits_.size(); ++i)
-        bits_[i]->setPosition(positionForIndex(static_cast<int>(i), stackMul_));
+        bits_[i]->setPosition(positionForIndex(static_cast<int>(i), fan));
 }
 
 void Stack::queueShrinkMission() {
@@ -279,11 +337,13 @@ void Stack::draggedBitTo(const std::shared_ptr<Bit>&, const std::shared_ptr<BitH
     if (bits_.empty())
         return;
     // The cards left close up at once, fitted to the room as the fitting pass would fit them.
-    stackMul_ = fittingMultiplier();
+    const Fan fan = fittingFan();
+    stackMul_ = fan.up;
+    downMul_ = fan.down;
     auto layers = sublayers();
     int count = std::min<int>(static_cast<int>(layers.size()), static_cast<int>(bits_.size()));
     for (int i = 0; i < count; ++i)
-        layers[static_cast<size_t>(i)]->setPosition(positionForIndex(i, stackMul_));
+        layers[static_cast<size_t>(i)]->setPosition(positionForIndex(i, fan));
 }
 
 bool Stack::dropBitAtPoint(const std::shared_ptr<Bit>& bit, platform::Point) {

@@ -1,7 +1,8 @@
 // Fanned piles (tableau piles, reserve fans): cards laid out from a start position with a
 // per-card spacing (half for face-down cards), squeezed when the fan would leave the pile's
 // frame (the room its game gives it) or the board the player sees (under the menu bar, off the
-// screen), and let out again when there is room. The fitting pass is debounced by 0.3 s on the
+// screen), face-down steps first and face-up ones no closer than a rank corner while the room
+// allows, and let out again when there is room. The fitting pass is debounced by 0.3 s on the
 // main run loop. DraggedStack carries a run during a drag; DraggedStackTest stands for a run in
 // the move search without touching any layer.
 #pragma once
@@ -14,6 +15,10 @@
 class Stack : public BitHolder {
   public:
     static constexpr double kFittingDelay = 0.3;
+    // Spacing multipliers of a fan: of its face-up steps and of its face-down ones.
+    struct Fan {
+        double up = 1, down = 1;
+    };
 
     Stack(platform::Point startPos, platform::Size spacing, int wrapInterval = 2147483647,
           platform::Size wrapSpacing = {});
@@ -46,14 +51,22 @@ class Stack : public BitHolder {
 
     // Where the card at index goes, in the stack's own coordinates; *returnedHeight gets the
     // board y of that card's lower edge for a stack whose frame ends at the board's bottom.
-    // Needs at least one card.
+    // The multiplier scales the face-up steps, and the face-down ones as far as the last
+    // fitting pass's face-down multiplier. Needs at least one card.
     platform::Point positionForIndex(int index, double multiplier, double* returnedHeight = nullptr) const;
+    // The same with both multipliers given.
+    platform::Point positionForIndex(int index, Fan fan, double* returnedHeight = nullptr) const;
     // The room the fan may fill, in the stack's own space: its frame, cut to the board the player
     // sees (the board's width, and its height down to the menu bar over its foot).
     platform::Rect fanRoom() const;
-    // The spacing multiplier (at most 1) at which the top card ends inside fanRoom(), the first
-    // card staying where it is.
-    double fittingMultiplier() const;
+    // The spacing multipliers (at most 1) of the face-up and the face-down steps at which the top
+    // card ends inside fanRoom(), the first card staying where it is. The face-down steps give
+    // way first, down to a few points; then the face-up ones, down to the floor where a card
+    // still shows the rank corner of the one under it (Card::rankCornerSize); only a room too
+    // short for that breaks the floor.
+    Fan fittingFan() const;
+    // The face-down multiplier the last fitting pass chose (stackMul() is the face-up one).
+    double downMul() const { return downMul_; }
     // The fitting pass: every card to its place at fittingMultiplier().
     void shrinkStack();
     void queueShrinkMission();
@@ -95,6 +108,7 @@ class Stack : public BitHolder {
     bool shrinkFaceup_ = false;
     bool onShrinkMission_ = false;
     double stackMul_ = 1;
+    double downMul_ = 1;
 };
 
 class DraggedStack : public Bit {

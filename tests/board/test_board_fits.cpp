@@ -5,7 +5,8 @@
 // machine fit; and a win leaves only the menu scene's win screen up. Playing on keeps it so: with
 // the stock tapped empty and a stored win played, every card stays on screen and clear of the bars
 // and a tap on each pile's top card reaches that pile. CI plays each game on one screen, the
-// screens taken in turn; VELMORA_FITS_FULL=1 plays every game on every screen, longer.
+// screens taken in turn; VELMORA_FITS_FULL=1 plays every game on every screen, longer, and
+// VELMORA_FITS_GAMES=n,m only the games named.
 // Boards are built without drawing; pictures of the boards are written beside the test build only
 // when VELMORA_FITS_SNAPSHOTS names their games (fits-<game>-<screen>.png).
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "artwork/Frame.h"
+#include "artwork/MenuCode.h"
 #include "board/BlockActionSheet.h"
 #include "board/BlockAlertView.h"
 #include "board/BoardController.h"
@@ -37,6 +39,8 @@
 #include "platform/layers/LayerWalk.h"
 #include "platform/ui/Touch.h"
 #include "poker/PlayerCellLayer.h"
+#include "poker/PokerMenuBar.h"
+#include "poker/PokerSolitaire.h"
 #include "poker/TexasHoldEm.h"
 #include "rules/Yukon.h"
 #include "table/BitHolder.h"
@@ -208,6 +212,7 @@ class BoardFitsTest : public BoardTestFixture {
         clock.advance(1);
     }
     BoardController& board() const { return *delegate->controller(); }
+    std::string screen_;  // the screen the game is played on
     platform::Layer& root() const { return *board().contentView()->layer(); }
     Rect screenRect() const { return root().bounds(); }
     Rect inView(const platform::Layer& layer) const {
@@ -268,6 +273,15 @@ class BoardFitsTest : public BoardTestFixture {
             }
             collectHolders(sub, out);
         }
+    }
+
+    // VELMORA_FITS_GAMES: the game numbers to play on, separated by commas (all when unset).
+    static bool wanted(int number) {
+        const char* games = getenv("VELMORA_FITS_GAMES");
+        if (!games)
+            return true;
+        const std::string list = std::string(",") + games + ",";
+        return list.find("," + std::to_string(number) + ",") != std::string::npos;
     }
 
     // VELMORA_FITS_SNAPSHOTS: "all", or the game numbers to picture, separated by commas.
@@ -419,6 +433,9 @@ class BoardFitsTest : public BoardTestFixture {
     // step that first showed it), so a fault that lasts does not repeat at every later step.
     struct Faults {
         std::map<std::string, std::string> first;
+        // The holders a drag has been tried onto: in CI each once a game, at the step that first
+        // offers a card it takes.
+        std::set<const BitHolder*> dragged;
         void note(const std::string& kind, const std::string& step, const std::string& detail) {
             first.emplace(kind, "after " + step + ": " + detail);
         }
@@ -473,8 +490,11 @@ class BoardFitsTest : public BoardTestFixture {
         }
         std::vector<std::shared_ptr<BitHolder>> holders;
         collectHolders(table, holders);
-        // Held while the taps are tried, the walk they all read is made once.
-        const auto walk = platform::LayerWalk::of(*root().rootLayer(), platform::RunLoop::main().now());
+        if (!cornersPending(number, screen_))
+            checkCorners(holders, step, faults);
+        // Held while the taps are tried, the walk they all read is made once (and let go before
+        // the drags change the tree).
+        auto walk = platform::LayerWalk::of(*root().rootLayer(), platform::RunLoop::main().now());
         auto isHolder = [](const platform::Layer& l) {
             return dynamic_cast<const BitHolder*>(&l) != nullptr;
         };
@@ -494,6 +514,145 @@ class BoardFitsTest : public BoardTestFixture {
                         std::string("a tap at ") + at + " reaches " +
                             (hit ? "holder " + std::to_string(hit->tag()) + " " + str(box(outline(*hit)))
                                  : std::string("no holder")));
+        }
+        walk.reset();
+        checkDrags(holders, step, faults);
+    }
+
+    // Where a finger drops a card on a holder: on its top card, else where its first card goes
+    // (a pile) or its middle.
+    platform::Point dropPoint(BitHolder& holder) const {
+        if (auto top = topShown(holder); top && shows(*top))
+            return centreInView(*top);
+        if (Stack* stack = holder.asStack()) {
+            const auto p = stack->startPos();
+            return root().convertPointFromLayer(stack->upsideDown()
+                                                    ? platform::Point{stack->bounds().size.width - p.x, p.y}
+                                                    : platform::Point{p.x, stack->bounds().size.height - p.y},
+                                                stack);
+        }
+        return centreInView(holder);
+    }
+
+    // A drag of each movable top card to each other holder whose rules take it lands there: the
+    // finger goes from the card to the holder's drop point and lifts; the move is then taken back
+    // (the game steps back to the turn before it), so play goes on as it was. In CI each holder is
+    // dropped on once a game; VELMORA_FITS_FULL=1 tries every pair at every step.
+    void checkDrags(const std::vector<std::shared_ptr<BitHolder>>& holders, const std::string& step,
+                    Faults& faults) {
+        auto game = cardGame();
+        BoardUIView* view = board().contentView();
+        if (!game || !view)
+            return;
+        platform::TouchFeeder feeder(delegate->window());
+        auto inWindow = [&](platform::Point p) { return view->convertPointToView(p, nullptr); };
+        // The pairs are found first: a drop and its undo lay the table out again.
+        struct Pair {
+            std::shared_ptr<BitHolder> from, to;
+        };
+        std::vector<Pair> pairs;
+        const bool full = settingIsOn("VELMORA_FITS_FULL");
+        for (const auto& from : holders) {
+            auto top = topShown(*from);
+            if (!top || !shows(*top) || !game->canBitMoveFrom(top, from))
+                continue;
+            for (const auto& to : holders) {
+                if (to == from || !shows(*to) || !game->canBitMoveFromTo(top, from, to))
+                    continue;
+                if (faults.dragged.insert(to.get()).second || full)
+                    pairs.push_back({from, to});
+            }
+        }
+        for (const Pair& pair : pairs) {
+            // The same state again (after the last pair's undo), its cards perhaps made anew.
+            auto card = topShown(*pair.from);
+            if (finished() || !card || !game->canBitMoveFromTo(card, pair.from, pair.to))
+                return;
+            const std::string before = game->stateString();
+            const unsigned turn = game->currentTurnNo();
+            const int score = game->score();
+            const platform::Point a = centreInView(*card), b = dropPoint(*pair.to);
+            feeder.drag(inWindow(a), inWindow(b), 2);
+            settle();
+            if (game->stateString() == before) {
+                char at[64];
+                std::snprintf(at, sizeof at, "(%.1f, %.1f) to (%.1f, %.1f)", a.x, a.y, b.x, b.y);
+                faults.note("a drag the rules take from holder " + std::to_string(pair.from->tag()) +
+                                " to holder " + std::to_string(pair.to->tag()) + " does not land",
+                            step, std::string("dragged ") + at + ", the pile " + str(box(shown(*pair.to))));
+                continue;
+            }
+            // A drop that wins the game ends the play on; nothing is taken back.
+            if (finished())
+                return;
+            if (!game->setCurrentTurnNo(turn)) {
+                faults.note("a drop the check made cannot be taken back", step, before);
+                return;
+            }
+            game->undoActionFinished();
+            game->setScore(score);
+            settle();
+            if (game->stateString() != before) {
+                faults.note("a drop the check made cannot be taken back", step, before);
+                return;
+            }
+        }
+    }
+
+    // Tables not yet fitted to keep every covered rank readable on a phone on its side: the piles
+    // their rules let grow are longer than the room the table gives them there, with cards of
+    // their size, and the fan breaks its floor. Known and to be mended table by table (a smaller
+    // card or more room for the piles there); everywhere else their fans are checked.
+    // A few tables' longest piles outgrow their room on other screens as well (Osmosis's rows,
+    // Yukon's, Russian Solitaire's and Scorpion 2's columns on the tablet): those on every screen.
+    static bool cornersPending(int number, const std::string& screen) {
+        static const std::set<int> onSide = {0,  2,  3,  4,  7,  9,  12, 13, 14, 17, 18, 23,
+                                             25, 28, 30, 31, 36, 37, 40, 41, 42, 44, 55, 67};
+        static const std::set<int> everywhere = {29, 32, 34, 35};
+        return everywhere.count(number) ||
+               ((screen == "phone-side" || screen == "notched-side") && onSide.count(number));
+    }
+
+    // Every face-up card of a pile with a card on it shows its rank at one of its two index
+    // corners (top left, or turned at the bottom right): no later card of the pile covers it.
+    void checkCorners(const std::vector<std::shared_ptr<BitHolder>>& holders, const std::string& step,
+                      Faults& faults) {
+        for (const auto& holder : holders) {
+            Stack* stack = holder->asStack();
+            if (!stack || stack->numberOfBits() < 2)
+                continue;
+            const auto& bits = stack->bits();
+            for (size_t i = 0; i + 1 < bits.size(); ++i) {
+                auto card = std::dynamic_pointer_cast<Card>(bits[i]);
+                if (!card || !card->faceUp() || card->superlayer() != stack)
+                    continue;
+                const Rect f = card->frame();
+                const platform::Size corner = Card::rankCornerSize(f.size);
+                const Rect topLeft{f.origin.x, f.origin.y, corner.width, corner.height};
+                const Rect bottomRight{f.origin.x + f.size.width - corner.width,
+                                       f.origin.y + f.size.height - corner.height, corner.width,
+                                       corner.height};
+                bool topLeftShows = true, bottomRightShows = true;
+                for (size_t j = i + 1; j < bits.size() && (topLeftShows || bottomRightShows); ++j) {
+                    if (bits[j]->superlayer() != stack)
+                        continue;
+                    const Rect over = bits[j]->frame();
+                    topLeftShows = topLeftShows && !overlap(topLeft, over);
+                    bottomRightShows = bottomRightShows && !overlap(bottomRight, over);
+                }
+                if (topLeftShows || bottomRightShows)
+                    continue;
+                char detail[160];
+                const Rect next = bits[i + 1]->frame();
+                std::snprintf(
+                    detail, sizeof detail,
+                    "card %d of %zu at %s, the next %.1f x %.1f points on, hides a %.1f x %.1f corner",
+                    card->serialNumber(), bits.size(), str(f).c_str(), std::abs(next.origin.x - f.origin.x),
+                    std::abs(next.origin.y - f.origin.y), corner.width, corner.height);
+                faults.note("a covered card of holder " + std::to_string(holder->tag()) + " hides its rank",
+                            step, detail);
+                break;
+            }
         }
     }
 
@@ -682,6 +841,32 @@ class BoardFitsTest : public BoardTestFixture {
         }
         EXPECT_GT(shown, 0) << "no hole card shown";
     }
+
+    // At the end of a hand the deal button comes back: live, it shows the picture of what a tap
+    // on it does, as a frame draws it (the picture it draws for its tag; the rebuy picture only
+    // while it rebuys).
+    void checkDealButton(const std::string& screen) {
+        SCOPED_TRACE("hold'em deal button at the end of a hand on " + screen);
+        auto holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+        ASSERT_TRUE(holdem);
+        const auto& bar = board().poker().bar;
+        ASSERT_TRUE(bar.canIRedealPoker);
+        for (int i = 0; i < 60 && !(holdem->actionIsVisible(73) && bar.canIRedealPoker->opacity() > 0); ++i)
+            clock.advance(0.5);
+        ASSERT_TRUE(holdem->actionIsVisible(73)) << "the hand does not end";
+        auto& button = *bar.canIRedealPoker;
+        ASSERT_GT(button.opacity(), 0) << "the deal button is not live";
+        button.displayIfNeeded();
+        ASSERT_TRUE(button.contents()) << "the live deal button (tag " << button.tag() << ") shows nothing";
+        if (button.tag() == PokerMenuBarState::kRebuy)
+            return;
+        // Anything but a rebuy shows the picture the button draws for its tag.
+        const uint64_t shown = button.contents().contentHash();
+        button.setNeedsDisplay();
+        button.displayIfNeeded();
+        EXPECT_EQ(shown, button.contents().contentHash())
+            << "the deal button (tag " << button.tag() << ") shows another picture than its own";
+    }
 };
 
 // One case per screen, so the test's shards share the screens.
@@ -708,6 +893,7 @@ TEST_P(BoardFitsScreenTest, EveryGameFitsTheScreenInEachOrientationItAllows) {
                 if (holdEm) {
                     checkShowdown(s.name);
                     snapshot(number, std::to_string(number) + "-showdown-" + s.name);
+                    checkDealButton(s.name);
                 }
             }
             // A hold'em table turns the device on its side, and a launch would restore it: the
@@ -758,11 +944,14 @@ TEST_P(BoardPlayScreenTest, PlayKeepsEveryCardOnScreenAndEveryPileInReach) {
         const int turn = full ? number : number / static_cast<int>(screenCount);
         if (turn % kPlayParts != part || (!full && static_cast<size_t>(number) % screenCount != screen))
             continue;
+        if (!wanted(number))
+            continue;
         startGame(number);
         const int mask = board().supportedInterfaceOrientations();
         if (!(mask & (s.landscape ? kLandscapeMask : kPortraitMask)))
             continue;
         Faults faults;
+        screen_ = s.name;
         checkPlay(number, "the deal", faults);
         tapStockEmpty(number, faults);
         playStoredWin(number, faults);
@@ -859,6 +1048,70 @@ TEST_F(BoardFitsTest, EveryAlertSheetAndTheSlotMachineFitEveryScreen) {
         EXPECT_TRUE(inside(extent(*machine->view()), window))
             << "slot machine " << str(extent(*machine->view()));
         board().removeSlotMachine();
+    }
+}
+
+// Accordion's piles lie closer than the drag threshold on an upright phone (28 points apart): a
+// card dragged onto its left neighbour, which the rules take, lands there. (CI plays Accordion on
+// another screen.)
+TEST_F(BoardFitsTest, AShortDragOntoANeighbourLands) {
+    launch(screens()[0]);
+    startGame(70);
+    std::vector<std::shared_ptr<BitHolder>> holders;
+    collectHolders(board().getTableLayer(), holders);
+    Faults faults;
+    checkDrags(holders, "the deal", faults);
+    EXPECT_FALSE(faults.dragged.empty()) << "the deal offers no move";
+    for (const auto& [kind, detail] : faults.first)
+        ADD_FAILURE() << kind << "; " << detail;
+}
+
+// A finished Poker Solitaire grid shows its result: every result, score and help bar lies on the
+// screen, clear of the menu bars, of the grid's cards and of the other bars, in all six variants
+// on every screen.
+TEST_F(BoardFitsTest, AFinishedPokerSolitaireGridShowsItsResultOnEveryScreen) {
+    const int variants[] = {74, 75, 76, 77, 78, 79};
+    for (const Screen& s : screens()) {
+        SCOPED_TRACE(s.name);
+        launch(s);
+        for (int number : variants) {
+            SCOPED_TRACE(getHumanGameName(number));
+            startGame(number);
+            auto grid = std::dynamic_pointer_cast<PokerSolitaire>(board().game());
+            ASSERT_TRUE(grid);
+            platform::TouchFeeder feeder(delegate->window());
+            for (int i = 0; i < PokerSolitaire::kGridSlots && !grid->winner(); ++i) {
+                const auto p =
+                    board().contentView()->convertPointToView(centreInView(*grid->slot(i)), nullptr);
+                feeder.tap(p.x, p.y);  // the waste's card onto the place
+                clock.advance(0.3);
+            }
+            ASSERT_TRUE(grid->winner()) << "the grid is full";
+            clock.advance(5);  // the bars have swelled and settled
+            std::vector<std::pair<std::string, Rect>> shown;
+            const auto& own = board().menuBar();
+            for (const auto& layer : grid->table()->sublayers())
+                if (auto bit = std::dynamic_pointer_cast<MenuBit>(layer);
+                    bit && typeid(*bit) == typeid(MenuBit) && (bit->tag() == 11 || bit->tag() >= 3000) &&
+                    bit != own.menuBanner && bit != own.menuBannerTop && shows(*bit))
+                    shown.emplace_back("bar " + std::to_string(bit->tag()) + " " + str(inView(*bit)),
+                                       inView(*bit));
+            ASSERT_EQ(shown.size(), grid->resultBars().size());
+            std::vector<const Card*> cards;
+            collectCards(*grid->table(), cards);
+            for (size_t i = 0; i < shown.size(); ++i) {
+                const auto& [what, r] = shown[i];
+                EXPECT_TRUE(inside(r, screenRect())) << what << " leaves the screen " << str(screenRect());
+                for (const auto& [name, bar] : bars())
+                    EXPECT_FALSE(overlap(r, bar)) << what << " lies over the " << name << " " << str(bar);
+                for (const Card* card : cards)
+                    EXPECT_FALSE(overlap(r, box(outline(*card))))
+                        << what << " lies over card " << card->serialNumber() << " "
+                        << str(box(outline(*card)));
+                for (size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE(overlap(r, shown[j].second)) << what << " lies over " << shown[j].first;
+            }
+        }
     }
 }
 

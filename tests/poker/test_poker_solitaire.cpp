@@ -91,21 +91,20 @@ TEST(PokerSolitaireScore, GridsScoreEachRowAndColumn) {
     EXPECT_EQ(mixed.score, mixed.totals[9] + mixed.totals[1] + mixed.totals[2] + mixed.totals[3]);
     EXPECT_GE(mixed.score, 100);
 
-    // The score display: no result bar for a zero score, FINAL SCORE at (W / 2, 516).
+    // The score display: no result bar for a zero score, then the final score, the high score and
+    // the help bar. Where they lie on each board: the board fits test.
     auto zeroBars = PokerSolitaire::layoutResultBars(none, 40, 1024, 768, 700);
     ASSERT_EQ(zeroBars.size(), 3u);
     EXPECT_EQ(zeroBars[0].left, "FINAL SCORE");
     EXPECT_EQ(zeroBars[0].right, "0 points");
-    EXPECT_EQ(zeroBars[0].x, 512);
-    EXPECT_EQ(zeroBars[0].y, 516);
     EXPECT_EQ(zeroBars[1].right, "40 points");
-    EXPECT_EQ(zeroBars[1].y, 556);
+    EXPECT_EQ(zeroBars[2].centre, "Touch scores to highlight hands!");
     auto pairBars = PokerSolitaire::layoutResultBars(ten, 20, 1024, 768, 700);
     ASSERT_EQ(pairBars.size(), 4u);
     EXPECT_EQ(pairBars[0].tag, 3001);
     EXPECT_EQ(pairBars[0].left, "10 x One Pair");
     EXPECT_EQ(pairBars[0].right, "20 points");
-    EXPECT_EQ(pairBars[0].y, 316);
+    EXPECT_EQ(pairBars[1].left, "FINAL SCORE");
 }
 
 TEST_F(PokerSolitaireTest, VariantsRegisterAndDeal) {

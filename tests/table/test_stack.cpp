@@ -108,6 +108,7 @@ TEST_F(StackTest, AGrownFanSqueezesToEndAtItsRoomsEdge) {
         platform::Size spacing;
         bool upsideDown;
         double edge;  // the board x or y where the top card must end
+        int cards = 20;
     };
     // A 1024 x 700 board on its side: the bar covers its lowest 50 points (none when it stands at
     // the top of a phone).
@@ -116,6 +117,8 @@ TEST_F(StackTest, AGrownFanSqueezesToEndAtItsRoomsEdge) {
         {"the bar comes first", "tablet", false, {0, 300, 100, 400}, {0, 30}, true, 650},
         {"no bar at the foot", "phone", true, {0, 300, 100, 400}, {0, 15}, true, 700},
         {"a row runs to the board's side", "tablet", false, {800, 0, 400, 150}, {40, 0}, false, 1024},
+        // The top card ends 10 points under the bar, its centre well above it: squeezed all the same.
+        {"just grown into the bar", "tablet", false, {0, 300, 100, 400}, {0, 30}, true, 650, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,7 +133,7 @@ TEST_F(StackTest, AGrownFanSqueezesToEndAtItsRoomsEdge) {
         stack->setFrame(c.frame);
         stack->setUpsideDown(c.upsideDown);
         board->addSublayer(stack);
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < c.cards; ++i) {
             auto card = PlayingCard::make(i + 1);
             card->setFaceUp(true);
             stack->addBit(card);
@@ -154,6 +157,55 @@ TEST_F(StackTest, AGrownFanSqueezesToEndAtItsRoomsEdge) {
         EXPECT_EQ(stack->bits()[1]->position(), stack->positionForIndex(1, 1));
     }
     services.menuAtTopSetting = false;
+}
+
+// A squeezed fan gives way with its face-down steps first, down to a few points each, and then
+// with its face-up ones, which keep the rank corner of each covered card showing while the room
+// allows: its top card still ends at the room's edge.
+TEST_F(StackTest, ASqueezedFanGivesWayFaceDownFirstAndKeepsRanksShowing) {
+    struct Case {
+        const char* what;
+        int down, up;
+        double downStep;  // the face-down step after the squeeze (20 at full length)
+        bool upFull;      // the face-up steps keep their full 40 points
+    };
+    // The room ends at the bar, 650 down; the first card takes 150 of it, so the fan's steps have
+    // 500 points. A 150-point card's rank corner is 22.8 high.
+    const Case cases[] = {
+        {"the face-down steps take it all", 10, 11, 10, true},  // 200 + 400 into 500
+        {"then the face-up ones", 10, 16, 3, false},            // 30 + 600 into 500
+    };
+    auto profile = platform::DeviceProfile::tablet();
+    profile.orientation = platform::Orientation::LandscapeLeft;
+    platform::DeviceProfile::setCurrent(profile);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BitHolder::resetForNewUndos();
+        auto board = VUZLayer::make();
+        board->setFrame({0, 0, 1024, 700});
+        auto stack = Stack::make({50, 75}, {0, 40});
+        stack->setFrame({0, 0, 100, 700});
+        board->addSublayer(stack);
+        for (int i = 0; i < c.down + c.up; ++i) {
+            auto card = PlayingCard::make(i % 52 + 1);
+            card->setFaceUp(i >= c.down);
+            stack->addBit(card);
+        }
+        clock.advance(0.31);
+        const auto& bits = stack->bits();
+        const double corner = Card::rankCornerSize(bits.front()->frame().size).height;
+        EXPECT_NEAR(bits[1]->position().y - bits[0]->position().y, c.downStep, 1) << "a face-down step";
+        for (size_t i = static_cast<size_t>(c.down); i + 1 < bits.size(); ++i) {
+            const double step = bits[i + 1]->position().y - bits[i]->position().y;
+            if (c.upFull) {
+                EXPECT_DOUBLE_EQ(step, 40) << "face-up card " << i;
+            }
+            EXPECT_GE(step, corner) << "face-up card " << i << " shows its rank";
+        }
+        const double end = stack->topBit()->frame().maxY();
+        EXPECT_LE(end, 650);
+        EXPECT_GE(end, 648) << "the fan uses its room";
+    }
 }
 
 TEST_F(StackTest, DraggingTopCardsAndRuns) {
