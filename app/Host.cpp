@@ -290,6 +290,8 @@ void Host::launch(bool windowed, const std::function<engine::GLContext*()>& make
         engine_->setStartsAfterFirstFrame(true);
         if (makeContext)
             engine_->setContextMaker(makeContext);
+        // The window draws the engine's frame on the GPU from the context it makes.
+        engine_->setPresentsOnGPU(windowed && makeContext);
     }
     platform::Launch::noteStep("engine_app");
     delegate_ = std::make_unique<VLSAppDelegate>();

@@ -86,9 +86,10 @@ engine::GLContext* WindowHost::makeEngineContext() {
     if (window_->makeGLCurrent()) {
         const auto& device = platform::DeviceProfile::current();
         std::string error;
+        // The engine's surface brings its own depth buffer: the context is made without one.
         engineContext_ = engine::GLContext::createSharedWithCurrent(
             static_cast<int>(device.boundsWidth() * device.scale),
-            static_cast<int>(device.boundsHeight() * device.scale), &error);
+            static_cast<int>(device.boundsHeight() * device.scale), &error, false);
         if (!engineContext_)
             platform::logLine("host", "the engine cannot share the window's GL context: %s", error.c_str());
     }

@@ -108,7 +108,8 @@ void AppDelegate::start(const std::shared_ptr<GEEAGLView>& view) {
     const float scale = static_cast<float>(platform::DeviceProfile::current().scale);
     // The overlay wraps the view as the director's GL view; the reason of a failure is logged.
     // The surface gets the depth format the table side made its view with.
-    if (!engine::EngineOverlay::start(view, {scale, context(), view ? view->depthFormat() : 0x88F0u}))
+    if (!engine::EngineOverlay::start(
+            view, {scale, context(), view ? view->depthFormat() : 0x88F0u, presentsOnGPU_}))
         return;
     platform::Launch::noteStep("engine_start");
     run();

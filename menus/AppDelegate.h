@@ -57,6 +57,9 @@ class AppDelegate : public engine::Application, public EngineBridgeTarget {
     // Without a context given: asked for one when the engine starts (null: the surface makes its
     // own). The window's host makes its shared context there, not before the first frame.
     void setContextMaker(std::function<engine::GLContext*()> maker) { contextMaker_ = std::move(maker); }
+    // The window draws the engine's frame on the GPU from the context made: the surface is made
+    // once, at the size it shows there.
+    void setPresentsOnGPU(bool on) { presentsOnGPU_ = on; }
     void willEnterForeground() override { applicationWillEnterForeground(); }
     void didEnterBackground() override { applicationDidEnterBackground(); }
 
@@ -76,6 +79,7 @@ class AppDelegate : public engine::Application, public EngineBridgeTarget {
     engine::GLContext* context_;
     std::function<engine::GLContext*()> contextMaker_;
     bool startsAfterFirstFrame_ = false;
+    bool presentsOnGPU_ = false;
     std::shared_ptr<GEEAGLView> pendingView_;
     std::shared_ptr<platform::Timer> startTimer_;
     std::shared_ptr<platform::Timer> preloadTimer_;

@@ -192,11 +192,16 @@ EngineOverlay* EngineOverlay::start(const std::shared_ptr<platform::View>& host,
     if (width <= 0 || height <= 0)
         return fail("the engine's surface view has no size");
 
+    // On the GPU the surface has the GL view's frame size, which the menus fit to the screen: made
+    // at the lent context's size (the screen's pixels) it is not made again when that happens.
+    const bool onGPU = options.presentsOnGPU && options.context;
+    const int surfaceW = onGPU ? std::min(width, options.context->width()) : width;
+    const int surfaceH = onGPU ? std::min(height, options.context->height()) : height;
     std::string why;
     GEES2Renderer::Format format;
     format.depthFormat = options.depthFormat;
     std::unique_ptr<GEES2Renderer> renderer =
-        options.context ? GEES2Renderer::createWithContext(options.context, width, height, format)
+        options.context ? GEES2Renderer::createWithContext(options.context, surfaceW, surfaceH, format)
                         : GEES2Renderer::create(width, height, format, &why);
     if (!renderer)
         return fail("OpenGL ES 2.0 is unavailable, the engine does not draw: " +
@@ -250,6 +255,10 @@ EngineOverlay* EngineOverlay::start(const std::shared_ptr<platform::View>& host,
         return view ? view->getEAGLView() : nullptr;
     });
 
+    // Fitted from the next projection change on (the menus' fit of the GL view), not to the GL
+    // view's first frame size, the host view's.
+    if (onGPU)
+        self->presentOnGPU(true);
     sharedOverlay() = std::move(overlay);
     return self;
 }
@@ -349,6 +358,11 @@ platform::Image EngineOverlay::frameImage() const {
 void EngineOverlay::setPresentsOnGPU(bool on) {
     if (!frameView_)
         return;
+    presentOnGPU(on);
+    fitSurface();
+}
+
+void EngineOverlay::presentOnGPU(bool on) {
     FrameLayer& layer = *frameView_->frameLayer;
     layer.onGPU = on;
     onGPU_ = on;
@@ -370,7 +384,6 @@ void EngineOverlay::setPresentsOnGPU(bool on) {
         dispatcher->removeEventListener(projectionListener_);
         projectionListener_ = nullptr;
     }
-    fitSurface();
 }
 
 void EngineOverlay::setSkipsUnchangedFrames(bool on) {

@@ -43,6 +43,11 @@ class EngineOverlay {
         GLContext* context = nullptr;
         // The surface's GL depth format: 0x88F0 depth and stencil, 0x81A5 depth only, 0 none.
         unsigned depthFormat = 0x88F0;
+        // The window draws the frame on the GPU from the lent context (setPresentsOnGPU from the
+        // start): the surface is made once, at the size it shows there, which is the lent
+        // context's where the host view is larger (the host makes it at the screen's pixels, the
+        // size the menus fit the GL view to), not at the host view's and again at its first frame.
+        bool presentsOnGPU = false;
     };
 
     // Starts the engine on the host view, whose bounds give the surface's size in points. The
@@ -120,6 +125,8 @@ class EngineOverlay {
     class FrameView;
     EngineOverlay() = default;
     void surfaceRemoved();
+    // setPresentsOnGPU without fitting the surface now.
+    void presentOnGPU(bool on);
     // Sizes the surface to the GL view's frame (on the GPU) or to the surface view (read back).
     void fitSurface();
     // Views lie above the surface on the GPU path: the frame layer shows the read-back frame.

@@ -121,7 +121,8 @@ std::unique_ptr<GLContext> GLContext::create(int width, int height, std::string*
     return object;
 }
 
-std::unique_ptr<GLContext> GLContext::createSharedWithCurrent(int width, int height, std::string* error) {
+std::unique_ptr<GLContext> GLContext::createSharedWithCurrent(int width, int height, std::string* error,
+                                                              bool ownDepthStencil) {
     if (width <= 0 || height <= 0) {
         setError(error, "the frame buffer needs a positive size");
         return nullptr;
@@ -140,6 +141,7 @@ std::unique_ptr<GLContext> GLContext::createSharedWithCurrent(int width, int hei
     object->display_ = display;
     object->context_ = context;
     object->surface_ = surface;
+    object->ownDepthStencil_ = ownDepthStencil;
     if (!object->finishCreate(width, height, error))
         return nullptr;
     return object;
@@ -159,7 +161,8 @@ bool GLContext::finishCreate(int width, int height, std::string* error) {
     height_ = height;
     gl::genFramebuffers(1, &framebuffer_);
     gl::genTextures(1, &colorTexture_);
-    gl::genRenderbuffers(1, &depthStencilBuffer_);
+    if (ownDepthStencil_)
+        gl::genRenderbuffers(1, &depthStencilBuffer_);
     return allocateStorage(error);
 }
 
@@ -225,6 +228,7 @@ bool GLContext::allocateStorage(std::string* error) {
     gl::getIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
     gl::bindTexture(GL_TEXTURE_2D, colorTexture_);
     gl::texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    ++storageMade_;
     gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl::texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -258,6 +262,11 @@ bool GLContext::allocateStorage(std::string* error) {
 bool GLContext::resize(int width, int height) {
     if (width <= 0 || height <= 0)
         return false;
+    // Storage is made anew only for a new size: a driver on the CPU clears every byte it makes.
+    if (width == width_ && height == height_ && storageMade_ > 0) {
+        bindDefaultFramebuffer();
+        return true;
+    }
     width_ = width;
     height_ = height;
     return allocateStorage(nullptr);

@@ -26,8 +26,11 @@ class GLContext {
     // The same on the EGL display, surface and configuration of the context current now (the
     // desktop window's), sharing that context's objects: the window then draws colorTexture()
     // straight from here. Null, with the reason, when no EGL context is current or EGL refuses.
+    // ownDepthStencil false: the frame buffer is made without its own depth-stencil buffer, for a
+    // surface renderer that brings its own (setOwnDepthStencil(false) from the start).
     static std::unique_ptr<GLContext> createSharedWithCurrent(int width, int height,
-                                                              std::string* error = nullptr);
+                                                              std::string* error = nullptr,
+                                                              bool ownDepthStencil = true);
     // A context sharing this one's objects, for another thread that makes textures (the texture
     // cache's loader): no surface and no frame buffer, not made current here. The thread that uses
     // it calls makeCurrent() and, before it ends, releaseCurrent(). Null, with the reason, when EGL
@@ -41,8 +44,12 @@ class GLContext {
     GLContext& operator=(const GLContext&) = delete;
 
     bool makeCurrent();
-    // Reallocates the frame buffer's storage (contents undefined afterwards).
+    // Reallocates the frame buffer's storage at a new size (contents undefined afterwards); at the
+    // size it has, the storage is kept and the frame buffer bound.
     bool resize(int width, int height);
+    // How many times the frame buffer's colour storage was made (its creation included): a
+    // surface made at its final size is made once.
+    int storageMade() const { return storageMade_; }
     // Binds the frame buffer that plays the default one and sets the viewport to it.
     void bindDefaultFramebuffer();
     // Whether the frame buffer keeps its own packed depth-stencil buffer (it does when made).
@@ -82,6 +89,7 @@ class GLContext {
     bool ownDepthStencil_ = true;
     int width_ = 0;
     int height_ = 0;
+    int storageMade_ = 0;
 };
 
 }  // namespace engine

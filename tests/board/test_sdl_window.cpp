@@ -595,6 +595,47 @@ int differingOnServer(Display* display, platform::Layer& root, int w, int h) {
     return differing;
 }
 
+// The first frame is the table alone (the engine starts after it): its picture is the one the
+// window is mapped with and shows, on every path, with nothing read back from GL for it.
+TEST_F(WindowFixture, TheFirstFrameIsShownWithoutAGlReadBack) {
+    window->present();
+    EXPECT_EQ(window->frameStats().drawn, 1);
+    EXPECT_EQ(window->frameStats().readBacks, 0) << "the first frame was read back from GL";
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "needs an X display";
+    EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0)
+        << "the first frame shows another picture than the tree";
+    XCloseDisplay(display);
+    if (!window->usesGL() || !window->makeGLCurrent())
+        return;
+    // An overlay then shows (an opaque green texture at the top left): GL draws it over the table,
+    // and the rest of the first frame stays.
+    const uint8_t green[] = {0, 255, 0, 255};
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+    window->setGpuOverlaySource([&] {
+        return platform::SdlWindow::GpuOverlay{texture, {0, 0, 40, 40}, true, 1};
+    });
+    window->present();
+    platform::Image shot = window->screenshot();
+    ASSERT_TRUE(shot);
+    auto expectRgb = [&](int x, int y, double r, double g, double b, const char* what) {
+        const platform::Color c = shot.pixelAt(x, y);
+        EXPECT_NEAR(c.red, r, 0.02) << what;
+        EXPECT_NEAR(c.green, g, 0.02) << what;
+        EXPECT_NEAR(c.blue, b, 0.02) << what;
+    };
+    expectRgb(20, 20, 0, 1, 0, "the overlay");
+    expectRgb(130, 110, 1, 0, 0, "the table's square");
+    expectRgb(300, 200, 0, 0, 1, "the table's ground");
+    window->setGpuOverlaySource(nullptr);
+    window->makeGLCurrent();
+    glDeleteTextures(1, &texture);
+}
+
 // The window opens hidden, and the program may turn its screen before the first frame (a table
 // laid out for landscape on an upright device): nothing shows until that frame, and the first
 // picture the X server shows is the whole tree at the new size, never black and never a frame

@@ -595,7 +595,9 @@ bool SdlWindow::makeGLCurrent() {
 }
 
 SdlWindow::FrameStats SdlWindow::frameStats() const {
-    return impl_->stats;
+    FrameStats stats = impl_->stats;
+    stats.readBacks = impl_->output ? impl_->output->readBacks() : 0;
+    return stats;
 }
 
 }  // namespace platform

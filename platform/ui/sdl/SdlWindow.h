@@ -148,6 +148,8 @@ class SdlWindow {
         long skipped = 0;
         long sentRects = 0;
         long long sentPixels = 0;
+        // Frames (or pictures of one) read back from GL: none for the first, of the table alone.
+        long readBacks = 0;
     };
     FrameStats frameStats() const;
     // Called after each second of window time (on the run loop's clock) that runFor spends, with

@@ -95,6 +95,52 @@ std::optional<std::vector<PixelRect>> putRects(SDL_Window* window, const WindowF
     return sent;
 }
 
+// The table's picture copied into the window's image at the frame's rectangles, the bars around a
+// picture of another shape black; false where the image is not at the frame's size.
+bool copyTable(SDL_Window* window, const WindowFrame& frame) {
+    SDL_Surface* image = SDL_GetWindowSurface(window);
+    const RetainedCompositor& table = *frame.table;
+    if (!image || image->w != frame.width || image->h != frame.height || !table.pixels())
+        return false;
+    SDL_Surface* picture =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(table.pixels()), table.pixelWidth(),
+                                           table.pixelHeight(), 32, table.stride(), SDL_PIXELFORMAT_ARGB8888);
+    if (!picture)
+        return false;
+    // Copied, not blended: the picture is opaque (drawn over black).
+    SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+    const Uint32 black = SDL_MapRGB(image->format, 0, 0, 0);
+    const int ox = static_cast<int>(frame.originX), oy = static_cast<int>(frame.originY);
+    bool copied = true;
+    for (const PixelRect& r : drawnRects(frame)) {
+        SDL_Rect area{r.x, r.y, r.width, r.height};
+        SDL_FillRect(image, &area, black);
+        SDL_Rect from{r.x - ox, r.y - oy, r.width, r.height};
+        SDL_Rect to{r.x, r.y, r.width, r.height};
+        copied = SDL_BlitSurface(picture, &from, image, &to) == 0 && copied;
+    }
+    SDL_FreeSurface(picture);
+    return copied;
+}
+
+// The whole frame of the table alone (no overlay): its picture with black bars around it, as XRGB
+// words.
+bool tablePicture(const WindowFrame& frame, std::vector<uint32_t>& words) {
+    const RetainedCompositor& table = *frame.table;
+    if (!table.pixels())
+        return false;
+    words.assign(static_cast<size_t>(frame.width) * frame.height, 0xFF000000u);
+    const int ox = static_cast<int>(frame.originX), oy = static_cast<int>(frame.originY);
+    const PixelRect shown =
+        GlPresenter::clipped({ox, oy, table.pixelWidth(), table.pixelHeight()}, frame.width, frame.height);
+    for (int y = shown.y; y < shown.y + shown.height; ++y)
+        std::memcpy(words.data() + static_cast<size_t>(y) * frame.width + shown.x,
+                    reinterpret_cast<const uint8_t*>(table.pixels()) +
+                        static_cast<size_t>(y - oy) * table.stride() + static_cast<size_t>(shown.x - ox) * 4,
+                    static_cast<size_t>(shown.width) * 4);
+    return true;
+}
+
 // The GL paths: the window's context, and the drawing of the table and the overlay in it.
 class GlWindowPresenter : public WindowPresenter {
   public:
@@ -159,10 +205,13 @@ class GlWindowPresenter : public WindowPresenter {
             words.assign(static_cast<size_t>(frame.width) * frame.height, 0);
             drawer_.readInto(target, frame.height, {0, 0, frame.width, frame.height}, words.data(),
                              frame.width * 4);
+            ++readBacks_;
         }
         end();
         return target != 0;
     }
+
+    long readBacks() const override { return readBacks_; }
 
   protected:
     SDL_Window* window_;
@@ -170,6 +219,7 @@ class GlWindowPresenter : public WindowPresenter {
     GlPresenter drawer_;
     EGLDisplay display_;
     CurrentContext previous_;
+    long readBacks_ = 0;
 };
 
 // eglSwapBuffersWithDamageKHR (or the EXT's): a swap hands the window system only what changed.
@@ -204,10 +254,14 @@ class SwapPresenter final : public GlWindowPresenter {
             GlPresenter::finish();
         return true;
     }
-    // Read from the back buffer just drawn (the context is still current).
+    // The table alone is its picture; with the overlay, read from the back buffer just drawn (the
+    // context is still current).
     bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
+        if (!frame.overlay.texture && tablePicture(frame, words))
+            return true;
         words.assign(static_cast<size_t>(frame.width) * frame.height, 0);
         drawer_.readInto(0, frame.height, {0, 0, frame.width, frame.height}, words.data(), frame.width * 4);
+        ++readBacks_;
         return !words.empty();
     }
     std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
@@ -278,8 +332,12 @@ class CopyPresenter final : public GlWindowPresenter {
     void pixelSize(int& width, int& height) override { imageSize(window_, width, height); }
     bool keepsFrames() const override { return true; }
     // Drawn into the off-screen frame, which keeps the last one; the changed rectangles are read
-    // into the window's image.
+    // into the window's image. Until GL first has an overlay to draw, the frame is the table's
+    // picture, copied into the image as it is: the first frame then costs no GL upload, draw and
+    // read-back (nor a driver's first shader build), and GL takes the table whole at its first.
     bool draw(const WindowFrame& frame) override {
+        if (!glDrawn_ && !frame.overlay.texture)
+            return copyTable(window_, frame);
         SDL_Surface* image = SDL_GetWindowSurface(window_);
         if (!image || image->w != frame.width || image->h != frame.height || !begin(frame))
             return false;
@@ -290,6 +348,8 @@ class CopyPresenter final : public GlWindowPresenter {
             for (const PixelRect& r : drawnRects(frame))
                 drawer_.readInto(target, frame.height, r, static_cast<uint32_t*>(image->pixels),
                                  image->pitch);
+            ++readBacks_;
+            glDrawn_ = true;
         }
         end();
         return target != 0;
@@ -302,6 +362,9 @@ class CopyPresenter final : public GlWindowPresenter {
         return putRects(window_, frame);
     }
     Image screenshot(double scale) override { return windowImage(window_, scale); }
+
+  private:
+    bool glDrawn_ = false;  // GL has drawn a frame (and holds the table's texture)
 };
 
 // No GL: the table's picture is the frame, copied into the window's image where it changed.
@@ -311,51 +374,13 @@ class SoftwarePresenter final : public WindowPresenter {
     Path path() const override { return Path::Software; }
     void pixelSize(int& width, int& height) override { imageSize(window_, width, height); }
     bool keepsFrames() const override { return true; }
-    bool draw(const WindowFrame& frame) override {
-        SDL_Surface* image = SDL_GetWindowSurface(window_);
-        const RetainedCompositor& table = *frame.table;
-        if (!image || image->w != frame.width || image->h != frame.height || !table.pixels())
-            return false;
-        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(table.pixels()),
-                                                                  table.pixelWidth(), table.pixelHeight(), 32,
-                                                                  table.stride(), SDL_PIXELFORMAT_ARGB8888);
-        if (!picture)
-            return false;
-        // Copied, not blended: the picture is opaque (drawn over black).
-        SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
-        const Uint32 black = SDL_MapRGB(image->format, 0, 0, 0);
-        const int ox = static_cast<int>(frame.originX), oy = static_cast<int>(frame.originY);
-        bool copied = true;
-        for (const PixelRect& r : drawnRects(frame)) {
-            // The bars around a picture of another shape are black.
-            SDL_Rect area{r.x, r.y, r.width, r.height};
-            SDL_FillRect(image, &area, black);
-            SDL_Rect from{r.x - ox, r.y - oy, r.width, r.height};
-            SDL_Rect to{r.x, r.y, r.width, r.height};
-            copied = SDL_BlitSurface(picture, &from, image, &to) == 0 && copied;
-        }
-        SDL_FreeSurface(picture);
-        return copied;
-    }
+    bool draw(const WindowFrame& frame) override { return copyTable(window_, frame); }
     bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
         return imagePicture(window_, frame, words);
     }
     // The table's picture with black bars around it.
     bool renderPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
-        const RetainedCompositor& table = *frame.table;
-        if (!table.pixels())
-            return false;
-        words.assign(static_cast<size_t>(frame.width) * frame.height, 0xFF000000u);
-        const int ox = static_cast<int>(frame.originX), oy = static_cast<int>(frame.originY);
-        const PixelRect shown = GlPresenter::clipped({ox, oy, table.pixelWidth(), table.pixelHeight()},
-                                                     frame.width, frame.height);
-        for (int y = shown.y; y < shown.y + shown.height; ++y)
-            std::memcpy(words.data() + static_cast<size_t>(y) * frame.width + shown.x,
-                        reinterpret_cast<const uint8_t*>(table.pixels()) +
-                            static_cast<size_t>(y - oy) * table.stride() +
-                            static_cast<size_t>(shown.x - ox) * 4,
-                        static_cast<size_t>(shown.width) * 4);
-        return true;
+        return tablePicture(frame, words);
     }
     std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
         return putRects(window_, frame);

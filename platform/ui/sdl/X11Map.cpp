@@ -71,17 +71,24 @@ bool withPicture(SDL_Window* window, const std::vector<uint32_t>& pixels, int w,
         (attributes.depth != 24 && attributes.depth != 32) || attributes.visual->red_mask != 0xFF0000 ||
         attributes.visual->green_mask != 0xFF00 || attributes.visual->blue_mask != 0xFF)
         return false;
-    // Opaque words (a visual of depth 32 reads the top byte as alpha).
-    std::vector<uint32_t> words(pixels.size());
-    for (size_t i = 0; i < pixels.size(); ++i)
-        words[i] = pixels[i] | 0xFF000000u;
+    // Opaque words for a visual of depth 32, which reads the top byte as alpha; one of depth 24
+    // ignores it, and takes the picture as it is (no copy of a whole frame).
+    std::vector<uint32_t> opaque;
+    if (attributes.depth == 32) {
+        opaque.resize(pixels.size());
+        for (size_t i = 0; i < pixels.size(); ++i)
+            opaque[i] = pixels[i] | 0xFF000000u;
+    }
+    // XPutImage only reads the image's data.
+    char* data =
+        reinterpret_cast<char*>(const_cast<uint32_t*>(opaque.empty() ? pixels.data() : opaque.data()));
     const Pixmap picture = x.createPixmap(display, xwindow, static_cast<unsigned>(w),
                                           static_cast<unsigned>(h), static_cast<unsigned>(attributes.depth));
     GC gc = picture ? x.createGC(display, picture, 0, nullptr) : nullptr;
-    XImage* image = gc ? x.createImage(display, attributes.visual, static_cast<unsigned>(attributes.depth),
-                                       ZPixmap, 0, reinterpret_cast<char*>(words.data()),
-                                       static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4)
-                       : nullptr;
+    XImage* image =
+        gc ? x.createImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
+                           data, static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4)
+           : nullptr;
     if (image)
         image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;  // our words
     if (!image) {

@@ -50,11 +50,14 @@ class EngineOverlayWindowTest : public ::testing::Test {
             GTEST_SKIP() << "no display: " << error;
         if (!window->usesGL() || !window->makeGLCurrent())
             VELMORA_SKIP_WITHOUT_GL("the window has no OpenGL ES");
-        context = GLContext::createSharedWithCurrent(128, 128, &error);
+        context = GLContext::createSharedWithCurrent(surfaceWidth, 128, &error, !gpuFromStart);
         ASSERT_NE(context, nullptr) << error;
-        overlay = EngineOverlay::start(host, {1.0f, context.get()}, &error);
+        overlay = EngineOverlay::start(host, {1.0f, context.get(), 0x88F0u, gpuFromStart}, &error);
         ASSERT_NE(overlay, nullptr) << error;
-        overlay->glView()->setDesignResolutionSize(128, 128, ResolutionPolicy::SHOW_ALL);
+        // The menus fit the GL view to the screen (here the surface's width) as they start.
+        overlay->glView()->setFrameSize(static_cast<float>(surfaceWidth), 128);
+        overlay->glView()->setDesignResolutionSize(static_cast<float>(surfaceWidth), 128,
+                                                   ResolutionPolicy::SHOW_ALL);
         Director::getInstance()->setProjection(Director::Projection::_2D);
         Scene* scene = Scene::create();
         square = LayerColor::create(Color4B(255, 0, 0, 255), 32, 32);
@@ -62,10 +65,13 @@ class EngineOverlayWindowTest : public ::testing::Test {
         scene->addChild(square);
         Director::getInstance()->runWithScene(scene);
         // As the windowed host wires it.
-        overlay->setPresentsOnGPU(true);
+        if (!overlay->presentsOnGPU())
+            overlay->setPresentsOnGPU(true);
         window->setGpuOverlaySource([] {
             platform::SdlWindow::GpuOverlay shown;
             if (auto* running = EngineOverlay::shared()) {
+                if (!running->presentsOnGPU())
+                    running->setPresentsOnGPU(true);
                 auto frame = running->gpuFrame();
                 shown = {frame.texture, frame.frame, frame.visible, frame.generation};
             }
@@ -101,6 +107,20 @@ class EngineOverlayWindowTest : public ::testing::Test {
     std::unique_ptr<GLContext> context;
     EngineOverlay* overlay = nullptr;
     LayerColor* square = nullptr;  // owned by the running scene
+    // The lent context's width (the screen's pixels), and whether the overlay is told at its
+    // start that it presents on the GPU, as the windowed host starts it.
+    int surfaceWidth = 128;
+    bool gpuFromStart = false;
+};
+
+// As the windowed host starts it: the context made at the screen's pixels (narrower than the
+// square host view), the overlay told at its start that the window draws its frame on the GPU.
+class EngineOverlayWindowFromStartTest : public EngineOverlayWindowTest {
+  protected:
+    EngineOverlayWindowFromStartTest() {
+        surfaceWidth = 96;
+        gpuFromStart = true;
+    }
 };
 
 TEST_F(EngineOverlayWindowTest, AViewAboveTheSurfaceShowsOverTheEnginesFrame) {
@@ -128,6 +148,19 @@ TEST_F(EngineOverlayWindowTest, AViewAboveTheSurfaceShowsOverTheEnginesFrame) {
     platform::Image table = EngineOverlay::snapshot(*root, 1);
     ASSERT_TRUE(table);
     expectColour(table.pixelAt(40, 190), 0, 1, 0, "the table's own picture without the frame");
+}
+
+// The surface is made once, at the size it shows: not at the host view's square and again at the
+// window's first frame (a whole frame buffer cleared twice more on a rasteriser on the CPU).
+TEST_F(EngineOverlayWindowFromStartTest, SurfaceIsMadeOnceAtTheSizeItShows) {
+    window->present();
+    EXPECT_EQ(context->width(), 96);
+    EXPECT_EQ(context->height(), 128);
+    EXPECT_EQ(context->storageMade(), 1) << "the surface was made again after its creation";
+    // Shown on the host view's bottom left at that size.
+    const EngineOverlay::GpuFrame frame = overlay->gpuFrame();
+    EXPECT_TRUE(frame.visible);
+    EXPECT_EQ(frame.frame, (platform::Rect{16, 100, 96, 128}));
 }
 
 }  // namespace
