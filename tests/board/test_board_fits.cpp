@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "artwork/Frame.h"
+#include "autoplay/DealMoves.h"
+#include "autoplay/WinnablePool.h"
 #include "board/BlockActionSheet.h"
 #include "board/BlockAlertView.h"
 #include "board/BoardController.h"
@@ -45,8 +47,6 @@
 #include "table/CardGame.h"
 #include "table/Stack.h"
 #include "tests/board/BoardTestFixture.h"
-#include "tools/batch_player/DealMoves.h"
-#include "tools/batch_player/WinnablePool.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "artwork/MenuCode.h"
+#include "autoplay/DealMoves.h"
 #include "board/BoardController.h"
 #include "board/BoardControllerPoker.h"
 #include "board/GameTable.h"
@@ -27,7 +28,6 @@
 #include "table/Stack.h"
 #include "tests/board/BoardTestFixture.h"
 #include "tests/board/WinnableDeal.h"
-#include "tools/batch_player/DealMoves.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "artwork/MenuCode.h"
+#include "autoplay/DealMoves.h"
 #include "board/BoardController.h"
 #include "board/BoardControllerPoker.h"
 #include "board/GameTable.h"
@@ -34,7 +35,6 @@
 #include "table/Stack.h"
 #include "tests/board/BoardTestFixture.h"
 #include "tests/board/WinnableDeal.h"
-#include "tools/batch_player/DealMoves.h"
 
 namespace {
 
