@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "autoplay/DealMoves.h"
+#include "autoplay/WinnablePool.h"
 #include "board/BoardController.h"
 #include "board/BoardControllerPoker.h"
 #include "board/GameTable.h"
@@ -37,8 +39,6 @@
 #include "poker/TexasHoldEm.h"
 #include "table/CardGame.h"
 #include "table/VUZAudioController.h"
-#include "tools/batch_player/DealMoves.h"
-#include "tools/batch_player/WinnablePool.h"
 
 namespace {
 

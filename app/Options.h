@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "autoplay/BatchPlayer.h"
 #include "platform/foundation/DeviceProfile.h"
-#include "tools/batch_player/BatchPlayer.h"
 
 struct Options {
     enum class Mode { Run, Help, Batch, BareStart };

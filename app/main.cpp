@@ -17,6 +17,7 @@
 #include "app/HeadlessHost.h"
 #include "app/Options.h"
 #include "app/WindowHost.h"
+#include "autoplay/BatchPlayer.h"
 #include "engine/audio/SoundLoading.h"
 #include "engine/platform/FileUtilsApple.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -26,7 +27,6 @@
 #include "platform/graphics/Image.h"
 #include "platform/services/ObjectStore.h"
 #include "platform/services/ServiceSettings.h"
-#include "tools/batch_player/BatchPlayer.h"
 
 namespace {
 

@@ -23,8 +23,15 @@ int MenuSceneRecorder::count(const std::string& prefix) const {
 }
 
 namespace {
-void rec(std::string call) {
-    MenuSceneRecorder::shared().record(std::move(call));
+void rec(const char* call) {
+    if (MenuSceneRecorder::shared().recording())
+        MenuSceneRecorder::shared().record(call);
+}
+// A call with arguments: its text is made only while recording.
+template <typename MakeText>
+void recWith(MakeText makeText) {
+    if (MenuSceneRecorder::shared().recording())
+        MenuSceneRecorder::shared().record(makeText());
 }
 MenuSceneBridgeTarget*& target() {
     static MenuSceneBridgeTarget* target = nullptr;
@@ -120,23 +127,27 @@ void menuSceneResetForOrientation() {
         target()->resetForOrientation();
 }
 void menuSceneShowNewGameDialog(const std::string& header, int startTag, int cancelTag) {
-    rec("menuSceneShowNewGameDialog:" + header + "," + std::to_string(startTag) + "," +
-        std::to_string(cancelTag));
+    recWith([&] {
+        return "menuSceneShowNewGameDialog:" + header + "," + std::to_string(startTag) + "," +
+               std::to_string(cancelTag);
+    });
     if (auto* shown = shownTarget())
         shown->showNewGameDialog(header, startTag, cancelTag);
     else if (dialogPresenter())
         dialogPresenter()(header, {startTag, cancelTag});
 }
 void menuSceneShowNewOrRedealDialog(const std::string& header, int redealTag, int restartTag, int cancelTag) {
-    rec("menuSceneShowNewOrRedealDialog:" + header + "," + std::to_string(redealTag) + "," +
-        std::to_string(restartTag) + "," + std::to_string(cancelTag));
+    recWith([&] {
+        return "menuSceneShowNewOrRedealDialog:" + header + "," + std::to_string(redealTag) + "," +
+               std::to_string(restartTag) + "," + std::to_string(cancelTag);
+    });
     if (auto* shown = shownTarget())
         shown->showNewOrRedealDialog(header, redealTag, restartTag, cancelTag);
     else if (dialogPresenter())
         dialogPresenter()(header, {redealTag, restartTag, cancelTag});
 }
 void menuSceneShowRules(int gameNumber) {
-    rec("menuSceneShowRules:" + std::to_string(gameNumber));
+    recWith([&] { return "menuSceneShowRules:" + std::to_string(gameNumber); });
     if (auto* shown = shownTarget())
         shown->showRules(gameNumber);
 }

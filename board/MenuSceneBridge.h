@@ -1,5 +1,5 @@
 // The menu scene's bridge functions and the engine's GL surface view, as the table side calls
-// them. Every call is recorded (tests read the record) and forwarded to the menu scene once the
+// them. Every call is recorded while a test asks for it and forwarded to the menu scene once the
 // menus have set themselves as the bridge's target; without one no menu is ever visible. Main
 // thread only.
 #pragma once
@@ -34,21 +34,33 @@ class GEEAGLView : public platform::View {
     bool opaque_ = true;
 };
 
-// Every bridge call in order, as "name" or "name:arg,arg".
+// Every bridge call in order, as "name" or "name:arg,arg", while recording is on: tests turn it on
+// to read the calls; the program never does, so it keeps nothing.
 class MenuSceneRecorder {
   public:
     static MenuSceneRecorder& shared();
-    void record(std::string call) { calls_.push_back(std::move(call)); }
+    // Off also forgets what was recorded.
+    void setRecording(bool on) {
+        recording_ = on;
+        if (!on)
+            calls_.clear();
+    }
+    bool recording() const { return recording_; }
+    void record(std::string call) {
+        if (recording_)
+            calls_.push_back(std::move(call));
+    }
     const std::vector<std::string>& calls() const { return calls_; }
     int count(const std::string& prefix) const;
     void clear() { calls_.clear(); }
 
   private:
     std::vector<std::string> calls_;
+    bool recording_ = false;
 };
 
 // The menu scene behind the bridge, set by the menus once the engine runs (menus/MenuBridge);
-// while none is set the calls are only recorded. Every call is recorded either way.
+// while none is set the calls are only recorded (when recording is on), either way.
 class MenuSceneBridgeTarget {
   public:
     virtual ~MenuSceneBridgeTarget() = default;

@@ -107,18 +107,28 @@ endfunction()
 
 # The unity check (-DVELMORA_UNITY_CHECK=ON; the test build of scripts/test.sh has it): every
 # source of a library or tool built in unity batches must compile in any batch, so two things are
-# checked, syntax only (no code is made), as part of the build: each batched file compiles alone (it
-# includes what it uses, not what a file before it in its batch happened to include), and all the
-# batched files of the target compile as one file (no two share a name in their unnamed namespaces
-# or static functions). A file kept out of the batches is compiled alone by the build itself. Each
-# check is a stamp file, made again only when its sources or the headers they read change. The
-# flags are the target's include directories and definitions; warnings are the real build's
-# business.
+# checked, syntax only (no code is made), as part of the build. All the batched files of the target
+# compile as one file, in the reverse of their listed order: no two may share a name in their
+# unnamed namespaces or static functions, and a file that leans on what only files listed before it
+# include (as its real batch lets it) fails there. And files compile alone (each includes what it
+# uses, not what a file before it in its batch happened to include): with
+# -DVELMORA_UNITY_CHECK_ALONE=CHANGED (the test build's) the files scripts/unity-check-changes.sh
+# lists, those that differ from the commit in .ci/unity-alone-base (or VELMORA_UNITY_CHECK_BASE)
+# and the includers of a file that lost an #include line; with ON every batched file. Whether a
+# file compiles alone depends only on its text, the headers it reads and its target's flags, so a
+# file the base checked stays checked until one of them changes. The list is made when the build
+# is configured (scripts/test.sh configures every run); with no git checkout or a base not in it
+# (a shallow clone) every file is checked. A file kept out of the batches is compiled alone by the
+# build itself. Each check is a stamp file, made again only when its sources or the headers they
+# read change. The flags are the target's include directories and definitions; warnings are the
+# real build's business.
 option(VELMORA_UNITY_CHECK "Check that every file of a unity-built library compiles alone and in one batch" OFF)
-# The files-alone half is one compile per file (460-odd): on a clean build about 12 CPU-minutes at 2
-# jobs and about 20 at 8, where every compile runs slower; the one-batch half about 4.
-# -DVELMORA_UNITY_CHECK_ALONE=OFF keeps only the second.
-option(VELMORA_UNITY_CHECK_ALONE "With the unity check, also compile each file alone" ON)
+# Every file alone is one compile per file (460-odd): on a clean build about 12 CPU-minutes at 2
+# jobs and about 20 at 8; the one-file half about 4.
+set(VELMORA_UNITY_CHECK_ALONE CHANGED CACHE STRING
+    "With the unity check, compile files alone: CHANGED (those changed since the base), ON (all), OFF")
+set(VELMORA_UNITY_CHECK_BASE "" CACHE STRING
+    "The commit whose files all compiled alone (empty: the one .ci/unity-alone-base names)")
 
 function(velmora_unity_check_command target output sources depfile)
   # The compiler's own folders stay out, as in the real build (-I/usr/include would reorder them).
@@ -141,7 +151,37 @@ function(velmora_unity_check_command target output sources depfile)
     COMMAND_EXPAND_LISTS VERBATIM)
 endfunction()
 
+# The files to compile alone, absolute paths, in the variable named by `out`; "ALL" for every file.
+function(velmora_unity_check_alone_files out)
+  string(TOUPPER "${VELMORA_UNITY_CHECK_ALONE}" mode)
+  if(mode STREQUAL "CHANGED")
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 "${PROJECT_SOURCE_DIR}/.ci/unity-alone-base")
+    execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/unity-check-changes.sh" ${VELMORA_UNITY_CHECK_BASE}
+                    OUTPUT_VARIABLE listed ERROR_VARIABLE problem RESULT_VARIABLE status
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
+    if(NOT status EQUAL 0)
+      message(STATUS "Unity check: every file alone (${problem})")
+      set(${out} ALL PARENT_SCOPE)
+      return()
+    endif()
+    string(REPLACE "\n" ";" listed "${listed}")
+    set(files)
+    foreach(file IN LISTS listed)
+      list(APPEND files "${PROJECT_SOURCE_DIR}/${file}")
+    endforeach()
+    set(${out} "${files}" PARENT_SCOPE)
+  elseif(VELMORA_UNITY_CHECK_ALONE)
+    set(${out} ALL PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(velmora_unity_checks)
+  velmora_unity_check_alone_files(alone)
+  set(alone_count 0)
+  set(batched_count 0)
   get_property(targets GLOBAL PROPERTY VELMORA_UNITY_CHECK_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(folder ${target} SOURCE_DIR)
@@ -170,12 +210,15 @@ function(velmora_unity_checks)
       if(skip)
         continue()
       endif()
-      if(VELMORA_UNITY_CHECK_ALONE)
+      math(EXPR batched_count "${batched_count} + 1")
+      if(alone STREQUAL "ALL" OR source IN_LIST alone)
         velmora_unity_check_command(${target} "${work}/${stem}.alone" "${source}" "${work}/${stem}.d" "${source}")
         list(APPEND stamps "${work}/${stem}.alone")
+        math(EXPR alone_count "${alone_count} + 1")
       endif()
       list(APPEND batched "${source}")
-      string(APPEND whole "#include \"${source}\"\n")
+      # Last listed first: the real batches compile them in the listed order.
+      string(PREPEND whole "#include \"${source}\"\n")
     endforeach()
     file(GENERATE OUTPUT "${work}/all.cpp" CONTENT "${whole}")
     velmora_unity_check_command(${target} "${work}/all.batch" "${batched}" "${work}/all.d" "${work}/all.cpp")
@@ -183,6 +226,7 @@ function(velmora_unity_checks)
     # After the target: the headers it generates are then there.
     add_dependencies(${target}_unity_check ${target})
   endforeach()
+  message(STATUS "Unity check: ${alone_count} of ${batched_count} batched files compile alone")
 endfunction()
 
 if(VELMORA_UNITY_CHECK)

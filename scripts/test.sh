@@ -6,9 +6,11 @@
 # Each phase's wall and CPU time goes to <build>/build-stats.txt; scripts/build-stats.sh prints it.
 # The benchmarks are left out of the test build: no test runs them, and a sanitised -O0 build of
 # them measures nothing (about 1.3 CPU-minutes saved). Any other configuration builds them.
-# The test build also runs the unity check (cmake/Velmora.cmake): each file of a unity-built
-# library or tool compiles alone, and all of its files compile as one (about 16 CPU-minutes
-# together on a clean build at 2 jobs); VELMORA_CHECK_ALONE=0 leaves out the files-alone half.
+# The test build also runs the unity check (cmake/Velmora.cmake): all the files of a unity-built
+# library or tool compile as one, and the files changed since the commit in .ci/unity-alone-base
+# compile alone; VELMORA_CHECK_ALONE=all compiles every file alone (about 12 CPU-minutes more on
+# a clean build at 2 jobs), =0 none; VELMORA_CHECK_BASE=<commit> checks alone the files changed
+# since that commit instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -50,8 +52,14 @@ if [ "$batch_deals" != 0 ]; then
   batch_player=$PWD/$batch_build/tools/batch_player/batch_player
 fi
 
+case "${VELMORA_CHECK_ALONE:-changed}" in
+  0 | off | OFF) alone=OFF ;;
+  all | ALL | 1 | on | ON) alone=ON ;;
+  *) alone=CHANGED ;;
+esac
 phase configure cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON \
-  -DVELMORA_BENCH=OFF -DVELMORA_UNITY_CHECK=ON -DVELMORA_UNITY_CHECK_ALONE="$([ "${VELMORA_CHECK_ALONE:-1}" = 0 ] && echo OFF || echo ON)" -DVELMORA_BATCH_PLAYER="$batch_player" -DVELMORA_BATCH_DEALS="$batch_deals"
+  -DVELMORA_BENCH=OFF -DVELMORA_UNITY_CHECK=ON -DVELMORA_UNITY_CHECK_ALONE="$alone" -DVELMORA_UNITY_CHECK_BASE="${VELMORA_CHECK_BASE:-}" \
+  -DVELMORA_BATCH_PLAYER="$batch_player" -DVELMORA_BATCH_DEALS="$batch_deals"
 phase build cmake --build "$build" -j "$jobs"
 
 export ALSOFT_DRIVERS=null

@@ -1,6 +1,9 @@
 // The menus at 1024 x 768 points, scale 1, on one llvmpipe thread (LP_NUM_THREADS=1 unless set):
 // the application is launched as the host launches it (the table, then the engine application on
-// the table's GL view), with an empty backend in a temporary data folder.
+// the table's GL view), with an empty backend in a temporary data folder. Frames are made as the
+// host makes them (hostFrame: the run loop, then the display link's pass of the director's main
+// loop, which empties the autorelease pool), and each benchmark of the open menu starts from the
+// menu opened afresh and at rest, so no figure depends on the benchmarks that ran before it.
 //   BM_OpenMainMenu: from the table to the main menu's first finished frame (the layout loaded
 //     again each time, the sprite sheets and fonts already cached by a first open before timing).
 //   BM_ReopenMainMenu: the same after closing the menu, its panel kept (the common case).
@@ -122,9 +125,20 @@ bool ready(benchmark::State& state) {
     return true;
 }
 
+constexpr double kFrameSeconds = 1.0 / 60;
+
+// One frame as the host makes it: the run loop runs a frame's time (its timers, performs and
+// queued blocks; the director's clock is the loop's), then one pass of the display link runs the
+// director's main loop, which draws the frame and empties the autorelease pool, so what the frame
+// released is freed. Not finished.
+void hostFrame() {
+    platform::RunLoop::main().advance(kFrameSeconds);
+    engine::GEDirectorCaller::sharedDirectorCaller()->step();
+}
+
 // One frame drawn and finished.
 void drawFrame() {
-    Director::getInstance()->drawScene();
+    hostFrame();
     engine::gl::finish();
 }
 
@@ -134,6 +148,19 @@ void openMainMenu() {
     App& a = app();
     a.menuBatches = Director::getInstance()->getRenderer()->getDrawnBatches();
     a.menuVertices = Director::getInstance()->getRenderer()->getDrawnVertices();
+}
+
+// The main menu open and at rest, whatever ran before: the menus closed and their panels
+// released, then the menu opened afresh and a second of frames drawn (its opening animations end),
+// as a user sees it. Each benchmark of the open menu starts here, so its figure does not depend on
+// which benchmarks ran before it.
+void openMainMenuAtRest() {
+    menuSceneCloseMenus();
+    menus::MenuScene::getInstance()->releaseAllPanels();
+    drawFrame();
+    openMainMenu();
+    for (int i = 0; i < 60; ++i)
+        drawFrame();
 }
 
 void frameCounters(benchmark::State& state) {
@@ -146,11 +173,12 @@ void BM_OpenMainMenu(benchmark::State& state) {
         return;
     // The first open after launch (sheets decoded, fonts loaded) is the launch's; this measures
     // the opens after it.
-    openMainMenu();
+    openMainMenuAtRest();
     for (auto _ : state) {
         state.PauseTiming();
         menuSceneCloseMenus();
         menus::MenuScene::getInstance()->releaseAllPanels();
+        drawFrame();  // the closed menu is freed in the frame after, as in the program
         state.ResumeTiming();
         openMainMenu();
     }
@@ -162,10 +190,11 @@ BENCHMARK(BM_OpenMainMenu)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime
 void BM_ReopenMainMenu(benchmark::State& state) {
     if (!ready(state))
         return;
-    openMainMenu();
+    openMainMenuAtRest();
     for (auto _ : state) {
         state.PauseTiming();
         menuSceneCloseMenus();
+        drawFrame();
         state.ResumeTiming();
         openMainMenu();
     }
@@ -176,7 +205,7 @@ BENCHMARK(BM_ReopenMainMenu)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTi
 void BM_MainMenuFrame(benchmark::State& state) {
     if (!ready(state))
         return;
-    openMainMenu();
+    openMainMenuAtRest();
     for (auto _ : state)
         drawFrame();
     frameCounters(state);
@@ -186,7 +215,7 @@ BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTim
 void BM_MainMenuFrameOverTableReadBack(benchmark::State& state) {
     if (!ready(state))
         return;
-    openMainMenu();
+    openMainMenuAtRest();
     auto& window = *app().delegate->window();
     for (auto _ : state) {
         drawFrame();
@@ -255,10 +284,10 @@ void WindowFrame::draw(GLuint overlay) {
 void BM_MainMenuFrameOverTable(benchmark::State& state) {
     if (!ready(state))
         return;
-    openMainMenu();
+    openMainMenuAtRest();
     WindowFrame& window = windowFrame();
     for (auto _ : state) {
-        Director::getInstance()->drawScene();
+        hostFrame();
         window.draw(app().context->colorTexture());
         engine::gl::finish();
     }
@@ -425,7 +454,7 @@ void Reference::destroy() {
 void rawFrames(benchmark::State& state, bool overTable) {
     if (!ready(state))
         return;
-    openMainMenu();
+    openMainMenuAtRest();
     WindowFrame* window = overTable ? &windowFrame() : nullptr;
     Reference reference;
     if (!reference.make()) {
@@ -469,7 +498,7 @@ double median(std::vector<double> values) {
 void compareFrames(benchmark::State& state, bool overTable) {
     if (!ready(state))
         return;
-    openMainMenu();
+    openMainMenuAtRest();
     WindowFrame* window = overTable ? &windowFrame() : nullptr;
     Reference reference;
     if (!reference.make()) {
@@ -482,7 +511,7 @@ void compareFrames(benchmark::State& state, bool overTable) {
         engine::GLStateCache::invalidate();
         const double start = processCpuMs();
         for (int i = 0; i < kFrames; ++i) {
-            Director::getInstance()->drawScene();
+            hostFrame();
             if (window)
                 window->draw(app().context->colorTexture());
             engine::gl::finish();

@@ -11,7 +11,7 @@ namespace engine {
 namespace {
 
 template <typename Kind>
-std::unique_ptr<PUDynamicAttribute> cloneOf(Kind& source) {
+std::unique_ptr<PUDynamicAttribute> copyOfKind(Kind& source) {
     std::unique_ptr<PUDynamicAttribute> copy(new (std::nothrow) Kind());
     source.copyAttributesTo(copy.get());
     return copy;
@@ -33,7 +33,7 @@ void PUDynamicAttributeFixed::copyAttributesTo(PUDynamicAttribute* target) {
 }
 
 std::unique_ptr<PUDynamicAttribute> PUDynamicAttributeFixed::clone() {
-    return cloneOf(*this);
+    return copyOfKind(*this);
 }
 
 float PUDynamicAttributeRandom::getValue(float) {
@@ -50,7 +50,7 @@ void PUDynamicAttributeRandom::copyAttributesTo(PUDynamicAttribute* target) {
 }
 
 std::unique_ptr<PUDynamicAttribute> PUDynamicAttributeRandom::clone() {
-    return cloneOf(*this);
+    return copyOfKind(*this);
 }
 
 float PUDynamicAttributeCurved::getValue(float x) {
@@ -126,7 +126,7 @@ void PUDynamicAttributeCurved::copyAttributesTo(PUDynamicAttribute* target) {
 }
 
 std::unique_ptr<PUDynamicAttribute> PUDynamicAttributeCurved::clone() {
-    return cloneOf(*this);
+    return copyOfKind(*this);
 }
 
 float PUDynamicAttributeOscillate::getValue(float x) {
@@ -159,7 +159,7 @@ void PUDynamicAttributeOscillate::copyAttributesTo(PUDynamicAttribute* target) {
 }
 
 std::unique_ptr<PUDynamicAttribute> PUDynamicAttributeOscillate::clone() {
-    return cloneOf(*this);
+    return copyOfKind(*this);
 }
 
 float evaluateDynamicAttribute(PUDynamicAttribute* attribute, float x, float fallback) {

@@ -50,6 +50,7 @@ inline void resetBoardProgramState() {
     platform::Preferences::resetStandard();
     SignedPreferences::resetForTests();
     MenuSceneRecorder::shared().clear();
+    MenuSceneRecorder::shared().setRecording(true);  // the tests read the bridge calls
     VUZAudioController::resetShared();
     BitHolder::resetForNewUndos();
     setRestoredBoardInvalid(false);

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "autoplay/WinnablePool.h"
 #include "board/BoardController.h"
 #include "table/CardGame.h"
-#include "tools/batch_player/WinnablePool.h"
 
 // The stored moves of deal `index` (taken modulo the pool's size) of the current game's pool,
 // whose board now lies on the table; empty (the fresh deal left) when the game has no pool.

@@ -24,6 +24,8 @@
 
 #include "artwork/Frame.h"
 #include "artwork/MenuCode.h"
+#include "autoplay/DealMoves.h"
+#include "autoplay/WinnablePool.h"
 #include "board/BlockActionSheet.h"
 #include "board/BlockAlertView.h"
 #include "board/BoardController.h"
@@ -49,8 +51,6 @@
 #include "table/CardGame.h"
 #include "table/Stack.h"
 #include "tests/board/BoardTestFixture.h"
-#include "tools/batch_player/DealMoves.h"
-#include "tools/batch_player/WinnablePool.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "artwork/MenuCode.h"
+#include "autoplay/DealMoves.h"
 #include "board/BoardController.h"
 #include "board/BoardControllerPoker.h"
 #include "board/GameTable.h"
@@ -29,7 +30,6 @@
 #include "tests/board/BoardTestFixture.h"
 #include "tests/board/ShownLayers.h"
 #include "tests/board/WinnableDeal.h"
-#include "tools/batch_player/DealMoves.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include <sstream>
 
 #include "artwork/MenuCode.h"
+#include "autoplay/DealMoves.h"
 #include "board/BoardController.h"
 #include "board/BoardControllerPoker.h"
 #include "board/GameTable.h"
@@ -47,7 +48,6 @@
 #include "tests/board/BoardTestFixture.h"
 #include "tests/board/ShownLayers.h"
 #include "tests/board/WinnableDeal.h"
-#include "tools/batch_player/DealMoves.h"
 
 namespace {
 

@@ -13,7 +13,7 @@ endif()
 velmora_test(board_fits_tests SHARDS 6
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_board_fits.cpp
-  LIBS board batch_play rules table poker artwork platform_services platform_media platform_layers
+  LIBS board autoplay rules table poker artwork platform_services platform_media platform_layers
        platform_foundation)
 target_compile_definitions(board_fits_tests PRIVATE
   VELMORA_POOL_DIR="${PROJECT_SOURCE_DIR}/resources/backend/winnable")

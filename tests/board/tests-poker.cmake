@@ -3,7 +3,7 @@ velmora_test(board_poker_tests SHARDS 2
     ${CMAKE_CURRENT_LIST_DIR}/test_board_poker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_table_bars.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_device_turns.cpp
-  LIBS board poker rules table artwork batch_play platform_services platform_media platform_foundation)
+  LIBS board poker rules table artwork autoplay platform_services platform_media platform_foundation)
 if(TARGET velmora_bundle)
   add_dependencies(board_poker_tests velmora_bundle)
 endif()
@@ -12,7 +12,7 @@ endif()
 velmora_test(board_turns_tests SHARDS 3
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_turns_play_on.cpp
-  LIBS board poker rules table artwork batch_play platform_services platform_media platform_foundation)
+  LIBS board poker rules table artwork autoplay platform_services platform_media platform_foundation)
 if(TARGET velmora_bundle)
   add_dependencies(board_turns_tests velmora_bundle)
 endif()

@@ -2,10 +2,10 @@
 // reported, and the real ones play clean.
 #include <gtest/gtest.h>
 
+#include "autoplay/BatchPlayer.h"
 #include "rules/KlondikeGame.h"
 #include "rules/SolitaireRules.h"
 #include "rules/Yukon.h"
-#include "tools/batch_player/BatchPlayer.h"
 
 namespace {
 

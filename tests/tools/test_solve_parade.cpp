@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "autoplay/DealMoves.h"
+#include "autoplay/Solver.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
@@ -13,8 +15,6 @@
 #include "table/Deck.h"
 #include "table/Stack.h"
 #include "tests/tools/DealTableTest.h"
-#include "tools/batch_player/DealMoves.h"
-#include "tools/batch_player/Solver.h"
 
 namespace {
 

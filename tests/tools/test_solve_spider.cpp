@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "autoplay/DealMoves.h"
+#include "autoplay/Solver.h"
+#include "autoplay/WinnablePool.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
@@ -13,9 +16,6 @@
 #include "rules/Spider.h"
 #include "table/CardGame.h"
 #include "tests/tools/DealTableTest.h"
-#include "tools/batch_player/DealMoves.h"
-#include "tools/batch_player/Solver.h"
-#include "tools/batch_player/WinnablePool.h"
 
 namespace spider_solve_test {
 

@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+#include "autoplay/DealMoves.h"
+#include "autoplay/Solver.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
@@ -16,8 +18,6 @@
 #include "table/Deck.h"
 #include "table/Stack.h"
 #include "tests/tools/DealTableTest.h"
-#include "tools/batch_player/DealMoves.h"
-#include "tools/batch_player/Solver.h"
 
 namespace {
 

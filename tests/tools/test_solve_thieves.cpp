@@ -4,6 +4,9 @@
 
 #include <filesystem>
 
+#include "autoplay/DealMoves.h"
+#include "autoplay/Solver.h"
+#include "autoplay/WinnablePool.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
@@ -12,9 +15,6 @@
 #include "table/BoardStateFormat.h"
 #include "table/Card.h"
 #include "tests/tools/DealTableTest.h"
-#include "tools/batch_player/DealMoves.h"
-#include "tools/batch_player/Solver.h"
-#include "tools/batch_player/WinnablePool.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "autoplay/DealMoves.h"
+#include "autoplay/Solver.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
@@ -13,8 +15,6 @@
 #include "rules/SolitaireRules.h"
 #include "table/CardGame.h"
 #include "tests/tools/DealTableTest.h"
-#include "tools/batch_player/DealMoves.h"
-#include "tools/batch_player/Solver.h"
 
 namespace trefoil_tests {
 

@@ -11,6 +11,8 @@
 #include <map>
 #include <set>
 
+#include "autoplay/DealMoves.h"
+#include "autoplay/WinnablePool.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/PropertyList.h"
@@ -21,8 +23,6 @@
 #include "table/CardGame.h"
 #include "table/Stack.h"
 #include "tests/tools/DealTableTest.h"
-#include "tools/batch_player/DealMoves.h"
-#include "tools/batch_player/WinnablePool.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // text: the configuration object and the winnable-deal pools the batch player proved.
 //   backend_seed [--deals-per-game N] CONFIG.plist POOL_DIR OUTPUT.plist
 // CONFIG.plist holds the configuration object's fields. POOL_DIR holds winnableNN.txt files (see
-// tools/batch_player/WinnablePool.h); each becomes class "winnableNN" with the gzip-compressed
+// autoplay/WinnablePool.h); each becomes class "winnableNN" with the gzip-compressed
 // board in "gameWin", the goals of its win and the moves that win it. Exit status 1 on any
 // unreadable input or a failed write, so the bundle never gets a half seed. --deals-per-game
 // keeps the first N deals of each pool (a small seed for tests).
@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <string>
 
+#include "autoplay/WinnablePool.h"
 #include "platform/foundation/PropertyList.h"
-#include "tools/batch_player/WinnablePool.h"
 
 namespace {
 

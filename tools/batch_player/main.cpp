@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/Options.h"
-#include "tools/batch_player/BatchPlayer.h"
+#include "autoplay/BatchPlayer.h"
 
 int main(int argc, char** argv) {
     BatchOptions options;

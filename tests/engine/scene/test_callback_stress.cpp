@@ -13,8 +13,11 @@
 // program, and frames run through the display link's own pass, so handlers end it from inside a
 // frame. The rounds are seeded, so a failure replays; the sanitizers do the checking (any use
 // after free, leak or undefined behaviour ends the run with a report), and every texture load
-// must answer exactly once (at most once when the loader is stopped before its answer).
-// VELMORA_STRESS_SEEDS=N runs N seeds instead of the default few.
+// must answer exactly once (at most once when the loader is stopped before its answer). Every other
+// round of the enter-and-exit and field-delegate kinds is aimed: its callbacks take away the node
+// that only its parent held (the parent adding or removing a child, the field a holding-nothing
+// owner visits), so each seed tries the holds around those calls, not only the seeds that happen
+// on them. VELMORA_STRESS_SEEDS=N runs N seeds instead of the default few.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -36,6 +39,7 @@
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/audio/SoundEngine.h"
+#include "engine/core/AutoreleasePool.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
 #include "engine/core/IMEDispatcher.h"
@@ -314,6 +318,9 @@ class Stress {
 
     // A handler ended the director: a new one with a new scene.
     bool ended() const { return ended_; }
+    // Rounds aimed at the holds of a parent's child enter and exit and of a field's visit: their
+    // callbacks always take the parent or the field away (see act).
+    void setAimed(bool aimed) { aimed_ = aimed; }
     void restart() {
         ++restarts_;
         setUp();
@@ -326,6 +333,15 @@ class Stress {
         if (sender == nullptr || sender->getParent() == nullptr)
             return;
         RefPtr<Node> parent = sender->getParent();
+        if (aimed_ && (kind == kNodeLife || kind == kFieldDelegate)) {
+            // Aimed: an enter or exit callback takes away the parent whose add or removal of a
+            // child runs it, a field's question the field it is visited for; each was held by its
+            // parent alone, so only the call's own hold keeps it through the rest of the call.
+            Node* victim = kind == kNodeLife && parent != scene_ ? parent.get() : sender;
+            parent = nullptr;
+            victim->removeFromParentAndCleanup(pick(2) == 0);
+            return;
+        }
         Node* victim = sender;
         switch (pick(3)) {
             case 0:
@@ -820,6 +836,11 @@ class Stress {
                 frame();
                 break;
             case kFieldDelegate:
+                if (aimed_) {
+                    visitFieldAsItsOwner();
+                    frame();
+                    break;
+                }
                 // Typing into a field and letting it go, then a frame that visits the fields: each
                 // question to the delegate may close the field, its group or a sibling.
                 if (TextFieldTTF* field = anyOf<TextFieldTTF>())
@@ -844,6 +865,21 @@ class Stress {
         }
     }
 
+    // Aimed: a new field held by its group alone, visited by an owner that draws it itself and
+    // holds nothing (as an armature draws its bones' displays); its delegate's question takes the
+    // field away (see act).
+    void visitFieldAsItsOwner() {
+        for (Node* group : scene_->getChildren()) {
+            if (dynamic_cast<StressNode*>(group) == nullptr)
+                continue;
+            Node* field = makeSenderOf(kFieldDelegate);
+            group->addChild(field);
+            AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+            field->visit(Director::getInstance()->getRenderer(), Mat4::IDENTITY, 0);
+            return;
+        }
+    }
+
     // Children leave a group and join one (each exit and enter callback may remove the group,
     // the child or a sibling, or add children); nothing here holds the group.
     void fireNodeLife() {
@@ -855,6 +891,30 @@ class Stress {
         if (groups.empty())
             return;
         Node* group = groups[pick(static_cast<uint32_t>(groups.size()))];
+        if (aimed_) {
+            // A child with enter and exit callbacks joins the group (its enter takes the group
+            // away), or joins unaimed and then leaves, alone or with its siblings (its exit
+            // takes the group away).
+            if (pick(2) == 0) {
+                group->addChild(makeSenderOf(kNodeLife));
+                return;
+            }
+            const RefPtr<Node> child = makeSenderOf(kNodeLife);
+            {
+                // Held while it joins unaimed: its enter callback may take the group away.
+                const RefPtr<Node> held = group;
+                aimed_ = false;
+                group->addChild(child.get());
+                aimed_ = true;
+                if (child->getParent() != group || group->getParent() == nullptr)
+                    return;
+            }
+            if (pick(2) == 0)
+                group->removeChild(child.get(), pick(2) == 0);
+            else
+                group->removeAllChildrenWithCleanup(pick(2) == 0);
+            return;
+        }
         switch (pick(3)) {
             case 0:
                 group->removeAllChildrenWithCleanup(pick(2) == 0);
@@ -1261,6 +1321,7 @@ class Stress {
     std::string folder_;
     double now_ = 1000.0;  // the director's clock
     bool ended_ = false;
+    bool aimed_ = false;
     int restarts_ = 0;
     int addsLeft_ = 0;
     std::string effectFile_;
@@ -1329,7 +1390,9 @@ TEST_F(CallbackStressTest, HandlersThatRemoveTheirSenderParentOrSibling) {
         stress.setUp();
         for (int round = 0; round < 30 * kKindCount; ++round) {
             stress.refill();
-            stress.fire(static_cast<Kind>(round % kKindCount));
+            const auto kind = static_cast<Kind>(round % kKindCount);
+            stress.setAimed(round / kKindCount % 2 == 1 && (kind == kNodeLife || kind == kFieldDelegate));
+            stress.fire(kind);
             if (stress.ended())
                 stress.restart();
             drainPool();

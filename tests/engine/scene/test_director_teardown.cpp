@@ -63,6 +63,45 @@ TEST_F(DirectorTeardownTest, ResetTakesTheEnginePreferencesAndKeepsTheDirector) 
     EXPECT_EQ(director()->getScheduler(), scheduler) << "the director keeps its own services";
 }
 
+// A scene whose exit ends the engine (as the host's shutdown does), counting its enters.
+class EndingScene : public Scene {
+  public:
+    static EndingScene* create(int* enters) {
+        auto* scene = new EndingScene();
+        scene->init();
+        scene->enters_ = enters;
+        scene->autorelease();
+        return scene;
+    }
+    void onEnter() override {
+        ++*enters_;
+        Scene::onEnter();
+    }
+    void onExit() override {
+        Director::destroyInstance();
+        Scene::onExit();
+    }
+
+  private:
+    int* enters_ = nullptr;
+};
+
+// A switch run on its own (outside a frame, whose call holds the director) whose outgoing scene's
+// exit ends the engine: the switch stops where it stands, without reaching the freed director, and
+// the incoming scene never enters.
+TEST_F(DirectorTeardownTest, ASwitchWhoseOutgoingSceneEndsTheEngineStops) {
+    int enters = 0;
+    director()->runWithScene(EndingScene::create(&enters));
+    director()->setNextScene();
+    ASSERT_EQ(enters, 1);
+    int incomingEnters = 0;
+    RefPtr<Scene> incoming = EndingScene::create(&incomingEnters);
+    director()->replaceScene(incoming.get());
+    director()->setNextScene();
+    EXPECT_EQ(Director::getInstanceIfAny(), nullptr) << "the exit ended the engine";
+    EXPECT_EQ(incomingEnters, 0) << "the incoming scene entered an ended engine";
+}
+
 TEST_F(DirectorTeardownTest, DestroyingTheDirectorEndsItsSceneAndConfiguration) {
     int exits = 0;
     director()->runWithScene(ExitCounter::create(&exits));

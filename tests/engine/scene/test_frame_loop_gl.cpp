@@ -30,6 +30,36 @@
 namespace engine::testing {
 namespace {
 
+// What the driver was told to discard: each call's attachments and the frame buffer bound then. While
+// a DiscardRecorder lives, the discard entry point goes through it to the driver's own.
+struct DiscardCall {
+    GLenum target = 0;
+    std::vector<GLenum> attachments;
+    GLint framebuffer = -1;
+};
+std::vector<DiscardCall> discardCalls;
+decltype(gl::detail::table.discardFramebufferEXT) driverDiscard = nullptr;
+
+void GL_APIENTRY recordDiscard(GLenum target, GLsizei count, const GLenum* attachments) {
+    DiscardCall call{target, std::vector<GLenum>(attachments, attachments + count)};
+    gl::detail::table.getIntegerv(GL_FRAMEBUFFER_BINDING, &call.framebuffer);
+    discardCalls.push_back(std::move(call));
+    driverDiscard(target, count, attachments);
+}
+
+struct DiscardRecorder {
+    DiscardRecorder() {
+        discardCalls.clear();
+        driverDiscard = gl::detail::table.discardFramebufferEXT;
+        if (driverDiscard)
+            gl::detail::table.discardFramebufferEXT = recordDiscard;
+    }
+    ~DiscardRecorder() {
+        if (driverDiscard)
+            gl::detail::table.discardFramebufferEXT = driverDiscard;
+    }
+};
+
 class FrameLoopGLTest : public test::GLTest {
   protected:
     void SetUp() override {
@@ -82,17 +112,26 @@ TEST_F(FrameLoopGLTest, SceneDrawnThroughTheFrameLoopAndReadBack) {
     // Leftovers from before the frame must be cleared away.
     gl::clearColor(0, 0, 1, 1);
     gl::clear(GL_COLOR_BUFFER_BIT);
-    caller->step();
+    {
+        DiscardRecorder recorder;
+        caller->step();
+    }
     EXPECT_EQ(Director::getInstance()->getRunningScene(), scene);
     EXPECT_EQ(surfaceView->presentedFrames(), 1);
     EXPECT_PIXEL_NEAR(pixel(64, 64), 0xFF0000FFu, 2);    // design (32, 32)
     EXPECT_PIXEL_NEAR(pixel(20, 20), 0x00000000u, 2);    // outside the layer: transparent black
     EXPECT_PIXEL_NEAR(pixel(100, 100), 0x00000000u, 2);  // design (50, 50)
     // The frame presented let its depth buffer go where the driver can be told, and kept the
-    // colour read back above.
+    // colour read back above: one call, the surface's frame buffer, its depth alone.
     const bool discards = gl::hasFunction(gl::Function::discardFramebufferEXT) &&
                           Configuration::getInstance()->supportsDiscardFramebuffer();
     EXPECT_EQ(gl::callCount(gl::Function::discardFramebufferEXT), discards ? 1u : 0u);
+    ASSERT_EQ(discardCalls.size(), discards ? 1u : 0u);
+    if (discards) {
+        EXPECT_EQ(discardCalls[0].target, static_cast<GLenum>(GL_FRAMEBUFFER));
+        EXPECT_EQ(discardCalls[0].attachments, std::vector<GLenum>{GL_DEPTH_ATTACHMENT});
+        EXPECT_EQ(discardCalls[0].framebuffer, static_cast<GLint>(sharedContext()->framebuffer()));
+    }
 
     // A stopped loop draws nothing; the next tick after starting again does.
     Director::getInstance()->stopAnimation();

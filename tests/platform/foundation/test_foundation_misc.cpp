@@ -136,6 +136,32 @@ TEST(DeviceProfile, PresetsAndOptions) {
     EXPECT_EQ(p.screenWidth, 320);  // refused options change nothing
 }
 
+// A resized window's sides in the current orientation: the bounds read them back, and the screen
+// keeps them as its portrait sides (swapped on its side).
+TEST(DeviceProfile, BoundsSizeIsKeptAsThePortraitSides) {
+    using platform::Orientation;
+    struct Case {
+        Orientation orientation;
+        double width, height;              // the window, in points
+        double screenWidth, screenHeight;  // kept as the portrait sides
+    } cases[] = {
+        {Orientation::Portrait, 400, 700, 400, 700},
+        {Orientation::PortraitUpsideDown, 400, 700, 400, 700},
+        {Orientation::LandscapeLeft, 1280, 720, 720, 1280},
+        {Orientation::LandscapeRight, 900, 500, 500, 900},
+    };
+    for (const Case& c : cases) {
+        platform::DeviceProfile p = platform::DeviceProfile::tablet();
+        p.orientation = c.orientation;
+        p.setBoundsSize(c.width, c.height);
+        SCOPED_TRACE(static_cast<int>(c.orientation));
+        EXPECT_EQ(p.boundsWidth(), c.width);
+        EXPECT_EQ(p.boundsHeight(), c.height);
+        EXPECT_EQ(p.screenWidth, c.screenWidth);
+        EXPECT_EQ(p.screenHeight, c.screenHeight);
+    }
+}
+
 TEST(NumberFormatter, EnglishStyles) {
     using platform::NumberStyle;
     struct Case {

@@ -1,4 +1,4 @@
-#include "tools/batch_player/WinnablePool.h"
+#include "autoplay/WinnablePool.h"
 
 #include <fstream>
 #include <set>

@@ -1,4 +1,4 @@
-#include "tools/batch_player/Solver.h"
+#include "autoplay/Solver.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +10,14 @@
 #include <tuple>
 #include <unordered_set>
 
+#include "autoplay/DealMoves.h"
+#include "autoplay/SolveLadyJane.h"
+#include "autoplay/SolveRoyalParade.h"
+#include "autoplay/SolveSpider.h"
+#include "autoplay/SolveTexas.h"
+#include "autoplay/SolveThieves.h"
+#include "autoplay/SolveTrefoil.h"
+#include "autoplay/SolveZerline.h"
 #include "platform/foundation/Random.h"
 #include "rules/Accordian.h"
 #include "rules/AcesUp.h"
@@ -31,14 +39,6 @@
 #include "table/BitHolder.h"
 #include "table/CardGame.h"
 #include "table/Stack.h"
-#include "tools/batch_player/DealMoves.h"
-#include "tools/batch_player/SolveLadyJane.h"
-#include "tools/batch_player/SolveRoyalParade.h"
-#include "tools/batch_player/SolveSpider.h"
-#include "tools/batch_player/SolveTexas.h"
-#include "tools/batch_player/SolveThieves.h"
-#include "tools/batch_player/SolveTrefoil.h"
-#include "tools/batch_player/SolveZerline.h"
 
 namespace {
 

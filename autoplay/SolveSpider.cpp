@@ -1,4 +1,4 @@
-#include "tools/batch_player/SolveSpider.h"
+#include "autoplay/SolveSpider.h"
 
 #include <algorithm>
 #include <array>
@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "autoplay/DealMoves.h"
 #include "rules/Spider.h"
 #include "table/Bit.h"
 #include "table/Stack.h"
-#include "tools/batch_player/DealMoves.h"
 
 namespace spider_solver {
 

@@ -1,4 +1,4 @@
-#include "tools/batch_player/DealMoves.h"
+#include "autoplay/DealMoves.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tools/batch_player/SolveLadyJane.h"
+#include "autoplay/SolveLadyJane.h"
 
 #include <algorithm>
 #include <array>
@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <tuple>
 
+#include "autoplay/DealMoves.h"
+#include "autoplay/OrderedDepthFirst.h"
+#include "autoplay/TableCopy.h"
 #include "rules/LadyJane.h"
-#include "tools/batch_player/DealMoves.h"
-#include "tools/batch_player/OrderedDepthFirst.h"
-#include "tools/batch_player/TableCopy.h"
 
 namespace lady_jane_copy {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/batch_player/BatchPlayer.h"
+#include "autoplay/BatchPlayer.h"
 
 bool writePool(const std::filesystem::path& file, const std::string& header,
                const std::vector<WonDeal>& deals);

@@ -1,4 +1,4 @@
-#include "tools/batch_player/SolveRoyalParade.h"
+#include "autoplay/SolveRoyalParade.h"
 
 #include <algorithm>
 #include <array>
@@ -8,11 +8,11 @@
 #include <queue>
 #include <unordered_set>
 
+#include "autoplay/DealMoves.h"
+#include "autoplay/TableCopy.h"
 #include "rules/RoyalParade.h"
 #include "table/BitHolder.h"
 #include "table/Card.h"
-#include "tools/batch_player/DealMoves.h"
-#include "tools/batch_player/TableCopy.h"
 
 namespace royal_parade_copy {
 

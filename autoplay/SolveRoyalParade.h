@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/batch_player/Solver.h"
+#include "autoplay/Solver.h"
 
 class RoyalParade;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/batch_player/Solver.h"
+#include "autoplay/Solver.h"
 
 class Zerline;
 

@@ -1,14 +1,14 @@
-#include "tools/batch_player/SolveZerline.h"
+#include "autoplay/SolveZerline.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 
+#include "autoplay/DealMoves.h"
+#include "autoplay/OrderedDepthFirst.h"
+#include "autoplay/TableCopy.h"
 #include "rules/Zerline.h"
-#include "tools/batch_player/DealMoves.h"
-#include "tools/batch_player/OrderedDepthFirst.h"
-#include "tools/batch_player/TableCopy.h"
 
 namespace zerline_copy {
 

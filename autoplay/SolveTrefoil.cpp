@@ -1,4 +1,4 @@
-#include "tools/batch_player/SolveTrefoil.h"
+#include "autoplay/SolveTrefoil.h"
 
 #include <algorithm>
 #include <array>
@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "autoplay/DealMoves.h"
+#include "autoplay/OrderedDepthFirst.h"
+#include "autoplay/TableCopy.h"
 #include "platform/foundation/Random.h"
 #include "rules/LaBelleLucie.h"
 #include "table/Card.h"
-#include "tools/batch_player/DealMoves.h"
-#include "tools/batch_player/OrderedDepthFirst.h"
-#include "tools/batch_player/TableCopy.h"
 
 namespace trefoil_copy {
 

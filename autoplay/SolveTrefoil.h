@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/batch_player/Solver.h"
+#include "autoplay/Solver.h"
 
 class LaBelleLucie;
 

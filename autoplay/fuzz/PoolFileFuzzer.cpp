@@ -6,11 +6,11 @@
 #include <sstream>
 #include <string>
 
+#include "autoplay/DealMoves.h"
+#include "autoplay/WinnablePool.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
 #include "rules/SolitaireRules.h"
-#include "tools/batch_player/DealMoves.h"
-#include "tools/batch_player/WinnablePool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {

@@ -1,4 +1,4 @@
-#include "tools/batch_player/BatchPlayer.h"
+#include "autoplay/BatchPlayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "autoplay/DealMoves.h"
+#include "autoplay/Solver.h"
+#include "autoplay/TableCleared.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Random.h"
@@ -32,9 +35,6 @@
 #include "table/BitHolder.h"
 #include "table/CardGame.h"
 #include "table/VUZLayer.h"
-#include "tools/batch_player/DealMoves.h"
-#include "tools/batch_player/Solver.h"
-#include "tools/batch_player/TableCleared.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "tools/batch_player/BatchPlayer.h"
-#include "tools/batch_player/WinnablePool.h"
+#include "autoplay/BatchPlayer.h"
+#include "autoplay/WinnablePool.h"
 
 int runBatchPlayer(BatchOptions options) {
     std::map<int, std::vector<WonDeal>> pools;

@@ -1,4 +1,4 @@
-#include "tools/batch_player/SolveThieves.h"
+#include "autoplay/SolveThieves.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,11 +7,11 @@
 #include <queue>
 #include <unordered_set>
 
+#include "autoplay/DealMoves.h"
 #include "rules/ThievesOfEgypt.h"
 #include "table/Card.h"
 #include "table/Deck.h"
 #include "table/Stack.h"
-#include "tools/batch_player/DealMoves.h"
 
 namespace suited_thieves {
 

@@ -1,4 +1,4 @@
-#include "tools/batch_player/TableCleared.h"
+#include "autoplay/TableCleared.h"
 
 #include "rules/Accordian.h"
 #include "rules/Gaps.h"

@@ -1,4 +1,4 @@
-#include "tools/batch_player/SolveTexas.h"
+#include "autoplay/SolveTexas.h"
 
 #include <algorithm>
 #include <array>
@@ -8,12 +8,12 @@
 #include <queue>
 #include <unordered_set>
 
+#include "autoplay/DealMoves.h"
+#include "autoplay/TableCopy.h"
 #include "rules/TexasPatience.h"
 #include "table/Card.h"
 #include "table/Deck.h"
 #include "table/Stack.h"
-#include "tools/batch_player/DealMoves.h"
-#include "tools/batch_player/TableCopy.h"
 
 namespace texas_copy {
 
