@@ -379,7 +379,7 @@ TEST_F(ImagePickerTest, WallpaperPickShowsThePictureAndAFailedWriteKeepsTheOldOn
 }
 
 // A picked file that cannot become the card back is refused with its reason, and nothing changes:
-// a file over 64 MB (not read), an arithmetic JPEG whose data ends at once (it once decoded as a grey
+// a file over 64 MB (not read), an arithmetic JPEG whose scan holds no data (it once decoded as a grey
 // picture of 64 megapixels and became the card back), a path with a terminal escape (shown escaped),
 // and memory running out while it is read (a refusal on the worker thread, not the program's end).
 TEST_F(ImagePickerTest, RefusedPicturesAreReportedAndChangeNothing) {
@@ -404,7 +404,8 @@ TEST_F(ImagePickerTest, RefusedPicturesAreReportedAndChangeNothing) {
     } cases[] = {
         {"a file of 65 MB", picker, big, "larger than 64 MB"},
         {"an arithmetic JPEG with no data", picker,
-         std::string(VELMORA_PICKED_CORPUS) + "/arithmetic-16384x4096-no-data.jpg", "the data ends early"},
+         std::string(VELMORA_PICKED_CORPUS) + "/arithmetic-16384x4096-no-data.jpg",
+         "part of its scan holds no data"},
         {"a path with an escape", picker, (dir / "a\x1b[2Jb.png").string(),
          "a\\x1b[2Jb.png is not a picture file"},
         {"memory running out", outOfMemory, big, "too large to read in the memory left"},
