@@ -454,16 +454,28 @@ void Director::calculateDeltaTime() {
     lastUpdate_ = now;
 }
 
+namespace {
+
+// Counts a frame under way for the length of a scope, whichever way the scope ends.
+class FrameInProgress {
+  public:
+    explicit FrameInProgress(int& frames) : frames_(frames) { ++frames_; }
+    ~FrameInProgress() { --frames_; }
+    FrameInProgress(const FrameInProgress&) = delete;
+    FrameInProgress& operator=(const FrameInProgress&) = delete;
+
+  private:
+    int& frames_;
+};
+
+}  // namespace
+
 void Director::drawScene() {
     // A handler may end the engine from inside the frame (destroyInstance, as the host's own
     // shutdown does): the director lives to the end of this call, and the frame stops at the
     // first re-check after the call out that ended it.
     const RefPtr<Director> hold = holdWhileAlive(this);
-    ++framesInProgress_;
-    struct FrameEnd {
-        int& frames;
-        ~FrameEnd() { --frames; }
-    } frameEnd{framesInProgress_};
+    const FrameInProgress frame(framesInProgress_);
 
     calculateDeltaTime();
     if (RefPtr<GLView> view = glView_)
@@ -487,11 +499,7 @@ void Director::drawScene() {
 
 void Director::drawFrameNow() {
     const RefPtr<Director> hold = holdWhileAlive(this);
-    ++framesInProgress_;
-    struct FrameEnd {
-        int& frames;
-        ~FrameEnd() { --frames; }
-    } frameEnd{framesInProgress_};
+    const FrameInProgress frame(framesInProgress_);
     drawFrame(true);
 }
 
