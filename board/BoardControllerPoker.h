@@ -158,6 +158,9 @@ struct BoardPokerState {
 
     PokerMenuBarState barState;
     PokerBarLayers bar;
+    // The table's layer just above the bar when it was last taken off: a bar built again for the
+    // same game (a turn, a resize) goes back under it, where it was.
+    std::weak_ptr<platform::Layer> barUnder;
 
     std::shared_ptr<SpinViewController> spinView;
     bool spinVisible = false;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "artwork/MenuCode.h"
 #include "board/BarLayers.h"
@@ -186,6 +187,20 @@ void applyBarState(BoardPokerState& state, int seats) {
 }
 }  // namespace
 
+namespace {
+std::vector<std::shared_ptr<platform::Layer>> barLayers(const PokerBarLayers& bar) {
+    std::vector<std::shared_ptr<platform::Layer>> layers;
+    for (const std::shared_ptr<platform::Layer>& layer :
+         std::initializer_list<std::shared_ptr<platform::Layer>>{
+             bar.menuBack, bar.menuButton, bar.aboutMenu, bar.dailySpin, bar.dailySpinBadge, bar.scoreLabel,
+             bar.menuAddPlayer0, bar.menuAddPlayer1, bar.menuPlayHand, bar.canIRedealPoker, bar.canFold,
+             bar.canCall, bar.canCommit, bar.canCheck, bar.canAllIn, bar.canRaise, bar.leaveTable})
+        if (layer)
+            layers.push_back(layer);
+    return layers;
+}
+}  // namespace
+
 void BoardController::addPokerMenuBar(bool keepState) {
     auto table = getTableLayer();
     if (!table)
@@ -223,6 +238,11 @@ void BoardController::addPokerMenuBar(bool keepState) {
     bar.canRaise = button(59, 884, 724, 88, 88);
     bar.leaveTable = button(75, 140, 746, 88, 44);
 
+    // A bar built again for the same game takes its place in the table's order back.
+    if (auto under = state.barUnder.lock(); keepState && under && under->superlayer() == table.get())
+        for (const auto& layer : barLayers(bar))
+            table->insertSublayerBelow(layer, under.get());
+    state.barUnder.reset();
     const int seats = numberOfPlayers();
     if (!keepState)
         state.barState.build(spins, seats, PokerGame::maxPlayers());
@@ -242,13 +262,22 @@ void BoardController::removePokerMenuBar() {
     if (!poker_)
         return;
     auto& bar = poker_->bar;
-    for (const std::shared_ptr<platform::Layer>& layer :
-         std::initializer_list<std::shared_ptr<platform::Layer>>{
-             bar.menuBack, bar.menuButton, bar.aboutMenu, bar.dailySpin, bar.dailySpinBadge, bar.scoreLabel,
-             bar.menuAddPlayer0, bar.menuAddPlayer1, bar.menuPlayHand, bar.canIRedealPoker, bar.canFold,
-             bar.canCall, bar.canCommit, bar.canCheck, bar.canAllIn, bar.canRaise, bar.leaveTable})
-        if (layer)
-            layer->removeFromSuperlayer();
+    const auto layers = barLayers(bar);
+    // The first layer above the bar's top one that is not the bar's.
+    if (auto table = getTableLayer(); table && !layers.empty()) {
+        int top = -1;
+        for (const auto& layer : layers)
+            top = std::max(top, table->indexOfSublayer(layer.get()));
+        poker_->barUnder.reset();
+        const auto& subs = table->sublayers();
+        for (std::size_t i = static_cast<std::size_t>(top + 1); top >= 0 && i < subs.size(); ++i)
+            if (std::find(layers.begin(), layers.end(), subs[i]) == layers.end()) {
+                poker_->barUnder = subs[i];
+                break;
+            }
+    }
+    for (const auto& layer : layers)
+        layer->removeFromSuperlayer();
     bar = PokerBarLayers{};
 }
 

@@ -304,6 +304,9 @@ bool TexasHoldEm::layOutTableAgain() {
     const auto& t = table();
     if (!t)
         return false;
+    // Placing the seats brings their cards to the top of the table; a relayout changes no layer's
+    // order (a bubble shown stays over its seat's card), so the order is put back at the end.
+    const std::vector<std::shared_ptr<platform::Layer>> order = t->sublayers();
     const double w = t->bounds().width();
     const double h = t->bounds().height();
     layout_ = HoldEmLayout::forTable(w, h);
@@ -333,14 +336,48 @@ bool TexasHoldEm::layOutTableAgain() {
                     card->setPosition({size.width / 2, size.height / 2});
                 }
             }
-    if (deck_)
+    if (deck_) {
+        deck_->setBounds({0, 0, size.width, size.height});
         for (const auto& card : deck_->cards())
-            resize(card);
+            if (card) {
+                resize(card);
+                card->setPosition({size.width / 2, size.height / 2});
+            }
+    }
+    // The banner, the pot and the chips in it take the sizes and places they are made with.
+    if (win_)
+        win_->setBounds(bannerBounds());
+    if (potText_)
+        potText_->setBounds(layout_.rect(0, 0, 400, 56));
+    for (const auto& thrown : thrownChips_)
+        if (auto chip = thrown.chip.lock(); chip && chip->superlayer()) {
+            chip->setBounds(layout_.rect(0, 0, 128, 128));
+            chip->setPosition(layout_.point(thrown.design.x, thrown.design.y));
+        }
     placeFelt();
     placeBoardSlots();
     placeBuyInMenu();
     orientateGame();
+    restoreOrder(*t, order);
     return true;
+}
+
+void TexasHoldEm::restoreOrder(platform::Layer& table,
+                               const std::vector<std::shared_ptr<platform::Layer>>& order) {
+    // The places the earlier layers hold now take them in their earlier order; a layer made
+    // meanwhile keeps its place.
+    std::vector<std::shared_ptr<platform::Layer>> now = table.sublayers();
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (std::find(order.begin(), order.end(), now[i]) != order.end())
+            places.push_back(i);
+    std::size_t next = 0;
+    for (const auto& layer : order)
+        if (layer->superlayer() == &table && next < places.size())
+            now[places[next++]] = layer;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (table.indexOfSublayer(now[i].get()) != static_cast<int>(i))
+            table.insertSublayer(now[i], static_cast<int>(i));
 }
 
 void TexasHoldEm::orientateGame() {
@@ -383,6 +420,15 @@ void TexasHoldEm::orientateGame() {
         potText_->setPosition(potPos_);
     if (win_)
         win_->setPosition(bannerPos_);
+    // A speech bubble still shown stands where it was made, beside its seat's card.
+    std::erase_if(bubbles_, [](const ShownBubble& b) {
+        auto layer = b.layer.lock();
+        return !layer || !layer->superlayer();
+    });
+    for (const auto& bubble : bubbles_) {
+        const auto p = seatCardPoint(bubble.seat);
+        bubble.layer.lock()->setPosition({p.x - 50, p.y - 10});
+    }
     if (auto call = currentCallMarker()) {
         hideCall();
         showCallMarkerFor(call);
@@ -886,7 +932,8 @@ void TexasHoldEm::xChipBet(int seat, std::int64_t chipValue, int callOrRaise) {
     chip.value = chipValue;
     const int r1 = RandomIntBetween(-80, 80);
     const int r2 = RandomIntBetween(10, 100);
-    chip.to = layout_.point(512 + r1, 384 - r2);
+    const platform::Point design{512.0 + r1, 384.0 - r2};
+    chip.to = layout_.point(design.x, design.y);
     chip.seconds = RandomFloatBetween(0.15f, 0.25f);
     const auto hole = holePoint(seat);
     const int r3 = RandomIntBetween(-20, 20);
@@ -908,7 +955,10 @@ void TexasHoldEm::xChipBet(int seat, std::int64_t chipValue, int callOrRaise) {
     }
     chip.bounds = layout_.rect(0, 0, 128, 128);
     chip.rotationDegrees = static_cast<int>(RandomFloatBetween(0, 360));
-    chipPile_.throwChip(t, pokerTable_.get(), chip);
+    if (auto thrown = chipPile_.throwChip(t, pokerTable_.get(), chip)) {
+        std::erase_if(thrownChips_, [](const ThrownChip& c) { return !c.chip.lock(); });
+        thrownChips_.push_back({thrown, design});
+    }
 }
 
 platform::Point TexasHoldEm::holePoint(int seat) const {
@@ -1009,11 +1059,14 @@ void TexasHoldEm::showBanner(const std::string& text) {
         win_->removeFromSuperlayer();
     // On a phone the upper side seats' names reach within the ends of the full-size banner: it is
     // drawn at a smaller scale there, which keeps its words clear of theirs.
-    const double scale = isTablet() ? 1 : kPhoneBannerScale;
-    win_ = BannerCode::bannerCodeInSuperLayer(table(), text, layout_.rect(0, 0, 480 * scale, 56 * scale),
-                                              bannerPos_);
+    win_ = BannerCode::bannerCodeInSuperLayer(table(), text, bannerBounds(), bannerPos_);
     bannerText_ = text;
     winHidden_ = false;
+}
+
+platform::Rect TexasHoldEm::bannerBounds() const {
+    const double scale = isTablet() ? 1 : kPhoneBannerScale;
+    return layout_.rect(0, 0, 480 * scale, 56 * scale);
 }
 
 void TexasHoldEm::hideBanner() {

@@ -296,6 +296,11 @@ class TexasHoldEm : public PokerGame {
     // Position of a seat's first hole slot.
     platform::Point holePoint(int seat) const;
     std::shared_ptr<platform::Layer> makeBubble(int seat);
+    // The banner's bounds on this table (smaller on a phone).
+    platform::Rect bannerBounds() const;
+    // Puts the table's layers that `order` lists back in that order.
+    static void restoreOrder(platform::Layer& table,
+                             const std::vector<std::shared_ptr<platform::Layer>>& order);
     void setBubbleText(const std::shared_ptr<platform::Layer>& bubble, const std::string& text);
     void bustUser(int seat);
     void moveHoleCardsToDeck(int seat);
@@ -356,6 +361,19 @@ class TexasHoldEm : public PokerGame {
     HoldEmLayout layout_;
     int seatSpacing_ = 0;
     std::array<platform::Point, kMaxSeats> cardPoint_{};
+    // What a relayout must place again that the table keeps no other record of: each speech
+    // bubble still shown with its seat, and each chip thrown into the pot with its landing point
+    // in the 1024 x 768 design space (a point on the table is rounded, so it cannot be scaled).
+    struct ShownBubble {
+        std::weak_ptr<platform::Layer> layer;
+        int seat = 0;
+    };
+    std::vector<ShownBubble> bubbles_;
+    struct ThrownChip {
+        std::weak_ptr<MenuBit> chip;
+        platform::Point design;
+    };
+    std::vector<ThrownChip> thrownChips_;
 };
 
 // Registers "TexasHoldEm" and "TexasHoldEmPro" with the game registry.

@@ -53,6 +53,8 @@ std::shared_ptr<platform::Layer> TexasHoldEm::makeBubble(int seat) {
                                                          {p.x - 50, p.y - 10});
     if (bubble) {
         std::shared_ptr<platform::Layer> layer = bubble;
+        std::erase_if(bubbles_, [](const ShownBubble& b) { return !b.layer.lock(); });
+        bubbles_.push_back({layer, seat});
         platform::RunLoop::main().perform(shared_from_this(), "bubbleHide", layer, 1.0,
                                           [this, layer] { bubbleHide(layer); });
     }

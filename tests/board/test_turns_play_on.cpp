@@ -38,7 +38,9 @@
 #include "platform/layers/Compositor.h"
 #include "platform/layers/Transaction.h"
 #include "platform/ui/Touch.h"
+#include "poker/PlayerCellLayer.h"
 #include "poker/PokerSolitaire.h"
+#include "poker/TableLayers.h"
 #include "poker/TexasHoldEm.h"
 #include "rules/SolitaireMinute.h"
 #include "table/BoardUIView.h"
@@ -939,6 +941,107 @@ TEST_F(TurnsFreshTest, HoldEmResizedMidHandLooksAsSetUpAtThatSize) {
     const auto fresh = holdEmSight(false);
     ASSERT_FALSE(fresh.empty());
     EXPECT_EQ(resized, fresh);
+}
+
+// Hold'em turned (or its window resized) while a computer seat's speech bubble shows: every layer of
+// the table (felt, slots and their cards, seat cards, bubbles, chips, banner, pot, bar buttons) lies,
+// is sized and is ordered as on the same hand played at that shape without the turn. The seat
+// cards once came to the top on the turn and hid the bubble, which also kept its old place.
+TEST_F(TurnsFreshTest, HoldEmTurnedWhileTheComputerActsLooksAsPlayedAtThatShape) {
+    struct Row {
+        int device;
+        std::optional<Orientation> to;
+        platform::Size size;
+    };
+    const Row rows[] = {{0, Orientation::LandscapeRight, {}}, {0, std::nullopt, {800, 450}}};
+    // The table's layers in order, each with its place and what it shows.
+    auto tableLines = [&] {
+        std::vector<std::string> lines;
+        const auto& table = *board().getTableLayer();
+        for (const auto& layer : table.sublayers()) {
+            std::string line = typeid(*layer).name();
+            if (auto* bubble = dynamic_cast<SpeechBubble*>(layer.get()))
+                line += " \"" + bubble->text() + "\"";
+            else if (auto* cell = dynamic_cast<PlayerCell*>(layer.get()))
+                line += " " + cell->name();
+            else if (auto* bit = dynamic_cast<MenuBit*>(layer.get()))
+                line += " tag " + std::to_string(bit->tag());
+            line += " " + exactPlaceOf(*layer, screen()) + (layer->isHidden() ? " hidden" : "") +
+                    (layer->opacity() > 0 ? "" : " clear");
+            lines.push_back(line);
+            if (dynamic_cast<BitHolder*>(layer.get()))
+                for (const auto& sub : layer->sublayers())
+                    if (auto* bit = dynamic_cast<Bit*>(sub.get()); bit && bit->asCard())
+                        lines.push_back("  card " + std::to_string(bit->asCard()->serialNumber()) +
+                                        (bit->asCard()->faceUp() ? " up " : " down ") +
+                                        exactPlaceOf(*sub, screen()));
+        }
+        return lines;
+    };
+    auto bubbleShows = [&] {
+        for (const auto& layer : board().getTableLayer()->sublayers())
+            if (auto* bubble = dynamic_cast<SpeechBubble*>(layer.get()))
+                if (bubble->text() != SpeechBubble::kPlaceholder)
+                    return true;
+        return false;
+    };
+    // The hand dealt at the launch's shape, played until a computer seat's bubble shows; then
+    // turned or resized (turnMidHand) or, the shape set before the deal, left as it is.
+    auto play = [&](const Row& row, bool turnMidHand) {
+        std::vector<std::string> lines;
+        launch(kDevices[row.device]);
+        if (HasFatalFailure())
+            return lines;
+        board().turnDevice(Orientation::LandscapeLeft);
+        auto reshape = [&] {
+            if (row.to) {
+                EXPECT_EQ(board().turnDevice(*row.to), BoardController::DeviceTurn::Turned);
+            } else {
+                EXPECT_TRUE(board().screenDidChangeSize(row.size));
+            }
+        };
+        if (!turnMidHand)
+            reshape();
+        board().startGameNumber(kTexasHoldEmGame);
+        auto table = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+        if (!table) {
+            ADD_FAILURE() << "no hold'em table";
+            return lines;
+        }
+        tapButton(board().poker().bar.menuPlayHand);
+        for (int i = 0; i < 400 && !bubbleShows(); ++i)
+            clock.advance(0.05);
+        EXPECT_TRUE(bubbleShows()) << "no computer seat acts: " << table->handSummary();
+        if (turnMidHand) {
+            reshape();
+            EXPECT_EQ(board().game(), table) << "the hand goes on on the same table";
+        }
+        clock.advance(0.05);
+        EXPECT_TRUE(bubbleShows()) << "the bubble is gone";
+        lines = tableLines();
+        quit();
+        return lines;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.to ? std::string("turned to ") + BoardController::orientationName(*row.to)
+                            : "resized to " + std::to_string(static_cast<int>(row.size.width)));
+        const auto turned = play(row, true);
+        const auto fresh = play(row, false);
+        ASSERT_FALSE(fresh.empty());
+        size_t at = 0;
+        while (at < turned.size() && at < fresh.size() && turned[at] == fresh[at])
+            ++at;
+        EXPECT_TRUE(at == turned.size() && at == fresh.size())
+            << "the first difference, line " << at
+            << ":\n  turned: " << (at < turned.size() ? turned[at] : "(none)")
+            << "\n  fresh:  " << (at < fresh.size() ? fresh[at] : "(none)");
+        if (getenv("VELMORA_TURNS_DUMP"))
+            for (size_t i = 0; i < std::max(turned.size(), fresh.size()); ++i)
+                std::printf("%s %-70s | %s\n",
+                            i < turned.size() && i < fresh.size() && turned[i] == fresh[i] ? " " : "*",
+                            i < turned.size() ? turned[i].c_str() : "",
+                            i < fresh.size() ? fresh[i].c_str() : "");
+    }
 }
 
 }  // namespace
