@@ -349,6 +349,10 @@ double lineWidth(std::string_view text, std::string_view font, double size) {
 }
 }  // namespace
 
+double textLineWidth(std::string_view text, std::string_view font, double size) {
+    return lineWidth(text, font, size);
+}
+
 FittedText fitTextToWidth(std::string_view text, std::string_view font, double size, double width,
                           double minimumScale) {
     if (!(width > 0))

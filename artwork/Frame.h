@@ -82,6 +82,8 @@ struct FittedText {
 };
 FittedText fitTextToWidth(std::string_view text, std::string_view font, double size, double width,
                           double minimumScale = 0.5);
+// The width of one line of text as a label draws it.
+double textLineWidth(std::string_view text, std::string_view font, double size);
 // What a label drew, in the points of the context it drew into (its box and shapes mapped through
 // the current transform), for layout checks: the text's box, the extent of its letters (the line's
 // width as aligned in the box, the letters' height around its middle) and whether the line fits

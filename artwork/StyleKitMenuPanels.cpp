@@ -11,6 +11,8 @@ using namespace stylekit;
 namespace {
 
 constexpr std::string_view kFutura = "Futura-CondensedExtraBold";
+// The phone seat's name plate: opaque, so nothing under it shows through the letters.
+const Color kNamePlate{0.1, 0.11, 0.1, 1};
 
 const Color kPaleYellow{1, 0.918, 0.714, 1};
 const Color kCrownLight{1, 0.68, 0.04, 1};
@@ -292,7 +294,20 @@ void StyleKitMenu::drawPlayerCellPhoneWithFrame(const Rect& frame, Behavior resi
     // The seat's mark stands beside the avatar on the side away from its hole cards, which the
     // table deals to the seat's right (as the tablet cell's mark stands below its avatar's left).
     placedImage(ctx, p.blinds, {15.7, 15.7}, 1.3, 1.3, unit(p.blindsOpacity), {0, 0, 16, 21}, {-8, -5});
-    shadowedLine(ctx, k, p.name, 16, Color::white(), Align::Centre, {12, 39, 96, 18});
+    // The name stands on the felt beside the seat's hole cards, where its own first card or a
+    // neighbour's second one lies under it: white on a card's face it could not be read, so it
+    // stands on a plate of its own, as the tablet's name stands on the seat's board.
+    const Box nameBox{12, 39, 96, 18};
+    if (p.name && !p.name->empty()) {
+        const FittedText fitted = fitTextToWidth(*p.name, kFutura, 16, nameBox.w);
+        const double w = std::min(nameBox.w, textLineWidth(fitted.text, kFutura, fitted.size)) + 6;
+        const double h = 0.9 * fitted.size + 2;
+        const double midY = nameBox.y + nameBox.h / 2;
+        const platform::Rect plate{nameBox.x + (nameBox.w - w) / 2, midY - h / 2, w, h};
+        ctx.setFillColor(kNamePlate);
+        ctx.fillPath(platform::Path::roundedRect(plate, 3));
+    }
+    shadowedLine(ctx, k, p.name, 16, Color::white(), Align::Centre, nameBox);
     shadowedLine(ctx, k, p.status, 16, {0.999, 0.986, 0, 1}, Align::Centre, {-15, 0, 153, 19});
     shadowedLine(ctx, k, p.yellowMoney, 16, p.yellowMoneyColor, Align::Centre, {3, 56, 117, 18});
 }

@@ -36,6 +36,7 @@
 #include "board/ScoreLayer.h"
 #include "board/SpinMachineView.h"
 #include "board/SpinViewController.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/Compositor.h"
 #include "platform/layers/LayerWalk.h"
@@ -1110,6 +1111,107 @@ TEST_F(BoardFitsTest, AFinishedPokerSolitaireGridShowsItsResultOnEveryScreen) {
                         << str(box(outline(*card)));
                 for (size_t j = i + 1; j < shown.size(); ++j)
                     EXPECT_FALSE(overlap(r, shown[j].second)) << what << " lies over " << shown[j].first;
+            }
+        }
+    }
+}
+
+// At a hold'em showdown every seat's name reads whole: the letters look the same with the cards on
+// the table as without them (a card drawn over the name, or a white face under its white letters,
+// changes them), on each device on either side, a table on each. The seats' first hole cards,
+// and the top row's neighbours' second ones, once lay under the ends of the phone's names
+// ("Tommy Two-Pai", "Nina Blackwoo").
+TEST_F(BoardFitsTest, HoldEmShowdownLeavesEverySeatsNameReadable) {
+    for (const Screen& s : screens()) {
+        if (!s.landscape)
+            continue;
+        launch(s);
+        // Each table on each side once per device: the plain one on the left side, the harder
+        // one on the right.
+        for (int number : {kTexasHoldEmGame, kTexasHoldEmProGame}) {
+            {
+                const auto side = number == kTexasHoldEmGame ? platform::Orientation::LandscapeLeft
+                                                             : platform::Orientation::LandscapeRight;
+                SCOPED_TRACE(std::string(s.name) + " " + BoardController::orientationName(side) + ", game " +
+                             std::to_string(number));
+                startGame(number);
+                board().turnDevice(side);
+                auto holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+                ASSERT_TRUE(holdem);
+                auto deal = std::make_shared<MenuBit>();
+                deal->setTag(73);
+                board().menuController()->respondToMenuBit(deal);
+                // Every seat's hole cards dealt, then the rest of the board and the showdown.
+                auto dealt = [&] {
+                    for (int seat = 0; seat < holdem->seatCount() && seat < TexasHoldEm::kMaxSeats; ++seat)
+                        for (int k = 0; k < 2; ++k)
+                            if (auto slot = holdem->holeSlot(seat, k); !slot || !slot->topCard())
+                                return false;
+                    return true;
+                };
+                for (int i = 0; i < 50 && !dealt(); ++i)
+                    clock.advance(0.1);
+                ASSERT_TRUE(dealt()) << holdem->handSummary();
+                holdem->forceShowdown();
+                clock.advance(2);
+                snapshot(number, "names-" + std::to_string(number) + "-" + s.name + "-" +
+                                     BoardController::orientationName(side));
+                std::vector<std::shared_ptr<Card>> cards;
+                auto addCard = [&](const std::shared_ptr<CardHolder>& slot) {
+                    if (auto card = slot ? slot->topCard() : nullptr; card && shows(*card))
+                        cards.push_back(card);
+                };
+                for (const auto& slot : holdem->boardSlots())
+                    addCard(slot);
+                for (int seat = 0; seat < holdem->seatCount() && seat < TexasHoldEm::kMaxSeats; ++seat)
+                    for (int k = 0; k < 2; ++k)
+                        addCard(holdem->holeSlot(seat, k));
+                ASSERT_FALSE(cards.empty());
+                const double now = platform::RunLoop::main().now();
+                const auto with = platform::Compositor::renderImage(root(), screenRect().size, 1, now);
+                for (const auto& card : cards)
+                    card->setHidden(true);
+                const auto without = platform::Compositor::renderImage(root(), screenRect().size, 1, now);
+                for (const auto& card : cards)
+                    card->setHidden(false);
+                int names = 0;
+                for (int seat = 0; seat < holdem->seatCount(); ++seat) {
+                    auto record = holdem->recordOfSeat(seat);
+                    auto cell = record ? board().userCardForUDID(record->udid()) : nullptr;
+                    if (!cell || !shows(*cell))
+                        continue;
+                    // Where the cell writes the name's letters, in the view's space.
+                    std::optional<Rect> line;
+                    stylekit::observeDrawing([&](const stylekit::DrawnLabel& l) {
+                        if (l.text == cell->name())
+                            line = line ? unite(*line, l.line) : l.line;
+                    });
+                    auto ctx = platform::GraphicsContext::createBitmap(
+                        static_cast<int>(std::ceil(cell->bounds().size.width)),
+                        static_cast<int>(std::ceil(cell->bounds().size.height)), 1);
+                    cell->drawInContext(*ctx);
+                    stylekit::observeDrawing({}, {});
+                    ASSERT_TRUE(line) << "seat " << seat << " writes no name";
+                    ++names;
+                    const Rect name = root().convertRectFromLayer(*line, cell.get());
+                    int changed = 0;
+                    for (int y = static_cast<int>(name.origin.y); y < name.origin.y + name.size.height; ++y)
+                        for (int x = static_cast<int>(name.origin.x); x < name.origin.x + name.size.width;
+                             ++x)
+                            if (x >= 0 && y >= 0 && x < with.pixelWidth() && y < with.pixelHeight()) {
+                                const auto a = with.pixelAt(x, y), b = without.pixelAt(x, y);
+                                changed += std::max({std::abs(a.red - b.red), std::abs(a.green - b.green),
+                                                     std::abs(a.blue - b.blue)}) > 0.04;
+                            }
+                    std::string under;
+                    for (const auto& card : cards)
+                        if (const Rect r = box(outline(*card)); overlap(name, r))
+                            under += " card " + std::to_string(card->serialNumber()) + " " + str(r);
+                    EXPECT_EQ(changed, 0)
+                        << "seat " << seat << "'s name \"" << cell->name() << "\" " << str(name) << ": "
+                        << changed << " of its pixels change with the cards;" << under;
+                }
+                EXPECT_EQ(names, holdem->seatCount()) << "a seat shows no card";
             }
         }
     }
