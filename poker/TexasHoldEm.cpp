@@ -344,13 +344,19 @@ bool TexasHoldEm::layOutTableAgain() {
                 card->setPosition({size.width / 2, size.height / 2});
             }
     }
-    // The banner, the pot and the chips in it take the sizes and places they are made with.
+    // The banner, the pot and the chips lying in it take the sizes and places they are made with
+    // (chips on their way to a winner are left to their flight).
     if (win_)
         win_->setBounds(bannerBounds());
     if (potText_)
         potText_->setBounds(layout_.rect(0, 0, 400, 56));
+    const auto& pile = chipPile_.chips();
+    std::erase_if(thrownChips_, [&](const ThrownChip& c) {
+        auto chip = c.chip.lock();
+        return !chip || std::find(pile.begin(), pile.end(), chip) == pile.end();
+    });
     for (const auto& thrown : thrownChips_)
-        if (auto chip = thrown.chip.lock(); chip && chip->superlayer()) {
+        if (auto chip = thrown.chip.lock(); chip->superlayer()) {
             chip->setBounds(layout_.rect(0, 0, 128, 128));
             chip->setPosition(layout_.point(thrown.design.x, thrown.design.y));
         }
@@ -956,7 +962,11 @@ void TexasHoldEm::xChipBet(int seat, std::int64_t chipValue, int callOrRaise) {
     chip.bounds = layout_.rect(0, 0, 128, 128);
     chip.rotationDegrees = static_cast<int>(RandomFloatBetween(0, 360));
     if (auto thrown = chipPile_.throwChip(t, pokerTable_.get(), chip)) {
-        std::erase_if(thrownChips_, [](const ThrownChip& c) { return !c.chip.lock(); });
+        std::erase_if(thrownChips_, [&](const ThrownChip& c) {
+            auto chip = c.chip.lock();
+            const auto& pile = chipPile_.chips();
+            return !chip || std::find(pile.begin(), pile.end(), chip) == pile.end();
+        });
         thrownChips_.push_back({thrown, design});
     }
 }
