@@ -941,4 +941,86 @@ TEST_F(TurnsFreshTest, HoldEmResizedMidHandLooksAsSetUpAtThatSize) {
     EXPECT_EQ(resized, fresh);
 }
 
+// ---- Clocks, charges and score text through a turn ------------------------------------------------
+
+// A turn within 0.1 s of a tap whose card then flies, the one-second clock ticking while it flies:
+// the bar shows what it showed without the turn while the card flies and once it has landed (the
+// score panel follows the clock's tick, not the turn), and a second later the game has the same
+// score, time and statistics as the same play without the turn. The games are the points games
+// whose tapped card flies to its place (a turn while it flew once searched a board without it:
+// no move, no time charge for that second, and the bulb and the new score shown at once).
+TEST_F(TurnsFreshTest, TurnAsATappedCardFliesKeepsClockChargesAndScoreText) {
+    struct Row {
+        int game;
+        int steps;  // script steps before the tap
+    };
+    const Row rows[] = {{44, 3}, {46, 3}, {47, 3}, {54, 3}};
+    struct Outcome {
+        bool flew = false;
+        std::string inFlight, landed;
+        Seen later, end;
+        std::vector<std::string> steps, midSecond;
+    };
+    launch(kDevices[0]);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(getHumanGameName(row.game)) + " on the phone");
+        auto playTap = [&](bool turns) {
+            Outcome out;
+            Run run;
+            run.game = row.game;
+            run.seed = static_cast<std::uint32_t>(3000 + row.game);
+            startFresh(run);
+            std::mt19937 rng(run.seed);
+            for (int i = 0; i < row.steps && !HasFatalFailure(); ++i) {
+                step(rng);
+                clock.advance(kStepSeconds);
+            }
+            // The tap 0.1 s before the clock's next tick (it ticks a whole number of seconds after
+            // the launch); the card is 0.05 s on its way when the device turns.
+            const double sinceLaunch = clock.now() - launchedAt;
+            clock.advance(std::ceil(sinceLaunch + 1e-6) - sinceLaunch - 0.1);
+            const double tappedAt = clock.now();
+            out.flew = startAFlight();
+            if (turns)
+                turnThereAndBack();
+            else
+                clock.advance(0.02);
+            out.inFlight = barText();
+            // Landed and scored, before the next tick: a turn now shows the panel as it was.
+            clock.advance(tappedAt + 0.5 - clock.now());
+            if (turns)
+                turnThereAndBack();
+            out.landed = barText();
+            clock.advance(1);
+            out.later = look();
+            // A few more steps of the script, each with a turn 0.3 s into its second: a step's
+            // new score is shown at the next tick, whether or not the device turned.
+            for (int i = 0; i < 4 && !HasFatalFailure(); ++i) {
+                const double start = clock.now();
+                out.steps.push_back(step(rng));
+                clock.advance(0.3);
+                if (turns)
+                    turnThereAndBack();
+                out.midSecond.push_back(barText());
+                clock.advance(start + kStepSeconds - clock.now());
+            }
+            out.end = look();
+            return out;
+        };
+        const auto without = playTap(false);
+        const auto with = playTap(true);
+        ASSERT_TRUE(without.flew && with.flew) << "no tapped card flies on this board";
+        EXPECT_EQ(with.inFlight, without.inFlight) << "the bar while the card flies";
+        EXPECT_EQ(with.landed, without.landed) << "the bar once it has landed, before the tick";
+        EXPECT_TRUE(with.later == without.later) << "a second later, without turns and with them:\n"
+                                                 << differences(without.later, with.later);
+        ASSERT_EQ(with.steps, without.steps);
+        for (size_t i = 0; i < with.midSecond.size() && i < without.midSecond.size(); ++i)
+            EXPECT_EQ(with.midSecond[i], without.midSecond[i]) << "the bar 0.3 s after " << with.steps[i];
+        EXPECT_TRUE(with.end == without.end) << "after the steps, without turns and with them:\n"
+                                             << differences(without.end, with.end);
+    }
+    quit();
+}
+
 }  // namespace
