@@ -635,7 +635,7 @@ double differingPixels(const platform::Image& a, const platform::Image& b) {
 
 class TurnsFreshTest : public TurnsPlayOnTest {
   protected:
-    enum class Extra { None, Flight };
+    enum class Extra { None, Flight, Thrown, Selected };
     struct Case {
         int game = 0;
         int device = 0;
@@ -727,6 +727,12 @@ class TurnsFreshTest : public TurnsPlayOnTest {
         }
         if (c.extra == Extra::Flight && !startAFlight())
             return;  // no card to fly on this board
+        if (c.extra == Extra::Thrown) {
+            ASSERT_TRUE(loseOnTime()) << "a level game lost on time";
+        }
+        if (c.extra == Extra::Selected) {
+            ASSERT_TRUE(selectACard()) << "a card picked by a first tap";
+        }
         SetLayOutAgainRefusedForTests(copying());
         const auto running = board().game();
         const auto home = platform::DeviceProfile::current();
@@ -807,6 +813,37 @@ class TurnsFreshTest : public TurnsPlayOnTest {
             }
         }
         return false;
+    }
+
+    // A first tap on a top card that picks it (the game plays it nowhere): it shows as selected.
+    bool selectACard() {
+        auto* view = board().contentView();
+        for (const auto& holder : BitHolder::registeredHolders()) {
+            if (!view || !holder || !holder->superlayer() || holder->isHidden() ||
+                holder->tag() == HolderTagStock)
+                continue;
+            auto cards = cardsInHolder(holder);
+            if (cards.empty() || !cards.back() || !cards.back()->superlayer())
+                continue;
+            tapLayer(cards.back());
+            clock.advance(0.05);
+            if (view->selectedBit())
+                return true;
+        }
+        return false;
+    }
+
+    // A level game lost on time: its clock started by a tap on the stock, then left to run out.
+    // Its pieces' cards are thrown off; 0.3 s later some are still on their way.
+    bool loseOnTime() {
+        auto minute = std::dynamic_pointer_cast<SolitaireMinute>(board().game());
+        if (!minute)
+            return false;
+        stockStep(*minute);
+        for (int i = 0; i < 200 && !minute->gameOver(); ++i)
+            clock.advance(1);
+        clock.advance(0.3);
+        return minute->gameOver() && !minute->winner();
     }
 
     // Pixels may differ at antialiased edges only.
@@ -890,6 +927,43 @@ TEST_F(TurnsFreshTest, FreshDealsAndACardInFlightTurnedLookAsLaidOutFresh) {
             check(c);
         quit();
     }
+}
+
+// A level game lost on time, its cards thrown off the table (some still on their way), turned:
+// the thrown cards lie at the new table's card size where their throw sends them on it, as on the
+// same lost game laid out fresh (they once kept the old size and the old table's places, partly
+// off screen), and the game stays lost without a clock.
+TEST_F(TurnsFreshTest, ThrownCardsOfALossTurnedLookAsLaidOutFresh) {
+    struct Row {
+        int device;
+        std::vector<Case> cases;
+    };
+    const Row rows[] = {
+        {0,
+         {{80, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::Thrown},
+          {81, 0, Orientation::LandscapeLeft, Orientation::Portrait, {}, 0, Extra::Thrown}}},
+        {2, {{80, 2, Orientation::LandscapeLeft, Orientation::Portrait, {}, 0, Extra::Thrown}}},
+    };
+    for (const auto& row : rows) {
+        launch(kDevices[row.device]);
+        for (const auto& c : row.cases)
+            check(c);
+        quit();
+    }
+}
+
+// A card picked by a first tap, then a turn: the turn lets it go (a turn ends every touch the
+// table follows, a picked card too), as the same state laid out fresh shows none picked (the level
+// games once kept the pick on the turned table: 0.3 to 0.8% of pixels differed).
+TEST_F(TurnsFreshTest, CardPickedByATapTurnedLooksAsLaidOutFresh) {
+    launch(kDevices[0]);
+    for (const auto& c :
+         {Case{80, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 2, Extra::Selected},
+          Case{81, 0, Orientation::LandscapeLeft, Orientation::Portrait, {}, 2, Extra::Selected},
+          Case{12, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 2, Extra::Selected}}) {
+        check(c);
+    }
+    quit();
 }
 
 // Hold'em mid-hand in a window resized to a larger table: the felt, the board's slots, the hole
