@@ -21,8 +21,10 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
     auto g = game();
     if (!g || !contentView_)
         return;
-    // A finger's drag ends as a cancelled touch would (a card on its way flies on and lands).
+    // A finger's drag ends as a cancelled touch would (a card on its way flies on and lands). The
+    // table laid out again is a new table, as one built afresh: no card stays picked by a first tap.
     contentView_->cancelTouches();
+    contentView_->clearSelection();
     const std::string name = g->className();
     SuspendImplicitAnimations();
     if (menuSceneIsVisible())

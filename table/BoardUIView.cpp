@@ -573,12 +573,8 @@ void BoardUIView::twoTapMove(std::shared_ptr<Bit> bit, std::shared_ptr<BitHolder
 }
 
 void BoardUIView::dropEverything() {
-    // A card picked by a first tap is let go as well, with no piece held: a turn or a new table
-    // shows no selection the same state laid out fresh would not.
-    if (!dragBit_) {
-        clearSelection();
+    if (!dragBit_)
         return;
-    }
     if (!std::dynamic_pointer_cast<MenuBit>(dragBit_)) {
         if (dropTarget_)
             dropTarget_->setHighlighted(false);

@@ -952,9 +952,9 @@ TEST_F(TurnsFreshTest, ThrownCardsOfALossTurnedLookAsLaidOutFresh) {
     }
 }
 
-// A card picked by a first tap, then a turn: the turn lets it go (a turn ends every touch the
-// table follows, a picked card too), as the same state laid out fresh shows none picked (the level
-// games once kept the pick on the turned table: 0.3 to 0.8% of pixels differed).
+// A card picked by a first tap, then a turn: the turned table is a new table and lets it go, as
+// the same state laid out fresh shows none picked (the level games once kept the pick on the turned
+// table: 0.3 to 0.8% of pixels differed).
 TEST_F(TurnsFreshTest, CardPickedByATapTurnedLooksAsLaidOutFresh) {
     launch(kDevices[0]);
     for (const auto& c :
@@ -1044,6 +1044,7 @@ TEST_F(TurnsFreshTest, TurnAsATappedCardFliesKeepsClockChargesAndScoreText) {
             run.game = row.game;
             run.seed = static_cast<std::uint32_t>(3000 + row.game);
             startFresh(run);
+            SetLayOutAgainRefusedForTests(turns && copying());
             std::mt19937 rng(run.seed);
             for (int i = 0; i < row.steps && !HasFatalFailure(); ++i) {
                 step(rng);
@@ -1079,6 +1080,7 @@ TEST_F(TurnsFreshTest, TurnAsATappedCardFliesKeepsClockChargesAndScoreText) {
                 clock.advance(start + kStepSeconds - clock.now());
             }
             out.end = look();
+            SetLayOutAgainRefusedForTests(false);
             return out;
         };
         const auto without = playTap(false);
