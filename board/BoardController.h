@@ -19,6 +19,7 @@
 #include "board/BlockAlertView.h"  // BlockAlertHost
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/services/ObjectStore.h"
 #include "table/TableServices.h"
@@ -510,6 +511,12 @@ class BoardController : public TableServices,
     // not counted, logged and shown again).
     bool winRecorded_ = false;
     bool canIMove_ = true;
+    // The move search's answer the bar last showed, and whether the bar now being built shows it
+    // again: a table laid out again for a new shape has the same board, except for a card still
+    // in flight, and a second search would answer for a board without it (the bulb and the clock's
+    // charge would change with the turn).
+    int lastMoveCode_ = -1;
+    bool barShowsLastSearch_ = false;
     bool playedWinSong_ = false;
     bool oldGame_ = false;
     int timeForGame_ = 0;
@@ -521,6 +528,12 @@ class BoardController : public TableServices,
     bool wantToStartWinnableGame_ = false;
     bool winnableGame_ = false;
     std::string currentScore_;
+    // What the score panel was last given (the clock's tick, a win, a game start): a bar built
+    // again for a new shape shows the same until the next tick.
+    struct ShownScore {
+        std::string text = "0";
+        std::optional<platform::Color> scoreColor, movesColor;
+    } shownScore_;
     int pendingGameNumber_ = 0;
     bool forceStart_ = false;
 
@@ -543,6 +556,8 @@ class BoardController : public TableServices,
 
     // ==== Part two state ================================================================================
     void refreshMoves();
+    // Gives the score panel what it was last given.
+    void showScore();
     void onConfigReply(std::optional<platform::StoreObject> object,
                        std::optional<platform::StoreError> error);
     void queryWinnable(int number, int skip, std::function<void(bool stored)> done);

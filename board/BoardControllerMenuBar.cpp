@@ -193,7 +193,12 @@ void BoardController::updateCanPlay() {
     if (!g)
         return;
     int result = kNoMove;
-    g->isThereAMove(&result);
+    if (barShowsLastSearch_ && lastMoveCode_ >= 0) {
+        result = lastMoveCode_;
+    } else {
+        g->isThereAMove(&result);
+        lastMoveCode_ = result;
+    }
     canIMove_ = true;
     if (!bar_.canIplay)
         return;
@@ -301,14 +306,23 @@ void BoardController::updateGameScore() {
     if (!game())
         return;
     getHighScoreText();
-    if (!bar_.scoreLabel)
-        return;
-    bar_.scoreLabel->setScore(currentScore_);
+    shownScore_ = ShownScore{currentScore_, std::nullopt, std::nullopt};
     if (inChallengeGame_) {
         const auto& slot = challenges_[static_cast<size_t>(challengeIndex_ & 3)];
-        bar_.scoreLabel->setScoreColor(challengeScoreColor(game()->score(), slot.gameScore));
-        bar_.scoreLabel->setMovesColor(challengeMovesColor(challengeMoves_, slot.gameMoves));
+        shownScore_.scoreColor = challengeScoreColor(game()->score(), slot.gameScore);
+        shownScore_.movesColor = challengeMovesColor(challengeMoves_, slot.gameMoves);
     }
+    showScore();
+}
+
+void BoardController::showScore() {
+    if (!bar_.scoreLabel)
+        return;
+    bar_.scoreLabel->setScore(shownScore_.text);
+    if (shownScore_.scoreColor)
+        bar_.scoreLabel->setScoreColor(*shownScore_.scoreColor);
+    if (shownScore_.movesColor)
+        bar_.scoreLabel->setMovesColor(*shownScore_.movesColor);
     bar_.scoreLabel->setNeedsDisplay();
 }
 

@@ -21,8 +21,10 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
     auto g = game();
     if (!g || !contentView_)
         return;
-    // A finger's drag ends as a cancelled touch would (a card on its way flies on and lands).
+    // A finger's drag ends as a cancelled touch would (a card on its way flies on and lands). The
+    // table laid out again is a new table, as one built afresh: no card stays picked by a first tap.
     contentView_->cancelTouches();
+    contentView_->clearSelection();
     const std::string name = g->className();
     SuspendImplicitAnimations();
     if (menuSceneIsVisible())
@@ -32,13 +34,21 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
     // The bar lies on the table: it goes first and is built again for the table's new size.
     removeMenuBar();
     removePokerMenuBar();
-    // Only a game that cannot be laid out again in place is replaced by a copy.
-    if (!contentView_->layOutRunningGame(name))
+    // Only a game that cannot be laid out again in place is replaced by a copy. The bar of a game
+    // laid out again shows the move search's last answer (a card may still be in flight); a
+    // copy's has its card landed and searches again.
+    const bool couldMove = canIMove_;
+    barShowsLastSearch_ = contentView_->layOutRunningGame(name);
+    if (!barShowsLastSearch_)
         installCopyOfGame(g);
     addMenuBarForGame();
-    // The new bar's score panel starts at "0": it shows the game's score at once (a won game
-    // sends no further score changes that would redraw it).
-    updateGameScore();
+    // What the clock charges by is the game's, not the bar's: a turn leaves it as it was.
+    if (barShowsLastSearch_)
+        canIMove_ = couldMove;
+    barShowsLastSearch_ = false;
+    // The new bar's score panel starts at "0": it shows what the old one showed, and follows the
+    // clock's tick from there as it did (a turn is not a tick).
+    showScore();
     placeSlotMachine();
     if (alertIsUp_ && alert_ && alert_->view())
         contentView_->addSubview(alert_->view());

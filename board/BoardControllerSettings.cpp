@@ -159,6 +159,8 @@ bool BoardController::loadGameFromDefaults() {
     winRecorded_ = saved->winner() != nullptr;
     playedWinSong_ = winRecorded_;
     addObservers();
+    // The restored game's bar shows "0" until the clock's first tick, also after a turn.
+    shownScore_ = ShownScore{};
     addMenuBar();
     saved->undoActionFinished();
     bool ok = !restoredBoardInvalid();

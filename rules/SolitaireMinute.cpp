@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -541,6 +542,7 @@ void SolitaireMinute::timerFinished() {
     playSFX("Crowd Lose", 0.25f);
     // The cards fly off the table as copies: the real ones stay in their (hidden) pieces, so
     // an undo after the loss finds every card of its board-state string.
+    thrown_.clear();
     for (int i = 0; i < numCards_; ++i) {
         auto& piece = pyramid_[static_cast<size_t>(i)];
         auto card = topPlayingCard(piece);
@@ -551,7 +553,19 @@ void SolitaireMinute::timerFinished() {
         copy->setFaceUp(true);
         table_->addSublayer(copy);
         throwCard(copy);
+        const auto size = table_->bounds().size;
+        const auto at = copy->position();
+        const auto turned = copy->valueForKeyPath("transform.rotation");
+        const auto* angle = std::get_if<double>(&turned);
+        thrown_.push_back({card->serialNumber(), size.width > 0 ? at.x / size.width : 0,
+                           size.height > 0 ? at.y / size.height : 0, angle ? *angle : 0, copy});
     }
+    hideHolders();
+    setDeckIsDead(true);
+    LevelServices::get().loseGame();
+}
+
+void SolitaireMinute::hideHolders() {
     // A number whose Sprite came without a Position has no piece.
     for (int i = 0; i < numCards_; ++i)
         if (pyramid_[static_cast<size_t>(i)])
@@ -559,8 +573,48 @@ void SolitaireMinute::timerFinished() {
     for (auto& holder : {deck_, sink_[0], sink_[1], sink_[2], sink_[3], wildCard_})
         if (holder)
             holder->setHidden(true);
+}
+
+void SolitaireMinute::layThrownCards() {
+    if (!table_)
+        return;
+    const auto size = table_->bounds().size;
+    for (auto& thrown : thrown_) {
+        // Made afresh at this table's card size, in the old card's place among the table's
+        // layers (a card's face is drawn for the size it is made at). A throw under way ends
+        // where it was going.
+        auto card = PlayingCard::make(thrown.serial, {thrown.across * size.width, thrown.down * size.height});
+        card->setFaceUp(true);
+        card->setValueForKeyPath("transform.rotation", thrown.angle);
+        if (thrown.layer && thrown.layer->superlayer() == table_.get()) {
+            table_->insertSublayerAbove(card, thrown.layer.get());
+            thrown.layer->removeFromSuperlayer();
+        } else {
+            table_->addSublayer(card);
+        }
+        thrown.layer = card;
+    }
+}
+
+void SolitaireMinute::didLayOutTableAgain(const CardGame& twin) {
+    SolitaireGame::didLayOutTableAgain(twin);
+    layThrownCards();
+}
+
+void SolitaireMinute::carryOnFrom(const Game& running) {
+    SolitaireGame::carryOnFrom(running);
+    auto* lost = dynamic_cast<const SolitaireMinute*>(&running);
+    if (!lost || !lost->gameOver_ || lost->won_ || lost->thrown_.empty())
+        return;
+    gameOver_ = true;
+    won_ = false;
+    stopTimer();
+    hideHolders();
     setDeckIsDead(true);
-    LevelServices::get().loseGame();
+    for (const auto& thrown : lost->thrown_)
+        thrown_.push_back({thrown.serial, thrown.across, thrown.down, thrown.angle, nullptr});
+    layThrownCards();
+    lossCarried_ = true;
 }
 
 void SolitaireMinute::undoActionFinished() {
@@ -594,7 +648,12 @@ void SolitaireMinute::undoActionFinished() {
                 if (card->serialNumber() == Card::kWildSerial)
                     playedWild_ = 1;
     // After a loss the restored board is shown as it was (every card is still in its holder)
-    // but the game stays over: the loss has been counted and moves stay refused.
+    // but the game stays over: the loss has been counted and moves stay refused. A copy that took
+    // the loss over shows it as the lost game did.
+    if (lossCarried_) {
+        lossCarried_ = false;
+        hideHolders();
+    }
 }
 
 void registerSolitaireMinuteFamily() {

@@ -61,6 +61,10 @@ class SolitaireMinute : public SolitaireGame {
     // The process-wide tick count restarts at 0 (tests).
     static void resetClockTicks();
 
+    // A copy of a game lost on time is lost as well: no clock, holders hidden, the thrown cards
+    // where they lie (nothing sounds or is counted again).
+    void carryOnFrom(const Game& running) override;
+
     // The idle-hint tick the board controller sends once a second.
     void secondTimer();
     void startCountdownFrom(int seconds);
@@ -89,6 +93,8 @@ class SolitaireMinute : public SolitaireGame {
   protected:
     // The twin lays out the level this table shows, whatever level the store has moved on to.
     void prepareLayoutTwin(CardGame& twin) const override;
+    // The cards thrown at a loss lie where the throw sent them on the new table.
+    void didLayOutTableAgain(const CardGame& twin) override;
     // The clock's digits pulse gently.
     double digitPulseScale() const override { return 1.1; }
     // Pieces by number (the frames of turned pieces are their bounding boxes).
@@ -99,6 +105,10 @@ class SolitaireMinute : public SolitaireGame {
     bool fitsPile(const PlayingCard& card, const std::shared_ptr<Deck>& pile) const;
     platform::Rect pieceFrame(int index) const;
     void startClockIfPaused();
+    void hideHolders();
+    // Lays each thrown card at its landing place on this table, at this table's card size; makes
+    // the cards a copy of the game has not made yet.
+    void layThrownCards();
 
     std::shared_ptr<Deck> deck_;
     std::array<std::shared_ptr<Deck>, 4> sink_{};
@@ -120,6 +130,18 @@ class SolitaireMinute : public SolitaireGame {
     int onLevel_ = 1;
     // The level this table was set up for (0 before its set-up: the level store decides).
     int layoutLevel_ = 0;
+    // The cards thrown off the table at a loss on time: where each lands, as a share of the
+    // table's width and height (so any table size places it), and how it is turned. A thrown card
+    // is a copy; its serial's card stays in its hidden piece.
+    struct ThrownCard {
+        int serial = 0;
+        double across = 0, down = 0, angle = 0;
+        std::shared_ptr<platform::Layer> layer;
+    };
+    std::vector<ThrownCard> thrown_;
+    // A copy took a loss over: the copy's first undo hook (its board now in place) hides the
+    // holders again.
+    bool lossCarried_ = false;
 };
 
 class SolitaireMinuteTwo : public SolitaireMinute {};

@@ -67,12 +67,15 @@ class BoardUIView : public platform::View {
     // *offset gets that layer's position minus p.
     std::shared_ptr<platform::Layer> hitTestPoint(platform::Point p, const LayerFilter& filter,
                                                   platform::Point* offset);
-    // A piece held under a finger goes back where it was picked up; the selection is cleared.
+    // A piece held under a finger goes back where it was picked up and the selection is cleared;
+    // with nothing in hand nothing changes (the selection stays).
     void dropEverything();
     // Ends the touch the view follows as a cancelled touch would (the held piece goes back), and
     // ignores that finger from now on: its later moves and lift do nothing.
     void cancelTouches();
     void checkForDragBit(const Bit* bit);
+    // Lets go of the card a first tap picked (dropEverything keeps it).
+    void clearSelection();
 
     const std::shared_ptr<Bit>& dragBit() const { return dragBit_; }
     const std::shared_ptr<Bit>& selectedBit() const { return selectedBit_; }
@@ -86,7 +89,6 @@ class BoardUIView : public platform::View {
     void endAt(platform::Point p);
     void findDropTarget(platform::Point p);
     void checkFoo(const std::shared_ptr<Bit>& bit);
-    void clearSelection();
     // By value: the arguments are often the view's own fields, which this clears.
     void twoTapMove(std::shared_ptr<Bit> bit, std::shared_ptr<BitHolder> from, std::shared_ptr<BitHolder> to);
     void putBack(const std::shared_ptr<Bit>& bit);

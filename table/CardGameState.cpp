@@ -139,5 +139,8 @@ void CardGame::setStateString(const std::string& state) {
     for (int i = 0; i < n; ++i)
         if (auto stack = stackOf(BitHolder::getUndoBitFor(i)))
             stack->shrinkStack();
-    TableServices::get().updateCanPlay();
+    // A layout twin's deal is no change of the game in play: its bar is not refreshed from the
+    // twin's board.
+    if (!layoutTwin_)
+        TableServices::get().updateCanPlay();
 }

@@ -637,7 +637,7 @@ double differingPixels(const platform::Image& a, const platform::Image& b) {
 
 class TurnsFreshTest : public TurnsPlayOnTest {
   protected:
-    enum class Extra { None, Flight };
+    enum class Extra { None, Flight, Thrown, Selected };
     struct Case {
         int game = 0;
         int device = 0;
@@ -729,6 +729,12 @@ class TurnsFreshTest : public TurnsPlayOnTest {
         }
         if (c.extra == Extra::Flight && !startAFlight())
             return;  // no card to fly on this board
+        if (c.extra == Extra::Thrown) {
+            ASSERT_TRUE(loseOnTime()) << "a level game lost on time";
+        }
+        if (c.extra == Extra::Selected) {
+            ASSERT_TRUE(selectACard()) << "a card picked by a first tap";
+        }
         SetLayOutAgainRefusedForTests(copying());
         const auto running = board().game();
         const auto home = platform::DeviceProfile::current();
@@ -809,6 +815,37 @@ class TurnsFreshTest : public TurnsPlayOnTest {
             }
         }
         return false;
+    }
+
+    // A first tap on a top card that picks it (the game plays it nowhere): it shows as selected.
+    bool selectACard() {
+        auto* view = board().contentView();
+        for (const auto& holder : BitHolder::registeredHolders()) {
+            if (!view || !holder || !holder->superlayer() || holder->isHidden() ||
+                holder->tag() == HolderTagStock)
+                continue;
+            auto cards = cardsInHolder(holder);
+            if (cards.empty() || !cards.back() || !cards.back()->superlayer())
+                continue;
+            tapLayer(cards.back());
+            clock.advance(0.05);
+            if (view->selectedBit())
+                return true;
+        }
+        return false;
+    }
+
+    // A level game lost on time: its clock started by a tap on the stock, then left to run out.
+    // Its pieces' cards are thrown off; 0.3 s later some are still on their way.
+    bool loseOnTime() {
+        auto minute = std::dynamic_pointer_cast<SolitaireMinute>(board().game());
+        if (!minute)
+            return false;
+        stockStep(*minute);
+        for (int i = 0; i < 200 && !minute->gameOver(); ++i)
+            clock.advance(1);
+        clock.advance(0.3);
+        return minute->gameOver() && !minute->winner();
     }
 
     // Pixels may differ at antialiased edges only.
@@ -892,6 +929,43 @@ TEST_F(TurnsFreshTest, FreshDealsAndACardInFlightTurnedLookAsLaidOutFresh) {
             check(c);
         quit();
     }
+}
+
+// A level game lost on time, its cards thrown off the table (some still on their way), turned:
+// the thrown cards lie at the new table's card size where their throw sends them on it, as on the
+// same lost game laid out fresh (they once kept the old size and the old table's places, partly
+// off screen), and the game stays lost without a clock.
+TEST_F(TurnsFreshTest, ThrownCardsOfALossTurnedLookAsLaidOutFresh) {
+    struct Row {
+        int device;
+        std::vector<Case> cases;
+    };
+    const Row rows[] = {
+        {0,
+         {{80, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::Thrown},
+          {81, 0, Orientation::LandscapeLeft, Orientation::Portrait, {}, 0, Extra::Thrown}}},
+        {2, {{80, 2, Orientation::LandscapeLeft, Orientation::Portrait, {}, 0, Extra::Thrown}}},
+    };
+    for (const auto& row : rows) {
+        launch(kDevices[row.device]);
+        for (const auto& c : row.cases)
+            check(c);
+        quit();
+    }
+}
+
+// A card picked by a first tap, then a turn: the turned table is a new table and lets it go, as
+// the same state laid out fresh shows none picked (the level games once kept the pick on the turned
+// table: 0.3 to 0.8% of pixels differed).
+TEST_F(TurnsFreshTest, CardPickedByATapTurnedLooksAsLaidOutFresh) {
+    launch(kDevices[0]);
+    for (const auto& c :
+         {Case{80, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 2, Extra::Selected},
+          Case{81, 0, Orientation::LandscapeLeft, Orientation::Portrait, {}, 2, Extra::Selected},
+          Case{12, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 2, Extra::Selected}}) {
+        check(c);
+    }
+    quit();
 }
 
 // Hold'em mid-hand in a window resized to a larger table: the felt, the board's slots, the hole
@@ -1042,6 +1116,90 @@ TEST_F(TurnsFreshTest, HoldEmTurnedWhileTheComputerActsLooksAsPlayedAtThatShape)
                             i < turned.size() ? turned[i].c_str() : "",
                             i < fresh.size() ? fresh[i].c_str() : "");
     }
+}
+
+// ---- Clocks, charges and score text through a turn ------------------------------------------------
+
+// A turn within 0.1 s of a tap whose card then flies, the one-second clock ticking while it flies:
+// the bar shows what it showed without the turn while the card flies and once it has landed (the
+// score panel follows the clock's tick, not the turn), and a second later the game has the same
+// score, time and statistics as the same play without the turn. The games are the points games
+// whose tapped card flies to its place (a turn while it flew once searched a board without it:
+// no move, no time charge for that second, and the bulb and the new score shown at once).
+TEST_F(TurnsFreshTest, TurnAsATappedCardFliesKeepsClockChargesAndScoreText) {
+    struct Row {
+        int game;
+        int steps;  // script steps before the tap
+    };
+    const Row rows[] = {{44, 3}, {46, 3}, {47, 3}, {54, 3}};
+    struct Outcome {
+        bool flew = false;
+        std::string inFlight, landed;
+        Seen later, end;
+        std::vector<std::string> steps, midSecond;
+    };
+    launch(kDevices[0]);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(getHumanGameName(row.game)) + " on the phone");
+        auto playTap = [&](bool turns) {
+            Outcome out;
+            Run run;
+            run.game = row.game;
+            run.seed = static_cast<std::uint32_t>(3000 + row.game);
+            startFresh(run);
+            SetLayOutAgainRefusedForTests(turns && copying());
+            std::mt19937 rng(run.seed);
+            for (int i = 0; i < row.steps && !HasFatalFailure(); ++i) {
+                step(rng);
+                clock.advance(kStepSeconds);
+            }
+            // The tap 0.1 s before the clock's next tick (it ticks a whole number of seconds after
+            // the launch); the card is 0.05 s on its way when the device turns.
+            const double sinceLaunch = clock.now() - launchedAt;
+            clock.advance(std::ceil(sinceLaunch + 1e-6) - sinceLaunch - 0.1);
+            const double tappedAt = clock.now();
+            out.flew = startAFlight();
+            if (turns)
+                turnThereAndBack();
+            else
+                clock.advance(0.02);
+            out.inFlight = barText();
+            // Landed and scored, before the next tick: a turn now shows the panel as it was.
+            clock.advance(tappedAt + 0.5 - clock.now());
+            if (turns)
+                turnThereAndBack();
+            out.landed = barText();
+            clock.advance(1);
+            out.later = look();
+            // A few more steps of the script, each with a turn 0.3 s into its second: a step's
+            // new score is shown at the next tick, whether or not the device turned.
+            for (int i = 0; i < 4 && !HasFatalFailure(); ++i) {
+                const double start = clock.now();
+                out.steps.push_back(step(rng));
+                clock.advance(0.3);
+                if (turns)
+                    turnThereAndBack();
+                out.midSecond.push_back(barText());
+                clock.advance(start + kStepSeconds - clock.now());
+            }
+            out.end = look();
+            SetLayOutAgainRefusedForTests(false);
+            return out;
+        };
+        const auto without = playTap(false);
+        const auto with = playTap(true);
+        ASSERT_TRUE(without.flew && with.flew) << "no tapped card flies on this board";
+        EXPECT_EQ(with.inFlight, without.inFlight) << "the bar while the card flies";
+        EXPECT_EQ(with.landed, without.landed) << "the bar once it has landed, before the tick";
+        EXPECT_TRUE(with.later == without.later) << "a second later, without turns and with them:\n"
+                                                 << differences(without.later, with.later);
+        ASSERT_EQ(with.steps, without.steps);
+        for (size_t i = 0; i < with.midSecond.size() && i < without.midSecond.size(); ++i)
+            EXPECT_EQ(with.midSecond[i], without.midSecond[i]) << "the bar 0.3 s after " << with.steps[i];
+        EXPECT_TRUE(with.end == without.end) << "after the steps, without turns and with them:\n"
+                                             << differences(without.end, with.end);
+    }
+    quit();
 }
 
 }  // namespace
