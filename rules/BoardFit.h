@@ -4,7 +4,9 @@
 // run under the bar or cover another pile; where the layout fits, it stays as it is.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "rules/SolitaireGame.h"
 #include "table/VUZLayer.h"
@@ -39,4 +41,37 @@ double allowanceThatFits(double W, double columns, double allowance, Fits fits) 
 // layouts keep their own room for it): the bar's own rule, as SolitaireGame gives it.
 inline double landscapeBarCover() {
     return IsBoardPortrait() ? 0 : SolitaireGame::bottomBarCover();
+}
+
+// The longest pile a table's rules let grow in ordinary play: face-down cards under face-up ones.
+// A layout that knows it picks its card size (a further allowance) so that such a pile keeps every
+// covered rank corner readable on the screen.
+struct LongestPile {
+    int down = 0, up = 0;
+};
+
+// Whether such a pile of h-high cards, in a pile whose frame runs from `top` to `bottom` (the
+// table's space, y down), keeps every covered rank corner readable: at the fan's floors (a few
+// points a face-down card, a rank corner a face-up one, as Stack fits them) it ends inside the
+// room the fitting gives it, the frame cut to the board above the menu bar.
+inline bool pileKeepsCorners(double h, double top, double bottom, LongestPile pile) {
+    const double card = h - std::fmod(h, 2);  // the card class evens the size out
+    const double corner = std::ceil(Card::rankCornerSize({card, card}).height) + 0.25;
+    const double length = card + 3 * pile.down + std::max(0, pile.up - 1) * corner;
+    return top + length <= std::min(bottom, BoardHeight() - BoardFootCover());
+}
+
+// The smallest allowance from `allowance` up, in quarter columns, at which the longest pile keeps
+// its ranks readable in the pile frame `frame(units)` gives (its top and bottom), however many
+// columns that takes, down to cards kSmallestPileCard high.
+constexpr double kSmallestPileCard = 30;
+template <class Frame>
+double pileAllowance(double W, double columns, double allowance, LongestPile longest, Frame frame) {
+    double e = allowance;
+    for (;; e += 0.25) {
+        const BoardUnits b = boardUnits(W, columns + e);
+        const auto [top, bottom] = frame(b);
+        if (b.h <= kSmallestPileCard || pileKeepsCorners(b.h, top, bottom, longest))
+            return e;
+    }
 }

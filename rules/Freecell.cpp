@@ -7,6 +7,11 @@
 #include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 
+namespace {
+// A dealt column of seven under a run of the rest of a suit.
+constexpr LongestPile kFreecellLongest{0, 14};
+}  // namespace
+
 bool Freecell::isEightOff() const {
     return isEightOffKind() && !isPenguin();
 }
@@ -50,6 +55,16 @@ void Freecell::setUpBoard() {
         barCover = platform::DeviceProfile::current().isTablet() ? 0 : landscapeBarCover();
         if (barCover == 0)
             e = 0;
+        // Where the columns are still too short for the longest column with readable ranks, the
+        // cards narrow further.
+        if (table_) {
+            const double H = table_->bounds().height(), BH = BoardHeight();
+            e = pileAllowance(table_->bounds().width(), 9, e, kFreecellLongest, [&](const BoardUnits& b) {
+                const double v = H - b.h - 4 * b.g - barCover;
+                const double top = std::floor(BH - barCover - b.g - v);
+                return std::pair{top, top + v};
+            });
+        }
         divisor = 9 + e;
     }
     auto l = beginLayout(divisor, e);
@@ -66,7 +81,10 @@ void Freecell::setUpBoard() {
     deck->faceUp();
 
     double topY = std::floor(l.BH - l.H + l.h / 2 + l.g);
-    double x0 = isSeahaven() ? l.W / 2 - 1.5 * P : l.w / 2 + std::floor(l.g / 2);
+    // The plain deal's columns stand centred in the columns the allowance leaves spare.
+    const bool plain = !isPenguin() && !isEightOff() && !isSeahaven();
+    const double shift = plain ? std::floor(e * P / 2) : 0;
+    double x0 = isSeahaven() ? l.W / 2 - 1.5 * P : shift + l.w / 2 + std::floor(l.g / 2);
     for (int i = 0; i < numCells_; ++i) {
         auto cell = makeDeckAt({x0 + i * P, topY}, HolderTagFreeCell);
         cell->setGameTag(kFreeCellGameTag);
@@ -96,7 +114,7 @@ void Freecell::setUpBoard() {
 
     double v = l.H - l.h - 4 * l.g - barCover;
     double y = std::floor(l.BH - barCover - l.g - v);
-    double cx = std::floor(l.g / 2);
+    double cx = shift + std::floor(l.g / 2);
     if (isSeahaven())
         cx = l.W / 2 - 5 * P + l.g / 2;
     else if (isEightOffKind())

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 
 double KlondikeRules::foundationX(int i, double x0) const {
@@ -17,6 +18,16 @@ double KlondikeRules::pileOriginX() const {
 
 void KlondikeRules::setUpBoard() {
     double e = layoutAllowance();
+    // The piles hang below the top row; where they are too short for the longest pile with
+    // readable ranks (a phone on its side), the cards narrow as a further allowance narrows them.
+    if (const LongestPile longest = longestPile(); longest.up > 0 && table_) {
+        const double H = table_->bounds().height(), BH = BoardHeight();
+        e = pileAllowance(table_->bounds().width(), pileCount(), e, longest, [&](const BoardUnits& b) {
+            const double ph = H - b.h - 4 * b.g;
+            const double top = std::floor(BH - (b.g + ph));
+            return std::pair{top, top + ph};
+        });
+    }
     auto l = beginLayout(pileCount() + e, e);
     aces_.clear();
     foundations_.clear();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "rules/BoardFit.h"
 #include "rules/SolitaireGame.h"
 
 // The rules of the Klondike games, sized by the number of packs, foundations and piles.
@@ -47,6 +48,8 @@ class KlondikeRules : public SolitaireGame {
     virtual double pileOriginX() const;
     // Columns the layout keeps spare beside the piles: the landscape allowance.
     virtual double layoutAllowance() const { return iOS(); }
+    // The last pile's face-down cards under a whole suit built down from the king.
+    virtual LongestPile longestPile() const { return {pileCount() - 1, 13}; }
 
     std::shared_ptr<Deck> deck_;
     std::shared_ptr<MultiDeck> sink_;

@@ -3,17 +3,32 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 
 void Scorpion::setUpBoard() {
-    auto l = beginLayout(10, 0);
+    bool mice = isThreeBlindMice();
+    // The columns hang below the top row; where they are too short for the longest column with
+    // readable ranks, the cards narrow by spare columns, the board centred between them.
+    double e = 0;
+    if (table_) {
+        const double H = table_->bounds().height(), BH = BoardHeight();
+        // The dealt face-down cards under as many face-up ones as a won deal gathers there.
+        const LongestPile longest = mice ? LongestPile{3, 24} : LongestPile{4, 31};
+        e = pileAllowance(table_->bounds().width(), 10, 0, longest, [&](const BoardUnits& b) {
+            const double v = H - b.h - 4 * b.g;
+            const double top = std::floor(BH - b.g - v);
+            return std::pair{top, top + v};
+        });
+    }
+    auto l = beginLayout(10 + e, e);
     const double P = l.a;
+    const double x0 = std::floor(e * P / 2);
     aces_.clear();
     foundations_.clear();
-    bool mice = isThreeBlindMice();
 
     double topY = std::floor(l.BH - l.H + l.h / 2 + l.g);
-    double stockX = 1.5 * P + l.w / 2 + std::floor(l.g / 2);
+    double stockX = x0 + 1.5 * P + l.w / 2 + std::floor(l.g / 2);
     deck_ = makeStock(cardClass(), numberOfDecks(), {mirrored(stockX), topY});
     table_->addSublayer(deck_);
 
@@ -31,7 +46,7 @@ void Scorpion::setUpBoard() {
     double y = std::floor(l.BH - l.g - v);
     double step = std::min(std::floor((v - l.h) / 8), 0.4 * l.h);
     for (int i = 0; i < tableauCount(); ++i) {
-        double x = (mice ? 0 : 1.5 * P) + std::floor(l.g / 2) + i * P;
+        double x = x0 + (mice ? 0 : 1.5 * P) + std::floor(l.g / 2) + i * P;
         auto column = makePile({x, y, l.w, v}, step, HolderTagTableau, true);
         column->setShrinkFaceup(true);
         addEmptyMarker(isWasp() ? "felt_03.png" : "felt_k.png", {x + l.w / 2, std::floor(y + l.h / 2)});

@@ -3,10 +3,26 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
+
+namespace {
+// A dealt column's five face-down cards under as many face-up ones as a won deal gathers there.
+constexpr LongestPile kSpiderLongest{5, 31};
+}  // namespace
 
 void Spider::setUpBoard() {
     double e = iOS();
+    // The columns hang below the top row; where they are too short for the longest column with
+    // readable ranks (a phone on its side), the cards narrow as a further allowance narrows them.
+    if (table_) {
+        const double H = table_->bounds().height(), BH = BoardHeight();
+        e = pileAllowance(table_->bounds().width(), 10, e, kSpiderLongest, [&](const BoardUnits& b) {
+            const double v = H - b.h - 4 * b.g;
+            const double top = std::floor(BH - b.g - v);
+            return std::pair{top, top + v};
+        });
+    }
     auto l = beginLayout(e + 10, e);
     const double P = l.a;
     aces_.clear();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 #include "table/BoardUIView.h"
 
@@ -29,22 +30,40 @@ void Yukon::resetWideScreen() {
 }
 
 void Yukon::setUpBoard() {
-    double e = iOS();
+    const double given = iOS();
+    bool wide = wideScreen();
+    // Where the piles are too short for the longest pile with readable ranks, the cards narrow by
+    // a further allowance, the board centred in the columns it leaves spare.
+    double e = given;
+    if (table_) {
+        const double H = table_->bounds().height(), BH = BoardHeight();
+        // The last pile's six face-down cards under as many face-up ones as a won deal gathers
+        // there (building in suit gathers fewer).
+        const LongestPile longest =
+            isFamily(kFamilyRussianSolitaire) ? LongestPile{6, 24} : LongestPile{6, 36};
+        e = pileAllowance(table_->bounds().width(), 8, given, longest, [&](const BoardUnits& b) {
+            const double ph = wide ? H - 2 * b.g : H - b.h - 4 * b.g;
+            const double top = std::floor(BH - (b.g + ph));
+            return std::pair{top, top + ph};
+        });
+    }
     auto l = beginLayout(8 + e, e);
     aces_.clear();
     foundations_.clear();
     double topY = std::floor(l.BH - (l.H - l.h / 2 - l.g));
-    bool wide = wideScreen();
+    // On a wide table the foundations keep to the right edge; the rest moves in.
+    const double x0 = std::floor((e - given) * l.a / 2);
+    const double rowX = wide ? 0 : x0;
 
     // The dealing pack is placed but never shown; it is empty after the deal.
     platform::Point packAt = wide ? platform::Point{std::floor(l.W - (l.w + l.g)), topY}
-                                  : platform::Point{std::floor(l.w + l.g), topY};
+                                  : platform::Point{rowX + std::floor(l.w + l.g), topY};
     auto pack = makeStock(PlayingCard::cardClass(), 1, packAt);
     setStockFelt(pack, redealCount());
 
     for (int i = 0; i < 4; ++i) {
         platform::Point at = wide ? platform::Point{std::floor(l.W - (l.w + l.g)), topY + i * (l.h + l.g / 2)}
-                                  : platform::Point{std::floor(l.w + l.g) + i * l.a, topY};
+                                  : platform::Point{rowX + std::floor(l.w + l.g) + i * l.a, topY};
         auto f = makeDeckAt(at, HolderTagFoundation);
         setHolderImage(f, "felt_a.png");
         aces_.push_back(f);
@@ -54,9 +73,9 @@ void Yukon::setUpBoard() {
     double pileTop = std::floor(l.BH - (l.g + ph));
     double step = std::min(std::floor((ph - l.h) / 10), 0.4 * l.h);
     for (int i = 0; i < 7; ++i) {
-        double x = l.w / 2 + std::floor(l.g) + i * l.a;
+        double x = x0 + l.w / 2 + std::floor(l.g) + i * l.a;
         auto pile = makePile({x, pileTop, l.w, ph}, step, HolderTagTableau, true);
-        addEmptyMarker("felt_k.png", {l.w + std::floor(l.g) + i * l.a, std::floor(l.h / 2 + pileTop)});
+        addEmptyMarker("felt_k.png", {x0 + l.w + std::floor(l.g) + i * l.a, std::floor(l.h / 2 + pileTop)});
         for (int k = 0; k <= i; ++k)
             if (auto card = pack->removeTopCard())
                 pile->addBit(card);

@@ -603,13 +603,11 @@ class BoardFitsTest : public BoardTestFixture {
     // Tables not yet fitted to keep every covered rank readable on a phone on its side: the piles
     // their rules let grow are longer than the room the table gives them there, with cards of
     // their size, and the fan breaks its floor. Known and to be mended table by table (a smaller
-    // card or more room for the piles there); everywhere else their fans are checked.
-    // A few tables' longest piles outgrow their room on other screens as well (Osmosis's rows,
-    // Yukon's, Russian Solitaire's and Scorpion 2's columns on the tablet): those on every screen.
+    // card or more room for the piles there); everywhere else their fans are checked. Osmosis's
+    // rows outgrow their room on other screens as well: those on every screen.
     static bool cornersPending(int number, const std::string& screen) {
-        static const std::set<int> onSide = {0,  2,  3,  4,  7,  9,  12, 13, 14, 17, 18, 23,
-                                             25, 28, 30, 31, 36, 37, 40, 41, 42, 44, 55, 67};
-        static const std::set<int> everywhere = {29, 32, 34, 35};
+        static const std::set<int> onSide = {4, 7, 9, 17, 18, 23, 25, 36, 37, 40, 41, 42, 44};
+        static const std::set<int> everywhere = {32};
         return everywhere.count(number) ||
                ((screen == "phone-side" || screen == "notched-side") && onSide.count(number));
     }
@@ -967,6 +965,45 @@ INSTANTIATE_TEST_SUITE_P(ScreensAndGames, BoardPlayScreenTest, ::testing::Range(
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name + "_part" + std::to_string(info.param % kPlayParts);
                          });
+
+// The run games' tables are sized for the longest pile their rules let grow in play (as many
+// face-up cards as a stored win gathers): such a pile, laid in a tableau pile and fitted, shows
+// every covered card's rank corner on the phones on their side, where their piles' room is the
+// shortest. (CI plays most of these games on other screens.)
+TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnAPhoneOnItsSide) {
+    struct Longest {
+        int game, down, up;
+    };
+    const Longest cases[] = {{0, 6, 13},  {2, 6, 13},  {3, 0, 14},  {55, 0, 14}, {12, 5, 31},
+                             {13, 5, 31}, {14, 5, 31}, {67, 5, 31}, {28, 4, 31}, {29, 4, 31},
+                             {30, 4, 31}, {31, 3, 24}, {34, 6, 36}, {35, 6, 24}};
+    for (const Screen& s : {screens()[1], screens()[3]}) {
+        SCOPED_TRACE(s.name);
+        launch(s);
+        for (const Longest& c : cases) {
+            startGame(c.game);
+            std::vector<std::shared_ptr<BitHolder>> holders;
+            collectHolders(board().getTableLayer(), holders);
+            auto pile = std::find_if(holders.begin(), holders.end(), [](const auto& h) {
+                return h->asStack() && h->tag() == HolderTagTableau;
+            });
+            ASSERT_NE(pile, holders.end()) << getHumanGameName(c.game) << " has no tableau pile";
+            Stack& stack = *(*pile)->asStack();
+            stack.removeAllBits();
+            for (int i = 0; i < c.down + c.up; ++i) {
+                auto card = PlayingCard::make(i % 52 + 1);
+                card->setFaceUp(i >= c.down);
+                stack.addBit(card);
+            }
+            stack.shrinkStack();
+            Faults faults;
+            checkCorners({*pile}, "the longest pile", faults);
+            for (const auto& [kind, detail] : faults.first)
+                ADD_FAILURE() << getHumanGameName(c.game) << " (" << c.game << ") on " << s.name << ": "
+                              << kind << "; " << detail;
+        }
+    }
+}
 
 // Every board alert, the action sheet and the slot machine lie whole on every screen once they
 // have slid in: panel, words and buttons; the gloom behind an alert covers the whole board view.

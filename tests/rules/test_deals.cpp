@@ -80,9 +80,9 @@ struct DealRow {
 
 // clang-format off
 const DealRow kDeals[] = {
-    {0, "KlondikeGame", "0 4 2*4 1*7", "24 0*5 1 2 3 4 5 6 7", "0*6 1*7", "1-52", 1, 131, 197, "felt_03.png", "-9"},
-    {1, "KlondikeOneCard", "0 4 2*4 1*7", "24 0*5 1 2 3 4 5 6 7", "0*6 1*7", "1-52", 1, 131, 197, "felt_03.png", "-9"},
-    {2, "VegasSolitaire", "0 4 2*4 1*7", "24 0*5 1 2 3 4 5 6 7", "0*6 1*7", "1-52", 1, 131, 197, "felt_0.png", "-0"},
+    {0, "KlondikeGame", "0 4 2*4 1*7", "24 0*5 1 2 3 4 5 6 7", "0*6 1*7", "1-52", 1, 108, 162, "felt_03.png", "-9"},
+    {1, "KlondikeOneCard", "0 4 2*4 1*7", "24 0*5 1 2 3 4 5 6 7", "0*6 1*7", "1-52", 1, 108, 162, "felt_03.png", "-9"},
+    {2, "VegasSolitaire", "0 4 2*4 1*7", "24 0*5 1 2 3 4 5 6 7", "0*6 1*7", "1-52", 1, 108, 162, "felt_0.png", "-0"},
     {3, "Freecell", "0 6*4 2*4 1*8", "0*9 7*4 6*4", "0*9 7*4 6*4", "1-52", 1, 102, 153, "", "-0"},
     {4, "ThievesOfEgypt", "0 3 2*8 1*10", "49 0*9 1 3 5 7 9 10 8 6 4 2", "0*10 1*10", "1-52", 2, 92, 138, "felt_1.png", "-1"},
     {5, "FortyThieves", "0 3 2*8 1*10", "64 0*9 4*10", "0*10 4*10", "1-52", 2, 92, 138, "felt_0.png", "-0"},
@@ -92,9 +92,9 @@ const DealRow kDeals[] = {
     {9, "Canfield", "0 3 2*4 5 1*4", "37 0 1 0*3 10 1*4", "0*2 1 0*3 1*5", "1-52", 1, 131, 197, "felt_03.png", "-9"},
     {10, "CanfieldOneCard", "0 3 2*4 5 1*4", "37 0 1 0*3 10 1*4", "0*2 1 0*3 1*5", "1-52", 1, 131, 197, "felt_03.png", "-9"},
     {11, "DoubleCanfield", "0 3 2*8 5 1*4", "89 0 1 0*7 10 1*4", "0*2 1 0*7 1*5", "1-52", 2, 102, 153, "felt_03.png", "-9"},
-    {12, "Spider", "0 2*8 1*10", "50 0*8 6*4 5*6", "0*9 1*10", "1-52", 2, 92, 138, "", "-0"},
-    {13, "SpiderOneSuite", "0 2*8 1*10", "50 0*8 6*4 5*6", "0*9 1*10", "40-52", 8, 92, 138, "", "-0"},
-    {14, "SpiderTwoSuite", "0 2*8 1*10", "50 0*8 6*4 5*6", "0*9 1*10", "27-52", 4, 92, 138, "", "-0"},
+    {12, "Spider", "0 2*8 1*10", "50 0*8 6*4 5*6", "0*9 1*10", "1-52", 2, 64, 96, "", "-0"},
+    {13, "SpiderOneSuite", "0 2*8 1*10", "50 0*8 6*4 5*6", "0*9 1*10", "40-52", 8, 64, 96, "", "-0"},
+    {14, "SpiderTwoSuite", "0 2*8 1*10", "50 0*8 6*4 5*6", "0*9 1*10", "27-52", 4, 64, 96, "", "-0"},
     {15, "Pyramid", "0 4 2 1*21", "30 1 0 1*21", "30 1 0 1*21", "1-52", 1, 131, 197, "felt_2.png", "-2"},
     {16, "TriPeaks", "0 3 1*28", "23 1*29", "0 1*29", "1-52", 1, 92, 138, "", "-0"},
     {17, "Golf", "0 3 1*7", "16 1 5*7", "0 1 5*7", "1-52", 1, 131, 197, "", "-0"},
@@ -108,14 +108,14 @@ const DealRow kDeals[] = {
     {25, "GrandfatherClock", "0 2*12 0 1*8", "0 1*12 0 5*8", "0 1*12 0 5*8", "1-52", 1, 64, 96, "", "-0"},
     {26, "GermanClock", "0 3 2*13", "52 0*14", "0*15", "1-52", 1, 92, 138, "felt_2.png", "-2"},
     {27, "CaptiveQueens", "0 13 2*8 1*4", "52 0*13", "0*14", "1-52", 1, 92, 138, "felt_2.png", "-2"},
-    {28, "Scorpion", "0 2*4 1*7", "3 0*4 7*7", "0*5 3*4 7*3", "1-52", 1, 92, 138, "", "-0"},
-    {29, "Scorpion2", "0 2*4 1*7", "3 0*4 7*7", "0*5 3*3 7*4", "1-52", 1, 92, 138, "", "-0"},
-    {30, "Wasp", "0 2*4 1*7", "3 0*4 7*7", "0*5 3*4 7*3", "1-52", 1, 92, 138, "", "-0"},
-    {31, "ThreeBlindMice", "0 2*4 1*10", "2 0*4 5*10", "0*5 2*3 5*7", "1-52", 1, 92, 138, "", "-0"},
+    {28, "Scorpion", "0 2*4 1*7", "3 0*4 7*7", "0*5 3*4 7*3", "1-52", 1, 66, 99, "", "-0"},
+    {29, "Scorpion2", "0 2*4 1*7", "3 0*4 7*7", "0*5 3*3 7*4", "1-52", 1, 66, 99, "", "-0"},
+    {30, "Wasp", "0 2*4 1*7", "3 0*4 7*7", "0*5 3*4 7*3", "1-52", 1, 66, 99, "", "-0"},
+    {31, "ThreeBlindMice", "0 2*4 1*10", "2 0*4 5*10", "0*5 2*3 5*7", "1-52", 1, 77, 116, "", "-0"},
     {32, "Osmosis", "0 4 1*4 2*4", "35 0 4*4 0*3 1", "0*2 1*4 0*3 1", "1-52", 1, 61, 92, "felt_0.png", "-0"},
     {33, "OsmosisByTheBook", "0 4 1*4 2*4", "35 0 4*4 0*3 1", "0*2 1*4 0*3 1", "1-52", 1, 61, 92, "felt_03.png", "-9"},
-    {34, "Yukon", "0 2*4 1*7", "0*5 1 6 7 8 9 10 11", "0*5 1 5*6", "1-52", 1, 115, 173, "felt_03.png", "-9"},
-    {35, "RussianSolitaire", "0 2*4 1*7", "0*5 1 6 7 8 9 10 11", "0*5 1 5*6", "1-52", 1, 115, 173, "felt_03.png", "-9"},
+    {34, "Yukon", "0 2*4 1*7", "0*5 1 6 7 8 9 10 11", "0*5 1 5*6", "1-52", 1, 56, 84, "felt_03.png", "-9"},
+    {35, "RussianSolitaire", "0 2*4 1*7", "0*5 1 6 7 8 9 10 11", "0*5 1 5*6", "1-52", 1, 75, 113, "felt_03.png", "-9"},
     {36, "ChineseSolitaire", "0 4 2*4 1*7", "3 0*5 7*7", "0*6 7*3 4 3 2 1", "1-52", 1, 102, 153, "felt_03.png", "-9"},
     {37, "AustralianPatience", "0 4 2*4 1*7", "24 0*5 4*7", "0*6 4*7", "1-52", 1, 102, 153, "felt_0.png", "-0"},
     {38, "Fortress", "2*4 0 1*10", "0*5 6 5*4 6 5*4", "0*5 6 5*4 6 5*4", "1-52", 1, 61, 92, "", "-0"},
@@ -147,7 +147,7 @@ const DealRow kDeals[] = {
     {64, "DoubleKlondikeOneCard", "0 4 2*8 1*10", "49 0*9 1 2 3 4 5 6 7 8 9 10", "0*10 1*10", "1-52", 2, 87, 131, "felt_03.png", "-9"},
     {65, "TexasPatience", "0 4 2*8 1*10", "43 6 0*8 1 3 5 7 9 10 8 6 4 2", "0 6 0*8 1*10", "1-52", 2, 70, 105, "felt_03.png", "-9"},
     {66, "TexasFury", "0 4 2*8 1*10", "43 6 0*8 1 3 5 7 9 10 8 6 4 2", "0 6 0*8 1*10", "1-52", 2, 70, 105, "felt_03.png", "-9"},
-    {67, "SpiderThreeSuite", "0 2*9 1*10", "63 0*9 6*4 5*6", "0*10 1*10", "14-52", 3, 92, 138, "", "-0"},
+    {67, "SpiderThreeSuite", "0 2*9 1*10", "63 0*9 6*4 5*6", "0*10 1*10", "14-52", 3, 64, 96, "", "-0"},
     {68, "ThirtyThieves", "0 3 2*4 1*10", "22 0*5 3*10", "0*6 3*10", "1-52", 1, 92, 138, "felt_0.png", "-0"},
     {69, "Memory", "0 1*52", "0 1*52", "0*53", "14-26", 4, 70, 105, "", "-0"},
     {70, "Accordian", "0 u 1*52", "0*2 1*52", "0*2 1*52", "1-52", 1, 70, 105, "", "-0"},
@@ -271,14 +271,19 @@ TEST_F(DealTest, LayoutLandmarks) {
     EXPECT_EQ(canfield->imageNameOf(holder(3).get()), RankFeltImages[canfield->baseRank()]);
     EXPECT_EQ(canfield->baseRank(), RankOfSerial(topSerial(2)));
 
-    // Right-handed play mirrors the stock but not the tableau.
+    // Right-handed play mirrors the stock but not the tableau (which the centring of the whole
+    // board may shift: the cards leave spare columns on this short table).
     auto lefty = start<KlondikeRules>("KlondikeGame");
     double stockX = lefty->stock()->position().x;
-    double pileX = lefty->tableau()[0]->position().x;
+    const auto& piles = lefty->tableau();
+    double pileX = piles.front()->position().x, spread = piles.back()->position().x - pileX;
     lefty->setRighty(true);
     lefty->initNewGameWithTable(table);
     EXPECT_GT(lefty->stock()->position().x, stockX + 500);
-    EXPECT_NEAR(lefty->tableau()[0]->position().x, pileX, 2) << "only the centring shifts the tableau";
+    EXPECT_EQ(piles.back()->position().x - piles.front()->position().x, spread)
+        << "the piles keep their order";
+    EXPECT_NEAR(piles.front()->position().x, pileX, lefty->layoutCardSize().width / 2)
+        << "only the centring shifts the tableau";
 }
 
 TEST_F(DealTest, EightOffAndPenguinTopRowsFitAPortraitTable) {
