@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "autoplay/BatchPlayer.h"
+#include "autoplay/BatchOptions.h"
 #include "platform/foundation/DeviceProfile.h"
 
 struct Options {
@@ -50,15 +50,8 @@ struct ParsedOptions {
 };
 
 // Reads the arguments after the program's name. "--help" anywhere asks for the help; "--batch"
-// takes the rest as the batch player's options.
+// takes the rest as the batch player's options (parseBatchOptions, autoplay/BatchOptions.h).
 ParsedOptions parseOptions(std::span<const char* const> args);
-
-// Reads the batch player's options (after velmora's --batch, or batch_player's own command line)
-// into `options`, by the same rule as the host's: "--name VALUE" or "--name=VALUE", whole numbers
-// in their range, games that are solitaire games; the message of the first bad or unknown one.
-std::optional<std::string> parseBatchOptions(std::span<const char* const> args, BatchOptions& options);
-// Their usage lines, shared by both programs' help.
-const char* batchOptionsHelp();
 
 // Applies the device options in their order to the profile; false with the message otherwise.
 bool applyDeviceOptions(const Options& options, platform::DeviceProfile& profile, std::string* error);

@@ -85,10 +85,17 @@ set(VELMORA_BUNDLE_DIR "${CMAKE_BINARY_DIR}/bundle" CACHE INTERNAL "")
 #   set_source_files_properties(File.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # in its folder; NO_UNITY keeps a whole target file by file, and -DVELMORA_UNITY=OFF the whole build
 # (to check that every file includes what it uses). A batch's contents depend only on the source
-# list, so a warm compiler cache still serves them.
+# list, so a warm compiler cache still serves them. A library compiles as one batch: each batch
+# generates again the code of every inline and template function its files use, which at the test
+# build's -O1 is most of its time, so a library of 35 files costs about two fifths less CPU as one
+# batch than as three of 16 (board: 133 s in three, 86 s in one), and a file-local name two of its
+# files share then fails its own build. A change to one file recompiles the whole library (about
+# 1.5 minutes for the largest); -DVELMORA_LIBRARY_UNITY_BATCH=16 splits them again.
 option(VELMORA_UNITY "Compile libraries, tools and the larger test programs in unity batches" ON)
-set(VELMORA_LIBRARY_UNITY_BATCH 16 CACHE STRING "Library and tool files per unity batch (0: one batch per target)")
-set(VELMORA_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch (0: one batch per program)")
+set(VELMORA_LIBRARY_UNITY_BATCH 0 CACHE STRING "Library and tool files per unity batch (0: one batch per target)")
+# Test programs compile at -O0, where a batch costs less to repeat: one batch per program saves about
+# a tenth of a two-batch program's time (rules_tests: 61 s in two, 55 s in one).
+set(VELMORA_TEST_UNITY_BATCH 0 CACHE STRING "Test files per unity batch (0: one batch per program)")
 
 # velmora_unity(<target> [BATCH n] [NO_CHECK]): the target's files in unity batches of
 # VELMORA_LIBRARY_UNITY_BATCH files, or n. The unity check covers the target unless NO_CHECK.
@@ -107,11 +114,12 @@ endfunction()
 
 # The unity check (-DVELMORA_UNITY_CHECK=ON; the test build of scripts/test.sh has it): every
 # source of a library or tool built in unity batches must compile in any batch, so two things are
-# checked, syntax only (no code is made), as part of the build. All the batched files of the target
-# compile as one file, in the reverse of their listed order: no two may share a name in their
-# unnamed namespaces or static functions, and a file that leans on what only files listed before it
-# include (as its real batch lets it) fails there. And files compile alone (each includes what it
-# uses, not what a file before it in its batch happened to include): with
+# checked, syntax only (no code is made), as part of the build. No two files of a target may share
+# a name in their unnamed namespaces or static functions: a target the build compiles as one batch
+# (every library and tool, by default) fails its own build then; a target split into several
+# batches (-DVELMORA_LIBRARY_UNITY_BATCH=N) or built without batches has its batched files compiled
+# once more as one file, in the reverse of their listed order. And files compile alone (each
+# includes what it uses, not what a file before it in its batch happened to include): with
 # -DVELMORA_UNITY_CHECK_ALONE=CHANGED (the test build's) the files scripts/unity-check-changes.sh
 # lists, those that differ from the commit in .ci/unity-alone-base (or VELMORA_UNITY_CHECK_BASE)
 # and the includers of a file that lost an #include line; with ON every batched file. Whether a
@@ -123,8 +131,8 @@ endfunction()
 # read change. The flags are the target's include directories and definitions; warnings are the
 # real build's business.
 option(VELMORA_UNITY_CHECK "Check that every file of a unity-built library compiles alone and in one batch" OFF)
-# Every file alone is one compile per file (460-odd): on a clean build about 12 CPU-minutes at 2
-# jobs and about 20 at 8; the one-file half about 4.
+# Every file alone is one compile per file (460-odd, about 3 CPU-seconds each): on a clean build
+# about 12 CPU-minutes at 2 jobs and about 20 at 8.
 set(VELMORA_UNITY_CHECK_ALONE CHANGED CACHE STRING
     "With the unity check, compile files alone: CHANGED (those changed since the base), ON (all), OFF")
 set(VELMORA_UNITY_CHECK_BASE "" CACHE STRING
@@ -182,6 +190,8 @@ function(velmora_unity_checks)
   velmora_unity_check_alone_files(alone)
   set(alone_count 0)
   set(batched_count 0)
+  set(whole_count 0)
+  set(target_count 0)
   get_property(targets GLOBAL PROPERTY VELMORA_UNITY_CHECK_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(folder ${target} SOURCE_DIR)
@@ -198,6 +208,7 @@ function(velmora_unity_checks)
     if(count LESS 2)
       continue()
     endif()
+    math(EXPR target_count "${target_count} + 1")
     set(work "${CMAKE_BINARY_DIR}/unity-check/${target}")
     set(stamps)
     set(batched)
@@ -220,13 +231,26 @@ function(velmora_unity_checks)
       # Last listed first: the real batches compile them in the listed order.
       string(PREPEND whole "#include \"${source}\"\n")
     endforeach()
-    file(GENERATE OUTPUT "${work}/all.cpp" CONTENT "${whole}")
-    velmora_unity_check_command(${target} "${work}/all.batch" "${batched}" "${work}/all.d" "${work}/all.cpp")
-    add_custom_target(${target}_unity_check ALL DEPENDS ${stamps} "${work}/all.batch")
+    # A target the build itself compiles as one batch needs no whole-target compile: a shared
+    # file-local name already fails that batch.
+    list(LENGTH batched target_batched)
+    get_target_property(unity ${target} UNITY_BUILD)
+    get_target_property(batch_size ${target} UNITY_BUILD_BATCH_SIZE)
+    if(NOT unity OR (batch_size GREATER 0 AND target_batched GREATER batch_size))
+      file(GENERATE OUTPUT "${work}/all.cpp" CONTENT "${whole}")
+      velmora_unity_check_command(${target} "${work}/all.batch" "${batched}" "${work}/all.d" "${work}/all.cpp")
+      list(APPEND stamps "${work}/all.batch")
+      math(EXPR whole_count "${whole_count} + 1")
+    endif()
+    if(NOT stamps)
+      continue()
+    endif()
+    add_custom_target(${target}_unity_check ALL DEPENDS ${stamps})
     # After the target: the headers it generates are then there.
     add_dependencies(${target}_unity_check ${target})
   endforeach()
-  message(STATUS "Unity check: ${alone_count} of ${batched_count} batched files compile alone")
+  message(STATUS "Unity check: ${alone_count} of ${batched_count} batched files compile alone; "
+                 "${whole_count} of ${target_count} targets compile whole beside their batches")
 endfunction()
 
 if(VELMORA_UNITY_CHECK)

@@ -38,13 +38,25 @@ fi
 # durations grow, so the phase figures above are the CPU measure. Later builds' reruns replace entries.
 log=$build/.ninja_log
 [ -f "$log" ] || exit 0
-steps=$(awk -F '\t' 'NR > 1 { last[$4] = $2 - $1 } END { for (out in last) print last[out] / 60000, out }' "$log")
+# A step with several outputs (a custom command's, or one output named both relative and absolute)
+# has a line for each; it is counted once, under its first output.
+steps=$(awk -F '\t' '
+  NR > 1 {
+    step = $1 " " $2 " " $5
+    if (step in first) next
+    first[step] = $4
+    sub("^" build "/", "", first[step])
+    last[first[step]] = $2 - $1
+  }
+  END { for (out in last) print last[out] / 60000, out }' build="$(cd "$build" && pwd)" "$log")
 echo
 echo "build steps by kind (sum of step wall durations, minutes):"
 echo "$steps" | awk '
   {
     kind = "other"
-    if ($2 ~ /\.gch$/) kind = "precompiled headers"
+    if ($2 ~ /^unity-check\/.*\.alone$/) kind = "unity check: files alone"
+    else if ($2 ~ /^unity-check\/.*\.batch$/) kind = "unity check: whole targets"
+    else if ($2 ~ /\.gch$/) kind = "precompiled headers"
     else if ($2 ~ /^(tests|bench)\/.*\.o$/) kind = "test and bench objects"
     else if ($2 ~ /\.o$/) kind = "library and tool objects"
     else if ($2 ~ /\.a$/) kind = "static libraries"

@@ -6,11 +6,11 @@
 # Each phase's wall and CPU time goes to <build>/build-stats.txt; scripts/build-stats.sh prints it.
 # The benchmarks are left out of the test build: no test runs them, and a sanitised -O0 build of
 # them measures nothing (about 1.3 CPU-minutes saved). Any other configuration builds them.
-# The test build also runs the unity check (cmake/Velmora.cmake): all the files of a unity-built
-# library or tool compile as one, and the files changed since the commit in .ci/unity-alone-base
-# compile alone; VELMORA_CHECK_ALONE=all compiles every file alone (about 12 CPU-minutes more on
-# a clean build at 2 jobs), =0 none; VELMORA_CHECK_BASE=<commit> checks alone the files changed
-# since that commit instead.
+# The test build also runs the unity check (cmake/Velmora.cmake): every library and tool compiles as
+# one unity batch (a file-local name two files share fails it), and the files changed since the
+# commit in .ci/unity-alone-base compile alone; VELMORA_CHECK_ALONE=all compiles every file alone
+# (about 12 CPU-minutes more on a clean build at 2 jobs), =0 none; VELMORA_CHECK_BASE=<commit>
+# checks alone the files changed since that commit instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

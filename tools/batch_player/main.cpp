@@ -1,12 +1,12 @@
 // batch_player: plays many seeded deals of the solitaire games headless and reports per game
 // the wins and any fault. With --pool it adds every replayed win to a winnable-deal pool (one
-// text file per game, whose deals stay). Its options are read by the host's rule (app/Options), the
-// same as velmora --batch. Exit status 1 when any game shows a fault, 2 for bad options or output.
+// text file per game, whose deals stay). Its options are read by the same code as velmora --batch
+// (autoplay/BatchOptions). Exit status 1 when any game shows a fault, 2 for bad options or output.
 #include <cstdio>
 #include <span>
 #include <utility>
 
-#include "app/Options.h"
+#include "autoplay/BatchOptions.h"
 #include "autoplay/BatchPlayer.h"
 
 int main(int argc, char** argv) {
