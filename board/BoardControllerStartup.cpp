@@ -167,21 +167,21 @@ void BoardController::loadAfterFirstFrame() {
     // The store's whole file is checked first, so a store damaged past its header is named too. A
     // configuration reply handled before this (a request answered early checks the store itself)
     // left the report due: it is queued now, behind a message of the day that reply queued.
-    platform::Launch::afterFirstFrame(
-        0, whileAlive(this, [this] {
-            platform::ObjectStore::shared().finishCheck();
-            damagedFilesReport_ = damagedFilesReport();
-            if (damagedFilesReportDue_)
-                platform::RunLoop::main().dispatchAsync(whileAlive(this, [this] { reportDamagedFiles(); }));
-        }));
-    platform::Launch::afterFirstFrame(0, whileAlive(this, [this] {
-                                          // The faces of the card style, so a missing one shows at once (the
-                                          // table's own are loaded).
-                                          PlayingCard::loadFaces();
-                                          platform::Launch::noteStep("card_faces");
-                                          loadSounds();
-                                          platform::Launch::noteStep("sound_files");
-                                      }));
+    auto checkStore = [this] {
+        platform::ObjectStore::shared().finishCheck();
+        damagedFilesReport_ = damagedFilesReport();
+        if (damagedFilesReportDue_)
+            platform::RunLoop::main().dispatchAsync(whileAlive(this, [this] { reportDamagedFiles(); }));
+    };
+    // The faces of the card style, so a missing one shows at once (the table's own are loaded).
+    auto loadFacesAndSounds = [this] {
+        PlayingCard::loadFaces();
+        platform::Launch::noteStep("card_faces");
+        loadSounds();
+        platform::Launch::noteStep("sound_files");
+    };
+    platform::Launch::afterFirstFrame(0, whileAlive(this, checkStore));
+    platform::Launch::afterFirstFrame(0, whileAlive(this, loadFacesAndSounds));
 }
 
 void BoardController::setupStats() {
