@@ -33,6 +33,7 @@ bool HeadlessHost::play() {
     // the time) cost more than a second of processor time per second of a script's wait.
     engine::Director::setDrawsOnDemand(true);
     launch(false, nullptr);
+    showFirstFrame();
     openRequestedPicker();
     feeder_ = std::make_unique<platform::TouchFeeder>(delegate_->window());
     if (!scriptText_.empty())
@@ -83,8 +84,21 @@ void HeadlessHost::printBeforeSnapshot() {
         std::printf("message of the day: %s\n", controller_->messageOfTheDay().c_str());
 }
 
+// The launch's first frame: the table as launched, composited as a snapshot would be (nothing is
+// written). What the launch put off (Launch::afterFirstFrame) follows it on the run loop's next
+// turns, as it follows the window's first present.
+void HeadlessHost::showFirstFrame() {
+    auto& window = *delegate_->window();
+    const platform::Image image = platform::Compositor::renderImage(*window.layer(), window.bounds().size,
+                                                                    platform::DeviceProfile::current().scale,
+                                                                    platform::RunLoop::main().now());
+    if (image.isNull())
+        platform::logLine("host", "the first frame is empty: the window has no size");
+    platform::Launch::firstFrameShown();
+}
+
 // Draws the window's layer tree at the device's scale and writes it as PNG; false with a log line
-// on failure. The first table drawn is the launch's first frame (before any PNG encoding).
+// on failure.
 bool HeadlessHost::writeSnapshot(const std::string& path) {
     auto& window = *delegate_->window();
     // The engine's frame as it stands, for the picture to read back.
@@ -98,6 +112,5 @@ bool HeadlessHost::writeSnapshot(const std::string& path) {
         platform::logLine("host", "nothing to write to %s: empty snapshot size", path.c_str());
         return false;
     }
-    platform::Launch::firstFrameShown();
     return image.writePNG(path);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The headless host: the application on a virtual clock (the same run gives the same table, and
 // quickly), a touch script fed through a TouchFeeder, the run loop advanced for --seconds, and the
-// table and the engine's frame drawn only for snapshots (the engine still steps and visits its
-// scene every frame, so what happens is what would happen on screen).
+// table drawn only for the launch's first frame and for snapshots, the engine's frame only for
+// snapshots (the engine still steps and visits its scene every frame, so what happens is what would
+// happen on screen).
 
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@ class HeadlessHost final : public Host {
 
   private:
     bool play() override;
+    void showFirstFrame();
     void playScript(const std::string& text, const std::string& path);
     void printStateDetails() override;
     void printBeforeSnapshot() override;

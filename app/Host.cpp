@@ -284,8 +284,9 @@ void Host::launch(bool windowed, const std::function<engine::GLContext*()>& make
         seedDeals(*options_.seed);
     installPicker(options_.pickImage, windowed);
     engine_ = makeEngineApplication(windowed, options_.engineStats);
-    // The table's first frame (the window's first present, a headless snapshot at launch) does
-    // not wait for the engine: it starts a frame after it, its context made then.
+    // The table's first frame (the window's first present; headless, the table composited right
+    // after the launch) does not wait for the engine: it starts a frame after it, its context made
+    // then.
     if (engine_) {
         engine_->setStartsAfterFirstFrame(true);
         if (makeContext)

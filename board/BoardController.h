@@ -460,8 +460,8 @@ class BoardController : public TableServices,
   private:
     // reallyStartWinnable's second half: the next cached deal laid on the table.
     void layWinnableDeal();
-    // Start-up's loads that the first frame does not show (the card style's faces, the sounds),
-    // queued to follow it.
+    // Start-up's work that the first frame does not show (the store's whole check, the card
+    // style's faces, the sounds), put off until after it (Launch::afterFirstFrame).
     void loadAfterFirstFrame();
     // Step 4 of a game start, shared with the restore: the number, menu choice and names.
     void makeGameCurrent(int number);

@@ -157,30 +157,31 @@ void BoardController::gameDidLoad() {
     menuSceneResetForOrientation();
 
     loadAfterFirstFrame();
-
-    // A damaged settings file or store was kept aside and replaced: said once, in one alert, so the
-    // user does not take their statistics and money at zero for a first launch (reportDamagedFiles).
-    // The store's whole file is checked first (after the first frame), so a store damaged past its
-    // header is named too. Queued now, the report is composed before the configuration reply (always
-    // a later turn) makes it due.
-    platform::RunLoop::main().dispatchAsync(whileAlive(this, [this] {
-        platform::ObjectStore::shared().finishCheck();
-        damagedFilesReport_ = damagedFilesReport();
-    }));
 }
 
-// What the first frame does not show, loaded after it: the window presents its first frame before
-// its run loop first turns, so a block queued during the launch runs after that frame (headless,
-// on the first turn, before the first snapshot). The store's whole-file check is queued the same
-// way when the store is opened.
+// What the first frame does not show, loaded after it (in this order): the store's check of its
+// whole file, the card style's other faces and the sound files.
 void BoardController::loadAfterFirstFrame() {
-    platform::RunLoop::main().dispatchAsync(whileAlive(this, [this] {
-        // The faces of the card style, so a missing one shows at once (the table's own are loaded).
+    // A damaged settings file or store was kept aside and replaced: said once, in one alert, so the
+    // user does not take their statistics and money at zero for a first launch (reportDamagedFiles).
+    // The store's whole file is checked first, so a store damaged past its header is named too. A
+    // configuration reply handled before this (a request answered early checks the store itself)
+    // left the report due: it is queued now, behind a message of the day that reply queued.
+    auto checkStore = [this] {
+        platform::ObjectStore::shared().finishCheck();
+        damagedFilesReport_ = damagedFilesReport();
+        if (damagedFilesReportDue_)
+            platform::RunLoop::main().dispatchAsync(whileAlive(this, [this] { reportDamagedFiles(); }));
+    };
+    // The faces of the card style, so a missing one shows at once (the table's own are loaded).
+    auto loadFacesAndSounds = [this] {
         PlayingCard::loadFaces();
         platform::Launch::noteStep("card_faces");
         loadSounds();
         platform::Launch::noteStep("sound_files");
-    }));
+    };
+    platform::Launch::afterFirstFrame(0, whileAlive(this, checkStore));
+    platform::Launch::afterFirstFrame(0, whileAlive(this, loadFacesAndSounds));
 }
 
 void BoardController::setupStats() {

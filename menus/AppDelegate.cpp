@@ -9,7 +9,6 @@
 #include "engine/platform/GEES2Renderer.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
-#include "engine/scene/GEDirectorCaller.h"
 #include "engine/scene/GEEAGLView.h"
 #include "engine/scene/GLViewImpl.h"
 #include "menus/EngineMenu.h"
@@ -17,7 +16,6 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Launch.h"
-#include "platform/foundation/RunLoop.h"
 
 namespace menus {
 
@@ -26,10 +24,6 @@ AppDelegate::AppDelegate(engine::GLContext* context) : context_(context) {
 }
 
 AppDelegate::~AppDelegate() {
-    if (startTimer_)
-        startTimer_->invalidate();
-    if (preloadTimer_)
-        preloadTimer_->invalidate();
     if (pendingView_)
         setEnginePendingStart(nullptr);
     if (engineBridgeTarget() == this)
@@ -59,42 +53,38 @@ unsigned AppDelegate::glDepthFormat() {
 }
 
 void AppDelegate::startWithView(const std::shared_ptr<GEEAGLView>& view) {
+    // On the turn after the table's first frame, with the rest the launch put off (in the window,
+    // before its seconds start to count).
+    std::weak_ptr<int> alive = life_;
     if (!startsAfterFirstFrame_ || !view) {
         start(view);
-        // The window's first frame comes on the run loop's first turn; the sheets load after it.
         if (view && MenuBridge::shared())
-            preloadTimer_ =
-                platform::RunLoop::main().scheduleTimer(1.0 / engine::GEDirectorCaller::kRefreshRate, false,
-                                                        [this](platform::Timer&) { preloadSheets(); });
+            platform::Launch::afterFirstFrame(0, [this, alive] {
+                if (!alive.expired())
+                    preloadSheets();
+            });
         return;
     }
     pendingView_ = view;
-    // One display-link interval: the table's first frame is drawn by then.
-    startTimer_ = platform::RunLoop::main().scheduleTimer(1.0 / engine::GEDirectorCaller::kRefreshRate, false,
-                                                          [this](platform::Timer&) { startPending(true); });
+    platform::Launch::afterFirstFrame(0, [this, alive] {
+        if (!alive.expired())
+            startPending(true);
+    });
     setEnginePendingStart([this] { startPending(false); });
 }
 
-void AppDelegate::startPending(bool onTick) {
+void AppDelegate::startPending(bool afterFirstFrame) {
     std::shared_ptr<GEEAGLView> view = std::move(pendingView_);
     pendingView_.reset();
-    // Kept until the start is done: the timer may be the one running this.
-    std::shared_ptr<platform::Timer> timer = std::move(startTimer_);
-    if (timer)
-        timer->invalidate();
     setEnginePendingStart(nullptr);
     if (!view)
         return;
     start(view);
-    if (onTick)
+    if (afterFirstFrame)
         preloadSheets();
 }
 
 void AppDelegate::preloadSheets() {
-    // Kept until done: the timer may be the one running this.
-    std::shared_ptr<platform::Timer> timer = std::move(preloadTimer_);
-    if (timer)
-        timer->invalidate();
     // The menus sleep until shown, so their frames never ask for the sheets before then: the
     // loader thread decodes and uploads them now, and the first menu finds them ready or waits
     // for the rest.

@@ -16,9 +16,6 @@
 namespace engine {
 class GLContext;
 }
-namespace platform {
-class Timer;
-}
 
 namespace menus {
 
@@ -45,12 +42,12 @@ class AppDelegate : public engine::Application, public EngineBridgeTarget {
     unsigned glDepthFormat() override;
     // Starts the engine's surface on the view (at the screen's scale) and runs the application.
     // Without OpenGL ES the table goes on alone (the reason is logged). Put off (below), the
-    // start waits for the display link's first tick or the first menu shown, whichever is first.
-    // A display-link interval after a start (at once for a start on the tick), the menus' sheets
-    // load ahead on the texture cache's loader thread.
+    // start waits for the table's first frame (Launch::afterFirstFrame) or the first menu shown,
+    // whichever is first. After the first frame (at once after a start put off until then), the
+    // menus' sheets load ahead on the texture cache's loader thread.
     void startWithView(const std::shared_ptr<GEEAGLView>& view) override;
     // The hosts' launch: the table's first frame does not wait for the engine (its GL context,
-    // driver and menus). The menus sleep until shown, so a start on the tick changes no
+    // driver and menus). The menus sleep until shown, so a start after the first frame changes no
     // frame of theirs; started there, the engine then has the menus' sheets decoded and uploaded
     // on the texture cache's loader thread.
     void setStartsAfterFirstFrame(bool on) { startsAfterFirstFrame_ = on; }
@@ -67,8 +64,8 @@ class AppDelegate : public engine::Application, public EngineBridgeTarget {
     // A surface of the screen's size that nothing shows, when the director has no GL view.
     bool makeOwnGLView();
     void start(const std::shared_ptr<GEEAGLView>& view);
-    // Runs a start put off; onTick: from the timer, not for a menu.
-    void startPending(bool onTick);
+    // Runs a start put off; afterFirstFrame: the launch's deferred start, not one for a menu.
+    void startPending(bool afterFirstFrame);
     // Has the menus' sheets decoded and uploaded on the texture cache's loader thread (after the
     // table's first frame; the first menu then finds them ready or waits for the rest).
     void preloadSheets();
@@ -81,8 +78,8 @@ class AppDelegate : public engine::Application, public EngineBridgeTarget {
     bool startsAfterFirstFrame_ = false;
     bool presentsOnGPU_ = false;
     std::shared_ptr<GEEAGLView> pendingView_;
-    std::shared_ptr<platform::Timer> startTimer_;
-    std::shared_ptr<platform::Timer> preloadTimer_;
+    // Held here only: tells the blocks put off until after the first frame whether this still is.
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace menus

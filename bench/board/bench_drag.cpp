@@ -28,6 +28,7 @@
 #include "board/VLSAppDelegate.h"
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Preferences.h"
@@ -108,6 +109,7 @@ struct Board {
             error = "the application did not launch";
             return;
         }
+        platform::Launch::firstFrameShown();   // what the launch put off runs, as in a host
         platform::RunLoop::main().advance(3);  // the deal's animations end
         auto card = topFaceUpCard();
         if (!card) {

@@ -49,6 +49,7 @@
 #include "menus/AppDelegate.h"
 #include "menus/MenuScene.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
@@ -109,6 +110,7 @@ App& app() {
         a->application = std::make_unique<menus::AppDelegate>(a->context.get());
         a->delegate = std::make_unique<VLSAppDelegate>();
         a->delegate->didFinishLaunching();
+        platform::Launch::firstFrameShown();  // what the launch put off runs, as in a host
         if (!menus::MenuScene::getInstance() || !engine::EngineOverlay::shared())
             a->error = "the menus did not start";
         return a;

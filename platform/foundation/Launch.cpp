@@ -27,9 +27,14 @@ LaunchState& launchState() {
     return launch;
 }
 
+// No delay: the next turn, due at once (a host that runs what is due right after its first frame
+// takes it then), in the order given. A delay: a timer, ties in the order given.
 void scheduleWaiting(double delay, std::function<void()> block) {
-    RunLoop::main().scheduleTimer(std::max(0.0, delay), false,
-                                  [block = std::move(block)](Timer&) { block(); });
+    if (!(delay > 0)) {
+        RunLoop::main().nextTurn(std::move(block));
+        return;
+    }
+    RunLoop::main().scheduleTimer(delay, false, [block = std::move(block)](Timer&) { block(); });
 }
 
 }  // namespace

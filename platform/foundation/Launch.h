@@ -1,8 +1,10 @@
 // Launch: the order of the application's start. The hosts note the first frame shown (the
-// window's first present; headless, the first snapshot drawn); work that must not delay it (the
-// audio device's opening) waits with afterFirstFrame(). Each step noted keeps the process's CPU
-// time and peak memory at that moment, for the host's --cpu-report and the launch benchmark.
-// Standard library and POSIX only. Main thread only.
+// window's first present; headless, the first table frame composited, right after the launch);
+// everything the launch puts off so as not to delay that frame waits with afterFirstFrame(), the one
+// way to say "after the first frame": the store's whole check, the card faces, the sound files, the
+// scaled pictures' copies, the engine's start, the menus' pictures and the audio device. Each step
+// noted keeps the process's CPU time and peak memory at that moment, for the host's --cpu-report
+// and the launch benchmark. Standard library and POSIX only. Main thread only.
 #pragma once
 
 #include <functional>
@@ -24,7 +26,10 @@ class Launch {
     static void firstFrameShown();
     static bool firstFrameWasShown();
     // Runs the block `delay` seconds (run-loop time) after the first frame was shown, or after
-    // now when it already was.
+    // now when it already was; never from inside this call or firstFrameShown(), always on a later
+    // turn of the main run loop. Blocks due at the same time run in the order they were given.
+    // Nothing runs before a first frame: a program (or test) that launches without one says so
+    // with firstFrameShown().
     static void afterFirstFrame(double delay, std::function<void()> block);
     // Notes a step of the launch the first time it comes; later notes of the name do nothing.
     static void noteStep(std::string_view name);

@@ -157,7 +157,9 @@ void writeScaledCopy(const Image::Impl& source, const std::shared_ptr<const Imag
     const ScaledCopyKey key = keyOf(source, copy->width, copy->height);
     if (!key.source.exists)
         return;
-    RunLoop::main().dispatchAsync([path = std::move(path), key, copy] {
+    // Queued to the main thread (the launch's order lives there), then put off until after the
+    // first frame.
+    auto write = [path = std::move(path), key, copy] {
         const ScaledCopyHeader header = scaledCopyHeader(key, copy->pixels);
         std::string bytes(reinterpret_cast<const char*>(header.data()), header.size());
         bytes.append(reinterpret_cast<const char*>(copy->pixels.data()), copy->pixels.size() * 4);
@@ -169,7 +171,9 @@ void writeScaledCopy(const Image::Impl& source, const std::shared_ptr<const Imag
         if (!folder.failed)
             graphics_detail::logError("scaled pictures are not kept: %s", error.c_str());
         folder.failed = true;
-    });
+    };
+    RunLoop::main().dispatchAsync(
+        [write = std::move(write)]() mutable { Launch::afterFirstFrame(0, std::move(write)); });
 }
 
 }  // namespace platform

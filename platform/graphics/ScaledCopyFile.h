@@ -46,7 +46,7 @@ std::filesystem::path scaledCopyPath(const Image::Impl& source);
 // when none is kept or the one kept does not match. Nothing is logged: a copy is only a short cut.
 std::shared_ptr<const Image::Impl> readScaledCopy(const Image::Impl& source, int width, int height);
 // Keeps `copy`, just scaled from `source`, for the next launch when the launch's first frame has not
-// been shown yet: written atomically on a later turn of the main run loop, so that frame does not
+// been shown yet: written atomically after that frame (Launch::afterFirstFrame), so it does not
 // wait for the disk. Copies made later (a window dragged through many sizes) are not written.
 void writeScaledCopy(const Image::Impl& source, const std::shared_ptr<const Image::Impl>& copy);
 

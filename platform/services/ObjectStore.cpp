@@ -742,7 +742,13 @@ bool ObjectStore::open(const std::filesystem::path& file, const ServiceSettings&
             file_ = file;
             seedFile_ = seedFile;
             settings_ = std::make_unique<ServiceSettings>(settings);
-            afterCheck([](ObjectStore*) {});  // the check itself, on the next turn
+            // The check itself, after the launch's first frame (or before a request that comes
+            // sooner, afterCheck).
+            std::weak_ptr<int> alive = life_;
+            Launch::afterFirstFrame(0, [this, alive] {
+                if (!alive.expired())
+                    finishCheck();
+            });
         }
         return true;
     }

@@ -25,9 +25,9 @@ struct ServiceSettings;
 enum class StoreCheck {
     // Every page (SQLite's quick check), at once.
     Full,
-    // The header and the layout at once; every page on the next turn of the main run loop, or
-    // before the first request if one comes sooner. A launch opens the store this way, so its first
-    // frame does not wait for a read of the whole file.
+    // The header and the layout at once; every page after the launch's first frame
+    // (Launch::afterFirstFrame), or before the first request if one comes sooner. A launch opens
+    // the store this way, so its first frame does not wait for a read of the whole file.
     Deferred,
 };
 

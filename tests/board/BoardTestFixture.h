@@ -17,6 +17,7 @@
 #include "board/VLSAppDelegate.h"
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Preferences.h"
@@ -42,6 +43,7 @@ inline bool settingIsOn(const char* name) {
 // The program-wide singletons and flags a launch touches, back to their first state, so no test
 // depends on the order the tests run in.
 inline void resetBoardProgramState() {
+    platform::Launch::reset();
     platform::Transaction::reset();
     platform::NotificationCenter::resetDefault();
     platform::Analytics::resetShared();
@@ -57,6 +59,17 @@ inline void resetBoardProgramState() {
     setCardMoveAnimating(false);
     SetLayOutAgainRefusedForTests(false);
     LayoutScale::reset();
+}
+
+// The application's launch as a host makes it: launched, then its first frame shown, which lets
+// what the launch put off until after that frame (the store's whole check, the card faces, the
+// sound files, the engine's start, the menus' pictures, the audio device) run on the clock's next
+// steps. False when the launch failed.
+[[nodiscard]] inline bool launchWithFirstFrame(VLSAppDelegate& delegate) {
+    if (!delegate.didFinishLaunching())
+        return false;
+    platform::Launch::firstFrameShown();
+    return true;
 }
 
 class BoardTestFixture : public ::testing::Test {

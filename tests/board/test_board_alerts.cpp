@@ -74,7 +74,7 @@ class BoardAlertsTest : public BoardTestFixture {
     }
     void launch() {
         delegate = std::make_unique<VLSAppDelegate>();
-        ASSERT_TRUE(delegate->didFinishLaunching());
+        ASSERT_TRUE(launchWithFirstFrame(*delegate));
         clock.advance(0.01);
     }
     BoardController* controller() const { return delegate->controller().get(); }

@@ -44,7 +44,7 @@ class BoardBackendTest : public BoardTestFixture {
             << platform::ObjectStore::shared().lastError();
         platform::Preferences::standard().setInt("currentVersion", 103);
         delegate = std::make_unique<VLSAppDelegate>();
-        ASSERT_TRUE(delegate->didFinishLaunching());
+        ASSERT_TRUE(launchWithFirstFrame(*delegate));
         // Without a menu scene, the layer win sheet stands in for its win screen's backend work.
         board().setShowsLayerWinSheet(true);
         clock.advance(0.1);  // the configuration, then the counts, challenges and deals
@@ -81,7 +81,7 @@ TEST_F(BoardBackendTest, AFirstStartShowsTheMessageOfTheDayOnce) {
     ASSERT_TRUE(platform::ObjectStore::shared().open(dir / "seeded.sqlite",
                                                      platform::ServiceSettings::defaults(), kSeed));
     delegate = std::make_unique<VLSAppDelegate>();
-    ASSERT_TRUE(delegate->didFinishLaunching());
+    ASSERT_TRUE(launchWithFirstFrame(*delegate));
     clock.advance(0.1);
     EXPECT_TRUE(board().alertIsUp());
     EXPECT_FALSE(board().messageOfTheDay().empty());
@@ -133,7 +133,7 @@ TEST_F(BoardBackendTest, ALongMessageOfTheDayIsCutToWhatItsAlertShows) {
         ASSERT_TRUE(platform::ObjectStore::shared().open(dir / ("motd" + std::to_string(n) + ".sqlite"),
                                                          platform::ServiceSettings::defaults(), seedFile));
         delegate = std::make_unique<VLSAppDelegate>();
-        ASSERT_TRUE(delegate->didFinishLaunching());
+        ASSERT_TRUE(launchWithFirstFrame(*delegate));
         clock.advance(0.1);
         EXPECT_TRUE(board().alertIsUp());
         EXPECT_EQ(board().messageOfTheDay(), c.shown);

@@ -50,7 +50,7 @@ class BoardControllerTest : public BoardTestFixture {
 
     void launch() {
         delegate = std::make_unique<VLSAppDelegate>();
-        ASSERT_TRUE(delegate->didFinishLaunching());
+        ASSERT_TRUE(launchWithFirstFrame(*delegate));
         ASSERT_TRUE(controller()->statTracker());
     }
     // Quits as the application does, then starts a new process's worth of state.

@@ -206,7 +206,7 @@ class BoardFitsTest : public BoardTestFixture {
         newProcess();
         useDevice(s.device, s.landscape);
         delegate = std::make_unique<VLSAppDelegate>();
-        ASSERT_TRUE(delegate->didFinishLaunching());
+        ASSERT_TRUE(launchWithFirstFrame(*delegate));
         clock.advance(1);
         if (board().alertIsUp() && board().alert())
             board().alert()->dismissWithClickedButtonIndex(0, false);

@@ -68,7 +68,7 @@ class BoardMenuBarTest : public BoardTestFixture {
 
     void launch() {
         delegate = std::make_unique<VLSAppDelegate>();
-        ASSERT_TRUE(delegate->didFinishLaunching());
+        ASSERT_TRUE(launchWithFirstFrame(*delegate));
         clock.advance(0.01);  // backend replies arrive on later turns
         sounds.clear();
     }

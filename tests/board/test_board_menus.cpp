@@ -85,7 +85,7 @@ class BoardMenusTest : public BoardTestFixture {
     }
     void launch(int gameNumber = 1) {
         delegate = std::make_unique<VLSAppDelegate>();
-        ASSERT_TRUE(delegate->didFinishLaunching());
+        ASSERT_TRUE(launchWithFirstFrame(*delegate));
         // These tests run without a menu scene and look at the layer win sheet a win shows then.
         board().setShowsLayerWinSheet(true);
         clock.advance(0.01);

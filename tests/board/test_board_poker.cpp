@@ -77,7 +77,7 @@ class BoardPokerTest : public BoardTestFixture {
 
     void launch() {
         delegate = std::make_unique<VLSAppDelegate>();
-        ASSERT_TRUE(delegate->didFinishLaunching());
+        ASSERT_TRUE(launchWithFirstFrame(*delegate));
         clock.advance(0.01);
         quiet();
     }

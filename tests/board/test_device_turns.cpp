@@ -44,7 +44,7 @@ class DeviceTurnTest : public BoardTestFixture {
         if (lock)
             platform::Preferences::standard().setInt("gameOrientationLock", lock);
         delegate = std::make_unique<VLSAppDelegate>();
-        ASSERT_TRUE(delegate->didFinishLaunching());
+        ASSERT_TRUE(launchWithFirstFrame(*delegate));
         clock.advance(0.01);
     }
     BoardController& board() const { return *delegate->controller(); }

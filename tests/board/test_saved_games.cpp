@@ -67,7 +67,7 @@ class SavedGamesTest : public BoardTestFixture {
     }
     void launch() {
         delegate = std::make_unique<VLSAppDelegate>();
-        ASSERT_TRUE(delegate->didFinishLaunching());
+        ASSERT_TRUE(launchWithFirstFrame(*delegate));
     }
     void quit() {
         delegate->applicationWillTerminate();

@@ -596,7 +596,8 @@ int differingOnServer(Display* display, platform::Layer& root, int w, int h) {
 }
 
 // The first frame is the table alone (the engine starts after it): its picture is the one the
-// window is mapped with and shows, on every path, with nothing read back from GL for it.
+// window is mapped with and shows, on every path, with nothing read back from GL for it, and
+// nothing sent again where sending is putting that picture.
 TEST_F(WindowFixture, TheFirstFrameIsShownWithoutAGlReadBack) {
     window->present();
     EXPECT_EQ(window->frameStats().drawn, 1);
@@ -607,6 +608,12 @@ TEST_F(WindowFixture, TheFirstFrameIsShownWithoutAGlReadBack) {
     EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0)
         << "the first frame shows another picture than the tree";
     XCloseDisplay(display);
+    // The copy and software paths only put the window's picture: the one it was mapped with is
+    // not put again.
+    if (!window->usesGL() || window->copiesChangedRects()) {
+        EXPECT_EQ(window->frameStats().sentPixels, 0)
+            << "the frame the window was mapped with was sent again";
+    }
     if (!window->usesGL() || !window->makeGLCurrent())
         return;
     // An overlay then shows (an opaque green texture at the top left): GL draws it over the table,

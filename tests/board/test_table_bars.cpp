@@ -86,7 +86,7 @@ class TableBarsTest : public BoardTestFixture {
         platform::ObjectStore::resetShared();
         useDevice(device, landscape);
         delegate = std::make_unique<VLSAppDelegate>();
-        ASSERT_TRUE(delegate->didFinishLaunching());
+        ASSERT_TRUE(launchWithFirstFrame(*delegate));
         clock.advance(1);
         // The message of the day a first start shows is tapped away.
         if (board().alertIsUp() && board().alert())

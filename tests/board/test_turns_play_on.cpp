@@ -143,7 +143,7 @@ class TurnsPlayOnTest : public BoardTestFixture {
         setUpBoard("velmora-turns-play-on", device, false);
         clock.loop().setVirtualWallTime(1.8e9);
         delegate = std::make_unique<VLSAppDelegate>();
-        ASSERT_TRUE(delegate->didFinishLaunching());
+        ASSERT_TRUE(launchWithFirstFrame(*delegate));
         launchedAt = clock.now();
         feeder = std::make_unique<platform::TouchFeeder>(delegate->window());
     }

@@ -3,9 +3,12 @@
 // the frame loop stopping and running again with the application.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "GLTestFixture.h"
 #include "engine/3d/Sprite3D.h"
@@ -66,7 +69,7 @@ class AppDelegateTest : public BoardTestFixture {
     void launch() {
         application = std::make_unique<AppDelegate>(engine::test::GLTest::sharedContext());
         delegate = std::make_unique<VLSAppDelegate>();
-        ASSERT_TRUE(delegate->didFinishLaunching());
+        ASSERT_TRUE(launchWithFirstFrame(*delegate));
     }
     static bool frameLoopRuns() {
         Director* director = Director::getInstance();
@@ -125,10 +128,13 @@ TEST_F(AppDelegateTest, FrameLoopFollowsTheApplicationWhileTheMenuSceneExists) {
     EXPECT_FALSE(frameLoopRuns());
 }
 
-// The headless host's launch: nothing of the engine runs before the table's first frame; it
-// starts one display-link interval later, or at once when a menu is shown before that.
-TEST_F(AppDelegateTest, StartPutOffUntilAfterTheFirstFrameOrTheFirstMenu) {
+// The launch as the hosts make it, in both of them: nothing it puts off runs before the table's
+// first frame, however long the clock runs without one, nor inside it; on the turn after it the
+// engine starts and has the menus' pictures loaded ahead, the card faces and the sound files load,
+// and a frame later the audio device opens. A menu shown before then starts the engine at once.
+TEST_F(AppDelegateTest, LaunchPutsOffItsStepsUntilTheFirstFrameOrTheFirstMenu) {
     auto launchPutOff = [this] {
+        platform::Launch::reset();
         application = std::make_unique<AppDelegate>(engine::test::GLTest::sharedContext());
         application->setStartsAfterFirstFrame(true);
         delegate = std::make_unique<VLSAppDelegate>();
@@ -142,17 +148,36 @@ TEST_F(AppDelegateTest, StartPutOffUntilAfterTheFirstFrameOrTheFirstMenu) {
         EXPECT_FALSE(menuSceneIsVisible());
         EXPECT_EQ(engine::EngineOverlay::shared(), nullptr);
     };
+    auto stepsFromTheFirstFrame = [] {
+        std::vector<std::string> names;
+        for (const auto& step : platform::Launch::steps())
+            if (!names.empty() || step.name == "first_frame")
+                names.push_back(step.name);
+        return names;
+    };
+    // (The store's whole check is put off too, but a request made during the launch, the
+    // configuration's, checks the store first.)
+    const std::vector<std::string> putOff = {"card_faces", "sound_files", "engine_start", "preload", "sound"};
     launchPutOff();
-    clock.advance(0.5 / 60);
+    clock.advance(1.0);
+    for (const auto& step : platform::Launch::steps())
+        EXPECT_EQ(std::find(putOff.begin(), putOff.end(), step.name), putOff.end())
+            << step.name << " ran without a first frame";
     EXPECT_EQ(engine::EngineOverlay::shared(), nullptr);
-    clock.advance(0.5 / 60);
+    platform::Launch::firstFrameShown();
+    EXPECT_EQ(stepsFromTheFirstFrame(), std::vector<std::string>{"first_frame"}) << "nothing runs inside it";
+    clock.advance(0);
+    EXPECT_EQ(stepsFromTheFirstFrame(), (std::vector<std::string>{"first_frame", "engine_start", "preload",
+                                                                  "card_faces", "sound_files"}));
+    clock.advance(1.0 / 60);
+    EXPECT_EQ(stepsFromTheFirstFrame().back(), "sound") << "the audio device a frame later";
     auto* overlay = engine::EngineOverlay::shared();
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->hostView(), delegate->glView());
     ASSERT_NE(menus::MenuScene::getInstance(), nullptr);
     EXPECT_FALSE(overlay->isShown());
 
-    // Again, with the main menu asked for before the tick: the engine starts and shows it.
+    // Again, with the main menu asked for before the first frame: the engine starts and shows it.
     delegate->applicationWillTerminate();
     menus::MenuBridge::shutdown();
     application.reset();
@@ -164,33 +189,35 @@ TEST_F(AppDelegateTest, StartPutOffUntilAfterTheFirstFrameOrTheFirstMenu) {
     EXPECT_TRUE(overlay->isShown());
     ASSERT_NE(menus::MenuScene::getInstance(), nullptr);
     EXPECT_TRUE(menus::MenuScene::getInstance()->mainMenu()->isVisible());
-    // The tick finds the engine running and starts nothing again.
+    // After the first frame the engine is found running, and nothing starts again.
+    platform::Launch::firstFrameShown();
     clock.advance(2.0 / 60);
     EXPECT_EQ(engine::EngineOverlay::shared(), overlay);
     EXPECT_TRUE(overlay->isShown());
 
-    // Gone before the tick: the start is dropped with the application.
+    // Gone before the first frame: the start is dropped with the application.
     delegate->applicationWillTerminate();
     menus::MenuBridge::shutdown();
     application.reset();
     engine::EngineOverlay::shutdown();
     launchPutOff();
     application.reset();
+    platform::Launch::firstFrameShown();
     clock.advance(2.0 / 60);
     menuSceneShowMainMenu();
     EXPECT_EQ(engine::EngineOverlay::shared(), nullptr);
 }
 
-// The menus' sheets and fonts load ahead on the texture cache's loader thread, a display-link
-// interval after the engine starts (in the window at launch, headless on the tick after the first
-// frame), never in front of the table's first frame; the first menu then takes them over.
+// The menus' sheets and fonts load ahead on the texture cache's loader thread after the table's
+// first frame (at once after the engine's start put off until then), never in front of it; the
+// first menu then takes them over.
 TEST_F(AppDelegateTest, MenuSheetsLoadAheadAfterTheFirstFrame) {
     for (bool putOff : {false, true}) {
         SCOPED_TRACE(putOff ? "start put off" : "start at launch");
         application = std::make_unique<AppDelegate>(engine::test::GLTest::sharedContext());
         application->setStartsAfterFirstFrame(putOff);
         delegate = std::make_unique<VLSAppDelegate>();
-        ASSERT_TRUE(delegate->didFinishLaunching());
+        ASSERT_TRUE(launchWithFirstFrame(*delegate));
         auto pending = [] {
             auto* cache = Director::getInstance()->getTextureCache();
             return cache ? cache->getPendingCount() : 0;
@@ -225,7 +252,7 @@ TEST_F(AppDelegateTest, MenuSheetsLoadAheadAfterTheFirstFrame) {
 TEST_F(AppDelegateTest, WithoutATableViewTheApplicationMakesItsOwnGLView) {
     delegate = std::make_unique<VLSAppDelegate>();
     // No engine at the table's launch: the formats are still the engine's, nothing starts.
-    ASSERT_TRUE(delegate->didFinishLaunching());
+    ASSERT_TRUE(launchWithFirstFrame(*delegate));
     EXPECT_EQ(Director::getInstance()->getOpenGLView(), nullptr);
     application = std::make_unique<AppDelegate>(engine::test::GLTest::sharedContext());
     application->run();

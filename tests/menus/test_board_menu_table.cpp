@@ -26,7 +26,7 @@ class BoardMenuTableTest : public BoardTestFixture {
     }
     void launch() {
         delegate = std::make_unique<VLSAppDelegate>();
-        ASSERT_TRUE(delegate->didFinishLaunching());
+        ASSERT_TRUE(launchWithFirstFrame(*delegate));
         table = std::make_unique<BoardMenuTable>(*delegate->controller());
         scene = std::make_shared<MenuScene>(engine, *table, scores);
         scene->init();

@@ -8,6 +8,7 @@
 #include "board/BoardController.h"
 #include "board/VLSAppDelegate.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
@@ -47,6 +48,7 @@ bool renderGamePictures(const std::filesystem::path& bundle, const std::filesyst
     {
         VLSAppDelegate delegate;
         delegate.didFinishLaunching();
+        platform::Launch::firstFrameShown();  // what the launch put off runs, as in a host
         auto& controller = *delegate.controller();
         platform::RunLoop::main().advance(1.0);
         dismissAlert(controller);

@@ -413,16 +413,23 @@ void SdlWindow::present() {
         impl.redrawAll = true;
         return;
     }
+    bool mappedWithFrame = false;
     if (impl.hidden) {
         // Mapped with the frame already on the window system's side: the window's first picture
         // is this whole frame, not black while the frame is sent (on the swap path the send is
         // the swap, which follows the map). Where that cannot be had it is simply shown.
         std::vector<uint32_t> picture;
-        if (!output.drawnPicture(frame, picture) || !showWithPicture(impl.window, picture, viewW, viewH))
+        mappedWithFrame =
+            output.drawnPicture(frame, picture) && showWithPicture(impl.window, picture, viewW, viewH);
+        if (!mappedWithFrame)
             SDL_ShowWindow(impl.window);
         impl.hidden = false;
     }
-    const std::optional<std::vector<PixelRect>> sent = output.send(frame);
+    // The map waits until the window is shown, its background (the frame) painted: a path whose
+    // send would only put that same picture again has nothing left to send.
+    const std::optional<std::vector<PixelRect>> sent = mappedWithFrame && output.sendsOnlyThePicture()
+                                                           ? std::optional(std::vector<PixelRect>{})
+                                                           : output.send(frame);
     impl.shown = overlay;
     impl.drawnW = viewW;
     impl.drawnH = viewH;

@@ -361,6 +361,7 @@ class CopyPresenter final : public GlWindowPresenter {
     std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
         return putRects(window_, frame);
     }
+    bool sendsOnlyThePicture() const override { return true; }
     Image screenshot(double scale) override { return windowImage(window_, scale); }
 
   private:
@@ -385,6 +386,7 @@ class SoftwarePresenter final : public WindowPresenter {
     std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
         return putRects(window_, frame);
     }
+    bool sendsOnlyThePicture() const override { return true; }
     Image screenshot(double scale) override { return windowImage(window_, scale); }
 
   private:

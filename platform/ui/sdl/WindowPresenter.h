@@ -61,6 +61,10 @@ class WindowPresenter {
     // Hands the frame drawn to the window system: the rectangles sent (window pixels), or nullopt
     // when it did not take them (the next frame is then drawn whole).
     virtual std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) = 0;
+    // Whether send() only puts the window's image (drawnPicture) to the window system: a window
+    // just mapped with that picture shows all of it already. A swap is the GL surface's own
+    // hand-over, and is made whatever the window shows.
+    virtual bool sendsOnlyThePicture() const { return false; }
     // The frame drawn (after draw(), before send()) as native XRGB words, rows top-down: the
     // picture a window is mapped with. False where it cannot be had.
     virtual bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) = 0;

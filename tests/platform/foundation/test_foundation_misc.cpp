@@ -41,6 +41,18 @@ TEST(Launch, AfterTheFirstFrameRunsItsDelayAfterThatFrameWhenAskedBeforeOrAfter)
     platform::Launch::firstFrameShown();  // a later frame runs nothing again
     clock.advance(1);
     EXPECT_EQ(ran.size(), 2u);
+
+    // Without a delay: on the next turn, due at once (a host runs what is due right after its
+    // first frame), in the order asked, never inside the frame's own call.
+    platform::Launch::reset();
+    ran.clear();
+    platform::Launch::afterFirstFrame(0, [&] { ran.push_back("first"); });
+    platform::Launch::afterFirstFrame(0, [&] { ran.push_back("second"); });
+    platform::Launch::firstFrameShown();
+    platform::Launch::afterFirstFrame(0, [&] { ran.push_back("third"); });
+    EXPECT_TRUE(ran.empty()) << "not inside the frame";
+    clock.advance(0);
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
     platform::Launch::reset();
 }
 

@@ -21,6 +21,7 @@
 #include <iterator>
 
 #include "PixelProbe.h"
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
 
@@ -1008,8 +1009,21 @@ TEST(GraphicsImageTest, DeferredPicturesReadAtFirstUseAndJPEGs) {
 struct KeptCopies {
     TempDir dir;
     ScopedVirtualClock clock;
-    KeptCopies() { Image::setScaledCopyFolder(dir.file("kept")); }
-    ~KeptCopies() { Image::setScaledCopyFolder(""); }
+    KeptCopies() {
+        Launch::reset();
+        Image::setScaledCopyFolder(dir.file("kept"));
+    }
+    ~KeptCopies() {
+        Image::setScaledCopyFolder("");
+        Launch::reset();
+    }
+    // The launch's first frame shown and what it put off done (the copies written); the pictures
+    // scaled next count as the next launch's.
+    void showFirstFrame() const {
+        Launch::firstFrameShown();
+        clock.advance(0.01);
+        Launch::reset();
+    }
     std::string write(const char* name, const std::vector<uint8_t>& bytes) const {
         std::ofstream(dir.file(name), std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -1033,8 +1047,9 @@ TEST(GraphicsImageTest, ScaledCopiesOfFilesAreKeptAndReadBack) {
     const std::string path = kept.write("picture.png", image.encodePNG());
     const uint64_t scaled = image.scaledTo(40, 20).contentHash();
     EXPECT_EQ(Image::loadDeferred(path)->scaledTo(40, 20).contentHash(), scaled);
-    EXPECT_TRUE(kept.files().empty()) << "written on a later turn of the run loop";
     kept.clock.advance(0.01);
+    EXPECT_TRUE(kept.files().empty()) << "written only after the launch's first frame";
+    kept.showFirstFrame();
     ASSERT_EQ(kept.files().size(), 1u);
 
     // The file's data spoilt in place, its size and time kept: looked up again, the picture at that
@@ -1060,7 +1075,7 @@ TEST(GraphicsImageTest, ScaledCopiesOfFilesAreKeptAndReadBack) {
     std::filesystem::last_write_time(path, modified + std::chrono::seconds(1));
     EXPECT_EQ(Image::loadDeferred(path)->scaledTo(40, 20).contentHash(),
               other.scaledTo(40, 20).contentHash());
-    kept.clock.advance(0.01);
+    kept.showFirstFrame();
     EXPECT_EQ(Image::loadDeferred(path, 1, Image::ReadBytes::AtFirstUse)->scaledTo(40, 20).contentHash(),
               other.scaledTo(40, 20).contentHash());
 }
@@ -1075,12 +1090,12 @@ TEST(GraphicsImageTest, DamagedScaledCopiesAreRefusedAndThePictureDecoded) {
     const std::string path = kept.write("picture.png", image.encodePNG());
     const uint64_t scaled = image.scaledTo(40, 20).contentHash();
     (void)Image::loadDeferred(path)->scaledTo(40, 20);
-    kept.clock.advance(0.01);
+    kept.showFirstFrame();
     ASSERT_EQ(kept.files().size(), 1u);
     const std::filesystem::path copy = kept.files()[0];
     (void)Image::loadDeferred(kept.write("other.png", image.cropped({0, 0, 4, 1}).encodePNG()))
         ->scaledTo(40, 20);
-    kept.clock.advance(0.01);
+    kept.showFirstFrame();
     ASSERT_EQ(kept.files().size(), 2u);
     const std::filesystem::path otherCopy = kept.files()[kept.files()[0] == copy ? 1 : 0];
 
@@ -1138,7 +1153,7 @@ TEST(GraphicsImageTest, DamagedScaledCopiesAreRefusedAndThePictureDecoded) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(Image::loadDeferred(path, 1, Image::ReadBytes::AtFirstUse)->scaledTo(40, 20).contentHash(),
                   scaled);
-        kept.clock.advance(0.01);
+        kept.showFirstFrame();
         const std::string said = ::testing::internal::GetCapturedStderr();
         if (std::filesystem::is_directory(copy))
             EXPECT_NE(said.find("scaled pictures are not kept"), std::string::npos) << said;

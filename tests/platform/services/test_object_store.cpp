@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "platform/foundation/Calendar.h"
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/ObjectStore.h"
@@ -227,9 +228,9 @@ TEST_F(ObjectStoreTest, DamagedStoreFileIsKeptAsideAndReplaced) {
     EXPECT_EQ(find(StoreQuery("winnable3")).size(), 5u);
 }
 
-// A launch opens the store reading only its header and layout; every page is read on the next
-// turn of the run loop, before any request, so a store damaged past its header is still kept aside
-// and replaced before anything reads it or writes to it.
+// A launch opens the store reading only its header and layout; every page is read after the
+// launch's first frame, or before any request that comes sooner, so a store damaged past its
+// header is still kept aside and replaced before anything reads it or writes to it.
 TEST_F(ObjectStoreTest, TheDeferredCheckKeepsAStoreDamagedPastItsHeaderAsideBeforeAnyRequest) {
     std::optional<StoreError> error;
     for (int i = 0; i < 300; ++i) {  // rows past the first pages, so the last page is a table's
@@ -253,6 +254,7 @@ TEST_F(ObjectStoreTest, TheDeferredCheckKeepsAStoreDamagedPastItsHeaderAsideBefo
     enum class First { Reply, AtOnce, None };
     for (First first : {First::Reply, First::AtOnce, First::None}) {
         SCOPED_TRACE(static_cast<int>(first));
+        Launch::reset();
         std::filesystem::remove(dir / "store.sqlite.corrupt");
         std::filesystem::copy_file(pristine, file, std::filesystem::copy_options::overwrite_existing);
         ASSERT_TRUE(store.open(file, ServiceSettings::defaults(), dir / "seed.plist", StoreCheck::Deferred));
@@ -269,6 +271,11 @@ TEST_F(ObjectStoreTest, TheDeferredCheckKeepsAStoreDamagedPastItsHeaderAsideBefo
             EXPECT_TRUE(find(StoreQuery("saved1")).empty());
         }
         clock.advance(0.01);
+        if (first == First::None) {
+            EXPECT_TRUE(store.checkPending()) << "without a request, checked only after the first frame";
+            Launch::firstFrameShown();
+            clock.advance(0.01);
+        }
         EXPECT_EQ(replies, first == First::Reply ? 1 : 0);
         EXPECT_FALSE(store.checkPending());
         EXPECT_EQ(store.setAsideFile(), dir / "store.sqlite.corrupt");
@@ -290,9 +297,12 @@ TEST_F(ObjectStoreTest, TheDeferredCheckKeepsAStoreDamagedPastItsHeaderAsideBefo
     ASSERT_TRUE(store.save(kept, &error));
     store.close();
     ASSERT_TRUE(store.open(file, ServiceSettings::defaults(), dir / "seed.plist", StoreCheck::Deferred));
+    Launch::firstFrameShown();
     clock.advance(0.01);
+    EXPECT_FALSE(store.checkPending());
     EXPECT_TRUE(store.setAsideFile().empty());
     EXPECT_EQ(find(StoreQuery("saved2")).size(), 1u);
+    Launch::reset();
 }
 
 TEST_F(ObjectStoreTest, MissingSeedStillGivesTheConfigurationObject) {
