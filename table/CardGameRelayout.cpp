@@ -178,6 +178,80 @@ void resizeFlyingPiece(platform::Layer& piece, const std::vector<std::shared_ptr
     });
 }
 
+// The cards a deck still shows under its new top until their tidy-up (Deck::showTopCard), by
+// their places in its list.
+struct ShownUnderTop {
+    size_t holder = 0;
+    std::shared_ptr<Deck> deck;
+    std::vector<size_t> cards;
+};
+
+std::vector<ShownUnderTop> cardsShownUnderTops(const std::vector<std::shared_ptr<BitHolder>>& holders) {
+    std::vector<ShownUnderTop> shown;
+    for (size_t h = 0; h < holders.size(); ++h) {
+        auto deck = std::dynamic_pointer_cast<Deck>(holders[h]);
+        if (!deck)
+            continue;
+        ShownUnderTop under{h, deck, {}};
+        const auto& cards = deck->cards();
+        for (size_t i = 0; i + 1 < cards.size(); ++i)
+            if (cards[i]->superlayer() == deck.get())
+                under.cards.push_back(i);
+        if (!under.cards.empty())
+            shown.push_back(std::move(under));
+    }
+    return shown;
+}
+
+// The copy's decks show the same cards under their tops, and take over the running decks' tidy-ups
+// (each when it would have come). Cards pair by their places in the lists: the boards are the same.
+void showUnderTops(const std::vector<ShownUnderTop>& shown, size_t holderCount) {
+    const auto holders = BitHolder::registeredHolders();
+    if (holders.size() != holderCount)
+        return;
+    for (const auto& under : shown) {
+        auto deck = std::dynamic_pointer_cast<Deck>(holders[under.holder]);
+        const auto& theirs = under.deck->cards();
+        if (!deck || deck->cards().size() != theirs.size())
+            continue;
+        const auto& mine = deck->cards();
+        const auto top = mine.back();
+        for (size_t i : under.cards) {
+            if (mine[i]->serialNumber() != theirs[i]->serialNumber() || mine[i]->superlayer() ||
+                top->superlayer() != deck.get())
+                continue;
+            deck->insertSublayerBelow(mine[i], top.get());
+            mine[i]->setPosition({deck->bounds().midX(), deck->bounds().midY()});
+        }
+        platform::RunLoop::main().handOverPerforms(
+            under.deck.get(), "x_removeObsoleteCard:", deck,
+            [&](const platform::PerformArgument& argument) -> platform::RunLoop::HandedOver {
+                const auto* card = argument.object();
+                for (size_t i = 0; card && i < theirs.size(); ++i)
+                    if (card->get() == theirs[i].get() &&
+                        mine[i]->serialNumber() == theirs[i]->serialNumber())
+                        return {mine[i], [raw = deck.get(), mineCard = mine[i]] {
+                                    raw->removeObsoleteCard(mineCard);
+                                }};
+                return {};
+            });
+    }
+}
+
+// Pieces the copy's own set-up threw away (Gaps' aces) leave at once: on the running table they
+// went long ago, and nobody saw this set-up.
+void dropSetUpLeftovers(platform::Layer& layer) {
+    auto& loop = platform::RunLoop::main();
+    for (const auto& sub : std::vector<std::shared_ptr<platform::Layer>>(layer.sublayers())) {
+        if (dynamic_cast<Bit*>(sub.get()) && loop.pendingPerforms(sub.get(), "removeFromSuperlayer") > 0) {
+            loop.cancelPerforms(sub.get(), "removeFromSuperlayer", nullptr);
+            sub->removeFromSuperlayer();
+            continue;
+        }
+        dropSetUpLeftovers(*sub);
+    }
+}
+
 bool gLayOutAgainRefused = false;
 
 }  // namespace
@@ -322,9 +396,35 @@ bool CardGame::layOutTableAgain() {
     return true;
 }
 
-void CardGame::carryOnFrom(const Game& running) {
-    if (auto* game = dynamic_cast<const CardGame*>(&running))
-        takeClockFrom(*game);
+std::function<void(Game& copy)> CardGame::carryOver() {
+    // Read while the registry and the table are still this game's.
+    auto running = std::static_pointer_cast<CardGame>(shared_from_this());
+    const auto holders = BitHolder::registeredHolders();
+    return [running, board = stateString(), shown = cardsShownUnderTops(holders),
+            holderCount = holders.size()](Game& game) {
+        auto* copy = dynamic_cast<CardGame*>(&game);
+        if (!copy || copy->className() != running->className())
+            return;
+        // The archive holds the board of the last turn; within a turn the board may have moved on
+        // (Memory's cards turned up before their pair is checked).
+        if (copy->stateString() != board) {
+            const bool wasInvalid = restoredBoardInvalid();
+            setRestoredBoardInvalid(false);
+            copy->setStateString(board);
+            if (restoredBoardInvalid())
+                platform::logLine("table",
+                                  "%s: the copy keeps its last turn's board, the running one is refused",
+                                  copy->className().c_str());
+            else
+                copy->undoActionFinished();
+            setRestoredBoardInvalid(wasInvalid);
+        }
+        if (copy->table_)
+            dropSetUpLeftovers(*copy->table_);
+        showUnderTops(shown, holderCount);
+        copy->takeClockFrom(*running);
+        copy->carryPlayOnFrom(*running);
+    };
 }
 
 void CardGame::didLayOutTableAgain(const CardGame& twin) {

@@ -225,8 +225,9 @@ class TurnsPlayOnTest : public BoardTestFixture {
         }
     }
 
-    // Every turn takes the copy path (VELMORA_TURNS_COPY=1).
-    static bool copying() { return settingIsOn("VELMORA_TURNS_COPY"); }
+    // Every turn takes the copy path (VELMORA_TURNS_COPY=1, or a case that sets forceCopy).
+    bool copying() const { return forceCopy || settingIsOn("VELMORA_TURNS_COPY"); }
+    bool forceCopy = false;
     BoardController& board() const { return *delegate->controller(); }
     std::shared_ptr<CardGame> cardGame() const { return std::dynamic_pointer_cast<CardGame>(board().game()); }
     const platform::Layer& screen() const { return *delegate->window()->layer(); }
@@ -591,6 +592,36 @@ TEST_F(TurnsPlayOnTest, HoldEmPlaysOnThroughTurnsAsWithout) {
             });
             quit();
         }
+    }
+}
+
+// The copy path (a table that cannot be laid out again is built afresh from a copy of the game)
+// plays on as the relayout does, in games whose copies once lost what a turn must keep: Golf its
+// streak (250 points and the score statistics by the next move), Memory a card turned up within a
+// turn and its pending pair check, Klondike 1 Card the card a foundation shows under a new top
+// until its tidy-up, Gaps the aces its set-up throws away (shown again, five times the size).
+// Memory stops after its first card turned: its next step, a pair's end near the one-second tick,
+// meets a time charge a turn moves (the clock's own check).
+TEST_F(TurnsPlayOnTest, CopyPathPlaysOnAsTheRelayout) {
+    struct Row {
+        int game, device;
+        bool landscape;
+        int steps;
+    };
+    const Row rows[] = {{17, 2, true, 3}, {69, 0, true, 2}, {1, 1, false, 3}, {19, 1, false, 3}};
+    forceCopy = true;
+    const char* only = getenv("VELMORA_TURNS_GAME");
+    for (const auto& row : rows) {
+        if (only && std::atoi(only) != row.game)
+            continue;
+        Run run;
+        run.game = row.game;
+        run.landscape = row.landscape;
+        run.steps = row.steps;
+        run.seed = static_cast<std::uint32_t>(1000 + 7 * row.game + row.device);
+        launch(kDevices[row.device]);
+        compare(run);
+        quit();
     }
 }
 
