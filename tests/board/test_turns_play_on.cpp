@@ -666,7 +666,9 @@ double differingPixels(const platform::Image& a, const platform::Image& b) {
 
 class TurnsFreshTest : public TurnsPlayOnTest {
   protected:
-    enum class Extra { None, Flight };
+    // After the script: a card in flight, or (Poker Solitaire) the grid filled, the turn coming
+    // `lag` seconds after its last card was placed.
+    enum class Extra { None, Flight, GridFull };
     struct Case {
         int game = 0;
         int device = 0;
@@ -676,6 +678,7 @@ class TurnsFreshTest : public TurnsPlayOnTest {
         platform::Size size{};
         int steps = 3;
         Extra extra = Extra::None;
+        double lag = 0;
         std::string name() const {
             std::string text = std::string(getHumanGameName(game)) + " on " +
                                platform::DeviceProfile::current().machine + " from " +
@@ -758,6 +761,10 @@ class TurnsFreshTest : public TurnsPlayOnTest {
         }
         if (c.extra == Extra::Flight && !startAFlight())
             return;  // no card to fly on this board
+        if (c.extra == Extra::GridFull) {
+            ASSERT_TRUE(fillGrid(rng)) << "the grid fills";
+            clock.advance(c.lag);
+        }
         SetLayOutAgainRefusedForTests(copying());
         const auto running = board().game();
         const auto home = platform::DeviceProfile::current();
@@ -840,6 +847,29 @@ class TurnsFreshTest : public TurnsPlayOnTest {
         return false;
     }
 
+    // Poker Solitaire: the script's steps until the grid's last card is placed (the turn that
+    // follows may come while it flies); false when the grid does not fill.
+    bool fillGrid(std::mt19937& rng) {
+        auto grid = std::dynamic_pointer_cast<PokerSolitaire>(board().game());
+        if (!grid)
+            return false;
+        auto placed = [&] {
+            int n = 0;
+            for (int i = 0; i < PokerSolitaire::kGridSlots; ++i)
+                n += grid->slot(i) && grid->slot(i)->topCard() != nullptr;
+            return n;
+        };
+        for (int i = 0; i < 200 && !HasFatalFailure(); ++i) {
+            const bool last = placed() == PokerSolitaire::kGridSlots - 1;
+            const auto done = gridStep(*grid, rng);
+            steps.push_back(done);
+            if (last && done.rfind("grid-place", 0) == 0)
+                return true;
+            clock.advance(kStepSeconds);
+        }
+        return false;
+    }
+
     // Pixels may differ at antialiased edges only.
     static constexpr double kFreshTolerance = 0.001;
 };
@@ -914,6 +944,38 @@ TEST_F(TurnsFreshTest, FreshDealsAndACardInFlightTurnedLookAsLaidOutFresh) {
           {0, 0, Orientation::Portrait, Orientation::Portrait, {750, 1334}, 0, Extra::None}}},
         {1, {{0, 1, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None}}},
         {2, {{0, 2, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None}}},
+    };
+    for (const auto& row : rows) {
+        launch(kDevices[row.device]);
+        for (const auto& c : row.cases)
+            check(c);
+        quit();
+    }
+}
+
+// A finished Poker Solitaire grid (every variant), its result bars up, turned or resized, against
+// the same grid laid out fresh; and turns 0.1 to 0.3 s after the last card is placed, while it
+// flies and its score comes up (the HIGH SCORE bar once landed under the bottom bar).
+TEST_F(TurnsFreshTest, FinishedPokerSolitaireGridsTurnedLookAsLaidOutFresh) {
+    struct Row {
+        int device;
+        std::vector<Case> cases;
+    };
+    auto grid = [](int game, int device, Orientation from, Orientation to, double lag) {
+        Case c{game, device, from, to, {}, 0, Extra::GridFull};
+        c.lag = lag;
+        return c;
+    };
+    const Row rows[] = {
+        {0,
+         {grid(74, 0, Orientation::Portrait, Orientation::LandscapeLeft, 3),
+          grid(75, 0, Orientation::LandscapeLeft, Orientation::Portrait, 3),
+          grid(76, 0, Orientation::Portrait, Orientation::LandscapeLeft, 0.1),
+          grid(74, 0, Orientation::Portrait, Orientation::LandscapeLeft, 0.3)}},
+        {1,
+         {grid(77, 1, Orientation::Portrait, Orientation::LandscapeLeft, 3),
+          grid(78, 1, Orientation::LandscapeLeft, Orientation::Portrait, 0.2)}},
+        {2, {grid(79, 2, Orientation::Portrait, Orientation::LandscapeLeft, 3)}},
     };
     for (const auto& row : rows) {
         launch(kDevices[row.device]);
