@@ -8,6 +8,7 @@
 // the new screen, never of what it showed before. Where the twin cannot stand for the running
 // table (another board, a card without its twin) it refuses rather than lay out half the table.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -178,8 +179,8 @@ void resizeFlyingPiece(platform::Layer& piece, const std::vector<std::shared_ptr
     });
 }
 
-// The cards a deck still shows under its new top until their tidy-up (Deck::showTopCard), by
-// their places in its list.
+// The cards a deck shows under its top (some until their tidy-up, Deck::showTopCard), by their
+// places in its list.
 struct ShownUnderTop {
     size_t holder = 0;
     std::shared_ptr<Deck> deck;
@@ -203,8 +204,10 @@ std::vector<ShownUnderTop> cardsShownUnderTops(const std::vector<std::shared_ptr
     return shown;
 }
 
-// The copy's decks show the same cards under their tops, and take over the running decks' tidy-ups
-// (each when it would have come). Cards pair by their places in the lists: the boards are the same.
+// The copy's decks take over the running decks' tidy-ups, each when it would have come, and show
+// the cards they are for under their tops (a card shown under a top with no tidy-up to come is not
+// carried: the copy shows what a table set up afresh shows). Cards pair by their places in the
+// lists: the boards are the same.
 void showUnderTops(const std::vector<ShownUnderTop>& shown, size_t holderCount) {
     const auto holders = BitHolder::registeredHolders();
     if (holders.size() != holderCount)
@@ -215,24 +218,28 @@ void showUnderTops(const std::vector<ShownUnderTop>& shown, size_t holderCount) 
         if (!deck || deck->cards().size() != theirs.size())
             continue;
         const auto& mine = deck->cards();
-        const auto top = mine.back();
-        for (size_t i : under.cards) {
-            if (mine[i]->serialNumber() != theirs[i]->serialNumber() || mine[i]->superlayer() ||
-                top->superlayer() != deck.get())
-                continue;
-            deck->insertSublayerBelow(mine[i], top.get());
-            mine[i]->setPosition({deck->bounds().midX(), deck->bounds().midY()});
-        }
         platform::RunLoop::main().handOverPerforms(
             under.deck.get(), "x_removeObsoleteCard:", deck,
             [&](const platform::PerformArgument& argument) -> platform::RunLoop::HandedOver {
                 const auto* card = argument.object();
-                for (size_t i = 0; card && i < theirs.size(); ++i)
-                    if (card->get() == theirs[i].get() &&
-                        mine[i]->serialNumber() == theirs[i]->serialNumber())
-                        return {mine[i], [raw = deck.get(), mineCard = mine[i]] {
-                                    raw->removeObsoleteCard(mineCard);
-                                }};
+                for (size_t i : under.cards) {
+                    if (!card || card->get() != theirs[i].get() ||
+                        mine[i]->serialNumber() != theirs[i]->serialNumber())
+                        continue;
+                    const auto top = mine.back();
+                    if (!mine[i]->superlayer() && top->superlayer() == deck.get()) {
+                        // Where the pile shows a card under its top: the centre, or a fan's third place.
+                        const auto* fan = dynamic_cast<MultiDeck*>(deck.get());
+                        const double step = static_cast<float>(deck->bounds().width() / 6);
+                        deck->insertSublayerBelow(mine[i], top.get());
+                        mine[i]->setPosition({fan && fan->showMultiple()
+                                                  ? std::floor(deck->bounds().midX() + 2 * step)
+                                                  : deck->bounds().midX(),
+                                              deck->bounds().midY()});
+                    }
+                    return {mine[i],
+                            [raw = deck.get(), shownCard = mine[i]] { raw->removeObsoleteCard(shownCard); }};
+                }
                 return {};
             });
     }
@@ -400,14 +407,16 @@ std::function<void(Game& copy)> CardGame::carryOver() {
     // Read while the registry and the table are still this game's.
     auto running = std::static_pointer_cast<CardGame>(shared_from_this());
     const auto holders = BitHolder::registeredHolders();
-    return [running, board = stateString(), shown = cardsShownUnderTops(holders),
-            holderCount = holders.size()](Game& game) {
+    // A card still on its way (a chain the caller could not land) is on no holder: the board read
+    // now would lose it, so the copy keeps its archive's board then.
+    return [running, board = cardMoveAnimating() ? std::string() : stateString(),
+            shown = cardsShownUnderTops(holders), holderCount = holders.size()](Game& game) {
         auto* copy = dynamic_cast<CardGame*>(&game);
         if (!copy || copy->className() != running->className())
             return;
         // The archive holds the board of the last turn; within a turn the board may have moved on
         // (Memory's cards turned up before their pair is checked).
-        if (copy->stateString() != board) {
+        if (!board.empty() && copy->stateString() != board) {
             const bool wasInvalid = restoredBoardInvalid();
             setRestoredBoardInvalid(false);
             copy->setStateString(board);
