@@ -70,18 +70,23 @@ void BoardController::installCopyOfGame(const std::shared_ptr<Game>& g) {
         return;
     }
     const int score = g->score();
+    // What the copy takes over beyond its archive, read while the game is still on its table.
+    const auto carry = g->carryOver();
     contentView_->cleanTable();
     removeObservers();
     setRestoredBoardInvalid(false);
     contentView_->setGame(copy, name);
-    copy->carryOnFrom(*g);
-    // The running game is off the table now: its clock and pending steps stop rather than run on
-    // unseen (and finish a game nobody plays).
-    g->stopGame();
     copy->setScore(score);
     if (copy->winner())
         copy->setDeckIsDead(true);
     copy->undoActionFinished();
+    // After the restore's own tidy-up (which starts a streak again, say): the copy goes on with
+    // what the running game had under way.
+    if (carry)
+        carry(*copy);
+    // The running game is off the table now: its clock and pending steps stop rather than run on
+    // unseen (and finish a game nobody plays).
+    g->stopGame();
     // The copy is the same game: watched from now on without a first report, which would count
     // it as started again.
     addObservers(false);

@@ -313,10 +313,25 @@ void PokerSolitaire::didLayOutTableAgain(const CardGame& twin) {
         layoutResultBars(lastScore_, shownHighScore_, bounds.size.width, bounds.size.height, BoardHeight());
     for (size_t i = 0; i < resultBars_.size() && i < resultBarLayers_.size(); ++i)
         if (const auto& bit = resultBarLayers_[i]) {
+            // The final score's swell runs to the old size: a table laid out again shows the
+            // result still, as one set up afresh with it does.
+            bit->removeAnimationForKey("wiggle");
             bit->setPosition({resultBars_[i].x, resultBars_[i].y});
             bit->setTransform(
                 platform::Transform3D::identity().scaled(resultBars_[i].scale, resultBars_[i].scale, 1));
         }
+}
+
+void PokerSolitaire::carryPlayOnFrom(const CardGame& running) {
+    PokerGame::carryPlayOnFrom(running);
+    auto* grid = dynamic_cast<const PokerSolitaire*>(&running);
+    if (!grid || grid->resultBarLayers_.empty())
+        return;
+    // A scored grid shows its result on the new table (scored once: the copy does not score it
+    // again), still.
+    lastScore_ = grid->lastScore_;
+    shownHighScore_ = grid->shownHighScore_;
+    showResultBars(false);
 }
 
 void PokerSolitaire::toggleTimer() {
@@ -327,11 +342,6 @@ void PokerSolitaire::toggleTimer() {
 }
 
 void PokerSolitaire::pokerSolitaireWin() {
-    for (auto& d : {deck_, sink_})
-        if (d)
-            d->setHidden(true);
-    for (auto& cell : cells_)
-        cell->setHidden(true);
     std::array<std::optional<PokerCardValue>, kGridSlots> grid;
     for (int i = 0; i < kGridSlots; ++i)
         if (auto card = topPlayingCard(foundations_[static_cast<std::size_t>(i)]))
@@ -340,8 +350,17 @@ void PokerSolitaire::pokerSolitaireWin() {
     setScore(lastScore_.score);
     PokerHost& host = PokerHost::get();
     host.pokerSolitaireScored(lastScore_.score);
-    const platform::Rect bounds = table_ ? table_->bounds() : platform::Rect{};
     shownHighScore_ = std::max(host.pokerSolitaireHighScore(), lastScore_.score);
+    showResultBars(true);
+}
+
+void PokerSolitaire::showResultBars(bool wiggle) {
+    for (auto& d : {deck_, sink_})
+        if (d)
+            d->setHidden(true);
+    for (auto& cell : cells_)
+        cell->setHidden(true);
+    const platform::Rect bounds = table_ ? table_->bounds() : platform::Rect{};
     resultBars_ =
         layoutResultBars(lastScore_, shownHighScore_, bounds.size.width, bounds.size.height, BoardHeight());
     resultBarLayers_.clear();
@@ -367,7 +386,7 @@ void PokerSolitaire::pokerSolitaireWin() {
         text(bar.centre, 2);
         if (!bar.centre.empty())
             touchHelp_ = bit;
-        if (bar.left == "FINAL SCORE") {
+        if (wiggle && bar.left == "FINAL SCORE") {
             // The final score draws the eye: it swells to 1.25 and back, four times.
             auto wiggle = platform::BasicAnimation::make("transform");
             wiggle->setToValue(bit->transform().scaled(1.25, 1.25, 1.25));

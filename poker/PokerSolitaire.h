@@ -24,7 +24,6 @@ class PokerSolitaire : public PokerGame {
 
     void init() override;
     void setUpBoard() override;
-    // A rebuild's copy of a timed grid keeps the running clock.
     bool canBitMoveFrom(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src) override;
     bool canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                           const std::shared_ptr<BitHolder>& dst) override;
@@ -87,6 +86,8 @@ class PokerSolitaire : public PokerGame {
   protected:
     // A finished grid's result bars take their places on the new table.
     void didLayOutTableAgain(const CardGame& twin) override;
+    // A rebuild's copy of a scored grid shows the running grid's result bars.
+    void carryPlayOnFrom(const CardGame& running) override;
 
   private:
     bool isGridSlot(const std::shared_ptr<BitHolder>& holder) const;
@@ -95,6 +96,9 @@ class PokerSolitaire : public PokerGame {
     bool gridIsEmpty() const;
     void dealToWaste();
     void resumeIfPaused();
+    // The result bars of lastScore_ on this table (the stock, waste and cells hidden); `wiggle`:
+    // the final score swells to draw the eye, as when the grid is scored.
+    void showResultBars(bool wiggle);
 
     std::shared_ptr<Deck> deck_;
     std::shared_ptr<Deck> sink_;

@@ -601,8 +601,8 @@ void SolitaireMinute::didLayOutTableAgain(const CardGame& twin) {
     layThrownCards();
 }
 
-void SolitaireMinute::carryOnFrom(const Game& running) {
-    SolitaireGame::carryOnFrom(running);
+void SolitaireMinute::carryPlayOnFrom(const CardGame& running) {
+    SolitaireGame::carryPlayOnFrom(running);
     auto* lost = dynamic_cast<const SolitaireMinute*>(&running);
     if (!lost || !lost->gameOver_ || lost->won_ || lost->thrown_.empty())
         return;

@@ -63,7 +63,7 @@ class SolitaireMinute : public SolitaireGame {
 
     // A copy of a game lost on time is lost as well: no clock, holders hidden, the thrown cards
     // where they lie (nothing sounds or is counted again).
-    void carryOnFrom(const Game& running) override;
+    void carryPlayOnFrom(const CardGame& running) override;
 
     // The idle-hint tick the board controller sends once a second.
     void secondTimer();

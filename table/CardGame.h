@@ -168,8 +168,11 @@ class CardGame : public Game {
     // Everything else runs on. False, changing nothing and with a log line, when the twin cannot
     // stand for this table: other holders, another board, or a running card without its twin.
     bool layOutTableAgain() override;
-    // A copy read back from `running`'s archive for a table built afresh: its clock goes on.
-    void carryOnFrom(const Game& running) override;
+    // A copy read back from this game's archive for a table built afresh takes over the board as
+    // it is now (a card turned within a turn), what a pile still shows under a new top until its
+    // tidy-up, the clock and what the rule class has under way (carryPlayOnFrom); what the copy's
+    // own set-up threw away goes at once.
+    std::function<void(Game& copy)> carryOver() override;
 
     // ---- Board-state string -----------------------------------------------------------------
     std::string stateString() override;
@@ -191,6 +194,10 @@ class CardGame : public Game {
     // After the holders, cards and clock took their places: the rest of the rule class's layout
     // (layout values it keeps, pieces it made in play) follows the twin. CardGame takes the hand.
     virtual void didLayOutTableAgain(const CardGame& twin);
+    // This game is a copy of `running` (a rebuild that could not lay the table out again): the
+    // rule class takes over what it has in play that the archive does not hold (a streak, pending
+    // checks). Called last, after the board and the clock are carried over. Nothing by default.
+    virtual void carryPlayOnFrom(const CardGame& running) { (void)running; }
     // A twin set up only to be measured: its clock does not run and it makes no sound.
     bool isLayoutTwin() const { return layoutTwin_; }
     // The clock of `running` (the game this one is a rebuild's copy of) goes on here: its total,

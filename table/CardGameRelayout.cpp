@@ -8,6 +8,7 @@
 // the new screen, never of what it showed before. Where the twin cannot stand for the running
 // table (another board, a card without its twin) it refuses rather than lay out half the table.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -178,6 +179,86 @@ void resizeFlyingPiece(platform::Layer& piece, const std::vector<std::shared_ptr
     });
 }
 
+// The cards a deck shows under its top (some until their tidy-up, Deck::showTopCard), by their
+// places in its list.
+struct ShownUnderTop {
+    size_t holder = 0;
+    std::shared_ptr<Deck> deck;
+    std::vector<size_t> cards;
+};
+
+std::vector<ShownUnderTop> cardsShownUnderTops(const std::vector<std::shared_ptr<BitHolder>>& holders) {
+    std::vector<ShownUnderTop> shown;
+    for (size_t h = 0; h < holders.size(); ++h) {
+        auto deck = std::dynamic_pointer_cast<Deck>(holders[h]);
+        if (!deck)
+            continue;
+        ShownUnderTop under{h, deck, {}};
+        const auto& cards = deck->cards();
+        for (size_t i = 0; i + 1 < cards.size(); ++i)
+            if (cards[i]->superlayer() == deck.get())
+                under.cards.push_back(i);
+        if (!under.cards.empty())
+            shown.push_back(std::move(under));
+    }
+    return shown;
+}
+
+// The copy's decks take over the running decks' tidy-ups, each when it would have come, and show
+// the cards they are for under their tops (a card shown under a top with no tidy-up to come is not
+// carried: the copy shows what a table set up afresh shows). Cards pair by their places in the
+// lists: the boards are the same.
+void showUnderTops(const std::vector<ShownUnderTop>& shown, size_t holderCount) {
+    const auto holders = BitHolder::registeredHolders();
+    if (holders.size() != holderCount)
+        return;
+    for (const auto& under : shown) {
+        auto deck = std::dynamic_pointer_cast<Deck>(holders[under.holder]);
+        const auto& theirs = under.deck->cards();
+        if (!deck || deck->cards().size() != theirs.size())
+            continue;
+        const auto& mine = deck->cards();
+        platform::RunLoop::main().handOverPerforms(
+            under.deck.get(), "x_removeObsoleteCard:", deck,
+            [&](const platform::PerformArgument& argument) -> platform::RunLoop::HandedOver {
+                const auto* card = argument.object();
+                for (size_t i : under.cards) {
+                    if (!card || card->get() != theirs[i].get() ||
+                        mine[i]->serialNumber() != theirs[i]->serialNumber())
+                        continue;
+                    const auto top = mine.back();
+                    if (!mine[i]->superlayer() && top->superlayer() == deck.get()) {
+                        // Where the pile shows a card under its top: the centre, or a fan's third place.
+                        const auto* fan = dynamic_cast<MultiDeck*>(deck.get());
+                        const double step = static_cast<float>(deck->bounds().width() / 6);
+                        deck->insertSublayerBelow(mine[i], top.get());
+                        mine[i]->setPosition({fan && fan->showMultiple()
+                                                  ? std::floor(deck->bounds().midX() + 2 * step)
+                                                  : deck->bounds().midX(),
+                                              deck->bounds().midY()});
+                    }
+                    return {mine[i],
+                            [raw = deck.get(), shownCard = mine[i]] { raw->removeObsoleteCard(shownCard); }};
+                }
+                return {};
+            });
+    }
+}
+
+// Pieces the copy's own set-up threw away (Gaps' aces) leave at once: on the running table they
+// went long ago, and nobody saw this set-up.
+void dropSetUpLeftovers(platform::Layer& layer) {
+    auto& loop = platform::RunLoop::main();
+    for (const auto& sub : std::vector<std::shared_ptr<platform::Layer>>(layer.sublayers())) {
+        if (dynamic_cast<Bit*>(sub.get()) && loop.pendingPerforms(sub.get(), "removeFromSuperlayer") > 0) {
+            loop.cancelPerforms(sub.get(), "removeFromSuperlayer", nullptr);
+            sub->removeFromSuperlayer();
+            continue;
+        }
+        dropSetUpLeftovers(*sub);
+    }
+}
+
 bool gLayOutAgainRefused = false;
 
 }  // namespace
@@ -322,9 +403,37 @@ bool CardGame::layOutTableAgain() {
     return true;
 }
 
-void CardGame::carryOnFrom(const Game& running) {
-    if (auto* game = dynamic_cast<const CardGame*>(&running))
-        takeClockFrom(*game);
+std::function<void(Game& copy)> CardGame::carryOver() {
+    // Read while the registry and the table are still this game's.
+    auto running = std::static_pointer_cast<CardGame>(shared_from_this());
+    const auto holders = BitHolder::registeredHolders();
+    // A card still on its way (a chain the caller could not land) is on no holder: the board read
+    // now would lose it, so the copy keeps its archive's board then.
+    return [running, board = cardMoveAnimating() ? std::string() : stateString(),
+            shown = cardsShownUnderTops(holders), holderCount = holders.size()](Game& game) {
+        auto* copy = dynamic_cast<CardGame*>(&game);
+        if (!copy || copy->className() != running->className())
+            return;
+        // The archive holds the board of the last turn; within a turn the board may have moved on
+        // (Memory's cards turned up before their pair is checked).
+        if (!board.empty() && copy->stateString() != board) {
+            const bool wasInvalid = restoredBoardInvalid();
+            setRestoredBoardInvalid(false);
+            copy->setStateString(board);
+            if (restoredBoardInvalid())
+                platform::logLine("table",
+                                  "%s: the copy keeps its last turn's board, the running one is refused",
+                                  copy->className().c_str());
+            else
+                copy->undoActionFinished();
+            setRestoredBoardInvalid(wasInvalid);
+        }
+        if (copy->table_)
+            dropSetUpLeftovers(*copy->table_);
+        showUnderTops(shown, holderCount);
+        copy->takeClockFrom(*running);
+        copy->carryPlayOnFrom(*running);
+    };
 }
 
 void CardGame::didLayOutTableAgain(const CardGame& twin) {

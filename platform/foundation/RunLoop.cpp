@@ -410,6 +410,30 @@ int RunLoop::cancelAllPerforms(const void* target) {
     return static_cast<int>(removed.size());
 }
 
+int RunLoop::handOverPerforms(const void* from, std::string_view selector, std::shared_ptr<void> to,
+                              const std::function<HandedOver(const PerformArgument&)>& remake) {
+    if (!to)
+        return 0;
+    // The old entries (their target, argument and action) are released when this returns.
+    auto taken = impl_->takePerforms(from, [&](const Impl::Entry& e) { return e.selector == selector; });
+    int handed = 0;
+    for (auto& node : taken) {
+        HandedOver made = remake(node.mapped().argument);
+        if (!made.action)
+            continue;
+        Impl::Entry e;
+        e.kind = Impl::Kind::Perform;
+        e.target = to;
+        e.selector = node.mapped().selector;
+        e.argument = std::move(made.argument);
+        e.action = std::move(made.action);
+        impl_->schedule.emplace(node.key(), std::move(e));
+        impl_->index(to.get(), node.key());
+        ++handed;
+    }
+    return handed;
+}
+
 int RunLoop::pendingPerforms(const void* target, std::string_view selector) const {
     auto found = impl_->performsByTarget.find(target);
     if (found == impl_->performsByTarget.end()) {

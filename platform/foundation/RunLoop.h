@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace platform {
 
@@ -121,6 +122,16 @@ class RunLoop {
     // Cancels every pending perform of the target; answers how many.
     int cancelAllPerforms(const void* target);
     int pendingPerforms(const void* target, std::string_view selector = {}) const;
+    // Hands the pending performs of `from` with the selector over to `to` (a copy that carries on
+    // with what its original had under way): each keeps its due time and its place among the
+    // performs due then, and takes the argument and action `remake` gives for its old argument;
+    // one given no action is dropped. Answers how many were handed over.
+    struct HandedOver {
+        PerformArgument argument;
+        std::function<void()> action;
+    };
+    int handOverPerforms(const void* from, std::string_view selector, std::shared_ptr<void> to,
+                         const std::function<HandedOver(const PerformArgument&)>& remake);
 
     // ---- Queue -------------------------------------------------------------------------------
     // Thread-safe; blocks run on the main thread's later turns in the order they were queued.

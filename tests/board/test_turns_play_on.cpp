@@ -227,8 +227,9 @@ class TurnsPlayOnTest : public BoardTestFixture {
         }
     }
 
-    // Every turn takes the copy path (VELMORA_TURNS_COPY=1).
-    static bool copying() { return settingIsOn("VELMORA_TURNS_COPY"); }
+    // Every turn takes the copy path (VELMORA_TURNS_COPY=1, or a case that sets forceCopy).
+    bool copying() const { return forceCopy || settingIsOn("VELMORA_TURNS_COPY"); }
+    bool forceCopy = false;
     BoardController& board() const { return *delegate->controller(); }
     std::shared_ptr<CardGame> cardGame() const { return std::dynamic_pointer_cast<CardGame>(board().game()); }
     const platform::Layer& screen() const { return *delegate->window()->layer(); }
@@ -596,6 +597,36 @@ TEST_F(TurnsPlayOnTest, HoldEmPlaysOnThroughTurnsAsWithout) {
     }
 }
 
+// The copy path (a table that cannot be laid out again is built afresh from a copy of the game)
+// plays on as the relayout does, in games whose copies once lost what a turn must keep: Golf its
+// streak (250 points and the score statistics by the next move), Memory a card turned up within a
+// turn and its pending pair check, Klondike 1 Card the card a foundation shows under a new top
+// until its tidy-up, Gaps the aces its set-up throws away (shown again, five times the size).
+// Memory stops after its first card turned: its next step, a pair's end near the one-second tick,
+// meets a time charge a turn moves (the clock's own check).
+TEST_F(TurnsPlayOnTest, CopyPathPlaysOnAsTheRelayout) {
+    struct Row {
+        int game, device;
+        bool landscape;
+        int steps;
+    };
+    const Row rows[] = {{17, 2, true, 3}, {69, 0, true, 2}, {1, 1, false, 3}, {19, 1, false, 3}};
+    forceCopy = true;
+    const char* only = getenv("VELMORA_TURNS_GAME");
+    for (const auto& row : rows) {
+        if (only && std::atoi(only) != row.game)
+            continue;
+        Run run;
+        run.game = row.game;
+        run.landscape = row.landscape;
+        run.steps = row.steps;
+        run.seed = static_cast<std::uint32_t>(1000 + 7 * row.game + row.device);
+        launch(kDevices[row.device]);
+        compare(run);
+        quit();
+    }
+}
+
 // ---- A turned or resized table against the same state laid out fresh -----------------------------
 
 // Where a layer lies on the screen, to a hundredth of a point.
@@ -637,7 +668,10 @@ double differingPixels(const platform::Image& a, const platform::Image& b) {
 
 class TurnsFreshTest : public TurnsPlayOnTest {
   protected:
-    enum class Extra { None, Flight, Thrown, Selected };
+    // After the script: a card in flight, a level game lost on time (its cards thrown), a card
+    // picked by a first tap, or (Poker Solitaire) the grid filled, the turn coming `lag` seconds
+    // after its last card was placed.
+    enum class Extra { None, Flight, Thrown, Selected, GridFull };
     struct Case {
         int game = 0;
         int device = 0;
@@ -647,6 +681,7 @@ class TurnsFreshTest : public TurnsPlayOnTest {
         platform::Size size{};
         int steps = 3;
         Extra extra = Extra::None;
+        double lag = 0;
         std::string name() const {
             std::string text = std::string(getHumanGameName(game)) + " on " +
                                platform::DeviceProfile::current().machine + " from " +
@@ -734,6 +769,10 @@ class TurnsFreshTest : public TurnsPlayOnTest {
         }
         if (c.extra == Extra::Selected) {
             ASSERT_TRUE(selectACard()) << "a card picked by a first tap";
+        }
+        if (c.extra == Extra::GridFull) {
+            ASSERT_TRUE(fillGrid(rng)) << "the grid fills";
+            clock.advance(c.lag);
         }
         SetLayOutAgainRefusedForTests(copying());
         const auto running = board().game();
@@ -831,6 +870,29 @@ class TurnsFreshTest : public TurnsPlayOnTest {
             clock.advance(0.05);
             if (view->selectedBit())
                 return true;
+        }
+        return false;
+    }
+
+    // Poker Solitaire: the script's steps until the grid's last card is placed (the turn that
+    // follows may come while it flies); false when the grid does not fill.
+    bool fillGrid(std::mt19937& rng) {
+        auto grid = std::dynamic_pointer_cast<PokerSolitaire>(board().game());
+        if (!grid)
+            return false;
+        auto placed = [&] {
+            int n = 0;
+            for (int i = 0; i < PokerSolitaire::kGridSlots; ++i)
+                n += grid->slot(i) && grid->slot(i)->topCard() != nullptr;
+            return n;
+        };
+        for (int i = 0; i < 200 && !HasFatalFailure(); ++i) {
+            const bool last = placed() == PokerSolitaire::kGridSlots - 1;
+            const auto done = gridStep(*grid, rng);
+            steps.push_back(done);
+            if (last && done.rfind("grid-place", 0) == 0)
+                return true;
+            clock.advance(kStepSeconds);
         }
         return false;
     }
@@ -945,6 +1007,38 @@ TEST_F(TurnsFreshTest, ThrownCardsOfALossTurnedLookAsLaidOutFresh) {
          {{80, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::Thrown},
           {81, 0, Orientation::LandscapeLeft, Orientation::Portrait, {}, 0, Extra::Thrown}}},
         {2, {{80, 2, Orientation::LandscapeLeft, Orientation::Portrait, {}, 0, Extra::Thrown}}},
+    };
+    for (const auto& row : rows) {
+        launch(kDevices[row.device]);
+        for (const auto& c : row.cases)
+            check(c);
+        quit();
+    }
+}
+
+// A finished Poker Solitaire grid (every variant), its result bars up, turned or resized, against
+// the same grid laid out fresh; and turns 0.1 to 0.3 s after the last card is placed, while it
+// flies and its score comes up (the HIGH SCORE bar once landed under the bottom bar).
+TEST_F(TurnsFreshTest, FinishedPokerSolitaireGridsTurnedLookAsLaidOutFresh) {
+    struct Row {
+        int device;
+        std::vector<Case> cases;
+    };
+    auto grid = [](int game, int device, Orientation from, Orientation to, double lag) {
+        Case c{game, device, from, to, {}, 0, Extra::GridFull};
+        c.lag = lag;
+        return c;
+    };
+    const Row rows[] = {
+        {0,
+         {grid(74, 0, Orientation::Portrait, Orientation::LandscapeLeft, 3),
+          grid(75, 0, Orientation::LandscapeLeft, Orientation::Portrait, 3),
+          grid(76, 0, Orientation::Portrait, Orientation::LandscapeLeft, 0.1),
+          grid(74, 0, Orientation::Portrait, Orientation::LandscapeLeft, 0.3)}},
+        {1,
+         {grid(77, 1, Orientation::Portrait, Orientation::LandscapeLeft, 3),
+          grid(78, 1, Orientation::LandscapeLeft, Orientation::Portrait, 0.2)}},
+        {2, {grid(79, 2, Orientation::Portrait, Orientation::LandscapeLeft, 3)}},
     };
     for (const auto& row : rows) {
         launch(kDevices[row.device]);
