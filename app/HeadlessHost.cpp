@@ -6,6 +6,7 @@
 #include "board/VLSAppDelegate.h"
 #include "engine/host/EngineOverlay.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/GEDirectorCaller.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Launch.h"
@@ -43,6 +44,9 @@ bool HeadlessHost::play() {
     // Nobody sees the engine's frames between snapshots: drawing each (an open menu animates all
     // the time) cost more than a second of processor time per second of a script's wait.
     engine::Director::setDrawsOnDemand(true);
+    // Nor does the engine's display link tick while its loop is stopped (no menu up): sixty idle
+    // passes a second made a day's wait at the table cost about 40 s of processor time.
+    engine::GEDirectorCaller::sharedDirectorCaller()->setSleepsWhenIdle(true);
     launch(false, nullptr);
     openRequestedPicker();
     feeder_ = std::make_unique<platform::TouchFeeder>(delegate_->window());
