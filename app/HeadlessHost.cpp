@@ -6,6 +6,7 @@
 #include "board/VLSAppDelegate.h"
 #include "engine/host/EngineOverlay.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/GEDirectorCaller.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Launch.h"
@@ -25,6 +26,17 @@ int countLayers(const platform::Layer& layer) {
     return count;
 }
 
+// What an engine frame drawn costs the script budget on top of the step that drew it, in events:
+// an open menu drawn every frame took about 28 ms of processor time a frame in the test build.
+// Headless, only snapshots draw (each listed at a thousand), so this guards against frames drawn
+// where nobody looks.
+constexpr long kDrawnFrameCost = 50;
+
+long engineFramesDrawnCost() {
+    const engine::Director* director = engine::Director::getInstanceIfAny();
+    return director ? static_cast<long>(director->getDrawnFrames()) * kDrawnFrameCost : 0;
+}
+
 }  // namespace
 
 bool HeadlessHost::play() {
@@ -32,10 +44,14 @@ bool HeadlessHost::play() {
     // Nobody sees the engine's frames between snapshots: drawing each (an open menu animates all
     // the time) cost more than a second of processor time per second of a script's wait.
     engine::Director::setDrawsOnDemand(true);
+    // Nor does the engine's display link tick while its loop is stopped (no menu up): sixty idle
+    // passes a second made a day's wait at the table cost about 40 s of processor time.
+    engine::GEDirectorCaller::sharedDirectorCaller()->setSleepsWhenIdle(true);
     launch(false, nullptr);
     showFirstFrame();
     openRequestedPicker();
     feeder_ = std::make_unique<platform::TouchFeeder>(delegate_->window());
+    budget_ = std::make_unique<platform::TouchScriptBudget>(engineFramesDrawnCost);
     if (!scriptText_.empty())
         playScript(scriptText_, options_.script);
     if (!options_.playWin.empty() && status_ == 0) {
@@ -46,7 +62,15 @@ bool HeadlessHost::play() {
         else if (!thenText_.empty())
             playScript(thenText_, options_.thenScript);
     }
-    platform::RunLoop::main().advance(static_cast<double>(options_.seconds.value_or(1)));
+    // --seconds is a wait at the end of the scripts, charged to their budget; the second a run
+    // takes when it is not given is not.
+    if (!options_.seconds) {
+        platform::RunLoop::main().advance(1);
+    } else if (auto over = budget_->wait(static_cast<double>(*options_.seconds),
+                                         "--seconds " + std::to_string(*options_.seconds))) {
+        std::fprintf(stderr, "velmora: %s\n", over->c_str());
+        status_ = 2;
+    }
     if (!options_.pickImage.empty()) {
         // A picture that could not be read or stored is reported in an alert and changes nothing.
         const bool stored = !controller_->alertIsUp() &&
@@ -67,7 +91,8 @@ void HeadlessHost::playScript(const std::string& text, const std::string& path) 
         turnFromScript(*controller_, orientation);
         return true;
     };
-    if (auto error = platform::runTouchScript(*feeder_, text, snapshot, feedAccelerometer, turn)) {
+    if (auto error =
+            platform::runTouchScript(*feeder_, text, snapshot, feedAccelerometer, turn, budget_.get())) {
         std::fprintf(stderr, "velmora: %s:%d: %s\n", path.c_str(), error->line, error->message.c_str());
         status_ = 2;
     }

@@ -32,7 +32,8 @@ class Host {
     virtual ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
-    // Runs the application as the options ask; the exit status (0, 1 a failure, 2 a bad script).
+    // Runs the application as the options ask; the exit status (0, 1 a failure, 2 a bad script,
+    // or a script or --seconds over the scripts' budget of work).
     int run();
 
   protected:

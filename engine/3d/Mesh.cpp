@@ -282,13 +282,9 @@ void Mesh::draw(Renderer* renderer, float globalZOrder, const Mat4& transform, u
     if (block)
         block->setBlend(transparent);
 
-    // The palette uniform keeps a pointer until its state is applied, which may be after the skin
-    // is gone (replaced or removed with the command queued, or before a later draw without one):
-    // it points at the mesh's own copy, never into the skin.
-    if (skin_) {
-        const Vec4* palette = skin_->getMatrixPalette();
-        palette_.assign(palette, palette + skin_->getMatrixPaletteSize());
-    }
+    // The palette and light uniforms are applied when the command is drawn, which may be after the
+    // skin, or this mesh, is gone (a skin replaced with the command queued; a mesh freed while
+    // another that shares its state draws on): the states keep copies of them, never pointers.
     Scene* scene = Director::getInstance()->getRunningScene();
     forEachPass(material_, [&](Pass* pass) {
         GLProgramState* state = pass->getGLProgramState();
@@ -296,7 +292,8 @@ void Mesh::draw(Renderer* renderer, float globalZOrder, const Mat4& transform, u
             return;
         state->setUniformVec4("u_color", color);
         if (skin_)
-            state->setUniformVec4v("u_matrixPalette", static_cast<long>(palette_.size()), palette_.data());
+            state->setUniformVec4vCopied("u_matrixPalette", skin_->getMatrixPaletteSize(),
+                                         skin_->getMatrixPalette());
         if (scene && !scene->getLights().empty())
             setLightUniforms(pass, scene, color, lightMask);
     });
@@ -383,30 +380,31 @@ void Mesh::setLightUniforms(Pass* pass, Scene* scene, const Vec4& color, unsigne
             }
         }
         if (maxDir > 0) {
-            state->setUniformVec3v("u_DirLightSourceColor", static_cast<long>(maxDir),
-                                   dirLightUniformColorValues_.data());
-            state->setUniformVec3v("u_DirLightSourceDirection", static_cast<long>(maxDir),
-                                   dirLightUniformDirValues_.data());
+            state->setUniformVec3vCopied("u_DirLightSourceColor", static_cast<long>(maxDir),
+                                         dirLightUniformColorValues_.data());
+            state->setUniformVec3vCopied("u_DirLightSourceDirection", static_cast<long>(maxDir),
+                                         dirLightUniformDirValues_.data());
         }
         if (maxPoint > 0) {
-            state->setUniformVec3v("u_PointLightSourceColor", static_cast<long>(maxPoint),
-                                   pointLightUniformColorValues_.data());
-            state->setUniformVec3v("u_PointLightSourcePosition", static_cast<long>(maxPoint),
-                                   pointLightUniformPositionValues_.data());
-            state->setUniformFloatv("u_PointLightSourceRangeInverse", static_cast<long>(maxPoint),
-                                    pointLightUniformRangeInverseValues_.data());
+            state->setUniformVec3vCopied("u_PointLightSourceColor", static_cast<long>(maxPoint),
+                                         pointLightUniformColorValues_.data());
+            state->setUniformVec3vCopied("u_PointLightSourcePosition", static_cast<long>(maxPoint),
+                                         pointLightUniformPositionValues_.data());
+            state->setUniformFloatvCopied("u_PointLightSourceRangeInverse", static_cast<long>(maxPoint),
+                                          pointLightUniformRangeInverseValues_.data());
         }
         if (maxSpot > 0) {
             const auto n = static_cast<long>(maxSpot);
-            state->setUniformVec3v("u_SpotLightSourceColor", n, spotLightUniformColorValues_.data());
-            state->setUniformVec3v("u_SpotLightSourcePosition", n, spotLightUniformPositionValues_.data());
-            state->setUniformVec3v("u_SpotLightSourceDirection", n, spotLightUniformDirValues_.data());
-            state->setUniformFloatv("u_SpotLightSourceInnerAngleCos", n,
-                                    spotLightUniformInnerAngleCosValues_.data());
-            state->setUniformFloatv("u_SpotLightSourceOuterAngleCos", n,
-                                    spotLightUniformOuterAngleCosValues_.data());
-            state->setUniformFloatv("u_SpotLightSourceRangeInverse", n,
-                                    spotLightUniformRangeInverseValues_.data());
+            state->setUniformVec3vCopied("u_SpotLightSourceColor", n, spotLightUniformColorValues_.data());
+            state->setUniformVec3vCopied("u_SpotLightSourcePosition", n,
+                                         spotLightUniformPositionValues_.data());
+            state->setUniformVec3vCopied("u_SpotLightSourceDirection", n, spotLightUniformDirValues_.data());
+            state->setUniformFloatvCopied("u_SpotLightSourceInnerAngleCos", n,
+                                          spotLightUniformInnerAngleCosValues_.data());
+            state->setUniformFloatvCopied("u_SpotLightSourceOuterAngleCos", n,
+                                          spotLightUniformOuterAngleCosValues_.data());
+            state->setUniformFloatvCopied("u_SpotLightSourceRangeInverse", n,
+                                          spotLightUniformRangeInverseValues_.data());
         }
         state->setUniformVec3("u_AmbientLightSourceColor", ambient);
         return;

@@ -1,6 +1,6 @@
 // One drawable part of a 3D model: an index data with a material, textures by usage, an optional
 // skin and a blend function. Fills one mesh command per frame with the colour, the skin's matrix
-// palette (from a copy the mesh keeps) and the running scene's light uniforms. Retains its
+// palette and the running scene's light uniforms (copied into the states). Retains its
 // textures, skin, index data and material. Main thread only.
 #pragma once
 
@@ -91,9 +91,7 @@ class Mesh : public Ref {
     Material* material_ = nullptr;
     AABB aabb_;
     std::function<void()> visibleChanged_;
-    // The skin's palette as last drawn: the pass states' palette uniform points here.
-    std::vector<Vec4> palette_;
-
+    // The light uniforms' values as they are gathered (the states keep copies).
     std::vector<Vec3> dirLightUniformColorValues_;
     std::vector<Vec3> dirLightUniformDirValues_;
     std::vector<Vec3> pointLightUniformColorValues_;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/core/InputLimits.h"
 
@@ -54,14 +55,17 @@ inline bool chargeLayoutNode() {
 
 // A string of a layout buffer copied out, its bytes charged to the current document budget: a
 // string may be named by many entries, and each copy costs its bytes again. Empty when the charge
-// is refused (the budget logged it; the build that asked is refused whole).
-[[nodiscard]] inline std::string layoutString(const flatbuffers::String* text) {
-    if (text == nullptr)
-        return {};
+// is refused (the budget logged it; the build that asked is refused whole). The view form serves
+// the other files whose strings are shared by offset (the older binary armature document's pool).
+[[nodiscard]] inline std::string layoutString(std::string_view text) {
     engine::DocumentBudget* budget = engine::DocumentBudget::current();
-    if (budget != nullptr && !budget->chargeBytes(text->size()))
+    if (budget != nullptr && !budget->chargeBytes(text.size()))
         return {};
-    return text->str();
+    return std::string(text);
+}
+
+[[nodiscard]] inline std::string layoutString(const flatbuffers::String* text) {
+    return text == nullptr ? std::string() : layoutString(std::string_view(text->c_str(), text->size()));
 }
 
 // A file a layout names (image, font, sound, particle list, tile map) must lie inside the folder

@@ -28,6 +28,11 @@ GLProgramState::UniformValue& GLProgramState::UniformValue::operator=(const Unif
     std::memcpy(&value_, &other.value_, sizeof(value_));
     // A copy of its own, as a copied state's callable state (a mutable lambda) is its own.
     callback_ = other.callback_ ? std::make_shared<const Callback>(*other.callback_) : nullptr;
+    // A copied array too, pointed at in this value's own copy.
+    copied_ = other.copied_;
+    pointsAtCopy_ = other.pointsAtCopy_;
+    if (pointsAtCopy_)
+        value_.floatv.pointer = copied_.data();
     return *this;
 }
 
@@ -39,6 +44,7 @@ void GLProgramState::UniformValue::clearCallback() {
     callback_.reset();
     if (type_ == Type::CALLBACK_FN)
         type_ = Type::VALUE;
+    pointsAtCopy_ = false;
 }
 
 void GLProgramState::UniformValue::apply() {
@@ -160,6 +166,13 @@ void GLProgramState::UniformValue::setFloatv(long size, const float* pointer) {
     type_ = Type::POINTER;
 }
 
+void GLProgramState::UniformValue::setFloatvCopied(long size, const float* values, int components) {
+    const size_t count = size > 0 && values ? static_cast<size_t>(size) * static_cast<size_t>(components) : 0;
+    copied_.assign(values, values + count);
+    setFloatv(static_cast<long>(count / static_cast<size_t>(components)), copied_.data());
+    pointsAtCopy_ = true;
+}
+
 void GLProgramState::UniformValue::setVec3v(long size, const Vec3* pointer) {
     setFloatv(size, reinterpret_cast<const float*>(pointer));
 }
@@ -176,6 +189,7 @@ void GLProgramState::UniformValue::setTexture(GLuint textureId, GLuint textureUn
 }
 
 void GLProgramState::UniformValue::setCallback(const Callback& callback) {
+    pointsAtCopy_ = false;
     callback_ = std::make_shared<const Callback>(callback);
     type_ = Type::CALLBACK_FN;
 }
@@ -450,6 +464,21 @@ void GLProgramState::setUniformVec3v(const std::string& uniformName, long size, 
 void GLProgramState::setUniformVec4v(const std::string& uniformName, long size, const Vec4* pointer) {
     if (UniformValue* v = getUniformValue(uniformName))
         v->setVec4v(size, pointer);
+}
+
+void GLProgramState::setUniformFloatvCopied(const std::string& uniformName, long size, const float* values) {
+    if (UniformValue* v = getUniformValue(uniformName))
+        v->setFloatvCopied(size, values, 1);
+}
+
+void GLProgramState::setUniformVec3vCopied(const std::string& uniformName, long size, const Vec3* values) {
+    if (UniformValue* v = getUniformValue(uniformName))
+        v->setFloatvCopied(size, reinterpret_cast<const float*>(values), 3);
+}
+
+void GLProgramState::setUniformVec4vCopied(const std::string& uniformName, long size, const Vec4* values) {
+    if (UniformValue* v = getUniformValue(uniformName))
+        v->setFloatvCopied(size, reinterpret_cast<const float*>(values), 4);
 }
 
 void GLProgramState::setUniformTexture(const std::string& uniformName, Texture2D* texture) {

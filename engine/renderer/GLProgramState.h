@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Color.h"
 #include "engine/core/Mat4.h"
@@ -53,6 +54,8 @@ class GLProgramState : public Ref {
         void setFloatv(long size, const float* pointer);
         void setVec3v(long size, const Vec3* pointer);
         void setVec4v(long size, const Vec4* pointer);
+        // `size` elements of `components` floats each, copied: the value keeps them.
+        void setFloatvCopied(long size, const float* values, int components);
         void setTexture(GLuint textureId, GLuint textureUnit);
         void setCallback(const Callback& callback);
 
@@ -86,6 +89,10 @@ class GLProgramState : public Ref {
             } floatv;
         } value_ = {};
         std::shared_ptr<const Callback> callback_;  // with Type::CALLBACK_FN; a copy runs it
+        // What a copied array points at (kept while the value is a pointer into it; its capacity
+        // is reused, so a value sent again each frame allocates nothing).
+        std::vector<float> copied_;
+        bool pointsAtCopy_ = false;
     };
 
     class VertexAttribValue {
@@ -164,6 +171,11 @@ class GLProgramState : public Ref {
     void setUniformFloatv(const std::string& uniformName, long size, const float* pointer);
     void setUniformVec3v(const std::string& uniformName, long size, const Vec3* pointer);
     void setUniformVec4v(const std::string& uniformName, long size, const Vec4* pointer);
+    // The same, copied into the state, which keeps them until they are set again: for a sender
+    // that may go while the state lives on (objects that share a state).
+    void setUniformFloatvCopied(const std::string& uniformName, long size, const float* values);
+    void setUniformVec3vCopied(const std::string& uniformName, long size, const Vec3* values);
+    void setUniformVec4vCopied(const std::string& uniformName, long size, const Vec4* values);
     // Samplers get units 4, 5, ... in the order they are first given a texture (units 0 to
     // 3 belong to GE_Texture0..3); a sampler keeps its unit.
     void setUniformTexture(const std::string& uniformName, Texture2D* texture);

@@ -129,6 +129,7 @@ struct RunLoop::Impl {
     };
     std::unordered_map<const void*, TargetPerforms> performsByTarget;
     uint64_t nextSeq = 1;
+    uint64_t itemsRun = 0;
     double virtualNow = 0;
     double virtualWallBase = kDefaultVirtualWallTime;
     double virtualStart = 0;
@@ -553,6 +554,7 @@ bool RunLoop::runOnce() {
             if (!timer->valid_) {
                 continue;
             }
+            ++impl_->itemsRun;
             auto action = timer->action_;
             if (timer->repeats_) {
                 // Next fire on the timer's own grid; a late timer skips the fires it missed.
@@ -577,6 +579,7 @@ bool RunLoop::runOnce() {
                 (*action)(*timer);
             }
         } else if (e.action) {
+            ++impl_->itemsRun;
             e.action();
         }
         // node (target, argument, captures) is released here, after the action ran.
@@ -606,6 +609,31 @@ size_t RunLoop::pendingCount() const {
     size_t n = impl_->schedule.size();
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return n + impl_->incoming.size() + static_cast<size_t>(impl_->backgroundPending);
+}
+
+uint64_t RunLoop::itemsRun() const {
+    return impl_->itemsRun;
+}
+
+uint64_t RunLoop::itemsDueBy(double time) const {
+    uint64_t count = 0;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        count = impl_->incoming.size();
+    }
+    for (const auto& [key, entry] : impl_->schedule) {
+        if (key.first > time)
+            break;
+        const Timer* timer = entry.timer.get();
+        if (!timer || !timer->repeats_) {
+            ++count;
+            continue;
+        }
+        // Every fire on the timer's grid up to `time` (capped: a far time is no overflow).
+        const double later = std::floor((time - key.first) / timer->interval_);
+        count += 1 + static_cast<uint64_t>(std::min(later, 1e15));
+    }
+    return count;
 }
 
 bool RunLoop::isMainThread() const {

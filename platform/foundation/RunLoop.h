@@ -172,6 +172,12 @@ class RunLoop {
 
     // Items waiting: timers, performs, queued blocks, background jobs.
     size_t pendingCount() const;
+    // The items this loop has run (a timer's fire, a perform, a block), ever: what a caller that
+    // lets the clock run (a script's wait) charges for the work it caused.
+    uint64_t itemsRun() const;
+    // The items that will run by `time` as the loop stands: each pending perform or block once,
+    // each timer once a fire (not what those items will add when they run).
+    uint64_t itemsDueBy(double time) const;
     // The time of the earliest pending item, or a negative value when nothing is pending.
     double nextDueTime() const;
     bool isMainThread() const;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <sstream>
 
@@ -108,9 +109,11 @@ constexpr double kMinWindow = 100, kMaxWindow = 8192;
 // a drag step and a key each cost one event (about half a millisecond headless in the test
 // build), typed text one per 31 bytes (as the window queues it); a snapshot draws the whole table
 // and writes a PNG (a thousand), a turn or a resize lays the table out again (ten), and a wait
-// runs the clock's timers and animations for its time (one a second: "wait 86400" alone took
-// 2.6 s of processor time headless). A script costs at most kMaxCost, about half a minute.
-constexpr long kMaxCost = 100000;
+// runs the clock's timers and animations for its time (one a second, as listed here; as it runs,
+// one for each item the run loop ran, if that is more: an open menu's engine frames, sixty a
+// second, cost about as much as an event each). A script costs at most kMaxCost, about half a
+// minute of processor time in the test build.
+constexpr long kMaxCost = TouchScriptBudget::kLimit;
 constexpr long kSnapshotCost = 1000;
 constexpr long kRelayoutCost = 10;
 
@@ -276,6 +279,54 @@ std::optional<std::string> parseLine(const std::string& line, int number, const 
     return std::nullopt;
 }
 
+// Runs one step other than a wait; the failure that stops the script, if any.
+std::optional<TouchScriptError> runStep(const TouchScriptStep& s, TouchFeeder& feeder,
+                                        std::map<int, int>& fingers, const TouchScriptSnapshot& snapshot,
+                                        const TouchScriptAccelerate& accelerate,
+                                        const TouchScriptOrientation& orientation) {
+    switch (s.kind) {
+        case Kind::Tap:
+            feeder.tap(s.a, s.b);
+            break;
+        case Kind::Drag:
+            feeder.drag({s.a, s.b}, {s.c, s.d}, s.steps);
+            break;
+        case Kind::Down:
+            if (auto it = fingers.find(s.finger); it != fingers.end())
+                feeder.end(it->second);  // a finger that is down again lifts first
+            fingers[s.finger] = feeder.begin({s.a, s.b});
+            break;
+        case Kind::Move:
+            if (auto it = fingers.find(s.finger); it != fingers.end())
+                feeder.move(it->second, {s.a, s.b});
+            break;
+        case Kind::Up:
+            if (auto it = fingers.find(s.finger); it != fingers.end()) {
+                feeder.end(it->second);
+                fingers.erase(it);
+            }
+            break;
+        case Kind::Cancel:
+            feeder.cancelAll();
+            fingers.clear();
+            break;
+        case Kind::Snapshot:
+            if (!snapshot(s.word))
+                return TouchScriptError{s.line, "the snapshot \"" + s.word + "\" was not written"};
+            break;
+        case Kind::Accelerate:
+            accelerate(s.a, s.b, s.c);
+            break;
+        case Kind::Orientation:
+            if (!orientation(s.orientation))
+                return TouchScriptError{s.line, "the device could not be turned"};
+            break;
+        default:
+            break;  // waits are the budget's; the window's steps are refused by the parser here
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 ParsedTouchScript parseTouchScript(std::string_view script, const TouchScriptHost& host) {
@@ -309,10 +360,76 @@ ParsedTouchScript parseTouchScript(std::string_view script, const TouchScriptHos
     return parsed;
 }
 
+TouchScriptBudget::TouchScriptBudget(Meter meter, long limit)
+    : meter_(std::move(meter)), limit_(std::min(limit, kLimit)) {}
+
+long TouchScriptBudget::work() const {
+    return static_cast<long>(RunLoop::main().itemsRun()) + (meter_ ? std::max(0L, meter_()) : 0);
+}
+
+std::optional<std::string> TouchScriptBudget::run(long listed, const std::function<void()>& step) {
+    if (listed > limit_ - spent_)
+        return "the script budget (" + std::to_string(limit_) + " events) has " +
+               std::to_string(limit_ - spent_) + " left, this step costs " + std::to_string(listed);
+    const long before = work();
+    step();
+    const long done = std::max(listed, work() - before);
+    spent_ += done;
+    if (spent_ <= limit_)
+        return std::nullopt;
+    spent_ = limit_;
+    return "this step ran over the script budget (" + std::to_string(limit_) + " events): its work came to " +
+           std::to_string(done);
+}
+
+std::optional<std::string> TouchScriptBudget::wait(double seconds, const std::string& what) {
+    RunLoop& loop = RunLoop::main();
+    const long listed = std::max(1L, static_cast<long>(std::ceil(seconds)));
+    const long left = limit_ - spent_;
+    const double start = loop.now(), end = start + seconds;
+    const long before = work();
+    auto stopped = [&](const char* because, long charge) {
+        char text[64] = " ";
+        if (loop.now() > start)
+            std::snprintf(text, sizeof text, " stopped after %g s: it ", loop.now() - start);
+        return what + text + because + std::to_string(charge) +
+               " events (one a second, or one a timer's fire or engine frame), more than the " +
+               std::to_string(left) + " left of the script budget (" + std::to_string(limit_) + ")";
+    };
+    // A second at a time (a wait of 0 is one turn), or straight on to the next item due when
+    // nothing is due before it; each slice ends at a time taken from the start, so the clock ends
+    // where one step of the whole wait would have left it.
+    double target = start;
+    for (bool last = false; !last;) {
+        const long done = std::max(0L, work() - before);
+        // What is done and what the loop's timers show is still to come; a wait that sees nothing
+        // coming is still listed at its seconds.
+        const uint64_t coming = std::min<uint64_t>(loop.itemsDueBy(end), kMaxCost * 1000L);
+        const long charge = std::max(listed, done + static_cast<long>(coming));
+        if (charge > left) {
+            spent_ += std::min(done, left);
+            return stopped("would cost about ", charge);
+        }
+        const double due = loop.nextDueTime();
+        target = std::min(end, due < 0 ? end : std::max(target + 1, due));
+        last = target >= end;
+        loop.advance(std::max(0.0, target - loop.now()));
+    }
+    // The last second's work, past what its timers showed, may still run over.
+    const long charge = std::max(listed, std::max(0L, work() - before));
+    if (charge > left) {
+        spent_ = limit_;
+        return stopped("cost ", charge);
+    }
+    spent_ += charge;
+    return std::nullopt;
+}
+
 std::optional<TouchScriptError> runTouchScript(TouchFeeder& feeder, std::string_view script,
                                                const TouchScriptSnapshot& snapshot,
                                                const TouchScriptAccelerate& accelerate,
-                                               const TouchScriptOrientation& orientation) {
+                                               const TouchScriptOrientation& orientation,
+                                               TouchScriptBudget* budget) {
     TouchScriptHost host;
     host.snapshots = static_cast<bool>(snapshot);
     host.accelerometer = static_cast<bool>(accelerate);
@@ -320,57 +437,25 @@ std::optional<TouchScriptError> runTouchScript(TouchFeeder& feeder, std::string_
     ParsedTouchScript parsed = parseTouchScript(script, host);
     if (parsed.error)
         return parsed.error;
+    TouchScriptBudget own;
+    if (!budget)
+        budget = &own;
 
     std::map<int, int> fingers;  // script finger -> feeder touch id
     for (const TouchScriptStep& s : parsed.steps) {
-        switch (s.kind) {
-            case Kind::Tap:
-                feeder.tap(s.a, s.b);
-                break;
-            case Kind::Drag:
-                feeder.drag({s.a, s.b}, {s.c, s.d}, s.steps);
-                break;
-            case Kind::Down:
-                if (auto it = fingers.find(s.finger); it != fingers.end())
-                    feeder.end(it->second);  // a finger that is down again lifts first
-                fingers[s.finger] = feeder.begin({s.a, s.b});
-                break;
-            case Kind::Move:
-                if (auto it = fingers.find(s.finger); it != fingers.end())
-                    feeder.move(it->second, {s.a, s.b});
-                break;
-            case Kind::Up:
-                if (auto it = fingers.find(s.finger); it != fingers.end()) {
-                    feeder.end(it->second);
-                    fingers.erase(it);
-                }
-                break;
-            case Kind::Cancel:
-                feeder.cancelAll();
-                fingers.clear();
-                break;
-            case Kind::Snapshot:
-                if (!snapshot(s.word))
-                    return TouchScriptError{s.line, "the snapshot \"" + s.word + "\" was not written"};
-                break;
-            case Kind::Accelerate:
-                accelerate(s.a, s.b, s.c);
-                break;
-            case Kind::Orientation:
-                if (!orientation(s.orientation))
-                    return TouchScriptError{s.line, "the device could not be turned"};
-                break;
-            case Kind::Wait: {
-                RunLoop& loop = RunLoop::main();
-                if (loop.hasVirtualClock())
-                    loop.advance(s.seconds);
-                else
-                    loop.runFor(s.seconds);
-                break;
-            }
-            default:
-                break;  // the window's steps are refused by the parser here
+        if (s.kind == Kind::Wait) {
+            char what[48];
+            std::snprintf(what, sizeof what, "wait %g", s.seconds);
+            if (auto over = budget->wait(s.seconds, what))
+                return TouchScriptError{s.line, *over};
+            continue;
         }
+        std::optional<TouchScriptError> failed;
+        if (auto over = budget->run(
+                costOf(s), [&] { failed = runStep(s, feeder, fingers, snapshot, accelerate, orientation); }))
+            return TouchScriptError{s.line, *over};
+        if (failed)
+            return failed;
     }
     return std::nullopt;
 }

@@ -13,8 +13,8 @@
 // 100000 events: a drag one a step, a second's wait one, a turn or resize 10, a snapshot 1000.
 // The whole script is checked before anything runs: a bad line refuses the script with its line
 // number (a word it does not know shown escaped and cut, as every name from a file is logged).
-// runTouchScript plays the headless dialect through a TouchFeeder; the window turns parsed steps
-// into its own events.
+// runTouchScript plays the headless dialect through a TouchFeeder, charging each step by the work
+// it causes as it runs (TouchScriptBudget); the window turns parsed steps into its own events.
 
 #include <functional>
 #include <optional>
@@ -84,6 +84,37 @@ struct ParsedTouchScript {
 
 ParsedTouchScript parseTouchScript(std::string_view script, const TouchScriptHost& host);
 
+// What scripts may cost as they run, in the parser's events (100000 at most). A step is charged
+// the larger of its listed cost and the work it caused: one event for each item the run loop ran
+// for it (a timer's fire, so an open menu's engine frame, sixty a second; a perform; a block),
+// plus what the host's meter counts. A wait is run a second at a time and refused before any
+// second after which what the loop's timers show is still to come would run over, so a wait the
+// budget cannot pay for costs a second at most; another step that ran over stops the script
+// after it. One budget may span several scripts and the host's own waits (--seconds).
+class TouchScriptBudget {
+  public:
+    static constexpr long kLimit = 100000;
+    // Work the run loop does not see, in events, as a running total (the host's frames drawn).
+    using Meter = std::function<long()>;
+
+    // `limit`: less than the parser allows a script, for a host that gives less.
+    explicit TouchScriptBudget(Meter meter = {}, long limit = kLimit);
+    long spent() const { return spent_; }
+    // Runs a step listed at `listed` events and charges it; the refusal when it would run over
+    // (it is not run) or ran over.
+    std::optional<std::string> run(long listed, const std::function<void()>& step);
+    // Lets the clock run for `seconds` as a script's wait does (listed at one event a second);
+    // the refusal, naming the step as `what` ("wait 86400", "--seconds 600"), when it would run
+    // over (it stops there; the clock has moved on by the seconds it ran).
+    std::optional<std::string> wait(double seconds, const std::string& what);
+
+  private:
+    long work() const;
+    Meter meter_;
+    long limit_;
+    long spent_ = 0;
+};
+
 // Takes the snapshot a "snapshot" line asks for; false (the script stops there) when it failed.
 using TouchScriptSnapshot = std::function<bool(const std::string& name)>;
 
@@ -95,9 +126,11 @@ using TouchScriptOrientation = std::function<bool(Orientation)>;
 
 // Plays a script of the headless dialect through the feeder. Without a snapshot (accelerate,
 // orientation) handler a script with "snapshot" ("accelerate", "orientation") lines is refused.
+// Its steps are charged to `budget` (null: a budget of its own); a step over it stops the script.
 std::optional<TouchScriptError> runTouchScript(TouchFeeder& feeder, std::string_view script,
                                                const TouchScriptSnapshot& snapshot = {},
                                                const TouchScriptAccelerate& accelerate = {},
-                                               const TouchScriptOrientation& orientation = {});
+                                               const TouchScriptOrientation& orientation = {},
+                                               TouchScriptBudget* budget = nullptr);
 
 }  // namespace platform

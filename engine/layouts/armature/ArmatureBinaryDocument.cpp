@@ -98,13 +98,13 @@ bool ArmatureBinaryDocument::getChild(const ArmatureBinaryNode& node, int index,
     return readNode(offset, child);
 }
 
-std::string ArmatureBinaryDocument::poolText(uint32_t offset) const {
+std::string_view ArmatureBinaryDocument::poolText(uint32_t offset) const {
     size_t start = static_cast<size_t>(stringPool_) + offset;
     if (start >= body_.size())
         return {};
     const auto* begin = reinterpret_cast<const char*>(body_.data() + start);
     size_t length = strnlen(begin, body_.size() - start);
-    return std::string(begin, length);
+    return std::string_view(begin, length);
 }
 
 bool ArmatureBinaryDocument::attributeRecord(const ArmatureBinaryNode& node, uint8_t& kindChar,
@@ -136,7 +136,7 @@ int ArmatureBinaryDocument::getType(const ArmatureBinaryNode& node) const {
             kind = kindChar - 'N';
     }
     if (kind == kFalse || kind == kTrue) {
-        std::string text = poolText(node.valueOffset);
+        const std::string_view text = poolText(node.valueOffset);
         kind = (!text.empty() && text[0] == '0') ? kFalse : kTrue;
     }
     if (kind < kNull || kind > kNumber)
@@ -144,27 +144,27 @@ int ArmatureBinaryDocument::getType(const ArmatureBinaryNode& node) const {
     return kind;
 }
 
-std::string ArmatureBinaryDocument::getValue(const ArmatureBinaryNode& node) const {
-    std::string text = poolText(node.valueOffset);
+std::string_view ArmatureBinaryDocument::getValue(const ArmatureBinaryNode& node) const {
+    const std::string_view text = poolText(node.valueOffset);
     // A string stored as the text "null" stands for an empty string.
     if (text == "null" && getType(node) == kString)
         return {};
     return text;
 }
 
-std::string ArmatureBinaryDocument::getName(const ArmatureBinaryNode& node) const {
+std::string_view ArmatureBinaryDocument::getName(const ArmatureBinaryNode& node) const {
     if (node.objectIndex >= 0 && node.attributeIndex >= 0) {
         uint8_t kindChar = 'N';
         uint32_t nameOffset = 0;
-        return attributeRecord(node, kindChar, nameOffset) ? poolText(nameOffset) : std::string();
+        return attributeRecord(node, kindChar, nameOffset) ? poolText(nameOffset) : std::string_view();
     }
     if (node.objectIndex >= 0) {
-        std::string text = poolText(node.valueOffset);
+        const std::string_view text = poolText(node.valueOffset);
         if (!text.empty())
             return text;
         uint32_t nameOffset = 0;
         return readU32(static_cast<size_t>(node.objectIndex) * 12 + 4, nameOffset) ? poolText(nameOffset)
-                                                                                   : std::string();
+                                                                                   : std::string_view();
     }
     if (node.attributeIndex >= 0)
         return poolText(node.childOffset);

@@ -11,6 +11,7 @@
 #include "engine/core/InputLimits.h"
 #include "engine/core/Log.h"
 #include "engine/core/NumberParsing.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/layouts/armature/ArmatureBinaryDocument.h"
 #include "engine/layouts/armature/ArmatureDataManager.h"
 #include "engine/layouts/armature/DataReaderHelper.h"
@@ -23,7 +24,9 @@ namespace {
 // The document's tree, copied out once with limits: records can point at each other freely, so
 // the copy stops at a fixed depth and node count instead of following a fan-out, and a record met
 // a second time (a loop, or children shared between parents, which no tree has) refuses the whole
-// document: the copy then costs at most one item per record of the file.
+// document: the copy then costs at most one item per record of the file. Records may share one
+// text of the pool, so each text copied is charged to the document's budget (layoutString): one
+// long text named by every record stops the copy after a few of them.
 struct Item {
     std::string key;
     std::string text;
@@ -42,6 +45,14 @@ struct Item {
 constexpr int kMaxDepth = 32;
 constexpr size_t kMaxItems = 200000;
 
+// An armature file read on its own: what a layout document may copy out of the files it reads.
+constexpr engine::DocumentLimits kArmatureFileLimits{.maxDepth = 256,
+                                                     .maxNodes = kMaxItems,
+                                                     .maxBytes = 64u << 20,
+                                                     .maxParticles = 0,
+                                                     .bytesPerSourceByte = 8,
+                                                     .baseBytes = 1u << 20};
+
 struct CopyState {
     size_t budget = kMaxItems;
     std::unordered_set<size_t> seen;  // record offsets copied so far
@@ -54,9 +65,14 @@ void copyTree(const ArmatureBinaryDocument& document, const ArmatureBinaryNode& 
         state.refused = true;
         return;
     }
-    item.key = document.getName(node);
-    item.text = document.getValue(node);
+    item.key = layoutString(document.getName(node));
+    item.text = layoutString(document.getValue(node));
     item.kind = document.getType(node);
+    if (const engine::DocumentBudget* budget = engine::DocumentBudget::current();
+        budget && budget->exhausted()) {
+        state.refused = true;
+        return;
+    }
     if (depth >= kMaxDepth ||
         (item.kind != ArmatureBinaryDocument::kObject && item.kind != ArmatureBinaryDocument::kArray))
         return;
@@ -324,9 +340,16 @@ void DataReaderHelper::addDataFromBinary(const uint8_t* bytes, size_t size, Data
                           engine::printableName(info.filename).c_str());
         return;
     }
+    // The texts copied are charged to the layout that names this file, or to a budget of the
+    // file's own: the body read (inflated, at most 64 MB) allows eight times its bytes.
+    engine::DocumentScope scope("Armature", info.filename, kArmatureFileLimits);
+    if (!scope.budget().chargeSource(document.bodySize()))
+        return;
     Item root;
     CopyState state;
     copyTree(document, rootNode, root, 0, state);
+    if (scope.budget().exhausted())
+        return;  // the budget's line says why
     if (state.refused) {
         engine::engineLog("Armature: %s refused: its records loop or share children",
                           engine::printableName(info.filename).c_str());

@@ -209,6 +209,53 @@ TEST_F(MeshTest, LitMeshesSendEachUsedLightToItsSlot) {
     scene->onExit();
 }
 
+// Two lit meshes sharing one program state (a stock state, or one given to every mesh of a
+// model): the light uniforms keep the values last sent, whichever mesh sent them, after that mesh
+// is gone. Here the second mesh sends the sun and goes; the first then draws in a scene with no
+// light left, which sends no light uniforms, and the state sends the sun's again (never a read of
+// the gone mesh's memory).
+TEST_F(MeshTest, LightUniformsOutliveTheMeshThatSentThem) {
+    Scene* scene = Scene::create();
+    Director::getInstance()->runWithScene(scene);
+    Director::getInstance()->setNextScene();
+    DirectionLight* sun = DirectionLight::create(Vec3(0, 0, -1), Color3B(255, 0, 0));
+    scene->addChild(sun);
+    std::vector<float> vertices;
+    for (auto [px, py] : {std::pair{100.0f, 100.0f}, {140.0f, 100.0f}, {100.0f, 140.0f}, {140.0f, 140.0f}})
+        vertices.insert(vertices.end(), {px, py, 0.0f, 0.0f, 0.0f, 1.0f});
+    const RefPtr<MeshVertexData> data =
+        MeshVertexData::create(vertices,
+                               {{3, GL_FLOAT, GLProgram::VERTEX_ATTRIB_POSITION, 12},
+                                {3, GL_FLOAT, GLProgram::VERTEX_ATTRIB_NORMAL, 12}},
+                               {MeshVertexData::SubMesh{"part", {0, 1, 2, 2, 1, 3}, AABB()}});
+    ASSERT_NE(data, nullptr);
+    GLProgram* program =
+        GLProgramCache::getInstance()->getGLProgram(GLProgramCache::SHADER_3D_POSITION_NORMAL);
+    ASSERT_NE(program, nullptr);
+    const RefPtr<GLProgramState> shared = GLProgramState::create(program);
+    const RefPtr<Mesh> first = Mesh::create("first", data->getIndexDatas()[0]);
+    RefPtr<Mesh> second = Mesh::create("second", data->getIndexDatas()[0]);
+    first->setGLProgramState(shared.get());
+    second->setGLProgramState(shared.get());
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    first->draw(renderer_.get(), 0.0f, Mat4::IDENTITY, 0, 1, Vec4(1, 1, 1, 1));
+    second->draw(renderer_.get(), 0.0f, Mat4::IDENTITY, 0, 1, Vec4(1, 1, 1, 1));
+    renderer_->render();
+
+    second = nullptr;
+    scene->removeChild(sun);
+    ASSERT_TRUE(scene->getLights().empty());
+    first->draw(renderer_.get(), 0.0f, Mat4::IDENTITY, 0, 1, Vec4(1, 1, 1, 1));
+    renderer_->render();
+    const GLint location = glGetUniformLocation(program->getProgram(), "u_DirLightSourceColor");
+    ASSERT_GE(location, 0);
+    float colour[3] = {};
+    glGetUniformfv(program->getProgram(), location, colour);
+    EXPECT_NEAR(colour[0], 1.0f, 1e-5f);
+    EXPECT_NEAR(colour[1], 0.0f, 1e-5f);
+    scene->onExit();
+}
+
 // A skinned mesh sends its skin's palette as three rows per bone, read back from the skinning
 // program: bone A at x 50 with an inverse bind pose at x -10 gives the rows of a move by 40, bone
 // B at rest the identity rows.

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "GLTestFixture.h"
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/RefPtr.h"
 #include "engine/platform/GLFunctions.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
@@ -101,6 +105,36 @@ TEST_F(GLProgramStateTest, ClonesKeepTheirOwnValues) {
     shared->apply(Mat4::IDENTITY);
     gl::getUniformfv(program->getProgram(), program->getUniformLocation("u_textColor"), value);
     EXPECT_EQ(value[0], 1.0f);
+}
+
+// A copied array is the state's own: the sender's array may go at once, and a clone keeps a copy
+// of its own, whole after the state it came from is gone.
+TEST_F(GLProgramStateTest, CopiedArraysLiveWithTheStateAndItsClones) {
+    auto* program = new GLProgram();
+    ASSERT_TRUE(
+        program->initWithByteArrays("attribute vec4 a_position; void main() { gl_Position = a_position; }",
+                                    R"(
+uniform mediump vec3 u_values[2];
+void main() { gl_FragColor = vec4(u_values[0] + u_values[1], 1.0); }
+)"));
+    ASSERT_TRUE(program->link());
+    program->updateUniforms();
+    RefPtr<GLProgramState> state = GLProgramState::create(program);
+    program->release();
+    {
+        const std::vector<Vec3> sent = {Vec3(1, 2, 3), Vec3(4, 5, 6)};
+        state->setUniformVec3vCopied("u_values", 2, sent.data());
+    }
+    const RefPtr<GLProgramState> copy = state->clone();
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    state = nullptr;  // its copied array goes with it
+    copy->apply(Mat4::IDENTITY);
+    const GLint location = gl::getUniformLocation(program->getProgram(), "u_values[1]");
+    ASSERT_GE(location, 0);
+    GLfloat value[3] = {};
+    gl::getUniformfv(program->getProgram(), location, value);
+    EXPECT_EQ(value[0], 4.0f);
+    EXPECT_EQ(value[2], 6.0f);
 }
 
 TEST_F(GLProgramStateTest, AlphaTexturesMapToTheirPrograms) {

@@ -3,6 +3,7 @@
 // drags, several fingers, cancellation, tap counts, and the view tree with its layers.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -285,6 +286,96 @@ TEST(TouchScriptParser, WindowStepsAreCheckedLikeTheRest) {
             "a script costs at most 100000 events (a drag one a step, a second's wait one, a turn 10, a "
             "snapshot 1000)");
     }
+}
+
+// A wait is charged by the work the run loop does for it, not by its seconds alone: sixty timer
+// fires a second (an open menu's engine frames) make a day's wait cost millions of events, refused
+// before it runs, or as soon as the timers show it once it has started; work no timer shows stops
+// it within a second of the budget; an idle day's wait (one clock tick a second) still fits. Each
+// case runs on a fresh loop with its timers, against the whole budget or a smaller one (quicker).
+TEST_F(ViewTouches, WaitsAreChargedByTheWorkTheyRun) {
+    using platform::RunLoop;
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        const char* script;
+        long limit;
+        int line;             // of the refusal; 0: the script runs to its end
+        const char* message;  // how the refusal starts
+        double until;         // the clock stops by then
+    };
+    std::vector<std::shared_ptr<platform::Timer>> timers;
+    auto every = [&](double interval) {
+        return [&timers, interval] {
+            timers.push_back(RunLoop::main().scheduleTimer(interval, true, [](platform::Timer&) {}));
+        };
+    };
+    // Work no timer shows: a perform that puts itself back a millisecond on (a thousand a second).
+    std::function<void()> chain = [&chain] {
+        RunLoop::main().perform(nullptr, "chain", {}, 0.001, [&chain] { chain(); });
+    };
+    constexpr long kWhole = platform::TouchScriptBudget::kLimit;
+    const Case cases[] = {
+        {"menu frames, a day", every(1.0 / 60), "tap 110 160\nwait 86400\n", kWhole, 2,
+         "wait 86400 would cost about 5184", 1},
+        {"menu frames, a minute", every(1.0 / 60), "wait 60\n", kWhole, 0, "", 60},
+        {"a clock tick a second, a day", every(1), "wait 86400\n", kWhole, 0, "", 86400},
+        {"frames from the fifth second",
+         [&] { RunLoop::main().perform(nullptr, "open", {}, 4.5, every(1.0 / 60)); },
+         "wait 0.5\nwait 86400\n", kWhole, 2, "wait 86400 stopped after 4 s: it would cost about 5183", 4.5},
+        {"work no timer shows", chain, "wait 600\n", 10000, 1, "wait 600 stopped after 10", 11},
+    };
+    for (const Case& c : cases) {
+        platform::ScopedVirtualClock clock;
+        timers.clear();
+        c.setUp();
+        platform::TouchScriptBudget budget({}, c.limit);
+        const uint64_t before = clock.loop().itemsRun();
+        auto error = platform::runTouchScript(feeder_, c.script, {}, {}, {}, &budget);
+        const uint64_t work = clock.loop().itemsRun() - before;
+        EXPECT_LE(work, static_cast<uint64_t>(c.limit + 1000))
+            << c.name << ": the budget and a second at most";
+        EXPECT_LE(clock.now(), c.until + 1e-9) << c.name;
+        if (c.line == 0) {
+            EXPECT_FALSE(error) << c.name << ": " << error->message;
+            EXPECT_NEAR(clock.now(), c.until, 0.1) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_EQ(error->line, c.line) << c.name;
+        EXPECT_EQ(error->message.rfind(c.message, 0), 0u) << c.name << ": " << error->message;
+        EXPECT_NE(error->message.find("left of the script budget (" + std::to_string(c.limit) + ")"),
+                  std::string::npos)
+            << error->message;
+    }
+}
+
+// One budget across scripts and the host's own wait (--seconds), with the host's meter for work
+// the run loop does not see: what one spends the next cannot.
+TEST_F(ViewTouches, ScriptsAndTheHostsWaitShareOneBudget) {
+    long drawn = 0;
+    platform::TouchScriptBudget budget([&] { return drawn * 50; });
+    EXPECT_FALSE(budget.run(50000, [] {}));
+    EXPECT_FALSE(platform::runTouchScript(feeder_, "wait 1\ntap 110 160\n", {}, {}, {}, &budget));
+    EXPECT_EQ(budget.spent(), 50002);
+    auto over = budget.wait(60000, "--seconds 60000");
+    ASSERT_TRUE(over);
+    EXPECT_EQ(*over,
+              "--seconds 60000 would cost about 60000 events (one a second, or one a timer's fire or engine "
+              "frame), more than the 49998 left of the script budget (100000)");
+    EXPECT_NEAR(clock_.now(), 1 + 2 * feeder_.stepInterval(), 1e-9) << "a refused wait does not run";
+    EXPECT_FALSE(budget.run(48000, [] {}));
+    // A snapshot that drew 60 frames costs them (more than its listed 1000), and runs over.
+    auto error = platform::runTouchScript(
+        feeder_, "snapshot a\ntap 110 160\n", [&](const std::string&) { return (drawn += 60) > 0; }, {}, {},
+        &budget);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->line, 1);
+    EXPECT_EQ(error->message, "this step ran over the script budget (100000 events): its work came to 3000");
+    error = platform::runTouchScript(feeder_, "tap 110 160\n", {}, {}, {}, &budget);
+    ASSERT_TRUE(error) << "nothing is left";
+    EXPECT_EQ(error->message, "the script budget (100000 events) has 0 left, this step costs 1");
+    EXPECT_EQ(log_.size(), 2u) << "only the first script's tap ran";
 }
 
 TEST_F(ViewTouches, OrientationLinesTurnTheDeviceInTheirPlace) {

@@ -1,11 +1,13 @@
 // Builds older binary layout documents for tests: a tree of keyed values written as the format
 // stores it (objects and arrays keep their key as value text, plain values carry their kind and
-// a key text). The body is stored uncompressed, or zlib-compressed when asked.
+// a key text). The body is stored uncompressed, or zlib-compressed when asked; equal texts share
+// one place in the pool when asked (the format allows it: records name texts by offset).
 #pragma once
 
 #include <zlib.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,12 +35,17 @@ struct BinaryValue {
     }
 };
 
-inline std::vector<uint8_t> writeBinaryDocument(const BinaryValue& root, bool compress = false) {
+inline std::vector<uint8_t> writeBinaryDocument(const BinaryValue& root, bool compress = false,
+                                                bool shareTexts = false) {
     std::string pool(1, '\0');  // offset 0 is the empty text
-    auto text = [&pool](const std::string& value) {
+    std::map<std::string, uint32_t> written;
+    auto text = [&pool, &written, shareTexts](const std::string& value) {
         if (value.empty())
             return uint32_t{0};
+        if (auto found = written.find(value); shareTexts && found != written.end())
+            return found->second;
         auto offset = static_cast<uint32_t>(pool.size());
+        written.emplace(value, offset);
         pool += value;
         pool += '\0';
         return offset;

@@ -500,6 +500,27 @@ TEST_F(ArmatureBinaryTest, DamagedDocumentsReadNothing) {
     EXPECT_FALSE(document.getChild(root, 3, child));
 }
 
+// Records may share one text of the pool: each copy of it is charged to the file's budget (eight
+// times the body's bytes and 1 MB), so 256 KB named by a hundred textures (a 2 KB file,
+// compressed) is refused after a dozen copies, where it cost 50 MB; named by three it still loads.
+TEST_F(ArmatureBinaryTest, SharedTextsAreChargedEachTimeTheyAreCopied) {
+    const std::string longName(256u << 10, 'n');
+    for (int textures : {3, 100}) {
+        SCOPED_TRACE(textures);
+        authoring::ArmatureDataManager::destroyInstance();
+        std::vector<BinaryValue> list;
+        for (int i = 0; i < textures; ++i)
+            list.push_back(BinaryValue::object("", {BinaryValue::string("name", longName)}));
+        const std::vector<uint8_t> bytes = test::writeBinaryDocument(
+            BinaryValue::object("", {BinaryValue::array("texture_data", list)}), true, true);
+        EXPECT_LT(bytes.size(), 8000u);
+        DataInfo info;
+        info.filename = "shared.csb";
+        DataReaderHelper::addDataFromBinary(bytes.data(), bytes.size(), info);
+        EXPECT_EQ(manager()->getTextureData(longName) != nullptr, textures == 3);
+    }
+}
+
 // Records that point back at records already read (here the texture list's children are the root's
 // own) refuse the whole document, where a copy would follow the loop to its budget.
 TEST_F(ArmatureBinaryTest, RecordsReadTwiceRefuseTheDocument) {
