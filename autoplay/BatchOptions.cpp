@@ -62,7 +62,8 @@ std::optional<std::string> storeBatch(BatchOptions& o, std::string_view name, co
         std::string item;
         long long number = 0;
         while (std::getline(list, item, ','))
-            if (!commandline::parseWholeNumber(item, 0, 82, number) || !solitaireGameNumbered(static_cast<int>(number)))
+            if (!commandline::parseWholeNumber(item, 0, 82, number) ||
+                !solitaireGameNumbered(static_cast<int>(number)))
                 return "--games takes solitaire game numbers separated by commas; '" + item + "' is none";
             else
                 o.games.push_back(static_cast<int>(number));
