@@ -8,7 +8,6 @@
 // the new screen, never of what it showed before. Where the twin cannot stand for the running
 // table (another board, a card without its twin) it refuses rather than lay out half the table.
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -228,14 +227,8 @@ void showUnderTops(const std::vector<ShownUnderTop>& shown, size_t holderCount) 
                         continue;
                     const auto top = mine.back();
                     if (!mine[i]->superlayer() && top->superlayer() == deck.get()) {
-                        // Where the pile shows a card under its top: the centre, or a fan's third place.
-                        const auto* fan = dynamic_cast<MultiDeck*>(deck.get());
-                        const double step = static_cast<float>(deck->bounds().width() / 6);
                         deck->insertSublayerBelow(mine[i], top.get());
-                        mine[i]->setPosition({fan && fan->showMultiple()
-                                                  ? std::floor(deck->bounds().midX() + 2 * step)
-                                                  : deck->bounds().midX(),
-                                              deck->bounds().midY()});
+                        deck->placeShownCards();
                     }
                     return {mine[i],
                             [raw = deck.get(), shownCard = mine[i]] { raw->removeObsoleteCard(shownCard); }};

@@ -56,13 +56,13 @@ class Deck : public BitHolder {
 
     // Detaches a replaced top card that is still in the pile and not shown again.
     void removeObsoleteCard(const std::shared_ptr<Card>& card);
+    // The cards on the table where the pile shows them for its list as it is now: the top card at
+    // the centre (and a replaced top still under it).
+    virtual void placeShownCards();
 
   protected:
     void didRegister() override;
     virtual void showTopCard();
-    // The cards on the table where the pile shows them for its list as it is now: the top card at
-    // the centre (and a replaced top still under it).
-    virtual void placeShownCards();
     void updateBadge();
 
     std::vector<std::shared_ptr<Card>> cards_;
@@ -78,13 +78,13 @@ class MultiDeck : public Deck {
     bool showMultiple() const { return showMultiple_; }
     void setShowMultiple(bool on) { showMultiple_ = on; }
     void showCardAt(const std::shared_ptr<Card>& card, platform::Point p, int index);
+    // Fanned: the top card at the centre, the one under it a sixth of the width to the side, the
+    // rest that still show a third to the side.
+    void placeShownCards() override;
 
   protected:
     void didRegister() override;
     void showTopCard() override;
-    // Fanned: the top card at the centre, the one under it a sixth of the width to the side, the
-    // rest that still show a third to the side.
-    void placeShownCards() override;
 
   private:
     bool showMultiple_ = false;
