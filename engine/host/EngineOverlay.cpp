@@ -13,6 +13,7 @@
 #include "engine/core/EventListener.h"
 #include "engine/platform/GEES2Renderer.h"
 #include "engine/platform/UIVideoViewWrapperIos.h"
+#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Director.h"
@@ -209,6 +210,9 @@ EngineOverlay* EngineOverlay::start(const std::shared_ptr<platform::View>& host,
 
     renderer->clearToTransparent();
     GLContext* context = renderer->context();
+    // The context may be new to the engine (a second start in one process): whatever the state
+    // cache recorded was another context's, the active texture unit included.
+    GLStateCache::invalidateForNewContext();
 
     std::unique_ptr<EngineOverlay> overlay(new EngineOverlay());
     overlay->host_ = host;
@@ -279,6 +283,14 @@ void EngineOverlay::shutdown() {
         if (EventDispatcher* dispatcher = director ? director->getEventDispatcher() : nullptr)
             dispatcher->removeEventListener(overlay->projectionListener_);
         overlay->projectionListener_ = nullptr;
+    }
+    // The engine's caches hold objects of this surface's GL context (programs, their states,
+    // textures) and the state cache remembers what is bound in it. They go with the surface, so
+    // a later start on a context made anew builds its own instead of using names that are gone.
+    if (Director* director = Director::getInstanceIfAny()) {
+        if (GEES2Renderer* renderer = overlay->surface_ ? overlay->surface_->renderer() : nullptr)
+            renderer->makeCurrent();
+        director->reset();
     }
     if (overlay->glView_) {
         overlay->glView_->end();

@@ -42,6 +42,11 @@ void invalidate() {
     currentVAO = 0;
 }
 
+void invalidateForNewContext() {
+    invalidate();
+    activeTextureUnit = static_cast<GLenum>(-1);
+}
+
 void useProgram(GLuint program) {
     if (program != currentProgram) {
         currentProgram = program;

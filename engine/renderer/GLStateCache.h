@@ -17,6 +17,9 @@ constexpr int MAX_ATTRIBUTES = 16;
 // Forgets everything (the next call of each function reaches GL) and resets the render
 // host's matrix stacks. The active texture unit is kept.
 void invalidate();
+// The same, and the active texture unit is forgotten too: for a GL context the engine has not
+// drawn in yet (made anew, its unit is GL_TEXTURE0 whatever was recorded for the last one).
+void invalidateForNewContext();
 
 void useProgram(GLuint program);
 // Forgets the program when it is current, then deletes it.

@@ -30,7 +30,11 @@ namespace {
 // up: window x 32..64, y 180..212.
 class EngineOverlayWindowTest : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { open(); }
+    void TearDown() override { close(); }
+
+    // The table's window, its GL context and the engine on it, all made anew.
+    void open() {
         if (!std::getenv("DISPLAY"))
             setenv("SDL_VIDEODRIVER", "offscreen", 1);
         platform::RunLoop::resetMain();
@@ -80,7 +84,7 @@ class EngineOverlayWindowTest : public ::testing::Test {
         overlay->setShown(true);
         GEDirectorCaller::sharedDirectorCaller()->step();
     }
-    void TearDown() override {
+    void close() {
         if (window)
             window->setGpuOverlaySource(nullptr);
         EngineOverlay::shutdown();
@@ -89,6 +93,8 @@ class EngineOverlayWindowTest : public ::testing::Test {
         window.reset();
         platform::ApplicationState::reset();
         platform::RunLoop::resetMain();
+        overlay = nullptr;
+        square = nullptr;
     }
     platform::Color shown(int x, int y) {
         window->present();
@@ -148,6 +154,22 @@ TEST_F(EngineOverlayWindowTest, AViewAboveTheSurfaceShowsOverTheEnginesFrame) {
     platform::Image table = EngineOverlay::snapshot(*root, 1);
     ASSERT_TRUE(table);
     expectColour(table.pixelAt(40, 190), 0, 1, 0, "the table's own picture without the frame");
+}
+
+// The engine ended and started again in one process, on a window and a GL context made anew,
+// draws its frame: nothing the first start made in its context (programs and their states, the
+// state cache's idea of what is bound) is taken for the second's.
+TEST_F(EngineOverlayWindowTest, AStartOnAContextMadeAnewDrawsItsFrame) {
+    expectColour(shown(40, 190), 1, 0, 0, "the first start's square");
+    close();
+    open();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(IsSkipped());
+    expectColour(shown(40, 190), 1, 0, 0, "the second start's square on the GPU");
+    // Read back into the table's picture under a view, too.
+    auto prompt = platform::View::make({100, 100, 20, 20});
+    root->addSubview(prompt);
+    expectColour(shown(40, 190), 1, 0, 0, "the second start's square read back");
 }
 
 // The surface is made once, at the size it shows: not at the host view's square and again at the

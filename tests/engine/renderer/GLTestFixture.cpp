@@ -96,7 +96,8 @@ void GLTest::SetUp() {
     RenderHost::setCurrent(nullptr);
     RenderHost* host = RenderHost::getCurrent();
     host->setRenderer(nullptr);
-    GLStateCache::invalidate();  // also resets the host's matrix stacks
+    // The units were reset above behind the cache's back; also resets the host's matrix stacks.
+    GLStateCache::invalidateForNewContext();
     Mat4 projection;
     Mat4::createOrthographicOffCenter(0, kWidth, 0, kHeight, -1024, 1024, &projection);
     host->loadMatrix(MatrixStackType::PROJECTION, projection);

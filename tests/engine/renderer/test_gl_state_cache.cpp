@@ -82,5 +82,22 @@ TEST_F(GLStateCacheTest, InvalidateForgetsEverything) {
     EXPECT_EQ(gl::callCount(Function::blendFunc), 1u);
 }
 
+// A context made anew has unit 0 active whatever the cache recorded for the last one: a texture
+// bound for another unit must still land there.
+TEST_F(GLStateCacheTest, ANewContextsTexturesLandOnTheirUnits) {
+    const GLuint texture = makeSolidTexture(0xFF0000FF);
+    GLStateCache::activeTexture(GL_TEXTURE2);
+    gl::activeTexture(GL_TEXTURE0);  // what the new context starts with
+    GLStateCache::invalidateForNewContext();
+    GLStateCache::bindTexture2DN(2, texture);
+    GLint unit = 0, bound = 0;
+    gl::getIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    gl::getIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(unit, GL_TEXTURE2);
+    EXPECT_EQ(static_cast<GLuint>(bound), texture) << "bound on unit 2";
+    GLStateCache::bindTexture2DN(2, 0);
+    GLStateCache::activeTexture(GL_TEXTURE0);
+}
+
 }  // namespace
 }  // namespace engine::test
