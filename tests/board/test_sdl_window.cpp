@@ -20,6 +20,9 @@
 #include "tests/board/XWindows.h"
 #endif
 
+// SDL's own pump, as the window's backend forwards it (no SDL headers here).
+extern "C" void SDL_PumpEvents(void);
+
 namespace {
 
 // A square that turns green when tapped and follows a drag.
@@ -718,6 +721,44 @@ TEST_F(WindowFixture, EverySizeAfterOneLargerThanTheScreenIsDrawnWhole) {
         lastW = w;
         lastH = h;
     }
+    XCloseDisplay(display);
+}
+
+// The user or a window manager resizes the window, and SDL takes the new size in a pump of its
+// own whose events the window has not polled yet: the next frame is already the layout at that
+// size (reported once, before it is drawn), never the last size's layout stretched into it.
+TEST_F(WindowFixture, ASizeTheWindowSystemGivesIsLaidOutBeforeItsFrame) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "needs an X display";
+    std::vector<platform::Size> reported;
+    window->setResizeHandler([&](platform::Size size) {
+        reported.push_back(size);
+        root->setFrame({0, 0, size.width, size.height});
+        target->setFrame({size.width - 80, size.height - 70, 60, 60});
+    });
+    window->present();
+    ASSERT_TRUE(viewable(display, "test"));
+    const Window shown = shownWindow(display, "test");
+    XMoveWindow(display, shown, 0, 0);
+    XResizeWindow(display, shown, 480, 200);
+    XSync(display, False);
+    XWindowAttributes attributes{};
+    for (int i = 0; i < 250 && !(attributes.width == 480 && attributes.height == 200); ++i) {
+        usleep(20000);
+        SDL_PumpEvents();
+        XGetWindowAttributes(display, shown, &attributes);
+    }
+    SDL_PumpEvents();
+    window->present();
+    ASSERT_EQ(reported.size(), 1u) << "the size was not reported before the frame";
+    EXPECT_EQ(reported[0], (platform::Size{480, 200}));
+    EXPECT_EQ(differingOnServer(display, *root->layer(), 480, 200), 0)
+        << "the frame at the new size is not the tree laid out for it";
+    // The size's own event, polled later, is not a second resize.
+    window->pumpEvents();
+    window->present();
+    EXPECT_EQ(reported.size(), 1u);
     XCloseDisplay(display);
 }
 

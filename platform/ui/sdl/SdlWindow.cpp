@@ -331,6 +331,17 @@ void SdlWindow::present() {
         SDL_SetWindowSize(impl.window, static_cast<int>(points_.width), static_cast<int>(points_.height));
         impl.resizePending = false;
     }
+    // The window system gave the window a size (the user or a window manager resized it) whose
+    // event is still queued: SDL took the size in a pump whose events come after the last poll.
+    // It is reported now, so the layout follows before this frame: never the last size's layout
+    // stretched to the new one.
+    if (!impl.resizePending && !impl.hidden) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(impl.window, &w, &h);
+        const Size given{static_cast<double>(w), static_cast<double>(h)};
+        if (w >= 1 && h >= 1 && given != points_ && impl.pump.receiver().sizeChanged)
+            impl.pump.receiver().sizeChanged(given);
+    }
     int viewW = 0, viewH = 0;
     if (resizing) {
         viewW = static_cast<int>(std::lround(points_.width * impl.pixelsPerWindowPoint));
