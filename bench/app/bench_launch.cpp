@@ -29,7 +29,8 @@
 // user_ms and sys_ms (means); peak_MB the largest peak RSS. Goals: phone 300 ms and 120 MB,
 // tablet 500 ms and 160 MB to the first frame of a second launch; a first launch within twice
 // that; the first menu opening within 100 ms.
-// LP_NUM_THREADS is 2 unless set; VELMORA_LAUNCH_HOST names another host program to measure.
+// LP_NUM_THREADS is 2 unless set; VELMORA_LAUNCH_HOST names another host program to measure;
+// VELMORA_LAUNCH_ROUNDS sets the window launch's rounds per device (7).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -355,6 +356,13 @@ void BM_OpenMainMenu(benchmark::State& state) {
     state.counters["peak_MB"] = peak;  // what the menus add to the launch's peak
 }
 
+// The window launch's rounds per device: VELMORA_LAUNCH_ROUNDS, or 7.
+int windowLaunchRounds() {
+    const char* text = std::getenv("VELMORA_LAUNCH_ROUNDS");
+    const int rounds = text ? std::atoi(text) : 0;
+    return rounds > 0 ? rounds : 7;
+}
+
 }  // namespace
 
 BENCHMARK(BM_BareStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -363,7 +371,7 @@ BENCHMARK(BM_WindowLaunchVsBare)
     ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(7);
+    ->Iterations(windowLaunchRounds());
 BENCHMARK(BM_HeadlessSecondLaunch)
     ->Arg(0)
     ->Arg(1)
