@@ -967,7 +967,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A fresh deal turned half a second after its start (the twin was once dealt another board, and
 // the running cards kept the old size) on each device and in both directions, a few games, a card
 // in flight when the device turns (it landed 1.37 times the size of the others) and a window
-// enlarged to twice the phone's size.
+// enlarged to twice the phone's size. A key card in flight (Solitaire Minute Two) lands with its
+// face drawn at the new size, not the old face stretched.
 TEST_F(TurnsFreshTest, FreshDealsAndACardInFlightTurnedLookAsLaidOutFresh) {
     struct Row {
         int device;
@@ -982,7 +983,9 @@ TEST_F(TurnsFreshTest, FreshDealsAndACardInFlightTurnedLookAsLaidOutFresh) {
           {17, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
           {0, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 2, Extra::Flight},
           {0, 0, Orientation::Portrait, Orientation::Portrait, {750, 1334}, 0, Extra::None}}},
-        {1, {{0, 1, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None}}},
+        {1,
+         {{0, 1, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
+          {81, 1, Orientation::Portrait, Orientation::LandscapeLeft, {}, 6, Extra::Flight}}},
         {2, {{0, 2, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None}}},
     };
     for (const auto& row : rows) {
