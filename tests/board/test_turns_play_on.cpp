@@ -136,10 +136,18 @@ class TurnsPlayOnTest : public BoardTestFixture {
         std::uint32_t seed = 1;
     };
 
-    // The application launched on the device, on a fresh clock from 0.
+    // The virtual clock starts at 2^14 s, and every run of a launch lies within 2^14 to 2^15 s,
+    // where a double keeps the same steps: a step's times, counted from its start (a whole
+    // second), then come out as the same numbers in both runs, and what ties with the one-second
+    // tick in one run ties in the other. From 0 they did not: Memory's pair checked at 3.6 s lands
+    // at 4.0 s, tying with the tick (no time charge yet); the same pair checked at 11.6 s lands one
+    // rounding step before 12.0 s, and the tick charges 10 points more.
+    static constexpr double kClockStart = 16384;
+
+    // The application launched on the device, on a fresh clock from kClockStart.
     void launch(const platform::DeviceProfile& device) {
         platform::RunLoop::resetMain();
-        platform::RunLoop::main().useVirtualClock(0);
+        platform::RunLoop::main().useVirtualClock(kClockStart);
         setUpBoard("velmora-turns-play-on", device, false);
         clock.loop().setVirtualWallTime(1.8e9);
         delegate = std::make_unique<VLSAppDelegate>();
@@ -214,6 +222,7 @@ class TurnsPlayOnTest : public BoardTestFixture {
         run.turns = true;
         steps.clear();
         const auto turned = play(run);
+        ASSERT_LT(clock.now(), 2 * kClockStart) << "both runs lie where the clock keeps the same steps";
         ASSERT_EQ(still.size(), turned.size());
         for (size_t i = 0; i < still.size(); ++i) {
             if (still[i] == turned[i])
@@ -610,7 +619,7 @@ TEST_F(TurnsPlayOnTest, CopyPathPlaysOnAsTheRelayout) {
         bool landscape;
         int steps;
     };
-    const Row rows[] = {{17, 2, true, 3}, {69, 0, true, 2}, {1, 1, false, 3}, {19, 1, false, 3}};
+    const Row rows[] = {{17, 2, true, 3}, {69, 0, true, 6}, {1, 1, false, 3}, {19, 1, false, 3}};
     forceCopy = true;
     const char* only = getenv("VELMORA_TURNS_GAME");
     for (const auto& row : rows) {
