@@ -610,16 +610,17 @@ TEST_F(TurnsPlayOnTest, HoldEmPlaysOnThroughTurnsAsWithout) {
 // plays on as the relayout does, in games whose copies once lost what a turn must keep: Golf its
 // streak (250 points and the score statistics by the next move), Memory a card turned up within a
 // turn and its pending pair check, Klondike 1 Card the card a foundation shows under a new top
-// until its tidy-up, Gaps the aces its set-up throws away (shown again, five times the size).
-// Memory stops after its first card turned: its next step, a pair's end near the one-second tick,
-// meets a time charge a turn moves (the clock's own check).
+// until its tidy-up, Gaps the aces its set-up throws away (shown again, five times the size), the
+// Minute levels game its streak (250 points by the fourth step).
+// Memory plays on through a pair's landing that ties with the one-second tick (see kClockStart).
 TEST_F(TurnsPlayOnTest, CopyPathPlaysOnAsTheRelayout) {
     struct Row {
         int game, device;
         bool landscape;
         int steps;
     };
-    const Row rows[] = {{17, 2, true, 3}, {69, 0, true, 6}, {1, 1, false, 3}, {19, 1, false, 3}};
+    const Row rows[] = {
+        {17, 2, true, 3}, {69, 0, true, 6}, {1, 1, false, 3}, {19, 1, false, 3}, {82, 0, false, 4}};
     forceCopy = true;
     const char* only = getenv("VELMORA_TURNS_GAME");
     for (const auto& row : rows) {
