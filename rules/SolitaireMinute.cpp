@@ -604,7 +604,19 @@ void SolitaireMinute::didLayOutTableAgain(const CardGame& twin) {
 void SolitaireMinute::carryPlayOnFrom(const CardGame& running) {
     SolitaireGame::carryPlayOnFrom(running);
     auto* lost = dynamic_cast<const SolitaireMinute*>(&running);
-    if (!lost || !lost->gameOver_ || lost->won_ || lost->thrown_.empty())
+    if (!lost)
+        return;
+    // What play has under way that the archive does not hold: the streak (the copy's restore has
+    // halved it as an undo does), the discard piles key cards have opened (the copy's set-up
+    // locks them again), the idle count behind the hints and the star sounds' turn.
+    multiply_ = lost->multiply_;
+    timeSinceLastMove_ = lost->timeSinceLastMove_;
+    onStar_ = lost->onStar_;
+    for (int i = numSinks_; i < lost->numSinks_ && i < 4; ++i)
+        if (const auto& pile = sink_[static_cast<size_t>(i)])
+            setHolderImage(pile, "felt_02.png");
+    numSinks_ = lost->numSinks_;
+    if (!lost->gameOver_ || lost->won_ || lost->thrown_.empty())
         return;
     gameOver_ = true;
     won_ = false;

@@ -61,8 +61,9 @@ class SolitaireMinute : public SolitaireGame {
     // The process-wide tick count restarts at 0 (tests).
     static void resetClockTicks();
 
-    // A copy of a game lost on time is lost as well: no clock, holders hidden, the thrown cards
-    // where they lie (nothing sounds or is counted again).
+    // A copy goes on with the streak, the opened discard piles and the idle count. A copy of a
+    // game lost on time is lost as well: no clock, holders hidden, the thrown cards where they lie
+    // (nothing sounds or is counted again).
     void carryPlayOnFrom(const CardGame& running) override;
 
     // The idle-hint tick the board controller sends once a second.

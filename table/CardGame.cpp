@@ -789,12 +789,34 @@ void CardGame::takeClockFrom(const CardGame& running) {
         return;
     }
     // Drawn at once for the time gone: one tick back, then a tick that brings it to the running
-    // clock's place (whether or not the clock runs).
+    // clock's place (whether or not the clock runs). Only drawn: the rule class's own work of a
+    // tick (its count, sounds and checks) is not done twice for one instant.
     const bool wasPaused = paused_;
     paused_ = false;
     timerTopAngle_ = running.timerTopAngle_ - timerAnglePerTick_;
-    timerTick();
+    CardGame::timerTick();
     paused_ = wasPaused;
+    // The copy's clock ticks when the running one would have: a timer started now would set the
+    // copy back by up to a tick each time (a second in thirty copies).
+    if (!running.timerTimer_->isValid())
+        return;
+    auto& loop = platform::RunLoop::main();
+    const double due = std::max(0.0, running.timerTimer_->fireTime() - loop.now());
+    timerTimer_->invalidate();
+    std::weak_ptr<Game> weakSelf = weak_from_this();
+    timerTimer_ = loop.scheduleTimer(due, false, [weakSelf](platform::Timer&) {
+        auto self = std::static_pointer_cast<CardGame>(weakSelf.lock());
+        if (!self)
+            return;
+        self->timerTimer_ =
+            platform::RunLoop::main().scheduleTimer(1.0 / 30, true, [weakSelf](platform::Timer& timer) {
+                if (auto me = std::static_pointer_cast<CardGame>(weakSelf.lock()))
+                    me->timerTick();
+                else
+                    timer.invalidate();
+            });
+        self->timerTick();
+    });
 }
 
 void CardGame::addTime(int seconds) {

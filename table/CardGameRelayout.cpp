@@ -353,9 +353,17 @@ bool CardGame::layOutTableAgain() {
     for (size_t i = 0; i < holders.size(); ++i)
         if (holders[i])
             holders[i]->takeLayoutFrom(*twinHolders[i]);
+    // A card on its way flies on to its holder, which places it on landing: it takes its size
+    // now, where it is.
+    if (flying)
+        resizeFlyingPiece(*flying, twinHolders);
     // A key card's face is drawn at its size when it is made: drawn again at the new size, as a
-    // table set up afresh draws it.
-    for (Card* card : cardsHeldBy(holders))
+    // table set up afresh draws it (a key card in flight as well, or it lands with the old
+    // size's face stretched).
+    auto keyCards = cardsHeldBy(holders);
+    if (flying)
+        forEachCardOf(*flying, [&](Card& card) { keyCards.push_back(&card); });
+    for (Card* card : keyCards)
         if (auto* playing = card->asPlayingCard(); playing && playing->keyCard()) {
             playing->resetFrontImage();
             playing->makeKeyCard();
@@ -387,10 +395,6 @@ bool CardGame::layOutTableAgain() {
         return layers;
     };
     PairLayoutTwins(setUpLayers(*table_), setUpLayers(*twin->table()), CopyLayerGeometry);
-    // A card on its way flies on to its holder, which places it on landing: it takes its size
-    // now, where it is.
-    if (flying)
-        resizeFlyingPiece(*flying, twinHolders);
     didLayOutTableAgain(*twin);
     dropTwin();
     return true;

@@ -276,7 +276,7 @@ void Deck::updateBadge() {
 
 void Deck::removeObsoleteCard(const std::shared_ptr<Card>& card) {
     bool inPile = std::find(cards_.begin(), cards_.end(), card) != cards_.end();
-    if (inPile && card != bit_) {
+    if (inPile && card != bit_ && !showsUnderTop(*card)) {
         card->setZPosition(0);
         DetachLayerInstantly(card);
     }
@@ -358,26 +358,65 @@ void MultiDeck::showTopCard() {
     if (n >= 2) {
         auto& under = cards_[n - 2];
         under->setPosition({std::floor(cx + step), under->position().y});
+        under->setZPosition(1);
     }
     if (n >= 3) {
         auto& third = cards_[n - 3];
         third->setPosition({std::floor(cx + 2 * step), third->position().y});
         third->setZPosition(0);
     }
-    if (n >= 7) {
-        auto sixth = cards_[n - 6];
-        if (top && top->superlayer()) {
-            auto self = std::static_pointer_cast<Deck>(shared_from_this());
-            platform::RunLoop::main().perform(self, "x_removeObsoleteCard:", sixth, 1.0,
-                                              [raw = self.get(), sixth] { raw->removeObsoleteCard(sixth); });
+    // Below the top five nothing shows: a card still on the deck leaves (after the top's slide
+    // when that is under way). Within them, a card off the table (it left while more cards lay
+    // on it) comes back behind the cards over it, at the third's place; its pending tidy-up, if
+    // any, no longer applies.
+    auto& loop = platform::RunLoop::main();
+    auto self = std::static_pointer_cast<Deck>(shared_from_this());
+    const bool sliding = top && top->superlayer();
+    const size_t firstShown = n > kFanShown ? n - kFanShown : 0;
+    for (size_t i = 0; i < firstShown; ++i) {
+        auto card = cards_[i];
+        if (card->superlayer() != this)
+            continue;
+        if (sliding) {
+            loop.cancelPerforms(self.get(), "x_removeObsoleteCard:", card);
+            loop.perform(self, "x_removeObsoleteCard:", card, 1.0,
+                         [raw = self.get(), card] { raw->removeObsoleteCard(card); });
         } else {
-            sixth->setZPosition(0);
-            DetachLayerInstantly(sixth);
+            card->setZPosition(0);
+            DetachLayerInstantly(card);
         }
+    }
+    for (size_t i = n; i-- > firstShown;) {
+        auto card = cards_[i];
+        if (i + 1 == n || card->superlayer())
+            continue;
+        loop.cancelPerforms(self.get(), "x_removeObsoleteCard:", card);
+        card->setZPosition(i + 2 == n ? 1 : 0);
+        card->setPosition({i + 2 == n ? std::floor(cx + step) : std::floor(cx + 2 * step), bounds().midY()});
+        // Under the next card up that lies on the deck: the deck's layers keep the list's order.
+        std::shared_ptr<Card> above;
+        for (size_t j = i + 1; j < n && !above; ++j)
+            if (cards_[j]->superlayer() == this)
+                above = cards_[j];
+        platform::TransactionScope quiet(true);
+        if (above)
+            insertSublayerBelow(card, above.get());
+        else
+            addSublayer(card);
     }
     bit_ = top;
     if (top)
         showCardAt(top, {bounds().midX(), bounds().midY()}, -1);
+}
+
+bool MultiDeck::showsUnderTop(const Card& card) const {
+    if (!showMultiple_)
+        return false;
+    const size_t n = cards_.size();
+    for (size_t i = n > kFanShown ? n - kFanShown : 0; i < n; ++i)
+        if (cards_[i].get() == &card)
+            return true;
+    return false;
 }
 
 void MultiDeck::placeShownCards() {

@@ -54,7 +54,8 @@ class Deck : public BitHolder {
     bool canDropBitAtPoint(const std::shared_ptr<Bit>& bit, platform::Point p) override;
     bool dropBitAtPoint(const std::shared_ptr<Bit>& bit, platform::Point p) override;
 
-    // Detaches a replaced top card that is still in the pile and not shown again.
+    // Detaches a replaced top card that is still in the pile and not shown again (a card the pile
+    // shows under its top by its list now stays).
     void removeObsoleteCard(const std::shared_ptr<Card>& card);
     // The cards on the table where the pile shows them for its list as it is now: the top card at
     // the centre (and a replaced top still under it).
@@ -64,6 +65,8 @@ class Deck : public BitHolder {
     void didRegister() override;
     virtual void showTopCard();
     void updateBadge();
+    // Whether the pile shows this card of its list under its top as the list is now.
+    virtual bool showsUnderTop(const Card&) const { return false; }
 
     std::vector<std::shared_ptr<Card>> cards_;
     std::shared_ptr<CustomBadge> badge_;
@@ -75,6 +78,10 @@ class MultiDeck : public Deck {
     const char* className() const override { return "MultiDeck"; }
     static std::shared_ptr<MultiDeck> make() { return create<MultiDeck>(); }
 
+    // Fanned, the pile shows its top five cards: the top and the two under it fanned, the two
+    // below those behind the third.
+    static constexpr size_t kFanShown = 5;
+
     bool showMultiple() const { return showMultiple_; }
     void setShowMultiple(bool on) { showMultiple_ = on; }
     void showCardAt(const std::shared_ptr<Card>& card, platform::Point p, int index);
@@ -84,7 +91,10 @@ class MultiDeck : public Deck {
 
   protected:
     void didRegister() override;
+    // The fanned way: what shows is a function of the list, whatever the pile showed before (a
+    // card that comes back within the top five as the cards on it leave is shown again).
     void showTopCard() override;
+    bool showsUnderTop(const Card& card) const override;
 
   private:
     bool showMultiple_ = false;

@@ -136,10 +136,18 @@ class TurnsPlayOnTest : public BoardTestFixture {
         std::uint32_t seed = 1;
     };
 
-    // The application launched on the device, on a fresh clock from 0.
+    // The virtual clock starts at 2^14 s, and every run of a launch lies within 2^14 to 2^15 s,
+    // where a double keeps the same steps: a step's times, counted from its start (a whole
+    // second), then come out as the same numbers in both runs, and what ties with the one-second
+    // tick in one run ties in the other. From 0 they did not: Memory's pair checked at 3.6 s lands
+    // at 4.0 s, tying with the tick (no time charge yet); the same pair checked at 11.6 s lands one
+    // rounding step before 12.0 s, and the tick charges 10 points more.
+    static constexpr double kClockStart = 16384;
+
+    // The application launched on the device, on a fresh clock from kClockStart.
     void launch(const platform::DeviceProfile& device) {
         platform::RunLoop::resetMain();
-        platform::RunLoop::main().useVirtualClock(0);
+        platform::RunLoop::main().useVirtualClock(kClockStart);
         setUpBoard("velmora-turns-play-on", device, false);
         clock.loop().setVirtualWallTime(1.8e9);
         delegate = std::make_unique<VLSAppDelegate>();
@@ -214,6 +222,7 @@ class TurnsPlayOnTest : public BoardTestFixture {
         run.turns = true;
         steps.clear();
         const auto turned = play(run);
+        ASSERT_LT(clock.now(), 2 * kClockStart) << "both runs lie where the clock keeps the same steps";
         ASSERT_EQ(still.size(), turned.size());
         for (size_t i = 0; i < still.size(); ++i) {
             if (still[i] == turned[i])
@@ -601,16 +610,17 @@ TEST_F(TurnsPlayOnTest, HoldEmPlaysOnThroughTurnsAsWithout) {
 // plays on as the relayout does, in games whose copies once lost what a turn must keep: Golf its
 // streak (250 points and the score statistics by the next move), Memory a card turned up within a
 // turn and its pending pair check, Klondike 1 Card the card a foundation shows under a new top
-// until its tidy-up, Gaps the aces its set-up throws away (shown again, five times the size).
-// Memory stops after its first card turned: its next step, a pair's end near the one-second tick,
-// meets a time charge a turn moves (the clock's own check).
+// until its tidy-up, Gaps the aces its set-up throws away (shown again, five times the size), the
+// Minute levels game its streak (250 points by the fourth step).
+// Memory plays on through a pair's landing that ties with the one-second tick (see kClockStart).
 TEST_F(TurnsPlayOnTest, CopyPathPlaysOnAsTheRelayout) {
     struct Row {
         int game, device;
         bool landscape;
         int steps;
     };
-    const Row rows[] = {{17, 2, true, 3}, {69, 0, true, 2}, {1, 1, false, 3}, {19, 1, false, 3}};
+    const Row rows[] = {
+        {17, 2, true, 3}, {69, 0, true, 6}, {1, 1, false, 3}, {19, 1, false, 3}, {82, 0, false, 4}};
     forceCopy = true;
     const char* only = getenv("VELMORA_TURNS_GAME");
     for (const auto& row : rows) {
@@ -967,7 +977,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A fresh deal turned half a second after its start (the twin was once dealt another board, and
 // the running cards kept the old size) on each device and in both directions, a few games, a card
 // in flight when the device turns (it landed 1.37 times the size of the others) and a window
-// enlarged to twice the phone's size.
+// enlarged to twice the phone's size. A key card in flight (Solitaire Minute Two) lands with its
+// face drawn at the new size, not the old face stretched.
 TEST_F(TurnsFreshTest, FreshDealsAndACardInFlightTurnedLookAsLaidOutFresh) {
     struct Row {
         int device;
@@ -982,7 +993,9 @@ TEST_F(TurnsFreshTest, FreshDealsAndACardInFlightTurnedLookAsLaidOutFresh) {
           {17, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
           {0, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 2, Extra::Flight},
           {0, 0, Orientation::Portrait, Orientation::Portrait, {750, 1334}, 0, Extra::None}}},
-        {1, {{0, 1, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None}}},
+        {1,
+         {{0, 1, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
+          {81, 1, Orientation::Portrait, Orientation::LandscapeLeft, {}, 6, Extra::Flight}}},
         {2, {{0, 2, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None}}},
     };
     for (const auto& row : rows) {

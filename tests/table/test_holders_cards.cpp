@@ -333,6 +333,52 @@ TEST_F(DecksTest, MultiDeckFansTheCardsUnderItsTop) {
     EXPECT_EQ(cards[1]->superlayer(), nullptr) << "the card six from the top leaves the table";
 }
 
+// What a fanned pile shows is a function of its list: a pile that lost cards off its top shows
+// what the same list dealt afresh shows, the cards that come back within the top five included
+// (once, a card that dropped off the fan was never shown again), also when the card's tidy-up was
+// still to come as its cover left.
+TEST_F(DecksTest, FanShowsWhatItsListShowsWhateverItShowedBefore) {
+    auto shown = [](const MultiDeck& deck) {
+        std::vector<std::string> lines;
+        for (const auto& layer : deck.sublayers())
+            if (auto* card = dynamic_cast<Card*>(layer.get()))
+                lines.push_back(
+                    std::to_string(card->serialNumber()) + " at " + std::to_string(card->position().x) + "," +
+                    std::to_string(card->position().y) + " z " + std::to_string(card->zPosition()));
+        return lines;
+    };
+    auto deal = [&](int count) {
+        auto deck = MultiDeck::make();
+        deck->setShowMultiple(true);
+        root->addSublayer(deck);
+        for (int s = 1; s <= count; ++s) {
+            auto card = PlayingCard::make(s);
+            root->addSublayer(card);  // dealt from somewhere on the table
+            deck->addCard(card);
+        }
+        return deck;
+    };
+    struct Row {
+        const char* name;
+        int dealt, taken;
+        double wait;  // between the deal and the first card taken
+    };
+    const Row rows[] = {{"three taken after the tidy-ups", 9, 3, 1.01},
+                        {"one taken while the sixth's tidy-up is to come", 8, 1, 0},
+                        {"all but two taken", 9, 7, 1.01}};
+    for (const auto& row : rows) {
+        auto played = deal(row.dealt);
+        clock.advance(row.wait);
+        for (int i = 0; i < row.taken; ++i)
+            if (auto card = played->removeTopCard())
+                card->removeFromSuperlayer();
+        clock.advance(1.01);
+        auto fresh = deal(row.dealt - row.taken);
+        clock.advance(1.01);
+        EXPECT_EQ(shown(*played), shown(*fresh)) << row.name;
+    }
+}
+
 // ---- Random functions -----------------------------------------------------------------------
 
 TEST(RandomFunctions, RangesAndEvenFloor) {
