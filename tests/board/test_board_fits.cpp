@@ -213,7 +213,6 @@ class BoardFitsTest : public BoardTestFixture {
         clock.advance(1);
     }
     BoardController& board() const { return *delegate->controller(); }
-    std::string screen_;  // the screen the game is played on
     platform::Layer& root() const { return *board().contentView()->layer(); }
     Rect screenRect() const { return root().bounds(); }
     Rect inView(const platform::Layer& layer) const {
@@ -491,8 +490,7 @@ class BoardFitsTest : public BoardTestFixture {
         }
         std::vector<std::shared_ptr<BitHolder>> holders;
         collectHolders(table, holders);
-        if (!cornersPending(number, screen_))
-            checkCorners(holders, step, faults);
+        checkCorners(holders, step, faults);
         // Held while the taps are tried, the walk they all read is made once (and let go before
         // the drags change the tree).
         auto walk = platform::LayerWalk::of(*root().rootLayer(), platform::RunLoop::main().now());
@@ -598,18 +596,6 @@ class BoardFitsTest : public BoardTestFixture {
                 return;
             }
         }
-    }
-
-    // Tables not yet fitted to keep every covered rank readable on a phone on its side: the piles
-    // their rules let grow are longer than the room the table gives them there, with cards of
-    // their size, and the fan breaks its floor. Known and to be mended table by table (a smaller
-    // card or more room for the piles there); everywhere else their fans are checked. Osmosis's
-    // rows outgrow their room on other screens as well: those on every screen.
-    static bool cornersPending(int number, const std::string& screen) {
-        static const std::set<int> onSide = {4, 7, 9, 17, 18, 23, 25, 36, 37, 40, 41, 42, 44};
-        static const std::set<int> everywhere = {32};
-        return everywhere.count(number) ||
-               ((screen == "phone-side" || screen == "notched-side") && onSide.count(number));
     }
 
     // Every face-up card of a pile with a card on it shows its rank at one of its two index
@@ -950,7 +936,6 @@ TEST_P(BoardPlayScreenTest, PlayKeepsEveryCardOnScreenAndEveryPileInReach) {
         if (!(mask & (s.landscape ? kLandscapeMask : kPortraitMask)))
             continue;
         Faults faults;
-        screen_ = s.name;
         checkPlay(number, "the deal", faults);
         tapStockEmpty(number, faults);
         playStoredWin(number, faults);
@@ -966,28 +951,57 @@ INSTANTIATE_TEST_SUITE_P(ScreensAndGames, BoardPlayScreenTest, ::testing::Range(
                              return name + "_part" + std::to_string(info.param % kPlayParts);
                          });
 
-// The run games' tables are sized for the longest pile their rules let grow in play (as many
-// face-up cards as a stored win gathers): such a pile, laid in a tableau pile and fitted, shows
-// every covered card's rank corner on the phones on their side, where their piles' room is the
-// shortest. (CI plays most of these games on other screens.)
-TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnAPhoneOnItsSide) {
+// The tables are sized for the longest pile their rules let grow in play (as many face-up cards
+// as a stored win gathers, or a stock deals onto a pile): such a pile, laid in a pile of the kind
+// that grows and fitted, shows every covered card's rank corner on the phones on their side, where
+// their piles' room is the shortest (and upright too, where a row runs across the table). CI
+// plays each of these games on one screen only.
+TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnThePhones) {
     struct Longest {
         int game, down, up;
+        std::int64_t tag = HolderTagTableau;
+        bool upright = false;  // checked on the upright phones as well
     };
-    const Longest cases[] = {{0, 6, 13},  {2, 6, 13},  {3, 0, 14},  {55, 0, 14}, {12, 5, 31},
-                             {13, 5, 31}, {14, 5, 31}, {67, 5, 31}, {28, 4, 31}, {29, 4, 31},
-                             {30, 4, 31}, {31, 3, 24}, {34, 6, 36}, {35, 6, 24}};
-    for (const Screen& s : {screens()[1], screens()[3]}) {
+    const Longest cases[] = {{0, 6, 13},
+                             {2, 6, 13},
+                             {3, 0, 14},
+                             {55, 0, 14},
+                             {12, 5, 31},
+                             {13, 5, 31},
+                             {14, 5, 31},
+                             {67, 5, 31},
+                             {28, 4, 31},
+                             {29, 4, 31},
+                             {30, 4, 31},
+                             {31, 3, 24},
+                             {34, 6, 36},
+                             {35, 6, 24},
+                             {4, 9, 13},                    // Thieves of Egypt
+                             {7, 0, 10, HolderTagReserve},  // Royal Parade, the stock dealt out
+                             {40, 0, 10, HolderTagReserve},
+                             {9, 0, 13},  // Canfield
+                             {17, 0, 5},  // Golf: the dealt columns
+                             {18, 0, 5},
+                             {23, 0, 20},                             // Mrs. Mop
+                             {25, 0, 10},                             // Grandfather's Clock
+                             {32, 0, 13, HolderTagFoundation, true},  // Osmosis: a row of a suit
+                             {36, 6, 20},                             // Chinese Solitaire
+                             {37, 0, 16},                             // Australian Patience
+                             {41, 0, 13},                             // Aces Up
+                             {42, 0, 26},                             // Miss Milligan
+                             {44, 0, 10}};                            // La Belle Lucie: a fan across
+    for (const Screen& s : {screens()[0], screens()[1], screens()[2], screens()[3]}) {
         SCOPED_TRACE(s.name);
         launch(s);
         for (const Longest& c : cases) {
+            if (!s.landscape && !c.upright)
+                continue;
             startGame(c.game);
             std::vector<std::shared_ptr<BitHolder>> holders;
             collectHolders(board().getTableLayer(), holders);
-            auto pile = std::find_if(holders.begin(), holders.end(), [](const auto& h) {
-                return h->asStack() && h->tag() == HolderTagTableau;
-            });
-            ASSERT_NE(pile, holders.end()) << getHumanGameName(c.game) << " has no tableau pile";
+            auto pile = std::find_if(holders.begin(), holders.end(),
+                                     [&](const auto& h) { return h->asStack() && h->tag() == c.tag; });
+            ASSERT_NE(pile, holders.end()) << getHumanGameName(c.game) << " has no pile tagged " << c.tag;
             Stack& stack = *(*pile)->asStack();
             stack.removeAllBits();
             for (int i = 0; i < c.down + c.up; ++i) {
