@@ -533,10 +533,45 @@ class BoardFitsTest : public BoardTestFixture {
         return centreInView(holder);
     }
 
+    // A run that starts at the card at `index` of a fanned pile (the card and those on it) may
+    // move to `to` as the game's move search asks it: the run may be picked up, and its first card
+    // may go there (a free cell takes no run).
+    static bool runMoves(CardGame& game, const std::shared_ptr<BitHolder>& from, size_t index,
+                         const std::shared_ptr<BitHolder>& to) {
+        Stack* stack = from->asStack();
+        if (!stack || index + 1 >= stack->bits().size() || to->tag() == HolderTagFreeCell ||
+            to->tag() == HolderTagUntracked)
+            return false;
+        auto card = std::dynamic_pointer_cast<Card>(stack->bits()[index]);
+        if (!card || !card->faceUp() || card->superlayer() != stack)
+            return false;
+        auto probe = std::make_shared<DraggedStackTest>(std::static_pointer_cast<Stack>(from), index,
+                                                        stack->bits().size() - index);
+        return game.canBitMoveFrom(probe, from) && game.canBitMoveFromTo(card, from, to);
+    }
+    // Where a finger picks up the card at `index` of a pile with cards on it: the middle of the
+    // strip of it the next card leaves showing, in the view's space.
+    platform::Point stripInView(const Stack& stack, size_t index) const {
+        const Rect f = stack.bits()[index]->frame(), next = stack.bits()[index + 1]->frame();
+        auto along = [](double lo, double hi, double nextLo, double nextHi) {
+            if (nextLo > lo)
+                return (lo + nextLo) / 2;
+            if (nextHi < hi)
+                return (nextHi + hi) / 2;
+            return (lo + hi) / 2;
+        };
+        const double x =
+            along(f.origin.x, f.origin.x + f.size.width, next.origin.x, next.origin.x + next.size.width);
+        const double y =
+            along(f.origin.y, f.origin.y + f.size.height, next.origin.y, next.origin.y + next.size.height);
+        return root().convertPointFromLayer({x, y}, &stack);
+    }
+
     // A drag of each movable top card to each other holder whose rules take it lands there: the
     // finger goes from the card to the holder's drop point and lifts; the move is then taken back
     // (the game steps back to the turn before it), so play goes on as it was. In CI each holder is
-    // dropped on once a game; VELMORA_FITS_FULL=1 tries every pair at every step.
+    // dropped on once a game; VELMORA_FITS_FULL=1 tries every pair at every step, and also drags
+    // each run the game's move search would move, picked up where its first card shows.
     void checkDrags(const std::vector<std::shared_ptr<BitHolder>>& holders, const std::string& step,
                     Faults& faults) {
         auto game = cardGame();
@@ -546,38 +581,61 @@ class BoardFitsTest : public BoardTestFixture {
         platform::TouchFeeder feeder(delegate->window());
         auto inWindow = [&](platform::Point p) { return view->convertPointToView(p, nullptr); };
         // The pairs are found first: a drop and its undo lay the table out again.
+        constexpr size_t kTop = static_cast<size_t>(-1);
         struct Pair {
             std::shared_ptr<BitHolder> from, to;
+            size_t run;  // the index of the run's first card in its pile, or kTop
         };
         std::vector<Pair> pairs;
         const bool full = settingIsOn("VELMORA_FITS_FULL");
         for (const auto& from : holders) {
             auto top = topShown(*from);
-            if (!top || !shows(*top) || !game->canBitMoveFrom(top, from))
+            if (!top || !shows(*top))
                 continue;
-            for (const auto& to : holders) {
-                if (to == from || !shows(*to) || !game->canBitMoveFromTo(top, from, to))
-                    continue;
-                if (faults.dragged.insert(to.get()).second || full)
-                    pairs.push_back({from, to});
+            if (game->canBitMoveFrom(top, from)) {
+                for (const auto& to : holders) {
+                    if (to == from || !shows(*to) || !game->canBitMoveFromTo(top, from, to))
+                        continue;
+                    if (faults.dragged.insert(to.get()).second || full)
+                        pairs.push_back({from, to, kTop});
+                }
             }
+            Stack* stack = from->asStack();
+            if (!full || !stack || !stack->dragAsStacks())
+                continue;
+            for (size_t i = 0; i + 1 < stack->bits().size(); ++i)
+                for (const auto& to : holders)
+                    if (to != from && shows(*to) && runMoves(*game, from, i, to))
+                        pairs.push_back({from, to, i});
         }
         for (const Pair& pair : pairs) {
             // The same state again (after the last pair's undo), its cards perhaps made anew.
-            auto card = topShown(*pair.from);
-            if (finished() || !card || !game->canBitMoveFromTo(card, pair.from, pair.to))
+            if (finished())
                 return;
+            std::shared_ptr<Bit> card;
+            platform::Point a;
+            if (pair.run == kTop) {
+                card = topShown(*pair.from);
+                if (!card || !game->canBitMoveFromTo(card, pair.from, pair.to))
+                    return;
+                a = centreInView(*card);
+            } else {
+                if (!runMoves(*game, pair.from, pair.run, pair.to))
+                    return;
+                a = stripInView(*pair.from->asStack(), pair.run);
+            }
             const std::string before = game->stateString();
             const unsigned turn = game->currentTurnNo();
             const int score = game->score();
-            const platform::Point a = centreInView(*card), b = dropPoint(*pair.to);
+            const platform::Point b = dropPoint(*pair.to);
             feeder.drag(inWindow(a), inWindow(b), 2);
             settle();
             if (game->stateString() == before) {
                 char at[64];
                 std::snprintf(at, sizeof at, "(%.1f, %.1f) to (%.1f, %.1f)", a.x, a.y, b.x, b.y);
-                faults.note("a drag the rules take from holder " + std::to_string(pair.from->tag()) +
-                                " to holder " + std::to_string(pair.to->tag()) + " does not land",
+                const std::string what = pair.run == kTop ? "a drag the rules take" : "a run the rules move";
+                faults.note(what + " from holder " + std::to_string(pair.from->tag()) + " to holder " +
+                                std::to_string(pair.to->tag()) + " does not land",
                             step, std::string("dragged ") + at + ", the pile " + str(box(shown(*pair.to))));
                 continue;
             }
@@ -1017,6 +1075,39 @@ TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnThePhones) {
                               << kind << "; " << detail;
         }
     }
+}
+
+// A card with cards on it moves only with them: Thieves of Egypt's rules never offer it to a
+// foundation on its own (the move search asks about a run by its first card, and the table drags
+// the run, which no foundation takes), while the same card on top goes there.
+TEST_F(BoardFitsTest, ACoveredCardIsNotOfferedToAFoundationAlone) {
+    launch(screens()[0]);
+    startGame(4);
+    auto game = cardGame();
+    ASSERT_TRUE(game);
+    std::vector<std::shared_ptr<BitHolder>> holders;
+    collectHolders(board().getTableLayer(), holders);
+    auto column = std::find_if(holders.begin(), holders.end(),
+                               [](const auto& h) { return h->asStack() && h->tag() == HolderTagTableau; });
+    auto foundation = std::find_if(holders.begin(), holders.end(), [](const auto& h) {
+        return h->asDeck() && h->tag() == HolderTagFoundation;
+    });
+    ASSERT_NE(column, holders.end());
+    ASSERT_NE(foundation, holders.end());
+    Stack& stack = *(*column)->asStack();
+    stack.removeAllBits();
+    auto ace = PlayingCard::make(1), two = PlayingCard::make(2), nine = PlayingCard::make(22);
+    for (auto& card : {ace, two, nine})
+        card->setFaceUp(true);
+    (*foundation)->asDeck()->removeAllCards();
+    (*foundation)->asDeck()->addCard(ace);
+    stack.addBit(two);
+    stack.addBit(nine);
+    settle();
+    EXPECT_FALSE(game->canBitMoveFromTo(two, *column, *foundation)) << "the two lies under the nine";
+    stack.removeBit(nine);
+    settle();
+    EXPECT_TRUE(game->canBitMoveFromTo(two, *column, *foundation)) << "the two on top";
 }
 
 // Every board alert, the action sheet and the slot machine lie whole on every screen once they
