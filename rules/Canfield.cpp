@@ -152,7 +152,7 @@ bool Canfield::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shar
     if (!c)
         return false;
     if (isOneOf(aces_, dst)) {
-        if (isRun(bit))
+        if (isRun(bit) || hasCardsOn(bit, src))
             return false;
         auto top = topPlayingCard(dst);
         if (!top)

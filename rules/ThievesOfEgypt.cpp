@@ -104,14 +104,9 @@ bool ThievesOfEgypt::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std
     }
     if (isRun(bit) && runCards(bit).size() > 1)
         return false;
-    // A card with cards on it moves with them, as a run: never onto a foundation. (The move search
-    // asks about a run by its first card; a card being dragged has left its column.)
-    if (auto column = stackOf(src); column && !isRun(bit)) {
-        const auto& bits = column->bits();
-        const auto at = std::find(bits.begin(), bits.end(), bit);
-        if (at != bits.end() && at + 1 != bits.end())
-            return false;
-    }
+    // A card with cards on it moves with them, as a run: never onto a foundation.
+    if (hasCardsOn(bit, src))
+        return false;
     auto top = topPlayingCard(dst);
     if (!top)
         return card->rank() == 1;

@@ -1077,37 +1077,42 @@ TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnThePhones) {
     }
 }
 
-// A card with cards on it moves only with them: Thieves of Egypt's rules never offer it to a
-// foundation on its own (the move search asks about a run by its first card, and the table drags
-// the run, which no foundation takes), while the same card on top goes there.
+// A card with cards on it moves only with them: the rules never offer it to a foundation on its own
+// (the move search asks about a run by its first card, and the table drags the run, which no
+// foundation takes), while the same card on top goes there. Thieves of Egypt, Klondike, Canfield and
+// Double Klondike each judge foundations in their own rules.
 TEST_F(BoardFitsTest, ACoveredCardIsNotOfferedToAFoundationAlone) {
     launch(screens()[0]);
-    startGame(4);
-    auto game = cardGame();
-    ASSERT_TRUE(game);
-    std::vector<std::shared_ptr<BitHolder>> holders;
-    collectHolders(board().getTableLayer(), holders);
-    auto column = std::find_if(holders.begin(), holders.end(),
-                               [](const auto& h) { return h->asStack() && h->tag() == HolderTagTableau; });
-    auto foundation = std::find_if(holders.begin(), holders.end(), [](const auto& h) {
-        return h->asDeck() && h->tag() == HolderTagFoundation;
-    });
-    ASSERT_NE(column, holders.end());
-    ASSERT_NE(foundation, holders.end());
-    Stack& stack = *(*column)->asStack();
-    stack.removeAllBits();
-    auto ace = PlayingCard::make(1), two = PlayingCard::make(2), nine = PlayingCard::make(22);
-    for (auto& card : {ace, two, nine})
-        card->setFaceUp(true);
-    (*foundation)->asDeck()->removeAllCards();
-    (*foundation)->asDeck()->addCard(ace);
-    stack.addBit(two);
-    stack.addBit(nine);
-    settle();
-    EXPECT_FALSE(game->canBitMoveFromTo(two, *column, *foundation)) << "the two lies under the nine";
-    stack.removeBit(nine);
-    settle();
-    EXPECT_TRUE(game->canBitMoveFromTo(two, *column, *foundation)) << "the two on top";
+    for (int number : {4, 0, 9, 63}) {
+        SCOPED_TRACE(getHumanGameName(number));
+        startGame(number);
+        auto game = cardGame();
+        ASSERT_TRUE(game);
+        std::vector<std::shared_ptr<BitHolder>> holders;
+        collectHolders(board().getTableLayer(), holders);
+        auto column = std::find_if(holders.begin(), holders.end(), [](const auto& h) {
+            return h->asStack() && h->tag() == HolderTagTableau;
+        });
+        auto foundation = std::find_if(holders.begin(), holders.end(), [](const auto& h) {
+            return h->asDeck() && h->tag() == HolderTagFoundation;
+        });
+        ASSERT_NE(column, holders.end());
+        ASSERT_NE(foundation, holders.end());
+        Stack& stack = *(*column)->asStack();
+        stack.removeAllBits();
+        auto ace = PlayingCard::make(1), two = PlayingCard::make(2), nine = PlayingCard::make(22);
+        for (auto& card : {ace, two, nine})
+            card->setFaceUp(true);
+        (*foundation)->asDeck()->removeAllCards();
+        (*foundation)->asDeck()->addCard(ace);
+        stack.addBit(two);
+        stack.addBit(nine);
+        settle();
+        EXPECT_FALSE(game->canBitMoveFromTo(two, *column, *foundation)) << "the two lies under the nine";
+        stack.removeBit(nine);
+        settle();
+        EXPECT_TRUE(game->canBitMoveFromTo(two, *column, *foundation)) << "the two on top";
+    }
 }
 
 // Every board alert, the action sheet and the slot machine lie whole on every screen once they
