@@ -3,10 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 
 void AcesUp::setUpBoard() {
     double e = iOS();
+    // The columns hang below the top row; where they are too short for a column holding all
+    // thirteen cards the stock deals it with readable ranks, the cards narrow by spare columns.
+    if (table_) {
+        const double H = table_->bounds().height(), BH = BoardHeight();
+        e = pileAllowance(table_->bounds().width(), 7, e, LongestPile{0, 13}, [&](const BoardUnits& b) {
+            const double v = H - b.h - 4 * b.g;
+            const double top = std::floor(BH - b.g - v);
+            return std::pair{top, top + v};
+        });
+    }
     auto l = beginLayout(e + 7, e);
     const double P = l.a;
     foundations_.clear();

@@ -54,9 +54,20 @@ struct LongestPile {
 // table's space, y down), keeps every covered rank corner readable: at the fan's floors (a few
 // points a face-down card, a rank corner a face-up one, as Stack fits them) it ends inside the
 // room the fitting gives it, the frame cut to the board above the menu bar.
+// The smallest whole-point step between two face-up cards h high (as a layout sizes them) down a
+// pile that keeps the lower card's rank corner readable; across a pile, the same for its width w.
+inline double cornerStep(double h) {
+    const double card = h - std::fmod(h, 2);  // the card class evens the size out
+    return std::ceil(Card::rankCornerSize({card, card}).height);
+}
+inline double cornerStepAcross(double w) {
+    const double card = w - std::fmod(w, 2);
+    return std::ceil(Card::rankCornerSize({card, card}).width);
+}
+
 inline bool pileKeepsCorners(double h, double top, double bottom, LongestPile pile) {
     const double card = h - std::fmod(h, 2);  // the card class evens the size out
-    const double corner = std::ceil(Card::rankCornerSize({card, card}).height) + 0.25;
+    const double corner = cornerStep(h) + 0.25;
     const double length = card + 3 * pile.down + std::max(0, pile.up - 1) * corner;
     return top + length <= std::min(bottom, BoardHeight() - BoardFootCover());
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/DeviceProfile.h"
+#include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 
 namespace {
@@ -30,22 +31,35 @@ bool StoreHouse::canStillRedeal() {
 
 void Canfield::setUpBoard() {
     bool dbl = isDouble();
-    double divisor;
+    double columns;
     double e = 0;
     if (platform::DeviceProfile::current().isTablet()) {
         e = iOS();
-        divisor = e + (dbl ? 9 : 7);
+        columns = dbl ? 9 : 7;
     } else {
-        divisor = dbl ? 11 : 8;
+        columns = dbl ? 11 : 8;
     }
-    auto l = beginLayout(divisor, e);
+    // The piles hang below the top row; where they are too short for a pile holding a whole suit
+    // with readable ranks (a phone on its side), the cards narrow by spare columns, the board
+    // centred between them.
+    const double designed = e;
+    if (table_) {
+        const double H = table_->bounds().height(), BH = BoardHeight();
+        e = pileAllowance(table_->bounds().width(), columns, e, LongestPile{0, 13}, [&](const BoardUnits& b) {
+            const double v = std::floor(H - b.h - 3 * b.g);
+            const double top = std::floor(BH - b.g - v);
+            return std::pair{top, top + v};
+        });
+    }
+    auto l = beginLayout(columns + e, e);
     const double P = l.a;
+    const double shift = std::floor((e - designed) * P / 2);
     aces_.clear();
     foundations_.clear();
     numAces_ = dbl ? 8 : 4;
     int turn = turnOverCardCount();
 
-    double x0 = l.w / 2 + std::floor(l.g / 2);
+    double x0 = shift + l.w / 2 + std::floor(l.g / 2);
     double topY = std::floor(l.BH - l.H + l.h / 2 + l.g);
     auto centreX = [&](double x) { return righty() ? l.W - x : x; };
     auto frameX = [&](double x) { return righty() ? l.W - x - l.w : x; };
@@ -76,11 +90,12 @@ void Canfield::setUpBoard() {
     double v = std::floor(l.H - l.h - 3 * l.g);
     double y = std::floor(l.BH - l.g - v);
     double reserveStep = std::min(std::floor((v - l.h) / (reserveCount() + 4)), 0.4 * l.h);
-    reserve_ = makePile({frameX(P + std::floor(l.g / 2)), y, l.w, v}, reserveStep, HolderTagReserve, false);
+    reserve_ =
+        makePile({frameX(shift + P + std::floor(l.g / 2)), y, l.w, v}, reserveStep, HolderTagReserve, false);
     double step = std::min(std::floor((v - l.h) / 8), 0.4 * l.h);
     for (int i = 0; i < 4; ++i)
-        foundations_.push_back(
-            makePile({frameX(3 * P + std::floor(l.g / 2) + i * P), y, l.w, v}, step, HolderTagTableau, true));
+        foundations_.push_back(makePile({frameX(shift + 3 * P + std::floor(l.g / 2) + i * P), y, l.w, v},
+                                        step, HolderTagTableau, true));
 
     // Foundation base: the twos in Storehouse, else the first card turned up.
     if (isStoreHouse()) {
@@ -137,7 +152,7 @@ bool Canfield::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shar
     if (!c)
         return false;
     if (isOneOf(aces_, dst)) {
-        if (isRun(bit))
+        if (isRun(bit) || hasCardsOn(bit, src))
             return false;
         auto top = topPlayingCard(dst);
         if (!top)

@@ -3,11 +3,26 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 #include "table/VUZLayer.h"
 
 void ChineseSolitaire::setUpBoard() {
     double e = iOS();
+    // The piles hang below the top row; where they are too short for the longest pile with
+    // readable ranks (a phone on its side), the cards narrow by spare columns. A face-up card
+    // moves with the cards on it, so piles grow past a suit: the longest, the last pile's six
+    // face-down cards under twenty face-up ones; in Australian Patience, a dealt four under the
+    // twelve a suit built on them adds.
+    if (table_) {
+        const double H = table_->bounds().height(), BH = BoardHeight();
+        const LongestPile longest = buildsInSuit() ? LongestPile{0, 16} : LongestPile{6, 20};
+        e = pileAllowance(table_->bounds().width(), 9, e, longest, [&](const BoardUnits& b) {
+            const double v = H - b.h - 4 * b.g;
+            const double top = std::floor(BH - b.g - v);
+            return std::pair{top, top + v};
+        });
+    }
     auto l = beginLayout(e + 9, e);
     aces_.clear();
     foundations_.clear();

@@ -4,46 +4,69 @@
 #include <cmath>
 
 #include "platform/foundation/DeviceProfile.h"
+#include "rules/BoardFit.h"
 #include "rules/Pyramid.h"
 #include "rules/SolitaireRules.h"
 
 // ---- Golf and Golf Around Corner -------------------------------------------------------------
 
 void Golf::setUpBoard() {
-    auto l = beginLayout(7, 0);
+    const bool phone = !platform::DeviceProfile::current().isTablet();
+    const double H = table_ ? table_->bounds().height() : 0, BH = BoardHeight();
+    // The stock row's centre, the columns' room u and top y1, their step v, and the step a column
+    // shows, for cards of the units b.
+    struct Plan {
+        double y0 = 0, u = 0, y1 = 0, v = 0, shown = 0;
+    };
+    auto plan = [&](const BoardUnits& b) {
+        Plan p;
+        p.y0 = std::floor(BH - b.h);
+        if (phone) {
+            float y = static_cast<float>(p.y0);
+            p.y0 = IsBoardPortrait() ? std::floor(y - static_cast<float>(b.h))
+                                     : std::floor(y - 0.05f * static_cast<float>(b.h));
+        }
+        p.y0 = clearOfBar(p.y0, b.h);
+        p.u = H - 1.5 * b.h - (b.a - b.w);
+        p.v = std::min(std::floor((p.u - b.h) / 6), 0.4 * b.h);
+        p.y1 = std::floor(BH - (1.5 * b.h + p.u));
+        p.shown = p.v;
+        // A phone fans a column twice as wide as asked unless that passes a third of a card
+        // (Stack); on a board on its side five cards so fanned would reach the stock row, so the
+        // step narrows until they end half a gap above it.
+        if (phone) {
+            const double cardH = b.h - std::fmod(b.h, 2);  // as the card class evens it
+            const double room = (p.y0 - b.h / 2 - b.g / 2) - p.y1 - cardH;
+            if (2 * p.v <= 0.333 * cardH && 8 * p.v > room)
+                p.v = std::max(1.0, std::floor(room / 8));
+            p.shown = 2 * p.v > 0.333 * cardH ? p.v : 2 * p.v;
+        }
+        return p;
+    };
+    // Where that step would cover the ranks of the column's cards (a phone on its side), the
+    // cards narrow by spare columns until it shows them, the columns centred between them.
+    const double e =
+        table_
+            ? allowanceThatFits(table_->bounds().width(), 7, 0,
+                                [&](const BoardUnits& b, double) { return plan(b).shown >= cornerStep(b.h); })
+            : 0;
+    auto l = beginLayout(7 + e, e);
     const double a = l.a;
-    double y0 = std::floor(l.BH - l.h);
-    if (!platform::DeviceProfile::current().isTablet()) {
-        float y = static_cast<float>(y0);
-        y0 = IsBoardPortrait() ? std::floor(y - static_cast<float>(l.h))
-                               : std::floor(y - 0.05f * static_cast<float>(l.h));
-    }
-    y0 = clearOfBar(y0, l.h);
+    const Plan p = plan(boardUnits(l.W, 7 + e));
+    const double y0 = p.y0, u = p.u, v = p.v, y1 = p.y1;
+    const double shift = std::floor(e * a / 2);
     deck_ = makeStock(PlayingCard::cardClass(), 1, {std::floor(l.W / 2) - l.w / 2, y0});
     table_->addSublayer(deck_);
     setHolderImage(deck_, "felt_0.png");
     sink_ = makeDeckAt({std::floor(l.W / 2) - l.w / 2 + a, y0}, HolderTagWaste);
-
-    double u = l.H - 1.5 * l.h - (a - l.w);
-    double v = std::min(std::floor((u - l.h) / 6), 0.4 * l.h);
-    double y1 = std::floor(l.BH - (1.5 * l.h + u));
-    // A phone fans a column twice as wide as asked unless that passes a third of a card
-    // (Stack); on a board on its side five cards so fanned would reach the stock row, so the
-    // step narrows until they end half a gap above it.
-    if (!platform::DeviceProfile::current().isTablet()) {
-        const double cardH = Card::cardSize().height;
-        const double room = (y0 - l.h / 2 - l.g / 2) - y1 - cardH;
-        if (2 * v <= 0.333 * cardH && 8 * v > room)
-            v = std::max(1.0, std::floor(room / 8));
-    }
     // A column's room ends half a gap above the stock row: on a phone the stock stands higher
     // than the columns' design room reaches, and the frame of a column (which draws nothing)
     // would lie over the stock and take its taps.
     const double columnHeight = std::min(u, std::floor(y0 - l.h / 2 - l.g / 2) - y1);
     columns_.clear();
     for (int i = 0; i < 7; ++i) {
-        auto column =
-            makePile({std::floor((a - l.w) / 2) + i * a, y1, l.w, columnHeight}, v, HolderTagTableau, false);
+        auto column = makePile({shift + std::floor((a - l.w) / 2) + i * a, y1, l.w, columnHeight}, v,
+                               HolderTagTableau, false);
         for (int k = 0; k < 5; ++k) {
             if (auto card = deck_->removeTopCard()) {
                 card->setFaceUp(true);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/DeviceProfile.h"
+#include "rules/BoardFit.h"
 #include "rules/ClockGame.h"
 #include "rules/SolitaireRules.h"
 #include "table/VUZLayer.h"
@@ -17,6 +18,11 @@ int GrandfatherClock::startSerial(int slot) {
     static const int suits[4] = {2, 0, 1, 3};
     return suits[slot % 4] * 13 + ranks[slot];
 }
+
+namespace {
+// The longest column ordinary play grows: the dealt five and as many again built down on them.
+constexpr LongestPile kLongestColumn{0, 10};
+}  // namespace
 
 void GrandfatherClock::setUpBoard() {
     double L = iOS();
@@ -57,7 +63,14 @@ void GrandfatherClock::setUpBoard() {
         centre = {std::max(0.2 * l.W, reach + l.g),
                   std::max(std::min(0.5 * l.H, floorY - l.g - reach), l.g + reach)};
         x0 = std::max(x0, centre.x + reach + l.g);
-        return 2 * (reach + l.g) <= floorY && x0 + 7 * u + l.w <= l.W;
+        // A column grown to kLongestColumn cards keeps its ranks readable: where its room is too
+        // short for that, it runs on down towards the menu bar (nothing lies under the columns
+        // there), and where that is still too short the cards shrink.
+        const bool columnsFit = pileKeepsCorners(l.h, y, y + height, kLongestColumn);
+        if (!columnsFit)
+            height = std::max(height, std::floor(floorY - l.g - y));
+        return 2 * (reach + l.g) <= floorY && x0 + 7 * u + l.w <= l.W &&
+               (columnsFit || pileKeepsCorners(l.h, y, y + height, kLongestColumn));
     };
     // Where the clock and the columns do not fit side by side, the cards shrink as the landscape
     // allowance shrinks them.

@@ -96,7 +96,7 @@ bool KlondikeRules::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std:
     if (!b)
         return false;
     if (isOneOf(aces_, dst)) {
-        if (isRun(bit))
+        if (isRun(bit) || hasCardsOn(bit, src))
             return false;
         auto top = topPlayingCard(dst);
         if (top)

@@ -11,6 +11,8 @@
 
 namespace {
 constexpr int kRestartMenuTag = 5;
+// The longest fan ordinary play grows: the dealt three and a run built down on them.
+constexpr int kLongestFan = 10;
 }  // namespace
 
 void LaBelleLucie::setUpBoard() {
@@ -54,6 +56,17 @@ void LaBelleLucie::setUpBoard() {
     double rowPitch = 1.2 * ch;
     if (const double cover = landscapeBarCover(); rows > 1 && cover > 0)
         rowPitch = std::min(rowPitch, std::floor((l.BH - cover - ch - F) / (rows - 1)));
+    // Where the longest fan play grows would cover its ranks and fans as wide as the row allows
+    // would show them (a board on its side, whose wide table leaves room past the fans), the
+    // fans widen to that.
+    auto fanShowsRanks = [&](double width) {
+        return cw + (kLongestFan - 1) * (cornerStepAcross(cw) + 0.25) <= width;
+    };
+    if (const double widest = std::floor((W - 2 * x0 + 0.1 * u) / 5);
+        !fanShowsRanks(fanWidth) && widest > fanPitch && fanShowsRanks(widest - 0.1 * u)) {
+        fanPitch = widest;
+        fanWidth = widest - 0.1 * u;
+    }
     double fanStep = std::floor((fanWidth - cw) / 5);
     bool kingSlots = kingFillsEmptyFan();
     for (int k = 0; k < foundationCount(); ++k) {

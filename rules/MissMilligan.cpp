@@ -11,7 +11,7 @@ void MissMilligan::setUpBoard() {
     // The stock and eight foundations stand a card wider than the piles below, too wide for
     // some upright screens: the allowance grows, as on a screen on its side, until they fit.
     const double W = table_ ? table_->bounds().width() : 0;
-    const double e = allowanceThatFits(W, 10, iOS(), [&](const BoardUnits& b, double m) {
+    double e = allowanceThatFits(W, 10, iOS(), [&](const BoardUnits& b, double m) {
         const double rowLeft = std::floor(b.g / 2) + m * b.w / 2,
                      rowRight = rowLeft + b.w + 2 * b.g + 9 * b.a;
         const double pileLeft = 2 * b.g + b.a + std::floor(b.g / 2) + m * b.w / 2;
@@ -20,6 +20,17 @@ void MissMilligan::setUpBoard() {
         const double right = std::max(righty() ? W - rowLeft : rowRight, pileRight);
         return right - left <= W;
     });
+    // The piles hang below the top row; where they are too short for the longest pile with
+    // readable ranks (a phone on its side), the cards narrow further. Two packs let a pile grow
+    // to twice a suit's length.
+    if (table_) {
+        const double H = table_->bounds().height(), BH = BoardHeight();
+        e = pileAllowance(W, 10, e, LongestPile{0, 26}, [&](const BoardUnits& b) {
+            const double v = H - b.h - 4 * b.g;
+            const double top = std::floor(BH - (b.g + v));
+            return std::pair{top, top + v};
+        });
+    }
     auto l = beginLayout(e + 10, e);
     aces_.clear();
     foundations_.clear();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 #include "table/TableServices.h"
 #include "table/VUZLayer.h"
@@ -67,8 +68,13 @@ void Osmosis::setUpBoard() {
     }
 
     double r = (IsBoardPortrait() ? 4 : 5) * cw;
+    // A row's cards lie at half its step. Where that step would cover a card's rank (an upright
+    // table), the row's thirteen cards spread over its whole width instead.
+    double rowStep = std::floor((r - cw) / 8);
+    if (rowStep / 2 < cornerStepAcross(cw))
+        rowStep = 2 * std::floor((r - cw) / 12);
     for (int i = 0; i < 4; ++i) {
-        auto row = Stack::make({cw / 2, ch / 2}, {std::floor((r - cw) / 8), 0});
+        auto row = Stack::make({cw / 2, ch / 2}, {rowStep, 0});
         double x = std::floor(0.43333 * W);
         if (righty())
             x = W - x - r;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 #include "table/VUZLayer.h"
 
@@ -10,8 +11,21 @@ bool RoyalParade::isSuited() const {
 }
 
 void RoyalParade::setUpBoard() {
-    auto l = beginLayout(12, 0);
+    // The piles under the grid take a card of each deal of the stock: where they are too short
+    // for ten cards with readable ranks (a phone on its side), the cards narrow by spare columns,
+    // the grid and the piles centred between them.
+    double e = 0;
+    if (table_) {
+        const double H = table_->bounds().height(), BH = BoardHeight();
+        e = pileAllowance(table_->bounds().width(), 12, 0, LongestPile{0, 10}, [&](const BoardUnits& b) {
+            const double G = H - 3.5 * b.h;
+            const double top = std::floor(BH - (b.g + G));
+            return std::pair{top, top + G};
+        });
+    }
+    auto l = beginLayout(12 + e, e);
     const double P = l.a;
+    const double shift = std::floor(e * P / 2);
     foundations_.clear();
     stacks_.clear();
 
@@ -29,7 +43,8 @@ void RoyalParade::setUpBoard() {
                             std::floor(l.BH - (l.H - 2.5 * l.h - 4 * l.g))};
     for (int row = 0; row < 3; ++row) {
         for (int i = 0; i < 8; ++i) {
-            auto position = makeDeckAt({2.5 * l.w + 0.5 * l.g + i * P, rowY[row]}, HolderTagFoundation);
+            auto position =
+                makeDeckAt({shift + 2.5 * l.w + 0.5 * l.g + i * P, rowY[row]}, HolderTagFoundation);
             position->setGameTag(102 + row);
             setHolderImage(position, RankFeltImages[2 + row]);
             foundations_.push_back(position);
@@ -65,8 +80,9 @@ void RoyalParade::setUpBoard() {
     double G = l.H - 3.5 * l.h;
     double step = std::min(std::floor((G - l.h) / 10), 0.4 * l.h);
     for (int m = 0; m < 8; ++m) {
-        auto pile = makePile({2 * l.w + std::floor(l.g / 2) + m * P, std::floor(l.BH - (l.g + G)), l.w, G},
-                             step, HolderTagReserve, false);
+        auto pile =
+            makePile({shift + 2 * l.w + std::floor(l.g / 2) + m * P, std::floor(l.BH - (l.g + G)), l.w, G},
+                     step, HolderTagReserve, false);
         stacks_.push_back(pile);
         if (auto card = deck_->removeTopCard()) {
             pile->addBit(card);

@@ -1,5 +1,6 @@
 #include "rules/SolitaireGame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -42,6 +43,15 @@ std::shared_ptr<PlayingCard> SolitaireGame::playingCard(const std::shared_ptr<Bi
 
 bool SolitaireGame::isRun(const std::shared_ptr<Bit>& bit) {
     return bit && bit->asDraggedStack();
+}
+
+bool SolitaireGame::hasCardsOn(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src) {
+    auto pile = stackOf(src);
+    if (!pile || isRun(bit))
+        return false;
+    const auto& bits = pile->bits();
+    const auto at = std::find(bits.begin(), bits.end(), bit);
+    return at != bits.end() && at + 1 != bits.end();
 }
 
 std::vector<std::shared_ptr<PlayingCard>> SolitaireGame::runCards(const std::shared_ptr<Bit>& bit) {

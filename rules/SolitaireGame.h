@@ -47,6 +47,9 @@ class SolitaireGame : public CardGame {
     static std::shared_ptr<PlayingCard> movingCard(const std::shared_ptr<Bit>& bit);
     static bool isRun(const std::shared_ptr<Bit>& bit);
     static std::vector<std::shared_ptr<PlayingCard>> runCards(const std::shared_ptr<Bit>& bit);
+    // A card still in its pile with cards on it: it can only move with them, as a run. (The move
+    // search asks about a run by its first card; a dragged card has already left its pile.)
+    static bool hasCardsOn(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src);
     template <class List>
     static bool isOneOf(const List& list, const std::shared_ptr<BitHolder>& holder) {
         for (const auto& h : list)

@@ -61,6 +61,16 @@ void Spider::setUpBoard() {
 
 void MrsMop::setUpBoard() {
     double e = iOS();
+    // Where the columns are too short for the longest column with readable ranks (a phone on its
+    // side), the cards narrow by spare columns: a dealt eight under a run of twelve more.
+    if (table_) {
+        const double H = table_->bounds().height(), BH = BoardHeight();
+        e = pileAllowance(table_->bounds().width(), 13, e, LongestPile{0, 20}, [&](const BoardUnits& b) {
+            const double v = H - 3 * b.h - 6 * b.g;
+            const double top = std::floor(BH - b.g - 2 * b.h - v);
+            return std::pair{top, top + v};
+        });
+    }
     auto l = beginLayout(e + 13, e);
     const double P = l.a;
     aces_.clear();

@@ -3,15 +3,30 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 
 void ThievesOfEgypt::setUpBoard() {
-    auto l = beginLayout(10, 0);
-    const double P = l.a;
-    auto columnX = [&](int k) { return l.w / 2 + std::floor(l.g / 2) + k * P; };
-    double topY = std::floor(l.BH - (l.H - l.h / 2 - l.g));
     bool thirty = isThirtyThieves();
     bool variation = fortyThievesVariation();
+    // The columns hang below the top row; where they are too short for the longest column of the
+    // Egyptian deal with readable ranks (a phone on its side), the cards narrow by spare columns,
+    // the board centred between them. The longest: the ten-card column's nine face-down cards
+    // under a whole suit.
+    double e = 0;
+    if (table_ && !variation) {
+        const double H = table_->bounds().height(), BH = BoardHeight();
+        e = pileAllowance(table_->bounds().width(), 10, 0, LongestPile{9, 13}, [&](const BoardUnits& b) {
+            const double S = H - b.h - 4 * b.g;
+            const double top = std::floor(BH - (b.g + S));
+            return std::pair{top, top + S};
+        });
+    }
+    auto l = beginLayout(10 + e, e);
+    const double P = l.a;
+    const double shift = std::floor(e * P / 2);
+    auto columnX = [&](int k) { return shift + l.w / 2 + std::floor(l.g / 2) + k * P; };
+    double topY = std::floor(l.BH - (l.H - l.h / 2 - l.g));
 
     deck_ = makeStock(PlayingCard::cardClass(), thirty ? 1 : 2, {mirrored(columnX(0)), topY});
     table_->addSublayer(deck_);
@@ -33,7 +48,7 @@ void ThievesOfEgypt::setUpBoard() {
     for (int k = 0; k < 10; ++k) {
         bool drags = !(variation && !isRankAndFile());
         auto column =
-            makePile({std::floor(l.g / 2) + k * P, frameTop, l.w, S}, step, HolderTagTableau, drags);
+            makePile({shift + std::floor(l.g / 2) + k * P, frameTop, l.w, S}, step, HolderTagTableau, drags);
         addEmptyMarker(variation ? "felt_02.png" : "felt_k.png",
                        {columnX(k), std::floor(l.h / 2 + frameTop)});
         int count = variation ? (thirty ? 3 : 4) : kEgyptCounts[k];
@@ -88,6 +103,9 @@ bool ThievesOfEgypt::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std
         return fitsColumn(*card, *top);
     }
     if (isRun(bit) && runCards(bit).size() > 1)
+        return false;
+    // A card with cards on it moves with them, as a run: never onto a foundation.
+    if (hasCardsOn(bit, src))
         return false;
     auto top = topPlayingCard(dst);
     if (!top)

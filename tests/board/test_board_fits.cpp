@@ -213,7 +213,6 @@ class BoardFitsTest : public BoardTestFixture {
         clock.advance(1);
     }
     BoardController& board() const { return *delegate->controller(); }
-    std::string screen_;  // the screen the game is played on
     platform::Layer& root() const { return *board().contentView()->layer(); }
     Rect screenRect() const { return root().bounds(); }
     Rect inView(const platform::Layer& layer) const {
@@ -491,8 +490,7 @@ class BoardFitsTest : public BoardTestFixture {
         }
         std::vector<std::shared_ptr<BitHolder>> holders;
         collectHolders(table, holders);
-        if (!cornersPending(number, screen_))
-            checkCorners(holders, step, faults);
+        checkCorners(holders, step, faults);
         // Held while the taps are tried, the walk they all read is made once (and let go before
         // the drags change the tree).
         auto walk = platform::LayerWalk::of(*root().rootLayer(), platform::RunLoop::main().now());
@@ -535,10 +533,45 @@ class BoardFitsTest : public BoardTestFixture {
         return centreInView(holder);
     }
 
+    // A run that starts at the card at `index` of a fanned pile (the card and those on it) may
+    // move to `to` as the game's move search asks it: the run may be picked up, and its first card
+    // may go there (a free cell takes no run).
+    static bool runMoves(CardGame& game, const std::shared_ptr<BitHolder>& from, size_t index,
+                         const std::shared_ptr<BitHolder>& to) {
+        Stack* stack = from->asStack();
+        if (!stack || index + 1 >= stack->bits().size() || to->tag() == HolderTagFreeCell ||
+            to->tag() == HolderTagUntracked)
+            return false;
+        auto card = std::dynamic_pointer_cast<Card>(stack->bits()[index]);
+        if (!card || !card->faceUp() || card->superlayer() != stack)
+            return false;
+        auto probe = std::make_shared<DraggedStackTest>(std::static_pointer_cast<Stack>(from), index,
+                                                        stack->bits().size() - index);
+        return game.canBitMoveFrom(probe, from) && game.canBitMoveFromTo(card, from, to);
+    }
+    // Where a finger picks up the card at `index` of a pile with cards on it: the middle of the
+    // strip of it the next card leaves showing, in the view's space.
+    platform::Point stripInView(const Stack& stack, size_t index) const {
+        const Rect f = stack.bits()[index]->frame(), next = stack.bits()[index + 1]->frame();
+        auto along = [](double lo, double hi, double nextLo, double nextHi) {
+            if (nextLo > lo)
+                return (lo + nextLo) / 2;
+            if (nextHi < hi)
+                return (nextHi + hi) / 2;
+            return (lo + hi) / 2;
+        };
+        const double x =
+            along(f.origin.x, f.origin.x + f.size.width, next.origin.x, next.origin.x + next.size.width);
+        const double y =
+            along(f.origin.y, f.origin.y + f.size.height, next.origin.y, next.origin.y + next.size.height);
+        return root().convertPointFromLayer({x, y}, &stack);
+    }
+
     // A drag of each movable top card to each other holder whose rules take it lands there: the
     // finger goes from the card to the holder's drop point and lifts; the move is then taken back
     // (the game steps back to the turn before it), so play goes on as it was. In CI each holder is
-    // dropped on once a game; VELMORA_FITS_FULL=1 tries every pair at every step.
+    // dropped on once a game; VELMORA_FITS_FULL=1 tries every pair at every step, and also drags
+    // each run the game's move search would move, picked up where its first card shows.
     void checkDrags(const std::vector<std::shared_ptr<BitHolder>>& holders, const std::string& step,
                     Faults& faults) {
         auto game = cardGame();
@@ -548,38 +581,61 @@ class BoardFitsTest : public BoardTestFixture {
         platform::TouchFeeder feeder(delegate->window());
         auto inWindow = [&](platform::Point p) { return view->convertPointToView(p, nullptr); };
         // The pairs are found first: a drop and its undo lay the table out again.
+        constexpr size_t kTop = static_cast<size_t>(-1);
         struct Pair {
             std::shared_ptr<BitHolder> from, to;
+            size_t run;  // the index of the run's first card in its pile, or kTop
         };
         std::vector<Pair> pairs;
         const bool full = settingIsOn("VELMORA_FITS_FULL");
         for (const auto& from : holders) {
             auto top = topShown(*from);
-            if (!top || !shows(*top) || !game->canBitMoveFrom(top, from))
+            if (!top || !shows(*top))
                 continue;
-            for (const auto& to : holders) {
-                if (to == from || !shows(*to) || !game->canBitMoveFromTo(top, from, to))
-                    continue;
-                if (faults.dragged.insert(to.get()).second || full)
-                    pairs.push_back({from, to});
+            if (game->canBitMoveFrom(top, from)) {
+                for (const auto& to : holders) {
+                    if (to == from || !shows(*to) || !game->canBitMoveFromTo(top, from, to))
+                        continue;
+                    if (faults.dragged.insert(to.get()).second || full)
+                        pairs.push_back({from, to, kTop});
+                }
             }
+            Stack* stack = from->asStack();
+            if (!full || !stack || !stack->dragAsStacks())
+                continue;
+            for (size_t i = 0; i + 1 < stack->bits().size(); ++i)
+                for (const auto& to : holders)
+                    if (to != from && shows(*to) && runMoves(*game, from, i, to))
+                        pairs.push_back({from, to, i});
         }
         for (const Pair& pair : pairs) {
             // The same state again (after the last pair's undo), its cards perhaps made anew.
-            auto card = topShown(*pair.from);
-            if (finished() || !card || !game->canBitMoveFromTo(card, pair.from, pair.to))
+            if (finished())
                 return;
+            std::shared_ptr<Bit> card;
+            platform::Point a;
+            if (pair.run == kTop) {
+                card = topShown(*pair.from);
+                if (!card || !game->canBitMoveFromTo(card, pair.from, pair.to))
+                    return;
+                a = centreInView(*card);
+            } else {
+                if (!runMoves(*game, pair.from, pair.run, pair.to))
+                    return;
+                a = stripInView(*pair.from->asStack(), pair.run);
+            }
             const std::string before = game->stateString();
             const unsigned turn = game->currentTurnNo();
             const int score = game->score();
-            const platform::Point a = centreInView(*card), b = dropPoint(*pair.to);
+            const platform::Point b = dropPoint(*pair.to);
             feeder.drag(inWindow(a), inWindow(b), 2);
             settle();
             if (game->stateString() == before) {
                 char at[64];
                 std::snprintf(at, sizeof at, "(%.1f, %.1f) to (%.1f, %.1f)", a.x, a.y, b.x, b.y);
-                faults.note("a drag the rules take from holder " + std::to_string(pair.from->tag()) +
-                                " to holder " + std::to_string(pair.to->tag()) + " does not land",
+                const std::string what = pair.run == kTop ? "a drag the rules take" : "a run the rules move";
+                faults.note(what + " from holder " + std::to_string(pair.from->tag()) + " to holder " +
+                                std::to_string(pair.to->tag()) + " does not land",
                             step, std::string("dragged ") + at + ", the pile " + str(box(shown(*pair.to))));
                 continue;
             }
@@ -598,18 +654,6 @@ class BoardFitsTest : public BoardTestFixture {
                 return;
             }
         }
-    }
-
-    // Tables not yet fitted to keep every covered rank readable on a phone on its side: the piles
-    // their rules let grow are longer than the room the table gives them there, with cards of
-    // their size, and the fan breaks its floor. Known and to be mended table by table (a smaller
-    // card or more room for the piles there); everywhere else their fans are checked. Osmosis's
-    // rows outgrow their room on other screens as well: those on every screen.
-    static bool cornersPending(int number, const std::string& screen) {
-        static const std::set<int> onSide = {4, 7, 9, 17, 18, 23, 25, 36, 37, 40, 41, 42, 44};
-        static const std::set<int> everywhere = {32};
-        return everywhere.count(number) ||
-               ((screen == "phone-side" || screen == "notched-side") && onSide.count(number));
     }
 
     // Every face-up card of a pile with a card on it shows its rank at one of its two index
@@ -950,7 +994,6 @@ TEST_P(BoardPlayScreenTest, PlayKeepsEveryCardOnScreenAndEveryPileInReach) {
         if (!(mask & (s.landscape ? kLandscapeMask : kPortraitMask)))
             continue;
         Faults faults;
-        screen_ = s.name;
         checkPlay(number, "the deal", faults);
         tapStockEmpty(number, faults);
         playStoredWin(number, faults);
@@ -966,28 +1009,57 @@ INSTANTIATE_TEST_SUITE_P(ScreensAndGames, BoardPlayScreenTest, ::testing::Range(
                              return name + "_part" + std::to_string(info.param % kPlayParts);
                          });
 
-// The run games' tables are sized for the longest pile their rules let grow in play (as many
-// face-up cards as a stored win gathers): such a pile, laid in a tableau pile and fitted, shows
-// every covered card's rank corner on the phones on their side, where their piles' room is the
-// shortest. (CI plays most of these games on other screens.)
-TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnAPhoneOnItsSide) {
+// The tables are sized for the longest pile their rules let grow in play (as many face-up cards
+// as a stored win gathers, or a stock deals onto a pile): such a pile, laid in a pile of the kind
+// that grows and fitted, shows every covered card's rank corner on the phones on their side, where
+// their piles' room is the shortest (and upright too, where a row runs across the table). CI
+// plays each of these games on one screen only.
+TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnThePhones) {
     struct Longest {
         int game, down, up;
+        std::int64_t tag = HolderTagTableau;
+        bool upright = false;  // checked on the upright phones as well
     };
-    const Longest cases[] = {{0, 6, 13},  {2, 6, 13},  {3, 0, 14},  {55, 0, 14}, {12, 5, 31},
-                             {13, 5, 31}, {14, 5, 31}, {67, 5, 31}, {28, 4, 31}, {29, 4, 31},
-                             {30, 4, 31}, {31, 3, 24}, {34, 6, 36}, {35, 6, 24}};
-    for (const Screen& s : {screens()[1], screens()[3]}) {
+    const Longest cases[] = {{0, 6, 13},
+                             {2, 6, 13},
+                             {3, 0, 14},
+                             {55, 0, 14},
+                             {12, 5, 31},
+                             {13, 5, 31},
+                             {14, 5, 31},
+                             {67, 5, 31},
+                             {28, 4, 31},
+                             {29, 4, 31},
+                             {30, 4, 31},
+                             {31, 3, 24},
+                             {34, 6, 36},
+                             {35, 6, 24},
+                             {4, 9, 13},                    // Thieves of Egypt
+                             {7, 0, 10, HolderTagReserve},  // Royal Parade, the stock dealt out
+                             {40, 0, 10, HolderTagReserve},
+                             {9, 0, 13},  // Canfield
+                             {17, 0, 5},  // Golf: the dealt columns
+                             {18, 0, 5},
+                             {23, 0, 20},                             // Mrs. Mop
+                             {25, 0, 10},                             // Grandfather's Clock
+                             {32, 0, 13, HolderTagFoundation, true},  // Osmosis: a row of a suit
+                             {36, 6, 20},                             // Chinese Solitaire
+                             {37, 0, 16},                             // Australian Patience
+                             {41, 0, 13},                             // Aces Up
+                             {42, 0, 26},                             // Miss Milligan
+                             {44, 0, 10}};                            // La Belle Lucie: a fan across
+    for (const Screen& s : {screens()[0], screens()[1], screens()[2], screens()[3]}) {
         SCOPED_TRACE(s.name);
         launch(s);
         for (const Longest& c : cases) {
+            if (!s.landscape && !c.upright)
+                continue;
             startGame(c.game);
             std::vector<std::shared_ptr<BitHolder>> holders;
             collectHolders(board().getTableLayer(), holders);
-            auto pile = std::find_if(holders.begin(), holders.end(), [](const auto& h) {
-                return h->asStack() && h->tag() == HolderTagTableau;
-            });
-            ASSERT_NE(pile, holders.end()) << getHumanGameName(c.game) << " has no tableau pile";
+            auto pile = std::find_if(holders.begin(), holders.end(),
+                                     [&](const auto& h) { return h->asStack() && h->tag() == c.tag; });
+            ASSERT_NE(pile, holders.end()) << getHumanGameName(c.game) << " has no pile tagged " << c.tag;
             Stack& stack = *(*pile)->asStack();
             stack.removeAllBits();
             for (int i = 0; i < c.down + c.up; ++i) {
@@ -1002,6 +1074,44 @@ TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnAPhoneOnItsSide) {
                 ADD_FAILURE() << getHumanGameName(c.game) << " (" << c.game << ") on " << s.name << ": "
                               << kind << "; " << detail;
         }
+    }
+}
+
+// A card with cards on it moves only with them: the rules never offer it to a foundation on its own
+// (the move search asks about a run by its first card, and the table drags the run, which no
+// foundation takes), while the same card on top goes there. Thieves of Egypt, Klondike, Canfield and
+// Double Klondike each judge foundations in their own rules.
+TEST_F(BoardFitsTest, ACoveredCardIsNotOfferedToAFoundationAlone) {
+    launch(screens()[0]);
+    for (int number : {4, 0, 9, 63}) {
+        SCOPED_TRACE(getHumanGameName(number));
+        startGame(number);
+        auto game = cardGame();
+        ASSERT_TRUE(game);
+        std::vector<std::shared_ptr<BitHolder>> holders;
+        collectHolders(board().getTableLayer(), holders);
+        auto column = std::find_if(holders.begin(), holders.end(), [](const auto& h) {
+            return h->asStack() && h->tag() == HolderTagTableau;
+        });
+        auto foundation = std::find_if(holders.begin(), holders.end(), [](const auto& h) {
+            return h->asDeck() && h->tag() == HolderTagFoundation;
+        });
+        ASSERT_NE(column, holders.end());
+        ASSERT_NE(foundation, holders.end());
+        Stack& stack = *(*column)->asStack();
+        stack.removeAllBits();
+        auto ace = PlayingCard::make(1), two = PlayingCard::make(2), nine = PlayingCard::make(22);
+        for (auto& card : {ace, two, nine})
+            card->setFaceUp(true);
+        (*foundation)->asDeck()->removeAllCards();
+        (*foundation)->asDeck()->addCard(ace);
+        stack.addBit(two);
+        stack.addBit(nine);
+        settle();
+        EXPECT_FALSE(game->canBitMoveFromTo(two, *column, *foundation)) << "the two lies under the nine";
+        stack.removeBit(nine);
+        settle();
+        EXPECT_TRUE(game->canBitMoveFromTo(two, *column, *foundation)) << "the two on top";
     }
 }
 
