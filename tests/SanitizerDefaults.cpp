@@ -11,6 +11,13 @@
 // (the GL driver and LLVM under it) have dynamic thread-local blocks; the programs' own
 // thread_local variables live in static TLS, which LeakSanitizer still scans, and what the driver
 // keeps is suppressed by library in scripts/lsan.supp. So nothing of ours goes unchecked.
+//
+// quarantine_size_mb=64 (default 256): freed memory is held back from reuse for the next 64 MB of
+// frees rather than 256 MB. The tables and pictures free megabytes a step, and a quarantine that
+// large keeps every block a fresh mapping (page faults, unmaps and their TLB shoot-downs across the
+// GL driver's threads): a long board program costs a third less CPU at a quarter of the memory. A
+// read of freed memory is still caught for as long as 64 MB of later frees (scripts/test.sh sets
+// the same for the hosts the tests start).
 #if defined(__SANITIZE_ADDRESS__)
 #define VELMORA_ASAN 1
 #elif defined(__has_feature)
@@ -21,6 +28,6 @@
 
 #ifdef VELMORA_ASAN
 extern "C" __attribute__((weak, used, visibility("default"))) const char* __asan_default_options() {
-    return "intercept_tls_get_addr=0";
+    return "intercept_tls_get_addr=0:quarantine_size_mb=64";
 }
 #endif

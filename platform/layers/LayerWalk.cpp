@@ -4,6 +4,15 @@
 #include <bit>
 #include <cmath>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define VELMORA_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define VELMORA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define VELMORA_POISON(p, n) ((void)(p), (void)(n))
+#define VELMORA_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Path.h"
 #include "platform/layers/Layer.h"
@@ -229,8 +238,46 @@ struct LayerWalk::Builder {
     }
 };
 
+namespace {
+
+// The item list of the last walk that ended, emptied, kept for the next walk: a walk is made on
+// every frame and every step that changed a layer, and a list of a few hundred items (about a
+// kilobyte each) grown item by item costs a dozen reallocations and moves, and as one large block a
+// fresh mapping of pages each time. While kept, its storage is poisoned for AddressSanitizer, so
+// a pointer into an ended walk's items still reports as it did when the block was freed.
+struct SpareItems {
+    std::vector<DrawItem> items;
+    size_t lastSize = 0;  // the size of the last walk made, to reserve for the next
+};
+
+// Never destroyed: a walk held by another static may end after this file's statics.
+SpareItems& spareItems() {
+    static auto* spare = new SpareItems;
+    return *spare;
+}
+
+}  // namespace
+
+LayerWalk::~LayerWalk() {
+    // Emptied first: a layer this releases may end a walk of its own on the way.
+    items_.clear();
+    SpareItems& spare = spareItems();
+    if (items_.capacity() <= spare.items.capacity())
+        return;
+    VELMORA_UNPOISON(spare.items.data(), spare.items.capacity() * sizeof(DrawItem));
+    spare.items.swap(items_);
+    VELMORA_POISON(spare.items.data(), spare.items.capacity() * sizeof(DrawItem));
+}
+
 std::shared_ptr<const LayerWalk> LayerWalk::make(Layer& root, double time) {
     auto walk = std::make_shared<LayerWalk>();
+    SpareItems& spare = spareItems();
+    if (spare.items.capacity() > 0) {
+        VELMORA_UNPOISON(spare.items.data(), spare.items.capacity() * sizeof(DrawItem));
+        walk->items_.swap(spare.items);
+    }
+    // Room for a tree a little larger than the last one.
+    walk->items_.reserve(spare.lastSize + spare.lastSize / 4 + 16);
     walk->time_ = time;
     walk->serial_ = ++count_;
     std::shared_ptr<Layer> shared = root.sharedSelf();
@@ -239,6 +286,7 @@ std::shared_ptr<const LayerWalk> LayerWalk::make(Layer& root, double time) {
         shared = std::shared_ptr<Layer>(std::shared_ptr<Layer>(), &root);
     }
     Builder{*walk, time}.visit(shared, {}, 0);
+    spare.lastSize = walk->items_.size();
     return walk;
 }
 

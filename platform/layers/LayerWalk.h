@@ -72,6 +72,12 @@ struct DrawItem {
 
 class LayerWalk {
   public:
+    LayerWalk() = default;
+    LayerWalk(const LayerWalk&) = default;
+    LayerWalk& operator=(const LayerWalk&) = default;
+    // Hands its list's storage to the next walk (see make()).
+    ~LayerWalk();
+
     // The walk of root at `time`. Marked layers are displayed on the way. The last walk made is
     // answered again, while someone still holds it, for the same root when no layer changed since
     // (Layer::changeCount) and, if a layer in it was animating, at the same time.

@@ -13,6 +13,10 @@
 #include "platform/layers/LayerWalk.h"
 #include "platform/layers/ShapeLayer.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace layertest {
 namespace {
 
@@ -513,6 +517,29 @@ TEST_F(DamageTest, AFrameWalksTheTreeOnce) {
     }
     EXPECT_FALSE(platform::LayerWalk::of(*root, loop().now())->drawsAbove(*other, other->frame()))
         << "a later sibling drawn below by zPosition";
+}
+
+// A walk's item list is kept for the next walk when the walk ends: until then a stale pointer into
+// it still reads as freed memory to AddressSanitizer, and the next walk lists the tree afresh.
+TEST_F(DamageTest, AnEndedWalksItemsAreKeptUnreadableForTheNextWalk) {
+    std::vector<std::pair<const platform::Layer*, uint64_t>> first;
+    const platform::DrawItem* stale = nullptr;
+    {
+        auto walk = platform::LayerWalk::make(*root, loop().now());
+        for (const auto& item : walk->items())
+            first.emplace_back(item.layer.get(), item.signature);
+        stale = walk->items().data();
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_TRUE(__asan_address_is_poisoned(stale)) << "an ended walk's items read as live memory";
+    EXPECT_TRUE(__asan_address_is_poisoned(&stale[first.size() - 1].signature));
+#endif
+    auto again = platform::LayerWalk::make(*root, loop().now());
+    std::vector<std::pair<const platform::Layer*, uint64_t>> second;
+    for (const auto& item : again->items())
+        second.emplace_back(item.layer.get(), item.signature);
+    EXPECT_EQ(second, first);
+    EXPECT_GE(first.size(), 4u);
 }
 
 // Random changes of every kind, frame after frame, against a full composite of each frame.
