@@ -754,6 +754,20 @@ class TurnsFreshTest : public TurnsPlayOnTest {
         return seen;
     }
 
+    // Checks each case, launched on its own device; cases on one device share a launch.
+    void checkAll(const std::vector<Case>& cases) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            if (i == 0 || cases[i].device != cases[i - 1].device) {
+                if (i > 0)
+                    quit();
+                launch(kDevices[cases[i].device]);
+            }
+            check(cases[i]);
+        }
+        if (!cases.empty())
+            quit();
+    }
+
     // Plays the case's script, turns or resizes, and compares the table with the same state laid
     // out fresh there (the game read back from its archive onto a table set up at that shape).
     void check(const Case& c) {
@@ -980,30 +994,16 @@ INSTANTIATE_TEST_SUITE_P(
 // enlarged to twice the phone's size. A key card in flight (Solitaire Minute Two) lands with its
 // face drawn at the new size, not the old face stretched.
 TEST_F(TurnsFreshTest, FreshDealsAndACardInFlightTurnedLookAsLaidOutFresh) {
-    struct Row {
-        int device;
-        std::vector<Case> cases;
-    };
-    const Row rows[] = {
-        {0,
-         {{0, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
-          {0, 0, Orientation::LandscapeLeft, Orientation::Portrait, {}, 0, Extra::None},
-          {3, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
-          {12, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
-          {17, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
-          {0, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 2, Extra::Flight},
-          {0, 0, Orientation::Portrait, Orientation::Portrait, {750, 1334}, 0, Extra::None}}},
-        {1,
-         {{0, 1, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
-          {81, 1, Orientation::Portrait, Orientation::LandscapeLeft, {}, 6, Extra::Flight}}},
-        {2, {{0, 2, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None}}},
-    };
-    for (const auto& row : rows) {
-        launch(kDevices[row.device]);
-        for (const auto& c : row.cases)
-            check(c);
-        quit();
-    }
+    checkAll({{0, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
+              {0, 0, Orientation::LandscapeLeft, Orientation::Portrait, {}, 0, Extra::None},
+              {3, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
+              {12, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
+              {17, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
+              {0, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 2, Extra::Flight},
+              {0, 0, Orientation::Portrait, Orientation::Portrait, {750, 1334}, 0, Extra::None},
+              {0, 1, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
+              {81, 1, Orientation::Portrait, Orientation::LandscapeLeft, {}, 6, Extra::Flight},
+              {0, 2, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None}});
 }
 
 // A level game lost on time, its cards thrown off the table (some still on their way), turned:
@@ -1011,54 +1011,27 @@ TEST_F(TurnsFreshTest, FreshDealsAndACardInFlightTurnedLookAsLaidOutFresh) {
 // same lost game laid out fresh (they once kept the old size and the old table's places, partly
 // off screen), and the game stays lost without a clock.
 TEST_F(TurnsFreshTest, ThrownCardsOfALossTurnedLookAsLaidOutFresh) {
-    struct Row {
-        int device;
-        std::vector<Case> cases;
-    };
-    const Row rows[] = {
-        {0,
-         {{80, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::Thrown},
-          {81, 0, Orientation::LandscapeLeft, Orientation::Portrait, {}, 0, Extra::Thrown}}},
-        {2, {{80, 2, Orientation::LandscapeLeft, Orientation::Portrait, {}, 0, Extra::Thrown}}},
-    };
-    for (const auto& row : rows) {
-        launch(kDevices[row.device]);
-        for (const auto& c : row.cases)
-            check(c);
-        quit();
-    }
+    checkAll({{80, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::Thrown},
+              {81, 0, Orientation::LandscapeLeft, Orientation::Portrait, {}, 0, Extra::Thrown},
+              {80, 2, Orientation::LandscapeLeft, Orientation::Portrait, {}, 0, Extra::Thrown}});
 }
 
 // A finished Poker Solitaire grid (every variant), its result bars up, turned or resized, against
 // the same grid laid out fresh; and turns 0.1 to 0.3 s after the last card is placed, while it
 // flies and its score comes up (the HIGH SCORE bar once landed under the bottom bar).
 TEST_F(TurnsFreshTest, FinishedPokerSolitaireGridsTurnedLookAsLaidOutFresh) {
-    struct Row {
-        int device;
-        std::vector<Case> cases;
-    };
     auto grid = [](int game, int device, Orientation from, Orientation to, double lag) {
         Case c{game, device, from, to, {}, 0, Extra::GridFull};
         c.lag = lag;
         return c;
     };
-    const Row rows[] = {
-        {0,
-         {grid(74, 0, Orientation::Portrait, Orientation::LandscapeLeft, 3),
-          grid(75, 0, Orientation::LandscapeLeft, Orientation::Portrait, 3),
-          grid(76, 0, Orientation::Portrait, Orientation::LandscapeLeft, 0.1),
-          grid(74, 0, Orientation::Portrait, Orientation::LandscapeLeft, 0.3)}},
-        {1,
-         {grid(77, 1, Orientation::Portrait, Orientation::LandscapeLeft, 3),
-          grid(78, 1, Orientation::LandscapeLeft, Orientation::Portrait, 0.2)}},
-        {2, {grid(79, 2, Orientation::Portrait, Orientation::LandscapeLeft, 3)}},
-    };
-    for (const auto& row : rows) {
-        launch(kDevices[row.device]);
-        for (const auto& c : row.cases)
-            check(c);
-        quit();
-    }
+    checkAll({grid(74, 0, Orientation::Portrait, Orientation::LandscapeLeft, 3),
+              grid(75, 0, Orientation::LandscapeLeft, Orientation::Portrait, 3),
+              grid(76, 0, Orientation::Portrait, Orientation::LandscapeLeft, 0.1),
+              grid(74, 0, Orientation::Portrait, Orientation::LandscapeLeft, 0.3),
+              grid(77, 1, Orientation::Portrait, Orientation::LandscapeLeft, 3),
+              grid(78, 1, Orientation::LandscapeLeft, Orientation::Portrait, 0.2),
+              grid(79, 2, Orientation::Portrait, Orientation::LandscapeLeft, 3)});
 }
 
 // A card picked by a first tap, then a turn: the turned table is a new table and lets it go, as
