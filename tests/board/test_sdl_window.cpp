@@ -762,6 +762,45 @@ TEST_F(WindowFixture, ASizeTheWindowSystemGivesIsLaidOutBeforeItsFrame) {
     XCloseDisplay(display);
 }
 
+// The window system resizes the window (a window manager's late answer, a user's drag) and the
+// next frame is drawn before SDL has read the size's event. On the swap path the window's surface
+// takes the size the X server has when it is first drawn after a swap, whatever SDL believes: a
+// frame drawn at SDL's older size lands misplaced in it (the rest old or black) and stays until
+// the next frame. The frame is the tree laid out at the server's size, reported once.
+TEST_F(WindowFixture, ASizeTheServerHasBeforeSdlReadsItIsTheFramesSize) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display || !window->usesGL() || window->copiesChangedRects())
+        GTEST_SKIP() << "needs an X display and the swap path";
+    std::vector<platform::Size> reported;
+    window->setResizeHandler([&](platform::Size size) {
+        reported.push_back(size);
+        root->setFrame({0, 0, size.width, size.height});
+    });
+    window->present();
+    ASSERT_TRUE(viewable(display, "test"));
+    const Window shown = shownWindow(display, "test");
+    XMoveWindow(display, shown, 0, 0);
+    XSync(display, False);
+    window->present();
+    // Larger and smaller than the last frame, in both directions; each with a change of the tree,
+    // so a frame is owed.
+    const platform::Size sizes[] = {{480, 200}, {300, 360}, {200, 150}};
+    for (const platform::Size& size : sizes) {
+        const int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
+        XResizeWindow(display, shown, w, h);
+        XSync(display, False);
+        target->setFrame({size.width - 80, size.height - 70, 60, 60});
+        window->present();
+        EXPECT_EQ(differingOnServer(display, *root->layer(), w, h), 0)
+            << "the frame drawn after the server's " << w << "x" << h << " is not the tree at that size";
+    }
+    window->pumpEvents();
+    window->present();
+    EXPECT_EQ(reported, (std::vector<platform::Size>(std::begin(sizes), std::end(sizes))))
+        << "each size reported once, before its frame";
+    XCloseDisplay(display);
+}
+
 // Where the frame is copied to the window by the rectangle (drawn off-screen by GL, or without
 // GL): a drag sends the window system only the rectangles it changed, what the X server then
 // shows is the frame drawn, and an exposure sends the whole window again.

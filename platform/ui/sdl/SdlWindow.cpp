@@ -332,12 +332,16 @@ void SdlWindow::present() {
         impl.resizePending = false;
     }
     // The window system gave the window a size (the user or a window manager resized it) whose
-    // event is still queued: SDL took the size in a pump whose events come after the last poll.
-    // It is reported now, so the layout follows before this frame: never the last size's layout
-    // stretched to the new one.
+    // event is still queued: SDL took the size in a pump whose events come after the last poll,
+    // or (where the path draws at the window system's size) SDL has not read it at all yet. It is
+    // reported now, so the layout follows before this frame: never the last size's layout
+    // stretched to the new one, nor a frame of the last size misplaced in the new one.
+    int serverW = 0, serverH = 0;
+    const bool serverSized = !resizing && output.windowSystemSize(serverW, serverH);
     if (!impl.resizePending && !impl.hidden) {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(impl.window, &w, &h);
+        int w = serverW, h = serverH;
+        if (!serverSized)
+            SDL_GetWindowSize(impl.window, &w, &h);
         const Size given{static_cast<double>(w), static_cast<double>(h)};
         if (w >= 1 && h >= 1 && given != points_ && impl.pump.receiver().sizeChanged)
             impl.pump.receiver().sizeChanged(given);
@@ -346,6 +350,9 @@ void SdlWindow::present() {
     if (resizing) {
         viewW = static_cast<int>(std::lround(points_.width * impl.pixelsPerWindowPoint));
         viewH = static_cast<int>(std::lround(points_.height * impl.pixelsPerWindowPoint));
+    } else if (serverSized) {
+        viewW = serverW;
+        viewH = serverH;
     } else {
         output.pixelSize(viewW, viewH);
     }

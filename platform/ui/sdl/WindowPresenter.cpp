@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Assert.h"
 #include "platform/layers/DamageTracker.h"
+#include "platform/ui/sdl/X11Map.h"
 
 namespace platform {
 
@@ -234,7 +235,18 @@ class SwapPresenter final : public GlWindowPresenter {
           swapWithDamage_(swapWithDamage),
           preserved_(preserved) {}
     Path path() const override { return Path::Swap; }
-    void pixelSize(int& width, int& height) override { SDL_GL_GetDrawableSize(window_, &width, &height); }
+    // The surface takes the size the X server has for the window when it is first drawn after a
+    // swap (Mesa asks the server then), whatever SDL believes: a frame drawn at SDL's size after
+    // the server's changed (a window manager's late answer, a user's drag whose event SDL has not
+    // read) lands misplaced in it, the rest old or black, until another frame comes. So the frame
+    // is drawn at the server's size.
+    void pixelSize(int& width, int& height) override {
+        if (!windowSystemSize(width, height))
+            SDL_GL_GetDrawableSize(window_, &width, &height);
+    }
+    bool windowSystemSize(int& width, int& height) override {
+        return serverWindowSize(window_, width, height);
+    }
     bool keepsFrames() const override { return preserved_; }
     bool draw(const WindowFrame& frame) override {
         if (!begin(frame))

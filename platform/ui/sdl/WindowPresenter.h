@@ -53,6 +53,9 @@ class WindowPresenter {
 
     // The window's size in pixels as this path draws it now (0 x 0: nothing to draw into).
     virtual void pixelSize(int& width, int& height) = 0;
+    // Where this path draws at the size the window system has for the window (not SDL's, which
+    // follows it only when SDL reads the size's event): that size, in pixels; false elsewhere.
+    virtual bool windowSystemSize(int& /*width*/, int& /*height*/) { return false; }
     // Whether the window keeps the last frame sent: a frame may draw only what changed.
     virtual bool keepsFrames() const = 0;
     // Draws the frame; false when it could not be drawn (the next frame is then drawn whole).

@@ -14,6 +14,7 @@ namespace {
 // The Xlib calls used here, from the library SDL's X11 driver already loaded.
 struct Xlib {
     decltype(&XGetWindowAttributes) getWindowAttributes = nullptr;
+    decltype(&XGetGeometry) getGeometry = nullptr;
     decltype(&XCreatePixmap) createPixmap = nullptr;
     decltype(&XFreePixmap) freePixmap = nullptr;
     decltype(&XCreateGC) createGC = nullptr;
@@ -36,6 +37,7 @@ const Xlib& xlib() {
             f = reinterpret_cast<std::decay_t<decltype(f)>>(dlsym(handle, name));
         };
         take(x.getWindowAttributes, "XGetWindowAttributes");
+        take(x.getGeometry, "XGetGeometry");
         take(x.createPixmap, "XCreatePixmap");
         take(x.freePixmap, "XFreePixmap");
         take(x.createGC, "XCreateGC");
@@ -45,8 +47,9 @@ const Xlib& xlib() {
         take(x.setBackgroundPixmap, "XSetWindowBackgroundPixmap");
         take(x.changeAttributes, "XChangeWindowAttributes");
         take(x.flush, "XFlush");
-        x.ok = x.getWindowAttributes && x.createPixmap && x.freePixmap && x.createGC && x.freeGC &&
-               x.createImage && x.putImage && x.setBackgroundPixmap && x.changeAttributes && x.flush;
+        x.ok = x.getWindowAttributes && x.getGeometry && x.createPixmap && x.freePixmap && x.createGC &&
+               x.freeGC && x.createImage && x.putImage && x.setBackgroundPixmap && x.changeAttributes &&
+               x.flush;
         // The handle stays open: the library is SDL's, and lives as long as the process.
         return x;
     }();
@@ -122,6 +125,25 @@ bool withPicture(SDL_Window* window, const std::vector<uint32_t>& pixels, int w,
 }
 
 }  // namespace
+
+bool serverWindowSize(SDL_Window* window, int& w, int& h) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    const Xlib& x = xlib();
+    if (!x.ok || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
+        return false;
+    ::Window root = 0;
+    int left = 0, top = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!x.getGeometry(info.info.x11.display, info.info.x11.window, &root, &left, &top, &width, &height,
+                       &border, &depth) ||
+        width < 1 || height < 1)
+        return false;
+    w = static_cast<int>(width);
+    h = static_cast<int>(height);
+    return true;
+}
 
 bool showWithPicture(SDL_Window* window, const std::vector<uint32_t>& pixels, int w, int h) {
     return withPicture(window, pixels, w, h, true,

@@ -13,6 +13,10 @@
 
 namespace platform {
 
+// The size the X server has for `window` now (a round trip), in pixels: ahead of SDL's until SDL
+// reads the size's event, and what a GL surface of the window takes when it is next drawn (Mesa
+// asks the server). False where the window is not an X11 one.
+bool serverWindowSize(SDL_Window* window, int& w, int& h);
 // Maps `window` showing `pixels` (w x h native XRGB words, rows top-down) as its background, then
 // takes the background away again (none: a later size change shows the window's own frames, never
 // this picture). False, with nothing done, where the window is not an X11 one, the picture is
