@@ -90,6 +90,12 @@ if(TARGET platform_ui_sdl)
     set_tests_properties(board_window_first_frame PROPERTIES
       ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64;VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
       TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
+    # Whether a settled window shows a stale picture; for scripts/check-window-resizes.sh (a
+    # developer's check under a window manager), no CTest entry.
+    add_executable(board_window_settled ${CMAKE_CURRENT_LIST_DIR}/window_settled.cpp)
+    target_compile_options(board_window_settled PRIVATE ${VELMORA_WARNINGS})
+    target_include_directories(board_window_settled PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(board_window_settled PRIVATE PkgConfig::VELMORA_TEST_X11)
   endif()
   # The enlarged window's main menu against the headless host's on a screen of that size.
   if(TARGET velmora AND TARGET menus AND VELMORA_XVFB_RUN)
