@@ -502,8 +502,9 @@ TEST(GraphicsContextTest, RedrawReusesOnlyAnUnsharedBufferOfTheSameSizeAndClears
     Image drawn = again->takeImage();
     const Image kept = drawn;
     const uint64_t hash = kept.contentHash();
+    const uint32_t* keptPixels = kept.data();
     auto beside = GraphicsContext::createBitmapReusing(std::move(drawn), 30, 20, 2);
-    EXPECT_NE(beside->bitmapPixels(), kept.data()) << "drew on pixels someone else holds";
+    EXPECT_NE(beside->bitmapPixels(), keptPixels) << "drew on pixels someone else holds";
     EXPECT_PIXEL(*beside, 22, 2, kClear);
     beside->setFillColor(kGreen);
     beside->fillRect({0, 0, 15, 10});
