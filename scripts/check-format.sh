@@ -26,7 +26,12 @@ if [ "${1:-}" = --fix ]; then
 fi
 # clang-format names each file that would change on a "code should be clang-formatted" line (the
 # line's text and a marker follow it); any other diagnostic means a file was not judged.
-output=$(git ls-files -z '*.cpp' '*.h' | xargs -0 -n 40 -P "$(nproc)" clang-format "$style" --dry-run -Werror 2>&1 \
+# Two processes, each over half the list: clang-format pays a start-up and warm-up cost per process,
+# so batches of 40 on every core cost about three times the CPU of the same check in two (27 CPU-s
+# against 10 on this tree), for a second or two less wall time. Every file named is still judged (a
+# violation in one file does not stop the rest).
+per_process=$(((count + 1) / 2))
+output=$(git ls-files -z '*.cpp' '*.h' | xargs -0 -n "$per_process" -P 2 clang-format "$style" --dry-run -Werror 2>&1 \
   || true)
 bad=$(printf '%s\n' "$output" \
   | sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' | sort -u)

@@ -18,6 +18,18 @@
 // GL driver's threads): a long board program costs a third less CPU at a quarter of the memory. A
 // read of freed memory is still caught for as long as 64 MB of later frees (scripts/test.sh sets
 // the same for the hosts the tests start).
+//
+// allocator_release_to_os_interval_ms=-1 (default 5000): the allocator keeps the small blocks'
+// free pages instead of handing them back to the kernel every few seconds. Each hand-back is an
+// madvise per free range, a TLB shoot-down across the GL driver's threads, and a page fault when
+// the range is used again: in a long board program about a sixth of its CPU, for nothing checked
+// (a freed block stays poisoned and quarantined either way). The cost is the small blocks' peak
+// staying resident (a long board program about 12% more); large blocks are unmapped as before.
+//
+// clear_shadow_mmap_threshold=1073741824 (default 64 KB): the shadow of a large block made or
+// freed is cleared with memset rather than mapped afresh (an mmap and two madvise calls, each a
+// TLB shoot-down, then page faults): about 8% of a long board program's CPU. The shadow says the
+// same either way; only its pages stay resident while the block lives.
 #if defined(__SANITIZE_ADDRESS__)
 #define VELMORA_ASAN 1
 #elif defined(__has_feature)
@@ -28,6 +40,7 @@
 
 #ifdef VELMORA_ASAN
 extern "C" __attribute__((weak, used, visibility("default"))) const char* __asan_default_options() {
-    return "intercept_tls_get_addr=0:quarantine_size_mb=64";
+    return "intercept_tls_get_addr=0:quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1:"
+           "clear_shadow_mmap_threshold=1073741824";
 }
 #endif

@@ -493,6 +493,25 @@ std::unique_ptr<GraphicsContext> GraphicsContext::createBitmap(Image&& image) {
         new GraphicsContext(bitmapOver(std::move(backing), w, h, scale, false)));
 }
 
+std::unique_ptr<GraphicsContext> GraphicsContext::createBitmapReusing(Image&& previous, int pixelWidth,
+                                                                      int pixelHeight, double contentsScale) {
+    std::shared_ptr<const Image::Impl> held = std::move(previous.impl_);
+    if (!held || held.use_count() != 1 || held->deferred_ || held->width != pixelWidth ||
+        held->height != pixelHeight || pixelWidth > kMaxBitmapSide || pixelHeight > kMaxBitmapSide ||
+        held->pixels.size() != static_cast<size_t>(pixelWidth) * static_cast<size_t>(pixelHeight)) {
+        held.reset();
+        return createBitmap(pixelWidth, pixelHeight, contentsScale);
+    }
+    // No one else can see these pixels any more (as in createBitmap(Image&&)); the paint in
+    // bitmapOver clears them, so what is drawn is what a fresh bitmap would show.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    PixelBuffer backing = std::move(held->pixels);
+    held.reset();
+    const double scale = (std::isfinite(contentsScale) && contentsScale > 0) ? contentsScale : 1.0;
+    return std::unique_ptr<GraphicsContext>(
+        new GraphicsContext(bitmapOver(std::move(backing), pixelWidth, pixelHeight, scale, true)));
+}
+
 GraphicsContext::GraphicsContext(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 GraphicsContext::~GraphicsContext() = default;
 

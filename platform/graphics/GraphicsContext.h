@@ -79,6 +79,12 @@ class GraphicsContext {
     // cleared). When `image` was the last holder of its pixels they are taken over without a copy
     // (the image is then null); otherwise they are copied. A null image gives an empty context.
     static std::unique_ptr<GraphicsContext> createBitmap(Image&& image);
+    // The same as createBitmap(pixelWidth, pixelHeight, contentsScale), transparent, but drawn on
+    // the pixels of `previous` when it was the last holder of pixels of exactly that size: a
+    // picture redrawn at an unchanged size then costs no new buffer. `previous` is null afterwards
+    // either way.
+    static std::unique_ptr<GraphicsContext> createBitmapReusing(Image&& previous, int pixelWidth,
+                                                                int pixelHeight, double contentsScale = 1);
     ~GraphicsContext();
     GraphicsContext(const GraphicsContext&) = delete;
     GraphicsContext& operator=(const GraphicsContext&) = delete;

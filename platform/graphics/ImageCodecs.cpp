@@ -1005,6 +1005,11 @@ std::vector<uint8_t> Image::encodePNG() const {
     png.width = static_cast<png_uint_32>(impl_->width);
     png.height = static_cast<png_uint_32>(impl_->height);
     png.format = PNG_FORMAT_BGRA;
+    // Speed over size: no row filters and a lighter deflate take a quarter to a third of the time,
+    // for files from a tenth smaller to (a smooth gradient) three quarters larger. Every PNG we
+    // write is read back by a program (snapshots, scaled copies, the bundle's pictures, pictures
+    // the user picked), and a launch, a snapshot or a bundle build waits for the encoding.
+    png.flags = PNG_IMAGE_FLAG_FAST;
     // One pass into a buffer of the largest size the encoding can take (left uncleared: only
     // the bytes written are kept); asking for the size first would compress everything twice.
     ByteBuffer encoded(PNG_IMAGE_PNG_SIZE_MAX(png));

@@ -494,7 +494,9 @@ void Layer::display() {
         setContents(Image());
         return;
     }
-    auto context = GraphicsContext::createBitmap(w, h, contentsScale_);
+    // Redrawn at the same size, the last picture's pixels are drawn over again (cleared first)
+    // when nothing else holds them: no new buffer per redraw.
+    auto context = GraphicsContext::createBitmapReusing(std::move(contents_), w, h, contentsScale_);
     context->translate(-b.minX(), -b.minY());
     drawInContext(*context);
     setContents(context->takeImage());

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # scripts/check-format.sh on a small tree of its own: it passes a formatted file, and fails, saying
-# why, on an unformatted one, on a .clang-format that clang-format cannot read or that is missing,
+# why, on an unformatted one (each of several, in any batch), on a .clang-format that clang-format cannot read or that is missing,
 # and without a git checkout.
 #   check_format_test.sh <source root>
 set -euo pipefail
@@ -37,6 +37,15 @@ expect formatted 0 "1 files formatted"
 dir=$(make_tree unformatted)
 printf 'int  x;\n' > "$dir/a.cpp"
 expect unformatted 1 "a.cpp"
+
+# Three files in two batches: the unformatted one at each end is named, whichever batch holds it.
+dir=$(make_tree two-unformatted)
+printf 'int  w;\n' > "$dir/a.cpp"
+printf 'int y;\n' > "$dir/b.cpp"
+printf 'int  z;\n' > "$dir/c.cpp"
+git -C "$dir" add -A
+expect two-unformatted 1 "a.cpp"
+expect two-unformatted 1 "c.cpp"
 
 dir=$(make_tree unreadable-style)
 printf 'BasedOnStyle: Google\nColumnLimit: wide\n' > "$dir/.clang-format"

@@ -480,6 +480,45 @@ TEST(GraphicsContextTest, BitmapFromAnImageTakesItsPixelsOnlyFromTheLastHolder) 
     EXPECT_EQ(GraphicsContext::createBitmap(Image())->pixelWidth(), 0);
 }
 
+// A redraw at the same size draws on the last picture's buffer when no one else holds it, always
+// starting transparent; a picture someone still holds, or one of another size, is left alone.
+TEST(GraphicsContextTest, RedrawReusesOnlyAnUnsharedBufferOfTheSameSizeAndClearsIt) {
+    auto first = bitmap(30, 20, 2);
+    first->setFillColor(kRed);
+    first->fillRect({0, 0, 15, 10});
+    Image image = first->takeImage();
+    const uint32_t* pixels = image.data();
+
+    auto again = GraphicsContext::createBitmapReusing(std::move(image), 30, 20, 2);
+    EXPECT_TRUE(image.isNull());
+    EXPECT_EQ(again->bitmapPixels(), pixels) << "the unshared buffer was not reused";
+    EXPECT_DOUBLE_EQ(again->contentsScale(), 2);
+    EXPECT_PIXEL(*again, 2, 2, kClear);
+    again->setFillColor(kBlue);
+    again->fillRect({10, 0, 5, 10});
+    EXPECT_PIXEL(*again, 2, 2, kClear);
+    EXPECT_PIXEL(*again, 22, 2, kBlue);
+
+    Image drawn = again->takeImage();
+    const Image kept = drawn;
+    const uint64_t hash = kept.contentHash();
+    const uint32_t* keptPixels = kept.data();
+    auto beside = GraphicsContext::createBitmapReusing(std::move(drawn), 30, 20, 2);
+    EXPECT_NE(beside->bitmapPixels(), keptPixels) << "drew on pixels someone else holds";
+    EXPECT_PIXEL(*beside, 22, 2, kClear);
+    beside->setFillColor(kGreen);
+    beside->fillRect({0, 0, 15, 10});
+    EXPECT_EQ(kept.contentHash(), hash);
+
+    Image unshared = beside->takeImage();
+    auto larger = GraphicsContext::createBitmapReusing(std::move(unshared), 40, 20, 2);
+    EXPECT_TRUE(unshared.isNull());
+    ASSERT_EQ(larger->pixelWidth(), 40);
+    EXPECT_PIXEL(*larger, 2, 2, kClear);
+    EXPECT_PIXEL(*larger, 39, 19, kClear);
+    EXPECT_EQ(GraphicsContext::createBitmapReusing(Image(), 0, 5)->pixelWidth(), 0);
+}
+
 TEST(GraphicsContextTest, NonFiniteInputIsIgnored) {
     auto ctx = bitmap(10, 10);
     Path bad;

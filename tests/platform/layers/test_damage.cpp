@@ -398,6 +398,41 @@ TEST_F(DamageTest, ContentsAreKnownByGenerationNotAddress) {
     EXPECT_TRUE(update().empty());
 }
 
+// A drawn layer redrawn at the same size draws on its last picture's buffer: the new picture is
+// still a new generation, shown in full, with nothing of the last one left under it.
+TEST_F(DamageTest, ALayerRedrawnOnItsOwnBufferIsShownAnew) {
+    struct Painted : platform::Layer {
+        Color colour{1, 0, 0, 1};
+        bool wide = true;
+        void drawInContext(platform::GraphicsContext& context) override {
+            context.setFillColor(colour);
+            context.fillRect({0, 0, wide ? 30.0 : 10.0, 30});
+        }
+    };
+    auto painted = std::make_shared<Painted>();
+    {
+        platform::TransactionScope quiet(true);
+        painted->setFrame({100, 10, 30, 30});
+        painted->setContentsScale(kScale);
+        root->addSublayer(painted);
+        painted->display();
+    }
+    update();
+    const uint64_t first = painted->contentsGeneration();
+    const uint32_t* pixels = painted->contents().data();
+    {
+        platform::TransactionScope quiet(true);
+        painted->colour = Color{0, 0, 1, 1};
+        painted->wide = false;
+        painted->display();
+    }
+    EXPECT_EQ(painted->contents().data(), pixels) << "the unshared buffer was not reused";
+    EXPECT_NE(painted->contentsGeneration(), first);
+    EXPECT_FALSE(update().empty());
+    EXPECT_TRUE(matchesFreshComposite());
+    EXPECT_EQ(painted->contents().pixelAt(50, 10).alpha, 0) << "the last picture shows through";
+}
+
 // A picture shown smaller than its pixels is drawn the same way each time: pixels redrawn later (a
 // card dragged over it and away) equal those drawn first, not a differently filtered copy.
 TEST_F(DamageTest, AScaledPictureRedrawnPartlyLeavesNoTrail) {
