@@ -137,5 +137,5 @@ bool HeadlessHost::writeSnapshot(const std::string& path) {
         platform::logLine("host", "nothing to write to %s: empty snapshot size", path.c_str());
         return false;
     }
-    return image.writePNG(path);
+    return image.writePNG(path, platform::Image::PngEncoding::Fast);
 }

@@ -264,7 +264,7 @@ void WindowHost::printStateDetails() {
 bool WindowHost::writeSnapshot(const std::string& path) {
     window_->present();
     auto shot = window_->screenshot();
-    return shot && shot.writePNG(path);
+    return shot && shot.writePNG(path, platform::Image::PngEncoding::Fast);
 }
 
 void WindowHost::beforeTerminate() {

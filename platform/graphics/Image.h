@@ -106,12 +106,16 @@ class Image {
     // Hash of size and pixels; equal pictures hash equal whatever their origin.
     uint64_t contentHash() const;
 
+    // How a PNG is compressed: Compact (row filters, full deflate) for pictures that are kept or
+    // shipped; Fast (no row filters, light deflate: a third of the time, files up to three
+    // quarters larger) for snapshots that are read back once and thrown away.
+    enum class PngEncoding { Compact, Fast };
     // Empty vector when the image is null or encoding fails.
-    std::vector<uint8_t> encodePNG() const;
+    std::vector<uint8_t> encodePNG(PngEncoding encoding = PngEncoding::Compact) const;
     // quality 0..1, 0.9 by default; JPEG has no alpha, so pixels are put over black.
     std::vector<uint8_t> encodeJPEG(double quality = 0.9) const;
     // Written atomically (temporary file then rename); false with a log line on failure.
-    bool writePNG(const std::string& path) const;
+    bool writePNG(const std::string& path, PngEncoding encoding = PngEncoding::Compact) const;
     bool writeJPEG(const std::string& path, double quality = 0.9) const;
 
     struct Impl;

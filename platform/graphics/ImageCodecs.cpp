@@ -990,7 +990,7 @@ std::optional<Image> Image::loadDeferred(const std::string& path, double scale, 
     return Image(std::move(impl));
 }
 
-std::vector<uint8_t> Image::encodePNG() const {
+std::vector<uint8_t> Image::encodePNG(PngEncoding encoding) const {
     if (!impl_) {
         return {};
     }
@@ -1005,11 +1005,8 @@ std::vector<uint8_t> Image::encodePNG() const {
     png.width = static_cast<png_uint_32>(impl_->width);
     png.height = static_cast<png_uint_32>(impl_->height);
     png.format = PNG_FORMAT_BGRA;
-    // Speed over size: no row filters and a lighter deflate take a quarter to a third of the time,
-    // for files from a tenth smaller to (a smooth gradient) three quarters larger. Every PNG we
-    // write is read back by a program (snapshots, scaled copies, the bundle's pictures, pictures
-    // the user picked), and a launch, a snapshot or a bundle build waits for the encoding.
-    png.flags = PNG_IMAGE_FLAG_FAST;
+    if (encoding == PngEncoding::Fast)
+        png.flags = PNG_IMAGE_FLAG_FAST;
     // One pass into a buffer of the largest size the encoding can take (left uncleared: only
     // the bytes written are kept); asking for the size first would compress everything twice.
     ByteBuffer encoded(PNG_IMAGE_PNG_SIZE_MAX(png));
@@ -1040,8 +1037,8 @@ std::vector<uint8_t> Image::encodeJPEG(double quality) const {
     return out;
 }
 
-bool Image::writePNG(const std::string& path) const {
-    return writeFileAtomically(path, encodePNG());
+bool Image::writePNG(const std::string& path, PngEncoding encoding) const {
+    return writeFileAtomically(path, encodePNG(encoding));
 }
 
 bool Image::writeJPEG(const std::string& path, double quality) const {

@@ -94,7 +94,7 @@ bool Compositor::writePNG(Layer& root, Size size, double scale, const std::strin
         logLine("layers", "nothing to write to %s: empty snapshot size", path.c_str());
         return false;
     }
-    return image.writePNG(path);
+    return image.writePNG(path, Image::PngEncoding::Fast);
 }
 
 }  // namespace platform

@@ -29,8 +29,8 @@ class Compositor {
                              std::optional<Color> background = std::nullopt);
     // Lets the kept picture go (tests; its memory).
     static void forget();
-    // renderImage at the run loop's current time, written as PNG; false with a log line on
-    // failure.
+    // renderImage at the run loop's current time, written as a snapshot PNG (fast encoding);
+    // false with a log line on failure.
     static bool writePNG(Layer& root, Size size, double scale, const std::string& path,
                          std::optional<Color> background = std::nullopt);
 };

@@ -256,12 +256,14 @@ TEST(GraphicsImageTest, PixelsArePremultipliedARGB32) {
 
 TEST(GraphicsImageTest, PNGRoundTripKeepsPixelsAndHash) {
     const Image image = sampleImage();
-    const std::vector<uint8_t> png = image.encodePNG();
-    ASSERT_FALSE(png.empty());
-    const auto decoded = Image::decode(png, 2);
-    ASSERT_TRUE(decoded.has_value());
-    EXPECT_EQ(decoded->contentHash(), image.contentHash());
-    EXPECT_EQ(decoded->size(), Size(2, 1));  // 4 x 2 pixels at scale 2
+    for (const auto encoding : {Image::PngEncoding::Compact, Image::PngEncoding::Fast}) {
+        const std::vector<uint8_t> png = image.encodePNG(encoding);
+        ASSERT_FALSE(png.empty());
+        const auto decoded = Image::decode(png, 2);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->contentHash(), image.contentHash());
+        EXPECT_EQ(decoded->size(), Size(2, 1));  // 4 x 2 pixels at scale 2
+    }
     EXPECT_NE(image.cropped({0, 0, 3, 2}).contentHash(), image.contentHash());
 
     // Translucent colours keep their three channels apart through the decoder's byte order.
