@@ -1,5 +1,8 @@
 // AddressSanitizer's defaults for every test program (ASAN_OPTIONS from the environment still
-// override them; a program that defines its own __asan_default_options replaces this weak one).
+// override them). A program that defines its own __asan_default_options is built without this
+// file (velmora_test's OWN_ASAN_OPTIONS): a weak definition here would not do, since clang links
+// its runtime, with a weak default of its own, ahead of the program's files, and the first of two
+// weak definitions is the one kept.
 //
 // intercept_tls_get_addr=0: the sanitizer runtime of GCC 12 guesses where a dynamic thread-local
 // block begins from the 16 bytes before it when the block sits 16 bytes past a page boundary, a
@@ -18,16 +21,10 @@
 // GL driver's threads): a long board program costs a third less CPU at a quarter of the memory. A
 // read of freed memory is still caught for as long as 64 MB of later frees (scripts/test.sh sets
 // the same for the hosts the tests start).
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMORA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMORA_ASAN 1
-#endif
-#endif
+#include "platform/foundation/Sanitizers.h"
 
 #ifdef VELMORA_ASAN
-extern "C" __attribute__((weak, used, visibility("default"))) const char* __asan_default_options() {
+extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
     return "intercept_tls_get_addr=0:quarantine_size_mb=64";
 }
 #endif
