@@ -77,13 +77,15 @@ if [ -z "$test_cc" ]; then
   esac
   [ "$(dirname "$test_cxx")" = . ] || test_cc=$(dirname "$test_cxx")/$test_cc
 fi
-# The compiler a cache holds, resolved through links (c++ and g++ are then the same), or nothing.
+# A compiler's full path as CMake compares it: found on the PATH, links not followed (CMake takes
+# g++-12 for another compiler than c++, and deletes the cache then).
+resolved() { command -v "$1" || echo "$1"; }
+# The compiler a cache holds, so resolved, or nothing.
 cached_compiler() {
   local path
   path=$(sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt")
-  [ -z "$path" ] || readlink -f "$(command -v "$path" || echo "$path")"
+  [ -z "$path" ] || resolved "$path"
 }
-resolved() { readlink -f "$(command -v "$1" || echo "$1")"; }
 fresh_cache=()
 if [ -f "$build/CMakeCache.txt" ]; then
   if [ "$(cached_compiler CMAKE_CXX_COMPILER)" != "$(resolved "$test_cxx")" ] ||
