@@ -178,8 +178,8 @@ void BoardController::queryWinnable(int number, int skip, std::function<void(boo
     platform::StoreQuery query(numbered("winnable%d", number));
     query.selectKeys({"gameWin"}).skip(skip).limit(winnableCache_);
     platform::ObjectStore::shared().findObjectsInBackground(
-        query, whileAlive(this, [this, number, skip, done](std::vector<platform::StoreObject> objects,
-                                                           std::optional<platform::StoreError> error) {
+        query, whileAlive(this, [this, number, done](std::vector<platform::StoreObject> objects,
+                                                     std::optional<platform::StoreError> error) {
             if (error || objects.empty()) {
                 platform::logLine("board", "Error on search %s\n",
                                   error ? error->description.c_str() : "no deals found");

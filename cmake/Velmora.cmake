@@ -7,12 +7,18 @@ endif()
 
 if(VELMORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # clang's undefined-behaviour checks reach into system headers GCC's do not; what they report
+  # there that is not ours to mend is left out by cmake/ubsan.ignorelist, each entry with its reason.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/cmake/ubsan.ignorelist)
+  endif()
   # The sanitised programs link position-dependent (-no-pie; their objects stay as they are): as
   # position-independent executables the sanitizers' descriptors of every global, type and
   # source location make close to two million relative relocations in a large test program
   # (40 MB), which the linker writes and each start of the program applies again, and the
-  # programs are a quarter larger.
-  add_link_options(-fsanitize=address,undefined -no-pie)
+  # programs are a quarter larger. Only executables get it: clang warns about it on a shared
+  # library's link line.
+  add_link_options(-fsanitize=address,undefined "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>")
   # Keep sanitised builds quick to run without losing line numbers.
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     add_compile_options(-O1)
@@ -36,9 +42,9 @@ if(VELMORA_FUZZ)
     message(FATAL_ERROR "VELMORA_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang")
   endif()
   # Undefined behaviour is a finding, as a crash is: no recovery, and only the checks
-  # cmake/fuzz-ubsan.ignorelist leaves out (each with its reason) are not reported.
+  # cmake/ubsan.ignorelist leaves out (each with its reason) are not reported.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
-                      -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/cmake/fuzz-ubsan.ignorelist
+                      -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/cmake/ubsan.ignorelist
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
@@ -290,8 +296,8 @@ function(velmora_library target)
   endif()
 endfunction()
 
-# velmora_test(<name> [UNITY | NO_UNITY | THREAD_SANITIZER] SOURCES ... LIBS ... [ENV VAR=value]
-#              [PCH header ...] [SHARDS n])
+# velmora_test(<name> [UNITY | NO_UNITY | THREAD_SANITIZER] [OWN_ASAN_OPTIONS] SOURCES ... LIBS ...
+#              [ENV VAR=value] [PCH header ...] [SHARDS n])
 # A GoogleTest program registered with CTest as one entry that runs all its cases in one process,
 # or, with SHARDS n, as n entries <name>.shard<i>of<n> that each run every n-th case (GoogleTest's
 # own sharding), so a long program does not hold up a parallel run. Most cases finish in well under
@@ -312,11 +318,14 @@ set(VELMORA_UNITY_TEST_PROGRAMS
   winnable_pool_tests engine_ui_drawing_tests engine_audio_tests engine_texture_tests rules_tests
   artwork_tests poker_ai_tests engine_3d_gl_tests)
 #
+# OWN_ASAN_OPTIONS leaves out tests/SanitizerDefaults.cpp, for a program whose own file defines
+# __asan_default_options.
+#
 # THREAD_SANITIZER builds the program with ThreadSanitizer alone, which cannot share a process
 # with AddressSanitizer: none of the build's (address-sanitised) libraries can be linked, so
 # SOURCES name every engine file the program needs, and LIBS only outside libraries.
 function(velmora_test name)
-  cmake_parse_arguments(ARG "UNITY;NO_UNITY;THREAD_SANITIZER" "SHARDS" "SOURCES;LIBS;ENV;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY;NO_UNITY;THREAD_SANITIZER;OWN_ASAN_OPTIONS" "SHARDS" "SOURCES;LIBS;ENV;PCH" ${ARGN})
   if(ARG_THREAD_SANITIZER)
     add_executable(${name} ${ARG_SOURCES})
     # The directory's sanitizer options are replaced, not added to.
@@ -328,18 +337,24 @@ function(velmora_test name)
       set(ARG_ENV "ALSOFT_DRIVERS=null")
     endif()
     add_test(NAME ${name} COMMAND ${name})
-    # GCC 12's runtime cannot start under kernels with a wider address randomisation than it
-    # knows; there the entry is skipped, not failed.
+    # The runtimes of GCC 12 and clang 14 cannot start under kernels with a wider address
+    # randomisation than they know; there the entry is skipped, not failed.
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENV}" LABELS gtest
       SKIP_REGULAR_EXPRESSION "ThreadSanitizer: unexpected memory mapping")
     return()
   endif()
-  # Every test program carries the sanitizer defaults of tests/SanitizerDefaults.cpp.
+  # Every test program carries the sanitizer defaults of tests/SanitizerDefaults.cpp, except one
+  # that defines __asan_default_options itself (OWN_ASAN_OPTIONS).
   if(NOT TARGET velmora_sanitizer_defaults)
     add_library(velmora_sanitizer_defaults OBJECT ${PROJECT_SOURCE_DIR}/tests/SanitizerDefaults.cpp)
+    target_include_directories(velmora_sanitizer_defaults PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_options(velmora_sanitizer_defaults PRIVATE ${VELMORA_WARNINGS})
   endif()
-  add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:velmora_sanitizer_defaults>)
+  if(ARG_OWN_ASAN_OPTIONS)
+    add_executable(${name} ${ARG_SOURCES})
+  else()
+    add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:velmora_sanitizer_defaults>)
+  endif()
   list(LENGTH ARG_SOURCES source_count)
   if(name IN_LIST VELMORA_UNITY_TEST_PROGRAMS)
     set(ARG_UNITY ON)

@@ -1,5 +1,8 @@
 // AddressSanitizer's defaults for every test program (ASAN_OPTIONS from the environment still
-// override them; a program that defines its own __asan_default_options replaces this weak one).
+// override them). A program that defines its own __asan_default_options is built without this
+// file (velmora_test's OWN_ASAN_OPTIONS): a weak definition here would not do, since clang links
+// its runtime, with a weak default of its own, ahead of the program's files, and the first of two
+// weak definitions is the one kept.
 //
 // intercept_tls_get_addr=0: the sanitizer runtime of GCC 12 guesses where a dynamic thread-local
 // block begins from the 16 bytes before it when the block sits 16 bytes past a page boundary, a
@@ -30,16 +33,10 @@
 // freed is cleared with memset rather than mapped afresh (an mmap and two madvise calls, each a
 // TLB shoot-down, then page faults): about 8% of a long board program's CPU. The shadow says the
 // same either way; only its pages stay resident while the block lives.
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMORA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMORA_ASAN 1
-#endif
-#endif
+#include "platform/foundation/Sanitizers.h"
 
 #ifdef VELMORA_ASAN
-extern "C" __attribute__((weak, used, visibility("default"))) const char* __asan_default_options() {
+extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
     return "intercept_tls_get_addr=0:quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1:"
            "clear_shadow_mmap_threshold=1073741824";
 }

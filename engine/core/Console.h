@@ -97,7 +97,6 @@ class Console : public Ref {
     void commandTouch(int fd, const std::string& args, bool swipe);
     void commandUpload(int fd);
 
-    int listenSocket_ = -1;
     std::vector<int> clients_;
     bool running_ = false;
     bool endThread_ = false;

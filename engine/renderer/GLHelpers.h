@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/platform/Configuration.h"
 #include "engine/platform/GLFunctions.h"
@@ -21,15 +22,18 @@ inline bool useMapBuffer() {
 }
 
 // Points attributes 0, 1, 2 at the QuadVertex layout starting at base (a buffer offset when
-// an array buffer is bound, else client memory).
+// an array buffer is bound, else client memory). The addresses are summed as integers: a bound
+// buffer's base is null, and adding an offset to a null pointer is undefined.
 inline void setQuadVertexPointers(const void* base = nullptr) {
-    const auto* b = static_cast<const unsigned char*>(base);
+    const auto at = [b = reinterpret_cast<uintptr_t>(base)](size_t offset) {
+        return reinterpret_cast<const void*>(b + offset);
+    };
     gl::vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
-                            b + offsetof(QuadVertex, vertices));
+                            at(offsetof(QuadVertex, vertices)));
     gl::vertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(QuadVertex),
-                            b + offsetof(QuadVertex, colors));
+                            at(offsetof(QuadVertex, colors)));
     gl::vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
-                            b + offsetof(QuadVertex, texCoords));
+                            at(offsetof(QuadVertex, texCoords)));
 }
 
 }  // namespace engine::detail

@@ -4,7 +4,9 @@
 #include <bit>
 #include <cmath>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "platform/foundation/Sanitizers.h"
+
+#ifdef VELMORA_ASAN
 #include <sanitizer/asan_interface.h>
 #define VELMORA_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define VELMORA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)

@@ -505,7 +505,7 @@ TEST_F(PanelArtwork, PanelRowsOfTheButtonTableDraw) {
     const double k = 88.0 / 192;
     for (auto [state, colour] : {std::pair{8, M::redealGreen()}, std::pair{7, M::redealRed()}}) {
         Canvas c(88, 44, 4);
-        c.draw([&] { drawButtonArtwork(*buttonArtworkFor(5, state), {0, 0, 88, 44}); });
+        c.draw([&, state = state] { drawButtonArtwork(*buttonArtworkFor(5, state), {0, 0, 88, 44}); });
         EXPECT_TRUE(near(c.at(78 * k, 1.83 + 28 * k), colour)) << state;
     }
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "board/BoardController.h"
 #include "board/LayoutScale.h"
@@ -38,6 +39,13 @@
 inline bool settingIsOn(const char* name) {
     const char* value = getenv(name);
     return value && *value && std::string(value) != "0";
+}
+
+// The object's own class, not that of the pointer it was reached through. Taking a reference
+// keeps a call (a smart pointer's *) out of typeid's operand, which is evaluated there.
+template <class U>
+const std::type_info& classOf(const U& object) {
+    return typeid(object);
 }
 
 // The program-wide singletons and flags a launch touches, back to their first state, so no test

@@ -1240,7 +1240,7 @@ TEST_F(BoardFitsTest, AFinishedPokerSolitaireGridShowsItsResultOnEveryScreen) {
             const auto& own = board().menuBar();
             for (const auto& layer : grid->table()->sublayers())
                 if (auto bit = std::dynamic_pointer_cast<MenuBit>(layer);
-                    bit && typeid(*bit) == typeid(MenuBit) && (bit->tag() == 11 || bit->tag() >= 3000) &&
+                    bit && classOf(*bit) == typeid(MenuBit) && (bit->tag() == 11 || bit->tag() >= 3000) &&
                     bit != own.menuBanner && bit != own.menuBannerTop && shows(*bit))
                     shown.emplace_back("bar " + std::to_string(bit->tag()) + " " + str(inView(*bit)),
                                        inView(*bit));

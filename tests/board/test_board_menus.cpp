@@ -408,8 +408,8 @@ TEST_F(BoardMenusTest, StatisticsPageShowsThePlayedGameAndOnlyItsCloseButtonWork
     EXPECT_EQ(std::dynamic_pointer_cast<MenuBit>(page)->tag(), 43);
     EXPECT_EQ(page->borderWidth(), 2);
     EXPECT_EQ(page->cornerRadius(), 12);
-    EXPECT_EQ(page->bounds().size,
-              platform::Size(board().gameBoardFrame().width() - 10, board().gameBoardFrame().height() - 10));
+    EXPECT_EQ(page->bounds().size, (platform::Size{board().gameBoardFrame().width() - 10,
+                                                   board().gameBoardFrame().height() - 10}));
     ASSERT_TRUE(menus().gloomLayer());
     const auto& rows = menus().sbits();
     ASSERT_EQ(rows.size(), 14u);
@@ -432,7 +432,7 @@ TEST_F(BoardMenusTest, StatisticsPageShowsThePlayedGameAndOnlyItsCloseButtonWork
             close = sub;
     ASSERT_TRUE(close);
     EXPECT_EQ(std::dynamic_pointer_cast<MenuBit>(close)->tag(), 43);
-    EXPECT_EQ(close->position(), platform::Point(page->bounds().width() - 30, 30));
+    EXPECT_EQ(close->position(), (platform::Point{page->bounds().width() - 30, 30}));
 
     // Only 43 gets through; a second open does nothing.
     sounds.clear();
@@ -541,7 +541,7 @@ TEST_F(BoardMenusTest, WinShowsTheSheetWithTheBackendsBestsAndRaisesTheWorldBest
     auto dealButton = std::dynamic_pointer_cast<MenuCode>(bitTagged(*sheet, 99));
     ASSERT_TRUE(menuButton && dealButton);
     EXPECT_FALSE(bitTagged(*sheet, 84));
-    EXPECT_EQ(menuButton->position(), platform::Point(91, 196));
+    EXPECT_EQ(menuButton->position(), (platform::Point{91, 196}));
     EXPECT_EQ(dealButton->frame(), platform::Rect(539 - 72, 196 - 36, 144, 72));
     ASSERT_TRUE(std::dynamic_pointer_cast<WinnerCode>(menus().windetails()));
     EXPECT_EQ(menus().windetails()->tag(), 11);

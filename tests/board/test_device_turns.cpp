@@ -530,7 +530,7 @@ TEST_F(DeviceTurnTest, FinishedPokerSolitaireGridKeepsItsResultThroughATurn) {
         const auto& own = board().menuBar();
         for (const auto& layer : grid->table()->sublayers())
             if (auto bit = std::dynamic_pointer_cast<MenuBit>(layer);
-                bit && typeid(*bit) == typeid(MenuBit) && (bit->tag() == 11 || bit->tag() >= 3000) &&
+                bit && classOf(*bit) == typeid(MenuBit) && (bit->tag() == 11 || bit->tag() >= 3000) &&
                 bit != own.menuBanner && bit != own.menuBannerTop)
                 found.push_back(bit);
         return found;

@@ -744,7 +744,7 @@ class TurnsFreshTest : public TurnsPlayOnTest {
             auto* bit = dynamic_cast<Bit*>(layer.get());
             std::string kind = bit && bit->asCard()
                                    ? "loose card " + std::to_string(bit->asCard()->serialNumber())
-                                   : std::string(typeid(*layer).name());
+                                   : std::string(classOf(*layer).name());
             seen.lines.push_back("table " + kind + " " + exactPlaceOf(*layer, screen()) +
                                  (layer->isHidden() ? " hidden" : "") +
                                  (layer->opacity() > 0 ? "" : " clear"));
@@ -1113,7 +1113,7 @@ TEST_F(TurnsFreshTest, HoldEmTurnedWhileTheComputerActsLooksAsPlayedAtThatShape)
         std::vector<std::string> lines;
         const auto& table = *board().getTableLayer();
         for (const auto& layer : table.sublayers()) {
-            std::string line = typeid(*layer).name();
+            std::string line = classOf(*layer).name();
             if (auto* bubble = dynamic_cast<SpeechBubble*>(layer.get()))
                 line += " \"" + bubble->text() + "\"";
             else if (auto* cell = dynamic_cast<PlayerCell*>(layer.get()))

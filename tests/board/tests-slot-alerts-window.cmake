@@ -23,7 +23,7 @@ endif()
 # The desktop window: unit tests (the display or SDL's offscreen driver) and the windowed host
 # under Xvfb, checked against the headless host's run of the same script.
 if(TARGET platform_ui_sdl)
-  velmora_test(board_window_tests
+  velmora_test(board_window_tests OWN_ASAN_OPTIONS
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_sdl_window.cpp
     LIBS platform_ui_sdl platform_ui platform_foundation PkgConfig::VELMORA_SDL_GL velmora_gl_required
     # The display drivers SDL loads keep some memory until exit, from libraries the leak checker

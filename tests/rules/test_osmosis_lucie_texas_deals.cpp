@@ -73,7 +73,7 @@ TEST_F(Rules4Deals, UprightPhoneTablesKeepEveryPileAndCardOnTheTable) {
                 if (auto stock = std::dynamic_pointer_cast<Deck>(holder(0)); stock && stock->topCard())
                     game->clickedBit(stock->topCard());
                 land();
-                auto onTable = [&](const platform::Layer& layer) {
+                auto onTable = [&, W = W, H = H](const platform::Layer& layer) {
                     const auto r = table->convertRectFromLayer(layer.bounds(), &layer);
                     return r.minX() >= -0.5 && r.maxX() <= W + 0.5 && r.minY() >= -0.5 && r.maxY() <= H + 0.5;
                 };

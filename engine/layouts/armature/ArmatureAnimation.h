@@ -102,6 +102,7 @@ class ArmatureAnimation : public ProcessBase {
     // durationTo -1 and loop -1 take the movement's own values. A name the animation data does
     // not hold leaves the animation without a movement.
     virtual void play(const std::string& movementName, int durationTo = -1, int loop = -1);
+    using ProcessBase::play;
     // An index outside the movement names is refused with a log line.
     virtual void playWithIndex(int index, int durationTo = -1, int loop = -1);
     void playByIndex(int index, int durationTo = -1, int loop = -1) {

@@ -87,7 +87,7 @@ class BoneNode : public engine::Node, public engine::BlendProtocol {
     virtual void addChildBone(BoneNode* bone);
     virtual void removeChildBone(BoneNode* bone);
     virtual void updateVertices();
-    virtual void updateColor();
+    void updateColor() override;
     void markShapeChanged();
     virtual void onDraw(const engine::Mat4& transform, uint32_t flags);
     // The shape's vertices taken through a model-view matrix (view space, for the no-MVP shader).

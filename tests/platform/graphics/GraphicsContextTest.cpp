@@ -23,7 +23,7 @@ std::unique_ptr<GraphicsContext> bitmap(int w, int h, double scale = 1) {
 
 TEST(GraphicsContextTest, ContentsScaleMapsPointsToPixels) {
     auto ctx = bitmap(40, 20, 2);
-    EXPECT_EQ(ctx->size(), Size(20, 10));
+    EXPECT_EQ(ctx->size(), (Size{20, 10}));
     ctx->setFillColor(kRed);
     ctx->fillRect({5, 0, 5, 5});
     EXPECT_PIXEL(*ctx, 10, 2, kRed);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Sanitizers.h"
+
 #include <cstdio>  // before jpeglib.h, which uses FILE
 
 #include <jpeglib.h>
@@ -212,7 +214,7 @@ std::vector<uint8_t> declaringJPEG(std::vector<uint8_t> jpeg, int width, int hei
 
 // The largest single allocation made while it lives (AddressSanitizer's allocation hooks; -1
 // without them), so a test can show a refusal cost no more than its header.
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef VELMORA_ASAN
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
                                                          void (*)(const volatile void*));
 std::atomic<bool> gRecording{false};
@@ -262,7 +264,7 @@ TEST(GraphicsImageTest, PNGRoundTripKeepsPixelsAndHash) {
         const auto decoded = Image::decode(png, 2);
         ASSERT_TRUE(decoded.has_value());
         EXPECT_EQ(decoded->contentHash(), image.contentHash());
-        EXPECT_EQ(decoded->size(), Size(2, 1));  // 4 x 2 pixels at scale 2
+        EXPECT_EQ(decoded->size(), (Size{2, 1}));  // 4 x 2 pixels at scale 2
     }
     EXPECT_NE(image.cropped({0, 0, 3, 2}).contentHash(), image.contentHash());
 

@@ -38,7 +38,7 @@ class LayerAnimations : public layertest::LayerTest {
 
 TEST_F(LayerAnimations, ImplicitChangeSetsTheModelAtOnceAndAnimatesThePresentation) {
     card_->setPosition({250, 75});
-    EXPECT_EQ(card_->position(), Point(250, 75));
+    EXPECT_EQ(card_->position(), (Point{250, 75}));
     EXPECT_DOUBLE_EQ(xAt(0), 50);
     EXPECT_NEAR(xAt(0.125), 150, 1e-9) << "ease in, ease out: half way at half time";
     EXPECT_LT(xAt(0.05), 50 + 200 * 0.2) << "starts slowly";
@@ -230,7 +230,7 @@ TEST_F(LayerAnimations, AnimationKeptAfterItsEndShowsTheModel) {
     clock_.advance(1);
     EXPECT_EQ(log_->stops.size(), 1u);
     EXPECT_NE(card_->animationForKey("moveit"), nullptr);
-    EXPECT_EQ(card_->presentationState().position, Point(50, 75));
+    EXPECT_EQ(card_->presentationState().position, (Point{50, 75}));
     card_->removeAnimationForKey("moveit");
     loop().runOnce();
     EXPECT_EQ(log_->stops.size(), 1u) << "a stop is reported once";

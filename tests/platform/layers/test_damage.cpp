@@ -6,6 +6,7 @@
 #include <random>
 
 #include "LayerTestSupport.h"
+#include "platform/foundation/Sanitizers.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Path.h"
 #include "platform/layers/Compositor.h"
@@ -13,7 +14,7 @@
 #include "platform/layers/LayerWalk.h"
 #include "platform/layers/ShapeLayer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef VELMORA_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -565,7 +566,7 @@ TEST_F(DamageTest, AnEndedWalksItemsAreKeptUnreadableForTheNextWalk) {
             first.emplace_back(item.layer.get(), item.signature);
         stale = walk->items().data();
     }
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef VELMORA_ASAN
     EXPECT_TRUE(__asan_address_is_poisoned(stale)) << "an ended walk's items read as live memory";
     EXPECT_TRUE(__asan_address_is_poisoned(&stale[first.size() - 1].signature));
 #endif

@@ -60,7 +60,7 @@ TEST_F(LayerGeometry, FrameGetAndSetUseTheAnchorPoint) {
 
     layer->setAnchorPoint({0, 0});
     layer->setFrame({10, 20, 30, 40});
-    EXPECT_EQ(layer->position(), Point(10, 20));
+    EXPECT_EQ(layer->position(), (Point{10, 20}));
     EXPECT_EQ(layer->bounds(), Rect(0, 0, 30, 40));
 
     // A scaled layer's frame is the box around its transformed bounds.
@@ -159,7 +159,7 @@ TEST_F(LayerGeometry, TransformKeyPathsKeepTheOtherParts) {
     // Unknown key paths and wrong kinds of value are refused and change nothing.
     EXPECT_FALSE(layer->setValueForKeyPath("transform.shear", 1.0));
     EXPECT_FALSE(layer->setValueForKeyPath("position", 3.0));
-    EXPECT_EQ(layer->position(), Point(0, 0));
+    EXPECT_EQ(layer->position(), (Point{0, 0}));
 }
 
 TEST_F(LayerGeometry, TransformInterpolationTurnsRatherThanShrinks) {

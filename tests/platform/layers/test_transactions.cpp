@@ -97,7 +97,7 @@ TEST_F(LayerTransactions, DisabledActionsAndDurationAreInheritedByInnerTransacti
     card_->setOpacity(0.5);
     Transaction::commit();
     EXPECT_TRUE(card_->animationKeys().empty());
-    EXPECT_EQ(card_->position(), Point(10, 10)) << "the model changes at once";
+    EXPECT_EQ(card_->position(), (Point{10, 10})) << "the model changes at once";
 
     // An inner transaction may switch actions back on for itself only.
     Transaction::begin();
@@ -177,7 +177,7 @@ TEST_F(LayerTransactions, DelegateHearsTheStopBeforeTheCompletionRuns) {
 
     clock_.advance(0.1);
     EXPECT_NEAR(card_->presentationState().position.x, 50, 1e-9);
-    EXPECT_EQ(card_->position(), Point(100, 0));
+    EXPECT_EQ(card_->position(), (Point{100, 0}));
     clock_.advance(0.1);
     EXPECT_EQ(log, (std::vector<std::string>{"stop finished", "completion"}));
     EXPECT_EQ(card_->animationForKey("fly"), nullptr) << "removed on completion";
