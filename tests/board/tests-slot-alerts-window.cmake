@@ -28,7 +28,7 @@ if(TARGET platform_ui_sdl)
     LIBS platform_ui_sdl platform_ui platform_foundation PkgConfig::VELMORA_SDL_GL velmora_gl_required
     # The display drivers SDL loads keep some memory until exit, from libraries the leak checker
     # cannot name; leak checking stays on for everything else.
-    ENV ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1:clear_shadow_mmap_threshold=1073741824)
+    ENV ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS})
   # With Xlib the test reads what the X server shows in the window.
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(VELMORA_TEST_X11 IMPORTED_TARGET x11)
@@ -55,7 +55,7 @@ if(TARGET platform_ui_sdl)
       add_test(NAME board_window_tests_x11_${path}
                COMMAND ${VELMORA_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -noreset" $<TARGET_FILE:board_window_tests>)
       set_tests_properties(board_window_tests_x11_${path} PROPERTIES
-        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1:clear_shadow_mmap_threshold=1073741824;${chosen}" LABELS gtest
+        ENVIRONMENT "ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};${chosen}" LABELS gtest
         RESOURCE_LOCK velmora_window_xvfb)
     endforeach()
     # On its X server with GL broken, a window of the GL path fails the program by the GL rule.
@@ -63,7 +63,7 @@ if(TARGET platform_ui_sdl)
              COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${VELMORA_XVFB_RUN};-a;-s;-screen 0 1280x1024x24 -noreset;$<TARGET_FILE:board_window_tests>;--gtest_filter=WindowFixture.SyntheticMouseEventsBecomeTouchesAndShowOnScreen"
                      -P ${VELMORA_GL_REQUIRED_SCRIPT})
     set_tests_properties(gl_required.board_window PROPERTIES
-      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1:clear_shadow_mmap_threshold=1073741824" RESOURCE_LOCK velmora_window_xvfb)
+      ENVIRONMENT "ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS}" RESOURCE_LOCK velmora_window_xvfb)
   endif()
   if(TARGET velmora AND VELMORA_XVFB_RUN)
     add_test(NAME board_windowed_host
@@ -73,7 +73,7 @@ if(TARGET platform_ui_sdl)
                      -DSCRIPT=${CMAKE_CURRENT_LIST_DIR}/windowed_game.touches
                      -P ${CMAKE_CURRENT_LIST_DIR}/windowed_host.cmake)
     set_tests_properties(board_windowed_host PROPERTIES
-      ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1:clear_shadow_mmap_threshold=1073741824;VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
+      ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
       TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
   endif()
   # The window's first frame after a launch that turns it, as the X server shows it (window_watch
@@ -88,7 +88,7 @@ if(TARGET platform_ui_sdl)
                      -DWATCH=$<TARGET_FILE:board_window_watch> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/window_first_frame
                      -P ${CMAKE_CURRENT_LIST_DIR}/window_first_frame.cmake)
     set_tests_properties(board_window_first_frame PROPERTIES
-      ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1:clear_shadow_mmap_threshold=1073741824;VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
+      ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
       TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
     # Whether a settled window shows a stale picture; for scripts/check-window-resizes.sh (a
     # developer's check under a window manager), no CTest entry.
@@ -105,7 +105,7 @@ if(TARGET platform_ui_sdl)
                      -DWORK=${CMAKE_CURRENT_BINARY_DIR}/window_resized_menu
                      -P ${CMAKE_CURRENT_LIST_DIR}/window_resized_menu.cmake)
     set_tests_properties(board_window_resized_menu PROPERTIES
-      ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1:clear_shadow_mmap_threshold=1073741824;VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
+      ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
       TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
   endif()
   add_executable(board_window_compare ${CMAKE_CURRENT_LIST_DIR}/window_compare.cpp)
