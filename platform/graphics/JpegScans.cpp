@@ -128,10 +128,10 @@ const char* jpegProgressionRefusal(const JpegLayout& layout) {
                                      scan.componentCount == 1) &&
                            (scan.bitHigh == 0 || scan.bitLow == scan.bitHigh - 1) && scan.bitLow <= 13;
         if (!sound)
-            return nullptr;  // libjpeg refuses the scan, with its own reason
+            return "a progressive scan's coefficients or bits are out of range";
         for (int c = 0; c < scan.componentCount; ++c) {
             if (scan.components[c] < 0)
-                return nullptr;  // likewise
+                return "a scan names a component the picture does not have";
             auto& bits = known[static_cast<size_t>(scan.components[c])];
             if (!dc && bits[0] < 0)
                 return "a progressive scan of detail comes before its component's first scan";

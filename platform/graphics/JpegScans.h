@@ -45,8 +45,9 @@ JpegLayout readJpegLayout(std::span<const uint8_t> bytes);
 // top bits (Ah 0), each later one the next bit (Ah the last scan's Al), and a component's detail
 // (AC) comes after its first DC scan. libjpeg warns of a scan out of that sequence and decodes on,
 // refining bits it never had (a picture of grey stripes, at the full cost of every scan). Null
-// when the listed scans keep the sequence (or the picture is not progressive, or a scan's
-// parameters are ones libjpeg refuses by itself); otherwise the reason, for a refusal.
+// when the listed scans keep the sequence (or the picture is not progressive); otherwise the
+// reason, for a refusal (a scan whose parameters libjpeg would refuse too, included: a scan left
+// unread must be one it could read).
 const char* jpegProgressionRefusal(const JpegLayout& layout);
 
 // The bytes of a progressive picture without its scans of detail (AC, Ss > 0) of the components

@@ -734,18 +734,17 @@ TEST(GraphicsImageTest, ProgressiveScansOutOfSequenceAreRefused) {
     EXPECT_LT(stripes.size(), 200u) << "the picked file's shape";
 }
 
-// The picture with the data of its first component's detail scans (AC) changed: another picture,
-// of the same scans, markers and length.
-std::vector<uint8_t> withDetailGarbled(std::vector<uint8_t> jpeg) {
+// The picture with the restart markers of its first component's detail scans (AC) numbered out
+// of turn: a decode that reads those scans refuses it ("a restart marker is missing").
+std::vector<uint8_t> withDetailRestartsMisnumbered(std::vector<uint8_t> jpeg) {
     const std::vector<TestScan> scans = scansOf(jpeg);
     const uint8_t first = jpeg[scans.front().begin + 5];  // the DC scan's first component
     for (const TestScan& scan : scans) {
         if (scan.spectralStart == 0 || jpeg[scan.begin + 5] != first)
             continue;
-        for (size_t i = scan.data; i < scan.end; ++i) {
-            const uint8_t changed = jpeg[i] ^ 0x5a;
-            if (jpeg[i] != 0xff && jpeg[i - 1] != 0xff && changed != 0xff)
-                jpeg[i] = changed;
+        for (size_t i = scan.data; i + 1 < scan.end; ++i) {
+            if (jpeg[i] == 0xff && (jpeg[i + 1] & 0xf8) == 0xd0)
+                jpeg[i + 1] = static_cast<uint8_t>(0xd0 | ((jpeg[i + 1] + 1) & 7));
         }
     }
     return jpeg;
@@ -755,7 +754,7 @@ std::vector<uint8_t> withDetailGarbled(std::vector<uint8_t> jpeg) {
 // pixels or more) is read without the scans of detail of the components decoded at one pixel a block
 // (all of CMYK's; YCbCr's brightness, its halved colour being decoded at two), which show their
 // blocks' DC alone: the pixels are those of the whole file (the same photo coded in one scan), and
-// detail that is not read changes none of them. Those scans were most of the
+// those scans are not read (damage in them refuses nothing). Those scans were most of the
 // decode's work: 2.4 to 8 seconds for a picked photo of 48 megapixels. A decode at a larger size
 // reads them.
 TEST(GraphicsImageTest, ProgressivePhotosReadAtAnEighthSkipTheirDetail) {
@@ -767,25 +766,28 @@ TEST(GraphicsImageTest, ProgressivePhotosReadAtAnEighthSkipTheirDetail) {
     constexpr DecodeTarget kEighth{100, 100};
     for (const auto& form : forms) {
         SCOPED_TRACE(form.name);
-        const std::vector<uint8_t> progressive = photoJPEG(800, 800, form.space, true, form.arithmetic);
-        const std::vector<uint8_t> sequential = photoJPEG(800, 800, form.space, false, form.arithmetic);
+        const std::vector<uint8_t> progressive = photoJPEG(800, 800, form.space, true, form.arithmetic, 1);
+        const std::vector<uint8_t> sequential = photoJPEG(800, 800, form.space, false, form.arithmetic, 1);
+        const std::vector<uint8_t> damaged = withDetailRestartsMisnumbered(progressive);
         const auto read = Image::decodeFitting(progressive, kEighth);
         const auto whole = Image::decodeFitting(sequential, kEighth);
-        const auto garbled = Image::decodeFitting(withDetailGarbled(progressive), kEighth);
-        ASSERT_TRUE(read && whole && garbled);
+        ::testing::internal::CaptureStderr();
+        const auto readDamaged = Image::decodeFitting(damaged, kEighth);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(read && whole);
         ASSERT_EQ(read->pixelWidth(), 100);
         EXPECT_EQ(read->contentHash(), whole->contentHash()) << "the pixels of the whole file";
-        EXPECT_EQ(garbled->contentHash(), read->contentHash()) << "the detail is not read";
+        EXPECT_TRUE(readDamaged && readDamaged->contentHash() == read->contentHash())
+            << "the detail is not read: " << log;
 
         constexpr DecodeTarget kQuarter{200, 200};
         const auto detailed = Image::decodeFitting(progressive, kQuarter);
-        ::testing::internal::CaptureStderr();
-        const auto garbledDetail = Image::decodeFitting(withDetailGarbled(progressive), kQuarter);
-        ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(detailed);
         EXPECT_EQ(detailed->pixelWidth(), 200);
-        EXPECT_TRUE(!garbledDetail || garbledDetail->contentHash() != detailed->contentHash())
-            << "at a quarter the detail is read";
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(Image::decodeFitting(damaged, kQuarter)) << "at a quarter the detail is read";
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("restart marker is missing"),
+                  std::string::npos);
     }
 }
 
