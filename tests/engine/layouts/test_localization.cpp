@@ -90,7 +90,7 @@ TEST(Localization, SharedTextsAreChargedForEveryCopyInProportionToTheFile) {
         } else {
             EXPECT_EQ(log, "BinLocalizationManager: language file refused: byte count over " +
                                std::to_string((1u << 20) + 8 * size) + "\n");
-            EXPECT_EQ(manager->getLocalizationString("key 2"), "key 2") << "nothing is kept";
+            EXPECT_TRUE(manager->getLocalizationString("key 2") == "key 2") << "nothing is kept";
         }
     }
 }
