@@ -51,6 +51,11 @@ inline double cornerStepAcross(double w) {
     const double card = w - std::fmod(w, 2);
     return std::ceil(Card::rankCornerSize({card, card}).width);
 }
+// The fan's floor for a face-up step across a pile of cards w wide (Stack::upStepFloor).
+inline double upStepFloorAcross(double w) {
+    const double card = w - std::fmod(w, 2);
+    return Stack::upStepFloor(Card::rankCornerSize({card, card}).width);
+}
 
 // The room of piles hanging below one row of cards across the table's top (stock, waste,
 // foundations), a gap under it, down to a gap above the table's foot.

@@ -60,7 +60,7 @@ void LaBelleLucie::setUpBoard() {
     // would show them (a board on its side, whose wide table leaves room past the fans), the
     // fans widen to that.
     auto fanShowsRanks = [&](double width) {
-        return cw + (kLongestFan - 1) * (cornerStepAcross(cw) + 0.25) <= width;
+        return cw + (kLongestFan - 1) * upStepFloorAcross(cw) <= width;
     };
     if (const double widest = std::floor((W - 2 * x0 + 0.1 * u) / 5);
         !fanShowsRanks(fanWidth) && widest > fanPitch && fanShowsRanks(widest - 0.1 * u)) {

@@ -293,6 +293,9 @@ bool CardGame::layOutTableAgain(bool animated) {
         platform::logLine("table", "%s is not laid out again: %s", className().c_str(), why.c_str());
         return false;
     };
+    // One transaction for the whole relayout: what the pieces draw anew is drawn once, at its end,
+    // and the twin's pieces (gone by then) not at all.
+    const platform::TransactionScope batch;
     auto twin = std::dynamic_pointer_cast<CardGame>(GameRegistry::create(className()));
     if (!twin)
         return refuse("no twin of the class can be made");
@@ -332,6 +335,7 @@ bool CardGame::layOutTableAgain(bool animated) {
     bool dealt = false;
     {
         const RandomStreamsKept streams;
+        const platform::TransactionScope quietTwin(true);
         const bool wasInvalid = restoredBoardInvalid();
         // A card on its way over the game's table has nothing to do with the twin's deal.
         const bool cardOnItsWay = cardMoveAnimating();
