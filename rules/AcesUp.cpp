@@ -8,7 +8,7 @@
 
 std::optional<PileFit> AcesUp::pileFit() const {
     const double H = table_ ? table_->bounds().height() : 0;
-    return PileFit{7, iOS(), [H](const BoardUnits& b) { return roomBelowTopRow(H, b); }, {}};
+    return PileFit{7, iOS(), {[H](const BoardUnits& b) { return roomBelowTopRow(H, b); }}};
 }
 
 void AcesUp::setUpBoard() {

@@ -65,16 +65,17 @@ inline PileRoom roomBelowTopRow(double H, const BoardUnits& b) {
     return {top, top + v};
 }
 
-// Whether piles of these lengths, of cards h high (as a layout sizes them) hanging in `room`, end
-// inside it at the fan's floors (Stack::lengthAtFloors), the room cut to the board above the menu
-// bar. A set-up starts its piles' first card half its card height under the room's top.
-bool pilesKeepCorners(double h, PileRoom room, const std::vector<PileLength>& piles);
+// Whether piles of these lengths, of cards `side` long along their fan (their height as a layout
+// sizes them, or their width for a fan across), hanging in `room`, end inside it at the fan's
+// floors (Stack::lengthAtFloors), a room down a pile cut to the board above the menu bar. A set-up
+// starts its piles' first card half its side into the room.
+bool pilesKeepCorners(double side, PileRoom room, const std::vector<PileLength>& piles, bool across = false);
 
 // Cards are not made smaller than this for a pile's sake.
 constexpr double kSmallestPileCard = 30;
 
 // The card size piles of these lengths ask for: the smallest allowance from fit.allowance up, in
-// quarter columns, at which every pile keeps its ranks readable in fit.room (else, where there is
-// one, in fit.longerRoom), down to cards kSmallestPileCard high. No piles (a set-up before its
-// deal) ask for nothing more.
+// quarter columns, at which every pile keeps its ranks readable in one of fit.rooms (the first
+// that does), down to cards kSmallestPileCard high. No piles (a set-up before its deal) ask for
+// nothing more.
 PileLayoutChoice pileChoice(double W, const PileFit& fit, const std::vector<PileLength>& piles);

@@ -44,8 +44,7 @@ std::optional<PileFit> Canfield::pileFit() const {
     const double H = table_ ? table_->bounds().height() : 0;
     return PileFit{tablet ? (dbl ? 9.0 : 7.0) : (dbl ? 11.0 : 8.0),
                    tablet ? iOS() : 0,
-                   [H](const BoardUnits& b) { return canfieldPileRoom(H, b); },
-                   {}};
+                   {[H](const BoardUnits& b) { return canfieldPileRoom(H, b); }}};
 }
 
 void Canfield::setUpBoard() {

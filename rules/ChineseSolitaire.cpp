@@ -10,7 +10,7 @@
 std::optional<PileFit> ChineseSolitaire::pileFit() const {
     // A face-up card moves with the cards on it, so the piles grow past a suit.
     const double H = table_ ? table_->bounds().height() : 0;
-    return PileFit{9, iOS(), [H](const BoardUnits& b) { return roomBelowTopRow(H, b); }, {}};
+    return PileFit{9, iOS(), {[H](const BoardUnits& b) { return roomBelowTopRow(H, b); }}};
 }
 
 void ChineseSolitaire::setUpBoard() {

@@ -29,10 +29,9 @@ std::optional<PileFit> Freecell::pileFit() const {
     // elsewhere full-size cards, with no allowance.
     const double barCover = freecellBarCover();
     const double H = table_ ? table_->bounds().height() : 0;
-    return PileFit{9,
-                   barCover == 0 ? 0 : iOS(),
-                   [H, barCover](const BoardUnits& b) { return freecellColumnRoom(H, barCover, b); },
-                   {}};
+    return PileFit{9, barCover == 0 ? 0 : iOS(), {[H, barCover](const BoardUnits& b) {
+                       return freecellColumnRoom(H, barCover, b);
+                   }}};
 }
 
 bool Freecell::isEightOff() const {
@@ -230,7 +229,7 @@ bool Freecell::columnTakes(const PlayingCard& b, const PlayingCard* t) const {
     return t->color() != b.color() && t->rank() == b.rank() + 1;
 }
 
-bool Freecell::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>&,
+bool Freecell::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                                 const std::shared_ptr<BitHolder>& dst) {
     if (cardMoveAnimating() || !dst)
         return false;
@@ -238,7 +237,9 @@ bool Freecell::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shar
     if (!b)
         return false;
     if (deckOf(dst)) {
-        if (isRun(bit))
+        // A foundation or a cell takes one card: never a run, nor a card with cards on it (the
+        // move search asks about a run by its first card).
+        if (isRun(bit) || hasCardsOn(bit, src))
             return false;
         if (dst->gameTag() == kFoundationGameTag) {
             auto top = topPlayingCard(dst);

@@ -69,16 +69,15 @@ std::optional<PileFit> GrandfatherClock::pileFit() const {
     double least = iOS();
     while (least < columns && !plan(boardUnits(W, columns + least)).fits)
         least += 0.25;
-    PileFit fit{columns, least, {}, {}};
-    fit.room = [this](const BoardUnits& b) {
+    auto own = [this](const BoardUnits& b) {
         const Plan p = plan(b);
         return PileRoom{p.y, p.y + p.height};
     };
-    fit.longerRoom = [this](const BoardUnits& b) {
+    auto longer = [this](const BoardUnits& b) {
         const Plan p = plan(b);
         return PileRoom{p.y, std::max(p.y + p.height, std::floor(ClockFaceFloor() - b.g))};
     };
-    return fit;
+    return PileFit{columns, least, {own, longer}};
 }
 
 void GrandfatherClock::setUpBoard() {

@@ -18,10 +18,9 @@ double KlondikeRules::pileOriginX() const {
 
 std::optional<PileFit> KlondikeRules::pileFit() const {
     const double H = table_ ? table_->bounds().height() : 0;
-    return PileFit{static_cast<double>(pileCount()),
-                   layoutAllowance(),
-                   [H](const BoardUnits& b) { return roomBelowTopRow(H, b); },
-                   {}};
+    return PileFit{static_cast<double>(pileCount()), layoutAllowance(), {[H](const BoardUnits& b) {
+                       return roomBelowTopRow(H, b);
+                   }}};
 }
 
 void KlondikeRules::setUpBoard() {

@@ -21,7 +21,7 @@ std::optional<PileFit> MissMilligan::pileFit() const {
         return right - left <= W;
     });
     const double H = table_ ? table_->bounds().height() : 0;
-    return PileFit{10, least, [H](const BoardUnits& b) { return roomBelowTopRow(H, b); }, {}};
+    return PileFit{10, least, {[H](const BoardUnits& b) { return roomBelowTopRow(H, b); }}};
 }
 
 void MissMilligan::setUpBoard() {

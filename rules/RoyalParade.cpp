@@ -21,7 +21,7 @@ PileRoom royalParadePileRoom(double H, const BoardUnits& b) {
 
 std::optional<PileFit> RoyalParade::pileFit() const {
     const double H = table_ ? table_->bounds().height() : 0;
-    return PileFit{12, 0, [H](const BoardUnits& b) { return royalParadePileRoom(H, b); }, {}};
+    return PileFit{12, 0, {[H](const BoardUnits& b) { return royalParadePileRoom(H, b); }}};
 }
 
 void RoyalParade::setUpBoard() {

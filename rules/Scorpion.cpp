@@ -8,7 +8,7 @@
 
 std::optional<PileFit> Scorpion::pileFit() const {
     const double H = table_ ? table_->bounds().height() : 0;
-    return PileFit{10, 0, [H](const BoardUnits& b) { return roomBelowTopRow(H, b); }, {}};
+    return PileFit{10, 0, {[H](const BoardUnits& b) { return roomBelowTopRow(H, b); }}};
 }
 
 void Scorpion::setUpBoard() {

@@ -38,14 +38,18 @@ struct PileRoom {
 
 // What a game whose fanned piles grow asks of its card size: its board is `columns` card pitches
 // across the table (the allowance added), `allowance` is the least its layout takes on this
-// screen, and `room` gives its piles' room at the units an allowance gives; `longerRoom`, where
-// given, a longer room they may run on into before the cards shrink. The set-up lays its piles
+// screen, and `rooms` give its piles' room at the units an allowance gives: its own first, then any
+// longer ones the piles may take instead before the cards shrink (a column run on down towards the
+// bar, fans fewer to a row). The piles fan down their room, or across it. The set-up lays its piles
 // in the room chosen (PileLayoutChoice::room), so the fitting and the layout never part.
 struct PileFit {
-    double columns = 0;
-    double allowance = 0;
-    std::function<PileRoom(const BoardUnits&)> room;
-    std::function<PileRoom(const BoardUnits&)> longerRoom;
+    using Room = std::function<PileRoom(const BoardUnits&)>;
+    PileFit(double columns, double allowance, std::vector<Room> rooms, bool across = false)
+        : columns(columns), allowance(allowance), rooms(std::move(rooms)), across(across) {}
+    double columns;
+    double allowance;
+    std::vector<Room> rooms;
+    bool across;
 };
 
 class SolitaireGame : public CardGame {

@@ -17,12 +17,12 @@ PileRoom mrsMopRoom(double H, const BoardUnits& b) {
 
 std::optional<PileFit> Spider::pileFit() const {
     const double H = table_ ? table_->bounds().height() : 0;
-    return PileFit{10, iOS(), [H](const BoardUnits& b) { return roomBelowTopRow(H, b); }, {}};
+    return PileFit{10, iOS(), {[H](const BoardUnits& b) { return roomBelowTopRow(H, b); }}};
 }
 
 std::optional<PileFit> MrsMop::pileFit() const {
     const double H = table_ ? table_->bounds().height() : 0;
-    return PileFit{13, iOS(), [H](const BoardUnits& b) { return mrsMopRoom(H, b); }, {}};
+    return PileFit{13, iOS(), {[H](const BoardUnits& b) { return mrsMopRoom(H, b); }}};
 }
 
 void Spider::setUpBoard() {

@@ -10,7 +10,7 @@ std::optional<PileFit> ThievesOfEgypt::pileFit() const {
     if (fortyThievesVariation())
         return std::nullopt;
     const double H = table_ ? table_->bounds().height() : 0;
-    return PileFit{10, 0, [H](const BoardUnits& b) { return roomBelowTopRow(H, b); }, {}};
+    return PileFit{10, 0, {[H](const BoardUnits& b) { return roomBelowTopRow(H, b); }}};
 }
 
 void ThievesOfEgypt::setUpBoard() {

@@ -44,7 +44,7 @@ PileRoom yukonPileRoom(double H, bool wide, const BoardUnits& b) {
 std::optional<PileFit> Yukon::pileFit() const {
     const double H = table_ ? table_->bounds().height() : 0;
     return PileFit{
-        8, iOS(), [H, wide = wideScreen()](const BoardUnits& b) { return yukonPileRoom(H, wide, b); }, {}};
+        8, iOS(), {[H, wide = wideScreen()](const BoardUnits& b) { return yukonPileRoom(H, wide, b); }}};
 }
 
 void Yukon::setUpBoard() {

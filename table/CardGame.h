@@ -252,6 +252,8 @@ class CardGame : public Game {
     int redeals_ = 0;
 
   private:
+    // A card flies, or a run is lifted off its pile.
+    bool moveUnderWay();
     // The fitting without asking whether a move is under way (a board just dealt or restored).
     bool fitToPilesNow(bool animated);
     // The fitting after an ended turn, on the run loop `delay` seconds on.

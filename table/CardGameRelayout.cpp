@@ -502,14 +502,16 @@ constexpr double kFitRetry = 0.1;
 constexpr int kFitRetries = 50;
 }  // namespace
 
+bool CardGame::moveUnderWay() {
+    // A card in flight, or a run lifted off its pile (the board no longer the turn's), is a move
+    // under way: the board it leaves is not the board.
+    const auto turn = currentTurn();
+    return cardMoveAnimating() ||
+           (turn && !turn->boardState().empty() && turn->boardState() != stateString());
+}
+
 bool CardGame::fitTableToPiles(bool animated) {
-    // A card in flight, or a run lifted off its pile, is a move under way: the board it leaves
-    // is not the board.
-    if (cardMoveAnimating())
-        return false;
-    if (auto turn = currentTurn(); turn && !turn->boardState().empty() && turn->boardState() != stateString())
-        return false;
-    return fitToPilesNow(animated);
+    return !moveUnderWay() && fitToPilesNow(animated);
 }
 
 bool CardGame::fitToPilesNow(bool animated) {
@@ -548,13 +550,9 @@ void CardGame::queueFitToPiles(double delay) {
         return;
     auto self = std::static_pointer_cast<CardGame>(shared_from_this());
     loop.perform(self, kFitSelector, nullptr, delay, [raw = self.get()] {
-        const auto turn = raw->currentTurn();
-        const bool underWay = cardMoveAnimating() || (turn && !turn->boardState().empty() &&
-                                                      turn->boardState() != raw->stateString());
-        if (!underWay) {
+        if (!raw->moveUnderWay())
             raw->fitToPilesNow(true);
-        } else if (++raw->fitRetries_ <= kFitRetries) {
+        else if (++raw->fitRetries_ <= kFitRetries)
             raw->queueFitToPiles(kFitRetry);
-        }
     });
 }

@@ -1146,10 +1146,10 @@ TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnThePhones) {
 
 // A fresh deal's cards are as large as its own piles allow, never sized for the longest pile its
 // rules could grow: on the phones on their side, where the piles' room is the shortest, each family
-// whose piles grow deals cards of at least the width its deal's piles leave room for (Spider's ten
-// columns once held cards 25 points wide across 300 of 667 points), no wider than the game's own
-// layout gives that screen, with every rank readable and the table as the deal saved and started
-// again shows it.
+// whose piles grow deals cards of the width its deal's piles leave room for (Spider's ten columns
+// once held cards 26 points wide across 300 of 667 points; now 54), which is the game's own layout
+// on that screen wherever the deal fits it, with every rank readable and the table as the deal saved
+// and started again shows it.
 TEST_F(BoardFitsTest, AFreshDealsCardsAreAsLargeAsItsPilesAllow) {
     struct Row {
         int game;
@@ -1190,15 +1190,27 @@ TEST_F(BoardFitsTest, AFreshDealsCardsAreAsLargeAsItsPilesAllow) {
                               << kind << "; " << detail;
         }
     }
+    // Grandfather's Clock upright: its columns, which stand under the clock, once fanned their cards
+    // 6 or 7 points apart against a rank corner of 6.4 to 6.7 (a 2 and a 3 looked alike); they run
+    // on towards the bar until every rank shows.
+    for (const Screen& s : {screens()[0], screens()[2]}) {
+        SCOPED_TRACE(s.name);
+        launch(s);
+        startGame(25);
+        Faults faults;
+        checkPlay(25, "the deal", faults);
+        for (const auto& [kind, detail] : faults.first)
+            ADD_FAILURE() << "Grandfather's Clock on " << s.name << ": " << kind << "; " << detail;
+    }
 }
 
 // A card with cards on it moves only with them: the rules never offer it to a foundation on its own
 // (the move search asks about a run by its first card, and the table drags the run, which no
-// foundation takes), while the same card on top goes there. Thieves of Egypt, Klondike, Canfield and
-// Double Klondike each judge foundations in their own rules.
+// foundation takes), while the same card on top goes there. Thieves of Egypt, Klondike, Canfield,
+// Double Klondike and Freecell each judge foundations in their own rules.
 TEST_F(BoardFitsTest, ACoveredCardIsNotOfferedToAFoundationAlone) {
     launch(screens()[0]);
-    for (int number : {4, 0, 9, 63}) {
+    for (int number : {4, 0, 9, 63, 3}) {
         SCOPED_TRACE(getHumanGameName(number));
         startGame(number);
         auto game = cardGame();
