@@ -92,6 +92,17 @@ class BoardPokerTest : public BoardTestFixture {
         ASSERT_TRUE(table());
         quiet();
     }
+    // Launches at the real hold'em table and deals a hand until the user is to act.
+    void dealToTheUser(std::shared_ptr<TexasHoldEm>& holdem) {
+        launch();
+        board().startGameNumber(kTexasHoldEmGame);
+        holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+        ASSERT_TRUE(holdem);
+        tap(TexasHoldEm::kNextHand);
+        for (int i = 0; i < 200 && !holdem->waitingOnHuman(); ++i)
+            clock.advance(0.1);
+        ASSERT_TRUE(holdem->waitingOnHuman()) << holdem->handSummary();
+    }
     BoardController& board() const { return *delegate->controller(); }
     BoardPokerState& poker() const { return board().poker(); }
     std::shared_ptr<StandInHoldEm> table() const {
@@ -659,14 +670,8 @@ TEST_F(BoardPokerTest, TableChoiceReachesTheHoldEmTableAndHoldsForTheNextHand) {
 // its board row too, where a table started at that size puts it (within the even-point rounding of
 // a seat spacing kept from the old size); the hand goes on.
 TEST_F(BoardPokerTest, HoldEmTableResizedMidHandLaysItsBoardRowOutAgain) {
-    launch();
-    board().startGameNumber(kTexasHoldEmGame);
-    auto holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
-    ASSERT_TRUE(holdem);
-    tap(TexasHoldEm::kNextHand);
-    for (int i = 0; i < 200 && !holdem->waitingOnHuman(); ++i)
-        clock.advance(0.1);
-    ASSERT_TRUE(holdem->waitingOnHuman()) << holdem->handSummary();
+    std::shared_ptr<TexasHoldEm> holdem;
+    ASSERT_NO_FATAL_FAILURE(dealToTheUser(holdem));
     const std::string hand = holdem->handSummary();
     auto row = [](const TexasHoldEm& table) {
         std::vector<platform::Point> at;
@@ -697,14 +702,8 @@ TEST_F(BoardPokerTest, HoldEmTableResizedMidHandLaysItsBoardRowOutAgain) {
 // A hold'em table turned or resized mid-hand places its seat cards again without drawing their
 // pictures again: nothing they show changed.
 TEST_F(BoardPokerTest, HoldEmTableLaidOutAgainRedrawsNoSeatCard) {
-    launch();
-    board().startGameNumber(kTexasHoldEmGame);
-    auto holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
-    ASSERT_TRUE(holdem);
-    tap(TexasHoldEm::kNextHand);
-    for (int i = 0; i < 200 && !holdem->waitingOnHuman(); ++i)
-        clock.advance(0.1);
-    ASSERT_TRUE(holdem->waitingOnHuman()) << holdem->handSummary();
+    std::shared_ptr<TexasHoldEm> holdem;
+    ASSERT_NO_FATAL_FAILURE(dealToTheUser(holdem));
     platform::Layer& root = *board().getTableLayer()->rootLayer();
     // Each shown seat card's picture, by its number (a drawing makes a new one).
     const auto pictures = [&] {
