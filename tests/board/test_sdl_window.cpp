@@ -190,7 +190,8 @@ TEST_F(WindowFixture, TheSecondsCountAfterTheLaunchsDeferredWork) {
     EXPECT_EQ(target->taps, 1);
 }
 
-// VELMORA_SOFTWARE_WINDOW=1 asks for the software path and =0 does not (where GL is to be had).
+// VELMORA_SOFTWARE_WINDOW=1 asks for the software path and =0 does not (where GL is to be had);
+// either way the window says in one log line which path presents it.
 TEST_F(WindowFixture, TheSoftwareWindowIsTakenOnlyWhenAskedFor) {
     if (!window->usesGL())
         GTEST_SKIP() << "the window draws without GL here";
@@ -200,9 +201,20 @@ TEST_F(WindowFixture, TheSoftwareWindowIsTakenOnlyWhenAskedFor) {
     for (const auto& [value, gl] : {std::pair{"0", true}, std::pair{"1", false}}) {
         setenv("VELMORA_SOFTWARE_WINDOW", value, 1);
         std::string error;
+        ::testing::internal::CaptureStderr();
         auto opened = platform::SdlWindow::open(root, {320, 240}, 1, "test", &error);
+        const std::string log = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(opened) << error;
         EXPECT_EQ(opened->usesGL(), gl) << "VELMORA_SOFTWARE_WINDOW=" << value;
+        const std::string said =
+            gl ? "[window] presenting through OpenGL ES" : "[window] presenting through SDL's software";
+        std::size_t lines = 0;
+        for (std::size_t at = log.find("[window] presenting"); at != std::string::npos;
+             at = log.find("[window] presenting", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << "VELMORA_SOFTWARE_WINDOW=" << value << " logged: " << log;
+        EXPECT_NE(log.find(said), std::string::npos)
+            << "VELMORA_SOFTWARE_WINDOW=" << value << " logged: " << log;
     }
     if (before)
         setenv("VELMORA_SOFTWARE_WINDOW", kept.c_str(), 1);

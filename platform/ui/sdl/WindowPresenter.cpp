@@ -534,7 +534,8 @@ bool softwareWindowAsked() {
 
 PresentedWindow openPresentedWindow(const std::string& title, int width, int height, std::string* error) {
     PresentedWindow opened;
-    if (!softwareWindowAsked())
+    const bool asked = softwareWindowAsked();
+    if (!asked)
         opened = openGlWindow(title, width, height);
     if (opened.presenter)
         return opened;
@@ -553,6 +554,9 @@ PresentedWindow openPresentedWindow(const std::string& title, int width, int hei
         return {};
     }
     opened.presenter = std::make_unique<SoftwarePresenter>(opened.window);
+    // The GL paths say why they were passed over; asked for, the software path says so itself.
+    if (asked)
+        logLine("window", "presenting through SDL's software path (VELMORA_SOFTWARE_WINDOW)");
     return opened;
 }
 
