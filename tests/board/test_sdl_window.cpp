@@ -801,6 +801,51 @@ TEST_F(WindowFixture, ASizeTheServerHasBeforeSdlReadsItIsTheFramesSize) {
     XCloseDisplay(display);
 }
 
+// A click that gives the window the focus back acts, as in every desktop card game: the window
+// system hands it over with the focus in the same moment (a window manager replays the click that
+// focused the window), and it reaches the table like any other.
+TEST_F(WindowFixture, AClickThatFocusesTheWindowActs) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "needs an X display";
+    window->runFor(0.3);
+    ASSERT_TRUE(viewable(display, "test"));
+    const Window shown = shownWindow(display, "test");
+    XWarpPointer(display, None, shown, 0, 0, 0, 0, 130, 110);
+    // Another window takes the focus.
+    const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 40, 40, 0, 0, 0);
+    XMapRaised(display, other);
+    XSync(display, False);
+    for (int i = 0; i < 200 && window->isActive(); ++i) {
+        XSetInputFocus(display, other, RevertToParent, CurrentTime);
+        XSync(display, False);
+        window->runFor(0.02);
+    }
+    ASSERT_FALSE(window->isActive()) << "the other window did not take the focus";
+    // The click on the square comes with the focus.
+    XSetInputFocus(display, shown, RevertToParent, CurrentTime);
+    for (const int type : {ButtonPress, ButtonRelease}) {
+        XEvent click{};
+        click.xbutton.type = type;
+        click.xbutton.display = display;
+        click.xbutton.window = shown;
+        click.xbutton.root = DefaultRootWindow(display);
+        click.xbutton.x = 130;
+        click.xbutton.y = 110;
+        click.xbutton.button = Button1;
+        click.xbutton.same_screen = True;
+        click.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        XSendEvent(display, shown, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &click);
+    }
+    XSync(display, False);
+    for (int i = 0; i < 100 && target->taps == 0; ++i)
+        window->runFor(0.02);
+    XDestroyWindow(display, other);
+    XCloseDisplay(display);
+    EXPECT_TRUE(window->isActive());
+    EXPECT_EQ(target->taps, 1) << "the click that gave the window the focus was dropped";
+}
+
 // Where the frame is copied to the window by the rectangle (drawn off-screen by GL, or without
 // GL): a drag sends the window system only the rectangles it changed, what the X server then
 // shows is the frame drawn, and an exposure sends the whole window again.

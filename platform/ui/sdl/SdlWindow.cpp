@@ -153,6 +153,9 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
     // written for ES 2.0, which Mesa is asked to keep to (unless the caller chose).
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
+    // A click that gives the window the focus acts (SDL drops one that comes with the focus): the
+    // first click back on a card after another window had the focus is a move like any other.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error)
             *error = std::string("cannot open the display: ") + SDL_GetError();
