@@ -2,6 +2,7 @@
 
 #include <EGL/egl.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -36,6 +37,11 @@ bool hasExtension(const char* list, const char* name) {
         if ((at == list || at[-1] == ' ') && (at[n] == ' ' || at[n] == '\0'))
             return true;
     return false;
+}
+
+// Pixels per point of the table's picture in the frame.
+double tableScale(const WindowFrame& frame) {
+    return frame.pixelsPerPoint / frame.pictureZoom;
 }
 
 // The rectangles a frame draws: its region, or the whole window.
@@ -124,6 +130,35 @@ bool copyTable(SDL_Window* window, const WindowFrame& frame) {
     return copied;
 }
 
+// The table's picture zoomed into the window's image (the frame whole: black bars around it, no
+// overlay), filtered; false where the image is not at the frame's size or not of XRGB words.
+bool copyTableScaled(SDL_Window* window, const WindowFrame& frame) {
+    SDL_Surface* image = SDL_GetWindowSurface(window);
+    const RetainedCompositor& table = *frame.table;
+    if (!image || image->w != frame.width || image->h != frame.height || !table.pixels() ||
+        image->format->BytesPerPixel != 4 || image->format->Rmask != 0xFF0000u ||
+        image->format->Gmask != 0xFF00u || image->format->Bmask != 0xFFu)
+        return false;
+    // The picture read as words of the image's own format (the stretch converts none): it is
+    // opaque, so its alpha byte is the image's unused one.
+    SDL_Surface* picture =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(table.pixels()), table.pixelWidth(),
+                                           table.pixelHeight(), 32, table.stride(), image->format->format);
+    if (!picture)
+        return false;
+    SDL_FillRect(image, nullptr, SDL_MapRGB(image->format, 0, 0, 0));
+    const PixelRect to = GlPresenter::clipped(
+        {static_cast<int>(std::lround(frame.originX)), static_cast<int>(std::lround(frame.originY)),
+         static_cast<int>(std::lround(table.pixelWidth() * frame.pictureZoom)),
+         static_cast<int>(std::lround(table.pixelHeight() * frame.pictureZoom))},
+        frame.width, frame.height);
+    SDL_Rect area{to.x, to.y, to.width, to.height};
+    const bool copied =
+        to.width < 1 || to.height < 1 || SDL_SoftStretchLinear(picture, nullptr, image, &area) == 0;
+    SDL_FreeSurface(picture);
+    return copied;
+}
+
 // The whole frame of the table alone (no overlay): its picture with black bars around it, as XRGB
 // words.
 bool tablePicture(const WindowFrame& frame, std::vector<uint32_t>& words) {
@@ -201,7 +236,7 @@ class GlWindowPresenter : public WindowPresenter {
         }
         const unsigned target = drawer_.offscreenTarget(frame.width, frame.height);
         if (target) {
-            drawer_.draw(target, frame.width, frame.height, frame.pixelsPerPoint, frame.pixelsPerPoint,
+            drawer_.draw(target, frame.width, frame.height, frame.pixelsPerPoint, tableScale(frame),
                          frame.overlay);
             words.assign(static_cast<size_t>(frame.width) * frame.height, 0);
             drawer_.readInto(target, frame.height, {0, 0, frame.width, frame.height}, words.data(),
@@ -260,7 +295,7 @@ class SwapPresenter final : public GlWindowPresenter {
         const bool first = drawnW_ == 0;
         if (first)
             SDL_GL_SwapWindow(window_);
-        drawer_.draw(0, frame.width, frame.height, frame.pixelsPerPoint, frame.pixelsPerPoint, frame.overlay,
+        drawer_.draw(0, frame.width, frame.height, frame.pixelsPerPoint, tableScale(frame), frame.overlay,
                      frame.region);
         if (first)
             GlPresenter::finish();
@@ -275,6 +310,16 @@ class SwapPresenter final : public GlWindowPresenter {
         drawer_.readInto(0, frame.height, {0, 0, frame.width, frame.height}, words.data(), frame.width * 4);
         ++readBacks_;
         return !words.empty();
+    }
+    // Drawn into the window's surface at its new size (the server's) and swapped.
+    bool showScaled(const WindowFrame& frame) override {
+        if (drawnW_ == 0 || !begin(frame))
+            return false;
+        drawer_.draw(0, frame.width, frame.height, frame.pixelsPerPoint, tableScale(frame), frame.overlay);
+        SDL_GL_SwapWindow(window_);
+        SDL_PumpEvents();  // the pixels go now, not with the connection's next round trip
+        end();
+        return true;
     }
     std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
         std::vector<PixelRect> sent{{0, 0, frame.width, frame.height}};
@@ -355,7 +400,7 @@ class CopyPresenter final : public GlWindowPresenter {
             return false;
         const unsigned target = drawer_.offscreenTarget(frame.width, frame.height);
         if (target) {
-            drawer_.draw(target, frame.width, frame.height, frame.pixelsPerPoint, frame.pixelsPerPoint,
+            drawer_.draw(target, frame.width, frame.height, frame.pixelsPerPoint, tableScale(frame),
                          frame.overlay, frame.region);
             for (const PixelRect& r : drawnRects(frame))
                 drawer_.readInto(target, frame.height, r, static_cast<uint32_t*>(image->pixels),
@@ -365,6 +410,32 @@ class CopyPresenter final : public GlWindowPresenter {
         }
         end();
         return target != 0;
+    }
+    // Drawn whole off-screen at the new size and read into the window's image, or, before GL has
+    // drawn, the table's picture zoomed into it; put whole.
+    bool showScaled(const WindowFrame& frame) override {
+        SDL_Surface* image = SDL_GetWindowSurface(window_);
+        if (!image || image->w != frame.width || image->h != frame.height)
+            return false;
+        if (!glDrawn_) {
+            if (!copyTableScaled(window_, frame))
+                return false;
+        } else {
+            if (!begin(frame))
+                return false;
+            const unsigned target = drawer_.offscreenTarget(frame.width, frame.height);
+            if (target) {
+                drawer_.draw(target, frame.width, frame.height, frame.pixelsPerPoint, tableScale(frame),
+                             frame.overlay);
+                drawer_.readInto(target, frame.height, {0, 0, frame.width, frame.height},
+                                 static_cast<uint32_t*>(image->pixels), image->pitch);
+                ++readBacks_;
+            }
+            end();
+            if (!target)
+                return false;
+        }
+        return putRects(window_, frame).has_value();
     }
     // Only the rectangles drawn are put (with shared memory on X11).
     bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
@@ -394,6 +465,9 @@ class SoftwarePresenter final : public WindowPresenter {
     // The table's picture with black bars around it.
     bool renderPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
         return tablePicture(frame, words);
+    }
+    bool showScaled(const WindowFrame& frame) override {
+        return copyTableScaled(window_, frame) && putRects(window_, frame).has_value();
     }
     std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
         return putRects(window_, frame);
