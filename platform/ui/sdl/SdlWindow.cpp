@@ -574,6 +574,13 @@ bool SdlWindow::waitForWork(double end) {
     if (loop.hasVirtualClock() || !impl.wakeEvent || impl.screen.isAnimating() || impl.redrawAll ||
         impl.resizePending)
         return false;
+    // Nor while the window system has the window at a size no frame was drawn for (its event read
+    // while the last frame was drawn): that frame is owed too.
+    int w = 0, h = 0;
+    if (!impl.hidden && !impl.output->windowSystemSize(w, h))
+        SDL_GetWindowSize(impl.window, &w, &h);
+    if (!impl.hidden && (w != static_cast<int>(points_.width) || h != static_cast<int>(points_.height)))
+        return false;
     double until = end;
     if (double due = loop.nextDueTime(); due >= 0)
         until = std::min(until, due);
