@@ -121,7 +121,7 @@ VELMORA_SDL_FORWARD(int, SDL_FillRect, (SDL_Surface * dst, const SDL_Rect* rect,
 VELMORA_SDL_FORWARD(int, SDL_UpperBlit,
                     (SDL_Surface * src, const SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect),
                     (src, srcrect, dst, dstrect))
-VELMORA_SDL_FORWARD(int, SDL_SoftStretchLinear,
+VELMORA_SDL_FORWARD(int, SDL_SoftStretch,
                     (SDL_Surface * src, const SDL_Rect* srcrect, SDL_Surface* dst, const SDL_Rect* dstrect),
                     (src, srcrect, dst, dstrect))
 VELMORA_SDL_FORWARD_COUNT(int, SDL_PollEvent, (SDL_Event * event), (event))

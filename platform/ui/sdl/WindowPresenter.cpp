@@ -102,6 +102,27 @@ std::optional<std::vector<PixelRect>> putRects(SDL_Window* window, const WindowF
     return sent;
 }
 
+// Whether the window's image is one of 32-bit XRGB words (the table's picture's own, but for the
+// alpha byte).
+bool xrgbWords(const SDL_Surface* image) {
+    return image->format->BytesPerPixel == 4 && image->format->Rmask == 0xFF0000u &&
+           image->format->Gmask == 0xFF00u && image->format->Bmask == 0xFFu;
+}
+
+// The table's picture as an SDL surface to copy into the window's image: read as words of the
+// image's own format where it has XRGB words (the picture is opaque, drawn over black, so its alpha
+// byte is the image's unused one): a copy then moves whole rows and converts nothing. The caller
+// frees it; null when SDL refuses.
+SDL_Surface* pictureFor(const SDL_Surface* image, const RetainedCompositor& table) {
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(table.pixels()), table.pixelWidth(), table.pixelHeight(), 32, table.stride(),
+        xrgbWords(image) ? image->format->format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888));
+    // Copied, not blended.
+    if (picture)
+        SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+    return picture;
+}
+
 // The table's picture copied into the window's image at the frame's rectangles, the bars around a
 // picture of another shape black; false where the image is not at the frame's size.
 bool copyTable(SDL_Window* window, const WindowFrame& frame) {
@@ -109,19 +130,18 @@ bool copyTable(SDL_Window* window, const WindowFrame& frame) {
     const RetainedCompositor& table = *frame.table;
     if (!image || image->w != frame.width || image->h != frame.height || !table.pixels())
         return false;
-    SDL_Surface* picture =
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(table.pixels()), table.pixelWidth(),
-                                           table.pixelHeight(), 32, table.stride(), SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* picture = pictureFor(image, table);
     if (!picture)
         return false;
-    // Copied, not blended: the picture is opaque (drawn over black).
-    SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
     const Uint32 black = SDL_MapRGB(image->format, 0, 0, 0);
     const int ox = static_cast<int>(frame.originX), oy = static_cast<int>(frame.originY);
     bool copied = true;
     for (const PixelRect& r : drawnRects(frame)) {
         SDL_Rect area{r.x, r.y, r.width, r.height};
-        SDL_FillRect(image, &area, black);
+        // Black where the picture does not cover the rectangle (the bars).
+        if (r.x < ox || r.y < oy || r.x + r.width > ox + table.pixelWidth() ||
+            r.y + r.height > oy + table.pixelHeight())
+            SDL_FillRect(image, &area, black);
         SDL_Rect from{r.x - ox, r.y - oy, r.width, r.height};
         SDL_Rect to{r.x, r.y, r.width, r.height};
         copied = SDL_BlitSurface(picture, &from, image, &to) == 0 && copied;
@@ -131,19 +151,15 @@ bool copyTable(SDL_Window* window, const WindowFrame& frame) {
 }
 
 // The table's picture zoomed into the window's image (the frame whole: black bars around it, no
-// overlay), filtered; false where the image is not at the frame's size or not of XRGB words.
+// overlay); false where the image is not at the frame's size or not of XRGB words. Nearest
+// pixels: it shows only while the frame for the new size is drawn, and costs a few milliseconds
+// where a filtered zoom of a large window cost tens.
 bool copyTableScaled(SDL_Window* window, const WindowFrame& frame) {
     SDL_Surface* image = SDL_GetWindowSurface(window);
     const RetainedCompositor& table = *frame.table;
-    if (!image || image->w != frame.width || image->h != frame.height || !table.pixels() ||
-        image->format->BytesPerPixel != 4 || image->format->Rmask != 0xFF0000u ||
-        image->format->Gmask != 0xFF00u || image->format->Bmask != 0xFFu)
+    if (!image || image->w != frame.width || image->h != frame.height || !table.pixels() || !xrgbWords(image))
         return false;
-    // The picture read as words of the image's own format (the stretch converts none): it is
-    // opaque, so its alpha byte is the image's unused one.
-    SDL_Surface* picture =
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(table.pixels()), table.pixelWidth(),
-                                           table.pixelHeight(), 32, table.stride(), image->format->format);
+    SDL_Surface* picture = pictureFor(image, table);
     if (!picture)
         return false;
     SDL_FillRect(image, nullptr, SDL_MapRGB(image->format, 0, 0, 0));
@@ -153,8 +169,7 @@ bool copyTableScaled(SDL_Window* window, const WindowFrame& frame) {
          static_cast<int>(std::lround(table.pixelHeight() * frame.pictureZoom))},
         frame.width, frame.height);
     SDL_Rect area{to.x, to.y, to.width, to.height};
-    const bool copied =
-        to.width < 1 || to.height < 1 || SDL_SoftStretchLinear(picture, nullptr, image, &area) == 0;
+    const bool copied = to.width < 1 || to.height < 1 || SDL_SoftStretch(picture, nullptr, image, &area) == 0;
     SDL_FreeSurface(picture);
     return copied;
 }
