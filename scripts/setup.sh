@@ -17,8 +17,8 @@ packages=(
   libopenal-dev libsndfile1-dev
   # storage
   libsqlite3-dev
-  # desktop window
-  libsdl2-dev xvfb xauth
+  # desktop window (openbox: the window manager of the window's resize check)
+  libsdl2-dev xvfb xauth openbox
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )
