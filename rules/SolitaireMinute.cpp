@@ -601,34 +601,6 @@ void SolitaireMinute::didLayOutTableAgain(const CardGame& twin) {
     layThrownCards();
 }
 
-void SolitaireMinute::carryPlayOnFrom(const CardGame& running) {
-    SolitaireGame::carryPlayOnFrom(running);
-    auto* lost = dynamic_cast<const SolitaireMinute*>(&running);
-    if (!lost)
-        return;
-    // What play has under way that the archive does not hold: the streak (the copy's restore has
-    // halved it as an undo does), the discard piles key cards have opened (the copy's set-up
-    // locks them again), the idle count behind the hints and the star sounds' turn.
-    multiply_ = lost->multiply_;
-    timeSinceLastMove_ = lost->timeSinceLastMove_;
-    onStar_ = lost->onStar_;
-    for (int i = numSinks_; i < lost->numSinks_ && i < 4; ++i)
-        if (const auto& pile = sink_[static_cast<size_t>(i)])
-            setHolderImage(pile, "felt_02.png");
-    numSinks_ = lost->numSinks_;
-    if (!lost->gameOver_ || lost->won_ || lost->thrown_.empty())
-        return;
-    gameOver_ = true;
-    won_ = false;
-    stopTimer();
-    hideHolders();
-    setDeckIsDead(true);
-    for (const auto& thrown : lost->thrown_)
-        thrown_.push_back({thrown.serial, thrown.across, thrown.down, thrown.angle, nullptr});
-    layThrownCards();
-    lossCarried_ = true;
-}
-
 void SolitaireMinute::undoActionFinished() {
     multiply_ = std::max(1, multiply_ / 2);
     auto empty = [&](int i) {
@@ -660,12 +632,7 @@ void SolitaireMinute::undoActionFinished() {
                 if (card->serialNumber() == Card::kWildSerial)
                     playedWild_ = 1;
     // After a loss the restored board is shown as it was (every card is still in its holder)
-    // but the game stays over: the loss has been counted and moves stay refused. A copy that took
-    // the loss over shows it as the lost game did.
-    if (lossCarried_) {
-        lossCarried_ = false;
-        hideHolders();
-    }
+    // but the game stays over: the loss has been counted and moves stay refused.
 }
 
 void registerSolitaireMinuteFamily() {
