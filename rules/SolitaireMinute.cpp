@@ -603,22 +603,17 @@ void SolitaireMinute::didLayOutTableAgain(const CardGame& twin) {
 
 void SolitaireMinute::undoActionFinished() {
     multiply_ = std::max(1, multiply_ / 2);
-    auto empty = [&](int i) {
-        return !sink_[static_cast<size_t>(i)] || cardCount(sink_[static_cast<size_t>(i)]) == 0;
-    };
-    if (numSinks_ > 1) {
-        if (empty(1) && empty(2) && empty(3)) {
-            numSinks_ = 1;
-            for (int i = 1; i < 4; ++i)
-                setHolderImage(sink_[static_cast<size_t>(i)], "lock.png");
-        } else if (empty(2) && empty(3)) {
-            numSinks_ = 2;
-            for (int i = 2; i < 4; ++i)
-                setHolderImage(sink_[static_cast<size_t>(i)], "lock.png");
-        } else if (empty(3)) {
-            numSinks_ = 3;
-            setHolderImage(sink_[3], "lock.png");
-        }
+    // The discard piles open are those up to the last with cards (a key card opens the next pile
+    // with the stock's top card): read from the board, so an undo locks what it took back and a
+    // restored game (a relaunch) opens what its key cards had opened.
+    int open = 1;
+    for (int i = 1; i < 4; ++i)
+        if (sink_[static_cast<size_t>(i)] && cardCount(sink_[static_cast<size_t>(i)]) > 0)
+            open = i + 1;
+    if (open != numSinks_) {
+        numSinks_ = open;
+        for (int i = 1; i < 4; ++i)
+            setHolderImage(sink_[static_cast<size_t>(i)], i < numSinks_ ? "felt_02.png" : "lock.png");
     }
     for (int i = 0; i < numCards_; ++i)
         if (const auto& piece = pyramid_[static_cast<size_t>(i)])

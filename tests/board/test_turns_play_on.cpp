@@ -638,7 +638,7 @@ class TurnsFreshTest : public TurnsPlayOnTest {
     // After the script: a card in flight, a level game lost on time (its cards thrown), a card
     // picked by a first tap, or (Poker Solitaire) the grid filled, the turn coming `lag` seconds
     // after its last card was placed.
-    enum class Extra { None, Flight, Thrown, Selected, GridFull };
+    enum class Extra { None, Flight, Thrown, Selected, GridFull, OpenedPile };
     struct Case {
         int game = 0;
         int device = 0;
@@ -676,8 +676,15 @@ class TurnsFreshTest : public TurnsPlayOnTest {
         for (const auto& holder : BitHolder::registeredHolders()) {
             if (!holder)
                 continue;
+            // What the holder shows under its cards (an empty pile's picture, a lock), by its pixels:
+            // a card on it may hide it from the picture.
+            char shows[32] = "";
+            if (!holder->contents().isNull())
+                std::snprintf(shows, sizeof shows, " shows %016llx",
+                              static_cast<unsigned long long>(holder->contents().contentHash()));
             seen.lines.push_back(std::string(holder->className()) + (holder->isHidden() ? " hidden " : " ") +
-                                 (holder->superlayer() ? exactPlaceOf(*holder, screen()) : "off the table"));
+                                 (holder->superlayer() ? exactPlaceOf(*holder, screen()) : "off the table") +
+                                 shows);
             if (auto* deck = holder->asDeck()) {
                 for (const auto& card : deck->cards())
                     seen.lines.push_back(cardLine(*card, card->superlayer() != nullptr));
@@ -763,6 +770,16 @@ class TurnsFreshTest : public TurnsPlayOnTest {
         }
         if (c.extra == Extra::Thrown) {
             ASSERT_TRUE(loseOnTime()) << "a level game lost on time";
+        }
+        if (c.extra == Extra::OpenedPile) {
+            // Played on until a key card has opened a discard pile.
+            auto minute = std::dynamic_pointer_cast<SolitaireMinute>(board().game());
+            ASSERT_TRUE(minute);
+            for (int i = 0; i < 40 && minute->numSinks() < 2 && !HasFatalFailure(); ++i) {
+                steps.push_back(step(rng));
+                clock.advance(kStepSeconds);
+            }
+            ASSERT_GE(minute->numSinks(), 2) << "no key card opens a discard pile";
         }
         if (c.extra == Extra::Selected) {
             ASSERT_TRUE(selectACard()) << "a card picked by a first tap";
@@ -1105,6 +1122,14 @@ TEST_F(TurnsFreshTest, FreshDealsAndACardInFlightTurnedLookAsLaidOutFresh) {
               {0, 1, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
               {81, 1, Orientation::Portrait, Orientation::LandscapeLeft, {}, 6, Extra::Flight},
               {0, 2, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None}});
+}
+
+// A level game whose key cards have opened discard piles, turned: the opened piles show open, as
+// the same game saved and started again shows them (a relaunch once drew them locked, and took no
+// card on them).
+TEST_F(TurnsFreshTest, OpenedDiscardPilesTurnedLookAsLaidOutFresh) {
+    checkAll({{80, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::OpenedPile},
+              {81, 2, Orientation::LandscapeLeft, Orientation::Portrait, {}, 0, Extra::OpenedPile}});
 }
 
 // A level game lost on time, its cards thrown off the table (some still on their way), turned:
