@@ -320,17 +320,27 @@ bool CardGame::layOutTableAgain(bool animated) {
     // now, where it is.
     if (flying)
         resizeFlyingPiece(*flying, twinHolders);
-    // A key card's face is drawn at its size when it is made: drawn again at the new size, as a
-    // table set up afresh draws it (a key card in flight as well, or it lands with the old
-    // size's face stretched).
+    // A key card's face is drawn at its size when it is made: it takes the face its twin's deal
+    // drew at the new size, as a table set up afresh shows it (a key card in flight as well, or
+    // it lands with the old size's face stretched). Drawn again only where the twin has none.
     auto keyCards = cardsHeldBy(holders);
     if (flying)
         forEachCardOf(*flying, [&](Card& card) { keyCards.push_back(&card); });
-    for (Card* card : keyCards)
-        if (auto* playing = card->asPlayingCard(); playing && playing->keyCard()) {
+    std::vector<Card*> twinCards;
+    for (Card* card : keyCards) {
+        auto* playing = card->asPlayingCard();
+        if (!playing || !playing->keyCard())
+            continue;
+        if (twinCards.empty())
+            twinCards = cardsHeldBy(twinHolders);
+        const auto twin = std::find_if(twinCards.begin(), twinCards.end(),
+                                       [&](const Card* other) { return card->isLayoutTwinOf(*other); });
+        const auto* twinPlaying = twin != twinCards.end() ? (*twin)->asPlayingCard() : nullptr;
+        if (!twinPlaying || !playing->takeKeyFaceFrom(*twinPlaying)) {
             playing->resetFrontImage();
             playing->makeKeyCard();
         }
+    }
     // The clock's faces and digits, which the game keeps by name.
     std::unordered_set<const platform::Layer*> clock;
     for (int k = 0; k < 7; ++k) {
