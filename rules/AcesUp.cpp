@@ -6,18 +6,13 @@
 #include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 
+std::optional<PileFit> AcesUp::pileFit() const {
+    const double H = table_ ? table_->bounds().height() : 0;
+    return PileFit{7, iOS(), {[H](const BoardUnits& b) { return roomBelowTopRow(H, b); }}};
+}
+
 void AcesUp::setUpBoard() {
-    double e = iOS();
-    // The columns hang below the top row; where they are too short for a column holding all
-    // thirteen cards the stock deals it with readable ranks, the cards narrow by spare columns.
-    if (table_) {
-        const double H = table_->bounds().height(), BH = BoardHeight();
-        e = pileAllowance(table_->bounds().width(), 7, e, LongestPile{0, 13}, [&](const BoardUnits& b) {
-            const double v = H - b.h - 4 * b.g;
-            const double top = std::floor(BH - b.g - v);
-            return std::pair{top, top + v};
-        });
-    }
+    const double e = fittedAllowance();
     auto l = beginLayout(e + 7, e);
     const double P = l.a;
     foundations_.clear();
@@ -29,12 +24,13 @@ void AcesUp::setUpBoard() {
     discard_ = makeDeckAt({mirrored(stockX + 5 * P + l.g), topY}, HolderTagFoundation);
     discard_->setBackgroundColor(SharedSlotColor());
 
-    double v = l.H - l.h - 4 * l.g;
-    double y = std::floor(l.BH - l.g - v);
+    const PileRoom room = roomBelowTopRow(l.H, l);
+    const double v = room.length(), y = room.top;
     double step = std::min(std::floor((v - l.h) / 10), 0.4 * l.h);
     for (int i = 0; i < 4; ++i) {
         double x = 1.5 * P + std::floor(l.g / 2) + e * l.w / 2 + i * P;
         auto column = makePile({x, y, l.w, v}, step, HolderTagTableau, false);
+        sizeCardsBy(column);
         addEmptyMarker("felt_03.png", {x + l.w / 2, std::floor(y + l.h / 2)});
         foundations_.push_back(column);
         if (auto card = deck_->removeTopCard()) {

@@ -35,4 +35,9 @@ class AcesUp : public SolitaireGame {
     std::shared_ptr<Deck> deck_;
     std::shared_ptr<Deck> discard_;
     std::vector<std::shared_ptr<Stack>> foundations_;
+
+  protected:
+    // The columns hang below the top row; where they are too short for the columns on the table
+    // with readable ranks (a phone on its side), the cards narrow by spare columns.
+    std::optional<PileFit> pileFit() const override;
 };

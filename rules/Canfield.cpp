@@ -29,28 +29,29 @@ bool StoreHouse::canStillRedeal() {
     return redeals_ == -1 || redeals_ > 0;
 }
 
+namespace {
+// The piles' room below the top row (Canfield's keeps a gap less under it).
+PileRoom canfieldPileRoom(double H, const BoardUnits& b) {
+    const double v = std::floor(H - b.h - 3 * b.g);
+    const double top = std::floor(BoardHeight() - b.g - v);
+    return {top, top + v};
+}
+}  // namespace
+
+std::optional<PileFit> Canfield::pileFit() const {
+    const bool dbl = isDouble();
+    const bool tablet = platform::DeviceProfile::current().isTablet();
+    const double H = table_ ? table_->bounds().height() : 0;
+    return PileFit{tablet ? (dbl ? 9.0 : 7.0) : (dbl ? 11.0 : 8.0),
+                   tablet ? iOS() : 0,
+                   {[H](const BoardUnits& b) { return canfieldPileRoom(H, b); }}};
+}
+
 void Canfield::setUpBoard() {
     bool dbl = isDouble();
-    double columns;
-    double e = 0;
-    if (platform::DeviceProfile::current().isTablet()) {
-        e = iOS();
-        columns = dbl ? 9 : 7;
-    } else {
-        columns = dbl ? 11 : 8;
-    }
-    // The piles hang below the top row; where they are too short for a pile holding a whole suit
-    // with readable ranks (a phone on its side), the cards narrow by spare columns, the board
-    // centred between them.
-    const double designed = e;
-    if (table_) {
-        const double H = table_->bounds().height(), BH = BoardHeight();
-        e = pileAllowance(table_->bounds().width(), columns, e, LongestPile{0, 13}, [&](const BoardUnits& b) {
-            const double v = std::floor(H - b.h - 3 * b.g);
-            const double top = std::floor(BH - b.g - v);
-            return std::pair{top, top + v};
-        });
-    }
+    const PileFit fit = *pileFit();
+    const double columns = fit.columns, designed = fit.allowance;
+    const double e = fittedAllowance();
     auto l = beginLayout(columns + e, e);
     const double P = l.a;
     const double shift = std::floor((e - designed) * P / 2);
@@ -87,15 +88,17 @@ void Canfield::setUpBoard() {
         aces_.push_back(makeDeckAt({centreX(x), y}, HolderTagFoundation));
     }
 
-    double v = std::floor(l.H - l.h - 3 * l.g);
-    double y = std::floor(l.BH - l.g - v);
+    const PileRoom room = canfieldPileRoom(l.H, l);
+    const double v = room.length(), y = room.top;
     double reserveStep = std::min(std::floor((v - l.h) / (reserveCount() + 4)), 0.4 * l.h);
     reserve_ =
         makePile({frameX(shift + P + std::floor(l.g / 2)), y, l.w, v}, reserveStep, HolderTagReserve, false);
     double step = std::min(std::floor((v - l.h) / 8), 0.4 * l.h);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         foundations_.push_back(makePile({frameX(shift + 3 * P + std::floor(l.g / 2) + i * P), y, l.w, v},
                                         step, HolderTagTableau, true));
+        sizeCardsBy(foundations_.back());
+    }
 
     // Foundation base: the twos in Storehouse, else the first card turned up.
     if (isStoreHouse()) {

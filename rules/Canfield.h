@@ -36,6 +36,10 @@ class Canfield : public SolitaireGame {
     const std::vector<std::shared_ptr<Stack>>& tableau() const { return foundations_; }
 
   protected:
+    // The piles hang below the top row; where they are too short for the piles on the table with
+    // readable ranks (a phone on its side), the cards narrow by spare columns, the board centred
+    // between them.
+    std::optional<PileFit> pileFit() const override;
     // Which member of the family the game is: each member class answers for itself (a virtual
     // query, asked in the move search, where a dynamic_cast of this is costly).
     virtual bool isDouble() const { return false; }

@@ -7,22 +7,14 @@
 #include "rules/SolitaireRules.h"
 #include "table/VUZLayer.h"
 
+std::optional<PileFit> ChineseSolitaire::pileFit() const {
+    // A face-up card moves with the cards on it, so the piles grow past a suit.
+    const double H = table_ ? table_->bounds().height() : 0;
+    return PileFit{9, iOS(), {[H](const BoardUnits& b) { return roomBelowTopRow(H, b); }}};
+}
+
 void ChineseSolitaire::setUpBoard() {
-    double e = iOS();
-    // The piles hang below the top row; where they are too short for the longest pile with
-    // readable ranks (a phone on its side), the cards narrow by spare columns. A face-up card
-    // moves with the cards on it, so piles grow past a suit: the longest, the last pile's six
-    // face-down cards under twenty face-up ones; in Australian Patience, a dealt four under the
-    // twelve a suit built on them adds.
-    if (table_) {
-        const double H = table_->bounds().height(), BH = BoardHeight();
-        const LongestPile longest = buildsInSuit() ? LongestPile{0, 16} : LongestPile{6, 20};
-        e = pileAllowance(table_->bounds().width(), 9, e, longest, [&](const BoardUnits& b) {
-            const double v = H - b.h - 4 * b.g;
-            const double top = std::floor(BH - b.g - v);
-            return std::pair{top, top + v};
-        });
-    }
+    const double e = fittedAllowance();
     auto l = beginLayout(e + 9, e);
     aces_.clear();
     foundations_.clear();
@@ -41,13 +33,14 @@ void ChineseSolitaire::setUpBoard() {
     sink_ = makeWaste({wasteX, y1}, n > 1);
     aces_ = makeSuitFoundations(4, [&](int i) { return platform::Point{mirrored(column(4 + i)), y1}; });
 
-    double h = l.H - ch - 4 * g;
+    const PileRoom room = roomBelowTopRow(l.H, l);
+    const double h = room.length(), y2 = room.top;
     double step = std::min(std::floor((h - ch) / 8), 0.4 * ch);
-    double y2 = std::floor(l.BH - g - h);
     bool australian = buildsInSuit();
     for (int i = 0; i < 7; ++i) {
         auto pile = makePile({x0 + (i + 1) * u, y2, cw, h}, step, HolderTagTableau, true);
         pile->setShrinkFaceup(true);
+        sizeCardsBy(pile);
         addEmptyMarker("felt_k.png", {column(i + 1), std::floor(ch / 2 + y2)});
         int cards = australian ? 4 : 7;
         for (int j = 0; j < cards; ++j) {

@@ -37,6 +37,9 @@ class ChineseSolitaire : public SolitaireGame {
     const std::vector<std::shared_ptr<Stack>>& columns() const { return foundations_; }
 
   protected:
+    // The columns hang below the top row; where they are too short for the columns on the table
+    // with readable ranks (a phone on its side), the cards narrow by spare columns.
+    std::optional<PileFit> pileFit() const override;
     // Whether `card` may lie on `top` in a column.
     bool fitsOn(const PlayingCard& card, const PlayingCard& top) const;
 

@@ -14,8 +14,6 @@ class DoubleKlondikeGame : public KlondikeRules {
     // The foundation row is 4.5 gaps wider than the ten piles: upright, where there is no landscape
     // allowance, half a column is kept spare so that row stays on the table.
     double layoutAllowance() const override;
-    // Its ten piles keep the cards they have; not fitted to a longest pile yet.
-    LongestPile longestPile() const override { return {}; }
 };
 
 class DoubleKlondikeOneCard : public DoubleKlondikeGame {

@@ -8,9 +8,31 @@
 #include "rules/SolitaireRules.h"
 
 namespace {
-// A dealt column of seven under a run of the rest of a suit.
-constexpr LongestPile kFreecellLongest{0, 14};
+// Points of the board's foot the plain deal's columns leave to the menu bar: on a phone on its
+// side the bar covers it, and the phone fans the columns twice as wide.
+double freecellBarCover() {
+    return platform::DeviceProfile::current().isTablet() ? 0 : landscapeBarCover();
+}
+// The plain deal's columns' room, below the row of cells and foundations and above the bar.
+PileRoom freecellColumnRoom(double H, double barCover, const BoardUnits& b) {
+    const double v = H - b.h - 4 * b.g - barCover;
+    const double top = std::floor(BoardHeight() - barCover - b.g - v);
+    return {top, top + v};
+}
 }  // namespace
+
+std::optional<PileFit> Freecell::pileFit() const {
+    if (isPenguin() || isEightOff() || isSeahaven())
+        return std::nullopt;
+    // Where the bar covers the board's foot the cards take the family's landscape allowance and the
+    // columns end above the bar, so a dealt column of seven stays readable and clear of it;
+    // elsewhere full-size cards, with no allowance.
+    const double barCover = freecellBarCover();
+    const double H = table_ ? table_->bounds().height() : 0;
+    return PileFit{9, barCover == 0 ? 0 : iOS(), {[H, barCover](const BoardUnits& b) {
+                       return freecellColumnRoom(H, barCover, b);
+                   }}};
+}
 
 bool Freecell::isEightOff() const {
     return isEightOffKind() && !isPenguin();
@@ -48,23 +70,9 @@ void Freecell::setUpBoard() {
         numCells_ = 4;
         numFoundations_ = 8;
         perColumn = {7, 7, 7, 7, 6, 6, 6, 6};
-        // On a phone on its side the menu bar covers the board's foot, and the phone fans the
-        // columns twice as wide: there the cards take the family's landscape allowance and the
-        // columns end above the bar, so a dealt column of seven stays readable and clear of it.
-        // Elsewhere full-size cards, with no allowance.
-        barCover = platform::DeviceProfile::current().isTablet() ? 0 : landscapeBarCover();
-        if (barCover == 0)
-            e = 0;
-        // Where the columns are still too short for the longest column with readable ranks, the
-        // cards narrow further.
-        if (table_) {
-            const double H = table_->bounds().height(), BH = BoardHeight();
-            e = pileAllowance(table_->bounds().width(), 9, e, kFreecellLongest, [&](const BoardUnits& b) {
-                const double v = H - b.h - 4 * b.g - barCover;
-                const double top = std::floor(BH - barCover - b.g - v);
-                return std::pair{top, top + v};
-            });
-        }
+        // Cards as large as the columns on the table allow (pileFit).
+        barCover = freecellBarCover();
+        e = fittedAllowance();
         divisor = 9 + e;
     }
     auto l = beginLayout(divisor, e);
@@ -112,8 +120,8 @@ void Freecell::setUpBoard() {
         fx += (isSeahaven() && i == 1) ? 7 * P : P;
     }
 
-    double v = l.H - l.h - 4 * l.g - barCover;
-    double y = std::floor(l.BH - barCover - l.g - v);
+    const PileRoom room = freecellColumnRoom(l.H, barCover, l);
+    const double v = room.length(), y = room.top;
     double cx = shift + std::floor(l.g / 2);
     if (isSeahaven())
         cx = l.W / 2 - 5 * P + l.g / 2;
@@ -126,6 +134,8 @@ void Freecell::setUpBoard() {
     for (int i = 0; i < numFoundations_; ++i) {
         double x = cx + i * P;
         foundations_.push_back(makePile({x, y, l.w, v}, step, HolderTagTableau, true));
+        if (plain)
+            sizeCardsBy(foundations_.back());
         backs_.push_back(addEmptyMarker(markerImage, {x + l.w / 2, std::floor(y + l.h / 2)}));
     }
 
@@ -219,7 +229,7 @@ bool Freecell::columnTakes(const PlayingCard& b, const PlayingCard* t) const {
     return t->color() != b.color() && t->rank() == b.rank() + 1;
 }
 
-bool Freecell::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>&,
+bool Freecell::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shared_ptr<BitHolder>& src,
                                 const std::shared_ptr<BitHolder>& dst) {
     if (cardMoveAnimating() || !dst)
         return false;
@@ -227,7 +237,9 @@ bool Freecell::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std::shar
     if (!b)
         return false;
     if (deckOf(dst)) {
-        if (isRun(bit))
+        // A foundation or a cell takes one card: never a run, nor a card with cards on it (the
+        // move search asks about a run by its first card).
+        if (isRun(bit) || hasCardsOn(bit, src))
             return false;
         if (dst->gameTag() == kFoundationGameTag) {
             auto top = topPlayingCard(dst);

@@ -34,6 +34,8 @@ class Freecell : public SolitaireGame {
     const std::vector<std::shared_ptr<Stack>>& tableau() const { return foundations_; }
 
   protected:
+    // The plain deal's columns: sized by the columns on the table (see setUpBoard).
+    std::optional<PileFit> pileFit() const override;
     // Which member of the family the game is: each member class answers for itself (a virtual
     // query, asked in the move search, where a dynamic_cast of this is costly).
     // Baker's Game and the games built on it build in suit.

@@ -44,10 +44,8 @@ void Gaps::setUpBoard() {
             top->destroy();
         }
     }
-    if (RectsOverlap(PositionRect(*deck_), PositionRect(*gaps_[39]))) {
-        deck_->setHidden(true);
-        deck_->setOpacity(0);
-    }
+    if (RectsOverlap(PositionRect(*deck_), PositionRect(*gaps_[39])))
+        hideStockByLayout();
     redeals_ = 2;
 }
 

@@ -20,62 +20,76 @@ int GrandfatherClock::startSerial(int slot) {
 }
 
 namespace {
-// The longest column ordinary play grows: the dealt five and as many again built down on them.
-constexpr LongestPile kLongestColumn{0, 10};
+// The clock's card columns across a table: thirteen on a tablet, twelve on a phone.
+double clockColumns() {
+    return platform::DeviceProfile::current().isTablet() ? 13 : 12;
+}
 }  // namespace
 
-void GrandfatherClock::setUpBoard() {
-    double L = iOS();
-    bool tablet = platform::DeviceProfile::current().isTablet();
-    const double columns = tablet ? 13 : 12;
-    auto l = beginLayout(L + columns, L);
-    foundations_.clear();
-    columns_.clear();
-    const bool upright = l.H > l.W;
-    const double floorY = ClockFaceFloor();
-
+GrandfatherClock::Plan GrandfatherClock::plan(const BoardUnits& l) const {
+    const bool tablet = platform::DeviceProfile::current().isTablet();
+    const double W = table_ ? table_->bounds().width() : 0, H = table_ ? table_->bounds().height() : 0;
+    const double BH = BoardHeight(), floorY = ClockFaceFloor();
+    const bool upright = H > W;
     // The columns, bottom left of the right part of the table; upright, the table is too narrow for
     // a clock beside them, so they are centred and the clock stands above them.
-    double u = 0, height = 0, step = 0, y = 0, x0 = 0;
-    platform::Point centre;
-    double rx = 0, ry = 0;
-    auto plan = [&] {
-        u = l.a;
-        double h0 = tablet ? 2.6 * l.h : 2 * l.h;
-        double xp = tablet ? std::floor(0.705 * l.W - 4 * l.w) : std::floor(0.7 * l.W - 4 * l.w);
-        height = h0 - 5 * l.g;
-        step = std::floor((height - l.h) / 2);
-        // On a short table (a phone on its side) the columns would start above its top edge: they
-        // come down onto the table.
-        y = std::max(std::floor(l.BH - 4 * l.h - height), l.g);
-        x0 = upright ? std::floor((l.W - 8 * u + l.g) / 2) : xp - 3 * l.g;
-        if (upright) {
-            // A circle as wide as the table allows, centred in the room above the columns.
-            rx = ry = std::floor(std::min(l.W / 2 - l.h / 2 - l.g, (y - 2 * l.g - l.h) / 2));
-            centre = {l.W / 2, std::floor(y / 2)};
-            return true;
-        }
-        // On its side the clock stands in the left part of the table: a circle wide enough for
-        // its hours to stay apart, between the table's top and the menu bar, and the columns
-        // begin to its right.
-        rx = ry = std::max(0.2 * l.H, ClockRingRadius(l.w, l.h));
-        const double reach = rx + l.h / 2;
-        centre = {std::max(0.2 * l.W, reach + l.g),
-                  std::max(std::min(0.5 * l.H, floorY - l.g - reach), l.g + reach)};
-        x0 = std::max(x0, centre.x + reach + l.g);
-        // A column grown to kLongestColumn cards keeps its ranks readable: where its room is too
-        // short for that, it runs on down towards the menu bar (nothing lies under the columns
-        // there), and where that is still too short the cards shrink.
-        const bool columnsFit = pileKeepsCorners(l.h, y, y + height, kLongestColumn);
-        if (!columnsFit)
-            height = std::max(height, std::floor(floorY - l.g - y));
-        return 2 * (reach + l.g) <= floorY && x0 + 7 * u + l.w <= l.W &&
-               (columnsFit || pileKeepsCorners(l.h, y, y + height, kLongestColumn));
-    };
+    Plan p;
+    p.u = l.a;
+    const double h0 = tablet ? 2.6 * l.h : 2 * l.h;
+    const double xp = tablet ? std::floor(0.705 * W - 4 * l.w) : std::floor(0.7 * W - 4 * l.w);
+    p.height = h0 - 5 * l.g;
+    p.step = std::floor((p.height - l.h) / 2);
+    // On a short table (a phone on its side) the columns would start above its top edge: they
+    // come down onto the table.
+    p.y = std::max(std::floor(BH - 4 * l.h - p.height), l.g);
+    p.x0 = upright ? std::floor((W - 8 * p.u + l.g) / 2) : xp - 3 * l.g;
+    if (upright) {
+        // A circle as wide as the table allows, centred in the room above the columns.
+        p.rx = p.ry = std::floor(std::min(W / 2 - l.h / 2 - l.g, (p.y - 2 * l.g - l.h) / 2));
+        p.centre = {W / 2, std::floor(p.y / 2)};
+        return p;
+    }
+    // On its side the clock stands in the left part of the table: a circle wide enough for its
+    // hours to stay apart, between the table's top and the menu bar, and the columns begin to its
+    // right.
+    p.rx = p.ry = std::max(0.2 * H, ClockRingRadius(l.w, l.h));
+    const double reach = p.rx + l.h / 2;
+    p.centre = {std::max(0.2 * W, reach + l.g),
+                std::max(std::min(0.5 * H, floorY - l.g - reach), l.g + reach)};
+    p.x0 = std::max(p.x0, p.centre.x + reach + l.g);
+    p.fits = 2 * (reach + l.g) <= floorY && p.x0 + 7 * p.u + l.w <= W;
+    return p;
+}
+
+std::optional<PileFit> GrandfatherClock::pileFit() const {
     // Where the clock and the columns do not fit side by side, the cards shrink as the landscape
     // allowance shrinks them.
-    for (double e = L; !plan() && e < columns; e += 0.25)
-        l = beginLayout(e + 0.25 + columns, e + 0.25);
+    const double W = table_ ? table_->bounds().width() : 0;
+    const double columns = clockColumns();
+    double least = iOS();
+    while (least < columns && !plan(boardUnits(W, columns + least)).fits)
+        least += 0.25;
+    auto own = [this](const BoardUnits& b) {
+        const Plan p = plan(b);
+        return PileRoom{p.y, p.y + p.height};
+    };
+    auto longer = [this](const BoardUnits& b) {
+        const Plan p = plan(b);
+        return PileRoom{p.y, std::max(p.y + p.height, std::floor(ClockFaceFloor() - b.g))};
+    };
+    return PileFit{columns, least, {own, longer}};
+}
+
+void GrandfatherClock::setUpBoard() {
+    const double e = fittedAllowance();
+    auto l = beginLayout(e + clockColumns(), e);
+    foundations_.clear();
+    columns_.clear();
+    const Plan p = plan(l);
+    const double u = p.u, step = p.step, y = p.y, x0 = p.x0, rx = p.rx, ry = p.ry;
+    const platform::Point centre = p.centre;
+    const bool longer = cardSizeChoice() && cardSizeChoice()->room == 1;
+    const double height = longer ? std::max(p.height, std::floor(ClockFaceFloor() - l.g) - y) : p.height;
 
     // The dealing deck and the holding pile are holders (they keep their numbers in the
     // board-state string) but never lie on the table.
@@ -108,6 +122,7 @@ void GrandfatherClock::setUpBoard() {
         column->setBackgroundColor(SharedSlotColor());
         column->setGameTag(kColumnTag);
         column->setShrinkFaceup(true);
+        sizeCardsBy(column);
         columns_.push_back(column);
         for (int n = 0; n < 5; ++n) {
             if (auto card = holding->removeTopCard()) {

@@ -34,7 +34,21 @@ class GrandfatherClock : public SolitaireGame {
     const std::vector<std::shared_ptr<Deck>>& clockPiles() const { return foundations_; }
     const std::vector<std::shared_ptr<Stack>>& columns() const { return columns_; }
 
+  protected:
+    // The columns, sized by the columns on the table: where their room is too short for them with
+    // readable ranks, they run on down towards the menu bar (nothing lies under them there), and
+    // where that is still too short the cards shrink.
+    std::optional<PileFit> pileFit() const override;
+
   private:
+    // Where the clock and the columns stand at a board's units.
+    struct Plan {
+        double u = 0, height = 0, step = 0, y = 0, x0 = 0, rx = 0, ry = 0;
+        platform::Point centre;
+        bool fits = true;  // the clock and the columns lie clear of each other and on the table
+    };
+    Plan plan(const BoardUnits& b) const;
+
     std::vector<std::shared_ptr<Deck>> foundations_;
     std::vector<std::shared_ptr<Stack>> columns_;
 };

@@ -16,18 +16,15 @@ double KlondikeRules::pileOriginX() const {
     return std::floor(l.g / 2) + l.e * l.w / 2;
 }
 
+std::optional<PileFit> KlondikeRules::pileFit() const {
+    const double H = table_ ? table_->bounds().height() : 0;
+    return PileFit{static_cast<double>(pileCount()), layoutAllowance(), {[H](const BoardUnits& b) {
+                       return roomBelowTopRow(H, b);
+                   }}};
+}
+
 void KlondikeRules::setUpBoard() {
-    double e = layoutAllowance();
-    // The piles hang below the top row; where they are too short for the longest pile with
-    // readable ranks (a phone on its side), the cards narrow as a further allowance narrows them.
-    if (const LongestPile longest = longestPile(); longest.up > 0 && table_) {
-        const double H = table_->bounds().height(), BH = BoardHeight();
-        e = pileAllowance(table_->bounds().width(), pileCount(), e, longest, [&](const BoardUnits& b) {
-            const double ph = H - b.h - 4 * b.g;
-            const double top = std::floor(BH - (b.g + ph));
-            return std::pair{top, top + ph};
-        });
-    }
+    const double e = fittedAllowance();
     auto l = beginLayout(pileCount() + e, e);
     aces_.clear();
     foundations_.clear();
@@ -59,13 +56,14 @@ void KlondikeRules::setUpBoard() {
         aces_.push_back(f);
     }
 
-    double ph = l.H - l.h - 4 * l.g;
-    double pileTop = std::floor(l.BH - (l.g + ph));
+    const PileRoom room = roomBelowTopRow(l.H, l);
+    const double ph = room.length(), pileTop = room.top;
     double step = std::min(std::floor((ph - l.h) / 10), 0.4 * l.h);
     double px = pileOriginX();
     for (int i = 0; i < pileCount(); ++i) {
         double x = px + i * l.a;
         auto pile = makePile({x, pileTop, l.w, ph}, step, HolderTagTableau, true);
+        sizeCardsBy(pile);
         addEmptyMarker("felt_k.png", {x + l.w / 2, std::floor(l.h / 2 + pileTop)});
         for (int k = 0; k <= i; ++k) {
             auto card = deck_->removeTopCard();

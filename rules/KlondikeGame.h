@@ -48,8 +48,9 @@ class KlondikeRules : public SolitaireGame {
     virtual double pileOriginX() const;
     // Columns the layout keeps spare beside the piles: the landscape allowance.
     virtual double layoutAllowance() const { return iOS(); }
-    // The last pile's face-down cards under a whole suit built down from the king.
-    virtual LongestPile longestPile() const { return {pileCount() - 1, 13}; }
+    // The piles hang below the top row; where they are too short for the piles on the table with
+    // readable ranks (a phone on its side), the cards narrow as a further allowance narrows them.
+    std::optional<PileFit> pileFit() const override;
 
     std::shared_ptr<Deck> deck_;
     std::shared_ptr<MultiDeck> sink_;

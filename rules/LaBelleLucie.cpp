@@ -11,14 +11,52 @@
 
 namespace {
 constexpr int kRestartMenuTag = 5;
-// The longest fan ordinary play grows: the dealt three and a run built down on them.
-constexpr int kLongestFan = 10;
+// The ways the fans may stand, in order: as designed, five to a row as wide as the row allows,
+// then four and three to a row (longer fans, more rows).
+constexpr int kFanRooms = 4;
 }  // namespace
 
+LaBelleLucie::FanPlan LaBelleLucie::fanPlan(const BoardUnits& l, int room) const {
+    const double W = table_ ? table_->bounds().width() : 0, H = table_ ? table_->bounds().height() : 0;
+    const double u = l.a, ch = l.h, g = l.g;
+    FanPlan p;
+    p.top = std::floor(BoardHeight() - (ch + std::floor(H - 2 * ch - 4 * g)));
+    p.x0 = std::floor(3 * g);
+    // Five fans to a row, 2.5 columns apart and 2.4 wide, need 12.4 columns past their margin of
+    // three gaps: more than an upright table's 12. There the fans close up, a tenth of a column
+    // still between them, until the row ends that margin short of the right edge.
+    p.perRow = room < 2 ? 5 : 7 - room;
+    const double widest = std::floor((W - 2 * p.x0 + 0.1 * u) / p.perRow);
+    p.pitch = 2.5 * u;
+    if (room > 0 || p.x0 + 4 * p.pitch + 2.4 * u > W - p.x0)
+        p.pitch = room > 0 ? widest : std::min(p.pitch, widest);
+    p.width = p.pitch - 0.1 * u;
+    // The rows close up until the last one ends above the menu bar over the board's foot.
+    const int rows = (foundationCount() + p.perRow - 1) / p.perRow;
+    const double cover = IsBoardPortrait() ? (room < 2 ? 0 : BoardFootCover()) : landscapeBarCover();
+    p.rowPitch = 1.2 * ch;
+    if (rows > 1 && cover > 0)
+        p.rowPitch = std::min(p.rowPitch, std::floor((BoardHeight() - cover - ch - p.top) / (rows - 1)));
+    // Fewer to a row takes rows that must not lie over each other.
+    p.stands = room < 2 || p.rowPitch >= ch;
+    return p;
+}
+
+std::optional<PileFit> LaBelleLucie::pileFit() const {
+    std::vector<PileFit::Room> rooms;
+    for (int r = 0; r < kFanRooms; ++r)
+        rooms.push_back([this, r](const BoardUnits& b) {
+            const FanPlan p = fanPlan(b, r);
+            return p.stands ? PileRoom{0, p.width} : PileRoom{0, 0};
+        });
+    const double columns = table_ && table_->bounds().width() > 1.5 * table_->bounds().height() ? 15 : 12;
+    return PileFit{columns, iOS(), std::move(rooms), true};
+}
+
 void LaBelleLucie::setUpBoard() {
-    double e = iOS();
+    const double e = fittedAllowance();
     // Wide tables get three more columns of room.
-    double columns = (table_ && table_->bounds().width() > 1.5 * table_->bounds().height()) ? 15 : 12;
+    const double columns = pileFit()->columns;
     auto l = beginLayout(e + columns, e);
     aces_.clear();
     foundations_.clear();
@@ -40,46 +78,22 @@ void LaBelleLucie::setUpBoard() {
         }
     }
 
-    double F = std::floor(l.BH - (ch + std::floor(H - 2 * ch - 4 * g)));
-    // Five fans to a row, 2.5 columns apart and 2.4 wide, need 12.4 columns past their margin of
-    // three gaps: more than an upright table's 12. There the fans close up, a tenth of a column
-    // still between them, until the row ends that margin short of the right edge.
-    const double x0 = std::floor(3 * g);
-    double fanPitch = 2.5 * u, fanWidth = 2.4 * u;
-    if (x0 + 4 * fanPitch + fanWidth > W - x0) {
-        fanPitch = std::floor((W - 2 * x0 + 0.1 * u) / 5);
-        fanWidth = fanPitch - 0.1 * u;
-    }
-    // On its side the menu bar lies over the board's foot (unless it stands at the top): the rows
-    // close up until the last one ends above the bar.
-    const int rows = (foundationCount() + 4) / 5;
-    double rowPitch = 1.2 * ch;
-    if (const double cover = landscapeBarCover(); rows > 1 && cover > 0)
-        rowPitch = std::min(rowPitch, std::floor((l.BH - cover - ch - F) / (rows - 1)));
-    // Where the longest fan play grows would cover its ranks and fans as wide as the row allows
-    // would show them (a board on its side, whose wide table leaves room past the fans), the
-    // fans widen to that.
-    auto fanShowsRanks = [&](double width) {
-        return cw + (kLongestFan - 1) * (cornerStepAcross(cw) + 0.25) <= width;
-    };
-    if (const double widest = std::floor((W - 2 * x0 + 0.1 * u) / 5);
-        !fanShowsRanks(fanWidth) && widest > fanPitch && fanShowsRanks(widest - 0.1 * u)) {
-        fanPitch = widest;
-        fanWidth = widest - 0.1 * u;
-    }
-    double fanStep = std::floor((fanWidth - cw) / 5);
+    // The fans as the piles on the table ask: their room chosen with the card size.
+    const FanPlan p = fanPlan(l, cardSizeChoice() ? cardSizeChoice()->room : 0);
+    double fanStep = std::floor((p.width - cw) / 5);
     bool kingSlots = kingFillsEmptyFan();
     for (int k = 0; k < foundationCount(); ++k) {
-        int r = k / 5, c = k % 5;
-        double x = x0 + c * fanPitch;
-        double y = F + r * rowPitch;
+        int r = k / p.perRow, c = k % p.perRow;
+        double x = p.x0 + c * p.pitch;
+        double y = p.top + r * p.rowPitch;
         auto fan = Stack::make({cw / 2, ch / 2}, {fanStep, 0});
-        fan->setFrame({x, y, fanWidth, ch});
+        fan->setFrame({x, y, p.width, ch});
         fan->setBackgroundColor(std::nullopt);
         fan->setDragAsStacks(false);
         fan->setUpsideDown(false);
         fan->setTag(HolderTagTableau);
         table_->addSublayer(fan);
+        sizeCardsBy(fan);
         addEmptyMarker(kingSlots ? "felt_k.png" : "felt_02.png", {x + cw / 2, std::floor(y + ch / 2)});
         for (int n = 0; n < cardsPerFan(); ++n) {
             if (auto card = deck_->removeTopCard()) {

@@ -46,12 +46,26 @@ class LaBelleLucie : public SolitaireGame {
     const std::vector<std::shared_ptr<Stack>>& fans() const { return foundations_; }
 
   protected:
+    // The fans are sized by the fans on the table: where one grows past its room at readable
+    // steps, the fans stand as wide as the row allows, then fewer to a row, before the cards shrink.
+    std::optional<PileFit> pileFit() const override;
     bool redealAllowed() const;
     bool fitsOn(const PlayingCard& card, const PlayingCard& top) const;
 
     std::shared_ptr<Deck> deck_;
     std::vector<std::shared_ptr<Deck>> aces_;
     std::vector<std::shared_ptr<Stack>> foundations_;
+
+  private:
+    // Where the fans stand in one of the rooms pileFit() offers: so many to a row, their left
+    // margin, pitch and width, the first row's top and the rows' pitch; whether they stand clear of
+    // each other and of the bar.
+    struct FanPlan {
+        int perRow = 5;
+        double x0 = 0, pitch = 0, width = 0, top = 0, rowPitch = 0;
+        bool stands = true;
+    };
+    FanPlan fanPlan(const BoardUnits& l, int room) const;
 };
 
 class Trefoil : public LaBelleLucie {

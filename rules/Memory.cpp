@@ -40,10 +40,8 @@ void Memory::setUpBoard() {
         place->setGameTag(i);
         gaps_[static_cast<size_t>(i)] = place;
     }
-    if (RectsOverlap(PositionRect(*deck_), PositionRect(*gaps_[39]))) {
-        deck_->setHidden(true);
-        deck_->setOpacity(0);
-    }
+    if (RectsOverlap(PositionRect(*deck_), PositionRect(*gaps_[39])))
+        hideStockByLayout();
     redeals_ = 0;
     himarker_ = lowmarker_ = 0;
     checking_ = false;

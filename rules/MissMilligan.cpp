@@ -7,11 +7,11 @@
 #include "rules/SolitaireRules.h"
 #include "table/VUZLayer.h"
 
-void MissMilligan::setUpBoard() {
+std::optional<PileFit> MissMilligan::pileFit() const {
     // The stock and eight foundations stand a card wider than the piles below, too wide for
     // some upright screens: the allowance grows, as on a screen on its side, until they fit.
     const double W = table_ ? table_->bounds().width() : 0;
-    double e = allowanceThatFits(W, 10, iOS(), [&](const BoardUnits& b, double m) {
+    const double least = allowanceThatFits(W, 10, iOS(), [&](const BoardUnits& b, double m) {
         const double rowLeft = std::floor(b.g / 2) + m * b.w / 2,
                      rowRight = rowLeft + b.w + 2 * b.g + 9 * b.a;
         const double pileLeft = 2 * b.g + b.a + std::floor(b.g / 2) + m * b.w / 2;
@@ -20,17 +20,12 @@ void MissMilligan::setUpBoard() {
         const double right = std::max(righty() ? W - rowLeft : rowRight, pileRight);
         return right - left <= W;
     });
-    // The piles hang below the top row; where they are too short for the longest pile with
-    // readable ranks (a phone on its side), the cards narrow further. Two packs let a pile grow
-    // to twice a suit's length.
-    if (table_) {
-        const double H = table_->bounds().height(), BH = BoardHeight();
-        e = pileAllowance(W, 10, e, LongestPile{0, 26}, [&](const BoardUnits& b) {
-            const double v = H - b.h - 4 * b.g;
-            const double top = std::floor(BH - (b.g + v));
-            return std::pair{top, top + v};
-        });
-    }
+    const double H = table_ ? table_->bounds().height() : 0;
+    return PileFit{10, least, {[H](const BoardUnits& b) { return roomBelowTopRow(H, b); }}};
+}
+
+void MissMilligan::setUpBoard() {
+    const double e = fittedAllowance();
     auto l = beginLayout(e + 10, e);
     aces_.clear();
     foundations_.clear();
@@ -44,12 +39,13 @@ void MissMilligan::setUpBoard() {
         return platform::Point{mirrored(sx + 2 * g + (i + 2) * u), y0};
     });
 
-    double v = l.H - ch - 4 * g;
-    double y = std::floor(l.BH - (g + v));
+    const PileRoom room = roomBelowTopRow(l.H, l);
+    const double v = room.length(), y = room.top;
     double step = std::min(std::floor((v - ch) / 10), 0.4 * ch);
     for (int k = 0; k < 9; ++k) {
         double x = 2 * g + u + std::floor(g / 2) + e * cw / 2 + k * u;
         auto pile = makePile({x, y, cw, v}, step, HolderTagTableau, true);
+        sizeCardsBy(pile);
         auto marker =
             addEmptyMarker(k == 0 ? "felt_02.png" : "felt_k.png", {x + cw / 2, std::floor(y + ch / 2)});
         if (k == 0) {

@@ -40,4 +40,9 @@ class MissMilligan : public SolitaireGame {
     std::vector<std::shared_ptr<Deck>> aces_;
     std::vector<std::shared_ptr<Stack>> foundations_;
     std::shared_ptr<MenuBit> hiddenBit_;
+
+  protected:
+    // The piles hang below the top row, sized by the piles on the table (two packs let one grow
+    // to twice a suit's length); the top row's own width sets the least allowance.
+    std::optional<PileFit> pileFit() const override;
 };

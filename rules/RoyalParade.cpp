@@ -10,19 +10,22 @@ bool RoyalParade::isSuited() const {
     return dynamic_cast<const RoyalParadeSuit*>(this) != nullptr;
 }
 
+namespace {
+// The piles' room under the grid's three rows.
+PileRoom royalParadePileRoom(double H, const BoardUnits& b) {
+    const double G = H - 3.5 * b.h;
+    const double top = std::floor(BoardHeight() - (b.g + G));
+    return {top, top + G};
+}
+}  // namespace
+
+std::optional<PileFit> RoyalParade::pileFit() const {
+    const double H = table_ ? table_->bounds().height() : 0;
+    return PileFit{12, 0, {[H](const BoardUnits& b) { return royalParadePileRoom(H, b); }}};
+}
+
 void RoyalParade::setUpBoard() {
-    // The piles under the grid take a card of each deal of the stock: where they are too short
-    // for ten cards with readable ranks (a phone on its side), the cards narrow by spare columns,
-    // the grid and the piles centred between them.
-    double e = 0;
-    if (table_) {
-        const double H = table_->bounds().height(), BH = BoardHeight();
-        e = pileAllowance(table_->bounds().width(), 12, 0, LongestPile{0, 10}, [&](const BoardUnits& b) {
-            const double G = H - 3.5 * b.h;
-            const double top = std::floor(BH - (b.g + G));
-            return std::pair{top, top + G};
-        });
-    }
+    const double e = fittedAllowance();
     auto l = beginLayout(12 + e, e);
     const double P = l.a;
     const double shift = std::floor(e * P / 2);
@@ -77,12 +80,13 @@ void RoyalParade::setUpBoard() {
         }
     }
 
-    double G = l.H - 3.5 * l.h;
+    const PileRoom room = royalParadePileRoom(l.H, l);
+    const double G = room.length();
     double step = std::min(std::floor((G - l.h) / 10), 0.4 * l.h);
     for (int m = 0; m < 8; ++m) {
-        auto pile =
-            makePile({shift + 2 * l.w + std::floor(l.g / 2) + m * P, std::floor(l.BH - (l.g + G)), l.w, G},
-                     step, HolderTagReserve, false);
+        auto pile = makePile({shift + 2 * l.w + std::floor(l.g / 2) + m * P, room.top, l.w, G}, step,
+                             HolderTagReserve, false);
+        sizeCardsBy(pile);
         stacks_.push_back(pile);
         if (auto card = deck_->removeTopCard()) {
             pile->addBit(card);

@@ -32,6 +32,10 @@ class RoyalParade : public SolitaireGame {
     const std::vector<std::shared_ptr<Stack>>& reserve() const { return stacks_; }
 
   protected:
+    // The piles under the grid take a card of each deal of the stock: where they are too short
+    // for the piles on the table with readable ranks (a phone on its side), the cards narrow by
+    // spare columns, the grid and the piles centred between them.
+    std::optional<PileFit> pileFit() const override;
     bool isSuited() const;
 
     std::shared_ptr<Deck> deck_;

@@ -6,21 +6,14 @@
 #include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 
+std::optional<PileFit> Scorpion::pileFit() const {
+    const double H = table_ ? table_->bounds().height() : 0;
+    return PileFit{10, 0, {[H](const BoardUnits& b) { return roomBelowTopRow(H, b); }}};
+}
+
 void Scorpion::setUpBoard() {
     bool mice = isThreeBlindMice();
-    // The columns hang below the top row; where they are too short for the longest column with
-    // readable ranks, the cards narrow by spare columns, the board centred between them.
-    double e = 0;
-    if (table_) {
-        const double H = table_->bounds().height(), BH = BoardHeight();
-        // The dealt face-down cards under as many face-up ones as a won deal gathers there.
-        const LongestPile longest = mice ? LongestPile{3, 24} : LongestPile{4, 31};
-        e = pileAllowance(table_->bounds().width(), 10, 0, longest, [&](const BoardUnits& b) {
-            const double v = H - b.h - 4 * b.g;
-            const double top = std::floor(BH - b.g - v);
-            return std::pair{top, top + v};
-        });
-    }
+    const double e = fittedAllowance();
     auto l = beginLayout(10 + e, e);
     const double P = l.a;
     const double x0 = std::floor(e * P / 2);
@@ -42,13 +35,14 @@ void Scorpion::setUpBoard() {
     int perColumn = mice ? 5 : 7;
     int faceDownColumns = mice ? 3 : dynamic_cast<const Scorpion2*>(this) ? 3 : 4;
     int faceDownCards = mice ? 3 : 4;
-    double v = l.H - l.h - 4 * l.g;
-    double y = std::floor(l.BH - l.g - v);
+    const PileRoom room = roomBelowTopRow(l.H, l);
+    const double v = room.length(), y = room.top;
     double step = std::min(std::floor((v - l.h) / 8), 0.4 * l.h);
     for (int i = 0; i < tableauCount(); ++i) {
         double x = x0 + (mice ? 0 : 1.5 * P) + std::floor(l.g / 2) + i * P;
         auto column = makePile({x, y, l.w, v}, step, HolderTagTableau, true);
         column->setShrinkFaceup(true);
+        sizeCardsBy(column);
         addEmptyMarker(isWasp() ? "felt_03.png" : "felt_k.png", {x + l.w / 2, std::floor(y + l.h / 2)});
         foundations_.push_back(column);
         for (int k = 0; k < perColumn; ++k) {

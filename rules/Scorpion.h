@@ -32,6 +32,9 @@ class Scorpion : public SolitaireGame {
     const std::vector<std::shared_ptr<Stack>>& tableau() const { return foundations_; }
 
   protected:
+    // The columns hang below the top row; where they are too short for the columns on the table
+    // with readable ranks, the cards narrow by spare columns, the board centred between them.
+    std::optional<PileFit> pileFit() const override;
     // Which member of the family the game is: each member class answers for itself (a virtual
     // query, asked in the move search, where a dynamic_cast of this is costly).
     virtual bool isWasp() const { return false; }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/foundation/Assert.h"
+#include "rules/BoardFit.h"
 #include "table/VUZLayer.h"
 
 const char* const RankFeltImages[14] = {"felt_a.png",  "felt_a.png", "felt_2.png", "felt_3.png", "felt_4.png",
@@ -97,6 +99,24 @@ double SolitaireGame::bottomBarCover() {
     return BoardFootCover();
 }
 
+std::optional<PileLayoutChoice> SolitaireGame::cardSizeFor(const std::vector<PileLength>& piles) const {
+    const auto fit = pileFit();
+    if (!fit || !table_)
+        return std::nullopt;
+    return pileChoice(table_->bounds().width(), *fit, piles);
+}
+
+double SolitaireGame::fittedAllowance() {
+    const auto fit = pileFit();
+    VELMORA_ASSERT(fit.has_value(), "%s sizes its cards by piles it does not describe", className().c_str());
+    PileLayoutChoice choice;
+    if (fit)
+        choice = table_ ? pileChoice(table_->bounds().width(), *fit, pilesToLayOut())
+                        : PileLayoutChoice{fit->allowance, 0};
+    noteCardSizeChoice(choice);
+    return choice.allowance;
+}
+
 SolitaireGame::Layout SolitaireGame::beginLayout(double columns, double allowance) {
     Layout l;
     if (table_) {
@@ -113,8 +133,23 @@ SolitaireGame::Layout SolitaireGame::beginLayout(double columns, double allowanc
     Card::setCardSize({l.w, l.h});
     markers_.clear();
     imageNames_.clear();
+    stockHiddenByLayout_ = false;
     layout_ = l;
     return l;
+}
+
+void SolitaireGame::hideStockByLayout() {
+    stockHiddenByLayout_ = true;
+    if (Deck* stock = stockShownByLayout()) {
+        stock->setHidden(true);
+        stock->setOpacity(0);
+    }
+}
+
+void SolitaireGame::setStateString(const std::string& state) {
+    CardGame::setStateString(state);
+    if (stockHiddenByLayout_)
+        hideStockByLayout();
 }
 
 void SolitaireGame::didLayOutTableAgain(const CardGame& twin) {
@@ -124,6 +159,7 @@ void SolitaireGame::didLayOutTableAgain(const CardGame& twin) {
         return;
     layout_ = solitaire->layout_;
     layoutCardSize_ = solitaire->layoutCardSize_;
+    stockHiddenByLayout_ = solitaire->stockHiddenByLayout_;
     Deck* mine = stockShownByLayout();
     const Deck* theirs = solitaire->stockShownByLayout();
     if (mine && theirs) {

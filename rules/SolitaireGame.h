@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,34 @@
 
 // The empty-slot image names by card rank (0 and 1 the ace).
 extern const char* const RankFeltImages[14];
+
+// The units of a board set-up: card pitch a, card width w and height h, gap g (points).
+struct BoardUnits {
+    double a = 0, w = 0, h = 0, g = 0;
+};
+
+// The room a game's fanned piles hang in: the top and bottom of their frame, in the table's space
+// (y down).
+struct PileRoom {
+    double top = 0, bottom = 0;
+    double length() const { return bottom - top; }
+};
+
+// What a game whose fanned piles grow asks of its card size: its board is `columns` card pitches
+// across the table (the allowance added), `allowance` is the least its layout takes on this
+// screen, and `rooms` give its piles' room at the units an allowance gives: its own first, then any
+// longer ones the piles may take instead before the cards shrink (a column run on down towards the
+// bar, fans fewer to a row). The piles fan down their room, or across it. The set-up lays its piles
+// in the room chosen (PileLayoutChoice::room), so the fitting and the layout never part.
+struct PileFit {
+    using Room = std::function<PileRoom(const BoardUnits&)>;
+    PileFit(double columns, double allowance, std::vector<Room> rooms, bool across = false)
+        : columns(columns), allowance(allowance), rooms(std::move(rooms)), across(across) {}
+    double columns;
+    double allowance;
+    std::vector<Room> rooms;
+    bool across;
+};
 
 class SolitaireGame : public CardGame {
   public:
@@ -62,16 +91,29 @@ class SolitaireGame : public CardGame {
     // Turns a stack's top card face up; true when it was face down.
     static bool turnUpTop(const std::shared_ptr<Stack>& stack);
 
+    // CardGame's, then a stock the layout hides hides again.
+    void setStateString(const std::string& state) override;
+    // What pileFit() gives piles of these lengths (see CardGame::cardSizeFor); nothing for a game
+    // without one.
+    std::optional<PileLayoutChoice> cardSizeFor(const std::vector<PileLength>& piles) const override;
+
   protected:
+    // A game whose fanned piles grow says what its layout needs of them; none by default.
+    virtual std::optional<PileFit> pileFit() const { return std::nullopt; }
+    // The set-up's allowance: pileFit()'s choice for the piles it lays the table out for, noted
+    // (cardSizeChoice() then tells the room as well).
+    double fittedAllowance();
     // The layout values (pitch, card size) follow the twin's, for what the rules place later, and
     // a stock whose showing depends on the table's size shows as the twin's.
     void didLayOutTableAgain(const CardGame& twin) override;
     // A stock the set-up hides or shows by where it stands on a table of this size; none here.
     virtual Deck* stockShownByLayout() const { return nullptr; }
+    // Set-up: that stock would meet a pile on this table, so it hides, and stays hidden on any
+    // board dealt to the table (a restore or an undo shows every holder again).
+    void hideStockByLayout();
 
-    struct Layout {
+    struct Layout : BoardUnits {
         double W = 0, H = 0, BH = 0, e = 0;
-        double a = 0, w = 0, h = 0, g = 0;
     };
     // Pitch a = floor(W / columns), card w = round(0.9 a), h = round(1.5 w), gap g = a - w;
     // sets the class-wide card size. e is the landscape allowance (the caller adds it to columns).
@@ -154,4 +196,5 @@ class SolitaireGame : public CardGame {
     std::string stockFelt_;
     std::vector<std::shared_ptr<MenuBit>> markers_;
     std::map<const platform::Layer*, std::string> imageNames_;
+    bool stockHiddenByLayout_ = false;
 };

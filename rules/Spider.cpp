@@ -7,22 +7,26 @@
 #include "rules/SolitaireRules.h"
 
 namespace {
-// A dealt column's five face-down cards under as many face-up ones as a won deal gathers there.
-constexpr LongestPile kSpiderLongest{5, 31};
+// Mrs. Mop's below its two rows of foundations.
+PileRoom mrsMopRoom(double H, const BoardUnits& b) {
+    const double v = H - 3 * b.h - 6 * b.g;
+    const double top = std::floor(BoardHeight() - b.g - 2 * b.h - v);
+    return {top, top + v};
+}
 }  // namespace
 
+std::optional<PileFit> Spider::pileFit() const {
+    const double H = table_ ? table_->bounds().height() : 0;
+    return PileFit{10, iOS(), {[H](const BoardUnits& b) { return roomBelowTopRow(H, b); }}};
+}
+
+std::optional<PileFit> MrsMop::pileFit() const {
+    const double H = table_ ? table_->bounds().height() : 0;
+    return PileFit{13, iOS(), {[H](const BoardUnits& b) { return mrsMopRoom(H, b); }}};
+}
+
 void Spider::setUpBoard() {
-    double e = iOS();
-    // The columns hang below the top row; where they are too short for the longest column with
-    // readable ranks (a phone on its side), the cards narrow as a further allowance narrows them.
-    if (table_) {
-        const double H = table_->bounds().height(), BH = BoardHeight();
-        e = pileAllowance(table_->bounds().width(), 10, e, kSpiderLongest, [&](const BoardUnits& b) {
-            const double v = H - b.h - 4 * b.g;
-            const double top = std::floor(BH - b.g - v);
-            return std::pair{top, top + v};
-        });
-    }
+    const double e = fittedAllowance();
     auto l = beginLayout(e + 10, e);
     const double P = l.a;
     aces_.clear();
@@ -44,11 +48,13 @@ void Spider::setUpBoard() {
         aces_.push_back(f);
     }
 
-    double v = l.H - l.h - 4 * l.g;
+    const PileRoom room = roomBelowTopRow(l.H, l);
+    const double v = room.length();
     double step = std::min(std::floor((v - l.h) / 14), 0.4 * l.h);
     for (int i = 0; i < numFoundations_; ++i) {
         double x = std::floor(l.g / 2) + e * l.w / 2 + i * P;
-        auto column = makePile({x, std::floor(l.BH - l.g - v), l.w, v}, step, HolderTagTableau, true);
+        auto column = makePile({x, room.top, l.w, v}, step, HolderTagTableau, true);
+        sizeCardsBy(column);
         foundations_.push_back(column);
         stack_.push_back(column);
         int count = i < 4 ? 6 : 5;
@@ -60,17 +66,7 @@ void Spider::setUpBoard() {
 }
 
 void MrsMop::setUpBoard() {
-    double e = iOS();
-    // Where the columns are too short for the longest column with readable ranks (a phone on its
-    // side), the cards narrow by spare columns: a dealt eight under a run of twelve more.
-    if (table_) {
-        const double H = table_->bounds().height(), BH = BoardHeight();
-        e = pileAllowance(table_->bounds().width(), 13, e, LongestPile{0, 20}, [&](const BoardUnits& b) {
-            const double v = H - 3 * b.h - 6 * b.g;
-            const double top = std::floor(BH - b.g - 2 * b.h - v);
-            return std::pair{top, top + v};
-        });
-    }
+    const double e = fittedAllowance();
     auto l = beginLayout(e + 13, e);
     const double P = l.a;
     aces_.clear();
@@ -93,12 +89,13 @@ void MrsMop::setUpBoard() {
         aces_.push_back(f);
     }
 
-    double v = l.H - 3 * l.h - 6 * l.g;
+    const PileRoom room = mrsMopRoom(l.H, l);
+    const double v = room.length();
     double step = std::min(std::floor((v - l.h) / 12), 0.4 * l.h);
     for (int i = 0; i < numFoundations_; ++i) {
         double x = std::floor(l.g / 2) + e * l.w / 2 + i * P;
-        auto column =
-            makePile({x, std::floor(l.BH - l.g - 2 * l.h - v), l.w, v}, step, HolderTagTableau, true);
+        auto column = makePile({x, room.top, l.w, v}, step, HolderTagTableau, true);
+        sizeCardsBy(column);
         foundations_.push_back(column);
         stack_.push_back(column);
         for (int k = 0; k < 8; ++k) {

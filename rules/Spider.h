@@ -34,6 +34,10 @@ class Spider : public SolitaireGame {
     const std::vector<std::shared_ptr<Stack>>& tableau() const { return foundations_; }
 
   protected:
+    // The columns hang below the top row; where they are too short for the columns on the table
+    // with readable ranks (a phone on its side), the cards narrow as a further allowance narrows
+    // them.
+    std::optional<PileFit> pileFit() const override;
     bool dealFromStock();
     std::shared_ptr<Stack> bestColumnFor(const PlayingCard& card, const std::shared_ptr<Bit>& moving,
                                          const std::shared_ptr<BitHolder>& src, bool sameSuitOnly,
@@ -68,4 +72,8 @@ class SpiderThreeSuite : public Spider {
 class MrsMop : public Spider {
   public:
     void setUpBoard() override;
+
+  protected:
+    // Thirteen columns under two rows of foundations, sized as Spider's are.
+    std::optional<PileFit> pileFit() const override;
 };

@@ -6,22 +6,17 @@
 #include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 
+std::optional<PileFit> ThievesOfEgypt::pileFit() const {
+    if (fortyThievesVariation())
+        return std::nullopt;
+    const double H = table_ ? table_->bounds().height() : 0;
+    return PileFit{10, 0, {[H](const BoardUnits& b) { return roomBelowTopRow(H, b); }}};
+}
+
 void ThievesOfEgypt::setUpBoard() {
     bool thirty = isThirtyThieves();
     bool variation = fortyThievesVariation();
-    // The columns hang below the top row; where they are too short for the longest column of the
-    // Egyptian deal with readable ranks (a phone on its side), the cards narrow by spare columns,
-    // the board centred between them. The longest: the ten-card column's nine face-down cards
-    // under a whole suit.
-    double e = 0;
-    if (table_ && !variation) {
-        const double H = table_->bounds().height(), BH = BoardHeight();
-        e = pileAllowance(table_->bounds().width(), 10, 0, LongestPile{9, 13}, [&](const BoardUnits& b) {
-            const double S = H - b.h - 4 * b.g;
-            const double top = std::floor(BH - (b.g + S));
-            return std::pair{top, top + S};
-        });
-    }
+    const double e = variation ? 0 : fittedAllowance();
     auto l = beginLayout(10 + e, e);
     const double P = l.a;
     const double shift = std::floor(e * P / 2);
@@ -40,15 +35,17 @@ void ThievesOfEgypt::setUpBoard() {
         aces_.push_back(ace);
     }
 
-    double S = l.H - l.h - 4 * l.g;
+    const PileRoom room = roomBelowTopRow(l.H, l);
+    const double S = room.length(), frameTop = room.top;
     double step = std::min(std::floor((S - l.h) / 16), 0.4 * l.h);
-    double frameTop = std::floor(l.BH - (l.g + S));
     static const int kEgyptCounts[10] = {1, 3, 5, 7, 9, 10, 8, 6, 4, 2};
     foundations_.clear();
     for (int k = 0; k < 10; ++k) {
         bool drags = !(variation && !isRankAndFile());
         auto column =
             makePile({shift + std::floor(l.g / 2) + k * P, frameTop, l.w, S}, step, HolderTagTableau, drags);
+        if (!variation)
+            sizeCardsBy(column);
         addEmptyMarker(variation ? "felt_02.png" : "felt_k.png",
                        {columnX(k), std::floor(l.h / 2 + frameTop)});
         int count = variation ? (thirty ? 3 : 4) : kEgyptCounts[k];

@@ -29,24 +29,28 @@ void Yukon::resetWideScreen() {
     gWideScreen = -1;
 }
 
+namespace {
+// The piles' room: below the row of foundations, or (a wide table, the foundations in a column
+// at the right) the table's whole height.
+PileRoom yukonPileRoom(double H, bool wide, const BoardUnits& b) {
+    if (!wide)
+        return roomBelowTopRow(H, b);
+    const double ph = H - 2 * b.g;
+    const double top = std::floor(BoardHeight() - (b.g + ph));
+    return {top, top + ph};
+}
+}  // namespace
+
+std::optional<PileFit> Yukon::pileFit() const {
+    const double H = table_ ? table_->bounds().height() : 0;
+    return PileFit{
+        8, iOS(), {[H, wide = wideScreen()](const BoardUnits& b) { return yukonPileRoom(H, wide, b); }}};
+}
+
 void Yukon::setUpBoard() {
     const double given = iOS();
     bool wide = wideScreen();
-    // Where the piles are too short for the longest pile with readable ranks, the cards narrow by
-    // a further allowance, the board centred in the columns it leaves spare.
-    double e = given;
-    if (table_) {
-        const double H = table_->bounds().height(), BH = BoardHeight();
-        // The last pile's six face-down cards under as many face-up ones as a won deal gathers
-        // there (building in suit gathers fewer).
-        const LongestPile longest =
-            isFamily(kFamilyRussianSolitaire) ? LongestPile{6, 24} : LongestPile{6, 36};
-        e = pileAllowance(table_->bounds().width(), 8, given, longest, [&](const BoardUnits& b) {
-            const double ph = wide ? H - 2 * b.g : H - b.h - 4 * b.g;
-            const double top = std::floor(BH - (b.g + ph));
-            return std::pair{top, top + ph};
-        });
-    }
+    const double e = fittedAllowance();
     auto l = beginLayout(8 + e, e);
     aces_.clear();
     foundations_.clear();
@@ -69,12 +73,13 @@ void Yukon::setUpBoard() {
         aces_.push_back(f);
     }
 
-    double ph = wide ? l.H - 2 * l.g : l.H - l.h - 4 * l.g;
-    double pileTop = std::floor(l.BH - (l.g + ph));
+    const PileRoom room = yukonPileRoom(l.H, wide, l);
+    const double ph = room.length(), pileTop = room.top;
     double step = std::min(std::floor((ph - l.h) / 10), 0.4 * l.h);
     for (int i = 0; i < 7; ++i) {
         double x = x0 + l.w / 2 + std::floor(l.g) + i * l.a;
         auto pile = makePile({x, pileTop, l.w, ph}, step, HolderTagTableau, true);
+        sizeCardsBy(pile);
         addEmptyMarker("felt_k.png", {x0 + l.w + std::floor(l.g) + i * l.a, std::floor(l.h / 2 + pileTop)});
         for (int k = 0; k <= i; ++k)
             if (auto card = pack->removeTopCard())

@@ -33,6 +33,10 @@ class Yukon : public SolitaireGame {
     const std::vector<std::shared_ptr<Stack>>& tableau() const { return foundations_; }
 
   protected:
+    // The piles are sized by the piles on the table; where too short for them with readable
+    // ranks, the cards narrow by a further allowance, the board centred in the columns it leaves
+    // spare.
+    std::optional<PileFit> pileFit() const override;
     // Whether card b may go onto pile top t (both face up).
     virtual bool buildsOn(const PlayingCard& b, const PlayingCard& t) const;
 

@@ -348,13 +348,19 @@ std::vector<std::shared_ptr<Bit>> CardGame::isThereAMove(int* resultCode) {
             found.push_back(card);
     };
 
-    // Pass 0: forget the marks of the last search.
-    for (auto& holder : holders) {
+    // Pass 0: forget the marks of the last search. A pile spaces its cards out after a marked one:
+    // a pile whose marks this search changes is fitted again (below), so what it shows follows the
+    // board and not which searches ran when.
+    std::vector<std::vector<bool>> marksBefore(holders.size());
+    for (size_t h = 0; h < holders.size(); ++h) {
+        auto& holder = holders[h];
         if (!holder)
             continue;
         if (auto* stack = holder->asStack()) {
-            for (auto& bit : stack->bits())
+            for (auto& bit : stack->bits()) {
+                marksBefore[h].push_back(bit->revealed());
                 bit->setRevealed(false);
+            }
         } else if (auto* deck = holder->asDeck()) {
             for (auto& card : deck->cards())
                 card->setRevealed(false);
@@ -430,6 +436,17 @@ std::vector<std::shared_ptr<Bit>> CardGame::isThereAMove(int* resultCode) {
 
     probe->setRange(nullptr, 0, 0);
     searchProbe_ = std::move(probe);
+    for (size_t h = 0; h < holders.size(); ++h) {
+        auto* stack = holders[h] ? holders[h]->asStack() : nullptr;
+        if (!stack)
+            continue;
+        const auto& bits = stack->bits();
+        bool changed = bits.size() != marksBefore[h].size();
+        for (size_t k = 0; !changed && k < bits.size(); ++k)
+            changed = bits[k]->revealed() != marksBefore[h][k];
+        if (changed)
+            stack->queueShrinkMission();
+    }
 
     // Pass 3: a top card to an empty place.
     std::int64_t best = -999;

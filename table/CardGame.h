@@ -18,16 +18,17 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
 #include "table/Game.h"
+#include "table/Stack.h"
 
 class Card;
 class DraggedStack;
 class DraggedStackTest;
-class Stack;
 class Deck;
 class VUZLayer;
 
@@ -47,8 +48,9 @@ void CancelCardFlight();
 // move is reported as usual. A landing that starts the next flight of a chain (Memory's second
 // card) lands that one too. For a table about to be laid out again.
 void LandCardInFlight();
-// Tests: while on, every card game refuses to be laid out again, so a turn or resize takes the
-// caller's other path (a copy of the game on a table built afresh).
+// Tests: while on, a turn or resize never lays the running game out again, so it takes the
+// caller's other path (a copy of the game on a table built afresh). A table that follows its
+// piles is still laid out again for them.
 void SetLayOutAgainRefusedForTests(bool on);
 bool layOutAgainRefusedForTests();
 // Set when a board-state string could not be restored as written.
@@ -69,6 +71,15 @@ enum GameFamily : unsigned {
     kFamilyScorpion = 1u << 3,
     kFamilyRussianSolitaire = 1u << 4,
     kFamilyOsmosis = 1u << 5,
+};
+
+// What a board set-up chose for the lengths of the piles its card size follows: a further
+// allowance of card columns (smaller cards) and which of its rooms the piles hang in (0 its own,
+// 1 a longer one they may run on into). Equal choices lay a table out alike.
+struct PileLayoutChoice {
+    double allowance = 0;
+    int room = 0;
+    bool operator==(const PileLayoutChoice&) const = default;
 };
 
 // Points for a move between holders of these tags (the first matching row of the table).
@@ -167,7 +178,31 @@ class CardGame : public Game {
     // and size, and the rule class then lays out what it made in play (didLayOutTableAgain).
     // Everything else runs on. False, changing nothing and with a log line, when the twin cannot
     // stand for this table: other holders, another board, or a running card without its twin.
-    bool layOutTableAgain() override;
+    bool layOutTableAgain() override { return layOutTableAgain(false); }
+    // The same, the pieces gliding to their new places and sizes when animated.
+    bool layOutTableAgain(bool animated);
+
+    // ---- Card size from the piles on the table (CardGameRelayout.cpp) ------------------------
+    // A rule class whose piles grow sizes its cards by the piles its table shows now, never by
+    // the longest its rules could grow: its set-up names those piles (sizeCardsBy) and notes the
+    // size it chose for their lengths (noteCardSizeChoice), and cardSizeFor answers that choice
+    // for any lengths (equal choices, equal layouts). After every change of the board (a deal, a
+    // restore, an undo, an ended turn) the table is laid out again when its piles ask for another
+    // size: smaller as one grows past its room at readable steps, larger as they shrink again. A
+    // table's layout so stays a function of its board and its screen, however the board came.
+    virtual std::optional<PileLayoutChoice> cardSizeFor(const std::vector<PileLength>& piles) const {
+        (void)piles;
+        return std::nullopt;
+    }
+    // The lengths of the named piles, in the order they were named.
+    std::vector<PileLength> sizedPileLengths() const;
+    // The choice the last set-up (or the twin of the last relayout) made.
+    std::optional<PileLayoutChoice> cardSizeChoice() const { return cardSizeChoice_; }
+    // Lays the table out again (animated or not) when the piles now ask for another size than
+    // the one laid out; true when it did. Nothing while the board is on its way somewhere (a card
+    // in flight, a run under a finger): the end of that move asks again.
+    bool fitTableToPiles(bool animated);
+
     // A copy read back from this game's archive for a table built afresh takes over the board as
     // it is now (a card turned within a turn), what a pile still shows under a new top until its
     // tidy-up, the clock and what the rule class has under way (carryPlayOnFrom); what the copy's
@@ -189,6 +224,17 @@ class CardGame : public Game {
 
   protected:
     CardGame() = default;
+    // Set-up: the pile is one whose length the card size follows.
+    void sizeCardsBy(const std::shared_ptr<Stack>& pile);
+    // The pile lengths the set-up lays the table out for: those of the board a relayout's twin is
+    // to be dealt, or none (a fresh deal, a restore: the piles are measured once dealt, and the
+    // table laid out again for them where they ask for another size).
+    const std::vector<PileLength>& pilesToLayOut() const { return pilesToLayOut_; }
+    void noteCardSizeChoice(PileLayoutChoice choice) { cardSizeChoice_ = choice; }
+    void willSetUpBoard() override;
+    void didSetUpBoard() override;
+    void boardWasDealt() override;
+    void didEndTurn() override;
     // Before the twin's set-up: what it needs to lay out the table this game laid out (a level).
     virtual void prepareLayoutTwin(CardGame& twin) const { (void)twin; }
     // After the holders, cards and clock took their places: the rest of the rule class's layout
@@ -206,6 +252,12 @@ class CardGame : public Game {
     int redeals_ = 0;
 
   private:
+    // A card flies, or a run is lifted off its pile.
+    bool moveUnderWay();
+    // The fitting without asking whether a move is under way (a board just dealt or restored).
+    bool fitToPilesNow(bool animated);
+    // The fitting after an ended turn, on the run loop `delay` seconds on.
+    void queueFitToPiles(double delay);
     void animateRunAndPlace(const std::shared_ptr<DraggedStack>& run, const std::shared_ptr<BitHolder>& src,
                             const std::shared_ptr<BitHolder>& dst, Completion completion);
     void autoMoveStep(bool keepGoing);
@@ -235,4 +287,13 @@ class CardGame : public Game {
     std::shared_ptr<platform::Timer> timerTimer_;
     bool paused_ = false;
     bool layoutTwin_ = false;
+    // The piles the card size follows (their holders' places in the registry, and the piles, to
+    // tell them from another table's), what the set-up chose for them, and what it was told.
+    std::vector<std::pair<int, std::weak_ptr<Stack>>> sizedPiles_;
+    std::optional<PileLayoutChoice> cardSizeChoice_;
+    std::vector<PileLength> pilesToLayOut_;
+    int fitRetries_ = 0;
+    // What the set-up put on the table besides holders and cards (empty-pile pictures, markers,
+    // labels): what a relayout pairs with its twin's, never what others lay on the table later.
+    std::vector<std::weak_ptr<platform::Layer>> setUpLayers_;
 };

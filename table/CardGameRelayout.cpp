@@ -7,6 +7,8 @@
 // The rule it keeps: what a turned or resized table shows is a function of the game's state and
 // the new screen, never of what it showed before. Where the twin cannot stand for the running
 // table (another board, a card without its twin) it refuses rather than lay out half the table.
+// The same relayout follows the piles: a game that sizes its cards by its piles is laid out again
+// (its pieces gliding there) when a change of the board makes them ask for another card size.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -130,6 +132,27 @@ std::optional<boardstate::Parsed> boardWithPieceOnItsSource(const std::string& r
         mine->entries.push_back(*source);
     }
     return mine;
+}
+
+// The lengths of the piles at these places of the registry in a board, in that order.
+std::vector<PileLength> pileLengthsIn(const boardstate::Parsed& board, const std::vector<int>& places) {
+    std::vector<PileLength> lengths(places.size());
+    for (const auto& entry : board.entries)
+        for (size_t i = 0; i < places.size(); ++i)
+            if (entry.holder == places[i])
+                ++((entry.flags & boardstate::kFlagFaceUp) ? lengths[i].up : lengths[i].down);
+    return lengths;
+}
+
+// The layers of a list that still lie on the table, the clock's left out.
+std::vector<std::shared_ptr<platform::Layer>> onTable(
+    const std::vector<std::weak_ptr<platform::Layer>>& list, const platform::Layer& table,
+    const std::unordered_set<const platform::Layer*>& clock) {
+    std::vector<std::shared_ptr<platform::Layer>> layers;
+    for (const auto& weak : list)
+        if (auto layer = weak.lock(); layer && layer->superlayer() == &table && !clock.count(layer.get()))
+            layers.push_back(layer);
+    return layers;
 }
 
 // The text of a board (every entry fits: they were read from board strings).
@@ -263,15 +286,16 @@ bool layOutAgainRefusedForTests() {
     return gLayOutAgainRefused;
 }
 
-bool CardGame::layOutTableAgain() {
+bool CardGame::layOutTableAgain(bool animated) {
     if (!table_)
         return false;
     auto refuse = [&](const std::string& why) {
         platform::logLine("table", "%s is not laid out again: %s", className().c_str(), why.c_str());
         return false;
     };
-    if (layOutAgainRefusedForTests())
-        return refuse("refused for a test");
+    // One transaction for the whole relayout: what the pieces draw anew is drawn once, at its end,
+    // and the twin's pieces (gone by then) not at all.
+    const platform::TransactionScope batch;
     auto twin = std::dynamic_pointer_cast<CardGame>(GameRegistry::create(className()));
     if (!twin)
         return refuse("no twin of the class can be made");
@@ -299,6 +323,11 @@ bool CardGame::layOutTableAgain() {
     const std::string board = boardText(*expected);
 
     twin->layoutTwin_ = true;
+    // The twin sizes its cards for the piles of the board it is dealt.
+    std::vector<int> sizedPlaces;
+    for (const auto& [place, pile] : sizedPiles_)
+        sizedPlaces.push_back(place);
+    twin->pilesToLayOut_ = pileLengthsIn(*expected, sizedPlaces);
     prepareLayoutTwin(*twin);
     // The twin on its scratch table, with holders of its own: the game's registry stays as it is.
     std::vector<std::shared_ptr<BitHolder>> twinHolders;
@@ -306,6 +335,7 @@ bool CardGame::layOutTableAgain() {
     bool dealt = false;
     {
         const RandomStreamsKept streams;
+        const platform::TransactionScope quietTwin(true);
         const bool wasInvalid = restoredBoardInvalid();
         // A card on its way over the game's table has nothing to do with the twin's deal.
         const bool cardOnItsWay = cardMoveAnimating();
@@ -349,7 +379,7 @@ bool CardGame::layOutTableAgain() {
         return refuse(why);
     }
 
-    platform::TransactionScope quiet(true);
+    platform::TransactionScope scope(!animated);
     for (size_t i = 0; i < holders.size(); ++i)
         if (holders[i])
             holders[i]->takeLayoutFrom(*twinHolders[i]);
@@ -383,18 +413,10 @@ bool CardGame::layOutTableAgain() {
     }
     // Everything else the set-up put on the table (empty-pile pictures, markers, labels) pairs
     // with the twin's in order. Holders are laid out above; cards lying loose on the table (thrown
-    // at the end of a game) stay where they lie, as does what the twin's table has not.
-    auto setUpLayers = [&clock](const VUZLayer& table) {
-        std::vector<std::shared_ptr<platform::Layer>> layers;
-        for (const auto& layer : table.sublayers()) {
-            auto* bit = dynamic_cast<Bit*>(layer.get());
-            if (dynamic_cast<BitHolder*>(layer.get()) || (bit && bit->asCard()) || clock.count(layer.get()))
-                continue;
-            layers.push_back(layer);
-        }
-        return layers;
-    };
-    PairLayoutTwins(setUpLayers(*table_), setUpLayers(*twin->table()), CopyLayerGeometry);
+    // at the end of a game) stay where they lie, as does what others laid on the table later (the
+    // menu bar) and what the twin's table has not.
+    PairLayoutTwins(onTable(setUpLayers_, *table_, clock), onTable(twin->setUpLayers_, *twin->table(), clock),
+                    CopyLayerGeometry);
     didLayOutTableAgain(*twin);
     dropTwin();
     return true;
@@ -436,4 +458,101 @@ std::function<void(Game& copy)> CardGame::carryOver() {
 void CardGame::didLayOutTableAgain(const CardGame& twin) {
     // A change of hand lays the table out mirrored; the rules that mirror read it from here on.
     righty_ = twin.righty_;
+    cardSizeChoice_ = twin.cardSizeChoice_;
+}
+
+// ---- Card size from the piles on the table ----------------------------------------------------
+
+void CardGame::willSetUpBoard() {
+    sizedPiles_.clear();
+    cardSizeChoice_.reset();
+    setUpLayers_.clear();
+}
+
+void CardGame::didSetUpBoard() {
+    if (!table_)
+        return;
+    for (const auto& layer : table_->sublayers()) {
+        auto* bit = dynamic_cast<Bit*>(layer.get());
+        if (dynamic_cast<BitHolder*>(layer.get()) || (bit && bit->asCard()))
+            continue;
+        setUpLayers_.push_back(layer);
+    }
+}
+
+void CardGame::sizeCardsBy(const std::shared_ptr<Stack>& pile) {
+    if (pile)
+        sizedPiles_.emplace_back(static_cast<int>(pile->undotag()), pile);
+}
+
+std::vector<PileLength> CardGame::sizedPileLengths() const {
+    std::vector<PileLength> lengths;
+    for (const auto& [place, weak] : sizedPiles_) {
+        const auto pile = weak.lock();
+        lengths.push_back(pile ? pile->length() : PileLength{});
+    }
+    return lengths;
+}
+
+namespace {
+constexpr const char* kFitSelector = "fitTableToPiles";
+// While a move is on its way, the fitting after it asks again this much later, for as long as a
+// move may take (a long drag aside: its drop ends a turn, which asks again).
+constexpr double kFitRetry = 0.1;
+constexpr int kFitRetries = 50;
+}  // namespace
+
+bool CardGame::moveUnderWay() {
+    // A card in flight, or a run lifted off its pile (the board no longer the turn's), is a move
+    // under way: the board it leaves is not the board.
+    const auto turn = currentTurn();
+    return cardMoveAnimating() ||
+           (turn && !turn->boardState().empty() && turn->boardState() != stateString());
+}
+
+bool CardGame::fitTableToPiles(bool animated) {
+    return !moveUnderWay() && fitToPilesNow(animated);
+}
+
+bool CardGame::fitToPilesNow(bool animated) {
+    if (!table_ || layoutTwin_ || sizedPiles_.empty() || cardMoveAnimating())
+        return false;
+    // Only while this game's piles are the table's (a game left behind by a new one does nothing).
+    const auto holders = BitHolder::registeredHolders();
+    for (const auto& [place, weak] : sizedPiles_) {
+        const auto pile = weak.lock();
+        if (!pile || place < 0 || static_cast<size_t>(place) >= holders.size() ||
+            holders[static_cast<size_t>(place)] != pile)
+            return false;
+    }
+    const auto choice = cardSizeFor(sizedPileLengths());
+    if (!choice || choice == cardSizeChoice_)
+        return false;
+    return layOutTableAgain(animated);
+}
+
+void CardGame::boardWasDealt() {
+    fitToPilesNow(false);
+}
+
+void CardGame::didEndTurn() {
+    fitRetries_ = 0;
+    queueFitToPiles(0);
+}
+
+void CardGame::queueFitToPiles(double delay) {
+    if (layoutTwin_ || sizedPiles_.empty())
+        return;
+    // After the move's own work (a card turned up, a suit taken off, the board's search), on the
+    // run loop's next pass; again later while a card still flies or a run is lifted.
+    auto& loop = platform::RunLoop::main();
+    if (loop.pendingPerforms(this, kFitSelector) > 0)
+        return;
+    auto self = std::static_pointer_cast<CardGame>(shared_from_this());
+    loop.perform(self, kFitSelector, nullptr, delay, [raw = self.get()] {
+        if (!raw->moveUnderWay())
+            raw->fitToPilesNow(true);
+        else if (++raw->fitRetries_ <= kFitRetries)
+            raw->queueFitToPiles(kFitRetry);
+    });
 }

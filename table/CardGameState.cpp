@@ -110,10 +110,12 @@ void CardGame::setStateString(const std::string& state) {
     }
 
     redeals_ = parsed->redeals;
+    bool whole = true;
     for (const auto& entry : parsed->entries) {
         auto card = removeSerialNumberFromArray(entry.serial, pool);
         if (!card) {
             setRestoredBoardInvalid(true);
+            whole = false;
             continue;
         }
         auto holder = BitHolder::getUndoBitFor(entry.holder);
@@ -139,6 +141,9 @@ void CardGame::setStateString(const std::string& state) {
     for (int i = 0; i < n; ++i)
         if (auto stack = stackOf(BitHolder::getUndoBitFor(i)))
             stack->shrinkStack();
+    // The cards sized for the piles as they are now (a restore, an undo, a deal laid over).
+    if (whole && !layoutTwin_)
+        fitToPilesNow(false);
     // A layout twin's deal is no change of the game in play: its bar is not refreshed from the
     // twin's board.
     if (!layoutTwin_)

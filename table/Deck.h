@@ -61,12 +61,13 @@ class Deck : public BitHolder {
     // the centre (and a replaced top still under it).
     virtual void placeShownCards();
 
+    // Whether the pile shows this card of its list under its top as the list is now.
+    virtual bool showsUnderTop(const Card&) const { return false; }
+
   protected:
     void didRegister() override;
     virtual void showTopCard();
     void updateBadge();
-    // Whether the pile shows this card of its list under its top as the list is now.
-    virtual bool showsUnderTop(const Card&) const { return false; }
 
     std::vector<std::shared_ptr<Card>> cards_;
     std::shared_ptr<CustomBadge> badge_;
@@ -88,13 +89,13 @@ class MultiDeck : public Deck {
     // Fanned: the top card at the centre, the one under it a sixth of the width to the side, the
     // rest that still show a third to the side.
     void placeShownCards() override;
+    bool showsUnderTop(const Card& card) const override;
 
   protected:
     void didRegister() override;
     // The fanned way: what shows is a function of the list, whatever the pile showed before (a
     // card that comes back within the top five as the cards on it leave is shown again).
     void showTopCard() override;
-    bool showsUnderTop(const Card& card) const override;
 
   private:
     bool showMultiple_ = false;

@@ -178,6 +178,8 @@ void Game::init() {
 
 void Game::initNewGameWithTable(const std::shared_ptr<VUZLayer>& table) {
     setTable(table);
+    if (table)
+        boardWasDealt();
     VELMORA_ASSERT(!players_.empty() && !turns_.empty(), "%s failed to set numberOfPlayers",
                    description().c_str());
 }
@@ -196,8 +198,10 @@ void Game::setTable(const std::shared_ptr<VUZLayer>& table) {
         return;
     BitHolder::resetForNewUndos();
     table->setGame(weak_from_this());
+    willSetUpBoard();
     setUpBoard();
     centerTable();
+    didSetUpBoard();
 }
 
 void Game::setUpBoard() {
@@ -380,6 +384,7 @@ void Game::endTurn() {
     // The object is the ended turn; user info "turn" keeps it alive for observers that store it.
     platform::NotificationCenter::defaultCenter().post(kTurnCompleteNotification, turn.get(),
                                                        {{"turn", std::any(turn)}});
+    didEndTurn();
 }
 
 void Game::confirmCurrentTurn() {

@@ -261,6 +261,13 @@ class Game : public std::enable_shared_from_this<Game>, public platform::Archiva
 
   protected:
     Game() = default;
+    // Around the board set-up of setTable (after it, the board as the set-up dealt it).
+    virtual void willSetUpBoard() {}
+    virtual void didSetUpBoard() {}
+    // After a fresh game's deal is on its table (initNewGameWithTable), and after every ended
+    // turn: the board has changed. Nothing by default.
+    virtual void boardWasDealt() {}
+    virtual void didEndTurn() {}
     std::shared_ptr<VUZLayer> table_;
 
   private:

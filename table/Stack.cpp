@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -49,8 +50,27 @@ void Stack::didRegister() {
     upsideDown_ = true;
 }
 
+double Stack::upStepFloor(double cornerSide) {
+    return std::ceil(cornerSide) + 0.25;
+}
+
+double Stack::lengthAtFloors(double cardSide, double cornerSide, PileLength pile) {
+    // The top card shows whole; every card under it shows a step. A pile of face-down cards
+    // alone has one of them on top.
+    const int downSteps = pile.up > 0 ? pile.down : std::max(0, pile.down - 1);
+    const int upSteps = std::max(0, pile.up - 1);
+    return cardSide + kDownStepFloor * downSteps + upStepFloor(cornerSide) * upSteps;
+}
+
+PileLength Stack::length() const {
+    PileLength pile;
+    for (const auto& bit : bits_)
+        ++(layoutsAsFaceUp(*bit) ? pile.up : pile.down);
+    return pile;
+}
+
 platform::Point Stack::positionForIndex(int index, double m, double* returnedHeight) const {
-    return positionForIndex(index, Fan{m, std::min(m, downMul_)}, returnedHeight);
+    return positionForIndex(index, Fan{m, std::min(m, downMul_), revealedMul_}, returnedHeight);
 }
 
 platform::Point Stack::positionForIndex(int index, Fan fan, double* returnedHeight) const {
@@ -76,7 +96,7 @@ platform::Point Stack::positionForIndex(int index, Fan fan, double* returnedHeig
             sx += static_cast<float>(spacing_.width * full);
             sy += static_cast<float>(spacing_.height * full);
             if (bit.revealed() && !shrinkFaceup_)
-                sy += static_cast<float>(spacing_.height * full * 0.5);
+                sy += static_cast<float>(spacing_.height * full * 0.5 * fan.revealed);
         }
     }
     platform::Rect f = frame();
@@ -107,11 +127,12 @@ Stack::Fan Stack::fittingFan() const {
     if (bits_.empty())
         return {};
     const int top = static_cast<int>(bits_.size()) - 1;
-    // The positions are the start plus each multiplier times its steps' full offset (the floors
-    // in the layout only shorten the fan), so each bound below is one division.
-    const platform::Point start = positionForIndex(top, Fan{0, 0});
-    const platform::Point upEnd = positionForIndex(top, Fan{1, 0});
-    const platform::Point downEnd = positionForIndex(top, Fan{0, 1});
+    // The positions are the start plus each multiplier times its steps' full offset, so each
+    // bound below is one division. The revealed gaps scale with the face-up steps as well.
+    const platform::Point start = positionForIndex(top, Fan{0, 0, 0});
+    const platform::Point upEnd = positionForIndex(top, Fan{1, 0, 0});
+    const platform::Point downEnd = positionForIndex(top, Fan{0, 1, 0});
+    const platform::Point gapEnd = positionForIndex(top, Fan{1, 0, 1});
     const platform::Size card = bits_.back()->frame().size;
     const platform::Size corner = Card::rankCornerSize(card);
     const platform::Rect room = fanRoom();
@@ -120,58 +141,67 @@ Stack::Fan Stack::fittingFan() const {
         !shrinkFaceup_ && spacing_.height > static_cast<double>(0.333f) * bits_.front()->bounds().height();
     const double upShare = (halved ? 0.5 : 1) * (shrinkFaceup_ ? 0.5 : 1);
     const double downShare = (halved ? 0.5 : 1) * 0.5;
-    // Face-down cards keep a few points each, so a pile still shows how many it hides.
-    constexpr double kDownStepFloor = 3;
-    Fan best;
     // Along an axis the fan runs: the room it may fill (from the start to where the top card's
-    // centre may go), its face-up and face-down offsets, and their steps' floors.
-    auto fitAxis = [&](double room, double up, double down, double upStep, double downStep,
-                       double cornerSide) {
-        Fan fan;
-        if (up + down <= room)
-            return fan;
+    // centre may go), its face-up, face-down and revealed-gap offsets at full length, and its
+    // steps at full length.
+    auto fitAxis = [](double room, double up, double down, double gaps, double upStep, double downStep,
+                      double cornerSide) {
         const double downFloor = downStep > kDownStepFloor ? kDownStepFloor / downStep : 1;
-        // Whole points: the layout floors each card's place, which must not eat into the corner.
-        const double cornerStep = std::ceil(cornerSide) + 0.25;
-        const double upFloor = upStep > cornerStep ? cornerStep / upStep : 1;
+        // A face-up step shorter than a rank corner (a short room's design) is let out to it.
+        const double upFloor = upStep > 0 ? upStepFloor(cornerSide) / upStep : 1;
+        auto length = [&](const Fan& f) { return up * f.up + down * f.down + gaps * f.up * f.revealed; };
+        Fan fan{std::max(1.0, upFloor), 1, 1};
+        if (length(fan) <= room)
+            return fan;
         if (down > 0) {
-            fan.down = std::max(downFloor, (room - up) / down);
-            if (up + fan.down * down <= room)
+            fan.down = std::clamp((room - (up + gaps) * fan.up) / down, downFloor, 1.0);
+            if (length(fan) <= room)
                 return fan;
         }
-        const double left = room - fan.down * down;
+        if (gaps > 0) {
+            fan.revealed = std::clamp((room - up * fan.up - down * fan.down) / (gaps * fan.up), 0.0, 1.0);
+            if (length(fan) <= room)
+                return fan;
+        }
+        fan.revealed = 0;
+        const double left = room - down * fan.down;
         if (up > 0 && left >= upFloor * up) {
-            fan.up = std::min(1.0, left / up);
+            fan.up = std::min(fan.up, left / up);
             return fan;
         }
         // The room is too short even for the floors: the fan ends at its edge all the same, both
         // kinds of step giving way alike.
         const double need = (up > 0 ? upFloor * up : 0) + fan.down * down;
         const double k = need > 0 ? std::max(0.0, room) / need : 0;
-        if (up > 0)
-            fan.up = upFloor * k;
+        fan.up = up > 0 ? upFloor * k : 1;
         fan.down *= k;
         return fan;
     };
-    auto axis = [&](double from, double up, double down, double half, double lo, double hi, double step,
-                    double cornerSide) {
-        // Both kinds of step run the same way along an axis.
-        const bool forward = up + down > 0;
+    std::optional<Fan> best;
+    auto axis = [&](double from, double up, double down, double gaps, double half, double lo, double hi,
+                    double step, double cornerSide) {
+        // Every kind of step runs the same way along an axis.
+        const bool forward = up + down + gaps > 0;
         const double room = forward ? hi - half - from : from - half - lo;
-        const Fan fan = fitAxis(room, std::abs(up), std::abs(down), std::abs(step) * upShare,
+        const Fan fan = fitAxis(room, std::abs(up), std::abs(down), std::abs(gaps), std::abs(step) * upShare,
                                 std::abs(step) * downShare, cornerSide);
-        best.up = std::min(best.up, fan.up);
-        best.down = std::min(best.down, fan.down);
+        if (!best)
+            best = fan;
+        best->up = std::min(best->up, fan.up);
+        best->down = std::min(best->down, fan.down);
+        best->revealed = std::min(best->revealed, fan.revealed);
     };
     if (upEnd.x != start.x || downEnd.x != start.x)
-        axis(start.x, upEnd.x - start.x, downEnd.x - start.x, card.width / 2, room.minX(), room.maxX(),
+        axis(start.x, upEnd.x - start.x, downEnd.x - start.x, 0, card.width / 2, room.minX(), room.maxX(),
              spacing_.width, corner.width);
-    if (upEnd.y != start.y || downEnd.y != start.y)
-        axis(start.y, upEnd.y - start.y, downEnd.y - start.y, card.height / 2, room.minY(), room.maxY(),
-             spacing_.height, corner.height);
-    best.up = std::clamp(best.up, 0.0, 1.0);
-    best.down = std::clamp(best.down, 0.0, 1.0);
-    return best;
+    if (upEnd.y != start.y || downEnd.y != start.y || gapEnd.y != upEnd.y)
+        axis(start.y, upEnd.y - start.y, downEnd.y - start.y, gapEnd.y - upEnd.y, card.height / 2,
+             room.minY(), room.maxY(), spacing_.height, corner.height);
+    Fan fan = best.value_or(Fan{});
+    fan.up = std::max(0.0, fan.up);
+    fan.down = std::clamp(fan.down, 0.0, 1.0);
+    fan.revealed = std::clamp(fan.revealed, 0.0, 1.0);
+    return fan;
 }
 
 void Stack::shrinkStack() {
@@ -181,6 +211,7 @@ void Stack::shrinkStack() {
     const Fan fan = fittingFan();
     stackMul_ = fan.up;
     downMul_ = fan.down;
+    revealedMul_ = fan.revealed;
     for (size_t i = 0; i < bits_.size(); ++i)
         bits_[i]->setPosition(positionForIndex(static_cast<int>(i), fan));
 }
@@ -340,6 +371,7 @@ void Stack::draggedBitTo(const std::shared_ptr<Bit>&, const std::shared_ptr<BitH
     const Fan fan = fittingFan();
     stackMul_ = fan.up;
     downMul_ = fan.down;
+    revealedMul_ = fan.revealed;
     auto layers = sublayers();
     int count = std::min<int>(static_cast<int>(layers.size()), static_cast<int>(bits_.size()));
     for (int i = 0; i < count; ++i)

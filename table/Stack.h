@@ -1,10 +1,13 @@
 // Fanned piles (tableau piles, reserve fans): cards laid out from a start position with a
 // per-card spacing (half for face-down cards), squeezed when the fan would leave the pile's
 // frame (the room its game gives it) or the board the player sees (under the menu bar, off the
-// screen), face-down steps first and face-up ones no closer than a rank corner while the room
-// allows, and let out again when there is room. The fitting pass is debounced by 0.3 s on the
-// main run loop. DraggedStack carries a run during a drag; DraggedStackTest stands for a run in
-// the move search without touching any layer.
+// screen), face-down steps first, then the extra gap after a card that starts a run the player
+// may pick up, then face-up ones, never closer than the fan's floors while the room allows: a few
+// points a face-down card, a rank corner a face-up one (a step shorter than that is let out to
+// it). The floors are the table's one rule for what a pile needs (lengthAtFloors), which the
+// games' card size follows too. The fitting pass is debounced by 0.3 s on the main run loop.
+// DraggedStack carries a run during a drag; DraggedStackTest stands for a run in the move search
+// without touching any layer.
 #pragma once
 
 #include <memory>
@@ -12,13 +15,30 @@
 
 #include "table/BitHolder.h"
 
+// The cards of a fanned pile by kind, face-down ones under face-up ones: what its length at the
+// fan's floors depends on.
+struct PileLength {
+    int down = 0, up = 0;
+    bool operator==(const PileLength&) const = default;
+};
+
 class Stack : public BitHolder {
   public:
     static constexpr double kFittingDelay = 0.3;
-    // Spacing multipliers of a fan: of its face-up steps and of its face-down ones.
+    // Spacing multipliers of a fan: of its face-up steps, of its face-down ones, and of the extra
+    // half step after a card that starts a run the player may pick up (a revealed card).
     struct Fan {
-        double up = 1, down = 1;
+        double up = 1, down = 1, revealed = 1;
     };
+    // The fan's floors. A face-down card keeps kDownStepFloor points of itself showing, so a pile
+    // still shows how many it hides; a face-up card its rank corner, in whole points and a quarter
+    // (each card's place is floored, which must not eat into the corner).
+    static constexpr double kDownStepFloor = 3;
+    static double upStepFloor(double cornerSide);
+    // The length along its fan of a pile of cards `cardSide` long, whose rank corner is
+    // `cornerSide` long that way, at the floors: the shortest it can be with every covered card
+    // readable.
+    static double lengthAtFloors(double cardSide, double cornerSide, PileLength pile);
 
     Stack(platform::Point startPos, platform::Size spacing, int wrapInterval = 2147483647,
           platform::Size wrapSpacing = {});
@@ -45,6 +65,8 @@ class Stack : public BitHolder {
 
     const std::vector<std::shared_ptr<Bit>>& bits() const { return bits_; }
     unsigned numberOfBits() const { return static_cast<unsigned>(bits_.size()); }
+    // Its cards counted by kind (a card that is not face up counts as face-down).
+    PileLength length() const;
     // Only shortens: a larger number is a programming error.
     void setNumberOfBits(unsigned n);
     std::shared_ptr<Bit> topBit() const { return bits_.empty() ? nullptr : bits_.back(); }
@@ -52,21 +74,24 @@ class Stack : public BitHolder {
     // Where the card at index goes, in the stack's own coordinates; *returnedHeight gets the
     // board y of that card's lower edge for a stack whose frame ends at the board's bottom.
     // The multiplier scales the face-up steps, and the face-down ones as far as the last
-    // fitting pass's face-down multiplier. Needs at least one card.
+    // fitting pass's face-down multiplier; revealed gaps keep the last pass's. Needs at least
+    // one card.
     platform::Point positionForIndex(int index, double multiplier, double* returnedHeight = nullptr) const;
     // The same with both multipliers given.
     platform::Point positionForIndex(int index, Fan fan, double* returnedHeight = nullptr) const;
     // The room the fan may fill, in the stack's own space: its frame, cut to the board the player
     // sees (the board's width, and its height down to the menu bar over its foot).
     platform::Rect fanRoom() const;
-    // The spacing multipliers (at most 1) of the face-up and the face-down steps at which the top
-    // card ends inside fanRoom(), the first card staying where it is. The face-down steps give
-    // way first, down to a few points; then the face-up ones, down to the floor where a card
-    // still shows the rank corner of the one under it (Card::rankCornerSize); only a room too
-    // short for that breaks the floor.
+    // The spacing multipliers at which the top card ends inside fanRoom(), the first card staying
+    // where it is. A face-up step shorter than the floor is let out to it (a multiplier over 1)
+    // where the room allows. Past the room, the face-down steps give way first, down to their
+    // floor; then the revealed gaps, to nothing; then the face-up steps, down to their floor
+    // (Card::rankCornerSize); only a room too short for the floors breaks them.
     Fan fittingFan() const;
-    // The face-down multiplier the last fitting pass chose (stackMul() is the face-up one).
+    // The face-down and revealed-gap multipliers the last fitting pass chose (stackMul() is the
+    // face-up one).
     double downMul() const { return downMul_; }
+    double revealedMul() const { return revealedMul_; }
     // The fitting pass: every card to its place at fittingMultiplier().
     void shrinkStack();
     void queueShrinkMission();
@@ -109,6 +134,7 @@ class Stack : public BitHolder {
     bool onShrinkMission_ = false;
     double stackMul_ = 1;
     double downMul_ = 1;
+    double revealedMul_ = 1;
 };
 
 class DraggedStack : public Bit {

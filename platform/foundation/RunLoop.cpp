@@ -449,6 +449,20 @@ int RunLoop::handOverPerforms(const void* from, std::string_view selector, std::
     return handed;
 }
 
+int RunLoop::pendingPerforms(const void* target, std::string_view selector,
+                             const PerformArgument& argument) const {
+    auto found = impl_->performsByTarget.find(target);
+    if (found == impl_->performsByTarget.end())
+        return 0;
+    int n = 0;
+    for (const Impl::Key& key : found->second.keys) {
+        auto it = impl_->schedule.find(key);
+        n +=
+            it != impl_->schedule.end() && it->second.selector == selector && it->second.argument == argument;
+    }
+    return n;
+}
+
 int RunLoop::pendingPerforms(const void* target, std::string_view selector) const {
     auto found = impl_->performsByTarget.find(target);
     if (found == impl_->performsByTarget.end()) {

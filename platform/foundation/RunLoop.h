@@ -122,6 +122,8 @@ class RunLoop {
     // Cancels every pending perform of the target; answers how many.
     int cancelAllPerforms(const void* target);
     int pendingPerforms(const void* target, std::string_view selector = {}) const;
+    // Those that match all three parts of the key.
+    int pendingPerforms(const void* target, std::string_view selector, const PerformArgument& argument) const;
     // Hands the pending performs of `from` with the selector over to `to` (a copy that carries on
     // with what its original had under way): each keeps its due time and its place among the
     // performs due then, and takes the argument and action `remake` gives for its old argument;

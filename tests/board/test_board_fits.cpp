@@ -3,10 +3,12 @@
 // bars and of each other, its countdown clock clear of the cards and its score inside its bar; the
 // hold'em seats stay clear of the table's banner; every board alert, the action sheet and the slot
 // machine fit; and a win leaves only the menu scene's win screen up. Playing on keeps it so: with
-// the stock tapped empty and a stored win played, every card stays on screen and clear of the bars
-// and a tap on each pile's top card reaches that pile. CI plays each game on one screen, the
+// the stock tapped empty and a stored win played, every card stays on screen and clear of the bars,
+// every face-up card's rank corner shows, a tap on each pile's top card reaches that pile, and the
+// table is what the same state saved and started again shows. CI plays each game on one screen, the
 // screens taken in turn; VELMORA_FITS_FULL=1 plays every game on every screen, longer, and
-// VELMORA_FITS_GAMES=n,m only the games named.
+// VELMORA_FITS_GAMES=n,m only the games named; VELMORA_FITS_DUMP=1 prints both tables' lines where
+// a table differs from its relaunch.
 // Boards are built without drawing; pictures of the boards are written beside the test build only
 // when VELMORA_FITS_SNAPSHOTS names their games (fits-<game>-<screen>.png).
 #include <gtest/gtest.h>
@@ -47,11 +49,13 @@
 #include "poker/TexasHoldEm.h"
 #include "rules/Yukon.h"
 #include "table/BitHolder.h"
+#include "table/BoardStateFormat.h"
 #include "table/BoardUIView.h"
 #include "table/Card.h"
 #include "table/CardGame.h"
 #include "table/Stack.h"
 #include "tests/board/BoardTestFixture.h"
+#include "tests/board/RelaunchedTable.h"
 
 namespace {
 
@@ -516,6 +520,34 @@ class BoardFitsTest : public BoardTestFixture {
         }
         walk.reset();
         checkDrags(holders, step, faults);
+        checkRelaunched(step, faults);
+    }
+
+    // The table is what the same state saved and started again shows (what a relaunch shows):
+    // every holder, card and marker placed and sized alike, however the state was reached.
+    void checkRelaunched(const std::string& step, Faults& faults) {
+        auto game = cardGame();
+        if (!game || finished())
+            return;
+        // Within a turn (Memory's first card of a pair turned up) the board saved is the turn's.
+        if (auto turn = game->currentTurn(); turn && turn->boardState() != game->stateString())
+            return;
+        const auto running = relaunched::tableLines(*game);
+        std::string why;
+        const auto fresh = relaunched::relaunchedLines(*game, &why);
+        if (!why.empty()) {
+            faults.note("the game cannot be saved and started again", step, why);
+            return;
+        }
+        if (const auto difference = relaunched::firstDifference(running, fresh); !difference.empty()) {
+            faults.note("the table differs from the same state saved and started again", step, difference);
+            if (getenv("VELMORA_FITS_DUMP"))
+                for (size_t i = 0; i < std::max(running.size(), fresh.size()); ++i)
+                    std::printf("%s %-60s | %s\n",
+                                i < running.size() && i < fresh.size() && running[i] == fresh[i] ? " " : "*",
+                                i < running.size() ? running[i].c_str() : "",
+                                i < fresh.size() ? fresh[i].c_str() : "");
+        }
     }
 
     // Where a finger drops a card on a holder: on its top card, else where its first card goes
@@ -732,8 +764,10 @@ class BoardFitsTest : public BoardTestFixture {
         }
     }
 
-    // Lays the pool's first deal of the game as a winnable deal is laid and plays its stored
-    // moves, checking the table after each.
+    // Lays a deal of the game's pool as a winnable deal is laid and plays its stored moves,
+    // checking the table after each: in CI the deal won in the fewest moves (each step saves and
+    // starts the game again, at a cost that grows with its turns: the first Spider 3 Suit deal
+    // takes 1,346), with VELMORA_FITS_FULL=1 the pool's first.
     void playStoredWin(int number, Faults& faults) {
         char name[32];
         std::snprintf(name, sizeof name, "winnable%02d.txt", number);
@@ -744,7 +778,12 @@ class BoardFitsTest : public BoardTestFixture {
         ASSERT_TRUE(deals) << file;
         if (deals->empty())
             return;
-        const WonDeal& deal = deals->front();
+        const WonDeal& deal =
+            settingIsOn("VELMORA_FITS_FULL")
+                ? deals->front()
+                : *std::min_element(deals->begin(), deals->end(), [](const WonDeal& a, const WonDeal& b) {
+                      return a.moves.size() < b.moves.size();
+                  });
         startGame(number);
         auto game = cardGame();
         ASSERT_TRUE(game);
@@ -1009,11 +1048,11 @@ INSTANTIATE_TEST_SUITE_P(ScreensAndGames, BoardPlayScreenTest, ::testing::Range(
                              return name + "_part" + std::to_string(info.param % kPlayParts);
                          });
 
-// The tables are sized for the longest pile their rules let grow in play (as many face-up cards
-// as a stored win gathers, or a stock deals onto a pile): such a pile, laid in a pile of the kind
-// that grows and fitted, shows every covered card's rank corner on the phones on their side, where
-// their piles' room is the shortest (and upright too, where a row runs across the table). CI
-// plays each of these games on one screen only.
+// A pile grown to the longest its rules let grow in play (as many face-up cards as a stored win
+// gathers, or a stock deals onto a pile), laid as a board of the game: the table is laid out for it
+// at once, as it is for any board, and shows every covered card's rank corner on the phones on
+// their side, where their piles' room is the shortest (and upright too, where a row runs across the
+// table), as the same board saved and started again shows it.
 TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnThePhones) {
     struct Longest {
         int game, down, up;
@@ -1022,8 +1061,9 @@ TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnThePhones) {
     };
     const Longest cases[] = {{0, 6, 13},
                              {2, 6, 13},
-                             {3, 0, 14},
+                             {3, 0, 19},  // Freecell: a dealt seven under a run of twelve more
                              {55, 0, 14},
+                             {63, 9, 13},  // Double Klondike
                              {12, 5, 31},
                              {13, 5, 31},
                              {14, 5, 31},
@@ -1041,7 +1081,7 @@ TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnThePhones) {
                              {17, 0, 5},  // Golf: the dealt columns
                              {18, 0, 5},
                              {23, 0, 20},                             // Mrs. Mop
-                             {25, 0, 10},                             // Grandfather's Clock
+                             {25, 0, 10, HolderTagTableau, true},     // Grandfather's Clock
                              {32, 0, 13, HolderTagFoundation, true},  // Osmosis: a row of a suit
                              {36, 6, 20},                             // Chinese Solitaire
                              {37, 0, 16},                             // Australian Patience
@@ -1055,21 +1095,48 @@ TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnThePhones) {
             if (!s.landscape && !c.upright)
                 continue;
             startGame(c.game);
+            auto game = cardGame();
+            ASSERT_TRUE(game);
             std::vector<std::shared_ptr<BitHolder>> holders;
             collectHolders(board().getTableLayer(), holders);
             auto pile = std::find_if(holders.begin(), holders.end(),
                                      [&](const auto& h) { return h->asStack() && h->tag() == c.tag; });
             ASSERT_NE(pile, holders.end()) << getHumanGameName(c.game) << " has no pile tagged " << c.tag;
-            Stack& stack = *(*pile)->asStack();
-            stack.removeAllBits();
-            for (int i = 0; i < c.down + c.up; ++i) {
-                auto card = PlayingCard::make(i % 52 + 1);
-                card->setFaceUp(i >= c.down);
-                stack.addBit(card);
+            // The board with the pile's cards, and as many more taken from the other holders, in it:
+            // the first `down` face down, the rest face up.
+            const int place = static_cast<int>((*pile)->undotag());
+            auto parsed = boardstate::parse(game->stateString(), BitHolder::getNumberBits());
+            ASSERT_TRUE(parsed);
+            std::vector<boardstate::Entry> grown, rest;
+            for (const auto& entry : parsed->entries)
+                (entry.holder == place ? grown : rest).push_back(entry);
+            // Taken from the stock first, then from the last holders.
+            std::stable_partition(rest.begin(), rest.end(), [](const boardstate::Entry& entry) {
+                auto holder = BitHolder::getUndoBitFor(entry.holder);
+                return !holder || holder->tag() != HolderTagStock;
+            });
+            while (static_cast<int>(grown.size()) < c.down + c.up && !rest.empty()) {
+                grown.push_back(rest.back());
+                rest.pop_back();
             }
-            stack.shrinkStack();
+            ASSERT_EQ(static_cast<int>(grown.size()), c.down + c.up);
+            std::string text = boardstate::header(parsed->redeals).value_or("-0");
+            for (const auto& entry : rest)
+                boardstate::appendEntry(text, entry.holder, entry.serial, entry.flags);
+            for (size_t i = 0; i < grown.size(); ++i)
+                boardstate::appendEntry(text, place, grown[i].serial,
+                                        static_cast<int>(i) < c.down ? 0 : boardstate::kFlagFaceUp);
+            setRestoredBoardInvalid(false);
+            game->setStateString(text);
+            ASSERT_FALSE(restoredBoardInvalid());
+            // The board of the turn in play, as a deal laid over the fresh one keeps it.
+            if (auto turn = game->currentTurn())
+                turn->overrideState(text);
+            game->undoActionFinished();
+            settle();
             Faults faults;
             checkCorners({*pile}, "the longest pile", faults);
+            checkRelaunched("the longest pile", faults);
             for (const auto& [kind, detail] : faults.first)
                 ADD_FAILURE() << getHumanGameName(c.game) << " (" << c.game << ") on " << s.name << ": "
                               << kind << "; " << detail;
@@ -1077,13 +1144,73 @@ TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnThePhones) {
     }
 }
 
+// A fresh deal's cards are as large as its own piles allow, never sized for the longest pile its
+// rules could grow: on the phones on their side, where the piles' room is the shortest, each family
+// whose piles grow deals cards of the width its deal's piles leave room for (Spider's ten columns
+// once held cards 26 points wide across 300 of 667 points; now 54), which is the game's own layout
+// on that screen wherever the deal fits it, with every rank readable and the table as the deal saved
+// and started again shows it.
+TEST_F(BoardFitsTest, AFreshDealsCardsAreAsLargeAsItsPilesAllow) {
+    struct Row {
+        int game;
+        double phoneWidth, notchedWidth;  // the card width of the deal on each phone on its side
+    };
+    const Row rows[] = {
+        {0, 66, 56},   // Klondike 3 Card
+        {3, 58, 56},   // Freecell
+        {12, 54, 50},  // Spider 4 Suit
+        {23, 42, 40},  // Mrs. Mop
+        {28, 58, 66},  // Scorpion
+        {31, 58, 66},  // Three Blind Mice
+        {34, 58, 50},  // Yukon
+        {36, 58, 56},  // Chinese Solitaire
+        {42, 54, 50},  // Miss Milligan
+        {7, 44, 46},   // Royal Parade
+        {4, 58, 66},   // Thieves of Egypt
+        {9, 74, 84},   // Canfield
+        {41, 74, 66},  // Aces Up
+        {25, 40, 44},  // Grandfather's Clock
+        {63, 48, 42},  // Double Klondike
+    };
+    for (const Screen& s : {screens()[1], screens()[3]}) {
+        SCOPED_TRACE(s.name);
+        launch(s);
+        for (const Row& row : rows) {
+            startGame(row.game);
+            auto game = cardGame();
+            ASSERT_TRUE(game);
+            const double width = Card::cardSize().width;
+            EXPECT_EQ(width, s.device.machine == DeviceProfile::notchedPhone().machine ? row.notchedWidth
+                                                                                       : row.phoneWidth)
+                << getHumanGameName(row.game);
+            Faults faults;
+            checkPlay(row.game, "the deal", faults);
+            for (const auto& [kind, detail] : faults.first)
+                ADD_FAILURE() << getHumanGameName(row.game) << " (" << row.game << ") on " << s.name << ": "
+                              << kind << "; " << detail;
+        }
+    }
+    // Grandfather's Clock upright: its columns, which stand under the clock, once fanned their cards
+    // 6 or 7 points apart against a rank corner of 6.4 to 6.7 (a 2 and a 3 looked alike); they run
+    // on towards the bar until every rank shows.
+    for (const Screen& s : {screens()[0], screens()[2]}) {
+        SCOPED_TRACE(s.name);
+        launch(s);
+        startGame(25);
+        Faults faults;
+        checkPlay(25, "the deal", faults);
+        for (const auto& [kind, detail] : faults.first)
+            ADD_FAILURE() << "Grandfather's Clock on " << s.name << ": " << kind << "; " << detail;
+    }
+}
+
 // A card with cards on it moves only with them: the rules never offer it to a foundation on its own
 // (the move search asks about a run by its first card, and the table drags the run, which no
-// foundation takes), while the same card on top goes there. Thieves of Egypt, Klondike, Canfield and
-// Double Klondike each judge foundations in their own rules.
+// foundation takes), while the same card on top goes there. Thieves of Egypt, Klondike, Canfield,
+// Double Klondike and Freecell each judge foundations in their own rules.
 TEST_F(BoardFitsTest, ACoveredCardIsNotOfferedToAFoundationAlone) {
     launch(screens()[0]);
-    for (int number : {4, 0, 9, 63}) {
+    for (int number : {4, 0, 9, 63, 3}) {
         SCOPED_TRACE(getHumanGameName(number));
         startGame(number);
         auto game = cardGame();

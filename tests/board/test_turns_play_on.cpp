@@ -267,12 +267,9 @@ class TurnsPlayOnTest : public BoardTestFixture {
         }
     }
 
+    // What the table shows as it is: a pile fits itself after every change (0.3 s on), so what it
+    // shows is read as it lies, never fitted again for the reading.
     Seen look() const {
-        // Every pile fitted as it fits itself after a change (a fan keeps the spacing of the last
-        // fitting until its next change; a table laid out again fits at once).
-        for (const auto& holder : BitHolder::registeredHolders())
-            if (auto stack = std::dynamic_pointer_cast<Stack>(holder))
-                stack->shrinkStack();
         Seen s;
         const auto g = board().game();
         if (!g)
@@ -703,16 +700,8 @@ class TurnsFreshTest : public TurnsPlayOnTest {
         }
     };
 
+    // Read as it lies once its piles' fittings and tidy-ups have run (see look()).
     TableSight sight() const {
-        // Every pile fitted as its pending fitting would (see look()): a fan keeps the spacing of
-        // its last fitting, and a fresh deal's fitting comes before the move search marks the runs
-        // that may be picked up. Without animation: the picture is taken at once.
-        {
-            platform::TransactionScope quiet(true);
-            for (const auto& holder : BitHolder::registeredHolders())
-                if (auto stack = std::dynamic_pointer_cast<Stack>(holder))
-                    stack->shrinkStack();
-        }
         TableSight seen;
         const auto& table = *board().getTableLayer();
         auto cardLine = [&](const Card& card, bool onTable) {
@@ -786,8 +775,17 @@ class TurnsFreshTest : public TurnsPlayOnTest {
             steps.push_back(step(rng));
             clock.advance(kStepSeconds);
         }
-        if (c.extra == Extra::Flight && !startAFlight())
-            return;  // no card to fly on this board
+        if (c.extra == Extra::Flight) {
+            // Played on until a tap sends a card flying: a case that turns no card in flight
+            // compares nothing of what it is for.
+            bool flying = startAFlight();
+            for (int i = 0; i < 12 && !flying && !HasFatalFailure(); ++i) {
+                steps.push_back(step(rng));
+                clock.advance(kStepSeconds);
+                flying = startAFlight();
+            }
+            ASSERT_TRUE(flying) << "no tap sends a card flying on this board";
+        }
         if (c.extra == Extra::Thrown) {
             ASSERT_TRUE(loseOnTime()) << "a level game lost on time";
         }
@@ -818,6 +816,14 @@ class TurnsFreshTest : public TurnsPlayOnTest {
         SetLayOutAgainRefusedForTests(true);
         board().remakeGameView(false);
         SetLayOutAgainRefusedForTests(false);
+        // Its piles' first fitting passes, run as they lie 0.3 s on (the clock stays where the
+        // turned table's picture was taken).
+        {
+            platform::TransactionScope quiet(true);
+            for (const auto& holder : BitHolder::registeredHolders())
+                if (auto* stack = holder ? holder->asStack() : nullptr; stack && stack->onShrinkMission())
+                    stack->shrinkMission();
+        }
         const auto fresh = sight();
         const double differing = differingPixels(turned.picture, fresh.picture);
         EXPECT_LE(differing, kFreshTolerance)
@@ -973,7 +979,10 @@ TEST_P(TurnsFreshDeviceTest, EveryGameTurnedLooksAsLaidOutFresh) {
                 std::swap(c.from, c.to);
             if (game % 5 == 4)
                 c.size = c.to == Orientation::Portrait ? larger : wide;
-            if (game % 4 == 1)
+            // (Memory's taps turn cards where they lie, and the poker grids' place them at once.)
+            const std::string kind = getMenuGameName(game);
+            const bool tapsFly = kind != "Memory" && kind.rfind("PokerSolitaire", 0) != 0;
+            if (game % 4 == 1 && tapsFly)
                 c.extra = Extra::Flight;
             cases.push_back(c);
         }

@@ -1,0 +1,193 @@
+// Laying a running game out again: the application launched on the phone on its side (a fresh data
+// folder, the built bundle, the empty backend), a game started, and its table laid out again.
+//   BM_TurnThereAndBack/<game>: the device turned upright and back, as the board does it (the bar
+//   built again, the game laid out for each shape): two relayouts an iteration.
+//   BM_RelayoutForPiles/<game>: the relayout a change of the piles asks for (the running game laid
+//   out again at its size, its pieces gliding there).
+//   BM_FreshSetUp/<game> (the reference): a game of the class set up and dealt on a table of the
+//   same size beside it, in one transaction, which any relayout measures its places on.
+//   BM_PileCheck/<game>: what every ended turn asks: the card size the piles on the table ask for.
+// The games are the largest: Spider (104 cards in ten columns), Mrs. Mop (104 in thirteen), Yukon
+// and Klondike.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "board/BoardController.h"
+#include "board/GameTable.h"
+#include "board/LayoutScale.h"
+#include "board/MenuSceneBridge.h"
+#include "board/SignedPreferences.h"
+#include "board/VLSAppDelegate.h"
+#include "platform/foundation/Archive.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Launch.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Preferences.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/layers/Transaction.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/DeviceServices.h"
+#include "platform/services/ObjectStore.h"
+#include "platform/services/ServiceSettings.h"
+#include "table/BitHolder.h"
+#include "table/CardGame.h"
+#include "table/Game.h"
+#include "table/VUZAudioController.h"
+#include "table/VUZLayer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void resetProgramState() {
+    platform::Transaction::reset();
+    platform::NotificationCenter::resetDefault();
+    platform::Analytics::resetShared();
+    platform::ObjectStore::resetShared();
+    platform::StoreReview::reset();
+    platform::Preferences::resetStandard();
+    SignedPreferences::resetForTests();
+    MenuSceneRecorder::shared().clear();
+    VUZAudioController::resetShared();
+    BitHolder::resetForNewUndos();
+    setRestoredBoardInvalid(false);
+    setCardMoveAnimating(false);
+    LayoutScale::reset();
+}
+
+// The application on the phone on its side with the game started; the data folder goes with it.
+struct Board {
+    fs::path dir;
+    std::unique_ptr<VLSAppDelegate> delegate;
+    std::string error;
+
+    explicit Board(int game) {
+        std::string pattern = (fs::temp_directory_path() / "velmora-bench-relayout-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            error = "no temporary folder";
+            return;
+        }
+        dir = pattern;
+        platform::RunLoop::main().useVirtualClock();
+        resetProgramState();
+        platform::Paths::shared().setDataDir(dir);
+        platform::Paths::shared().setBundleDir(VELMORA_BUNDLE_DIR);
+        platform::Paths::shared().ensureDataDirs();
+        auto phone = platform::DeviceProfile::phone();
+        phone.orientation = platform::Orientation::LandscapeLeft;
+        platform::DeviceProfile::setCurrent(phone);
+        platform::ShuffleSource::shared().seed(7);
+        BoardController::setSeedsRandomFromEntropy(false);
+        platform::ObjectStore::shared().open(dir / "backend.sqlite", platform::ServiceSettings::defaults(),
+                                             dir / "no-seed.plist");
+        delegate = std::make_unique<VLSAppDelegate>();
+        if (!delegate->didFinishLaunching()) {
+            error = "the application did not launch";
+            return;
+        }
+        platform::Launch::firstFrameShown();
+        platform::RunLoop::main().advance(3);
+        auto& board = *delegate->controller();
+        const auto before = board.game();
+        board.startGameNumber(game);
+        if (board.game() == before)
+            board.messageBoxResponse(kAbandonGameTag);
+        platform::RunLoop::main().advance(3);
+        if (!cardGame())
+            error = "the game did not start";
+    }
+    ~Board() {
+        if (delegate)
+            delegate->applicationWillTerminate();
+        delegate.reset();
+        resetProgramState();
+        GameRegistry::reset();
+        platform::ArchiveRegistry::shared().clear();
+        platform::DeviceProfile::reset();
+        platform::Paths::reset();
+        std::error_code ignored;
+        if (!dir.empty())
+            fs::remove_all(dir, ignored);
+    }
+    BoardController& board() { return *delegate->controller(); }
+    std::shared_ptr<CardGame> cardGame() { return std::dynamic_pointer_cast<CardGame>(board().game()); }
+};
+
+// Runs `body` once per iteration on a board of the game named by the benchmark's argument; between
+// iterations, untimed, a second passes on the board's clock (what the relayout set going runs).
+template <class Body>
+void onBoard(benchmark::State& state, Body body) {
+    const int game = static_cast<int>(state.range(0));
+    state.SetLabel(getHumanGameName(game));
+    Board board(game);
+    if (!board.error.empty()) {
+        state.SkipWithError(board.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        body(board);
+        state.PauseTiming();
+        platform::RunLoop::main().advance(1);
+        state.ResumeTiming();
+    }
+}
+
+void BM_TurnThereAndBack(benchmark::State& state) {
+    onBoard(state, [&](Board& board) {
+        if (board.board().turnDevice(platform::Orientation::Portrait) !=
+                BoardController::DeviceTurn::Turned ||
+            board.board().turnDevice(platform::Orientation::LandscapeLeft) !=
+                BoardController::DeviceTurn::Turned)
+            state.SkipWithError("the device does not turn");
+    });
+}
+
+void BM_RelayoutForPiles(benchmark::State& state) {
+    onBoard(state, [](Board& board) { benchmark::DoNotOptimize(board.cardGame()->layOutTableAgain(true)); });
+}
+
+void BM_FreshSetUp(benchmark::State& state) {
+    onBoard(state, [](Board& board) {
+        auto running = board.cardGame();
+        const auto draws = platform::RandomSource::shared();
+        const auto shuffles = platform::ShuffleSource::shared();
+        const ScratchHolderRegistry scratch;
+        const platform::TransactionScope quiet(true);
+        auto game = GameRegistry::create(running->className());
+        auto table = VUZLayer::make();
+        table->setFrame(running->table()->frame());
+        game->initNewGameWithTable(table);
+        // Its pending steps (a pile's fitting) go with it, as a relayout's twin's do.
+        for (const auto& holder : BitHolder::registeredHolders())
+            if (holder)
+                platform::RunLoop::main().cancelAllPerforms(holder.get());
+        game->stopGame();
+        platform::RandomSource::shared() = draws;
+        platform::ShuffleSource::shared() = shuffles;
+    });
+}
+
+void BM_PileCheck(benchmark::State& state) {
+    onBoard(state, [](Board& board) {
+        auto game = board.cardGame();
+        benchmark::DoNotOptimize(game->cardSizeFor(game->sizedPileLengths()));
+    });
+}
+
+// Spider 4 Suit, Mrs. Mop, Yukon, Klondike 3 Card.
+#define VELMORA_RELAYOUT_GAMES ->Arg(12)->Arg(23)->Arg(34)->Arg(0)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_TurnThereAndBack) VELMORA_RELAYOUT_GAMES;
+BENCHMARK(BM_RelayoutForPiles) VELMORA_RELAYOUT_GAMES;
+BENCHMARK(BM_FreshSetUp) VELMORA_RELAYOUT_GAMES;
+BENCHMARK(BM_PileCheck)->Arg(12)->Arg(23)->Arg(34)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
