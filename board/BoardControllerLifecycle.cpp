@@ -33,6 +33,11 @@ void BoardController::makeGameCurrent(int number) {
         statTracker_->setCurrentGame(getHumanGameName(number));
 }
 
+bool BoardController::gameFinished() const {
+    auto g = game();
+    return g && (g->winner() || gameLost_);
+}
+
 bool BoardController::isCashGame() const {
     auto g = game();
     return g && g->scoreType() == kScoreTypeCash;
@@ -88,6 +93,7 @@ void BoardController::startGameNumber(int number) {
     winnableGame_ = false;
     winRecorded_ = false;
     gameWon_ = false;
+    gameLost_ = false;
     canIMove_ = true;
     removeObservers();
     // A layer win sheet belongs to the won deal.
@@ -128,7 +134,13 @@ void BoardController::messageBoxResponse(int tag) {
         case kRestartDealTag: {
             auto g = game();
             if (!g)
-                return;
+                break;
+            // A lost game stays over (its cards have been thrown off the table): nothing to deal
+            // again but a new game.
+            if (gameLost_) {
+                platform::logLine("board", "restart refused: the game is lost");
+                break;
+            }
             SuspendImplicitAnimations();
             dropEverything();
             // The table refuses while a card is in the air (an automatic-move chain): then

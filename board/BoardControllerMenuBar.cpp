@@ -244,7 +244,8 @@ void BoardController::updateCanPlay() {
                 (*b)->setOpacity(0);
             }
     }
-    if (g->winner()) {
+    // A finished game, won or lost, has nothing to take back.
+    if (g->winner() || gameLost_) {
         for (auto* b : {&bar_.canIUndo, &bar_.canAutoMove})
             if (*b) {
                 (*b)->setHidden(true);

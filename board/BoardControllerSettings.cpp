@@ -158,6 +158,7 @@ bool BoardController::loadGameFromDefaults() {
     // A game saved after its win keeps its win: not counted or shown again.
     winRecorded_ = saved->winner() != nullptr;
     playedWinSong_ = winRecorded_;
+    gameLost_ = false;
     addObservers();
     // The restored game's bar shows "0" until the clock's first tick, also after a turn.
     shownScore_ = ShownScore{};

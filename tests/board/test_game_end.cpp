@@ -1,0 +1,142 @@
+// How a game ends and what the table tells the player, through a launched application: a timed
+// game lost and then undone.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "artwork/MenuCode.h"
+#include "autoplay/DealMoves.h"
+#include "board/BoardController.h"
+#include "board/GameTable.h"
+#include "board/MenuController.h"
+#include "board/StatTracking.h"
+#include "board/VLSAppDelegate.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/layers/Compositor.h"
+#include "platform/ui/Touch.h"
+#include "poker/PokerSolitaire.h"
+#include "rules/SolitaireMinute.h"
+#include "table/BoardUIView.h"
+#include "table/Card.h"
+#include "table/Deck.h"
+#include "tests/board/BoardTestFixture.h"
+#include "tests/board/ShownLayers.h"
+#include "tests/board/WinnableDeal.h"
+
+namespace {
+
+class GameEndTest : public BoardTestFixture {
+  protected:
+    void launch(platform::DeviceProfile device = platform::DeviceProfile::tablet(), bool landscape = true) {
+        setUpBoard("velmora-game-end", device, landscape);
+        clock.loop().setVirtualWallTime(1.8e9);
+        delegate = std::make_unique<VLSAppDelegate>();
+        ASSERT_TRUE(launchWithFirstFrame(*delegate));
+        clock.advance(0.01);
+    }
+    BoardController& board() const { return *delegate->controller(); }
+    std::shared_ptr<CardGame> cardGame() const { return std::dynamic_pointer_cast<CardGame>(board().game()); }
+    int stat(int index) const { return board().statTracker()->getStat(index); }
+    // A finger's tap on the layer where the user sees it.
+    void tapLayer(const std::shared_ptr<platform::Layer>& layer) {
+        ASSERT_TRUE(layer && layer->superlayer());
+        const auto at =
+            delegate->window()->layer()->convertPointFromLayer(layer->position(), layer->superlayer());
+        platform::TouchFeeder(delegate->window()).tap(at.x, at.y);
+    }
+    // The game's stock as the user sees it (tag 0), if it has one.
+    std::shared_ptr<Deck> stock() const {
+        for (const auto& holder : BitHolder::registeredHolders())
+            if (holder && holder->tag() == HolderTagStock && holder->superlayer() && !holder->isHidden())
+                if (auto deck = std::dynamic_pointer_cast<Deck>(holder))
+                    return deck;
+        return nullptr;
+    }
+    // Empty when the bulb shows what a search of the board finds now; else what each says.
+    std::string bulbAgainstSearch() const {
+        const auto& bulb = board().menuBar().canIplay;
+        auto game = cardGame();
+        if (!bulb || !game)
+            return "";
+        int code = kNoMove;
+        game->isThereAMove(&code);
+        const int state = code == kWeakMove ? 2 : code == kRealMove ? 1 : 3;
+        if (bulb->gameTag() == state)
+            return "";
+        return "the bulb shows state " + std::to_string(bulb->gameTag()) + ", a search finds state " +
+               std::to_string(state);
+    }
+    // The serials the user sees more than once on the table.
+    std::vector<int> cardsShownTwice() const {
+        std::vector<int> twice;
+        for (const auto& [serial, count] : cardSerials(*board().getTableLayer(), true))
+            if (count > 1)
+                twice.push_back(serial);
+        return twice;
+    }
+    // A button of the bar as its tap sends it.
+    void press(int tag) {
+        auto bit = std::make_shared<MenuBit>();
+        bit->setTag(tag);
+        board().menuController()->respondToMenuBit(bit);
+        clock.advance(0.1);
+    }
+    // Solitaire Minute lost on time: the stock tapped by a finger (the clock starts), then its
+    // minute and more waited out.
+    std::shared_ptr<SolitaireMinute> loseATimedGame() {
+        startFresh(80);
+        auto minute = std::dynamic_pointer_cast<SolitaireMinute>(board().game());
+        EXPECT_TRUE(minute && minute->stock()->topCard());
+        if (!minute || !minute->stock()->topCard())
+            return nullptr;
+        tapLayer(minute->stock()->topCard());
+        clock.advance(66);
+        EXPECT_TRUE(minute->gameOver() && !minute->winner()) << "lost on time";
+        return minute;
+    }
+    // Klondike won by the stored moves of a deal of its pool.
+    void winAGame() {
+        startFresh(0);
+        auto game = cardGame();
+        ASSERT_TRUE(game);
+        for (const auto& move : layWinnableDeal(board(), 0)) {
+            ASSERT_TRUE(performMove(*game, move)) << move;
+            settleTable(game.get());
+        }
+        clock.advance(1);
+        ASSERT_TRUE(game->winner());
+    }
+    // Starts game n afresh, leaving the one on the table (counted lost when it was under way).
+    void startFresh(int n) {
+        board().setAlert(nullptr);
+        const auto before = board().game();
+        board().startGameNumber(n);
+        if (board().game() == before)
+            board().messageBoxResponse(kAbandonGameTag);
+        clock.advance(0.5);
+    }
+};
+
+// Solitaire Minute lost on time throws its cards off the table and counts one loss; undo is off
+// from then on (the bar shows none, and the button's message is refused), so the thrown cards
+// never lie beside the board laid out again under them.
+TEST_F(GameEndTest, ALostTimedGameStaysOverThroughUndo) {
+    launch();
+    const int lost = stat(StatTracking::kGamesLost);
+    auto minute = loseATimedGame();
+    ASSERT_TRUE(minute);
+    EXPECT_EQ(stat(StatTracking::kGamesLost), lost + 1);
+    EXPECT_TRUE(board().gameLost());
+    EXPECT_FALSE(shows(board().menuBar().canIUndo)) << "no undo for a lost game";
+    const auto turn = minute->currentTurnNo();
+    ASSERT_GE(turn, 2u) << "there is a move to take back";
+    press(8);
+    clock.advance(1);
+    EXPECT_EQ(minute->currentTurnNo(), turn) << "the undo is refused";
+    EXPECT_TRUE(minute->gameOver());
+    EXPECT_EQ(cardsShownTwice(), std::vector<int>{}) << "no card shows twice";
+    EXPECT_EQ(bulbAgainstSearch(), "");
+    EXPECT_EQ(stat(StatTracking::kGamesLost), lost + 1) << "the loss counted once";
+}
+
+}  // namespace
