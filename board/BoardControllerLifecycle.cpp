@@ -62,8 +62,9 @@ void BoardController::startGameNumber(int number) {
         platform::logLine("board", "game %d (%s) is not available", number, getMenuGameName(number).c_str());
         return;
     }
+    // A finished game (won, or lost on time) has been counted: it is left without a question.
     auto current = game();
-    if (!forceStart_ && current && !current->winner()) {
+    if (!forceStart_ && current && !gameFinished()) {
         if (!canIMove_) {
             if (isPortrait_) {
                 menuSceneShowNewOrRedealDialog("banner_15.png", kAbandonGameTag, kRestartDealTag,
@@ -170,7 +171,9 @@ void BoardController::messageBoxResponse(int tag) {
         }
         case kAbandonGameTag:
             forceStart_ = true;
-            if (statTracker_)
+            // A game that ended while the dialog was up (a timed game's clock ran out) has been
+            // counted already.
+            if (statTracker_ && !gameFinished())
                 statTracker_->incStat(StatTracking::kGamesLost);
             startGameNumber(pendingGameNumber_);
             break;

@@ -29,7 +29,8 @@ void BoardController::writeStats() {
         statTracker_->writeStats();
     auto& p = prefs();
     auto g = game();
-    if (g && g->winner()) {
+    // A finished game is not kept to be played on: the next launch deals the game afresh.
+    if (g && gameFinished()) {
         p.remove("currentGame");
     } else if (g) {
         auto bytes = platform::archiveObject(g);

@@ -1,5 +1,5 @@
 // How a game ends and what the table tells the player, through a launched application: a timed
-// game lost and then undone.
+// game lost and then undone, and the statistics of a finished game left by every path.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -137,6 +137,79 @@ TEST_F(GameEndTest, ALostTimedGameStaysOverThroughUndo) {
     EXPECT_EQ(cardsShownTwice(), std::vector<int>{}) << "no card shows twice";
     EXPECT_EQ(bulbAgainstSearch(), "");
     EXPECT_EQ(stat(StatTracking::kGamesLost), lost + 1) << "the loss counted once";
+}
+
+// A finished game has been counted: whichever way the player leaves it (a new game from the
+// menus, the same game again, the redeal button, the restart button, quitting and launching
+// again), nothing asks to abandon it and nothing is counted again; the next game is counted when
+// it is played. On a phone held upright (where a game with no move asks before it is left) and
+// on a tablet on its side.
+TEST_F(GameEndTest, AFinishedGameIsCountedOnceWhicheverWayItIsLeft) {
+    enum class Path { OtherGame, SameGame, Redeal, Restart, Relaunch };
+    const std::pair<Path, const char*> paths[] = {{Path::OtherGame, "another game from the menus"},
+                                                  {Path::SameGame, "the same game again"},
+                                                  {Path::Redeal, "the redeal button"},
+                                                  {Path::Restart, "the restart button"},
+                                                  {Path::Relaunch, "quit and launch again"}};
+    for (bool won : {false, true}) {
+        for (bool phone : {true, false}) {
+            for (const auto& [path, what] : paths) {
+                SCOPED_TRACE(std::string(won ? "won, " : "lost, ") +
+                             (phone ? "phone upright, " : "tablet, ") + what);
+                launch(phone ? platform::DeviceProfile::phone() : platform::DeviceProfile::tablet(), !phone);
+                const int started = stat(StatTracking::kGamesStarted), wins = stat(StatTracking::kGamesWon),
+                          losses = stat(StatTracking::kGamesLost);
+                if (won)
+                    winAGame();
+                else
+                    ASSERT_TRUE(loseATimedGame());
+                const int number = board().iCurrentGameNumber();
+                const auto finished = board().game();
+                MenuSceneRecorder::shared().clear();
+                switch (path) {
+                    case Path::OtherGame:
+                        board().startGameNumber(number == 0 ? 3 : 0);
+                        break;
+                    case Path::SameGame:
+                        board().startGameNumber(number);
+                        break;
+                    case Path::Redeal:
+                        press(5);
+                        break;
+                    case Path::Restart:
+                        // Its confirmation, answered; a lost game has nothing to restart, a won
+                        // one goes back to its deal and stays won.
+                        press(20);
+                        board().messageBoxResponse(kRestartDealTag);
+                        MenuSceneRecorder::shared().clear();
+                        board().startGameNumber(number);
+                        break;
+                    case Path::Relaunch:
+                        delegate->applicationWillTerminate();
+                        delegate.reset();
+                        newProcess();
+                        delegate = std::make_unique<VLSAppDelegate>();
+                        ASSERT_TRUE(launchWithFirstFrame(*delegate));
+                        clock.advance(0.5);
+                        EXPECT_EQ(board().iCurrentGameNumber(), number);
+                        EXPECT_LT(board().game()->currentTurnNo(), 2u) << "the game is dealt afresh";
+                        board().startGameNumber(number);
+                        break;
+                }
+                clock.advance(0.5);
+                for (const auto& call : MenuSceneRecorder::shared().calls())
+                    EXPECT_EQ(call.find("NewGameDialog"), std::string::npos) << call;
+                for (const auto& call : MenuSceneRecorder::shared().calls())
+                    EXPECT_EQ(call.find("NewOrRedealDialog"), std::string::npos) << call;
+                EXPECT_FALSE(board().dialogAlertUp());
+                EXPECT_NE(board().game(), finished) << "a new deal is on the table";
+                EXPECT_EQ(stat(StatTracking::kGamesStarted), started + 1);
+                EXPECT_EQ(stat(StatTracking::kGamesWon), wins + (won ? 1 : 0));
+                EXPECT_EQ(stat(StatTracking::kGamesLost), losses + (won ? 0 : 1));
+                TearDown();
+            }
+        }
+    }
 }
 
 }  // namespace
