@@ -167,6 +167,8 @@ void BoardController::messageBoxResponse(int tag) {
             if (!g->winner())
                 winRecorded_ = false;
             ResumeImplicitAnimations();
+            // The bar shows the board as it now stands (the dead-deck mark cleared).
+            updateCanPlay();
             break;
         }
         case kAbandonGameTag:

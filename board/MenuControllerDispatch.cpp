@@ -262,6 +262,9 @@ void MenuController::undo() {
     if (auto* stats = controller_->statTracker())
         stats->setStat(StatTracking::kScore, game->score());
     undoFlag() = false;
+    // The bar shows the board taken back as it now stands: the restore's own refresh came before
+    // the game's undo hook and the dead-deck mark's clearing.
+    controller_->updateCanPlay();
 }
 
 void MenuController::gameRow(int tag) {

@@ -1,5 +1,6 @@
-// How a game ends and what the table tells the player, through a launched application: a timed
-// game lost and then undone, and the statistics of a finished game left by every path.
+// How a game ends and what the table tells the player, through a launched application: the hint
+// bulb against a fresh search of the board after every stock turn, a timed game lost and then
+// undone, and the statistics of a finished game left by every path.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -116,6 +117,38 @@ class GameEndTest : public BoardTestFixture {
         clock.advance(0.5);
     }
 };
+
+// After every stock turn (the stock's top card tapped by a finger, then the empty stock, which
+// turns the waste over where the game allows) and after an undo of the last of them, in every
+// game, the bulb shows what a search of the board finds.
+TEST_F(GameEndTest, TheBulbShowsAFreshSearchAfterEveryStockTurnAndUndoInEveryGame) {
+    launch();
+    for (int n = 0; n < kNumberOfGames; ++n) {
+        if (n == kTexasHoldEmGame || n == kTexasHoldEmProGame)
+            continue;
+        SCOPED_TRACE(getHumanGameName(n));
+        startFresh(n);
+        ASSERT_EQ(bulbAgainstSearch(), "") << "after the deal";
+        for (int taps = 1; taps <= 60; ++taps) {
+            auto deck = stock();
+            auto game = cardGame();
+            if (!deck || !game || board().gameFinished())
+                break;
+            const std::string before = game->stateString();
+            if (auto top = deck->topCard())
+                tapLayer(top);
+            else
+                tapLayer(deck);
+            clock.advance(1);
+            ASSERT_EQ(bulbAgainstSearch(), "") << "after stock tap " << taps;
+            if (game->stateString() == before)
+                break;
+        }
+        press(8);
+        clock.advance(1);
+        ASSERT_EQ(bulbAgainstSearch(), "") << "after an undo";
+    }
+}
 
 // Solitaire Minute lost on time throws its cards off the table and counts one loss; undo is off
 // from then on (the bar shows none, and the button's message is refused), so the thrown cards
