@@ -1,6 +1,7 @@
 // How a game ends and what the table tells the player, through a launched application: the hint
 // bulb against a fresh search of the board after every stock turn, a timed game lost and then
-// undone, and the statistics of a finished game left by every path.
+// undone, the statistics of a finished game left by every path, and Poker Solitaire's result bars
+// touched by a finger.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -243,6 +244,64 @@ TEST_F(GameEndTest, AFinishedGameIsCountedOnceWhicheverWayItIsLeft) {
             }
         }
     }
+}
+
+// A finger on a result bar of a finished Poker Solitaire grid ("Touch scores to highlight
+// hands!") lights the hands of that bar in red on the table the user sees, line by line, and the
+// help bar goes.
+TEST_F(GameEndTest, AFingerOnAScoreBarHighlightsItsHandsOnTheTable) {
+    launch();
+    startFresh(74);
+    auto grid = std::dynamic_pointer_cast<PokerSolitaire>(board().game());
+    ASSERT_TRUE(grid);
+    for (int i = 0; i < PokerSolitaire::kGridSlots; ++i) {
+        tapLayer(grid->slot(i));
+        clock.advance(0.5);
+    }
+    ASSERT_TRUE(grid->winner()) << "the grid is full";
+    clock.advance(10);  // the final score's wiggle is over
+    // The bar of the first hand the grid scored.
+    std::shared_ptr<MenuBit> bar;
+    for (const auto& sub : board().getTableLayer()->sublayers())
+        if (auto bit = std::dynamic_pointer_cast<MenuBit>(sub); bit && bit->tag() > 3000 && bit->tag() < 3010)
+            if (!bar)
+                bar = bit;
+    ASSERT_TRUE(bar) << "this deal scores a hand";
+    ASSERT_TRUE(grid->touchHelp() && shows(grid->touchHelp()));
+
+    // What the user sees half way through each second of the highlight: the lit slots, each
+    // framed in red on the picture of the screen.
+    auto& window = *delegate->window()->layer();
+    const auto size = window.bounds().size;
+    int litSeconds = 0;
+    std::vector<std::string> faults;
+    std::function<void()> sample = [&] {
+        auto picture = platform::Compositor::renderImage(window, size, 1, clock.now());
+        bool lit = false;
+        for (int i = 0; i < PokerSolitaire::kGridSlots; ++i) {
+            const auto& slot = grid->slot(i);
+            if (!slot->highlighted())
+                continue;
+            lit = true;
+            // The middle of the slot's left edge, inside its border.
+            const auto r = window.convertRectFromLayer(slot->bounds(), slot.get());
+            const auto c =
+                picture.pixelAt(static_cast<int>(r.x() + 1), static_cast<int>(r.y() + r.height() / 2));
+            if (!(c.red > 0.8 && c.green < 0.3 && c.blue < 0.3))
+                faults.push_back("slot " + std::to_string(i) + " is lit but not framed in red");
+        }
+        litSeconds += lit;
+    };
+    auto token = std::make_shared<int>(0);
+    for (int k = 0; k < 10; ++k)
+        platform::RunLoop::main().perform(token, "sample", {}, 0.5 + k, sample);
+    tapLayer(bar);
+    platform::RunLoop::main().cancelPerforms(token.get(), "sample", {});
+    EXPECT_GT(litSeconds, 0) << "the hands of the bar touched were lit";
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    EXPECT_FALSE(shows(grid->touchHelp())) << "the help bar goes with the first touch";
+    for (int i = 0; i < PokerSolitaire::kGridSlots; ++i)
+        EXPECT_FALSE(grid->slot(i)->highlighted()) << "slot " << i << " is lit after the highlight";
 }
 
 }  // namespace
