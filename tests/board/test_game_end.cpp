@@ -1,7 +1,7 @@
 // How a game ends and what the table tells the player, through a launched application: the hint
-// bulb against a fresh search of the board after every stock turn, a timed game lost and then
-// undone, the statistics of a finished game left by every path, and Poker Solitaire's result bars
-// touched by a finger.
+// bulb against a fresh search of the board after every stock turn, an undo and a restart, a timed
+// game lost and then undone, the statistics of a finished game left by every path, and Poker
+// Solitaire's result bars touched by a finger.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -120,9 +120,9 @@ class GameEndTest : public BoardTestFixture {
 };
 
 // After every stock turn (the stock's top card tapped by a finger, then the empty stock, which
-// turns the waste over where the game allows) and after an undo of the last of them, in every
-// game, the bulb shows what a search of the board finds.
-TEST_F(GameEndTest, TheBulbShowsAFreshSearchAfterEveryStockTurnAndUndoInEveryGame) {
+// turns the waste over where the game allows), after an undo of the last of them and after a
+// restart, in every game, the bulb shows what a search of the board finds.
+TEST_F(GameEndTest, TheBulbShowsAFreshSearchAfterStockTurnsUndoAndRestartInEveryGame) {
     launch();
     for (int n = 0; n < kNumberOfGames; ++n) {
         if (n == kTexasHoldEmGame || n == kTexasHoldEmProGame)
@@ -148,6 +148,9 @@ TEST_F(GameEndTest, TheBulbShowsAFreshSearchAfterEveryStockTurnAndUndoInEveryGam
         press(8);
         clock.advance(1);
         ASSERT_EQ(bulbAgainstSearch(), "") << "after an undo";
+        board().messageBoxResponse(kRestartDealTag);
+        clock.advance(1);
+        ASSERT_EQ(bulbAgainstSearch(), "") << "after a restart";
     }
 }
 
@@ -171,6 +174,8 @@ TEST_F(GameEndTest, ALostTimedGameStaysOverThroughUndo) {
     EXPECT_EQ(cardsShownTwice(), std::vector<int>{}) << "no card shows twice";
     EXPECT_EQ(bulbAgainstSearch(), "");
     EXPECT_EQ(stat(StatTracking::kGamesLost), lost + 1) << "the loss counted once";
+    LevelServices::get().loseGame();
+    EXPECT_EQ(stat(StatTracking::kGamesLost), lost + 1) << "a second report of the end counts nothing";
 }
 
 // A finished game has been counted: whichever way the player leaves it (a new game from the
@@ -244,6 +249,27 @@ TEST_F(GameEndTest, AFinishedGameIsCountedOnceWhicheverWayItIsLeft) {
             }
         }
     }
+}
+
+// A timed game that runs out while the new-game dialog is up has counted its loss: the dialog's
+// answer leaves it without counting another.
+TEST_F(GameEndTest, ALossWhileTheNewGameDialogIsUpIsCountedOnce) {
+    launch();
+    startFresh(80);
+    auto minute = std::dynamic_pointer_cast<SolitaireMinute>(board().game());
+    ASSERT_TRUE(minute && minute->stock()->topCard());
+    tapLayer(minute->stock()->topCard());
+    clock.advance(1);
+    const int lost = stat(StatTracking::kGamesLost);
+    board().startGameNumber(0);
+    ASSERT_EQ(board().game(), minute) << "a game under way asks first";
+    ASSERT_TRUE(board().dialogAlertUp());
+    clock.advance(66);
+    ASSERT_TRUE(minute->gameOver() && !minute->winner()) << "lost on time under the dialog";
+    EXPECT_EQ(stat(StatTracking::kGamesLost), lost + 1);
+    board().messageBoxResponse(kAbandonGameTag);
+    EXPECT_EQ(board().iCurrentGameNumber(), 0);
+    EXPECT_EQ(stat(StatTracking::kGamesLost), lost + 1) << "the loss counted once";
 }
 
 // A finger on a result bar of a finished Poker Solitaire grid ("Touch scores to highlight
