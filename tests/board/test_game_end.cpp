@@ -154,6 +154,44 @@ TEST_F(GameEndTest, TheBulbShowsAFreshSearchAfterStockTurnsUndoAndRestartInEvery
     }
 }
 
+// A redeal that finds the stock dead shows the red bulb; an undo of it, and a restart, show the
+// bulb for the board they bring back, the dead-stock mark cleared with it.
+TEST_F(GameEndTest, TheBulbAfterTakingBackADeadRedealShowsTheBoardBroughtBack) {
+    launch();
+    startFresh(0);
+    auto game = cardGame();
+    ASSERT_TRUE(game);
+    // Klondike's waste holds ranks 2 to 7 of every suit and its stock is empty: no card of the next
+    // pass fits anywhere on the empty table.
+    std::string state = "-9";
+    for (int suit = 0; suit < 4; ++suit)
+        for (int rank = 2; rank <= 7; ++rank) {
+            char card[16];
+            std::snprintf(card, sizeof card, "-01-%03d-1", suit * 13 + rank);
+            state += card;
+        }
+    game->setStateString(state);
+    game->currentTurn()->captureBoardState();
+    game->turns()[1]->overrideState(state);
+    game->undoActionFinished();
+    board().updateCanPlay();
+    auto redeal = [&] {
+        tapLayer(stock());
+        clock.advance(1);
+        ASSERT_TRUE(game->deckIsDead()) << "the redeal found the stock dead";
+        ASSERT_EQ(bulbAgainstSearch(), "");
+        ASSERT_EQ(board().menuBar().canIplay->gameTag(), 3) << "red: no move";
+    };
+    redeal();
+    press(8);
+    clock.advance(1);
+    EXPECT_EQ(bulbAgainstSearch(), "") << "after the undo";
+    redeal();
+    board().messageBoxResponse(kRestartDealTag);
+    clock.advance(1);
+    EXPECT_EQ(bulbAgainstSearch(), "") << "after the restart";
+}
+
 // Solitaire Minute lost on time throws its cards off the table and counts one loss; undo is off
 // from then on (the bar shows none, and the button's message is refused), so the thrown cards
 // never lie beside the board laid out again under them.
