@@ -360,6 +360,7 @@ TEST_F(GameEndTest, AFingerOnAScoreBarHighlightsItsHandsOnTheTable) {
     for (int k = 0; k < 10; ++k)
         platform::RunLoop::main().perform(token, "sample", {}, 0.5 + k, sample);
     tapLayer(bar);
+    clock.advance(11);
     platform::RunLoop::main().cancelPerforms(token.get(), "sample", {});
     EXPECT_GT(litSeconds, 0) << "the hands of the bar touched were lit";
     EXPECT_TRUE(faults.empty()) << faults.front();
