@@ -140,9 +140,9 @@ class SolitaireMinute : public SolitaireGame {
         std::shared_ptr<platform::Layer> layer;
     };
     std::vector<ThrownCard> thrown_;
-    // A copy took a loss over: the copy's first undo hook (its board now in place) hides the
-    // holders again.
-    bool lossCarried_ = false;
+    // Lost on time (or a copy of such a game): the holders stay hidden under the thrown cards,
+    // whatever board a later restore lays in them, so no card shows twice.
+    bool lost_ = false;
 };
 
 class SolitaireMinuteTwo : public SolitaireMinute {};
