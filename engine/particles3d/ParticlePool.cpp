@@ -19,6 +19,27 @@ void ParticleList::unlink(ParticlePoolLink* link) {
     --size_;
 }
 
+// One relink for the whole list, with no loop. A loop that took the first link of `other` and
+// moved it, once per particle, was miscompiled by GCC 12.2 at -O2 and above where it was inlined
+// after a walk of the same list through its const view (the system's unPrepared): the compiler
+// took the store through the first link's prev_ (the sentinel) for one that cannot change the
+// sentinel's next_, so every pass moved the same particle; the lists then counted particles they
+// did not link, and the pool's removeAll deleted a sentinel.
+void ParticleList::spliceBack(ParticleList& other) {
+    if (other.empty()) {
+        return;
+    }
+    ParticlePoolLink* first = other.head_.next_;
+    ParticlePoolLink* last = other.head_.prev_;
+    first->prev_ = head_.prev_;
+    head_.prev_->next_ = first;
+    last->next_ = &head_;
+    head_.prev_ = last;
+    size_ += other.size_;
+    other.head_.prev_ = other.head_.next_ = &other.head_;
+    other.size_ = 0;
+}
+
 void ParticleList::clearLinks() {
     ParticlePoolLink* link = head_.next_;
     while (link != &head_) {
@@ -81,11 +102,7 @@ void ParticlePool::releaseCurrent() {
 }
 
 void ParticlePool::releaseAll() {
-    while (!active_.empty()) {
-        ParticlePoolLink* link = active_.head_.next_;
-        active_.unlink(link);
-        free_.pushBack(link);
-    }
+    free_.spliceBack(active_);
     cursor_ = &active_.head_;
     pastEnd_ = false;
 }
