@@ -313,7 +313,7 @@ endfunction()
 # whose display or GL drivers keep memory to exit): the rest as tests/SanitizerDefaults.cpp and
 # scripts/test.sh give every other program (why there).
 set(VELMORA_ASAN_OPTIONS_NO_LEAKS
-    "detect_leaks=0:quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1:clear_shadow_mmap_threshold=1073741824")
+    "detect_leaks=0:quarantine_size_mb=256:allocator_release_to_os_interval_ms=-1:clear_shadow_mmap_threshold=1073741824")
 
 # velmora_test(<name> [UNITY | NO_UNITY | THREAD_SANITIZER] [OWN_ASAN_OPTIONS] SOURCES ... LIBS ...
 #              [ENV VAR=value] [PCH header ...] [SHARDS n])

@@ -129,13 +129,13 @@ export ALSOFT_DRIVERS=null
 # fixture asks for the same; a count from the environment also keeps LeakSanitizer's exit scan
 # clear of the driver's thread start-up).
 export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
-# A 64 MB quarantine instead of 256, free pages kept rather than handed back to the kernel, and a
-# large block's shadow cleared in place: the same for the hosts the tests start as
+# A 256 MB quarantine (the default, written out), free pages kept rather than handed back to the
+# kernel, and a large block's shadow cleared in place: the same for the hosts the tests start as
 # the test programs take from tests/SanitizerDefaults.cpp (why there); entries that set their own
 # options add them.
 # intercept_tls_get_addr=0 likewise: without it LeakSanitizer's exit scan can die in a host
 # ("Tracer caught signal 11", seen once in the menus host under clang on a loaded machine).
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:quarantine_size_mb=64:intercept_tls_get_addr=0:allocator_release_to_os_interval_ms=-1:clear_shadow_mmap_threshold=1073741824}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:quarantine_size_mb=256:intercept_tls_get_addr=0:allocator_release_to_os_interval_ms=-1:clear_shadow_mmap_threshold=1073741824}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Memory Mesa keeps for the process's life is not ours to report (suppressed by library).
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
