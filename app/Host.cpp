@@ -424,21 +424,23 @@ int bareStart() {
 // well: the main thread's CPU milliseconds (user + system) at the end (work on other threads,
 // the texture cache's loader, is what the main thread did not wait on), the whole process's at
 // the end, the whole process's and its peak memory when the first table frame was shown (-1 if
-// none was), the texture cache's loader threads' (the menus' pictures loaded ahead), the engine's
-// passes and the frames it drew (headless, only for snapshots), then the process's CPU at each
-// step of the launch in the order they came (step_NAME_ms).
+// none was), and the main thread's then, the texture cache's loader threads' (the menus' pictures loaded
+// ahead), the engine's passes and the frames it drew (headless, only for snapshots), then the process's CPU
+// at each step of the launch in the order they came (step_NAME_ms).
 void writeCpuReport(const std::string& path) {
     rusage thread{}, process{};
     if (getrusage(RUSAGE_THREAD, &thread) != 0 || getrusage(RUSAGE_SELF, &process) != 0)
         return;
-    platform::LaunchStep first{"", -1, -1};
+    platform::LaunchStep first{"", -1, -1, -1};
     for (const auto& step : platform::Launch::steps())
         if (step.name == "first_frame")
             first = step;
     if (std::FILE* out = std::fopen(path.c_str(), "w")) {
         std::fprintf(out,
-                     "main_thread_ms %.1f\nprocess_ms %.1f\nfirst_frame_ms %.1f\nfirst_frame_peak_MB %.1f\n",
-                     cpuMilliseconds(thread), cpuMilliseconds(process), first.cpuMs, first.peakMB);
+                     "main_thread_ms %.1f\nprocess_ms %.1f\nfirst_frame_ms %.1f\nfirst_frame_peak_MB %.1f\n"
+                     "first_frame_main_ms %.1f\n",
+                     cpuMilliseconds(thread), cpuMilliseconds(process), first.cpuMs, first.peakMB,
+                     first.mainThreadMs);
         std::fprintf(out, "loader_thread_ms %.1f\n", engine::TextureCache::loaderThreadCpuSeconds() * 1e3);
         std::fprintf(out, "engine_frames %u\nengine_frames_drawn %u\n", engineFrames.total,
                      engineFrames.drawn);

@@ -207,9 +207,9 @@ std::string optionsHelp() {
                "benchmark\n"
                "  --cpu-report FILE    write to FILE the CPU milliseconds of the main thread and of the "
                "process\n"
-               "                       at the end, and of the process (and its peak memory) when the table "
-               "was\n"
-               "                       first shown (headless: drawn), and at each later step of the launch\n"
+               "                       at the end, and of the process (and its peak memory) and of the main\n"
+               "                       thread when the table was first shown (headless: drawn), and of the\n"
+               "                       process at each later step of the launch\n"
                "  --batch [OPTIONS]    run the batch player with the rest of the line as its options:\n") +
            batchOptionsHelp();
 }

@@ -585,12 +585,17 @@ void BoardController::positionUserCard(platform::Point point, const std::string&
     auto card = userCardForUDID(udid);
     if (!card)
         return;
-    card->setBounds({0, 0, 230, 147});
+    // Placing a card moves it; its picture changes only with its size (what it shows redraws it
+    // as it changes), so a table laid out again does not draw every seat card afresh.
+    const platform::Size size{230, 147};
+    const bool resized = card->bounds().size != size;
+    card->setBounds({0, 0, size.width, size.height});
     card->setPosition(point);
     card->setHidden(false);
     if (auto table = getTableLayer())
         table->insertSublayer(card, 99);
-    card->setNeedsDisplay();
+    if (resized)
+        card->setNeedsDisplay();
 }
 
 void BoardController::showUserCardListFor(const std::vector<std::string>& udids) {

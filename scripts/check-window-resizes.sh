@@ -1,23 +1,51 @@
 #!/usr/bin/env bash
-# A developer's check of the window under a window manager (openbox; not a CI entry): resizes the
-# running host's window from outside, as a user's drag or xdotool does, through sizes larger than
-# the screen and back, and counts the rounds after which the settled window shows a stale picture
-# (what it shows changes when it is made to draw itself whole again).
-#   scripts/check-window-resizes.sh [swap|copy|software] [ROUNDS]     (default: swap, 8 rounds)
-#   VELMORA=... SETTLED=... scripts/check-window-resizes.sh ...       the host and the checker to use
-#   SIZES="2000 3000,667 375" STEP=0.4 ...                            the sizes of a round (W H, comma
-#                                                                     between) and seconds between them
-# Without VELMORA and SETTLED it uses the test build's (build/test: app/velmora and
-# tests/board/board_window_settled). Needs Xvfb, openbox and xdotool (apt-get install openbox
-# xdotool). Ends with status 1 when any round was stale.
+# The window resized from outside under a window manager (openbox on an Xvfb of its own), as a
+# user's drag of its edge does, through sizes larger than the screen and back: after each size the
+# window must show the headless host's picture of the table laid out for it (placed as the window
+# places it), soon, and meanwhile nothing but that or its last picture scaled to the size; what
+# another window uncovers must be repainted at once. tests/board/window_resizes.cpp says how each
+# look is judged. Ends with status 1 when any size showed a wrong picture, or its right picture
+# later than the limit, on any path. A CTest entry (board_window_resizes) runs a short form.
+#   scripts/check-window-resizes.sh [PATHS] [ROUNDS]    PATHS: swap, copy, software, or several with
+#                                                       commas between (default: swap; 3 rounds)
+#   SIZES="2000 3000,667 375" ...  the sizes of a round (W H, comma between)
+#   DRAG="600 800,1200 900" ...    a round's drag: 20 sizes from the first to the second, 20 ms apart
+#   LIMIT=2 GRACE=0.3 ...          seconds from a request to the right picture, and seconds a
+#                                  wrong look may show after the window took its size
+#   SCREEN=1280x1024 ...           the X server's screen
+#   VELMORA=... RESIZES=...        the host and the checker to use (default: the test build's,
+#                                  build/test: app/velmora and tests/board/board_window_resizes)
+# Needs Xvfb and openbox (scripts/setup.sh installs them).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-path=${1:-swap}
-rounds=${2:-8}
 VELMORA=${VELMORA:-$root/build/test/app/velmora}
-SETTLED=${SETTLED:-$root/build/test/tests/board/board_window_settled}
-IFS=, read -ra sizes <<< "${SIZES:-200 1300,1390 1390,2000 3000,667 375,1334 750,401 333}"
-for tool in Xvfb openbox xdotool "$VELMORA" "$SETTLED"; do
+RESIZES=${RESIZES:-$root/build/test/tests/board/board_window_resizes}
+export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null} LP_NUM_THREADS=${LP_NUM_THREADS:-2}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+# The window's game and deal, and the headless references'.
+game=(--device tablet --game 3 --seed 3)
+
+# The checker's reference command: the headless host's snapshot of the table laid out at TW x TH
+# points (landscape when wider), K pixels a point, for the same game and deal as the window's.
+if [ "${1:-}" = --reference ]; then
+  read -r tw th k out <<< "${*:2}"
+  if [ "$tw" -gt "$th" ]; then orientation=landscape-left; screen=${th}x$tw; else orientation=portrait; screen=${tw}x$th; fi
+  data=$(mktemp -d)
+  trap 'rm -rf "$data"' EXIT
+  "$VELMORA" --headless "${game[@]}" --screen "$screen" --orientation "$orientation" --scale "$k" \
+    --data "$data" --backend-seed "$data/none.plist" --snapshot "$out" > /dev/null 2>&1
+  exit
+fi
+
+IFS=, read -ra paths <<< "${1:-swap}"
+rounds=${2:-3}
+for path in "${paths[@]}"; do
+  case $path in
+    swap | copy | software) ;;
+    *) echo "check-window-resizes: no path $path (swap, copy or software)" >&2; exit 2 ;;
+  esac
+done
+for tool in Xvfb openbox "$VELMORA" "$RESIZES"; do
   command -v "$tool" > /dev/null || { echo "check-window-resizes: $tool is missing" >&2; exit 2; }
 done
 
@@ -32,42 +60,33 @@ trap cleanup EXIT
 # An X server of its own, on the first free display from :140.
 display=140
 while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-export DISPLAY=:$display ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null} LP_NUM_THREADS=${LP_NUM_THREADS:-2}
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -noreset > /dev/null 2>&1 & pids+=($!)
-for _ in $(seq 50); do xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.1; done
+export DISPLAY=:$display
+Xvfb "$DISPLAY" -screen 0 "${SCREEN:-1280x1024}x24" -noreset -nolisten tcp > /dev/null 2>&1 & pids+=($!)
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 openbox --sm-disable > /dev/null 2>&1 & pids+=($!)
-sleep 1
-unset VELMORA_GL_WINDOW VELMORA_SOFTWARE_WINDOW
-case $path in
-  software) export VELMORA_SOFTWARE_WINDOW=1 ;;
-  swap | copy) export VELMORA_GL_WINDOW=$path ;;
-  *) echo "check-window-resizes: no path $path (swap, copy or software)" >&2; exit 2 ;;
-esac
-"$VELMORA" --window --device tablet --data "$work/data" --game 3 --seed 3 --seconds 3600 \
-  > "$work/host.log" 2>&1 & pids+=($!)
-host=$!
-window=
-for _ in $(seq 300); do
-  window=$(xdotool search --onlyvisible --name "Velmora Solitaire" 2> /dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  sleep 0.2
-done
-[ -n "$window" ] || { echo "check-window-resizes: the window never showed" >&2; cat "$work/host.log" >&2; exit 2; }
-stale=0
-for round in $(seq "$rounds"); do
-  for size in "${sizes[@]}"; do
-    # shellcheck disable=SC2086 # "W H" is two arguments
-    xdotool windowsize "$window" $size
-    sleep "${STEP:-0.4}"
-  done
+mkdir -p "$work/references"
+failed=0
+for path in "${paths[@]}"; do
+  unset VELMORA_GL_WINDOW VELMORA_SOFTWARE_WINDOW
+  if [ "$path" = software ]; then export VELMORA_SOFTWARE_WINDOW=1; else export VELMORA_GL_WINDOW=$path; fi
+  rm -rf "$work/data"
+  "$VELMORA" --window "${game[@]}" --data "$work/data" --backend-seed "$work/none.plist" --seconds 3600 \
+    > "$work/host.log" 2>&1 & pids+=($!)
+  host=$!
   status=0
-  shown=$("$SETTLED" "$window") || status=$?
-  [ $status -eq 2 ] && { echo "check-window-resizes: the window went" >&2; cat "$work/host.log" >&2; exit 2; }
-  note=
-  [ $status -eq 1 ] && note=" (stale)" && stale=$((stale + 1))
-  echo "round $round: $shown$note"
-  kill -0 "$host" 2> /dev/null || { echo "check-window-resizes: the host ended" >&2; cat "$work/host.log" >&2; exit 2; }
+  echo "== the $path path"
+  "$RESIZES" --device 768x1024 --sizes "${SIZES:-200 1300,1390 1390,2000 3000,667 375,1334 750,401 333}" \
+    --rounds "$rounds" --limit "${LIMIT:-2}" --grace "${GRACE:-0.3}" --drag "${DRAG:-600 800,1200 900}" \
+    --reference "$0 --reference" --references "$work/references" || status=$?
+  if ! kill -0 "$host" 2> /dev/null; then
+    echo "check-window-resizes: the host ended" >&2
+    cat "$work/host.log" >&2
+    exit 2
+  fi
+  kill "$host"
+  wait "$host" 2> /dev/null || true
+  [ $status -eq 2 ] && { cat "$work/host.log" >&2; exit 2; }
+  echo "the $path path under openbox: $([ $status -eq 0 ] && echo passed || echo failed)"
+  [ $status -eq 0 ] || failed=1
 done
-echo "$path path under openbox: stale after $stale of $rounds rounds"
-[ $stale -eq 0 ]
+exit $failed

@@ -17,8 +17,8 @@ packages=(
   libopenal-dev libsndfile1-dev
   # storage
   libsqlite3-dev
-  # desktop window
-  libsdl2-dev xvfb xauth
+  # desktop window (openbox: the window manager of the window's resize check)
+  libsdl2-dev xvfb xauth openbox
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )
@@ -39,7 +39,13 @@ fi
 
 echo "setup: installing ${missing[*]}"
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "setup: installing needs root: run scripts/setup.sh as root (or install sudo)" >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

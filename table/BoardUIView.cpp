@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/layers/Transaction.h"
 #include "platform/ui/Touch.h"
 #include "table/Card.h"
@@ -411,6 +412,9 @@ void BoardUIView::moveTo(platform::Point p) {
         SuspendImplicitAnimations();
         dragBit_->setPosition(target);
         ResumeImplicitAnimations();
+        // One walk serves the step's hit tests and the frame that shows it (while nothing else
+        // changes): the walk the hit tests take is kept alive for the frame.
+        stepWalk_ = platform::LayerWalk::of(*layer()->rootLayer(), platform::RunLoop::main().now());
         findDropTarget(p);
         return;
     }
@@ -436,7 +440,9 @@ void BoardUIView::findDropTarget(platform::Point p) {
     if (!candidate || !game_)
         return;
     platform::Point at = candidate->convertPointFromLayer(dragBit_->position(), dragBit_->superlayer());
-    if (candidate->canDropBitAtPoint(dragBit_, at) &&
+    // A target already lit stays so untouched: lighting it again would change the tree, and the
+    // frame would walk it again.
+    if (candidate != dropTarget_ && candidate->canDropBitAtPoint(dragBit_, at) &&
         game_->canBitMoveFromTo(dragBit_, oldHolder_, candidate)) {
         dropTarget_ = candidate;
         dropTarget_->setHighlighted(true);
@@ -449,6 +455,7 @@ void BoardUIView::putBack(const std::shared_ptr<Bit>& bit) {
 }
 
 void BoardUIView::endAt(platform::Point p) {
+    stepWalk_.reset();
     if (!dragBit_) {
         clearSelection();
         return;
@@ -573,6 +580,7 @@ void BoardUIView::twoTapMove(std::shared_ptr<Bit> bit, std::shared_ptr<BitHolder
 }
 
 void BoardUIView::dropEverything() {
+    stepWalk_.reset();
     if (!dragBit_)
         return;
     if (!std::dynamic_pointer_cast<MenuBit>(dragBit_)) {

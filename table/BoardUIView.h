@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/layers/LayerWalk.h"
 #include "platform/ui/View.h"
 #include "table/Bit.h"
 #include "table/BitHolder.h"
@@ -109,4 +110,8 @@ class BoardUIView : public platform::View {
     platform::Point dragOffset_;
     bool dragMoved_ = false;
     std::shared_ptr<BitHolder> dropTarget_;
+    // The walk of the tree a drag step's hit tests read, with the piece in its new place: kept
+    // until the next step or the drag's end, so the frame that shows the step draws from it
+    // instead of walking the tree again.
+    std::shared_ptr<const platform::LayerWalk> stepWalk_;
 };

@@ -8,9 +8,9 @@
 #include "engine/3d/Animation3D.h"
 #include "engine/3d/Light.h"
 #include "engine/3d/Sprite3D.h"
-#include "engine/core/FileUtils.h"
 #include "engine/core/ObjectFactory.h"
 #include "engine/layouts/ComExtensionData.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/layouts/NodeReader.h"
 #include "engine/layouts/XmlReading.h"
 #include "engine/renderer/CameraBackgroundBrush.h"
@@ -141,17 +141,19 @@ SkyBoxOffsets writeSkyBox(const tinyxml2::XMLElement* objectData, flatbuffers::F
     return offsets;
 }
 
+// The path a resource names, copied out and charged to the document's budget (entries may share
+// one long path); empty when there is none or the charge is refused.
 std::string pathOf(const ResourceDataTable* image) {
-    return image && image->path() ? image->path()->str() : std::string();
+    return image ? layoutString(image->path()) : std::string();
 }
 
-// A sky-box brush of six image files, or null when one is missing or the cube cannot be made.
+// A sky-box brush of six image files, or null when one is missing, lies outside the resource
+// folders, or the cube cannot be made.
 engine::CameraBackgroundSkyBoxBrush* skyBoxBrush(const std::array<const ResourceDataTable*, 6>& images) {
     std::array<std::string, 6> paths;
-    engine::FileUtils* files = engine::FileUtils::getInstance();
     for (size_t i = 0; i < images.size(); ++i) {
         paths[i] = pathOf(images[i]);
-        if (paths[i].empty() || !files->isFileExist(paths[i]))
+        if (!layoutFileExists("SkyBox", paths[i]))
             return nullptr;
     }
     return engine::CameraBackgroundSkyBoxBrush::create(paths[0], paths[1], paths[2], paths[3], paths[4],
@@ -253,8 +255,8 @@ void Sprite3DReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffe
     const auto* options = optionsAs<Sprite3DOptionsTable>(table);
     if (!sprite || !options)
         return;
-    const std::string path = pathOf(options->fileData());
-    if (options->runAction() && !path.empty() && engine::FileUtils::getInstance()->isFileExist(path)) {
+    const std::string path = options->runAction() ? pathOf(options->fileData()) : std::string();
+    if (options->runAction() && layoutFileExists("Sprite3DReader", path)) {
         // The file's first animation, repeated forever; a file without one runs nothing.
         if (engine::Animation3D* animation = engine::Animation3D::create(path)) {
             if (engine::Animate3D* animate = engine::Animate3D::create(animation))
@@ -285,8 +287,9 @@ engine::Node* Sprite3DReader::createNodeWithFlatBuffers(const flatbuffers::Table
     if (!sprite)
         return nullptr;
     const std::string path = options ? pathOf(options->fileData()) : std::string();
-    // A missing or unreadable model leaves an empty model node with the options applied.
-    if (!path.empty() && engine::FileUtils::getInstance()->isFileExist(path))
+    // A missing or unreadable model, or one outside the resource folders, leaves an empty model
+    // node with the options applied.
+    if (layoutFileExists("Sprite3DReader", path))
         sprite->initWithFile(path);
     setPropsWithFlatBuffers(sprite, table);
     return sprite;
@@ -428,7 +431,8 @@ void GameNode3DReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuf
     const auto* options = optionsAs<GameNode3DOptionsTable>(table);
     if (!node || !options)
         return;
-    node->setName(options->name() ? options->name()->str() : std::string());
+    // The name and the custom property are copied out charged: every entry may name one long text.
+    node->setName(layoutString(options->name()));
     releaseSceneBrush();
     if (options->skyBoxEnabled()) {
         g_sceneBrush =
@@ -441,8 +445,7 @@ void GameNode3DReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuf
     ComExtensionData* extension = ComExtensionData::create();
     if (!extension)
         return;
-    extension->setCustomProperty(options->customProperty() ? options->customProperty()->str()
-                                                           : std::string());
+    extension->setCustomProperty(layoutString(options->customProperty()));
     if (node->getComponent(ComExtensionData::kComponentName))
         node->removeComponent(ComExtensionData::kComponentName);
     node->addComponent(extension);

@@ -332,6 +332,9 @@ void EngineOverlay::setShown(bool shown) {
     }
     host_->setHidden(!shown);
     host_->setUserInteractionEnabled(shown);
+    // Sized now for the screen it shows on, if it was resized while hidden.
+    if (shown && surfaceUnfitted_)
+        fitSurface();
     if (frameView_ && skipsUnchanged_)
         Director::getInstance()->setSurfaceVisible(shown);
     if (shown && frameView_)
@@ -404,6 +407,8 @@ void EngineOverlay::setSkipsUnchangedFrames(bool on) {
     director->setSkipsUnchangedFrames(on);
     director->setSurfaceVisible(!on || isShown());
     GEDirectorCaller::sharedDirectorCaller()->setSleepsWhenIdle(on);
+    if (!on && surfaceUnfitted_)
+        fitSurface();
 }
 
 void EngineOverlay::fitToHostView() {
@@ -424,6 +429,12 @@ void EngineOverlay::fitToHostView() {
 void EngineOverlay::fitSurface() {
     GEES2Renderer* renderer = surface_ ? surface_->renderer() : nullptr;
     if (!renderer || !renderer->context() || !glView_)
+        return;
+    // Nothing is drawn while the surface is hidden (in a window that draws only what changed): its
+    // storage, as large as the screen, is made again when it shows, not at every size the window
+    // passes through (a resize of the window closes the menus).
+    surfaceUnfitted_ = skipsUnchanged_ && !isShown();
+    if (surfaceUnfitted_)
         return;
     int w = surface_->getWidth(), h = surface_->getHeight();
     if (onGPU_) {

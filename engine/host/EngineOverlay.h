@@ -138,6 +138,8 @@ class EngineOverlay {
     GEEAGLView* surface_ = nullptr;  // owned by the GL view
     GLViewImpl* glView_ = nullptr;   // retained
     bool onGPU_ = false;
+    // The surface was to be fitted while hidden: it is, when it shows.
+    bool surfaceUnfitted_ = false;
     bool skipsUnchanged_ = false;
     // Retained: the director's dispatcher (which also holds it) may end before the overlay.
     RefPtr<EventListenerCustom> projectionListener_;

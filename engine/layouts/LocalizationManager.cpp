@@ -4,6 +4,7 @@
 #include "engine/core/FileUtils.h"
 #include "engine/core/InputLimits.h"
 #include "engine/layouts/LanguageFile_generated.h"
+#include "engine/layouts/LayoutLimits.h"
 
 namespace authoring {
 
@@ -42,8 +43,13 @@ bool BinLocalizationManager::initLanguageData(const unsigned char* bytes, size_t
     if (entries == nullptr || entries->size() == 0) {
         return false;
     }
-    // Entries may share one long text: each copy is charged, so a small file cannot fill memory.
-    engine::DocumentScope scope("BinLocalizationManager", "language file");
+    // Entries may share one long text: each copy is charged against what the file's size allows
+    // (a layout document's budget: 1 MB and eight times its bytes), so a small file cannot fill
+    // memory however often its entries name one text.
+    engine::DocumentScope scope("BinLocalizationManager", "language file", kLayoutDocumentLimits);
+    if (!scope.budget().chargeSource(size)) {
+        return false;  // the budget logged the refusal
+    }
     for (const LanguageEntry* entry : *entries) {
         // Entries without a key, or without a text, are skipped; a later key replaces an earlier.
         if (entry == nullptr || entry->key() == nullptr || entry->key()->size() == 0 ||

@@ -9,6 +9,7 @@
 #include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectFactory.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/layouts/XmlReading.h"
 #include "engine/particles3d/PUParticleSystem3D.h"
 #include "engine/particles3d/script/PUScriptTranslator.h"
@@ -16,9 +17,10 @@
 namespace authoring {
 namespace {
 
+// Copied out charged to the document's budget: entries may share one long path.
 std::string particleScriptPathOf(const Particle3DOptionsTable* options) {
     const ResourceDataTable* file = options ? options->fileData() : nullptr;
-    return file && file->path() ? file->path()->str() : std::string();
+    return file ? layoutString(file->path()) : std::string();
 }
 
 }  // namespace

@@ -857,16 +857,48 @@ bool Image::initWithETCData(const unsigned char* data, std::size_t length) {
     return true;
 }
 
-namespace {
-
-// Decodes every level of S3TC or ATC blocks to RGBA8888, one after another. Levels whose blocks run
-// past the buffer end the chain; none complete means failure.
-struct BlockLevels {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;  // (compressed offset, decoded size)
+bool Image::decodeBlockLevels(const unsigned char* data, std::size_t length, std::uint64_t offset,
+                              std::uint32_t sizeField, std::uint32_t width, std::uint32_t height, int levels,
+                              BlockDecoder decodeBlocks, int mode) {
+    // First pass: which levels are complete, and the decoded size.
+    struct Level {
+        std::uint64_t offset;
+        std::uint32_t width, height;
+    };
+    Level plan[kMaxLevels];
+    int count = 0;
     std::uint64_t decodedTotal = 0;
-};
-
-}  // namespace
+    for (std::uint32_t w = width, h = height; count < std::min(levels, kMaxLevels) && (w != 0 || h != 0);
+         w >>= 1, h >>= 1) {
+        offset += sizeField;
+        if (offset > length) {
+            break;
+        }
+        const std::uint32_t lw = std::max<std::uint32_t>(1, w), lh = std::max<std::uint32_t>(1, h);
+        const std::uint64_t size = blockInputSize(lw, lh, mode);
+        if (size > length - offset) {
+            break;
+        }
+        plan[count++] = {offset, lw, lh};
+        decodedTotal += std::uint64_t(lw) * lh * 4;
+        offset += size;
+    }
+    if (count == 0 || !allocateData(decodedTotal, true)) {
+        return false;
+    }
+    width_ = static_cast<int>(width);
+    height_ = static_cast<int>(height);
+    renderFormat_ = PixelFormat::RGBA8888;
+    std::uint64_t out = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::uint64_t bytes = std::uint64_t(plan[i].width) * plan[i].height * 4;
+        decodeBlocks(data + plan[i].offset, data_ + out, plan[i].width, plan[i].height, mode);
+        mipmaps_[i] = MipmapInfo{data_ + out, static_cast<int>(bytes)};
+        out += bytes;
+    }
+    numberOfMipmaps_ = count;
+    return true;
+}
 
 bool Image::initWithS3TCData(const unsigned char* data, std::size_t length) {
     constexpr std::size_t kHeader = 128;
@@ -890,41 +922,8 @@ bool Image::initWithS3TCData(const unsigned char* data, std::size_t length) {
         return false;
     }
     hasPremultipliedAlpha_ = false;
-    const int levels = static_cast<int>(std::max<std::uint32_t>(1, mipmaps));
-    // First pass: which levels are complete, and the decoded size.
-    BlockLevels plan;
-    std::uint64_t offset = kHeader;
-    std::uint32_t w = width, h = height;
-    for (int i = 0; i < levels && (w != 0 || h != 0); ++i) {
-        const std::uint32_t lw = std::max<std::uint32_t>(1, w), lh = std::max<std::uint32_t>(1, h);
-        const std::uint64_t size = blockInputSize(lw, lh, mode);
-        if (size > length - offset) {
-            break;
-        }
-        plan.spans.emplace_back(offset, std::uint64_t(lw) * lh * 4);
-        plan.decodedTotal += std::uint64_t(lw) * lh * 4;
-        offset += size;
-        w >>= 1;
-        h >>= 1;
-    }
-    if (plan.spans.empty() || !allocateData(plan.decodedTotal, true)) {
-        return false;
-    }
-    width_ = static_cast<int>(width);
-    height_ = static_cast<int>(height);
-    renderFormat_ = PixelFormat::RGBA8888;
-    std::uint64_t out = 0;
-    w = width, h = height;
-    for (std::size_t i = 0; i < plan.spans.size(); ++i) {
-        const std::uint32_t lw = std::max<std::uint32_t>(1, w), lh = std::max<std::uint32_t>(1, h);
-        decodeS3tc(data + plan.spans[i].first, data_ + out, lw, lh, mode);
-        mipmaps_[i] = MipmapInfo{data_ + out, static_cast<int>(plan.spans[i].second)};
-        out += plan.spans[i].second;
-        w >>= 1;
-        h >>= 1;
-    }
-    numberOfMipmaps_ = static_cast<int>(plan.spans.size());
-    return true;
+    return decodeBlockLevels(data, length, kHeader, 0, width, height,
+                             static_cast<int>(std::max<std::uint32_t>(1, mipmaps)), decodeS3tc, mode);
 }
 
 bool Image::initWithATITCData(const unsigned char* data, std::size_t length) {
@@ -954,41 +953,9 @@ bool Image::initWithATITCData(const unsigned char* data, std::size_t length) {
     if (!sideOk(width) || !sideOk(height) || mipmaps > std::uint32_t(kMaxLevels)) {
         return false;
     }
-    const int levels = static_cast<int>(std::max<std::uint32_t>(1, mipmaps));
     // Each level: a 4-byte size field, then its blocks.
-    BlockLevels plan;
-    std::uint64_t offset = std::uint64_t(kHeader) + keyValueLength + 4;
-    std::uint32_t w = width, h = height;
-    for (int i = 0; i < levels && offset <= length; ++i) {
-        const std::uint32_t lw = std::max<std::uint32_t>(1, w), lh = std::max<std::uint32_t>(1, h);
-        const std::uint64_t size = blockInputSize(lw, lh, mode);
-        if (size > length - offset) {
-            break;
-        }
-        plan.spans.emplace_back(offset, std::uint64_t(lw) * lh * 4);
-        plan.decodedTotal += std::uint64_t(lw) * lh * 4;
-        offset += size + 4;
-        w >>= 1;
-        h >>= 1;
-    }
-    if (plan.spans.empty() || !allocateData(plan.decodedTotal, true)) {
-        return false;
-    }
-    width_ = static_cast<int>(width);
-    height_ = static_cast<int>(height);
-    renderFormat_ = PixelFormat::RGBA8888;
-    std::uint64_t out = 0;
-    w = width, h = height;
-    for (std::size_t i = 0; i < plan.spans.size(); ++i) {
-        const std::uint32_t lw = std::max<std::uint32_t>(1, w), lh = std::max<std::uint32_t>(1, h);
-        decodeAtitc(data + plan.spans[i].first, data_ + out, lw, lh, mode);
-        mipmaps_[i] = MipmapInfo{data_ + out, static_cast<int>(plan.spans[i].second)};
-        out += plan.spans[i].second;
-        w >>= 1;
-        h >>= 1;
-    }
-    numberOfMipmaps_ = static_cast<int>(plan.spans.size());
-    return true;
+    return decodeBlockLevels(data, length, std::uint64_t(kHeader) + keyValueLength, 4, width, height,
+                             static_cast<int>(std::max<std::uint32_t>(1, mipmaps)), decodeAtitc, mode);
 }
 
 bool Image::initWithTGAData(const unsigned char* data, std::size_t length) {

@@ -107,6 +107,14 @@ class Image : public Ref {
     bool layOutPvrLevels(const unsigned char* payload, std::uint64_t payloadLength, PixelFormat source,
                          std::uint32_t width, std::uint32_t height, std::uint32_t levels, bool untilEnd,
                          const DeviceSupport& device);
+    // DDS and KTX: decodes a chain of S3TC or ATC blocks (`decodeBlocks` in `mode`) to RGBA8888
+    // levels one after another in the image's data. Levels start at `offset`, each after a size
+    // field of `sizeField` bytes, and halve down to 1 x 1: at most `levels`, ending before the
+    // first whose blocks run past the file. False when no level is complete.
+    using BlockDecoder = void (*)(const unsigned char*, unsigned char*, std::uint32_t, std::uint32_t, int);
+    bool decodeBlockLevels(const unsigned char* data, std::size_t length, std::uint64_t offset,
+                           std::uint32_t sizeField, std::uint32_t width, std::uint32_t height, int levels,
+                           BlockDecoder decodeBlocks, int mode);
 
     // Frees what a previous (failed) decode left.
     void resetData();

@@ -561,24 +561,14 @@ void Sprite::updateTransform() {
 }
 
 void Sprite::addChild(Node* child, int localZOrder, int tag) {
-    if (child == nullptr)
-        return;
-    auto* sprite = dynamic_cast<Sprite*>(child);
-    if (batchNode_ != nullptr && sprite != nullptr && !batchNode_->makeRoomFor(sprite))
-        return;
-    const RefPtr<Sprite> hold = holdWhileAlive(this);  // the child's enter callbacks may remove this sprite
-    const bool free = child->getParent() == nullptr;
-    Node::addChild(child, localZOrder, tag);
-    // Only a child Node::addChild adopted gets a quad in the batch node's atlas (a sprite added
-    // twice is refused the second time).
-    if (free && batchNode_ != nullptr && sprite != nullptr && child->getParent() == this) {
-        batchNode_->appendSprite(sprite);
-        if (!reorderChildDirty_)
-            markReorderDirtyUpToBatch();
-    }
+    addChildInBatch(child, localZOrder, tag, std::string(), true);
 }
 
 void Sprite::addChild(Node* child, int localZOrder, const std::string& name) {
+    addChildInBatch(child, localZOrder, INVALID_TAG, name, false);
+}
+
+void Sprite::addChildInBatch(Node* child, int localZOrder, int tag, const std::string& name, bool setTag) {
     if (child == nullptr)
         return;
     auto* sprite = dynamic_cast<Sprite*>(child);
@@ -586,7 +576,10 @@ void Sprite::addChild(Node* child, int localZOrder, const std::string& name) {
         return;
     const RefPtr<Sprite> hold = holdWhileAlive(this);  // the child's enter callbacks may remove this sprite
     const bool free = child->getParent() == nullptr;
-    Node::addChild(child, localZOrder, name);
+    if (setTag)
+        Node::addChild(child, localZOrder, tag);
+    else
+        Node::addChild(child, localZOrder, name);
     // Only a child Node::addChild adopted gets a quad in the batch node's atlas (a sprite added
     // twice is refused the second time).
     if (free && batchNode_ != nullptr && sprite != nullptr && child->getParent() == this) {

@@ -124,6 +124,9 @@ class Sprite : public Node, public TextureProtocol {
     void markReorderDirtyUpToBatch();
     void markDirtyAfterTransformChange();
     void setQuadPositions(float x1, float y1, float x2, float y2);
+    // Both addChild overloads: Node adopts the child by tag (setTag) or by name, and a sprite child
+    // of a batched sprite needs room in the batch node first and a quad in its atlas once adopted.
+    void addChildInBatch(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
 
     TextureAtlas* textureAtlas_ = nullptr;  // the batch node's, not owned
     long atlasIndex_ = kIndexNotInitialized;

@@ -75,6 +75,9 @@ void Launch::noteStep(std::string_view name) {
                      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
         step.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
     }
+    if (getrusage(RUSAGE_THREAD, &usage) == 0)
+        step.mainThreadMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     steps.push_back(std::move(step));
 }
 

@@ -16,8 +16,9 @@ namespace platform {
 
 struct LaunchStep {
     std::string name;
-    double cpuMs = 0;   // the whole process's (every thread, user + system)
-    double peakMB = 0;  // the process's peak resident memory so far
+    double cpuMs = 0;         // the whole process's (every thread, user + system)
+    double peakMB = 0;        // the process's peak resident memory so far
+    double mainThreadMs = 0;  // the main thread's alone (user + system)
 };
 
 class Launch {

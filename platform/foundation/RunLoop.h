@@ -125,7 +125,8 @@ class RunLoop {
     // Hands the pending performs of `from` with the selector over to `to` (a copy that carries on
     // with what its original had under way): each keeps its due time and its place among the
     // performs due then, and takes the argument and action `remake` gives for its old argument;
-    // one given no action is dropped. Answers how many were handed over.
+    // one given no action is dropped. Answers how many were handed over. A remake that throws
+    // hands none over: every call stays pending for `from` as it was, and the exception goes on.
     struct HandedOver {
         PerformArgument argument;
         std::function<void()> action;

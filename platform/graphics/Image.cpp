@@ -182,7 +182,8 @@ Image Image::scaledTo(int width, int height) const {
     impl->width = width;
     impl->height = height;
     impl->scale = impl_->scale;
-    impl->pixels.assign(static_cast<size_t>(width) * height, 0);
+    // Left unset: the paint below puts every pixel (its source, padded at the edges, covers all).
+    impl->pixels.resize(static_cast<size_t>(width) * height);
     cairo_surface_t* target = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(impl->pixels.data()), CAIRO_FORMAT_ARGB32, width, height, width * 4);
     cairo_surface_t* source = cairo_image_surface_create_for_data(

@@ -41,13 +41,15 @@ class Image {
     // pixels a side or 64 megapixels, or over 4096 x 4096 pixels decoded) give nullopt and one log
     // line, never a crash. So does one that asks for more work than its size can justify (a PNG
     // past the PNG rule's 48 megapixels or 192 MB of rows read, platform/foundation/PngRule.h; a
-    // JPEG's scans past ten passes over its samples or 400 MB held, or an arithmetic-coded scan
-    // with a restart interval of no data). A file over 64 MB is refused before it is read.
+    // JPEG's scans past ten passes over its samples or 400 MB held, an arithmetic-coded scan with
+    // a restart interval of no data, or progressive scans out of sequence, which refine bits no
+    // scan gave). A file over 64 MB is refused before it is read.
     static std::optional<Image> decode(std::span<const uint8_t> bytes, double scale = 1);
     static std::optional<Image> load(const std::string& path, double scale = 1);
     // The same, decoded no larger than needed: a JPEG larger than `wanted` comes out reduced to the
     // fewest eighths that keep each side at least the wanted one, which costs about that fraction
-    // of a full decode; a PNG at least twice as large is reduced by 2, 4 or 8 as its rows are read.
+    // of a full decode (a progressive one at an eighth skips the scans of detail it does not show);
+    // a PNG at least twice as large is reduced by 2, 4 or 8 as its rows are read.
     // The size limits apply to the result. A file's header is looked at before the file is read:
     // a picture declared too large costs no more than that. `refusal`, when given, receives the
     // reason of a refusal (the text of its log line).

@@ -23,6 +23,7 @@
 #include "platform/foundation/PngReading.h"
 #include "platform/graphics/GraphicsInternal.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/JpegScans.h"
 
 namespace platform {
 
@@ -403,9 +404,10 @@ void onJpegMessage(j_common_ptr, int) {}
     std::longjmp(error->jump, 1);
 }
 
-// Warnings are ignored but two: data that ends before the picture does, where libjpeg would decode
-// every missing row as grey at the full cost of the size the header declares, and a restart marker
-// missing where one is due, after which it decodes what follows from nothing. The picture is refused.
+// Warnings are ignored but three: data that ends before the picture does, where libjpeg would decode
+// every missing row as grey at the full cost of the size the header declares; a restart marker
+// missing where one is due, after which it decodes what follows from nothing; and progressive scans
+// out of sequence, whose refinements decode as grey stripes. The picture is refused.
 void onJpegDecodeMessage(j_common_ptr info, int level) {
     if (level >= 0)
         return;
@@ -414,71 +416,10 @@ void onJpegDecodeMessage(j_common_ptr info, int level) {
         refuseJpeg(info, "the data ends early");
     if (info->err->msg_code == JWRN_MUST_RESYNC)
         refuseJpeg(info, "a restart marker is missing");
-}
-
-// An arithmetic-coded scan's data may end before its last blocks: the decoder supplies zeros by
-// design, and an encoder leaves out the zeros that end its data, which is how a flat part of a
-// picture (a black bottom third) costs nothing. So the end of the data says nothing; what does is
-// whether the data is there at all. Each restart interval starts its statistics afresh and its
-// first block's colour from nothing, so an encoder writes data for each; a scan with an interval
-// of no data (a scan of nothing but restart markers, or none at all) holds no picture, only what
-// zeros decode to at the declared size's full cost (an interval of zero bytes holds no more: the
-// encoder writes zeros only before other data). A refinement scan may be empty. False when a
-// scan of the file has such an interval; a file that cannot be walked is left to the decoder.
-bool arithmeticScansHoldData(std::span<const uint8_t> bytes) {
-    const size_t n = bytes.size();
-    size_t at = 2;
-    while (at + 4 <= n && bytes[at] == 0xff) {
-        const uint8_t code = bytes[at + 1];
-        if (code == 0xff) {  // fill byte before a marker
-            ++at;
-            continue;
-        }
-        if (code == 0xd8 || code == 0x01 || (code >= 0xd0 && code <= 0xd7)) {  // no length follows
-            at += 2;
-            continue;
-        }
-        if (code == 0xd9)
-            return true;
-        const size_t next = at + 2 + ((size_t{bytes[at + 2]} << 8) | bytes[at + 3]);
-        if (code != 0xda) {
-            at = next;
-            continue;
-        }
-        const size_t successive = at + 5 + 2 * size_t{bytes[at + 4]} + 2;  // after Ns, its components, Ss, Se
-        if (next > n || successive >= next)
-            return true;
-        const bool refinement = (bytes[successive] >> 4) != 0;
-        size_t held = 0;  // data bytes but zeros since the scan's header or the last restart marker
-        for (at = next;;) {
-            if (at >= n)
-                return true;
-            if (bytes[at] != 0xff) {
-                held += bytes[at] != 0;  // zeros are what the decoder supplies anyway
-                ++at;
-                continue;
-            }
-            size_t marker = at + 1;
-            while (marker < n && bytes[marker] == 0xff)
-                ++marker;
-            if (marker >= n)
-                return true;
-            if (bytes[marker] == 0) {  // a stuffed 0xff data byte
-                ++held;
-                at = marker + 1;
-                continue;
-            }
-            if (held == 0 && !refinement)
-                return false;
-            held = 0;
-            if (bytes[marker] < 0xd0 || bytes[marker] > 0xd7) {  // the scan ends
-                at = marker - 1;
-                break;
-            }
-            at = marker + 1;
-        }
-    }
-    return true;
+    // A progressive scan that refines bits no earlier scan gave, or detail before its component's
+    // first scan (looked for in the scans' headers before decoding; this catches the rest).
+    if (info->err->msg_code == JWRN_BOGUS_PROGRESSION)
+        refuseJpeg(info, "its progressive scans are out of sequence");
 }
 
 // A progressive JPEG is read scan by scan over its whole coefficient image, and nothing in the
@@ -507,14 +448,25 @@ void onJpegProgress(j_common_ptr common) {
         refuseJpeg(common, "too many scans for its size");
 }
 
+// The size libjpeg decodes a component's blocks at, in pixels a side (8 for a whole decode).
+int scaledBlockSide(const jpeg_component_info& component) {
+#if JPEG_LIB_VERSION >= 70
+    return std::max(component.DCT_h_scaled_size, component.DCT_v_scaled_size);
+#else
+    return component.DCT_scaled_size;
+#endif
+}
+
 // libjpeg reports errors by longjmp; only plain values live in this frame, and the
 // outputs are written through references the caller owns.
 // Decodes a JPEG into opaque ARGB32 pixels (premultiplied is the same as straight when opaque),
 // at the fewest eighths that keep each side as large as wanted. Colour pictures come out of
 // libjpeg straight in the pixels' memory order (B, G, R, A on a little-endian machine), so no row
-// is copied or converted after it.
-bool decodeJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted, PixelBuffer& pixels,
-                      int& width, int& height, char* message) {
+// is copied or converted after it. `reduced`, when given (at least `size` bytes), is where a
+// progressive picture's bytes go without the scans its decode does not show (see below).
+bool readJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted,
+                    const graphics_detail::JpegLayout& layout, uint8_t* reduced, PixelBuffer& pixels,
+                    int& width, int& height, char* message) {
     jpeg_decompress_struct info;
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
@@ -532,7 +484,7 @@ bool decodeJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& want
     info.mem->max_memory_to_use = kMaxJpegWorkBytes;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
-    if (info.arith_code && !arithmeticScansHoldData({data, size}))
+    if (info.arith_code && !graphics_detail::arithmeticScansHoldData({data, size}))
         refuseJpeg(reinterpret_cast<j_common_ptr>(&info), "part of its scan holds no data");
     for (int c = 0; c < info.num_components; ++c)
         progress.frameSamples +=
@@ -540,16 +492,42 @@ bool decodeJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& want
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     constexpr bool kLittleEndian = std::endian::native == std::endian::little;
     const bool direct = !cmyk && kLittleEndian;
-    // libjpeg fills the fourth byte with 255: opaque.
-    info.out_color_space = cmyk ? JCS_CMYK : direct ? JCS_EXT_BGRA : JCS_RGB;
-    info.scale_num = static_cast<unsigned>(eighthsFor(info.image_width, info.image_height, wanted));
-    info.scale_denom = 8;
-    jpeg_calc_output_dimensions(&info);
+    const unsigned eighths = static_cast<unsigned>(eighthsFor(info.image_width, info.image_height, wanted));
+    const auto chooseOutput = [&] {
+        // libjpeg fills the fourth byte with 255: opaque.
+        info.out_color_space = cmyk ? JCS_CMYK : direct ? JCS_EXT_BGRA : JCS_RGB;
+        info.scale_num = eighths;
+        info.scale_denom = 8;
+        jpeg_calc_output_dimensions(&info);
+    };
+    chooseOutput();
     if (!sizeFits(info.image_width, info.image_height, info.output_width, info.output_height, wanted)) {
         std::snprintf(message, JMSG_LENGTH_MAX, "%u x %u pixels is too large", info.image_width,
                       info.image_height);
         jpeg_destroy_decompress(&info);
         return false;
+    }
+    // A component decoded at one pixel a block shows its blocks' DC alone: a progressive picture's
+    // scans of its detail (most of the file, and of the decode's work: a photo of 48 megapixels
+    // took seconds) change nothing there, and are not read. The rest is read as it stands, from a
+    // copy of the bytes without those scans.
+    if (reduced && info.progressive_mode) {
+        bool dcOnly[MAX_COMPONENTS] = {};
+        const int components = std::min(info.num_components, MAX_COMPONENTS);
+        for (int c = 0; c < components; ++c)
+            dcOnly[c] = scaledBlockSide(info.comp_info[c]) == 1;
+        const size_t length = graphics_detail::copyWithoutDetailScans(
+            {data, size}, layout, {dcOnly, static_cast<size_t>(components)}, reduced);
+        if (length < size) {
+            jpeg_abort_decompress(&info);
+            progress.lastScan = 0;
+            jpeg_mem_src(&info, reduced, static_cast<unsigned long>(length));
+            jpeg_read_header(&info, TRUE);
+            chooseOutput();
+            // Smoothing makes up the detail a block lacks from its neighbours' DC; those blocks'
+            // detail is not shown here, and the picture must be the one the whole file gives.
+            info.do_block_smoothing = FALSE;
+        }
     }
     jpeg_start_decompress(&info);
     width = static_cast<int>(info.output_width);
@@ -592,6 +570,23 @@ bool decodeJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& want
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;
+}
+
+// readJPEGPixels, after what the scans' headers say: a progressive picture whose scans are out of
+// sequence is refused before any is decoded, and one decoded at an eighth of its size is read
+// without its scans of detail.
+bool decodeJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted, PixelBuffer& pixels,
+                      int& width, int& height, char* message) {
+    const graphics_detail::JpegLayout layout = graphics_detail::readJpegLayout({data, size});
+    if (const char* refusal = graphics_detail::jpegProgressionRefusal(layout)) {
+        std::snprintf(message, JMSG_LENGTH_MAX, "%s", refusal);
+        return false;
+    }
+    ByteBuffer reduced;
+    if (layout.progressive && eighthsFor(layout.width, layout.height, wanted) == 1)
+        reduced.resize(size);
+    return readJPEGPixels(data, size, wanted, layout, reduced.empty() ? nullptr : reduced.data(), pixels,
+                          width, height, message);
 }
 
 std::optional<Image> decodeJPEG(std::span<const uint8_t> bytes, double scale, const DecodeTarget& wanted) {

@@ -18,6 +18,16 @@ if(NOT status EQUAL 0)
 endif()
 
 function(check_launch_order host first_step)
+  # The main thread's CPU at the first frame is part of the process's then (the resize benchmark
+  # sets a resize against it).
+  file(STRINGS "${WORK}/${host}.txt" frame REGEX "^first_frame_(main_)?ms ")
+  string(REGEX MATCH "first_frame_ms ([0-9.]+)" ignored "${frame}")
+  set(process "${CMAKE_MATCH_1}")
+  string(REGEX MATCH "first_frame_main_ms ([0-9.]+)" ignored "${frame}")
+  set(main "${CMAKE_MATCH_1}")
+  if(main STREQUAL "" OR process STREQUAL "" OR main LESS_EQUAL 0 OR main GREATER process)
+    message(FATAL_ERROR "${host}: the main thread's CPU at the first frame is \"${main}\", the process's \"${process}\"")
+  endif()
   file(STRINGS "${WORK}/${host}.txt" lines REGEX "^step_")
   set(before "")
   set(after "")

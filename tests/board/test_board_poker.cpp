@@ -6,6 +6,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 
 #include "artwork/MenuCode.h"
@@ -30,6 +32,7 @@
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/layers/LayerWalk.h"
 #include "platform/layers/Transaction.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/DeviceServices.h"
@@ -88,6 +91,17 @@ class BoardPokerTest : public BoardTestFixture {
         board().startGameNumber(kTexasHoldEmGame);
         ASSERT_TRUE(table());
         quiet();
+    }
+    // Launches at the real hold'em table and deals a hand until the user is to act.
+    void dealToTheUser(std::shared_ptr<TexasHoldEm>& holdem) {
+        launch();
+        board().startGameNumber(kTexasHoldEmGame);
+        holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+        ASSERT_TRUE(holdem);
+        tap(TexasHoldEm::kNextHand);
+        for (int i = 0; i < 200 && !holdem->waitingOnHuman(); ++i)
+            clock.advance(0.1);
+        ASSERT_TRUE(holdem->waitingOnHuman()) << holdem->handSummary();
     }
     BoardController& board() const { return *delegate->controller(); }
     BoardPokerState& poker() const { return board().poker(); }
@@ -656,14 +670,8 @@ TEST_F(BoardPokerTest, TableChoiceReachesTheHoldEmTableAndHoldsForTheNextHand) {
 // its board row too, where a table started at that size puts it (within the even-point rounding of
 // a seat spacing kept from the old size); the hand goes on.
 TEST_F(BoardPokerTest, HoldEmTableResizedMidHandLaysItsBoardRowOutAgain) {
-    launch();
-    board().startGameNumber(kTexasHoldEmGame);
-    auto holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
-    ASSERT_TRUE(holdem);
-    tap(TexasHoldEm::kNextHand);
-    for (int i = 0; i < 200 && !holdem->waitingOnHuman(); ++i)
-        clock.advance(0.1);
-    ASSERT_TRUE(holdem->waitingOnHuman()) << holdem->handSummary();
+    std::shared_ptr<TexasHoldEm> holdem;
+    ASSERT_NO_FATAL_FAILURE(dealToTheUser(holdem));
     const std::string hand = holdem->handSummary();
     auto row = [](const TexasHoldEm& table) {
         std::vector<platform::Point> at;
@@ -689,6 +697,60 @@ TEST_F(BoardPokerTest, HoldEmTableResizedMidHandLaysItsBoardRowOutAgain) {
         EXPECT_NEAR(resized[k].y, expected[k].y, 0.5);
     }
     EXPECT_NEAR(resized[2].x, expected[2].x, 2) << "the row's middle card stays in the middle";
+}
+
+// A hold'em table turned or resized mid-hand places its seat cards again without drawing their
+// pictures again: nothing they show changed.
+TEST_F(BoardPokerTest, HoldEmTableLaidOutAgainRedrawsNoSeatCard) {
+    std::shared_ptr<TexasHoldEm> holdem;
+    ASSERT_NO_FATAL_FAILURE(dealToTheUser(holdem));
+    platform::Layer& root = *board().getTableLayer()->rootLayer();
+    // Each shown seat card's picture, by its number (a drawing makes a new one).
+    const auto pictures = [&] {
+        platform::LayerWalk::make(root, clock.now());  // what is marked is drawn
+        std::map<std::string, uint64_t> shown;
+        for (const auto& card : poker().cards)
+            if (!card->isHidden())
+                shown[card->getInfo()["fbname"]] = card->contentsGeneration();
+        return shown;
+    };
+    const auto drawnAgain = [](const std::map<std::string, uint64_t>& before,
+                               const std::map<std::string, uint64_t>& after) {
+        std::vector<std::string> names;
+        for (const auto& [name, picture] : after)
+            if (!before.count(name) || before.at(name) != picture)
+                names.push_back(name);
+        return names;
+    };
+    const struct {
+        const char* change;
+        std::function<bool()> make;
+    } changes[] = {
+        {"turned to its other side",
+         [&] {
+             const auto other =
+                 platform::DeviceProfile::current().orientation == platform::Orientation::LandscapeLeft
+                     ? platform::Orientation::LandscapeRight
+                     : platform::Orientation::LandscapeLeft;
+             return board().turnDevice(other) == BoardController::DeviceTurn::Turned;
+         }},
+        {"resized",
+         [&] {
+             return board().screenDidChangeSize({1280, 720});
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        const auto before = pictures();
+        const auto placed = poker().myCard->position();
+        ASSERT_TRUE(c.make());
+        EXPECT_EQ(board().game(), holdem) << "the running table, laid out again";
+        const auto after = pictures();
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(drawnAgain(before, after), std::vector<std::string>{}) << "seat cards drawn again";
+        if (std::string(c.change) == "resized")
+            EXPECT_NE(poker().myCard->position(), placed) << "the seat cards were placed again";
+    }
 }
 
 TEST_F(BoardPokerTest, RebuildGivesAHoldEmTableItsPokerBar) {

@@ -190,7 +190,8 @@ TEST_F(WindowFixture, TheSecondsCountAfterTheLaunchsDeferredWork) {
     EXPECT_EQ(target->taps, 1);
 }
 
-// VELMORA_SOFTWARE_WINDOW=1 asks for the software path and =0 does not (where GL is to be had).
+// VELMORA_SOFTWARE_WINDOW=1 asks for the software path and =0 does not (where GL is to be had);
+// either way the window says in one log line which path presents it.
 TEST_F(WindowFixture, TheSoftwareWindowIsTakenOnlyWhenAskedFor) {
     if (!window->usesGL())
         GTEST_SKIP() << "the window draws without GL here";
@@ -200,9 +201,20 @@ TEST_F(WindowFixture, TheSoftwareWindowIsTakenOnlyWhenAskedFor) {
     for (const auto& [value, gl] : {std::pair{"0", true}, std::pair{"1", false}}) {
         setenv("VELMORA_SOFTWARE_WINDOW", value, 1);
         std::string error;
+        ::testing::internal::CaptureStderr();
         auto opened = platform::SdlWindow::open(root, {320, 240}, 1, "test", &error);
+        const std::string log = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(opened) << error;
         EXPECT_EQ(opened->usesGL(), gl) << "VELMORA_SOFTWARE_WINDOW=" << value;
+        const std::string said =
+            gl ? "[window] presenting through OpenGL ES" : "[window] presenting through SDL's software";
+        std::size_t lines = 0;
+        for (std::size_t at = log.find("[window] presenting"); at != std::string::npos;
+             at = log.find("[window] presenting", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << "VELMORA_SOFTWARE_WINDOW=" << value << " logged: " << log;
+        EXPECT_NE(log.find(said), std::string::npos)
+            << "VELMORA_SOFTWARE_WINDOW=" << value << " logged: " << log;
     }
     if (before)
         setenv("VELMORA_SOFTWARE_WINDOW", kept.c_str(), 1);
@@ -562,8 +574,8 @@ int differingFromTree(const std::vector<uint32_t>& shown, platform::Layer& root,
     return differing;
 }
 
-// Another window covers this one and goes: the uncovered part is drawn again, though nothing in
-// the tree changed (the window system keeps no copy of the window's pixels), on every path.
+// Another window covers this one and goes: the uncovered part shows the window's frame again,
+// though nothing in the tree changed, on every path.
 TEST_F(WindowFixture, AnUncoveredWindowIsDrawnAgain) {
     Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
     if (!display)
@@ -573,15 +585,24 @@ TEST_F(WindowFixture, AnUncoveredWindowIsDrawnAgain) {
     auto before = serverPixels(display, "test", 320, 240);
     ASSERT_EQ(before.size(), 320u * 240u);
     ASSERT_EQ(before[110 * 320 + 130], 0xFF0000u) << "the target shows red";
+    auto differing = [&](const std::vector<uint32_t>& after) {
+        int n = after.size() == before.size() ? 0 : static_cast<int>(before.size());
+        for (size_t i = 0; i < after.size() && i < before.size(); ++i)
+            n += after[i] != before[i];
+        return n;
+    };
     xwindows::coverAndUncover(display, [&] { window->runFor(0.2); });
     window->runFor(0.3);
-    auto after = serverPixels(display, "test", 320, 240);
+    EXPECT_EQ(differing(serverPixels(display, "test", 320, 240)), 0)
+        << "the covered area still shows the other window";
+    // Uncovered while the program draws nothing at all (its main thread busy, a menu opening): the
+    // X server repaints the window from its last frame at once, where it keeps windows' contents.
+    if (DoesBackingStore(DefaultScreenOfDisplay(display)) != NotUseful) {
+        xwindows::coverAndUncover(display);
+        EXPECT_EQ(differing(serverPixels(display, "test", 320, 240)), 0)
+            << "the uncovered area was not repainted at once";
+    }
     XCloseDisplay(display);
-    ASSERT_EQ(after.size(), before.size());
-    int differing = 0;
-    for (size_t i = 0; i < after.size(); ++i)
-        differing += after[i] != before[i];
-    EXPECT_EQ(differing, 0) << "the covered area still shows the other window";
 }
 
 // How many pixels the X server's picture of the window differs from the tree at w x h, asked
@@ -675,17 +696,22 @@ TEST_F(WindowFixture, NothingShowsBeforeTheFirstWholeFrameNorAtAnOldSize) {
     XCloseDisplay(display);
 }
 
-// Resized through sizes larger than the screen and back, the window shows each size first with the
-// whole frame drawn for it: what the X server shows, whenever it is read, is the window at its
-// last size or the tree's fresh picture at the new one, never a stale corner of an earlier,
-// larger frame (sizes the screen shows whole are read back, at the screen's top left corner).
-TEST_F(WindowFixture, EverySizeAfterOneLargerThanTheScreenIsDrawnWhole) {
+// Resized through sizes larger than the screen and back, the window is never larger than its
+// screen (a larger size is taken at the screen's, and reported so: the layout follows it), and it
+// shows each size first with the whole frame drawn for it: what the X server shows, whenever it is
+// read, is the window at its last size or the tree's fresh picture at the new one, never a stale
+// corner of an earlier, larger frame.
+TEST_F(WindowFixture, NoSizeIsLargerThanTheScreenAndEachIsDrawnWhole) {
     Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
     if (!display)
         GTEST_SKIP() << "needs an X display";
     const int screenW = DisplayWidth(display, DefaultScreen(display)),
               screenH = DisplayHeight(display, DefaultScreen(display));
-    window->setResizeHandler([&](platform::Size size) { root->setFrame({0, 0, size.width, size.height}); });
+    std::vector<platform::Size> reported;
+    window->setResizeHandler([&](platform::Size size) {
+        reported.push_back(size);
+        root->setFrame({0, 0, size.width, size.height});
+    });
     window->present();
     ASSERT_TRUE(viewable(display, "test"));
     XMoveWindow(display, shownWindow(display, "test"), 0, 0);
@@ -694,11 +720,15 @@ TEST_F(WindowFixture, EverySizeAfterOneLargerThanTheScreenIsDrawnWhole) {
     const platform::Size sizes[] = {{200, 1300}, {1390, 1390}, {2000, 3000}, {667, 375},
                                     {1334, 750}, {401, 333},   {1250, 200},  {320, 240}};
     for (const platform::Size& size : sizes) {
-        const int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
-        const bool readable = w <= screenW && h <= screenH;
+        const int w = std::min(static_cast<int>(size.width), screenW),
+                  h = std::min(static_cast<int>(size.height), screenH);
         window->resize(size);
-        ASSERT_EQ(window->sizeInPoints(), size);
-        target->setFrame({size.width - 80, size.height - 70, 60, 60});
+        ASSERT_EQ(window->sizeInPoints(), (platform::Size{double(w), double(h)}))
+            << "asked for " << size.width << "x" << size.height << ", the window took "
+            << window->sizeInPoints().width << "x" << window->sizeInPoints().height << " on a " << screenW
+            << "x" << screenH << " screen";
+        ASSERT_EQ(reported.back(), window->sizeInPoints()) << "the layout's size is the window's";
+        target->setFrame({w - 80.0, h - 70.0, 60, 60});
         // Before the frame for the new size: the window as it was, or that frame.
         XWindowAttributes attributes{};
         XSync(display, False);
@@ -706,18 +736,18 @@ TEST_F(WindowFixture, EverySizeAfterOneLargerThanTheScreenIsDrawnWhole) {
         if (attributes.width != lastW || attributes.height != lastH) {
             ASSERT_EQ(attributes.width, w);
             ASSERT_EQ(attributes.height, h);
-            if (readable) {
-                auto shown = serverPixels(display, "test", w, h);
-                ASSERT_EQ(shown.size(), size_t(w) * h);
-                EXPECT_EQ(differingFromTree(shown, *root->layer(), w, h), 0)
-                    << "the window at " << w << "x" << h << " shows a stale picture before its frame";
-            }
+            auto shown = serverPixels(display, "test", w, h);
+            ASSERT_EQ(shown.size(), size_t(w) * h);
+            EXPECT_EQ(differingFromTree(shown, *root->layer(), w, h), 0)
+                << "the window at " << w << "x" << h << " shows a stale picture before its frame";
         }
         window->present();
-        if (readable) {
-            EXPECT_EQ(differingOnServer(display, *root->layer(), w, h), 0)
-                << "the window at " << w << "x" << h << " shows another picture than the tree";
-        }
+        XSync(display, False);
+        ASSERT_TRUE(XGetWindowAttributes(display, shownWindow(display, "test"), &attributes));
+        EXPECT_LE(attributes.width, screenW);
+        EXPECT_LE(attributes.height, screenH);
+        EXPECT_EQ(differingOnServer(display, *root->layer(), w, h), 0)
+            << "the window at " << w << "x" << h << " shows another picture than the tree";
         lastW = w;
         lastH = h;
     }
@@ -762,6 +792,92 @@ TEST_F(WindowFixture, ASizeTheWindowSystemGivesIsLaidOutBeforeItsFrame) {
     XCloseDisplay(display);
 }
 
+// Resizes the X window `shown` to w x h as a window manager or a user's drag would, and waits
+// until SDL has the size too (the swap path reads the server's; the others SDL's).
+void resizeFromOutside(Display* display, Window shown, int w, int h) {
+    XResizeWindow(display, shown, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XSync(display, False);
+    XWindowAttributes attributes{};
+    for (int i = 0; i < 250 && !(attributes.width == w && attributes.height == h); ++i) {
+        usleep(20000);
+        XGetWindowAttributes(display, shown, &attributes);
+    }
+    for (int i = 0; i < 50; ++i) {
+        usleep(10000);
+        SDL_PumpEvents();
+    }
+}
+
+// The window system gives the window a new size (a user drags its edge): until the frame for it is
+// laid out and drawn, the window shows its last frame scaled to fit the new size between black
+// bars (never that frame's stale corner with black or whatever lay there around it), on every
+// path; the layout then follows, once, for the latest size only.
+TEST_F(WindowFixture, UntilItsFrameIsDrawnANewSizeShowsTheLastFrameScaled) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "needs an X display";
+    // With GL, the engine's frame over the table too: an opaque green texture over its top left.
+    GLuint texture = 0;
+    if (window->usesGL() && window->makeGLCurrent()) {
+        const uint8_t green[] = {0, 255, 0, 255};
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+        window->setGpuOverlaySource([&] {
+            return platform::SdlWindow::GpuOverlay{texture, {0, 0, 40, 40}, true, 1};
+        });
+    }
+    window->present();
+    ASSERT_TRUE(viewable(display, "test"));
+    const Window shown = shownWindow(display, "test");
+    XMoveWindow(display, shown, 0, 0);
+    window->present();
+    // 320 x 240 scaled by 0.8 into 480 x 192: 256 x 192 from x 112, between bars.
+    std::vector<platform::Size> reported;
+    std::vector<uint32_t> meanwhile;
+    window->setResizeHandler([&](platform::Size size) {
+        reported.push_back(size);
+        meanwhile = serverPixels(display, "test", 480, 192);
+        root->setFrame({0, 0, size.width, size.height});
+    });
+    const long scaledBefore = window->frameStats().scaled;
+    // Sizes given one after the other before the window draws again: the last one counts.
+    resizeFromOutside(display, shown, 400, 400);
+    resizeFromOutside(display, shown, 480, 192);
+    window->pumpEvents();
+    window->present();
+    ASSERT_EQ(reported, (std::vector<platform::Size>{{480, 192}})) << "one layout, for the latest size";
+    EXPECT_EQ(window->frameStats().scaled, scaledBefore + 1);
+    ASSERT_EQ(meanwhile.size(), 480u * 192u);
+    auto at = [&](int x, int y) { return meanwhile[static_cast<size_t>(y) * 480 + x]; };
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift : {16, 8, 0})
+            if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 8)
+                return false;
+        return true;
+    };
+    for (auto [x, y] : {std::pair{20, 96}, std::pair{460, 96}, std::pair{100, 10}})
+        EXPECT_TRUE(near(at(x, y), 0x000000)) << "a bar at " << x << "," << y << ": " << std::hex << at(x, y);
+    // The square (100, 80, 60, 60) at (192, 64, 48, 48); the ground around it.
+    for (auto [x, y] : {std::pair{216, 88}, std::pair{200, 72}, std::pair{232, 104}})
+        EXPECT_TRUE(near(at(x, y), 0xFF0000))
+            << "the square at " << x << "," << y << ": " << std::hex << at(x, y);
+    for (auto [x, y] : {std::pair{360, 180}, std::pair{130, 150}, std::pair{350, 20}})
+        EXPECT_TRUE(near(at(x, y), 0x0000FF))
+            << "the ground at " << x << "," << y << ": " << std::hex << at(x, y);
+    // The overlay's 40 x 40 points at (112, 0, 32, 32).
+    EXPECT_TRUE(near(at(128, 16), texture ? 0x00FF00 : 0x0000FF)) << std::hex << at(128, 16);
+    // Then the frame for the size (the table's alone, the overlay gone).
+    if (texture) {
+        window->setGpuOverlaySource(nullptr);
+        window->present();
+        window->makeGLCurrent();
+        glDeleteTextures(1, &texture);
+    }
+    EXPECT_EQ(differingOnServer(display, *root->layer(), 480, 192), 0);
+    XCloseDisplay(display);
+}
+
 // The window system resizes the window (a window manager's late answer, a user's drag) and the
 // next frame is drawn before SDL has read the size's event. On the swap path the window's surface
 // takes the size the X server has when it is first drawn after a swap, whatever SDL believes: a
@@ -801,9 +917,54 @@ TEST_F(WindowFixture, ASizeTheServerHasBeforeSdlReadsItIsTheFramesSize) {
     XCloseDisplay(display);
 }
 
+// A click that gives the window the focus back acts, as in every desktop card game: the window
+// system hands it over with the focus in the same moment (a window manager replays the click that
+// focused the window), and it reaches the table like any other.
+TEST_F(WindowFixture, AClickThatFocusesTheWindowActs) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "needs an X display";
+    window->runFor(0.3);
+    ASSERT_TRUE(viewable(display, "test"));
+    const Window shown = shownWindow(display, "test");
+    XWarpPointer(display, None, shown, 0, 0, 0, 0, 130, 110);
+    // Another window takes the focus.
+    const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 40, 40, 0, 0, 0);
+    XMapRaised(display, other);
+    XSync(display, False);
+    for (int i = 0; i < 200 && window->isActive(); ++i) {
+        XSetInputFocus(display, other, RevertToParent, CurrentTime);
+        XSync(display, False);
+        window->runFor(0.02);
+    }
+    ASSERT_FALSE(window->isActive()) << "the other window did not take the focus";
+    // The click on the square comes with the focus.
+    XSetInputFocus(display, shown, RevertToParent, CurrentTime);
+    for (const int type : {ButtonPress, ButtonRelease}) {
+        XEvent click{};
+        click.xbutton.type = type;
+        click.xbutton.display = display;
+        click.xbutton.window = shown;
+        click.xbutton.root = DefaultRootWindow(display);
+        click.xbutton.x = 130;
+        click.xbutton.y = 110;
+        click.xbutton.button = Button1;
+        click.xbutton.same_screen = True;
+        click.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        XSendEvent(display, shown, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &click);
+    }
+    XSync(display, False);
+    for (int i = 0; i < 100 && target->taps == 0; ++i)
+        window->runFor(0.02);
+    XDestroyWindow(display, other);
+    XCloseDisplay(display);
+    EXPECT_TRUE(window->isActive());
+    EXPECT_EQ(target->taps, 1) << "the click that gave the window the focus was dropped";
+}
+
 // Where the frame is copied to the window by the rectangle (drawn off-screen by GL, or without
 // GL): a drag sends the window system only the rectangles it changed, what the X server then
-// shows is the frame drawn, and an exposure sends the whole window again.
+// shows is the frame drawn, and so it does after an exposure.
 TEST_F(WindowFixture, ADragSendsOnlyItsRectanglesAndAnExposureTheWholeWindow) {
     Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
     if (!display || (window->usesGL() && !window->copiesChangedRects()))
@@ -828,17 +989,13 @@ TEST_F(WindowFixture, ADragSendsOnlyItsRectanglesAndAnExposureTheWholeWindow) {
     ASSERT_EQ(shown.size(), 320u * 240u);
     EXPECT_EQ(differingFromTree(shown, *root->layer(), 320, 240), 0) << "the X server shows another frame";
 
+    // Uncovered, it shows the frame again: the X server keeps it, or the window sends it whole.
     xwindows::coverAndUncover(display);
-    // The exposure comes from the X server in its own time.
-    for (int i = 0; i < 200 && window->frameStats().sentPixels - dragged.sentPixels < 320 * 240; ++i) {
+    for (int i = 0; i < 20; ++i)
         window->runFor(1.0 / 60);
-        usleep(10000);
-    }
-    EXPECT_GE(window->frameStats().sentPixels - dragged.sentPixels, 320 * 240) << "the exposure sent part";
-    shown = serverPixels(display, "test", 320, 240);
+    EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0)
+        << "the uncovered window shows another";
     XCloseDisplay(display);
-    ASSERT_EQ(shown.size(), 320u * 240u);
-    EXPECT_EQ(differingFromTree(shown, *root->layer(), 320, 240), 0) << "the uncovered window shows another";
 }
 #endif
 

@@ -90,12 +90,27 @@ if(TARGET platform_ui_sdl)
     set_tests_properties(board_window_first_frame PROPERTIES
       ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
       TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
-    # Whether a settled window shows a stale picture; for scripts/check-window-resizes.sh (a
-    # developer's check under a window manager), no CTest entry.
-    add_executable(board_window_settled ${CMAKE_CURRENT_LIST_DIR}/window_settled.cpp)
-    target_compile_options(board_window_settled PRIVATE ${VELMORA_WARNINGS})
-    target_include_directories(board_window_settled PRIVATE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(board_window_settled PRIVATE PkgConfig::VELMORA_TEST_X11)
+    # The window resized from outside under a window manager, judged against the headless host's
+    # pictures (scripts/check-window-resizes.sh); its short form on the three paths, sharing the
+    # headless host's references: three sizes (one larger than the screen), a drag and uncoverings.
+    # Its limits allow for a loaded machine running the sanitised host: a window that stays stale
+    # or wrong, or whose uncovered part waits for its program, fails it all the same.
+    add_executable(board_window_resizes ${CMAKE_CURRENT_LIST_DIR}/window_resizes.cpp)
+    # Its looks are timed: optimised, and not instrumented by the sanitizers, in every build.
+    target_compile_options(board_window_resizes PRIVATE ${VELMORA_WARNINGS} -O2 -fno-sanitize=all)
+    target_include_directories(board_window_resizes PRIVATE ${PROJECT_SOURCE_DIR})
+    pkg_check_modules(VELMORA_TEST_XEXT REQUIRED IMPORTED_TARGET xext)
+    target_link_libraries(board_window_resizes PRIVATE PkgConfig::VELMORA_TEST_X11 PkgConfig::VELMORA_TEST_XEXT
+                                                       platform_graphics)
+    find_program(VELMORA_XVFB Xvfb)
+    find_program(VELMORA_OPENBOX openbox)
+    if(VELMORA_XVFB AND VELMORA_OPENBOX)
+      add_test(NAME board_window_resizes
+               COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-window-resizes.sh copy,swap,software 1)
+      set_tests_properties(board_window_resizes PROPERTIES
+        ENVIRONMENT "VELMORA=$<TARGET_FILE:velmora>;RESIZES=$<TARGET_FILE:board_window_resizes>;SIZES=2000 3000,667 375,1334 750;LIMIT=6;GRACE=1;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
+        TIMEOUT 600 RESOURCE_LOCK velmora_window_xvfb)
+    endif()
   endif()
   # The enlarged window's main menu against the headless host's on a screen of that size.
   if(TARGET velmora AND TARGET menus AND VELMORA_XVFB_RUN)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/layers/DamageTracker.h"
+#include "platform/layers/LayerWalk.h"
 #include "platform/ui/Touch.h"
 #include "tests/table/TableFixture.h"
 
@@ -191,6 +193,44 @@ TEST_F(TouchTest, DropOnTheSourceNeverCounts) {
     touches->end(id);
     EXPECT_EQ(game->pile1->topBit(), card);
     EXPECT_EQ(turnCount(), 2u);
+}
+
+// A drag step and the frame that shows it walk the layer tree once: the frame draws from the walk
+// the step's hit tests took, with the card in its new place. Only the step that lights a new
+// target changes the tree after its hit test. (While something animates, a frame at a later time
+// walks again: its picture differs; each step here starts on a still table.)
+TEST_F(TouchTest, ADragStepAndItsFrameWalkTheTreeOnce) {
+    auto card = game->pile1->topBit();
+    const auto start = centre(*view, card);
+    const auto onto = centre(*view, game->pile2);
+    platform::RetainedCompositor screen;
+    platform::Layer& root = *view->layer()->rootLayer();
+    const auto frame = [&] { screen.update(root, view->bounds().size, 1, clock.now(), {0, 0, 0, 1}); };
+    const int id = touches->begin(start);
+    touches->move(id, {start.x, start.y + 200});
+    clock.advance(1);  // the card's lift ends
+    frame();
+    const struct {
+        const char* step;
+        platform::Point to;
+        uint64_t walks;
+    } steps[] = {
+        {"over the felt", {start.x + 10, start.y + 200}, 1},
+        {"on over the felt", {start.x + 20, start.y + 210}, 1},
+        {"onto the other pile, which lights up", onto, 2},
+        {"on over the lit pile", {onto.x + 2, onto.y + 2}, 1},
+    };
+    for (const auto& s : steps) {
+        const uint64_t before = platform::LayerWalk::count();
+        touches->move(id, s.to);
+        frame();
+        EXPECT_EQ(platform::LayerWalk::count() - before, s.walks) << s.step;
+        clock.advance(1);  // a lit pile's border grows in
+        frame();
+    }
+    EXPECT_EQ(view->dropTarget(), game->pile2);
+    touches->end(id);
+    EXPECT_EQ(game->pile2->topBit(), card);
 }
 
 TEST_F(TouchTest, RefusedDropGlidesBack) {

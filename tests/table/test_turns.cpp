@@ -226,6 +226,27 @@ TEST_F(TurnsTest, SavedGameRoundTripRestoresTheLastTurn) {
     EXPECT_FALSE(error.empty());
 }
 
+// A won game read back from its archive is still won, by the same player: the saved game of a
+// finished deal must not reopen it.
+TEST_F(TurnsTest, WonSavedGameKeepsItsWinner) {
+    RegisterTableArchiveClasses();
+    GameRegistry::registerClass<FixtureGame>("FixtureGame");
+    auto view = BoardUIView::make({0, 0, 1024, 768});
+    view->startGameNamed("FixtureGame");
+    auto game = std::dynamic_pointer_cast<FixtureGame>(view->game());
+    game->winnerRule = [&] { return game->players().front(); };
+    move(*game);
+    ASSERT_EQ(game->winner(), game->players().front());
+
+    std::string error;
+    auto copy = std::dynamic_pointer_cast<FixtureGame>(
+        platform::unarchiveObject(platform::archiveObject(game), &error));
+    ASSERT_TRUE(copy) << error;
+    ASSERT_FALSE(copy->players().empty());
+    EXPECT_EQ(copy->winner(), copy->players().front()) << "the winner is the copy's own player";
+    EXPECT_EQ(copy->turns().size(), game->turns().size());
+}
+
 TEST_F(TurnsTest, SavedGameWithATurnItCannotPlayIsRefused) {
     RegisterTableArchiveClasses();
     GameRegistry::registerClass<FixtureGame>("FixtureGame");

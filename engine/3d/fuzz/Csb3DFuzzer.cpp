@@ -10,6 +10,7 @@
 #include "engine/3d/Node3DReaders.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/layouts/CSLoader.h"
+#include "engine/layouts/LayoutLimits.h"
 #include "engine/platform/fuzz/FuzzGLContext.h"
 #include "engine/scene/Director.h"
 
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (engine::fuzzGLContextReady()) {
         loader->createNodeFromBytes(data, size, nullptr, "");
     } else {
-        flatbuffers::Verifier verifier(data, size);
+        flatbuffers::Verifier verifier = authoring::layoutVerifier(data, size);
         (void)authoring::VerifyLayoutFileTableBuffer(verifier);
     }
     authoring::GameNode3DReader::releaseSceneBrush();

@@ -1,17 +1,18 @@
 // libFuzzer target: csb layout bytes given to the loader (buffer check, per-class options check,
-// node building with the readers of this library and those of the timeline skeleton and armatures)
-// and to the timeline cache (action tables). Sprites need shader programs, so a small headless GL
-// context is made once; without one, inputs are only checked, not built. No files.
+// node building with every reader the application registers: this library's, the timeline
+// skeleton's, armatures, 3D nodes and 3D particles) and to the timeline cache (action tables).
+// Sprites need shader programs, so a small headless GL context is made once; without one, inputs
+// are only checked, not built. No files.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "engine/3d/Node3DReaders.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/layouts/CSLoader.h"
 #include "engine/layouts/LayoutLimits.h"
-#include "engine/layouts/armature/ArmatureNodeReader.h"
-#include "engine/layouts/timeline/SkeletonNodeReaders.h"
+#include "engine/layouts/all/AllLayoutReaders.h"
 #include "engine/layouts/timeline/TimelineActionCache.h"
 #include "engine/platform/fuzz/FuzzGLContext.h"
 #include "engine/scene/Director.h"
@@ -21,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::Director::getInstance()->setWinSize(engine::Size(480, 320));
     engine::CSLoader* loader = engine::CSLoader::getInstance();
     static const bool registered = [] {
-        authoring::registerSkeletonReaders();
-        authoring::registerArmatureReaders();
+        authoring::registerAllLayoutReaders();
         return true;
     }();
     (void)registered;
@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (loader->getCallbackHandlerCount() != 0) {
         __builtin_trap();  // a load left a handler bound
     }
+    authoring::GameNode3DReader::releaseSceneBrush();
     engine::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
     return 0;
 }

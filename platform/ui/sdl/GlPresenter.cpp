@@ -272,6 +272,11 @@ void GlPresenter::drawLayers(int viewW, int viewH, double pixelsPerPoint, double
         glBindTexture(GL_TEXTURE_2D, tableTexture);
         glUniform1f(argbUniform, 1);
         const double k = pixelsPerPoint / tableScale;
+        // One to one the picture is copied exactly; zoomed (the last frame fitted to a new size
+        // while the frame for it is drawn) it is filtered.
+        const GLint filter = k == 1 ? GL_NEAREST : GL_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         quad(originX_, originY_, tableW * k, tableH * k, viewW, viewH, true);
     }
     if (overlay.texture) {

@@ -90,6 +90,9 @@ VELMORA_SDL_FORWARD(void, SDL_DestroyWindow, (SDL_Window * window), (window))
 VELMORA_SDL_FORWARD(Uint32, SDL_GetWindowID, (SDL_Window * window), (window))
 VELMORA_SDL_FORWARD(void, SDL_SetWindowSize, (SDL_Window * window, int w, int h), (window, w, h))
 VELMORA_SDL_FORWARD(void, SDL_SetWindowMinimumSize, (SDL_Window * window, int w, int h), (window, w, h))
+VELMORA_SDL_FORWARD(void, SDL_SetWindowMaximumSize, (SDL_Window * window, int w, int h), (window, w, h))
+VELMORA_SDL_FORWARD(int, SDL_GetWindowDisplayIndex, (SDL_Window * window), (window))
+VELMORA_SDL_FORWARD(int, SDL_GetDisplayBounds, (int displayIndex, SDL_Rect* rect), (displayIndex, rect))
 VELMORA_SDL_FORWARD(void, SDL_GetWindowSize, (SDL_Window * window, int* w, int* h), (window, w, h))
 VELMORA_SDL_FORWARD(void, SDL_ShowWindow, (SDL_Window * window), (window))
 VELMORA_SDL_FORWARD(SDL_bool, SDL_GetWindowWMInfo, (SDL_Window * window, SDL_SysWMinfo* info), (window, info))
@@ -117,6 +120,9 @@ VELMORA_SDL_FORWARD(int, SDL_FillRect, (SDL_Surface * dst, const SDL_Rect* rect,
                     (dst, rect, color))
 VELMORA_SDL_FORWARD(int, SDL_UpperBlit,
                     (SDL_Surface * src, const SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect),
+                    (src, srcrect, dst, dstrect))
+VELMORA_SDL_FORWARD(int, SDL_SoftStretch,
+                    (SDL_Surface * src, const SDL_Rect* srcrect, SDL_Surface* dst, const SDL_Rect* dstrect),
                     (src, srcrect, dst, dstrect))
 VELMORA_SDL_FORWARD_COUNT(int, SDL_PollEvent, (SDL_Event * event), (event))
 VELMORA_SDL_FORWARD(void, SDL_PumpEvents, (void), ())

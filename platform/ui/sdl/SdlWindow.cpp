@@ -60,6 +60,16 @@ Placement placeRoot(Size root, Size window, int viewW, int viewH) {
     return place;
 }
 
+// The size of the screen the window is on (SDL's first one before there is a window), in points:
+// SDL's windows have one pixel a point on X11. 0 x 0 when SDL cannot say.
+Size screenOf(SDL_Window* window) {
+    SDL_Rect bounds{};
+    const int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 || bounds.w < 1 || bounds.h < 1)
+        return {0, 0};
+    return {static_cast<double>(bounds.w), static_cast<double>(bounds.h)};
+}
+
 // Whether SDL's video driver shows windows on a screen, or the caller asked for the one it has
 // (SDL_VIDEODRIVER names one driver or a list).
 bool shownDriverOrAskedFor(std::string_view driver) {
@@ -82,6 +92,29 @@ struct SdlWindow::Impl {
     // with the next frame. The least size, in points.
     bool resizePending = false;
     Size minimum{1, 1};
+    // The screen's size (0 x 0: unknown): the window is never larger, so no frame is drawn larger
+    // than the screen can show it, nor laid out so. A size the window took from a window system
+    // that would not hold it to that, asked back to the screen's: drawn as it is when it comes
+    // again. A size taken that the application was not told of yet (a program's resize the screen
+    // cut short).
+    Size largest{0, 0};
+    Size askedBack{0, 0};
+    bool reportPending = false;
+    // The screen the window is on now is its largest size, and the window manager is told so.
+    void boundToScreen() {
+        if (const Size screen = screenOf(window); screen.width >= 1 && screen.height >= 1)
+            largest = screen;
+        if (largest == told || largest.width < 1 || largest.height < 1)
+            return;
+        told = largest;
+        SDL_SetWindowMaximumSize(window, static_cast<int>(largest.width), static_cast<int>(largest.height));
+    }
+    Size told{0, 0};  // the largest size the window manager was told
+    Size bounded(Size size) const {
+        if (largest.width < 1 || largest.height < 1)
+            return size;
+        return {std::min(size.width, largest.width), std::min(size.height, largest.height)};
+    }
     // The table's picture at the window's pixels, brought up to date where its layers changed.
     RetainedCompositor screen;
     // The next frame is drawn whole: the window was exposed or shown, or a frame was not shown.
@@ -153,6 +186,9 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
     // written for ES 2.0, which Mesa is asked to keep to (unless the caller chose).
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
+    // A click that gives the window the focus acts (SDL drops one that comes with the focus): the
+    // first click back on a card after another window had the focus is a move like any other.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error)
             *error = std::string("cannot open the display: ") + SDL_GetError();
@@ -168,17 +204,24 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
         return nullptr;
     }
     std::unique_ptr<SdlWindow> w(new SdlWindow());
+    auto& impl = *w->impl_;
+    // No larger than the screen: a root of another size is shown scaled to fit.
+    impl.largest = screenOf(nullptr);
+    points = impl.bounded({std::round(points.width), std::round(points.height)});
     w->root_ = std::move(root);
     w->points_ = points;
     w->scale_ = scale;
-    auto& impl = *w->impl_;
-    const int width = static_cast<int>(std::lround(points.width));
-    const int height = static_cast<int>(std::lround(points.height));
+    const int width = static_cast<int>(points.width);
+    const int height = static_cast<int>(points.height);
     PresentedWindow opened = openPresentedWindow(title, width, height, error);
     if (!opened.window)
         return nullptr;
     impl.window = opened.window;
     impl.output = std::move(opened.presenter);
+    impl.boundToScreen();
+    // The X server repaints what another window uncovered from the window's last frame itself,
+    // at once, however busy the main thread is (where it keeps windows' contents).
+    keepContentsOnServer(impl.window);
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
         impl.frameInterval = 1.0 / mode.refresh_rate;
@@ -210,7 +253,7 @@ void SdlWindow::setRoot(std::shared_ptr<View> root) {
 }
 
 void SdlWindow::setMinimumSize(Size points) {
-    impl_->minimum = {std::round(points.width), std::round(points.height)};
+    impl_->minimum = impl_->bounded({std::round(points.width), std::round(points.height)});
     SDL_SetWindowMinimumSize(impl_->window, static_cast<int>(impl_->minimum.width),
                              static_cast<int>(impl_->minimum.height));
 }
@@ -218,9 +261,10 @@ void SdlWindow::setMinimumSize(Size points) {
 void SdlWindow::resize(Size points, bool report) {
     if (!(points.width >= 1 && points.height >= 1))
         return;
-    // Whole points, not below the least size.
-    points = {std::max(std::round(points.width), impl_->minimum.width),
-              std::max(std::round(points.height), impl_->minimum.height)};
+    // Whole points, not below the least size nor above the screen's.
+    const Size asked{std::max(std::round(points.width), impl_->minimum.width),
+                     std::max(std::round(points.height), impl_->minimum.height)};
+    points = impl_->bounded(asked);
     if (points == points_)
         return;
     points_ = points;
@@ -228,6 +272,58 @@ void SdlWindow::resize(Size points, bool report) {
     impl_->resizePending = true;
     if (onResize_ && report)
         onResize_(points);
+    // A size the program laid itself out for that the screen cut short: the layout follows the
+    // window's size before its frame (not from inside the program's own change).
+    else if (points != asked)
+        impl_->reportPending = true;
+}
+
+// The window system gave the window a size of its own (the user dragged its edge, a window
+// manager answered). One larger than the screen is asked back to the screen's size, with no frame
+// drawn for it. Otherwise the last frame shows scaled to the new size at once (viewW x viewH
+// pixels), and the layout follows the size before the frame for it is drawn: only the latest size
+// counts, so the sizes a drag passed through while a frame was laid out and drawn cost nothing.
+// False when no frame is to be drawn now.
+bool SdlWindow::takeWindowSystemSize(Size given, int viewW, int viewH) {
+    auto& impl = *impl_;
+    impl.boundToScreen();  // the window may have moved to another screen
+    const Size bounded = impl.bounded(given);
+    if (bounded != given && impl.askedBack != given) {
+        impl.askedBack = given;
+        SDL_SetWindowSize(impl.window, static_cast<int>(bounded.width), static_cast<int>(bounded.height));
+        impl.redrawAll = true;
+        return false;
+    }
+    impl.askedBack = {0, 0};
+    showLastFrameScaled(viewW, viewH);
+    points_ = given;
+    impl.reportPending = false;
+    if (onResize_)
+        onResize_(given);
+    return true;
+}
+
+// The last frame sent, scaled to fit viewW x viewH pixels and centred between black bars, from
+// the table's picture and the overlay as they were drawn for it.
+void SdlWindow::showLastFrameScaled(int viewW, int viewH) {
+    auto& impl = *impl_;
+    if (impl.drawnW < 1 || impl.drawnH < 1 || viewW < 1 || viewH < 1 || !impl.screen.pixels())
+        return;
+    const double zoom =
+        std::min(static_cast<double>(viewW) / impl.drawnW, static_cast<double>(viewH) / impl.drawnH);
+    static const std::vector<PixelRect> kNoDamage;
+    WindowFrame frame;
+    frame.width = viewW;
+    frame.height = viewH;
+    frame.table = &impl.screen;
+    frame.tableDamage = &kNoDamage;
+    frame.originX = std::floor((viewW - impl.drawnW * zoom) / 2) + impl.placed.x * zoom;
+    frame.originY = std::floor((viewH - impl.drawnH * zoom) / 2) + impl.placed.y * zoom;
+    frame.pixelsPerPoint = impl.placed.k * zoom;
+    frame.pictureZoom = zoom;
+    frame.overlay = {impl.shown.visible ? impl.shown.texture : 0u, impl.shown.frame};
+    if (impl.output->showScaled(frame))
+        ++impl.stats.scaled;
 }
 
 // What the pump's events reach: the window's handlers, looked up when an event comes (a host sets
@@ -236,11 +332,8 @@ void SdlWindow::receiveEvents() {
     auto& receiver = impl_->pump.receiver();
     receiver.windowSize = [this] { return points_; };
     receiver.toRoot = [this](double x, double y) { return impl_->toRoot(x, y); };
-    receiver.sizeChanged = [this](Size size) {
-        points_ = size;
-        if (onResize_)
-            onResize_(size);
-    };
+    // A size the window system gives is taken by the next frame, the latest of them only.
+    receiver.sizeChanged = [](Size) {};
     receiver.resize = [this](Size size) { resize(size, true); };
     receiver.exposed = [this] { impl_->redrawAll = true; };
     receiver.text = [this](const std::string& text) {
@@ -343,8 +436,18 @@ void SdlWindow::present() {
         if (!serverSized)
             SDL_GetWindowSize(impl.window, &w, &h);
         const Size given{static_cast<double>(w), static_cast<double>(h)};
-        if (w >= 1 && h >= 1 && given != points_ && impl.pump.receiver().sizeChanged)
-            impl.pump.receiver().sizeChanged(given);
+        if (w >= 1 && h >= 1 && given != points_) {
+            int pixelW = serverW, pixelH = serverH;
+            if (!serverSized)
+                output.pixelSize(pixelW, pixelH);
+            if (!takeWindowSystemSize(given, pixelW, pixelH))
+                return;
+        }
+    }
+    if (impl.reportPending) {
+        impl.reportPending = false;
+        if (onResize_)
+            onResize_(points_);
     }
     int viewW = 0, viewH = 0;
     if (resizing) {
@@ -470,6 +573,13 @@ bool SdlWindow::waitForWork(double end) {
     // event, another thread's blocks could wait for the next input.
     if (loop.hasVirtualClock() || !impl.wakeEvent || impl.screen.isAnimating() || impl.redrawAll ||
         impl.resizePending)
+        return false;
+    // Nor while the window system has the window at a size no frame was drawn for (its event read
+    // while the last frame was drawn): that frame is owed too.
+    int w = 0, h = 0;
+    if (!impl.hidden && !impl.output->windowSystemSize(w, h))
+        SDL_GetWindowSize(impl.window, &w, &h);
+    if (!impl.hidden && (w != static_cast<int>(points_.width) || h != static_cast<int>(points_.height)))
         return false;
     double until = end;
     if (double due = loop.nextDueTime(); due >= 0)

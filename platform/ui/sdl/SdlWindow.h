@@ -150,6 +150,9 @@ class SdlWindow {
         long long sentPixels = 0;
         // Frames (or pictures of one) read back from GL: none for the first, of the table alone.
         long readBacks = 0;
+        // Last frames shown scaled to a size the window system gave, while the frame for it was
+        // laid out and drawn.
+        long scaled = 0;
     };
     FrameStats frameStats() const;
     // Called after each second of window time (on the run loop's clock) that runFor spends, with
@@ -166,6 +169,8 @@ class SdlWindow {
     void pollAccelerometer(double now);
     void receiveEvents();
     bool waitForWork(double end);
+    bool takeWindowSystemSize(Size given, int viewW, int viewH);
+    void showLastFrameScaled(int viewW, int viewH);
     void reportFrameStats();
     std::unique_ptr<Impl> impl_;
     std::shared_ptr<View> root_;

@@ -2,6 +2,7 @@
 
 #include <EGL/egl.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -36,6 +37,11 @@ bool hasExtension(const char* list, const char* name) {
         if ((at == list || at[-1] == ' ') && (at[n] == ' ' || at[n] == '\0'))
             return true;
     return false;
+}
+
+// Pixels per point of the table's picture in the frame.
+double tableScale(const WindowFrame& frame) {
+    return frame.pixelsPerPoint / frame.pictureZoom;
 }
 
 // The rectangles a frame draws: its region, or the whole window.
@@ -96,6 +102,27 @@ std::optional<std::vector<PixelRect>> putRects(SDL_Window* window, const WindowF
     return sent;
 }
 
+// Whether the window's image is one of 32-bit XRGB words (the table's picture's own, but for the
+// alpha byte).
+bool xrgbWords(const SDL_Surface* image) {
+    return image->format->BytesPerPixel == 4 && image->format->Rmask == 0xFF0000u &&
+           image->format->Gmask == 0xFF00u && image->format->Bmask == 0xFFu;
+}
+
+// The table's picture as an SDL surface to copy into the window's image: read as words of the
+// image's own format where it has XRGB words (the picture is opaque, drawn over black, so its alpha
+// byte is the image's unused one): a copy then moves whole rows and converts nothing. The caller
+// frees it; null when SDL refuses.
+SDL_Surface* pictureFor(const SDL_Surface* image, const RetainedCompositor& table) {
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(table.pixels()), table.pixelWidth(), table.pixelHeight(), 32, table.stride(),
+        xrgbWords(image) ? image->format->format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888));
+    // Copied, not blended.
+    if (picture)
+        SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+    return picture;
+}
+
 // The table's picture copied into the window's image at the frame's rectangles, the bars around a
 // picture of another shape black; false where the image is not at the frame's size.
 bool copyTable(SDL_Window* window, const WindowFrame& frame) {
@@ -103,23 +130,46 @@ bool copyTable(SDL_Window* window, const WindowFrame& frame) {
     const RetainedCompositor& table = *frame.table;
     if (!image || image->w != frame.width || image->h != frame.height || !table.pixels())
         return false;
-    SDL_Surface* picture =
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(table.pixels()), table.pixelWidth(),
-                                           table.pixelHeight(), 32, table.stride(), SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* picture = pictureFor(image, table);
     if (!picture)
         return false;
-    // Copied, not blended: the picture is opaque (drawn over black).
-    SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
     const Uint32 black = SDL_MapRGB(image->format, 0, 0, 0);
     const int ox = static_cast<int>(frame.originX), oy = static_cast<int>(frame.originY);
     bool copied = true;
     for (const PixelRect& r : drawnRects(frame)) {
         SDL_Rect area{r.x, r.y, r.width, r.height};
-        SDL_FillRect(image, &area, black);
+        // Black where the picture does not cover the rectangle (the bars).
+        if (r.x < ox || r.y < oy || r.x + r.width > ox + table.pixelWidth() ||
+            r.y + r.height > oy + table.pixelHeight())
+            SDL_FillRect(image, &area, black);
         SDL_Rect from{r.x - ox, r.y - oy, r.width, r.height};
         SDL_Rect to{r.x, r.y, r.width, r.height};
         copied = SDL_BlitSurface(picture, &from, image, &to) == 0 && copied;
     }
+    SDL_FreeSurface(picture);
+    return copied;
+}
+
+// The table's picture zoomed into the window's image (the frame whole: black bars around it, no
+// overlay); false where the image is not at the frame's size or not of XRGB words. Nearest
+// pixels: it shows only while the frame for the new size is drawn, and costs a few milliseconds
+// where a filtered zoom of a large window cost tens.
+bool copyTableScaled(SDL_Window* window, const WindowFrame& frame) {
+    SDL_Surface* image = SDL_GetWindowSurface(window);
+    const RetainedCompositor& table = *frame.table;
+    if (!image || image->w != frame.width || image->h != frame.height || !table.pixels() || !xrgbWords(image))
+        return false;
+    SDL_Surface* picture = pictureFor(image, table);
+    if (!picture)
+        return false;
+    SDL_FillRect(image, nullptr, SDL_MapRGB(image->format, 0, 0, 0));
+    const PixelRect to = GlPresenter::clipped(
+        {static_cast<int>(std::lround(frame.originX)), static_cast<int>(std::lround(frame.originY)),
+         static_cast<int>(std::lround(table.pixelWidth() * frame.pictureZoom)),
+         static_cast<int>(std::lround(table.pixelHeight() * frame.pictureZoom))},
+        frame.width, frame.height);
+    SDL_Rect area{to.x, to.y, to.width, to.height};
+    const bool copied = to.width < 1 || to.height < 1 || SDL_SoftStretch(picture, nullptr, image, &area) == 0;
     SDL_FreeSurface(picture);
     return copied;
 }
@@ -201,7 +251,7 @@ class GlWindowPresenter : public WindowPresenter {
         }
         const unsigned target = drawer_.offscreenTarget(frame.width, frame.height);
         if (target) {
-            drawer_.draw(target, frame.width, frame.height, frame.pixelsPerPoint, frame.pixelsPerPoint,
+            drawer_.draw(target, frame.width, frame.height, frame.pixelsPerPoint, tableScale(frame),
                          frame.overlay);
             words.assign(static_cast<size_t>(frame.width) * frame.height, 0);
             drawer_.readInto(target, frame.height, {0, 0, frame.width, frame.height}, words.data(),
@@ -260,7 +310,7 @@ class SwapPresenter final : public GlWindowPresenter {
         const bool first = drawnW_ == 0;
         if (first)
             SDL_GL_SwapWindow(window_);
-        drawer_.draw(0, frame.width, frame.height, frame.pixelsPerPoint, frame.pixelsPerPoint, frame.overlay,
+        drawer_.draw(0, frame.width, frame.height, frame.pixelsPerPoint, tableScale(frame), frame.overlay,
                      frame.region);
         if (first)
             GlPresenter::finish();
@@ -275,6 +325,16 @@ class SwapPresenter final : public GlWindowPresenter {
         drawer_.readInto(0, frame.height, {0, 0, frame.width, frame.height}, words.data(), frame.width * 4);
         ++readBacks_;
         return !words.empty();
+    }
+    // Drawn into the window's surface at its new size (the server's) and swapped.
+    bool showScaled(const WindowFrame& frame) override {
+        if (drawnW_ == 0 || !begin(frame))
+            return false;
+        drawer_.draw(0, frame.width, frame.height, frame.pixelsPerPoint, tableScale(frame), frame.overlay);
+        SDL_GL_SwapWindow(window_);
+        SDL_PumpEvents();  // the pixels go now, not with the connection's next round trip
+        end();
+        return true;
     }
     std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
         std::vector<PixelRect> sent{{0, 0, frame.width, frame.height}};
@@ -355,7 +415,7 @@ class CopyPresenter final : public GlWindowPresenter {
             return false;
         const unsigned target = drawer_.offscreenTarget(frame.width, frame.height);
         if (target) {
-            drawer_.draw(target, frame.width, frame.height, frame.pixelsPerPoint, frame.pixelsPerPoint,
+            drawer_.draw(target, frame.width, frame.height, frame.pixelsPerPoint, tableScale(frame),
                          frame.overlay, frame.region);
             for (const PixelRect& r : drawnRects(frame))
                 drawer_.readInto(target, frame.height, r, static_cast<uint32_t*>(image->pixels),
@@ -365,6 +425,32 @@ class CopyPresenter final : public GlWindowPresenter {
         }
         end();
         return target != 0;
+    }
+    // Drawn whole off-screen at the new size and read into the window's image, or, before GL has
+    // drawn, the table's picture zoomed into it; put whole.
+    bool showScaled(const WindowFrame& frame) override {
+        SDL_Surface* image = SDL_GetWindowSurface(window_);
+        if (!image || image->w != frame.width || image->h != frame.height)
+            return false;
+        if (!glDrawn_) {
+            if (!copyTableScaled(window_, frame))
+                return false;
+        } else {
+            if (!begin(frame))
+                return false;
+            const unsigned target = drawer_.offscreenTarget(frame.width, frame.height);
+            if (target) {
+                drawer_.draw(target, frame.width, frame.height, frame.pixelsPerPoint, tableScale(frame),
+                             frame.overlay);
+                drawer_.readInto(target, frame.height, {0, 0, frame.width, frame.height},
+                                 static_cast<uint32_t*>(image->pixels), image->pitch);
+                ++readBacks_;
+            }
+            end();
+            if (!target)
+                return false;
+        }
+        return putRects(window_, frame).has_value();
     }
     // Only the rectangles drawn are put (with shared memory on X11).
     bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
@@ -394,6 +480,9 @@ class SoftwarePresenter final : public WindowPresenter {
     // The table's picture with black bars around it.
     bool renderPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
         return tablePicture(frame, words);
+    }
+    bool showScaled(const WindowFrame& frame) override {
+        return copyTableScaled(window_, frame) && putRects(window_, frame).has_value();
     }
     std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
         return putRects(window_, frame);
@@ -534,7 +623,8 @@ bool softwareWindowAsked() {
 
 PresentedWindow openPresentedWindow(const std::string& title, int width, int height, std::string* error) {
     PresentedWindow opened;
-    if (!softwareWindowAsked())
+    const bool asked = softwareWindowAsked();
+    if (!asked)
         opened = openGlWindow(title, width, height);
     if (opened.presenter)
         return opened;
@@ -553,6 +643,9 @@ PresentedWindow openPresentedWindow(const std::string& title, int width, int hei
         return {};
     }
     opened.presenter = std::make_unique<SoftwarePresenter>(opened.window);
+    // The GL paths say why they were passed over; asked for, the software path says so itself.
+    if (asked)
+        logLine("window", "presenting through SDL's software path (VELMORA_SOFTWARE_WINDOW)");
     return opened;
 }
 

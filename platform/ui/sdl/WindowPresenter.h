@@ -39,6 +39,9 @@ struct WindowFrame {
     // window is shown between black bars) and the window's pixels per point of the root view.
     double originX = 0, originY = 0;
     double pixelsPerPoint = 1;
+    // Window pixels per pixel of the table's picture: 1 (drawn one to one), or the last frame's
+    // picture zoomed to fit a new size while the frame for that size is drawn.
+    double pictureZoom = 1;
     // Drawn over the table on the GPU (the engine's frame); the software path has none.
     GlPresenter::Overlay overlay;
     // The rectangles drawn again (the rest shows the last frame); null: the whole window.
@@ -75,6 +78,12 @@ class WindowPresenter {
     // native XRGB words, rows top-down: the picture a window is resized with. False where it
     // cannot be had.
     virtual bool renderPicture(const WindowFrame& frame, std::vector<uint32_t>& words) = 0;
+    // Shows the last frame sent scaled to a window of a new size, whole and at once: `frame` is the
+    // table's last picture and the overlay last shown, placed and zoomed to fit frame.width x
+    // frame.height between black bars. What the window shows while the frame for its new size is
+    // laid out and drawn (never a stale corner of the last one, nor black). False where it cannot
+    // be shown (the window's image not yet at that size).
+    virtual bool showScaled(const WindowFrame& frame) = 0;
     // What the window shows now (the last frame sent), opaque, `scale` pixels per point.
     virtual Image screenshot(double scale) = 0;
     // Makes the window's GL context current on its surface; false without GL.

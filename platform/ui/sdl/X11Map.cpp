@@ -145,6 +145,19 @@ bool serverWindowSize(SDL_Window* window, int& w, int& h) {
     return true;
 }
 
+void keepContentsOnServer(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    const Xlib& x = xlib();
+    if (!x.ok || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
+        return;
+    XSetWindowAttributes kept{};
+    kept.backing_store = WhenMapped;
+    x.changeAttributes(info.info.x11.display, info.info.x11.window, CWBackingStore, &kept);
+    x.flush(info.info.x11.display);
+}
+
 bool showWithPicture(SDL_Window* window, const std::vector<uint32_t>& pixels, int w, int h) {
     return withPicture(window, pixels, w, h, true,
                        [](SDL_Window* shown, int, int) { SDL_ShowWindow(shown); });

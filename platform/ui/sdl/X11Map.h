@@ -26,5 +26,10 @@ bool showWithPicture(SDL_Window* window, const std::vector<uint32_t>& pixels, in
 // it as the X server makes the change: never the corner of the frame it showed before. False, with
 // nothing done, as above.
 bool resizeWithPicture(SDL_Window* window, const std::vector<uint32_t>& pixels, int w, int h);
+// Asks the X server to keep what the window shows while other windows cover it (backing store,
+// where the server offers it): what they uncover is repainted by the server at once, from the
+// window's last frame, however long the program takes to draw again. Nothing where the window is
+// not an X11 one.
+void keepContentsOnServer(SDL_Window* window);
 
 }  // namespace platform

@@ -211,15 +211,19 @@ TEST_F(MeshTest, LitMeshesSendEachUsedLightToItsSlot) {
 
 // Two lit meshes sharing one program state (a stock state, or one given to every mesh of a
 // model): the light uniforms keep the values last sent, whichever mesh sent them, after that mesh
-// is gone. Here the second mesh sends the sun and goes; the first then draws in a scene with no
-// light left, which sends no light uniforms, and the state sends the sun's again (never a read of
-// the gone mesh's memory).
+// is gone. Here the second mesh sends a directional, a point and a spot light (each an array per
+// uniform) and goes; the first then draws in a scene with no light left, which sends no light
+// uniforms, and the state sends the gone mesh's values again (never a read of its memory).
 TEST_F(MeshTest, LightUniformsOutliveTheMeshThatSentThem) {
     Scene* scene = Scene::create();
     Director::getInstance()->runWithScene(scene);
     Director::getInstance()->setNextScene();
-    DirectionLight* sun = DirectionLight::create(Vec3(0, 0, -1), Color3B(255, 0, 0));
-    scene->addChild(sun);
+    const std::vector<BaseLight*> lights = {
+        DirectionLight::create(Vec3(0, 0, -1), Color3B(255, 0, 0)),
+        PointLight::create(Vec3(10, 20, 30), Color3B(0, 255, 0), 50),
+        SpotLight::create(Vec3(0, -3, 0), Vec3(1, 2, 3), Color3B(0, 0, 255), 0.5f, 1.0f, 4)};
+    for (BaseLight* light : lights)
+        scene->addChild(light);
     std::vector<float> vertices;
     for (auto [px, py] : {std::pair{100.0f, 100.0f}, {140.0f, 100.0f}, {100.0f, 140.0f}, {140.0f, 140.0f}})
         vertices.insert(vertices.end(), {px, py, 0.0f, 0.0f, 0.0f, 1.0f});
@@ -243,16 +247,36 @@ TEST_F(MeshTest, LightUniformsOutliveTheMeshThatSentThem) {
     renderer_->render();
 
     second = nullptr;
-    scene->removeChild(sun);
+    for (BaseLight* light : lights)
+        scene->removeChild(light);
     ASSERT_TRUE(scene->getLights().empty());
     first->draw(renderer_.get(), 0.0f, Mat4::IDENTITY, 0, 1, Vec4(1, 1, 1, 1));
     renderer_->render();
-    const GLint location = glGetUniformLocation(program->getProgram(), "u_DirLightSourceColor");
-    ASSERT_GE(location, 0);
-    float colour[3] = {};
-    glGetUniformfv(program->getProgram(), location, colour);
-    EXPECT_NEAR(colour[0], 1.0f, 1e-5f);
-    EXPECT_NEAR(colour[1], 0.0f, 1e-5f);
+    const struct {
+        const char* name;
+        std::vector<float> expected;
+    } cases[] = {
+        {"u_DirLightSourceColor", {1, 0, 0}},
+        {"u_DirLightSourceDirection", {0, 0, -1}},
+        {"u_PointLightSourceColor", {0, 1, 0}},
+        {"u_PointLightSourcePosition", {10, 20, 30}},
+        {"u_PointLightSourceRangeInverse", {0.02f}},
+        {"u_SpotLightSourceColor", {0, 0, 1}},
+        {"u_SpotLightSourcePosition", {1, 2, 3}},
+        {"u_SpotLightSourceDirection", {0, -1, 0}},
+        {"u_SpotLightSourceInnerAngleCos", {0.87758256f}},
+        {"u_SpotLightSourceOuterAngleCos", {0.54030231f}},
+        {"u_SpotLightSourceRangeInverse", {0.25f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GLint location = glGetUniformLocation(program->getProgram(), c.name);
+        ASSERT_GE(location, 0);
+        std::vector<float> got(c.expected.size());
+        glGetUniformfv(program->getProgram(), location, got.data());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.expected[i], 1e-5f) << i;
+    }
     scene->onExit();
 }
 

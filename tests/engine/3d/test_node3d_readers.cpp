@@ -242,5 +242,97 @@ TEST_F(Node3DReadersTest, ModelsLoadTheirFileWithLightMaskAndColour) {
     }
 }
 
+// Where the entries of a 3D layout name one shared string.
+enum class SharedField { SceneName, SceneProperty, ModelFile, SkyBox, LightName };
+
+// A layout of `nodes` entries under one root, each naming one string of `length` bytes in one
+// field: a scene node's name or custom property, a model's file, a camera's six sky-box images, or
+// a light's node name.
+std::vector<uint8_t> shared3DLayout(SharedField field, int nodes, size_t length) {
+    flatbuffers::FlatBufferBuilder b;
+    const auto text = b.CreateString(std::string(length, 'n'));
+    const char* className = field == SharedField::ModelFile   ? "Sprite3D"
+                            : field == SharedField::SkyBox    ? "UserCamera"
+                            : field == SharedField::LightName ? "Light3D"
+                                                              : "GameNode3D";
+    const auto nodeClass = b.CreateString(className);
+    std::vector<flatbuffers::Offset<authoring::NodeTreeTable>> children;
+    for (int i = 0; i < nodes; ++i) {
+        auto resource = [&] { return authoring::CreateResourceDataTable(b, text); };
+        flatbuffers::Offset<void> options;
+        switch (field) {
+            case SharedField::SceneName:
+                options = authoring::CreateGameNode3DOptionsTable(b, text).Union();
+                break;
+            case SharedField::SceneProperty:
+                options = authoring::CreateGameNode3DOptionsTable(b, 0, 0, false, 0, 0, 0, 0, 0, 0, 0, text)
+                              .Union();
+                break;
+            case SharedField::ModelFile:
+                options = authoring::CreateSprite3DOptionsTable(b, 0, resource()).Union();
+                break;
+            case SharedField::SkyBox: {
+                const auto l = resource(), r = resource(), u = resource(), d = resource(), f = resource(),
+                           k = resource();
+                options =
+                    authoring::CreateUserCameraOptionsTable(b, 0, 60, 1, 1000, 0, true, l, r, u, d, f, k)
+                        .Union();
+                break;
+            }
+            case SharedField::LightName: {
+                authoring::NodeOptionsTableBuilder common(b);
+                common.add_name(text);
+                const auto node3D = authoring::CreateNode3DOptionsTable(b, common.Finish());
+                options = authoring::CreateLight3DOptionsTable(b, node3D).Union();
+                break;
+            }
+        }
+        const auto holder =
+            authoring::CreateOptionsTable(b, flatbuffers::Offset<authoring::OptionsData>(options.o));
+        children.push_back(authoring::CreateNodeTreeTable(b, nodeClass, 0, holder));
+    }
+    b.Finish(authoring::CreateLayoutFileTable(b, 0, 0, 0,
+                                              authoring::CreateNodeTreeTableDirect(b, "Node", &children)));
+    return std::vector<uint8_t>(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize());
+}
+
+// Entries of the 3D classes that share one string each copy it: every copy is charged to the
+// file, which may copy 1 MB and eight times its size, so one long string named by every entry is
+// refused after a few copies (scene nodes sharing a 100 KB name, a 166 KB file, once ran 300 s to
+// 3.2 GB). Short shared strings still build.
+TEST_F(Node3DReadersTest, SharedStringsAreChargedForEveryCopy) {
+    const struct {
+        const char* name;
+        SharedField field;
+    } cases[] = {{"scene node name", SharedField::SceneName},
+                 {"scene node custom property", SharedField::SceneProperty},
+                 {"model file", SharedField::ModelFile},
+                 {"camera sky box", SharedField::SkyBox},
+                 {"light name", SharedField::LightName}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> shared = shared3DLayout(c.field, 300, 16 * 1024);
+        ::testing::internal::CaptureStdout();
+        Node* refused =
+            CSLoader::getInstance()->createNodeFromBytes(shared.data(), shared.size(), nullptr, "shared.csb");
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        drainPool();
+        EXPECT_EQ(refused, nullptr);
+        EXPECT_NE(log.find("CSLoader: shared.csb refused: byte count over " +
+                           std::to_string((size_t{1} << 20) + 8 * shared.size()) + "\n"),
+                  std::string::npos)
+            << log;
+
+        const std::vector<uint8_t> small = shared3DLayout(c.field, 300, 16);
+        ::testing::internal::CaptureStdout();
+        Node* built =
+            CSLoader::getInstance()->createNodeFromBytes(small.data(), small.size(), nullptr, "small.csb");
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(built->getChildrenCount(), 300);
+        drainPool();
+    }
+}
+
 }  // namespace
 }  // namespace engine::testing

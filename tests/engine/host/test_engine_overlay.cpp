@@ -343,6 +343,28 @@ TEST_F(EngineOverlayTest, OnTheGpuTheFrameShowsWhereTheTableDrawsIt) {
     }
 }
 
+// On the GPU, hidden, the surface is not made again at each size the GL view passes through (a
+// window dragged larger: nothing is drawn meanwhile, and its storage is as large as the screen);
+// it takes the GL view's size when it shows, and draws there.
+TEST_F(EngineOverlayTest, AHiddenSurfaceTakesItsNewSizeWhenItShows) {
+    runRedSquare();
+    overlay->setPresentsOnGPU(true);
+    const GLContext& context = *overlay->surfaceView()->renderer()->context();
+    const int w = context.width(), h = context.height();
+    for (const auto& [fw, fh] : {std::pair{240.0f, 200.0f}, std::pair{200.0f, 150.0f}}) {
+        overlay->glView()->setFrameSize(fw, fh);
+        overlay->glView()->setDesignResolutionSize(fw, fh, ResolutionPolicy::SHOW_ALL);
+    }
+    EXPECT_EQ(context.width(), w) << "the hidden surface was made again";
+    EXPECT_EQ(context.height(), h);
+    overlay->setShown(true);
+    EXPECT_EQ(context.width(), 200);
+    EXPECT_EQ(context.height(), 150);
+    const int before = presented();
+    GEDirectorCaller::sharedDirectorCaller()->step();
+    EXPECT_GT(presented(), before) << "the shown surface draws at its new size";
+}
+
 TEST_F(EngineOverlayTest, ASurfaceShownBeforeItsFirstFrameShowsTheTable) {
     EngineOverlay::shutdown();
     gl::clearColor(0, 0, 1, 1);

@@ -48,24 +48,51 @@ TEST(Localization, LookupsAnswerKeysUntilAFileIsLoadedAndTheLaterEntryWins) {
     EXPECT_EQ(manager->getLocalizationString("Play"), "Play");
 }
 
-// Entries that share one long text copy it each: the copies are charged, and a file whose copies
-// pass the budget (2,000 keys of one 64 KB text, 128 MB from 80 KB) loads nothing.
-TEST(Localization, SharedTextsAreChargedForEveryCopy) {
-    flatbuffers::FlatBufferBuilder builder;
-    const auto text = builder.CreateString(std::string(64 * 1024, 'x'));
-    std::vector<flatbuffers::Offset<authoring::LanguageEntry>> offsets;
-    for (int i = 0; i < 2000; ++i) {
-        offsets.push_back(
-            authoring::CreateLanguageEntry(builder, builder.CreateString(std::to_string(i)), text));
+// Entries that share one long text copy it each: the copies are charged against what the file's
+// size allows (1 MB and eight times its bytes), so a file whose copies pass that loads nothing.
+// 1,000 keys of one 60 KB text (an 88 KB file) kept 60 MB against a flat 64 MB; 2,000 of 64 KB
+// pass any allowance; a few keys sharing a text, or many texts of their own, still load.
+TEST(Localization, SharedTextsAreChargedForEveryCopyInProportionToTheFile) {
+    const struct {
+        const char* name;
+        int keys;
+        size_t sharedText;  // 0: each key has a short text of its own
+        bool loads;
+    } cases[] = {
+        {"1,000 keys of one 60 KB text", 1000, 60 * 1024, false},
+        {"2,000 keys of one 64 KB text", 2000, 64 * 1024, false},
+        {"3 keys of one 60 KB text", 3, 60 * 1024, true},
+        {"20,000 keys of their own texts", 20000, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        flatbuffers::FlatBufferBuilder builder;
+        flatbuffers::Offset<flatbuffers::String> shared;
+        if (c.sharedText > 0)
+            shared = builder.CreateString(std::string(c.sharedText, 'x'));
+        std::vector<flatbuffers::Offset<authoring::LanguageEntry>> offsets;
+        for (int i = 0; i < c.keys; ++i) {
+            const auto key = builder.CreateString("key " + std::to_string(i));
+            const auto text =
+                c.sharedText > 0 ? shared : builder.CreateString("text of " + std::to_string(i));
+            offsets.push_back(authoring::CreateLanguageEntry(builder, key, text));
+        }
+        builder.Finish(authoring::CreateLanguageFileDirect(builder, &offsets));
+        const size_t size = builder.GetSize();
+        BinLocalizationManager* manager = BinLocalizationManager::getInstance();
+        ::testing::internal::CaptureStdout();
+        const bool loaded = manager->initLanguageData(builder.GetBufferPointer(), size);
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(loaded, c.loads) << size << " bytes";
+        if (c.loads) {
+            EXPECT_EQ(log, "");
+            EXPECT_NE(manager->getLocalizationString("key 2"), "key 2");
+        } else {
+            EXPECT_EQ(log, "BinLocalizationManager: language file refused: byte count over " +
+                               std::to_string((1u << 20) + 8 * size) + "\n");
+            EXPECT_TRUE(manager->getLocalizationString("key 2") == "key 2") << "nothing is kept";
+        }
     }
-    builder.Finish(authoring::CreateLanguageFileDirect(builder, &offsets));
-    BinLocalizationManager* manager = BinLocalizationManager::getInstance();
-    ::testing::internal::CaptureStdout();
-    const bool loaded = manager->initLanguageData(builder.GetBufferPointer(), builder.GetSize());
-    const std::string log = ::testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(loaded);
-    EXPECT_EQ(log, "BinLocalizationManager: language file refused: byte count over 67108864\n");
-    EXPECT_TRUE(manager->getLocalizationString("0") == "0") << "nothing is kept";
 }
 
 }  // namespace

@@ -453,6 +453,27 @@ TEST(ImageKtx, AtcLevelsDecodeAndUnknownFormatsFail) {
     EXPECT_FALSE(decode(kvPastEnd).ok);
 }
 
+// A mip chain ends at 1 x 1 in both block formats, whatever level count the header gives: GL
+// refuses a level past it, and with it the whole texture.
+TEST(ImageBlockLevels, AChainEndsAtOneByOne) {
+    const Bytes block(8, 0);
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"dds", fixtures::dds(4, 4, 5, "DXT1", Bytes(8 * 5, 0))},
+        {"ktx", fixtures::ktx(4, 4, 0x8C92, {block, block, block, block, block})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decoded d = decode(c.file);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d->getNumberOfMipmaps(), 3);
+        EXPECT_EQ(d->getMipmaps()[2].len, 4);
+        EXPECT_EQ(d->getDataLen(), 64 + 16 + 4);
+    }
+}
+
 TEST(ImageTga, DepthsGiveTheirFormats) {
     Decoded rgb = decode(fixtures::tga(2, 2, 1, 24, {1, 2, 3, 4, 5, 6}));
     ASSERT_TRUE(rgb.ok);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,6 +217,29 @@ TEST_F(RunLoopTest, HandedOverPerformsKeepTheirTimeAndPlaceAndReleaseTheOldTarge
     EXPECT_EQ(loop_.handOverPerforms(copy.get(), "check", nullptr,
                                      [](const platform::PerformArgument&) { return RunLoop::HandedOver{}; }),
               0);
+}
+
+// A remake that throws (out of memory, say) hands nothing over: the calls taken for it, the ones
+// remade before it included, stay pending for the original at their times, and run there.
+TEST_F(RunLoopTest, AHandOverWhoseRemakeThrowsLeavesEveryCallWithTheOriginal) {
+    auto original = std::make_shared<int>(0);
+    auto copy = std::make_shared<int>(0);
+    for (int i = 1; i <= 3; ++i)
+        loop_.perform(original, "check", i, 0.1 * i, note("original check " + std::to_string(i)));
+    int remade = 0;
+    EXPECT_THROW(
+        loop_.handOverPerforms(original.get(), "check", copy,
+                               [&](const platform::PerformArgument& argument) -> RunLoop::HandedOver {
+                                   if (++remade == 2)
+                                       throw std::bad_alloc();
+                                   return {argument, note("copy check")};
+                               }),
+        std::bad_alloc);
+    EXPECT_EQ(loop_.pendingPerforms(original.get(), "check"), 3);
+    EXPECT_EQ(loop_.pendingPerforms(copy.get()), 0);
+    loop_.advance(1);
+    EXPECT_EQ(log_, (std::vector<std::string>{"original check 1", "original check 2", "original check 3"}));
+    EXPECT_EQ(loop_.pendingCount(), 0u);
 }
 
 TEST_F(RunLoopTest, ATargetReleasedByACancelMayCancelMorePerforms) {

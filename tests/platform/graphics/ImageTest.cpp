@@ -651,6 +651,146 @@ TEST(GraphicsImageTest, PhotosOf48MegapixelsDecodeInEveryJPEGForm) {
     }
 }
 
+// The scans of a JPEG: where each starts (its marker), where its data starts and ends, and the
+// first coefficient it carries (0: DC).
+struct TestScan {
+    size_t begin, data, end;
+    int spectralStart;
+};
+
+std::vector<TestScan> scansOf(const std::vector<uint8_t>& jpeg) {
+    std::vector<TestScan> scans;
+    for (size_t i = 2; i + 4 <= jpeg.size();) {
+        const uint8_t marker = jpeg[i + 1];
+        if (marker == 0xd9)
+            break;
+        const size_t length = (size_t{jpeg[i + 2]} << 8) | jpeg[i + 3];
+        if (marker != 0xda) {
+            i += 2 + length;
+            continue;
+        }
+        TestScan scan{i, i + 2 + length, i + 2 + length, jpeg[i + 5 + 2 * jpeg[i + 4]]};
+        while (scan.end + 1 < jpeg.size() &&
+               !(jpeg[scan.end] == 0xff && jpeg[scan.end + 1] != 0 && (jpeg[scan.end + 1] & 0xf8) != 0xd0))
+            ++scan.end;
+        scans.push_back(scan);
+        i = scan.end;
+    }
+    return scans;
+}
+
+// The JPEG with its scans in the order `order` gives (by their index; one may be left out or come
+// twice), the rest of its bytes as they were.
+std::vector<uint8_t> withScans(const std::vector<uint8_t>& jpeg, const std::vector<int>& order) {
+    const std::vector<TestScan> scans = scansOf(jpeg);
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + static_cast<long>(scans.front().begin));
+    for (int index : order) {
+        const TestScan& scan = scans.at(static_cast<size_t>(index));
+        out.insert(out.end(), jpeg.begin() + static_cast<long>(scan.begin),
+                   jpeg.begin() + static_cast<long>(scan.end));
+    }
+    out.insert(out.end(), jpeg.begin() + static_cast<long>(scans.back().end), jpeg.end());
+    return out;
+}
+
+// A progressive picture whose scans come out of sequence refines bits it never had: libjpeg warns
+// and decodes on, into grey stripes, at the full cost of every scan over the size declared (a
+// picked 187-byte file of 8192 x 8192 took 1.7 s). It is refused from its scans' headers, before
+// any is decoded, with the reason; the same scans in sequence decode.
+TEST(GraphicsImageTest, ProgressiveScansOutOfSequenceAreRefused) {
+    // Grey, arithmetic-coded: the DC scan, then the AC coefficients' top bits and their last bit.
+    const std::vector<jpeg_scan_info> script = {
+        {1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 1}, {1, {0}, 1, 63, 1, 0}};
+    const std::vector<uint8_t> small = encodedJPEG(16, JCS_GRAYSCALE, true, true, script);
+    const struct {
+        const char* name;
+        std::vector<int> order;
+        const char* reason;  // null: decodes
+    } cases[] = {
+        {"in sequence", {0, 1, 2}, nullptr},
+        {"the last bits without the first scan", {0, 2}, "refines what no earlier scan gave"},
+        {"detail before the DC scan", {1, 0, 2}, "detail comes before its component's first scan"},
+        {"a first scan twice", {0, 1, 1, 2}, "gives again what an earlier scan gave"},
+    };
+    for (const auto& c : cases) {
+        for (int side : {16, 8192}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", " << side << " x " << side);
+            const std::vector<uint8_t> jpeg = declaringJPEG(withScans(small, c.order), side, side, false);
+            ::testing::internal::CaptureStderr();
+            LargestAllocation largest;
+            const auto image = Image::decodeFitting(jpeg, {200, 290, 1 << 20});  // the card back
+            const long long allocated = largest.bytes();
+            const std::string log = ::testing::internal::GetCapturedStderr();
+            if (!c.reason) {
+                EXPECT_TRUE(image.has_value()) << log;
+                continue;
+            }
+            EXPECT_FALSE(image.has_value());
+            EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+            EXPECT_LT(allocated, 1 << 20) << "refused from the headers";
+        }
+    }
+    const auto stripes = declaringJPEG(withScans(small, {0, 2}), 8192, 8192, false);
+    EXPECT_LT(stripes.size(), 200u) << "the picked file's shape";
+}
+
+// The picture with the restart markers of its first component's detail scans (AC) numbered out
+// of turn: a decode that reads those scans refuses it ("a restart marker is missing").
+std::vector<uint8_t> withDetailRestartsMisnumbered(std::vector<uint8_t> jpeg) {
+    const std::vector<TestScan> scans = scansOf(jpeg);
+    const uint8_t first = jpeg[scans.front().begin + 5];  // the DC scan's first component
+    for (const TestScan& scan : scans) {
+        if (scan.spectralStart == 0 || jpeg[scan.begin + 5] != first)
+            continue;
+        for (size_t i = scan.data; i + 1 < scan.end; ++i) {
+            if (jpeg[i] == 0xff && (jpeg[i + 1] & 0xf8) == 0xd0)
+                jpeg[i + 1] = static_cast<uint8_t>(0xd0 | ((jpeg[i + 1] + 1) & 7));
+        }
+    }
+    return jpeg;
+}
+
+// A progressive photo decoded at an eighth of its size (a card back from a photo of 1600 x 2320
+// pixels or more) is read without the scans of detail of the components decoded at one pixel a block
+// (all of CMYK's; YCbCr's brightness, its halved colour being decoded at two), which show their
+// blocks' DC alone: the pixels are those of the whole file (the same photo coded in one scan), and
+// those scans are not read (damage in them refuses nothing). Those scans were most of the
+// decode's work: 2.4 to 8 seconds for a picked photo of 48 megapixels. A decode at a larger size
+// reads them.
+TEST(GraphicsImageTest, ProgressivePhotosReadAtAnEighthSkipTheirDetail) {
+    const struct {
+        const char* name;
+        J_COLOR_SPACE space;
+        bool arithmetic;
+    } forms[] = {{"YCbCr", JCS_YCbCr, false}, {"arithmetic CMYK", JCS_CMYK, true}};
+    constexpr DecodeTarget kEighth{100, 100};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        const std::vector<uint8_t> progressive = photoJPEG(800, 800, form.space, true, form.arithmetic, 1);
+        const std::vector<uint8_t> sequential = photoJPEG(800, 800, form.space, false, form.arithmetic, 1);
+        const std::vector<uint8_t> damaged = withDetailRestartsMisnumbered(progressive);
+        const auto read = Image::decodeFitting(progressive, kEighth);
+        const auto whole = Image::decodeFitting(sequential, kEighth);
+        ::testing::internal::CaptureStderr();
+        const auto readDamaged = Image::decodeFitting(damaged, kEighth);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(read && whole);
+        ASSERT_EQ(read->pixelWidth(), 100);
+        EXPECT_EQ(read->contentHash(), whole->contentHash()) << "the pixels of the whole file";
+        EXPECT_TRUE(readDamaged && readDamaged->contentHash() == read->contentHash())
+            << "the detail is not read: " << log;
+
+        constexpr DecodeTarget kQuarter{200, 200};
+        const auto detailed = Image::decodeFitting(progressive, kQuarter);
+        ASSERT_TRUE(detailed);
+        EXPECT_EQ(detailed->pixelWidth(), 200);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(Image::decodeFitting(damaged, kQuarter)) << "at a quarter the detail is read";
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("restart marker is missing"),
+                  std::string::npos);
+    }
+}
+
 // A picture file is looked at before it is read whole: one over 64 MB is refused unread, as is one
 // whose header declares a picture too large (for a JPEG, after whatever segments come first). So is
 // a bundle picture looked up for a later decode, whether its bytes are read now or at first use.

@@ -500,24 +500,34 @@ TEST_F(ArmatureBinaryTest, DamagedDocumentsReadNothing) {
     EXPECT_FALSE(document.getChild(root, 3, child));
 }
 
-// Records may share one text of the pool: each copy of it is charged to the file's budget (eight
-// times the body's bytes and 1 MB), so 256 KB named by a hundred textures (a 2 KB file,
-// compressed) is refused after a dozen copies, where it cost 50 MB; named by three it still loads.
+// Records may share one text of the pool, as a value or as a record's name: each copy of it is
+// charged to the file's budget (eight times the body's bytes and 1 MB), so 256 KB named by a
+// hundred textures (a 2 KB file, compressed) is refused after a dozen copies, where it cost 50 MB;
+// named by three it still loads.
 TEST_F(ArmatureBinaryTest, SharedTextsAreChargedEachTimeTheyAreCopied) {
-    const std::string longName(256u << 10, 'n');
-    for (int textures : {3, 100}) {
-        SCOPED_TRACE(textures);
-        authoring::ArmatureDataManager::destroyInstance();
-        std::vector<BinaryValue> list;
-        for (int i = 0; i < textures; ++i)
-            list.push_back(BinaryValue::object("", {BinaryValue::string("name", longName)}));
-        const std::vector<uint8_t> bytes = test::writeBinaryDocument(
-            BinaryValue::object("", {BinaryValue::array("texture_data", list)}), true, true);
-        EXPECT_LT(bytes.size(), 8000u);
-        DataInfo info;
-        info.filename = "shared.csb";
-        DataReaderHelper::addDataFromBinary(bytes.data(), bytes.size(), info);
-        EXPECT_EQ(manager()->getTextureData(longName) != nullptr, textures == 3);
+    const std::string longText(256u << 10, 'n');
+    for (bool asName : {false, true}) {
+        for (int textures : {3, 100}) {
+            SCOPED_TRACE(::testing::Message()
+                         << textures << (asName ? " records named" : " values") << " by one text");
+            authoring::ArmatureDataManager::destroyInstance();
+            std::vector<BinaryValue> list;
+            for (int i = 0; i < textures; ++i) {
+                // A texture's record: its name as a value, or a record whose name is the long text.
+                const std::string name = asName ? "t" + std::to_string(i) : longText;
+                std::vector<BinaryValue> members = {BinaryValue::string("name", name)};
+                if (asName)
+                    members.push_back(BinaryValue::number(longText, "1"));
+                list.push_back(BinaryValue::object("", members));
+            }
+            const std::vector<uint8_t> bytes = test::writeBinaryDocument(
+                BinaryValue::object("", {BinaryValue::array("texture_data", list)}), true, true);
+            EXPECT_LT(bytes.size(), 8000u);
+            DataInfo info;
+            info.filename = "shared.csb";
+            DataReaderHelper::addDataFromBinary(bytes.data(), bytes.size(), info);
+            EXPECT_EQ(manager()->getTextureData(asName ? "t0" : longText) != nullptr, textures == 3);
+        }
     }
 }
 

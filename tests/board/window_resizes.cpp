@@ -1,0 +1,739 @@
+// Resizes the desktop window from outside, as a user's drag of its edge or a window manager does
+// (requests the window manager answers), and judges what the X server shows of it against the
+// picture it must show: the headless host's snapshot of the table laid out for that size (made by
+// the reference command), placed as the window places it. Every size of a round is asked for in
+// turn; after each, the window is looked at every few milliseconds, and each look is
+//   right    the reference for the window's size (every 8 x 8 block's mean within 24/255, but for
+//            a few blocks: the game's clock runs on in the window),
+//   scaled   the last right picture scaled to fit the new size (what the window shows while its
+//            frame for the size is laid out and drawn), or
+//   wrong    anything else: a stale corner of an earlier frame, black, white, a frame placed wrong.
+// Faults: a window larger than its screen (no frame may be drawn larger than the screen can show
+// it); no right picture within the limit of the request; a wrong look later than the grace
+// after the window took the size (by then it must have reacted); a look right after another
+// window uncovered it, while it lays out a new size, that is wrong (the X server must repaint it
+// from the last frame at once, where it keeps windows' contents). A round ends with a drag: many
+// sizes a few milliseconds apart, whose last must be right within the limit (a window that laid
+// out every size of a drag would fall behind), and an uncovering of the idle window. The first
+// round makes the references and judges only the pictures, not the times.
+//
+// The picture for a size: the table keeps the device's shape (portrait when the window is higher
+// than wide), as large as fits the window but never smaller than the device's screen, centred
+// between black bars and scaled to fit; a window within a point of that shape is the table's size
+// itself. A game that allows landscape only keeps its last layout in an upright window.
+//
+//   usage: window_resizes [--title T] [--device WxH] [--shapes any|landscape] [--sizes "W H,..."]
+//                         [--rounds N] [--limit S] [--grace S] [--drag "W H,W H"] --reference CMD
+//                         [--references DIR]
+//     --device      the device's screen in points, upright (768x1024: the tablet)
+//     --reference   run by the shell with "TW TH K OUT.png" appended: writes the snapshot of the
+//                   table laid out at TW x TH points (landscape when TW > TH) at K pixels a point
+//     --references  where the snapshots are kept, for another run (default: a temporary folder)
+// Exit status: 0 no fault, 1 faults (each printed), 2 no display, no window or no reference.
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/graphics/Image.h"
+#include "tests/board/XWindows.h"
+
+namespace {
+
+double now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+void sleepFor(double seconds) {
+    if (seconds > 0)
+        usleep(static_cast<useconds_t>(seconds * 1e6));
+}
+
+// A picture in 0xRRGGBB words, rows top-down.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    uint32_t at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+};
+
+// ---- What the window must show ----------------------------------------------------------------
+
+struct Size {
+    int w = 0, h = 0;
+    bool operator<(const Size& o) const { return std::pair(w, h) < std::pair(o.w, o.h); }
+    bool operator==(const Size& o) const { return w == o.w && h == o.h; }
+};
+
+// The table's size in points for a window of `window` points on a device whose upright screen is
+// `device`, and whether the game takes that shape (else the table keeps `last`).
+Size tableFor(Size window, Size device, bool landscapeOnly, Size last) {
+    const bool upright = window.w < window.h;
+    if (landscapeOnly && upright)
+        return last;
+    const int shortSide = std::min(device.w, device.h), longSide = std::max(device.w, device.h);
+    const double shapeW = upright ? shortSide : longSide, shapeH = upright ? longSide : shortSide;
+    const double k = std::max(1.0, std::min(window.w / shapeW, window.h / shapeH));
+    const Size table{static_cast<int>(std::lround(shapeW * k)), static_cast<int>(std::lround(shapeH * k))};
+    if (std::abs(table.w - window.w) <= 1 && std::abs(table.h - window.h) <= 1)
+        return window;
+    return table;
+}
+
+// The headless snapshot of `table` at k pixels a point, placed in a window of `window` pixels as
+// the window places a root of another size: scaled to fit, centred between black bars.
+std::optional<Picture> placedReference(const std::string& command, Size table, Size window,
+                                       const std::string& work) {
+    double k = 1, x = 0, y = 0;
+    if (!(table == window)) {
+        k = std::min(static_cast<double>(window.w) / table.w, static_cast<double>(window.h) / table.h);
+        x = std::floor((window.w - table.w * k) / 2);
+        y = std::floor((window.h - table.h * k) / 2);
+    }
+    char scale[32];
+    std::snprintf(scale, sizeof scale, "%.17g", k);
+    const std::string out =
+        work + "/reference-" + std::to_string(table.w) + "x" + std::to_string(table.h) + "-" + scale + ".png";
+    if (access(out.c_str(), R_OK) != 0) {
+        const std::string line =
+            command + " " + std::to_string(table.w) + " " + std::to_string(table.h) + " " + scale + " " + out;
+        if (std::system(line.c_str()) != 0) {
+            std::fprintf(stderr, "window_resizes: the reference command failed: %s\n", line.c_str());
+            return std::nullopt;
+        }
+    }
+    auto shot = platform::Image::load(out);
+    if (!shot) {
+        std::fprintf(stderr, "window_resizes: no reference picture %s\n", out.c_str());
+        return std::nullopt;
+    }
+    Picture placed{window.w, window.h, std::vector<uint32_t>(static_cast<size_t>(window.w) * window.h, 0)};
+    const int ox = static_cast<int>(x), oy = static_cast<int>(y);
+    for (int row = 0; row < shot->pixelHeight(); ++row)
+        for (int column = 0; column < shot->pixelWidth(); ++column) {
+            const int px = ox + column, py = oy + row;
+            if (px < 0 || py < 0 || px >= window.w || py >= window.h)
+                continue;
+            // Premultiplied ARGB over black is its RGB.
+            placed.px[static_cast<size_t>(py) * window.w + px] = shot->rawPixelAt(column, row) & 0xFFFFFF;
+        }
+    return placed;
+}
+
+// `from` scaled to fit `to`, centred between black bars (a box filter: the window may filter
+// another way, so scaled pictures are compared loosely).
+Picture scaledToFit(const Picture& from, Size to) {
+    Picture out{to.w, to.h, std::vector<uint32_t>(static_cast<size_t>(to.w) * to.h, 0)};
+    const double k = std::min(static_cast<double>(to.w) / from.w, static_cast<double>(to.h) / from.h);
+    const int w = std::max(1, static_cast<int>(std::lround(from.w * k))),
+              h = std::max(1, static_cast<int>(std::lround(from.h * k)));
+    const int ox = (to.w - w) / 2, oy = (to.h - h) / 2;
+    for (int y = 0; y < h; ++y) {
+        const int sy0 = static_cast<int>(y / k),
+                  sy1 = std::max(sy0 + 1, std::min(from.h, static_cast<int>((y + 1) / k)));
+        for (int x = 0; x < w; ++x) {
+            const int sx0 = static_cast<int>(x / k),
+                      sx1 = std::max(sx0 + 1, std::min(from.w, static_cast<int>((x + 1) / k)));
+            uint64_t r = 0, g = 0, b = 0, n = 0;
+            for (int sy = std::min(sy0, from.h - 1); sy < sy1; ++sy)
+                for (int sx = std::min(sx0, from.w - 1); sx < sx1; ++sx, ++n) {
+                    const uint32_t p = from.at(sx, sy);
+                    r += p >> 16 & 0xFF;
+                    g += p >> 8 & 0xFF;
+                    b += p & 0xFF;
+                }
+            out.px[static_cast<size_t>(y + oy) * to.w + x + ox] =
+                static_cast<uint32_t>(r / n << 16 | g / n << 8 | b / n);
+        }
+    }
+    return out;
+}
+
+// ---- Comparing ------------------------------------------------------------------------------------
+
+// The channel means of a picture's square blocks (side `side`, from its top left corner; the
+// blocks at the right and bottom edges may be smaller): what two pictures are compared by.
+struct Blocks {
+    int side = 8, columns = 0, rows = 0;
+    std::vector<float> means;  // red, green, blue of each block, row by row
+};
+
+Blocks blocksOf(const Picture& p, int side) {
+    Blocks b;
+    b.side = side;
+    b.columns = (p.w + side - 1) / side;
+    b.rows = (p.h + side - 1) / side;
+    std::vector<uint32_t> sums(static_cast<size_t>(b.columns) * 3);
+    b.means.resize(static_cast<size_t>(b.columns) * b.rows * 3);
+    for (int row = 0; row < b.rows; ++row) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        const int y1 = std::min(p.h, (row + 1) * side);
+        for (int y = row * side; y < y1; ++y) {
+            const uint32_t* pixel = p.px.data() + static_cast<size_t>(y) * p.w;
+            for (int column = 0; column < b.columns; ++column) {
+                uint32_t r = 0, g = 0, bl = 0;
+                const uint32_t* end = pixel + (std::min(p.w, (column + 1) * side) - column * side);
+                for (; pixel < end; ++pixel) {
+                    r += *pixel >> 16 & 0xFF;
+                    g += *pixel >> 8 & 0xFF;
+                    bl += *pixel & 0xFF;
+                }
+                uint32_t* sum = &sums[static_cast<size_t>(column) * 3];
+                sum[0] += r;
+                sum[1] += g;
+                sum[2] += bl;
+            }
+        }
+        for (int column = 0; column < b.columns; ++column) {
+            const int n = (std::min(p.w, (column + 1) * side) - column * side) * (y1 - row * side);
+            for (int c = 0; c < 3; ++c)
+                b.means[(static_cast<size_t>(row) * b.columns + column) * 3 + c] =
+                    static_cast<float>(sums[static_cast<size_t>(column) * 3 + c]) / static_cast<float>(n);
+        }
+    }
+    return b;
+}
+
+// How many of the blocks that lie wholly inside the rectangle (x, y, w, h) differ in a channel's
+// mean by more than `tolerance` (0..255), out of how many.
+struct Differing {
+    int blocks = 0, of = 0;
+};
+Differing compare(const Blocks& a, const Blocks& b, int x, int y, int w, int h, double tolerance) {
+    Differing d;
+    const int side = a.side;
+    for (int row = (y + side - 1) / side; row < std::min(a.rows, b.rows) && (row + 1) * side <= y + h; ++row)
+        for (int column = (x + side - 1) / side;
+             column < std::min(a.columns, b.columns) && (column + 1) * side <= x + w; ++column) {
+            const float* p = &a.means[(static_cast<size_t>(row) * a.columns + column) * 3];
+            const float* q = &b.means[(static_cast<size_t>(row) * b.columns + column) * 3];
+            d.blocks += std::fabs(p[0] - q[0]) > tolerance || std::fabs(p[1] - q[1]) > tolerance ||
+                        std::fabs(p[2] - q[2]) > tolerance;
+            ++d.of;
+        }
+    return d;
+}
+
+// ---- Looking at the window --------------------------------------------------------------------
+
+// The X window whose name is `title`, searched down from the root (a window manager puts the
+// application's window inside a frame of its own); 0: none.
+Window findWindow(Display* display, Window from, const char* title) {
+    char* name = nullptr;
+    if (XFetchName(display, from, &name) && name) {
+        const bool found = std::string(name) == title;
+        XFree(name);
+        if (found)
+            return from;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, from, &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+        found = findWindow(display, children[i], title);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// One look: the window's size and the part of it on the screen (window pixels), read at once.
+struct Look {
+    double t = 0;
+    Size size;
+    int x = 0, y = 0, w = 0, h = 0;  // the part on the screen
+    Picture shown;                   // of the window's size; only the part on the screen is read
+    bool ok = false;
+};
+
+// Reads rectangles of a window through shared memory (MIT-SHM) where the server offers it: a
+// look at a whole window then costs a few milliseconds instead of tens, so the window is seen
+// often enough to time what it shows. Falls back to XGetImage.
+class Reader {
+  public:
+    explicit Reader(Display* display) : display_(display) {
+        int major = 0, minor = 0;
+        Bool pixmaps = False;
+        shm_ = XShmQueryVersion(display, &major, &minor, &pixmaps);
+    }
+    ~Reader() { release(); }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // The pixels (0xRRGGBB, rows top-down) of the rectangle of the window; empty when it cannot be
+    // read.
+    std::vector<uint32_t> read(Window window, int x, int y, int w, int h) {
+        if (!shm_ || !prepare(w, h))
+            return xwindows::pixelsOf(display_, window, x, y, w, h);
+        std::vector<uint32_t> pixels;
+        auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        if (XShmGetImage(display_, window, image_, x, y, AllPlanes)) {
+            pixels.resize(static_cast<size_t>(w) * h);
+            for (int row = 0; row < h; ++row) {
+                const auto* line = reinterpret_cast<const uint32_t*>(
+                    image_->data + static_cast<size_t>(row) * image_->bytes_per_line);
+                for (int column = 0; column < w; ++column)
+                    pixels[static_cast<size_t>(row) * w + column] = line[column] & 0xFFFFFF;
+            }
+        }
+        XSync(display_, False);
+        XSetErrorHandler(previous);
+        return pixels;
+    }
+
+  private:
+    // An image of w x h words in a shared segment, made again when the size changes; false where
+    // the server's words are not 32-bit RGB ones.
+    bool prepare(int w, int h) {
+        if (image_ && image_->width == w && image_->height == h)
+            return true;
+        release();
+        const int screen = DefaultScreen(display_);
+        Visual* visual = DefaultVisual(display_, screen);
+        if (DefaultDepth(display_, screen) != 24 || visual->red_mask != 0xFF0000 ||
+            visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF)
+            return false;
+        image_ = XShmCreateImage(display_, visual, 24, ZPixmap, nullptr, &segment_, static_cast<unsigned>(w),
+                                 static_cast<unsigned>(h));
+        if (!image_ || image_->bits_per_pixel != 32) {
+            release();
+            return false;
+        }
+        segment_.shmid =
+            shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * h, IPC_CREAT | 0600);
+        segment_.shmaddr = image_->data =
+            segment_.shmid >= 0 ? static_cast<char*>(shmat(segment_.shmid, nullptr, 0)) : nullptr;
+        segment_.readOnly = False;
+        if (!segment_.shmaddr || segment_.shmaddr == reinterpret_cast<char*>(-1) ||
+            !XShmAttach(display_, &segment_)) {
+            release();
+            return false;
+        }
+        XSync(display_, False);
+        // Removed now, so the segment goes with the last process attached to it.
+        shmctl(segment_.shmid, IPC_RMID, nullptr);
+        attached_ = true;
+        return true;
+    }
+    void release() {
+        if (attached_)
+            XShmDetach(display_, &segment_);
+        if (segment_.shmaddr && segment_.shmaddr != reinterpret_cast<char*>(-1))
+            shmdt(segment_.shmaddr);
+        if (segment_.shmid >= 0 && !attached_)
+            shmctl(segment_.shmid, IPC_RMID, nullptr);
+        if (image_) {
+            image_->data = nullptr;
+            XDestroyImage(image_);
+        }
+        image_ = nullptr;
+        segment_ = XShmSegmentInfo{};
+        segment_.shmid = -1;
+        attached_ = false;
+    }
+
+    Display* display_;
+    bool shm_ = false;
+    XImage* image_ = nullptr;
+    XShmSegmentInfo segment_{0, -1, nullptr, False};
+    bool attached_ = false;
+};
+
+// The reader of the running check (made and ended with its display).
+Reader* reader = nullptr;
+
+Look look(Display* display, Window window, double start) {
+    Look l;
+    l.t = now() - start;
+    XWindowAttributes attributes{};
+    Window child = 0;
+    int rx = 0, ry = 0;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable ||
+        !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rx, &ry, &child))
+        return l;
+    const int screenW = DisplayWidth(display, DefaultScreen(display)),
+              screenH = DisplayHeight(display, DefaultScreen(display));
+    l.size = {attributes.width, attributes.height};
+    l.x = std::max(0, -rx);
+    l.y = std::max(0, -ry);
+    l.w = std::min(attributes.width, screenW - rx) - l.x;
+    l.h = std::min(attributes.height, screenH - ry) - l.y;
+    if (l.w < 1 || l.h < 1)
+        return l;
+    const std::vector<uint32_t> part = reader ? reader->read(window, l.x, l.y, l.w, l.h)
+                                              : xwindows::pixelsOf(display, window, l.x, l.y, l.w, l.h);
+    if (part.size() != static_cast<size_t>(l.w) * l.h)
+        return l;
+    l.shown = {l.size.w, l.size.h, std::vector<uint32_t>(static_cast<size_t>(l.size.w) * l.size.h, 0)};
+    for (int row = 0; row < l.h; ++row)
+        std::copy_n(part.begin() + static_cast<size_t>(row) * l.w, l.w,
+                    l.shown.px.begin() + static_cast<size_t>(row + l.y) * l.size.w + l.x);
+    l.ok = true;
+    return l;
+}
+
+void savePicture(const Picture& p, const std::string& path) {
+    std::vector<uint32_t> argb(p.px.size());
+    for (size_t i = 0; i < argb.size(); ++i)
+        argb[i] = p.px[i] | 0xFF000000u;
+    if (auto image = platform::Image::fromARGB32(p.w, p.h, argb.data()))
+        image->writePNG(path, platform::Image::PngEncoding::Fast);
+}
+
+// A few blocks may differ from the reference: the game's clock in the bar runs on in the window.
+constexpr int kRightBlocksAllowed = 12;
+constexpr double kRightTolerance = 24;
+// The scaled picture is filtered another way than the checker's: larger blocks, looser means.
+constexpr int kScaledBlock = 16;
+constexpr double kScaledTolerance = 40;
+constexpr double kScaledShareAllowed = 0.04;
+// How long a window manager may take to answer a request before the size counts as kept.
+constexpr double kAnswerWait = 1.0;
+
+enum class Verdict { Right, Scaled, Wrong };
+
+struct Options {
+    std::string title = "Velmora Solitaire";
+    Size device{768, 1024};
+    bool landscapeOnly = false;
+    std::vector<Size> sizes;
+    int rounds = 3;
+    double limit = 2, grace = 0.3;
+    std::vector<Size> drag;  // from, to; empty: none
+    std::string reference;
+    std::string references;  // where the references are kept (empty: a temporary folder)
+};
+
+struct Judge {
+    Display* display = nullptr;
+    Window window = 0;
+    Options options;
+    std::string work;
+    Size table;  // what the table is laid out at now
+    // The right picture by window size (for the table laid out then), and its blocks.
+    struct Reference {
+        Picture picture;
+        Blocks blocks;
+    };
+    std::map<Size, Reference> references;
+    std::optional<Size> lastRight;  // the size the window last showed its right picture at
+    // The right picture of one size fitted to another, in blocks.
+    std::map<std::pair<Size, Size>, Blocks> scaled;
+    std::vector<std::string> faults;
+    double making = 0;  // seconds spent making references, which the times leave out
+
+    const Reference* referenceFor(Size window) {
+        auto found = references.find(window);
+        if (found != references.end())
+            return &found->second;
+        const double began = now();
+        auto made = placedReference(options.reference, table, window,
+                                    options.references.empty() ? work : options.references);
+        making += now() - began;
+        if (!made)
+            return nullptr;
+        Blocks blocks = blocksOf(*made, 8);
+        return &references.emplace(window, Reference{std::move(*made), std::move(blocks)}).first->second;
+    }
+
+    Verdict judge(const Look& l, const Reference& right, int* differing) {
+        const Differing d = compare(blocksOf(l.shown, 8), right.blocks, l.x, l.y, l.w, l.h, kRightTolerance);
+        if (differing)
+            *differing = d.blocks;
+        if (d.blocks <= kRightBlocksAllowed)
+            return Verdict::Right;
+        if (lastRight && !(*lastRight == l.size)) {
+            auto key = std::pair(*lastRight, l.size);
+            auto fitted = scaled.find(key);
+            if (fitted == scaled.end())
+                fitted = scaled
+                             .emplace(key, blocksOf(scaledToFit(references.at(*lastRight).picture, l.size),
+                                                    kScaledBlock))
+                             .first;
+            const Differing s = compare(blocksOf(l.shown, kScaledBlock), fitted->second, l.x, l.y, l.w, l.h,
+                                        kScaledTolerance);
+            if (s.blocks <= kScaledShareAllowed * s.of)
+                return Verdict::Scaled;
+        }
+        return Verdict::Wrong;
+    }
+
+    void fault(const std::string& what, const Look* shown = nullptr) {
+        std::string line = what;
+        if (shown) {
+            const std::string path = work + "/wrong-" + std::to_string(faults.size() + 1) + ".png";
+            savePicture(shown->shown, path);
+            line += " (" + path + ")";
+        }
+        faults.push_back(line);
+    }
+};
+
+std::string seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", s);
+    return text;
+}
+
+std::string sizeName(Size s) {
+    return std::to_string(s.w) + "x" + std::to_string(s.h);
+}
+
+// Another window covers the whole screen and goes; what the window shows at once after is judged
+// (no later look: a window whose uncovered part waits for its program to draw it shows the other
+// window's white there). `label` names the moment.
+void uncoverAndJudge(Judge& judge, const std::string& label) {
+    xwindows::coverAndUncover(judge.display);
+    const Look l = look(judge.display, judge.window, now());
+    const Judge::Reference* reference = l.ok ? judge.referenceFor(l.size) : nullptr;
+    if (!reference)
+        return;
+    if (judge.judge(l, *reference, nullptr) == Verdict::Wrong)
+        judge.fault(label + ": the part another window uncovered was not repainted at once", &l);
+}
+
+// Asks for the size (after the sizes of a drag, `through`, each `step` seconds apart) and watches
+// the window until it shows the right picture for the size it took (or the limit passes), and for
+// at least `hold` seconds. timed: the times count (not in the first round, which makes the
+// references). Looks before the last size are not judged.
+void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& label,
+                    const std::vector<Size>& through = {}, double step = 0) {
+    const Options& o = judge.options;
+    const Look before = look(judge.display, judge.window, now());
+    for (const Size& size : through) {
+        XResizeWindow(judge.display, judge.window, static_cast<unsigned>(size.w),
+                      static_cast<unsigned>(size.h));
+        XFlush(judge.display);
+        sleepFor(step);
+    }
+    const double start = now();
+    const double making = judge.making;
+    const double hold = 0.3;
+    XResizeWindow(judge.display, judge.window, static_cast<unsigned>(asked.w),
+                  static_cast<unsigned>(asked.h));
+    XFlush(judge.display);
+    // taken: when the window took the size the window manager gave it (or kept its own); sized:
+    // when it last took a size (the window may ask for another one itself).
+    double taken = -1, sized = -1, right = -1, scaled = -1;
+    std::optional<Look> wrong;
+    bool exposed =
+        !timed || !through.empty() || DoesBackingStore(DefaultScreenOfDisplay(judge.display)) == NotUseful;
+    int looks = 0, differing = 0;
+    Size size = before.size;
+    for (;;) {
+        const double elapsed = now() - start - (judge.making - making);
+        const bool settled = !(size == before.size) || elapsed >= kAnswerWait || !through.empty();
+        if (right >= 0 && elapsed >= hold && settled)
+            break;
+        if (right < 0 && elapsed > (timed ? std::max(o.limit, hold) : 60))
+            break;
+        Look l = look(judge.display, judge.window, start + (judge.making - making));
+        if (!l.ok) {
+            sleepFor(0.005);
+            continue;
+        }
+        ++looks;
+        if (!(l.size == size) || sized < 0) {
+            // A new size: the table is laid out for it (or keeps its layout) from now on.
+            judge.table = tableFor(l.size, o.device, o.landscapeOnly, judge.table);
+            size = l.size;
+            sized = l.t;
+            right = -1;
+            if (taken < 0 || !(l.size == before.size))
+                taken = l.t;
+        }
+        const Judge::Reference* reference = judge.referenceFor(l.size);
+        if (!reference) {
+            judge.fault(label + ": no reference picture");
+            return;
+        }
+        const Verdict verdict = judge.judge(l, *reference, &differing);
+        switch (verdict) {
+            case Verdict::Right:
+                if (right < 0)
+                    right = l.t;
+                judge.lastRight = l.size;
+                break;
+            case Verdict::Scaled:
+                if (scaled < 0)
+                    scaled = l.t;
+                break;
+            case Verdict::Wrong:
+                // After a drag the window may show a frame of a size it passed through, scaled.
+                if (timed && through.empty() && !wrong && l.t > sized + o.grace)
+                    wrong = std::move(l);
+                break;
+        }
+        // Uncovered while it lays the new size out.
+        if (!exposed && verdict != Verdict::Wrong && !(size == before.size) && right < 0) {
+            exposed = true;
+            uncoverAndJudge(judge, label + " " + sizeName(size) + " while laid out");
+        }
+        sleepFor(0.01);
+    }
+    std::printf("%s %s (asked %s, table %s): ", label.c_str(), sizeName(size).c_str(),
+                sizeName(asked).c_str(), sizeName(judge.table).c_str());
+    if (right >= 0)
+        std::printf("right at %.2f s", right);
+    else
+        std::printf("never right (%d blocks differ)", differing);
+    if (scaled >= 0)
+        std::printf(", scaled at %.2f s", scaled);
+    std::printf(", %d looks\n", looks);
+    std::fflush(stdout);
+    const std::string at = label + " " + sizeName(size);
+    const Size screen{DisplayWidth(judge.display, DefaultScreen(judge.display)),
+                      DisplayHeight(judge.display, DefaultScreen(judge.display))};
+    if (size.w > screen.w || size.h > screen.h)
+        judge.fault(at + ": the window is larger than its " + sizeName(screen) + " screen");
+    if (right < 0)
+        judge.fault(at + ": no right picture within " + seconds(o.limit));
+    else if (timed && right > o.limit)
+        judge.fault(at + ": the right picture came at " + seconds(right) + ", later than " +
+                    seconds(o.limit));
+    if (wrong)
+        judge.fault(at + ": a wrong picture at " + seconds(wrong->t), &*wrong);
+}
+
+std::vector<Size> parseSizes(const std::string& text) {
+    std::vector<Size> sizes;
+    std::stringstream list(text);
+    for (std::string item; std::getline(list, item, ',');) {
+        Size s;
+        if (std::sscanf(item.c_str(), "%d %d", &s.w, &s.h) == 2 && s.w > 0 && s.h > 0)
+            sizes.push_back(s);
+    }
+    return sizes;
+}
+
+std::optional<Options> parseOptions(int argc, char** argv) {
+    Options o;
+    o.sizes = parseSizes("200 1300,1390 1390,2000 3000,667 375,1334 750,401 333");
+    o.drag = parseSizes("600 800,1200 900");
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i], value = argv[i + 1];
+        if (name == "--title")
+            o.title = value;
+        else if (name == "--device" && std::sscanf(value.c_str(), "%dx%d", &o.device.w, &o.device.h) == 2)
+            continue;
+        else if (name == "--shapes" && (value == "any" || value == "landscape"))
+            o.landscapeOnly = value == "landscape";
+        else if (name == "--sizes")
+            o.sizes = parseSizes(value);
+        else if (name == "--rounds")
+            o.rounds = std::atoi(value.c_str());
+        else if (name == "--limit")
+            o.limit = std::atof(value.c_str());
+        else if (name == "--grace")
+            o.grace = std::atof(value.c_str());
+        else if (name == "--drag")
+            o.drag = parseSizes(value);
+        else if (name == "--reference")
+            o.reference = value;
+        else if (name == "--references")
+            o.references = value;
+        else
+            return std::nullopt;
+    }
+    if (argc % 2 != 1 || o.reference.empty() || o.sizes.empty() || !(o.drag.empty() || o.drag.size() == 2))
+        return std::nullopt;
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Options> options = parseOptions(argc, argv);
+    if (!options) {
+        std::fprintf(stderr,
+                     "usage: window_resizes [--title T] [--device WxH] [--shapes any|landscape] [--sizes \"W "
+                     "H,...\"]\n"
+                     "                      [--rounds N] [--limit S] [--grace S] [--drag \"W H,W H\"] "
+                     "--reference CMD\n"
+                     "                      [--references DIR]\n");
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "window_resizes: no X display\n");
+        return 2;
+    }
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    auto shared = std::make_unique<Reader>(display);
+    reader = shared.get();
+    Judge judge;
+    judge.display = display;
+    judge.options = *options;
+    char work[] = "/tmp/window-resizes-XXXXXX";
+    if (!mkdtemp(work)) {
+        std::fprintf(stderr, "window_resizes: no temporary folder\n");
+        return 2;
+    }
+    judge.work = work;
+    for (int i = 0; i < 600 && !judge.window; ++i) {
+        judge.window = findWindow(display, DefaultRootWindow(display), options->title.c_str());
+        if (!judge.window)
+            sleepFor(0.1);
+    }
+    if (!judge.window) {
+        std::fprintf(stderr, "window_resizes: no window named %s\n", options->title.c_str());
+        return 2;
+    }
+    // Resized through the window manager, as a user's drag is: it must have taken the window into
+    // a frame of its own first.
+    for (int i = 0; i < 300; ++i) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, judge.window, &root, &parent, &children, &count) && children)
+            XFree(children);
+        if (parent && parent != root)
+            break;
+        sleepFor(0.05);
+    }
+    sleepFor(0.5);
+    // The launch's table: the device's screen in the shape of the window as it opened.
+    const Look first = look(display, judge.window, now());
+    judge.table = tableFor(first.size, options->device, false, first.size);
+    std::vector<Size> through;
+    const Options& o = *options;
+    for (int i = 1; !o.drag.empty() && i < 20; ++i)
+        through.push_back({o.drag[0].w + (o.drag[1].w - o.drag[0].w) * i / 20,
+                           o.drag[0].h + (o.drag[1].h - o.drag[0].h) * i / 20});
+    for (int round = 0; round <= o.rounds; ++round) {
+        const bool timed = round > 0;
+        const std::string label = "round " + std::to_string(round);
+        for (const Size& size : o.sizes)
+            resizeAndWatch(judge, size, timed, label);
+        if (!o.drag.empty())
+            resizeAndWatch(judge, o.drag[1], timed, label + " drag", through, 0.02);
+        if (timed && DoesBackingStore(DefaultScreenOfDisplay(display)) != NotUseful)
+            uncoverAndJudge(judge, label + " idle");
+    }
+    reader = nullptr;
+    shared.reset();
+    XCloseDisplay(display);
+    for (const auto& fault : judge.faults)
+        std::printf("fault: %s\n", fault.c_str());
+    if (judge.faults.empty())
+        std::system(("rm -rf " + std::string(work)).c_str());
+    else
+        std::printf("pictures of the faults: %s\n", work);
+    return judge.faults.empty() ? 0 : 1;
+}
