@@ -20,11 +20,13 @@ void ParticleList::unlink(ParticlePoolLink* link) {
 }
 
 // One relink for the whole list, with no loop. A loop that took the first link of `other` and
-// moved it, once per particle, was miscompiled by GCC 12.2 at -O2 and above where it was inlined
-// after a walk of the same list through its const view (the system's unPrepared): the compiler
-// took the store through the first link's prev_ (the sentinel) for one that cannot change the
-// sentinel's next_, so every pass moved the same particle; the lists then counted particles they
-// did not link, and the pool's removeAll deleted a sentinel.
+// moved it, once per particle, is miscompiled by GCC 12.2 at -O2 and above where it is inlined
+// after a walk of the same list through its iterator (the system's unPrepared): loop-invariant
+// motion, trusting type-based alias analysis, reads the sentinel's next_ once before the loop, as
+// if the store through the first link's prev_ (the sentinel) could not change it, so every pass
+// moves the same particle; the lists then count particles they do not link, and the pool's
+// removeAll deletes a sentinel. The code was valid: GCC with -fno-strict-aliasing or
+// -fno-tree-loop-im, GCC at -O0 and clang with its sanitizers all run it right.
 void ParticleList::spliceBack(ParticleList& other) {
     if (other.empty()) {
         return;
