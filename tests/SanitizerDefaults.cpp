@@ -18,9 +18,9 @@
 // quarantine_size_mb=256 (the runtime's default, written out): freed memory is held back from
 // reuse for the next 256 MB of frees, so a read of a block freed that long ago is still reported
 // (test_sanitizer_defaults.cpp reads one 100 MB of frees later; a 64 MB quarantine let it pass).
-// With the two settings below it costs the longest programs about 7% more CPU than 64 MB did, and
-// doubles their peak memory (a board_fits_tests shard: 352 to 743 MB). scripts/test.sh sets the
-// same for the hosts the tests start.
+// With the two settings below it costs the 15 longest entries no CPU that can be told from 64 MB
+// (457 against 460 CPU-s, run side by side) and two thirds more peak memory (the largest program:
+// 500 to 835 MB). scripts/test.sh sets the same for the hosts the tests start.
 //
 // allocator_release_to_os_interval_ms=-1 (default 5000): the allocator keeps the small blocks'
 // free pages instead of handing them back to the kernel every few seconds. Each hand-back is an
