@@ -353,11 +353,13 @@ bool CardGame::layOutTableAgain(bool animated) {
         twinHolders = BitHolder::registeredHolders();
     }
     auto dropTwin = [&] {
-        // Its pending steps (a pile's fitting, a deck's late tidy-up) go with it.
+        // Its pending steps (a pile's fitting, a deck's late tidy-up, the removal of a piece its
+        // set-up threw away) go with it: a pending removal would keep the twin's table a second.
         auto& loop = platform::RunLoop::main();
         for (const auto& holder : twinHolders)
             if (holder)
                 loop.cancelAllPerforms(holder.get());
+        dropSetUpLeftovers(*twin->table());
         twin->stopGame();
     };
     // The twin is what the relayout measures: a twin of another board, or a running card without
