@@ -107,6 +107,11 @@ class BoardController : public TableServices,
     int myIDNumber() const { return 0; }
     bool gameStarted() const { return gameStarted_; }
     bool gameWon() const { return gameWon_; }
+    // The game on the table was lost (a timed game ran out) and counted so.
+    bool gameLost() const { return gameLost_; }
+    // The game on the table is over, won or lost: it has been counted, so leaving it asks nothing
+    // and counts nothing, and it is not saved to be played on.
+    bool gameFinished() const;
     int iCurrentGameNumber() const { return currentGameNumber_; }
     int iPreviousGameNumber() const { return previousGameNumber_; }
     const std::string& sCurrentGameName() const;
@@ -507,6 +512,8 @@ class BoardController : public TableServices,
     // The win of the game now on the table has been recorded (a rebuilt or restored won game is
     // not counted, logged and shown again).
     bool winRecorded_ = false;
+    // The game now on the table was lost (loseGame) and the loss counted.
+    bool gameLost_ = false;
     bool canIMove_ = true;
     // The move search's answer the bar last showed, and whether the bar now being built shows it
     // again: a table laid out again for a new shape has the same board, except for a card still

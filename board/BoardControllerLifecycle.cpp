@@ -33,6 +33,11 @@ void BoardController::makeGameCurrent(int number) {
         statTracker_->setCurrentGame(getHumanGameName(number));
 }
 
+bool BoardController::gameFinished() const {
+    auto g = game();
+    return g && (g->winner() || gameLost_);
+}
+
 bool BoardController::isCashGame() const {
     auto g = game();
     return g && g->scoreType() == kScoreTypeCash;
@@ -57,8 +62,9 @@ void BoardController::startGameNumber(int number) {
         platform::logLine("board", "game %d (%s) is not available", number, getMenuGameName(number).c_str());
         return;
     }
+    // A finished game (won, or lost on time) has been counted: it is left without a question.
     auto current = game();
-    if (!forceStart_ && current && !current->winner()) {
+    if (!forceStart_ && current && !gameFinished()) {
         if (!canIMove_) {
             if (isPortrait_) {
                 menuSceneShowNewOrRedealDialog("banner_15.png", kAbandonGameTag, kRestartDealTag,
@@ -88,6 +94,7 @@ void BoardController::startGameNumber(int number) {
     winnableGame_ = false;
     winRecorded_ = false;
     gameWon_ = false;
+    gameLost_ = false;
     canIMove_ = true;
     removeObservers();
     // A layer win sheet belongs to the won deal.
@@ -128,7 +135,13 @@ void BoardController::messageBoxResponse(int tag) {
         case kRestartDealTag: {
             auto g = game();
             if (!g)
-                return;
+                break;
+            // A lost game stays over (its cards have been thrown off the table): nothing to deal
+            // again but a new game.
+            if (gameLost_) {
+                platform::logLine("board", "restart refused: the game is lost");
+                break;
+            }
             SuspendImplicitAnimations();
             dropEverything();
             // The table refuses while a card is in the air (an automatic-move chain): then
@@ -154,11 +167,15 @@ void BoardController::messageBoxResponse(int tag) {
             if (!g->winner())
                 winRecorded_ = false;
             ResumeImplicitAnimations();
+            // The bar shows the board as it now stands (the dead-deck mark cleared).
+            updateCanPlay();
             break;
         }
         case kAbandonGameTag:
             forceStart_ = true;
-            if (statTracker_)
+            // A game that ended while the dialog was up (a timed game's clock ran out) has been
+            // counted already.
+            if (statTracker_ && !gameFinished())
                 statTracker_->incStat(StatTracking::kGamesLost);
             startGameNumber(pendingGameNumber_);
             break;

@@ -244,7 +244,11 @@ void BoardController::updateCanPlay() {
                 (*b)->setOpacity(0);
             }
     }
-    if (g->winner()) {
+    // A lost game signals no further move, whatever a search of its thrown board finds.
+    if (gameLost_)
+        canIMove_ = false;
+    // A finished game, won or lost, has nothing to take back.
+    if (g->winner() || gameLost_) {
         for (auto* b : {&bar_.canIUndo, &bar_.canAutoMove})
             if (*b) {
                 (*b)->setHidden(true);

@@ -720,10 +720,16 @@ void BoardController::resetGameToLevel(int level) {
 }
 
 void BoardController::loseGame() {
+    // One loss per game, however often its end is reported.
+    if (gameFinished())
+        return;
+    gameLost_ = true;
     gameWon_ = true;
     canIMove_ = false;
     if (statTracker_)
         statTracker_->incStat(StatTracking::kGamesLost);
+    // The bar shows the game over: no undo, and the bulb what a search now finds.
+    updateCanPlay();
 }
 
 // ---- Spins and the daily win ---------------------------------------------------------------------

@@ -66,7 +66,7 @@ bool BoardController::startMultiplayerGame(int number) {
     previousGameNumber_ = currentGameNumber_;
     // The tables allow landscape only: an upright device turns before the table is built.
     makeGameCurrent(number);
-    gameStarted_ = gameWon_ = winRecorded_ = false;
+    gameStarted_ = gameWon_ = winRecorded_ = gameLost_ = false;
     canIMove_ = true;
     state.gameStarted = false;
     logEvent("game_started", {{"game", name}});

@@ -29,7 +29,8 @@ void BoardController::writeStats() {
         statTracker_->writeStats();
     auto& p = prefs();
     auto g = game();
-    if (g && g->winner()) {
+    // A finished game is not kept to be played on: the next launch deals the game afresh.
+    if (g && gameFinished()) {
         p.remove("currentGame");
     } else if (g) {
         auto bytes = platform::archiveObject(g);
@@ -161,6 +162,7 @@ bool BoardController::loadGameFromDefaults() {
     // A game saved after its win keeps its win: not counted or shown again.
     winRecorded_ = saved->winner() != nullptr;
     playedWinSong_ = winRecorded_;
+    gameLost_ = false;
     addObservers();
     // The restored game's bar shows "0" until the clock's first tick, also after a turn.
     shownScore_ = ShownScore{};

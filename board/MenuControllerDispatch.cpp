@@ -233,7 +233,8 @@ void MenuController::redeal(const std::shared_ptr<MenuBit>& bit, int tag) {
 
 void MenuController::undo() {
     auto game = std::dynamic_pointer_cast<CardGame>(controller_->game());
-    if (!game || game->currentTurnNo() < 2 || cardMoveAnimating() || undoFlag()) {
+    // A lost game is over: its cards have been thrown off the table, and the loss is counted.
+    if (!game || game->currentTurnNo() < 2 || cardMoveAnimating() || undoFlag() || controller_->gameLost()) {
         play("Negative");
         return;
     }
@@ -261,6 +262,9 @@ void MenuController::undo() {
     if (auto* stats = controller_->statTracker())
         stats->setStat(StatTracking::kScore, game->score());
     undoFlag() = false;
+    // The bar shows the board taken back as it now stands: the restore's own refresh came before
+    // the game's undo hook and the dead-deck mark's clearing.
+    controller_->updateCanPlay();
 }
 
 void MenuController::gameRow(int tag) {

@@ -34,7 +34,20 @@ if(VELMORA_SANITIZE)
     # build on long TEST bodies full of assertions (-O0 halves their compile time), while the
     # libraries they exercise keep -O1, so the tests run about as fast.
     set(VELMORA_TEST_OPTIMIZE -O0)
+    set(VELMORA_BENCH_OPTIMIZE -O0)
   endif()
+endif()
+
+# An optimised build without sanitizers that builds the tests (scripts/test.sh's optimised test
+# build) tests the libraries as they ship, at the build type's level. The tests' own code (test
+# files, fuzz replay drivers) compiles at -O0 there too: at -O3 GCC spends about four fifths of a
+# large test program's compile on its TEST bodies (board_tests: 98 CPU-s at -O3, 21 at -O0), which
+# ship nowhere. Benchmarks keep the build's level.
+if(NOT VELMORA_SANITIZE AND NOT VELMORA_FUZZ AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  set(VELMORA_OPTIMISED_TESTS ON)
+  set(VELMORA_TEST_OPTIMIZE -O0)
+else()
+  set(VELMORA_OPTIMISED_TESTS OFF)
 endif()
 
 if(VELMORA_FUZZ)
@@ -300,7 +313,7 @@ endfunction()
 # whose display or GL drivers keep memory to exit): the rest as tests/SanitizerDefaults.cpp and
 # scripts/test.sh give every other program (why there).
 set(VELMORA_ASAN_OPTIONS_NO_LEAKS
-    "detect_leaks=0:quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1:clear_shadow_mmap_threshold=1073741824")
+    "detect_leaks=0:quarantine_size_mb=256:allocator_release_to_os_interval_ms=-1:clear_shadow_mmap_threshold=1073741824")
 
 # velmora_test(<name> [UNITY | NO_UNITY | THREAD_SANITIZER] [OWN_ASAN_OPTIONS] SOURCES ... LIBS ...
 #              [ENV VAR=value] [PCH header ...] [SHARDS n])
@@ -448,6 +461,6 @@ endfunction()
 function(velmora_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS} ${VELMORA_TEST_OPTIMIZE})
+  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS} ${VELMORA_BENCH_OPTIMIZE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

@@ -883,8 +883,8 @@ void MenuScene::showWinMenuScore() {
     engine_.scalePanel(*winLayer_, FitBasis::ContentSize, 1.2f);
     engine_.centerPanel(*winLayer_);
     auto& w = *winLayer_;
-    const char* scoreLabels[] = {"scorelabel",  "BitmapFontLabel_1", "thisTime", "thisMoves", "bestScore",
-                                 "bestScore_0", "bestScore_1",       "bestTime", "bestMoves"};
+    const char* scoreLabels[] = {"scorelabel", "BitmapFontLabel_1", "thisTime",    "thisMoves", "thisScore",
+                                 "bestScore",  "bestScore_0",       "bestScore_1", "bestTime",  "bestMoves"};
     if (table_.scoreDisabled()) {
         for (const char* label : scoreLabels)
             setVisible(w.find(label), false);
@@ -901,6 +901,8 @@ void MenuScene::showWinMenuScore() {
         setVisible(w.find("BitmapFontLabel_1"), true);
         put("thisTime", table_.timeText(table_.gameTime()));
         put("thisMoves", std::to_string(table_.realNumberOfMoves()));
+        // The score row's own cell beside the best: this game's score as the table shows it.
+        put("thisScore", table_.highScoreText());
         put("bestScore", table_.statText(5, cash));
         put("bestTime", table_.statText(23, false));
         put("bestMoves", table_.statText(24, false));

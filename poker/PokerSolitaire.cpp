@@ -489,16 +489,25 @@ void PokerSolitaire::menuAction(int tag) {
     if (highlighting_)
         return;
     highlighting_ = true;
-    auto highlightLine = [&](int first, int step) {
+    highlightFrom(category, 0);
+}
+
+// Lines 0 to 4 are the rows, 5 to 9 the columns. Each line of the category shows lit for a second
+// while the run loop goes on, so the window draws it and input is still read; a touch meanwhile
+// starts nothing (the running mark), and the mark is cleared after the last line.
+void PokerSolitaire::highlightFrom(int category, int line) {
+    for (; line < 10; ++line) {
+        const int first = line < 5 ? 5 * line : line - 5;
+        const int step = line < 5 ? 1 : 5;
         std::vector<std::shared_ptr<PlayingCard>> cards;
         for (int k = 0; k < 5; ++k)
             cards.push_back(topPlayingCard(foundations_[static_cast<std::size_t>(first + k * step)]));
         if (std::find(cards.begin(), cards.end(), nullptr) != cards.end())
-            return;
+            continue;
         unsigned char marks[7] = {};
         evaluateHandForPlayer(cards, marks);
         if (rankings()[0] != category)
-            return;
+            continue;
         for (int k = 0; k < 5; ++k)
             if (marks[k]) {
                 auto& s = foundations_[static_cast<std::size_t>(first + k * step)];
@@ -506,14 +515,15 @@ void PokerSolitaire::menuAction(int tag) {
                 s->setHighlighted(true);
             }
         playSFX("Deal Cards " + std::to_string(RandomIntBetweenNoRepeat(1, 6)), 0);
-        platform::RunLoop::main().runFor(1.0);
-        for (int k = 0; k < 5; ++k)
-            foundations_[static_cast<std::size_t>(first + k * step)]->setHighlighted(false);
-    };
-    for (int row = 0; row < 5; ++row)
-        highlightLine(5 * row, 1);
-    for (int column = 0; column < 5; ++column)
-        highlightLine(column, 5);
+        auto self = shared_from_this();
+        platform::RunLoop::main().perform(
+            self, "highlightNext", {}, 1.0, [this, self, category, first, step, line] {
+                for (int k = 0; k < 5; ++k)
+                    foundations_[static_cast<std::size_t>(first + k * step)]->setHighlighted(false);
+                highlightFrom(category, line + 1);
+            });
+        return;
+    }
     highlighting_ = false;
 }
 

@@ -227,6 +227,7 @@ void SolitaireMinute::setupAttack() {
     numSinks_ = 1;
     gameOver_ = false;
     won_ = false;
+    lost_ = false;
     startCountdownFrom(dynamic_cast<SolitaireMinuteTwo*>(this) ? 120 : 60);
     toggleTimer();
 }
@@ -538,10 +539,11 @@ void SolitaireMinute::timerFinished() {
         return;
     stopTimer();
     gameOver_ = true;
+    lost_ = true;
     playSFX("OutOfTime", 0);
     playSFX("Crowd Lose", 0.25f);
-    // The cards fly off the table as copies: the real ones stay in their (hidden) pieces, so
-    // an undo after the loss finds every card of its board-state string.
+    // The cards fly off the table as copies: the real ones stay in their (hidden) pieces, so the
+    // board-state string still holds every card (a copy of the game, a restore).
     thrown_.clear();
     for (int i = 0; i < numCards_; ++i) {
         auto& piece = pyramid_[static_cast<size_t>(i)];
@@ -626,8 +628,11 @@ void SolitaireMinute::undoActionFinished() {
             for (auto& card : pile->cards())
                 if (card->serialNumber() == Card::kWildSerial)
                     playedWild_ = 1;
-    // After a loss the restored board is shown as it was (every card is still in its holder)
-    // but the game stays over: the loss has been counted and moves stay refused.
+    // A lost game stays over and shows its loss: the thrown cards are the table's cards now, so
+    // the holders a restore has filled again stay hidden (no card shows twice), and moves stay
+    // refused.
+    if (lost_)
+        hideHolders();
 }
 
 void registerSolitaireMinuteFamily() {

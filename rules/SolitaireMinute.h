@@ -134,6 +134,9 @@ class SolitaireMinute : public SolitaireGame {
         std::shared_ptr<platform::Layer> layer;
     };
     std::vector<ThrownCard> thrown_;
+    // Lost on time: the holders stay hidden under the thrown cards, whatever board a later
+    // restore lays in them, so no card shows twice.
+    bool lost_ = false;
 };
 
 class SolitaireMinuteTwo : public SolitaireMinute {};

@@ -30,9 +30,15 @@ fi
 # so batches of 40 on every core cost about three times the CPU of the same check in two (27 CPU-s
 # against 10 on this tree), for a second or two less wall time. Every file named is still judged (a
 # violation in one file does not stop the rest).
+# Each process writes to a file of its own: two writing to one pipe can interleave within a line,
+# and a file's line then matches neither pattern below (seen under load: a violation passed unnamed).
 per_process=$(((count + 1) / 2))
-output=$(git ls-files -z '*.cpp' '*.h' | xargs -0 -n "$per_process" -P 2 clang-format "$style" --dry-run -Werror 2>&1 \
-  || true)
+outputs=$(mktemp -d)
+trap 'rm -rf "$outputs"' EXIT
+export OUTPUTS=$outputs
+git ls-files -z '*.cpp' '*.h' | xargs -0 -n "$per_process" -P 2 sh -c \
+  'clang-format "$0" --dry-run -Werror "$@" > "$(mktemp -p "$OUTPUTS")" 2>&1 || true' "$style"
+output=$(cat "$outputs"/*)
 bad=$(printf '%s\n' "$output" \
   | sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' | sort -u)
 failed=$(printf '%s\n' "$output" | grep -E '^(error|Error|[^ :]+:[0-9]+:[0-9]+: (error|warning))' \

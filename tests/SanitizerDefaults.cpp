@@ -15,12 +15,12 @@
 // thread_local variables live in static TLS, which LeakSanitizer still scans, and what the driver
 // keeps is suppressed by library in scripts/lsan.supp. So nothing of ours goes unchecked.
 //
-// quarantine_size_mb=64 (default 256): freed memory is held back from reuse for the next 64 MB of
-// frees rather than 256 MB. The tables and pictures free megabytes a step, and a quarantine that
-// large keeps every block a fresh mapping (page faults, unmaps and their TLB shoot-downs across the
-// GL driver's threads): a long board program costs a third less CPU at a quarter of the memory. A
-// read of freed memory is still caught for as long as 64 MB of later frees (scripts/test.sh sets
-// the same for the hosts the tests start).
+// quarantine_size_mb=256 (the runtime's default, written out): freed memory is held back from
+// reuse for the next 256 MB of frees, so a read of a block freed that long ago is still reported
+// (test_sanitizer_defaults.cpp reads one 100 MB of frees later; a 64 MB quarantine let it pass).
+// With the two settings below it costs the 15 longest entries no CPU that can be told from 64 MB
+// (457 against 460 CPU-s, run side by side) and two thirds more peak memory (the largest program:
+// 500 to 835 MB). scripts/test.sh sets the same for the hosts the tests start.
 //
 // allocator_release_to_os_interval_ms=-1 (default 5000): the allocator keeps the small blocks'
 // free pages instead of handing them back to the kernel every few seconds. Each hand-back is an
@@ -37,7 +37,7 @@
 
 #ifdef VELMORA_ASAN
 extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
-    return "intercept_tls_get_addr=0:quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1:"
+    return "intercept_tls_get_addr=0:quarantine_size_mb=256:allocator_release_to_os_interval_ms=-1:"
            "clear_shadow_mmap_threshold=1073741824";
 }
 #endif

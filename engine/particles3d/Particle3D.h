@@ -90,6 +90,8 @@ class ParticleList {
     friend class ParticlePool;
     void pushBack(ParticlePoolLink* link);
     void unlink(ParticlePoolLink* link);
+    // Moves every link of `other`, in order, to the end of this list; `other` is left empty.
+    void spliceBack(ParticleList& other);
     void clearLinks();
 
     ParticlePoolLink head_;  // sentinel of the circular list

@@ -19,6 +19,29 @@ void ParticleList::unlink(ParticlePoolLink* link) {
     --size_;
 }
 
+// One relink for the whole list, with no loop. A loop that took the first link of `other` and
+// moved it, once per particle, is miscompiled by GCC 12.2 at -O2 and above where it is inlined
+// after a walk of the same list through its iterator (the system's unPrepared): loop-invariant
+// motion, trusting type-based alias analysis, reads the sentinel's next_ once before the loop, as
+// if the store through the first link's prev_ (the sentinel) could not change it, so every pass
+// moves the same particle; the lists then count particles they do not link, and the pool's
+// removeAll deletes a sentinel. The code was valid: GCC with -fno-strict-aliasing or
+// -fno-tree-loop-im, GCC at -O0 and clang with its sanitizers all run it right.
+void ParticleList::spliceBack(ParticleList& other) {
+    if (other.empty()) {
+        return;
+    }
+    ParticlePoolLink* first = other.head_.next_;
+    ParticlePoolLink* last = other.head_.prev_;
+    first->prev_ = head_.prev_;
+    head_.prev_->next_ = first;
+    last->next_ = &head_;
+    head_.prev_ = last;
+    size_ += other.size_;
+    other.head_.prev_ = other.head_.next_ = &other.head_;
+    other.size_ = 0;
+}
+
 void ParticleList::clearLinks() {
     ParticlePoolLink* link = head_.next_;
     while (link != &head_) {
@@ -81,11 +104,7 @@ void ParticlePool::releaseCurrent() {
 }
 
 void ParticlePool::releaseAll() {
-    while (!active_.empty()) {
-        ParticlePoolLink* link = active_.head_.next_;
-        active_.unlink(link);
-        free_.pushBack(link);
-    }
+    free_.spliceBack(active_);
     cursor_ = &active_.head_;
     pastEnd_ = false;
 }

@@ -86,12 +86,19 @@ const std::pair<const char*, WindowEvent> kWindowEvents[] = {{"focus-lost", Wind
                                                              {"restore", WindowEvent::Restore},
                                                              {"close", WindowEvent::Close}};
 
-// The refusal of a word not in the table, naming every word it takes ("a, b or c").
+// The refusal of a word not in the table, naming every word it takes ("a, b or c"). Appended
+// piece by piece: GCC 12 at -O2 warns (-Wrestrict, wrongly) about a literal joined to a temporary
+// string with operator+.
 template <typename T, size_t N>
 std::string takesOneOf(const char* verb, const std::pair<const char*, T> (&names)[N]) {
-    std::string message = "\"" + std::string(verb) + "\" takes ";
-    for (size_t i = 0; i < N; ++i)
-        message += std::string(i == 0 ? "" : i + 1 == N ? " or " : ", ") + names[i].first;
+    std::string message = "\"";
+    message += verb;
+    message += "\" takes ";
+    for (size_t i = 0; i < N; ++i) {
+        if (i > 0)
+            message += i + 1 == N ? " or " : ", ";
+        message += names[i].first;
+    }
     return message;
 }
 

@@ -748,8 +748,9 @@ TEST_F(BoardPokerTest, HoldEmTableLaidOutAgainRedrawsNoSeatCard) {
         const auto after = pictures();
         EXPECT_EQ(after.size(), before.size());
         EXPECT_EQ(drawnAgain(before, after), std::vector<std::string>{}) << "seat cards drawn again";
-        if (std::string(c.change) == "resized")
+        if (std::string(c.change) == "resized") {
             EXPECT_NE(poker().myCard->position(), placed) << "the seat cards were placed again";
+        }
     }
 }
 

@@ -162,6 +162,29 @@ TEST_F(DeviceTurnTest, TurnsInARowKeepNoDisplayEntries) {
     EXPECT_EQ(platform::Transaction::pendingDisplayCount(), 0u) << "the turn's end displays them";
 }
 
+// Turns in a row within a second (a script's orientation steps) leave nothing behind of the twins
+// that measured them. Gaps' set-up throws its aces away, each gone a second later: a twin's aces
+// were kept that second by their pending removals, and with them the twin's whole table (about
+// 14 KB a turn; 9,890 turns in a script raised the peak by 94 MB).
+TEST_F(DeviceTurnTest, TurnsInARowKeepNoWorkOfTheirTwins) {
+    for (int game : {19, 20}) {  // Gaps, Montana
+        start(platform::DeviceProfile::phone(), false);
+        board().startGameNumber(game);
+        clock.advance(2);
+        SCOPED_TRACE(board().sCurrentGameNameHuman());
+        auto turns = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(board().turnDevice(i % 2 == 0 ? Orientation::LandscapeLeft : Orientation::Portrait),
+                          Turn::Turned);
+        };
+        turns(10);
+        const size_t after10 = platform::RunLoop::main().pendingCount();
+        turns(90);
+        EXPECT_LE(platform::RunLoop::main().pendingCount(), after10) << "pending after 100 turns, against 10";
+        TearDown();
+    }
+}
+
 TEST_F(DeviceTurnTest, TurnWithAFingerDownEndsTheDragAndLeavesNothingBehind) {
     start(platform::DeviceProfile::phone(), false);
     ASSERT_EQ(board().iCurrentGameNumber(), 0);

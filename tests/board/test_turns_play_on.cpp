@@ -181,6 +181,7 @@ class TurnsPlayOnTest : public BoardTestFixture {
         layPoolDeal();
         baseline = Seen{};
         baseline = look();
+        startTruthCheck();
     }
 
     // Plays the game by the script; one Seen after every step (and one before the first). With
@@ -201,9 +202,55 @@ class TurnsPlayOnTest : public BoardTestFixture {
             while (clock.loop().now() < start + kStepSeconds - 1e-9)
                 clock.advance(std::min(0.1, start + kStepSeconds - clock.loop().now()));
             seen.push_back(look());
+            checkTableTellsTheTruth();
         }
         return seen;
     }
+
+    // After every step the table tells the truth of the board: the hint bulb shows what a search of
+    // the board finds now, and no card shows more often than the deal holds it (a card thrown off
+    // the table beside its twin laid back by an undo). The first fault of a run fails, with the
+    // steps that led to it.
+    void startTruthCheck() {
+        truthFault = false;
+        std::map<int, int> dealt;
+        for (const auto& holder : BitHolder::registeredHolders())
+            if (holder)
+                for (const auto& card : cardsInHolder(holder))
+                    if (card)
+                        ++dealt[card->serialNumber()];
+        dealCopies = 1;
+        for (const auto& [serial, count] : dealt)
+            dealCopies = std::max(dealCopies, count);
+    }
+    void checkTableTellsTheTruth() {
+        const auto g = cardGame();
+        const auto table = board().getTableLayer();
+        if (truthFault || !g || !table)
+            return;
+        std::string fault;
+        if (const auto& bulb = board().menuBar().canIplay) {
+            int code = kNoMove;
+            g->isThereAMove(&code);
+            const int state = code == kWeakMove ? 2 : code == kRealMove ? 1 : 3;
+            if (bulb->gameTag() != state)
+                fault += "the bulb shows state " + std::to_string(bulb->gameTag()) +
+                         ", a search of the board finds " + std::to_string(state) + "; ";
+        }
+        for (const auto& [serial, count] : cardSerials(*table, true))
+            if (count > dealCopies)
+                fault += "card " + std::to_string(serial) + " shows " + std::to_string(count) + " times; ";
+        if (fault.empty())
+            return;
+        truthFault = true;
+        std::string trail;
+        for (const auto& step : steps)
+            trail += " " + step;
+        ADD_FAILURE() << getHumanGameName(board().iCurrentGameNumber()) << " after (" << trail
+                      << " ): " << fault;
+    }
+    bool truthFault = false;
+    int dealCopies = 0;
 
     // Both runs, compared after every step; the first difference fails with the step's script.
     // `between` runs between them (a new launch).

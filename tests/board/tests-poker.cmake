@@ -3,6 +3,7 @@ velmora_test(board_poker_tests SHARDS 2
     ${CMAKE_CURRENT_LIST_DIR}/test_board_poker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_table_bars.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_device_turns.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_game_end.cpp
   LIBS board poker rules table artwork autoplay platform_services platform_media platform_foundation)
 if(TARGET velmora_bundle)
   add_dependencies(board_poker_tests velmora_bundle)

@@ -76,6 +76,18 @@ if(TARGET platform_ui_sdl)
       ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
       TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
   endif()
+  # A touched result bar of Poker Solitaire lights its hands in the window as headless.
+  if(TARGET velmora AND VELMORA_XVFB_RUN)
+    add_test(NAME board_window_score_highlight
+             COMMAND ${CMAKE_COMMAND} -DVELMORA=$<TARGET_FILE:velmora> -DXVFB_RUN=${VELMORA_XVFB_RUN}
+                     -DCOMPARE=$<TARGET_FILE:board_window_compare>
+                     -DWORK=${CMAKE_CURRENT_BINARY_DIR}/window_score_highlight
+                     -DSCRIPT=${CMAKE_CURRENT_LIST_DIR}/score_highlight.touches
+                     -P ${CMAKE_CURRENT_LIST_DIR}/window_score_highlight.cmake)
+    set_tests_properties(board_window_score_highlight PROPERTIES
+      ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
+      TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
+  endif()
   # The window's first frame after a launch that turns it, as the X server shows it (window_watch
   # reads the server's picture from before the window is mapped).
   if(TARGET velmora AND VELMORA_XVFB_RUN AND VELMORA_TEST_X11_FOUND)

@@ -119,6 +119,7 @@ const std::map<std::string, std::vector<Expected>>& layouts() {
           {"scorelabel", "TextBMFont"},
           {"thisTime", "TextBMFont"},
           {"thisMoves", "TextBMFont"},
+          {"thisScore", "TextBMFont"},
           {"bestScore", "TextBMFont"},
           {"bestTime", "TextBMFont"},
           {"bestMoves", "TextBMFont"},

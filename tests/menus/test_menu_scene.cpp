@@ -369,6 +369,10 @@ TEST_F(MenuSceneTest, WinLayerShowsRaisedBestsAndLeavesToTheMainMenu) {
     scores.replies[0](1200);
     EXPECT_EQ(w.child("bestScore_1").text, "1,500");
     EXPECT_EQ(w.child("bestScore_0").text, "2,000");
+    // The score row has both cells: this game's beside the stored best.
+    EXPECT_EQ(w.child("thisScore").text, "1500");
+    EXPECT_TRUE(w.child("thisScore").visible);
+    EXPECT_EQ(w.child("bestScore").text, "stat5");
     ASSERT_EQ(engine.fades.size(), 1u);
     engine.fades[0].done();
     EXPECT_TRUE(table.tableHidden);

@@ -170,7 +170,9 @@ TEST_F(PokerSolitaireTest, FullGridWinsAndScores) {
 }
 
 // Touching the "One Pair" bar hides the help bar and shows, line by line for a second each, the
-// two cards of each one-pair hand in red, then takes the highlight off.
+// two cards of each one-pair hand in red, then takes the highlight off. The touch returns with the
+// first line lit and the seconds pass on the run loop, so a window draws each line; a second
+// touch meanwhile starts nothing.
 TEST_F(PokerSolitaireTest, OnePairBarHighlightsEachPairInTurn) {
     auto game = start<PokerSolitaireNone>();
     for (int i = 0; i < 25; ++i)
@@ -201,6 +203,12 @@ TEST_F(PokerSolitaireTest, OnePairBarHighlightsEachPairInTurn) {
     for (int k = 0; k < 10; ++k)
         platform::RunLoop::main().perform(token, "sample", {}, 0.5 + k, sample);
     game->menuAction(3001);
+    int litAtOnce = 0;
+    for (int i = 0; i < PokerSolitaire::kGridSlots; ++i)
+        litAtOnce += game->slot(i)->highlighted();
+    EXPECT_EQ(litAtOnce, 2) << "the touch returns with the first pair lit, for the next frame to show";
+    game->menuAction(3001);
+    platform::RunLoop::main().advance(11);
     platform::RunLoop::main().cancelPerforms(token.get(), "sample", {});
 
     EXPECT_TRUE(game->touchHelp()->isHidden()) << "the help bar goes with the first touch";

@@ -291,6 +291,13 @@ TEST_F(MemoryTest, MismatchAndSameCardTwiceTurnBackForTenPoints) {
     EXPECT_EQ(count(0), 0);
     EXPECT_EQ(game->score(), -20);
     EXPECT_EQ(game->checkedTaps(), 4);
+
+    // The higher card first makes no pair either.
+    tapQuick(kings[1]);
+    tapQuick(twos[0]);
+    clock.advance(1.5);
+    EXPECT_EQ(count(0), 0) << "a king and a two are no pair";
+    EXPECT_EQ(game->score(), -30);
 }
 
 TEST_F(MemoryTest, FourQuickTapsAreTwoChecksOneAfterTheOther) {

@@ -46,9 +46,11 @@ TEST_F(MoveRulesTest, KlondikeBuildsDownInAlternateColoursAndUpInSuit) {
         {"king to an empty pile", 6, -1, 7, true, true},
         {"queen to an empty pile", 12, -1, 7, true, false},
         {"red queen on black king", 12, -1, 6, true, true},
+        {"a red ten not on the black king: one rank down only", 9, -1, 6, true, false},
         {"ace to an empty foundation", 10, -1, 3, true, true},
         {"covered two is not a single card", 11, 0, 2, true, false},
         {"ace on top goes up", 11, -1, 4, true, true},
+        {"the seven of clubs does not follow its ace", 8, -1, 2, true, false},
         {"run onto a ten of the other colour", 8, 1, 9, true, true},
         {"face-down card is not picked up", 8, 0, 9, false, false},
         {"the stock deals by taps only", 0, -1, 6, true, false},
@@ -83,6 +85,7 @@ TEST_F(MoveRulesTest, YukonAgainstRussianSolitaire) {
               {"a covered two never goes up, even onto its ace", 11, 0, 2, true, false},
               {"seven of hearts with any cards above onto the eight of clubs", 7, 1, 5, true, true},
               {"not onto the eight of hearts", 7, 1, 6, true, false},
+              {"a five of diamonds not onto the eight of clubs: one rank down only", 9, -1, 5, true, false},
               {"a covered ace never goes up", 9, 0, 1, true, false},
               {"a king with whatever lies on it to an empty pile", 10, 0, 8, true, true},
               {"a face-down card is not picked up", 7, 0, 8, false, false},
@@ -91,6 +94,7 @@ TEST_F(MoveRulesTest, YukonAgainstRussianSolitaire) {
           {
               {"seven of hearts only onto the eight of hearts", 7, 1, 6, true, true},
               {"not onto the eight of clubs", 7, 1, 5, true, false},
+              {"a two of hearts not onto the eight of hearts: one rank down only", 11, 0, 6, true, false},
               {"a pile's top ace dragged to an empty foundation", 11, -1, 3, true, true},
           });
 }
@@ -138,6 +142,7 @@ TEST_F(MoveRulesTest, FreecellRunsAreLimitedByFreeCellsAndEmptyColumns) {
               {"but not to a full one", 9, -1, 1, true, false},
               {"two of spades on its ace", 11, -1, 5, true, false},
               {"eight of spades not onto a foundation", 9, -1, 5, true, false},
+              {"a seven of diamonds not on the ten of clubs: one rank down only", 16, -1, 10, true, false},
           });
     check("BakersGame", Board().put(9, {S(9, 's')}).put(10, {S(8, 'h')}).put(11, {S(8, 's')}),
           {
@@ -226,6 +231,7 @@ TEST_F(MoveRulesTest, ScorpionGroupsAndEmptyColumns) {
         {"a group with a face-down bottom", 9, 0, 11, false, false},
         {"the stock is no source", 0, -1, 6, true, false},
         {"no card goes to a foundation by hand", 8, -1, 1, true, false},
+        {"a three of hearts not on the king of hearts: one rank down only", 9, -1, 8, true, false},
     };
     auto scorpion = common;
     scorpion.push_back({"a queen to an empty column", 7, -1, 11, true, false});
@@ -253,9 +259,14 @@ TEST_F(MoveRulesTest, CanfieldWrapsFromTheBaseRank) {
               {"the eight of clubs follows the seven", 8, -1, 2, true, true},
               {"an ace follows the king", 9, -1, 4, true, true},
               {"a black king on a red ace", 1, -1, 9, true, true},
+              {"a red ace not on the black eight: one rank down only", 9, -1, 8, true, false},
               {"no empty column while the reserve holds cards", 8, -1, 10, true, false},
               {"nothing goes onto the reserve", 8, -1, 6, true, false},
               {"nothing onto the waste", 8, -1, 1, true, false},
+          });
+    check("Canfield", Board(-1).down(6, {S(3, 'd')}).put(2, {S(7, 'c')}).put(7, {S(9, 'c')}),
+          {
+              {"the nine of clubs does not skip the eight", 7, -1, 2, true, false},
           });
     check("StoreHouse",
           Board(2).put(2, {S(2, 'c')}).put(1, {S(13, 's')}).put(7, {S(1, 'h')}).put(8, {S(13, 'h')}),
@@ -284,5 +295,9 @@ TEST_F(MoveRulesTest, AcesUpDiscardsAndTheStockIsNoDragSource) {
               {"the discard pile is no source", 1, -1, 5, false, false},
               {"the stock is no drag source", 0, -1, 5, true, false},
               {"not even to the discard pile", 0, -1, 1, true, false},
+          });
+    check("AcesUp", Board(-1).put(2, {S(13, 'h')}).put(3, {S(1, 'h')}),
+          {
+              {"a king under the ace of its suit is discarded: aces rank high", 2, -1, 1, true, true},
           });
 }

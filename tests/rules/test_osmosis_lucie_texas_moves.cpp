@@ -47,6 +47,8 @@ TEST_F(Rules4Moves, OsmosisRowsTakeRanksShownInTheDecidingRow) {
          false},
         {"an empty row two down takes the 7 of clubs", base().put(R, {S(7, 'c')}), R, -1, ROW2, true, true},
         {"... not the 8 of clubs", base().put(R, {S(8, 'c')}), R, -1, ROW2, true, false},
+        {"a clubs row refuses the 6 of clubs while no 6 shows above",
+         base().put(ROW2, {S(7, 'c')}).put(R, {S(6, 'c')}), R, -1, ROW2, true, false},
         {"a clubs row refuses a diamond", shown().put(ROW2, {S(7, 'c')}).put(R, {S(11, 'd')}), R, -1, ROW2,
          true, false},
     };
@@ -97,6 +99,8 @@ TEST_F(Rules4Moves, ChineseAndAustralianColumns) {
         {"a red 6 on a black 7", Board().put(C, {S(7, 's')}).put(C + 1, {S(6, 'h')}), C + 1, -1, C, true,
          true},
         {"not on a red 7", Board().put(C, {S(7, 'd')}).put(C + 1, {S(6, 'h')}), C + 1, -1, C, true, false},
+        {"a red 5 not on a black 7", Board().put(C, {S(7, 's')}).put(C + 1, {S(5, 'h')}), C + 1, -1, C, true,
+         false},
         {"a face-up card moves with whatever lies on it",
          Board().put(C, {S(7, 's')}).put(C + 1, {S(6, 'h'), S(2, 'c'), S(9, 'd')}), C + 1, 0, C, true, true},
     };
@@ -128,6 +132,8 @@ TEST_F(Rules4Moves, MissMilliganReserveOpensWithTheEmptyStock) {
         {"only the run's bottom card is compared",
          Board().put(P, {S(7, 's')}).put(P + 1, {S(6, 'h'), S(10, 'h')}), P + 1, 0, P, true, true},
         {"not on a red 7", Board().put(P, {S(7, 'd')}).put(P + 1, {S(6, 'h')}), P + 1, -1, P, true, false},
+        {"a red 5 not on a black 7", Board().put(P, {S(7, 's')}).put(P + 1, {S(5, 'h')}), P + 1, -1, P, true,
+         false},
         {"an ace goes home", Board().put(P, {S(1, 'd')}), P, -1, 1, true, true},
         {"nothing comes from the stock", Board().put(0, {S(13, 'd')}), 0, -1, P, true, false},
     };
@@ -149,6 +155,8 @@ TEST_F(Rules4Moves, DemonsAndThievesTwoPileGroups) {
          false},
         {"5 of spades on 6 of spades", Board().put(S5, {S(6, 's')}).put(A, {S(5, 's')}), A, -1, S5, true,
          true},
+        {"4 of spades not on 6 of spades", Board().put(S5, {S(6, 's')}).put(A, {S(4, 's')}), A, -1, S5, true,
+         false},
         {"5 of hearts on 6 of spades only in the first group",
          Board().put(S5, {S(6, 's')}).put(A, {S(5, 'h')}), A, -1, S5, true, false},
         {"a falling same-suit run leaves a same-suit pile",
@@ -189,6 +197,7 @@ TEST_F(Rules4Moves, LucieFansBuildDownByVariant) {
             {"a queen into an empty fan", Board(2).put(FAN + 1, {S(12, 'c')}), FAN + 1, -1, FAN, true, false},
             {"an ace goes home", Board(2).put(FAN, {S(1, 'c')}), FAN, -1, F, true, true},
             {"a two on its ace", Board(2).put(F, {S(1, 'c')}).put(FAN, {S(2, 'c')}), FAN, -1, F, true, true},
+            {"not a three", Board(2).put(F, {S(1, 'c')}).put(FAN, {S(3, 'c')}), FAN, -1, F, true, false},
             {"nothing goes onto the stock", Board(2).put(FAN, {S(2, 'c')}), FAN, -1, 0, true, false},
         };
         checkDrops(r.className, cases);
@@ -232,6 +241,7 @@ TEST_F(Rules4Moves, ZerlineFoundationsRunFromKingToQueen) {
         {"a waste card never goes into a cell", Board().put(W, {S(5, 'h')}), W, -1, CELL, true, false},
         {"nor a cell card", Board().put(CELL + 1, {S(5, 'h')}), CELL + 1, -1, CELL, true, false},
         {"a five on any six", Board().put(P, {S(6, 's')}).put(W, {S(5, 's')}), W, -1, P, true, true},
+        {"not a four", Board().put(P, {S(6, 's')}).put(W, {S(4, 's')}), W, -1, P, true, false},
         {"an empty pile takes a queen", Board().put(W, {S(12, 's')}), W, -1, P, true, true},
         {"... not a king", Board().put(W, {S(13, 's')}), W, -1, P, true, false},
         {"nothing goes onto the waste", Board().put(P, {S(5, 's')}), P, -1, W, true, false},
@@ -253,6 +263,8 @@ TEST_F(Rules4Moves, TexasFuryIsStricterAboutRunsAndTheWaste) {
         {"an empty pile takes a king", Board().put(P + 1, {S(13, 'h')}), P + 1, -1, P, true, true},
         {"... not a queen", Board().put(P + 1, {S(12, 'h')}), P + 1, -1, P, true, false},
         {"a red 6 on a red 7 is refused", Board().put(P, {S(7, 'd')}).put(P + 1, {S(6, 'h')}), P + 1, -1, P,
+         true, false},
+        {"a red 5 on a black 7 is refused", Board().put(P, {S(7, 's')}).put(P + 1, {S(5, 'h')}), P + 1, -1, P,
          true, false},
         {"nothing goes onto the waste", Board().put(P, {S(7, 'd')}).put(W, {S(6, 'h')}), P, -1, W, true,
          false},

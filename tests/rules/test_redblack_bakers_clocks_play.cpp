@@ -259,6 +259,7 @@ TEST_F(Rules3Play, ClockPatienceTurnsUpThePileAtThePlayedHour) {
     EXPECT_FALSE(cardAt(11, 0)->faceUp());
     EXPECT_EQ(game_->score(), 500 + 100);
     EXPECT_FALSE(probe(11, -1, 2 + 2 * 7).drop) << "a 9 only goes to nine o'clock";
+    EXPECT_FALSE(probe(11, -1, 2 + 2 * 9).drop) << "not to ten o'clock either";
     EXPECT_TRUE(drag(11, -1, 2 + 2 * 8));
     EXPECT_EQ(game_->score(), 2 * (500 + 100)) << "a drag scores as a tap";
     EXPECT_FALSE(probe(2 + 2 * 8, -1, 1).pickUp) << "a card on its rank pile stays";

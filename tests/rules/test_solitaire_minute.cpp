@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "rules/LevelFile.h"
 #include "rules/SolitaireMinute.h"
@@ -487,13 +489,30 @@ TEST_F(MinuteTest, DeadEndLosesAfterTheSecondSearch) {
         game->secondTimer();
     EXPECT_FALSE(cardAt(pieceHolder(8), -1)->animationForKey("wiggle"));
 
-    // An undo after the loss restores a whole table: every card in a holder, none lost.
+    // The board refuses an undo once the game is lost; a board laid back all the same (a restore)
+    // keeps every card in a holder, none lost, and shows the loss as it was: the thrown cards
+    // stay, the holders under them stay hidden, and no card shows twice.
     auto before = serialCounts();
     ASSERT_TRUE(undo());
     EXPECT_FALSE(restoredBoardInvalid());
     EXPECT_EQ(topSerial(pieceHolder(7)), S(6, 'c'));
-    EXPECT_FALSE(holder(pieceHolder(7))->isHidden());
+    EXPECT_TRUE(holder(pieceHolder(7))->isHidden());
+    EXPECT_TRUE(holder(0)->isHidden()) << "the stock";
     EXPECT_EQ(serialCounts().size(), before.size());
+    std::map<int, int> shown;
+    std::function<void(const platform::Layer&)> look = [&](const platform::Layer& layer) {
+        for (const auto& sub : layer.sublayers()) {
+            if (sub->isHidden())
+                continue;
+            if (auto* card = dynamic_cast<const Card*>(sub.get()))
+                ++shown[card->serialNumber()];
+            look(*sub);
+        }
+    };
+    look(*table);
+    EXPECT_FALSE(shown.empty()) << "the thrown cards lie on the table";
+    for (const auto& [serial, times] : shown)
+        EXPECT_EQ(times, 1) << "card " << serial << " shows more than once";
     EXPECT_TRUE(game->gameOver()) << "the counted loss stands";
     EXPECT_FALSE(game->winner());
 }

@@ -146,10 +146,10 @@ TEST_F(CastleTest, RowsBuildDownAnySuitOrInSuitBothWays) {
         bool allowed;
     };
     const Case cases[] = {
-        {"Castle", S(8, 'h'), S(7, 's'), true},   {"Castle", S(6, 'h'), S(7, 'h'), false},
-        {"Castle", 0, S(4, 'd'), true},           {"Fortress", S(6, 'h'), S(7, 'h'), true},
-        {"Fortress", S(8, 'h'), S(7, 'h'), true}, {"Fortress", S(8, 's'), S(7, 'h'), false},
-        {"Fortress", 0, S(12, 'c'), true},
+        {"Castle", S(8, 'h'), S(7, 's'), true},    {"Castle", S(6, 'h'), S(7, 'h'), false},
+        {"Castle", S(9, 'h'), S(7, 's'), false},   {"Castle", 0, S(4, 'd'), true},
+        {"Fortress", S(6, 'h'), S(7, 'h'), true},  {"Fortress", S(8, 'h'), S(7, 'h'), true},
+        {"Fortress", S(8, 's'), S(7, 'h'), false}, {"Fortress", 0, S(12, 'c'), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.game) + " " + std::to_string(c.top) + " <- " + std::to_string(c.moving));

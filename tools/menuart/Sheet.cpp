@@ -10,9 +10,23 @@ namespace menuart {
 
 namespace {
 constexpr int kPadding = 2;  // transparent pixels between pictures, so filtering never bleeds
+// "{w,h}", appended piece by piece: GCC 12 at -O2 warns (-Wrestrict, wrongly) about a literal
+// joined to a temporary string with operator+.
+std::string sizeText(int w, int h) {
+    std::string text = "{";
+    text += std::to_string(w);
+    text += ',';
+    text += std::to_string(h);
+    text += '}';
+    return text;
+}
 std::string rectText(int x, int y, int w, int h) {
-    return "{{" + std::to_string(x) + "," + std::to_string(y) + "},{" + std::to_string(w) + "," +
-           std::to_string(h) + "}}";
+    std::string text = "{";
+    text += sizeText(x, y);
+    text += ',';
+    text += sizeText(w, h);
+    text += '}';
+    return text;
 }
 }  // namespace
 
@@ -76,7 +90,7 @@ bool Sheet::write(const std::filesystem::path& dir, const std::string& base) con
         f["offset"] = platform::PlistValue(std::string("{0,0}"));
         f["rotated"] = platform::PlistValue(false);
         f["sourceColorRect"] = platform::PlistValue(rectText(0, 0, w, h));
-        f["sourceSize"] = platform::PlistValue("{" + std::to_string(w) + "," + std::to_string(h) + "}");
+        f["sourceSize"] = platform::PlistValue(sizeText(w, h));
         frames[e.name] = platform::PlistValue(std::move(f));
     }
     const std::string png = base + ".png";
@@ -88,7 +102,7 @@ bool Sheet::write(const std::filesystem::path& dir, const std::string& base) con
     metadata["format"] = platform::PlistValue(2);
     metadata["textureFileName"] = platform::PlistValue(png);
     metadata["realTextureFileName"] = platform::PlistValue(png);
-    metadata["size"] = platform::PlistValue("{" + std::to_string(width) + "," + std::to_string(height) + "}");
+    metadata["size"] = platform::PlistValue(sizeText(width, height));
     platform::PlistValue::Dictionary root;
     root["frames"] = platform::PlistValue(std::move(frames));
     root["metadata"] = platform::PlistValue(std::move(metadata));

@@ -559,7 +559,7 @@ TEST_F(DamageTest, AFrameWalksTheTreeOnce) {
 // it still reads as freed memory to AddressSanitizer, and the next walk lists the tree afresh.
 TEST_F(DamageTest, AnEndedWalksItemsAreKeptUnreadableForTheNextWalk) {
     std::vector<std::pair<const platform::Layer*, uint64_t>> first;
-    const platform::DrawItem* stale = nullptr;
+    [[maybe_unused]] const platform::DrawItem* stale = nullptr;  // read only under AddressSanitizer
     {
         auto walk = platform::LayerWalk::make(*root, loop().now());
         for (const auto& item : walk->items())

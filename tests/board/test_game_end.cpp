@@ -1,0 +1,372 @@
+// How a game ends and what the table tells the player, through a launched application: the hint
+// bulb against a fresh search of the board after every stock turn, an undo and a restart, a timed
+// game lost and then undone, the statistics of a finished game left by every path, and Poker
+// Solitaire's result bars touched by a finger.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "artwork/MenuCode.h"
+#include "autoplay/DealMoves.h"
+#include "board/BoardController.h"
+#include "board/GameTable.h"
+#include "board/MenuController.h"
+#include "board/StatTracking.h"
+#include "board/VLSAppDelegate.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/layers/Compositor.h"
+#include "platform/ui/Touch.h"
+#include "poker/PokerSolitaire.h"
+#include "rules/SolitaireMinute.h"
+#include "table/BoardUIView.h"
+#include "table/Card.h"
+#include "table/Deck.h"
+#include "tests/board/BoardTestFixture.h"
+#include "tests/board/ShownLayers.h"
+#include "tests/board/WinnableDeal.h"
+
+namespace {
+
+class GameEndTest : public BoardTestFixture {
+  protected:
+    void launch(platform::DeviceProfile device = platform::DeviceProfile::tablet(), bool landscape = true) {
+        setUpBoard("velmora-game-end", device, landscape);
+        clock.loop().setVirtualWallTime(1.8e9);
+        delegate = std::make_unique<VLSAppDelegate>();
+        ASSERT_TRUE(launchWithFirstFrame(*delegate));
+        clock.advance(0.01);
+    }
+    BoardController& board() const { return *delegate->controller(); }
+    std::shared_ptr<CardGame> cardGame() const { return std::dynamic_pointer_cast<CardGame>(board().game()); }
+    int stat(int index) const { return board().statTracker()->getStat(index); }
+    // A finger's tap on the layer where the user sees it.
+    void tapLayer(const std::shared_ptr<platform::Layer>& layer) {
+        ASSERT_TRUE(layer && layer->superlayer());
+        const auto at =
+            delegate->window()->layer()->convertPointFromLayer(layer->position(), layer->superlayer());
+        platform::TouchFeeder(delegate->window()).tap(at.x, at.y);
+    }
+    // The game's stock as the user sees it (tag 0), if it has one.
+    std::shared_ptr<Deck> stock() const {
+        for (const auto& holder : BitHolder::registeredHolders())
+            if (holder && holder->tag() == HolderTagStock && holder->superlayer() && !holder->isHidden())
+                if (auto deck = std::dynamic_pointer_cast<Deck>(holder))
+                    return deck;
+        return nullptr;
+    }
+    // Empty when the bulb shows what a search of the board finds now; else what each says.
+    std::string bulbAgainstSearch() const {
+        const auto& bulb = board().menuBar().canIplay;
+        auto game = cardGame();
+        if (!bulb || !game)
+            return "";
+        int code = kNoMove;
+        game->isThereAMove(&code);
+        const int state = code == kWeakMove ? 2 : code == kRealMove ? 1 : 3;
+        if (bulb->gameTag() == state)
+            return "";
+        return "the bulb shows state " + std::to_string(bulb->gameTag()) + ", a search finds state " +
+               std::to_string(state);
+    }
+    // The serials the user sees more than once on the table.
+    std::vector<int> cardsShownTwice() const {
+        std::vector<int> twice;
+        for (const auto& [serial, count] : cardSerials(*board().getTableLayer(), true))
+            if (count > 1)
+                twice.push_back(serial);
+        return twice;
+    }
+    // A button of the bar as its tap sends it.
+    void press(int tag) {
+        auto bit = std::make_shared<MenuBit>();
+        bit->setTag(tag);
+        board().menuController()->respondToMenuBit(bit);
+        clock.advance(0.1);
+    }
+    // Solitaire Minute lost on time: the stock tapped by a finger (the clock starts), then its
+    // minute and more waited out.
+    std::shared_ptr<SolitaireMinute> loseATimedGame() {
+        startFresh(80);
+        auto minute = std::dynamic_pointer_cast<SolitaireMinute>(board().game());
+        EXPECT_TRUE(minute && minute->stock()->topCard());
+        if (!minute || !minute->stock()->topCard())
+            return nullptr;
+        tapLayer(minute->stock()->topCard());
+        clock.advance(66);
+        EXPECT_TRUE(minute->gameOver() && !minute->winner()) << "lost on time";
+        return minute;
+    }
+    // Klondike won by the stored moves of a deal of its pool.
+    void winAGame() {
+        startFresh(0);
+        auto game = cardGame();
+        ASSERT_TRUE(game);
+        for (const auto& move : layWinnableDeal(board(), 0)) {
+            ASSERT_TRUE(performMove(*game, move)) << move;
+            settleTable(game.get());
+        }
+        clock.advance(1);
+        ASSERT_TRUE(game->winner());
+    }
+    // Starts game n afresh, leaving the one on the table (counted lost when it was under way).
+    void startFresh(int n) {
+        board().setAlert(nullptr);
+        const auto before = board().game();
+        board().startGameNumber(n);
+        if (board().game() == before)
+            board().messageBoxResponse(kAbandonGameTag);
+        clock.advance(0.5);
+    }
+};
+
+// After every stock turn (the stock's top card tapped by a finger, then the empty stock, which
+// turns the waste over where the game allows), after an undo of the last of them and after a
+// restart, in every game, the bulb shows what a search of the board finds.
+TEST_F(GameEndTest, TheBulbShowsAFreshSearchAfterStockTurnsUndoAndRestartInEveryGame) {
+    launch();
+    for (int n = 0; n < kNumberOfGames; ++n) {
+        if (n == kTexasHoldEmGame || n == kTexasHoldEmProGame)
+            continue;
+        SCOPED_TRACE(getHumanGameName(n));
+        startFresh(n);
+        ASSERT_EQ(bulbAgainstSearch(), "") << "after the deal";
+        for (int taps = 1; taps <= 60; ++taps) {
+            auto deck = stock();
+            auto game = cardGame();
+            if (!deck || !game || board().gameFinished())
+                break;
+            const std::string before = game->stateString();
+            if (auto top = deck->topCard())
+                tapLayer(top);
+            else
+                tapLayer(deck);
+            clock.advance(1);
+            ASSERT_EQ(bulbAgainstSearch(), "") << "after stock tap " << taps;
+            if (game->stateString() == before)
+                break;
+        }
+        press(8);
+        clock.advance(1);
+        ASSERT_EQ(bulbAgainstSearch(), "") << "after an undo";
+        board().messageBoxResponse(kRestartDealTag);
+        clock.advance(1);
+        ASSERT_EQ(bulbAgainstSearch(), "") << "after a restart";
+    }
+}
+
+// A redeal that finds the stock dead shows the red bulb; an undo of it, and a restart, show the
+// bulb for the board they bring back, the dead-stock mark cleared with it.
+TEST_F(GameEndTest, TheBulbAfterTakingBackADeadRedealShowsTheBoardBroughtBack) {
+    launch();
+    startFresh(0);
+    auto game = cardGame();
+    ASSERT_TRUE(game);
+    // Klondike's waste holds ranks 2 to 7 of every suit and its stock is empty: no card of the next
+    // pass fits anywhere on the empty table.
+    std::string state = "-9";
+    for (int suit = 0; suit < 4; ++suit)
+        for (int rank = 2; rank <= 7; ++rank) {
+            char card[16];
+            std::snprintf(card, sizeof card, "-01-%03d-1", suit * 13 + rank);
+            state += card;
+        }
+    game->setStateString(state);
+    game->currentTurn()->captureBoardState();
+    game->turns()[1]->overrideState(state);
+    game->undoActionFinished();
+    board().updateCanPlay();
+    auto redeal = [&] {
+        tapLayer(stock());
+        clock.advance(1);
+        ASSERT_TRUE(game->deckIsDead()) << "the redeal found the stock dead";
+        ASSERT_EQ(bulbAgainstSearch(), "");
+        ASSERT_EQ(board().menuBar().canIplay->gameTag(), 3) << "red: no move";
+    };
+    redeal();
+    press(8);
+    clock.advance(1);
+    EXPECT_EQ(bulbAgainstSearch(), "") << "after the undo";
+    redeal();
+    board().messageBoxResponse(kRestartDealTag);
+    clock.advance(1);
+    EXPECT_EQ(bulbAgainstSearch(), "") << "after the restart";
+}
+
+// Solitaire Minute lost on time throws its cards off the table and counts one loss; undo is off
+// from then on (the bar shows none, and the button's message is refused), so the thrown cards
+// never lie beside the board laid out again under them.
+TEST_F(GameEndTest, ALostTimedGameStaysOverThroughUndo) {
+    launch();
+    const int lost = stat(StatTracking::kGamesLost);
+    auto minute = loseATimedGame();
+    ASSERT_TRUE(minute);
+    EXPECT_EQ(stat(StatTracking::kGamesLost), lost + 1);
+    EXPECT_TRUE(board().gameLost());
+    EXPECT_FALSE(shows(board().menuBar().canIUndo)) << "no undo for a lost game";
+    const auto turn = minute->currentTurnNo();
+    ASSERT_GE(turn, 2u) << "there is a move to take back";
+    press(8);
+    clock.advance(1);
+    EXPECT_EQ(minute->currentTurnNo(), turn) << "the undo is refused";
+    EXPECT_TRUE(minute->gameOver());
+    EXPECT_EQ(cardsShownTwice(), std::vector<int>{}) << "no card shows twice";
+    EXPECT_EQ(bulbAgainstSearch(), "");
+    EXPECT_EQ(stat(StatTracking::kGamesLost), lost + 1) << "the loss counted once";
+    LevelServices::get().loseGame();
+    EXPECT_EQ(stat(StatTracking::kGamesLost), lost + 1) << "a second report of the end counts nothing";
+}
+
+// A finished game has been counted: whichever way the player leaves it (a new game from the
+// menus, the same game again, the redeal button, the restart button, quitting and launching
+// again), nothing asks to abandon it and nothing is counted again; the next game is counted when
+// it is played. On a phone held upright (where a game with no move asks before it is left) and
+// on a tablet on its side.
+TEST_F(GameEndTest, AFinishedGameIsCountedOnceWhicheverWayItIsLeft) {
+    enum class Path { OtherGame, SameGame, Redeal, Restart, Relaunch };
+    const std::pair<Path, const char*> paths[] = {{Path::OtherGame, "another game from the menus"},
+                                                  {Path::SameGame, "the same game again"},
+                                                  {Path::Redeal, "the redeal button"},
+                                                  {Path::Restart, "the restart button"},
+                                                  {Path::Relaunch, "quit and launch again"}};
+    for (bool won : {false, true}) {
+        for (bool phone : {true, false}) {
+            for (const auto& [path, what] : paths) {
+                SCOPED_TRACE(std::string(won ? "won, " : "lost, ") +
+                             (phone ? "phone upright, " : "tablet, ") + what);
+                launch(phone ? platform::DeviceProfile::phone() : platform::DeviceProfile::tablet(), !phone);
+                const int started = stat(StatTracking::kGamesStarted), wins = stat(StatTracking::kGamesWon),
+                          losses = stat(StatTracking::kGamesLost);
+                if (won)
+                    winAGame();
+                else
+                    ASSERT_TRUE(loseATimedGame());
+                const int number = board().iCurrentGameNumber();
+                const auto finished = board().game();
+                MenuSceneRecorder::shared().clear();
+                switch (path) {
+                    case Path::OtherGame:
+                        board().startGameNumber(number == 0 ? 3 : 0);
+                        break;
+                    case Path::SameGame:
+                        board().startGameNumber(number);
+                        break;
+                    case Path::Redeal:
+                        press(5);
+                        break;
+                    case Path::Restart:
+                        // Its confirmation, answered; a lost game has nothing to restart, a won
+                        // one goes back to its deal and stays won.
+                        press(20);
+                        board().messageBoxResponse(kRestartDealTag);
+                        MenuSceneRecorder::shared().clear();
+                        board().startGameNumber(number);
+                        break;
+                    case Path::Relaunch:
+                        delegate->applicationWillTerminate();
+                        delegate.reset();
+                        newProcess();
+                        delegate = std::make_unique<VLSAppDelegate>();
+                        ASSERT_TRUE(launchWithFirstFrame(*delegate));
+                        clock.advance(0.5);
+                        EXPECT_EQ(board().iCurrentGameNumber(), number);
+                        EXPECT_LT(board().game()->currentTurnNo(), 2u) << "the game is dealt afresh";
+                        board().startGameNumber(number);
+                        break;
+                }
+                clock.advance(0.5);
+                for (const auto& call : MenuSceneRecorder::shared().calls())
+                    EXPECT_EQ(call.find("NewGameDialog"), std::string::npos) << call;
+                for (const auto& call : MenuSceneRecorder::shared().calls())
+                    EXPECT_EQ(call.find("NewOrRedealDialog"), std::string::npos) << call;
+                EXPECT_FALSE(board().dialogAlertUp());
+                EXPECT_NE(board().game(), finished) << "a new deal is on the table";
+                EXPECT_EQ(stat(StatTracking::kGamesStarted), started + 1);
+                EXPECT_EQ(stat(StatTracking::kGamesWon), wins + (won ? 1 : 0));
+                EXPECT_EQ(stat(StatTracking::kGamesLost), losses + (won ? 0 : 1));
+                TearDown();
+            }
+        }
+    }
+}
+
+// A timed game that runs out while the new-game dialog is up has counted its loss: the dialog's
+// answer leaves it without counting another.
+TEST_F(GameEndTest, ALossWhileTheNewGameDialogIsUpIsCountedOnce) {
+    launch();
+    startFresh(80);
+    auto minute = std::dynamic_pointer_cast<SolitaireMinute>(board().game());
+    ASSERT_TRUE(minute && minute->stock()->topCard());
+    tapLayer(minute->stock()->topCard());
+    clock.advance(1);
+    const int lost = stat(StatTracking::kGamesLost);
+    board().startGameNumber(0);
+    ASSERT_EQ(board().game(), minute) << "a game under way asks first";
+    ASSERT_TRUE(board().dialogAlertUp());
+    clock.advance(66);
+    ASSERT_TRUE(minute->gameOver() && !minute->winner()) << "lost on time under the dialog";
+    EXPECT_EQ(stat(StatTracking::kGamesLost), lost + 1);
+    board().messageBoxResponse(kAbandonGameTag);
+    EXPECT_EQ(board().iCurrentGameNumber(), 0);
+    EXPECT_EQ(stat(StatTracking::kGamesLost), lost + 1) << "the loss counted once";
+}
+
+// A finger on a result bar of a finished Poker Solitaire grid ("Touch scores to highlight
+// hands!") lights the hands of that bar in red on the table the user sees, line by line, and the
+// help bar goes.
+TEST_F(GameEndTest, AFingerOnAScoreBarHighlightsItsHandsOnTheTable) {
+    launch();
+    startFresh(74);
+    auto grid = std::dynamic_pointer_cast<PokerSolitaire>(board().game());
+    ASSERT_TRUE(grid);
+    for (int i = 0; i < PokerSolitaire::kGridSlots; ++i) {
+        tapLayer(grid->slot(i));
+        clock.advance(0.5);
+    }
+    ASSERT_TRUE(grid->winner()) << "the grid is full";
+    clock.advance(10);  // the final score's wiggle is over
+    // The bar of the first hand the grid scored.
+    std::shared_ptr<MenuBit> bar;
+    for (const auto& sub : board().getTableLayer()->sublayers())
+        if (auto bit = std::dynamic_pointer_cast<MenuBit>(sub); bit && bit->tag() > 3000 && bit->tag() < 3010)
+            if (!bar)
+                bar = bit;
+    ASSERT_TRUE(bar) << "this deal scores a hand";
+    ASSERT_TRUE(grid->touchHelp() && shows(grid->touchHelp()));
+
+    // What the user sees half way through each second of the highlight: the lit slots, each
+    // framed in red on the picture of the screen.
+    auto& window = *delegate->window()->layer();
+    const auto size = window.bounds().size;
+    int litSeconds = 0;
+    std::vector<std::string> faults;
+    std::function<void()> sample = [&] {
+        auto picture = platform::Compositor::renderImage(window, size, 1, clock.now());
+        bool lit = false;
+        for (int i = 0; i < PokerSolitaire::kGridSlots; ++i) {
+            const auto& slot = grid->slot(i);
+            if (!slot->highlighted())
+                continue;
+            lit = true;
+            // The middle of the slot's left edge, inside its border.
+            const auto r = window.convertRectFromLayer(slot->bounds(), slot.get());
+            const auto c =
+                picture.pixelAt(static_cast<int>(r.x() + 1), static_cast<int>(r.y() + r.height() / 2));
+            if (!(c.red > 0.8 && c.green < 0.3 && c.blue < 0.3))
+                faults.push_back("slot " + std::to_string(i) + " is lit but not framed in red");
+        }
+        litSeconds += lit;
+    };
+    auto token = std::make_shared<int>(0);
+    for (int k = 0; k < 10; ++k)
+        platform::RunLoop::main().perform(token, "sample", {}, 0.5 + k, sample);
+    tapLayer(bar);
+    clock.advance(11);
+    platform::RunLoop::main().cancelPerforms(token.get(), "sample", {});
+    EXPECT_GT(litSeconds, 0) << "the hands of the bar touched were lit";
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    EXPECT_FALSE(shows(grid->touchHelp())) << "the help bar goes with the first touch";
+    for (int i = 0; i < PokerSolitaire::kGridSlots; ++i)
+        EXPECT_FALSE(grid->slot(i)->highlighted()) << "slot " << i << " is lit after the highlight";
+}
+
+}  // namespace
