@@ -86,9 +86,9 @@ class BoardController : public TableServices,
     void startGameNumber(int number);
     void messageBoxResponse(int tag);
     void redealHand();
-    // Watches the game for moves and its winner; reportNow reports it at once as it stands (a
-    // game that has moves counts as started).
-    void addObservers(bool reportNow = true);
+    // Watches the game for moves and its winner, and reports it at once as it stands (a game
+    // that has moves counts as started).
+    void addObservers();
     void removeObservers();
     void secondTimer();
     int gameTime() const { return timeForGame_; }
@@ -478,9 +478,6 @@ class BoardController : public TableServices,
     // A game about to start on a screen it does not allow: the screen takes an offered shape
     // first, so the new table is built for it (nothing of the old table is rebuilt).
     void takeAllowedShapeBeforeStart();
-    // The board view rebuilt around a copy of the game read back from its archive (a game that
-    // cannot be laid out again in place); the game stays as it is when no copy can be made.
-    void installCopyOfGame(const std::shared_ptr<Game>& game);
     void onGameChanged(const std::shared_ptr<Game>& game);
     void winSequence(const std::shared_ptr<Game>& game);
     bool startMultiplayerGame(int number);

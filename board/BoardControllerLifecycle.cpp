@@ -198,7 +198,7 @@ void BoardController::redealHand() {
         startGameNumber(currentGameNumber_);
 }
 
-void BoardController::addObservers(bool reportNow) {
+void BoardController::addObservers() {
     auto g = game();
     if (!g)
         return;
@@ -214,7 +214,7 @@ void BoardController::addObservers(bool reportNow) {
             if (auto observed = weak.lock())
                 onGameChanged(observed);
         },
-        reportNow);
+        /*initial=*/true);
 }
 
 void BoardController::removeObservers() {

@@ -44,6 +44,9 @@ void BoardController::writeStats() {
     p.setInt("gamerev", kSavedGameRevision);
     p.setBool("hintsDisabled", hintsDisabled_);
     p.setBool("autoplayDisabled", autoplayDisabled_);
+    // Saved with the rest: the first launch turns it on without the options panel, and a start
+    // that found no value would turn it off again (and space the piles differently).
+    p.setBool("cardRevealsPickup", cardRevealsPickup_);
     p.setInt("timeForGame", timeForGame_);
     p.setInt("deckChoice", deckChoice_);
     p.setInt("cardBackChoice", cardBackChoice_);

@@ -322,18 +322,6 @@ void PokerSolitaire::didLayOutTableAgain(const CardGame& twin) {
         }
 }
 
-void PokerSolitaire::carryPlayOnFrom(const CardGame& running) {
-    PokerGame::carryPlayOnFrom(running);
-    auto* grid = dynamic_cast<const PokerSolitaire*>(&running);
-    if (!grid || grid->resultBarLayers_.empty())
-        return;
-    // A scored grid shows its result on the new table (scored once: the copy does not score it
-    // again), still.
-    lastScore_ = grid->lastScore_;
-    shownHighScore_ = grid->shownHighScore_;
-    showResultBars(false);
-}
-
 void PokerSolitaire::toggleTimer() {
     CardGame::toggleTimer();
     for (auto& s : foundations_)

@@ -86,8 +86,6 @@ class PokerSolitaire : public PokerGame {
   protected:
     // A finished grid's result bars take their places on the new table.
     void didLayOutTableAgain(const CardGame& twin) override;
-    // A rebuild's copy of a scored grid shows the running grid's result bars.
-    void carryPlayOnFrom(const CardGame& running) override;
 
   private:
     bool isGridSlot(const std::shared_ptr<BitHolder>& holder) const;

@@ -161,12 +161,6 @@ void Golf::undoActionFinished() {
     multiply_ = 1;
 }
 
-void Golf::carryPlayOnFrom(const CardGame& running) {
-    SolitaireGame::carryPlayOnFrom(running);
-    if (auto* golf = dynamic_cast<const Golf*>(&running))
-        multiply_ = golf->multiply_;
-}
-
 // ---- Slot layouts ----------------------------------------------------------------------------
 
 bool GolfSlotGame::canBitMoveFrom(const std::shared_ptr<Bit>&, const std::shared_ptr<BitHolder>& src) {

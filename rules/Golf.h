@@ -36,8 +36,6 @@ class Golf : public SolitaireGame {
   protected:
     // The stock and discard pile at the stock row of the slot layouts (gameTag 99).
     void makeStockAndPile(double stockX, double pileX, double y);
-    // A rebuild's copy plays on at the running game's streak.
-    void carryPlayOnFrom(const CardGame& running) override;
     void dealFirstDiscard();
 
     std::shared_ptr<Deck> deck_, sink_;

@@ -76,28 +76,6 @@ bool Memory::clickedBit(const std::shared_ptr<Bit>& bit) {
     return false;
 }
 
-void Memory::carryPlayOnFrom(const CardGame& running) {
-    SolitaireGame::carryPlayOnFrom(running);
-    auto* memory = dynamic_cast<const Memory*>(&running);
-    if (!memory)
-        return;
-    index_ = memory->index_;
-    himarker_ = memory->himarker_;
-    lowmarker_ = memory->lowmarker_;
-    checking_ = memory->checking_;
-    checksDue_ = memory->checksDue_;
-    // Each pending check comes when it would have on the running table.
-    std::weak_ptr<Game> weakSelf = weak_from_this();
-    platform::RunLoop::main().handOverPerforms(
-        static_cast<const Game*>(memory), "checkBoard", shared_from_this(),
-        [weakSelf](const platform::PerformArgument& taps) -> platform::RunLoop::HandedOver {
-            return {taps, [weakSelf] {
-                        if (auto self = std::static_pointer_cast<Memory>(weakSelf.lock()))
-                            self->checkBoard();
-                    }};
-        });
-}
-
 void Memory::checkBoard() {
     if (lowmarker_ + 2 > himarker_)
         return;

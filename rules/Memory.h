@@ -41,10 +41,6 @@ class Memory : public SolitaireGame {
     // The stock hides where it meets the grid's last row (a board on its side).
     Deck* stockShownByLayout() const override { return deck_.get(); }
 
-  protected:
-    // A rebuild's copy goes on with the taps and the pair checks under way.
-    void carryPlayOnFrom(const CardGame& running) override;
-
   private:
     void pairDone();
 

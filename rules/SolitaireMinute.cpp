@@ -603,52 +603,19 @@ void SolitaireMinute::didLayOutTableAgain(const CardGame& twin) {
     layThrownCards();
 }
 
-void SolitaireMinute::carryPlayOnFrom(const CardGame& running) {
-    SolitaireGame::carryPlayOnFrom(running);
-    auto* lost = dynamic_cast<const SolitaireMinute*>(&running);
-    if (!lost)
-        return;
-    // What play has under way that the archive does not hold: the streak (the copy's restore has
-    // halved it as an undo does), the discard piles key cards have opened (the copy's set-up
-    // locks them again), the idle count behind the hints and the star sounds' turn.
-    multiply_ = lost->multiply_;
-    timeSinceLastMove_ = lost->timeSinceLastMove_;
-    onStar_ = lost->onStar_;
-    for (int i = numSinks_; i < lost->numSinks_ && i < 4; ++i)
-        if (const auto& pile = sink_[static_cast<size_t>(i)])
-            setHolderImage(pile, "felt_02.png");
-    numSinks_ = lost->numSinks_;
-    if (!lost->gameOver_ || lost->won_ || lost->thrown_.empty())
-        return;
-    gameOver_ = true;
-    won_ = false;
-    lost_ = true;
-    stopTimer();
-    hideHolders();
-    setDeckIsDead(true);
-    for (const auto& thrown : lost->thrown_)
-        thrown_.push_back({thrown.serial, thrown.across, thrown.down, thrown.angle, nullptr});
-    layThrownCards();
-}
-
 void SolitaireMinute::undoActionFinished() {
     multiply_ = std::max(1, multiply_ / 2);
-    auto empty = [&](int i) {
-        return !sink_[static_cast<size_t>(i)] || cardCount(sink_[static_cast<size_t>(i)]) == 0;
-    };
-    if (numSinks_ > 1) {
-        if (empty(1) && empty(2) && empty(3)) {
-            numSinks_ = 1;
-            for (int i = 1; i < 4; ++i)
-                setHolderImage(sink_[static_cast<size_t>(i)], "lock.png");
-        } else if (empty(2) && empty(3)) {
-            numSinks_ = 2;
-            for (int i = 2; i < 4; ++i)
-                setHolderImage(sink_[static_cast<size_t>(i)], "lock.png");
-        } else if (empty(3)) {
-            numSinks_ = 3;
-            setHolderImage(sink_[3], "lock.png");
-        }
+    // The discard piles open are those up to the last with cards (a key card opens the next pile
+    // with the stock's top card): read from the board, so an undo locks what it took back and a
+    // restored game (a relaunch) opens what its key cards had opened.
+    int open = 1;
+    for (int i = 1; i < 4; ++i)
+        if (sink_[static_cast<size_t>(i)] && cardCount(sink_[static_cast<size_t>(i)]) > 0)
+            open = i + 1;
+    if (open != numSinks_) {
+        numSinks_ = open;
+        for (int i = 1; i < 4; ++i)
+            setHolderImage(sink_[static_cast<size_t>(i)], i < numSinks_ ? "felt_02.png" : "lock.png");
     }
     for (int i = 0; i < numCards_; ++i)
         if (const auto& piece = pyramid_[static_cast<size_t>(i)])
@@ -663,7 +630,7 @@ void SolitaireMinute::undoActionFinished() {
                     playedWild_ = 1;
     // A lost game stays over and shows its loss: the thrown cards are the table's cards now, so
     // the holders a restore has filled again stay hidden (no card shows twice), and moves stay
-    // refused. A copy that took the loss over shows it as the lost game did.
+    // refused.
     if (lost_)
         hideHolders();
 }

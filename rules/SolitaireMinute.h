@@ -61,11 +61,6 @@ class SolitaireMinute : public SolitaireGame {
     // The process-wide tick count restarts at 0 (tests).
     static void resetClockTicks();
 
-    // A copy goes on with the streak, the opened discard piles and the idle count. A copy of a
-    // game lost on time is lost as well: no clock, holders hidden, the thrown cards where they lie
-    // (nothing sounds or is counted again).
-    void carryPlayOnFrom(const CardGame& running) override;
-
     // The idle-hint tick the board controller sends once a second.
     void secondTimer();
     void startCountdownFrom(int seconds);
@@ -107,8 +102,7 @@ class SolitaireMinute : public SolitaireGame {
     platform::Rect pieceFrame(int index) const;
     void startClockIfPaused();
     void hideHolders();
-    // Lays each thrown card at its landing place on this table, at this table's card size; makes
-    // the cards a copy of the game has not made yet.
+    // Lays each thrown card at its landing place on this table, at this table's card size.
     void layThrownCards();
 
     std::shared_ptr<Deck> deck_;
@@ -140,8 +134,8 @@ class SolitaireMinute : public SolitaireGame {
         std::shared_ptr<platform::Layer> layer;
     };
     std::vector<ThrownCard> thrown_;
-    // Lost on time (or a copy of such a game): the holders stay hidden under the thrown cards,
-    // whatever board a later restore lays in them, so no card shows twice.
+    // Lost on time: the holders stay hidden under the thrown cards, whatever board a later
+    // restore lays in them, so no card shows twice.
     bool lost_ = false;
 };
 

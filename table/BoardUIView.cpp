@@ -121,10 +121,6 @@ bool BoardUIView::layOutRunningGame(const std::string& name) {
     if (!game_ || !table_ || !GameRegistry::hasClass(name))
         return false;
     getTableInsetsForGame(name);
-    if (layOutAgainRefusedForTests()) {
-        platform::logLine("table", "%s is not laid out again: refused for a test", name.c_str());
-        return false;
-    }
     return game_->layOutTableAgain();
 }
 

@@ -339,6 +339,15 @@ std::string PlayingCard::description() const {
     return std::string(className()) + "[" + rankString() + suitString() + "]";
 }
 
+bool PlayingCard::takeKeyFaceFrom(const PlayingCard& twin) {
+    if (!twin.keyCard_ || !front_ || !twin.front_ || twin.front_->contents().isNull() ||
+        front_->bounds().size != twin.front_->bounds().size)
+        return false;
+    front_->setContents(twin.front_->contents());
+    keyCard_ = true;
+    return true;
+}
+
 void PlayingCard::makeKeyCard() {
     if (front_) {
         int s = static_cast<int>(platform::DeviceProfile::current().scale);

@@ -120,6 +120,9 @@ class PlayingCard : public Card {
 
     void makeKeyCard();
     bool keyCard() const { return keyCard_; }
+    // Shows the key face `twin` drew (a card of the same size): false, changing nothing, when
+    // the twin is no key card or their fronts differ in size.
+    bool takeKeyFaceFrom(const PlayingCard& twin);
 
   protected:
     std::shared_ptr<VUZLayer> newInstance() const override { return std::make_shared<PlayingCard>(); }

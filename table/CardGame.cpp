@@ -70,15 +70,6 @@ void CancelCardFlight() {
         layer->removeAnimationForKey("animateAndBlock:");
 }
 
-void LandCardInFlight() {
-    // A chain flies one card at a time; the bound only guards against a chain that never ends.
-    for (int landed = 0; landed < 64 && gCardMoveAnimating; ++landed) {
-        auto layer = HeldAnimatingLayer();
-        if (!layer || !layer->finishCurrentAnimation())
-            return;
-    }
-}
-
 bool restoredBoardInvalid() {
     return gRestoredBoardInvalid;
 }
@@ -789,51 +780,6 @@ void CardGame::showDigits(int v, bool threeDigits) {
             pulse(layer);
         }
     }
-}
-
-void CardGame::takeClockFrom(const CardGame& running) {
-    if (!timerTimer_ || !running.timerTimer_)
-        return;
-    timerTop_ = running.timerTop_;
-    timerAnglePerTick_ = running.timerAnglePerTick_;
-    if (paused_ != running.paused_)
-        toggleTimer();
-    gLastShownSeconds = -1;
-    if (running.timerTopAngle_ >= 360 || timerAnglePerTick_ <= 0) {
-        timerTopAngle_ = 360;
-        gLastShownSeconds = 0;
-        showDigits(0, false);
-        return;
-    }
-    // Drawn at once for the time gone: one tick back, then a tick that brings it to the running
-    // clock's place (whether or not the clock runs). Only drawn: the rule class's own work of a
-    // tick (its count, sounds and checks) is not done twice for one instant.
-    const bool wasPaused = paused_;
-    paused_ = false;
-    timerTopAngle_ = running.timerTopAngle_ - timerAnglePerTick_;
-    CardGame::timerTick();
-    paused_ = wasPaused;
-    // The copy's clock ticks when the running one would have: a timer started now would set the
-    // copy back by up to a tick each time (a second in thirty copies).
-    if (!running.timerTimer_->isValid())
-        return;
-    auto& loop = platform::RunLoop::main();
-    const double due = std::max(0.0, running.timerTimer_->fireTime() - loop.now());
-    timerTimer_->invalidate();
-    std::weak_ptr<Game> weakSelf = weak_from_this();
-    timerTimer_ = loop.scheduleTimer(due, false, [weakSelf](platform::Timer&) {
-        auto self = std::static_pointer_cast<CardGame>(weakSelf.lock());
-        if (!self)
-            return;
-        self->timerTimer_ =
-            platform::RunLoop::main().scheduleTimer(1.0 / 30, true, [weakSelf](platform::Timer& timer) {
-                if (auto me = std::static_pointer_cast<CardGame>(weakSelf.lock()))
-                    me->timerTick();
-                else
-                    timer.invalidate();
-            });
-        self->timerTick();
-    });
 }
 
 void CardGame::addTime(int seconds) {

@@ -44,15 +44,6 @@ void setCardMoveAnimating(bool on);
 // Stops the card in flight at once (a table being removed): the flag is cleared now and the
 // flight's completion reports false when its stop arrives.
 void CancelCardFlight();
-// Lands the card in flight now where it was flying to, as if its flight had run its course: its
-// move is reported as usual. A landing that starts the next flight of a chain (Memory's second
-// card) lands that one too. For a table about to be laid out again.
-void LandCardInFlight();
-// Tests: while on, a turn or resize never lays the running game out again, so it takes the
-// caller's other path (a copy of the game on a table built afresh). A table that follows its
-// piles is still laid out again for them.
-void SetLayOutAgainRefusedForTests(bool on);
-bool layOutAgainRefusedForTests();
 // Set when a board-state string could not be restored as written.
 bool restoredBoardInvalid();
 void setRestoredBoardInvalid(bool on);
@@ -203,12 +194,6 @@ class CardGame : public Game {
     // in flight, a run under a finger): the end of that move asks again.
     bool fitTableToPiles(bool animated);
 
-    // A copy read back from this game's archive for a table built afresh takes over the board as
-    // it is now (a card turned within a turn), what a pile still shows under a new top until its
-    // tidy-up, the clock and what the rule class has under way (carryPlayOnFrom); what the copy's
-    // own set-up threw away goes at once.
-    std::function<void(Game& copy)> carryOver() override;
-
     // ---- Board-state string -----------------------------------------------------------------
     std::string stateString() override;
     // Validates the whole string first; a malformed one (or any restore while a card flies)
@@ -240,15 +225,8 @@ class CardGame : public Game {
     // After the holders, cards and clock took their places: the rest of the rule class's layout
     // (layout values it keeps, pieces it made in play) follows the twin. CardGame takes the hand.
     virtual void didLayOutTableAgain(const CardGame& twin);
-    // This game is a copy of `running` (a rebuild that could not lay the table out again): the
-    // rule class takes over what it has in play that the archive does not hold (a streak, pending
-    // checks). Called last, after the board and the clock are carried over. Nothing by default.
-    virtual void carryPlayOnFrom(const CardGame& running) { (void)running; }
     // A twin set up only to be measured: its clock does not run and it makes no sound.
     bool isLayoutTwin() const { return layoutTwin_; }
-    // The clock of `running` (the game this one is a rebuild's copy of) goes on here: its total,
-    // the time gone and whether it runs; a clock that ran out stays out without finishing again.
-    void takeClockFrom(const CardGame& running);
     int redeals_ = 0;
 
   private:

@@ -201,68 +201,8 @@ void resizeFlyingPiece(platform::Layer& piece, const std::vector<std::shared_ptr
     });
 }
 
-// The cards a deck shows under its top (some until their tidy-up, Deck::showTopCard), by their
-// places in its list.
-struct ShownUnderTop {
-    size_t holder = 0;
-    std::shared_ptr<Deck> deck;
-    std::vector<size_t> cards;
-};
-
-std::vector<ShownUnderTop> cardsShownUnderTops(const std::vector<std::shared_ptr<BitHolder>>& holders) {
-    std::vector<ShownUnderTop> shown;
-    for (size_t h = 0; h < holders.size(); ++h) {
-        auto deck = std::dynamic_pointer_cast<Deck>(holders[h]);
-        if (!deck)
-            continue;
-        ShownUnderTop under{h, deck, {}};
-        const auto& cards = deck->cards();
-        for (size_t i = 0; i + 1 < cards.size(); ++i)
-            if (cards[i]->superlayer() == deck.get())
-                under.cards.push_back(i);
-        if (!under.cards.empty())
-            shown.push_back(std::move(under));
-    }
-    return shown;
-}
-
-// The copy's decks take over the running decks' tidy-ups, each when it would have come, and show
-// the cards they are for under their tops (a card shown under a top with no tidy-up to come is not
-// carried: the copy shows what a table set up afresh shows). Cards pair by their places in the
-// lists: the boards are the same.
-void showUnderTops(const std::vector<ShownUnderTop>& shown, size_t holderCount) {
-    const auto holders = BitHolder::registeredHolders();
-    if (holders.size() != holderCount)
-        return;
-    for (const auto& under : shown) {
-        auto deck = std::dynamic_pointer_cast<Deck>(holders[under.holder]);
-        const auto& theirs = under.deck->cards();
-        if (!deck || deck->cards().size() != theirs.size())
-            continue;
-        const auto& mine = deck->cards();
-        platform::RunLoop::main().handOverPerforms(
-            under.deck.get(), "x_removeObsoleteCard:", deck,
-            [&](const platform::PerformArgument& argument) -> platform::RunLoop::HandedOver {
-                const auto* card = argument.object();
-                for (size_t i : under.cards) {
-                    if (!card || card->get() != theirs[i].get() ||
-                        mine[i]->serialNumber() != theirs[i]->serialNumber())
-                        continue;
-                    const auto top = mine.back();
-                    if (!mine[i]->superlayer() && top->superlayer() == deck.get()) {
-                        deck->insertSublayerBelow(mine[i], top.get());
-                        deck->placeShownCards();
-                    }
-                    return {mine[i],
-                            [raw = deck.get(), shownCard = mine[i]] { raw->removeObsoleteCard(shownCard); }};
-                }
-                return {};
-            });
-    }
-}
-
-// Pieces the copy's own set-up threw away (Gaps' aces) leave at once: on the running table they
-// went long ago, and nobody saw this set-up.
+// Pieces a twin's set-up threw away (Gaps' aces) leave with it: their pending removals would
+// keep the twin's table alive a second.
 void dropSetUpLeftovers(platform::Layer& layer) {
     auto& loop = platform::RunLoop::main();
     for (const auto& sub : std::vector<std::shared_ptr<platform::Layer>>(layer.sublayers())) {
@@ -275,16 +215,7 @@ void dropSetUpLeftovers(platform::Layer& layer) {
     }
 }
 
-bool gLayOutAgainRefused = false;
-
 }  // namespace
-
-void SetLayOutAgainRefusedForTests(bool on) {
-    gLayOutAgainRefused = on;
-}
-bool layOutAgainRefusedForTests() {
-    return gLayOutAgainRefused;
-}
 
 bool CardGame::layOutTableAgain(bool animated) {
     if (!table_)
@@ -363,8 +294,8 @@ bool CardGame::layOutTableAgain(bool animated) {
         twin->stopGame();
     };
     // The twin is what the relayout measures: a twin of another board, or a running card without
-    // its twin, would leave cards at the old table's size. The game is then not laid out again
-    // (the caller builds the table afresh from a copy).
+    // its twin, would leave cards at the old table's size. The game is then not laid out again:
+    // every game's twin stands for it, so the caller reports that as a programming error.
     std::string why;
     if (!dealt) {
         why = "the twin cannot be dealt this board";
@@ -389,17 +320,27 @@ bool CardGame::layOutTableAgain(bool animated) {
     // now, where it is.
     if (flying)
         resizeFlyingPiece(*flying, twinHolders);
-    // A key card's face is drawn at its size when it is made: drawn again at the new size, as a
-    // table set up afresh draws it (a key card in flight as well, or it lands with the old
-    // size's face stretched).
+    // A key card's face is drawn at its size when it is made: it takes the face its twin's deal
+    // drew at the new size, as a table set up afresh shows it (a key card in flight as well, or
+    // it lands with the old size's face stretched). Drawn again only where the twin has none.
     auto keyCards = cardsHeldBy(holders);
     if (flying)
         forEachCardOf(*flying, [&](Card& card) { keyCards.push_back(&card); });
-    for (Card* card : keyCards)
-        if (auto* playing = card->asPlayingCard(); playing && playing->keyCard()) {
+    std::vector<Card*> twinCards;
+    for (Card* card : keyCards) {
+        auto* playing = card->asPlayingCard();
+        if (!playing || !playing->keyCard())
+            continue;
+        if (twinCards.empty())
+            twinCards = cardsHeldBy(twinHolders);
+        const auto twin = std::find_if(twinCards.begin(), twinCards.end(),
+                                       [&](const Card* other) { return card->isLayoutTwinOf(*other); });
+        const auto* twinPlaying = twin != twinCards.end() ? (*twin)->asPlayingCard() : nullptr;
+        if (!twinPlaying || !playing->takeKeyFaceFrom(*twinPlaying)) {
             playing->resetFrontImage();
             playing->makeKeyCard();
         }
+    }
     // The clock's faces and digits, which the game keeps by name.
     std::unordered_set<const platform::Layer*> clock;
     for (int k = 0; k < 7; ++k) {
@@ -422,39 +363,6 @@ bool CardGame::layOutTableAgain(bool animated) {
     didLayOutTableAgain(*twin);
     dropTwin();
     return true;
-}
-
-std::function<void(Game& copy)> CardGame::carryOver() {
-    // Read while the registry and the table are still this game's.
-    auto running = std::static_pointer_cast<CardGame>(shared_from_this());
-    const auto holders = BitHolder::registeredHolders();
-    // A card still on its way (a chain the caller could not land) is on no holder: the board read
-    // now would lose it, so the copy keeps its archive's board then.
-    return [running, board = cardMoveAnimating() ? std::string() : stateString(),
-            shown = cardsShownUnderTops(holders), holderCount = holders.size()](Game& game) {
-        auto* copy = dynamic_cast<CardGame*>(&game);
-        if (!copy || copy->className() != running->className())
-            return;
-        // The archive holds the board of the last turn; within a turn the board may have moved on
-        // (Memory's cards turned up before their pair is checked).
-        if (!board.empty() && copy->stateString() != board) {
-            const bool wasInvalid = restoredBoardInvalid();
-            setRestoredBoardInvalid(false);
-            copy->setStateString(board);
-            if (restoredBoardInvalid())
-                platform::logLine("table",
-                                  "%s: the copy keeps its last turn's board, the running one is refused",
-                                  copy->className().c_str());
-            else
-                copy->undoActionFinished();
-            setRestoredBoardInvalid(wasInvalid);
-        }
-        if (copy->table_)
-            dropSetUpLeftovers(*copy->table_);
-        showUnderTops(shown, holderCount);
-        copy->takeClockFrom(*running);
-        copy->carryPlayOnFrom(*running);
-    };
 }
 
 void CardGame::didLayOutTableAgain(const CardGame& twin) {

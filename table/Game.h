@@ -185,13 +185,8 @@ class Game : public std::enable_shared_from_this<Game>, public platform::Archiva
     virtual bool isPokerGame() const { return false; }
     // The table layer has a new size: lays the running game out again on it, keeping every
     // piece and everything under way (a card on its way, a clock, pending steps). False when it
-    // cannot; the board view is then rebuilt around a copy read back from the archive.
+    // cannot, which for a game on the board is a programming error: the game then stays as it lies.
     virtual bool layOutTableAgain() { return false; }
-    // What a copy read back from this game's archive for a rebuild must take over beyond the
-    // archive (the board as it is within a turn, a running clock, what is under way): read now,
-    // while this game is still on its table, and given to the copy once it is set up, before
-    // this game stops. Null: nothing.
-    virtual std::function<void(Game& copy)> carryOver() { return {}; }
     // The move search; Game has no moves. resultCode may be null.
     virtual std::vector<std::shared_ptr<Bit>> isThereAMove(int* resultCode);
 

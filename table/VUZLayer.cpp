@@ -75,21 +75,6 @@ void VUZLayer::animateAndBlock(const std::string& keyPath, const platform::Anima
     setValueForKeyPath(keyPath, to);
 }
 
-bool VUZLayer::finishCurrentAnimation() {
-    if (!curAnimation_ || !curCompletion_)
-        return false;
-    // Kept alive through the completion, which may take this layer off its superlayer.
-    auto self = std::static_pointer_cast<VUZLayer>(shared_from_this());
-    auto pending = std::move(curCompletion_);
-    curAnimation_.reset();
-    if (heldLayer() == self)
-        heldLayer().reset();
-    // The stop of the removed animation is reported later, and finds the completion run.
-    removeAnimationForKey("animateAndBlock:");
-    runOnce(*pending, true);
-    return true;
-}
-
 std::shared_ptr<VUZLayer> VUZLayer::copy() const {
     auto twin = newInstance();
     twin->copyPropertiesFrom(*this);

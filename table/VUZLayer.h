@@ -39,10 +39,6 @@ class VUZLayer : public platform::Layer {
                          std::function<void(bool)> completion);
     // The animation last started with animateAndBlock, until it stops.
     bool hasCurrentAnimation() const { return curAnimation_ != nullptr; }
-    // Ends that animation now as if it had run its course: the model value is already the end
-    // value, and the completion runs at once with true (its late stop runs nothing). False when
-    // no such animation runs.
-    bool finishCurrentAnimation();
 
     // Whether `other` stands for this layer on the same table laid out afresh: a layer of the same
     // class (cards and menu bits answer more narrowly).

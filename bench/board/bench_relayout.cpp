@@ -8,7 +8,7 @@
 //   same size beside it, in one transaction, which any relayout measures its places on.
 //   BM_PileCheck/<game>: what every ended turn asks: the card size the piles on the table ask for.
 // The games are the largest: Spider (104 cards in ten columns), Mrs. Mop (104 in thirteen), Yukon
-// and Klondike.
+// and Klondike; and Solitaire Minute Two, whose key cards' faces are drawn for their size.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -181,8 +181,8 @@ void BM_PileCheck(benchmark::State& state) {
     });
 }
 
-// Spider 4 Suit, Mrs. Mop, Yukon, Klondike 3 Card.
-#define VELMORA_RELAYOUT_GAMES ->Arg(12)->Arg(23)->Arg(34)->Arg(0)->Unit(benchmark::kMillisecond)
+// Spider 4 Suit, Mrs. Mop, Yukon, Klondike 3 Card, Solitaire Minute Two.
+#define VELMORA_RELAYOUT_GAMES ->Arg(12)->Arg(23)->Arg(34)->Arg(0)->Arg(81)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_TurnThereAndBack) VELMORA_RELAYOUT_GAMES;
 BENCHMARK(BM_RelayoutForPiles) VELMORA_RELAYOUT_GAMES;
 BENCHMARK(BM_FreshSetUp) VELMORA_RELAYOUT_GAMES;

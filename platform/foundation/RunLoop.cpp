@@ -411,44 +411,6 @@ int RunLoop::cancelAllPerforms(const void* target) {
     return static_cast<int>(removed.size());
 }
 
-int RunLoop::handOverPerforms(const void* from, std::string_view selector, std::shared_ptr<void> to,
-                              const std::function<HandedOver(const PerformArgument&)>& remake) {
-    if (!to)
-        return 0;
-    // The old entries (their target, argument and action) are released when this returns.
-    auto taken = impl_->takePerforms(from, [&](const Impl::Entry& e) { return e.selector == selector; });
-    // Every call is remade before any is handed over: a remake that throws leaves each of them
-    // pending for `from` as it was, none lost and none handed over twice.
-    std::vector<HandedOver> made;
-    try {
-        made.reserve(taken.size());
-        for (auto& node : taken)
-            made.push_back(remake(node.mapped().argument));
-    } catch (...) {
-        for (auto& node : taken) {
-            const Impl::Key key = node.key();
-            impl_->schedule.insert(std::move(node));
-            impl_->index(from, key);
-        }
-        throw;
-    }
-    int handed = 0;
-    for (size_t i = 0; i < taken.size(); ++i) {
-        if (!made[i].action)
-            continue;
-        Impl::Entry e;
-        e.kind = Impl::Kind::Perform;
-        e.target = to;
-        e.selector = taken[i].mapped().selector;
-        e.argument = std::move(made[i].argument);
-        e.action = std::move(made[i].action);
-        impl_->schedule.emplace(taken[i].key(), std::move(e));
-        impl_->index(to.get(), taken[i].key());
-        ++handed;
-    }
-    return handed;
-}
-
 int RunLoop::pendingPerforms(const void* target, std::string_view selector,
                              const PerformArgument& argument) const {
     auto found = impl_->performsByTarget.find(target);

@@ -124,17 +124,6 @@ class RunLoop {
     int pendingPerforms(const void* target, std::string_view selector = {}) const;
     // Those that match all three parts of the key.
     int pendingPerforms(const void* target, std::string_view selector, const PerformArgument& argument) const;
-    // Hands the pending performs of `from` with the selector over to `to` (a copy that carries on
-    // with what its original had under way): each keeps its due time and its place among the
-    // performs due then, and takes the argument and action `remake` gives for its old argument;
-    // one given no action is dropped. Answers how many were handed over. A remake that throws
-    // hands none over: every call stays pending for `from` as it was, and the exception goes on.
-    struct HandedOver {
-        PerformArgument argument;
-        std::function<void()> action;
-    };
-    int handOverPerforms(const void* from, std::string_view selector, std::shared_ptr<void> to,
-                         const std::function<HandedOver(const PerformArgument&)>& remake);
 
     // ---- Queue -------------------------------------------------------------------------------
     // Thread-safe; blocks run on the main thread's later turns in the order they were queued.

@@ -65,7 +65,6 @@ inline void resetBoardProgramState() {
     BitHolder::resetForNewUndos();
     setRestoredBoardInvalid(false);
     setCardMoveAnimating(false);
-    SetLayOutAgainRefusedForTests(false);
     LayoutScale::reset();
 }
 

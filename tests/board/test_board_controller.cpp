@@ -158,6 +158,17 @@ TEST_F(BoardControllerTest, SavedGameRoundTripOfEverySolitaireGame) {
     }
 }
 
+// What the first launch chose for a phone is kept by the next: the faces, the back and a card
+// revealing the run it picks up (once read back as off, the key never written: a relaunched
+// table spaced its piles otherwise than the table it was saved from).
+TEST_F(BoardControllerTest, FirstLaunchChoicesSurviveARelaunch) {
+    launch();
+    relaunch();
+    EXPECT_EQ(controller()->deckChoice(), 3);
+    EXPECT_EQ(controller()->cardBackChoice(), 2);
+    EXPECT_TRUE(controller()->cardRevealsPickup());
+}
+
 TEST_F(BoardControllerTest, AnotherSavedVersionStartsGameZeroAndKeepsSettings) {
     launch();
     controller()->startGameNumber(5);

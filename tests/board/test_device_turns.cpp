@@ -14,6 +14,7 @@
 #include "board/ScoreLayer.h"
 #include "board/StatTracking.h"
 #include "board/VLSAppDelegate.h"
+#include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/layers/Transaction.h"
@@ -640,10 +641,10 @@ TEST_F(DeviceTurnTest, AGameLeftForAnotherLosesNothingLater) {
     EXPECT_TRUE(minute->paused()) << "the game left stopped";
 }
 
-// A game that cannot be laid out again in place (its holders no longer those its set-up makes) is
-// rebuilt from a copy read back from its archive: a card on its way lands first, and the copy has
-// it where it landed, its move counted.
-TEST_F(DeviceTurnTest, GameNotLaidOutAgainInPlaceIsCopiedWithItsLandedCard) {
+// A game whose twin cannot stand for it (its holders no longer those its set-up makes) is a
+// programming error, which the test build's assertion names; the running game stays on the board
+// as it lies (a release plays on with it), and its card on its way lands where it was going.
+TEST_F(DeviceTurnTest, GameNotLaidOutAgainIsAnAssertionAndStaysAsItLies) {
     start(platform::DeviceProfile::phone(), false);
     auto klondike = std::dynamic_pointer_cast<CardGame>(board().game());
     ASSERT_TRUE(klondike);
@@ -652,20 +653,19 @@ TEST_F(DeviceTurnTest, GameNotLaidOutAgainInPlaceIsCopiedWithItsLandedCard) {
     const auto flying = startAFlight(*klondike, &from);
     ASSERT_TRUE(flying);
     const auto turnNo = klondike->currentTurnNo();
-    ASSERT_EQ(board().turnDevice(Orientation::LandscapeLeft), Turn::Turned);
-    auto copy = std::dynamic_pointer_cast<CardGame>(board().game());
-    ASSERT_TRUE(copy && copy != klondike) << "a copy";
-    EXPECT_EQ(copy->currentTurnNo(), turnNo + 1) << "the landed card's move counts";
-    ASSERT_TRUE(flying->holder());
-    auto landed = BitHolder::getUndoBitFor(static_cast<int>(flying->holder()->undotag()));
-    const auto cards = cardsInHolder(landed);
-    ASSERT_FALSE(cards.empty());
-    EXPECT_EQ(cards.back()->serialNumber(), flying->serialNumber())
-        << "the copy has the card where it landed";
+    {
+        platform::ScopedAssertionRecorder asserts;
+        ASSERT_EQ(board().turnDevice(Orientation::LandscapeLeft), Turn::Turned);
+        ASSERT_EQ(asserts.count(), 1);
+        EXPECT_NE(asserts.last().find("KlondikeGame is not laid out again"), std::string::npos)
+            << asserts.last();
+    }
+    EXPECT_EQ(board().game(), klondike) << "the running game stays";
+    clock.advance(1);
     EXPECT_FALSE(cardMoveAnimating());
-    // The game the copy replaced is off the table: its clock is stopped rather than left to tick
-    // on unseen and end a game nobody plays.
-    EXPECT_TRUE(klondike->paused()) << "the replaced game's clock is stopped";
+    EXPECT_EQ(klondike->currentTurnNo(), turnNo + 1) << "the landed card's move counts";
+    ASSERT_TRUE(flying->holder());
+    EXPECT_NE(flying->holder(), from) << "the card landed where it was going";
 }
 
 }  // namespace

@@ -11,9 +11,7 @@
 // shape: every holder and card (place, size, face, order), every other layer of the table and the
 // picture. CI turns every game once, on one device in one direction; VELMORA_TURNS_FULL=1 turns
 // every game from both shapes to every other one it allows and resizes it, on every device.
-// VELMORA_TURNS_COPY=1 runs both checks with every table built afresh from a copy of the game
-// (the path a turn takes when the game cannot be laid out again in place). VELMORA_TURNS_DUMP=1
-// prints both tables' lines side by side where they differ.
+// VELMORA_TURNS_DUMP=1 prints both tables' lines side by side where they differ.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -47,6 +45,7 @@
 #include "table/Card.h"
 #include "table/Deck.h"
 #include "table/Stack.h"
+#include "table/VUZLayer.h"
 #include "tests/board/BoardTestFixture.h"
 #include "tests/board/ShownLayers.h"
 #include "tests/board/WinnableDeal.h"
@@ -190,7 +189,6 @@ class TurnsPlayOnTest : public BoardTestFixture {
     // must be the one that was there before the turn.
     std::vector<Seen> play(const Run& run) {
         startFresh(run);
-        SetLayOutAgainRefusedForTests(run.turns && copying());
         std::mt19937 rng(run.seed);
         std::vector<Seen> seen{look()};
         for (int i = 0; i < run.steps && !HasFatalFailure(); ++i) {
@@ -283,9 +281,6 @@ class TurnsPlayOnTest : public BoardTestFixture {
         }
     }
 
-    // Every turn takes the copy path (VELMORA_TURNS_COPY=1, or a case that sets forceCopy).
-    bool copying() const { return forceCopy || settingIsOn("VELMORA_TURNS_COPY"); }
-    bool forceCopy = false;
     BoardController& board() const { return *delegate->controller(); }
     std::shared_ptr<CardGame> cardGame() const { return std::dynamic_pointer_cast<CardGame>(board().game()); }
     const platform::Layer& screen() const { return *delegate->window()->layer(); }
@@ -304,14 +299,10 @@ class TurnsPlayOnTest : public BoardTestFixture {
         if (!away)
             return;
         ASSERT_EQ(board().turnDevice(*away), BoardController::DeviceTurn::Turned);
-        if (!copying()) {
-            EXPECT_EQ(board().game(), before) << "the running game is laid out again, not replaced";
-        }
+        EXPECT_EQ(board().game(), before) << "the running game is laid out again, not replaced";
         clock.advance(0.02);
         ASSERT_EQ(board().turnDevice(home), BoardController::DeviceTurn::Turned);
-        if (!copying()) {
-            EXPECT_EQ(board().game(), before) << "the running game is laid out again, not replaced";
-        }
+        EXPECT_EQ(board().game(), before) << "the running game is laid out again, not replaced";
     }
 
     // What the table shows as it is: a pile fits itself after every change (0.3 s on), so what it
@@ -650,37 +641,6 @@ TEST_F(TurnsPlayOnTest, HoldEmPlaysOnThroughTurnsAsWithout) {
     }
 }
 
-// The copy path (a table that cannot be laid out again is built afresh from a copy of the game)
-// plays on as the relayout does, in games whose copies once lost what a turn must keep: Golf its
-// streak (250 points and the score statistics by the next move), Memory a card turned up within a
-// turn and its pending pair check, Klondike 1 Card the card a foundation shows under a new top
-// until its tidy-up, Gaps the aces its set-up throws away (shown again, five times the size), the
-// Minute levels game its streak (250 points by the fourth step).
-// Memory plays on through a pair's landing that ties with the one-second tick (see kClockStart).
-TEST_F(TurnsPlayOnTest, CopyPathPlaysOnAsTheRelayout) {
-    struct Row {
-        int game, device;
-        bool landscape;
-        int steps;
-    };
-    const Row rows[] = {
-        {17, 2, true, 3}, {69, 0, true, 6}, {1, 1, false, 3}, {19, 1, false, 3}, {82, 0, false, 4}};
-    forceCopy = true;
-    const char* only = getenv("VELMORA_TURNS_GAME");
-    for (const auto& row : rows) {
-        if (only && std::atoi(only) != row.game)
-            continue;
-        Run run;
-        run.game = row.game;
-        run.landscape = row.landscape;
-        run.steps = row.steps;
-        run.seed = static_cast<std::uint32_t>(1000 + 7 * row.game + row.device);
-        launch(kDevices[row.device]);
-        compare(run);
-        quit();
-    }
-}
-
 // ---- A turned or resized table against the same state laid out fresh -----------------------------
 
 // Where a layer lies on the screen, to a hundredth of a point.
@@ -725,7 +685,7 @@ class TurnsFreshTest : public TurnsPlayOnTest {
     // After the script: a card in flight, a level game lost on time (its cards thrown), a card
     // picked by a first tap, or (Poker Solitaire) the grid filled, the turn coming `lag` seconds
     // after its last card was placed.
-    enum class Extra { None, Flight, Thrown, Selected, GridFull };
+    enum class Extra { None, Flight, Thrown, Selected, GridFull, OpenedPile };
     struct Case {
         int game = 0;
         int device = 0;
@@ -763,8 +723,15 @@ class TurnsFreshTest : public TurnsPlayOnTest {
         for (const auto& holder : BitHolder::registeredHolders()) {
             if (!holder)
                 continue;
+            // What the holder shows under its cards (an empty pile's picture, a lock), by its pixels:
+            // a card on it may hide it from the picture.
+            char shows[32] = "";
+            if (!holder->contents().isNull())
+                std::snprintf(shows, sizeof shows, " shows %016llx",
+                              static_cast<unsigned long long>(holder->contents().contentHash()));
             seen.lines.push_back(std::string(holder->className()) + (holder->isHidden() ? " hidden " : " ") +
-                                 (holder->superlayer() ? exactPlaceOf(*holder, screen()) : "off the table"));
+                                 (holder->superlayer() ? exactPlaceOf(*holder, screen()) : "off the table") +
+                                 shows);
             if (auto* deck = holder->asDeck()) {
                 for (const auto& card : deck->cards())
                     seen.lines.push_back(cardLine(*card, card->superlayer() != nullptr));
@@ -785,8 +752,23 @@ class TurnsFreshTest : public TurnsPlayOnTest {
                                  (layer->isHidden() ? " hidden" : "") +
                                  (layer->opacity() > 0 ? "" : " clear"));
         }
+        // The picture without the countdown's face, hand and digits: a relaunch starts the clock again
+        // (the archive keeps no time), and where its face lies is in the lines.
+        std::vector<std::shared_ptr<platform::Layer>> clockShown;
+        if (auto g = cardGame())
+            for (int k = 0; k < 7; ++k)
+                if (auto layer = g->timerLayer(k); layer && !layer->isHidden())
+                    clockShown.push_back(layer);
+        {
+            platform::TransactionScope quiet(true);
+            for (const auto& layer : clockShown)
+                layer->setHidden(true);
+        }
         seen.picture = platform::Compositor::renderImage(*delegate->window()->layer(), screen().bounds().size,
                                                          1, clock.loop().now());
+        platform::TransactionScope quiet(true);
+        for (const auto& layer : clockShown)
+            layer->setHidden(false);
         return seen;
     }
 
@@ -836,6 +818,16 @@ class TurnsFreshTest : public TurnsPlayOnTest {
         if (c.extra == Extra::Thrown) {
             ASSERT_TRUE(loseOnTime()) << "a level game lost on time";
         }
+        if (c.extra == Extra::OpenedPile) {
+            // Played on until a key card has opened a discard pile.
+            auto minute = std::dynamic_pointer_cast<SolitaireMinute>(board().game());
+            ASSERT_TRUE(minute);
+            for (int i = 0; i < 40 && minute->numSinks() < 2 && !HasFatalFailure(); ++i) {
+                steps.push_back(step(rng));
+                clock.advance(kStepSeconds);
+            }
+            ASSERT_GE(minute->numSinks(), 2) << "no key card opens a discard pile";
+        }
         if (c.extra == Extra::Selected) {
             ASSERT_TRUE(selectACard()) << "a card picked by a first tap";
         }
@@ -843,35 +835,40 @@ class TurnsFreshTest : public TurnsPlayOnTest {
             ASSERT_TRUE(fillGrid(rng)) << "the grid fills";
             clock.advance(c.lag);
         }
-        SetLayOutAgainRefusedForTests(copying());
         const auto running = board().game();
         const auto home = platform::DeviceProfile::current();
+        const auto throwsBefore = thrownShares();
+        // Within a turn (Memory's first card of a pair turned up) the board saved is the turn's.
+        const auto turn = running->currentTurn();
+        const bool withinATurn = turn && turn->boardState() != running->stateString();
         if (c.size.width > 0)
             ASSERT_TRUE(board().screenDidChangeSize(c.size));
         else if (board().turnDevice(c.to) != BoardController::DeviceTurn::Turned)
             return;  // not a turn the game allows
-        SetLayOutAgainRefusedForTests(false);
-        if (!copying()) {
-            EXPECT_EQ(board().game(), running) << "the running game is laid out again, not replaced";
-        }
+        EXPECT_EQ(board().game(), running) << "the running game is laid out again, not replaced";
         // A card in flight lands, and a deck's card under a new top is tidied away.
         clock.advance(1.5);
-        const auto turned = sight();
-
-        // The same state laid out fresh at this shape: the game copied through its archive, as a
-        // saved game is restored, onto a table set up anew.
-        SetLayOutAgainRefusedForTests(true);
-        board().remakeGameView(false);
-        SetLayOutAgainRefusedForTests(false);
-        // Its piles' first fitting passes, run as they lie 0.3 s on (the clock stays where the
-        // turned table's picture was taken).
-        {
-            platform::TransactionScope quiet(true);
-            for (const auto& holder : BitHolder::registeredHolders())
-                if (auto* stack = holder ? holder->asStack() : nullptr; stack && stack->onShrinkMission())
-                    stack->shrinkMission();
+        auto turned = sight();
+        if (c.extra == Extra::Thrown)
+            checkThrownCards(throwsBefore, turned);
+        if (c.extra == Extra::GridFull)
+            checkResultBars();
+        relaunchOnBoard();
+        auto fresh = sight();
+        if (c.extra == Extra::Thrown || c.extra == Extra::GridFull) {
+            // The archive holds no end of a game (a loss on time, a grid's score): a relaunch
+            // shows its board with every piece. The finished game's cards, in their hidden
+            // holders as well, lie as the relaunch lays them out; what its end put on the table is
+            // checked above.
+            turned.lines = holdersAndCards(turned.lines, false);
+            fresh.lines = holdersAndCards(fresh.lines, false);
+            fresh.picture = turned.picture;
+        } else if (withinATurn) {
+            // Every card lies as the relaunch of the turn's board lays it out, whichever face it shows.
+            turned.lines = holdersAndCards(turned.lines, true);
+            fresh.lines = holdersAndCards(fresh.lines, true);
+            fresh.picture = turned.picture;
         }
-        const auto fresh = sight();
         const double differing = differingPixels(turned.picture, fresh.picture);
         EXPECT_LE(differing, kFreshTolerance)
             << "pixels differing from the fresh table: " << 100 * differing << "%";
@@ -911,6 +908,118 @@ class TurnsFreshTest : public TurnsPlayOnTest {
         if (c.size.width > 0) {
             platform::DeviceProfile::current().setBoundsSize(home.boundsWidth(), home.boundsHeight());
             board().screenDidChangeSize({home.boundsWidth(), home.boundsHeight()});
+        }
+    }
+
+    // The same state saved and started again at this shape, as a relaunch restores it: the game's
+    // archive (what quitting saves; a finished game's as well) read back by the board's own
+    // start-up restore onto a table set up anew. The clock stays where the turned table's picture
+    // was taken: the bar shows the score as its first tick would, and the piles' first fitting
+    // passes run as they lie 0.3 s on.
+    void relaunchOnBoard() {
+        const auto running = board().game();
+        if (!running)
+            return;
+        board().writeStats();
+        const auto bytes = platform::archiveObject(running);
+        platform::Preferences::standard().setData("currentGame",
+                                                  platform::PlistValue::Data(bytes.begin(), bytes.end()));
+        // The game saved is over: nothing of it runs on beside its relaunch.
+        running->stopGame();
+        // As the launch restores it: without implicit animations.
+        SuspendImplicitAnimations();
+        const bool restored = board().loadGameFromDefaults();
+        ResumeImplicitAnimations();
+        ASSERT_TRUE(restored) << "the saved game is restored";
+        ASSERT_NE(board().game(), running);
+        board().updateGameScore();
+        platform::TransactionScope quiet(true);
+        for (const auto& holder : BitHolder::registeredHolders())
+            if (auto* stack = holder ? holder->asStack() : nullptr; stack && stack->onShrinkMission())
+                stack->shrinkMission();
+    }
+
+    // The cards thrown off the table at a loss on time (loose on the table) by serial, where each
+    // lies as a share of the table's width and height.
+    std::multimap<int, platform::Point> thrownShares() const {
+        std::multimap<int, platform::Point> shares;
+        const auto& table = *board().getTableLayer();
+        const auto size = table.bounds().size;
+        for (const auto& layer : table.sublayers())
+            if (auto* bit = dynamic_cast<Bit*>(layer.get()); bit && bit->asCard() && size.width > 0)
+                shares.emplace(
+                    bit->asCard()->serialNumber(),
+                    platform::Point{layer->position().x / size.width, layer->position().y / size.height});
+        return shares;
+    }
+
+    // A thrown card lies where its throw sends it on the turned table (the same share of it), at
+    // the size of its serial's card in its piece on that table.
+    void checkThrownCards(const std::multimap<int, platform::Point>& before, const TableSight& turned) {
+        const auto after = thrownShares();
+        ASSERT_FALSE(before.empty()) << "cards were thrown";
+        ASSERT_EQ(after.size(), before.size()) << "thrown cards on the turned table";
+        const auto& table = *board().getTableLayer();
+        const auto size = table.bounds().size;
+        for (const auto& layer : table.sublayers()) {
+            auto* bit = dynamic_cast<Bit*>(layer.get());
+            if (!bit || !bit->asCard())
+                continue;
+            const int serial = bit->asCard()->serialNumber();
+            const auto share = after.find(serial);
+            const auto was = before.find(serial);
+            ASSERT_TRUE(was != before.end()) << "card " << serial << " was not thrown";
+            EXPECT_NEAR(share->second.x * size.width, was->second.x * size.width, 0.01) << "card " << serial;
+            EXPECT_NEAR(share->second.y * size.height, was->second.y * size.height, 0.01)
+                << "card " << serial;
+            const auto sizes = turned.cardSizes.find(serial);
+            ASSERT_TRUE(sizes != turned.cardSizes.end() && !sizes->second.empty());
+            // The first size of the serial is its card's in its piece (holders are read first).
+            EXPECT_EQ(layer->bounds().size.width, sizes->second.front().width) << "card " << serial;
+            EXPECT_EQ(layer->bounds().size.height, sizes->second.front().height) << "card " << serial;
+        }
+    }
+
+    // A table's lines of its holders and their cards, with no holder's hidden mark (and no card's
+    // face, with `anyFace`).
+    static std::vector<std::string> holdersAndCards(const std::vector<std::string>& lines, bool anyFace) {
+        std::vector<std::string> kept;
+        for (auto line : lines) {
+            if (line.rfind("table ", 0) == 0)
+                continue;
+            const bool card = line.rfind("  card ", 0) == 0;
+            if (const auto at = line.find(" hidden "); !card && at != std::string::npos)
+                line.erase(at, 7);
+            if (const auto at = line.find(" down "); card && anyFace && at != std::string::npos)
+                line.replace(at, 6, " up ");
+            kept.push_back(line);
+        }
+        return kept;
+    }
+
+    // A scored grid's result bars lie where the grid's layout of them puts them on this table
+    // (not at the old table's places, nor under its bars).
+    void checkResultBars() {
+        auto grid = std::dynamic_pointer_cast<PokerSolitaire>(board().game());
+        ASSERT_TRUE(grid);
+        const auto& table = *board().getTableLayer();
+        const auto bars = PokerSolitaire::layoutResultBars(grid->lastScore(), 0, table.bounds().width(),
+                                                           table.bounds().height(), BoardHeight());
+        ASSERT_FALSE(bars.empty());
+        // Bars of one tag (the score and high score) pair in the order they were laid.
+        std::map<int, int> seenOfTag;
+        for (const auto& bar : bars) {
+            std::shared_ptr<MenuBit> layer;
+            int skip = seenOfTag[bar.tag]++;
+            for (const auto& sub : table.sublayers())
+                if (auto bit = std::dynamic_pointer_cast<MenuBit>(sub);
+                    bit && bit->tag() == bar.tag && !layer)
+                    if (skip-- == 0)
+                        layer = bit;
+            ASSERT_TRUE(layer) << "no result bar " << bar.tag;
+            EXPECT_NEAR(layer->position().x, bar.x, 0.01) << "result bar " << bar.tag;
+            EXPECT_NEAR(layer->position().y, bar.y, 0.01) << "result bar " << bar.tag;
+            EXPECT_NEAR(layer->transform().m11, bar.scale, 1e-6) << "result bar " << bar.tag;
         }
     }
 
@@ -1060,6 +1169,14 @@ TEST_F(TurnsFreshTest, FreshDealsAndACardInFlightTurnedLookAsLaidOutFresh) {
               {0, 1, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None},
               {81, 1, Orientation::Portrait, Orientation::LandscapeLeft, {}, 6, Extra::Flight},
               {0, 2, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::None}});
+}
+
+// A level game whose key cards have opened discard piles, turned: the opened piles show open, as
+// the same game saved and started again shows them (a relaunch once drew them locked, and took no
+// card on them).
+TEST_F(TurnsFreshTest, OpenedDiscardPilesTurnedLookAsLaidOutFresh) {
+    checkAll({{80, 0, Orientation::Portrait, Orientation::LandscapeLeft, {}, 0, Extra::OpenedPile},
+              {81, 2, Orientation::LandscapeLeft, Orientation::Portrait, {}, 0, Extra::OpenedPile}});
 }
 
 // A level game lost on time, its cards thrown off the table (some still on their way), turned:
@@ -1283,7 +1400,6 @@ TEST_F(TurnsFreshTest, TurnAsATappedCardFliesKeepsClockChargesAndScoreText) {
             run.game = row.game;
             run.seed = static_cast<std::uint32_t>(3000 + row.game);
             startFresh(run);
-            SetLayOutAgainRefusedForTests(turns && copying());
             std::mt19937 rng(run.seed);
             for (int i = 0; i < row.steps && !HasFatalFailure(); ++i) {
                 step(rng);
@@ -1319,7 +1435,6 @@ TEST_F(TurnsFreshTest, TurnAsATappedCardFliesKeepsClockChargesAndScoreText) {
                 clock.advance(start + kStepSeconds - clock.now());
             }
             out.end = look();
-            SetLayOutAgainRefusedForTests(false);
             return out;
         };
         const auto without = playTap(false);

@@ -80,7 +80,6 @@ class FixtureGame : public CardGame {
     int setUpCount = 0;
     int timerFinishedCount = 0;
     void timerFinished() override { ++timerFinishedCount; }
-    using CardGame::takeClockFrom;
     std::vector<std::string> clicked;
 
     std::shared_ptr<Deck> stock, waste, foundation1, foundation2;

@@ -392,26 +392,6 @@ TEST_F(ClockTest, ZeroSecondsFinishAtOnceWithoutDividingByZero) {
     EXPECT_EQ(game->timerFinishedCount, 1);
 }
 
-// A copy of a game (a table built afresh) takes the clock over on the running clock's ticks: a
-// chain of copies keeps the time of a clock never copied (each copy once started a timer of its
-// own and fell behind by up to a tick, a second in thirty copies).
-TEST_F(ClockTest, CopiesTakeTheClockOverOnItsTicks) {
-    auto never = makeGame();
-    never->startTimer(120, {200, 200}, 1);
-    auto running = makeGame();
-    running->startTimer(120, {200, 200}, 1);
-    for (int i = 0; i < 30; ++i) {
-        clock.advance(0.51);
-        auto copy = makeGame();
-        copy->startTimer(120, {200, 200}, 1);
-        copy->takeClockFrom(*running);
-        running->stopTimer();
-        running = copy;
-    }
-    clock.advance(0.51);
-    EXPECT_NEAR(running->timerTopAngle(), never->timerTopAngle(), 0.05) << "a tick is 0.1 degrees";
-}
-
 TEST_F(CardGameTest, EmptySlotLiesBeneathEverything) {
     auto game = emptyGame();
     auto slot = game->addEmptySlot({300, 300}, "felt_k.png");

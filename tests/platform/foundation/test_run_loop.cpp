@@ -186,62 +186,6 @@ TEST_F(RunLoopTest, CancellingOneTargetLeavesTheOthersInTheirOrder) {
     EXPECT_EQ(loop_.pendingCount(), 0u);
 }
 
-TEST_F(RunLoopTest, HandedOverPerformsKeepTheirTimeAndPlaceAndReleaseTheOldTarget) {
-    // A copy takes over what its original had pending: each at its time, a tie in its old place.
-    auto original = std::make_shared<Target>(&log_);
-    std::weak_ptr<Target> weakOriginal = original;
-    auto copy = std::make_shared<int>(0);
-    auto other = std::make_shared<int>(0);
-    loop_.perform(original, "check", 1, 0.5, note("original check 1"));
-    loop_.perform(original, "check", 2, 0.7, note("original check 2"));
-    loop_.perform(other, "tick", {}, 0.5, note("tick"));
-    loop_.perform(original, "tidy", {}, 0.6, note("original tidy"));
-    loop_.advance(0.2);
-    const int handed =
-        loop_.handOverPerforms(original.get(), "check", copy,
-                               [this](const platform::PerformArgument& argument) -> RunLoop::HandedOver {
-                                   if (argument == platform::PerformArgument(2))
-                                       return {};  // dropped
-                                   return {argument, note("copy check")};
-                               });
-    EXPECT_EQ(handed, 1);
-    EXPECT_EQ(loop_.pendingPerforms(original.get(), "check"), 0);
-    EXPECT_EQ(loop_.pendingPerforms(copy.get(), "check"), 1);
-    EXPECT_EQ(loop_.cancelPerforms(original.get(), "tidy", {}), 1);
-    original.reset();
-    EXPECT_TRUE(weakOriginal.expired()) << "nothing pending keeps the original";
-    loop_.advance(0.25);
-    EXPECT_EQ(log_, (std::vector<std::string>{"destroyed"})) << "due at 0.5, not 0.2 + 0.5";
-    loop_.advance(1);
-    EXPECT_EQ(log_, (std::vector<std::string>{"destroyed", "copy check", "tick"}));
-    EXPECT_EQ(loop_.handOverPerforms(copy.get(), "check", nullptr,
-                                     [](const platform::PerformArgument&) { return RunLoop::HandedOver{}; }),
-              0);
-}
-
-// A remake that throws (out of memory, say) hands nothing over: the calls taken for it, the ones
-// remade before it included, stay pending for the original at their times, and run there.
-TEST_F(RunLoopTest, AHandOverWhoseRemakeThrowsLeavesEveryCallWithTheOriginal) {
-    auto original = std::make_shared<int>(0);
-    auto copy = std::make_shared<int>(0);
-    for (int i = 1; i <= 3; ++i)
-        loop_.perform(original, "check", i, 0.1 * i, note("original check " + std::to_string(i)));
-    int remade = 0;
-    EXPECT_THROW(
-        loop_.handOverPerforms(original.get(), "check", copy,
-                               [&](const platform::PerformArgument& argument) -> RunLoop::HandedOver {
-                                   if (++remade == 2)
-                                       throw std::bad_alloc();
-                                   return {argument, note("copy check")};
-                               }),
-        std::bad_alloc);
-    EXPECT_EQ(loop_.pendingPerforms(original.get(), "check"), 3);
-    EXPECT_EQ(loop_.pendingPerforms(copy.get()), 0);
-    loop_.advance(1);
-    EXPECT_EQ(log_, (std::vector<std::string>{"original check 1", "original check 2", "original check 3"}));
-    EXPECT_EQ(loop_.pendingCount(), 0u);
-}
-
 TEST_F(RunLoopTest, ATargetReleasedByACancelMayCancelMorePerforms) {
     // As a layer does: going away, it cancels the performs aimed at its animations.
     struct Owner {
