@@ -642,8 +642,8 @@ TEST_F(DeviceTurnTest, AGameLeftForAnotherLosesNothingLater) {
 }
 
 // A game whose twin cannot stand for it (its holders no longer those its set-up makes) is a
-// programming error, which the test build's assertion names; the running game stays on the board
-// as it lies (a release plays on with it), and its card on its way lands where it was going.
+// programming error, which a debug build's assertion names (a release logs it); the running game
+// stays on the board as it lies, and its card on its way lands where it was going.
 TEST_F(DeviceTurnTest, GameNotLaidOutAgainIsAnAssertionAndStaysAsItLies) {
     start(platform::DeviceProfile::phone(), false);
     auto klondike = std::dynamic_pointer_cast<CardGame>(board().game());
@@ -656,9 +656,14 @@ TEST_F(DeviceTurnTest, GameNotLaidOutAgainIsAnAssertionAndStaysAsItLies) {
     {
         platform::ScopedAssertionRecorder asserts;
         ASSERT_EQ(board().turnDevice(Orientation::LandscapeLeft), Turn::Turned);
+#ifndef NDEBUG
         ASSERT_EQ(asserts.count(), 1);
         EXPECT_NE(asserts.last().find("KlondikeGame is not laid out again"), std::string::npos)
             << asserts.last();
+#else
+        // A release logs the refusal and plays on.
+        EXPECT_EQ(asserts.count(), 0);
+#endif
     }
     EXPECT_EQ(board().game(), klondike) << "the running game stays";
     clock.advance(1);
