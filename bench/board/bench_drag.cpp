@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/board/BenchApp.h"
 #include "board/BoardController.h"
 #include "board/LayoutScale.h"
 #include "board/MenuSceneBridge.h"
@@ -59,56 +60,17 @@ using platform::Point;
 
 constexpr double kFrame = 1.0 / 60;
 
-// The program-wide state a launch leaves behind, back to its first state for the next launch.
-void resetProgramState() {
-    platform::Transaction::reset();
-    platform::NotificationCenter::resetDefault();
-    platform::Analytics::resetShared();
-    platform::ObjectStore::resetShared();
-    platform::StoreReview::reset();
-    platform::Preferences::resetStandard();
-    SignedPreferences::resetForTests();
-    MenuSceneRecorder::shared().clear();
-    VUZAudioController::resetShared();
-    BitHolder::resetForNewUndos();
-    setRestoredBoardInvalid(false);
-    setCardMoveAnimating(false);
-    LayoutScale::reset();
-}
-
 // The application on one device, launched once per benchmark; the data folder goes with it.
-struct Board {
-    fs::path dir;
-    std::unique_ptr<VLSAppDelegate> delegate;
+struct Board : bench::BenchApp {
     std::unique_ptr<platform::TouchFeeder> touches;
     int touch = -1;
     Point held;
     int step = 0;
-    std::string error;
 
-    explicit Board(bool tablet) {
-        std::string pattern = (fs::temp_directory_path() / "velmora-bench-drag-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            error = "no temporary folder";
+    explicit Board(bool tablet)
+        : BenchApp("drag", tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone()) {
+        if (!launch())
             return;
-        }
-        dir = pattern;
-        platform::RunLoop::main().useVirtualClock();
-        resetProgramState();
-        platform::Paths::shared().setDataDir(dir);
-        platform::Paths::shared().setBundleDir(VELMORA_BUNDLE_DIR);
-        platform::Paths::shared().ensureDataDirs();
-        platform::DeviceProfile::setCurrent(tablet ? platform::DeviceProfile::tablet()
-                                                   : platform::DeviceProfile::phone());
-        platform::ShuffleSource::shared().seed(7);
-        BoardController::setSeedsRandomFromEntropy(false);
-        platform::ObjectStore::shared().open(dir / "backend.sqlite", platform::ServiceSettings::defaults(),
-                                             dir / "no-seed.plist");
-        delegate = std::make_unique<VLSAppDelegate>();
-        if (!delegate->didFinishLaunching()) {
-            error = "the application did not launch";
-            return;
-        }
         platform::Launch::firstFrameShown();   // what the launch put off runs, as in a host
         platform::RunLoop::main().advance(3);  // the deal's animations end
         auto card = topFaceUpCard();
@@ -126,17 +88,6 @@ struct Board {
         if (touches && touch >= 0)
             touches->end(touch);
         touches.reset();
-        if (delegate)
-            delegate->applicationWillTerminate();
-        delegate.reset();
-        resetProgramState();
-        GameRegistry::reset();
-        platform::ArchiveRegistry::shared().clear();
-        platform::DeviceProfile::reset();
-        platform::Paths::reset();
-        std::error_code ignored;
-        if (!dir.empty())
-            fs::remove_all(dir, ignored);
     }
 
     platform::View& window() { return *delegate->window(); }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/board/BenchApp.h"
 #include "board/BoardController.h"
 #include "board/GameTable.h"
 #include "board/LayoutScale.h"
@@ -46,52 +47,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void resetProgramState() {
-    platform::Transaction::reset();
-    platform::NotificationCenter::resetDefault();
-    platform::Analytics::resetShared();
-    platform::ObjectStore::resetShared();
-    platform::StoreReview::reset();
-    platform::Preferences::resetStandard();
-    SignedPreferences::resetForTests();
-    MenuSceneRecorder::shared().clear();
-    VUZAudioController::resetShared();
-    BitHolder::resetForNewUndos();
-    setRestoredBoardInvalid(false);
-    setCardMoveAnimating(false);
-    LayoutScale::reset();
-}
-
 // The application on the phone on its side with the game started; the data folder goes with it.
-struct Board {
-    fs::path dir;
-    std::unique_ptr<VLSAppDelegate> delegate;
-    std::string error;
-
-    explicit Board(int game) {
-        std::string pattern = (fs::temp_directory_path() / "velmora-bench-relayout-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            error = "no temporary folder";
+struct Board : bench::BenchApp {
+    explicit Board(int game) : BenchApp("relayout", phoneOnItsSide()) {
+        if (!launch())
             return;
-        }
-        dir = pattern;
-        platform::RunLoop::main().useVirtualClock();
-        resetProgramState();
-        platform::Paths::shared().setDataDir(dir);
-        platform::Paths::shared().setBundleDir(VELMORA_BUNDLE_DIR);
-        platform::Paths::shared().ensureDataDirs();
-        auto phone = platform::DeviceProfile::phone();
-        phone.orientation = platform::Orientation::LandscapeLeft;
-        platform::DeviceProfile::setCurrent(phone);
-        platform::ShuffleSource::shared().seed(7);
-        BoardController::setSeedsRandomFromEntropy(false);
-        platform::ObjectStore::shared().open(dir / "backend.sqlite", platform::ServiceSettings::defaults(),
-                                             dir / "no-seed.plist");
-        delegate = std::make_unique<VLSAppDelegate>();
-        if (!delegate->didFinishLaunching()) {
-            error = "the application did not launch";
-            return;
-        }
         platform::Launch::firstFrameShown();
         platform::RunLoop::main().advance(3);
         auto& board = *delegate->controller();
@@ -103,18 +63,10 @@ struct Board {
         if (!cardGame())
             error = "the game did not start";
     }
-    ~Board() {
-        if (delegate)
-            delegate->applicationWillTerminate();
-        delegate.reset();
-        resetProgramState();
-        GameRegistry::reset();
-        platform::ArchiveRegistry::shared().clear();
-        platform::DeviceProfile::reset();
-        platform::Paths::reset();
-        std::error_code ignored;
-        if (!dir.empty())
-            fs::remove_all(dir, ignored);
+    static platform::DeviceProfile phoneOnItsSide() {
+        auto phone = platform::DeviceProfile::phone();
+        phone.orientation = platform::Orientation::LandscapeLeft;
+        return phone;
     }
     BoardController& board() { return *delegate->controller(); }
     std::shared_ptr<CardGame> cardGame() { return std::dynamic_pointer_cast<CardGame>(board().game()); }

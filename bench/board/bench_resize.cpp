@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/board/BenchApp.h"
 #include "board/BoardController.h"
 #include "board/LayoutScale.h"
 #include "board/MenuSceneBridge.h"
@@ -57,84 +58,36 @@ double threadCpuSeconds() {
     return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
-// The program-wide state a launch leaves behind, back to its first state for the next launch.
-void resetProgramState() {
-    platform::Transaction::reset();
-    platform::NotificationCenter::resetDefault();
-    platform::Analytics::resetShared();
-    platform::ObjectStore::resetShared();
-    platform::StoreReview::reset();
-    platform::Preferences::resetStandard();
-    SignedPreferences::resetForTests();
-    MenuSceneRecorder::shared().clear();
-    VUZAudioController::resetShared();
-    BitHolder::resetForNewUndos();
-    setRestoredBoardInvalid(false);
-    setCardMoveAnimating(false);
-    LayoutScale::reset();
-    platform::Launch::reset();
-}
-
 const platform::Color kBlack{0, 0, 0, 1};
 
 // The application launched on the tablet held sideways, its screen `size` points at one pixel a
 // point, on a fresh data folder with an empty backend and the default game, and the window's
 // picture of it. The pictures' scaled copies are kept in a folder of the benchmark's, as the host
 // keeps them.
-struct Board {
-    fs::path dir;
-    std::unique_ptr<VLSAppDelegate> delegate;
+struct Board : bench::BenchApp {
     platform::RetainedCompositor screen;
-    std::string error;
     double launchSeconds = 0;  // main thread, to the first frame
 
-    explicit Board(platform::Size size) {
-        std::string pattern = (fs::temp_directory_path() / "velmora-bench-resize-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            error = "no temporary folder";
+    explicit Board(platform::Size size) : BenchApp("resize", tabletOnItsSide(size)) {
+        if (!error.empty())
             return;
-        }
-        dir = pattern;
-        platform::RunLoop::main().useVirtualClock();
-        resetProgramState();
-        platform::Paths::shared().setDataDir(dir);
-        platform::Paths::shared().setBundleDir(VELMORA_BUNDLE_DIR);
-        platform::Paths::shared().ensureDataDirs();
         platform::Image::setScaledCopyFolder((dir / "pictures").string());
-        auto device = platform::DeviceProfile::tablet();
-        device.orientation = platform::Orientation::LandscapeLeft;
-        device.scale = 1;
-        device.setBoundsSize(size.width, size.height);
-        platform::DeviceProfile::setCurrent(device);
-        platform::ShuffleSource::shared().seed(7);
-        BoardController::setSeedsRandomFromEntropy(false);
-        platform::ObjectStore::shared().open(dir / "backend.sqlite", platform::ServiceSettings::defaults(),
-                                             dir / "no-seed.plist");
         const double start = threadCpuSeconds();
-        delegate = std::make_unique<VLSAppDelegate>();
-        if (!delegate->didFinishLaunching()) {
-            error = "the application did not launch";
+        if (!launch())
             return;
-        }
         frame();
         launchSeconds = threadCpuSeconds() - start;
         platform::Launch::firstFrameShown();   // what the launch put off runs, as in a host
         platform::RunLoop::main().advance(3);  // the deal's animations end
         frame();
     }
-    ~Board() {
-        if (delegate)
-            delegate->applicationWillTerminate();
-        delegate.reset();
-        resetProgramState();
-        GameRegistry::reset();
-        platform::ArchiveRegistry::shared().clear();
-        platform::DeviceProfile::reset();
-        platform::Paths::reset();
-        platform::Image::setScaledCopyFolder("");
-        std::error_code ignored;
-        if (!dir.empty())
-            fs::remove_all(dir, ignored);
+    ~Board() { platform::Image::setScaledCopyFolder(""); }
+    static platform::DeviceProfile tabletOnItsSide(platform::Size size) {
+        auto device = platform::DeviceProfile::tablet();
+        device.orientation = platform::Orientation::LandscapeLeft;
+        device.scale = 1;
+        device.setBoundsSize(size.width, size.height);
+        return device;
     }
 
     platform::View& window() { return *delegate->window(); }
