@@ -63,8 +63,10 @@ ChildUsage runChild(const std::vector<std::string>& args, const std::vector<std:
     return waitChild(startChild(args, env, out));
 }
 
-double processCpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+namespace {
+// User + system CPU seconds from a /proc stat file; negative when unreadable.
+double statCpuSeconds(const std::string& path) {
+    std::ifstream in(path);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t close = text.rfind(')');  // the command name may hold spaces
     if (close == std::string::npos || close + 2 > text.size())
@@ -82,6 +84,15 @@ double processCpuSeconds(pid_t pid) {
     if (utime < 0 || stime < 0)
         return -1;
     return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+}  // namespace
+
+double processCpuSeconds(pid_t pid) {
+    return statCpuSeconds("/proc/" + std::to_string(pid) + "/stat");
+}
+
+double threadCpuSeconds(pid_t pid, pid_t thread) {
+    return statCpuSeconds("/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/stat");
 }
 
 XServer::XServer(const std::string& screen) {

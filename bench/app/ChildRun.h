@@ -30,8 +30,10 @@ pid_t startChild(const std::vector<std::string>& args, const std::vector<std::st
                  const std::string& out = {});
 ChildUsage waitChild(pid_t pid);
 
-// A process's CPU seconds (user + system) from /proc/PID/stat; negative when unreadable.
+// A process's CPU seconds (user + system) from /proc/PID/stat, and one of its threads' from
+// /proc/PID/task/TID/stat; negative when unreadable.
 double processCpuSeconds(pid_t pid);
+double threadCpuSeconds(pid_t pid, pid_t thread);
 
 // An Xvfb server with one screen of `screen` ("WxHxDEPTH"), on a display number it chooses, that
 // takes no TCP connections; stopped with the object. display is empty when none could be started.

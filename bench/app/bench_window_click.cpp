@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "ChildRun.h"
+#include "XWindowFind.h"
 
 namespace {
 
@@ -38,28 +39,6 @@ double now() {
 benchapp::XServer& xServer() {
     static benchapp::XServer server("1280x1024x24");
     return server;
-}
-
-// The top-level window with the title that the X server shows, or 0. The host opens its window
-// hidden and maps it with its first frame: an unmapped window cannot be read (X_GetImage fails
-// with BadMatch, which would end this program).
-Window findWindow(Display* display, const char* title) {
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr, found = 0;
-    unsigned count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        XWindowAttributes attributes{};
-        if (XFetchName(display, children[i], &name) && name && std::string(name) == title &&
-            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-            found = children[i];
-        if (name)
-            XFree(name);
-    }
-    if (children)
-        XFree(children);
-    return found;
 }
 
 // The pixels of a square of the window, as the X server shows them; empty when it cannot be read
@@ -142,7 +121,7 @@ std::vector<double> samplePath(const fs::path& work, int path, int samples) {
     Display* display = XOpenDisplay(xServer().display.c_str());
     Window window = 0;
     for (double end = now() + 60; display && !window && now() < end; usleep(50000))
-        window = findWindow(display, "Velmora Solitaire");
+        window = benchapp::findWindow(display, "Velmora Solitaire");
     if (window) {
         usleep(3000000);  // the launch and what it puts off (the engine's start) are over
         // The first move after the launch is left out (what it costs once is the launch's), and so

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "ChildRun.h"
+#include "XWindowFind.h"
 
 namespace {
 
@@ -85,26 +86,6 @@ std::vector<std::string> hostArgs(const fs::path& work, const std::string& name,
             "--seconds",        seconds};
 }
 
-// A thread's CPU seconds (user + system) from /proc; negative when unreadable.
-double threadCpuSeconds(pid_t pid, pid_t thread) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos || close + 2 > text.size())
-        return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    double utime = -1, stime = -1;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14)
-            utime = std::atof(field.c_str());
-        if (i == 15)
-            stime = std::atof(field.c_str());
-    }
-    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-    return utime < 0 || stime < 0 ? -1 : (utime + stime) / ticks;
-}
-
 double reported(const fs::path& file, const std::string& wanted) {
     std::ifstream in(file);
     std::string key;
@@ -115,34 +96,14 @@ double reported(const fs::path& file, const std::string& wanted) {
     return -1;
 }
 
-// The shown top-level window with the title, or 0.
-Window findWindow(Display* display, const char* title) {
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr, found = 0;
-    unsigned count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        XWindowAttributes attributes{};
-        if (XFetchName(display, children[i], &name) && name && std::string(name) == title &&
-            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-            found = children[i];
-        if (name)
-            XFree(name);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
 // Waits until the host's main thread has been still for a quarter of a second (at most `limit`
 // seconds) with the window at w x h; answers its CPU seconds then (negative: the host went).
 double settled(Display* display, Window window, pid_t host, int w, int h, double limit) {
     const double start = now();
-    double last = threadCpuSeconds(host, host), stillSince = now();
+    double last = benchapp::threadCpuSeconds(host, host), stillSince = now();
     while (now() - start < limit) {
         usleep(20000);
-        const double cpu = threadCpuSeconds(host, host);
+        const double cpu = benchapp::threadCpuSeconds(host, host);
         if (cpu < 0)
             return -1;
         XWindowAttributes attributes{};
@@ -199,7 +160,7 @@ void BM_WindowResizeToFrame(benchmark::State& state) {
             Window window = 0;
             for (int i = 0; i < 500 && !window; ++i) {
                 usleep(20000);
-                window = findWindow(display, "Velmora Solitaire");
+                window = benchapp::findWindow(display, "Velmora Solitaire");
             }
             if (!window || settled(display, window, host, 1024, 768, 30) < 0) {
                 state.SkipWithError("the window did not show");
@@ -209,7 +170,8 @@ void BM_WindowResizeToFrame(benchmark::State& state) {
                 return;
             }
             for (int i = 0; i < 2; ++i) {
-                const double main = threadCpuSeconds(host, host), process = benchapp::processCpuSeconds(host),
+                const double main = benchapp::threadCpuSeconds(host, host),
+                             process = benchapp::processCpuSeconds(host),
                              x = benchapp::processCpuSeconds(xServer().pid);
                 XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
                 XFlush(display);

@@ -59,7 +59,8 @@ struct BenchApp {
     std::string error;
 
     BenchApp(const std::string& name, const platform::DeviceProfile& device) {
-        std::string pattern = (std::filesystem::temp_directory_path() / ("velmora-bench-" + name + "-XXXXXX")).string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / ("velmora-bench-" + name + "-XXXXXX")).string();
         if (!mkdtemp(pattern.data())) {
             error = "no temporary folder";
             return;
