@@ -35,6 +35,12 @@ if(VELMORA_SANITIZE)
     # libraries they exercise keep -O1, so the tests run about as fast.
     set(VELMORA_TEST_OPTIMIZE -O0)
     set(VELMORA_BENCH_OPTIMIZE -O0)
+    # The engine's libraries compile at -O0 too: under the sanitizers -O1 triples their compile
+    # (engine_scene: about 90 CPU-s against 27, the engine's libraries together about 7 CPU-minutes
+    # of a clean build), while the test runs spend little of their time in them. The libraries the
+    # long entries play through (table, rules, autoplay, board, platform) keep -O1.
+    set(VELMORA_SANITISED_O0_FOLDERS engine CACHE STRING
+        "Source folders whose libraries the sanitised Debug build compiles at -O0")
   endif()
 endif()
 
@@ -302,6 +308,12 @@ function(velmora_library target)
   add_library(${target} ${VELMORA_LIBRARY_TYPE} ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${VELMORA_WARNINGS})
+  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  foreach(quick IN LISTS VELMORA_SANITISED_O0_FOLDERS)
+    if(folder STREQUAL quick OR folder MATCHES "^${quick}/")
+      target_compile_options(${target} PRIVATE -O0)
+    endif()
+  endforeach()
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   list(LENGTH ARG_SOURCES source_count)
   if(source_count GREATER 1 AND NOT ARG_NO_UNITY)
