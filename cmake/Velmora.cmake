@@ -342,8 +342,9 @@ set(VELMORA_ASAN_OPTIONS_NO_LEAKS
 # generates once instead of once per file (a program's files then build in about a third of the
 # CPU time). The files must then not clash on names in their unnamed namespaces. The programs in
 # VELMORA_UNITY_TEST_PROGRAMS are built that way too (listed here so their folders' file lists stay
-# as they are); NO_UNITY opts out. Other programs of three or more files precompile gtest, gmock
-# and the PCH headers instead.
+# as they are); NO_UNITY opts out. Every program reuses the test build's one precompiled header of
+# gtest, gmock and the common standard headers (velmora_test_pch, tests/CMakeLists.txt), unless it
+# names headers of its own (PCH), which it then precompiles with those.
 set(VELMORA_UNITY_TEST_PROGRAMS
   table_tests board_tests board_slot_alerts_tests poker_tests poker_pieces_tests menus_tests
   winnable_pool_tests engine_ui_drawing_tests engine_audio_tests engine_texture_tests rules_tests
@@ -355,6 +356,10 @@ set(VELMORA_UNITY_TEST_PROGRAMS
 # THREAD_SANITIZER builds the program with ThreadSanitizer alone, which cannot share a process
 # with AddressSanitizer: none of the build's (address-sanitised) libraries can be linked, so
 # SOURCES name every engine file the program needs, and LIBS only outside libraries.
+set(VELMORA_TEST_PCH_HEADERS
+  <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio>
+  <cstdlib> <cstring> <filesystem> <fstream> <functional> <limits> <map> <memory> <numeric>
+  <optional> <random> <set> <sstream> <string> <thread> <utility> <vector>)
 function(velmora_test name)
   cmake_parse_arguments(ARG "UNITY;NO_UNITY;THREAD_SANITIZER;OWN_ASAN_OPTIONS" "SHARDS" "SOURCES;LIBS;ENV;PCH" ${ARGN})
   if(ARG_THREAD_SANITIZER)
@@ -397,8 +402,11 @@ function(velmora_test name)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     endif()
-  elseif((source_count GREATER_EQUAL 3 OR ARG_PCH) AND VELMORA_TEST_PCH)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${ARG_PCH})
+  endif()
+  if(VELMORA_TEST_PCH AND ARG_PCH)
+    target_precompile_headers(${name} PRIVATE ${VELMORA_TEST_PCH_HEADERS} ${ARG_PCH})
+  elseif(VELMORA_TEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM velmora_test_pch)
   endif()
   target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS} ${VELMORA_TEST_OPTIMIZE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
