@@ -35,12 +35,13 @@ if(VELMORA_SANITIZE)
     # libraries they exercise keep -O1, so the tests run about as fast.
     set(VELMORA_TEST_OPTIMIZE -O0)
     set(VELMORA_BENCH_OPTIMIZE -O0)
-    # The engine's libraries compile at -O0 too: under the sanitizers -O1 triples their compile
-    # (engine_scene: about 90 CPU-s against 27, the engine's libraries together about 7 CPU-minutes
-    # of a clean build), while the test runs spend little of their time in them. The libraries the
-    # long entries play through (table, rules, autoplay, board, platform) keep -O1.
-    set(VELMORA_SANITISED_O0_FOLDERS engine CACHE STRING
-        "Source folders whose libraries the sanitised Debug build compiles at -O0")
+    # So do the libraries the test runs spend little of their time in: the engine's, the menus',
+    # and the platform's views, services and media. Under the sanitizers -O1 triples their compile
+    # (engine_scene: about 90 CPU-s against 27; these libraries together about 8 CPU-minutes of a
+    # clean build at -O1), while their tests' runs grow by about a minute. The libraries the long
+    # entries play through (table, rules, autoplay, board, artwork, poker, the platform's
+    # foundation, graphics and layers) keep -O1.
+    set(VELMORA_SANITISED_O0_FOLDERS engine menus platform/ui platform/services platform/media)
   endif()
 endif()
 
