@@ -296,6 +296,12 @@ endif()
 option(VELMORA_SHARED_LIBS "Build the project's libraries as shared libraries" ${velmora_shared_default})
 if(VELMORA_SHARED_LIBS)
   set(VELMORA_LIBRARY_TYPE SHARED)
+  # A library's calls to the inline and template functions it defines itself (a shared pointer's
+  # count, a string's length) stay in the library. Without this the program's own copies take
+  # them over at load time: a test program's are compiled at -O0, so the libraries' hot paths ran
+  # through unoptimised code (a fifth of the sanitised test runs' CPU time). Data (a function's
+  # static locals, type information) is still shared across the program.
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:LINKER:-Bsymbolic-functions>")
 else()
   set(VELMORA_LIBRARY_TYPE STATIC)
 endif()
