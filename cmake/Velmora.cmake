@@ -349,9 +349,9 @@ set(VELMORA_ASAN_OPTIONS_NO_LEAKS
 # generates once instead of once per file (a program's files then build in about a third of the
 # CPU time). The files must then not clash on names in their unnamed namespaces. The programs in
 # VELMORA_UNITY_TEST_PROGRAMS are built that way too (listed here so their folders' file lists stay
-# as they are); NO_UNITY opts out. Every program reuses the test build's one precompiled header of
-# gtest, gmock and the common standard headers (velmora_test_pch, tests/CMakeLists.txt), unless it
-# names headers of its own (PCH), which it then precompiles with those.
+# as they are); NO_UNITY opts out. Every program reuses the build's one precompiled header of gtest,
+# gmock and the common standard headers (velmora_use_test_pch), unless it names headers of its own
+# (PCH), which it then precompiles with those.
 set(VELMORA_UNITY_TEST_PROGRAMS
   table_tests board_tests board_slot_alerts_tests poker_tests poker_pieces_tests menus_tests
   winnable_pool_tests engine_ui_drawing_tests engine_audio_tests engine_texture_tests rules_tests
@@ -367,6 +367,27 @@ set(VELMORA_TEST_PCH_HEADERS
   <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio>
   <cstdlib> <cstring> <filesystem> <fstream> <functional> <limits> <map> <memory> <numeric>
   <optional> <random> <set> <sstream> <string> <thread> <utility> <vector>)
+
+# velmora_use_test_pch(<target>): the test program's files compile with the precompiled header every
+# test program without one of its own reuses: gtest, gmock and the standard headers the tests include
+# most, parsed once for the build instead of once for each file (about 2 CPU-seconds of a test
+# file's compile). It is built with the test programs' own options, as a precompiled header must be;
+# the definitions each program adds (VELMORA_TEST_FIXTURES, ...) come after it and change nothing in
+# it. (The corpus replays do not share it: some compile with -pthread, and none with gtest's
+# definitions, which a precompiled header must match.) Made with the first program that asks for it.
+function(velmora_use_test_pch target)
+  if(NOT VELMORA_TEST_PCH)
+    return()
+  endif()
+  if(NOT TARGET velmora_test_pch)
+    find_package(GTest REQUIRED)
+    add_library(velmora_test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/TestPch.cpp)
+    target_compile_options(velmora_test_pch PRIVATE ${VELMORA_WARNINGS} ${VELMORA_TEST_OPTIMIZE})
+    target_link_libraries(velmora_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(velmora_test_pch PRIVATE ${VELMORA_TEST_PCH_HEADERS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM velmora_test_pch)
+endfunction()
 function(velmora_test name)
   cmake_parse_arguments(ARG "UNITY;NO_UNITY;THREAD_SANITIZER;OWN_ASAN_OPTIONS" "SHARDS" "SOURCES;LIBS;ENV;PCH" ${ARGN})
   if(ARG_THREAD_SANITIZER)
@@ -412,8 +433,8 @@ function(velmora_test name)
   endif()
   if(VELMORA_TEST_PCH AND ARG_PCH)
     target_precompile_headers(${name} PRIVATE ${VELMORA_TEST_PCH_HEADERS} ${ARG_PCH})
-  elseif(VELMORA_TEST_PCH)
-    target_precompile_headers(${name} REUSE_FROM velmora_test_pch)
+  else()
+    velmora_use_test_pch(${name})
   endif()
   target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS} ${VELMORA_TEST_OPTIMIZE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
