@@ -35,6 +35,13 @@ if(VELMORA_SANITIZE)
     # libraries they exercise keep -O1, so the tests run about as fast.
     set(VELMORA_TEST_OPTIMIZE -O0)
     set(VELMORA_BENCH_OPTIMIZE -O0)
+    # So do the libraries the test runs spend little of their time in: the engine's, the menus',
+    # and the platform's views, services and media. Under the sanitizers -O1 triples their compile
+    # (engine_scene: about 90 CPU-s against 27; these libraries together about 8 CPU-minutes of a
+    # clean build at -O1), while their tests' runs grow by about a minute. The libraries the long
+    # entries play through (table, rules, autoplay, board, artwork, poker, the platform's
+    # foundation, graphics and layers) keep -O1.
+    set(VELMORA_SANITISED_O0_FOLDERS engine menus platform/ui platform/services platform/media)
   endif()
 endif()
 
@@ -289,6 +296,12 @@ endif()
 option(VELMORA_SHARED_LIBS "Build the project's libraries as shared libraries" ${velmora_shared_default})
 if(VELMORA_SHARED_LIBS)
   set(VELMORA_LIBRARY_TYPE SHARED)
+  # A library's calls to the inline and template functions it defines itself (a shared pointer's
+  # count, a string's length) stay in the library. Without this the program's own copies take
+  # them over at load time: a test program's are compiled at -O0, so the libraries' hot paths ran
+  # through unoptimised code (a fifth of the sanitised test runs' CPU time). Data (a function's
+  # static locals, type information) is still shared across the program.
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:LINKER:-Bsymbolic-functions>")
 else()
   set(VELMORA_LIBRARY_TYPE STATIC)
 endif()
@@ -302,6 +315,12 @@ function(velmora_library target)
   add_library(${target} ${VELMORA_LIBRARY_TYPE} ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${VELMORA_WARNINGS})
+  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  foreach(quick IN LISTS VELMORA_SANITISED_O0_FOLDERS)
+    if(folder STREQUAL quick OR folder MATCHES "^${quick}/")
+      target_compile_options(${target} PRIVATE -O0)
+    endif()
+  endforeach()
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   list(LENGTH ARG_SOURCES source_count)
   if(source_count GREATER 1 AND NOT ARG_NO_UNITY)
@@ -330,8 +349,9 @@ set(VELMORA_ASAN_OPTIONS_NO_LEAKS
 # generates once instead of once per file (a program's files then build in about a third of the
 # CPU time). The files must then not clash on names in their unnamed namespaces. The programs in
 # VELMORA_UNITY_TEST_PROGRAMS are built that way too (listed here so their folders' file lists stay
-# as they are); NO_UNITY opts out. Other programs of three or more files precompile gtest, gmock
-# and the PCH headers instead.
+# as they are); NO_UNITY opts out. Every program reuses the build's one precompiled header of gtest,
+# gmock and the common standard headers (velmora_use_test_pch), unless it names headers of its own
+# (PCH), which it then precompiles with those.
 set(VELMORA_UNITY_TEST_PROGRAMS
   table_tests board_tests board_slot_alerts_tests poker_tests poker_pieces_tests menus_tests
   winnable_pool_tests engine_ui_drawing_tests engine_audio_tests engine_texture_tests rules_tests
@@ -343,6 +363,31 @@ set(VELMORA_UNITY_TEST_PROGRAMS
 # THREAD_SANITIZER builds the program with ThreadSanitizer alone, which cannot share a process
 # with AddressSanitizer: none of the build's (address-sanitised) libraries can be linked, so
 # SOURCES name every engine file the program needs, and LIBS only outside libraries.
+set(VELMORA_TEST_PCH_HEADERS
+  <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio>
+  <cstdlib> <cstring> <filesystem> <fstream> <functional> <limits> <map> <memory> <numeric>
+  <optional> <random> <set> <sstream> <string> <thread> <utility> <vector>)
+
+# velmora_use_test_pch(<target>): the test program's files compile with the precompiled header every
+# test program without one of its own reuses: gtest, gmock and the standard headers the tests include
+# most, parsed once for the build instead of once for each file (about 2 CPU-seconds of a test
+# file's compile). It is built with the test programs' own options, as a precompiled header must be;
+# the definitions each program adds (VELMORA_TEST_FIXTURES, ...) come after it and change nothing in
+# it. (The corpus replays do not share it: some compile with -pthread, and none with gtest's
+# definitions, which a precompiled header must match.) Made with the first program that asks for it.
+function(velmora_use_test_pch target)
+  if(NOT VELMORA_TEST_PCH)
+    return()
+  endif()
+  if(NOT TARGET velmora_test_pch)
+    find_package(GTest REQUIRED)
+    add_library(velmora_test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/TestPch.cpp)
+    target_compile_options(velmora_test_pch PRIVATE ${VELMORA_WARNINGS} ${VELMORA_TEST_OPTIMIZE})
+    target_link_libraries(velmora_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(velmora_test_pch PRIVATE ${VELMORA_TEST_PCH_HEADERS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM velmora_test_pch)
+endfunction()
 function(velmora_test name)
   cmake_parse_arguments(ARG "UNITY;NO_UNITY;THREAD_SANITIZER;OWN_ASAN_OPTIONS" "SHARDS" "SOURCES;LIBS;ENV;PCH" ${ARGN})
   if(ARG_THREAD_SANITIZER)
@@ -385,8 +430,11 @@ function(velmora_test name)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     endif()
-  elseif((source_count GREATER_EQUAL 3 OR ARG_PCH) AND VELMORA_TEST_PCH)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${ARG_PCH})
+  endif()
+  if(VELMORA_TEST_PCH AND ARG_PCH)
+    target_precompile_headers(${name} PRIVATE ${VELMORA_TEST_PCH_HEADERS} ${ARG_PCH})
+  else()
+    velmora_use_test_pch(${name})
   endif()
   target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS} ${VELMORA_TEST_OPTIMIZE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)

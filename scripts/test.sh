@@ -2,7 +2,8 @@
 # Installs what is missing, builds the two test builds and runs every test of each with CTest;
 # extra arguments go to both ctest runs.
 # - The sanitised build (build/test): AddressSanitizer + UndefinedBehaviorSanitizer, warnings as
-#   errors, debug line tables, the libraries at -O1.
+#   errors, debug line tables, the libraries the tests play through at -O1 and the rest at -O0
+#   (cmake/Velmora.cmake says which and why).
 # - The optimised build (build/optimised): the libraries as shipped (the release build, with the
 #   default compiler, GCC), warnings as errors, and the same test programs against them. Faults
 #   that only the optimiser shows (undefined behaviour it exploits, a miscompiled loop) fail here.

@@ -8,7 +8,9 @@
 // table is what the same state saved and started again shows. CI plays each game on one screen, the
 // screens taken in turn; VELMORA_FITS_FULL=1 plays every game on every screen, longer, and
 // VELMORA_FITS_GAMES=n,m only the games named; VELMORA_FITS_DUMP=1 prints both tables' lines where
-// a table differs from its relaunch.
+// a table differs from its relaunch. The relaunch is compared at every step of play, or at every
+// n-th with VELMORA_FITS_RELAUNCH_EVERY=n: the sanitised build's default is 4 (there the compare is
+// about half the play's cost, and the optimised build compares every step).
 // Boards are built without drawing; pictures of the boards are written beside the test build only
 // when VELMORA_FITS_SNAPSHOTS names their games (fits-<game>-<screen>.png).
 #include <gtest/gtest.h>
@@ -440,6 +442,8 @@ class BoardFitsTest : public BoardTestFixture {
         // The holders a drag has been tried onto: in CI each once a game, at the step that first
         // offers a card it takes.
         std::set<const BitHolder*> dragged;
+        // Steps of play checked so far: the relaunch is compared at every relaunchEvery()-th.
+        int steps = 0;
         void note(const std::string& kind, const std::string& step, const std::string& detail) {
             first.emplace(kind, "after " + step + ": " + detail);
         }
@@ -520,7 +524,16 @@ class BoardFitsTest : public BoardTestFixture {
         }
         walk.reset();
         checkDrags(holders, step, faults);
-        checkRelaunched(step, faults);
+        if (faults.steps++ % relaunchEvery() == 0)
+            checkRelaunched(step, faults);
+    }
+
+    static int relaunchEvery() {
+        if (settingIsOn("VELMORA_FITS_FULL"))
+            return 1;
+        const char* every = getenv("VELMORA_FITS_RELAUNCH_EVERY");
+        const int n = every && *every ? atoi(every) : VELMORA_FITS_RELAUNCH_EVERY;
+        return std::max(n, 1);
     }
 
     // The table is what the same state saved and started again shows (what a relaunch shows):
