@@ -3,7 +3,6 @@
 // ScaledCopyFile.cpp.
 #include "platform/graphics/Image.h"
 
-#include <cairo.h>
 #include <sys/mman.h>
 #include <xxhash.h>
 
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "platform/graphics/GraphicsInternal.h"
+#include "platform/graphics/Resample.h"
 #include "platform/graphics/ScaledCopyFile.h"
 
 namespace platform {
@@ -182,24 +182,9 @@ Image Image::scaledTo(int width, int height) const {
     impl->width = width;
     impl->height = height;
     impl->scale = impl_->scale;
-    // Left unset: the paint below puts every pixel (its source, padded at the edges, covers all).
-    impl->pixels.resize(static_cast<size_t>(width) * height);
-    cairo_surface_t* target = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(impl->pixels.data()), CAIRO_FORMAT_ARGB32, width, height, width * 4);
-    cairo_surface_t* source = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(impl_->px().data())), CAIRO_FORMAT_ARGB32,
-        impl_->width, impl_->height, impl_->width * 4);
-    cairo_t* cr = cairo_create(target);
-    cairo_scale(cr, static_cast<double>(width) / impl_->width, static_cast<double>(height) / impl_->height);
-    cairo_set_source_surface(cr, source, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(target);
-    cairo_surface_destroy(source);
-    cairo_surface_destroy(target);
+    impl->pixels.resize(static_cast<size_t>(width) * height);  // every pixel written below
+    graphics_detail::resampleARGB32(impl_->px().data(), impl_->width, impl_->height, impl->pixels.data(),
+                                    width, height);
     impl_->keepScaledCopy(impl);
     writeScaledCopy(*impl_, impl);
     return Image(std::move(impl));
