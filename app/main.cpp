@@ -6,6 +6,8 @@
 // clock. The engine's application starts the engine's surface on the table's GL view and runs the
 // menus there, so its frames show in the window and in the snapshots. --batch runs the rules' batch
 // player instead.
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +118,14 @@ int main(int argc, char** argv) {
     const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     const bool windowed = options.window == Options::Window::Open ||
                           (options.window == Options::Window::Auto && hasDisplay && !options.asksHeadless());
+    if (windowed) {
+        // Pictures between 128 KB and 4 MB (cards, bars, the scaled copies of a new size) come
+        // from the heap and go back to it, rather than each being mapped afresh and faulted in page
+        // by page: a window resized makes a new set of them at once. Larger ones keep their own
+        // mappings, advised onto huge pages (platform/graphics).
+        mallopt(M_MMAP_THRESHOLD, 4 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    }
     if (windowed)
         return WindowHost(options, std::move(*scriptText), std::move(*thenText)).run();
     return HeadlessHost(options, std::move(*scriptText), std::move(*thenText)).run();
