@@ -159,19 +159,50 @@ bool copyTableScaled(SDL_Window* window, const WindowFrame& frame) {
     const RetainedCompositor& table = *frame.table;
     if (!image || image->w != frame.width || image->h != frame.height || !table.pixels() || !xrgbWords(image))
         return false;
-    SDL_Surface* picture = pictureFor(image, table);
-    if (!picture)
-        return false;
-    SDL_FillRect(image, nullptr, SDL_MapRGB(image->format, 0, 0, 0));
     const PixelRect to = GlPresenter::clipped(
         {static_cast<int>(std::lround(frame.originX)), static_cast<int>(std::lround(frame.originY)),
          static_cast<int>(std::lround(table.pixelWidth() * frame.pictureZoom)),
          static_cast<int>(std::lround(table.pixelHeight() * frame.pictureZoom))},
         frame.width, frame.height);
-    SDL_Rect area{to.x, to.y, to.width, to.height};
-    const bool copied = to.width < 1 || to.height < 1 || SDL_SoftStretch(picture, nullptr, image, &area) == 0;
-    SDL_FreeSurface(picture);
-    return copied;
+    // Only the bars are filled: the zoom writes every pixel of the picture's place once, and a
+    // new window image is faulted in as it is first written.
+    const Uint32 black = SDL_MapRGB(image->format, 0, 0, 0);
+    const int w = frame.width, h = frame.height;
+    for (const PixelRect& bar :
+         {PixelRect{0, 0, w, to.y}, PixelRect{0, to.y + to.height, w, h - to.y - to.height},
+          PixelRect{0, to.y, to.x, to.height},
+          PixelRect{to.x + to.width, to.y, w - to.x - to.width, to.height}}) {
+        SDL_Rect area{bar.x, bar.y, bar.width, bar.height};
+        if (bar.width > 0 && bar.height > 0 && SDL_FillRect(image, &area, black) != 0)
+            return false;
+    }
+    if (to.width < 1 || to.height < 1)
+        return true;
+    // Each output pixel the source pixel under its centre (a window's image is never locked: it
+    // is not run-length coded). The zoom is mostly an enlargement, so an output row that shows
+    // the same source row as the one above it is that row copied.
+    std::vector<int> column(static_cast<size_t>(to.width));
+    for (int x = 0; x < to.width; ++x)
+        column[static_cast<size_t>(x)] =
+            std::min(table.pixelWidth() - 1, static_cast<int>((x + 0.5) * table.pixelWidth() / to.width));
+    auto* pixels = static_cast<uint8_t*>(image->pixels);
+    int lastRow = -1;
+    for (int y = 0; y < to.height; ++y) {
+        const int row =
+            std::min(table.pixelHeight() - 1, static_cast<int>((y + 0.5) * table.pixelHeight() / to.height));
+        auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(to.y + y) * image->pitch) + to.x;
+        if (row == lastRow) {
+            std::memcpy(out, reinterpret_cast<const uint8_t*>(out) - image->pitch,
+                        static_cast<size_t>(to.width) * 4);
+            continue;
+        }
+        const uint32_t* in = reinterpret_cast<const uint32_t*>(
+            reinterpret_cast<const uint8_t*>(table.pixels()) + static_cast<size_t>(row) * table.stride());
+        for (int x = 0; x < to.width; ++x)
+            out[x] = in[column[static_cast<size_t>(x)]];
+        lastRow = row;
+    }
+    return true;
 }
 
 // The whole frame of the table alone (no overlay): its picture with black bars around it, as XRGB
@@ -432,7 +463,8 @@ class CopyPresenter final : public GlWindowPresenter {
         SDL_Surface* image = SDL_GetWindowSurface(window_);
         if (!image || image->w != frame.width || image->h != frame.height)
             return false;
-        if (!glDrawn_) {
+        if (!glDrawn_ || !frame.overlay.texture) {
+            // The table alone is zoomed from its picture, which is what GL would draw it from.
             if (!copyTableScaled(window_, frame))
                 return false;
         } else {
