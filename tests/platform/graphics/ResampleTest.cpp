@@ -91,8 +91,9 @@ TEST(ResampleTest, MatchesTheFilterAndStaysPremultiplied) {
             for (int shift = 0; shift < 32; shift += 8) {
                 const int got = static_cast<int>((out[i] >> shift) & 0xff);
                 worst = std::max(worst, std::abs(got - static_cast<int>((expected[i] >> shift) & 0xff)));
-                if (shift < 24)
+                if (shift < 24) {
                     ASSERT_LE(got, static_cast<int>(out[i] >> 24)) << "pixel " << i << " above its alpha";
+                }
             }
         EXPECT_LE(worst, 2);
     }
