@@ -557,15 +557,7 @@ void Layer::renderContents(GraphicsContext& context, const LayerState& state) co
         int pw = static_cast<int>(std::lround(w)), ph = static_cast<int>(std::lround(h));
         bool upright = device.b == 0 && device.c == 0 && w > 0 && h > 0 && std::fabs(w - pw) < 1e-6 &&
                        std::fabs(h - ph) < 1e-6 && minificationFilter_ != "nearest";
-        // A picture shown larger on both sides is drawn from its own pixels, interpolated as it is
-        // drawn: a copy at the shown size would be the same interpolation made ahead, at the cost
-        // of the whole enlarged picture's memory (a table's wallpaper at 2880 x 2160 is 25 MB, a
-        // resize's first frame faults all of it in). Each pixel depends only on its place, so a
-        // pixel drawn again later is still the pixel drawn first.
-        const bool enlarged = pw >= contents_.pixelWidth() && ph >= contents_.pixelHeight();
-        if (upright && enlarged)
-            scaledContents_ = {};
-        if (upright && !enlarged) {
+        if (upright && (pw != contents_.pixelWidth() || ph != contents_.pixelHeight())) {
             // One path for a picture shown upright at a whole pixel size, the first time as every
             // time after: the copy scaled to that size, so a pixel drawn again later is the pixel
             // drawn first.

@@ -434,25 +434,29 @@ TEST_F(DamageTest, ALayerRedrawnOnItsOwnBufferIsShownAnew) {
     EXPECT_EQ(painted->contents().pixelAt(50, 10).alpha, 0) << "the last picture shows through";
 }
 
-// A picture shown smaller than its pixels is drawn the same way each time: pixels redrawn later (a
-// card dragged over it and away) equal those drawn first, not a differently filtered copy.
+// A picture shown smaller than its pixels (drawn from a copy at the shown size), or larger (drawn
+// from its own pixels, interpolated as drawn), is drawn the same way each time: pixels redrawn later
+// (a card dragged over it and away) equal those drawn first, not a differently filtered copy.
 TEST_F(DamageTest, AScaledPictureRedrawnPartlyLeavesNoTrail) {
-    {
-        platform::TransactionScope quiet(true);
-        other->setContents(picture(200, 290, Color{1, 1, 1, 1}, Color{0.8, 0.1, 0.1, 1}));
-        // No antialiased edge where the damage is cut.
-        card->setCornerRadius(0);
-        shape->removeFromSuperlayer();
-    }
-    update();
-    for (double x : {70.0, 100.0, 130.0, 40.0}) {
+    for (const auto& [w, h] : {std::pair{200, 290}, std::pair{13, 19}}) {
+        SCOPED_TRACE(::testing::Message() << "picture " << w << " x " << h);
         {
             platform::TransactionScope quiet(true);
-            child->setPosition({x, 40});
-            card->setPosition({x, 60});
+            other->setContents(picture(w, h, Color{1, 1, 1, 1}, Color{0.8, 0.1, 0.1, 1}));
+            // No antialiased edge where the damage is cut.
+            card->setCornerRadius(0);
+            shape->removeFromSuperlayer();
         }
         update();
-        ASSERT_TRUE(matchesFreshComposite()) << "card at x " << x;
+        for (double x : {70.0, 100.0, 130.0, 40.0}) {
+            {
+                platform::TransactionScope quiet(true);
+                child->setPosition({x, 40});
+                card->setPosition({x, 60});
+            }
+            update();
+            ASSERT_TRUE(matchesFreshComposite()) << "card at x " << x;
+        }
     }
 }
 
