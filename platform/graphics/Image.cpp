@@ -190,6 +190,20 @@ Image Image::scaledTo(int width, int height) const {
     return Image(std::move(impl));
 }
 
+Image Image::scaledPart(int width, int height, const PixelRect& r) const {
+    if (!impl_ || !acceptableBitmapSize(width, height) || r.x < 0 || r.y < 0 || r.width < 1 || r.height < 1 ||
+        r.width > width - r.x || r.height > height - r.y || impl_->undecodable())
+        return {};
+    auto impl = std::make_shared<Impl>();
+    impl->width = r.width;
+    impl->height = r.height;
+    impl->scale = impl_->scale;
+    impl->pixels.resize(static_cast<size_t>(r.width) * r.height);  // every pixel written below
+    graphics_detail::resampleARGB32Part(impl_->px().data(), impl_->width, impl_->height, width, height, r.x,
+                                        r.y, r.width, r.height, impl->pixels.data());
+    return Image(std::move(impl));
+}
+
 Image Image::withScale(double scale) const {
     if (!impl_ || impl_->undecodable()) {
         return {};

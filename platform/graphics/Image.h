@@ -102,6 +102,10 @@ class Image {
     // Redrawn at a new pixel size with high-quality filtering; null for a size of 0. The last copy
     // made is shared while anything holds it, and kept on disk (setScaledCopyFolder).
     Image scaledTo(int width, int height) const;
+    // The pixels scaledTo(width, height) has inside `r` (which lies within that size), made alone
+    // and kept nowhere: a part of a large enlarged picture drawn without the whole copy. Null
+    // where scaledTo() is, and for a part outside the size.
+    Image scaledPart(int width, int height, const PixelRect& r) const;
     // The same pixels with another point scale.
     Image withScale(double scale) const;
 

@@ -22,14 +22,15 @@ struct Taps {
     std::vector<int32_t> weights;  // count per output pixel
 };
 
-Taps tapsFor(int in, int out) {
+// The taps of output pixels [from, from + n) of `out` (stored from index 0).
+Taps tapsFor(int in, int out, int from, int n) {
     Taps taps;
     const double step = static_cast<double>(in) / out;  // source pixels per output pixel
     taps.count = step > 1 ? static_cast<int>(std::ceil(step)) + 1 : 2;
-    taps.first.resize(static_cast<size_t>(out));
-    taps.weights.assign(static_cast<size_t>(out) * taps.count, 0);
+    taps.first.resize(static_cast<size_t>(n));
+    taps.weights.assign(static_cast<size_t>(n) * taps.count, 0);
     std::vector<double> w(static_cast<size_t>(taps.count)), folded(w.size());
-    for (int i = 0; i < out; ++i) {
+    for (int i = from; i < from + n; ++i) {
         std::fill(w.begin(), w.end(), 0.0);
         int first = 0;
         if (step > 1) {
@@ -55,8 +56,8 @@ Taps tapsFor(int in, int out) {
         std::fill(folded.begin(), folded.end(), 0.0);
         for (int k = 0; k < taps.count; ++k)
             folded[static_cast<size_t>(std::clamp(first + k, 0, in - 1) - lo)] += w[static_cast<size_t>(k)];
-        taps.first[static_cast<size_t>(i)] = lo;
-        int32_t* weights = &taps.weights[static_cast<size_t>(i) * taps.count];
+        taps.first[static_cast<size_t>(i - from)] = lo;
+        int32_t* weights = &taps.weights[static_cast<size_t>(i - from) * taps.count];
         int32_t sum = 0, largest = 0;
         for (int k = 0; k < taps.count; ++k) {
             weights[k] = static_cast<int32_t>(std::lround(folded[static_cast<size_t>(k)] * kOne));
@@ -87,7 +88,8 @@ inline uint32_t toPixel(__m128i sums) {
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
 }
 
-// One row along its length: each output pixel from its taps (sums start at a half for rounding).
+// One row resampled along its length, outW pixels from their taps (sums start at a half for
+// rounding).
 void resampleRow(const uint32_t* in, int inW, uint32_t* out, int outW, const Taps& taps) {
     for (int x = 0; x < outW; ++x) {
         const int32_t* w = &taps.weights[static_cast<size_t>(x) * taps.count];
@@ -142,7 +144,14 @@ void resampleARGB32(const uint32_t* src, int srcW, int srcH, uint32_t* dst, int 
         std::memcpy(dst, src, static_cast<size_t>(srcW) * srcH * 4);
         return;
     }
-    const Taps across = tapsFor(srcW, dstW), down = tapsFor(srcH, dstH);
+    resampleARGB32Part(src, srcW, srcH, dstW, dstH, 0, 0, dstW, dstH, dst);
+}
+
+void resampleARGB32Part(const uint32_t* src, int srcW, int srcH, int dstW, int dstH, int x, int y, int w,
+                        int h, uint32_t* dst) {
+    // Each output pixel's taps are those it has in the whole picture, so a part's pixels are the
+    // whole picture's.
+    const Taps across = tapsFor(srcW, dstW, x, w), down = tapsFor(srcH, dstH, y, h);
     // Rows first, each source row an output row's taps weigh resampled along its length once,
     // into a ring of down.count rows: the rows one output row weighs lie within down.count of
     // each other and move only down, so a row's slot is free again once no later row needs it.
@@ -150,37 +159,37 @@ void resampleARGB32(const uint32_t* src, int srcW, int srcH, uint32_t* dst, int 
     // kept at its size needs no pass of its own.
     const bool sameWidth = srcW == dstW;
     const size_t slots = static_cast<size_t>(down.count);
-    std::vector<uint32_t> ring(sameWidth ? 0 : slots * static_cast<size_t>(dstW));
+    std::vector<uint32_t> ring(sameWidth ? 0 : slots * static_cast<size_t>(w));
     std::vector<int> held(slots, -1);
-    auto row = [&](int y) -> const uint8_t* {
+    auto row = [&](int sy) -> const uint8_t* {
         if (sameWidth)
-            return reinterpret_cast<const uint8_t*>(src + static_cast<size_t>(y) * srcW);
-        const size_t slot = static_cast<size_t>(y) % slots;
-        uint32_t* out = &ring[slot * static_cast<size_t>(dstW)];
-        if (held[slot] != y) {
-            resampleRow(src + static_cast<size_t>(y) * srcW, srcW, out, dstW, across);
-            held[slot] = y;
+            return reinterpret_cast<const uint8_t*>(src + static_cast<size_t>(sy) * srcW + x);
+        const size_t slot = static_cast<size_t>(sy) % slots;
+        uint32_t* out = &ring[slot * static_cast<size_t>(w)];
+        if (held[slot] != sy) {
+            resampleRow(src + static_cast<size_t>(sy) * srcW, srcW, out, w, across);
+            held[slot] = sy;
         }
         return reinterpret_cast<const uint8_t*>(out);
     };
     // Then columns: each output row a weighed sum of whole rows.
     std::vector<const uint8_t*> taps(static_cast<size_t>(down.count));
     std::vector<int32_t> weights(static_cast<size_t>(down.count));
-    for (int y = 0; y < dstH; ++y) {
-        const int32_t* w = &down.weights[static_cast<size_t>(y) * down.count];
-        const int first = down.first[static_cast<size_t>(y)];
+    for (int oy = y; oy < y + h; ++oy) {
+        const int32_t* wt = &down.weights[static_cast<size_t>(oy - y) * down.count];
+        const int first = down.first[static_cast<size_t>(oy - y)];
         int n = 0;
         for (int k = 0; k < down.count; ++k) {
-            if (w[k] == 0)
+            if (wt[k] == 0)
                 continue;
             taps[static_cast<size_t>(n)] = row(std::min(first + k, srcH - 1));
-            weights[static_cast<size_t>(n++)] = w[k];
+            weights[static_cast<size_t>(n++)] = wt[k];
         }
-        auto* out = reinterpret_cast<uint8_t*>(dst + static_cast<size_t>(y) * dstW);
+        auto* out = reinterpret_cast<uint8_t*>(dst + static_cast<size_t>(oy - y) * w);
         if (n == 1 && weights[0] == kOne)
-            std::memcpy(out, taps[0], static_cast<size_t>(dstW) * 4);
+            std::memcpy(out, taps[0], static_cast<size_t>(w) * 4);
         else
-            weighRows(taps.data(), weights.data(), n, out, static_cast<size_t>(dstW) * 4);
+            weighRows(taps.data(), weights.data(), n, out, static_cast<size_t>(w) * 4);
     }
 }
 

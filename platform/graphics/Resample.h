@@ -11,4 +11,9 @@ namespace platform::graphics_detail {
 // Writes dstW x dstH pixels (rows packed) from srcW x srcH (rows packed). Sizes at least 1.
 void resampleARGB32(const uint32_t* src, int srcW, int srcH, uint32_t* dst, int dstW, int dstH);
 
+// Only the part of that dstW x dstH picture whose columns start at `x` and rows at `y`, w x h
+// pixels (inside it), into `dst` (rows packed): the same pixels the whole picture has there.
+void resampleARGB32Part(const uint32_t* src, int srcW, int srcH, int dstW, int dstH, int x, int y, int w,
+                        int h, uint32_t* dst);
+
 }  // namespace platform::graphics_detail

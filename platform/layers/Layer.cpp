@@ -538,6 +538,40 @@ bool drawNearestOnPixelGrid(GraphicsContext& context, const Image& picture, cons
     return true;
 }
 
+// A picture shown enlarged at a whole pixel size from a place on the pixel grid, drawn in stripes
+// resampled for the pixels the clip leaves: the same pixels its copy at that size would give,
+// without the copy (a table's wallpaper at 2880 x 2160 is 25 MB, which a resize's first frame
+// faulted in whole). False, drawing nothing, off the grid: there a copy is interpolated again
+// between pixels as it is drawn, and a stripe would be too, against its own edge.
+bool drawEnlargedInParts(GraphicsContext& context, const Image& picture, const Rect& b,
+                         const AffineTransform& device, int pw, int ph) {
+    const Point origin = device.apply(b.origin);
+    const double ox = std::round(origin.x), oy = std::round(origin.y);
+    if (!(std::fabs(origin.x - ox) < 1e-6 && std::fabs(origin.y - oy) < 1e-6))
+        return false;
+    const Rect clip = context.clipBoundingBox();
+    const Point c0 = device.apply(clip.origin), c1 = device.apply({clip.maxX(), clip.maxY()});
+    const double left = std::max(0.0, std::floor(std::min(c0.x, c1.x) - ox)),
+                 right = std::min(static_cast<double>(pw), std::ceil(std::max(c0.x, c1.x) - ox)),
+                 top = std::max(0.0, std::floor(std::min(c0.y, c1.y) - oy)),
+                 bottom = std::min(static_cast<double>(ph), std::ceil(std::max(c0.y, c1.y) - oy));
+    if (!(right > left && bottom > top))
+        return true;  // none of it shows
+    // Stripes of a few rows: the buffer each takes comes back to the heap for the next.
+    constexpr int kStripeRows = 32;
+    const int x0 = static_cast<int>(left), x1 = static_cast<int>(right);
+    const int y0 = static_cast<int>(top), y1 = static_cast<int>(bottom);
+    const double perX = b.width() / pw, perY = b.height() / ph;  // points of a picture pixel
+    for (int y = y0; y < y1; y += kStripeRows) {
+        const int rows = std::min(kStripeRows, y1 - y);
+        const Image part = picture.scaledPart(pw, ph, {x0, y, x1 - x0, rows});
+        if (part.isNull())
+            return y != y0;  // nothing drawn yet: drawn the other way
+        context.drawImage(part, {b.x() + x0 * perX, b.y() + y * perY, (x1 - x0) * perX, rows * perY});
+    }
+    return true;
+}
+
 }  // namespace
 
 void Layer::renderContents(GraphicsContext& context, const LayerState& state) const {
@@ -557,6 +591,12 @@ void Layer::renderContents(GraphicsContext& context, const LayerState& state) co
         int pw = static_cast<int>(std::lround(w)), ph = static_cast<int>(std::lround(h));
         bool upright = device.b == 0 && device.c == 0 && w > 0 && h > 0 && std::fabs(w - pw) < 1e-6 &&
                        std::fabs(h - ph) < 1e-6 && minificationFilter_ != "nearest";
+        const bool enlarged = pw >= contents_.pixelWidth() && ph >= contents_.pixelHeight();
+        if (upright && enlarged && (pw != contents_.pixelWidth() || ph != contents_.pixelHeight()) &&
+            drawEnlargedInParts(context, contents_, b, device, pw, ph)) {
+            scaledContents_ = {};
+            return;
+        }
         if (upright && (pw != contents_.pixelWidth() || ph != contents_.pixelHeight())) {
             // One path for a picture shown upright at a whole pixel size, the first time as every
             // time after: the copy scaled to that size, so a pixel drawn again later is the pixel

@@ -112,5 +112,27 @@ TEST(ResampleTest, AFlatColourStaysFlat) {
     }
 }
 
+// A part made alone (a stripe of a redrawn area) has the whole picture's pixels at its place, so
+// an area drawn again in parts shows what was drawn whole.
+TEST(ResampleTest, APartIsTheWholePicturesPixelsThere) {
+    struct Case {
+        int sw, sh, dw, dh, x, y, w, h;
+    };
+    for (const Case c : {Case{19, 11, 40, 23, 7, 5, 20, 9}, Case{19, 11, 40, 23, 39, 22, 1, 1},
+                         Case{20, 29, 20, 61, 3, 17, 11, 30}, Case{64, 48, 45, 31, 0, 0, 45, 31}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " at " << c.x << "," << c.y);
+        const auto src = randomPicture(c.sw, c.sh, 7);
+        std::vector<uint32_t> whole(static_cast<size_t>(c.dw) * c.dh), part(static_cast<size_t>(c.w) * c.h);
+        resampleARGB32(src.data(), c.sw, c.sh, whole.data(), c.dw, c.dh);
+        resampleARGB32Part(src.data(), c.sw, c.sh, c.dw, c.dh, c.x, c.y, c.w, c.h, part.data());
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                ASSERT_EQ(part[static_cast<size_t>(y) * c.w + x],
+                          whole[static_cast<size_t>(c.y + y) * c.dw + c.x + x])
+                    << "at " << x << "," << y;
+    }
+}
+
 }  // namespace
 }  // namespace platform::graphics_detail

@@ -448,6 +448,16 @@ TEST_F(DamageTest, AScaledPictureRedrawnPartlyLeavesNoTrail) {
             shape->removeFromSuperlayer();
         }
         update();
+        // Drawn whole, the layer shows the picture's copy at its size (100 x 100 pixels at 180, 80),
+        // however it is drawn (where the copy is opaque: elsewhere the layer's colour shows through).
+        const platform::Image shown = other->contents().scaledTo(100, 100);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                if (shown.rawPixelAt(x, y) >> 24 == 0xFF) {
+                    ASSERT_EQ(screen.pixels()[static_cast<size_t>(80 + y) * screen.stride() / 4 + 180 + x],
+                              shown.rawPixelAt(x, y))
+                        << "at " << x << ", " << y;
+                }
         for (double x : {70.0, 100.0, 130.0, 40.0}) {
             {
                 platform::TransactionScope quiet(true);
