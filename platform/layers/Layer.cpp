@@ -557,13 +557,16 @@ bool drawEnlargedInParts(GraphicsContext& context, const Image& picture, const R
                  bottom = std::min(static_cast<double>(ph), std::ceil(std::max(c0.y, c1.y) - oy));
     if (!(right > left && bottom > top))
         return true;  // none of it shows
-    // Stripes of a few rows: the buffer each takes comes back to the heap for the next.
-    constexpr int kStripeRows = 32;
+    // Stripes of about 2 MB (a card in one): the buffer each takes comes back to the heap for the
+    // next, and each stripe's setting up (the taps, a source row resampled at its edge) is paid
+    // about a dozen times for a whole wallpaper at 2880, not seventy.
+    constexpr int kStripeBytes = 2 << 20;
     const int x0 = static_cast<int>(left), x1 = static_cast<int>(right);
+    const int stripeRows = std::max(32, kStripeBytes / (4 * (x1 - x0)));
     const int y0 = static_cast<int>(top), y1 = static_cast<int>(bottom);
     const double perX = b.width() / pw, perY = b.height() / ph;  // points of a picture pixel
-    for (int y = y0; y < y1; y += kStripeRows) {
-        const int rows = std::min(kStripeRows, y1 - y);
+    for (int y = y0; y < y1; y += stripeRows) {
+        const int rows = std::min(stripeRows, y1 - y);
         const Image part = picture.scaledPart(pw, ph, {x0, y, x1 - x0, rows});
         if (part.isNull())
             return y != y0;  // nothing drawn yet: drawn the other way
