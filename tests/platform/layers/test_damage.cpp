@@ -470,6 +470,22 @@ TEST_F(DamageTest, AScaledPictureRedrawnPartlyLeavesNoTrail) {
     }
 }
 
+// A picture enlarged onto many pixels is drawn in several stripes; drawn whole, each pixel is its
+// copy's at that size (the seams between stripes included).
+TEST_F(DamageTest, AnEnlargedPictureDrawnInStripesShowsItsCopy) {
+    const platform::Image small = picture(37, 41, Color{1, 1, 1, 1}, Color{0.8, 0.1, 0.1, 1});
+    auto big = platform::Layer::make();
+    big->setFrame({0, 0, 512, 700});  // 1024 x 1400 pixels: stripes of 512 rows
+    big->setContents(small);
+    auto ctx = platform::GraphicsContext::createBitmap(1024, 1400, kScale);
+    platform::Compositor::render(*big, *ctx, loop().now());
+    const platform::Image drawn = ctx->takeImage();
+    const platform::Image copy = small.scaledTo(1024, 1400);
+    for (int y = 0; y < 1400; ++y)
+        for (int x = 0; x < 1024; ++x)
+            ASSERT_EQ(drawn.rawPixelAt(x, y), copy.rawPixelAt(x, y)) << "at " << x << ", " << y;
+}
+
 // A picture shown larger with the "nearest" filter, redrawn only where a card passed over it,
 // shows the same pixels as drawn whole: the column on a texel's edge inside the redrawn rectangle
 // (x 129 here) takes the same texel as when the whole picture was drawn, not the one beside it.
