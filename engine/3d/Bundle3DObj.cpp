@@ -17,15 +17,20 @@ namespace engine {
 namespace {
 
 // Hands the library the MTL files it asks for, read through the file utilities from the material
-// folder. A name that would leave that folder is not read; a missing file leaves the model without
-// materials (the library then uses its default material).
+// folder. A name that would leave that folder is not read (one log line); a missing file leaves the
+// model without materials (the library then uses its default material).
 class FileUtilsMaterialReader : public tinyobj::MaterialReader {
   public:
     explicit FileUtilsMaterialReader(std::string baseDir) : baseDir_(std::move(baseDir)) {}
 
     bool operator()(const std::string& matId, std::vector<tinyobj::material_t>* materials,
                     std::map<std::string, int>* matMap, std::string* warn, std::string* err) override {
-        if (matId.empty() || !Bundle3D::isTexturePathInsideModel(matId)) {
+        if (matId.empty())
+            return false;  // names no file
+        if (!Bundle3D::isTexturePathInsideModel(matId)) {
+            // The library keeps its warnings to itself; the refusal is logged here.
+            engineLog("Bundle3D: material file \"%s\" lies outside the model's folder; left out",
+                      Bundle3D::printableName(matId).c_str());
             *warn += "material file " + matId + " lies outside the model's folder\n";
             return false;
         }

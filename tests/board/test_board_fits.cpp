@@ -1220,10 +1220,11 @@ TEST_F(BoardFitsTest, AFreshDealsCardsAreAsLargeAsItsPilesAllow) {
 // A card with cards on it moves only with them: the rules never offer it to a foundation on its own
 // (the move search asks about a run by its first card, and the table drags the run, which no
 // foundation takes), while the same card on top goes there. Thieves of Egypt, Klondike, Canfield,
-// Double Klondike and Freecell each judge foundations in their own rules.
+// Double Klondike, Freecell and Yukon (with Russian Solitaire) each judge foundations in their own
+// rules.
 TEST_F(BoardFitsTest, ACoveredCardIsNotOfferedToAFoundationAlone) {
     launch(screens()[0]);
-    for (int number : {4, 0, 9, 63, 3}) {
+    for (int number : {4, 0, 9, 63, 3, 34, 35}) {
         SCOPED_TRACE(getHumanGameName(number));
         startGame(number);
         auto game = cardGame();

@@ -218,6 +218,39 @@ TEST(Bundle3DTest, MaterialTexturesGetWrapsAndStayInsideTheModelFolder) {
     }
 }
 
+// Every version's material section refuses a texture outside the model's folder with one log line:
+// no material keeps it.
+TEST(Bundle3DTest, EveryMaterialFormRefusesATextureOutsideTheModelFolderWithALogLine) {
+    struct Form {
+        const char* name;
+        uint8_t minor;
+        std::function<Bytes(const std::string&)> body;
+    };
+    const Form forms[] = {
+        {"0.1", 1, [](const std::string& path) { return Bytes().str(path); }},
+        {"0.2", 2, [](const std::string& path) { return Bytes().u32(2).str("in.png").str(path); }},
+        {"0.6", 6, [](const std::string& path) { return materialSection(path, "CLAMP", "CLAMP"); }},
+    };
+    for (const Form& form : forms) {
+        for (const std::string path : {"../x.png", "maps/../../x.png", "/tmp/x.png"}) {
+            SCOPED_TRACE(std::string(form.name) + " " + path);
+            auto bundle = loaded(modelFile(0, form.minor, {{"mat", 16, form.body(path)}}));
+            ASSERT_TRUE(bundle);
+            MaterialDatas materials;
+            ::testing::internal::CaptureStdout();
+            (void)bundle->loadMaterials(materials);
+            const std::string log = ::testing::internal::GetCapturedStdout();
+            for (const auto& material : materials.materials)
+                for (const auto& texture : material.textures)
+                    EXPECT_EQ(texture.filename.find("x.png"), std::string::npos) << texture.filename;
+            EXPECT_NE(
+                log.find("Bundle3D: texture \"" + path + "\" lies outside the model's folder; left out\n"),
+                std::string::npos)
+                << log;
+        }
+    }
+}
+
 // One key at time 0.5: rotation (0,0,0,1), scale (2,2,2), translation (1,2,3), as the flags ask.
 Bytes animationBody(bool counted, const std::vector<std::string>& ids, int flags) {
     Bytes b;

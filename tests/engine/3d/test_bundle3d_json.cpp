@@ -244,6 +244,40 @@ TEST(Bundle3DJsonTest, MaterialFormsByVersion) {
     EXPECT_TRUE(materials.materials.empty());
 }
 
+// Every version's material form refuses a texture outside the model's folder with one log line: no
+// material keeps it.
+TEST(Bundle3DJsonTest, EveryMaterialFormRefusesATextureOutsideTheModelFolderWithALogLine) {
+    struct Form {
+        const char* version;
+        const char* materials;  // %s: the texture's name
+    };
+    const Form forms[] = {
+        {"1.2", R"("material":[{"base":[{"filename":"%s"}]}])"},
+        {"0.2", R"("material":[{"textures":"in.png"},{"textures":"%s"}])"},
+        {"0.6", R"("materials":[{"id":"m","textures":[{"filename":"%s","type":"DIFFUSE"}]}])"},
+    };
+    for (const Form& form : forms) {
+        for (const std::string path : {"../x.png", "maps/../../x.png", "/tmp/x.png"}) {
+            SCOPED_TRACE(std::string(form.version) + " " + path);
+            std::string materialsText = form.materials;
+            materialsText.replace(materialsText.find("%s"), 2, path);
+            auto bundle = parsed("{\"version\":\"" + std::string(form.version) + "\"," + materialsText + "}");
+            ASSERT_TRUE(bundle);
+            MaterialDatas materials;
+            ::testing::internal::CaptureStdout();
+            (void)bundle->loadMaterials(materials);
+            const std::string log = ::testing::internal::GetCapturedStdout();
+            for (const auto& material : materials.materials)
+                for (const auto& texture : material.textures)
+                    EXPECT_EQ(texture.filename.find("x.png"), std::string::npos) << texture.filename;
+            EXPECT_NE(
+                log.find("Bundle3D: texture \"" + path + "\" lies outside the model's folder; left out\n"),
+                std::string::npos)
+                << log;
+        }
+    }
+}
+
 TEST(Bundle3DJsonTest, MalformedDocumentsAreRefused) {
     // The load itself.
     EXPECT_FALSE(parsed(""));

@@ -143,5 +143,39 @@ TEST_F(Bundle3DObjTest, BrokenFilesFailAndLeaveTheListsEmpty) {
     EXPECT_FALSE(load("missing.obj"));
 }
 
+// A material file or texture an OBJ model names outside its folder is not read and not kept, with
+// one log line each, though the file is there (a "..", a ".." after a folder, an absolute path).
+TEST_F(Bundle3DObjTest, MaterialFilesAndTexturesOutsideTheModelsFolderAreRefusedWithALogLine) {
+    write("outside.mtl", "newmtl a\nmap_Kd a.png\n");
+    write("outside.png", "");
+    const std::string forms[] = {"../outside", "maps/../../outside", (dir_ / "outside").string()};
+    for (const std::string& form : forms) {
+        SCOPED_TRACE(form);
+        write("sub/library.obj", "mtllib " + form + ".mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n");
+        ::testing::internal::CaptureStdout();
+        const bool loaded = load("sub/library.obj");
+        std::string log = ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(loaded);
+        EXPECT_TRUE(materials_.materials.empty()) << "the material file was read";
+        EXPECT_NE(log.find("Bundle3D: material file \"" + form +
+                           ".mtl\" lies outside the model's folder; left out\n"),
+                  std::string::npos)
+            << log;
+
+        write("sub/textured.mtl", "newmtl a\nmap_Kd " + form + ".png\n");
+        write("sub/textured.obj", "mtllib textured.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n");
+        ::testing::internal::CaptureStdout();
+        const bool textured = load("sub/textured.obj");
+        log = ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(textured);
+        ASSERT_EQ(materials_.materials.size(), 1u);
+        EXPECT_EQ(materials_.materials[0].textures[0].filename, "") << "the texture was kept";
+        EXPECT_NE(
+            log.find("Bundle3D: texture \"" + form + ".png\" lies outside the model's folder; left out\n"),
+            std::string::npos)
+            << log;
+    }
+}
+
 }  // namespace
 }  // namespace engine::testing

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "../layouts/LayoutTestSupport.h"
 #include "engine/3d/Light.h"
 #include "engine/3d/Mesh.h"
 #include "engine/3d/Node3DReaders.h"
 #include "engine/3d/Sprite3D.h"
+#include "engine/core/InputLimits.h"
 #include "engine/layouts/ComExtensionData.h"
 #include "engine/renderer/CameraBackgroundBrush.h"
 #include "engine/renderer/Material.h"
 #include "engine/scene/Camera.h"
+#include "tests/platform/foundation/TempDir.h"
 
 namespace engine::testing {
 namespace {
@@ -240,6 +244,75 @@ TEST_F(Node3DReadersTest, ModelsLoadTheirFileWithLightMaskAndColour) {
             EXPECT_TRUE(material->getStateBlock()->isCullFace());
         }
     }
+}
+
+// A model or sky-box image a layout names outside the resource folders is refused with one log
+// line, though the file is there: the model node stays empty and runs no animation, and a sky box
+// with any one face outside gives no brush, to the scene node or to a camera.
+TEST_F(Node3DReadersTest, ModelsAndSkyBoxImagesOutsideTheResourceFoldersAreRefused) {
+    const TempDir outside;
+    const std::string model = R"({"version":"0.7","meshes":[
+        {"attributes":[{"size":3,"type":"GL_FLOAT","attribute":"VERTEX_ATTRIB_POSITION"}],
+         "vertices":[0,0,0, 1,0,0, 0,1,0], "parts":[{"id":"p","indices":[0,1,2]}]}],
+        "materials":[{"id":"m"}],
+        "nodes":[{"id":"root","parts":[{"meshpartid":"p","materialid":"m"}]}],
+        "animations":[{"id":"a","length":1,"bones":[{"boneId":"root","keyframes":[
+            {"keytime":0,"translation":[0,0,0]},{"keytime":1,"translation":[1,0,0]}]}]}]})";
+    std::ofstream(outside / "m.c3t") << model;
+    std::ofstream(outside / "x.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(solidPng().data()),
+               static_cast<std::streamsize>(solidPng().size()));
+    writeSkyBox("six", 6);
+    const std::string up = std::filesystem::relative(outside.path(), root_).string();  // "../velmora-..."
+    const std::string forms[] = {up, "six/../" + up, outside.path().string()};
+    auto refusal = [](const char* module, const std::string& path) {
+        return std::string(module) + ": file \"" + engine::printableName(path) +
+               "\" refused: not a file inside the resource folders\n";
+    };
+    auto occurrences = [](const std::string& log, const std::string& line) {
+        size_t count = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++count;
+        return count;
+    };
+    for (const std::string& folder : forms) {
+        SCOPED_TRACE(folder);
+        const std::string file = folder + "/m.c3t";
+        ::testing::internal::CaptureStdout();
+        auto* sprite = dynamic_cast<Sprite3D*>(
+            loadObject("Sprite3D", R"(RunAction3D="True")", "<FileData Path=\"" + file + "\"/>"));
+        std::string log = ::testing::internal::GetCapturedStdout();
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->getMeshCount(), 0u) << "the model was read";
+        EXPECT_EQ(sprite->getNumberOfRunningActions(), 0) << "the animation was read";
+        EXPECT_EQ(occurrences(log, refusal("Sprite3DReader", file)), 2u)
+            << "the model's and the animation's: " << log;
+
+        const char* const faces[] = {"LeftImage", "RightImage",   "UpImage",
+                                     "DownImage", "ForwardImage", "BackImage"};
+        const char* const names[] = {"l.png", "r.png", "u.png", "d.png", "f.png", "b.png"};
+        for (int face = 0; face < 6; ++face) {
+            SCOPED_TRACE(faces[face]);
+            std::string children;
+            for (int i = 0; i < 6; ++i)
+                children += std::string("<") + faces[i] + " Path=\"" +
+                            (i == face ? folder + "/x.png" : std::string("six/") + names[i]) + "\"/>";
+            ::testing::internal::CaptureStdout();
+            Node* scene = loadObject("GameNode3D", R"(SkyBoxEnabled="True")", children);
+            auto* camera =
+                dynamic_cast<Camera*>(loadObject("UserCamera", R"(SkyBoxEnabled="True")", children));
+            log = ::testing::internal::GetCapturedStdout();
+            ASSERT_NE(scene, nullptr);
+            EXPECT_EQ(authoring::GameNode3DReader::getSceneBrushInstance(), nullptr);
+            ASSERT_NE(camera, nullptr);
+            EXPECT_EQ(dynamic_cast<CameraBackgroundSkyBoxBrush*>(camera->getBackgroundBrush()), nullptr);
+            EXPECT_EQ(occurrences(log, refusal("SkyBox", folder + "/x.png")), 2u)
+                << "the scene node's and the camera's: " << log;
+        }
+    }
+    // The same six faces inside the folders make a sky box.
+    ASSERT_NE(loadObject("GameNode3D", R"(SkyBoxEnabled="True")", skyBoxChildren("six")), nullptr);
+    EXPECT_NE(authoring::GameNode3DReader::getSceneBrushInstance(), nullptr);
 }
 
 // Where the entries of a 3D layout name one shared string.
