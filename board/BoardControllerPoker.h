@@ -126,6 +126,8 @@ struct PokerBarLayers {
         canCommit, canCheck, canAllIn, canRaise, leaveTable;
     // The deal button shows the rebuy picture as its contents, in place of the picture it draws.
     bool dealShowsRebuyPicture = false;
+    // The amounts the call and raise buttons were last drawn for.
+    std::optional<std::string> callShown, raiseShown;
 };
 
 // How the slot machine is shown: a popover beside the slot-machine button on a tablet, a child
@@ -161,6 +163,9 @@ struct BoardPokerState {
     // The table's layer just above the bar when it was last taken off: a bar built again for the
     // same game (a turn, a resize) goes back under it, where it was.
     std::weak_ptr<platform::Layer> barUnder;
+    // Set while the table is laid out again under a hold'em bar it keeps: the markers shown again
+    // there ask for no redraw of the amounts; the bar compares them once the layout is done.
+    bool barHeldThroughLayout = false;
 
     std::shared_ptr<SpinViewController> spinView;
     bool spinVisible = false;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "artwork/MenuCode.h"
@@ -146,6 +147,18 @@ void BoardController::redealPokerHand() {
 // ---- The bar ---------------------------------------------------------------------------------------
 
 namespace {
+// Notes the amounts the call and raise buttons show when next drawn (they read them then), and
+// answers whether those differ from the ones they were drawn for.
+bool noteAmountsShown(BoardPokerState& state) {
+    auto call = state.link->getCurrentCallMarker();
+    auto raise = state.link->getCurrentRaiseMarker();
+    if (call == state.bar.callShown && raise == state.bar.raiseShown)
+        return false;
+    state.bar.callShown = std::move(call);
+    state.bar.raiseShown = std::move(raise);
+    return true;
+}
+
 // Shows the model's state on the layers. Seat buttons also respect the seat limits (hidden at the
 // most or the fewest seats) whatever the hand's state says, and come back by opacity after a deal.
 void applyBarState(BoardPokerState& state, int seats) {
@@ -182,7 +195,10 @@ void applyBarState(BoardPokerState& state, int seats) {
     setOpacity(bar.canCheck, s.check.visible);
     setOpacity(bar.canAllIn, s.allIn.visible);
     setOpacity(bar.canRaise, s.raise.visible);
-    setTag(bar.canRaise, s.raise.tag, true);
+    if (bar.canRaise && bar.canRaise->tag() != s.raise.tag) {
+        setTag(bar.canRaise, s.raise.tag, true);
+        noteAmountsShown(state);
+    }
     setOpacity(bar.leaveTable, s.leave.visible);
 }
 }  // namespace
@@ -201,47 +217,102 @@ std::vector<std::shared_ptr<platform::Layer>> barLayers(const PokerBarLayers& ba
 }
 }  // namespace
 
+namespace {
+// Where the bar's layers stand in the layout's design space (a 1024 x 768 table), in the order
+// they are laid on the table: a centre and a size, mapped by the layout scale of the table.
+struct BarPlace {
+    double x, y, w, h;
+};
+struct BarButton {
+    std::shared_ptr<MenuCode> PokerBarLayers::*field;
+    int tag;
+    BarPlace place;
+};
+constexpr BarPlace kBarBack{512, 744, 2048, 50};
+constexpr platform::Point kSpinBadgeAt{366, 728};
+constexpr BarPlace kBarScore{512, 744, 212, 44};
+// The slot-machine button's badge and the score panel come right after the slot-machine button.
+constexpr BarButton kBarButtons[] = {
+    {&PokerBarLayers::menuButton, 1, {50, 746, 88, 44}},
+    {&PokerBarLayers::aboutMenu, 3, {140, 744, 88, 44}},
+    {&PokerBarLayers::dailySpin, 72, {330, 746, 88, 44}},
+    {&PokerBarLayers::menuAddPlayer0, 66, {784, 744, 88, 44}},
+    {&PokerBarLayers::menuAddPlayer1, 67, {684, 744, 88, 44}},
+    {&PokerBarLayers::menuPlayHand, 69, {984, 740, 88, 44}},
+    {&PokerBarLayers::canIRedealPoker, 73, {984, 746, 88, 44}},
+    {&PokerBarLayers::canFold, 58, {784, 746, 88, 44}},
+    {&PokerBarLayers::canCall, 57, {984, 724, 88, 88}},
+    {&PokerBarLayers::canCommit, 62, {984, 746, 88, 88}},
+    {&PokerBarLayers::canCheck, 60, {984, 746, 88, 44}},
+    {&PokerBarLayers::canAllIn, 64, {984, 746, 88, 88}},
+    {&PokerBarLayers::canRaise, 59, {884, 724, 88, 88}},
+    {&PokerBarLayers::leaveTable, 75, {140, 746, 88, 44}},
+};
+
+// Whether every layer of the bar lies on the table at the place and size a bar built now (at the
+// layout scale in force) gives it, drawn at the screen's scale: a bar built again would show the
+// same pictures.
+bool barStandsAsBuilt(const PokerBarLayers& bar, const platform::Layer& table) {
+    auto at = [&](const std::shared_ptr<platform::Layer>& layer, const BarPlace& p) {
+        return layer && layer->superlayer() == &table &&
+               layer->bounds().size == ScaledLayoutRect(0, 0, p.w, p.h).size &&
+               layer->position() == ScaledLayoutPoint(p.x, p.y);
+    };
+    if (!at(bar.menuBack, kBarBack) || !at(bar.scoreLabel, kBarScore) || !bar.dailySpinBadge ||
+        bar.dailySpinBadge->superlayer() != &table ||
+        bar.dailySpinBadge->position() != ScaledLayoutPoint(kSpinBadgeAt.x, kSpinBadgeAt.y))
+        return false;
+    const double scale = platform::DeviceProfile::current().scale;
+    return std::all_of(std::begin(kBarButtons), std::end(kBarButtons), [&](const BarButton& b) {
+        const auto& button = bar.*b.field;
+        return at(button, b.place) && button->contentsScale() == scale;
+    });
+}
+}  // namespace
+
 void BoardController::addPokerMenuBar(bool keepState) {
+    auto& state = poker();
+    // The amounts the layout's markers asked to show are looked at once, here.
+    const bool held = std::exchange(state.barHeldThroughLayout, false);
     auto table = getTableLayer();
     if (!table)
         return;
-    auto& state = poker();
-    removePokerMenuBar();
     const platform::Rect bounds = table->bounds();
     LayoutScale::compute(bounds.size.width, bounds.size.height);
-    auto button = [&](int tag, double x, double y, double w, double h) {
-        return MenuCode::menuCodeInSuperLayer(table, tag, ScaledLayoutRect(0, 0, w, h),
-                                              ScaledLayoutPoint(x, y));
-    };
     auto& bar = state.bar;
-    bar.menuBack = MenuBit::menuBitInSuperlayer(table, "ip_back.png", 11, ScaledLayoutRect(0, 0, 2048, 50),
-                                                ScaledLayoutPoint(512, 744));
-    bar.menuButton = button(1, 50, 746, 88, 44);
-    bar.aboutMenu = button(3, 140, 744, 88, 44);
-    bar.aboutMenu->setGameTag(1);
-    bar.dailySpin = button(72, 330, 746, 88, 44);
     const int spins = getDailySpinTotal();
-    bar.dailySpinBadge = CountBadge::customBadgeWithString(std::to_string(spins));
-    bar.dailySpinBadge->setPosition(ScaledLayoutPoint(366, 728));
-    table->addSublayer(bar.dailySpinBadge);
-    bar.scoreLabel = ScoreCode::scoreCodeInSuperLayer(table, "", ScaledLayoutRect(0, 0, 212, 44),
-                                                      ScaledLayoutPoint(512, 744));
-    bar.menuAddPlayer0 = button(66, 784, 744, 88, 44);
-    bar.menuAddPlayer1 = button(67, 684, 744, 88, 44);
-    bar.menuPlayHand = button(69, 984, 740, 88, 44);
-    bar.canIRedealPoker = button(73, 984, 746, 88, 44);
-    bar.canFold = button(58, 784, 746, 88, 44);
-    bar.canCall = button(57, 984, 724, 88, 88);
-    bar.canCommit = button(62, 984, 746, 88, 88);
-    bar.canCheck = button(60, 984, 746, 88, 44);
-    bar.canAllIn = button(64, 984, 746, 88, 88);
-    bar.canRaise = button(59, 884, 724, 88, 88);
-    bar.leaveTable = button(75, 140, 746, 88, 44);
+    // The bar of the same game, still where and as large as a bar built now would be (a turn to
+    // the other side, a rebuild at the same size), is kept: it shows the same pictures, so none of
+    // them is drawn again; its state is shown below as a new bar's would be.
+    if (!keepState || !barStandsAsBuilt(bar, *table)) {
+        removePokerMenuBar();
+        bar.menuBack = MenuBit::menuBitInSuperlayer(table, "ip_back.png", 11,
+                                                    ScaledLayoutRect(0, 0, kBarBack.w, kBarBack.h),
+                                                    ScaledLayoutPoint(kBarBack.x, kBarBack.y));
+        for (const auto& b : kBarButtons) {
+            bar.*b.field =
+                MenuCode::menuCodeInSuperLayer(table, b.tag, ScaledLayoutRect(0, 0, b.place.w, b.place.h),
+                                               ScaledLayoutPoint(b.place.x, b.place.y));
+            if (b.field != &PokerBarLayers::dailySpin)
+                continue;
+            bar.dailySpinBadge = CountBadge::customBadgeWithString(std::to_string(spins));
+            bar.dailySpinBadge->setPosition(ScaledLayoutPoint(kSpinBadgeAt.x, kSpinBadgeAt.y));
+            table->addSublayer(bar.dailySpinBadge);
+            bar.scoreLabel =
+                ScoreCode::scoreCodeInSuperLayer(table, "", ScaledLayoutRect(0, 0, kBarScore.w, kBarScore.h),
+                                                 ScaledLayoutPoint(kBarScore.x, kBarScore.y));
+        }
+        bar.aboutMenu->setGameTag(1);
 
-    // A bar built again for the same game takes its place in the table's order back.
-    if (auto under = state.barUnder.lock(); keepState && under && under->superlayer() == table.get())
-        for (const auto& layer : barLayers(bar))
-            table->insertSublayerBelow(layer, under.get());
+        noteAmountsShown(state);
+
+        // A bar built again for the same game takes its place in the table's order back.
+        if (auto under = state.barUnder.lock(); keepState && under && under->superlayer() == table.get())
+            for (const auto& layer : barLayers(bar))
+                table->insertSublayerBelow(layer, under.get());
+    } else if (held) {
+        newCallRaiseAmounts();
+    }
     state.barUnder.reset();
     const int seats = numberOfPlayers();
     if (!keepState)
@@ -261,6 +332,7 @@ void BoardController::addMenuBarForGame() {
 void BoardController::removePokerMenuBar() {
     if (!poker_)
         return;
+    poker_->barHeldThroughLayout = false;
     auto& bar = poker_->bar;
     const auto layers = barLayers(bar);
     // The first layer above the bar's top one that is not the bar's.
@@ -290,8 +362,12 @@ void BoardController::updateCanPlayPoker() {
     state.barState.update(*table, state.bank, getDailySpinTotal(), state.defaults.blinds);
     state.gameStarted = state.barState.gameStarted;
     applyBarState(state, numberOfPlayers());
-    if (state.bar.dailySpinBadge && !state.bar.dailySpinBadge->isHidden())
-        state.bar.dailySpinBadge->setNeedsDisplay();
+    // A badge shown shows the spin total: drawn again when the total it shows is not that.
+    if (auto& badge = state.bar.dailySpinBadge; badge && !badge->isHidden()) {
+        const std::string total = std::to_string(getDailySpinTotal());
+        if (badge->text() != total)
+            badge->autoBadgeSizeWithString(total);
+    }
 }
 
 void BoardController::hidePokerGameUI() {
@@ -305,7 +381,11 @@ void BoardController::hidePokerGameUI() {
 }
 
 void BoardController::newCallRaiseAmounts() {
-    if (!poker_)
+    if (!poker_ || poker_->barHeldThroughLayout)
+        return;
+    // Drawn again only for other amounts (a table laid out again shows its markers again at the
+    // same amounts).
+    if (!noteAmountsShown(*poker_))
         return;
     for (const auto& b : {poker_->bar.canRaise, poker_->bar.canCall})
         if (b)

@@ -3,6 +3,8 @@
 // refusing or applying a turn, turning to an offered one after a game or lock change); and activation.
 #include "artwork/MenuCode.h"
 #include "board/BoardController.h"
+#include "board/BoardControllerPoker.h"
+#include "board/GameTable.h"
 #include "board/MenuController.h"
 #include "board/MenuSceneBridge.h"
 #include "board/ScoreLayer.h"
@@ -29,9 +31,14 @@ void BoardController::remakeGameView(bool reapplyWallpaper) {
         menuSceneCloseMenus();
     if (reapplyWallpaper)
         applyWallpaper();
-    // The bar lies on the table: it goes first and is built again for the table's new size.
+    // The bar lies on the table: it goes first and is built again for the table's new size. A
+    // hold'em bar stays through the layout: where the new size leaves it as a bar built now would
+    // be, it is kept rather than drawn again (addMenuBarForGame).
     removeMenuBar();
-    removePokerMenuBar();
+    if (name == getMenuGameName(kTexasHoldEmGame) || name == getMenuGameName(kTexasHoldEmProGame))
+        poker().barHeldThroughLayout = true;
+    else
+        removePokerMenuBar();
     // Every game's twin stands for it (the turns tests lay every game out again on every screen),
     // so a relayout refused is a programming error: the test build stops on it. A release keeps
     // the running game as it lies, laid out for the old size, rather than rebuild it and lose what

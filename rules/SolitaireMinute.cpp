@@ -204,9 +204,10 @@ void SolitaireMinute::setupAttack() {
             i1 = 1;
             i2 = 2;
         }
-        // Lists are checked when read (none or at least three entries), so 0..2 exist.
+        // Lists are checked when read (none or at least three entries), so 0..2 exist. A layout
+        // twin's keys are those of the board it is dealt next: its own deal draws none.
         auto mark = [&](int i) {
-            if (i < 0 || i >= n)
+            if (i < 0 || i >= n || isLayoutTwin())
                 return;
             int p = keys[static_cast<size_t>(i)];
             if (p < 0 || p >= numCards_)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -348,17 +349,52 @@ bool PlayingCard::takeKeyFaceFrom(const PlayingCard& twin) {
     return true;
 }
 
+namespace {
+// The key faces drawn, by what each shows: the plain face, the badge and the pixel size. A card
+// keyed again (an undo, a restart or a restore lays it again) or a twin keyed at a size shown
+// before takes the same picture without drawing it. A few sizes of a game's two or three keys.
+struct KeyFace {
+    platform::Image face, badge, keyed;
+    int width = 0, height = 0;
+};
+constexpr std::size_t kKeptKeyFaces = 16;
+std::uint64_t gKeyFacesDrawn = 0;
+std::vector<KeyFace>& keptKeyFaces() {
+    static std::vector<KeyFace> faces;
+    return faces;
+}
+
+platform::Image keyFaceOf(const platform::Image& face, const platform::Image& badge, int w, int h) {
+    auto& kept = keptKeyFaces();
+    for (const auto& k : kept)
+        if (k.face.impl() == face.impl() && k.badge.impl() == badge.impl() && k.width == w && k.height == h)
+            return k.keyed;
+    ++gKeyFacesDrawn;
+    auto context = platform::GraphicsContext::createBitmap(w, h, 1);
+    platform::Rect whole(0, 0, w, h);
+    context->drawImage(face, whole);
+    context->drawImage(badge, whole);
+    auto keyed = context->takeImage();
+    if (kept.size() >= kKeptKeyFaces)
+        kept.erase(kept.begin());
+    kept.push_back({face, badge, keyed, w, h});
+    return keyed;
+}
+}  // namespace
+
+std::uint64_t PlayingCard::keyFacesDrawn() {
+    return gKeyFacesDrawn;
+}
+
 void PlayingCard::makeKeyCard() {
     if (front_) {
+        // The badge goes over the plain face, never over what the front shows now: a face keyed
+        // twice is the face keyed once.
         int s = static_cast<int>(platform::DeviceProfile::current().scale);
         auto size = front_->bounds().size;
-        int w = static_cast<int>(size.width * s);
-        int h = static_cast<int>(size.height * s);
-        auto context = platform::GraphicsContext::createBitmap(w, h, 1);
-        platform::Rect whole(0, 0, w, h);
-        context->drawImage(front_->contents(), whole);
-        context->drawImage(GetCGImageNamed("key.png"), whole);
-        front_->setContents(context->takeImage());
+        front_->setContents(keyFaceOf(GetCGImageNamed(cardPngForSerialNumber(serialNumber())),
+                                      GetCGImageNamed("key.png"), static_cast<int>(size.width * s),
+                                      static_cast<int>(size.height * s)));
     }
     keyCard_ = true;
 }

@@ -4,6 +4,7 @@
 // Main thread only. Missing face or back images draw nothing.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -118,8 +119,12 @@ class PlayingCard : public Card {
     std::string rankString() const;
     std::string description() const override;
 
+    // Shows the plain face with the key badge over it, drawn once for each face and size shown:
+    // keying a key card again changes nothing.
     void makeKeyCard();
     bool keyCard() const { return keyCard_; }
+    // Key faces drawn since the program started (those taken from the kept ones not counted).
+    static std::uint64_t keyFacesDrawn();
     // Shows the key face `twin` drew (a card of the same size): false, changing nothing, when
     // the twin is no key card or their fronts differ in size.
     bool takeKeyFaceFrom(const PlayingCard& twin);

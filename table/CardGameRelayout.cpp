@@ -336,10 +336,8 @@ bool CardGame::layOutTableAgain(bool animated) {
         const auto twin = std::find_if(twinCards.begin(), twinCards.end(),
                                        [&](const Card* other) { return card->isLayoutTwinOf(*other); });
         const auto* twinPlaying = twin != twinCards.end() ? (*twin)->asPlayingCard() : nullptr;
-        if (!twinPlaying || !playing->takeKeyFaceFrom(*twinPlaying)) {
-            playing->resetFrontImage();
+        if (!twinPlaying || !playing->takeKeyFaceFrom(*twinPlaying))
             playing->makeKeyCard();
-        }
     }
     // The clock's faces and digits, which the game keeps by name.
     std::unordered_set<const platform::Layer*> clock;

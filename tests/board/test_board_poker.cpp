@@ -32,6 +32,7 @@
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/layers/Compositor.h"
 #include "platform/layers/LayerWalk.h"
 #include "platform/layers/Transaction.h"
 #include "platform/services/Analytics.h"
@@ -759,7 +760,89 @@ TEST_F(BoardPokerTest, RebuildGivesAHoldEmTableItsPokerBar) {
     auto before = poker().bar.canIRedealPoker;
     board().remakeGameView(false);
     ASSERT_TRUE(poker().bar.canIRedealPoker);
-    EXPECT_NE(poker().bar.canIRedealPoker, before) << "the bar's buttons are replaced, not reused";
+    EXPECT_EQ(poker().bar.canIRedealPoker, before) << "the bar of the same size is kept";
     EXPECT_EQ(poker().bar.canIRedealPoker->superlayer(), board().getTableLayer().get());
     EXPECT_FALSE(board().menuBar().canIUndo) << "no solitaire bar at a hold'em table";
+}
+
+// The hold'em bar through a turn to the other side (the same size) is kept: nothing of it is drawn
+// again unless what it shows changed, and the table then shows what it shows with a bar built
+// afresh. Resized, the bar is built again for the new size.
+TEST_F(BoardPokerTest, HoldEmBarKeptThroughATurnShowsWhatAFreshBarShows) {
+    std::shared_ptr<TexasHoldEm> holdem;
+    ASSERT_NO_FATAL_FAILURE(dealToTheUser(holdem));
+    platform::Layer& root = *board().getTableLayer()->rootLayer();
+    const auto barLayers = [&] {
+        const auto& bar = poker().bar;
+        return std::vector<std::shared_ptr<platform::Layer>>{
+            bar.menuBack,   bar.menuButton,     bar.aboutMenu,      bar.dailySpin,    bar.dailySpinBadge,
+            bar.scoreLabel, bar.menuAddPlayer0, bar.menuAddPlayer1, bar.menuPlayHand, bar.canIRedealPoker,
+            bar.canFold,    bar.canCall,        bar.canCommit,      bar.canCheck,     bar.canAllIn,
+            bar.canRaise,   bar.leaveTable};
+    };
+    // Each bar layer's picture (a drawing makes a new one), after what is marked is drawn.
+    const auto pictures = [&] {
+        platform::LayerWalk::make(root, clock.now());
+        std::vector<std::pair<const platform::Layer*, uint64_t>> shown;
+        for (const auto& layer : barLayers())
+            shown.emplace_back(layer.get(), layer ? layer->contentsGeneration() : 0);
+        return shown;
+    };
+    const auto screen = [&] {
+        const auto& device = platform::DeviceProfile::current();
+        return platform::Compositor::renderImage(root, {device.boundsWidth(), device.boundsHeight()}, 1,
+                                                 clock.now());
+    };
+    const auto otherSide = [] {
+        return platform::DeviceProfile::current().orientation == platform::Orientation::LandscapeLeft
+                   ? platform::Orientation::LandscapeRight
+                   : platform::Orientation::LandscapeLeft;
+    };
+    const struct {
+        const char* change;
+        std::function<void()> before;  // what changes ahead of the turn
+        bool resize;
+        std::size_t drawnAgain;  // bar layers drawn again (all 17 when built again)
+    } rows[] = {
+        {"nothing", [] {}, false, 0},
+        // The stored spin total changed without the bar being told: the badge shows the new one.
+        {"the spin total, unseen",
+         [&] { poker().link->setSignedInteger("mspin", board().getDailySpinTotal() + 2); }, false, 1},
+        {"the hand (the user folds)",
+         [&] {
+             tap(58);
+             clock.advance(0.5);
+         },
+         false, 0},
+        {"the size", [] {}, true, 17},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.change);
+        row.before();
+        // What the change set fading has faded (a bar built afresh shows it at once).
+        clock.advance(1);
+        const auto before = pictures();
+        if (row.resize)
+            ASSERT_TRUE(board().screenDidChangeSize({1280, 720}));
+        else
+            ASSERT_EQ(board().turnDevice(otherSide()), BoardController::DeviceTurn::Turned);
+        ASSERT_EQ(board().game(), holdem);
+        const auto after = pictures();
+        std::size_t drawn = 0;
+        for (std::size_t k = 0; k < after.size(); ++k)
+            drawn += after[k] != before[k];
+        EXPECT_EQ(drawn, row.drawnAgain) << "bar layers drawn again";
+        const auto kept = screen();
+        // The same state with a bar built afresh.
+        board().removePokerMenuBar();
+        board().addPokerMenuBar(true);
+        pictures();
+        const auto fresh = screen();
+        ASSERT_EQ(kept.pixelWidth(), fresh.pixelWidth());
+        int differ = 0;
+        for (int y = 0; y < kept.pixelHeight(); ++y)
+            for (int x = 0; x < kept.pixelWidth(); ++x)
+                differ += kept.rawPixelAt(x, y) != fresh.rawPixelAt(x, y);
+        EXPECT_EQ(differ, 0) << "pixels that differ from the table with a fresh bar";
+    }
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/graphics/GraphicsContext.h"
 #include "rules/LevelFile.h"
 #include "rules/SolitaireMinute.h"
 #include "tests/rules/ShippedLevelsFixture.h"
@@ -57,6 +58,9 @@ class MinuteTest : public ShippedLevelsTest {
     }
     void TearDown() override {
         ShippedLevelsTest::TearDown();
+        // Faces a test wrote here are not read once the folder is gone.
+        if (wroteFaces)
+            ClearImageCache();
         std::filesystem::remove_all(dir);
     }
     void writeLevel(int file, const std::string& xml) {
@@ -86,11 +90,61 @@ class MinuteTest : public ShippedLevelsTest {
         return b;
     }
 
+    // Plain faces (a colour for each serial, a dark band across) and a half-clear key badge in
+    // the fixture bundle: what a key face is drawn from.
+    void writeFacesAndBadge() {
+        auto write = [&](const std::string& name,
+                         const std::function<void(platform::GraphicsContext&)>& draw) {
+            auto context = platform::GraphicsContext::createBitmap(100, 145);
+            draw(*context);
+            EXPECT_TRUE(context->takeImage().writePNG((dir / name).string())) << name;
+        };
+        for (int serial = 1; serial <= Card::kWildSerial; ++serial)
+            write(PlayingCard::cardPngForSerialNumber(serial), [&](platform::GraphicsContext& c) {
+                c.setFillColor(platform::Color::rgba(serial / 53.0, 0.8, 1 - serial / 53.0));
+                c.fillRect({0, 0, 100, 145});
+                c.setFillColor(platform::Color::gray(0.1));
+                c.fillRect({0, 60, 100, 25});
+            });
+        write("key.png", [](platform::GraphicsContext& c) {
+            c.setFillColor(platform::Color::rgba(0.9, 0.7, 0.1, 0.5));
+            c.fillEllipse({20, 40, 60, 60});
+        });
+        ClearImageCache();
+        wroteFaces = true;
+    }
+    // The key cards' faces by serial.
+    std::map<int, platform::Image> keyFaces() const {
+        std::map<int, platform::Image> faces;
+        for (int i = 0; i < BitHolder::getNumberBits(); ++i)
+            for (auto& card : cardsIn(i))
+                if (auto* playing = card ? card->asPlayingCard() : nullptr; playing && playing->keyCard())
+                    faces[card->serialNumber()] = card->front()->contents();
+        return faces;
+    }
+    void endGame() {
+        game->stopGame();
+        table->removeFromSuperlayer();
+        game_.reset();
+        BitHolder::resetForNewUndos();
+    }
+
     std::filesystem::path dir;
     std::shared_ptr<SolitaireMinute> game;
     int piles = 3;
     bool wild = false;
+    bool wroteFaces = false;
 };
+
+int differingPixels(const platform::Image& a, const platform::Image& b) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight())
+        return -1;
+    int differ = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y)
+        for (int x = 0; x < a.pixelWidth(); ++x)
+            differ += a.rawPixelAt(x, y) != b.rawPixelAt(x, y);
+    return differ;
+}
 
 }  // namespace
 
@@ -410,6 +464,91 @@ TEST_F(MinuteTest, KeyCardsOpenPilesAndUndoLocksThemAgain) {
     ASSERT_TRUE(undo());
     EXPECT_EQ(game->numSinks(), 1);
     EXPECT_FALSE(holder(pieceHolder(7))->isHidden());
+}
+
+// A key face is the plain face with the badge over it, whatever lays the card again: an undo (one
+// or two), a restart or a restore of the same deal shows each key face as the deal drew it.
+TEST_F(MinuteTest, KeyFacesStayAsDealtThroughUndoRestartAndRestore) {
+    writeFacesAndBadge();
+    ASSERT_FALSE(GetCGImageNamed("key.png").isNull());
+    std::string className;
+    const struct {
+        const char* name;
+        std::function<bool()> layAgain;
+    } ways[] = {
+        {"undo", [&] { return tap(0) && undo(); }},
+        {"two undos", [&] { return tap(0) && tap(0) && undo() && undo(); }},
+        {"restart",
+         [&] {
+             if (!tap(0) || !tap(0) || !game->setCurrentTurnNo(1))
+                 return false;
+             game->undoActionFinished();
+             return true;
+         }},
+        {"restore of the same deal",
+         [&] {
+             if (!tap(0))
+                 return false;
+             const std::string saved = game->stateString();
+             endGame();
+             platform::RandomSource::resetShared();
+             play(className.c_str());
+             game->setStateString(saved);
+             game->undoActionFinished();
+             return !restoredBoardInvalid();
+         }},
+    };
+    for (const char* name : {"SolitaireMinute", "SolitaireMinuteTwo", "SolitaireMinuteProgression"})
+        for (const auto& way : ways) {
+            className = name;
+            SCOPED_TRACE(className + ", " + way.name);
+            platform::RandomSource::resetShared();
+            play(name);
+            const auto dealt = keyFaces();
+            ASSERT_EQ(dealt.size(), 2u);
+            for (const auto& [serial, face] : dealt)
+                ASSERT_GT(face.pixelWidth(), 0) << "card " << serial << " has no key face";
+            ASSERT_TRUE(way.layAgain());
+            const auto shown = keyFaces();
+            ASSERT_EQ(shown.size(), dealt.size());
+            for (const auto& [serial, face] : dealt) {
+                ASSERT_TRUE(shown.count(serial)) << "card " << serial << " is no key card now";
+                EXPECT_EQ(differingPixels(shown.at(serial), face), 0)
+                    << "pixels of card " << serial << "'s key face";
+            }
+            endGame();
+        }
+}
+
+// A table laid out again at another size draws each key face once at that size (the twin's own
+// deal draws none: its board keys the cards), shows what a deal at that size shows, and back at a
+// size shown before draws none.
+TEST_F(MinuteTest, RelayoutDrawsEachKeyFaceOnceForItsSize) {
+    writeFacesAndBadge();
+    play("SolitaireMinuteTwo");
+    ASSERT_TRUE(tap(0));
+    const auto dealt = keyFaces();
+    ASSERT_EQ(dealt.size(), 2u);
+    const auto before = Card::cardSize();
+
+    auto drawn = PlayingCard::keyFacesDrawn();
+    table->setFrame({0, 0, 800, 600});
+    ASSERT_TRUE(game->layOutTableAgain(false));
+    ASSERT_NE(Card::cardSize(), before) << "the new size takes other cards";
+    EXPECT_EQ(PlayingCard::keyFacesDrawn() - drawn, dealt.size()) << "key faces drawn at the new size";
+    for (const auto& [serial, face] : keyFaces()) {
+        SCOPED_TRACE(serial);
+        auto fresh = PlayingCard::make(serial);
+        fresh->makeKeyCard();
+        EXPECT_EQ(differingPixels(face, fresh->front()->contents()), 0) << "a key card made at the new size";
+    }
+
+    drawn = PlayingCard::keyFacesDrawn();
+    table->setFrame({0, 0, 1024, 768});
+    ASSERT_TRUE(game->layOutTableAgain(false));
+    EXPECT_EQ(PlayingCard::keyFacesDrawn(), drawn) << "key faces drawn again at the first size";
+    for (const auto& [serial, face] : keyFaces())
+        EXPECT_EQ(differingPixels(face, dealt.at(serial)), 0) << "pixels of card " << serial << "'s key face";
 }
 
 TEST_F(MinuteTest, UndoingTheWildCardKeepsTheLevelWinnable) {
