@@ -9,8 +9,10 @@
 //            frame for the size is laid out and drawn), or
 //   wrong    anything else: a stale corner of an earlier frame, black, white, a frame placed wrong.
 // Faults: a window larger than its screen (no frame may be drawn larger than the screen can show
-// it); no right picture within the limit of the request; a wrong look later than the grace
-// after the window took the size (by then it must have reacted); a look right after another
+// it); an asked size the window did not take within its limit (--take) of the request, whatever
+// the host is drawing; no right picture within the limit of the request; any wrong look from the
+// moment the window took the size until its right picture (a look reads the window's size and
+// pixels in one grab of the server, so both are of one moment); a look right after another
 // window uncovered it, while it lays out a new size, that is wrong (the X server must repaint it
 // from the last frame at once, where it keeps windows' contents). A round ends with a drag: many
 // sizes a few milliseconds apart, whose last must be right within the limit (a window that laid
@@ -23,9 +25,12 @@
 // itself. A game that allows landscape only keeps its last layout in an upright window.
 //
 //   usage: window_resizes [--title T] [--device WxH] [--shapes any|landscape] [--sizes "W H,..."]
-//                         [--rounds N] [--limit S] [--grace S] [--drag "W H,W H"] --reference CMD
+//                         [--rounds N] [--limit S] [--take S] [--drag "W H,W H"] --reference CMD
 //                         [--references DIR]
-//     --device      the device's screen in points, upright (768x1024: the tablet)
+//     --device      the device's screen in points, upright (768x1024: the tablet); the window is
+//                   no smaller than half its short side across
+//     --take        seconds from a request to the window having the size (within its least size
+//                   and the screen), whatever the host is drawing (default 1)
 //     --reference   run by the shell with "TW TH K OUT.png" appended: writes the snapshot of the
 //                   table laid out at TW x TH points (landscape when TW > TH) at K pixels a point
 //     --references  where the snapshots are kept, for another run (default: a temporary folder)
@@ -359,7 +364,17 @@ class Reader {
 // The reader of the running check (made and ended with its display).
 Reader* reader = nullptr;
 
+// The window's size and pixels of one moment: read while no other client's request runs.
+Look lookAtOnce(Display* display, Window window, double start);
 Look look(Display* display, Window window, double start) {
+    XGrabServer(display);
+    Look l = lookAtOnce(display, window, start);
+    XUngrabServer(display);
+    XFlush(display);
+    return l;
+}
+
+Look lookAtOnce(Display* display, Window window, double start) {
     Look l;
     l.t = now() - start;
     XWindowAttributes attributes{};
@@ -415,7 +430,7 @@ struct Options {
     bool landscapeOnly = false;
     std::vector<Size> sizes;
     int rounds = 3;
-    double limit = 2, grace = 0.3;
+    double limit = 2, take = 1;
     std::vector<Size> drag;  // from, to; empty: none
     std::string reference;
     std::string references;  // where the references are kept (empty: a temporary folder)
@@ -532,7 +547,10 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
     // taken: when the window took the size the window manager gave it (or kept its own); sized:
     // when it last took a size (the window may ask for another one itself).
     double taken = -1, sized = -1, right = -1, scaled = -1;
+    // The first look at another size than before the request.
+    double changed = -1;
     std::optional<Look> wrong;
+    int wrongLooks = 0;
     bool exposed =
         !timed || !through.empty() || DoesBackingStore(DefaultScreenOfDisplay(judge.display)) == NotUseful;
     int looks = 0, differing = 0;
@@ -558,6 +576,8 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
             right = -1;
             if (taken < 0 || !(l.size == before.size))
                 taken = l.t;
+            if (changed < 0 && !(l.size == before.size))
+                changed = l.t;
         }
         const Judge::Reference* reference = judge.referenceFor(l.size);
         if (!reference) {
@@ -577,8 +597,11 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
                 break;
             case Verdict::Wrong:
                 // After a drag the window may show a frame of a size it passed through, scaled.
-                if (timed && through.empty() && !wrong && l.t > sized + o.grace)
-                    wrong = std::move(l);
+                if (timed && through.empty()) {
+                    ++wrongLooks;
+                    if (!wrong)
+                        wrong = std::move(l);
+                }
                 break;
         }
         // Uncovered while it lays the new size out.
@@ -596,6 +619,10 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         std::printf("never right (%d blocks differ)", differing);
     if (scaled >= 0)
         std::printf(", scaled at %.2f s", scaled);
+    if (changed >= 0)
+        std::printf(", taken at %.3f s", changed);
+    if (wrongLooks > 0)
+        std::printf(", %d wrong looks", wrongLooks);
     std::printf(", %d looks\n", looks);
     std::fflush(stdout);
     const std::string at = label + " " + sizeName(size);
@@ -609,7 +636,20 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         judge.fault(at + ": the right picture came at " + seconds(right) + ", later than " +
                     seconds(o.limit));
     if (wrong)
-        judge.fault(at + ": a wrong picture at " + seconds(wrong->t), &*wrong);
+        judge.fault(at + ": a wrong picture at " + seconds(wrong->t) + ", " + std::to_string(wrongLooks) +
+                        " wrong look" + (wrongLooks == 1 ? "" : "s") + " in all",
+                    &*wrong);
+    // The size the window must take: the asked one within its least size and the screen.
+    const int least = (std::min(o.device.w, o.device.h) + 1) / 2;
+    const Size expected{std::clamp(asked.w, least, screen.w), std::clamp(asked.h, least, screen.h)};
+    if (timed && through.empty() && !(expected == before.size)) {
+        if (changed < 0)
+            judge.fault(at + ": the asked size " + sizeName(asked) + " was not taken within " +
+                        seconds(std::max(o.limit, hold)));
+        else if (changed > o.take)
+            judge.fault(at + ": the asked size " + sizeName(asked) + " was taken at " + seconds(changed) +
+                        ", later than " + seconds(o.take));
+    }
 }
 
 std::vector<Size> parseSizes(const std::string& text) {
@@ -641,8 +681,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             o.rounds = std::atoi(value.c_str());
         else if (name == "--limit")
             o.limit = std::atof(value.c_str());
-        else if (name == "--grace")
-            o.grace = std::atof(value.c_str());
+        else if (name == "--take")
+            o.take = std::atof(value.c_str());
         else if (name == "--drag")
             o.drag = parseSizes(value);
         else if (name == "--reference")
@@ -665,7 +705,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: window_resizes [--title T] [--device WxH] [--shapes any|landscape] [--sizes \"W "
                      "H,...\"]\n"
-                     "                      [--rounds N] [--limit S] [--grace S] [--drag \"W H,W H\"] "
+                     "                      [--rounds N] [--limit S] [--take S] [--drag \"W H,W H\"] "
                      "--reference CMD\n"
                      "                      [--references DIR]\n");
         return 2;
