@@ -6,11 +6,12 @@
 // server) from the request on: when it took the size, when it first showed its last frame scaled to
 // the size (shape kept, between bars), when it first showed its right picture (the one it shows
 // once it is still: the host's main thread idle for a quarter of a second), and how many looks
-// between were neither. The reference, in the same program: a plain X window (a child process of
-// a few lines of Xlib) that draws each size it is given whole, put with XPutImage, resized the same
-// way on the same server.
+// between were neither (cards still gliding to their new places count among them: the checker,
+// scripts/check-window-resizes.sh, judges the pictures themselves). The reference, in the same program: a
+// plain X window (a child process of a few lines of Xlib) that draws each size it is given whole, put with
+// XPutImage, resized the same way on the same server.
 //   BM_ResizeToPicture/<W>/<path>/<busy>: counters taken_ms, scaled_ms, right_ms (medians over the
-//   resizes), right_max_ms, wrong_looks (in all); paths 0 copy, 1 swap, 2 software; busy: that many
+//   resizes), right_max_ms, other_looks (in all); paths 0 copy, 1 swap, 2 software; busy: that many
 //   busy loops run beside it. Goal: scaled_ms within 100 and right_ms within 300 on a quiet machine.
 //   BM_PlainWindowResize/<W>/<busy>: the reference; right_ms, right_max_ms.
 // Sizes: 1440 x 1080, 2880 x 2160 and 3840 x 2160 (the screen). Needs Xvfb on the PATH;
@@ -294,7 +295,7 @@ void report(benchmark::State& state, const Timing& timing, bool host) {
     if (host) {
         state.counters["scaled_ms"] = benchapp::median(timing.scaled);
         state.counters["scaled_count"] = static_cast<double>(timing.scaled.size());
-        state.counters["wrong_looks"] = static_cast<double>(timing.wrong);
+        state.counters["other_looks"] = static_cast<double>(timing.wrong);
     }
 }
 
