@@ -215,6 +215,32 @@ Blocks blocksOf(const Picture& p, int side) {
     return b;
 }
 
+// The blocks of twice the side, from these: each the mean of the (up to four) blocks it covers,
+// weighted by their pixels; the same as blocksOf(p, 2 * side) without another pass over p.
+Blocks coarser(const Blocks& fine, int w, int h) {
+    Blocks b;
+    b.side = fine.side * 2;
+    b.columns = (fine.columns + 1) / 2;
+    b.rows = (fine.rows + 1) / 2;
+    b.means.assign(static_cast<size_t>(b.columns) * b.rows * 3, 0);
+    for (int row = 0; row < b.rows; ++row)
+        for (int column = 0; column < b.columns; ++column) {
+            float sum[3] = {0, 0, 0}, pixels = 0;
+            for (int r = 2 * row; r < std::min(fine.rows, 2 * row + 2); ++r)
+                for (int c = 2 * column; c < std::min(fine.columns, 2 * column + 2); ++c) {
+                    const float n = static_cast<float>((std::min(w, (c + 1) * fine.side) - c * fine.side) *
+                                                       (std::min(h, (r + 1) * fine.side) - r * fine.side));
+                    const float* m = &fine.means[(static_cast<size_t>(r) * fine.columns + c) * 3];
+                    for (int k = 0; k < 3; ++k)
+                        sum[k] += m[k] * n;
+                    pixels += n;
+                }
+            for (int k = 0; k < 3; ++k)
+                b.means[(static_cast<size_t>(row) * b.columns + column) * 3 + k] = sum[k] / pixels;
+        }
+    return b;
+}
+
 // How many of the blocks that lie wholly inside the rectangle (x, y, w, h) differ in a channel's
 // mean by more than `tolerance` (0..255), out of how many.
 struct Differing {
@@ -392,10 +418,16 @@ Look lookAtOnce(Display* display, Window window, double start) {
     l.h = std::min(attributes.height, screenH - ry) - l.y;
     if (l.w < 1 || l.h < 1)
         return l;
-    const std::vector<uint32_t> part = reader ? reader->read(window, l.x, l.y, l.w, l.h)
-                                              : xwindows::pixelsOf(display, window, l.x, l.y, l.w, l.h);
+    std::vector<uint32_t> part = reader ? reader->read(window, l.x, l.y, l.w, l.h)
+                                        : xwindows::pixelsOf(display, window, l.x, l.y, l.w, l.h);
     if (part.size() != static_cast<size_t>(l.w) * l.h)
         return l;
+    // A window wholly on the screen is its part (no copy: a look must be quick to be frequent).
+    if (l.x == 0 && l.y == 0 && l.w == l.size.w && l.h == l.size.h) {
+        l.shown = {l.size.w, l.size.h, std::move(part)};
+        l.ok = true;
+        return l;
+    }
     l.shown = {l.size.w, l.size.h, std::vector<uint32_t>(static_cast<size_t>(l.size.w) * l.size.h, 0)};
     for (int row = 0; row < l.h; ++row)
         std::copy_n(part.begin() + static_cast<size_t>(row) * l.w, l.w,
@@ -417,6 +449,8 @@ constexpr int kRightBlocksAllowed = 12;
 constexpr double kRightTolerance = 24;
 // The scaled picture is filtered another way than the checker's: larger blocks, looser means.
 constexpr int kScaledBlock = 16;
+static_assert(kScaledBlock == 2 * 8,
+              "scaled looks are compared in the blocks coarser() makes of the 8 x 8 ones");
 constexpr double kScaledTolerance = 40;
 constexpr double kScaledShareAllowed = 0.04;
 // How long a window manager may take to answer a request before the size counts as kept.
@@ -469,7 +503,8 @@ struct Judge {
     }
 
     Verdict judge(const Look& l, const Reference& right, int* differing) {
-        const Differing d = compare(blocksOf(l.shown, 8), right.blocks, l.x, l.y, l.w, l.h, kRightTolerance);
+        const Blocks shown = blocksOf(l.shown, 8);
+        const Differing d = compare(shown, right.blocks, l.x, l.y, l.w, l.h, kRightTolerance);
         if (differing)
             *differing = d.blocks;
         if (d.blocks <= kRightBlocksAllowed)
@@ -482,8 +517,8 @@ struct Judge {
                              .emplace(key, blocksOf(scaledToFit(references.at(*lastRight).picture, l.size),
                                                     kScaledBlock))
                              .first;
-            const Differing s = compare(blocksOf(l.shown, kScaledBlock), fitted->second, l.x, l.y, l.w, l.h,
-                                        kScaledTolerance);
+            const Differing s = compare(coarser(shown, l.shown.w, l.shown.h), fitted->second, l.x, l.y, l.w,
+                                        l.h, kScaledTolerance);
             if (s.blocks <= kScaledShareAllowed * s.of)
                 return Verdict::Scaled;
         }
