@@ -132,7 +132,7 @@ struct X11ResizeWatch::Shared {
         const int sw = std::max(1, static_cast<int>(std::lround(frameW * k))),
                   sh = std::max(1, static_cast<int>(std::lround(frameH * k)));
         const int ox = (w - sw) / 2, oy = (h - sh) / 2;
-        // The edges repeat outward, so the filter darkens no border.
+        // The edges repeat outward: no border of another colour at the picture's edge.
         XRenderPictureAttributes pad{};
         pad.repeat = RepeatPad;
         const Picture from = x.createPicture(display, frame, format, CPRepeat, &pad);
@@ -141,7 +141,10 @@ struct X11ResizeWatch::Shared {
                           {0, XDoubleToFixed(static_cast<double>(frameH) / sh), 0},
                           {0, 0, XDoubleToFixed(1)}}};
         x.setTransform(display, from, &scale);
-        x.setFilter(display, from, FilterBilinear, nullptr, 0);
+        // Nearest pixels: the picture shows only until the frame for the size comes, and the server
+        // (single-threaded, the frame's own requests waiting behind it) zooms a large window so in a
+        // few milliseconds where a filtered zoom costs tens.
+        x.setFilter(display, from, FilterNearest, nullptr, 0);
         const XRenderColor black{0, 0, 0, 0xFFFF};
         for (const PixelRect& bar : {PixelRect{0, 0, w, oy}, PixelRect{0, oy + sh, w, h - oy - sh},
                                      PixelRect{0, oy, ox, sh}, PixelRect{ox + sw, oy, w - ox - sw, sh}})
