@@ -2,17 +2,18 @@
 # The window resized from outside under a window manager (openbox on an Xvfb of its own), as a
 # user's drag of its edge does, through sizes larger than the screen and back: after each size the
 # window must show the headless host's picture of the table laid out for it (placed as the window
-# places it), soon, and meanwhile nothing but that or its last picture scaled to the size; what
-# another window uncovers must be repainted at once. tests/board/window_resizes.cpp says how each
-# look is judged. Ends with status 1 when any size showed a wrong picture, or its right picture
+# places it), soon, and from the moment it has the size nothing but that or its last picture
+# scaled to the size; an asked size must be taken at once; what another window uncovers must be
+# repainted at once. tests/board/window_resizes.cpp says how each look is judged. Ends with status 1
+# when any size showed a wrong picture, was taken later than its limit or showed its right picture
 # later than the limit, on any path. A CTest entry (board_window_resizes) runs a short form.
 #   scripts/check-window-resizes.sh [PATHS] [ROUNDS]    PATHS: swap, copy, software, or several with
 #                                                       commas between (default: swap; 3 rounds)
 #   SIZES="2000 3000,667 375" ...  the sizes of a round (W H, comma between)
 #   DRAG="600 800,1200 900" ...    a round's drag: 20 sizes from the first to the second, 20 ms apart
-#   LIMIT=2 GRACE=0.3 ...          seconds from a request to the right picture, and seconds a
-#                                  wrong look may show after the window took its size
-#   SCREEN=1280x1024 ...           the X server's screen
+#   LIMIT=2 TAKE=1 ...             seconds from a request to the right picture, and to the window
+#                                  having the size
+#   SCREEN=3840x2160 ...           the X server's screen
 #   VELMORA=... RESIZES=...        the host and the checker to use (default: the test build's,
 #                                  build/test: app/velmora and tests/board/board_window_resizes)
 # Needs Xvfb and openbox (scripts/setup.sh installs them).
@@ -61,7 +62,7 @@ trap cleanup EXIT
 display=140
 while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
 export DISPLAY=:$display
-Xvfb "$DISPLAY" -screen 0 "${SCREEN:-1280x1024}x24" -noreset -nolisten tcp > /dev/null 2>&1 & pids+=($!)
+Xvfb "$DISPLAY" -screen 0 "${SCREEN:-3840x2160}x24" -noreset -nolisten tcp > /dev/null 2>&1 & pids+=($!)
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 openbox --sm-disable > /dev/null 2>&1 & pids+=($!)
 mkdir -p "$work/references"
@@ -75,8 +76,9 @@ for path in "${paths[@]}"; do
   host=$!
   status=0
   echo "== the $path path"
-  "$RESIZES" --device 768x1024 --sizes "${SIZES:-200 1300,1390 1390,2000 3000,667 375,1334 750,401 333}" \
-    --rounds "$rounds" --limit "${LIMIT:-2}" --grace "${GRACE:-0.3}" --drag "${DRAG:-600 800,1200 900}" \
+  "$RESIZES" --device 768x1024 \
+    --sizes "${SIZES:-1440 1080,2880 2160,200 1300,3840 2160,1390 1390,2000 3000,667 375,1334 750,401 333}" \
+    --rounds "$rounds" --limit "${LIMIT:-2}" --take "${TAKE:-1}" --drag "${DRAG:-600 800,1200 900}" \
     --reference "$0 --reference" --references "$work/references" || status=$?
   if ! kill -0 "$host" 2> /dev/null; then
     echo "check-window-resizes: the host ended" >&2

@@ -123,8 +123,9 @@ XServer::XServer(const std::string& screen) {
             break;
     }
     close(fds[0]);
+    // Appended rather than ":" + a temporary, which GCC 12 at -O3 warns of as an overlapping copy.
     if (got > 0 && number[0] >= '0' && number[0] <= '9')
-        display = ":" + std::to_string(std::atoi(number));
+        display.append(":").append(std::to_string(std::atoi(number)));
 }
 
 XServer::~XServer() {

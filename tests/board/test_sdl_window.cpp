@@ -847,7 +847,8 @@ TEST_F(WindowFixture, UntilItsFrameIsDrawnANewSizeShowsTheLastFrameScaled) {
     window->pumpEvents();
     window->present();
     ASSERT_EQ(reported, (std::vector<platform::Size>{{480, 192}})) << "one layout, for the latest size";
-    EXPECT_EQ(window->frameStats().scaled, scaledBefore + 1);
+    // One scaled frame at least (on X11 the server paints one for each size the window is given).
+    EXPECT_GE(window->frameStats().scaled, scaledBefore + 1);
     ASSERT_EQ(meanwhile.size(), 480u * 192u);
     auto at = [&](int x, int y) { return meanwhile[static_cast<size_t>(y) * 480 + x]; };
     auto near = [](uint32_t a, uint32_t b) {
@@ -875,6 +876,94 @@ TEST_F(WindowFixture, UntilItsFrameIsDrawnANewSizeShowsTheLastFrameScaled) {
         glDeleteTextures(1, &texture);
     }
     EXPECT_EQ(differingOnServer(display, *root->layer(), 480, 192), 0);
+    XCloseDisplay(display);
+}
+
+// The fixture's scene (blue ground, the red square at sx, sy, 60 x 60 in a 320 x 240 root) scaled
+// to fit w x h between black bars: the points of `shown` (every 8th pixel, away from the edges
+// between colours) that show another colour.
+int differingFromScaledScene(const std::vector<uint32_t>& shown, int w, int h, double sx = 100,
+                             double sy = 80) {
+    if (shown.size() != static_cast<size_t>(w) * h)
+        return -1;
+    const double k = std::min(w / 320.0, h / 240.0);
+    const double ox = std::floor((w - 320 * k) / 2), oy = std::floor((h - 240 * k) / 2);
+    auto inside = [](double v, double from, double to) { return v > from + 2 && v < to - 2; };
+    auto outside = [](double v, double from, double to) { return v < from - 2 || v > to + 2; };
+    int differing = 0;
+    for (int y = 4; y < h; y += 8)
+        for (int x = 4; x < w; x += 8) {
+            const double px = (x + 0.5 - ox) / k, py = (y + 0.5 - oy) / k;
+            uint32_t expected;
+            if (outside(px, 0, 320) || outside(py, 0, 240))
+                expected = 0x000000;
+            else if (!inside(px, 0, 320) || !inside(py, 0, 240))
+                continue;  // the edge of a bar
+            else if (inside(px, sx, sx + 60) && inside(py, sy, sy + 60))
+                expected = 0xFF0000;
+            else if (outside(px, sx, sx + 60) || outside(py, sy, sy + 60))
+                expected = 0x0000FF;
+            else
+                continue;  // the square's edge
+            const uint32_t got = shown[static_cast<size_t>(y) * w + x];
+            for (int shift : {16, 8, 0})
+                if (std::abs(int(got >> shift & 0xFF) - int(expected >> shift & 0xFF)) > 24) {
+                    ++differing;
+                    break;
+                }
+        }
+    return differing;
+}
+
+// The window system gives the window a size while the program does not read its events (a long
+// piece of work, a menu being built): the X server shows the last frame scaled to it at once, on
+// every path, not the stale corner of the last frame; and a frame the program then draws for the
+// size it still believes in is covered by the scaled one, never shown at the size it was not drawn
+// for. Growing and shrinking, into another shape.
+TEST_F(WindowFixture, ASizeGivenWhileTheProgramIsBusyShowsTheLastFrameScaled) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "needs an X display";
+    window->present();
+    ASSERT_TRUE(viewable(display, "test"));
+    const Window shown = shownWindow(display, "test");
+    XMoveWindow(display, shown, 0, 0);
+    XSync(display, False);
+    struct Case {
+        int w, h;
+    };
+    for (const Case& c : {Case{480, 192}, Case{200, 260}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const long scaledBefore = window->frameStats().scaled;
+        XResizeWindow(display, shown, static_cast<unsigned>(c.w), static_cast<unsigned>(c.h));
+        XSync(display, False);
+        // No pump, no frame: only the X server (and what watches it for the window) acts.
+        for (int i = 0; i < 200 && window->frameStats().scaled == scaledBefore; ++i)
+            usleep(10000);
+        EXPECT_GT(window->frameStats().scaled, scaledBefore) << "no scaled frame while the program was busy";
+        EXPECT_EQ(differingFromScaledScene(serverPixels(display, "test", c.w, c.h), c.w, c.h), 0)
+            << "the window does not show its last frame scaled to its new size";
+        // The program draws a frame with the square moved, for the size it last knew (its events
+        // not read yet; the swap path reads the server's size): a frame of the old size never
+        // shows in the new one.
+        target->setFrame({20, 20, 60, 60});
+        window->present();
+        const std::vector<uint32_t> after = serverPixels(display, "test", c.w, c.h);
+        EXPECT_TRUE(differingFromScaledScene(after, c.w, c.h) == 0 ||
+                    differingFromScaledScene(after, c.w, c.h, 20, 20) == 0)
+            << "a frame drawn for another size shows in the window";
+        target->setFrame({100, 80, 60, 60});
+        // Back to the last frame's size, laid out and drawn there.
+        window->pumpEvents();
+        XResizeWindow(display, shown, 320, 240);
+        XSync(display, False);
+        for (int i = 0; i < 50; ++i) {
+            usleep(10000);
+            window->pumpEvents();
+            window->present();
+        }
+        EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0);
+    }
     XCloseDisplay(display);
 }
 

@@ -103,10 +103,11 @@ if(TARGET platform_ui_sdl)
       ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
       TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
     # The window resized from outside under a window manager, judged against the headless host's
-    # pictures (scripts/check-window-resizes.sh); its short form on the three paths, sharing the
-    # headless host's references: three sizes (one larger than the screen), a drag and uncoverings.
-    # Its limits allow for a loaded machine running the sanitised host: a window that stays stale
-    # or wrong, or whose uncovered part waits for its program, fails it all the same.
+    # pictures (scripts/check-window-resizes.sh); its short form on the three paths on a 3840x2160
+    # screen, sharing the headless host's references: three sizes (1440x1080, 2880x2160 and one of
+    # another shape), a drag and uncoverings. Its limit for the right picture allows for a loaded
+    # machine running the sanitised host; any wrong look from the moment a size is taken, an asked
+    # size taken late, or an uncovered part that waits for its program fails it all the same.
     add_executable(board_window_resizes ${CMAKE_CURRENT_LIST_DIR}/window_resizes.cpp)
     # Its looks are timed: optimised, and not instrumented by the sanitizers, in every build.
     target_compile_options(board_window_resizes PRIVATE ${VELMORA_WARNINGS} -O2 -fno-sanitize=all)
@@ -120,7 +121,7 @@ if(TARGET platform_ui_sdl)
       add_test(NAME board_window_resizes
                COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-window-resizes.sh copy,swap,software 1)
       set_tests_properties(board_window_resizes PROPERTIES
-        ENVIRONMENT "VELMORA=$<TARGET_FILE:velmora>;RESIZES=$<TARGET_FILE:board_window_resizes>;SIZES=2000 3000,667 375,1334 750;LIMIT=6;GRACE=1;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
+        ENVIRONMENT "VELMORA=$<TARGET_FILE:velmora>;RESIZES=$<TARGET_FILE:board_window_resizes>;SIZES=1440 1080,2880 2160,667 375;LIMIT=6;TAKE=1;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
         TIMEOUT 600 RESOURCE_LOCK velmora_window_xvfb)
     endif()
   endif()

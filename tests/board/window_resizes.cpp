@@ -9,8 +9,10 @@
 //            frame for the size is laid out and drawn), or
 //   wrong    anything else: a stale corner of an earlier frame, black, white, a frame placed wrong.
 // Faults: a window larger than its screen (no frame may be drawn larger than the screen can show
-// it); no right picture within the limit of the request; a wrong look later than the grace
-// after the window took the size (by then it must have reacted); a look right after another
+// it); an asked size the window did not take within its limit (--take) of the request, whatever
+// the host is drawing; no right picture within the limit of the request; any wrong look from the
+// moment the window took the size until its right picture (a look reads the window's size and
+// pixels in one grab of the server, so both are of one moment); a look right after another
 // window uncovered it, while it lays out a new size, that is wrong (the X server must repaint it
 // from the last frame at once, where it keeps windows' contents). A round ends with a drag: many
 // sizes a few milliseconds apart, whose last must be right within the limit (a window that laid
@@ -23,9 +25,12 @@
 // itself. A game that allows landscape only keeps its last layout in an upright window.
 //
 //   usage: window_resizes [--title T] [--device WxH] [--shapes any|landscape] [--sizes "W H,..."]
-//                         [--rounds N] [--limit S] [--grace S] [--drag "W H,W H"] --reference CMD
+//                         [--rounds N] [--limit S] [--take S] [--drag "W H,W H"] --reference CMD
 //                         [--references DIR]
-//     --device      the device's screen in points, upright (768x1024: the tablet)
+//     --device      the device's screen in points, upright (768x1024: the tablet); the window is
+//                   no smaller than half its short side across
+//     --take        seconds from a request to the window having the size (within its least size
+//                   and the screen), whatever the host is drawing (default 1)
 //     --reference   run by the shell with "TW TH K OUT.png" appended: writes the snapshot of the
 //                   table laid out at TW x TH points (landscape when TW > TH) at K pixels a point
 //     --references  where the snapshots are kept, for another run (default: a temporary folder)
@@ -210,6 +215,32 @@ Blocks blocksOf(const Picture& p, int side) {
     return b;
 }
 
+// The blocks of twice the side, from these: each the mean of the (up to four) blocks it covers,
+// weighted by their pixels; the same as blocksOf(p, 2 * side) without another pass over p.
+Blocks coarser(const Blocks& fine, int w, int h) {
+    Blocks b;
+    b.side = fine.side * 2;
+    b.columns = (fine.columns + 1) / 2;
+    b.rows = (fine.rows + 1) / 2;
+    b.means.assign(static_cast<size_t>(b.columns) * b.rows * 3, 0);
+    for (int row = 0; row < b.rows; ++row)
+        for (int column = 0; column < b.columns; ++column) {
+            float sum[3] = {0, 0, 0}, pixels = 0;
+            for (int r = 2 * row; r < std::min(fine.rows, 2 * row + 2); ++r)
+                for (int c = 2 * column; c < std::min(fine.columns, 2 * column + 2); ++c) {
+                    const float n = static_cast<float>((std::min(w, (c + 1) * fine.side) - c * fine.side) *
+                                                       (std::min(h, (r + 1) * fine.side) - r * fine.side));
+                    const float* m = &fine.means[(static_cast<size_t>(r) * fine.columns + c) * 3];
+                    for (int k = 0; k < 3; ++k)
+                        sum[k] += m[k] * n;
+                    pixels += n;
+                }
+            for (int k = 0; k < 3; ++k)
+                b.means[(static_cast<size_t>(row) * b.columns + column) * 3 + k] = sum[k] / pixels;
+        }
+    return b;
+}
+
 // How many of the blocks that lie wholly inside the rectangle (x, y, w, h) differ in a channel's
 // mean by more than `tolerance` (0..255), out of how many.
 struct Differing {
@@ -359,7 +390,17 @@ class Reader {
 // The reader of the running check (made and ended with its display).
 Reader* reader = nullptr;
 
+// The window's size and pixels of one moment: read while no other client's request runs.
+Look lookAtOnce(Display* display, Window window, double start);
 Look look(Display* display, Window window, double start) {
+    XGrabServer(display);
+    Look l = lookAtOnce(display, window, start);
+    XUngrabServer(display);
+    XFlush(display);
+    return l;
+}
+
+Look lookAtOnce(Display* display, Window window, double start) {
     Look l;
     l.t = now() - start;
     XWindowAttributes attributes{};
@@ -377,10 +418,16 @@ Look look(Display* display, Window window, double start) {
     l.h = std::min(attributes.height, screenH - ry) - l.y;
     if (l.w < 1 || l.h < 1)
         return l;
-    const std::vector<uint32_t> part = reader ? reader->read(window, l.x, l.y, l.w, l.h)
-                                              : xwindows::pixelsOf(display, window, l.x, l.y, l.w, l.h);
+    std::vector<uint32_t> part = reader ? reader->read(window, l.x, l.y, l.w, l.h)
+                                        : xwindows::pixelsOf(display, window, l.x, l.y, l.w, l.h);
     if (part.size() != static_cast<size_t>(l.w) * l.h)
         return l;
+    // A window wholly on the screen is its part (no copy: a look must be quick to be frequent).
+    if (l.x == 0 && l.y == 0 && l.w == l.size.w && l.h == l.size.h) {
+        l.shown = {l.size.w, l.size.h, std::move(part)};
+        l.ok = true;
+        return l;
+    }
     l.shown = {l.size.w, l.size.h, std::vector<uint32_t>(static_cast<size_t>(l.size.w) * l.size.h, 0)};
     for (int row = 0; row < l.h; ++row)
         std::copy_n(part.begin() + static_cast<size_t>(row) * l.w, l.w,
@@ -402,6 +449,8 @@ constexpr int kRightBlocksAllowed = 12;
 constexpr double kRightTolerance = 24;
 // The scaled picture is filtered another way than the checker's: larger blocks, looser means.
 constexpr int kScaledBlock = 16;
+static_assert(kScaledBlock == 2 * 8,
+              "scaled looks are compared in the blocks coarser() makes of the 8 x 8 ones");
 constexpr double kScaledTolerance = 40;
 constexpr double kScaledShareAllowed = 0.04;
 // How long a window manager may take to answer a request before the size counts as kept.
@@ -415,7 +464,7 @@ struct Options {
     bool landscapeOnly = false;
     std::vector<Size> sizes;
     int rounds = 3;
-    double limit = 2, grace = 0.3;
+    double limit = 2, take = 1;
     std::vector<Size> drag;  // from, to; empty: none
     std::string reference;
     std::string references;  // where the references are kept (empty: a temporary folder)
@@ -454,7 +503,8 @@ struct Judge {
     }
 
     Verdict judge(const Look& l, const Reference& right, int* differing) {
-        const Differing d = compare(blocksOf(l.shown, 8), right.blocks, l.x, l.y, l.w, l.h, kRightTolerance);
+        const Blocks shown = blocksOf(l.shown, 8);
+        const Differing d = compare(shown, right.blocks, l.x, l.y, l.w, l.h, kRightTolerance);
         if (differing)
             *differing = d.blocks;
         if (d.blocks <= kRightBlocksAllowed)
@@ -467,8 +517,8 @@ struct Judge {
                              .emplace(key, blocksOf(scaledToFit(references.at(*lastRight).picture, l.size),
                                                     kScaledBlock))
                              .first;
-            const Differing s = compare(blocksOf(l.shown, kScaledBlock), fitted->second, l.x, l.y, l.w, l.h,
-                                        kScaledTolerance);
+            const Differing s = compare(coarser(shown, l.shown.w, l.shown.h), fitted->second, l.x, l.y, l.w,
+                                        l.h, kScaledTolerance);
             if (s.blocks <= kScaledShareAllowed * s.of)
                 return Verdict::Scaled;
         }
@@ -532,7 +582,10 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
     // taken: when the window took the size the window manager gave it (or kept its own); sized:
     // when it last took a size (the window may ask for another one itself).
     double taken = -1, sized = -1, right = -1, scaled = -1;
+    // The first look at another size than before the request.
+    double changed = -1;
     std::optional<Look> wrong;
+    int wrongLooks = 0;
     bool exposed =
         !timed || !through.empty() || DoesBackingStore(DefaultScreenOfDisplay(judge.display)) == NotUseful;
     int looks = 0, differing = 0;
@@ -558,6 +611,8 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
             right = -1;
             if (taken < 0 || !(l.size == before.size))
                 taken = l.t;
+            if (changed < 0 && !(l.size == before.size))
+                changed = l.t;
         }
         const Judge::Reference* reference = judge.referenceFor(l.size);
         if (!reference) {
@@ -577,8 +632,11 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
                 break;
             case Verdict::Wrong:
                 // After a drag the window may show a frame of a size it passed through, scaled.
-                if (timed && through.empty() && !wrong && l.t > sized + o.grace)
-                    wrong = std::move(l);
+                if (timed && through.empty()) {
+                    ++wrongLooks;
+                    if (!wrong)
+                        wrong = std::move(l);
+                }
                 break;
         }
         // Uncovered while it lays the new size out.
@@ -596,6 +654,10 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         std::printf("never right (%d blocks differ)", differing);
     if (scaled >= 0)
         std::printf(", scaled at %.2f s", scaled);
+    if (changed >= 0)
+        std::printf(", taken at %.3f s", changed);
+    if (wrongLooks > 0)
+        std::printf(", %d wrong looks", wrongLooks);
     std::printf(", %d looks\n", looks);
     std::fflush(stdout);
     const std::string at = label + " " + sizeName(size);
@@ -609,7 +671,20 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         judge.fault(at + ": the right picture came at " + seconds(right) + ", later than " +
                     seconds(o.limit));
     if (wrong)
-        judge.fault(at + ": a wrong picture at " + seconds(wrong->t), &*wrong);
+        judge.fault(at + ": a wrong picture at " + seconds(wrong->t) + ", " + std::to_string(wrongLooks) +
+                        " wrong look" + (wrongLooks == 1 ? "" : "s") + " in all",
+                    &*wrong);
+    // The size the window must take: the asked one within its least size and the screen.
+    const int least = (std::min(o.device.w, o.device.h) + 1) / 2;
+    const Size expected{std::clamp(asked.w, least, screen.w), std::clamp(asked.h, least, screen.h)};
+    if (timed && through.empty() && !(expected == before.size)) {
+        if (changed < 0)
+            judge.fault(at + ": the asked size " + sizeName(asked) + " was not taken within " +
+                        seconds(std::max(o.limit, hold)));
+        else if (changed > o.take)
+            judge.fault(at + ": the asked size " + sizeName(asked) + " was taken at " + seconds(changed) +
+                        ", later than " + seconds(o.take));
+    }
 }
 
 std::vector<Size> parseSizes(const std::string& text) {
@@ -641,8 +716,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             o.rounds = std::atoi(value.c_str());
         else if (name == "--limit")
             o.limit = std::atof(value.c_str());
-        else if (name == "--grace")
-            o.grace = std::atof(value.c_str());
+        else if (name == "--take")
+            o.take = std::atof(value.c_str());
         else if (name == "--drag")
             o.drag = parseSizes(value);
         else if (name == "--reference")
@@ -665,7 +740,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: window_resizes [--title T] [--device WxH] [--shapes any|landscape] [--sizes \"W "
                      "H,...\"]\n"
-                     "                      [--rounds N] [--limit S] [--grace S] [--drag \"W H,W H\"] "
+                     "                      [--rounds N] [--limit S] [--take S] [--drag \"W H,W H\"] "
                      "--reference CMD\n"
                      "                      [--references DIR]\n");
         return 2;

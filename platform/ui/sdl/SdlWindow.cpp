@@ -28,6 +28,7 @@
 #include "platform/ui/sdl/EventPump.h"
 #include "platform/ui/sdl/WindowPresenter.h"
 #include "platform/ui/sdl/X11Map.h"
+#include "platform/ui/sdl/X11Resize.h"
 
 namespace platform {
 
@@ -85,6 +86,9 @@ struct SdlWindow::Impl {
     SDL_Window* window = nullptr;
     // How frames reach the window system (the window's GL context, where it has one).
     std::unique_ptr<WindowPresenter> output;
+    // On X11: the server shows the last frame scaled to a size the window system gives, at once,
+    // and frames are sent while the size holds (null elsewhere: the main thread scales it).
+    std::unique_ptr<X11ResizeWatch> watch;
     // Hidden until its first whole frame is drawn: the window never shows black, or a shape the
     // launch turns away from.
     bool hidden = true;
@@ -154,6 +158,7 @@ struct SdlWindow::Impl {
         if (wakeEvent)
             RunLoop::main().setWakeHandler(nullptr);
         closeSensor();
+        watch.reset();
         output.reset();  // its GL context goes before the window
         if (window)
             SDL_DestroyWindow(window);
@@ -222,6 +227,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
     // The X server repaints what another window uncovered from the window's last frame itself,
     // at once, however busy the main thread is (where it keeps windows' contents).
     keepContentsOnServer(impl.window);
+    impl.watch = X11ResizeWatch::start(impl.window);
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
         impl.frameInterval = 1.0 / mode.refresh_rate;
@@ -295,7 +301,9 @@ bool SdlWindow::takeWindowSystemSize(Size given, int viewW, int viewH) {
         return false;
     }
     impl.askedBack = {0, 0};
-    showLastFrameScaled(viewW, viewH);
+    // Where the X server shows it (the watch), it did so as the size came.
+    if (!impl.watch)
+        showLastFrameScaled(viewW, viewH);
     points_ = given;
     impl.reportPending = false;
     if (onResize_)
@@ -516,7 +524,11 @@ void SdlWindow::present() {
         // what it showed before (the corner of a larger frame, stale until this one is sent).
         impl.resizePending = false;
         std::vector<uint32_t> picture;
-        if (!output.renderPicture(frame, picture) || !resizeWithPicture(impl.window, picture, viewW, viewH))
+        const bool rendered = output.renderPicture(frame, picture);
+        // The window shows that picture whole at its new size: no scaled frame for the size.
+        if (rendered && impl.watch)
+            impl.watch->keep(picture, viewW, viewH);
+        if (!rendered || !resizeWithPicture(impl.window, picture, viewW, viewH))
             SDL_SetWindowSize(impl.window, static_cast<int>(points_.width), static_cast<int>(points_.height));
         int takenW = 0, takenH = 0;
         output.pixelSize(takenW, takenH);
@@ -535,27 +547,45 @@ void SdlWindow::present() {
         return;
     }
     bool mappedWithFrame = false;
+    const bool mapping = impl.hidden;
     if (impl.hidden) {
         // Mapped with the frame already on the window system's side: the window's first picture
         // is this whole frame, not black while the frame is sent (on the swap path the send is
         // the swap, which follows the map). Where that cannot be had it is simply shown.
         std::vector<uint32_t> picture;
-        mappedWithFrame =
-            output.drawnPicture(frame, picture) && showWithPicture(impl.window, picture, viewW, viewH);
+        mappedWithFrame = output.drawnPicture(frame, picture);
+        if (mappedWithFrame && impl.watch)
+            impl.watch->keep(picture, viewW, viewH);
+        mappedWithFrame = mappedWithFrame && showWithPicture(impl.window, picture, viewW, viewH);
         if (!mappedWithFrame)
             SDL_ShowWindow(impl.window);
         impl.hidden = false;
     }
     // The map waits until the window is shown, its background (the frame) painted: a path whose
-    // send would only put that same picture again has nothing left to send.
-    const std::optional<std::vector<PixelRect>> sent = mappedWithFrame && output.sendsOnlyThePicture()
-                                                           ? std::optional(std::vector<PixelRect>{})
-                                                           : output.send(frame);
+    // send would only put that same picture again has nothing left to send. A shown window's frame
+    // is sent while its size holds: drawn for a size it no longer has, the server covers it with
+    // the last frame scaled, and the frame for the new size is owed.
+    std::optional<std::vector<PixelRect>> sent;
+    bool owed = false;
+    if (mappedWithFrame && output.sendsOnlyThePicture()) {
+        sent = std::vector<PixelRect>{};
+    } else if (impl.watch && !mapping) {
+        bool put = false;
+        owed = !impl.watch->send(
+            viewW, viewH, frame.region,
+            [&] {
+                sent = output.send(frame);
+                return sent.has_value();
+            },
+            &put);
+    } else {
+        sent = output.send(frame);
+    }
     impl.shown = overlay;
     impl.drawnW = viewW;
     impl.drawnH = viewH;
     // What the window system did not take is sent whole with the next frame.
-    impl.redrawAll = !sent;
+    impl.redrawAll = !sent || owed;
     impl.placed = place;
     impl.pixelsPerWindowPoint = viewW / points_.width;
     ++impl.stats.drawn;
@@ -732,6 +762,8 @@ bool SdlWindow::makeGLCurrent() {
 SdlWindow::FrameStats SdlWindow::frameStats() const {
     FrameStats stats = impl_->stats;
     stats.readBacks = impl_->output ? impl_->output->readBacks() : 0;
+    if (impl_->watch)
+        stats.scaled += impl_->watch->scaledFrames();
     return stats;
 }
 

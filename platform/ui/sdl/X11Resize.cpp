@@ -1,0 +1,332 @@
+#include "platform/ui/sdl/X11Resize.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrender.h>
+#include <dlfcn.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <type_traits>
+
+namespace platform {
+
+namespace {
+
+// The Xlib and RENDER calls used here, from the libraries SDL's X11 driver already loaded.
+struct Calls {
+    decltype(&XOpenDisplay) openDisplay = nullptr;
+    decltype(&XCloseDisplay) closeDisplay = nullptr;
+    decltype(&XGrabServer) grabServer = nullptr;
+    decltype(&XUngrabServer) ungrabServer = nullptr;
+    decltype(&XGetGeometry) getGeometry = nullptr;
+    decltype(&XGetWindowAttributes) getWindowAttributes = nullptr;
+    decltype(&XCreatePixmap) createPixmap = nullptr;
+    decltype(&XFreePixmap) freePixmap = nullptr;
+    decltype(&XCreateGC) createGC = nullptr;
+    decltype(&XFreeGC) freeGC = nullptr;
+    decltype(&XCopyArea) copyArea = nullptr;
+    decltype(&XCreateImage) createImage = nullptr;
+    decltype(&XPutImage) putImage = nullptr;
+    decltype(&XSelectInput) selectInput = nullptr;
+    decltype(&XPending) pending = nullptr;
+    decltype(&XNextEvent) nextEvent = nullptr;
+    decltype(&XFlush) flush = nullptr;
+    decltype(&XRenderQueryExtension) renderQuery = nullptr;
+    decltype(&XRenderFindVisualFormat) findVisualFormat = nullptr;
+    decltype(&XRenderCreatePicture) createPicture = nullptr;
+    decltype(&XRenderFreePicture) freePicture = nullptr;
+    decltype(&XRenderSetPictureTransform) setTransform = nullptr;
+    decltype(&XRenderSetPictureFilter) setFilter = nullptr;
+    decltype(&XRenderComposite) composite = nullptr;
+    decltype(&XRenderFillRectangle) fillRectangle = nullptr;
+    bool ok = false;
+};
+
+const Calls& calls() {
+    static const Calls loaded = [] {
+        Calls x;
+        void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        void* render = xlib ? dlopen("libXrender.so.1", RTLD_NOW) : nullptr;
+        if (!xlib || !render)
+            return x;
+        auto take = [](void* handle, auto& f, const char* name) {
+            f = reinterpret_cast<std::decay_t<decltype(f)>>(dlsym(handle, name));
+            return f != nullptr;
+        };
+        // The handles stay open: the libraries live as long as the process.
+        x.ok = take(xlib, x.openDisplay, "XOpenDisplay") && take(xlib, x.closeDisplay, "XCloseDisplay") &&
+               take(xlib, x.grabServer, "XGrabServer") && take(xlib, x.ungrabServer, "XUngrabServer") &&
+               take(xlib, x.getGeometry, "XGetGeometry") &&
+               take(xlib, x.getWindowAttributes, "XGetWindowAttributes") &&
+               take(xlib, x.createPixmap, "XCreatePixmap") && take(xlib, x.freePixmap, "XFreePixmap") &&
+               take(xlib, x.createGC, "XCreateGC") && take(xlib, x.freeGC, "XFreeGC") &&
+               take(xlib, x.copyArea, "XCopyArea") && take(xlib, x.createImage, "XCreateImage") &&
+               take(xlib, x.putImage, "XPutImage") && take(xlib, x.selectInput, "XSelectInput") &&
+               take(xlib, x.pending, "XPending") && take(xlib, x.nextEvent, "XNextEvent") &&
+               take(xlib, x.flush, "XFlush") && take(render, x.renderQuery, "XRenderQueryExtension") &&
+               take(render, x.findVisualFormat, "XRenderFindVisualFormat") &&
+               take(render, x.createPicture, "XRenderCreatePicture") &&
+               take(render, x.freePicture, "XRenderFreePicture") &&
+               take(render, x.setTransform, "XRenderSetPictureTransform") &&
+               take(render, x.setFilter, "XRenderSetPictureFilter") &&
+               take(render, x.composite, "XRenderComposite") &&
+               take(render, x.fillRectangle, "XRenderFillRectangle");
+        return x;
+    }();
+    return loaded;
+}
+
+// The window's size on the server now (a round trip); 0 x 0 where it cannot be had.
+void serverSize(Display* display, ::Window window, int& w, int& h) {
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    w = h = 0;
+    if (calls().getGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth)) {
+        w = static_cast<int>(width);
+        h = static_cast<int>(height);
+    }
+}
+
+}  // namespace
+
+struct X11ResizeWatch::Shared {
+    Display* main = nullptr;  // SDL's connection, the main thread's
+    Display* own = nullptr;   // the watch's, its thread's
+    ::Window window = 0;
+    Visual* mainVisual = nullptr;
+    Visual* ownVisual = nullptr;
+    int depth = 24;
+    // Taken only while the taker's server grab holds (so never while the server is waited for).
+    std::mutex lock;
+    // The last whole frame, on the server (made by the main thread's connection), and its size.
+    Pixmap frame = 0;
+    GC gc = nullptr;
+    int frameW = 0, frameH = 0;
+    // The size of the frame the window shows unscaled; 0 x 0 when it shows a scaled one.
+    int shownW = 0, shownH = 0;
+    int wake[2] = {-1, -1};
+    std::atomic<bool> stop{false};
+
+    // Grabs the server on `display`: once answered, no other client's request runs until ungrab().
+    void grab(Display* display, int& w, int& h) const {
+        calls().grabServer(display);
+        serverSize(display, window, w, h);
+    }
+    void ungrab(Display* display) const {
+        calls().ungrabServer(display);
+        calls().flush(display);
+    }
+    // The last frame scaled to fit w x h between black bars, painted by the server into the whole
+    // window in one composite (under the caller's grab, with the lock held). False without a frame.
+    bool paintScaled(Display* display, Visual* visual, int w, int h) const {
+        const Calls& x = calls();
+        XRenderPictFormat* format = x.findVisualFormat(display, visual);
+        if (!frame || frameW < 1 || frameH < 1 || w < 1 || h < 1 || !format)
+            return false;
+        const double k = std::min(static_cast<double>(w) / frameW, static_cast<double>(h) / frameH);
+        const int sw = std::max(1, static_cast<int>(std::lround(frameW * k))),
+                  sh = std::max(1, static_cast<int>(std::lround(frameH * k)));
+        const int ox = (w - sw) / 2, oy = (h - sh) / 2;
+        // The edges repeat outward: no border of another colour at the picture's edge.
+        XRenderPictureAttributes pad{};
+        pad.repeat = RepeatPad;
+        const Picture from = x.createPicture(display, frame, format, CPRepeat, &pad);
+        const Picture to = x.createPicture(display, window, format, 0, nullptr);
+        XTransform scale{{{XDoubleToFixed(static_cast<double>(frameW) / sw), 0, 0},
+                          {0, XDoubleToFixed(static_cast<double>(frameH) / sh), 0},
+                          {0, 0, XDoubleToFixed(1)}}};
+        x.setTransform(display, from, &scale);
+        // Nearest pixels: the picture shows only until the frame for the size comes, and the server
+        // (single-threaded, the frame's own requests waiting behind it) zooms a large window so in a
+        // few milliseconds where a filtered zoom costs tens.
+        x.setFilter(display, from, FilterNearest, nullptr, 0);
+        const XRenderColor black{0, 0, 0, 0xFFFF};
+        for (const PixelRect& bar : {PixelRect{0, 0, w, oy}, PixelRect{0, oy + sh, w, h - oy - sh},
+                                     PixelRect{0, oy, ox, sh}, PixelRect{ox + sw, oy, w - ox - sw, sh}})
+            if (bar.width > 0 && bar.height > 0)
+                x.fillRectangle(display, PictOpSrc, to, &black, bar.x, bar.y,
+                                static_cast<unsigned>(bar.width), static_cast<unsigned>(bar.height));
+        x.composite(display, PictOpSrc, from, None, to, 0, 0, 0, 0, ox, oy, static_cast<unsigned>(sw),
+                    static_cast<unsigned>(sh));
+        x.freePicture(display, from);
+        x.freePicture(display, to);
+        return true;
+    }
+    // A pixmap of w x h for the last frame (the main thread's connection); true when it is new.
+    bool frameOf(int w, int h) {
+        const Calls& x = calls();
+        if (frame && frameW == w && frameH == h)
+            return false;
+        if (frame)
+            x.freePixmap(main, frame);
+        frame = x.createPixmap(main, window, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                               static_cast<unsigned>(depth));
+        frameW = w;
+        frameH = h;
+        if (!gc && frame) {
+            // No exposure events for the copies: nothing of the window is ever left to repaint.
+            XGCValues values{};
+            values.graphics_exposures = False;
+            gc = x.createGC(main, frame, GCGraphicsExposures, &values);
+        }
+        return true;
+    }
+};
+
+std::unique_ptr<X11ResizeWatch> X11ResizeWatch::start(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return nullptr;
+    const Calls& x = calls();
+    if (!x.ok)
+        return nullptr;
+    auto shared = std::make_unique<Shared>();
+    Shared& s = *shared;
+    s.main = info.info.x11.display;
+    s.window = info.info.x11.window;
+    XWindowAttributes attributes{};
+    int event = 0, error = 0;
+    if (!x.getWindowAttributes(s.main, s.window, &attributes) || !x.renderQuery(s.main, &event, &error))
+        return nullptr;
+    s.mainVisual = attributes.visual;
+    s.depth = attributes.depth;
+    s.own = x.openDisplay(DisplayString(s.main));
+    XWindowAttributes own{};
+    if (!s.own || !x.getWindowAttributes(s.own, s.window, &own) || pipe(s.wake) != 0) {
+        if (s.own)
+            x.closeDisplay(s.own);
+        return nullptr;
+    }
+    s.ownVisual = own.visual;
+    // The size's changes, on the watch's connection.
+    x.selectInput(s.own, s.window, StructureNotifyMask);
+    x.flush(s.own);
+    std::unique_ptr<X11ResizeWatch> watch(new X11ResizeWatch());
+    watch->shared_ = std::move(shared);
+    watch->thread_ = std::thread([w = watch.get()] { w->watch(); });
+    return watch;
+}
+
+X11ResizeWatch::~X11ResizeWatch() {
+    Shared& s = *shared_;
+    s.stop = true;
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = write(s.wake[1], &byte, 1);
+    if (thread_.joinable())
+        thread_.join();
+    const Calls& x = calls();
+    x.closeDisplay(s.own);
+    if (s.frame)
+        x.freePixmap(s.main, s.frame);
+    if (s.gc)
+        x.freeGC(s.main, s.gc);
+    x.flush(s.main);
+    close(s.wake[0]);
+    close(s.wake[1]);
+}
+
+// Waits for the window's size to change; when it has a size no frame was sent at, the server paints
+// the last frame scaled to it (a size that went again before it was painted is passed over).
+void X11ResizeWatch::watch() {
+    Shared& s = *shared_;
+    const Calls& x = calls();
+    pollfd waits[2] = {{ConnectionNumber(s.own), POLLIN, 0}, {s.wake[0], POLLIN, 0}};
+    while (!s.stop) {
+        bool configured = false;
+        while (x.pending(s.own) > 0) {
+            XEvent e;
+            x.nextEvent(s.own, &e);
+            configured = configured || (e.type == ConfigureNotify && e.xconfigure.window == s.window);
+            if (e.type == DestroyNotify && e.xdestroywindow.window == s.window)
+                return;
+        }
+        if (!configured) {
+            poll(waits, 2, -1);
+            continue;
+        }
+        int w = 0, h = 0;
+        s.grab(s.own, w, h);
+        {
+            std::lock_guard<std::mutex> held(s.lock);
+            if (w >= 1 && h >= 1 && (w != s.shownW || h != s.shownH) &&
+                s.paintScaled(s.own, s.ownVisual, w, h)) {
+                s.shownW = s.shownH = 0;
+                ++scaled_;
+            }
+        }
+        s.ungrab(s.own);
+    }
+}
+
+bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
+                          const std::function<bool()>& send, bool* sent) {
+    Shared& s = *shared_;
+    const Calls& x = calls();
+    int serverW = 0, serverH = 0;
+    s.grab(s.main, serverW, serverH);
+    const bool sized = serverW == w && serverH == h;
+    *sent = send();
+    {
+        std::lock_guard<std::mutex> held(s.lock);
+        if (sized && *sent) {
+            // The window shows this frame: what it sent is kept (all of it in a new pixmap).
+            const bool whole = s.frameOf(w, h) || !rects;
+            if (s.frame && s.gc) {
+                if (whole)
+                    x.copyArea(s.main, s.window, s.frame, s.gc, 0, 0, static_cast<unsigned>(w),
+                               static_cast<unsigned>(h), 0, 0);
+                else
+                    for (const PixelRect& r : *rects)
+                        x.copyArea(s.main, s.window, s.frame, s.gc, r.x, r.y, static_cast<unsigned>(r.width),
+                                   static_cast<unsigned>(r.height), r.x, r.y);
+            }
+            s.shownW = w;
+            s.shownH = h;
+        } else if (!sized && serverW >= 1 && serverH >= 1) {
+            // Drawn for a size the window no longer has: what it put is covered before anyone sees it.
+            if (s.paintScaled(s.main, s.mainVisual, serverW, serverH))
+                ++scaled_;
+            s.shownW = s.shownH = 0;
+        }
+    }
+    s.ungrab(s.main);
+    return sized;
+}
+
+void X11ResizeWatch::keep(const std::vector<uint32_t>& words, int w, int h) {
+    Shared& s = *shared_;
+    const Calls& x = calls();
+    if (w < 1 || h < 1 || words.size() != static_cast<size_t>(w) * h || (s.depth != 24 && s.depth != 32))
+        return;
+    int serverW = 0, serverH = 0;
+    s.grab(s.main, serverW, serverH);
+    {
+        std::lock_guard<std::mutex> held(s.lock);
+        s.frameOf(w, h);
+        // XPutImage only reads the words (opaque or not: the copy is shown through a visual of
+        // depth 24, or scaled by RENDER with the window's format).
+        XImage* image = s.frame && s.gc
+                            ? x.createImage(s.main, s.mainVisual, static_cast<unsigned>(s.depth), ZPixmap, 0,
+                                            reinterpret_cast<char*>(const_cast<uint32_t*>(words.data())),
+                                            static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4)
+                            : nullptr;
+        if (image) {
+            image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+            x.putImage(s.main, s.frame, s.gc, image, 0, 0, 0, 0, static_cast<unsigned>(w),
+                       static_cast<unsigned>(h));
+            image->data = nullptr;  // the words are the caller's
+            XDestroyImage(image);
+            s.shownW = w;
+            s.shownH = h;
+        }
+    }
+    s.ungrab(s.main);
+}
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+// The last frame scaled to a size the window system gives the window, shown from the X server's
+// side as soon as the size comes, whatever the main thread is doing. The X server keeps a copy of
+// the last whole frame sent (a pixmap, brought up to date by the rectangle as frames are sent); a
+// thread of its own, on a connection of its own, watches the window's size and, when it changes to
+// one no frame was sent at, has the server paint that copy scaled to fit (the shape kept) between
+// black bars (RENDER), in one request. The main thread lays out and draws the frame for the size
+// meanwhile. Frames are sent while no other client can change the window's size (a server grab
+// held for the send): a frame drawn at a size the window no longer has is covered again by the
+// scaled copy before anyone sees it, never left as the corner of a stale frame. Xlib and the RENDER
+// library are taken from the process (SDL's X11 driver loaded them), not linked.
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
+
+namespace platform {
+
+class X11ResizeWatch {
+  public:
+    // Null where the window is not an X11 one, the server has no RENDER, or a connection of the
+    // watch's own cannot be opened: the window then shows its last frame scaled from the main
+    // thread.
+    static std::unique_ptr<X11ResizeWatch> start(SDL_Window* window);
+    ~X11ResizeWatch();
+    X11ResizeWatch(const X11ResizeWatch&) = delete;
+    X11ResizeWatch& operator=(const X11ResizeWatch&) = delete;
+
+    // Main thread: runs `send`, which puts the frame drawn at w x h pixels (its rectangles
+    // `rects`, or all of it when null) to the window, while the window's size cannot change. At
+    // that size the rectangles are kept for the scaled frames; at another (the window was resized
+    // while the frame was drawn) the window is covered with the last frame scaled again, and
+    // false is answered: the frame for the new size is owed. `sent` answers what send() did.
+    bool send(int w, int h, const std::vector<PixelRect>* rects, const std::function<bool()>& send,
+              bool* sent);
+    // Main thread: the window shows `words` (w x h native XRGB words, rows top-down) whole (mapped
+    // or resized with it): kept as the last frame.
+    void keep(const std::vector<uint32_t>& words, int w, int h);
+    // Scaled frames the server painted so far.
+    long scaledFrames() const { return scaled_.load(); }
+
+  private:
+    struct Shared;
+    X11ResizeWatch() = default;
+    void watch();
+
+    std::unique_ptr<Shared> shared_;
+    std::thread thread_;
+    std::atomic<long> scaled_{0};
+};
+
+}  // namespace platform
