@@ -136,13 +136,14 @@ class Layer : public std::enable_shared_from_this<Layer> {
     const std::shared_ptr<Layer>& mask() const { return mask_; }
     void setMask(std::shared_ptr<Layer> mask);
 
-    // The picture stretched into the bounds; a null image shows nothing.
+    // The picture drawn in the bounds, placed by contentsGravity; a null image shows nothing.
     const Image& contents() const { return contents_; }
     void setContents(Image image);
     // Names the picture the contents are: a new number whenever they become another picture,
     // never given to another picture (an address can be).
     uint64_t contentsGeneration() const { return contentsGeneration_; }
-    // Pixels per point of the bitmap display() draws.
+    // Pixels per point of the bitmap display() draws, and of the contents where a gravity shows
+    // them at their own size.
     double contentsScale() const { return contentsScale_; }
     void setContentsScale(double scale);
     // The unit rectangle of the contents that is shown (whole picture by default).
@@ -151,9 +152,18 @@ class Layer : public std::enable_shared_from_this<Layer> {
         contentsRect_ = r;
         noteChange();
     }
-    // Stored and copied; the compositor always stretches ("resize").
+    // How the contents are placed in the bounds, by name: "resize" (the default) stretches them to
+    // the bounds; "resizeAspect" shows them whole, shape kept, centred; "resizeAspectFill" fills
+    // the bounds, shape kept, centred and cut evenly at the two ends that overflow. The others show
+    // them at their own size (pixels / contentsScale): "center", and at an edge or corner "top",
+    // "bottom", "left", "right", "topLeft", "topRight", "bottomLeft", "bottomRight", named as the
+    // viewer sees them (y down: "top" is the edge with the smallest y). Nothing shows outside the
+    // bounds. An unknown name stretches.
     const std::string& contentsGravity() const { return contentsGravity_; }
-    void setContentsGravity(std::string g) { contentsGravity_ = std::move(g); }
+    void setContentsGravity(std::string g) {
+        contentsGravity_ = std::move(g);
+        noteChange();
+    }
     const std::string& minificationFilter() const { return minificationFilter_; }
     void setMinificationFilter(std::string f) {
         minificationFilter_ = std::move(f);
@@ -273,6 +283,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
     Point toWorld(Point p) const;
     Point fromWorld(Point p) const;
     void animationFinished(detail::AnimationRecord* record);
+    // The whole contents drawn into `shown` (their place by the gravity, bounds space); `device`
+    // maps that space to the context's pixels.
+    void drawWholeContents(GraphicsContext& context, const Rect& shown, const AffineTransform& device) const;
     void stopRecord(const std::shared_ptr<detail::AnimationRecord>& record);
 
     LayerState model_;
