@@ -64,6 +64,7 @@ Layer::Layer() : alive_(std::make_shared<Layer*>(this)) {
 }
 
 Layer::~Layer() {
+    uncountKeptCopy();
     *alive_ = nullptr;
     for (auto& sub : sublayers_) {
         sub->superlayer_ = nullptr;
@@ -539,6 +540,26 @@ bool drawNearestOnPixelGrid(GraphicsContext& context, const Image& picture, cons
     return true;
 }
 
+// The copies layers keep of pictures they show enlarged, least recently drawn first: at most
+// kKeptCopiesBytes together unless set otherwise (the oldest let go), none larger than
+// kLargestKeptCopyBytes. Cards at
+// 2880 x 2160 take about 0.3 MB each, so every card a game lays out fits; a wallpaper at that size
+// (25 MB) stays drawn in stripes.
+constexpr size_t kKeptCopiesBytes = 64u << 20;
+constexpr size_t kLargestKeptCopyBytes = 4u << 20;
+
+struct KeptCopies {
+    std::list<const Layer*> order;
+    size_t bytes = 0;
+    size_t bound = kKeptCopiesBytes;
+};
+
+// Never destroyed: layers held by other statics may end after this file's statics.
+KeptCopies& keptCopies() {
+    static auto* kept = new KeptCopies;
+    return *kept;
+}
+
 // A picture shown enlarged at a whole pixel size from a place on the pixel grid, drawn in stripes
 // resampled for the pixels the clip leaves: the same pixels its copy at that size would give,
 // without the copy (a table's wallpaper at 2880 x 2160 is 25 MB, which a resize's first frame
@@ -694,27 +715,82 @@ void Layer::drawWholeContents(GraphicsContext& context, const Rect& b, const Aff
     int pw = static_cast<int>(std::lround(w)), ph = static_cast<int>(std::lround(h));
     bool upright = device.b == 0 && device.c == 0 && w > 0 && h > 0 && std::fabs(w - pw) < 1e-6 &&
                    std::fabs(h - ph) < 1e-6 && minificationFilter_ != "nearest";
-    const bool enlarged = pw >= contents_.pixelWidth() && ph >= contents_.pixelHeight();
-    if (upright && enlarged && (pw != contents_.pixelWidth() || ph != contents_.pixelHeight()) &&
-        drawEnlargedInParts(context, contents_, b, device, pw, ph)) {
-        scaledContents_ = {};
+    if (!upright || (pw == contents_.pixelWidth() && ph == contents_.pixelHeight())) {
+        context.drawImage(contents_, b);
         return;
     }
-    if (upright && (pw != contents_.pixelWidth() || ph != contents_.pixelHeight())) {
-        // One path for a picture shown upright at a whole pixel size, the first time as every
-        // time after: the copy scaled to that size, so a pixel drawn again later is the pixel
-        // drawn first.
-        if (scaledGeneration_ != contentsGeneration_ || scaledContents_.pixelWidth() != pw ||
-            scaledContents_.pixelHeight() != ph) {
-            scaledContents_ = contents_.scaledTo(pw, ph);
-            scaledGeneration_ = contentsGeneration_;
-        }
-        if (!scaledContents_.isNull()) {
-            context.drawImage(scaledContents_, b);
-            return;
+    const bool enlarged = pw >= contents_.pixelWidth() && ph >= contents_.pixelHeight();
+    const bool copied = scaledGeneration_ == contentsGeneration_ && scaledContents_.pixelWidth() == pw &&
+                        scaledContents_.pixelHeight() == ph && !scaledContents_.isNull();
+    if (enlarged && !copied) {
+        // The first time at a size the stripes resample what the clip shows (a resize's frame
+        // faults in no copy of every picture); drawn there again, a picture small enough keeps a
+        // copy, which every later frame copies one to one: the same pixels either way.
+        const bool again =
+            stripedGeneration_ == contentsGeneration_ && stripedWidth_ == pw && stripedHeight_ == ph;
+        const size_t bytes = static_cast<size_t>(pw) * ph * 4;
+        if (!again || bytes > std::min(kLargestKeptCopyBytes, keptCopies().bound)) {
+            stripedGeneration_ = contentsGeneration_;
+            stripedWidth_ = pw;
+            stripedHeight_ = ph;
+            if (drawEnlargedInParts(context, contents_, b, device, pw, ph)) {
+                keepScaledCopy({}, false);
+                return;
+            }
         }
     }
+    // Otherwise one path for a picture shown upright at a whole pixel size, the first time as
+    // every time after: the copy scaled to that size, so a pixel drawn again later is the pixel
+    // drawn first.
+    if (!copied) {
+        keepScaledCopy(contents_.scaledTo(pw, ph), enlarged);
+        scaledGeneration_ = contentsGeneration_;
+    } else if (keptCopyBytes_ > 0) {
+        // Drawn now: the last of the kept copies to go.
+        keptCopies().order.splice(keptCopies().order.end(), keptCopies().order, keptCopyAt_);
+    }
+    if (!scaledContents_.isNull()) {
+        context.drawImage(scaledContents_, b);
+        return;
+    }
     context.drawImage(contents_, b);
+}
+
+void Layer::keepScaledCopy(Image copy, bool enlarged) const {
+    uncountKeptCopy();
+    scaledContents_ = std::move(copy);
+    const size_t bytes =
+        static_cast<size_t>(scaledContents_.pixelWidth()) * scaledContents_.pixelHeight() * 4;
+    // A larger copy (a picture enlarged off the pixel grid, where stripes do not apply) is not
+    // counted: it is kept as a reduced picture's copy is, while it shows.
+    if (!enlarged || bytes == 0 || bytes > kLargestKeptCopyBytes)
+        return;
+    KeptCopies& kept = keptCopies();
+    keptCopyAt_ = kept.order.insert(kept.order.end(), this);
+    keptCopyBytes_ = bytes;
+    kept.bytes += bytes;
+    while (kept.bytes > kept.bound && kept.order.front() != this) {
+        const Layer* oldest = kept.order.front();
+        oldest->uncountKeptCopy();
+        oldest->scaledContents_ = {};
+    }
+}
+
+size_t Layer::keptCopiesBytes() {
+    return keptCopies().bytes;
+}
+
+void Layer::setKeptCopiesBound(size_t bytes) {
+    keptCopies().bound = bytes;
+}
+
+void Layer::uncountKeptCopy() const {
+    if (keptCopyBytes_ == 0)
+        return;
+    KeptCopies& kept = keptCopies();
+    kept.order.erase(keptCopyAt_);
+    kept.bytes -= keptCopyBytes_;
+    keptCopyBytes_ = 0;
 }
 
 void Layer::pictureSignature(Signature& sig, const LayerState& state) const {

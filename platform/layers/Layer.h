@@ -23,6 +23,7 @@
 //   platform::Image snapshot = platform::Compositor::renderImage(*table, {1024, 768}, 1, now);
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -268,6 +269,13 @@ class Layer : public std::enable_shared_from_this<Layer> {
     static uint64_t changeCount() { return changeCount_; }
     bool hasAnimations() const { return !animations_.empty(); }
 
+    // ---- Kept copies -----------------------------------------------------------------------------
+    // The memory of the copies layers keep of pictures shown enlarged (drawn again at the same size,
+    // a picture is copied from its copy rather than resampled), and its bound: past it the least
+    // recently drawn copies are let go. 64 MB unless set (tests, benchmarks); 0 keeps none.
+    static size_t keptCopiesBytes();
+    static void setKeptCopiesBound(size_t bytes);
+
   protected:
     // Class name for description().
     virtual const char* className() const { return "Layer"; }
@@ -286,6 +294,11 @@ class Layer : public std::enable_shared_from_this<Layer> {
     // The whole contents drawn into `shown` (their place by the gravity, bounds space); `device`
     // maps that space to the context's pixels.
     void drawWholeContents(GraphicsContext& context, const Rect& shown, const AffineTransform& device) const;
+    // scaledContents_ becomes `copy`, counted among the kept enlarged copies (or not), the least
+    // recently drawn of them let go while they hold more than their bound.
+    void keepScaledCopy(Image copy, bool enlarged) const;
+    // Takes the copy out of the count of kept copies (the pixels stay).
+    void uncountKeptCopy() const;
     void stopRecord(const std::shared_ptr<detail::AnimationRecord>& record);
 
     LayerState model_;
@@ -318,6 +331,14 @@ class Layer : public std::enable_shared_from_this<Layer> {
     // every frame.
     mutable Image scaledContents_;
     mutable uint64_t scaledGeneration_ = 0;
+    // An enlarged picture is drawn in stripes for what the clip shows the first time at a size, and
+    // from a kept copy when drawn there again (a card a drag passes over or carries): the size and
+    // generation of that first time, and the copy's place among the kept copies (Layer.cpp), whose
+    // memory is bounded. keptCopyBytes_ 0: none kept.
+    mutable uint64_t stripedGeneration_ = 0;
+    mutable int stripedWidth_ = 0, stripedHeight_ = 0;
+    mutable size_t keptCopyBytes_ = 0;
+    mutable std::list<const Layer*>::iterator keptCopyAt_;
     // Lets delayed work find out whether this layer still exists.
     std::shared_ptr<Layer*> alive_;
     static inline uint64_t changeCount_ = 0;
