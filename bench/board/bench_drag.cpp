@@ -9,10 +9,10 @@
 //   (Compositor::renderImage over a background, made from the last one); differing_px: its
 //   pixels that differ from the fresh composite's, over all frames (0: the same picture).
 // Counters: walks (of the layer tree per frame), damaged_kpx (thousands of pixels redrawn per
-// frame), layers (in the tree), kept_mb (the copies kept of pictures shown enlarged, at the end). The devices
-// are the phone (375 x 667 @2) and the tablet (768 x 1024 @2), held upright, and the tablet on its side in a
-// 2880 x 2160 window at one pixel a point (as the desktop window shows it on a 3840 x 2160 screen), where
-// every card and the wallpaper are pictures shown enlarged.
+// frame), layers (in the tree), kept_mb (the copies kept of pictures shown enlarged, at the end).
+// The devices are the phone (375 x 667 @2) and the tablet (768 x 1024 @2), held upright, and the
+// tablet on its side in a 2880 x 2160 window at one pixel a point (as the desktop window shows it
+// on a 3840 x 2160 screen), where every card and the wallpaper are pictures shown enlarged.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
