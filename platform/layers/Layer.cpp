@@ -542,9 +542,8 @@ bool drawNearestOnPixelGrid(GraphicsContext& context, const Image& picture, cons
 
 // The copies layers keep of pictures they show enlarged, least recently drawn first: at most
 // kKeptCopiesBytes together unless set otherwise (the oldest let go), none larger than
-// kLargestKeptCopyBytes. Cards at
-// 2880 x 2160 take about 0.3 MB each, so every card a game lays out fits; a wallpaper at that size
-// (25 MB) stays drawn in stripes.
+// kLargestKeptCopyBytes. A card in a 2880 x 2160 window takes about a quarter of a megabyte, so
+// the cards a drag passes all fit; a wallpaper at that size (25 MB) stays drawn in stripes.
 constexpr size_t kKeptCopiesBytes = 64u << 20;
 constexpr size_t kLargestKeptCopyBytes = 4u << 20;
 
