@@ -4,12 +4,15 @@
 // scale after each step, as the desktop window does. The touch's step is not timed.
 //   BM_DragFrame/<device>: the retained picture's update (damage found, damaged area redrawn).
 //   BM_FullFrame/<device> (the reference): the same frames composited whole into a fresh picture.
+//   BM_DragFrameUnkept/2: BM_DragFrame with no copies kept of the pictures shown enlarged.
 //   BM_WindowPictureFrame/<device>: the whole picture as the software window asks for it
 //   (Compositor::renderImage over a background, made from the last one); differing_px: its
 //   pixels that differ from the fresh composite's, over all frames (0: the same picture).
 // Counters: walks (of the layer tree per frame), damaged_kpx (thousands of pixels redrawn per
-// frame), layers (in the tree). The devices are the phone (375 x 667 @2) and the tablet (768 x
-// 1024 @2), held upright.
+// frame), layers (in the tree), kept_mb (the copies kept of pictures shown enlarged, at the end).
+// The devices are the phone (375 x 667 @2) and the tablet (768 x 1024 @2), held upright, and the
+// tablet on its side in a 2880 x 2160 window at one pixel a point (as the desktop window shows it
+// on a 3840 x 2160 screen), where every card and the wallpaper are pictures shown enlarged.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -67,8 +70,7 @@ struct Board : bench::BenchApp {
     Point held;
     int step = 0;
 
-    explicit Board(bool tablet)
-        : BenchApp("drag", tablet ? platform::DeviceProfile::tablet() : platform::DeviceProfile::phone()) {
+    explicit Board(int64_t kind) : BenchApp("drag", deviceFor(kind)) {
         if (!launch())
             return;
         platform::Launch::firstFrameShown();   // what the launch put off runs, as in a host
@@ -88,6 +90,22 @@ struct Board : bench::BenchApp {
         if (touches && touch >= 0)
             touches->end(touch);
         touches.reset();
+    }
+
+    // 0: the phone, 1: the tablet, 2: the tablet on its side at 2880 x 2160, one pixel a point.
+    static platform::DeviceProfile deviceFor(int64_t kind) {
+        if (kind == 0)
+            return platform::DeviceProfile::phone();
+        auto device = platform::DeviceProfile::tablet();
+        if (kind == 2) {
+            device.orientation = platform::Orientation::LandscapeLeft;
+            device.scale = 1;
+            device.setBoundsSize(2880, 2160);
+        }
+        return device;
+    }
+    static const char* label(int64_t kind) {
+        return kind == 0 ? "phone" : kind == 1 ? "tablet" : "tablet 2880";
     }
 
     platform::View& window() { return *delegate->window(); }
@@ -161,7 +179,7 @@ double differingPixels(const platform::Image& a, const platform::Image& b) {
 }
 
 void BM_DragFrame(benchmark::State& state) {
-    Board board(state.range(0) == 1);
+    Board board(state.range(0));
     if (!board.error.empty()) {
         state.SkipWithError(board.error.c_str());
         return;
@@ -184,12 +202,22 @@ void BM_DragFrame(benchmark::State& state) {
     state.counters["walks"] = static_cast<double>(platform::LayerWalk::count() - walked) / frames;
     state.counters["damaged_kpx"] = pixels / frames / 1000;
     state.counters["layers"] = layerCount(board.root());
-    state.SetLabel(state.range(0) == 1 ? "tablet" : "phone");
+    state.counters["kept_mb"] = static_cast<double>(platform::Layer::keptCopiesBytes()) / (1 << 20);
+    state.SetLabel(Board::label(state.range(0)));
 }
-BENCHMARK(BM_DragFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The reference for the pictures shown enlarged: the same frames with no copies of them kept, each
+// resampled for what each frame redraws of it.
+void BM_DragFrameUnkept(benchmark::State& state) {
+    platform::Layer::setKeptCopiesBound(0);
+    BM_DragFrame(state);
+    platform::Layer::setKeptCopiesBound(64u << 20);
+}
+BENCHMARK(BM_DragFrameUnkept)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_FullFrame(benchmark::State& state) {
-    Board board(state.range(0) == 1);
+    Board board(state.range(0));
     if (!board.error.empty()) {
         state.SkipWithError(board.error.c_str());
         return;
@@ -206,14 +234,14 @@ void BM_FullFrame(benchmark::State& state) {
     }
     state.counters["walks"] = static_cast<double>(platform::LayerWalk::count() - walked) / frames;
     state.counters["layers"] = layerCount(board.root());
-    state.SetLabel(state.range(0) == 1 ? "tablet" : "phone");
+    state.SetLabel(Board::label(state.range(0)));
 }
-BENCHMARK(BM_FullFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // What the software window asks for each frame: the whole picture at the device's scale over black
 // (Compositor::renderImage), let go before the next.
 void BM_WindowPictureFrame(benchmark::State& state) {
-    Board board(state.range(0) == 1);
+    Board board(state.range(0));
     if (!board.error.empty()) {
         state.SkipWithError(board.error.c_str());
         return;
@@ -234,7 +262,7 @@ void BM_WindowPictureFrame(benchmark::State& state) {
     }
     platform::Compositor::forget();
     state.counters["differing_px"] = differing;
-    state.SetLabel(state.range(0) == 1 ? "tablet" : "phone");
+    state.SetLabel(Board::label(state.range(0)));
 }
 BENCHMARK(BM_WindowPictureFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -5,7 +5,12 @@
 #include <cstring>
 #include <vector>
 
+// SSE2 where the target has it (every x86-64), unless the build asks for the plain path
+// (VELMORA_RESAMPLE_PLAIN); the plain path does the same integer sums, so both give the same pixels.
+#if defined(__SSE2__) && !defined(VELMORA_RESAMPLE_PLAIN)
+#define VELMORA_RESAMPLE_SSE2 1
 #include <emmintrin.h>
+#endif
 
 namespace platform::graphics_detail {
 
@@ -69,6 +74,8 @@ Taps tapsFor(int in, int out, int from, int n) {
     }
     return taps;
 }
+
+#ifdef VELMORA_RESAMPLE_SSE2
 
 // Two pixels' channels, weighed by w0 and w1 and added to four 32-bit sums.
 inline __m128i weighPair(__m128i sums, const uint32_t* p0, const uint32_t* p1, int32_t w0, int32_t w1) {
@@ -137,7 +144,49 @@ void weighRows(const uint8_t* const* rows, const int32_t* weights, int count, ui
     }
 }
 
+#else
+
+// One row resampled along its length, outW pixels from their taps: each channel a sum of 14-bit
+// weights times 8-bit values from a half (for rounding), shifted down and clamped to a byte.
+void resampleRow(const uint32_t* in, int inW, uint32_t* out, int outW, const Taps& taps) {
+    for (int x = 0; x < outW; ++x) {
+        const int32_t* w = &taps.weights[static_cast<size_t>(x) * taps.count];
+        const int first = taps.first[static_cast<size_t>(x)];
+        int32_t sums[4] = {kOne / 2, kOne / 2, kOne / 2, kOne / 2};
+        for (int k = 0; k < taps.count; ++k) {
+            // A tap past the source's last pixel has no weight: read the last pixel for it.
+            const uint32_t p = in[std::min(first + k, inW - 1)];
+            for (int c = 0; c < 4; ++c)
+                sums[c] += w[k] * static_cast<int32_t>((p >> (8 * c)) & 0xFF);
+        }
+        uint32_t pixel = 0;
+        for (int c = 0; c < 4; ++c)
+            pixel |= static_cast<uint32_t>(std::clamp(sums[c] >> kWeightBits, 0, 255)) << (8 * c);
+        out[x] = pixel;
+    }
+}
+
+// One output row from whole source rows, byte by byte.
+void weighRows(const uint8_t* const* rows, const int32_t* weights, int count, uint8_t* out, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i) {
+        int32_t sum = kOne / 2;
+        for (int k = 0; k < count; ++k)
+            sum += weights[k] * rows[k][i];
+        out[i] = static_cast<uint8_t>(std::clamp(sum >> kWeightBits, 0, 255));
+    }
+}
+
+#endif
+
 }  // namespace
+
+const char* resampleKernel() {
+#ifdef VELMORA_RESAMPLE_SSE2
+    return "sse2";
+#else
+    return "plain";
+#endif
+}
 
 void resampleARGB32(const uint32_t* src, int srcW, int srcH, uint32_t* dst, int dstW, int dstH) {
     if (srcW == dstW && srcH == dstH) {

@@ -1,12 +1,17 @@
 // Resampling premultiplied ARGB32 pixels to another size in two separable passes, rows then
 // columns: an enlarged side is interpolated linearly between pixel centres, a reduced side
 // averages the source pixels each output pixel covers. Edges repeat their last pixel. The
-// weights are fixed point, so the same input gives the same pixels on every machine.
+// weights are fixed point, so the same input gives the same pixels on every machine: the SSE2
+// sums where the target has SSE2, else (or built with VELMORA_RESAMPLE_PLAIN) the same sums in
+// plain C++.
 #pragma once
 
 #include <cstdint>
 
 namespace platform::graphics_detail {
+
+// Which path this build resamples with: "sse2" or "plain".
+const char* resampleKernel();
 
 // Writes dstW x dstH pixels (rows packed) from srcW x srcH (rows packed). Sizes at least 1.
 void resampleARGB32(const uint32_t* src, int srcW, int srcH, uint32_t* dst, int dstW, int dstH);

@@ -64,6 +64,7 @@ Layer::Layer() : alive_(std::make_shared<Layer*>(this)) {
 }
 
 Layer::~Layer() {
+    uncountKeptCopy();
     *alive_ = nullptr;
     for (auto& sub : sublayers_) {
         sub->superlayer_ = nullptr;
@@ -330,6 +331,7 @@ void Layer::setContents(Image image) {
 void Layer::setContentsScale(double scale) {
     if (std::isfinite(scale) && scale > 0) {
         contentsScale_ = scale;
+        noteChange();
     }
 }
 
@@ -538,6 +540,25 @@ bool drawNearestOnPixelGrid(GraphicsContext& context, const Image& picture, cons
     return true;
 }
 
+// The copies layers keep of pictures they show enlarged, least recently drawn first: at most
+// kKeptCopiesBytes together unless set otherwise (the oldest let go), none larger than
+// kLargestKeptCopyBytes. A card in a 2880 x 2160 window takes about a quarter of a megabyte, so
+// the cards a drag passes all fit; a wallpaper at that size (25 MB) stays drawn in stripes.
+constexpr size_t kKeptCopiesBytes = 64u << 20;
+constexpr size_t kLargestKeptCopyBytes = 4u << 20;
+
+struct KeptCopies {
+    std::list<const Layer*> order;
+    size_t bytes = 0;
+    size_t bound = kKeptCopiesBytes;
+};
+
+// Never destroyed: layers held by other statics may end after this file's statics.
+KeptCopies& keptCopies() {
+    static auto* kept = new KeptCopies;
+    return *kept;
+}
+
 // A picture shown enlarged at a whole pixel size from a place on the pixel grid, drawn in stripes
 // resampled for the pixels the clip leaves: the same pixels its copy at that size would give,
 // without the copy (a table's wallpaper at 2880 x 2160 is 25 MB, which a resize's first frame
@@ -575,53 +596,200 @@ bool drawEnlargedInParts(GraphicsContext& context, const Image& picture, const R
     return true;
 }
 
+// How a gravity places a picture in the bounds: scaled to them (stretched, fitted whole or filling
+// them), or at its own size; then its spare room (or overflow) shared out by `alongX` and `alongY`
+// (0: at the left / top edge, 0.5: centred, 1: at the right / bottom edge). Points are y down, so
+// "top" is the edge a viewer sees at the top.
+enum class GravityScale { Stretch, Fit, Fill, Natural };
+struct GravityRule {
+    std::string_view name;
+    GravityScale scale;
+    double alongX, alongY;
+};
+constexpr GravityRule kGravities[] = {
+    {"resize", GravityScale::Stretch, 0.5, 0.5},
+    {"resizeAspect", GravityScale::Fit, 0.5, 0.5},
+    {"resizeAspectFill", GravityScale::Fill, 0.5, 0.5},
+    {"center", GravityScale::Natural, 0.5, 0.5},
+    {"top", GravityScale::Natural, 0.5, 0},
+    {"bottom", GravityScale::Natural, 0.5, 1},
+    {"left", GravityScale::Natural, 0, 0.5},
+    {"right", GravityScale::Natural, 1, 0.5},
+    {"topLeft", GravityScale::Natural, 0, 0},
+    {"topRight", GravityScale::Natural, 1, 0},
+    {"bottomLeft", GravityScale::Natural, 0, 1},
+    {"bottomRight", GravityScale::Natural, 1, 1},
+};
+
+// An unknown name stretches, as "resize" does.
+const GravityRule& gravityRule(std::string_view name) {
+    for (const GravityRule& rule : kGravities)
+        if (rule.name == name)
+            return rule;
+    return kGravities[0];
+}
+
+// Where a picture of pixelW x pixelH pixels (at `perPoint` pixels a point) shows in the bounds `b`
+// by its gravity, in the bounds' space. Drawn upright onto the device's pixels (`device`: the
+// bounds' space to device pixels), its size and its offset in the bounds are whole pixels where the
+// bounds' size is, so a picture placed on the pixel grid stays on it (and is copied there one to
+// one, or scaled once) and a picture cut at both ends loses the same to a pixel at each.
+Rect placeByGravity(const GravityRule& rule, const Rect& b, int pixelW, int pixelH, double perPoint,
+                    const AffineTransform& device) {
+    if (rule.scale == GravityScale::Stretch)
+        return b;
+    const bool upright = device.b == 0 && device.c == 0 && device.a > 0 && device.d > 0;
+    // Lengths in device pixels when upright, else in points.
+    const double unitX = upright ? device.a : 1, unitY = upright ? device.d : 1;
+    const double boundsW = std::fabs(b.width()) * unitX, boundsH = std::fabs(b.height()) * unitY;
+    double w = 0, h = 0;
+    if (rule.scale == GravityScale::Natural) {
+        w = pixelW / perPoint * unitX;
+        h = pixelH / perPoint * unitY;
+    } else {
+        const double fx = boundsW / pixelW, fy = boundsH / pixelH;
+        const double f = rule.scale == GravityScale::Fit ? std::min(fx, fy) : std::max(fx, fy);
+        w = pixelW * f;
+        h = pixelH * f;
+    }
+    double dx = (boundsW - w) * rule.alongX, dy = (boundsH - h) * rule.alongY;
+    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+    if (upright && whole(boundsW)) {
+        w = std::max(1.0, std::round(w));
+        dx = std::round((boundsW - w) * rule.alongX);
+    }
+    if (upright && whole(boundsH)) {
+        h = std::max(1.0, std::round(h));
+        dy = std::round((boundsH - h) * rule.alongY);
+    }
+    const Rect box = b.standardized();
+    return {box.x() + dx / unitX, box.y() + dy / unitY, w / unitX, h / unitY};
+}
+
 }  // namespace
 
 void Layer::renderContents(GraphicsContext& context, const LayerState& state) const {
     if (contents_.isNull()) {
         return;
     }
-    if (minificationFilter_ == "nearest" && contentsRect_ == Rect{0, 0, 1, 1} &&
-        drawNearestOnPixelGrid(context, contents_, state.bounds))
-        return;
     const Rect& cr = contentsRect_;
-    if (cr == Rect{0, 0, 1, 1}) {
-        const Rect& b = state.bounds;
-        double scale = context.contentsScale();
-        AffineTransform device =
-            AffineTransform::concat(context.ctm(), AffineTransform::makeScale(scale, scale));
-        double w = b.width() * device.a, h = b.height() * device.d;
-        int pw = static_cast<int>(std::lround(w)), ph = static_cast<int>(std::lround(h));
-        bool upright = device.b == 0 && device.c == 0 && w > 0 && h > 0 && std::fabs(w - pw) < 1e-6 &&
-                       std::fabs(h - ph) < 1e-6 && minificationFilter_ != "nearest";
-        const bool enlarged = pw >= contents_.pixelWidth() && ph >= contents_.pixelHeight();
-        if (upright && enlarged && (pw != contents_.pixelWidth() || ph != contents_.pixelHeight()) &&
-            drawEnlargedInParts(context, contents_, b, device, pw, ph)) {
-            scaledContents_ = {};
+    const bool whole = cr == Rect{0, 0, 1, 1};
+    Image part;
+    if (!whole) {
+        const int pw = contents_.pixelWidth(), ph = contents_.pixelHeight();
+        part = contents_.cropped(
+            {static_cast<int>(std::floor(cr.x() * pw)), static_cast<int>(std::floor(cr.y() * ph)),
+             static_cast<int>(std::ceil(cr.width() * pw)), static_cast<int>(std::ceil(cr.height() * ph))});
+        if (part.isNull())
             return;
-        }
-        if (upright && (pw != contents_.pixelWidth() || ph != contents_.pixelHeight())) {
-            // One path for a picture shown upright at a whole pixel size, the first time as every
-            // time after: the copy scaled to that size, so a pixel drawn again later is the pixel
-            // drawn first.
-            if (scaledGeneration_ != contentsGeneration_ || scaledContents_.pixelWidth() != pw ||
-                scaledContents_.pixelHeight() != ph) {
-                scaledContents_ = contents_.scaledTo(pw, ph);
-                scaledGeneration_ = contentsGeneration_;
-            }
-            if (!scaledContents_.isNull()) {
-                context.drawImage(scaledContents_, b);
-                return;
-            }
-        }
+    }
+    const Image& picture = whole ? contents_ : part;
+    const Rect& b = state.bounds;
+    const double scale = context.contentsScale();
+    const AffineTransform device =
+        AffineTransform::concat(context.ctm(), AffineTransform::makeScale(scale, scale));
+    const Rect shown = placeByGravity(gravityRule(contentsGravity_), b, picture.pixelWidth(),
+                                      picture.pixelHeight(), contentsScale_, device);
+    // The picture never shows outside the bounds: what a gravity puts past them is cut.
+    const Rect box = b.standardized();
+    constexpr double kSlack = 1e-9;
+    const bool cut = shown.minX() < box.minX() - kSlack || shown.minY() < box.minY() - kSlack ||
+                     shown.maxX() > box.maxX() + kSlack || shown.maxY() > box.maxY() + kSlack;
+    if (cut) {
+        context.save();
+        context.clipToRect(box);
+    }
+    if (whole)
+        drawWholeContents(context, shown, device);
+    else
+        context.drawImage(part, shown);
+    if (cut)
+        context.restore();
+}
+
+void Layer::drawWholeContents(GraphicsContext& context, const Rect& b, const AffineTransform& device) const {
+    if (minificationFilter_ == "nearest" && drawNearestOnPixelGrid(context, contents_, b))
+        return;
+    double w = b.width() * device.a, h = b.height() * device.d;
+    int pw = static_cast<int>(std::lround(w)), ph = static_cast<int>(std::lround(h));
+    bool upright = device.b == 0 && device.c == 0 && w > 0 && h > 0 && std::fabs(w - pw) < 1e-6 &&
+                   std::fabs(h - ph) < 1e-6 && minificationFilter_ != "nearest";
+    if (!upright || (pw == contents_.pixelWidth() && ph == contents_.pixelHeight())) {
         context.drawImage(contents_, b);
         return;
     }
-    int pw = contents_.pixelWidth(), ph = contents_.pixelHeight();
-    PixelRect part{static_cast<int>(std::floor(cr.x() * pw)), static_cast<int>(std::floor(cr.y() * ph)),
-                   static_cast<int>(std::ceil(cr.width() * pw)),
-                   static_cast<int>(std::ceil(cr.height() * ph))};
-    context.drawImage(contents_.cropped(part), state.bounds);
+    const bool enlarged = pw >= contents_.pixelWidth() && ph >= contents_.pixelHeight();
+    const bool copied = scaledGeneration_ == contentsGeneration_ && scaledContents_.pixelWidth() == pw &&
+                        scaledContents_.pixelHeight() == ph && !scaledContents_.isNull();
+    if (enlarged && !copied) {
+        // The first time at a size the stripes resample what the clip shows (a resize's frame
+        // faults in no copy of every picture); drawn there again, a picture small enough keeps a
+        // copy, which every later frame copies one to one: the same pixels either way.
+        const bool again =
+            stripedGeneration_ == contentsGeneration_ && stripedWidth_ == pw && stripedHeight_ == ph;
+        const size_t bytes = static_cast<size_t>(pw) * ph * 4;
+        if (!again || bytes > std::min(kLargestKeptCopyBytes, keptCopies().bound)) {
+            stripedGeneration_ = contentsGeneration_;
+            stripedWidth_ = pw;
+            stripedHeight_ = ph;
+            if (drawEnlargedInParts(context, contents_, b, device, pw, ph)) {
+                keepScaledCopy({}, false);
+                return;
+            }
+        }
+    }
+    // Otherwise one path for a picture shown upright at a whole pixel size, the first time as
+    // every time after: the copy scaled to that size, so a pixel drawn again later is the pixel
+    // drawn first.
+    if (!copied) {
+        keepScaledCopy(contents_.scaledTo(pw, ph), enlarged);
+        scaledGeneration_ = contentsGeneration_;
+    } else if (keptCopyBytes_ > 0) {
+        // Drawn now: the last of the kept copies to go.
+        keptCopies().order.splice(keptCopies().order.end(), keptCopies().order, keptCopyAt_);
+    }
+    if (!scaledContents_.isNull()) {
+        context.drawImage(scaledContents_, b);
+        return;
+    }
+    context.drawImage(contents_, b);
+}
+
+void Layer::keepScaledCopy(Image copy, bool enlarged) const {
+    uncountKeptCopy();
+    scaledContents_ = std::move(copy);
+    const size_t bytes =
+        static_cast<size_t>(scaledContents_.pixelWidth()) * scaledContents_.pixelHeight() * 4;
+    // A larger copy (a picture enlarged off the pixel grid, where stripes do not apply) is not
+    // counted: it is kept as a reduced picture's copy is, while it shows.
+    if (!enlarged || bytes == 0 || bytes > kLargestKeptCopyBytes)
+        return;
+    KeptCopies& kept = keptCopies();
+    keptCopyAt_ = kept.order.insert(kept.order.end(), this);
+    keptCopyBytes_ = bytes;
+    kept.bytes += bytes;
+    while (kept.bytes > kept.bound && kept.order.front() != this) {
+        const Layer* oldest = kept.order.front();
+        oldest->uncountKeptCopy();
+        oldest->scaledContents_ = {};
+    }
+}
+
+size_t Layer::keptCopiesBytes() {
+    return keptCopies().bytes;
+}
+
+void Layer::setKeptCopiesBound(size_t bytes) {
+    keptCopies().bound = bytes;
+}
+
+void Layer::uncountKeptCopy() const {
+    if (keptCopyBytes_ == 0)
+        return;
+    KeptCopies& kept = keptCopies();
+    kept.order.erase(keptCopyAt_);
+    kept.bytes -= keptCopyBytes_;
+    keptCopyBytes_ = 0;
 }
 
 void Layer::pictureSignature(Signature& sig, const LayerState& state) const {
@@ -631,6 +799,8 @@ void Layer::pictureSignature(Signature& sig, const LayerState& state) const {
     sig.word(edgeAntialiasingMask_);
     sig.word(contentsGeneration_);
     sig.rect(contentsRect_);
+    sig.text(contentsGravity_);
+    sig.number(contentsScale_);
     sig.text(minificationFilter_);
     sig.text(magnificationFilter_);
 }

@@ -23,6 +23,7 @@
 //   platform::Image snapshot = platform::Compositor::renderImage(*table, {1024, 768}, 1, now);
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -136,13 +137,14 @@ class Layer : public std::enable_shared_from_this<Layer> {
     const std::shared_ptr<Layer>& mask() const { return mask_; }
     void setMask(std::shared_ptr<Layer> mask);
 
-    // The picture stretched into the bounds; a null image shows nothing.
+    // The picture drawn in the bounds, placed by contentsGravity; a null image shows nothing.
     const Image& contents() const { return contents_; }
     void setContents(Image image);
     // Names the picture the contents are: a new number whenever they become another picture,
     // never given to another picture (an address can be).
     uint64_t contentsGeneration() const { return contentsGeneration_; }
-    // Pixels per point of the bitmap display() draws.
+    // Pixels per point of the bitmap display() draws, and of the contents where a gravity shows
+    // them at their own size.
     double contentsScale() const { return contentsScale_; }
     void setContentsScale(double scale);
     // The unit rectangle of the contents that is shown (whole picture by default).
@@ -151,9 +153,18 @@ class Layer : public std::enable_shared_from_this<Layer> {
         contentsRect_ = r;
         noteChange();
     }
-    // Stored and copied; the compositor always stretches ("resize").
+    // How the contents are placed in the bounds, by name: "resize" (the default) stretches them to
+    // the bounds; "resizeAspect" shows them whole, shape kept, centred; "resizeAspectFill" fills
+    // the bounds, shape kept, centred and cut evenly at the two ends that overflow. The others show
+    // them at their own size (pixels / contentsScale): "center", and at an edge or corner "top",
+    // "bottom", "left", "right", "topLeft", "topRight", "bottomLeft", "bottomRight", named as the
+    // viewer sees them (y down: "top" is the edge with the smallest y). Nothing shows outside the
+    // bounds. An unknown name stretches.
     const std::string& contentsGravity() const { return contentsGravity_; }
-    void setContentsGravity(std::string g) { contentsGravity_ = std::move(g); }
+    void setContentsGravity(std::string g) {
+        contentsGravity_ = std::move(g);
+        noteChange();
+    }
     const std::string& minificationFilter() const { return minificationFilter_; }
     void setMinificationFilter(std::string f) {
         minificationFilter_ = std::move(f);
@@ -258,6 +269,13 @@ class Layer : public std::enable_shared_from_this<Layer> {
     static uint64_t changeCount() { return changeCount_; }
     bool hasAnimations() const { return !animations_.empty(); }
 
+    // ---- Kept copies -----------------------------------------------------------------------------
+    // The memory of the copies layers keep of pictures shown enlarged (drawn again at the same size,
+    // a picture is copied from its copy rather than resampled), and its bound: past it the least
+    // recently drawn copies are let go. 64 MB unless set (tests, benchmarks); 0 keeps none.
+    static size_t keptCopiesBytes();
+    static void setKeptCopiesBound(size_t bytes);
+
   protected:
     // Class name for description().
     virtual const char* className() const { return "Layer"; }
@@ -273,6 +291,14 @@ class Layer : public std::enable_shared_from_this<Layer> {
     Point toWorld(Point p) const;
     Point fromWorld(Point p) const;
     void animationFinished(detail::AnimationRecord* record);
+    // The whole contents drawn into `shown` (their place by the gravity, bounds space); `device`
+    // maps that space to the context's pixels.
+    void drawWholeContents(GraphicsContext& context, const Rect& shown, const AffineTransform& device) const;
+    // scaledContents_ becomes `copy`, counted among the kept enlarged copies (or not), the least
+    // recently drawn of them let go while they hold more than their bound.
+    void keepScaledCopy(Image copy, bool enlarged) const;
+    // Takes the copy out of the count of kept copies (the pixels stay).
+    void uncountKeptCopy() const;
     void stopRecord(const std::shared_ptr<detail::AnimationRecord>& record);
 
     LayerState model_;
@@ -305,6 +331,14 @@ class Layer : public std::enable_shared_from_this<Layer> {
     // every frame.
     mutable Image scaledContents_;
     mutable uint64_t scaledGeneration_ = 0;
+    // An enlarged picture is drawn in stripes for what the clip shows the first time at a size, and
+    // from a kept copy when drawn there again (a card a drag passes over or carries): the size and
+    // generation of that first time, and the copy's place among the kept copies (Layer.cpp), whose
+    // memory is bounded. keptCopyBytes_ 0: none kept.
+    mutable uint64_t stripedGeneration_ = 0;
+    mutable int stripedWidth_ = 0, stripedHeight_ = 0;
+    mutable size_t keptCopyBytes_ = 0;
+    mutable std::list<const Layer*>::iterator keptCopyAt_;
     // Lets delayed work find out whether this layer still exists.
     std::shared_ptr<Layer*> alive_;
     static inline uint64_t changeCount_ = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +10,8 @@
 #include "board/MoviePlayer.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Path.h"
 #include "platform/layers/Compositor.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Touch.h"
@@ -183,6 +186,36 @@ TEST(AlertPicture, CornerRadiusIsEightAtMostHalfTheShorterSide) {
     EXPECT_EQ(BlockAlertView::pictureCornerRadius(100, 16), 8);
     EXPECT_EQ(BlockAlertView::pictureCornerRadius(100, 10), 5);
     EXPECT_EQ(BlockAlertView::pictureCornerRadius(3, 40), 1.5);
+}
+
+// A picture wider than the panel is shown whole with its shape kept (fitted to the panel's width,
+// centred): a disc in it stays round.
+TEST_F(AlertFixture, APictureWiderThanThePanelFitsWholeAndKeepsItsShape) {
+    auto ctx = platform::GraphicsContext::createBitmap(1800, 200, 1);
+    ctx->setFillColor(platform::Color{0, 0.1, 0.3, 1});
+    ctx->fillRect({0, 0, 1800, 200});
+    ctx->setFillColor(platform::Color{1, 0, 1, 1});
+    ctx->fillPath(platform::Path::ellipse({840, 40, 120, 120}));
+    auto alert = BlockAlertView::alertWithTitle("Look", std::nullopt, ctx->takeImage());
+    alert->setCancelButtonWithTitle("OK", nullptr);
+    const platform::Rect panel = alert->view()->frame();
+    ASSERT_LT(panel.size.width - 20, 1800);
+    const platform::Image shown =
+        platform::Compositor::renderImage(*alert->view()->layer(), {panel.maxX(), panel.maxY()}, 1, 0);
+    int x0 = shown.pixelWidth(), x1 = -1, y0 = shown.pixelHeight(), y1 = -1;
+    for (int y = 0; y < shown.pixelHeight(); ++y)
+        for (int x = 0; x < shown.pixelWidth(); ++x)
+            if (const platform::Color c = shown.pixelAt(x, y); c.red > 0.7 && c.blue > 0.7 && c.green < 0.3) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    ASSERT_GE(x1, 0);
+    const double across = (panel.size.width - 20) / 1800 * 120;  // the disc at the fitting scale
+    EXPECT_NEAR(x1 - x0 + 1, across, 2);
+    EXPECT_NEAR(y1 - y0 + 1, across, 2);
+    EXPECT_NEAR((x0 + x1 + 1) / 2.0, panel.midX(), 1.5);
 }
 
 TEST_F(AlertFixture, TableAlertSizesItsTableAndHonoursSelectionRules) {

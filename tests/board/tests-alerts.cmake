@@ -3,6 +3,7 @@
 velmora_test(board_alerts_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_board_alerts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_wallpaper_shape.cpp
   LIBS board rules table artwork platform_services platform_media platform_ui platform_foundation)
 # Crafted pictures of the picked-picture fuzz corpus are picked as a user would.
 target_compile_definitions(board_alerts_tests PRIVATE

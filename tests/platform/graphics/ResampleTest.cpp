@@ -58,6 +58,10 @@ std::vector<uint32_t> reference(const std::vector<uint32_t>& src, int sw, int sh
     return out;
 }
 
+struct PixelPart {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
 // Random premultiplied pixels: no channel above its alpha.
 std::vector<uint32_t> randomPicture(int w, int h, unsigned seed) {
     std::mt19937 random(seed);
@@ -131,6 +135,50 @@ TEST(ResampleTest, APartIsTheWholePicturesPixelsThere) {
                 ASSERT_EQ(part[static_cast<size_t>(y) * c.w + x],
                           whole[static_cast<size_t>(c.y + y) * c.dw + c.x + x])
                     << "at " << x << "," << y;
+    }
+}
+
+// Every path (SSE2, plain C++) gives the same pixels: the sums of each case, wide rows and narrow,
+// enlarged, reduced and both, whole and in a part, hashed and held against the hashes the SSE2
+// path gave. The build that forces the plain path runs this file too.
+TEST(ResampleTest, EveryPathGivesTheSamePixels) {
+#ifdef VELMORA_RESAMPLE_PLAIN
+    EXPECT_STREQ(resampleKernel(), "plain");
+#endif
+    struct Case {
+        int sw, sh, dw, dh;
+        PixelPart part;  // w 0: the whole picture
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {19, 11, 40, 23, {}, 0x6204889d353d9e0dull},
+        {37, 29, 131, 97, {}, 0x691065bc8c8e3f70ull},
+        {300, 200, 77, 61, {}, 0x265ef53eb30f7f38ull},
+        {33, 17, 8, 51, {}, 0xfdc4f5f6bcb9d12aull},
+        {5, 300, 211, 7, {}, 0xf230b1610607abedull},
+        {37, 29, 131, 97, {13, 40, 101, 9}, 0x6c81cd36fc00d8ccull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " ("
+                                          << resampleKernel() << ")");
+        const auto src = randomPicture(c.sw, c.sh, static_cast<unsigned>(c.sw * 7 + c.dh));
+        std::vector<uint32_t> out;
+        if (c.part.w == 0) {
+            out.resize(static_cast<size_t>(c.dw) * c.dh);
+            resampleARGB32(src.data(), c.sw, c.sh, out.data(), c.dw, c.dh);
+        } else {
+            out.resize(static_cast<size_t>(c.part.w) * c.part.h);
+            resampleARGB32Part(src.data(), c.sw, c.sh, c.dw, c.dh, c.part.x, c.part.y, c.part.w, c.part.h,
+                               out.data());
+        }
+        // FNV-1a over the pixels' values (not their bytes: the same on either byte order).
+        uint64_t hash = 1469598103934665603ull;
+        for (uint32_t p : out)
+            for (int shift = 0; shift < 32; shift += 8) {
+                hash ^= (p >> shift) & 0xFF;
+                hash *= 1099511628211ull;
+            }
+        EXPECT_EQ(hash, c.hash) << std::hex << "0x" << hash;
     }
 }
 

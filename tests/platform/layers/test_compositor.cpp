@@ -1,5 +1,5 @@
 // Rendering a layer tree by pixel probes: sibling order by zPosition, back-facing layers,
-// opacity as a group, corner radius, border, masksToBounds, shape masks, stretched contents,
+// opacity as a group, corner radius, border, masksToBounds, shape masks, contents by their gravity,
 // drawInContext at the contents scale, presentation values at a time, and a PNG snapshot.
 #include <cstdlib>
 #include <filesystem>
@@ -175,6 +175,84 @@ TEST_F(LayerCompositor, ContentsAreStretchedIntoTheBounds) {
     // contentsRect picks the right half.
     layer->setContentsRect({0.5, 0, 0.5, 1});
     EXPECT_TRUE(colorAt(render(), 50, 20, kGreen, 0.15));
+}
+
+// Each gravity on a small layer: a 20 x 10 picture of four coloured quarters in a 40 x 40 layer at
+// (30, 30) over white. Probes at the middle of each quarter that shows, and just inside and just
+// outside each edge of what shows, find the picture where the gravity puts it and nothing else:
+// not past the bounds, not where it leaves them empty.
+TEST_F(LayerCompositor, ContentsArePlacedByTheirGravity) {
+    // Red, green on top; blue, yellow below; each quarter 10 x 5 pixels.
+    std::vector<uint32_t> pixels(200);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            pixels[static_cast<size_t>(y * 20 + x)] =
+                y < 5 ? (x < 10 ? 0xFFFF0000u : 0xFF00FF00u) : (x < 10 ? 0xFF0000FFu : 0xFFFFFF00u);
+    const Image picture = *Image::fromARGB32(20, 10, pixels.data());
+    const Rect bounds{30, 30, 40, 40};
+    struct Case {
+        const char* gravity;
+        double contentsScale;
+        Rect shown;  // where the whole picture lies (it shows only inside the bounds)
+    };
+    const Case cases[] = {
+        {"resize", 1, {30, 30, 40, 40}},
+        {"resizeAspect", 1, {30, 40, 40, 20}},
+        {"resizeAspectFill", 1, {10, 30, 80, 40}},
+        {"center", 1, {40, 45, 20, 10}},
+        {"top", 1, {40, 30, 20, 10}},
+        {"bottom", 1, {40, 60, 20, 10}},
+        {"left", 1, {30, 45, 20, 10}},
+        {"right", 1, {50, 45, 20, 10}},
+        {"topLeft", 1, {30, 30, 20, 10}},
+        {"topRight", 1, {50, 30, 20, 10}},
+        {"bottomLeft", 1, {30, 60, 20, 10}},
+        {"bottomRight", 1, {50, 60, 20, 10}},
+        {"bottomRight", 2, {60, 65, 10, 5}},  // its own size is pixels / contentsScale
+        {"center", 0.25, {10, 30, 80, 40}},   // larger than the bounds: cut at both sides
+        {"no such gravity", 1, {30, 30, 40, 40}},
+    };
+    auto colourIn = [](const Rect& shown, double x, double y) {
+        const bool left = x < shown.midX(), top = y < shown.midY();
+        return top ? (left ? kRed : kGreen) : (left ? kBlue : kYellow);
+    };
+    auto layer = layerIn(root_, bounds);
+    layer->setContents(picture);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.gravity << " at contents scale " << c.contentsScale);
+        layer->setContentsGravity(c.gravity);
+        layer->setContentsScale(c.contentsScale);
+        const Image image = render();
+        const Rect seen = c.shown.intersection(bounds);
+        // Each quarter, at the middle of what shows of it.
+        for (double fx : {0.25, 0.75})
+            for (double fy : {0.25, 0.75}) {
+                const Rect quarter{c.shown.minX() + (fx - 0.25) * c.shown.width(),
+                                   c.shown.minY() + (fy - 0.25) * c.shown.height(), c.shown.width() / 2,
+                                   c.shown.height() / 2};
+                const Rect part = quarter.intersection(bounds);
+                ASSERT_FALSE(part.isEmpty());
+                EXPECT_TRUE(colorAt(image, static_cast<int>(part.midX()), static_cast<int>(part.midY()),
+                                    colourIn(c.shown, part.midX(), part.midY()), 0.05));
+            }
+        // Its edges: the picture 1.5 points inside each, white 1.5 points outside.
+        for (double f : {0.25, 0.75}) {
+            const double x = seen.minX() + f * seen.width(), y = seen.minY() + f * seen.height();
+            const std::pair<double, double> inside[] = {{seen.minX() + 1.5, y},
+                                                        {seen.maxX() - 1.5, y},
+                                                        {x, seen.minY() + 1.5},
+                                                        {x, seen.maxY() - 1.5}};
+            const std::pair<double, double> outside[] = {{seen.minX() - 1.5, y},
+                                                         {seen.maxX() + 1.5, y},
+                                                         {x, seen.minY() - 1.5},
+                                                         {x, seen.maxY() + 1.5}};
+            for (auto [px, py] : inside)
+                EXPECT_TRUE(colorAt(image, static_cast<int>(px), static_cast<int>(py),
+                                    colourIn(c.shown, px, py), 0.05));
+            for (auto [px, py] : outside)
+                EXPECT_TRUE(colorAt(image, static_cast<int>(px), static_cast<int>(py), kWhite));
+        }
+    }
 }
 
 TEST_F(LayerCompositor, DrawInContextFillsABitmapAtTheContentsScale) {

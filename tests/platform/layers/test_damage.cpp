@@ -319,6 +319,23 @@ TEST_F(DamageTest, ChangesOnlyTheDrawingReadsAreSeen) {
              beveled.setLineJoin(platform::LineJoin::Bevel);
              shape.setPath(beveled);
          }},
+        {"a gravity alone",
+         [&] {
+             auto l = platform::Layer::make();
+             l->setFrame({20, 20, 60, 40});
+             l->setContents(picture(30, 10, Color{1, 1, 0, 1}, Color{0, 0, 1, 1}));
+             return l;
+         },
+         [](platform::Layer& l) { l.setContentsGravity("resizeAspect"); }},
+        {"the contents scale alone, a picture at its own size",
+         [&] {
+             auto l = platform::Layer::make();
+             l->setFrame({20, 20, 60, 40});
+             l->setContents(picture(30, 10, Color{1, 1, 0, 1}, Color{0, 0, 1, 1}));
+             l->setContentsGravity("topLeft");
+             return l;
+         },
+         [](platform::Layer& l) { l.setContentsScale(0.5); }},
         // The miter reaches 8.6 half widths past the corner, beyond twice the width.
         {"a sharp miter moved",
          [&] {
@@ -484,6 +501,132 @@ TEST_F(DamageTest, AnEnlargedPictureDrawnInStripesShowsItsCopy) {
     for (int y = 0; y < 1400; ++y)
         for (int x = 0; x < 1024; ++x)
             ASSERT_EQ(drawn.rawPixelAt(x, y), copy.rawPixelAt(x, y)) << "at " << x << ", " << y;
+}
+
+// Filling a layer of another shape, an enlarged picture is cut evenly at its two overflowing ends
+// (to a pixel) and drawn in stripes: the pixels are its copy's at the filling size, shifted.
+TEST_F(DamageTest, AnEnlargedPictureCutByItsGravityShowsItsCopy) {
+    const platform::Image small = picture(37, 41, Color{1, 1, 1, 1}, Color{0.8, 0.1, 0.1, 1});
+    auto big = platform::Layer::make();
+    big->setFrame({0, 0, 512, 700});  // 1024 x 1400 pixels
+    big->setContents(small);
+    big->setContentsGravity("resizeAspectFill");
+    auto ctx = platform::GraphicsContext::createBitmap(1024, 1400, kScale);
+    platform::Compositor::render(*big, *ctx, loop().now());
+    const platform::Image drawn = ctx->takeImage();
+    // 37 x 41 filling 1400 rows is 1263.4 columns wide, drawn 1263: 239 cut, 120 at the left.
+    const platform::Image copy = small.scaledTo(1263, 1400);
+    for (int y = 0; y < 1400; ++y)
+        for (int x = 0; x < 1024; ++x)
+            ASSERT_EQ(drawn.rawPixelAt(x, y), copy.rawPixelAt(x + 120, y)) << "at " << x << ", " << y;
+}
+
+// An enlarged picture is drawn in stripes the first time at a size and from a copy kept at that
+// size when drawn there again (a card passing over it, or carried): the same pixels. The copy is
+// made again only for a new picture or a new size and goes with its layer, and the copies together
+// stay within their bound, the least recently drawn let go first.
+TEST_F(DamageTest, AnEnlargedPictureDrawnAgainComesFromAKeptCopy) {
+    const size_t copy = 100 * 100 * 4;  // a 50 x 50 point layer at 2 pixels a point
+    struct Bound {
+        ~Bound() { platform::Layer::setKeptCopiesBound(64u << 20); }
+    } bound;
+    {
+        platform::TransactionScope quiet(true);
+        card->setCornerRadius(0);
+        shape->removeFromSuperlayer();
+        other->setContents(picture(13, 19, Color{1, 1, 1, 1}, Color{0.8, 0.1, 0.1, 1}));
+    }
+    const size_t before = platform::Layer::keptCopiesBytes();
+    auto passOver = [&](double x) {
+        {
+            platform::TransactionScope quiet(true);
+            card->setPosition({x, 60});
+        }
+        update();
+        return matchesFreshComposite();
+    };
+    update();
+    EXPECT_EQ(platform::Layer::keptCopiesBytes(), before) << "drawn once: in stripes";
+    ASSERT_TRUE(passOver(100));
+    EXPECT_EQ(platform::Layer::keptCopiesBytes(), before + copy) << "drawn again: copied";
+    ASSERT_TRUE(passOver(130));
+    EXPECT_EQ(platform::Layer::keptCopiesBytes(), before + copy);
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Change changes[] = {
+        {"a new picture",
+         [&] {
+             other->setContents(picture(13, 19, Color{0, 0, 1, 1}, Color{1, 1, 0, 1}));
+         }},
+        {"a new size",
+         [&] {
+             other->setBounds({0, 0, 40, 50});
+         }},
+    };
+    for (const Change& c : changes) {
+        {
+            platform::TransactionScope quiet(true);
+            c.change();
+        }
+        update();
+        EXPECT_EQ(platform::Layer::keptCopiesBytes(), before)
+            << c.what << ": drawn in stripes, the old copy gone";
+        ASSERT_TRUE(passOver(100)) << c.what;
+        EXPECT_GT(platform::Layer::keptCopiesBytes(), before) << c.what;
+    }
+
+    // Three copies within a bound of two and a half: the first drawn goes, and its picture is
+    // still right when drawn again.
+    platform::Layer::setKeptCopiesBound(before + copy * 5 / 2);
+    std::vector<std::shared_ptr<platform::Layer>> pictures;
+    {
+        platform::TransactionScope quiet(true);
+        other->removeFromSuperlayer();
+        other.reset();
+        for (int i = 0; i < 3; ++i) {
+            pictures.push_back(layerIn(root, {5.0 + 52 * i, 60, 50, 50}));
+            pictures.back()->setContents(picture(11 + i, 7, Color{0, 1, 0, 1}, Color{1, 0, 1, 1}));
+        }
+    }
+    update();  // the last frame's walk lets the layer go
+    EXPECT_EQ(platform::Layer::keptCopiesBytes(), before) << "a copy goes with its layer";
+    for (double x : {30.0, 80.0, 135.0, 30.0, 80.0}) {
+        ASSERT_TRUE(passOver(x)) << "card at x " << x;
+        EXPECT_LE(platform::Layer::keptCopiesBytes(), before + copy * 5 / 2) << "card at x " << x;
+    }
+}
+
+// A picture placed by each gravity, enlarged or reduced, redrawn only where a card passed over
+// it, shows what the whole tree composited afresh shows.
+TEST_F(DamageTest, APicturePlacedByItsGravityRedrawnPartlyLeavesNoTrail) {
+    {
+        platform::TransactionScope quiet(true);
+        card->setCornerRadius(0);
+        shape->removeFromSuperlayer();
+        other->setFrame({60, 20, 90, 70});
+    }
+    for (const auto& [w, h] : {std::pair{30, 47}, std::pair{400, 170}})
+        for (const char* gravity : {"resizeAspect", "resizeAspectFill", "center", "bottomRight"}) {
+            SCOPED_TRACE(::testing::Message() << gravity << ", picture " << w << " x " << h);
+            {
+                platform::TransactionScope quiet(true);
+                other->setContents(picture(w, h, Color{1, 1, 1, 1}, Color{0.8, 0.1, 0.1, 1}));
+                other->setContentsGravity(gravity);
+            }
+            screen.invalidate();
+            update();
+            ASSERT_TRUE(matchesFreshComposite());
+            for (double x : {70.0, 100.0, 130.0, 155.0}) {
+                {
+                    platform::TransactionScope quiet(true);
+                    card->setPosition({x, 50});
+                }
+                update();
+                ASSERT_TRUE(matchesFreshComposite()) << "card at x " << x;
+            }
+        }
 }
 
 // A picture shown larger with the "nearest" filter, redrawn only where a card passed over it,
@@ -708,6 +851,11 @@ TEST_F(DamageTest, RandomChangesKeepThePictureAFreshComposite) {
         [&] {
             auto l = pick();
             l->setMinificationFilter(chance(0.5) ? "nearest" : "linear");
+        },
+        [&] {
+            static const char* const kGravities[] = {"resize", "resizeAspect", "resizeAspectFill",
+                                                     "center", "topRight",     "bottom"};
+            pick()->setContentsGravity(kGravities[random() % 6]);
         },
         [&] {
             if (auto s = std::dynamic_pointer_cast<platform::ShapeLayer>(pick())) {
