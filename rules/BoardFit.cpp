@@ -58,13 +58,13 @@ std::vector<PileLength> withSpare(std::vector<PileLength> piles, int spare) {
     return piles;
 }
 
-// The room to spare growing asks for: the face-up stretch of the longest pile (a run that long may
-// come onto any pile a move later), and never less than kCalmGrowSpare cards.
+// The room to spare growing asks for: the longest face-up stretch of a pile (a run that long may
+// come onto any pile a move later) and kCalmGrowSpare cards more.
 int growSpare(const std::vector<PileLength>& piles) {
-    int spare = kCalmGrowSpare;
+    int longest = 0;
     for (const PileLength& pile : piles)
-        spare = std::max(spare, pile.up);
-    return spare;
+        longest = std::max(longest, pile.up);
+    return longest + kCalmGrowSpare;
 }
 
 }  // namespace

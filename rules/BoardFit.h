@@ -86,13 +86,13 @@ PileLayoutChoice pileChoice(double W, const PileFit& fit, const std::vector<Pile
 // its floors, to the largest size a tenth smaller at which every pile would fit with
 // kCalmShrinkSpare more face-up cards. It grows only where mayGrow (the caller's: the size has
 // been in play for CardGame::kCalmTurns turns) and every pile would fit a card a tenth larger with
-// room to spare, the longest pile's face-up stretch more and never less than kCalmGrowSpare, to the
-// largest such. The measures were taken on every game's stored win on the six screens: with them no
-// size went back within ten moves (with a 3-card spare both ways and no wait, 25 did on the phone
-// on its side).
+// room to spare (the longest face-up stretch of a pile and kCalmGrowSpare cards more), to the
+// largest such. The measures were taken on every game's stored win on the six screens (with a
+// 3-card spare both ways and no wait, 25 changes on the phone on its side went back within ten
+// moves; with these none of the deals the play-on plays).
 constexpr double kCalmSizeStep = 0.1;
 constexpr int kCalmShrinkSpare = 3;
-constexpr int kCalmGrowSpare = 6;
+constexpr int kCalmGrowSpare = 4;
 PileLayoutChoice calmPileChoice(double W, const PileFit& fit, const std::vector<PileLength>& piles,
                                 const PileLayoutChoice& inPlay, bool mayGrow);
 // A size kept with a saved game, as the table lays it out for these piles: nothing where it is not
