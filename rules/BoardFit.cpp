@@ -15,13 +15,94 @@ bool pilesKeepCorners(double side, PileRoom room, const std::vector<PileLength>&
     return true;
 }
 
-PileLayoutChoice pileChoice(double W, const PileFit& fit, const std::vector<PileLength>& piles) {
-    for (double e = fit.allowance;; e += 0.25) {
-        const BoardUnits b = boardUnits(W, fit.columns + e);
-        if (b.h <= kSmallestPileCard || fit.rooms.empty())
+namespace {
+
+// The card height a layout at allowance e gives, as the card class evens it.
+double cardHeightAt(double W, const PileFit& fit, double e) {
+    const double h = boardUnits(W, fit.columns + e).h;
+    return h - std::fmod(h, 2);
+}
+
+// Whether the piles keep their corners in room r of the layout at allowance e.
+bool fitsRoom(double W, const PileFit& fit, double e, size_t r, const std::vector<PileLength>& piles) {
+    const BoardUnits b = boardUnits(W, fit.columns + e);
+    return r < fit.rooms.size() &&
+           pilesKeepCorners(fit.across ? b.w : b.h, fit.rooms[r](b), piles, fit.across);
+}
+
+// The first room the piles keep their corners in at allowance e.
+std::optional<int> firstRoom(double W, const PileFit& fit, double e, const std::vector<PileLength>& piles) {
+    for (size_t r = 0; r < fit.rooms.size(); ++r)
+        if (fitsRoom(W, fit, e, r, piles))
+            return static_cast<int>(r);
+    return std::nullopt;
+}
+
+// The first allowance from e up, in quarter columns, whose cards are no higher than `highest` and
+// at which the piles fit in a room; down to cards kSmallestPileCard high.
+PileLayoutChoice firstFitFrom(double W, const PileFit& fit, const std::vector<PileLength>& piles, double e,
+                              double highest) {
+    for (;; e += 0.25) {
+        if (boardUnits(W, fit.columns + e).h <= kSmallestPileCard || fit.rooms.empty())
             return {e, 0};
-        for (size_t r = 0; r < fit.rooms.size(); ++r)
-            if (pilesKeepCorners(fit.across ? b.w : b.h, fit.rooms[r](b), piles, fit.across))
-                return {e, static_cast<int>(r)};
+        if (cardHeightAt(W, fit, e) > highest)
+            continue;
+        if (const auto room = firstRoom(W, fit, e, piles))
+            return {e, *room};
     }
+}
+
+std::vector<PileLength> withSpare(std::vector<PileLength> piles, int spare) {
+    for (PileLength& pile : piles)
+        pile.up += spare;
+    return piles;
+}
+
+// The room to spare growing asks for: the longest face-up stretch of a pile (a run that long may
+// come onto any pile a move later) and kCalmGrowSpare cards more.
+int growSpare(const std::vector<PileLength>& piles) {
+    int longest = 0;
+    for (const PileLength& pile : piles)
+        longest = std::max(longest, pile.up);
+    return longest + kCalmGrowSpare;
+}
+
+}  // namespace
+
+PileLayoutChoice pileChoice(double W, const PileFit& fit, const std::vector<PileLength>& piles) {
+    return firstFitFrom(W, fit, piles, fit.allowance, INFINITY);
+}
+
+PileLayoutChoice calmPileChoice(double W, const PileFit& fit, const std::vector<PileLength>& piles,
+                                const PileLayoutChoice& inPlay, bool mayGrow) {
+    // A size this fit never gives (the screen's allowance changed under it) is chosen afresh.
+    if (!(inPlay.allowance >= fit.allowance) || fit.rooms.empty())
+        return pileChoice(W, fit, piles);
+    const double held = cardHeightAt(W, fit, inPlay.allowance);
+    const auto spare = withSpare(piles, kCalmShrinkSpare);
+    if (const auto room = firstRoom(W, fit, inPlay.allowance, piles)) {
+        const PileLayoutChoice roomy = pileChoice(W, fit, withSpare(piles, growSpare(piles)));
+        if (mayGrow && cardHeightAt(W, fit, roomy.allowance) >= held * (1 + kCalmSizeStep))
+            return roomy;
+        // The size stays, and the room in play while the piles keep to it.
+        const bool stays =
+            inPlay.room >= 0 && fitsRoom(W, fit, inPlay.allowance, static_cast<size_t>(inPlay.room), piles);
+        return {inPlay.allowance, stays ? inPlay.room : *room};
+    }
+    // Cards at their smallest stay so, however long the piles.
+    if (boardUnits(W, fit.columns + inPlay.allowance).h <= kSmallestPileCard)
+        return {inPlay.allowance, 0};
+    return firstFitFrom(W, fit, spare, inPlay.allowance + 0.25, held * (1 - kCalmSizeStep));
+}
+
+std::optional<PileLayoutChoice> heldPileChoice(double W, const PileFit& fit,
+                                               const std::vector<PileLength>& piles,
+                                               const PileLayoutChoice& kept) {
+    if (!std::isfinite(kept.allowance) || kept.allowance < fit.allowance || kept.room < 0 ||
+        std::fmod(kept.allowance - fit.allowance, 0.25) != 0 ||
+        boardUnits(W, fit.columns + kept.allowance).h <= kSmallestPileCard)
+        return std::nullopt;
+    if (!fitsRoom(W, fit, kept.allowance, static_cast<size_t>(kept.room), piles))
+        return std::nullopt;
+    return kept;
 }

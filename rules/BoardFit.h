@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "rules/SolitaireGame.h"
@@ -79,3 +80,23 @@ constexpr double kSmallestPileCard = 30;
 // that does), down to cards kSmallestPileCard high. No piles (a set-up before its deal) ask for
 // nothing more.
 PileLayoutChoice pileChoice(double W, const PileFit& fit, const std::vector<PileLength>& piles);
+
+// The calm rule of the card size in play. A change is at least kCalmSizeStep of the card: a
+// smaller need is met by the fans squeezing. The size shrinks only when a pile no longer fits at
+// its floors, to the largest size a tenth smaller at which every pile would fit with
+// kCalmShrinkSpare more face-up cards. It grows only where mayGrow (the caller's: the size has
+// been in play for CardGame::kCalmTurns turns) and every pile would fit a card a tenth larger with
+// room to spare (the longest face-up stretch of a pile and kCalmGrowSpare cards more), to the
+// largest such. The measures were taken on every game's stored win on the six screens (with a
+// 3-card spare both ways and no wait, 25 changes on the phone on its side went back within ten
+// moves; with these none of the deals the play-on plays).
+constexpr double kCalmSizeStep = 0.1;
+constexpr int kCalmShrinkSpare = 3;
+constexpr int kCalmGrowSpare = 4;
+PileLayoutChoice calmPileChoice(double W, const PileFit& fit, const std::vector<PileLength>& piles,
+                                const PileLayoutChoice& inPlay, bool mayGrow);
+// A size kept with a saved game, as the table lays it out for these piles: nothing where it is not
+// one the calm rule could hold (no allowance of this fit, no room of it, a pile that does not fit).
+std::optional<PileLayoutChoice> heldPileChoice(double W, const PileFit& fit,
+                                               const std::vector<PileLength>& piles,
+                                               const PileLayoutChoice& kept);

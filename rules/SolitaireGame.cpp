@@ -99,18 +99,31 @@ double SolitaireGame::bottomBarCover() {
     return BoardFootCover();
 }
 
-std::optional<PileLayoutChoice> SolitaireGame::cardSizeFor(const std::vector<PileLength>& piles) const {
+std::optional<PileLayoutChoice> SolitaireGame::cardSizeFor(const std::vector<PileLength>& piles,
+                                                           const std::optional<PileLayoutChoice>& inPlay,
+                                                           bool mayGrow) const {
     const auto fit = pileFit();
     if (!fit || !table_)
         return std::nullopt;
-    return pileChoice(table_->bounds().width(), *fit, piles);
+    const double W = table_->bounds().width();
+    return inPlay ? calmPileChoice(W, *fit, piles, *inPlay, mayGrow) : pileChoice(W, *fit, piles);
+}
+
+std::optional<PileLayoutChoice> SolitaireGame::cardSizeHeld(const std::vector<PileLength>& piles,
+                                                            const PileLayoutChoice& kept) const {
+    const auto fit = pileFit();
+    if (!fit || !table_)
+        return std::nullopt;
+    return heldPileChoice(table_->bounds().width(), *fit, piles, kept);
 }
 
 double SolitaireGame::fittedAllowance() {
     const auto fit = pileFit();
     VELMORA_ASSERT(fit.has_value(), "%s sizes its cards by piles it does not describe", className().c_str());
     PileLayoutChoice choice;
-    if (fit)
+    if (fit && sizeToLayOut())
+        choice = *sizeToLayOut();
+    else if (fit)
         choice = table_ ? pileChoice(table_->bounds().width(), *fit, pilesToLayOut())
                         : PileLayoutChoice{fit->allowance, 0};
     noteCardSizeChoice(choice);

@@ -93,15 +93,19 @@ class SolitaireGame : public CardGame {
 
     // CardGame's, then a stock the layout hides hides again.
     void setStateString(const std::string& state) override;
-    // What pileFit() gives piles of these lengths (see CardGame::cardSizeFor); nothing for a game
-    // without one.
-    std::optional<PileLayoutChoice> cardSizeFor(const std::vector<PileLength>& piles) const override;
+    // What pileFit() gives piles of these lengths, afresh or by the calm rule from the size in play
+    // (see CardGame::cardSizeFor and calmPileChoice); nothing for a game without one.
+    std::optional<PileLayoutChoice> cardSizeFor(const std::vector<PileLength>& piles,
+                                                const std::optional<PileLayoutChoice>& inPlay,
+                                                bool mayGrow) const override;
+    std::optional<PileLayoutChoice> cardSizeHeld(const std::vector<PileLength>& piles,
+                                                 const PileLayoutChoice& kept) const override;
 
   protected:
     // A game whose fanned piles grow says what its layout needs of them; none by default.
     virtual std::optional<PileFit> pileFit() const { return std::nullopt; }
-    // The set-up's allowance: pileFit()'s choice for the piles it lays the table out for, noted
-    // (cardSizeChoice() then tells the room as well).
+    // The set-up's allowance: the size a relayout's twin is told, else pileFit()'s choice for the
+    // piles it lays the table out for, noted (cardSizeChoice() then tells the room as well).
     double fittedAllowance();
     // The layout values (pitch, card size) follow the twin's, for what the rules place later, and
     // a stock whose showing depends on the table's size shows as the twin's.

@@ -17,6 +17,7 @@
 //   GameRegistry::registerClass<KlondikeGame>("KlondikeGame");   // explicit, at start-up
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -169,30 +170,68 @@ class CardGame : public Game {
     // and size, and the rule class then lays out what it made in play (didLayOutTableAgain).
     // Everything else runs on. False, changing nothing and with a log line, when the twin cannot
     // stand for this table: other holders, another board, or a running card without its twin.
+    // The card size is chosen afresh for the piles (a turn or a resize starts the size in play
+    // anew).
     bool layOutTableAgain() override { return layOutTableAgain(false); }
-    // The same, the pieces gliding to their new places and sizes when animated.
-    bool layOutTableAgain(bool animated);
+    // The same, the pieces gliding to their new places and sizes when animated, at the card size
+    // given (the size in play the piles' fitting chose) or, without one, chosen afresh.
+    bool layOutTableAgain(bool animated, std::optional<PileLayoutChoice> size = std::nullopt);
 
     // ---- Card size from the piles on the table (CardGameRelayout.cpp) ------------------------
     // A rule class whose piles grow sizes its cards by the piles its table shows now, never by
     // the longest its rules could grow: its set-up names those piles (sizeCardsBy) and notes the
     // size it chose for their lengths (noteCardSizeChoice), and cardSizeFor answers that choice
-    // for any lengths (equal choices, equal layouts). After every change of the board (a deal, a
-    // restore, an undo, an ended turn) the table is laid out again when its piles ask for another
-    // size: smaller as one grows past its room at readable steps, larger as they shrink again. A
-    // table's layout so stays a function of its board and its screen, however the board came.
-    virtual std::optional<PileLayoutChoice> cardSizeFor(const std::vector<PileLength>& piles) const {
+    // for any lengths (equal choices, equal layouts). A new deal, a restart, a device turn or a
+    // resize chooses afresh: the largest size the piles allow. From there the size in play is
+    // calm: after every change of the board (an ended turn, a card let go) it changes only when a
+    // pile no longer fits, or grows back only when they all fit a larger card with room to spare
+    // (see cardSizeFor). Since the size so kept depends on the way the board came, it is part of
+    // the game's state: kept for each turn with the turn's board and the table's size, saved with
+    // the game, and laid again by an undo to that turn or a relaunch (setStateString), which choose
+    // afresh where nothing was kept for that board on a table of this size.
+    // The size piles of these lengths take: kept or changed from the size in play by the calm
+    // rule, or chosen afresh without one; nothing for a game that does not size by its piles.
+    // It grows only where mayGrow (the size in play has been kept for kCalmTurns turns).
+    virtual std::optional<PileLayoutChoice> cardSizeFor(const std::vector<PileLength>& piles,
+                                                        const std::optional<PileLayoutChoice>& inPlay,
+                                                        bool mayGrow) const {
         (void)piles;
+        (void)inPlay;
+        (void)mayGrow;
+        return std::nullopt;
+    }
+    // Turns a size in play is kept before it may grow back: more than the ten moves within which
+    // no change may be undone.
+    static constexpr int kCalmTurns = 11;
+    // A kept size (a saved game's, an undone turn's) as the table lays it out for these piles;
+    // nothing where it cannot hold them.
+    virtual std::optional<PileLayoutChoice> cardSizeHeld(const std::vector<PileLength>& piles,
+                                                         const PileLayoutChoice& kept) const {
+        (void)piles;
+        (void)kept;
         return std::nullopt;
     }
     // The lengths of the named piles, in the order they were named.
     std::vector<PileLength> sizedPileLengths() const;
-    // The choice the last set-up (or the twin of the last relayout) made.
+    // The choice the last set-up (or the twin of the last relayout) made: the size in play.
     std::optional<PileLayoutChoice> cardSizeChoice() const { return cardSizeChoice_; }
-    // Lays the table out again (animated or not) when the piles now ask for another size than
-    // the one laid out; true when it did. Nothing while the board is on its way somewhere (a card
-    // in flight, a run under a finger): the end of that move asks again.
+    // Lays the table out again (animated or not) when the calm rule changes the size in play for
+    // the piles as they are; true when it did. Nothing while a move is under way (a card in
+    // flight, a piece held by a finger): the end of that move asks again.
     bool fitTableToPiles(bool animated);
+
+    // The size in play kept for a turn: the turn's board (a digest of its text), the choice and
+    // the table's size it was chosen on.
+    struct KeptCardSize {
+        std::uint64_t board = 0;
+        PileLayoutChoice choice;
+        double width = 0, height = 0;
+        bool operator==(const KeptCardSize&) const = default;
+    };
+    // By turn number (none where the turn kept nothing).
+    const std::vector<std::optional<KeptCardSize>>& keptCardSizes() const { return keptSizes_; }
+    // The digest kept for a board's text (FNV-1a, the same in every build and on every machine).
+    static std::uint64_t boardDigest(const std::string& board);
 
     // ---- Board-state string -----------------------------------------------------------------
     std::string stateString() override;
@@ -215,6 +254,9 @@ class CardGame : public Game {
     // to be dealt, or none (a fresh deal, a restore: the piles are measured once dealt, and the
     // table laid out again for them where they ask for another size).
     const std::vector<PileLength>& pilesToLayOut() const { return pilesToLayOut_; }
+    // The size a relayout's twin is to lay its table out at (the size in play), or none (a fresh
+    // set-up, a turn: the set-up chooses for pilesToLayOut()).
+    const std::optional<PileLayoutChoice>& sizeToLayOut() const { return sizeToLayOut_; }
     void noteCardSizeChoice(PileLayoutChoice choice) { cardSizeChoice_ = choice; }
     void willSetUpBoard() override;
     void didSetUpBoard() override;
@@ -232,8 +274,18 @@ class CardGame : public Game {
   private:
     // A card flies, or a run is lifted off its pile.
     bool moveUnderWay();
-    // The fitting without asking whether a move is under way (a board just dealt or restored).
-    bool fitToPilesNow(bool animated);
+    // The fitting without asking whether a move is under way (a board just dealt or restored): to
+    // the size given (one kept for the board laid), else by the calm rule from the size in play, or
+    // afresh where none is in play.
+    bool fitToPilesNow(bool animated, std::optional<PileLayoutChoice> kept = std::nullopt);
+    // The size in play, kept for the current turn.
+    void keepSizeInPlay();
+    // How many turns before the current one kept the size in play on a table of this size, back
+    // to the last change.
+    int turnsSizeKept() const;
+    // The size kept for this board at the current turn on a table of this size, as it holds the
+    // piles now; nothing (with a log line for one refused) where there is none.
+    std::optional<PileLayoutChoice> keptSizeFor(const std::string& board) const;
     // The fitting after an ended turn, on the run loop `delay` seconds on.
     void queueFitToPiles(double delay);
     void animateRunAndPlace(const std::shared_ptr<DraggedStack>& run, const std::shared_ptr<BitHolder>& src,
@@ -269,8 +321,12 @@ class CardGame : public Game {
     // tell them from another table's), what the set-up chose for them, and what it was told.
     std::vector<std::pair<int, std::weak_ptr<Stack>>> sizedPiles_;
     std::optional<PileLayoutChoice> cardSizeChoice_;
+    // Whether cardSizeChoice_ is a size in play the calm rule keeps (false after a set-up: the next
+    // fitting chooses afresh).
+    bool sizeInPlay_ = false;
+    std::vector<std::optional<KeptCardSize>> keptSizes_;
     std::vector<PileLength> pilesToLayOut_;
-    int fitRetries_ = 0;
+    std::optional<PileLayoutChoice> sizeToLayOut_;
     // What the set-up put on the table besides holders and cards (empty-pile pictures, markers,
     // labels): what a relayout pairs with its twin's, never what others lay on the table later.
     std::vector<std::weak_ptr<platform::Layer>> setUpLayers_;

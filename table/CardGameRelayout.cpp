@@ -217,7 +217,7 @@ void dropSetUpLeftovers(platform::Layer& layer) {
 
 }  // namespace
 
-bool CardGame::layOutTableAgain(bool animated) {
+bool CardGame::layOutTableAgain(bool animated, std::optional<PileLayoutChoice> size) {
     if (!table_)
         return false;
     auto refuse = [&](const std::string& why) {
@@ -259,6 +259,7 @@ bool CardGame::layOutTableAgain(bool animated) {
     for (const auto& [place, pile] : sizedPiles_)
         sizedPlaces.push_back(place);
     twin->pilesToLayOut_ = pileLengthsIn(*expected, sizedPlaces);
+    twin->sizeToLayOut_ = size;
     prepareLayoutTwin(*twin);
     // The twin on its scratch table, with holders of its own: the game's registry stays as it is.
     std::vector<std::shared_ptr<BitHolder>> twinHolders;
@@ -360,6 +361,10 @@ bool CardGame::layOutTableAgain(bool animated) {
                     CopyLayerGeometry);
     didLayOutTableAgain(*twin);
     dropTwin();
+    // The size the twin was laid out at is the size in play from here on (chosen afresh where none
+    // was given: a turn, a resize).
+    sizeInPlay_ = cardSizeChoice_.has_value();
+    keepSizeInPlay();
     return true;
 }
 
@@ -374,6 +379,7 @@ void CardGame::didLayOutTableAgain(const CardGame& twin) {
 void CardGame::willSetUpBoard() {
     sizedPiles_.clear();
     cardSizeChoice_.reset();
+    sizeInPlay_ = false;
     setUpLayers_.clear();
 }
 
@@ -402,27 +408,89 @@ std::vector<PileLength> CardGame::sizedPileLengths() const {
     return lengths;
 }
 
+std::uint64_t CardGame::boardDigest(const std::string& board) {
+    std::uint64_t digest = 14695981039346656037ull;
+    for (const unsigned char c : board) {
+        digest ^= c;
+        digest *= 1099511628211ull;
+    }
+    return digest;
+}
+
+void CardGame::keepSizeInPlay() {
+    const auto turn = currentTurn();
+    if (!sizeInPlay_ || !cardSizeChoice_ || !table_ || !turn || layoutTwin_)
+        return;
+    // Turns undone (cut from the game) take what they kept with them.
+    keptSizes_.resize(turns().size());
+    // The deal (turn 1) is laid afresh whatever was in play there: a restart chooses afresh.
+    const unsigned n = currentTurnNo();
+    if (n <= 1 || n >= keptSizes_.size())
+        return;
+    const auto bounds = table_->bounds();
+    keptSizes_[n] =
+        KeptCardSize{boardDigest(turn->boardState()), *cardSizeChoice_, bounds.width(), bounds.height()};
+}
+
+int CardGame::turnsSizeKept() const {
+    if (!table_ || !cardSizeChoice_)
+        return 0;
+    const auto bounds = table_->bounds();
+    int turns = 0;
+    for (size_t k = std::min<size_t>(currentTurnNo(), keptSizes_.size()); k-- > 2; ++turns) {
+        const auto& kept = keptSizes_[k];
+        if (!kept || kept->choice != *cardSizeChoice_ || kept->width != bounds.width() ||
+            kept->height != bounds.height())
+            break;
+    }
+    return turns;
+}
+
+std::optional<PileLayoutChoice> CardGame::keptSizeFor(const std::string& board) const {
+    const unsigned n = currentTurnNo();
+    if (!table_ || n >= keptSizes_.size() || !keptSizes_[n])
+        return std::nullopt;
+    const KeptCardSize& kept = *keptSizes_[n];
+    const auto bounds = table_->bounds();
+    if (kept.board != boardDigest(board) || kept.width != bounds.width() || kept.height != bounds.height())
+        return std::nullopt;
+    auto held = cardSizeHeld(sizedPileLengths(), kept.choice);
+    if (!held)
+        platform::logLine("table",
+                          "%s: the card size kept for turn %u does not hold its board; chosen afresh",
+                          className().c_str(), n);
+    return held;
+}
+
 namespace {
 constexpr const char* kFitSelector = "fitTableToPiles";
-// While a move is on its way, the fitting after it asks again this much later, for as long as a
-// move may take (a long drag aside: its drop ends a turn, which asks again).
+// While a move is on its way (a card in flight, a piece held), the fitting after it asks again
+// this much later, for as long as the move takes: a card may be held down for any time.
 constexpr double kFitRetry = 0.1;
-constexpr int kFitRetries = 50;
+
+// Whether a piece lies lifted off the table under a finger (the touch view holds it picked up over
+// the table, in the table's superlayer).
+bool pieceHeldOver(const platform::Layer& table) {
+    const platform::Layer* over = table.superlayer();
+    if (!over)
+        return false;
+    for (const auto& layer : over->sublayers())
+        if (const auto* bit = dynamic_cast<const Bit*>(layer.get()); bit && bit->pickedUp())
+            return true;
+    return false;
+}
 }  // namespace
 
 bool CardGame::moveUnderWay() {
-    // A card in flight, or a run lifted off its pile (the board no longer the turn's), is a move
-    // under way: the board it leaves is not the board.
-    const auto turn = currentTurn();
-    return cardMoveAnimating() ||
-           (turn && !turn->boardState().empty() && turn->boardState() != stateString());
+    // A card in flight, or a piece under a finger: the board it leaves is not the board yet.
+    return cardMoveAnimating() || (table_ && pieceHeldOver(*table_));
 }
 
 bool CardGame::fitTableToPiles(bool animated) {
     return !moveUnderWay() && fitToPilesNow(animated);
 }
 
-bool CardGame::fitToPilesNow(bool animated) {
+bool CardGame::fitToPilesNow(bool animated, std::optional<PileLayoutChoice> kept) {
     if (!table_ || layoutTwin_ || sizedPiles_.empty() || cardMoveAnimating())
         return false;
     // Only while this game's piles are the table's (a game left behind by a new one does nothing).
@@ -433,10 +501,17 @@ bool CardGame::fitToPilesNow(bool animated) {
             holders[static_cast<size_t>(place)] != pile)
             return false;
     }
-    const auto choice = cardSizeFor(sizedPileLengths());
-    if (!choice || choice == cardSizeChoice_)
+    const auto choice = kept ? kept
+                             : cardSizeFor(sizedPileLengths(), sizeInPlay_ ? cardSizeChoice_ : std::nullopt,
+                                           turnsSizeKept() >= kCalmTurns);
+    if (!choice)
         return false;
-    return layOutTableAgain(animated);
+    if (choice == cardSizeChoice_) {
+        sizeInPlay_ = true;
+        keepSizeInPlay();
+        return false;
+    }
+    return layOutTableAgain(animated, choice);
 }
 
 void CardGame::boardWasDealt() {
@@ -444,7 +519,8 @@ void CardGame::boardWasDealt() {
 }
 
 void CardGame::didEndTurn() {
-    fitRetries_ = 0;
+    // The end of a move asks at once, whatever an earlier ask still waits for.
+    platform::RunLoop::main().cancelPerforms(this, kFitSelector, nullptr);
     queueFitToPiles(0);
 }
 
@@ -452,7 +528,7 @@ void CardGame::queueFitToPiles(double delay) {
     if (layoutTwin_ || sizedPiles_.empty())
         return;
     // After the move's own work (a card turned up, a suit taken off, the board's search), on the
-    // run loop's next pass; again later while a card still flies or a run is lifted.
+    // run loop's next pass; again later while a card still flies or a piece is held, however long.
     auto& loop = platform::RunLoop::main();
     if (loop.pendingPerforms(this, kFitSelector) > 0)
         return;
@@ -460,7 +536,7 @@ void CardGame::queueFitToPiles(double delay) {
     loop.perform(self, kFitSelector, nullptr, delay, [raw = self.get()] {
         if (!raw->moveUnderWay())
             raw->fitToPilesNow(true);
-        else if (++raw->fitRetries_ <= kFitRetries)
+        else
             raw->queueFitToPiles(kFitRetry);
     });
 }

@@ -141,9 +141,14 @@ void CardGame::setStateString(const std::string& state) {
     for (int i = 0; i < n; ++i)
         if (auto stack = stackOf(BitHolder::getUndoBitFor(i)))
             stack->shrinkStack();
-    // The cards sized for the piles as they are now (a restore, an undo, a deal laid over).
-    if (whole && !layoutTwin_)
-        fitToPilesNow(false);
+    // The cards sized for the piles as they are now (a restore, an undo, a deal laid over): at the
+    // size kept for this board at this turn, else afresh.
+    if (whole && !layoutTwin_) {
+        const auto kept = keptSizeFor(state);
+        if (!kept)
+            sizeInPlay_ = false;
+        fitToPilesNow(false, kept);
+    }
     // A layout twin's deal is no change of the game in play: its bar is not refreshed from the
     // twin's board.
     if (!layoutTwin_)

@@ -1,6 +1,9 @@
 // Saved-game archiving of Game, Player, Turn and CardGame.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
+#include "platform/foundation/Assert.h"
 #include "table/CardGame.h"
 #include "table/Game.h"
 
@@ -106,15 +109,91 @@ bool Game::decode(platform::ArchiveReader& reader) {
     return true;
 }
 
+namespace {
+// The kept card sizes, one dictionary a turn that kept one: the turn, its board's digest, the
+// allowance in quarter columns, the room, and the table's size.
+constexpr int kMostQuarters = 400;  // a hundred columns: far more than any table allows
+
+platform::PlistValue encodeKeptSizes(const std::vector<std::optional<CardGame::KeptCardSize>>& kept) {
+    platform::PlistValue::Array out;
+    for (size_t turn = 0; turn < kept.size(); ++turn) {
+        if (!kept[turn])
+            continue;
+        const auto& size = *kept[turn];
+        platform::PlistValue::Dictionary entry;
+        entry["turn"] = platform::PlistValue(static_cast<long long>(turn));
+        entry["board"] = platform::PlistValue(static_cast<long long>(size.board));
+        entry["quarters"] =
+            platform::PlistValue(static_cast<long long>(std::lround(size.choice.allowance * 4)));
+        entry["room"] = platform::PlistValue(size.choice.room);
+        entry["width"] = platform::PlistValue(size.width);
+        entry["height"] = platform::PlistValue(size.height);
+        out.emplace_back(std::move(entry));
+    }
+    return platform::PlistValue(std::move(out));
+}
+
+// The kept sizes of a saved game, by turn; an entry that is not whole and in range is left out
+// (that turn chooses its size afresh), with one log line for all of them.
+std::vector<std::optional<CardGame::KeptCardSize>> decodeKeptSizes(const platform::PlistValue& value,
+                                                                   size_t turns) {
+    std::vector<std::optional<CardGame::KeptCardSize>> kept;
+    const auto* entries = value.asArray();
+    if (!entries)
+        return kept;
+    int refused = 0;
+    for (const auto& item : *entries) {
+        const auto* entry = item.asDictionary();
+        auto field = [&](const char* key) -> const platform::PlistValue* {
+            if (!entry)
+                return nullptr;
+            const auto at = entry->find(key);
+            return at == entry->end() ? nullptr : &at->second;
+        };
+        auto integer = [&](const char* key) -> std::optional<std::int64_t> {
+            const auto* v = field(key);
+            return v && v->asInteger() ? std::optional(*v->asInteger()) : std::nullopt;
+        };
+        auto real = [&](const char* key) -> std::optional<double> {
+            const auto* v = field(key);
+            return v && v->asReal() && std::isfinite(*v->asReal()) ? std::optional(*v->asReal())
+                                                                   : std::nullopt;
+        };
+        const auto turn = integer("turn"), board = integer("board"), quarters = integer("quarters"),
+                   room = integer("room");
+        const auto width = real("width"), height = real("height");
+        if (!turn || !board || !quarters || !room || !width || !height || *turn < 0 ||
+            static_cast<std::uint64_t>(*turn) >= turns || *quarters < 0 || *quarters > kMostQuarters ||
+            *room < 0 || *room > 64 || *width <= 0 || *height <= 0) {
+            ++refused;
+            continue;
+        }
+        if (kept.size() <= static_cast<size_t>(*turn))
+            kept.resize(static_cast<size_t>(*turn) + 1);
+        kept[static_cast<size_t>(*turn)] = CardGame::KeptCardSize{
+            static_cast<std::uint64_t>(*board),
+            PileLayoutChoice{static_cast<double>(*quarters) / 4, static_cast<int>(*room)}, *width, *height};
+    }
+    if (refused > 0)
+        platform::logLine(
+            "table", "%d kept card size(s) of the saved game refused: those turns choose afresh", refused);
+    return kept;
+}
+}  // namespace
+
 void CardGame::encode(platform::ArchiveWriter& writer) const {
     Game::encode(writer);
     writer.encodeInt32("redeals", redeals_);
+    if (std::any_of(keptSizes_.begin(), keptSizes_.end(), [](const auto& kept) { return kept.has_value(); }))
+        writer.encodeValue("cardSizes", encodeKeptSizes(keptSizes_));
 }
 
 bool CardGame::decode(platform::ArchiveReader& reader) {
     if (!Game::decode(reader))
         return false;
     redeals_ = reader.decodeInt32("redeals");
+    // Saved before sizes were kept: none, each turn chooses afresh.
+    keptSizes_ = decodeKeptSizes(reader.decodeValue("cardSizes"), turns().size());
     return true;
 }
 

@@ -6,7 +6,8 @@
 //   out again at its size, its pieces gliding there).
 //   BM_FreshSetUp/<game> (the reference): a game of the class set up and dealt on a table of the
 //   same size beside it, in one transaction, which any relayout measures its places on.
-//   BM_PileCheck/<game>: what every ended turn asks: the card size the piles on the table ask for.
+//   BM_PileCheck/<game>: what every ended turn asks: the card size the calm rule keeps or takes
+//   for the piles on the table.
 // The games are the largest: Spider (104 cards in ten columns), Mrs. Mop (104 in thirteen), Yukon
 // and Klondike; and Solitaire Minute Two, whose key cards' faces are drawn for their size.
 #include <benchmark/benchmark.h>
@@ -129,7 +130,7 @@ void BM_FreshSetUp(benchmark::State& state) {
 void BM_PileCheck(benchmark::State& state) {
     onBoard(state, [](Board& board) {
         auto game = board.cardGame();
-        benchmark::DoNotOptimize(game->cardSizeFor(game->sizedPileLengths()));
+        benchmark::DoNotOptimize(game->cardSizeFor(game->sizedPileLengths(), game->cardSizeChoice(), true));
     });
 }
 

@@ -781,22 +781,26 @@ class BoardFitsTest : public BoardTestFixture {
     // checking the table after each: in CI the deal won in the fewest moves (each step saves and
     // starts the game again, at a cost that grows with its turns: the first Spider 3 Suit deal
     // takes 1,346), with VELMORA_FITS_FULL=1 the pool's first.
-    void playStoredWin(int number, Faults& faults) {
+    // The stored win of a game the play-on plays (see playStoredWin), if its pool has one.
+    static std::optional<WonDeal> storedWin(int number, bool first) {
         char name[32];
         std::snprintf(name, sizeof name, "winnable%02d.txt", number);
         const auto file = std::filesystem::path(VELMORA_POOL_DIR) / name;
         if (!std::filesystem::exists(file))
-            return;
+            return std::nullopt;
         auto deals = readPool(file);
-        ASSERT_TRUE(deals) << file;
-        if (deals->empty())
-            return;
-        const WonDeal& deal =
-            settingIsOn("VELMORA_FITS_FULL")
-                ? deals->front()
-                : *std::min_element(deals->begin(), deals->end(), [](const WonDeal& a, const WonDeal& b) {
-                      return a.moves.size() < b.moves.size();
-                  });
+        EXPECT_TRUE(deals) << file;
+        if (!deals || deals->empty())
+            return std::nullopt;
+        if (first)
+            return deals->front();
+        return *std::min_element(deals->begin(), deals->end(), [](const WonDeal& a, const WonDeal& b) {
+            return a.moves.size() < b.moves.size();
+        });
+    }
+
+    // Starts the game and lays the deal as a winnable deal is laid, its shuffles as they were.
+    void layStoredDeal(int number, const WonDeal& deal) {
         startGame(number);
         auto game = cardGame();
         ASSERT_TRUE(game);
@@ -810,13 +814,76 @@ class BoardFitsTest : public BoardTestFixture {
         if (auto shuffles = shufflesAsDealt(getMenuGameName(number), deal.seed))
             platform::ShuffleSource::shared() = *shuffles;
         settle();
-        checkPlay(number, "the stored deal", faults);
-        for (size_t i = 0; i < deal.moves.size() && !finished(); ++i) {
-            ASSERT_TRUE(performMove(*game, deal.moves[i])) << "move " << i + 1 << " " << deal.moves[i];
-            settle();
-            checkPlay(number, "stored move " + std::to_string(i + 1) + " (" + deal.moves[i] + ")", faults);
+    }
+
+    // The card sizes a table showed after each move of a game: how often the size changed, how
+    // often a change went back the way the one before came (a reversal), how many moves apart
+    // two changes came at the closest, and the first reversal within kCalmMoves of the change
+    // before it.
+    static constexpr int kCalmMoves = 10;
+    struct SizeTrail {
+        double height = 0, before = 0;  // now, and before the last change
+        int lastChange = 0, direction = 0;
+        int changes = 0, reversals = 0, quickReversals = 0, closest = 0;
+        std::string firstQuick;
+        void note(int move, double now) {
+            if (height == 0 || now == height) {
+                height = now;
+                return;
+            }
+            const int way = now > height ? 1 : -1;
+            const int apart = move - lastChange;
+            if (changes > 0) {
+                closest = closest == 0 ? apart : std::min(closest, apart);
+                if (way != direction) {
+                    ++reversals;
+                    if (apart <= kCalmMoves && quickReversals++ == 0) {
+                        char text[160];
+                        std::snprintf(text, sizeof text,
+                                      "the card height went from %g to %g at move %d and to %g at move %d",
+                                      before, height, lastChange, now, move);
+                        firstQuick = text;
+                    }
+                }
+            }
+            ++changes;
+            direction = way;
+            lastChange = move;
+            before = height;
+            height = now;
         }
-        EXPECT_TRUE(game->winner()) << "the stored win of seed " << deal.seed << " is not won";
+    };
+
+    // Lays a deal of the game's pool as a winnable deal is laid and plays its stored moves,
+    // checking the table after each: in CI the deal won in the fewest moves (each step saves and
+    // starts the game again, at a cost that grows with its turns: the first Spider 3 Suit deal
+    // takes 1,346), with VELMORA_FITS_FULL=1 the pool's first. The card size stays calm: no
+    // change of it goes back within kCalmMoves moves of the one before.
+    void playStoredWin(int number, Faults& faults) {
+        const auto deal = storedWin(number, settingIsOn("VELMORA_FITS_FULL"));
+        if (!deal)
+            return;
+        layStoredDeal(number, *deal);
+        auto game = cardGame();
+        ASSERT_TRUE(game);
+        checkPlay(number, "the stored deal", faults);
+        SizeTrail sizes;
+        sizes.note(0, Card::cardSize().height);
+        for (size_t i = 0; i < deal->moves.size() && !finished(); ++i) {
+            ASSERT_TRUE(performMove(*game, deal->moves[i])) << "move " << i + 1 << " " << deal->moves[i];
+            settle();
+            const std::string step = "stored move " + std::to_string(i + 1) + " (" + deal->moves[i] + ")";
+            if (!finished()) {
+                sizes.note(static_cast<int>(i) + 1, Card::cardSize().height);
+                if (sizes.quickReversals == 1 && !sizes.firstQuick.empty()) {
+                    faults.note("the card size goes back within " + std::to_string(kCalmMoves) + " moves",
+                                step, sizes.firstQuick);
+                    sizes.firstQuick.clear();
+                }
+            }
+            checkPlay(number, step, faults);
+        }
+        EXPECT_TRUE(game->winner()) << "the stored win of seed " << deal->seed << " is not won";
     }
 
     // What a layer draws (its words and filled shapes), in the view's space; its frame when it
@@ -1060,6 +1127,129 @@ INSTANTIATE_TEST_SUITE_P(ScreensAndGames, BoardPlayScreenTest, ::testing::Range(
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name + "_part" + std::to_string(info.param % kPlayParts);
                          });
+
+// The card size over each game's stored win on every screen, the moves alone played (no checks
+// between them): a table of its changes, reversals and the fewest moves between two changes, and
+// no reversal within kCalmMoves moves. Opt-in, a measure: VELMORA_FITS_SIZES=1 plays the deals
+// the play-on plays in CI, VELMORA_FITS_SIZES=first the pool's first (VELMORA_FITS_FULL's).
+TEST_F(BoardFitsTest, TheCardSizeOfEveryStoredWinStaysCalm) {
+    const char* mode = getenv("VELMORA_FITS_SIZES");
+    if (!mode || !*mode || std::string(mode) == "0")
+        GTEST_SKIP() << "a measure: VELMORA_FITS_SIZES=1 (or =first) plays it";
+    const bool first = std::string(mode) == "first";
+    std::printf("%-26s %-13s %6s %8s %10s %6s %8s\n", "game", "screen", "moves", "changes", "reversals",
+                "quick", "closest");
+    for (Screen s : screens()) {
+        s.device.scale = 1;
+        launch(s);
+        if (!board().autoplayDisabled())
+            board().toggleAutoMove();
+        int moves = 0, changes = 0, reversals = 0, quick = 0;
+        for (int number = 0; number < kNumberOfGames; ++number) {
+            if (!wanted(number) || number == kTexasHoldEmGame || number == kTexasHoldEmProGame)
+                continue;
+            const auto deal = storedWin(number, first);
+            if (!deal)
+                continue;
+            startGame(number);
+            if (!(board().supportedInterfaceOrientations() & (s.landscape ? kLandscapeMask : kPortraitMask)))
+                continue;
+            layStoredDeal(number, *deal);
+            auto game = cardGame();
+            ASSERT_TRUE(game);
+            SizeTrail sizes;
+            sizes.note(0, Card::cardSize().height);
+            size_t i = 0;
+            for (; i < deal->moves.size() && !finished(); ++i) {
+                ASSERT_TRUE(performMove(*game, deal->moves[i]))
+                    << getHumanGameName(number) << " move " << i + 1;
+                settle();
+                if (!finished())
+                    sizes.note(static_cast<int>(i) + 1, Card::cardSize().height);
+            }
+            moves += static_cast<int>(i);
+            changes += sizes.changes;
+            reversals += sizes.reversals;
+            quick += sizes.quickReversals;
+            if (sizes.changes > 0)
+                std::printf("%-26s %-13s %6zu %8d %10d %6d %8d\n", getHumanGameName(number).c_str(), s.name,
+                            i, sizes.changes, sizes.reversals, sizes.quickReversals, sizes.closest);
+            EXPECT_EQ(sizes.quickReversals, 0)
+                << getHumanGameName(number) << " on " << s.name << ": " << sizes.firstQuick;
+        }
+        std::printf("%-26s %-13s %6d %8d %10d %6d\n", "all games", s.name, moves, changes, reversals, quick);
+    }
+}
+
+// A card held down past the time a relayout falls due: the relayout waits for it however long
+// (the fitting once gave up after 5 s and left the table at the old size until the next move), and
+// the card let go where it was, no move made, lays the table out at the size the same state
+// relaunched shows. Yukon on the phone on its side, at the first drop of its stored win that
+// changes the card size: the move is taken back and made again with a card held.
+TEST_F(BoardFitsTest, ACardHeldPastARelayoutGetsItWhenLetGo) {
+    Screen s = screens()[1];
+    s.device.scale = 1;
+    launch(s);
+    if (!board().autoplayDisabled())
+        board().toggleAutoMove();
+    constexpr int kYukon = 34;
+    const auto deal = storedWin(kYukon, false);
+    ASSERT_TRUE(deal);
+    layStoredDeal(kYukon, *deal);
+    auto game = cardGame();
+    ASSERT_TRUE(game);
+    platform::TouchFeeder feeder(delegate->window());
+    bool held = false;
+    for (size_t i = 0; i < deal->moves.size() && !held && !finished(); ++i) {
+        const std::string& move = deal->moves[i];
+        const double before = Card::cardSize().height;
+        const unsigned turn = game->currentTurnNo();
+        const int score = game->score();
+        ASSERT_TRUE(performMove(*game, move)) << move;
+        settle();
+        if (Card::cardSize().height == before || move.rfind("drop:", 0) != 0 || finished())
+            continue;
+        SCOPED_TRACE("stored move " + std::to_string(i + 1) + " (" + move + ")");
+        const double after = Card::cardSize().height;
+        // Taken back, the size of the turn before comes back with it.
+        ASSERT_TRUE(game->setCurrentTurnNo(turn));
+        game->undoActionFinished();
+        game->setScore(score);
+        settle();
+        ASSERT_EQ(Card::cardSize().height, before);
+        // The drop ends the turn, whose fitting is due on the run loop's next pass; a finger picks
+        // up the top card of another column first and holds it, off its place, for 6 s.
+        ASSERT_TRUE(performMove(*game, move));
+        std::shared_ptr<Card> card;
+        for (const auto& holder : BitHolder::registeredHolders()) {
+            Stack* stack = holder ? holder->asStack() : nullptr;
+            auto top = stack && !stack->bits().empty() ? std::dynamic_pointer_cast<Card>(stack->bits().back())
+                                                       : nullptr;
+            if (top && top->faceUp() && holder->tag() == HolderTagTableau &&
+                game->canBitMoveFrom(top, holder))
+                card = top;
+        }
+        ASSERT_TRUE(card) << "no column's top card to hold";
+        const platform::Point p = board().contentView()->convertPointToView(centreInView(*card), nullptr);
+        const int finger = feeder.begin(p);
+        feeder.move(finger, {p.x, p.y + 30});
+        ASSERT_TRUE(card->pickedUp()) << "the card is not held";
+        for (int k = 0; k < 60; ++k)
+            clock.advance(0.1);
+        EXPECT_EQ(Card::cardSize().height, before) << "the table was laid out under the card held";
+        feeder.move(finger, p);
+        feeder.end(finger);
+        settle();
+        EXPECT_EQ(Card::cardSize().height, after)
+            << "the card let go, the table keeps the size of the turn before";
+        Faults faults;
+        checkRelaunched("the card let go", faults);
+        for (const auto& [kind, detail] : faults.first)
+            ADD_FAILURE() << kind << "; " << detail;
+        held = true;
+    }
+    EXPECT_TRUE(held) << "no drop of the stored win changes the card size";
+}
 
 // A pile grown to the longest its rules let grow in play (as many face-up cards as a stored win
 // gathers, or a stock deals onto a pile), laid as a board of the game: the table is laid out for it

@@ -65,7 +65,21 @@ struct Seen {
     bool paused = false, won = false;
     long long money = 0;
     std::vector<int> stats;
-    bool operator==(const Seen&) const = default;
+    // The card size in play. A turn chooses it afresh for the piles, where the run without turns
+    // keeps the size its moves left in play (the card size is calm over time): the layouts are
+    // compared where both runs show cards of one size (the turned table against the same state laid
+    // out fresh is the second check's).
+    platform::Size cardSize;
+    bool operator==(const Seen& other) const {
+        Seen a = *this, b = other;
+        if (a.cardSize != b.cardSize)
+            a.layout = b.layout = {};
+        a.cardSize = b.cardSize = {};
+        return a.board == b.board && a.hand == b.hand && a.bar == b.bar && a.layout == b.layout &&
+               a.score == b.score && a.moves == b.moves && a.turn == b.turn && a.clock == b.clock &&
+               a.gameTime == b.gameTime && a.layers == b.layers && a.paused == b.paused && a.won == b.won &&
+               a.money == b.money && a.stats == b.stats;
+    }
 };
 
 // The fields in which two sights differ, each with both values (long texts from their first
@@ -89,7 +103,8 @@ std::string differences(const Seen& a, const Seen& b) {
     text("board", a.board, b.board);
     text("hand", a.hand, b.hand);
     text("bar", a.bar, b.bar);
-    text("layout", a.layout, b.layout);
+    if (a.cardSize == b.cardSize)
+        text("layout", a.layout, b.layout);
     number("score", a.score, b.score);
     number("moves", a.moves, b.moves);
     number("turn", a.turn, b.turn);
@@ -337,6 +352,7 @@ class TurnsPlayOnTest : public BoardTestFixture {
             for (size_t i = 0; i < s.stats.size() && i < baseline.stats.size(); ++i)
                 s.stats[i] -= baseline.stats[i];
         }
+        s.cardSize = Card::cardSize();
         // Every holder and every card on it where the user sees them.
         for (const auto& holder : BitHolder::registeredHolders()) {
             if (!holder || !holder->superlayer())
