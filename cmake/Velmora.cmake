@@ -57,6 +57,20 @@ else()
   set(VELMORA_OPTIMISED_TESTS OFF)
 endif()
 
+# The optimised test build compiles the tests' own code (every target under tests/, the fuzz
+# replays) with clang where it is installed, while the libraries stay with the build's compiler as
+# they ship (GCC). At -O0 GCC takes about half as long again as clang for a test file with the same
+# precompiled header (board_tests: 11.0 CPU-s against 7.5); the test code's compiles and links
+# took 13.6 CPU-minutes with GCC and 8.7 with clang, side by side on the same machine. Both
+# compilers use the same standard library, so the objects link together. GCC then reads no test
+# file in CI (clang's warnings hold for them in both builds); -DVELMORA_OPTIMISED_TEST_CXX= (empty)
+# compiles them with the build's own compiler again.
+if(VELMORA_OPTIMISED_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  find_program(VELMORA_CLANGXX NAMES clang++)
+  set(VELMORA_OPTIMISED_TEST_CXX "${VELMORA_CLANGXX}" CACHE FILEPATH
+      "C++ compiler of the optimised test build's test code (empty: the build's compiler)")
+endif()
+
 if(VELMORA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "VELMORA_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang")
@@ -73,7 +87,8 @@ endif()
 # a tenth of its compile time; from 512 MB most files never collect. It costs some memory (under a
 # gigabyte a compiler run even for the largest batches) and changes nothing in the output.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  add_compile_options("SHELL:--param=ggc-min-heapsize=524288")
+  set(VELMORA_GCC_HEAP_OPTION "SHELL:--param=ggc-min-heapsize=524288")
+  add_compile_options(${VELMORA_GCC_HEAP_OPTION})
 endif()
 
 # Link with lld where it is installed (scripts/setup.sh installs it): the test programs are large
@@ -499,6 +514,7 @@ function(velmora_fuzzer name)
     target_compile_options(velmora_corpus_replay PRIVATE ${VELMORA_WARNINGS})
   endif()
   add_executable(${name}_replay ${ARG_SOURCES} $<TARGET_OBJECTS:velmora_corpus_replay>)
+  set_property(GLOBAL APPEND PROPERTY VELMORA_FUZZ_REPLAYS ${name}_replay)
   target_compile_options(${name}_replay PRIVATE ${VELMORA_WARNINGS} ${VELMORA_TEST_OPTIMIZE})
   target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
   add_test(NAME fuzz_corpus.${name} COMMAND ${name}_replay "${corpus}")
@@ -511,4 +527,47 @@ function(velmora_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS} ${VELMORA_BENCH_OPTIMIZE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# velmora_use_test_cxx(<folder>): with VELMORA_OPTIMISED_TEST_CXX set (an optimised test build; why
+# above), every C++ target of the folder and the folders under it, and every fuzz replay, compiles
+# with that compiler through cmake/compile-with.sh, without the build compiler's own options.
+set(VELMORA_GCC_ONLY_OPTIONS ${VELMORA_GCC_HEAP_OPTION} -Wno-subobject-linkage)
+function(velmora_use_test_cxx folder)
+  if(NOT VELMORA_OPTIMISED_TESTS OR NOT VELMORA_OPTIMISED_TEST_CXX)
+    return()
+  endif()
+  set(folders "${folder}")
+  set(targets)
+  while(folders)
+    list(POP_FRONT folders current)
+    get_property(listed DIRECTORY "${current}" PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(below DIRECTORY "${current}" PROPERTY SUBDIRECTORIES)
+    list(APPEND targets ${listed})
+    list(APPEND folders ${below})
+  endwhile()
+  get_property(replays GLOBAL PROPERTY VELMORA_FUZZ_REPLAYS)
+  list(APPEND targets ${replays})
+  if(TARGET velmora_corpus_replay)
+    list(APPEND targets velmora_corpus_replay)
+  endif()
+  set(launcher bash "${PROJECT_SOURCE_DIR}/cmake/compile-with.sh")
+  if(CMAKE_CXX_COMPILER_LAUNCHER)
+    list(APPEND launcher ${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
+  list(APPEND launcher --with "${VELMORA_OPTIMISED_TEST_CXX}")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    if(options)
+      list(REMOVE_ITEM options ${VELMORA_GCC_ONLY_OPTIONS})
+      set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS ${options})
+    endif()
+    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${launcher})
+  endforeach()
+  list(LENGTH targets count)
+  message(STATUS "Test code: ${count} targets compile with ${VELMORA_OPTIMISED_TEST_CXX}")
 endfunction()

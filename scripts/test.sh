@@ -7,9 +7,10 @@
 # - The optimised build (build/optimised): the libraries as shipped (the release build, with the
 #   default compiler, GCC), warnings as errors, and the same test programs against them. Faults
 #   that only the optimiser shows (undefined behaviour it exploits, a miscompiled loop) fail here.
-#   Its tests' own code compiles at -O0 (cmake/Velmora.cmake says why). It also plays the batch
-#   player's long runs, rules_batch_long_*: VELMORA_BATCH_DEALS deals of every solitaire game
-#   (default 30; 0 leaves them out). The soak of 300 deals a game runs apart, on demand:
+#   Its tests' own code compiles at -O0, and with clang where it is installed (cmake/Velmora.cmake
+#   says why). It also plays the batch player's long runs, rules_batch_long_*: VELMORA_BATCH_DEALS
+#   deals of every solitaire game (default 30; 0 leaves them out). The soak of 300 deals a game
+#   runs apart, on demand:
 #     VELMORA_SANITISED=0 VELMORA_BATCH_DEALS=300 scripts/test.sh -L batch
 #   (about 10 CPU-minutes). VELMORA_SANITISED=0 or VELMORA_OPTIMISED=0 leaves that build and its
 #   run out.
