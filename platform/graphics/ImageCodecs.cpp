@@ -377,6 +377,9 @@ struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    // The bytes end inside the scan that completes the picture (its end marker alone is missing):
+    // the end of the data is no refusal, data missing inside that scan still is.
+    bool wholeWithoutEnd = false;
 };
 
 // A progressive or multi-scan JPEG is held whole as coefficients (two bytes a sample, whatever
@@ -407,12 +410,16 @@ void onJpegMessage(j_common_ptr, int) {}
 // Warnings are ignored but three: data that ends before the picture does, where libjpeg would decode
 // every missing row as grey at the full cost of the size the header declares; a restart marker
 // missing where one is due, after which it decodes what follows from nothing; and progressive scans
-// out of sequence, whose refinements decode as grey stripes. The picture is refused.
+// out of sequence, whose refinements decode as grey stripes. The picture is refused. Bytes skipped
+// between segments (JWRN_EXTRANEOUS_DATA) are ignored, as libjpeg ignores them.
 void onJpegDecodeMessage(j_common_ptr info, int level) {
     if (level >= 0)
         return;
-    // JWRN_HIT_MARKER: a Huffman-coded scan's data ends (at the next marker) before all its blocks.
-    if (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER)
+    // JWRN_JPEG_EOF: the bytes end (libjpeg goes on as if an end marker came), which in a whole
+    // picture missing only that marker is harmless: a Huffman-coded scan whose data stops before
+    // its last block still says so (JWRN_HIT_MARKER, at the end of the bytes or at the next marker).
+    if ((info->err->msg_code == JWRN_JPEG_EOF && !reinterpret_cast<JpegError*>(info->err)->wholeWithoutEnd) ||
+        info->err->msg_code == JWRN_HIT_MARKER)
         refuseJpeg(info, "the data ends early");
     if (info->err->msg_code == JWRN_MUST_RESYNC)
         refuseJpeg(info, "a restart marker is missing");
@@ -486,6 +493,9 @@ bool readJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted
     jpeg_read_header(&info, TRUE);
     if (info.arith_code && !graphics_detail::arithmeticScansHoldData({data, size}))
         refuseJpeg(reinterpret_cast<j_common_ptr>(&info), "part of its scan holds no data");
+    // An arithmetic-coded scan says nothing when its data stops short (the decoder supplies zeros),
+    // so there the end of the bytes stays a refusal: it cannot tell a whole file from a cut one.
+    error.wholeWithoutEnd = !info.arith_code && graphics_detail::jpegEndsInItsLastScan(layout, size);
     for (int c = 0; c < info.num_components; ++c)
         progress.frameSamples +=
             int64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks * DCTSIZE2;
