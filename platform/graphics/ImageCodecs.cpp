@@ -290,18 +290,19 @@ bool decodePNGPixels(std::span<const uint8_t> bytes, const DecodeTarget& wanted,
                    inHeight = static_cast<uint32_t>(header.height);
     const int64_t outWidth = (header.width + factor - 1) / factor;
     const int64_t outHeight = (header.height + factor - 1) / factor;
-    // Eight-bit straight samples in sRGB, whatever the file holds. A file without gamma or sRGB
-    // chunks is taken as 16-bit data are meant, linear, and 8-bit data as sRGB (the first call only
-    // sets the file's default gamma; its chunks win). Whole, each pixel is R, G, B, A; reduced, grey
-    // stays grey and alpha is added only where the file has some, for fewer bytes a pixel.
-    png_set_alpha_mode(png, PNG_ALPHA_PNG, header.depth == 16 ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
+    // Eight-bit straight samples in sRGB, whatever the file holds. A file without a gamma or sRGB
+    // chunk is taken as sRGB at any depth, as libpng's plain reading and other image programs take
+    // it: a 16-bit picture reads as the same picture saved at 8 bits (taken as linear light, it came
+    // out 50 to 60 levels lighter). A gAMA chunk wins, linear (1.0) included. Whole, each pixel is
+    // R, G, B, A; reduced, grey stays grey and alpha is added only where the file has some, for
+    // fewer bytes a pixel.
+    png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
     png_set_expand(png);
     png_set_scale_16(png);
     if (factor == 1) {
         png_set_gray_to_rgb(png);
         png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
     }
-    png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
     // Whole, libpng puts an interlaced file's passes together in the picture; reduced, each pass's
     // rows come packed and are added to the blocks their pixels fall in.
     const int passes = factor == 1 ? png_set_interlace_handling(png) : 1;

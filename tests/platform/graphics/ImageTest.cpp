@@ -93,9 +93,10 @@ std::vector<uint8_t> deflated(const std::vector<uint8_t>& raw, int level = 9) {
 }
 
 // A PNG file of one colour: `sample` is each channel's value at the file's bit depth (grey: 1
-// channel; grey and alpha 2; RGB 3; RGBA 4); `gamma` > 0 adds a gAMA chunk.
+// channel; grey and alpha 2; RGB 3; RGBA 4); `gamma` > 0 adds a gAMA chunk, and `extra` (with a
+// type) one more chunk before the pixels.
 std::vector<uint8_t> plainPNG(uint32_t side, int depth, int colorType, std::vector<uint16_t> sample,
-                              double gamma = 0) {
+                              double gamma = 0, std::pair<const char*, std::vector<uint8_t>> extra = {}) {
     std::vector<uint8_t> pixel;
     for (uint16_t v : sample) {
         if (depth == 16)
@@ -116,6 +117,8 @@ std::vector<uint8_t> plainPNG(uint32_t side, int depth, int colorType, std::vect
                           {static_cast<uint8_t>(g >> 24), static_cast<uint8_t>(g >> 16),
                            static_cast<uint8_t>(g >> 8), static_cast<uint8_t>(g)}});
     }
+    if (extra.first)
+        chunks.push_back(extra);
     chunks.push_back({"IDAT", deflated(raw, 1)});
     chunks.push_back({"IEND", {}});
     return pngOfChunks(chunks);
@@ -1104,20 +1107,25 @@ TEST(GraphicsImageTest, PNGOverTheWholeDecodeCapReadsReduced) {
     EXPECT_FALSE(Image::decodeFitting(png, {1025, 1025}).has_value());
 }
 
-// Decoded whole or reduced as it is read, a picture shows the same colours: a 16-bit file with no
-// gamma chunk holds linear light (so mid grey comes out light), one with a gAMA chunk or 8 bits
-// is taken as it says.
+// Decoded whole or reduced as it is read, a picture shows the same colours: a file with no gamma
+// or colour chunk is sRGB at any depth (a 16-bit one reads as the same picture at 8 bits), one
+// with a gAMA chunk is taken as it says, linear light (1.0) included, so mid grey comes out light.
 TEST(GraphicsImageTest, PNGDecodersAgreeOnGamma) {
     struct Case {
         const char* name;
         std::vector<uint8_t> png;
         uint32_t whole;  // the grey or red channel the whole decoder gives, within 1
     };
+    const uint8_t kPerceptual = 0;  // the sRGB chunk's rendering intent
     const Case cases[] = {
-        {"16-bit grey, no gamma", plainPNG(8, 16, 0, {0x8080}), 186},
-        {"16-bit RGBA, no gamma", plainPNG(8, 16, 6, {0x8080, 0, 0, 0xffff}), 186},
+        {"16-bit grey, no gamma", plainPNG(8, 16, 0, {0x8080}), 128},
+        {"16-bit RGBA, no gamma", plainPNG(8, 16, 6, {0x8080, 0, 0, 0xffff}), 128},
         {"16-bit grey, gamma 1/2.2", plainPNG(8, 16, 0, {0x8080}, 1 / 2.2), 128},
+        {"16-bit grey, linear gamma", plainPNG(8, 16, 0, {0x8080}, 1), 186},
+        {"16-bit RGB, linear gamma", plainPNG(8, 16, 2, {0x8080, 0, 0}, 1), 186},
+        {"16-bit grey, sRGB chunk", plainPNG(8, 16, 0, {0x8080}, 0, {"sRGB", {kPerceptual}}), 128},
         {"8-bit grey, no gamma", plainPNG(8, 8, 0, {128}), 128},
+        {"8-bit grey, linear gamma", plainPNG(8, 8, 0, {128}, 1), 186},
     };
     for (const Case& c : cases) {
         const auto whole = Image::decode(c.png);
@@ -1130,6 +1138,28 @@ TEST(GraphicsImageTest, PNGDecodersAgreeOnGamma) {
         EXPECT_NEAR(w, c.whole, 1) << c.name;
         EXPECT_NEAR(r, w, 1) << c.name << ": reduced against whole";
     }
+    // Every level: a 16-bit grey ramp without chunks reads as the same ramp at 8 bits.
+    std::vector<uint8_t> rows16, rows8;
+    for (int y = 0; y < 16; ++y) {
+        rows16.push_back(0);  // no filter
+        rows8.push_back(0);
+        for (int x = 0; x < 16; ++x) {
+            const auto level = static_cast<uint8_t>(y * 16 + x);
+            rows16.insert(rows16.end(), {level, static_cast<uint8_t>(level ^ 0x5a)});
+            rows8.push_back(level);
+        }
+    }
+    const auto ramp16 =
+        Image::decode(pngOfChunks({{"IHDR", ihdr(16, 16, 16, 0)}, {"IDAT", deflated(rows16)}, {"IEND", {}}}));
+    const auto ramp8 =
+        Image::decode(pngOfChunks({{"IHDR", ihdr(16, 16, 8, 0)}, {"IDAT", deflated(rows8)}, {"IEND", {}}}));
+    ASSERT_TRUE(ramp16 && ramp8);
+    int worst = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            worst = std::max(worst, std::abs(static_cast<int>(ramp16->rawPixelAt(x, y) & 0xff) -
+                                             static_cast<int>(ramp8->rawPixelAt(x, y) & 0xff)));
+    EXPECT_LE(worst, 1) << "levels apart from the same picture at 8 bits";
 }
 
 // A 1-bit grey PNG packs 64 megapixels into a few kilobytes, and reading it reduced still expands
