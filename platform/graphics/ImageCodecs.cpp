@@ -8,10 +8,12 @@
 #include <jerror.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -456,6 +458,113 @@ void onJpegProgress(j_common_ptr common) {
         refuseJpeg(common, "too many scans for its size");
 }
 
+// A progressive or multi-scan JPEG is held whole as coefficients while its scans are read (144 MB
+// for a colour photo of 48 megapixels with halved colour, 384 MB in CMYK), whatever size it is
+// decoded at. libjpeg's memory manager takes that memory from malloc and clears it on first use,
+// page by page: faulting in 4 KB pages was over half the cost of a card back from such a photo.
+// The whole-picture arrays are taken here instead, from calloc (a fresh mapping, already zero) on
+// huge pages where the kernel gives them, and held until the decode ends (CoefficientStore::
+// release, after libjpeg is destroyed, on every path). libjpeg reaches them through its memory
+// manager's methods, which it calls through pointers for this; arrays past the few a frame has are
+// left to it. The bound on a decode's memory is kept: arrays that need more are refused.
+struct CoefficientArray {
+    JBLOCKROW* rows = nullptr;  // each block row's start, then the blocks, in one allocation
+    void* memory = nullptr;
+    size_t bytes = 0;
+    JDIMENSION rowCount = 0, blocksPerRow = 0;
+};
+
+struct CoefficientStore {
+    jpeg_memory_mgr libjpeg{};  // its own methods
+    std::array<CoefficientArray, MAX_COMPONENTS> arrays{};
+    size_t count = 0;
+
+    void install(j_decompress_ptr info) {
+        libjpeg = *info->mem;
+        info->client_data = this;
+        info->mem->request_virt_barray = request;
+        info->mem->realize_virt_arrays = realize;
+        info->mem->access_virt_barray = access;
+    }
+    void release() {
+        for (size_t i = 0; i < count; ++i)
+            std::free(arrays[i].memory);
+        count = 0;
+    }
+
+  private:
+    static CoefficientStore& of(j_common_ptr info) {
+        return *static_cast<CoefficientStore*>(info->client_data);
+    }
+    CoefficientArray* own(jvirt_barray_ptr array) {
+        auto* item = reinterpret_cast<CoefficientArray*>(array);
+        return item >= arrays.data() && item < arrays.data() + count ? item : nullptr;
+    }
+    static jvirt_barray_ptr request(j_common_ptr info, int pool, boolean preZero, JDIMENSION blocksPerRow,
+                                    JDIMENSION rowCount, JDIMENSION maxAccess) {
+        CoefficientStore& store = of(info);
+        if (pool != JPOOL_IMAGE || store.count == store.arrays.size())
+            return store.libjpeg.request_virt_barray(info, pool, preZero, blocksPerRow, rowCount, maxAccess);
+        CoefficientArray& array = store.arrays[store.count++];
+        array = {};
+        array.rowCount = rowCount;
+        array.blocksPerRow = blocksPerRow;
+        return reinterpret_cast<jvirt_barray_ptr>(&array);
+    }
+    static void realize(j_common_ptr info) {
+        CoefficientStore& store = of(info);
+        // The sizes first, against the bound, before any memory is taken.
+        size_t total = 0;
+        for (size_t i = 0; i < store.count; ++i) {
+            CoefficientArray& array = store.arrays[i];
+            if (array.memory)
+                continue;
+            const size_t table =
+                (size_t{array.rowCount} * sizeof(JBLOCKROW) + sizeof(JBLOCK) - 1) / sizeof(JBLOCK);
+            array.bytes = (table + size_t{array.rowCount} * array.blocksPerRow) * sizeof(JBLOCK);
+            total += array.bytes;
+        }
+        if (total > static_cast<size_t>(info->mem->max_memory_to_use)) {
+            info->err->msg_code = JERR_OUT_OF_MEMORY;
+            (*info->err->error_exit)(info);
+        }
+        for (size_t i = 0; i < store.count; ++i) {
+            CoefficientArray& array = store.arrays[i];
+            if (array.memory)
+                continue;
+            array.memory = std::calloc(1, array.bytes);
+            if (!array.memory) {
+                info->err->msg_code = JERR_OUT_OF_MEMORY;
+                (*info->err->error_exit)(info);
+            }
+            // Huge pages for the whole pages inside (a hint: without them the pages are 4 KB).
+            const auto start = reinterpret_cast<uintptr_t>(array.memory);
+            const uintptr_t page = 4096, first = (start + page - 1) & ~(page - 1),
+                            last = (start + array.bytes) & ~(page - 1);
+            if (last > first)
+                ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+            array.rows = static_cast<JBLOCKROW*>(array.memory);
+            auto* blocks = reinterpret_cast<JBLOCKROW>(array.rows) +
+                           (size_t{array.rowCount} * sizeof(JBLOCKROW) + sizeof(JBLOCK) - 1) / sizeof(JBLOCK);
+            for (JDIMENSION row = 0; row < array.rowCount; ++row)
+                array.rows[row] = blocks + size_t{row} * array.blocksPerRow;
+        }
+        store.libjpeg.realize_virt_arrays(info);
+    }
+    static JBLOCKARRAY access(j_common_ptr info, jvirt_barray_ptr array, JDIMENSION startRow,
+                              JDIMENSION rowCount, boolean writable) {
+        CoefficientStore& store = of(info);
+        CoefficientArray* own = store.own(array);
+        if (!own)
+            return store.libjpeg.access_virt_barray(info, array, startRow, rowCount, writable);
+        if (!own->rows || startRow > own->rowCount || rowCount > own->rowCount - startRow) {
+            info->err->msg_code = JERR_BAD_VIRTUAL_ACCESS;
+            (*info->err->error_exit)(info);
+        }
+        return own->rows + startRow;
+    }
+};
+
 // The size libjpeg decodes a component's blocks at, in pixels a side (8 for a whole decode).
 int scaledBlockSide(const jpeg_component_info& component) {
 #if JPEG_LIB_VERSION >= 70
@@ -482,12 +591,15 @@ bool readJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted
     error.manager.emit_message = onJpegDecodeMessage;
     ScanProgress progress;
     progress.manager.progress_monitor = onJpegProgress;
+    CoefficientStore coefficients;
     if (setjmp(error.jump) != 0) {
         std::memcpy(message, error.message, JMSG_LENGTH_MAX);
         jpeg_destroy_decompress(&info);
+        coefficients.release();
         return false;
     }
     jpeg_create_decompress(&info);
+    coefficients.install(&info);
     info.progress = &progress.manager;
     info.mem->max_memory_to_use = kMaxJpegWorkBytes;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
@@ -552,6 +664,7 @@ bool readJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted
         }
         jpeg_finish_decompress(&info);
         jpeg_destroy_decompress(&info);
+        coefficients.release();
         return true;
     }
     // The row buffer comes from libjpeg's own pool, freed by jpeg_destroy even when an
@@ -580,6 +693,7 @@ bool readJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    coefficients.release();
     return true;
 }
 

@@ -228,6 +228,11 @@ bool arithmeticScansHoldData(std::span<const uint8_t> bytes) {
         for (at = next;;) {
             if (at >= n)
                 return true;
+            if (held > 0 && bytes[at] != 0xff) {  // the interval holds data: on to its next 0xFF
+                const void* found = std::memchr(bytes.data() + at, 0xff, n - at);
+                at = found ? static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes.data()) : n;
+                continue;
+            }
             if (bytes[at] != 0xff) {
                 held += bytes[at] != 0;  // zeros are what the decoder supplies anyway
                 ++at;
