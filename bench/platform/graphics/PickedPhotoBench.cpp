@@ -5,6 +5,7 @@
 // forms: YCbCr with halved colour (a phone's), YCbCr at full colour (what image programs write at
 // high quality), and arithmetic-coded CMYK. BM_PickedPhotoForTheWallpaper is the wallpaper's (2048
 // x 1536 on a tablet, at three eighths), where every scan is read, against the same floor there.
+// BM_CraftedPictureRefused: small crafted files refused as the card back.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -146,6 +147,24 @@ void everyScanRead(benchmark::State& state, unsigned eighths) {
         benchmark::DoNotOptimize(row.data());
     }
 }
+
+// Small crafted files picked for the card back, refused from their headers: the refinement-only
+// file of 8192 x 8192 and the arithmetic one of restart markers alone, each with four bytes before
+// its frame that libjpeg skips (hundreds of milliseconds and 135 MB, and a grey back, while the
+// header checks stopped at those bytes; tests/platform/graphics bound their allocations).
+void BM_CraftedPictureRefused(benchmark::State& state) {
+    const char* names[] = {"progressive-arithmetic-8192x8192-refinements-only-bytes-before-frame.jpg",
+                           "arithmetic-4096x4096-restarts-only-bytes-before-frame.jpg"};
+    const std::string path = std::string(VELMORA_PICKED_CORPUS) + "/" + names[state.range(0)];
+    for (auto _ : state) {
+        std::string refusal;
+        auto image = Image::loadFitting(path, kCardBack, 1, &refusal);
+        if (image)
+            state.SkipWithError("the crafted file was taken");
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_CraftedPictureRefused)->ArgName("file")->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 void BM_PickedPhotoForTheCardBack(benchmark::State& state) {
     picked(state, kCardBack);
