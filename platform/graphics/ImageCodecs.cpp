@@ -8,7 +8,6 @@
 #include <jerror.h>
 #include <jpeglib.h>
 #include <png.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -462,10 +461,10 @@ void onJpegProgress(j_common_ptr common) {
 // for a colour photo of 48 megapixels with halved colour, 384 MB in CMYK), whatever size it is
 // decoded at. libjpeg's memory manager takes that memory from malloc and clears it on first use,
 // page by page: faulting in 4 KB pages was over half the cost of a card back from such a photo.
-// The whole-picture arrays are taken here instead, from calloc (a fresh mapping, already zero) on
-// huge pages where the kernel gives them, and held until the decode ends (CoefficientStore::
-// release, after libjpeg is destroyed, on every path). libjpeg reaches them through its memory
-// manager's methods, which it calls through pointers for this; arrays past the few a frame has are
+// The whole-picture arrays are taken here instead, from calloc (a large one is a fresh mapping,
+// already zero), advised onto huge pages as pixel buffers are (adviseHugePages), and held until the decode
+// ends (CoefficientStore:: release, after libjpeg is destroyed, on every path). libjpeg reaches them through
+// its memory manager's methods, which it calls through pointers for this; arrays past the few a frame has are
 // left to it. The bound on a decode's memory is kept: arrays that need more are refused.
 struct CoefficientArray {
     JBLOCKROW* rows = nullptr;  // each block row's start, then the blocks, in one allocation
@@ -537,12 +536,7 @@ struct CoefficientStore {
                 info->err->msg_code = JERR_OUT_OF_MEMORY;
                 (*info->err->error_exit)(info);
             }
-            // Huge pages for the whole pages inside (a hint: without them the pages are 4 KB).
-            const auto start = reinterpret_cast<uintptr_t>(array.memory);
-            const uintptr_t page = 4096, first = (start + page - 1) & ~(page - 1),
-                            last = (start + array.bytes) & ~(page - 1);
-            if (last > first)
-                ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+            adviseHugePages(array.memory, array.bytes);
             array.rows = static_cast<JBLOCKROW*>(array.memory);
             auto* blocks = reinterpret_cast<JBLOCKROW>(array.rows) +
                            (size_t{array.rowCount} * sizeof(JBLOCKROW) + sizeof(JBLOCK) - 1) / sizeof(JBLOCK);
