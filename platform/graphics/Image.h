@@ -43,7 +43,9 @@ class Image {
     // past the PNG rule's 48 megapixels or 192 MB of rows read, platform/foundation/PngRule.h; a
     // JPEG's scans past ten passes over its samples or 400 MB held, an arithmetic-coded scan with
     // a restart interval of no data, or progressive scans out of sequence, which refine bits no
-    // scan gave). A file over 64 MB is refused before it is read.
+    // scan gave). A file over 64 MB is refused before it is read. Read as libjpeg and libpng read
+    // them: bytes between a JPEG's segments are skipped, a Huffman-coded JPEG missing only its end
+    // marker is whole, and a PNG without a gAMA or sRGB chunk is sRGB at any depth.
     static std::optional<Image> decode(std::span<const uint8_t> bytes, double scale = 1);
     static std::optional<Image> load(const std::string& path, double scale = 1);
     // The same, decoded no larger than needed: a JPEG larger than `wanted` comes out reduced to the

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -290,18 +291,19 @@ bool decodePNGPixels(std::span<const uint8_t> bytes, const DecodeTarget& wanted,
                    inHeight = static_cast<uint32_t>(header.height);
     const int64_t outWidth = (header.width + factor - 1) / factor;
     const int64_t outHeight = (header.height + factor - 1) / factor;
-    // Eight-bit straight samples in sRGB, whatever the file holds. A file without gamma or sRGB
-    // chunks is taken as 16-bit data are meant, linear, and 8-bit data as sRGB (the first call only
-    // sets the file's default gamma; its chunks win). Whole, each pixel is R, G, B, A; reduced, grey
-    // stays grey and alpha is added only where the file has some, for fewer bytes a pixel.
-    png_set_alpha_mode(png, PNG_ALPHA_PNG, header.depth == 16 ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
+    // Eight-bit straight samples in sRGB, whatever the file holds. A file without a gamma or sRGB
+    // chunk is taken as sRGB at any depth, as libpng's plain reading and other image programs take
+    // it: a 16-bit picture reads as the same picture saved at 8 bits (taken as linear light, it came
+    // out 50 to 60 levels lighter). A gAMA chunk wins, linear (1.0) included. Whole, each pixel is
+    // R, G, B, A; reduced, grey stays grey and alpha is added only where the file has some, for
+    // fewer bytes a pixel.
+    png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
     png_set_expand(png);
     png_set_scale_16(png);
     if (factor == 1) {
         png_set_gray_to_rgb(png);
         png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
     }
-    png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
     // Whole, libpng puts an interlaced file's passes together in the picture; reduced, each pass's
     // rows come packed and are added to the blocks their pixels fall in.
     const int passes = factor == 1 ? png_set_interlace_handling(png) : 1;
@@ -377,6 +379,9 @@ struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    // The bytes end inside the scan that completes the picture (its end marker alone is missing):
+    // the end of the data is no refusal, data missing inside that scan still is.
+    bool wholeWithoutEnd = false;
 };
 
 // A progressive or multi-scan JPEG is held whole as coefficients (two bytes a sample, whatever
@@ -407,12 +412,16 @@ void onJpegMessage(j_common_ptr, int) {}
 // Warnings are ignored but three: data that ends before the picture does, where libjpeg would decode
 // every missing row as grey at the full cost of the size the header declares; a restart marker
 // missing where one is due, after which it decodes what follows from nothing; and progressive scans
-// out of sequence, whose refinements decode as grey stripes. The picture is refused.
+// out of sequence, whose refinements decode as grey stripes. The picture is refused. Bytes skipped
+// between segments (JWRN_EXTRANEOUS_DATA) are ignored, as libjpeg ignores them.
 void onJpegDecodeMessage(j_common_ptr info, int level) {
     if (level >= 0)
         return;
-    // JWRN_HIT_MARKER: a Huffman-coded scan's data ends (at the next marker) before all its blocks.
-    if (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER)
+    // JWRN_JPEG_EOF: the bytes end (libjpeg goes on as if an end marker came), which in a whole
+    // picture missing only that marker is harmless: a Huffman-coded scan whose data stops before
+    // its last block still says so (JWRN_HIT_MARKER, at the end of the bytes or at the next marker).
+    if ((info->err->msg_code == JWRN_JPEG_EOF && !reinterpret_cast<JpegError*>(info->err)->wholeWithoutEnd) ||
+        info->err->msg_code == JWRN_HIT_MARKER)
         refuseJpeg(info, "the data ends early");
     if (info->err->msg_code == JWRN_MUST_RESYNC)
         refuseJpeg(info, "a restart marker is missing");
@@ -448,6 +457,108 @@ void onJpegProgress(j_common_ptr common) {
         refuseJpeg(common, "too many scans for its size");
 }
 
+// A progressive or multi-scan JPEG is held whole as coefficients while its scans are read (144 MB
+// for a colour photo of 48 megapixels with halved colour, 384 MB in CMYK), whatever size it is
+// decoded at. libjpeg's memory manager takes that memory from malloc and clears it on first use,
+// page by page: faulting in 4 KB pages was over half the cost of a card back from such a photo.
+// The whole-picture arrays are taken here instead, from calloc (a large one is a fresh mapping,
+// already zero), advised onto huge pages as pixel buffers are (adviseHugePages), and held until the decode
+// ends (CoefficientStore:: release, after libjpeg is destroyed, on every path). libjpeg reaches them through
+// its memory manager's methods, which it calls through pointers for this; arrays past the few a frame has are
+// left to it. The bound on a decode's memory is kept: arrays that need more are refused.
+struct CoefficientArray {
+    JBLOCKROW* rows = nullptr;  // each block row's start, then the blocks, in one allocation
+    void* memory = nullptr;
+    size_t bytes = 0;
+    JDIMENSION rowCount = 0, blocksPerRow = 0;
+};
+
+struct CoefficientStore {
+    jpeg_memory_mgr libjpeg{};  // its own methods
+    std::array<CoefficientArray, MAX_COMPONENTS> arrays{};
+    size_t count = 0;
+
+    void install(j_decompress_ptr info) {
+        libjpeg = *info->mem;
+        info->client_data = this;
+        info->mem->request_virt_barray = request;
+        info->mem->realize_virt_arrays = realize;
+        info->mem->access_virt_barray = access;
+    }
+    void release() {
+        for (size_t i = 0; i < count; ++i)
+            std::free(arrays[i].memory);
+        count = 0;
+    }
+
+  private:
+    static CoefficientStore& of(j_common_ptr info) {
+        return *static_cast<CoefficientStore*>(info->client_data);
+    }
+    CoefficientArray* own(jvirt_barray_ptr array) {
+        auto* item = reinterpret_cast<CoefficientArray*>(array);
+        return item >= arrays.data() && item < arrays.data() + count ? item : nullptr;
+    }
+    static jvirt_barray_ptr request(j_common_ptr info, int pool, boolean preZero, JDIMENSION blocksPerRow,
+                                    JDIMENSION rowCount, JDIMENSION maxAccess) {
+        CoefficientStore& store = of(info);
+        if (pool != JPOOL_IMAGE || store.count == store.arrays.size())
+            return store.libjpeg.request_virt_barray(info, pool, preZero, blocksPerRow, rowCount, maxAccess);
+        CoefficientArray& array = store.arrays[store.count++];
+        array = {};
+        array.rowCount = rowCount;
+        array.blocksPerRow = blocksPerRow;
+        return reinterpret_cast<jvirt_barray_ptr>(&array);
+    }
+    static void realize(j_common_ptr info) {
+        CoefficientStore& store = of(info);
+        // The sizes first, against the bound, before any memory is taken.
+        size_t total = 0;
+        for (size_t i = 0; i < store.count; ++i) {
+            CoefficientArray& array = store.arrays[i];
+            if (array.memory)
+                continue;
+            const size_t table =
+                (size_t{array.rowCount} * sizeof(JBLOCKROW) + sizeof(JBLOCK) - 1) / sizeof(JBLOCK);
+            array.bytes = (table + size_t{array.rowCount} * array.blocksPerRow) * sizeof(JBLOCK);
+            total += array.bytes;
+        }
+        if (total > static_cast<size_t>(info->mem->max_memory_to_use)) {
+            info->err->msg_code = JERR_OUT_OF_MEMORY;
+            (*info->err->error_exit)(info);
+        }
+        for (size_t i = 0; i < store.count; ++i) {
+            CoefficientArray& array = store.arrays[i];
+            if (array.memory)
+                continue;
+            array.memory = std::calloc(1, array.bytes);
+            if (!array.memory) {
+                info->err->msg_code = JERR_OUT_OF_MEMORY;
+                (*info->err->error_exit)(info);
+            }
+            adviseHugePages(array.memory, array.bytes);
+            array.rows = static_cast<JBLOCKROW*>(array.memory);
+            auto* blocks = reinterpret_cast<JBLOCKROW>(array.rows) +
+                           (size_t{array.rowCount} * sizeof(JBLOCKROW) + sizeof(JBLOCK) - 1) / sizeof(JBLOCK);
+            for (JDIMENSION row = 0; row < array.rowCount; ++row)
+                array.rows[row] = blocks + size_t{row} * array.blocksPerRow;
+        }
+        store.libjpeg.realize_virt_arrays(info);
+    }
+    static JBLOCKARRAY access(j_common_ptr info, jvirt_barray_ptr array, JDIMENSION startRow,
+                              JDIMENSION rowCount, boolean writable) {
+        CoefficientStore& store = of(info);
+        CoefficientArray* own = store.own(array);
+        if (!own)
+            return store.libjpeg.access_virt_barray(info, array, startRow, rowCount, writable);
+        if (!own->rows || startRow > own->rowCount || rowCount > own->rowCount - startRow) {
+            info->err->msg_code = JERR_BAD_VIRTUAL_ACCESS;
+            (*info->err->error_exit)(info);
+        }
+        return own->rows + startRow;
+    }
+};
+
 // The size libjpeg decodes a component's blocks at, in pixels a side (8 for a whole decode).
 int scaledBlockSide(const jpeg_component_info& component) {
 #if JPEG_LIB_VERSION >= 70
@@ -474,18 +585,24 @@ bool readJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted
     error.manager.emit_message = onJpegDecodeMessage;
     ScanProgress progress;
     progress.manager.progress_monitor = onJpegProgress;
+    CoefficientStore coefficients;
     if (setjmp(error.jump) != 0) {
         std::memcpy(message, error.message, JMSG_LENGTH_MAX);
         jpeg_destroy_decompress(&info);
+        coefficients.release();
         return false;
     }
     jpeg_create_decompress(&info);
+    coefficients.install(&info);
     info.progress = &progress.manager;
     info.mem->max_memory_to_use = kMaxJpegWorkBytes;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     if (info.arith_code && !graphics_detail::arithmeticScansHoldData({data, size}))
         refuseJpeg(reinterpret_cast<j_common_ptr>(&info), "part of its scan holds no data");
+    // An arithmetic-coded scan says nothing when its data stops short (the decoder supplies zeros),
+    // so there the end of the bytes stays a refusal: it cannot tell a whole file from a cut one.
+    error.wholeWithoutEnd = !info.arith_code && graphics_detail::jpegEndsInItsLastScan(layout, size);
     for (int c = 0; c < info.num_components; ++c)
         progress.frameSamples +=
             int64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks * DCTSIZE2;
@@ -541,6 +658,7 @@ bool readJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted
         }
         jpeg_finish_decompress(&info);
         jpeg_destroy_decompress(&info);
+        coefficients.release();
         return true;
     }
     // The row buffer comes from libjpeg's own pool, freed by jpeg_destroy even when an
@@ -569,6 +687,7 @@ bool readJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    coefficients.release();
     return true;
 }
 

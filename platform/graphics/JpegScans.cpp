@@ -27,25 +27,37 @@ bool isProgressiveFrame(uint8_t code) {
     return code == 0xc2 || code == 0xc6 || code == 0xca || code == 0xce;
 }
 
-// Where the entropy-coded data starting at `at` ends: the 0xFF of the first marker that is neither a
-// stuffed data byte (FF 00) nor a restart marker; the end of the bytes when there is none.
-size_t scanDataEnd(std::span<const uint8_t> bytes, size_t at) {
+// Where the next marker from `at` on starts (its 0xFF, the code after it), skipping what libjpeg
+// skips between segments with a warning ("extraneous bytes before marker") and on its way through
+// a scan's data: bytes that are not 0xFF, fill bytes before a marker (FF FF), stuffed data bytes
+// (FF 00). The end of the bytes when no marker follows.
+size_t nextMarker(std::span<const uint8_t> bytes, size_t at) {
     const size_t n = bytes.size();
     while (at < n) {
         const void* found = std::memchr(bytes.data() + at, 0xff, n - at);
         if (!found)
             return n;
-        const size_t marker = static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes.data());
-        size_t code = marker + 1;
-        while (code < n && bytes[code] == 0xff)  // fill bytes before a marker
+        size_t code = static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes.data()) + 1;
+        while (code < n && bytes[code] == 0xff)
             ++code;
         if (code >= n)
             return n;
-        if (bytes[code] != 0 && !isRestartMarker(bytes[code]))
+        if (bytes[code] != 0)
             return code - 1;
         at = code + 1;
     }
     return n;
+}
+
+// Where the entropy-coded data starting at `at` ends: the first marker that is not a restart
+// marker; the end of the bytes when there is none.
+size_t scanDataEnd(std::span<const uint8_t> bytes, size_t at) {
+    for (;;) {
+        at = nextMarker(bytes, at);
+        if (at >= bytes.size() || !isRestartMarker(bytes[at + 1]))
+            return at;
+        at += 2;
+    }
 }
 
 }  // namespace
@@ -53,13 +65,8 @@ size_t scanDataEnd(std::span<const uint8_t> bytes, size_t at) {
 JpegLayout readJpegLayout(std::span<const uint8_t> bytes) {
     JpegLayout layout;
     const size_t n = bytes.size();
-    size_t at = 2;
-    while (at + 4 <= n && bytes[at] == 0xff) {
+    for (size_t at = nextMarker(bytes, 2); at + 4 <= n; at = nextMarker(bytes, at)) {
         const uint8_t code = bytes[at + 1];
-        if (code == 0xff) {
-            ++at;
-            continue;
-        }
         if (isStandaloneMarker(code)) {
             at += 2;
             continue;
@@ -83,7 +90,7 @@ JpegLayout readJpegLayout(std::span<const uint8_t> bytes) {
             for (size_t c = 0; c < count; ++c)
                 layout.componentIds.push_back(bytes[at + 10 + 3 * c]);
         } else if (code == 0xda) {
-            if (!layout.progressive || layout.scans.size() >= kMaxListedJpegScans || length < 6)
+            if (!layout.frame || layout.scans.size() >= kMaxListedJpegScans || length < 6)
                 break;
             JpegScan scan;
             scan.begin = at;
@@ -113,12 +120,15 @@ JpegLayout readJpegLayout(std::span<const uint8_t> bytes) {
     return layout;
 }
 
-const char* jpegProgressionRefusal(const JpegLayout& layout) {
-    if (!layout.progressive)
-        return nullptr;
-    // The bits each coefficient of each component has so far: -1 none yet, else the Al of the last
-    // scan that gave some, as libjpeg keeps them.
-    std::vector<std::array<int8_t, 64>> known(layout.componentIds.size());
+namespace {
+
+// The bits each coefficient of each component has after the listed scans of a progressive
+// picture: -1 none yet, else the Al of the last scan that gave some, as libjpeg keeps them.
+using CoefficientBits = std::vector<std::array<int8_t, 64>>;
+
+// Follows the listed scans into `known`: null while they keep the sequence, else the reason.
+const char* followProgression(const JpegLayout& layout, CoefficientBits& known) {
+    known.assign(layout.componentIds.size(), {});
     for (auto& coefficients : known)
         coefficients.fill(-1);
     for (const JpegScan& scan : layout.scans) {
@@ -148,6 +158,34 @@ const char* jpegProgressionRefusal(const JpegLayout& layout) {
     return nullptr;
 }
 
+}  // namespace
+
+const char* jpegProgressionRefusal(const JpegLayout& layout) {
+    if (!layout.progressive)
+        return nullptr;
+    CoefficientBits known;
+    return followProgression(layout, known);
+}
+
+bool jpegEndsInItsLastScan(const JpegLayout& layout, size_t size) {
+    if (!layout.frame || layout.scans.empty() || layout.scans.back().end != size)
+        return false;
+    if (layout.progressive) {
+        CoefficientBits known;
+        if (followProgression(layout, known))
+            return false;
+        return std::all_of(known.begin(), known.end(), [](const auto& bits) {
+            return std::all_of(bits.begin(), bits.end(), [](int8_t b) { return b == 0; });
+        });
+    }
+    std::vector<bool> scanned(layout.componentIds.size(), false);
+    for (const JpegScan& scan : layout.scans)
+        for (int c = 0; c < scan.componentCount; ++c)
+            if (scan.components[c] >= 0)
+                scanned[static_cast<size_t>(scan.components[c])] = true;
+    return std::find(scanned.begin(), scanned.end(), false) == scanned.end();
+}
+
 size_t copyWithoutDetailScans(std::span<const uint8_t> bytes, const JpegLayout& layout,
                               std::span<const bool> dcOnly, uint8_t* out) {
     size_t from = 0, written = 0;
@@ -169,13 +207,8 @@ size_t copyWithoutDetailScans(std::span<const uint8_t> bytes, const JpegLayout& 
 
 bool arithmeticScansHoldData(std::span<const uint8_t> bytes) {
     const size_t n = bytes.size();
-    size_t at = 2;
-    while (at + 4 <= n && bytes[at] == 0xff) {
+    for (size_t at = nextMarker(bytes, 2); at + 4 <= n; at = nextMarker(bytes, at)) {
         const uint8_t code = bytes[at + 1];
-        if (code == 0xff) {  // fill byte before a marker
-            ++at;
-            continue;
-        }
         if (isStandaloneMarker(code)) {
             at += 2;
             continue;
@@ -195,6 +228,11 @@ bool arithmeticScansHoldData(std::span<const uint8_t> bytes) {
         for (at = next;;) {
             if (at >= n)
                 return true;
+            if (held > 0 && bytes[at] != 0xff) {  // the interval holds data: on to its next 0xFF
+                const void* found = std::memchr(bytes.data() + at, 0xff, n - at);
+                at = found ? static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes.data()) : n;
+                continue;
+            }
             if (bytes[at] != 0xff) {
                 held += bytes[at] != 0;  // zeros are what the decoder supplies anyway
                 ++at;

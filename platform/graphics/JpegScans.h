@@ -1,8 +1,9 @@
 // Private to platform/graphics: a JPEG's scans read from its bytes, before libjpeg decodes any of
 // them, for the checks and savings its decoder cannot make by itself: whether a progressive
 // picture's scans come in a sequence that builds a picture, whether an arithmetic-coded scan holds
-// data, and a progressive picture's bytes without the scans of detail a decode at an eighth of
-// its size never shows. Plain byte walks: no allocation past the list of scans, any thread.
+// data, whether a file without its end marker holds the whole picture, and a progressive
+// picture's bytes without the scans of detail a decode at an eighth of its size never shows. Plain byte
+// walks: no allocation past the list of scans, any thread.
 #pragma once
 
 #include <array>
@@ -23,9 +24,8 @@ struct JpegScan {
     int bitHigh = 0, bitLow = 0;             // Ah and Al: the bits it refines from, and down to
 };
 
-// What the walk found: the frame (its first one) and, for a progressive picture, the scans in the
-// order they come, up to kMaxListedJpegScans of them (a picture's scans past those are left to the
-// decoder). Another picture's walk stops at its first scan: nothing here needs the rest.
+// What the walk found: the frame (its first one) and the scans in the order they come, up to
+// kMaxListedJpegScans of them (a picture's scans past those are left to the decoder).
 struct JpegLayout {
     bool frame = false;
     bool progressive = false;
@@ -38,7 +38,9 @@ struct JpegLayout {
 // kilobytes at most, whatever a file holds.
 inline constexpr size_t kMaxListedJpegScans = 4096;
 
-// Walks the markers of a JPEG (any bytes: a walk that cannot go on stops where it is).
+// Walks the markers of a JPEG (any bytes: a walk that cannot go on stops where it is). Bytes that
+// are not a marker where one is due are skipped up to the next marker, as libjpeg skips them (it
+// warns and reads on), so the walk sees every scan libjpeg decodes.
 JpegLayout readJpegLayout(std::span<const uint8_t> bytes);
 
 // A progressive picture builds each coefficient of each component in steps: a first scan gives its
@@ -49,6 +51,12 @@ JpegLayout readJpegLayout(std::span<const uint8_t> bytes);
 // reason, for a refusal (a scan whose parameters libjpeg would refuse too, included: a scan left
 // unread must be one it could read).
 const char* jpegProgressionRefusal(const JpegLayout& layout);
+
+// True when the bytes end inside the data of a scan that completes the picture (every component
+// of a sequential picture has had its scan, every bit of every coefficient of a progressive one
+// has come): a whole picture missing only its end marker (EOI), which libjpeg reads whole with a
+// warning. Data missing inside that scan is still its decoder's to find.
+bool jpegEndsInItsLastScan(const JpegLayout& layout, size_t size);
 
 // The bytes of a progressive picture without its scans of detail (AC, Ss > 0) of the components
 // for which `dcOnly` is true: those decoded at an eighth of their size show their blocks' DC

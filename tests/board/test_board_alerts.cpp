@@ -381,7 +381,9 @@ TEST_F(ImagePickerTest, WallpaperPickShowsThePictureAndAFailedWriteKeepsTheOldOn
 // A picked file that cannot become the card back is refused with its reason, and nothing changes:
 // a file over 64 MB (not read), an arithmetic JPEG whose scan holds no data (it once decoded as a grey
 // picture of 64 megapixels and became the card back), a progressive one whose scans refine bits no
-// scan gave (it became a back of grey stripes, after 1.7 s of decoding), a path with a terminal escape (shown
+// scan gave (it became a back of grey stripes, after 1.7 s of decoding; with bytes libjpeg skips
+// before its frame, a second and 135 MB before its refusal; a scan of restart markers alone with
+// them became a grey back), a path with a terminal escape (shown
 // escaped), and memory running out while it is read (a refusal on the worker thread, not the program's end).
 TEST_F(ImagePickerTest, RefusedPicturesAreReportedAndChangeNothing) {
     launch();
@@ -410,6 +412,13 @@ TEST_F(ImagePickerTest, RefusedPicturesAreReportedAndChangeNothing) {
         {"a progressive JPEG refining bits it never had", picker,
          std::string(VELMORA_PICKED_CORPUS) + "/progressive-arithmetic-8192x8192-refinements-only.jpg",
          "(JPEG refused: a progressive scan refines what no earlier scan gave)"},
+        {"the same with bytes before its frame, which libjpeg skips", picker,
+         std::string(VELMORA_PICKED_CORPUS) +
+             "/progressive-arithmetic-8192x8192-refinements-only-bytes-before-frame.jpg",
+         "(JPEG refused: a progressive scan refines what no earlier scan gave)"},
+        {"restart markers alone, bytes before the frame", picker,
+         std::string(VELMORA_PICKED_CORPUS) + "/arithmetic-4096x4096-restarts-only-bytes-before-frame.jpg",
+         "part of its scan holds no data"},
         {"a path with an escape", picker, (dir / "a\x1b[2Jb.png").string(),
          "a\\x1b[2Jb.png is not a picture file"},
         {"memory running out", outOfMemory, big, "too large to read in the memory left"},

@@ -93,9 +93,10 @@ std::vector<uint8_t> deflated(const std::vector<uint8_t>& raw, int level = 9) {
 }
 
 // A PNG file of one colour: `sample` is each channel's value at the file's bit depth (grey: 1
-// channel; grey and alpha 2; RGB 3; RGBA 4); `gamma` > 0 adds a gAMA chunk.
+// channel; grey and alpha 2; RGB 3; RGBA 4); `gamma` > 0 adds a gAMA chunk, and `extra` (with a
+// type) one more chunk before the pixels.
 std::vector<uint8_t> plainPNG(uint32_t side, int depth, int colorType, std::vector<uint16_t> sample,
-                              double gamma = 0) {
+                              double gamma = 0, std::pair<const char*, std::vector<uint8_t>> extra = {}) {
     std::vector<uint8_t> pixel;
     for (uint16_t v : sample) {
         if (depth == 16)
@@ -116,6 +117,8 @@ std::vector<uint8_t> plainPNG(uint32_t side, int depth, int colorType, std::vect
                           {static_cast<uint8_t>(g >> 24), static_cast<uint8_t>(g >> 16),
                            static_cast<uint8_t>(g >> 8), static_cast<uint8_t>(g)}});
     }
+    if (extra.first)
+        chunks.push_back(extra);
     chunks.push_back({"IDAT", deflated(raw, 1)});
     chunks.push_back({"IEND", {}});
     return pngOfChunks(chunks);
@@ -734,6 +737,160 @@ TEST(GraphicsImageTest, ProgressiveScansOutOfSequenceAreRefused) {
     EXPECT_LT(stripes.size(), 200u) << "the picked file's shape";
 }
 
+// Where the segment of marker `code` counted `nth` from 0 starts (its 0xFF), walking the segments
+// and stepping over each scan's data; the end of the bytes when there is none.
+size_t segmentAt(const std::vector<uint8_t>& jpeg, uint8_t code, int nth = 0) {
+    size_t i = 2;
+    while (i + 4 <= jpeg.size() && jpeg[i + 1] != 0xd9) {
+        const uint8_t marker = jpeg[i + 1];
+        if (marker == code && nth-- == 0)
+            return i;
+        i += 2 + ((size_t{jpeg[i + 2]} << 8) | jpeg[i + 3]);
+        if (marker == 0xda)  // past its data, to the next marker but a restart marker
+            while (i + 1 < jpeg.size() &&
+                   !(jpeg[i] == 0xff && jpeg[i + 1] != 0 && (jpeg[i + 1] & 0xf8) != 0xd0))
+                ++i;
+    }
+    return jpeg.size();
+}
+
+// The JPEG with four bytes that are no marker (a stuffed FF 00 among them) before its segment of
+// marker `code` counted `nth` from 0: bytes libjpeg skips with a warning.
+std::vector<uint8_t> withBytesBefore(std::vector<uint8_t> jpeg, uint8_t code, int nth = 0) {
+    const size_t at = segmentAt(jpeg, code, nth);
+    EXPECT_LT(at, jpeg.size()) << "no segment " << int{code} << " #" << nth;
+    jpeg.insert(jpeg.begin() + static_cast<long>(std::min(at, jpeg.size())), {0x5a, 0xff, 0x00, 0x5a});
+    return jpeg;
+}
+
+// libjpeg skips bytes that are not a marker where one is due (it warns, "extraneous bytes before
+// marker", and reads on), and so do the checks made on a JPEG's scans before it is decoded: a sound
+// progressive photo with such bytes reads as the clean file does, whole and at an eighth (where
+// its detail scans are left out), and a file refused for its scans is refused with them too, from
+// its headers, whatever size it declares. (The walk stopped at those bytes: the photo was refused
+// as out of sequence, a 191-byte refinement-only file of 8192 x 8192 cost a second and 135 MB
+// before its refusal, a scan of restart markers alone became a grey card back.)
+TEST(GraphicsImageTest, BytesBetweenSegmentsAreSkippedAsLibjpegSkipsThem) {
+    const std::vector<uint8_t> clean = photoJPEG(320, 240, JCS_YCbCr, true, false);
+    const int lastScan = static_cast<int>(scansOf(clean).size()) - 1;
+    const struct {
+        const char* name;
+        uint8_t code;
+        int nth;
+    } places[] = {{"before the frame", 0xc2, 0},
+                  {"before the first scan", 0xda, 0},
+                  {"before the third scan", 0xda, 2},
+                  {"before the last scan", 0xda, lastScan}};
+    for (const auto& place : places) {
+        const std::vector<uint8_t> jpeg = withBytesBefore(clean, place.code, place.nth);
+        for (const DecodeTarget wanted : {DecodeTarget{}, DecodeTarget{40, 30}}) {
+            SCOPED_TRACE(::testing::Message() << place.name << ", wanted " << wanted.width);
+            ::testing::internal::CaptureStderr();
+            const auto image = Image::decodeFitting(jpeg, wanted);
+            const std::string log = ::testing::internal::GetCapturedStderr();
+            const auto expected = Image::decodeFitting(clean, wanted);
+            ASSERT_TRUE(expected.has_value());
+            EXPECT_TRUE(image && image->contentHash() == expected->contentHash())
+                << "the clean file's pixels: " << log;
+        }
+    }
+
+    // Grey, arithmetic-coded: the DC scan, the AC coefficients' top bits, their last bit.
+    const std::vector<uint8_t> grey = encodedJPEG(
+        16, JCS_GRAYSCALE, true, true, {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 1}, {1, {0}, 1, 63, 1, 0}});
+    const std::vector<uint8_t> refinements = declaringJPEG(withScans(grey, {0, 2}), 8192, 8192, false);
+    const std::vector<uint8_t> detailFirst = declaringJPEG(withScans(grey, {1, 0, 2}), 8192, 8192, false);
+    const std::vector<uint8_t> restarts =
+        restartsOnlyJPEG(photoJPEG(16, 16, JCS_YCbCr, false, true), 4096, 4096, 8);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> jpeg;
+        const char* reason;
+    } refused[] = {
+        {"refinements only, bytes before the frame", withBytesBefore(refinements, 0xca), "refines what no"},
+        {"refinements only, bytes before the first scan", withBytesBefore(refinements, 0xda),
+         "refines what no"},
+        {"detail first, bytes before the first scan", withBytesBefore(detailFirst, 0xda),
+         "detail comes before its component's first scan"},
+        {"restart markers only, bytes before the frame", withBytesBefore(restarts, 0xc9), "holds no data"},
+        {"restart markers only, bytes before the scan", withBytesBefore(restarts, 0xda), "holds no data"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
+        LargestAllocation largest;
+        const auto image = Image::decodeFitting(c.jpeg, {200, 290, 1 << 20});  // the card back
+        const long long allocated = largest.bytes();
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(image.has_value());
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+        EXPECT_LT(allocated, 1 << 20) << "refused from the headers";
+    }
+    EXPECT_LT(refused[0].jpeg.size(), 200u) << "the picked file's shape";
+}
+
+// A JPEG whose bytes end where its last scan's data does, its end marker (2 bytes) alone missing,
+// is whole: libjpeg reads every row and warns at the end; it is taken, the same picture as with
+// the marker, whole and at an eighth. Bytes that end before that, inside a scan or before the
+// scan that completes the picture, are still refused (libjpeg would make up what is missing). An
+// arithmetic-coded scan cannot show whether its data is whole (its encoder leaves out the zeros
+// that end it), so there a missing end is refused as before.
+TEST(GraphicsImageTest, AJPEGMissingOnlyItsEndMarkerIsTaken) {
+    auto unended = [](std::vector<uint8_t> jpeg) {
+        EXPECT_TRUE(jpeg.size() > 2 && jpeg[jpeg.size() - 2] == 0xff && jpeg.back() == 0xd9);
+        jpeg.resize(jpeg.size() - 2);
+        return jpeg;
+    };
+    auto withoutLastScan = [](std::vector<uint8_t> jpeg) {
+        jpeg.resize(scansOf(jpeg).back().begin);
+        return jpeg;
+    };
+    const std::vector<uint8_t> baseline = photoJPEG(320, 240, JCS_YCbCr, false, false);
+    const std::vector<uint8_t> progressive = photoJPEG(320, 240, JCS_YCbCr, true, false);
+    const std::vector<uint8_t> perComponent = photoJPEG(320, 240, JCS_YCbCr, false, false, 0, true);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> whole;
+    } taken[] = {
+        {"baseline", baseline},
+        {"progressive", progressive},
+        {"a scan for each component", perComponent},
+        {"a restart interval of each row", photoJPEG(320, 240, JCS_YCbCr, false, false, 1)},
+        {"progressive CMYK", photoJPEG(320, 240, JCS_CMYK, true, false)},
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> jpeg;
+    } refused[] = {
+        {"baseline cut in half",
+         std::vector<uint8_t>(baseline.begin(), baseline.begin() + baseline.size() / 2)},
+        {"baseline without its last data bytes", std::vector<uint8_t>(baseline.begin(), baseline.end() - 10)},
+        {"progressive without its last scan", withoutLastScan(progressive)},
+        {"a scan for each component, the last left out", withoutLastScan(perComponent)},
+        {"arithmetic", unended(photoJPEG(320, 240, JCS_YCbCr, false, true))},
+    };
+    for (const DecodeTarget wanted : {DecodeTarget{}, DecodeTarget{40, 30}}) {
+        for (const auto& c : taken) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", wanted " << wanted.width);
+            ::testing::internal::CaptureStderr();
+            const auto image = Image::decodeFitting(unended(c.whole), wanted);
+            const std::string log = ::testing::internal::GetCapturedStderr();
+            const auto expected = Image::decodeFitting(c.whole, wanted);
+            ASSERT_TRUE(expected.has_value());
+            EXPECT_TRUE(image && image->contentHash() == expected->contentHash())
+                << "the whole file's pixels: " << log;
+        }
+        for (const auto& c : refused) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", wanted " << wanted.width);
+            ::testing::internal::CaptureStderr();
+            const auto image = Image::decodeFitting(c.jpeg, wanted);
+            const std::string log = ::testing::internal::GetCapturedStderr();
+            EXPECT_FALSE(image.has_value());
+            EXPECT_NE(log.find("the data ends early"), std::string::npos) << log;
+        }
+    }
+}
+
 // The picture with the restart markers of its first component's detail scans (AC) numbered out
 // of turn: a decode that reads those scans refuses it ("a restart marker is missing").
 std::vector<uint8_t> withDetailRestartsMisnumbered(std::vector<uint8_t> jpeg) {
@@ -950,20 +1107,25 @@ TEST(GraphicsImageTest, PNGOverTheWholeDecodeCapReadsReduced) {
     EXPECT_FALSE(Image::decodeFitting(png, {1025, 1025}).has_value());
 }
 
-// Decoded whole or reduced as it is read, a picture shows the same colours: a 16-bit file with no
-// gamma chunk holds linear light (so mid grey comes out light), one with a gAMA chunk or 8 bits
-// is taken as it says.
+// Decoded whole or reduced as it is read, a picture shows the same colours: a file with no gamma
+// or colour chunk is sRGB at any depth (a 16-bit one reads as the same picture at 8 bits), one
+// with a gAMA chunk is taken as it says, linear light (1.0) included, so mid grey comes out light.
 TEST(GraphicsImageTest, PNGDecodersAgreeOnGamma) {
     struct Case {
         const char* name;
         std::vector<uint8_t> png;
         uint32_t whole;  // the grey or red channel the whole decoder gives, within 1
     };
+    const uint8_t kPerceptual = 0;  // the sRGB chunk's rendering intent
     const Case cases[] = {
-        {"16-bit grey, no gamma", plainPNG(8, 16, 0, {0x8080}), 186},
-        {"16-bit RGBA, no gamma", plainPNG(8, 16, 6, {0x8080, 0, 0, 0xffff}), 186},
+        {"16-bit grey, no gamma", plainPNG(8, 16, 0, {0x8080}), 128},
+        {"16-bit RGBA, no gamma", plainPNG(8, 16, 6, {0x8080, 0, 0, 0xffff}), 128},
         {"16-bit grey, gamma 1/2.2", plainPNG(8, 16, 0, {0x8080}, 1 / 2.2), 128},
+        {"16-bit grey, linear gamma", plainPNG(8, 16, 0, {0x8080}, 1), 186},
+        {"16-bit RGB, linear gamma", plainPNG(8, 16, 2, {0x8080, 0, 0}, 1), 186},
+        {"16-bit grey, sRGB chunk", plainPNG(8, 16, 0, {0x8080}, 0, {"sRGB", {kPerceptual}}), 128},
         {"8-bit grey, no gamma", plainPNG(8, 8, 0, {128}), 128},
+        {"8-bit grey, linear gamma", plainPNG(8, 8, 0, {128}, 1), 186},
     };
     for (const Case& c : cases) {
         const auto whole = Image::decode(c.png);
@@ -976,6 +1138,28 @@ TEST(GraphicsImageTest, PNGDecodersAgreeOnGamma) {
         EXPECT_NEAR(w, c.whole, 1) << c.name;
         EXPECT_NEAR(r, w, 1) << c.name << ": reduced against whole";
     }
+    // Every level: a 16-bit grey ramp without chunks reads as the same ramp at 8 bits.
+    std::vector<uint8_t> rows16, rows8;
+    for (int y = 0; y < 16; ++y) {
+        rows16.push_back(0);  // no filter
+        rows8.push_back(0);
+        for (int x = 0; x < 16; ++x) {
+            const auto level = static_cast<uint8_t>(y * 16 + x);
+            rows16.insert(rows16.end(), {level, static_cast<uint8_t>(level ^ 0x5a)});
+            rows8.push_back(level);
+        }
+    }
+    const auto ramp16 =
+        Image::decode(pngOfChunks({{"IHDR", ihdr(16, 16, 16, 0)}, {"IDAT", deflated(rows16)}, {"IEND", {}}}));
+    const auto ramp8 =
+        Image::decode(pngOfChunks({{"IHDR", ihdr(16, 16, 8, 0)}, {"IDAT", deflated(rows8)}, {"IEND", {}}}));
+    ASSERT_TRUE(ramp16 && ramp8);
+    int worst = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            worst = std::max(worst, std::abs(static_cast<int>(ramp16->rawPixelAt(x, y) & 0xff) -
+                                             static_cast<int>(ramp8->rawPixelAt(x, y) & 0xff)));
+    EXPECT_LE(worst, 1) << "levels apart from the same picture at 8 bits";
 }
 
 // A 1-bit grey PNG packs 64 megapixels into a few kilobytes, and reading it reduced still expands
