@@ -1183,9 +1183,11 @@ TEST_F(BoardFitsTest, TheCardSizeOfEveryStoredWinStaysCalm) {
 
 // A card held down past the time a relayout falls due: the relayout waits for it however long
 // (the fitting once gave up after 5 s and left the table at the old size until the next move), and
-// the card let go where it was, no move made, lays the table out at the size the same state
-// relaunched shows. Yukon on the phone on its side, at the first drop of its stored win that
-// changes the card size: the move is taken back and made again with a card held.
+// the card let go with no move made (the finger lifted where the card was picked up, or the touch
+// taken away) lays the table out at the size the same state relaunched shows. No move: a move of
+// its own would end a turn and fit the table whatever the wait did. Yukon on the phone on its
+// side, at the first drop of its stored win that changes the card size: the move is taken back
+// and made again with a card held, once for each way of letting go.
 TEST_F(BoardFitsTest, ACardHeldPastARelayoutGetsItWhenLetGo) {
     Screen s = screens()[1];
     s.device.scale = 1;
@@ -1198,19 +1200,27 @@ TEST_F(BoardFitsTest, ACardHeldPastARelayoutGetsItWhenLetGo) {
     layStoredDeal(kYukon, *deal);
     auto game = cardGame();
     ASSERT_TRUE(game);
-    platform::TouchFeeder feeder(delegate->window());
-    bool held = false;
-    for (size_t i = 0; i < deal->moves.size() && !held && !finished(); ++i) {
-        const std::string& move = deal->moves[i];
-        const double before = Card::cardSize().height;
-        const unsigned turn = game->currentTurnNo();
-        const int score = game->score();
-        ASSERT_TRUE(performMove(*game, move)) << move;
+    // The first drop that changes the card size: the size, turn and score before it, the size after.
+    std::string move;
+    double before = 0, after = 0;
+    unsigned turn = 0;
+    int score = 0;
+    for (size_t i = 0; i < deal->moves.size() && move.empty() && !finished(); ++i) {
+        before = Card::cardSize().height;
+        turn = game->currentTurnNo();
+        score = game->score();
+        ASSERT_TRUE(performMove(*game, deal->moves[i])) << deal->moves[i];
         settle();
-        if (Card::cardSize().height == before || move.rfind("drop:", 0) != 0 || finished())
-            continue;
-        SCOPED_TRACE("stored move " + std::to_string(i + 1) + " (" + move + ")");
-        const double after = Card::cardSize().height;
+        after = Card::cardSize().height;
+        if (after != before && deal->moves[i].rfind("drop:", 0) == 0 && !finished())
+            move = deal->moves[i];
+    }
+    ASSERT_FALSE(move.empty()) << "no drop of the stored win changes the card size";
+    SCOPED_TRACE("the drop " + move);
+    for (const bool lifted : {true, false}) {
+        SCOPED_TRACE(lifted ? "the finger lifted where the card was" : "the touch cancelled");
+        game = cardGame();
+        ASSERT_TRUE(game);
         // Taken back, the size of the turn before comes back with it.
         ASSERT_TRUE(game->setCurrentTurnNo(turn));
         game->undoActionFinished();
@@ -1218,37 +1228,53 @@ TEST_F(BoardFitsTest, ACardHeldPastARelayoutGetsItWhenLetGo) {
         settle();
         ASSERT_EQ(Card::cardSize().height, before);
         // The drop ends the turn, whose fitting is due on the run loop's next pass; a finger picks
-        // up the top card of another column first and holds it, off its place, for 6 s.
+        // up the top card of another column first and holds it, off its place, for 6 s. It moves
+        // it past the drag threshold first: a shorter way is a tap, which plays the card.
         ASSERT_TRUE(performMove(*game, move));
+        const unsigned made = game->currentTurnNo();
+        // A card of a column the drop left alone (the drop's columns are still closing up), which
+        // no foundation takes (an ace let go goes up on its own).
+        int serial = 0, src = 0, position = 0, dst = 0;
+        ASSERT_EQ(std::sscanf(move.c_str(), "drop:%d:%d:%d>%d", &serial, &src, &position, &dst), 4);
+        const auto holders = BitHolder::registeredHolders();
+        auto toFoundation = [&](const std::shared_ptr<Card>& top, const std::shared_ptr<BitHolder>& from) {
+            return std::any_of(holders.begin(), holders.end(), [&](const auto& to) {
+                return to && to->tag() == HolderTagFoundation && game->canBitMoveFromTo(top, from, to);
+            });
+        };
         std::shared_ptr<Card> card;
-        for (const auto& holder : BitHolder::registeredHolders()) {
+        for (const auto& holder : holders) {
             Stack* stack = holder ? holder->asStack() : nullptr;
             auto top = stack && !stack->bits().empty() ? std::dynamic_pointer_cast<Card>(stack->bits().back())
                                                        : nullptr;
-            if (top && top->faceUp() && holder->tag() == HolderTagTableau &&
-                game->canBitMoveFrom(top, holder))
+            if (top && top->faceUp() && holder->tag() == HolderTagTableau && holder->undotag() != src &&
+                holder->undotag() != dst && game->canBitMoveFrom(top, holder) && !toFoundation(top, holder))
                 card = top;
         }
         ASSERT_TRUE(card) << "no column's top card to hold";
+        platform::TouchFeeder feeder(delegate->window());
         const platform::Point p = board().contentView()->convertPointToView(centreInView(*card), nullptr);
         const int finger = feeder.begin(p);
-        feeder.move(finger, {p.x, p.y + 30});
+        feeder.move(finger, {p.x, p.y + BoardUIView::kDragThreshold + 10});
         ASSERT_TRUE(card->pickedUp()) << "the card is not held";
         for (int k = 0; k < 60; ++k)
             clock.advance(0.1);
         EXPECT_EQ(Card::cardSize().height, before) << "the table was laid out under the card held";
-        feeder.move(finger, p);
-        feeder.end(finger);
+        if (lifted) {
+            feeder.move(finger, p);
+            feeder.end(finger);
+        } else {
+            feeder.cancel(finger);
+        }
         settle();
+        EXPECT_EQ(game->currentTurnNo(), made) << "letting go of the card made a move";
         EXPECT_EQ(Card::cardSize().height, after)
             << "the card let go, the table keeps the size of the turn before";
         Faults faults;
         checkRelaunched("the card let go", faults);
         for (const auto& [kind, detail] : faults.first)
             ADD_FAILURE() << kind << "; " << detail;
-        held = true;
     }
-    EXPECT_TRUE(held) << "no drop of the stored win changes the card size";
 }
 
 // A pile grown to the longest its rules let grow in play (as many face-up cards as a stored win
