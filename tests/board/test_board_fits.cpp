@@ -1277,6 +1277,95 @@ TEST_F(BoardFitsTest, ACardHeldPastARelayoutGetsItWhenLetGo) {
     }
 }
 
+// A run in flight when the table is laid out again is drawn above every pile all through the
+// relayout and on to its landing: the walk the compositor draws by puts the run's layer after each
+// pile and the cards in it. A run carried as one layer is never marked picked up (as a single card
+// in flight is for its first 0.1 s), so nothing but its place in the tree keeps it on top. Yukon
+// and Spider on the phone on its side, at the first run of the stored win whose move changes the
+// card size: the move is taken back and the run flown (as a tap on it flies it), and the device
+// turns upright, or the table takes the move's new size, while it flies.
+TEST_F(BoardFitsTest, ARunInFlightIsDrawnAboveThePilesThroughARelayout) {
+    struct Case {
+        int game;
+        bool turn;  // the device turns upright; else the table takes the move's card size
+    };
+    for (const Case c : {Case{34, true}, Case{34, false}, Case{12, true}, Case{12, false}}) {
+        SCOPED_TRACE(getHumanGameName(c.game) +
+                     (c.turn ? ", turned upright" : ", laid out at the move's size"));
+        launch(screens()[1]);
+        if (!board().autoplayDisabled())
+            board().toggleAutoMove();
+        const auto deal = storedWin(c.game, false);
+        ASSERT_TRUE(deal);
+        layStoredDeal(c.game, *deal);
+        auto game = cardGame();
+        ASSERT_TRUE(game);
+        // The first drop of a run (cards on the card taken) that changes the card size.
+        std::string move;
+        int serial = 0, src = 0, position = 0, dst = 0;
+        unsigned turn = 0;
+        int score = 0;
+        std::optional<PileLayoutChoice> moved;
+        for (size_t i = 0; i < deal->moves.size() && move.empty() && !finished(); ++i) {
+            const double before = Card::cardSize().height;
+            turn = game->currentTurnNo();
+            score = game->score();
+            const bool drop =
+                std::sscanf(deal->moves[i].c_str(), "drop:%d:%d:%d>%d", &serial, &src, &position, &dst) == 4;
+            Stack* from = drop ? BitHolder::getUndoBitFor(src)->asStack() : nullptr;
+            const bool run = from && static_cast<size_t>(position) + 1 < from->bits().size();
+            ASSERT_TRUE(performMove(*game, deal->moves[i])) << deal->moves[i];
+            settle();
+            if (run && Card::cardSize().height != before && !finished()) {
+                move = deal->moves[i];
+                moved = game->cardSizeChoice();
+            }
+        }
+        ASSERT_FALSE(move.empty()) << "no run of the stored win changes the card size";
+        SCOPED_TRACE("the drop " + move);
+        ASSERT_TRUE(game->setCurrentTurnNo(turn));
+        game->undoActionFinished();
+        game->setScore(score);
+        settle();
+        const auto from = BitHolder::getUndoBitFor(src);
+        const auto to = BitHolder::getUndoBitFor(dst);
+        ASSERT_TRUE(from && to && from->asStack() &&
+                    static_cast<size_t>(position) < from->asStack()->bits().size());
+        const auto run = from->canDragBit(from->asStack()->bits()[static_cast<size_t>(position)]);
+        ASSERT_TRUE(std::dynamic_pointer_cast<DraggedStack>(run)) << "the cards are not carried as a run";
+        game->animateAndPlace(run, from, to, [game, run, from, to](bool landed) {
+            if (landed)
+                game->bitMovedFromTo(run, from, to);
+        });
+        ASSERT_TRUE(cardMoveAnimating());
+        clock.advance(0.02);
+        if (c.turn)
+            ASSERT_EQ(board().turnDevice(platform::Orientation::Portrait),
+                      BoardController::DeviceTurn::Turned);
+        else
+            ASSERT_TRUE(game->layOutTableAgain(true, moved));
+        // Through the relayout's glide, until the run lands; the first moment a pile is drawn over it.
+        int looked = 0;
+        std::string over;
+        for (int k = 0; k < 20 && cardMoveAnimating() && over.empty(); ++k, clock.advance(0.02)) {
+            const auto walk = platform::LayerWalk::make(*root().rootLayer(), platform::RunLoop::main().now());
+            const platform::DrawItem* item = walk->itemOf(*run);
+            ASSERT_TRUE(item) << "the run in flight does not show";
+            const auto at = static_cast<int>(item - walk->items().data());
+            for (const auto& holder : BitHolder::registeredHolders())
+                if (const auto* pile = holder && holder->asStack() ? walk->itemOf(*holder) : nullptr;
+                    pile && pile->end > at)
+                    over += (over.empty() ? "at " + std::to_string(20 * k) + " ms into the relayout, piles"
+                                          : "") +
+                            " " + std::to_string(holder->undotag());
+            ++looked;
+        }
+        EXPECT_EQ(over, "") << "piles drawn over the run in flight";
+        EXPECT_TRUE(!over.empty() || looked >= 3) << "the run landed before the relayout was under way";
+        settle();
+    }
+}
+
 // A pile grown to the longest its rules let grow in play (as many face-up cards as a stored win
 // gathers, or a stock deals onto a pile), laid as a board of the game: the table is laid out for it
 // at once, as it is for any board, and shows every covered card's rank corner on the phones on
