@@ -1232,23 +1232,16 @@ TEST_F(BoardFitsTest, ACardHeldPastARelayoutGetsItWhenLetGo) {
         // it past the drag threshold first: a shorter way is a tap, which plays the card.
         ASSERT_TRUE(performMove(*game, move));
         const unsigned made = game->currentTurnNo();
-        // A card of a column the drop left alone (the drop's columns are still closing up), which
-        // no foundation takes (an ace let go goes up on its own).
+        // A card of a column the drop left alone (the drop's columns are still closing up).
         int serial = 0, src = 0, position = 0, dst = 0;
         ASSERT_EQ(std::sscanf(move.c_str(), "drop:%d:%d:%d>%d", &serial, &src, &position, &dst), 4);
-        const auto holders = BitHolder::registeredHolders();
-        auto toFoundation = [&](const std::shared_ptr<Card>& top, const std::shared_ptr<BitHolder>& from) {
-            return std::any_of(holders.begin(), holders.end(), [&](const auto& to) {
-                return to && to->tag() == HolderTagFoundation && game->canBitMoveFromTo(top, from, to);
-            });
-        };
         std::shared_ptr<Card> card;
-        for (const auto& holder : holders) {
+        for (const auto& holder : BitHolder::registeredHolders()) {
             Stack* stack = holder ? holder->asStack() : nullptr;
             auto top = stack && !stack->bits().empty() ? std::dynamic_pointer_cast<Card>(stack->bits().back())
                                                        : nullptr;
             if (top && top->faceUp() && holder->tag() == HolderTagTableau && holder->undotag() != src &&
-                holder->undotag() != dst && game->canBitMoveFrom(top, holder) && !toFoundation(top, holder))
+                holder->undotag() != dst && game->canBitMoveFrom(top, holder))
                 card = top;
         }
         ASSERT_TRUE(card) << "no column's top card to hold";
