@@ -1183,9 +1183,11 @@ TEST_F(BoardFitsTest, TheCardSizeOfEveryStoredWinStaysCalm) {
 
 // A card held down past the time a relayout falls due: the relayout waits for it however long
 // (the fitting once gave up after 5 s and left the table at the old size until the next move), and
-// the card let go where it was, no move made, lays the table out at the size the same state
-// relaunched shows. Yukon on the phone on its side, at the first drop of its stored win that
-// changes the card size: the move is taken back and made again with a card held.
+// the card let go with no move made (the finger lifted where the card was picked up, or the touch
+// taken away) lays the table out at the size the same state relaunched shows. No move: a move of
+// its own would end a turn and fit the table whatever the wait did. Yukon on the phone on its
+// side, at the first drop of its stored win that changes the card size: the move is taken back
+// and made again with a card held, once for each way of letting go.
 TEST_F(BoardFitsTest, ACardHeldPastARelayoutGetsItWhenLetGo) {
     Screen s = screens()[1];
     s.device.scale = 1;
@@ -1198,19 +1200,27 @@ TEST_F(BoardFitsTest, ACardHeldPastARelayoutGetsItWhenLetGo) {
     layStoredDeal(kYukon, *deal);
     auto game = cardGame();
     ASSERT_TRUE(game);
-    platform::TouchFeeder feeder(delegate->window());
-    bool held = false;
-    for (size_t i = 0; i < deal->moves.size() && !held && !finished(); ++i) {
-        const std::string& move = deal->moves[i];
-        const double before = Card::cardSize().height;
-        const unsigned turn = game->currentTurnNo();
-        const int score = game->score();
-        ASSERT_TRUE(performMove(*game, move)) << move;
+    // The first drop that changes the card size: the size, turn and score before it, the size after.
+    std::string move;
+    double before = 0, after = 0;
+    unsigned turn = 0;
+    int score = 0;
+    for (size_t i = 0; i < deal->moves.size() && move.empty() && !finished(); ++i) {
+        before = Card::cardSize().height;
+        turn = game->currentTurnNo();
+        score = game->score();
+        ASSERT_TRUE(performMove(*game, deal->moves[i])) << deal->moves[i];
         settle();
-        if (Card::cardSize().height == before || move.rfind("drop:", 0) != 0 || finished())
-            continue;
-        SCOPED_TRACE("stored move " + std::to_string(i + 1) + " (" + move + ")");
-        const double after = Card::cardSize().height;
+        after = Card::cardSize().height;
+        if (after != before && deal->moves[i].rfind("drop:", 0) == 0 && !finished())
+            move = deal->moves[i];
+    }
+    ASSERT_FALSE(move.empty()) << "no drop of the stored win changes the card size";
+    SCOPED_TRACE("the drop " + move);
+    for (const bool lifted : {true, false}) {
+        SCOPED_TRACE(lifted ? "the finger lifted where the card was" : "the touch cancelled");
+        game = cardGame();
+        ASSERT_TRUE(game);
         // Taken back, the size of the turn before comes back with it.
         ASSERT_TRUE(game->setCurrentTurnNo(turn));
         game->undoActionFinished();
@@ -1218,37 +1228,135 @@ TEST_F(BoardFitsTest, ACardHeldPastARelayoutGetsItWhenLetGo) {
         settle();
         ASSERT_EQ(Card::cardSize().height, before);
         // The drop ends the turn, whose fitting is due on the run loop's next pass; a finger picks
-        // up the top card of another column first and holds it, off its place, for 6 s.
+        // up the top card of another column first and holds it, off its place, for 6 s. It moves
+        // it past the drag threshold first: a shorter way is a tap, which plays the card.
         ASSERT_TRUE(performMove(*game, move));
+        const unsigned made = game->currentTurnNo();
+        // A card of a column the drop left alone (the drop's columns are still closing up).
+        int serial = 0, src = 0, position = 0, dst = 0;
+        ASSERT_EQ(std::sscanf(move.c_str(), "drop:%d:%d:%d>%d", &serial, &src, &position, &dst), 4);
         std::shared_ptr<Card> card;
         for (const auto& holder : BitHolder::registeredHolders()) {
             Stack* stack = holder ? holder->asStack() : nullptr;
             auto top = stack && !stack->bits().empty() ? std::dynamic_pointer_cast<Card>(stack->bits().back())
                                                        : nullptr;
-            if (top && top->faceUp() && holder->tag() == HolderTagTableau &&
-                game->canBitMoveFrom(top, holder))
+            if (top && top->faceUp() && holder->tag() == HolderTagTableau && holder->undotag() != src &&
+                holder->undotag() != dst && game->canBitMoveFrom(top, holder))
                 card = top;
         }
         ASSERT_TRUE(card) << "no column's top card to hold";
+        platform::TouchFeeder feeder(delegate->window());
         const platform::Point p = board().contentView()->convertPointToView(centreInView(*card), nullptr);
         const int finger = feeder.begin(p);
-        feeder.move(finger, {p.x, p.y + 30});
+        feeder.move(finger, {p.x, p.y + BoardUIView::kDragThreshold + 10});
         ASSERT_TRUE(card->pickedUp()) << "the card is not held";
         for (int k = 0; k < 60; ++k)
             clock.advance(0.1);
         EXPECT_EQ(Card::cardSize().height, before) << "the table was laid out under the card held";
-        feeder.move(finger, p);
-        feeder.end(finger);
+        if (lifted) {
+            feeder.move(finger, p);
+            feeder.end(finger);
+        } else {
+            feeder.cancel(finger);
+        }
         settle();
+        EXPECT_EQ(game->currentTurnNo(), made) << "letting go of the card made a move";
         EXPECT_EQ(Card::cardSize().height, after)
             << "the card let go, the table keeps the size of the turn before";
         Faults faults;
         checkRelaunched("the card let go", faults);
         for (const auto& [kind, detail] : faults.first)
             ADD_FAILURE() << kind << "; " << detail;
-        held = true;
     }
-    EXPECT_TRUE(held) << "no drop of the stored win changes the card size";
+}
+
+// A run in flight when the table is laid out again is drawn above every pile all through the
+// relayout and on to its landing: the walk the compositor draws by puts the run's layer after each
+// pile and the cards in it. A run carried as one layer is never marked picked up (as a single card
+// in flight is for its first 0.1 s), so nothing but its place in the tree keeps it on top. Yukon
+// and Spider on the phone on its side, at the first run of the stored win whose move changes the
+// card size: the move is taken back and the run flown (as a tap on it flies it), and the device
+// turns upright, or the table takes the move's new size, while it flies.
+TEST_F(BoardFitsTest, ARunInFlightIsDrawnAboveThePilesThroughARelayout) {
+    struct Case {
+        int game;
+        bool turn;  // the device turns upright; else the table takes the move's card size
+    };
+    for (const Case c : {Case{34, true}, Case{34, false}, Case{12, true}, Case{12, false}}) {
+        SCOPED_TRACE(getHumanGameName(c.game) +
+                     (c.turn ? ", turned upright" : ", laid out at the move's size"));
+        launch(screens()[1]);
+        if (!board().autoplayDisabled())
+            board().toggleAutoMove();
+        const auto deal = storedWin(c.game, false);
+        ASSERT_TRUE(deal);
+        layStoredDeal(c.game, *deal);
+        auto game = cardGame();
+        ASSERT_TRUE(game);
+        // The first drop of a run (cards on the card taken) that changes the card size.
+        std::string move;
+        int serial = 0, src = 0, position = 0, dst = 0;
+        unsigned turn = 0;
+        int score = 0;
+        std::optional<PileLayoutChoice> moved;
+        for (size_t i = 0; i < deal->moves.size() && move.empty() && !finished(); ++i) {
+            const double before = Card::cardSize().height;
+            turn = game->currentTurnNo();
+            score = game->score();
+            const bool drop =
+                std::sscanf(deal->moves[i].c_str(), "drop:%d:%d:%d>%d", &serial, &src, &position, &dst) == 4;
+            Stack* from = drop ? BitHolder::getUndoBitFor(src)->asStack() : nullptr;
+            const bool run = from && static_cast<size_t>(position) + 1 < from->bits().size();
+            ASSERT_TRUE(performMove(*game, deal->moves[i])) << deal->moves[i];
+            settle();
+            if (run && Card::cardSize().height != before && !finished()) {
+                move = deal->moves[i];
+                moved = game->cardSizeChoice();
+            }
+        }
+        ASSERT_FALSE(move.empty()) << "no run of the stored win changes the card size";
+        SCOPED_TRACE("the drop " + move);
+        ASSERT_TRUE(game->setCurrentTurnNo(turn));
+        game->undoActionFinished();
+        game->setScore(score);
+        settle();
+        const auto from = BitHolder::getUndoBitFor(src);
+        const auto to = BitHolder::getUndoBitFor(dst);
+        ASSERT_TRUE(from && to && from->asStack() &&
+                    static_cast<size_t>(position) < from->asStack()->bits().size());
+        const auto run = from->canDragBit(from->asStack()->bits()[static_cast<size_t>(position)]);
+        ASSERT_TRUE(std::dynamic_pointer_cast<DraggedStack>(run)) << "the cards are not carried as a run";
+        game->animateAndPlace(run, from, to, [game, run, from, to](bool landed) {
+            if (landed)
+                game->bitMovedFromTo(run, from, to);
+        });
+        ASSERT_TRUE(cardMoveAnimating());
+        clock.advance(0.02);
+        if (c.turn)
+            ASSERT_EQ(board().turnDevice(platform::Orientation::Portrait),
+                      BoardController::DeviceTurn::Turned);
+        else
+            ASSERT_TRUE(game->layOutTableAgain(true, moved));
+        // Through the relayout's glide, until the run lands; the first moment a pile is drawn over it.
+        int looked = 0;
+        std::string over;
+        for (int k = 0; k < 20 && cardMoveAnimating() && over.empty(); ++k, clock.advance(0.02)) {
+            const auto walk = platform::LayerWalk::make(*root().rootLayer(), platform::RunLoop::main().now());
+            const platform::DrawItem* item = walk->itemOf(*run);
+            ASSERT_TRUE(item) << "the run in flight does not show";
+            const auto at = static_cast<int>(item - walk->items().data());
+            for (const auto& holder : BitHolder::registeredHolders())
+                if (const auto* pile = holder && holder->asStack() ? walk->itemOf(*holder) : nullptr;
+                    pile && pile->end > at)
+                    over += (over.empty() ? "at " + std::to_string(20 * k) + " ms into the relayout, piles"
+                                          : "") +
+                            " " + std::to_string(holder->undotag());
+            ++looked;
+        }
+        EXPECT_EQ(over, "") << "piles drawn over the run in flight";
+        EXPECT_TRUE(!over.empty() || looked >= 3) << "the run landed before the relayout was under way";
+        settle();
+    }
 }
 
 // A pile grown to the longest its rules let grow in play (as many face-up cards as a stored win
