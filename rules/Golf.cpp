@@ -35,7 +35,7 @@ void Golf::setUpBoard() {
         // (Stack); on a board on its side five cards so fanned would reach the stock row, so the
         // step narrows until they end half a gap above it.
         if (phone) {
-            const double cardH = b.h - std::fmod(b.h, 2);  // as the card class evens it
+            const double cardH = Card::evenSide(b.h);
             const double room = (p.y0 - b.h / 2 - b.g / 2) - p.y1 - cardH;
             if (2 * p.v <= 0.333 * cardH && 8 * p.v > room)
                 p.v = std::max(1.0, std::floor(room / 8));
