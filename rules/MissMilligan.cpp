@@ -25,8 +25,8 @@ std::optional<PileFit> MissMilligan::pileFit() const {
 }
 
 void MissMilligan::setUpBoard() {
-    const double e = fittedAllowance();
-    auto l = beginLayout(e + 10, e);
+    auto l = beginFittedLayout();
+    const double e = l.e;
     aces_.clear();
     foundations_.clear();
     const double u = l.a, cw = l.w, ch = l.h, g = l.g;

@@ -8,6 +8,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "rules/BoardFit.h"
 #include "rules/CardSlots.h"
 #include "rules/SolitaireRules.h"
 #include "table/VUZAudioController.h"
@@ -93,7 +94,8 @@ void SolitaireMinute::setUpBoard() {
     // allowance narrows them, until the row lies clear below the pieces.
     const double W = table_ ? table_->bounds().width() : 0, H = table_ ? table_->bounds().height() : 0;
     auto rowClear = [&](double e) {
-        const double a = std::floor(W / (10 + e)), w = RoundHalfAway(0.9 * a), h = RoundHalfAway(1.5 * w);
+        const BoardUnits b = boardUnits(W, 10 + e);
+        const double a = b.a, w = b.w, h = b.h;
         const double y0 = clearOfBar(std::floor(BoardHeight() - h) - (IsBoardPortrait() ? h : 0), h);
         const double x0 = std::floor(W / 2) - 1.5 * a;
         const double left = (onLevel_ > 14 ? x0 - 1.5 * a : x0) - w / 2, right = x0 + piles * a + w / 2;
