@@ -93,8 +93,9 @@ void SolitaireMinute::setUpBoard() {
     // wider for its height than the levels' design), the columns narrow as the landscape
     // allowance narrows them, until the row lies clear below the pieces.
     const double W = table_ ? table_->bounds().width() : 0, H = table_ ? table_->bounds().height() : 0;
+    const double columns = 10;
     auto rowClear = [&](double e) {
-        const BoardUnits b = boardUnits(W, 10 + e);
+        const BoardUnits b = boardUnits(W, columns + e);
         const double a = b.a, w = b.w, h = b.h;
         const double y0 = clearOfBar(std::floor(BoardHeight() - h) - (IsBoardPortrait() ? h : 0), h);
         const double x0 = std::floor(W / 2) - 1.5 * a;
@@ -111,7 +112,7 @@ void SolitaireMinute::setUpBoard() {
     while (e < 10 && !rowClear(e))
         e += 0.25;
 
-    auto l = beginLayout(10 + e, e);
+    auto l = beginLayout(columns + e, e);
     const double a = l.a;
     double y0 = std::floor(l.BH - l.h);
     if (IsBoardPortrait())
