@@ -12,8 +12,8 @@ std::optional<PileFit> AcesUp::pileFit() const {
 }
 
 void AcesUp::setUpBoard() {
-    const double e = fittedAllowance();
-    auto l = beginLayout(e + 7, e);
+    auto l = beginFittedLayout();
+    const double e = l.e;
     const double P = l.a;
     foundations_.clear();
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 bool pilesKeepCorners(double side, PileRoom room, const std::vector<PileLength>& piles, bool across) {
-    const double card = side - std::fmod(side, 2);  // the card class evens the size out
+    const double card = Card::evenSide(side);
     const platform::Size corner = Card::rankCornerSize({card, card});
     // The first card's centre as the set-up starts a pile (Stack floors its places); the top
     // card's far edge may go as far as the room, down a pile cut to the board above the bar.
@@ -19,8 +19,7 @@ namespace {
 
 // The card height a layout at allowance e gives, as the card class evens it.
 double cardHeightAt(double W, const PileFit& fit, double e) {
-    const double h = boardUnits(W, fit.columns + e).h;
-    return h - std::fmod(h, 2);
+    return Card::evenSide(boardUnits(W, fit.columns + e).h);
 }
 
 // Whether the piles keep their corners in room r of the layout at allowance e.

@@ -13,15 +13,20 @@
 #include "table/Stack.h"
 #include "table/VUZLayer.h"
 
-// The units of a board `columns` pitches wide across W, by the board set-up's own formula:
-// pitch a = floor(W / columns), card w = round(0.9 a) by h = round(1.5 w), gap g = a - w.
-inline BoardUnits boardUnits(double W, double columns) {
+// The units of a board set-up at card pitch a: card w = round(0.9 a) by h = round(1.5 w), gap
+// g = a - w.
+inline BoardUnits boardUnitsOfPitch(double a) {
     BoardUnits u;
-    u.a = columns > 0 ? std::floor(W / columns) : 0;
-    u.w = RoundHalfAway(0.9 * u.a);
+    u.a = a;
+    u.w = RoundHalfAway(0.9 * a);
     u.h = RoundHalfAway(1.5 * u.w);
-    u.g = u.a - u.w;
+    u.g = a - u.w;
     return u;
+}
+
+// The units of a board `columns` pitches wide across W: pitch a = floor(W / columns).
+inline BoardUnits boardUnits(double W, double columns) {
+    return boardUnitsOfPitch(columns > 0 ? std::floor(W / columns) : 0);
 }
 
 // The smallest allowance from `allowance` up, in quarter columns, for which
@@ -42,20 +47,22 @@ inline double landscapeBarCover() {
     return IsBoardPortrait() ? 0 : SolitaireGame::bottomBarCover();
 }
 
+// The rank corner of a card `side` high and wide as the card class evens the side out.
+inline platform::Size evenCardCorner(double side) {
+    const double card = Card::evenSide(side);
+    return Card::rankCornerSize({card, card});
+}
 // The smallest whole-point step between two face-up cards h high (as a layout sizes them) down a
 // pile that keeps the lower card's rank corner readable; across a pile, the same for its width w.
 inline double cornerStep(double h) {
-    const double card = h - std::fmod(h, 2);  // the card class evens the size out
-    return std::ceil(Card::rankCornerSize({card, card}).height);
+    return std::ceil(evenCardCorner(h).height);
 }
 inline double cornerStepAcross(double w) {
-    const double card = w - std::fmod(w, 2);
-    return std::ceil(Card::rankCornerSize({card, card}).width);
+    return std::ceil(evenCardCorner(w).width);
 }
 // The fan's floor for a face-up step across a pile of cards w wide (Stack::upStepFloor).
 inline double upStepFloorAcross(double w) {
-    const double card = w - std::fmod(w, 2);
-    return Stack::upStepFloor(Card::rankCornerSize({card, card}).width);
+    return Stack::upStepFloor(evenCardCorner(w).width);
 }
 
 // The room of piles hanging below one row of cards across the table's top (stock, waste,

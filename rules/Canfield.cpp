@@ -49,10 +49,9 @@ std::optional<PileFit> Canfield::pileFit() const {
 
 void Canfield::setUpBoard() {
     bool dbl = isDouble();
-    const PileFit fit = *pileFit();
-    const double columns = fit.columns, designed = fit.allowance;
-    const double e = fittedAllowance();
-    auto l = beginLayout(columns + e, e);
+    const double designed = pileFit()->allowance;
+    auto l = beginFittedLayout();
+    const double e = l.e;
     const double P = l.a;
     const double shift = std::floor((e - designed) * P / 2);
     aces_.clear();

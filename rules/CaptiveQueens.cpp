@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rules/BoardFit.h"
 #include "rules/ClockGame.h"
 #include "rules/SolitaireRules.h"
 #include "table/VUZLayer.h"
@@ -18,16 +19,17 @@ void CaptiveQueens::setUpBoard() {
     const double W = table_ ? table_->bounds().width() : 0, H = table_ ? table_->bounds().height() : 0;
     const double r = 0.33 * std::min(W, H);
     const double room = BoardHeight() - bottomBarCover();
+    const double columns = 10;
     double L = iOS();
     for (; L < 20; L += 0.25) {
-        const double u = std::floor(W / (L + 10)), cw = RoundHalfAway(0.9 * u), ch = RoundHalfAway(1.5 * cw);
-        const double g = u - cw;
+        const BoardUnits b = boardUnits(W, L + columns);
+        const double cw = b.w, ch = b.h, g = b.g;
         const double diagonal =
             std::min(ch / 2 + (cw + ch + 2 * g) / std::sqrt(2.0), std::sqrt(2.0) * (cw + g) + (cw + ch) / 2);
         if (r >= std::max(1.5 * ch + g, diagonal) + g / 2 && 2 * r + ch <= room)
             break;
     }
-    auto l = beginLayout(L + 10, L);
+    auto l = beginLayout(L + columns, L);
     foundations_.clear();
     queens_.clear();
     // The ring's centre moves, where it must, so the ring lies between the top and the bar.

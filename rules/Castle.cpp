@@ -12,19 +12,20 @@ bool Castle::isFortress() const {
 
 void Castle::setUpBoard() {
     bool fortress = isFortress();
+    const double columns = 10;  // the fortress's own board aside
     double e = iOS();
     if (!fortress && table_) {
         // On its side the menu bar covers the board's foot: the columns narrow, as the allowance
         // narrows them, until the fourth row and the fourth foundation end above the bar.
         const double H = table_->bounds().height(), BH = BoardHeight(), foot = BH - landscapeBarCover();
-        e = allowanceThatFits(table_->bounds().width(), 10, e, [&](const BoardUnits& b, double) {
+        e = allowanceThatFits(table_->bounds().width(), columns, e, [&](const BoardUnits& b, double) {
             const double R = b.h + 2 * b.g;
             const double rowsEnd = std::floor(BH - (b.h + std::floor(H - b.h - b.g))) + 3 * R + b.h;
             const double acesEnd = std::floor(BH - (H - b.h / 2 - b.g)) + 3 * R + b.h / 2;
             return std::max(rowsEnd, acesEnd) <= foot;
         });
     }
-    auto l = beginLayout(fortress ? 12 : e + 10, e);
+    auto l = beginLayout(fortress ? 12 : e + columns, e);
     double R = l.h + 2 * l.g;
     if (fortress && 5 * (l.h + R) > l.H) {
         l = beginLayout(15, e);

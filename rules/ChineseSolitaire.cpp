@@ -14,8 +14,8 @@ std::optional<PileFit> ChineseSolitaire::pileFit() const {
 }
 
 void ChineseSolitaire::setUpBoard() {
-    const double e = fittedAllowance();
-    auto l = beginLayout(e + 9, e);
+    auto l = beginFittedLayout();
+    const double e = l.e;
     aces_.clear();
     foundations_.clear();
     const double u = l.a, cw = l.w, ch = l.h, g = l.g;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/DeviceProfile.h"
+#include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 #include "table/Stack.h"
 #include "table/TableServices.h"
@@ -52,10 +53,7 @@ bool ClockGame::isGermanClock() const {
 
 SolitaireGame::Layout ClockGame::beginClockLayout(double unit) {
     auto l = beginLayout(1, iOS());
-    l.a = unit;
-    l.w = RoundHalfAway(0.9 * unit);
-    l.h = RoundHalfAway(1.5 * l.w);
-    l.g = unit - l.w;
+    static_cast<BoardUnits&>(l) = boardUnitsOfPitch(unit);
     layoutCardSize_ = {l.w, l.h};
     Card::setCardSize({l.w, l.h});
     layout_ = l;

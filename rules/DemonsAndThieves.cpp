@@ -14,8 +14,8 @@ constexpr size_t kAlternatePiles = 4;
 void DemonsAndThieves::setUpBoard() {
     // The stock and eight foundations stand a card wider than the piles below, too wide for
     // some upright screens: the allowance grows, as on a screen on its side, until they fit.
-    const double W = table_ ? table_->bounds().width() : 0;
-    const double e = allowanceThatFits(W, 10, iOS(), [&](const BoardUnits& b, double m) {
+    const double W = table_ ? table_->bounds().width() : 0, columns = 10;
+    const double e = allowanceThatFits(W, columns, iOS(), [&](const BoardUnits& b, double m) {
         const double rowLeft = std::floor(b.g / 2) + m * b.w / 2,
                      rowRight = rowLeft + b.w + 2 * b.g + 9 * b.a;
         const double pileLeft = 2 * b.g + b.a + std::floor(b.g / 2) + m * b.w / 2;
@@ -25,7 +25,7 @@ void DemonsAndThieves::setUpBoard() {
         const double right = std::max(righty() ? W - rowLeft : rowRight, pileRight);
         return right - left <= W;
     });
-    auto l = beginLayout(e + 10, e);
+    auto l = beginLayout(e + columns, e);
     aces_.clear();
     foundations_.clear();
     const double u = l.a, cw = l.w, ch = l.h, g = l.g;

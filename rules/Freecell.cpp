@@ -47,8 +47,9 @@ void Freecell::setUpBoard() {
     double e = iOS();
     std::vector<int> perColumn;
     int dealtToCells = 0;
-    double divisor = 9;
+    double divisor = 0;   // the columns of the variations' boards
     double barCover = 0;  // the board's foot the columns leave to the menu bar
+    const bool plain = !isPenguin() && !isEightOff() && !isSeahaven();
     if (isPenguin()) {
         numCells_ = 7;
         numFoundations_ = 7;
@@ -70,12 +71,11 @@ void Freecell::setUpBoard() {
         numCells_ = 4;
         numFoundations_ = 8;
         perColumn = {7, 7, 7, 7, 6, 6, 6, 6};
-        // Cards as large as the columns on the table allow (pileFit).
         barCover = freecellBarCover();
-        e = fittedAllowance();
-        divisor = 9 + e;
     }
-    auto l = beginLayout(divisor, e);
+    // The plain deal: cards as large as the columns on the table allow (pileFit).
+    auto l = plain ? beginFittedLayout() : beginLayout(divisor, e);
+    e = l.e;
     const double P = l.a;
     aces_.clear();
     freecells_.clear();
@@ -90,7 +90,6 @@ void Freecell::setUpBoard() {
 
     double topY = std::floor(l.BH - l.H + l.h / 2 + l.g);
     // The plain deal's columns stand centred in the columns the allowance leaves spare.
-    const bool plain = !isPenguin() && !isEightOff() && !isSeahaven();
     const double shift = plain ? std::floor(e * P / 2) : 0;
     double x0 = isSeahaven() ? l.W / 2 - 1.5 * P : shift + l.w / 2 + std::floor(l.g / 2);
     for (int i = 0; i < numCells_; ++i) {

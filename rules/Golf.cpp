@@ -35,7 +35,7 @@ void Golf::setUpBoard() {
         // (Stack); on a board on its side five cards so fanned would reach the stock row, so the
         // step narrows until they end half a gap above it.
         if (phone) {
-            const double cardH = b.h - std::fmod(b.h, 2);  // as the card class evens it
+            const double cardH = Card::evenSide(b.h);
             const double room = (p.y0 - b.h / 2 - b.g / 2) - p.y1 - cardH;
             if (2 * p.v <= 0.333 * cardH && 8 * p.v > room)
                 p.v = std::max(1.0, std::floor(room / 8));
@@ -45,14 +45,15 @@ void Golf::setUpBoard() {
     };
     // Where that step would cover the ranks of the column's cards (a phone on its side), the
     // cards narrow by spare columns until it shows them, the columns centred between them.
+    const double columns = 7;
     const double e =
         table_
-            ? allowanceThatFits(table_->bounds().width(), 7, 0,
+            ? allowanceThatFits(table_->bounds().width(), columns, 0,
                                 [&](const BoardUnits& b, double) { return plan(b).shown >= cornerStep(b.h); })
             : 0;
-    auto l = beginLayout(7 + e, e);
+    auto l = beginLayout(columns + e, e);
     const double a = l.a;
-    const Plan p = plan(boardUnits(l.W, 7 + e));
+    const Plan p = plan(l);
     const double y0 = p.y0, u = p.u, v = p.v, y1 = p.y1;
     const double shift = std::floor(e * a / 2);
     deck_ = makeStock(PlayingCard::cardClass(), 1, {std::floor(l.W / 2) - l.w / 2, y0});
@@ -232,9 +233,11 @@ std::pair<int, int> TriPeaks::coveringSlots(int slot) const {
 
 void PyramidGolf::setUpBoard() {
     // Like Pyramid's: the columns narrow until the bottom row ends above the menu bar.
-    double e =
-        table_ ? PyramidAllowance(table_->bounds().width(), table_->bounds().height(), 8, iOS(), 7) : iOS();
-    auto l = beginLayout(8 + e, e);
+    const double columns = 8;
+    double e = table_
+                   ? PyramidAllowance(table_->bounds().width(), table_->bounds().height(), columns, iOS(), 7)
+                   : iOS();
+    auto l = beginLayout(columns + e, e);
     const double a = l.a;
     double y0 = std::floor(l.BH - l.H + l.h / 2 + (a - l.w));
     double x0 = l.w / 2 + std::floor((a - l.w) / 2);

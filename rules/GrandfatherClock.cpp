@@ -81,8 +81,7 @@ std::optional<PileFit> GrandfatherClock::pileFit() const {
 }
 
 void GrandfatherClock::setUpBoard() {
-    const double e = fittedAllowance();
-    auto l = beginLayout(e + clockColumns(), e);
+    auto l = beginFittedLayout();
     foundations_.clear();
     columns_.clear();
     const Plan p = plan(l);

@@ -24,8 +24,8 @@ std::optional<PileFit> KlondikeRules::pileFit() const {
 }
 
 void KlondikeRules::setUpBoard() {
-    const double e = fittedAllowance();
-    auto l = beginLayout(pileCount() + e, e);
+    auto l = beginFittedLayout();
+    const double e = l.e;
     aces_.clear();
     foundations_.clear();
     double hg = std::floor(l.g / 2);

@@ -49,15 +49,14 @@ std::optional<PileFit> LaBelleLucie::pileFit() const {
             const FanPlan p = fanPlan(b, r);
             return p.stands ? PileRoom{0, p.width} : PileRoom{0, 0};
         });
+    // Wide tables get three more columns of room.
     const double columns = table_ && table_->bounds().width() > 1.5 * table_->bounds().height() ? 15 : 12;
     return PileFit{columns, iOS(), std::move(rooms), true};
 }
 
 void LaBelleLucie::setUpBoard() {
-    const double e = fittedAllowance();
-    // Wide tables get three more columns of room.
-    const double columns = pileFit()->columns;
-    auto l = beginLayout(e + columns, e);
+    auto l = beginFittedLayout();
+    const double e = l.e;
     aces_.clear();
     foundations_.clear();
     const double u = l.a, cw = l.w, ch = l.h, g = l.g, W = l.W, H = l.H;

@@ -10,15 +10,15 @@
 void LadyJane::setUpBoard() {
     // Stock, waste and eight foundations make a row wider than an upright screen: the
     // allowance grows, as on a screen on its side, until the row and the piles fit across.
-    const double W = table_ ? table_->bounds().width() : 0;
-    const double e = allowanceThatFits(W, 10, iOS(), [&](const BoardUnits& b, double m) {
+    const double W = table_ ? table_->bounds().width() : 0, columns = 10;
+    const double e = allowanceThatFits(W, columns, iOS(), [&](const BoardUnits& b, double m) {
         const double rowLeft = m * b.w / 4, rowRight = b.w + m * b.w / 4 + 9 * b.a + 5.5 * b.g;
         const double pileLeft = std::floor(b.g / 2) + m * b.w / 2, pileRight = pileLeft + 9 * b.a + b.w;
         const double left = std::min(righty() ? W - rowRight : rowLeft, pileLeft);
         const double right = std::max(righty() ? W - rowLeft : rowRight, pileRight);
         return right - left <= W;
     });
-    auto l = beginLayout(e + 10, e);
+    auto l = beginLayout(e + columns, e);
     aces_.clear();
     foundations_.clear();
     const double u = l.a, cw = l.w, ch = l.h, g = l.g;

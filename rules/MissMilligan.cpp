@@ -10,8 +10,8 @@
 std::optional<PileFit> MissMilligan::pileFit() const {
     // The stock and eight foundations stand a card wider than the piles below, too wide for
     // some upright screens: the allowance grows, as on a screen on its side, until they fit.
-    const double W = table_ ? table_->bounds().width() : 0;
-    const double least = allowanceThatFits(W, 10, iOS(), [&](const BoardUnits& b, double m) {
+    const double W = table_ ? table_->bounds().width() : 0, columns = 10;
+    const double least = allowanceThatFits(W, columns, iOS(), [&](const BoardUnits& b, double m) {
         const double rowLeft = std::floor(b.g / 2) + m * b.w / 2,
                      rowRight = rowLeft + b.w + 2 * b.g + 9 * b.a;
         const double pileLeft = 2 * b.g + b.a + std::floor(b.g / 2) + m * b.w / 2;
@@ -21,12 +21,12 @@ std::optional<PileFit> MissMilligan::pileFit() const {
         return right - left <= W;
     });
     const double H = table_ ? table_->bounds().height() : 0;
-    return PileFit{10, least, {[H](const BoardUnits& b) { return roomBelowTopRow(H, b); }}};
+    return PileFit{columns, least, {[H](const BoardUnits& b) { return roomBelowTopRow(H, b); }}};
 }
 
 void MissMilligan::setUpBoard() {
-    const double e = fittedAllowance();
-    auto l = beginLayout(e + 10, e);
+    auto l = beginFittedLayout();
+    const double e = l.e;
     aces_.clear();
     foundations_.clear();
     const double u = l.a, cw = l.w, ch = l.h, g = l.g;

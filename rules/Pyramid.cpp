@@ -27,9 +27,11 @@ double PyramidAllowance(double W, double H, double columns, double allowance, in
 void Pyramid::setUpBoard() {
     // Where the menu bar would lie over the bottom row, where play starts, the columns narrow
     // as the landscape allowance narrows them until the rows end above the bar.
-    double e =
-        table_ ? PyramidAllowance(table_->bounds().width(), table_->bounds().height(), 7, iOS(), 6) : iOS();
-    auto l = beginLayout(7 + e, e);
+    const double columns = 7;
+    double e = table_
+                   ? PyramidAllowance(table_->bounds().width(), table_->bounds().height(), columns, iOS(), 6)
+                   : iOS();
+    auto l = beginLayout(columns + e, e);
     const double a = l.a;
     double y0 = std::floor(l.BH - l.H + l.h / 2 + (a - l.w));
     double x0 = l.w / 2 + std::floor((a - l.w) / 2);

@@ -20,16 +20,17 @@ void RedAndBlack::setUpBoard() {
                                                                          : y0 - 0.25 * h;
         return cover > 0 ? std::min(y, std::floor(BH - cover - h / 2)) : y;
     };
+    const double columns = 9;
     double e = 0;
     if (table_) {
         const double H = table_->bounds().height(), BH = BoardHeight();
-        e = allowanceThatFits(table_->bounds().width(), 9, 0, [&](const BoardUnits& b, double) {
+        e = allowanceThatFits(table_->bounds().width(), columns, 0, [&](const BoardUnits& b, double) {
             const double S = H - 1.5 * b.h - 6 * b.g;
             const double pileEnd = std::floor(BH - (0.75 * b.h + S)) + b.h;
             return pileEnd <= stockCentreY(BH, b.h) - b.h / 2;
         });
     }
-    auto l = beginLayout(9 + e, e);
+    auto l = beginLayout(columns + e, e);
     const double P = l.a;
     aces_.clear();
     foundations_.clear();

@@ -25,8 +25,8 @@ std::optional<PileFit> RoyalParade::pileFit() const {
 }
 
 void RoyalParade::setUpBoard() {
-    const double e = fittedAllowance();
-    auto l = beginLayout(12 + e, e);
+    auto l = beginFittedLayout();
+    const double e = l.e;
     const double P = l.a;
     const double shift = std::floor(e * P / 2);
     foundations_.clear();

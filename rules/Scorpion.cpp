@@ -13,8 +13,8 @@ std::optional<PileFit> Scorpion::pileFit() const {
 
 void Scorpion::setUpBoard() {
     bool mice = isThreeBlindMice();
-    const double e = fittedAllowance();
-    auto l = beginLayout(10 + e, e);
+    auto l = beginFittedLayout();
+    const double e = l.e;
     const double P = l.a;
     const double x0 = std::floor(e * P / 2);
     aces_.clear();

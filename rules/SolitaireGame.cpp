@@ -117,17 +117,19 @@ std::optional<PileLayoutChoice> SolitaireGame::cardSizeHeld(const std::vector<Pi
     return heldPileChoice(table_->bounds().width(), *fit, piles, kept);
 }
 
-double SolitaireGame::fittedAllowance() {
+SolitaireGame::Layout SolitaireGame::beginFittedLayout() {
     const auto fit = pileFit();
     VELMORA_ASSERT(fit.has_value(), "%s sizes its cards by piles it does not describe", className().c_str());
+    if (!fit)
+        return beginLayout(0, 0);
     PileLayoutChoice choice;
-    if (fit && sizeToLayOut())
+    if (sizeToLayOut())
         choice = *sizeToLayOut();
-    else if (fit)
+    else
         choice = table_ ? pileChoice(table_->bounds().width(), *fit, pilesToLayOut())
                         : PileLayoutChoice{fit->allowance, 0};
     noteCardSizeChoice(choice);
-    return choice.allowance;
+    return beginLayout(fit->columns + choice.allowance, choice.allowance);
 }
 
 SolitaireGame::Layout SolitaireGame::beginLayout(double columns, double allowance) {
@@ -138,10 +140,7 @@ SolitaireGame::Layout SolitaireGame::beginLayout(double columns, double allowanc
     }
     l.BH = BoardHeight();
     l.e = allowance;
-    l.a = columns > 0 ? std::floor(l.W / columns) : 0;
-    l.w = RoundHalfAway(0.9 * l.a);
-    l.h = RoundHalfAway(1.5 * l.w);
-    l.g = l.a - l.w;
+    static_cast<BoardUnits&>(l) = boardUnits(l.W, columns);
     layoutCardSize_ = {l.w, l.h};
     Card::setCardSize({l.w, l.h});
     markers_.clear();

@@ -104,9 +104,6 @@ class SolitaireGame : public CardGame {
   protected:
     // A game whose fanned piles grow says what its layout needs of them; none by default.
     virtual std::optional<PileFit> pileFit() const { return std::nullopt; }
-    // The set-up's allowance: the size a relayout's twin is told, else pileFit()'s choice for the
-    // piles it lays the table out for, noted (cardSizeChoice() then tells the room as well).
-    double fittedAllowance();
     // The layout values (pitch, card size) follow the twin's, for what the rules place later, and
     // a stock whose showing depends on the table's size shows as the twin's.
     void didLayOutTableAgain(const CardGame& twin) override;
@@ -119,9 +116,14 @@ class SolitaireGame : public CardGame {
     struct Layout : BoardUnits {
         double W = 0, H = 0, BH = 0, e = 0;
     };
-    // Pitch a = floor(W / columns), card w = round(0.9 a), h = round(1.5 w), gap g = a - w;
-    // sets the class-wide card size. e is the landscape allowance (the caller adds it to columns).
+    // The units boardUnits gives `columns` across the table's width; sets the class-wide card
+    // size. e is the landscape allowance (the caller adds it to columns).
     Layout beginLayout(double columns, double allowance);
+    // The set-up's layout (beginLayout) at pileFit()'s columns and allowance: the size a relayout's
+    // twin is told, else pileFit()'s choice for the piles it lays the table out for, noted
+    // (cardSizeChoice() then tells the room as well). The columns a game fits are stated once, in
+    // its pileFit().
+    Layout beginFittedLayout();
     double mirrored(double x) const { return righty() ? layout_.W - x : x; }
     // A row of cards h high centred at y, moved up as far as it must go to end above the menu
     // bar at the bottom of the board.

@@ -8,6 +8,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "rules/BoardFit.h"
 #include "rules/CardSlots.h"
 #include "rules/SolitaireRules.h"
 #include "table/VUZAudioController.h"
@@ -92,8 +93,10 @@ void SolitaireMinute::setUpBoard() {
     // wider for its height than the levels' design), the columns narrow as the landscape
     // allowance narrows them, until the row lies clear below the pieces.
     const double W = table_ ? table_->bounds().width() : 0, H = table_ ? table_->bounds().height() : 0;
+    const double columns = 10;
     auto rowClear = [&](double e) {
-        const double a = std::floor(W / (10 + e)), w = RoundHalfAway(0.9 * a), h = RoundHalfAway(1.5 * w);
+        const BoardUnits b = boardUnits(W, columns + e);
+        const double a = b.a, w = b.w, h = b.h;
         const double y0 = clearOfBar(std::floor(BoardHeight() - h) - (IsBoardPortrait() ? h : 0), h);
         const double x0 = std::floor(W / 2) - 1.5 * a;
         const double left = (onLevel_ > 14 ? x0 - 1.5 * a : x0) - w / 2, right = x0 + piles * a + w / 2;
@@ -109,7 +112,7 @@ void SolitaireMinute::setUpBoard() {
     while (e < 10 && !rowClear(e))
         e += 0.25;
 
-    auto l = beginLayout(10 + e, e);
+    auto l = beginLayout(columns + e, e);
     const double a = l.a;
     double y0 = std::floor(l.BH - l.h);
     if (IsBoardPortrait())

@@ -26,8 +26,8 @@ std::optional<PileFit> MrsMop::pileFit() const {
 }
 
 void Spider::setUpBoard() {
-    const double e = fittedAllowance();
-    auto l = beginLayout(e + 10, e);
+    auto l = beginFittedLayout();
+    const double e = l.e;
     const double P = l.a;
     aces_.clear();
     foundations_.clear();
@@ -66,8 +66,8 @@ void Spider::setUpBoard() {
 }
 
 void MrsMop::setUpBoard() {
-    const double e = fittedAllowance();
-    auto l = beginLayout(e + 13, e);
+    auto l = beginFittedLayout();
+    const double e = l.e;
     const double P = l.a;
     aces_.clear();
     foundations_.clear();

@@ -6,18 +6,23 @@
 #include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 
+namespace {
+// The board's columns, with or without fitting.
+constexpr double kThievesColumns = 10;
+}  // namespace
+
 std::optional<PileFit> ThievesOfEgypt::pileFit() const {
     if (fortyThievesVariation())
         return std::nullopt;
     const double H = table_ ? table_->bounds().height() : 0;
-    return PileFit{10, 0, {[H](const BoardUnits& b) { return roomBelowTopRow(H, b); }}};
+    return PileFit{kThievesColumns, 0, {[H](const BoardUnits& b) { return roomBelowTopRow(H, b); }}};
 }
 
 void ThievesOfEgypt::setUpBoard() {
     bool thirty = isThirtyThieves();
     bool variation = fortyThievesVariation();
-    const double e = variation ? 0 : fittedAllowance();
-    auto l = beginLayout(10 + e, e);
+    auto l = variation ? beginLayout(kThievesColumns, 0) : beginFittedLayout();
+    const double e = l.e;
     const double P = l.a;
     const double shift = std::floor(e * P / 2);
     auto columnX = [&](int k) { return shift + l.w / 2 + std::floor(l.g / 2) + k * P; };

@@ -50,8 +50,8 @@ std::optional<PileFit> Yukon::pileFit() const {
 void Yukon::setUpBoard() {
     const double given = iOS();
     bool wide = wideScreen();
-    const double e = fittedAllowance();
-    auto l = beginLayout(8 + e, e);
+    auto l = beginFittedLayout();
+    const double e = l.e;
     aces_.clear();
     foundations_.clear();
     double topY = std::floor(l.BH - (l.H - l.h / 2 - l.g));

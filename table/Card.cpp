@@ -20,10 +20,6 @@ int& classCardStyle() {
     static int style = 0;
     return style;
 }
-double evenTowardsZero(double v) {
-    auto i = static_cast<std::int64_t>(v);
-    return static_cast<double>(i - i % 2);
-}
 CardClass playingCardRange(int location, int length) {
     return {location, length, [](int serial, platform::Point p) -> std::shared_ptr<Card> {
                 return PlayingCard::make(serial, p);
@@ -49,7 +45,7 @@ platform::Size Card::cardSize() {
 }
 
 void Card::setCardSize(platform::Size size) {
-    classCardSize() = {evenTowardsZero(size.width), evenTowardsZero(size.height)};
+    classCardSize() = {evenSide(size.width), evenSide(size.height)};
 }
 
 platform::Size Card::rankCornerSize(platform::Size card) {

@@ -4,6 +4,7 @@
 // Main thread only. Missing face or back images draw nothing.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,9 +33,12 @@ class Card : public Bit {
     // Makes a face-down card of the given serial at the position, with its back and front.
     static std::shared_ptr<Card> make(int serial, platform::Point position);
 
-    // Each side truncated to an integer and made even towards zero (73.9 becomes 72).
+    // Each side as evenSide makes it.
     static platform::Size cardSize();
     static void setCardSize(platform::Size size);
+    // A side as the card class keeps it: truncated to an integer and made even towards zero (73.9
+    // becomes 72). Layouts that measure a card before setting its size read it here.
+    static double evenSide(double side) { return side - std::fmod(side, 2); }
     // The part of a face of that size, from its top left corner (and, turned, from its bottom
     // right), that shows its rank: what a card laid over it must leave uncovered for the rank to
     // be read.

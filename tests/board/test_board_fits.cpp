@@ -1359,11 +1359,13 @@ TEST_F(BoardFitsTest, ARunInFlightIsDrawnAboveThePilesThroughARelayout) {
     }
 }
 
-// A pile grown to the longest its rules let grow in play (as many face-up cards as a stored win
-// gathers, or a stock deals onto a pile), laid as a board of the game: the table is laid out for it
-// at once, as it is for any board, and shows every covered card's rank corner on the phones on
-// their side, where their piles' room is the shortest (and upright too, where a row runs across the
-// table), as the same board saved and started again shows it.
+// Each pile a game's card size follows (every pile of the kind; the first of a game that does not
+// size its cards by its piles), grown in turn to the longest its rules let grow in play (as many
+// face-up cards as a stored win gathers, or a stock deals onto a pile), laid as a board of the
+// game: the table is laid out for it at once, as it is for any board, and shows every covered
+// card's rank corner on the phones on their side, where their piles' room is the shortest (and
+// upright too, where a row runs across the table), as the same board saved and started again
+// shows it.
 TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnThePhones) {
     struct Longest {
         int game, down, up;
@@ -1410,47 +1412,57 @@ TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnThePhones) {
             ASSERT_TRUE(game);
             std::vector<std::shared_ptr<BitHolder>> holders;
             collectHolders(board().getTableLayer(), holders);
-            auto pile = std::find_if(holders.begin(), holders.end(),
-                                     [&](const auto& h) { return h->asStack() && h->tag() == c.tag; });
-            ASSERT_NE(pile, holders.end()) << getHumanGameName(c.game) << " has no pile tagged " << c.tag;
-            // The board with the pile's cards, and as many more taken from the other holders, in it:
-            // the first `down` face down, the rest face up.
-            const int place = static_cast<int>((*pile)->undotag());
-            auto parsed = boardstate::parse(game->stateString(), BitHolder::getNumberBits());
-            ASSERT_TRUE(parsed);
-            std::vector<boardstate::Entry> grown, rest;
-            for (const auto& entry : parsed->entries)
-                (entry.holder == place ? grown : rest).push_back(entry);
-            // Taken from the stock first, then from the last holders.
-            std::stable_partition(rest.begin(), rest.end(), [](const boardstate::Entry& entry) {
-                auto holder = BitHolder::getUndoBitFor(entry.holder);
-                return !holder || holder->tag() != HolderTagStock;
-            });
-            while (static_cast<int>(grown.size()) < c.down + c.up && !rest.empty()) {
-                grown.push_back(rest.back());
-                rest.pop_back();
+            std::vector<int> places;
+            for (const auto& h : holders)
+                if (h->asStack() && h->tag() == c.tag)
+                    places.push_back(static_cast<int>(h->undotag()));
+            ASSERT_FALSE(places.empty()) << getHumanGameName(c.game) << " has no pile tagged " << c.tag;
+            // Each pile of the kind is grown in turn on the deal: every one where the game sizes its
+            // cards by its piles, the first where it does not.
+            if (game->sizedPileLengths().empty())
+                places.resize(1);
+            const std::string dealt = game->stateString();
+            for (size_t k = 0; k < places.size(); ++k) {
+                const int place = places[k];
+                // The board with the pile's cards, and as many more taken from the other holders, in
+                // it: the first `down` face down, the rest face up.
+                auto parsed = boardstate::parse(dealt, BitHolder::getNumberBits());
+                ASSERT_TRUE(parsed);
+                std::vector<boardstate::Entry> grown, rest;
+                for (const auto& entry : parsed->entries)
+                    (entry.holder == place ? grown : rest).push_back(entry);
+                // Taken from the stock first, then from the last holders.
+                std::stable_partition(rest.begin(), rest.end(), [](const boardstate::Entry& entry) {
+                    auto holder = BitHolder::getUndoBitFor(entry.holder);
+                    return !holder || holder->tag() != HolderTagStock;
+                });
+                while (static_cast<int>(grown.size()) < c.down + c.up && !rest.empty()) {
+                    grown.push_back(rest.back());
+                    rest.pop_back();
+                }
+                ASSERT_EQ(static_cast<int>(grown.size()), c.down + c.up);
+                std::string text = boardstate::header(parsed->redeals).value_or("-0");
+                for (const auto& entry : rest)
+                    boardstate::appendEntry(text, entry.holder, entry.serial, entry.flags);
+                for (size_t i = 0; i < grown.size(); ++i)
+                    boardstate::appendEntry(text, place, grown[i].serial,
+                                            static_cast<int>(i) < c.down ? 0 : boardstate::kFlagFaceUp);
+                setRestoredBoardInvalid(false);
+                game->setStateString(text);
+                ASSERT_FALSE(restoredBoardInvalid());
+                // The board of the turn in play, as a deal laid over the fresh one keeps it.
+                if (auto turn = game->currentTurn())
+                    turn->overrideState(text);
+                game->undoActionFinished();
+                settle();
+                Faults faults;
+                const std::string step = "the longest pile (pile " + std::to_string(k + 1) + " of its kind)";
+                checkCorners({BitHolder::getUndoBitFor(place)}, step, faults);
+                checkRelaunched(step, faults);
+                for (const auto& [kind, detail] : faults.first)
+                    ADD_FAILURE() << getHumanGameName(c.game) << " (" << c.game << ") on " << s.name << ": "
+                                  << kind << "; " << detail;
             }
-            ASSERT_EQ(static_cast<int>(grown.size()), c.down + c.up);
-            std::string text = boardstate::header(parsed->redeals).value_or("-0");
-            for (const auto& entry : rest)
-                boardstate::appendEntry(text, entry.holder, entry.serial, entry.flags);
-            for (size_t i = 0; i < grown.size(); ++i)
-                boardstate::appendEntry(text, place, grown[i].serial,
-                                        static_cast<int>(i) < c.down ? 0 : boardstate::kFlagFaceUp);
-            setRestoredBoardInvalid(false);
-            game->setStateString(text);
-            ASSERT_FALSE(restoredBoardInvalid());
-            // The board of the turn in play, as a deal laid over the fresh one keeps it.
-            if (auto turn = game->currentTurn())
-                turn->overrideState(text);
-            game->undoActionFinished();
-            settle();
-            Faults faults;
-            checkCorners({*pile}, "the longest pile", faults);
-            checkRelaunched("the longest pile", faults);
-            for (const auto& [kind, detail] : faults.first)
-                ADD_FAILURE() << getHumanGameName(c.game) << " (" << c.game << ") on " << s.name << ": "
-                              << kind << "; " << detail;
         }
     }
 }
