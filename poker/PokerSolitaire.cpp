@@ -266,6 +266,7 @@ void PokerSolitaire::timerFinished() {
         if (!table_ || !card)
             return;
         table_->addSublayer(card);  // off its holder, still on the table
+        card->setTakesTouches(false);
         platform::RunLoop::main().perform(self, "throwCard:", {}, after,
                                           [this, self, card] { throwCard(card); });
     };

@@ -15,12 +15,14 @@
 #include "board/VLSAppDelegate.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/layers/Compositor.h"
+#include "platform/layers/Transaction.h"
 #include "platform/ui/Touch.h"
 #include "poker/PokerSolitaire.h"
 #include "rules/SolitaireMinute.h"
 #include "table/BoardUIView.h"
 #include "table/Card.h"
 #include "table/Deck.h"
+#include "table/TableServices.h"
 #include "tests/board/BoardTestFixture.h"
 #include "tests/board/ShownLayers.h"
 #include "tests/board/WinnableDeal.h"
@@ -95,6 +97,31 @@ class GameEndTest : public BoardTestFixture {
         clock.advance(66);
         EXPECT_TRUE(minute->gameOver() && !minute->winner()) << "lost on time";
         return minute;
+    }
+    // A timed game (Solitaire Minute, Two or Levels, Poker Solitaire 60 or 120) started afresh,
+    // its clock started by a first move (the stock tapped, or a grid slot filled) and then run out.
+    // True when the game ended.
+    bool loseOnTime(int number) {
+        startFresh(number);
+        auto game = board().game();
+        std::function<bool()> over;
+        if (auto minute = std::dynamic_pointer_cast<SolitaireMinute>(game)) {
+            if (!minute->stock()->topCard())
+                return false;
+            tapLayer(minute->stock()->topCard());
+            over = [minute] { return minute->gameOver(); };
+        } else if (auto grid = std::dynamic_pointer_cast<PokerSolitaire>(game)) {
+            tapLayer(grid->slot(0));
+            if (!grid->slot(0)->topCard())
+                return false;
+            over = [grid] { return grid->gameOver(); };
+        } else {
+            return false;
+        }
+        for (int waited = 0; waited < 130 && !over(); waited += 2)
+            clock.advance(2);
+        clock.advance(3);  // the thrown cards land
+        return over();
     }
     // Klondike won by the stored moves of a deal of its pool.
     void winAGame() {
@@ -286,6 +313,56 @@ TEST_F(GameEndTest, AFinishedGameIsCountedOnceWhicheverWayItIsLeft) {
                 TearDown();
             }
         }
+    }
+}
+
+// After a loss on time the thrown cards lie anywhere on the table, over the bar too: a tap on each
+// of the bar's buttons with a thrown card over its middle reaches the button.
+TEST_F(GameEndTest, ATapOnABarButtonUnderAThrownCardReachesTheButton) {
+    // Records the buttons the table hands on.
+    struct Taps : TableServices {
+        std::vector<int> tags;
+        void respondToMenuBit(const std::shared_ptr<MenuBit>& bit) override {
+            tags.push_back(static_cast<int>(bit->tag()));
+        }
+    };
+    for (int number : {80, 82, 75}) {
+        SCOPED_TRACE(getHumanGameName(number));
+        launch();
+        ASSERT_TRUE(loseOnTime(number));
+        auto table = board().getTableLayer();
+        std::vector<std::shared_ptr<Card>> thrown;
+        for (const auto& sub : table->sublayers())
+            if (auto card = std::dynamic_pointer_cast<Card>(sub); card && shows(card))
+                thrown.push_back(card);
+        ASSERT_FALSE(thrown.empty()) << "cards were thrown";
+        const auto& bar = board().menuBar();
+        std::vector<std::shared_ptr<MenuCode>> buttons;
+        for (const auto& button : {bar.mainMenu, bar.canIRedeal, bar.canIRestart, bar.canIUndo, bar.canIplay,
+                                   bar.canAutoMove, bar.newsRules, bar.challengeIcon})
+            if (shows(button))
+                buttons.push_back(button);
+        ASSERT_GE(buttons.size(), 3u);
+        Taps taps;
+        TableServices::install(&taps);
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            const auto& button = buttons[i];
+            const auto& card = thrown[i % thrown.size()];
+            {
+                // The card lies on the button's middle, in front of it.
+                platform::TransactionScope quiet(true);
+                card->removeAllAnimations();
+                card->setPosition(button->position());
+                card->setZPosition(button->zPosition());
+                table->addSublayer(card);
+            }
+            taps.tags.clear();
+            tapLayer(button);
+            EXPECT_EQ(taps.tags, std::vector<int>{static_cast<int>(button->tag())})
+                << "a tap on button " << button->tag() << " under a thrown card";
+        }
+        TableServices::install(&board());
+        TearDown();
     }
 }
 
