@@ -131,6 +131,7 @@ void PokerSolitaire::setUpBoard() {
         toggleTimer();  // runs from the first move
     }
     gameOver_ = false;
+    lostOnTime_ = false;
     setScore(0);
     setDeckIsDead(false);
 }
@@ -245,8 +246,9 @@ bool PokerSolitaire::actionForEmptyHolder(const std::shared_ptr<BitHolder>& hold
 }
 
 std::shared_ptr<Player> PokerSolitaire::checkForWinner() {
+    // A grid that ran out of time is lost: it names no winner, so nothing counts it as won.
     if (gameOver_)
-        return currentPlayer();
+        return lostOnTime_ ? nullptr : currentPlayer();
     for (const auto& s : foundations_)
         if (!s || !s->topCard())
             return nullptr;
@@ -256,8 +258,11 @@ std::shared_ptr<Player> PokerSolitaire::checkForWinner() {
 }
 
 void PokerSolitaire::timerFinished() {
+    if (gameOver_)
+        return;
     stopTimer();
     gameOver_ = true;
+    lostOnTime_ = true;
     playSFX("Ting", 0);
     playSFX("Crowd Lose", 0.25f);
     auto self = shared_from_this();
@@ -295,6 +300,8 @@ void PokerSolitaire::timerFinished() {
     playSFX("Deal Cards " + std::to_string(RandomIntBetweenNoRepeat(1, 6)), 0);
     if (deck_)
         deck_->setHidden(true);
+    // The board counts the loss before the ended turn shows it the game over.
+    PokerHost::get().loseGame();
     endTurn();
 }
 

@@ -105,6 +105,8 @@ class PokerSolitaire : public PokerGame {
     std::array<std::shared_ptr<Deck>, kGridSlots> foundations_;
     std::vector<std::shared_ptr<Deck>> cells_;
     bool gameOver_ = false;
+    // Over because the clock ran out: a loss, with no winner and no score.
+    bool lostOnTime_ = false;
     bool highlighting_ = false;
     GridScore lastScore_;
     std::vector<ResultBar> resultBars_;

@@ -316,6 +316,57 @@ TEST_F(GameEndTest, AFinishedGameIsCountedOnceWhicheverWayItIsLeft) {
     }
 }
 
+// Every timed game lost on time is one loss and never a win (Poker Solitaire's grid, too, whose
+// clock ran out with the grid part filled), and leaving it, whichever way, counts nothing more.
+TEST_F(GameEndTest, EveryGameLostOnTimeIsOneLossAndNoWin) {
+    enum class Leave { SameGame, OtherGame, Relaunch };
+    const struct {
+        int game;
+        Leave leave;
+        const char* what;
+    } cases[] = {{80, Leave::SameGame, "Solitaire Minute, the same game again"},
+                 {81, Leave::Relaunch, "Solitaire Minute Two, quit and launch again"},
+                 {82, Leave::OtherGame, "Solitaire Minute Levels, another game"},
+                 {75, Leave::SameGame, "Poker Solitaire 60, the same game again"},
+                 {75, Leave::Relaunch, "Poker Solitaire 60, quit and launch again"},
+                 {76, Leave::OtherGame, "Poker Solitaire 120, another game"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        launch();
+        const int started = stat(StatTracking::kGamesStarted), wins = stat(StatTracking::kGamesWon),
+                  losses = stat(StatTracking::kGamesLost);
+        ASSERT_TRUE(loseOnTime(c.game));
+        EXPECT_EQ(board().game()->winner(), nullptr) << "a game lost on time names no winner";
+        EXPECT_TRUE(board().gameLost());
+        EXPECT_EQ(stat(StatTracking::kGamesWon), wins);
+        EXPECT_EQ(stat(StatTracking::kGamesLost), losses + 1);
+        const auto lost = board().game();
+        switch (c.leave) {
+            case Leave::SameGame:
+                board().startGameNumber(c.game);
+                break;
+            case Leave::OtherGame:
+                board().startGameNumber(0);
+                break;
+            case Leave::Relaunch:
+                delegate->applicationWillTerminate();
+                delegate.reset();
+                newProcess();
+                delegate = std::make_unique<VLSAppDelegate>();
+                ASSERT_TRUE(launchWithFirstFrame(*delegate));
+                EXPECT_LT(board().game()->currentTurnNo(), 2u) << "a lost timed game is dealt afresh";
+                break;
+        }
+        clock.advance(0.5);
+        EXPECT_FALSE(board().dialogAlertUp());
+        EXPECT_NE(board().game(), lost);
+        EXPECT_EQ(stat(StatTracking::kGamesStarted), started + 1);
+        EXPECT_EQ(stat(StatTracking::kGamesWon), wins);
+        EXPECT_EQ(stat(StatTracking::kGamesLost), losses + 1) << "the loss counted once";
+        TearDown();
+    }
+}
+
 // After a loss on time the thrown cards lie anywhere on the table, over the bar too: a tap on each
 // of the bar's buttons with a thrown card over its middle reaches the button.
 TEST_F(GameEndTest, ATapOnABarButtonUnderAThrownCardReachesTheButton) {
