@@ -310,6 +310,14 @@ void PokerSolitaire::undoActionFinished() {
         gameOver_ = true;
         stopTimer();
     }
+    // A full grid brought back (a saved game restored) shows its result, as when it was left.
+    if (!lostOnTime_ && resultBarLayers_.empty() &&
+        std::all_of(foundations_.begin(), foundations_.end(),
+                    [](const auto& s) { return s && s->topCard(); })) {
+        gameOver_ = true;
+        stopTimer();
+        scoreGridAndShow(false);
+    }
 }
 
 void PokerSolitaire::didLayOutTableAgain(const CardGame& twin) {
@@ -338,6 +346,10 @@ void PokerSolitaire::toggleTimer() {
 }
 
 void PokerSolitaire::pokerSolitaireWin() {
+    scoreGridAndShow(true);
+}
+
+void PokerSolitaire::scoreGridAndShow(bool wiggle) {
     std::array<std::optional<PokerCardValue>, kGridSlots> grid;
     for (int i = 0; i < kGridSlots; ++i)
         if (auto card = topPlayingCard(foundations_[static_cast<std::size_t>(i)]))
@@ -347,7 +359,7 @@ void PokerSolitaire::pokerSolitaireWin() {
     PokerHost& host = PokerHost::get();
     host.pokerSolitaireScored(lastScore_.score);
     shownHighScore_ = std::max(host.pokerSolitaireHighScore(), lastScore_.score);
-    showResultBars(true);
+    showResultBars(wiggle);
 }
 
 void PokerSolitaire::showResultBars(bool wiggle) {
@@ -359,6 +371,10 @@ void PokerSolitaire::showResultBars(bool wiggle) {
     const platform::Rect bounds = table_ ? table_->bounds() : platform::Rect{};
     resultBars_ =
         layoutResultBars(lastScore_, shownHighScore_, bounds.size.width, bounds.size.height, BoardHeight());
+    // Shown once: bars of an earlier showing go.
+    for (const auto& bar : resultBarLayers_)
+        if (bar)
+            bar->removeFromSuperlayer();
     resultBarLayers_.clear();
     if (!table_)
         return;

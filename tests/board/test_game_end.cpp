@@ -23,6 +23,7 @@
 #include "table/Card.h"
 #include "table/Deck.h"
 #include "table/TableServices.h"
+#include "table/VUZLayer.h"
 #include "tests/board/BoardTestFixture.h"
 #include "tests/board/ShownLayers.h"
 #include "tests/board/WinnableDeal.h"
@@ -436,6 +437,46 @@ TEST_F(GameEndTest, ALossWhileTheNewGameDialogIsUpIsCountedOnce) {
     board().messageBoxResponse(kAbandonGameTag);
     EXPECT_EQ(board().iCurrentGameNumber(), 0);
     EXPECT_EQ(stat(StatTracking::kGamesLost), lost + 1) << "the loss counted once";
+}
+
+// A finished Poker Solitaire grid quit and launched again shows what it showed, its result bars
+// (the final score among them), or is dealt afresh: never a full grid without its result.
+TEST_F(GameEndTest, AFinishedGridLaunchedAgainShowsItsResultOrIsDealtAfresh) {
+    launch();
+    startFresh(74);
+    auto grid = std::dynamic_pointer_cast<PokerSolitaire>(board().game());
+    ASSERT_TRUE(grid);
+    for (int i = 0; i < PokerSolitaire::kGridSlots; ++i) {
+        tapLayer(grid->slot(i));
+        clock.advance(0.5);
+    }
+    ASSERT_TRUE(grid->winner()) << "the grid is full";
+    clock.advance(10);
+    const int wins = stat(StatTracking::kGamesWon);
+    delegate->applicationWillTerminate();
+    delegate.reset();
+    newProcess();
+    delegate = std::make_unique<VLSAppDelegate>();
+    ASSERT_TRUE(launchWithFirstFrame(*delegate));
+    clock.advance(1);
+    auto again = std::dynamic_pointer_cast<PokerSolitaire>(board().game());
+    ASSERT_TRUE(again);
+    int filled = 0;
+    for (int i = 0; i < PokerSolitaire::kGridSlots; ++i)
+        filled += again->slot(i)->topCard() != nullptr;
+    bool finalScore = false;
+    for (const auto& sub : board().getTableLayer()->sublayers())
+        if (auto bit = std::dynamic_pointer_cast<MenuBit>(sub); bit && bit->tag() == 11 && shows(bit))
+            for (const auto& text : bit->sublayers())
+                if (auto label = std::dynamic_pointer_cast<VUZTextLayer>(text);
+                    label && label->string() == "FINAL SCORE")
+                    finalScore = true;
+    if (filled == PokerSolitaire::kGridSlots)
+        EXPECT_TRUE(finalScore) << "a full grid shows its result";
+    else
+        EXPECT_TRUE(filled == 0 && again->currentTurnNo() < 2 && !finalScore)
+            << filled << " cards on the grid";
+    EXPECT_EQ(stat(StatTracking::kGamesWon), wins) << "the win counted once";
 }
 
 // A finger on a result bar of a finished Poker Solitaire grid ("Touch scores to highlight
