@@ -368,6 +368,28 @@ TEST_F(GameEndTest, EveryGameLostOnTimeIsOneLossAndNoWin) {
     }
 }
 
+// A lost game has nothing to restart: the restart's answer leaves its deal as it stands, over,
+// with its thrown cards the only ones shown.
+TEST_F(GameEndTest, ALostGameRefusesToRestartItsDeal) {
+    for (int number : {80, 75}) {
+        SCOPED_TRACE(getHumanGameName(number));
+        launch();
+        ASSERT_TRUE(loseOnTime(number));
+        auto game = cardGame();
+        const auto turn = game->currentTurnNo();
+        const std::string state = game->stateString();
+        ASSERT_GE(turn, 2u) << "there is a deal to go back to";
+        board().messageBoxResponse(kRestartDealTag);
+        clock.advance(1);
+        EXPECT_EQ(board().game(), game);
+        EXPECT_EQ(game->currentTurnNo(), turn) << "the deal was restarted";
+        EXPECT_EQ(game->stateString(), state);
+        EXPECT_TRUE(board().gameLost());
+        EXPECT_EQ(cardsShownTwice(), std::vector<int>{}) << "no card shows twice";
+        TearDown();
+    }
+}
+
 // After a loss on time the thrown cards lie anywhere on the table, over the bar too: a tap on each
 // of the bar's buttons with a thrown card over its middle reaches the button.
 TEST_F(GameEndTest, ATapOnABarButtonUnderAThrownCardReachesTheButton) {
