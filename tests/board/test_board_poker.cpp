@@ -643,6 +643,41 @@ TEST_F(BoardPokerTest, HoldEmTableStartsAndDealsThroughTheBoard) {
     EXPECT_EQ(board().iCurrentGameNumber(), kTexasHoldEmGame);
 }
 
+// A computer seat's action that names a seat whose turn it is not is looked at again a tenth of a
+// second later as a step of its own: nothing turns the run loop inside the action's handling, the
+// action is not applied meanwhile, and it is dropped when that seat is still not to act.
+TEST_F(BoardPokerTest, AnActionForASeatNotToActWaitsAsADelayedStep) {
+    std::shared_ptr<TexasHoldEm> holdem;
+    dealToTheUser(holdem);
+    auto& loop = platform::RunLoop::main();
+    tap(TexasHoldEm::kCall);
+    for (int i = 0; i < 50 && loop.pendingPerforms(holdem.get(), "AIPlay", {}) == 0; ++i)
+        clock.advance(0.05);
+    ASSERT_GT(loop.pendingPerforms(holdem.get(), "AIPlay", {}), 0) << "a computer seat is to act";
+    loop.cancelPerforms(holdem.get(), "AIPlay", {});
+    const int toAct = holdem->localPlayerNum();
+    std::string other;
+    for (int seat = 0; seat < PokerGame::kMaxSeats && other.empty(); ++seat) {
+        const std::string udid = holdem->UDIDForPosition(seat);
+        if (seat != toAct && !udid.empty() && udid != "localPlayer" && holdem->positionForUDID(udid) == seat)
+            other = udid;
+    }
+    ASSERT_FALSE(other.empty()) << "another computer seat";
+    bool ranInside = false;
+    auto probe = std::make_shared<int>(0);
+    loop.perform(probe, "probe", {}, 0.01, [&ranInside] { ranInside = true; });
+    const std::string before = holdem->handSummary();
+    holdem->networkActionRecieved(TexasHoldEm::kFold, other, 0);
+    EXPECT_FALSE(ranInside) << "the run loop turned inside the action's handling";
+    EXPECT_EQ(holdem->handSummary(), before) << "applied for a seat not to act";
+    EXPECT_EQ(loop.pendingPerforms(holdem.get(), "networkActionRecieved", other), 1);
+    loop.cancelAllPerforms(probe.get());
+    clock.advance(0.2);
+    EXPECT_EQ(holdem->localPlayerNum(), toAct);
+    EXPECT_EQ(holdem->handSummary(), before) << "applied though the seat was still not to act";
+    EXPECT_EQ(loop.pendingPerforms(holdem.get(), "networkActionRecieved", other), 0);
+}
+
 // A table choice (tags 87 and above) reaches the hold'em table through the board's dispatch:
 // stored, announced, and the next hand is played at those blinds.
 TEST_F(BoardPokerTest, TableChoiceReachesTheHoldEmTableAndHoldsForTheNextHand) {
