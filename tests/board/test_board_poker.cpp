@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -32,6 +34,7 @@
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/layers/DamageTracker.h"
 #include "platform/layers/LayerWalk.h"
 #include "platform/layers/Transaction.h"
 #include "platform/services/Analytics.h"
@@ -676,6 +679,57 @@ TEST_F(BoardPokerTest, AnActionForASeatNotToActWaitsAsADelayedStep) {
     EXPECT_EQ(holdem->localPlayerNum(), toAct);
     EXPECT_EQ(holdem->handSummary(), before) << "applied though the seat was still not to act";
     EXPECT_EQ(loop.pendingPerforms(holdem.get(), "networkActionRecieved", other), 0);
+}
+
+// Opt-in (VELMORA_DRAWING_SOAK=<hands>, in the optimised build): hold'em hands played as a user
+// plays them (raise, then call, or the next hand, every five seconds), the table drawn as the
+// window draws it, a frame each 1/30 s into one retained bitmap; no drawing may fail.
+TEST_F(BoardPokerTest, HoldEmHandsDrawWithoutAFailure) {
+    const char* wanted = std::getenv("VELMORA_DRAWING_SOAK");
+    if (!wanted)
+        GTEST_SKIP() << "set VELMORA_DRAWING_SOAK to a number of hands";
+    const int hands = std::max(1, std::atoi(wanted));
+    launch();
+    board().startGameNumber(kTexasHoldEmGame);
+    auto holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+    ASSERT_TRUE(holdem);
+    platform::RetainedCompositor screen;
+    auto& root = *delegate->window()->layer();
+    const auto size = root.bounds().size;
+    ::testing::internal::CaptureStderr();
+    int handsPlayed = 0, frames = 0;
+    bool raised = false;
+    for (int step = 0; handsPlayed < hands && step < 20 * hands; ++step) {
+        // Out of money: Lady Luck helps.
+        if (poker().shownAlert) {
+            const auto buttons = poker().shownAlert->buttons;
+            press(buttons.size() > 1 ? buttons[1] : buttons.front());
+        }
+        if (holdem->turnNo() == TexasHoldEm::kHandOver || !holdem->waitingOnHuman()) {
+            if (holdem->actionIsVisible(TexasHoldEm::kNextHand)) {
+                tap(TexasHoldEm::kNextHand);
+                raised = false;
+                ++handsPlayed;
+            }
+        } else if (!raised && holdem->actionIsVisible(TexasHoldEm::kRaise)) {
+            tap(TexasHoldEm::kRaise);
+            raised = true;
+        } else {
+            tap(holdem->actionIsVisible(TexasHoldEm::kCall) ? TexasHoldEm::kCall : TexasHoldEm::kCheck);
+        }
+        for (int k = 0; k < 150; ++k) {
+            clock.advance(1.0 / 30);
+            screen.update(root, size, 2, clock.now(), platform::Color{0, 0, 0, 1});
+            ++frames;
+        }
+        if (board().game() != holdem) {
+            holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+            ASSERT_TRUE(holdem) << "the table was left after " << handsPlayed << " hands";
+        }
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("failed:"), std::string::npos) << log;
+    std::printf("%d hands, %d frames\n", handsPlayed, frames);
 }
 
 // A table choice (tags 87 and above) reaches the hold'em table through the board's dispatch:
