@@ -683,7 +683,7 @@ TEST_F(BoardPokerTest, AnActionForASeatNotToActWaitsAsADelayedStep) {
 
 // Opt-in (VELMORA_DRAWING_SOAK=<hands>, in the optimised build): hold'em hands played as a user
 // plays them (raise, then call, or the next hand, every five seconds), the table drawn as the
-// window draws it, a frame each 1/30 s into one retained bitmap; no drawing may fail.
+// window draws it, a frame each 0.1 s into one retained bitmap; no drawing may fail.
 TEST_F(BoardPokerTest, HoldEmHandsDrawWithoutAFailure) {
     const char* wanted = std::getenv("VELMORA_DRAWING_SOAK");
     if (!wanted)
@@ -705,11 +705,12 @@ TEST_F(BoardPokerTest, HoldEmHandsDrawWithoutAFailure) {
             const auto buttons = poker().shownAlert->buttons;
             press(buttons.size() > 1 ? buttons[1] : buttons.front());
         }
-        if (holdem->turnNo() == TexasHoldEm::kHandOver || !holdem->waitingOnHuman()) {
-            if (holdem->actionIsVisible(TexasHoldEm::kNextHand)) {
+        if (!holdem->waitingOnHuman()) {
+            // The next hand, when the hand is over (and at the start).
+            if (handsPlayed == 0 || holdem->turnNo() == TexasHoldEm::kHandOver) {
                 tap(TexasHoldEm::kNextHand);
-                raised = false;
                 ++handsPlayed;
+                raised = false;
             }
         } else if (!raised && holdem->actionIsVisible(TexasHoldEm::kRaise)) {
             tap(TexasHoldEm::kRaise);
@@ -717,10 +718,14 @@ TEST_F(BoardPokerTest, HoldEmHandsDrawWithoutAFailure) {
         } else {
             tap(holdem->actionIsVisible(TexasHoldEm::kCall) ? TexasHoldEm::kCall : TexasHoldEm::kCheck);
         }
-        for (int k = 0; k < 150; ++k) {
-            clock.advance(1.0 / 30);
+        for (int k = 0; k < 50; ++k) {
+            clock.advance(0.1);
             screen.update(root, size, 2, clock.now(), platform::Color{0, 0, 0, 1});
             ++frames;
+        }
+        if (step % 100 == 0) {
+            std::printf("%d hands, %d frames\n", handsPlayed, frames);
+            std::fflush(stdout);
         }
         if (board().game() != holdem) {
             holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());

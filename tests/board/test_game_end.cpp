@@ -4,6 +4,8 @@
 // Solitaire's result bars touched by a finger.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "artwork/MenuCode.h"
@@ -15,6 +17,7 @@
 #include "board/VLSAppDelegate.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/layers/Compositor.h"
+#include "platform/layers/DamageTracker.h"
 #include "platform/layers/Transaction.h"
 #include "platform/ui/Touch.h"
 #include "poker/PokerSolitaire.h"
@@ -438,6 +441,56 @@ TEST_F(GameEndTest, ATapOnABarButtonUnderAThrownCardReachesTheButton) {
         TableServices::install(&board());
         TearDown();
     }
+}
+
+// Opt-in (VELMORA_DRAWING_SOAK=<rounds>, in the optimised build): every solitaire game played a
+// while, round after round (the stock turned, automatic moves, an undo, a restart, timed games lost
+// on time), the table drawn as the window draws it, a frame each 1/30 s into one retained bitmap;
+// no drawing may fail.
+TEST_F(GameEndTest, SolitaireGamesDrawWithoutAFailure) {
+    const char* wanted = std::getenv("VELMORA_DRAWING_SOAK");
+    if (!wanted)
+        GTEST_SKIP() << "set VELMORA_DRAWING_SOAK to a number of rounds";
+    const int rounds = std::max(1, std::atoi(wanted) / 20);
+    launch();
+    platform::RetainedCompositor screen;
+    auto& root = *delegate->window()->layer();
+    const auto size = root.bounds().size;
+    int frames = 0;
+    auto run = [&](double seconds) {
+        for (int k = 0; k < static_cast<int>(seconds * 30); ++k) {
+            clock.advance(1.0 / 30);
+            screen.update(root, size, 2, clock.now(), platform::Color{0, 0, 0, 1});
+            ++frames;
+        }
+    };
+    ::testing::internal::CaptureStderr();
+    for (int round = 0; round < rounds; ++round)
+        for (int n = 0; n < kNumberOfGames; ++n) {
+            if (n == kTexasHoldEmGame || n == kTexasHoldEmProGame)
+                continue;
+            startFresh(n);
+            run(1);
+            for (int step = 0; step < 12 && !board().gameFinished(); ++step) {
+                if (auto deck = stock())
+                    tapLayer(deck->topCard() ? std::static_pointer_cast<platform::Layer>(deck->topCard())
+                                             : std::static_pointer_cast<platform::Layer>(deck));
+                else if (auto grid = std::dynamic_pointer_cast<PokerSolitaire>(board().game()))
+                    tapLayer(grid->slot(step));
+                run(0.5);
+                press(19);
+                run(1);
+                if (step == 6) {
+                    press(8);
+                    run(0.5);
+                }
+            }
+            board().messageBoxResponse(kRestartDealTag);
+            run(1);
+        }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("failed:"), std::string::npos) << log.substr(0, 4000);
+    std::printf("%d rounds of every game, %d frames\n", rounds, frames);
 }
 
 // A timed game that runs out while the new-game dialog is up has counted its loss: the dialog's
