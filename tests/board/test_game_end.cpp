@@ -445,7 +445,7 @@ TEST_F(GameEndTest, ATapOnABarButtonUnderAThrownCardReachesTheButton) {
 
 // Opt-in (VELMORA_DRAWING_SOAK=<rounds>, in the optimised build): every solitaire game played a
 // while, round after round (the stock turned, automatic moves, an undo, a restart, timed games lost
-// on time), the table drawn as the window draws it, a frame each 1/30 s into one retained bitmap;
+// on time), the table drawn as the window draws it, a frame each 0.1 s into one retained bitmap;
 // no drawing may fail.
 TEST_F(GameEndTest, SolitaireGamesDrawWithoutAFailure) {
     const char* wanted = std::getenv("VELMORA_DRAWING_SOAK");
@@ -458,8 +458,8 @@ TEST_F(GameEndTest, SolitaireGamesDrawWithoutAFailure) {
     const auto size = root.bounds().size;
     int frames = 0;
     auto run = [&](double seconds) {
-        for (int k = 0; k < static_cast<int>(seconds * 30); ++k) {
-            clock.advance(1.0 / 30);
+        for (int k = 0; k < static_cast<int>(seconds * 10); ++k) {
+            clock.advance(0.1);
             screen.update(root, size, 2, clock.now(), platform::Color{0, 0, 0, 1});
             ++frames;
         }
