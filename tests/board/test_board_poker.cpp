@@ -716,7 +716,13 @@ TEST_F(BoardPokerTest, HoldEmHandsDrawWithoutAFailure) {
             tap(TexasHoldEm::kRaise);
             raised = true;
         } else {
-            tap(holdem->actionIsVisible(TexasHoldEm::kCall) ? TexasHoldEm::kCall : TexasHoldEm::kCheck);
+            // Call, or whatever the bar offers instead (a short stack goes all in or folds).
+            for (int code : {TexasHoldEm::kCall, TexasHoldEm::kCheck, TexasHoldEm::kAllIn,
+                             TexasHoldEm::kRaiseAllIn, TexasHoldEm::kFold})
+                if (holdem->actionIsVisible(code)) {
+                    tap(code);
+                    break;
+                }
         }
         for (int k = 0; k < 50; ++k) {
             clock.advance(0.1);
