@@ -80,6 +80,7 @@ class BoardPokerLink : public PokerHost,
     // ---- LevelServices ----
     int onLevel() override;
     void resetGameToLevel(int level) override;
+    // Both the level games' loss and a timed Poker Solitaire grid's.
     void loseGame() override;
 
     // ---- SpinMachineController ----

@@ -29,6 +29,8 @@ class PokerHost {
     virtual void pokerSolitaireScored(int /*score*/) {}
     // The stored high score of the running game (after pokerSolitaireScored).
     virtual int pokerSolitaireHighScore() const { return 0; }
+    // A timed Poker Solitaire grid ran out of time: the board counts the game as one loss.
+    virtual void loseGame() {}
 
     static PokerHost& get();
     // The caller keeps the host alive while installed; nullptr restores the defaults.

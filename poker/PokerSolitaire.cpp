@@ -131,6 +131,7 @@ void PokerSolitaire::setUpBoard() {
         toggleTimer();  // runs from the first move
     }
     gameOver_ = false;
+    lostOnTime_ = false;
     setScore(0);
     setDeckIsDead(false);
 }
@@ -245,8 +246,9 @@ bool PokerSolitaire::actionForEmptyHolder(const std::shared_ptr<BitHolder>& hold
 }
 
 std::shared_ptr<Player> PokerSolitaire::checkForWinner() {
+    // A grid that ran out of time is lost: it names no winner, so nothing counts it as won.
     if (gameOver_)
-        return currentPlayer();
+        return lostOnTime_ ? nullptr : currentPlayer();
     for (const auto& s : foundations_)
         if (!s || !s->topCard())
             return nullptr;
@@ -256,8 +258,11 @@ std::shared_ptr<Player> PokerSolitaire::checkForWinner() {
 }
 
 void PokerSolitaire::timerFinished() {
+    if (gameOver_)
+        return;
     stopTimer();
     gameOver_ = true;
+    lostOnTime_ = true;
     playSFX("Ting", 0);
     playSFX("Crowd Lose", 0.25f);
     auto self = shared_from_this();
@@ -266,6 +271,7 @@ void PokerSolitaire::timerFinished() {
         if (!table_ || !card)
             return;
         table_->addSublayer(card);  // off its holder, still on the table
+        card->setTakesTouches(false);
         platform::RunLoop::main().perform(self, "throwCard:", {}, after,
                                           [this, self, card] { throwCard(card); });
     };
@@ -294,6 +300,8 @@ void PokerSolitaire::timerFinished() {
     playSFX("Deal Cards " + std::to_string(RandomIntBetweenNoRepeat(1, 6)), 0);
     if (deck_)
         deck_->setHidden(true);
+    // The board counts the loss before the ended turn shows it the game over.
+    PokerHost::get().loseGame();
     endTurn();
 }
 
@@ -301,6 +309,14 @@ void PokerSolitaire::undoActionFinished() {
     if (deckIsDead()) {
         gameOver_ = true;
         stopTimer();
+    }
+    // A full grid brought back (a saved game restored) shows its result, as when it was left.
+    if (!lostOnTime_ && resultBarLayers_.empty() &&
+        std::all_of(foundations_.begin(), foundations_.end(),
+                    [](const auto& s) { return s && s->topCard(); })) {
+        gameOver_ = true;
+        stopTimer();
+        scoreGridAndShow(false);
     }
 }
 
@@ -330,6 +346,10 @@ void PokerSolitaire::toggleTimer() {
 }
 
 void PokerSolitaire::pokerSolitaireWin() {
+    scoreGridAndShow(true);
+}
+
+void PokerSolitaire::scoreGridAndShow(bool wiggle) {
     std::array<std::optional<PokerCardValue>, kGridSlots> grid;
     for (int i = 0; i < kGridSlots; ++i)
         if (auto card = topPlayingCard(foundations_[static_cast<std::size_t>(i)]))
@@ -339,7 +359,7 @@ void PokerSolitaire::pokerSolitaireWin() {
     PokerHost& host = PokerHost::get();
     host.pokerSolitaireScored(lastScore_.score);
     shownHighScore_ = std::max(host.pokerSolitaireHighScore(), lastScore_.score);
-    showResultBars(true);
+    showResultBars(wiggle);
 }
 
 void PokerSolitaire::showResultBars(bool wiggle) {
@@ -351,6 +371,10 @@ void PokerSolitaire::showResultBars(bool wiggle) {
     const platform::Rect bounds = table_ ? table_->bounds() : platform::Rect{};
     resultBars_ =
         layoutResultBars(lastScore_, shownHighScore_, bounds.size.width, bounds.size.height, BoardHeight());
+    // Shown once: bars of an earlier showing go.
+    for (const auto& bar : resultBarLayers_)
+        if (bar)
+            bar->removeFromSuperlayer();
     resultBarLayers_.clear();
     if (!table_)
         return;

@@ -97,6 +97,8 @@ class PokerSolitaire : public PokerGame {
     // The result bars of lastScore_ on this table (the stock, waste and cells hidden); `wiggle`:
     // the final score swells to draw the eye, as when the grid is scored.
     void showResultBars(bool wiggle);
+    // Scores the full grid (the board's score and high score too) and shows its result bars.
+    void scoreGridAndShow(bool wiggle);
     // The highlight of a touched result bar from the grid line `line` on (rows, then columns).
     void highlightFrom(int category, int line);
 
@@ -105,6 +107,8 @@ class PokerSolitaire : public PokerGame {
     std::array<std::shared_ptr<Deck>, kGridSlots> foundations_;
     std::vector<std::shared_ptr<Deck>> cells_;
     bool gameOver_ = false;
+    // Over because the clock ran out: a loss, with no winner and no score.
+    bool lostOnTime_ = false;
     bool highlighting_ = false;
     GridScore lastScore_;
     std::vector<ResultBar> resultBars_;

@@ -214,6 +214,8 @@ class TexasHoldEm : public PokerGame {
 
     // ---- Actions ----------------------------------------------------------------------------
     void menuAction(int code) override;
+    // A computer seat's action. One that names a seat whose turn it is not is looked at again
+    // 0.1 s later (a delayed step) and dropped if that seat is still not to act.
     virtual void networkActionRecieved(int code, const std::string& udid, std::int64_t amount);
     // Which of the user's buttons shows now. A pure question: the markers follow the user's
     // turn through showMarkersForUser().
@@ -276,6 +278,8 @@ class TexasHoldEm : public PokerGame {
     bool isLive(int seat) const;
 
   protected:
+    // The action of the seat to act, applied (networkActionRecieved's checks passed).
+    void applyNetworkAction(int code, const std::string& udid, std::int64_t amount);
     // The placements the set-up and a relayout share, for the table's present size and seat
     // spacing: the felt, the board's five slots, the buy-in buttons of the harder table.
     void placeFelt();

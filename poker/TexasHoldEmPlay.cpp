@@ -226,15 +226,26 @@ bool TexasHoldEm::userMayAct(int code) {
 // ---- The computer seats' actions -------------------------------------------------------------
 
 void TexasHoldEm::networkActionRecieved(int code, const std::string& udid, std::int64_t amount) {
-    auto& host = HoldEmHost::get();
     const bool betweenHands = code == kRebuy || code == kNextHand;
     if (!attractMode() && !betweenHands && isUserSeat(localPlayerNum_))
         return;
     if (!udid.empty() && !betweenHands && !attractMode() && positionForUDID(udid) != localPlayerNum_) {
-        PumpRunLoopFor(0.1);
-        if (positionForUDID(udid) != localPlayerNum_)
-            return;
+        // Not that seat's turn (yet): looked at again a tenth of a second later, as a step of its
+        // own rather than by turning the run loop inside this handling, and dropped if it still
+        // is not. The seat buttons' cancelling of the table's steps drops it too.
+        auto self = shared_from_this();
+        platform::RunLoop::main().perform(self, "networkActionRecieved", udid, 0.1,
+                                          [this, self, code, udid, amount] {
+                                              if (positionForUDID(udid) == localPlayerNum_)
+                                                  applyNetworkAction(code, udid, amount);
+                                          });
+        return;
     }
+    applyNetworkAction(code, udid, amount);
+}
+
+void TexasHoldEm::applyNetworkAction(int code, const std::string& udid, std::int64_t amount) {
+    auto& host = HoldEmHost::get();
     const int seat = localPlayerNum_;
     const std::string id = udid.empty() ? udidOfSeat(seat) : udid;
     const int bubbleSeat = udid.empty() ? seat : positionForUDID(udid);

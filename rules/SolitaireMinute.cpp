@@ -591,6 +591,7 @@ void SolitaireMinute::layThrownCards() {
         // where it was going.
         auto card = PlayingCard::make(thrown.serial, {thrown.across * size.width, thrown.down * size.height});
         card->setFaceUp(true);
+        card->setTakesTouches(false);
         card->setValueForKeyPath("transform.rotation", thrown.angle);
         if (thrown.layer && thrown.layer->superlayer() == table_.get()) {
             table_->insertSublayerAbove(card, thrown.layer.get());

@@ -65,7 +65,7 @@ void Bit::setSelected(bool selected) {
 }
 
 bool Bit::containsPoint(platform::Point p) const {
-    if (pickedUp_)
+    if (pickedUp_ || !takesTouches_)
         return false;
     return VUZLayer::containsPoint(p);
 }

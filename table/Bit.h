@@ -34,8 +34,13 @@ class Bit : public VUZLayer {
     bool revealed() const { return revealed_; }
     void setRevealed(bool revealed) { revealed_ = revealed; }
 
-    // A picked-up bit is transparent to hit tests, so they find what lies under it.
+    // A picked-up bit, or one that takes no touches, is transparent to hit tests, so they find
+    // what lies under it.
     bool containsPoint(platform::Point p) const override;
+    // Off for a card thrown off the table at a loss: it may come to lie over the bar's buttons,
+    // whose taps must reach them.
+    void setTakesTouches(bool takes) { takesTouches_ = takes; }
+    bool takesTouches() const { return takesTouches_; }
 
     // The first holder up the layer tree; null when another bit comes first (a card carried
     // in a dragged run) or there is none.
@@ -71,6 +76,7 @@ class Bit : public VUZLayer {
     int restingZ_ = 0;
     platform::Transform3D restingTransform_;
     bool pickedUp_ = false;
+    bool takesTouches_ = true;
     std::shared_ptr<Player> owner_;
     std::int64_t tag_ = 0;
     bool selected_ = false;

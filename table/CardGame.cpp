@@ -829,6 +829,9 @@ void CardGame::stopGame() {
 void CardGame::throwCard(const std::shared_ptr<platform::Layer>& card) {
     if (!card)
         return;
+    // Wherever it lands (over the bar, say), a thrown card is out of play and takes no touch.
+    if (auto bit = std::dynamic_pointer_cast<Bit>(card))
+        bit->setTakesTouches(false);
     double w = table_ ? table_->bounds().width() : 0;
     double h = table_ ? table_->bounds().height() : 0;
     platform::Point to{static_cast<double>(RandomIntBetween(0, static_cast<int>(w))),

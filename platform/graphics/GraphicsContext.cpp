@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/GraphicsInternal.h"
@@ -45,10 +47,22 @@ struct LayerRecord {
     size_t saveDepthAtBegin = 0;
 };
 
+// What the Cairo context holds beyond the drawing state, in the order it was set, so a context
+// made again after a failure holds the same: each save, each transparency layer's group, each
+// clip (its path in the user space of `matrix`). A restore or a layer's end takes off its part.
+struct JournalEntry {
+    enum class Kind { Save, Group, Clip };
+    Kind kind = Kind::Save;
+    Path clip;
+    cairo_matrix_t matrix{};
+    cairo_fill_rule_t rule = CAIRO_FILL_RULE_WINDING;
+};
+
 }  // namespace graphics_detail
 
 using graphics_detail::clampUnit;
 using graphics_detail::GState;
+using graphics_detail::JournalEntry;
 using graphics_detail::LayerRecord;
 using graphics_detail::ShadowState;
 
@@ -174,6 +188,20 @@ bool emitPathTo(cairo_t* cr, const Path& path) {
     return true;
 }
 
+void setFontOptions(cairo_t* cr) {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+}
+
+// A context that fails on every frame must not fill the log: the first failures are logged, then
+// one line says the rest are only counted.
+constexpr int kMaxFailuresLogged = 20;
+std::atomic<int> failuresLogged{0};
+
 }  // namespace
 
 std::optional<BlendMode> blendModeFromCode(int code) {
@@ -194,7 +222,12 @@ struct GraphicsContext::Impl {
     GState state;
     std::vector<GState> saved;
     std::vector<LayerRecord> layers;
-    bool reportedFailure = false;
+    std::vector<JournalEntry> journal;
+    int failures = 0;
+    std::string lastFailure;
+    Rect lastFailureBox;
+    // The context could not be made again after a failure: nothing more is drawn.
+    bool stopped = false;
 
     ~Impl() {
         // Unfinished layers hold groups on the Cairo context; dropping it frees them.
@@ -210,28 +243,159 @@ struct GraphicsContext::Impl {
         if (cr == nullptr) {
             return false;
         }
+        // A failure no drawing call noticed (a state change Cairo refused).
         if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-            if (!reportedFailure) {
-                graphics_detail::logError("drawing stopped: %s", cairo_status_to_string(cairo_status(cr)));
-                reportedFailure = true;
-            }
-            return false;
+            return recover("an earlier call", {}, 0, 0);
         }
         return true;
     }
 
     bool canDraw() { return alive() && !state.singular; }
 
-    void applyMatrix() {
-        if (cr == nullptr || state.singular) {
+    // After each drawing call: a call that left Cairo in an error state loses its own drawing
+    // only (see recover).
+    void settle(const char* call, const Rect& device, int pictureWidth = 0, int pictureHeight = 0) {
+        if (cr != nullptr && cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+            recover(call, device, pictureWidth, pictureHeight);
+        }
+    }
+
+    // Logs and counts the failure, then makes the Cairo context again over the same pixels with
+    // the journal's saves, groups and clips; false (and nothing drawn from then on) when it
+    // cannot be made.
+    bool recover(const char* call, const Rect& device, int pictureWidth, int pictureHeight) {
+        const cairo_status_t status = cairo_status(cr);
+        ++failures;
+        const AffineTransform& t = state.ctm;
+        char text[512];
+        char picture[64] = "";
+        if (pictureWidth > 0 || pictureHeight > 0) {
+            std::snprintf(picture, sizeof picture, " of a %d x %d picture", pictureWidth, pictureHeight);
+        }
+        char where[128] = "";
+        if (!device.isEmpty()) {
+            std::snprintf(where, sizeof where, "at %g, %g, %g x %g pixels of ", device.x(), device.y(),
+                          device.width(), device.height());
+        }
+        std::snprintf(text, sizeof text,
+                      "%s%s failed: %s (%sa %d x %d bitmap; transform [%g %g %g %g %g %g]; %zu saves, %zu "
+                      "transparency layers)",
+                      call, picture, cairo_status_to_string(status), where, width, height, t.a, t.b, t.c, t.d,
+                      t.tx, t.ty, saved.size(), layers.size());
+        lastFailure = text;
+        lastFailureBox = device;
+        const bool ok = remake();
+        const int logged = failuresLogged.fetch_add(1);
+        if (logged < kMaxFailuresLogged) {
+            graphics_detail::logError(
+                "%s; %s", text, ok ? "that drawing is skipped" : "drawing stopped: no context can be made");
+        } else if (logged == kMaxFailuresLogged) {
+            graphics_detail::logError("further drawing failures are counted, not logged");
+        }
+        return ok;
+    }
+
+    bool remake() {
+        if (cr != nullptr) {
+            // Groups of unfinished layers go with it.
+            cairo_destroy(cr);
+            cr = nullptr;
+        }
+        if (surface != nullptr && cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surface);
+            surface = nullptr;
+        }
+        if (surface == nullptr && !backing.empty()) {
+            surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(backing.data()),
+                                                          CAIRO_FORMAT_ARGB32, width, height, width * 4);
+            if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+                cairo_surface_destroy(surface);
+                surface = nullptr;
+            }
+        }
+        if (surface != nullptr) {
+            cr = cairo_create(surface);
+        }
+        if (cr == nullptr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+            if (cr != nullptr) {
+                cairo_destroy(cr);
+                cr = nullptr;
+            }
+            stopped = true;
+            return false;
+        }
+        setFontOptions(cr);
+        // The journal's saves are those of `saved`, in order: each is made under the state it
+        // kept.
+        size_t level = 0;
+        for (const JournalEntry& e : journal) {
+            switch (e.kind) {
+                case JournalEntry::Kind::Save:
+                    if (level < saved.size()) {
+                        applyState(saved[level]);
+                    }
+                    ++level;
+                    cairo_save(cr);
+                    break;
+                case JournalEntry::Kind::Group:
+                    cairo_push_group_with_content(cr, CAIRO_CONTENT_COLOR_ALPHA);
+                    break;
+                case JournalEntry::Kind::Clip:
+                    cairo_set_matrix(cr, &e.matrix);
+                    if (!emitPathTo(cr, e.clip)) {
+                        cairo_new_path(cr);
+                    }
+                    cairo_set_fill_rule(cr, e.rule);
+                    cairo_clip(cr);
+                    break;
+            }
+        }
+        applyState(state);
+        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+            cairo_destroy(cr);
+            cr = nullptr;
+            stopped = true;
+            return false;
+        }
+        return true;
+    }
+
+    void applyState(GState& s) {
+        cairo_set_antialias(cr, s.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+        applyMatrix(s);
+    }
+
+    // Takes the journal back to before its last entry of that kind.
+    void unwindJournal(JournalEntry::Kind kind) {
+        while (!journal.empty()) {
+            const JournalEntry::Kind last = journal.back().kind;
+            journal.pop_back();
+            if (last == kind) {
+                return;
+            }
+        }
+    }
+
+    void journalClip(Path path, cairo_fill_rule_t rule) {
+        JournalEntry e;
+        e.kind = JournalEntry::Kind::Clip;
+        e.clip = std::move(path);
+        cairo_get_matrix(cr, &e.matrix);
+        e.rule = rule;
+        journal.push_back(std::move(e));
+    }
+
+    void applyMatrix() { applyMatrix(state); }
+
+    void applyMatrix(GState& s) {
+        if (cr == nullptr || s.singular) {
             return;
         }
-        const AffineTransform m =
-            AffineTransform::concat(state.ctm, AffineTransform::makeScale(scale, scale));
+        const AffineTransform m = AffineTransform::concat(s.ctm, AffineTransform::makeScale(scale, scale));
         if (!m.isInvertible()) {
             // Cairo would fail the whole context on a singular matrix; we draw nothing
             // instead until a restore brings a usable transform back.
-            state.singular = true;
+            s.singular = true;
             return;
         }
         cairo_matrix_t cm;
@@ -426,12 +590,7 @@ std::unique_ptr<GraphicsContext::Impl> bitmapOver(PixelBuffer&& backing, int pix
         }
         impl->width = pixelWidth;
         impl->height = pixelHeight;
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        cairo_set_font_options(impl->cr, options);
-        cairo_font_options_destroy(options);
+        setFontOptions(impl->cr);
         impl->applyMatrix();
     } else {
         graphics_detail::logError("cannot make a bitmap of %d x %d pixels", pixelWidth, pixelHeight);
@@ -530,6 +689,7 @@ Size GraphicsContext::size() const {
 
 void GraphicsContext::save() {
     impl_->saved.push_back(impl_->state);
+    impl_->journal.push_back({});
     if (impl_->cr != nullptr) {
         cairo_save(impl_->cr);
     }
@@ -543,6 +703,7 @@ void GraphicsContext::restore() {
     }
     impl_->state = impl_->saved.back();
     impl_->saved.pop_back();
+    impl_->unwindJournal(JournalEntry::Kind::Save);
     if (impl_->cr != nullptr) {
         cairo_restore(impl_->cr);
     }
@@ -577,6 +738,8 @@ void GraphicsContext::clipToRect(const Rect& r) {
     cairo_new_path(impl_->cr);
     cairo_rectangle(impl_->cr, s.x(), s.y(), s.width(), s.height());
     cairo_clip(impl_->cr);
+    impl_->journalClip(Path::rect(s), CAIRO_FILL_RULE_WINDING);
+    impl_->settle("clip", {});
 }
 
 void GraphicsContext::clipToPath(const Path& path, FillRule rule) {
@@ -588,8 +751,12 @@ void GraphicsContext::clipToPath(const Path& path, FillRule rule) {
         // A path we cannot place clips everything away, as an empty one does.
         cairo_new_path(cr);
     }
-    cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    const cairo_fill_rule_t cairoRule =
+        rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
+    cairo_set_fill_rule(cr, cairoRule);
     cairo_clip(cr);
+    impl_->journalClip(path, cairoRule);
+    impl_->settle("clip", {});
 }
 
 bool GraphicsContext::pathContains(const Path& path, Point p, FillRule rule) {
@@ -649,6 +816,9 @@ void GraphicsContext::setShadow(Size offset, double blur) {
 void GraphicsContext::beginTransparencyLayer() {
     Impl& d = *impl_;
     d.layers.push_back({d.state, d.saved.size()});
+    JournalEntry group;
+    group.kind = JournalEntry::Kind::Group;
+    d.journal.push_back(std::move(group));
     if (d.cr != nullptr) {
         cairo_push_group_with_content(d.cr, CAIRO_CONTENT_COLOR_ALPHA);
     }
@@ -666,11 +836,13 @@ void GraphicsContext::endTransparencyLayer() {
     // Saves left open inside the layer end with it.
     while (d.saved.size() > record.saveDepthAtBegin) {
         d.saved.pop_back();
+        d.unwindJournal(JournalEntry::Kind::Save);
         if (d.cr != nullptr) {
             cairo_restore(d.cr);
         }
     }
     d.layers.pop_back();
+    d.unwindJournal(JournalEntry::Kind::Group);
     d.state = record.stateAtBegin;
     if (d.cr == nullptr) {
         return;
@@ -682,6 +854,7 @@ void GraphicsContext::endTransparencyLayer() {
         d.compositeGroup(group, d.state);
     }
     cairo_pattern_destroy(group);
+    d.settle("transparency layer", {});
 }
 
 void GraphicsContext::setFillColor(const Color& c) {
@@ -756,6 +929,7 @@ void GraphicsContext::fillPath(const Path& path, FillRule rule) {
             cairo_fill(cr);
         },
         bounds);
+    d.settle("fill", bounds);
 }
 
 void GraphicsContext::fillEllipse(const Rect& r) {
@@ -789,6 +963,7 @@ void GraphicsContext::strokePath(const Path& path, const LineStyle& style) {
         },
         bounds);
     cairo_restore(cr);
+    d.settle("stroke", bounds);
 }
 
 void GraphicsContext::strokeRect(const Rect& r) {
@@ -807,6 +982,7 @@ void GraphicsContext::clearRect(const Rect& r) {
     cairo_rectangle(d.cr, s.x(), s.y(), s.width(), s.height());
     cairo_fill(d.cr);
     cairo_restore(d.cr);
+    d.settle("clear", {});
 }
 
 namespace {
@@ -846,6 +1022,7 @@ void GraphicsContext::drawLinearGradient(const Gradient& g, Point start, Point e
         },
         std::nullopt);
     cairo_pattern_destroy(pattern);
+    d.settle("gradient", {});
 }
 
 void GraphicsContext::drawRadialGradient(const Gradient& g, Point startCenter, double startRadius,
@@ -866,6 +1043,7 @@ void GraphicsContext::drawRadialGradient(const Gradient& g, Point startCenter, d
         },
         std::nullopt);
     cairo_pattern_destroy(pattern);
+    d.settle("gradient", {});
 }
 
 namespace {
@@ -939,6 +1117,7 @@ static void drawImageInto(GraphicsContext::Impl& d, const Image& image, const Re
         bounds);
     cairo_pattern_destroy(pattern);
     cairo_surface_destroy(source);
+    d.settle("image", bounds, img->width, img->height);
 }
 
 void GraphicsContext::drawImage(const Image& image, const Rect& r) {
@@ -977,6 +1156,7 @@ void GraphicsContext::drawText(std::string_view utf8, const Rect& r, const TextA
         bounds);
     cairo_restore(cr);
     g_object_unref(layout);
+    d.settle("text", bounds);
 }
 
 const uint32_t* GraphicsContext::bitmapPixels() const {
@@ -1020,6 +1200,7 @@ Image GraphicsContext::takeImage() {
     cairo_surface_flush(d.surface);
     // Unfinished transparency layers hold groups on the Cairo context; they go with it.
     d.layers.clear();
+    d.journal.clear();
     cairo_destroy(d.cr);
     d.cr = nullptr;
     cairo_surface_finish(d.surface);
@@ -1033,6 +1214,34 @@ Image GraphicsContext::takeImage() {
     d.backing = PixelBuffer();
     d.width = d.height = 0;
     return Image(std::move(img));
+}
+
+int GraphicsContext::failureCount() const {
+    return impl_->failures;
+}
+
+const std::string& GraphicsContext::lastFailure() const {
+    return impl_->lastFailure;
+}
+
+Rect GraphicsContext::lastFailureBox() const {
+    return impl_->lastFailureBox;
+}
+
+bool GraphicsContext::failed() const {
+    return impl_->stopped;
+}
+
+void GraphicsContext::injectFailureForTesting() {
+    Impl& d = *impl_;
+    if (d.cr == nullptr) {
+        return;
+    }
+    // Cairo refuses a singular matrix by putting the whole context in an error state.
+    cairo_matrix_t singular;
+    cairo_matrix_init(&singular, 0, 0, 0, 0, 0, 0);
+    cairo_set_matrix(d.cr, &singular);
+    d.settle("a test's call", {});
 }
 
 Color GraphicsContext::pixelAt(int x, int y) const {

@@ -173,6 +173,20 @@ class GraphicsContext {
     // Text laid out at r's width from r's top, clipped to r.
     void drawText(std::string_view utf8, const Rect& r, const TextAttributes& attributes);
 
+    // --- Failures. A call that leaves Cairo in an error state (a picture or a group too large
+    // for it, a transform or a font size it cannot use, memory it cannot get) loses only its own
+    // drawing: the failure is logged with the call and its sizes, counted, and the context goes on
+    // over the same pixels with the saves, clips and transparency layers in force made again (what
+    // an unfinished transparency layer held is lost with it). A context that cannot be made again
+    // stops drawing: failed() then answers true.
+    int failureCount() const;
+    // The last failure as logged, and where it was drawing (device pixels; empty when unknown).
+    const std::string& lastFailure() const;
+    Rect lastFailureBox() const;
+    bool failed() const;
+    // Puts the Cairo context in an error state, as a failing call does (tests).
+    void injectFailureForTesting();
+
     // --- Reading the bitmap back.
     // A copy of the pixels (scale = contentsScale); null for an empty context. Drawing
     // inside a transparency layer that has not ended yet is not in it.

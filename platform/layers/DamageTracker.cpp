@@ -1,8 +1,15 @@
 #include "platform/layers/DamageTracker.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <typeinfo>
 
+#include "platform/foundation/Assert.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Path.h"
 #include "platform/layers/Layer.h"
@@ -47,6 +54,31 @@ std::vector<PixelRect> merged(std::vector<PixelRect> rects) {
         rects.assign(1, all);
     }
     return rects;
+}
+
+// The front-most layer whose drawing covers the middle of `box` (device pixels), as a log names
+// it; "" when none does or the box is empty.
+std::string layerDrawnAt(const LayerWalk& walk, const Rect& box, double scale) {
+    if (box.isEmpty() || !(scale > 0))
+        return "";
+    const Point middle{(box.x() + box.width() / 2) / scale, (box.y() + box.height() / 2) / scale};
+    const DrawItem* found = nullptr;
+    for (const DrawItem& item : walk.items())
+        if (item.box.contains(middle))
+            found = &item;
+    if (found == nullptr)
+        return "";
+    const Layer& layer = *found->layer;
+    // The layer's class as the compiler names it, for the log.
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(layer).name(), nullptr, nullptr, &status);
+    const std::string kind = status == 0 && demangled != nullptr ? demangled : typeid(layer).name();
+    std::free(demangled);
+    char text[256];
+    std::snprintf(text, sizeof text, "%s%s%s at %g, %g, %g x %g points", kind.c_str(),
+                  layer.name().empty() ? "" : " ", layer.name().c_str(), found->box.x(), found->box.y(),
+                  found->box.width(), found->box.height());
+    return text;
 }
 
 }  // namespace
@@ -135,7 +167,8 @@ std::vector<PixelRect> RetainedCompositor::update(Layer& root, Size size, double
     int h = static_cast<int>(std::ceil(size.height * scale));
     if (w <= 0 || h <= 0)
         return {};
-    if (!bitmap_ || w != width_ || h != height_ || scale != scale_) {
+    // A bitmap whose context could not be made again after a failure is made anew.
+    if (!bitmap_ || w != width_ || h != height_ || scale != scale_ || bitmap_->failed()) {
         bitmap_ = GraphicsContext::createBitmap(w, h, scale);
         width_ = w;
         height_ = h;
@@ -151,7 +184,22 @@ std::vector<PixelRect> RetainedCompositor::update(Layer& root, Size size, double
     std::vector<PixelRect> damage = tracker_.collect(walk, w, h, scale);
     if (damage.empty())
         return damage;
+    const int failures = bitmap_->failureCount();
     drawDamaged(*bitmap_, walk, damage, background);
+    if (bitmap_->failureCount() != failures || bitmap_->failed()) {
+        // A drawing of this frame failed. The context went on without it, but a transparency
+        // layer open at the time lost what it held: the damage is drawn once more (the whole
+        // frame on a new bitmap when the old one's context could not be made again), and a
+        // drawing that fails again is all that is left out.
+        const std::string layer = layerDrawnAt(walk, bitmap_->lastFailureBox(), scale);
+        logLine("layers", "a drawing of the frame failed%s%s (%s); drawn again",
+                layer.empty() ? "" : ", drawing ", layer.c_str(), bitmap_->lastFailure().c_str());
+        if (bitmap_->failed()) {
+            bitmap_ = GraphicsContext::createBitmap(w, h, scale);
+            damage.assign(1, PixelRect{0, 0, w, h});
+        }
+        drawDamaged(*bitmap_, walk, damage, background);
+    }
     return damage;
 }
 

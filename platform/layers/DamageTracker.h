@@ -70,7 +70,9 @@ class RetainedCompositor {
     // (a new size or background redraws everything) and answers the pixel rectangles it redrew:
     // empty when nothing changed. The tree is walked once (LayerWalk::of: a walk made this frame
     // for the same tree is used again); the damaged rectangles are filled with the background,
-    // then the items that meet them are drawn once, under one clip.
+    // then the items that meet them are drawn once, under one clip. A drawing that fails costs
+    // itself only, logged with the layer it was drawing: the damage is drawn again (the whole
+    // frame on a new bitmap when the old one cannot draw any more), never a blank frame after.
     std::vector<PixelRect> update(Layer& root, Size size, double scale, double time, Color background);
     // The bitmap: premultiplied ARGB32 words, rows top-down, `stride` bytes apart; null before
     // the first update.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -33,6 +35,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/Compositor.h"
+#include "platform/layers/DamageTracker.h"
 #include "platform/layers/LayerWalk.h"
 #include "platform/layers/Transaction.h"
 #include "platform/services/Analytics.h"
@@ -642,6 +645,103 @@ TEST_F(BoardPokerTest, HoldEmTableStartsAndDealsThroughTheBoard) {
     EXPECT_TRUE(board().userInfoForUDID()->useBuyIn);
     clock.advance(5);
     EXPECT_EQ(board().iCurrentGameNumber(), kTexasHoldEmGame);
+}
+
+// A computer seat's action that names a seat whose turn it is not is looked at again a tenth of a
+// second later as a step of its own: nothing turns the run loop inside the action's handling, the
+// action is not applied meanwhile, and it is dropped when that seat is still not to act.
+TEST_F(BoardPokerTest, AnActionForASeatNotToActWaitsAsADelayedStep) {
+    std::shared_ptr<TexasHoldEm> holdem;
+    dealToTheUser(holdem);
+    auto& loop = platform::RunLoop::main();
+    tap(TexasHoldEm::kCall);
+    for (int i = 0; i < 50 && loop.pendingPerforms(holdem.get(), "AIPlay", {}) == 0; ++i)
+        clock.advance(0.05);
+    ASSERT_GT(loop.pendingPerforms(holdem.get(), "AIPlay", {}), 0) << "a computer seat is to act";
+    loop.cancelPerforms(holdem.get(), "AIPlay", {});
+    const int toAct = holdem->localPlayerNum();
+    std::string other;
+    for (int seat = 0; seat < PokerGame::kMaxSeats && other.empty(); ++seat) {
+        const std::string udid = holdem->UDIDForPosition(seat);
+        if (seat != toAct && !udid.empty() && udid != "localPlayer" && holdem->positionForUDID(udid) == seat)
+            other = udid;
+    }
+    ASSERT_FALSE(other.empty()) << "another computer seat";
+    bool ranInside = false;
+    auto probe = std::make_shared<int>(0);
+    loop.perform(probe, "probe", {}, 0.01, [&ranInside] { ranInside = true; });
+    const std::string before = holdem->handSummary();
+    holdem->networkActionRecieved(TexasHoldEm::kFold, other, 0);
+    EXPECT_FALSE(ranInside) << "the run loop turned inside the action's handling";
+    EXPECT_EQ(holdem->handSummary(), before) << "applied for a seat not to act";
+    EXPECT_EQ(loop.pendingPerforms(holdem.get(), "networkActionRecieved", other), 1);
+    loop.cancelAllPerforms(probe.get());
+    clock.advance(0.2);
+    EXPECT_EQ(holdem->localPlayerNum(), toAct);
+    EXPECT_EQ(holdem->handSummary(), before) << "applied though the seat was still not to act";
+    EXPECT_EQ(loop.pendingPerforms(holdem.get(), "networkActionRecieved", other), 0);
+}
+
+// Opt-in (VELMORA_DRAWING_SOAK=<hands>, in the optimised build): hold'em hands played as a user
+// plays them (raise, then call, or the next hand, every five seconds), the table drawn as the
+// window draws it, a frame each 0.1 s into one retained bitmap; no drawing may fail.
+TEST_F(BoardPokerTest, HoldEmHandsDrawWithoutAFailure) {
+    const char* wanted = std::getenv("VELMORA_DRAWING_SOAK");
+    if (!wanted)
+        GTEST_SKIP() << "set VELMORA_DRAWING_SOAK to a number of hands";
+    const int hands = std::max(1, std::atoi(wanted));
+    launch();
+    board().startGameNumber(kTexasHoldEmGame);
+    auto holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+    ASSERT_TRUE(holdem);
+    platform::RetainedCompositor screen;
+    auto& root = *delegate->window()->layer();
+    const auto size = root.bounds().size;
+    ::testing::internal::CaptureStderr();
+    int handsPlayed = 0, frames = 0;
+    bool raised = false;
+    for (int step = 0; handsPlayed < hands && step < 20 * hands; ++step) {
+        // Out of money: Lady Luck helps.
+        if (poker().shownAlert) {
+            const auto buttons = poker().shownAlert->buttons;
+            press(buttons.size() > 1 ? buttons[1] : buttons.front());
+        }
+        if (!holdem->waitingOnHuman()) {
+            // The next hand, when the hand is over (and at the start).
+            if (handsPlayed == 0 || holdem->turnNo() == TexasHoldEm::kHandOver) {
+                tap(TexasHoldEm::kNextHand);
+                ++handsPlayed;
+                raised = false;
+            }
+        } else if (!raised && holdem->actionIsVisible(TexasHoldEm::kRaise)) {
+            tap(TexasHoldEm::kRaise);
+            raised = true;
+        } else {
+            // Call, or whatever the bar offers instead (a short stack goes all in or folds).
+            for (int code : {TexasHoldEm::kCall, TexasHoldEm::kCheck, TexasHoldEm::kAllIn,
+                             TexasHoldEm::kRaiseAllIn, TexasHoldEm::kFold})
+                if (holdem->actionIsVisible(code)) {
+                    tap(code);
+                    break;
+                }
+        }
+        for (int k = 0; k < 50; ++k) {
+            clock.advance(0.1);
+            screen.update(root, size, 2, clock.now(), platform::Color{0, 0, 0, 1});
+            ++frames;
+        }
+        if (step % 100 == 0) {
+            std::printf("%d hands, %d frames\n", handsPlayed, frames);
+            std::fflush(stdout);
+        }
+        if (board().game() != holdem) {
+            holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+            ASSERT_TRUE(holdem) << "the table was left after " << handsPlayed << " hands";
+        }
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("failed:"), std::string::npos) << log;
+    std::printf("%d hands, %d frames\n", handsPlayed, frames);
 }
 
 // A table choice (tags 87 and above) reaches the hold'em table through the board's dispatch:

@@ -4,6 +4,8 @@
 // Solitaire's result bars touched by a finger.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "artwork/MenuCode.h"
@@ -15,12 +17,16 @@
 #include "board/VLSAppDelegate.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/layers/Compositor.h"
+#include "platform/layers/DamageTracker.h"
+#include "platform/layers/Transaction.h"
 #include "platform/ui/Touch.h"
 #include "poker/PokerSolitaire.h"
 #include "rules/SolitaireMinute.h"
 #include "table/BoardUIView.h"
 #include "table/Card.h"
 #include "table/Deck.h"
+#include "table/TableServices.h"
+#include "table/VUZLayer.h"
 #include "tests/board/BoardTestFixture.h"
 #include "tests/board/ShownLayers.h"
 #include "tests/board/WinnableDeal.h"
@@ -95,6 +101,31 @@ class GameEndTest : public BoardTestFixture {
         clock.advance(66);
         EXPECT_TRUE(minute->gameOver() && !minute->winner()) << "lost on time";
         return minute;
+    }
+    // A timed game (Solitaire Minute, Two or Levels, Poker Solitaire 60 or 120) started afresh,
+    // its clock started by a first move (the stock tapped, or a grid slot filled) and then run out.
+    // True when the game ended.
+    bool loseOnTime(int number) {
+        startFresh(number);
+        auto game = board().game();
+        std::function<bool()> over;
+        if (auto minute = std::dynamic_pointer_cast<SolitaireMinute>(game)) {
+            if (!minute->stock()->topCard())
+                return false;
+            tapLayer(minute->stock()->topCard());
+            over = [minute] { return minute->gameOver(); };
+        } else if (auto grid = std::dynamic_pointer_cast<PokerSolitaire>(game)) {
+            tapLayer(grid->slot(0));
+            if (!grid->slot(0)->topCard())
+                return false;
+            over = [grid] { return grid->gameOver(); };
+        } else {
+            return false;
+        }
+        for (int waited = 0; waited < 130 && !over(); waited += 2)
+            clock.advance(2);
+        clock.advance(3);  // the thrown cards land
+        return over();
     }
     // Klondike won by the stored moves of a deal of its pool.
     void winAGame() {
@@ -289,6 +320,179 @@ TEST_F(GameEndTest, AFinishedGameIsCountedOnceWhicheverWayItIsLeft) {
     }
 }
 
+// Every timed game lost on time is one loss and never a win (Poker Solitaire's grid, too, whose
+// clock ran out with the grid part filled), and leaving it, whichever way, counts nothing more.
+TEST_F(GameEndTest, EveryGameLostOnTimeIsOneLossAndNoWin) {
+    enum class Leave { SameGame, OtherGame, Relaunch };
+    const struct {
+        int game;
+        Leave leave;
+        const char* what;
+    } cases[] = {{80, Leave::SameGame, "Solitaire Minute, the same game again"},
+                 {81, Leave::Relaunch, "Solitaire Minute Two, quit and launch again"},
+                 {82, Leave::OtherGame, "Solitaire Minute Levels, another game"},
+                 {75, Leave::SameGame, "Poker Solitaire 60, the same game again"},
+                 {75, Leave::Relaunch, "Poker Solitaire 60, quit and launch again"},
+                 {76, Leave::OtherGame, "Poker Solitaire 120, another game"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        launch();
+        const int started = stat(StatTracking::kGamesStarted), wins = stat(StatTracking::kGamesWon),
+                  losses = stat(StatTracking::kGamesLost);
+        ASSERT_TRUE(loseOnTime(c.game));
+        EXPECT_EQ(board().game()->winner(), nullptr) << "a game lost on time names no winner";
+        EXPECT_TRUE(board().gameLost());
+        EXPECT_EQ(stat(StatTracking::kGamesWon), wins);
+        EXPECT_EQ(stat(StatTracking::kGamesLost), losses + 1);
+        const auto lost = board().game();
+        switch (c.leave) {
+            case Leave::SameGame:
+                board().startGameNumber(c.game);
+                break;
+            case Leave::OtherGame:
+                board().startGameNumber(0);
+                break;
+            case Leave::Relaunch:
+                delegate->applicationWillTerminate();
+                delegate.reset();
+                newProcess();
+                delegate = std::make_unique<VLSAppDelegate>();
+                ASSERT_TRUE(launchWithFirstFrame(*delegate));
+                EXPECT_LT(board().game()->currentTurnNo(), 2u) << "a lost timed game is dealt afresh";
+                break;
+        }
+        clock.advance(0.5);
+        EXPECT_FALSE(board().dialogAlertUp());
+        EXPECT_NE(board().game(), lost);
+        EXPECT_EQ(stat(StatTracking::kGamesStarted), started + 1);
+        EXPECT_EQ(stat(StatTracking::kGamesWon), wins);
+        EXPECT_EQ(stat(StatTracking::kGamesLost), losses + 1) << "the loss counted once";
+        TearDown();
+    }
+}
+
+// A lost game has nothing to restart: the restart's answer leaves its deal as it stands, over,
+// with its thrown cards the only ones shown.
+TEST_F(GameEndTest, ALostGameRefusesToRestartItsDeal) {
+    for (int number : {80, 75}) {
+        SCOPED_TRACE(getHumanGameName(number));
+        launch();
+        ASSERT_TRUE(loseOnTime(number));
+        auto game = cardGame();
+        const auto turn = game->currentTurnNo();
+        const std::string state = game->stateString();
+        ASSERT_GE(turn, 2u) << "there is a deal to go back to";
+        board().messageBoxResponse(kRestartDealTag);
+        clock.advance(1);
+        EXPECT_EQ(board().game(), game);
+        EXPECT_EQ(game->currentTurnNo(), turn) << "the deal was restarted";
+        EXPECT_EQ(game->stateString(), state);
+        EXPECT_TRUE(board().gameLost());
+        EXPECT_EQ(cardsShownTwice(), std::vector<int>{}) << "no card shows twice";
+        TearDown();
+    }
+}
+
+// After a loss on time the thrown cards lie anywhere on the table, over the bar too: a tap on each
+// of the bar's buttons with a thrown card over its middle reaches the button.
+TEST_F(GameEndTest, ATapOnABarButtonUnderAThrownCardReachesTheButton) {
+    // Records the buttons the table hands on.
+    struct Taps : TableServices {
+        std::vector<int> tags;
+        void respondToMenuBit(const std::shared_ptr<MenuBit>& bit) override {
+            tags.push_back(static_cast<int>(bit->tag()));
+        }
+    };
+    for (int number : {80, 82, 75}) {
+        SCOPED_TRACE(getHumanGameName(number));
+        launch();
+        ASSERT_TRUE(loseOnTime(number));
+        auto table = board().getTableLayer();
+        std::vector<std::shared_ptr<Card>> thrown;
+        for (const auto& sub : table->sublayers())
+            if (auto card = std::dynamic_pointer_cast<Card>(sub); card && shows(card))
+                thrown.push_back(card);
+        ASSERT_FALSE(thrown.empty()) << "cards were thrown";
+        const auto& bar = board().menuBar();
+        std::vector<std::shared_ptr<MenuCode>> buttons;
+        for (const auto& button : {bar.mainMenu, bar.canIRedeal, bar.canIRestart, bar.canIUndo, bar.canIplay,
+                                   bar.canAutoMove, bar.newsRules, bar.challengeIcon})
+            if (shows(button))
+                buttons.push_back(button);
+        ASSERT_GE(buttons.size(), 3u);
+        Taps taps;
+        TableServices::install(&taps);
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            const auto& button = buttons[i];
+            const auto& card = thrown[i % thrown.size()];
+            {
+                // The card lies on the button's middle, in front of it.
+                platform::TransactionScope quiet(true);
+                card->removeAllAnimations();
+                card->setPosition(button->position());
+                card->setZPosition(button->zPosition());
+                table->addSublayer(card);
+            }
+            taps.tags.clear();
+            tapLayer(button);
+            EXPECT_EQ(taps.tags, std::vector<int>{static_cast<int>(button->tag())})
+                << "a tap on button " << button->tag() << " under a thrown card";
+        }
+        TableServices::install(&board());
+        TearDown();
+    }
+}
+
+// Opt-in (VELMORA_DRAWING_SOAK=<rounds>, in the optimised build): every solitaire game played a
+// while, round after round (the stock turned, automatic moves, an undo, a restart, timed games lost
+// on time), the table drawn as the window draws it, a frame each 0.1 s into one retained bitmap;
+// no drawing may fail.
+TEST_F(GameEndTest, SolitaireGamesDrawWithoutAFailure) {
+    const char* wanted = std::getenv("VELMORA_DRAWING_SOAK");
+    if (!wanted)
+        GTEST_SKIP() << "set VELMORA_DRAWING_SOAK to a number of rounds";
+    const int rounds = std::max(1, std::atoi(wanted) / 20);
+    launch();
+    platform::RetainedCompositor screen;
+    auto& root = *delegate->window()->layer();
+    const auto size = root.bounds().size;
+    int frames = 0;
+    auto run = [&](double seconds) {
+        for (int k = 0; k < static_cast<int>(seconds * 10); ++k) {
+            clock.advance(0.1);
+            screen.update(root, size, 2, clock.now(), platform::Color{0, 0, 0, 1});
+            ++frames;
+        }
+    };
+    ::testing::internal::CaptureStderr();
+    for (int round = 0; round < rounds; ++round)
+        for (int n = 0; n < kNumberOfGames; ++n) {
+            if (n == kTexasHoldEmGame || n == kTexasHoldEmProGame)
+                continue;
+            startFresh(n);
+            run(1);
+            for (int step = 0; step < 12 && !board().gameFinished(); ++step) {
+                if (auto deck = stock())
+                    tapLayer(deck->topCard() ? std::static_pointer_cast<platform::Layer>(deck->topCard())
+                                             : std::static_pointer_cast<platform::Layer>(deck));
+                else if (auto grid = std::dynamic_pointer_cast<PokerSolitaire>(board().game()))
+                    tapLayer(grid->slot(step));
+                run(0.5);
+                press(19);
+                run(1);
+                if (step == 6) {
+                    press(8);
+                    run(0.5);
+                }
+            }
+            board().messageBoxResponse(kRestartDealTag);
+            run(1);
+        }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("failed:"), std::string::npos) << log.substr(0, 4000);
+    std::printf("%d rounds of every game, %d frames\n", rounds, frames);
+}
+
 // A timed game that runs out while the new-game dialog is up has counted its loss: the dialog's
 // answer leaves it without counting another.
 TEST_F(GameEndTest, ALossWhileTheNewGameDialogIsUpIsCountedOnce) {
@@ -308,6 +512,46 @@ TEST_F(GameEndTest, ALossWhileTheNewGameDialogIsUpIsCountedOnce) {
     board().messageBoxResponse(kAbandonGameTag);
     EXPECT_EQ(board().iCurrentGameNumber(), 0);
     EXPECT_EQ(stat(StatTracking::kGamesLost), lost + 1) << "the loss counted once";
+}
+
+// A finished Poker Solitaire grid quit and launched again shows what it showed, its result bars
+// (the final score among them), or is dealt afresh: never a full grid without its result.
+TEST_F(GameEndTest, AFinishedGridLaunchedAgainShowsItsResultOrIsDealtAfresh) {
+    launch();
+    startFresh(74);
+    auto grid = std::dynamic_pointer_cast<PokerSolitaire>(board().game());
+    ASSERT_TRUE(grid);
+    for (int i = 0; i < PokerSolitaire::kGridSlots; ++i) {
+        tapLayer(grid->slot(i));
+        clock.advance(0.5);
+    }
+    ASSERT_TRUE(grid->winner()) << "the grid is full";
+    clock.advance(10);
+    const int wins = stat(StatTracking::kGamesWon);
+    delegate->applicationWillTerminate();
+    delegate.reset();
+    newProcess();
+    delegate = std::make_unique<VLSAppDelegate>();
+    ASSERT_TRUE(launchWithFirstFrame(*delegate));
+    clock.advance(1);
+    auto again = std::dynamic_pointer_cast<PokerSolitaire>(board().game());
+    ASSERT_TRUE(again);
+    int filled = 0;
+    for (int i = 0; i < PokerSolitaire::kGridSlots; ++i)
+        filled += again->slot(i)->topCard() != nullptr;
+    bool finalScore = false;
+    for (const auto& sub : board().getTableLayer()->sublayers())
+        if (auto bit = std::dynamic_pointer_cast<MenuBit>(sub); bit && bit->tag() == 11 && shows(bit))
+            for (const auto& text : bit->sublayers())
+                if (auto label = std::dynamic_pointer_cast<VUZTextLayer>(text);
+                    label && label->string() == "FINAL SCORE")
+                    finalScore = true;
+    if (filled == PokerSolitaire::kGridSlots)
+        EXPECT_TRUE(finalScore) << "a full grid shows its result";
+    else
+        EXPECT_TRUE(filled == 0 && again->currentTurnNo() < 2 && !finalScore)
+            << filled << " cards on the grid";
+    EXPECT_EQ(stat(StatTracking::kGamesWon), wins) << "the win counted once";
 }
 
 // A finger on a result bar of a finished Poker Solitaire grid ("Touch scores to highlight

@@ -224,7 +224,14 @@ TEST_F(PokerSolitaireTest, OnePairBarHighlightsEachPairInTurn) {
         EXPECT_FALSE(game->slot(i)->highlighted()) << "slot " << i << " is lit after the highlight";
 }
 
+// A grid whose clock runs out is lost: no winner, the loss reported to the host once, score 0.
 TEST_F(PokerSolitaireTest, ClockRunsFromTheFirstMoveAndTimeOutScoresZero) {
+    struct Host : PokerHost {
+        int losses = 0;
+        void loseGame() override { ++losses; }
+        ~Host() override { PokerHost::install(nullptr); }
+    } host;
+    PokerHost::install(&host);
     auto game = start<PokerSolitaire60>();
     EXPECT_TRUE(game->paused());
     platform::RunLoop::main().advance(90);
@@ -233,7 +240,8 @@ TEST_F(PokerSolitaireTest, ClockRunsFromTheFirstMoveAndTimeOutScoresZero) {
     EXPECT_FALSE(game->paused());
     platform::RunLoop::main().advance(61);
     EXPECT_TRUE(game->gameOver());
-    EXPECT_TRUE(game->winner());
+    EXPECT_FALSE(game->winner()) << "a grid lost on time names no winner";
+    EXPECT_EQ(host.losses, 1);
     EXPECT_EQ(game->score(), 0);
     EXPECT_FALSE(place(game, 1));
     EXPECT_FALSE(game->hasCardAtXY(0, 0));

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "PixelProbe.h"
 
@@ -555,6 +558,75 @@ TEST(GraphicsContextTest, ExtremeValuesDoNotBreakTheContext) {
     ctx->clearRect({0, 0, 20, 20});
     ctx->fillRect({10, 10, 5, 5});
     EXPECT_PIXEL(*ctx, 12, 12, kRed);
+}
+
+// A call that puts Cairo in an error state loses its own drawing only: the context goes on with
+// the transform, clip, saves and transparency layers in force (a layer's drawing before the
+// failure is lost with it), and the failure is counted and described.
+TEST(GraphicsContextTest, AFailedCallLosesOnlyItsOwnDrawing) {
+    struct Probe {
+        int x, y;
+        Color expected;
+    };
+    struct Case {
+        const char* where;
+        std::function<void(GraphicsContext&)> draw;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Case> cases = {
+        {"at the top",
+         [](GraphicsContext& ctx) {
+             ctx.setFillColor(kRed);
+             ctx.fillRect({0, 0, 10, 10});
+             ctx.injectFailureForTesting();
+             ctx.setFillColor(kBlue);
+             ctx.fillRect({10, 0, 10, 10});
+         },
+         {{5, 5, kRed}, {15, 5, kBlue}}},
+        {"inside a save with a transform and a clip",
+         [](GraphicsContext& ctx) {
+             ctx.setFillColor(kRed);
+             ctx.save();
+             ctx.translate(20, 0);
+             ctx.clipToRect({0, 0, 5, 10});
+             ctx.injectFailureForTesting();
+             ctx.setFillColor(kBlue);
+             ctx.fillRect({0, 0, 10, 10});  // clipped to x 20..25 of the bitmap
+             ctx.restore();
+             ctx.fillRect({0, 0, 10, 10});
+         },
+         {{22, 5, kBlue}, {27, 5, kClear}, {5, 5, kRed}, {15, 5, kClear}}},
+        {"inside a transparency layer",
+         [](GraphicsContext& ctx) {
+             ctx.setAlpha(0.5);
+             ctx.save();
+             ctx.clipToRect({0, 0, 30, 10});
+             ctx.beginTransparencyLayer();
+             ctx.setFillColor(kGreen);
+             ctx.fillRect({0, 0, 10, 10});  // lost with the layer's group
+             ctx.save();
+             ctx.injectFailureForTesting();
+             ctx.restore();
+             ctx.setFillColor(kBlue);
+             ctx.fillRect({10, 0, 30, 10});
+             ctx.endTransparencyLayer();
+             ctx.restore();
+             ctx.setAlpha(1);
+             ctx.setFillColor(kRed);
+             ctx.fillRect({35, 0, 5, 10});
+         },
+         {{5, 5, kClear}, {15, 5, kBlue.withAlpha(0.5)}, {32, 5, kClear}, {37, 5, kRed}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        auto ctx = bitmap(40, 10);
+        c.draw(*ctx);
+        for (const Probe& p : c.probes)
+            EXPECT_PIXEL(*ctx, p.x, p.y, p.expected);
+        EXPECT_EQ(ctx->failureCount(), 1);
+        EXPECT_FALSE(ctx->failed());
+        EXPECT_NE(ctx->lastFailure().find("failed: invalid matrix"), std::string::npos) << ctx->lastFailure();
+    }
 }
 
 }  // namespace

@@ -751,6 +751,59 @@ TEST_F(DamageTest, AnEndedWalksItemsAreKeptUnreadableForTheNextWalk) {
     EXPECT_GE(first.size(), 4u);
 }
 
+// A drawing that fails part way through a frame (Cairo's context put in an error state) costs
+// that drawing only: the frame shows the whole tree, and so does the next one, drawn on a sound
+// context. Inside a half-transparent group the failure loses what the group held so far, which
+// the frame draws again.
+TEST_F(DamageTest, AFailedDrawingCostsItselfOnlyAndTheNextFrameIsWhole) {
+    // Its drawing puts the context in error (while armed), then goes on drawing.
+    struct Failing : platform::Layer {
+        mutable int failures = 0;
+        void renderContents(platform::GraphicsContext& context,
+                            const platform::LayerState& state) const override {
+            if (failures > 0) {
+                --failures;
+                context.injectFailureForTesting();
+            }
+            context.setFillColor(Color{1, 1, 0, 1});
+            context.fillRect(state.bounds.insetBy(2, 2));
+        }
+    };
+    for (bool inGroup : {false, true}) {
+        SCOPED_TRACE(inGroup ? "inside a half-transparent group" : "on the table");
+        auto failing = std::make_shared<Failing>();
+        std::shared_ptr<platform::Layer> holder;
+        {
+            platform::TransactionScope quiet(true);
+            holder = inGroup ? layerIn(root, {20, 50, 120, 60}) : root;
+            if (inGroup) {
+                holder->setOpacity(0.5);
+                layerIn(holder, {0, 0, 40, 40})->setBackgroundColor(Color{1, 0, 1, 1});
+            }
+            failing->setFrame({50, 10, 30, 30});
+            failing->setBackgroundColor(Color{0, 1, 1, 1});
+            holder->addSublayer(failing);
+            layerIn(holder, {70, 20, 30, 30})->setBackgroundColor(Color{1, 0.5, 0, 1});
+        }
+        screen.invalidate();
+        failing->failures = 1;
+        EXPECT_FALSE(update().empty());
+        EXPECT_EQ(failing->failures, 0) << "the failure was put in";
+        EXPECT_TRUE(matchesFreshComposite()) << "the frame of the failure";
+        {
+            platform::TransactionScope quiet(true);
+            other->setPosition({other->position().x + 8, other->position().y + 4});
+        }
+        EXPECT_FALSE(update().empty());
+        EXPECT_TRUE(matchesFreshComposite()) << "the next frame";
+        platform::TransactionScope quiet(true);
+        if (inGroup)
+            holder->removeFromSuperlayer();
+        else
+            failing->removeFromSuperlayer();
+    }
+}
+
 // Random changes of every kind, frame after frame, against a full composite of each frame.
 TEST_F(DamageTest, RandomChangesKeepThePictureAFreshComposite) {
     std::mt19937 random(20261214);
