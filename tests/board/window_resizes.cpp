@@ -10,9 +10,13 @@
 //   wrong    anything else: a stale corner of an earlier frame, black, white, a frame placed wrong.
 // Faults: a window larger than its screen (no frame may be drawn larger than the screen can show
 // it); an asked size the window did not take within its limit (--take) of the request, whatever
-// the host is drawing; no right picture within the limit of the request; any wrong look from the
-// moment the window took the size until its right picture (a look reads the window's size and
-// pixels in one grab of the server, so both are of one moment); a look right after another
+// the host is drawing; no right picture within the limit of the request; the window's first look
+// at a new size that is scaled or right later than --scaled after it took the size; any wrong look
+// from the moment the window took the size until its right picture, but for what the X server shows
+// by itself before the window's own first scaled frame (the new area cleared, the old frame in a
+// corner: no client can paint before the server has given the size), and only within --scaled (a
+// look reads the window's size and pixels in one grab of the server, so both are of one moment); a
+// look right after another
 // window uncovered it, while it lays out a new size, that is wrong (the X server must repaint it
 // from the last frame at once, where it keeps windows' contents). A round ends with a drag: many
 // sizes a few milliseconds apart, whose last must be right within the limit (a window that laid
@@ -25,12 +29,14 @@
 // itself. A game that allows landscape only keeps its last layout in an upright window.
 //
 //   usage: window_resizes [--title T] [--device WxH] [--shapes any|landscape] [--sizes "W H,..."]
-//                         [--rounds N] [--limit S] [--take S] [--drag "W H,W H"] --reference CMD
+//                         [--rounds N] [--limit S] [--take S] [--scaled S] [--drag "W H,W H"] --reference CMD
 //                         [--references DIR]
 //     --device      the device's screen in points, upright (768x1024: the tablet); the window is
 //                   no smaller than half its short side across
 //     --take        seconds from a request to the window having the size (within its least size
 //                   and the screen), whatever the host is drawing (default 1)
+//     --scaled      seconds from the window taking a size to its first scaled (or right) picture
+//                   (default 0.1)
 //     --reference   run by the shell with "TW TH K OUT.png" appended: writes the snapshot of the
 //                   table laid out at TW x TH points (landscape when TW > TH) at K pixels a point
 //     --references  where the snapshots are kept, for another run (default: a temporary folder)
@@ -464,7 +470,7 @@ struct Options {
     bool landscapeOnly = false;
     std::vector<Size> sizes;
     int rounds = 3;
-    double limit = 2, take = 1;
+    double limit = 2, take = 1, scaled = 0.1;
     std::vector<Size> drag;  // from, to; empty: none
     std::string reference;
     std::string references;  // where the references are kept (empty: a temporary folder)
@@ -582,6 +588,10 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
     // taken: when the window took the size the window manager gave it (or kept its own); sized:
     // when it last took a size (the window may ask for another one itself).
     double taken = -1, sized = -1, right = -1, scaled = -1;
+    // shown: the first scaled or right look since the window last took a size; early: wrong looks
+    // before it, what the X server shows by itself (judged against --scaled below).
+    double shown = -1, late = -1;
+    int early = 0;
     // The first look at another size than before the request.
     double changed = -1;
     std::optional<Look> wrong;
@@ -611,6 +621,7 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
             right = -1;
             if (taken < 0 || !(l.size == before.size))
                 taken = l.t;
+            shown = -1;
             if (changed < 0 && !(l.size == before.size))
                 changed = l.t;
         }
@@ -624,21 +635,31 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
             case Verdict::Right:
                 if (right < 0)
                     right = l.t;
+                if (shown < 0)
+                    shown = l.t;
                 judge.lastRight = l.size;
                 break;
             case Verdict::Scaled:
                 if (scaled < 0)
                     scaled = l.t;
+                if (shown < 0)
+                    shown = l.t;
                 break;
             case Verdict::Wrong:
                 // After a drag the window may show a frame of a size it passed through, scaled.
-                if (timed && through.empty()) {
+                if (timed && through.empty() && shown < 0 && !(size == before.size) &&
+                    l.t - sized <= o.scaled) {
+                    ++early;
+                } else if (timed && through.empty()) {
                     ++wrongLooks;
                     if (!wrong)
                         wrong = std::move(l);
                 }
                 break;
         }
+        if (timed && through.empty() && !(size == before.size) && late < 0 &&
+            (shown >= 0 ? shown : l.t) - sized > o.scaled)
+            late = shown >= 0 ? shown : l.t;
         // Uncovered while it lays the new size out.
         if (!exposed && verdict != Verdict::Wrong && !(size == before.size) && right < 0) {
             exposed = true;
@@ -658,6 +679,8 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         std::printf(", taken at %.3f s", changed);
     if (wrongLooks > 0)
         std::printf(", %d wrong looks", wrongLooks);
+    if (early > 0)
+        std::printf(", %d before the first scaled frame", early);
     std::printf(", %d looks\n", looks);
     std::fflush(stdout);
     const std::string at = label + " " + sizeName(size);
@@ -670,6 +693,10 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
     else if (timed && right > o.limit)
         judge.fault(at + ": the right picture came at " + seconds(right) + ", later than " +
                     seconds(o.limit));
+    if (late >= 0)
+        judge.fault(at + ": no scaled or right picture within " + seconds(o.scaled) +
+                    " of the size taken (the first at " + seconds(late) + ", taken at " + seconds(sized) +
+                    ")");
     if (wrong)
         judge.fault(at + ": a wrong picture at " + seconds(wrong->t) + ", " + std::to_string(wrongLooks) +
                         " wrong look" + (wrongLooks == 1 ? "" : "s") + " in all",
@@ -718,6 +745,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             o.limit = std::atof(value.c_str());
         else if (name == "--take")
             o.take = std::atof(value.c_str());
+        else if (name == "--scaled")
+            o.scaled = std::atof(value.c_str());
         else if (name == "--drag")
             o.drag = parseSizes(value);
         else if (name == "--reference")
