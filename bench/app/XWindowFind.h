@@ -1,8 +1,12 @@
 #pragma once
-// Finding the host's window on the benchmark's X server.
+// Finding the host's window on the benchmark's X server, and waiting for it to settle at a size.
 #include <X11/Xlib.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <string>
+
+#include "ChildRun.h"
 
 namespace benchapp {
 
@@ -26,6 +30,36 @@ inline Window findWindow(Display* display, const char* title) {
     if (children)
         XFree(children);
     return found;
+}
+
+// Seconds on the monotonic clock.
+inline double now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// Waits until the host's main thread has been still for a quarter of a second with the window at
+// w x h (at most `limit` seconds); answers its CPU seconds then (negative: the host went).
+inline double settledAt(Display* display, Window window, pid_t host, int w, int h, double limit) {
+    const double start = now();
+    double last = threadCpuSeconds(host, host), stillSince = now();
+    while (now() - start < limit) {
+        usleep(20000);
+        const double cpu = threadCpuSeconds(host, host);
+        if (cpu < 0)
+            return -1;
+        XWindowAttributes attributes{};
+        const bool sized = XGetWindowAttributes(display, window, &attributes) && attributes.width == w &&
+                           attributes.height == h;
+        if (cpu != last || !sized) {
+            last = cpu;
+            stillSince = now();
+        } else if (now() - stillSince >= 0.25) {
+            return cpu;
+        }
+    }
+    return last;
 }
 
 }  // namespace benchapp

@@ -30,11 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
+using benchapp::now;
 
 benchapp::XServer& xServer() {
     static benchapp::XServer server("1280x1024x24");

@@ -37,11 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
+using benchapp::now;
 
 benchapp::XServer& xServer() {
     static benchapp::XServer server("3840x2160x24");
@@ -96,29 +92,6 @@ double reported(const fs::path& file, const std::string& wanted) {
     return -1;
 }
 
-// Waits until the host's main thread has been still for a quarter of a second (at most `limit`
-// seconds) with the window at w x h; answers its CPU seconds then (negative: the host went).
-double settled(Display* display, Window window, pid_t host, int w, int h, double limit) {
-    const double start = now();
-    double last = benchapp::threadCpuSeconds(host, host), stillSince = now();
-    while (now() - start < limit) {
-        usleep(20000);
-        const double cpu = benchapp::threadCpuSeconds(host, host);
-        if (cpu < 0)
-            return -1;
-        XWindowAttributes attributes{};
-        const bool sized = XGetWindowAttributes(display, window, &attributes) && attributes.width == w &&
-                           attributes.height == h;
-        if (cpu != last || !sized) {
-            last = cpu;
-            stillSince = now();
-        } else if (now() - stillSince >= 0.25) {
-            return cpu;
-        }
-    }
-    return last;
-}
-
 struct Sample {
     double main = 0, process = 0, x = 0;
 };
@@ -162,7 +135,7 @@ void BM_WindowResizeToFrame(benchmark::State& state) {
                 usleep(20000);
                 window = benchapp::findWindow(display, "Velmora Solitaire");
             }
-            if (!window || settled(display, window, host, 1024, 768, 30) < 0) {
+            if (!window || benchapp::settledAt(display, window, host, 1024, 768, 30) < 0) {
                 state.SkipWithError("the window did not show");
                 kill(host, SIGTERM);
                 benchapp::waitChild(host);
@@ -175,7 +148,7 @@ void BM_WindowResizeToFrame(benchmark::State& state) {
                              x = benchapp::processCpuSeconds(xServer().pid);
                 XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
                 XFlush(display);
-                const double after = settled(display, window, host, width, height, 30);
+                const double after = benchapp::settledAt(display, window, host, width, height, 30);
                 if (after >= 0) {
                     resizeMain.push_back(1000 * (after - main));
                     resizeProcess.push_back(1000 * (benchapp::processCpuSeconds(host) - process));
@@ -183,7 +156,7 @@ void BM_WindowResizeToFrame(benchmark::State& state) {
                 }
                 XResizeWindow(display, window, 1024, 768);
                 XFlush(display);
-                settled(display, window, host, 1024, 768, 30);
+                benchapp::settledAt(display, window, host, 1024, 768, 30);
             }
             kill(host, SIGTERM);
             benchapp::waitChild(host);

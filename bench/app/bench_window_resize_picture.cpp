@@ -41,11 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
+using benchapp::now;
 
 benchapp::XServer& xServer() {
     static benchapp::XServer server("3840x2160x24");
@@ -208,29 +204,6 @@ std::vector<std::string> hostEnvironment(int path) {
     return env;
 }
 
-// Waits until the host's main thread has been still for a quarter of a second with the window at
-// w x h (at most `limit` seconds); false when the host went.
-bool settled(Display* display, Window window, pid_t host, int w, int h, double limit) {
-    const double start = now();
-    double last = benchapp::threadCpuSeconds(host, host), stillSince = now();
-    while (now() - start < limit) {
-        usleep(20000);
-        const double cpu = benchapp::threadCpuSeconds(host, host);
-        if (cpu < 0)
-            return false;
-        XWindowAttributes attributes{};
-        const bool sized = XGetWindowAttributes(display, window, &attributes) && attributes.width == w &&
-                           attributes.height == h;
-        if (cpu != last || !sized) {
-            last = cpu;
-            stillSince = now();
-        } else if (now() - stillSince >= 0.25) {
-            return true;
-        }
-    }
-    return true;
-}
-
 struct Timing {
     std::vector<double> taken, scaled, right;
     long wrong = 0;
@@ -331,7 +304,7 @@ void BM_ResizeToPicture(benchmark::State& state) {
             usleep(20000);
             window = benchapp::findWindow(display, "Velmora Solitaire");
         }
-        if (!window || !settled(display, window, host, 1024, 768, 30)) {
+        if (!window || benchapp::settledAt(display, window, host, 1024, 768, 30) < 0) {
             state.SkipWithError("the window did not show");
             kill(host, SIGTERM);
             benchapp::waitChild(host);
