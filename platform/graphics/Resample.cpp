@@ -1,5 +1,7 @@
 #include "platform/graphics/Resample.h"
 
+#include "platform/foundation/WorkSplit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -95,9 +97,45 @@ inline uint32_t toPixel(__m128i sums) {
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
 }
 
+// Two neighbouring pixels in[first] and in[first + 1], weighed by the pair packed in `weights`
+// (the second's weight in the high half), in four 32-bit sums from a half (for rounding).
+inline __m128i weighNeighbours(const uint32_t* in, int first, __m128i weights) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wide =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + first)), zero);
+    const __m128i pairs = _mm_unpacklo_epi16(wide, _mm_unpackhi_epi64(wide, wide));  // p0c p1c ...
+    return _mm_add_epi32(_mm_set1_epi32(kOne / 2), _mm_madd_epi16(pairs, weights));
+}
+
+inline __m128i packedWeights(const int32_t* w) {
+    return _mm_set1_epi32(
+        static_cast<int>((static_cast<uint32_t>(w[1]) << 16) | static_cast<uint16_t>(w[0])));
+}
+
 // One row resampled along its length, outW pixels from their taps (sums start at a half for
 // rounding).
 void resampleRow(const uint32_t* in, int inW, uint32_t* out, int outW, const Taps& taps) {
+    if (taps.count == 2 && inW >= 2) {
+        // Two taps a pixel (every enlarged side), both inside the row: four pixels a step, their
+        // sums narrowed together. The same sums as below, so the same pixels.
+        const int32_t* w = taps.weights.data();
+        const int* first = taps.first.data();
+        int x = 0;
+        for (; x + 4 <= outW; x += 4, w += 8) {
+            const __m128i s0 = weighNeighbours(in, first[x], packedWeights(w));
+            const __m128i s1 = weighNeighbours(in, first[x + 1], packedWeights(w + 2));
+            const __m128i s2 = weighNeighbours(in, first[x + 2], packedWeights(w + 4));
+            const __m128i s3 = weighNeighbours(in, first[x + 3], packedWeights(w + 6));
+            const __m128i words0 =
+                _mm_packs_epi32(_mm_srai_epi32(s0, kWeightBits), _mm_srai_epi32(s1, kWeightBits));
+            const __m128i words1 =
+                _mm_packs_epi32(_mm_srai_epi32(s2, kWeightBits), _mm_srai_epi32(s3, kWeightBits));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(words0, words1));
+        }
+        for (; x < outW; ++x, w += 2)
+            out[x] = toPixel(weighNeighbours(in, first[x], packedWeights(w)));
+        return;
+    }
     for (int x = 0; x < outW; ++x) {
         const int32_t* w = &taps.weights[static_cast<size_t>(x) * taps.count];
         const int first = taps.first[static_cast<size_t>(x)];
@@ -196,8 +234,10 @@ void resampleARGB32(const uint32_t* src, int srcW, int srcH, uint32_t* dst, int 
     resampleARGB32Part(src, srcW, srcH, dstW, dstH, 0, 0, dstW, dstH, dst);
 }
 
-void resampleARGB32Part(const uint32_t* src, int srcW, int srcH, int dstW, int dstH, int x, int y, int w,
-                        int h, uint32_t* dst) {
+namespace {
+
+void resampleRows(const uint32_t* src, int srcW, int srcH, int dstW, int dstH, int x, int y, int w, int h,
+                  uint32_t* dst) {
     // Each output pixel's taps are those it has in the whole picture, so a part's pixels are the
     // whole picture's.
     const Taps across = tapsFor(srcW, dstW, x, w), down = tapsFor(srcH, dstH, y, h);
@@ -240,6 +280,25 @@ void resampleARGB32Part(const uint32_t* src, int srcW, int srcH, int dstW, int d
         else
             weighRows(taps.data(), weights.data(), n, out, static_cast<size_t>(w) * 4);
     }
+}
+
+// Below this many output pixels a part is resampled on the calling thread alone: a split costs
+// some tens of microseconds, and each band resamples again the source rows its first output
+// rows share with the band above.
+constexpr long long kSplitPixels = 1 << 15;
+
+}  // namespace
+
+void resampleARGB32Part(const uint32_t* src, int srcW, int srcH, int dstW, int dstH, int x, int y, int w,
+                        int h, uint32_t* dst) {
+    // A large part is resampled in bands of rows on several threads. A part's pixels are the whole
+    // picture's, so the bands together are the same pixels as one pass.
+    const long long pixels = static_cast<long long>(w) * h;
+    const int bands = static_cast<int>(std::min<long long>(workSplitThreads(), pixels / kSplitPixels));
+    splitWork(h, bands, [&](int begin, int end) {
+        resampleRows(src, srcW, srcH, dstW, dstH, x, y + begin, w, end - begin,
+                     dst + static_cast<size_t>(begin) * w);
+    });
 }
 
 }  // namespace platform::graphics_detail

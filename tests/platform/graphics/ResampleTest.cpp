@@ -157,6 +157,11 @@ TEST(ResampleTest, EveryPathGivesTheSamePixels) {
         {33, 17, 8, 51, {}, 0xfdc4f5f6bcb9d12aull},
         {5, 300, 211, 7, {}, 0xf230b1610607abedull},
         {37, 29, 131, 97, {13, 40, 101, 9}, 0x6c81cd36fc00d8ccull},
+        // Large enough to be resampled in bands on several threads: the bands hold the one pass's
+        // hashes (taken before the resampler split its work).
+        {640, 360, 1283, 721, {}, 0x5fbe1e0d844223e4ull},
+        {200, 150, 601, 451, {37, 21, 533, 400}, 0x8e69ef2dc775d138ull},
+        {1000, 800, 413, 290, {}, 0x6e676900ce129e00ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " ("

@@ -1,0 +1,130 @@
+#include "platform/foundation/WorkSplit.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Beyond four threads a picture's rows gain little: the copies that follow them run on one.
+constexpr int kMostThreads = 4;
+
+struct Split {
+    const std::function<void(int, int)>* work = nullptr;
+    int count = 0;
+    int parts = 0;
+    std::atomic<int> next{0};  // the next part nobody has taken
+    int done = 0;              // parts finished, under the pool's lock
+};
+
+class Pool {
+  public:
+    Pool() {
+        const int cores = static_cast<int>(std::thread::hardware_concurrency());
+        threads_ = std::clamp(cores, 1, kMostThreads);
+        for (int i = 1; i < threads_; ++i)
+            workers_.emplace_back([this] { serve(); });
+    }
+    ~Pool() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& worker : workers_)
+            worker.join();
+    }
+    int threads() const { return threads_; }
+
+    void run(const std::shared_ptr<Split>& split) {
+        if (split->parts > 1 && !workers_.empty()) {
+            {
+                std::lock_guard lock(mutex_);
+                waiting_.push_back(split);
+            }
+            wake_.notify_all();
+        }
+        workOn(*split);
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [&] { return split->done == split->parts; });
+    }
+
+  private:
+    // Takes parts until none is left, then counts them finished.
+    void workOn(Split& split) {
+        int worked = 0;
+        for (int part; (part = split.next.fetch_add(1)) < split.parts; ++worked) {
+            const long long count = split.count;
+            const int begin = static_cast<int>(count * part / split.parts);
+            const int end = static_cast<int>(count * (part + 1) / split.parts);
+            (*split.work)(begin, end);
+        }
+        if (worked == 0)
+            return;
+        bool last = false;
+        {
+            std::lock_guard lock(mutex_);
+            split.done += worked;
+            last = split.done == split.parts;
+        }
+        if (last)
+            finished_.notify_all();
+    }
+
+    void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+            if (stopping_)
+                return;
+            std::shared_ptr<Split> split = waiting_.front();
+            // A split whose parts are all taken leaves the queue; its takers finish it.
+            if (split->next.load() >= split->parts - 1)
+                waiting_.pop_front();
+            lock.unlock();
+            workOn(*split);
+            lock.lock();
+        }
+    }
+
+    int threads_ = 1;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    std::deque<std::shared_ptr<Split>> waiting_;
+    bool stopping_ = false;
+};
+
+Pool& pool() {
+    static Pool shared;
+    return shared;
+}
+
+}  // namespace
+
+int workSplitThreads() {
+    return pool().threads();
+}
+
+void splitWork(int count, int parts, const std::function<void(int begin, int end)>& work) {
+    if (count < 1)
+        return;
+    parts = std::clamp(parts, 1, count);
+    if (parts == 1) {
+        work(0, count);
+        return;
+    }
+    auto split = std::make_shared<Split>();
+    split->work = &work;
+    split->count = count;
+    split->parts = parts;
+    pool().run(split);
+}
+
+}  // namespace platform
