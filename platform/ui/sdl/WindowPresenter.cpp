@@ -2,6 +2,7 @@
 
 #include <EGL/egl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/WorkSplit.h"
 #include "platform/layers/DamageTracker.h"
 #include "platform/ui/sdl/X11Map.h"
 
@@ -102,6 +104,9 @@ std::optional<std::vector<PixelRect>> putRects(SDL_Window* window, const WindowF
     return sent;
 }
 
+// Below this many pixels a rectangle is copied on the calling thread alone.
+constexpr long long kCopySplitPixels = 1 << 18;
+
 // Whether the window's image is one of 32-bit XRGB words (the table's picture's own, but for the
 // alpha byte).
 bool xrgbWords(const SDL_Surface* image) {
@@ -123,6 +128,36 @@ SDL_Surface* pictureFor(const SDL_Surface* image, const RetainedCompositor& tabl
     return picture;
 }
 
+// Rectangle r of the window's image (of XRGB words) from the table's picture placed at (ox, oy), black
+// where the picture does not reach: whole rows moved, each pixel written once. A large rectangle
+// (a new size's whole frame, into an image faulted in as it is first written) is copied in bands
+// of rows on several threads.
+void copyRows(SDL_Surface* image, const RetainedCompositor& table, int ox, int oy, Uint32 black,
+              const PixelRect& r) {
+    // The picture's columns within the rectangle: [from, to), empty when it lies beside it.
+    const int from = std::clamp(ox, r.x, r.x + r.width);
+    const int to = std::clamp(ox + table.pixelWidth(), from, r.x + r.width);
+    auto* pixels = static_cast<uint8_t*>(image->pixels);
+    const auto* picture = reinterpret_cast<const uint8_t*>(table.pixels());
+    const int bands = static_cast<int>(std::min<long long>(
+        workSplitThreads(), static_cast<long long>(r.width) * r.height / kCopySplitPixels));
+    splitWork(r.height, bands, [&](int begin, int end) {
+        for (int y = r.y + begin; y < r.y + end; ++y) {
+            auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * image->pitch);
+            if (y < oy || y >= oy + table.pixelHeight() || from == to) {
+                std::fill(out + r.x, out + r.x + r.width, black);
+                continue;
+            }
+            std::fill(out + r.x, out + from, black);
+            std::memcpy(
+                out + from,
+                picture + static_cast<size_t>(y - oy) * table.stride() + static_cast<size_t>(from - ox) * 4,
+                static_cast<size_t>(to - from) * 4);
+            std::fill(out + to, out + r.x + r.width, black);
+        }
+    });
+}
+
 // The table's picture copied into the window's image at the frame's rectangles, the bars around a
 // picture of another shape black; false where the image is not at the frame's size.
 bool copyTable(SDL_Window* window, const WindowFrame& frame) {
@@ -130,11 +165,16 @@ bool copyTable(SDL_Window* window, const WindowFrame& frame) {
     const RetainedCompositor& table = *frame.table;
     if (!image || image->w != frame.width || image->h != frame.height || !table.pixels())
         return false;
+    const Uint32 black = SDL_MapRGB(image->format, 0, 0, 0);
+    const int ox = static_cast<int>(frame.originX), oy = static_cast<int>(frame.originY);
+    if (xrgbWords(image)) {
+        for (const PixelRect& r : drawnRects(frame))
+            copyRows(image, table, ox, oy, black, r);
+        return true;
+    }
     SDL_Surface* picture = pictureFor(image, table);
     if (!picture)
         return false;
-    const Uint32 black = SDL_MapRGB(image->format, 0, 0, 0);
-    const int ox = static_cast<int>(frame.originX), oy = static_cast<int>(frame.originY);
     bool copied = true;
     for (const PixelRect& r : drawnRects(frame)) {
         SDL_Rect area{r.x, r.y, r.width, r.height};
