@@ -95,6 +95,7 @@ VELMORA_SDL_FORWARD(int, SDL_GetWindowDisplayIndex, (SDL_Window * window), (wind
 VELMORA_SDL_FORWARD(int, SDL_GetDisplayBounds, (int displayIndex, SDL_Rect* rect), (displayIndex, rect))
 VELMORA_SDL_FORWARD(void, SDL_GetWindowSize, (SDL_Window * window, int* w, int* h), (window, w, h))
 VELMORA_SDL_FORWARD(void, SDL_ShowWindow, (SDL_Window * window), (window))
+VELMORA_SDL_FORWARD(void, SDL_HideWindow, (SDL_Window * window), (window))
 VELMORA_SDL_FORWARD(SDL_bool, SDL_GetWindowWMInfo, (SDL_Window * window, SDL_SysWMinfo* info), (window, info))
 VELMORA_SDL_FORWARD(int, SDL_GL_SetAttribute, (SDL_GLattr attr, int value), (attr, value))
 VELMORA_SDL_FORWARD(SDL_GLContext, SDL_GL_CreateContext, (SDL_Window * window), (window))

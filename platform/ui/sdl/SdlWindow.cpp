@@ -158,6 +158,11 @@ struct SdlWindow::Impl {
         if (wakeEvent)
             RunLoop::main().setWakeHandler(nullptr);
         closeSensor();
+        // Off the screen before anything it shows goes: its last frame stays up until the window
+        // is gone, never a black or cleared window while the GL context, the image or the scaled
+        // copy is taken down.
+        if (window && !hidden)
+            SDL_HideWindow(window);
         watch.reset();
         output.reset();  // its GL context goes before the window
         if (window)
