@@ -3,7 +3,8 @@
 // averages the source pixels each output pixel covers. Edges repeat their last pixel. The
 // weights are fixed point, so the same input gives the same pixels on every machine: the SSE2
 // sums where the target has SSE2, else (or built with VELMORA_RESAMPLE_PLAIN) the same sums in
-// plain C++.
+// plain C++. A large picture is resampled in bands of rows on the program's worker threads
+// (platform/foundation/WorkSplit.h); safe to call from any thread.
 #pragma once
 
 #include <cstdint>
