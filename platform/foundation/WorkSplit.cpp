@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace platform {
 namespace {
@@ -28,22 +27,16 @@ class Pool {
     Pool() {
         const int cores = static_cast<int>(std::thread::hardware_concurrency());
         threads_ = std::clamp(cores, 1, kMostThreads);
+        // Detached and never stopped: a split asked while the program exits (a loader thread's)
+        // still finishes, and exit waits for no worker.
         for (int i = 1; i < threads_; ++i)
-            workers_.emplace_back([this] { serve(); });
-    }
-    ~Pool() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& worker : workers_)
-            worker.join();
+            std::thread([this] { serve(); }).detach();
+        workers_ = threads_ - 1;
     }
     int threads() const { return threads_; }
 
     void run(const std::shared_ptr<Split>& split) {
-        if (split->parts > 1 && !workers_.empty()) {
+        if (split->parts > 1 && workers_ > 0) {
             {
                 std::lock_guard lock(mutex_);
                 waiting_.push_back(split);
@@ -80,9 +73,7 @@ class Pool {
     void serve() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
-            if (stopping_)
-                return;
+            wake_.wait(lock, [&] { return !waiting_.empty(); });
             std::shared_ptr<Split> split = waiting_.front();
             // A split whose parts are all taken leaves the queue; its takers finish it.
             if (split->next.load() >= split->parts - 1)
@@ -94,16 +85,16 @@ class Pool {
     }
 
     int threads_ = 1;
-    std::vector<std::thread> workers_;
+    int workers_ = 0;
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
     std::deque<std::shared_ptr<Split>> waiting_;
-    bool stopping_ = false;
 };
 
+// Made at the first split and kept for the program's life (see Pool()).
 Pool& pool() {
-    static Pool shared;
-    return shared;
+    static Pool* const shared = new Pool;
+    return *shared;
 }
 
 }  // namespace
