@@ -111,6 +111,11 @@ bool hasForbiddenControl(std::string_view s) {
 }
 
 bool writeValue(std::string& out, const PlistValue& v, int indent, std::string* error) {
+    // What the reader would refuse is not written: a file that cannot be read back loses the data.
+    if (indent >= kMaxPropertyListDepth) {
+        return failWith(error,
+                        "values nested deeper than " + std::to_string(kMaxPropertyListDepth) + " levels");
+    }
     std::string pad(static_cast<size_t>(indent), '\t');
     switch (v.type()) {
         case PlistValue::Type::Null:
@@ -184,7 +189,15 @@ std::string_view textOf(const tinyxml2::XMLElement* e) {
     return t ? std::string_view(t) : std::string_view();
 }
 
-std::optional<PlistValue> readValue(const tinyxml2::XMLElement* e, std::string* error) {
+// `depth` is the value's level: 1 for the document's value, one more inside each array or dict.
+std::optional<PlistValue> readValue(const tinyxml2::XMLElement* e, int depth, std::string* error) {
+    // Our own bound, well inside the parser's, so the recursion below stays shallow whatever the
+    // file holds.
+    if (depth > kMaxPropertyListDepth) {
+        failWith(error, "values nested deeper than " + std::to_string(kMaxPropertyListDepth) +
+                            " levels on line " + std::to_string(e->GetLineNum()));
+        return std::nullopt;
+    }
     std::string_view name = e->Name();
     if (name == "string") {
         return PlistValue(std::string(textOf(e)));
@@ -226,7 +239,7 @@ std::optional<PlistValue> readValue(const tinyxml2::XMLElement* e, std::string* 
     if (name == "array") {
         PlistValue::Array items;
         for (auto* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) {
-            auto item = readValue(c, error);
+            auto item = readValue(c, depth + 1, error);
             if (!item) {
                 return std::nullopt;
             }
@@ -247,7 +260,7 @@ std::optional<PlistValue> readValue(const tinyxml2::XMLElement* e, std::string* 
                 failWith(error, "key '" + printableName(key) + "' has no value");
                 return std::nullopt;
             }
-            auto item = readValue(c, error);
+            auto item = readValue(c, depth + 1, error);
             if (!item) {
                 return std::nullopt;
             }
@@ -402,7 +415,7 @@ std::optional<PlistValue> readPropertyList(std::string_view xml, std::string* er
             return std::nullopt;
         }
     }
-    return readValue(root, error);
+    return readValue(root, 1, error);
 }
 
 std::optional<PlistValue> readPropertyListFile(const std::filesystem::path& path, std::string* error) {

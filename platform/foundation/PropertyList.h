@@ -86,6 +86,11 @@ class PlistValue {
         value_;
 };
 
+// Deepest nesting read or written: the document's value is level 1, each array or dictionary adds
+// one. Deeper documents are refused with a reason (not left to the XML parser's own limit), and
+// deeper values are not written, so whatever is written reads back.
+constexpr int kMaxPropertyListDepth = 64;
+
 // XML property-list text of a value. nullopt (with the reason in error) when the value holds a null.
 std::optional<std::string> writePropertyList(const PlistValue& value, std::string* error = nullptr);
 // Parses XML property-list text; nullopt with the reason in error for anything malformed.

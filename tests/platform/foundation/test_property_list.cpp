@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
+#include "platform/foundation/Preferences.h"
 #include "platform/foundation/PropertyList.h"
 #include "tests/platform/foundation/TempDir.h"
 
@@ -137,6 +139,71 @@ TEST(PropertyList, MalformedDocumentsAreRefusedWithAReason) {
         deep += "<array>";
     }
     EXPECT_FALSE(platform::readPropertyList(deep));
+}
+
+// Nesting is bounded by our own limit, on reading and on writing, so whatever is written reads back.
+// A deeper file is refused with its reason, which is the line its reader logs.
+TEST(PropertyList, NestingPastTheLimitIsRefusedOnReadAndWrite) {
+    struct Shape {
+        const char* name;
+        const char* open;
+        const char* innermost;
+        const char* close;
+    };
+    const Shape shapes[] = {
+        {"arrays", "<array>", "<array/>", "</array>"},
+        {"dicts", "<dict><key>k</key>", "<dict/>", "</dict>"},
+    };
+    const int limit = platform::kMaxPropertyListDepth;
+    for (const Shape& shape : shapes) {
+        // `levels` values, each inside the one before.
+        auto nested = [&](int levels) {
+            std::string xml = "<plist>";
+            for (int i = 1; i < levels; ++i)
+                xml += shape.open;
+            xml += shape.innermost;
+            for (int i = 1; i < levels; ++i)
+                xml += shape.close;
+            return xml + "</plist>";
+        };
+        SCOPED_TRACE(shape.name);
+        std::string error;
+        EXPECT_TRUE(platform::readPropertyList(nested(limit), &error)) << error;
+        EXPECT_FALSE(platform::readPropertyList(nested(limit + 1), &error));
+        EXPECT_EQ(error, "values nested deeper than 64 levels on line 1");
+    }
+
+    PlistValue deepest = PlistValue::Array{};
+    for (int level = 1; level < limit; ++level)
+        deepest = PlistValue::Array{deepest};
+    auto text = platform::writePropertyList(deepest);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(platform::readPropertyList(*text), deepest);
+    TempDir dir;
+    const auto file = dir / "deep.plist";
+    ASSERT_TRUE(platform::writePropertyListFile(file, deepest));
+    std::string error;
+    EXPECT_FALSE(platform::writePropertyListFile(file, PlistValue::Array{deepest}, &error));
+    EXPECT_EQ(error, "values nested deeper than 64 levels");
+    EXPECT_EQ(platform::readPropertyListFile(file), deepest) << "the file written before is kept";
+
+    // Read as preferences, the deeper file is kept aside and its one line says why.
+    std::string xml = "<plist><dict><key>k</key>";
+    for (int i = 1; i < limit; ++i)
+        xml += "<array>";
+    xml += "<true/>";
+    for (int i = 1; i < limit; ++i)
+        xml += "</array>";
+    xml += "</dict></plist>";
+    std::ofstream(dir / "Preferences.plist") << xml;
+    platform::Preferences prefs(dir / "Preferences.plist");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(prefs.load(), platform::Preferences::LoadResult::Corrupt);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[Preferences] damaged preferences file "), std::string::npos) << log;
+    EXPECT_NE(log.find(": values nested deeper than 64 levels on line 1; kept as "), std::string::npos)
+        << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
 TEST(PropertyList, NumbersConvertAsSettingsReadThem) {
