@@ -8,6 +8,8 @@
 
 #include "engine/core/Base64.h"
 #include "engine/core/FileUtils.h"
+#include "engine/core/InputLimits.h"
+#include "engine/core/Log.h"
 #include "engine/core/ZipUtils.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/Texture2D.h"
@@ -253,8 +255,12 @@ bool ParticleSystem::loadTexture(const ValueMap& dictionary, const std::string& 
     // The directory is the caller's; what the file adds may not leave it (no absolute path, no
     // ".." step).
     const bool underDirname = !dirname.empty() && textureName.compare(0, dirname.size(), dirname) == 0;
-    if (!isContainedRelativePath(underDirname ? textureName.substr(dirname.size()) : textureName))
+    if (!textureName.empty() &&
+        !isContainedRelativePath(underDirname ? textureName.substr(dirname.size()) : textureName)) {
+        engineLog("ParticleSystem: texture path \"%s\" in %s leaves its folder; not loaded",
+                  printableName(textureName).c_str(), particleDocument().c_str());
         textureName.clear();
+    }
 
     TextureCache* cache = Director::getInstance()->getTextureCache();
     FileUtils* files = FileUtils::getInstance();
@@ -270,20 +276,31 @@ bool ParticleSystem::loadTexture(const ValueMap& dictionary, const std::string& 
         return true;
 
     const std::string text = particleValue(dictionary, "textureImageData").asString();
-    if (text.empty())
+    if (text.empty()) {
+        // No image data to fall back on. A file that is there but does not decode was logged by
+        // the image loader; a missing one is said here.
+        if (!textureName.empty() && files != nullptr && files->fullPathForFilename(textureName).empty())
+            engineLog("ParticleSystem: texture %s of %s not found; the system has no texture",
+                      printableName(textureName).c_str(), particleDocument().c_str());
         return true;
+    }
+    // Embedded image data that cannot be used refuses the whole system, with the reason.
+    auto refuseEmbedded = [this](const char* why) {
+        engineLog("ParticleSystem: embedded texture of %s refused: %s", particleDocument().c_str(), why);
+        return false;
+    };
     unsigned char* decodedRaw = nullptr;
     const std::size_t decodedLength =
         base64DecodeAlloc(reinterpret_cast<const unsigned char*>(text.data()), text.size(), &decodedRaw);
     MallocBlock decoded(decodedRaw);
     if (decoded == nullptr || decodedLength == 0)
-        return false;
+        return refuseEmbedded("not base64");
     unsigned char* inflatedRaw = nullptr;
     const std::size_t inflatedLength = ZipUtils::inflateMemoryWithHint(
         decoded.get(), decodedLength, &inflatedRaw, ZipUtils::kDefaultInflateHint, kMaxEmbeddedImageBytes);
     MallocBlock inflated(inflatedRaw);
     if (inflated == nullptr || inflatedLength == 0)
-        return false;
+        return refuseEmbedded("does not inflate, or inflates past the image limit");
     auto* image = new Image();
     const bool decodedImage =
         image->initWithImageData(inflated.get(), static_cast<std::int64_t>(inflatedLength));
@@ -291,10 +308,16 @@ bool ParticleSystem::loadTexture(const ValueMap& dictionary, const std::string& 
     if (decodedImage && cache != nullptr)
         texture = cache->addImageWithKey(image, plistFile_ + textureName);
     image->release();
+    if (!decodedImage)
+        return refuseEmbedded("not an image");
     if (texture == nullptr)
-        return false;
+        return false;  // no texture cache: nothing the file did
     setTexture(texture);
     return true;
+}
+
+std::string ParticleSystem::particleDocument() const {
+    return plistFile_.empty() ? std::string("a particle dictionary") : printableName(plistFile_);
 }
 
 float ParticleSystem::nextRandom(uint16_t* state) {

@@ -232,7 +232,11 @@ class ParticleSystem : public Node, public TextureProtocol, public PlayableProto
     static void* mallocStorage(std::size_t bytes);
     // Emission rate from the total and the life; 0 when the life is not a positive number.
     void updateEmissionRate();
+    // The texture the dictionary names (a file inside dirname) or embeds; false when embedded data
+    // is refused. Each refusal logs one line.
     bool loadTexture(const ValueMap& dictionary, const std::string& dirname);
+    // The plist file for log lines, or a phrase when the system came from a dictionary.
+    std::string particleDocument() const;
 
     bool autoRemoveOnFinish_ = false;
     std::string plistFile_;

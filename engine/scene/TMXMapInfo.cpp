@@ -10,6 +10,7 @@
 
 #include "engine/core/Base64.h"
 #include "engine/core/FileUtils.h"
+#include "engine/core/Log.h"
 #include "engine/core/ZipUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/ResourcePath.h"
@@ -156,7 +157,8 @@ bool TMXMapInfo::initWithXML(const std::string& tmxString, const std::string& re
     internalInit("", resourcePath);
     if (tmxString.empty())
         return false;
-    DocumentScope scope("TMX", "(text)", kLimits);
+    documentName_ = "(text)";
+    DocumentScope scope("TMX", documentName_, kLimits);
     // Ill-formed text is not an error: whatever was read stands.
     parseXML(tmxString.data(), tmxString.size());
     return !scope.budget().exhausted();  // the budget logged a refusal
@@ -164,6 +166,7 @@ bool TMXMapInfo::initWithXML(const std::string& tmxString, const std::string& re
 
 bool TMXMapInfo::initWithTMXFile(const std::string& tmxFile) {
     internalInit(tmxFile, "");
+    documentName_ = tmxFile;
     DocumentScope scope("TMX", tmxFile, kLimits);
     return parseXMLFile(tmxFileName_) && !scope.budget().exhausted();
 }
@@ -179,13 +182,22 @@ bool TMXMapInfo::parseXMLFile(const std::string& path) {
     return true;
 }
 
-void TMXMapInfo::parseXML(const char* text, std::size_t length) {
+bool TMXMapInfo::parseXML(const char* text, std::size_t length) {
     if (!chargeMap(0, length))
-        return;
+        return true;  // the budget logged its refusal
     SAXParser parser;
     parser.init("UTF-8");
     parser.setDelegator(this);
-    (void)parser.parse(text, length);
+    return parser.parse(text, length);
+}
+
+void TMXMapInfo::refuse(const std::string& what, const std::string& name, const std::string& why) {
+    // A file naming the same refused file many times (or itself, past the nesting limit) is said
+    // once per map, not once per entry.
+    std::string line =
+        "TMX: " + what + " \"" + printableName(name) + "\" in " + printableName(documentName_) + " " + why;
+    if (refusalsLogged_.insert(line).second)
+        engineLog("%s", line.c_str());
 }
 
 std::string TMXMapInfo::mapFolder() const {
@@ -287,7 +299,12 @@ void TMXMapInfo::startElement(void*, const char* rawName, const char** atts) {
         const std::string source = tmxAttribute(attributes, "source");
         tileset->originSourceImage_ = source;
         // Images stay inside the map's folder: an absolute path or a ".." step loads nothing.
-        tileset->sourceImage_ = isContainedRelativePath(source) ? mapFolder() + source : std::string();
+        if (isContainedRelativePath(source)) {
+            tileset->sourceImage_ = mapFolder() + source;
+        } else {
+            tileset->sourceImage_.clear();
+            refuse("tileset image", source, "is not a file inside the map's folder; not loaded");
+        }
     } else if (name == "data") {
         startData(attributes);
     } else if (name == "object") {
@@ -314,15 +331,30 @@ void TMXMapInfo::startTileset(const ValueMap& attributes) {
         recordFirstGid_ = false;
         // External tileset files stay inside the map's folder, and a file naming further files
         // is followed only so deep (a file naming itself would never end).
-        if (!isContainedRelativePath(source) || externalDepth_ >= kMaxExternalTilesetDepth)
+        if (!isContainedRelativePath(source)) {
+            refuse("tileset file", source, "is not a file inside the map's folder; not read");
             return;
+        }
+        if (externalDepth_ >= kMaxExternalTilesetDepth) {
+            refuse("tileset file", source,
+                   "nests tileset files more than " + std::to_string(kMaxExternalTilesetDepth) +
+                       " deep; not read");
+            return;
+        }
         FileUtils* files = FileUtils::getInstance();
         if (files == nullptr)
             return;
-        const std::string path = files->fullPathForFilename(mapFolder() + source);
+        const Data data = files->getDataFromFile(files->fullPathForFilename(mapFolder() + source));
+        if (data.isNull()) {
+            refuse("tileset file", source, "cannot be read");
+            return;
+        }
         ++externalDepth_;
-        (void)parseXMLFile(path);
+        const bool wellFormed = parseXML(reinterpret_cast<const char*>(data.getBytes()),
+                                         static_cast<std::size_t>(data.getSize()));
         --externalDepth_;
+        if (!wellFormed)
+            refuse("tileset file", source, "is malformed; not read");
         return;
     }
     auto* tileset = new TMXTilesetInfo();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "engine/core/InputLimits.h"
 #include "engine/core/Rect.h"
@@ -123,7 +124,10 @@ class TMXMapInfo : public Ref, public SAXDelegator {
     void internalInit(const std::string& tmxFileName, const std::string& resourcePath);
     bool parseXMLFile(const std::string& path);
     // Reads the text of the map or of a tileset file, charging its bytes to the map's budget.
-    void parseXML(const char* text, std::size_t length);
+    // False when the text is not well-formed XML (nothing of it is read).
+    bool parseXML(const char* text, std::size_t length);
+    // Logs "TMX: <what> "<name>" in <map> <why>" once per map for a file or image it refuses.
+    void refuse(const std::string& what, const std::string& name, const std::string& why);
     void startTileset(const ValueMap& attributes);
     void startData(const ValueMap& attributes);
     void startObject(const ValueMap& attributes);
@@ -156,7 +160,9 @@ class TMXMapInfo : public Ref, public SAXDelegator {
     bool recordFirstGid_ = true;
     std::string externalTilesetFilename_;
     int externalDepth_ = 0;
-    TMXLayerInfo* dataLayer_ = nullptr;  // layer whose <data> is being read; held by layers_
+    std::string documentName_;                        // the map's name in log lines
+    std::unordered_set<std::string> refusalsLogged_;  // lines already logged for this map
+    TMXLayerInfo* dataLayer_ = nullptr;               // layer whose <data> is being read; held by layers_
 };
 
 }  // namespace engine

@@ -375,21 +375,37 @@ TEST_F(ParticleTest, TexturesStayInsideTheResourceFolderOrComeFromEmbeddedData) 
     ASSERT_NE(near, nullptr);
     EXPECT_NE(near->getTexture(), nullptr);  // the plist's folder, not /elsewhere
 
+    // Each refusal is one line naming the file.
     for (const std::string& name :
          {root_ + "/spark.png", std::string("../spark.png"), std::string("fx/../spark.png")}) {
         SCOPED_TRACE(name);
         putParticles("escape.plist", stillParticles(1, 1, 4, key("textureFileName", str(name))));
+        ::testing::internal::CaptureStdout();
         ParticleSystemQuad* escape = ParticleSystemQuad::create("escape.plist");
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                  "ParticleSystem: texture path \"" + name + "\" in " + root_ +
+                      "/escape.plist leaves its folder; not loaded\n");
         ASSERT_NE(escape, nullptr);
         EXPECT_EQ(escape->getTexture(), nullptr);
     }
+    putParticles("missing.plist", stillParticles(1, 1, 4, key("textureFileName", str("gone.png"))));
+    ::testing::internal::CaptureStdout();
+    ParticleSystemQuad* missing = ParticleSystemQuad::create("missing.plist");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "ParticleSystem: texture gone.png of " + root_ +
+                  "/missing.plist not found; the system has no texture\n");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->getTexture(), nullptr);
 
     const fixtures::Bytes png = fixtures::encodePng(2, 2, fixtures::Bytes(16, 255));
     putParticles("embedded.plist",
                  stillParticles(1, 1, 4,
                                 key("textureFileName", str("gone.png")) +
                                     key("textureImageData", str(base64(deflate(png, true))))));
+    ::testing::internal::CaptureStdout();
     ParticleSystemQuad* embedded = ParticleSystemQuad::create("embedded.plist");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "")
+        << "a missing file with embedded data is no refusal";
     ASSERT_NE(embedded, nullptr);
     ASSERT_NE(embedded->getTexture(), nullptr);
     EXPECT_EQ(embedded->getTexture()->getPixelsWide(), 2);
@@ -404,10 +420,19 @@ TEST_F(ParticleTest, TexturesStayInsideTheResourceFolderOrComeFromEmbeddedData) 
     // Data that does not inflate, inflates beyond the cap, or is no image fails the load.
     const fixtures::Bytes bomb =
         deflate(fixtures::Bytes(ParticleSystem::kMaxEmbeddedImageBytes + 1024, 0), true);
-    for (const std::string& data :
-         {std::string("%%%%"), base64(png), base64(bomb), base64(deflate(fixtures::Bytes(100, 7), true))}) {
+    const std::pair<std::string, const char*> bad[] = {
+        {"%%%%", "not base64"},
+        {base64(png), "does not inflate, or inflates past the image limit"},
+        {base64(bomb), "does not inflate, or inflates past the image limit"},
+        {base64(deflate(fixtures::Bytes(100, 7), true)), "not an image"},
+    };
+    for (const auto& [data, why] : bad) {
+        SCOPED_TRACE(why);
         putParticles("bad.plist", stillParticles(1, 1, 4, key("textureImageData", str(data))));
+        ::testing::internal::CaptureStdout();
         EXPECT_EQ(ParticleSystemQuad::create("bad.plist"), nullptr);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                  "ParticleSystem: embedded texture of " + root_ + "/bad.plist refused: " + why + "\n");
     }
 }
 

@@ -4,7 +4,9 @@
 // and a small map drawn and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "SpriteSheetFixture.h"
@@ -49,6 +51,18 @@ class TmxTest : public SpriteFilesTest {
         return std::vector<uint32_t>(layer->tiles_, layer->tiles_ + n);
     }
     TMXMapInfo* parse(const std::string& text) { return TMXMapInfo::createFromXmlString(text, root_); }
+    // The lines of a log that the map reader wrote.
+    static std::string tmxLines(const std::string& log) {
+        std::string kept;
+        size_t start = 0;
+        while (start < log.size()) {
+            const size_t end = std::min(log.find('\n', start), log.size());
+            if (log.compare(start, 5, "TMX: ") == 0)
+                kept += log.substr(start, end - start) + "\n";
+            start = end + 1;
+        }
+        return kept;
+    }
 };
 
 const std::vector<uint32_t> kGids = {1, 2, 0x80000003u, 0xC0000004u, 0x20000001u, 0, 7, 8};
@@ -170,11 +184,29 @@ TEST_F(TmxTest, ExternalTilesetsComeFromTheMapsFolderOnly) {
         "<image source=\"tiles.png\"/></tileset>");
     put("maps/loop.tsx", "<?xml version=\"1.0\"?><tileset firstgid=\"1\" source=\"loop.tsx\"/>");
     put("outside.tsx", "<?xml version=\"1.0\"?><tileset name=\"outside\" tilewidth=\"8\" tileheight=\"8\"/>");
+    put("maps/broken.tsx", "<?xml version=\"1.0\"?><tileset name=\"broken\" tilewidth=\"8\">");
+    std::filesystem::create_directories(root_ + "/maps/folder.tsx");
     put("maps/world.tmx", map("<tileset firstgid=\"5\" source=\"sets/tiles.tsx\"/>"
                               "<tileset firstgid=\"50\" source=\"../outside.tsx\"/>"
                               "<tileset firstgid=\"60\" source=\"" +
-                              root_ + "/outside.tsx\"/><tileset firstgid=\"70\" source=\"loop.tsx\"/>"));
+                              root_ +
+                              "/outside.tsx\"/><tileset firstgid=\"70\" source=\"loop.tsx\"/>"
+                              "<tileset firstgid=\"80\" source=\"gone.tsx\"/>"
+                              "<tileset firstgid=\"90\" source=\"broken.tsx\"/>"
+                              "<tileset firstgid=\"95\" source=\"folder.tsx\"/>"));
+    ::testing::internal::CaptureStdout();
     TMXMapInfo* info = TMXMapInfo::create("maps/world.tmx");
+    // Each tileset file refused is named once, with the reason (the loop only once, however often
+    // it names itself).
+    const std::string in = "\" in maps/world.tmx ";
+    EXPECT_EQ(tmxLines(::testing::internal::GetCapturedStdout()),
+              "TMX: tileset file \"../outside.tsx" + in +
+                  "is not a file inside the map's folder; not read\n" + "TMX: tileset file \"" + root_ +
+                  "/outside.tsx" + in + "is not a file inside the map's folder; not read\n" +
+                  "TMX: tileset file \"loop.tsx" + in + "nests tileset files more than 4 deep; not read\n" +
+                  "TMX: tileset file \"gone.tsx" + in + "cannot be read\n" +
+                  "TMX: tileset file \"broken.tsx" + in + "is malformed; not read\n" +
+                  "TMX: tileset file \"folder.tsx" + in + "cannot be read\n");
     ASSERT_NE(info, nullptr);
     ASSERT_EQ(info->getTilesets().size(), 1);
     TMXTilesetInfo* tileset = info->getTilesets().at(0);
@@ -185,8 +217,14 @@ TEST_F(TmxTest, ExternalTilesetsComeFromTheMapsFolderOnly) {
     EXPECT_EQ(tileset->sourceImage_, root_ + "/maps/tiles.png");
 
     // Images named by the text stay inside its folder too.
+    ::testing::internal::CaptureStdout();
     TMXMapInfo* escaping =
         parse(map(TmxTest::tileset(1, "../tiles.png") + TmxTest::tileset(2, root_ + "/tiles.png")));
+    EXPECT_EQ(
+        ::testing::internal::GetCapturedStdout(),
+        "TMX: tileset image \"../tiles.png\" in (text) is not a file inside the map's folder; not loaded\n"
+        "TMX: tileset image \"" +
+            root_ + "/tiles.png\" in (text) is not a file inside the map's folder; not loaded\n");
     ASSERT_NE(escaping, nullptr);
     for (TMXTilesetInfo* t : escaping->getTilesets())
         EXPECT_EQ(t->sourceImage_, "");
@@ -223,6 +261,7 @@ TEST_F(TmxTest, LayersAndTilesetsAreChargedToTheMapsBudget) {
         {"5,000 layers", [&] { return parse(map(many, "orthogonal", 1, 1)); },
          "TMX: (text) refused: node count over 4096\n"},
         {"tileset files", [&] { return TMXMapInfo::create("maps/fan.tmx"); },
+         "TMX: tileset file \"fan.tsx\" in maps/fan.tmx nests tileset files more than 4 deep; not read\n"
          "TMX: maps/fan.tmx refused: node count over 4096\n"},
     };
     for (const Case& c : cases) {
