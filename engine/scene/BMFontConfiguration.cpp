@@ -176,8 +176,7 @@ void BMFontConfiguration::parseTextLine(std::string_view view, const std::string
         size_t close = line.find('"', open + 1);
         std::string_view name = std::string_view(line).substr(
             open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-        if (!name.empty() && name.size() <= kMaxPageNameLength)
-            setPageFile(name, fntPath);
+        setPageFile(name, fntPath);  // a refused name leaves the page as it was
     } else if (startsWith("chars c")) {
         return;
     } else if (startsWith("char")) {
@@ -241,9 +240,7 @@ bool BMFontConfiguration::parseBinary(std::string_view bytes, const std::string&
             case 3: {
                 std::string_view names(reinterpret_cast<const char*>(block), blockSize);
                 size_t nul = names.find('\0');
-                if (nul == std::string_view::npos || nul == 0 || nul > kMaxPageNameLength)
-                    return false;
-                if (!setPageFile(names.substr(0, nul), fntPath))
+                if (nul == std::string_view::npos || !setPageFile(names.substr(0, nul), fntPath))
                     return false;
                 break;
             }
@@ -283,23 +280,21 @@ void BMFontConfiguration::addGlyph(const BitmapGlyph& glyph) {
 
 bool BMFontConfiguration::setPageFile(std::string_view name, const std::string& fntPath) {
     // The page image lies next to the .fnt file: absolute names and ".." steps are refused so a font
-    // file cannot make the engine read an image from anywhere else.
-    std::string page(name);
-    if (page.front() == '/' || page.find('\\') != std::string::npos)
+    // file cannot make the engine read an image from anywhere else. A backslash is refused as well:
+    // it is another system's separator and names no file here.
+    if (name.size() > kMaxPageNameLength) {
+        engineLog("BMFont: page file \"%s\" in %s is longer than %zu bytes; page refused",
+                  printableName(name).c_str(), printableName(fntPath).c_str(), kMaxPageNameLength);
         return false;
-    size_t start = 0;
-    while (start <= page.size()) {
-        size_t slash = page.find('/', start);
-        std::string_view part = std::string_view(page).substr(
-            start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (part == "..")
-            return false;
-        if (slash == std::string::npos)
-            break;
-        start = slash + 1;
+    }
+    if (name.find('\\') != std::string_view::npos || !isPathInsideFolder(name)) {
+        engineLog("BMFont: page file \"%s\" in %s is not a file inside the font's folder; page refused",
+                  printableName(name).c_str(), printableName(fntPath).c_str());
+        return false;
     }
     const size_t dirEnd = fntPath.rfind('/');
-    pageFile_ = (dirEnd == std::string::npos ? std::string() : fntPath.substr(0, dirEnd + 1)) + page;
+    pageFile_ =
+        (dirEnd == std::string::npos ? std::string() : fntPath.substr(0, dirEnd + 1)) + std::string(name);
     return true;
 }
 

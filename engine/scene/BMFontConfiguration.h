@@ -62,6 +62,8 @@ class BMFontConfiguration : public Ref {
     bool parseBinary(std::string_view bytes, const std::string& fntPath);
     void parseTextLine(std::string_view line, const std::string& fntPath);
     void addGlyph(const BitmapGlyph& glyph);
+    // Sets the page image next to the .fnt file; false, with a log line, for a name that is too
+    // long or does not name a file inside the font's folder.
     bool setPageFile(std::string_view name, const std::string& fntPath);
 
     std::unordered_map<uint32_t, BitmapGlyph> glyphs_;

@@ -44,10 +44,6 @@ struct TrueTypeConfig {
           outlineSize(outline) {}
 };
 
-// True for a relative path without ".." steps or backslashes: font files name their images this way,
-// and anything else could make the engine read outside the font's folder.
-bool isPlainRelativePath(std::string_view path);
-
 struct GlyphDefinition {
     float u = 0, v = 0;              // top-left of the image in the page texture, points
     float width = 0, height = 0;     // image size, points

@@ -19,21 +19,6 @@ const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
 
 }  // namespace
 
-bool isPlainRelativePath(std::string_view path) {
-    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos)
-        return false;
-    size_t start = 0;
-    while (true) {
-        const size_t slash = path.find('/', start);
-        if (path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start) ==
-            "..")
-            return false;
-        if (slash == std::string_view::npos)
-            return true;
-        start = slash + 1;
-    }
-}
-
 FontAtlas::FontAtlas(Font* font) : font_(font) {
     font_->retain();
     renderingFont_ = dynamic_cast<GlyphRenderingFont*>(font);

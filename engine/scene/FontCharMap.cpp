@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "engine/core/FileUtils.h"
+#include "engine/core/InputLimits.h"
+#include "engine/core/Log.h"
 #include "engine/core/Value.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
@@ -34,9 +36,14 @@ FontCharMap* FontCharMap::create(const std::string& plistFile) {
     if (name == dict.end())
         return nullptr;
     const std::string textureName = name->second.asString();
-    // The image lies next to the list: no absolute names and no ".." steps out of its folder.
-    if (!isPlainRelativePath(textureName))
+    // The image lies next to the list: no absolute names and no ".." steps out of its folder. A
+    // backslash is refused as well: it is another system's separator and names no file here.
+    if (textureName.find('\\') != std::string::npos || !isPathInsideFolder(textureName)) {
+        engineLog(
+            "FontCharMap: texture name \"%s\" in %s is not a file inside the list's folder; no font made",
+            printableName(textureName).c_str(), printableName(plistFile).c_str());
         return nullptr;
+    }
     const size_t slash = path.rfind('/');
     const std::string directory = (slash == std::string::npos ? path : path.substr(0, slash)) + "/";
     const int width = intValue(dict, "itemWidth");

@@ -98,6 +98,46 @@ TEST(BMFontText, BoundsLinesAndPageNames) {
     EXPECT_EQ(font->getGlyphs().at(67).xOffset, INT16_MIN);
 }
 
+// A page name is accepted only when it names a file inside the font's folder, in both forms of the
+// file; each refusal says so in one line, and the binary form refuses the whole font.
+TEST(BMFontPages, PageNamesStayInsideTheFontsFolderAndRefusalsAreLogged) {
+    const std::string outside = " in fonts/arial.fnt is not a file inside the font's folder; page refused\n";
+    struct Case {
+        std::string name;
+        std::string page;  // empty: refused with `log`
+        std::string log;
+    };
+    const Case cases[] = {
+        {"font.png", "fonts/font.png", ""},
+        {"pages/a.png", "fonts/pages/a.png", ""},
+        {"pages//a.png", "fonts/pages//a.png", ""},
+        {"../x.png", "", "BMFont: page file \"../x.png\"" + outside},
+        {"a/../../x.png", "", "BMFont: page file \"a/../../x.png\"" + outside},
+        {"/abs/x.png", "", "BMFont: page file \"/abs/x.png\"" + outside},
+        {"a\\b.png", "", "BMFont: page file \"a\\x5cb.png\"" + outside},
+        {"", "", "BMFont: page file \"\"" + outside},
+        {".", "", "BMFont: page file \".\"" + outside},
+        {"pages/..", "", "BMFont: page file \"pages/..\"" + outside},
+        {std::string(255, 'n'), "",
+         "BMFont: page file \"" + std::string(64, 'n') +
+             "...\" in fonts/arial.fnt is longer than 254 bytes; page refused\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStdout();
+        ParsedFont text("page id=0 file=\"" + c.name + "\"\n");
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.log);
+        EXPECT_TRUE(text.ok);
+        EXPECT_EQ(text->getPageFile(), c.page);
+
+        ::testing::internal::CaptureStdout();
+        ParsedFont binary("BMF\x03" + block(3, c.name + std::string(1, '\0')));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.log);
+        EXPECT_EQ(binary.ok, !c.page.empty());
+        EXPECT_EQ(binary->getPageFile(), c.page);
+    }
+}
+
 TEST(BMFontText, RefusesEmptyAndNulLeadingFiles) {
     EXPECT_FALSE(ParsedFont("").ok);
     EXPECT_FALSE(ParsedFont(std::string("\0info face=\"A\" size=3\n", 22)).ok);

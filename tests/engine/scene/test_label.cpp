@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "SpriteSheetFixture.h"
 #include "engine/core/IMEDispatcher.h"
@@ -240,6 +243,86 @@ TEST_F(LabelTest, CharMapFontsCutCellsAndRefuseZeroSizes) {
                              key("itemHeight", integer(32)) + key("firstChar", integer(48)) +
                              "</dict></plist>");
     EXPECT_EQ(FontCharMap::create("maps/ok.plist"), nullptr) << "a zero cell width";
+}
+
+// A binary property list of one dictionary of ASCII strings: the one form whose strings may hold a
+// NUL byte.
+std::string binaryStringList(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string out = "bplist00";
+    std::vector<size_t> offsets;
+    auto ascii = [&](const std::string& text) {
+        offsets.push_back(out.size());
+        out += "\x5f\x10";  // a string whose length follows as a one-byte integer
+        out += static_cast<char>(text.size());
+        out += text;
+    };
+    for (const auto& entry : entries)
+        ascii(entry.first);
+    for (const auto& entry : entries)
+        ascii(entry.second);
+    offsets.push_back(out.size());
+    out += static_cast<char>(0xD0 | entries.size());
+    for (size_t i = 0; i < 2 * entries.size(); ++i)
+        out += static_cast<char>(i);
+    const size_t table = out.size();
+    for (size_t offset : offsets)
+        out += static_cast<char>(offset);
+    auto bigEndian = [&](uint64_t v) {
+        for (int shift = 56; shift >= 0; shift -= 8)
+            out += static_cast<char>(v >> shift);
+    };
+    out += std::string(6, '\0') + "\x01\x01";  // one-byte offsets and references
+    bigEndian(offsets.size());
+    bigEndian(offsets.size() - 1);  // the dictionary is the top object
+    bigEndian(table);
+    return out;
+}
+
+// A char-map list names its image inside its own folder; any other name is refused with one line
+// naming it, and no image is read for it.
+TEST_F(LabelTest, CharMapListsNameTheirImageInsideTheirFolder) {
+    putSolidPng("maps/digits.png", 160, 32);
+    putSolidPng("maps/sub/digits.png", 160, 32);
+    putSolidPng("digits.png", 160, 32);
+    auto list = [&](const std::string& image) {
+        return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>" + key("textureFilename", str(image)) +
+               key("itemWidth", integer(16)) + key("itemHeight", integer(32)) +
+               key("firstChar", integer(48)) + "</dict></plist>";
+    };
+    const std::string refused = " in maps/font.plist is not a file inside the list's folder; no font made\n";
+    struct Case {
+        std::string image;
+        std::string bytes;  // the list file
+        std::string log;    // empty: the font is made
+    };
+    const Case cases[] = {
+        {"digits.png", list("digits.png"), ""},
+        {"sub//digits.png", list("sub//digits.png"), ""},
+        {"../digits.png", list("../digits.png"), "FontCharMap: texture name \"../digits.png\"" + refused},
+        {"sub/../../digits.png", list("sub/../../digits.png"),
+         "FontCharMap: texture name \"sub/../../digits.png\"" + refused},
+        {"absolute", list(root_ + "/digits.png"),
+         "FontCharMap: texture name \"" + root_ + "/digits.png\"" + refused},
+        {"sub\\digits.png", list("sub\\digits.png"),
+         "FontCharMap: texture name \"sub\\x5cdigits.png\"" + refused},
+        {".", list("."), "FontCharMap: texture name \".\"" + refused},
+        {"empty", list(""), "FontCharMap: texture name \"\"" + refused},
+        // A NUL inside: the file layer would see only "maps/..", the folder above.
+        {"..<NUL>digits.png",
+         binaryStringList({{"textureFilename", std::string("..\0digits.png", 13)},
+                           {"itemWidth", "16"},
+                           {"itemHeight", "32"},
+                           {"firstChar", "48"}}),
+         "FontCharMap: texture name \"..\\x00digits.png\"" + refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        put("maps/font.plist", c.bytes);
+        ::testing::internal::CaptureStdout();
+        FontCharMap* font = FontCharMap::create("maps/font.plist");
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.log);
+        EXPECT_EQ(font != nullptr, c.log.empty());
+    }
 }
 
 TEST_F(LabelTest, LabelAtlasGrowsItsQuadsOnlyForLongerTexts) {
