@@ -193,15 +193,16 @@ void BoardMenuTable::messageBoxResponse(int tag) {
 }
 
 std::optional<std::string> BoardMenuTable::rulesText(const std::string& menuName) const {
-    // Menu names are class names; anything that could leave the bundle folder is refused.
+    // Menu names are class names: one plain, visible file name, not a folder path. Where the name
+    // may lead is the bundle's own path check.
     if (menuName.empty() || menuName.find_first_of("/\\") != std::string::npos || menuName[0] == '.')
         return std::nullopt;
-    const auto path = platform::Paths::shared().bundleDir() / (menuName + ".txt");
+    const auto path = platform::Paths::shared().resource(menuName + ".txt");
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
+    if (!path || !std::filesystem::is_regular_file(*path, error))
         return std::nullopt;
     // A file that cannot be read shows an empty page rather than failing.
-    return platform::readFile(path).value_or(std::string());
+    return platform::readFile(*path).value_or(std::string());
 }
 
 bool BoardMenuTable::loadedChallenges() const {

@@ -3,11 +3,14 @@
 // bundle's text of the game being played.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "MenuFakes.h"
 #include "board/ImagePicker.h"
 #include "board/StatTracking.h"
 #include "menus/BoardMenuTable.h"
 #include "menus/MenuScene.h"
+#include "platform/foundation/Assert.h"
 #include "platform/layers/Layer.h"
 #include "tests/board/BoardTestFixture.h"
 
@@ -91,7 +94,14 @@ TEST_F(BoardMenuTableTest, RulesPageShowsTheBundleTextOfTheGameInPlay) {
     const std::string text = node(scene->rulesPage(), "game_rules").text;
     EXPECT_NE(text.find(board().sCurrentGameNameHuman().substr(0, 5)), std::string::npos) << text;
     EXPECT_EQ(node(scene->rulesPage(), "game_name").text, board().sCurrentGameNameHuman());
-    EXPECT_FALSE(table->rulesText("../Preferences").has_value());
+    // A menu name is one plain file name in the bundle, read with ".txt" after it; no other file is
+    // shown as a rules page (with a NUL inside, the file system would see "AIList.plist").
+    EXPECT_TRUE(table->rulesText("KlondikeGame").has_value());
+    for (const std::string& name :
+         {std::string("../Preferences"), std::string("/etc/hostname"), std::string("a/b"),
+          std::string("a\\b"), std::string("a//b"), std::string(), std::string("."), std::string(".hidden"),
+          std::string("AIList.plist\0", 13)})
+        EXPECT_FALSE(table->rulesText(name).has_value()) << platform::printableName(name);
 }
 
 // A picker that only counts how often it was opened (and picks nothing).
