@@ -193,8 +193,8 @@ void BoardMenuTable::messageBoxResponse(int tag) {
 }
 
 std::optional<std::string> BoardMenuTable::rulesText(const std::string& menuName) const {
-    // Menu names are class names: one plain, visible file name, not a folder path. Where the name
-    // may lead is the bundle's own path check.
+    // Menu names are class names: one plain, visible file name, not a folder path. The bundle's
+    // path check (Paths::resource) then decides whether the file may be read.
     if (menuName.empty() || menuName.find_first_of("/\\") != std::string::npos || menuName[0] == '.')
         return std::nullopt;
     const auto path = platform::Paths::shared().resource(menuName + ".txt");
