@@ -114,14 +114,12 @@ bool xrgbWords(const SDL_Surface* image) {
            image->format->Gmask == 0xFF00u && image->format->Bmask == 0xFFu;
 }
 
-// The table's picture as an SDL surface to copy into the window's image: read as words of the
-// image's own format where it has XRGB words (the picture is opaque, drawn over black, so its alpha
-// byte is the image's unused one): a copy then moves whole rows and converts nothing. The caller
-// frees it; null when SDL refuses.
-SDL_Surface* pictureFor(const SDL_Surface* image, const RetainedCompositor& table) {
-    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint32_t*>(table.pixels()), table.pixelWidth(), table.pixelHeight(), 32, table.stride(),
-        xrgbWords(image) ? image->format->format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888));
+// The table's picture as an SDL surface (ARGB words) to convert into a window image of another
+// format. The caller frees it; null when SDL refuses.
+SDL_Surface* pictureFor(const RetainedCompositor& table) {
+    SDL_Surface* picture =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(table.pixels()), table.pixelWidth(),
+                                           table.pixelHeight(), 32, table.stride(), SDL_PIXELFORMAT_ARGB8888);
     // Copied, not blended.
     if (picture)
         SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
@@ -129,7 +127,8 @@ SDL_Surface* pictureFor(const SDL_Surface* image, const RetainedCompositor& tabl
 }
 
 // Rectangle r of the window's image (of XRGB words) from the table's picture placed at (ox, oy), black
-// where the picture does not reach: whole rows moved, each pixel written once. A large rectangle
+// where the picture does not reach: whole rows moved (the picture is opaque, drawn over black, so its
+// alpha byte is the image's unused one), each pixel written once. A large rectangle
 // (a new size's whole frame, into an image faulted in as it is first written) is copied in bands
 // of rows on several threads.
 void copyRows(SDL_Surface* image, const RetainedCompositor& table, int ox, int oy, Uint32 black,
@@ -172,7 +171,7 @@ bool copyTable(SDL_Window* window, const WindowFrame& frame) {
             copyRows(image, table, ox, oy, black, r);
         return true;
     }
-    SDL_Surface* picture = pictureFor(image, table);
+    SDL_Surface* picture = pictureFor(table);
     if (!picture)
         return false;
     bool copied = true;
