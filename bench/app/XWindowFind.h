@@ -1,6 +1,7 @@
 #pragma once
 // Finding the host's window on the benchmark's X server, and waiting for it to settle at a size.
 #include <X11/Xlib.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -60,6 +61,22 @@ inline double settledAt(Display* display, Window window, pid_t host, int w, int 
         }
     }
     return last;
+}
+
+// The host's window with the title once it shows (within 10 s) and settles at w x h (within 30 s);
+// 0 when it does not, the host then ended and waited for.
+inline Window settledWindow(Display* display, pid_t host, const char* title, int w, int h) {
+    Window window = 0;
+    for (int i = 0; i < 500 && !window; ++i) {
+        usleep(20000);
+        window = findWindow(display, title);
+    }
+    if (!window || settledAt(display, window, host, w, h, 30) < 0) {
+        kill(host, SIGTERM);
+        waitChild(host);
+        return 0;
+    }
+    return window;
 }
 
 }  // namespace benchapp

@@ -130,15 +130,9 @@ void BM_WindowResizeToFrame(benchmark::State& state) {
             launchProcess.push_back(reported(report, "first_frame_ms"));
             // The window at the tablet's own size, resized from outside there and back.
             const pid_t host = benchapp::startChild(hostArgs(work.path, "resized", "768x1024", "600"), &env);
-            Window window = 0;
-            for (int i = 0; i < 500 && !window; ++i) {
-                usleep(20000);
-                window = benchapp::findWindow(display, "Velmora Solitaire");
-            }
-            if (!window || benchapp::settledAt(display, window, host, 1024, 768, 30) < 0) {
+            const Window window = benchapp::settledWindow(display, host, "Velmora Solitaire", 1024, 768);
+            if (!window) {
                 state.SkipWithError("the window did not show");
-                kill(host, SIGTERM);
-                benchapp::waitChild(host);
                 XCloseDisplay(display);
                 return;
             }

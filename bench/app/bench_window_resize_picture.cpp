@@ -299,15 +299,9 @@ void BM_ResizeToPicture(benchmark::State& state) {
                                   "--backend-seed", (work.path / "none.plist").string(), "--data",
                                   (work.path / "data").string(), "--seconds", "600"},
                                  &env);
-        Window window = 0;
-        for (int i = 0; i < 500 && !window; ++i) {
-            usleep(20000);
-            window = benchapp::findWindow(display, "Velmora Solitaire");
-        }
-        if (!window || benchapp::settledAt(display, window, host, 1024, 768, 30) < 0) {
+        const Window window = benchapp::settledWindow(display, host, "Velmora Solitaire", 1024, 768);
+        if (!window) {
             state.SkipWithError("the window did not show");
-            kill(host, SIGTERM);
-            benchapp::waitChild(host);
             XCloseDisplay(display);
             return;
         }
