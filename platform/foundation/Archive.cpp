@@ -606,6 +606,9 @@ class ArchiveDecoder {
                             std::to_string(kMaxArchiveBytes) + " an archive may have");
         }
         list_.input = bytes;
+        // Room for the nodes a save of this size holds (one in four bytes or fewer), taken at once: a list
+        // grown by doubling copies itself and touches fresh pages at every step.
+        list_.nodes.reserve(std::min(size / 4 + 16, kMaxArchiveNodes));
         // Offsets of strings are kept from the start of the input.
         Parser p(bytes, size, list_.nodes, kMaxArchiveNodes);
         p.skip(sizeof kMagic + 1);
