@@ -139,8 +139,14 @@ std::vector<std::optional<CardGame::KeptCardSize>> decodeKeptSizes(const platfor
                                                                    size_t turns) {
     std::vector<std::optional<CardGame::KeptCardSize>> kept;
     const auto* entries = value.asArray();
-    if (!entries)
+    if (!entries) {
+        // Absent in a game saved before sizes were kept; anything else there is damage.
+        if (!value.isNull())
+            platform::logLine(
+                "table",
+                "the saved game's kept card sizes are not a list: dropped, every turn chooses afresh");
         return kept;
+    }
     int refused = 0;
     for (const auto& item : *entries) {
         const auto* entry = item.asDictionary();

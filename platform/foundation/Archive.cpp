@@ -1,5 +1,6 @@
 #include "platform/foundation/Archive.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -114,23 +115,31 @@ void putValue(std::string& out, const PlistValue& v) {
     }
 }
 
-// A parsed node. Strings point into the input, which outlives the decoder.
+// A parsed node, one of a flat list in the order the input holds them: an array's or a
+// dictionary's elements follow it, the first at the next index, each linked to the one after it
+// (a dictionary's elements are its keys and values by turns). 24 bytes a node, whatever the input.
 struct Node {
     Tag tag = kNull;
-    int64_t integer = 0;
-    double real = 0;
-    std::string_view bytes;
-    std::vector<Node> items;             // array elements, or dictionary values
-    std::vector<std::string_view> keys;  // dictionary keys, parallel to items
-    uint64_t ref = 0;
+    uint32_t size = 0;  // string and data: bytes; array: elements; dictionary: entries
+    uint32_t next = 0;  // the next element of the same container; 0 for the last (node 0 is no element)
+    union {
+        int64_t integer = 0;
+        double real;
+        uint64_t ref;
+        uint64_t at;  // string and data: offset in the input
+    };
 };
 
 class Parser {
   public:
-    Parser(const uint8_t* p, size_t n) : p_(p), end_(p + n) {}
+    Parser(const uint8_t* p, size_t n, std::vector<Node>& nodes, size_t maxNodes)
+        : begin_(p), p_(p), end_(p + n), nodes_(nodes), maxNodes_(maxNodes) {}
 
     size_t remaining() const { return static_cast<size_t>(end_ - p_); }
     bool atEnd() const { return p_ == end_; }
+    void skip(size_t n) { p_ += std::min(n, remaining()); }
+    // Set when the archive asked for more nodes than an archive may have.
+    bool overBudget() const { return overBudget_; }
 
     bool byte(uint8_t& out) {
         if (p_ == end_) {
@@ -158,12 +167,13 @@ class Parser {
         return false;
     }
 
-    // A count of things that each take at least one byte: more than the bytes left is corrupt.
-    bool count(uint64_t& out) { return varint(out) && out <= remaining(); }
+    // A count of things that each take at least `each` bytes: more than the bytes left hold is
+    // corrupt, so a count never stands for more than the input does.
+    bool count(uint64_t& out, size_t each) { return varint(out) && out <= remaining() / each; }
 
     bool string(std::string_view& out) {
         uint64_t n;
-        if (!count(n)) {
+        if (!count(n, 1)) {
             return false;
         }
         out = std::string_view(reinterpret_cast<const char*>(p_), static_cast<size_t>(n));
@@ -184,15 +194,26 @@ class Parser {
         return true;
     }
 
-    bool node(Node& out, int depth, uint64_t objectCount) {
-        if (depth > kMaxDepth) {
+    // One more node against the budget; false when the archive asks for more than it may have.
+    bool charge(size_t n = 1) {
+        used_ += n;
+        if (used_ > maxNodes_) {
+            overBudget_ = true;
             return false;
         }
+        return true;
+    }
+
+    // Parses one node (and what it holds) onto the list; its index in `out`.
+    bool node(uint32_t& out, int depth, uint64_t objectCount) {
         uint8_t tag;
-        if (!byte(tag)) {
+        if (depth > kMaxDepth || !charge() || !byte(tag)) {
             return false;
         }
-        out.tag = static_cast<Tag>(tag);
+        out = static_cast<uint32_t>(nodes_.size());
+        nodes_.emplace_back();
+        // nodes_ grows below: the node is reached by index, never kept by reference.
+        nodes_[out].tag = static_cast<Tag>(tag);
         switch (tag) {
             case kNull:
             case kFalse:
@@ -203,58 +224,120 @@ class Parser {
                 if (!varint(z)) {
                     return false;
                 }
-                out.integer = static_cast<int64_t>((z >> 1) ^ (~(z & 1) + 1));
+                nodes_[out].integer = static_cast<int64_t>((z >> 1) ^ (~(z & 1) + 1));
                 return true;
             }
             case kReal:
-            case kDate:
-                return real(out.real);
-            case kString:
-            case kData:
-                return string(out.bytes);
-            case kArray: {
-                uint64_t n;
-                if (!count(n)) {
+            case kDate: {
+                double d;
+                if (!real(d)) {
                     return false;
                 }
-                out.items.resize(static_cast<size_t>(n));
-                for (auto& item : out.items) {
+                nodes_[out].real = d;
+                return true;
+            }
+            case kString:
+            case kData: {
+                std::string_view bytes;
+                if (!string(bytes)) {
+                    return false;
+                }
+                nodes_[out].at =
+                    static_cast<uint64_t>(reinterpret_cast<const uint8_t*>(bytes.data()) - begin_);
+                nodes_[out].size = static_cast<uint32_t>(bytes.size());
+                return true;
+            }
+            case kArray: {
+                uint64_t n;
+                if (!count(n, 1)) {  // each element takes its tag at least
+                    return false;
+                }
+                nodes_[out].size = static_cast<uint32_t>(n);
+                uint32_t previous = 0;
+                for (uint64_t i = 0; i < n; ++i) {
+                    uint32_t item;
                     if (!node(item, depth + 1, objectCount)) {
                         return false;
                     }
+                    if (previous != 0) {
+                        nodes_[previous].next = item;
+                    }
+                    previous = item;
                 }
                 return true;
             }
             case kDict: {
                 uint64_t n;
-                if (!count(n)) {
+                if (!count(n, 2)) {  // each entry takes a key's length and a value's tag at least
                     return false;
                 }
-                out.keys.resize(static_cast<size_t>(n));
-                out.items.resize(static_cast<size_t>(n));
-                for (size_t i = 0; i < out.keys.size(); ++i) {
-                    if (!string(out.keys[i]) || !node(out.items[i], depth + 1, objectCount)) {
+                nodes_[out].size = static_cast<uint32_t>(n);
+                uint32_t previous = 0;
+                std::string_view lastKey;
+                for (uint64_t i = 0; i < n; ++i) {
+                    std::string_view key;
+                    if (!charge() || !string(key)) {
                         return false;
                     }
-                    if (i > 0 && !(out.keys[i - 1] < out.keys[i])) {
+                    if (i > 0 && !(lastKey < key)) {
                         return false;  // keys must be unique and ascending
                     }
+                    lastKey = key;
+                    const auto keyNode = static_cast<uint32_t>(nodes_.size());
+                    Node& k = nodes_.emplace_back();
+                    k.tag = kString;
+                    k.at = static_cast<uint64_t>(reinterpret_cast<const uint8_t*>(key.data()) - begin_);
+                    k.size = static_cast<uint32_t>(key.size());
+                    if (previous != 0) {
+                        nodes_[previous].next = keyNode;
+                    }
+                    uint32_t value;
+                    if (!node(value, depth + 1, objectCount)) {
+                        return false;
+                    }
+                    nodes_[keyNode].next = value;
+                    previous = value;
                 }
                 return true;
             }
-            case kRef:
-                return varint(out.ref) && out.ref < objectCount;
+            case kRef: {
+                uint64_t ref;
+                if (!varint(ref) || ref >= objectCount) {
+                    return false;
+                }
+                nodes_[out].ref = ref;
+                return true;
+            }
             default:
                 return false;
         }
     }
 
   private:
+    const uint8_t* begin_;
     const uint8_t* p_;
     const uint8_t* end_;
+    std::vector<Node>& nodes_;
+    size_t maxNodes_;
+    size_t used_ = 0;
+    bool overBudget_ = false;
 };
 
-std::optional<PlistValue> toValue(const Node& n) {
+// The nodes of a parse and the input they point into (which outlives them).
+struct NodeList {
+    const uint8_t* input = nullptr;
+    std::vector<Node> nodes;
+
+    const Node& operator[](uint32_t i) const { return nodes[i]; }
+    std::string_view bytes(const Node& n) const {
+        return {reinterpret_cast<const char*>(input + n.at), static_cast<size_t>(n.size)};
+    }
+    // The first element of a container; 0 when it has none.
+    uint32_t first(uint32_t container) const { return nodes[container].size == 0 ? 0 : container + 1; }
+};
+
+std::optional<PlistValue> toValue(const NodeList& list, uint32_t index) {
+    const Node& n = list[index];
     switch (n.tag) {
         case kNull:
             return PlistValue();
@@ -267,16 +350,18 @@ std::optional<PlistValue> toValue(const Node& n) {
         case kReal:
             return PlistValue(n.real);
         case kString:
-            return PlistValue(std::string(n.bytes));
-        case kData:
-            return PlistValue(PlistValue::Data(n.bytes.begin(), n.bytes.end()));
+            return PlistValue(std::string(list.bytes(n)));
+        case kData: {
+            const std::string_view b = list.bytes(n);
+            return PlistValue(PlistValue::Data(b.begin(), b.end()));
+        }
         case kDate:
             return PlistValue(PlistDate{n.real});
         case kArray: {
             PlistValue::Array items;
-            items.reserve(n.items.size());
-            for (const auto& item : n.items) {
-                auto v = toValue(item);
+            items.reserve(n.size);
+            for (uint32_t i = list.first(index); i != 0; i = list[i].next) {
+                auto v = toValue(list, i);
                 if (!v) {
                     return std::nullopt;
                 }
@@ -286,12 +371,14 @@ std::optional<PlistValue> toValue(const Node& n) {
         }
         case kDict: {
             PlistValue::Dictionary dict;
-            for (size_t i = 0; i < n.keys.size(); ++i) {
-                auto v = toValue(n.items[i]);
+            for (uint32_t k = list.first(index); k != 0; k = list[list[k].next].next) {
+                const uint32_t value = list[k].next;
+                auto v = toValue(list, value);
                 if (!v) {
                     return std::nullopt;
                 }
-                dict.emplace(std::string(n.keys[i]), std::move(*v));
+                // Keys arrive in ascending order: each goes at the end.
+                dict.emplace_hint(dict.end(), std::string(list.bytes(list[k])), std::move(*v));
             }
             return PlistValue(std::move(dict));
         }
@@ -495,9 +582,13 @@ std::vector<uint8_t> archiveValue(const PlistValue& value) {
 
 class ArchiveDecoder {
   public:
+    struct Entry {
+        std::string_view key;
+        uint32_t node;
+    };
     struct Record {
         std::string_view className;
-        std::vector<std::pair<std::string_view, Node>> entries;
+        std::vector<Entry> entries;  // by key
         std::shared_ptr<Archivable> object;
     };
 
@@ -509,45 +600,62 @@ class ArchiveDecoder {
         if (version == 0 || version > kArchiveFormatVersion) {
             return failWith("archive format version " + std::to_string(version) + " is not supported");
         }
-        Parser p(bytes + sizeof kMagic + 1, size - sizeof kMagic - 1);
+        // Judged before anything is built: the host's archives are far smaller.
+        if (size > kMaxArchiveBytes) {
+            return failWith("archive of " + std::to_string(size) + " bytes refused: more than the " +
+                            std::to_string(kMaxArchiveBytes) + " an archive may have");
+        }
+        list_.input = bytes;
+        // Room for the nodes a save of this size holds (one in four bytes or fewer), taken at once: a list
+        // grown by doubling copies itself and touches fresh pages at every step.
+        list_.nodes.reserve(std::min(size / 4 + 16, kMaxArchiveNodes));
+        // Offsets of strings are kept from the start of the input.
+        Parser p(bytes, size, list_.nodes, kMaxArchiveNodes);
+        p.skip(sizeof kMagic + 1);
         uint64_t count;
-        if (!p.count(count)) {
+        // Each object takes a class name's length and one character, and a key count, at least.
+        if (!p.count(count, 3)) {
             return failWith("corrupt archive (object count)");
         }
-        records_.resize(static_cast<size_t>(count));
-        for (auto& r : records_) {
+        records_.reserve(static_cast<size_t>(count));
+        for (uint64_t index = 0; index < count; ++index) {
+            Record& r = records_.emplace_back();
             uint64_t keys;
-            if (!p.string(r.className) || r.className.empty() || !p.count(keys)) {
-                return failWith("corrupt archive (object header)");
+            if (!p.charge() || !p.string(r.className) || r.className.empty() || !p.count(keys, 2)) {
+                return failParse(p, "corrupt archive (object header)");
             }
-            r.entries.resize(static_cast<size_t>(keys));
-            for (size_t i = 0; i < r.entries.size(); ++i) {
-                if (!p.string(r.entries[i].first) || !p.node(r.entries[i].second, 1, count)) {
-                    return failWith("corrupt or truncated archive");
+            r.entries.reserve(static_cast<size_t>(keys));
+            for (uint64_t i = 0; i < keys; ++i) {
+                Entry& e = r.entries.emplace_back();
+                if (!p.string(e.key) || !p.node(e.node, 1, count)) {
+                    return failParse(p, "corrupt or truncated archive");
                 }
-                for (size_t j = 0; j < i; ++j) {
-                    if (r.entries[j].first == r.entries[i].first) {
-                        return failWith("corrupt archive (repeated key)");
-                    }
+            }
+            // A key written twice is corrupt: sorted, repeats sit side by side (and lookups halve).
+            std::sort(r.entries.begin(), r.entries.end(),
+                      [](const Entry& a, const Entry& b) { return a.key < b.key; });
+            for (size_t i = 1; i < r.entries.size(); ++i) {
+                if (r.entries[i - 1].key == r.entries[i].key) {
+                    return failWith("corrupt archive (repeated key)");
                 }
             }
         }
         if (!p.node(root_, 0, count) || !p.atEnd()) {
-            return failWith("corrupt or truncated archive (root)");
+            return failParse(p, "corrupt or truncated archive (root)");
         }
         return true;
     }
 
-    const Node& root() const { return root_; }
+    const NodeList& nodes() const { return list_; }
+    const Node& root() const { return list_[root_]; }
+    uint32_t rootIndex() const { return root_; }
     bool hasObjects() const { return !records_.empty(); }
 
     const Node* find(size_t record, std::string_view key) const {
-        for (const auto& [k, n] : records_[record].entries) {
-            if (k == key) {
-                return &n;
-            }
-        }
-        return nullptr;
+        const auto& entries = records_[record].entries;
+        auto at = std::lower_bound(entries.begin(), entries.end(), key,
+                                   [](const Entry& e, std::string_view k) { return e.key < k; });
+        return at != entries.end() && at->key == key ? &list_[at->node] : nullptr;
     }
 
     std::shared_ptr<Archivable> object(uint64_t index) {
@@ -594,8 +702,18 @@ class ArchiveDecoder {
     const std::string& error() const { return error_; }
 
   private:
+    // A parse that stopped: past the node budget, or at what it could not read.
+    bool failParse(const Parser& p, const char* what) {
+        if (p.overBudget()) {
+            return failWith("archive refused: more than " + std::to_string(kMaxArchiveNodes) +
+                            " values and objects");
+        }
+        return failWith(what);
+    }
+
     std::vector<Record> records_;
-    Node root_;
+    NodeList list_;
+    uint32_t root_ = 0;
     std::string error_;
     int depth_ = 0;
 };
@@ -657,7 +775,7 @@ std::optional<std::string> ArchiveReader::decodeString(std::string_view key) con
     if (!n || n->tag != kString) {
         return std::nullopt;
     }
-    return std::string(n->bytes);
+    return std::string(decoder_.nodes().bytes(*n));
 }
 
 std::optional<PlistValue::Data> ArchiveReader::decodeData(std::string_view key) const {
@@ -665,7 +783,8 @@ std::optional<PlistValue::Data> ArchiveReader::decodeData(std::string_view key) 
     if (!n || n->tag != kData) {
         return std::nullopt;
     }
-    return PlistValue::Data(n->bytes.begin(), n->bytes.end());
+    const std::string_view bytes = decoder_.nodes().bytes(*n);
+    return PlistValue::Data(bytes.begin(), bytes.end());
 }
 
 std::optional<PlistDate> ArchiveReader::decodeDate(std::string_view key) const {
@@ -681,7 +800,8 @@ PlistValue ArchiveReader::decodeValue(std::string_view key) const {
     if (!n) {
         return {};
     }
-    return toValue(*n).value_or(PlistValue());
+    const NodeList& list = decoder_.nodes();
+    return toValue(list, static_cast<uint32_t>(n - list.nodes.data())).value_or(PlistValue());
 }
 
 std::shared_ptr<Archivable> ArchiveReader::decodeObject(std::string_view key) {
@@ -698,9 +818,10 @@ std::vector<std::shared_ptr<Archivable>> ArchiveReader::decodeObjects(std::strin
     if (!n || n->tag != kArray) {
         return out;
     }
-    for (const auto& item : n->items) {
-        if (item.tag == kRef) {
-            if (auto o = decoder_.object(item.ref)) {
+    const NodeList& list = decoder_.nodes();
+    for (uint32_t i = list.first(static_cast<uint32_t>(n - list.nodes.data())); i != 0; i = list[i].next) {
+        if (list[i].tag == kRef) {
+            if (auto o = decoder_.object(list[i].ref)) {
                 out.push_back(std::move(o));
             }
         }
@@ -740,7 +861,7 @@ std::optional<PlistValue> unarchiveValue(const uint8_t* bytes, size_t size, std:
         setError(error, "the archive holds objects, not a plain value");
         return std::nullopt;
     }
-    auto v = toValue(decoder.root());
+    auto v = toValue(decoder.nodes(), decoder.rootIndex());
     if (!v) {
         setError(error, "the archive holds no plain value");
     }

@@ -1,7 +1,8 @@
 // Archive: a keyed, versioned binary encoding of plain values and object graphs, in place of keyed
 // archiving. Objects are recorded by registered class name and shared references are kept (an object
 // written twice reads back as one, cycles included). Deterministic: equal input gives equal bytes.
-// Decoding never trusts its input: corrupt or truncated bytes fail with an error, never a crash.
+// Decoding never trusts its input: corrupt or truncated bytes fail with an error, never a crash, and
+// its cost is bounded by the input's size (see kMaxArchiveBytes).
 // Depends on PropertyList (plain values). Classes are registered by an explicit call, not by static init.
 #pragma once
 
@@ -125,6 +126,12 @@ class ArchiveReader {
 
 // The format version written into every archive; readers accept this version and older ones they know.
 constexpr uint8_t kArchiveFormatVersion = 1;
+
+// What the reader lets one archive ask of it. The host's saves are a few KB and a game of a
+// thousand turns some hundreds; an archive past these is refused, whatever it holds, at a cost of
+// milliseconds (a value is 24 bytes once read, an object some 60).
+constexpr size_t kMaxArchiveBytes = size_t{4} << 20;
+constexpr size_t kMaxArchiveNodes = size_t{1} << 18;  // values, dictionary keys and objects
 
 // Encodes a graph from its root object.
 std::vector<uint8_t> archiveObject(const std::shared_ptr<const Archivable>& root);

@@ -1,10 +1,13 @@
 #include "platform/foundation/Files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <system_error>
 
@@ -16,6 +19,10 @@ namespace {
 
 // Files larger than this are read by growing the buffer rather than trusting the size up front.
 constexpr std::uintmax_t kReserveLimit = 1u << 30;
+
+// What an atomic write appends to the target's name for its temporary file (mkstemp fills the Xs).
+constexpr const char* kTemporarySuffix = ".tmp-XXXXXX";
+constexpr size_t kTemporaryLetters = 6;
 
 }  // namespace
 
@@ -51,7 +58,7 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
             return failWith(error, "cannot create " + dir.string() + ": " + ec.message());
         }
     }
-    std::string temp = path.string() + ".tmp-XXXXXX";
+    std::string temp = path.string() + kTemporarySuffix;
     int fd = ::mkstemp(temp.data());
     if (fd < 0) {
         return failWith(error,
@@ -110,6 +117,36 @@ std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path
     }
     failWith(error, "too many damaged copies beside " + path.string());
     return std::nullopt;
+}
+
+std::vector<std::string> removeLeftoverTemporaryFiles(const std::filesystem::path& path,
+                                                      std::chrono::seconds minimumAge) {
+    std::vector<std::string> removed;
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    const std::string prefix = path.filename().string() + ".tmp-";
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec), end;
+    const std::time_t now = std::time(nullptr);
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + kTemporaryLetters || name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        bool ours = true;
+        for (size_t i = prefix.size(); i < name.size(); ++i) {
+            ours = ours && std::isalnum(static_cast<unsigned char>(name[i]));
+        }
+        // lstat: a link or a folder of that name is not a file a write left.
+        struct stat st;
+        if (!ours || ::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::getuid() || st.st_mtime > now - static_cast<std::time_t>(minimumAge.count())) {
+            continue;
+        }
+        if (::unlink(it->path().c_str()) == 0) {
+            removed.push_back(name);
+        }
+    }
+    return removed;
 }
 
 }  // namespace platform

@@ -62,11 +62,23 @@ Preferences::LoadResult Preferences::load() {
     dirty_ = false;
     corruptCopy_.reset();
     std::error_code ec;
+    // A save cut short (the process killed before its rename) leaves its temporary file behind.
+    const auto leftovers = removeLeftoverTemporaryFiles(file_);
+    if (!leftovers.empty()) {
+        logLine("Preferences", "removed %zu temporary file(s) that an interrupted save left, such as %s",
+                leftovers.size(), leftovers.front().c_str());
+    }
     if (!std::filesystem::exists(file_, ec)) {
         loadResult_ = LoadResult::Missing;
         return loadResult_;
     }
     std::string error;
+    // Judged by its size before it is read: the settings the application writes, a saved game
+    // among them, are far smaller (see kMaxPreferencesBytes).
+    if (const auto size = std::filesystem::file_size(file_, ec); !ec && size > kMaxPreferencesBytes) {
+        return setAside("a file of " + std::to_string(size) + " bytes, more than the " +
+                        std::to_string(kMaxPreferencesBytes) + " settings may take");
+    }
     auto bytes = readFile(file_, &error);
     if (!bytes) {
         // The file is there but unreadable: keep it, and keep it from being overwritten.
@@ -81,22 +93,26 @@ Preferences::LoadResult Preferences::load() {
         error = "the top level is not a dictionary";
     }
     if (!dict) {
-        lastError_ = "damaged preferences file " + file_.string() + ": " + error;
-        std::string moveError;
-        corruptCopy_ = moveAside(file_, &moveError);
-        if (corruptCopy_) {
-            logLine("Preferences", "%s; kept as %s, starting with empty settings", lastError_.c_str(),
-                    corruptCopy_->c_str());
-            loadResult_ = LoadResult::Corrupt;
-        } else {
-            logLine("Preferences", "%s; %s; settings will not be saved over it", lastError_.c_str(),
-                    moveError.c_str());
-            loadResult_ = LoadResult::Unreadable;
-        }
-        return loadResult_;
+        return setAside(error);
     }
     values_ = std::move(*dict);
     loadResult_ = LoadResult::Loaded;
+    return loadResult_;
+}
+
+Preferences::LoadResult Preferences::setAside(const std::string& error) {
+    lastError_ = "damaged preferences file " + file_.string() + ": " + error;
+    std::string moveError;
+    corruptCopy_ = moveAside(file_, &moveError);
+    if (corruptCopy_) {
+        logLine("Preferences", "%s; kept as %s, starting with empty settings", lastError_.c_str(),
+                corruptCopy_->c_str());
+        loadResult_ = LoadResult::Corrupt;
+    } else {
+        logLine("Preferences", "%s; %s; settings will not be saved over it", lastError_.c_str(),
+                moveError.c_str());
+        loadResult_ = LoadResult::Unreadable;
+    }
     return loadResult_;
 }
 

@@ -2,6 +2,7 @@
 // persisted as an XML property list in the data folder (Paths::preferencesFile()).
 // Depends on PropertyList, Files, Paths. Thread-safe. Writes are atomic; a damaged file is moved aside
 // (kept, never overwritten) and reported, and the store starts empty. Absent keys are distinct from 0.
+// Loading removes the temporary files of saves an earlier run did not finish.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,11 @@
 #include "platform/foundation/PropertyList.h"
 
 namespace platform {
+
+// The largest preferences file read. The application's settings with a saved game are a few KB
+// (an archive may have 4 MB, kMaxArchiveBytes); a larger file is set aside unread, as a damaged
+// one is, at the cost of a rename rather than seconds of parsing.
+constexpr std::uintmax_t kMaxPreferencesBytes = std::uintmax_t{8} << 20;
 
 class Preferences {
   public:
@@ -71,6 +77,9 @@ class Preferences {
     std::string lastError() const;
 
   private:
+    // Moves the file aside for `error` (caller holds the lock).
+    LoadResult setAside(const std::string& error);
+
     std::filesystem::path file_;
     mutable std::mutex mutex_;
     PlistValue::Dictionary values_;

@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include <cmath>
 #include <cstdarg>
@@ -381,6 +382,13 @@ PangoLayout* createTextLayout(std::string_view utf8, const TextAttributes& attri
         }
     }
     return layout;
+}
+
+void forgetFonts() {
+    PangoFontMap* map = pango_context_get_font_map(TextRuntime::forThisThread().context());
+    if (PANGO_IS_FC_FONT_MAP(map)) {
+        pango_fc_font_map_cache_clear(PANGO_FC_FONT_MAP(map));
+    }
 }
 
 Color colorFromARGB32(uint32_t v) {

@@ -13,8 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Sanitizers.h"
 #include "platform/graphics/GraphicsInternal.h"
 #include "platform/graphics/ShadowBlur.h"
+
+#ifdef VELMORA_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace platform {
 
@@ -202,6 +207,18 @@ void setFontOptions(cairo_t* cr) {
 constexpr int kMaxFailuresLogged = 20;
 std::atomic<int> failuresLogged{0};
 
+// The largest size, in device pixels per em, at which text is drawn: half of what FreeType takes,
+// so the rounding and the skew of a transform stay well inside it.
+constexpr double kMaxGlyphPixels = 32767;
+
+// How much a matrix stretches a length at most (its largest singular value); a glyph's em under
+// it is at most this many times its size.
+double largestStretch(const cairo_matrix_t& m) {
+    const double sum = m.xx * m.xx + m.xy * m.xy + m.yx * m.yx + m.yy * m.yy;
+    const double det = m.xx * m.yy - m.xy * m.yx;
+    return std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+}
+
 }  // namespace
 
 std::optional<BlendMode> blendModeFromCode(int code) {
@@ -264,7 +281,21 @@ struct GraphicsContext::Impl {
     // the journal's saves, groups and clips; false (and nothing drawn from then on) when it
     // cannot be made.
     bool recover(const char* call, const Rect& device, int pictureWidth, int pictureHeight) {
-        const cairo_status_t status = cairo_status(cr);
+        return fail(call, cairo_status_to_string(cairo_status(cr)), device, pictureWidth, pictureHeight,
+                    [this] { return remake(); });
+    }
+
+    // A call refused before it reached Cairo (what it asks would put a library in error): counted
+    // and logged as a failure; the context is untouched.
+    void refuse(const char* call, const char* reason, const Rect& device) {
+        fail(call, reason, device, 0, 0, [] { return true; });
+    }
+
+    // Counts, describes and logs one failed call; `mend` makes the context usable again and
+    // answers whether it could.
+    template <class Mend>
+    bool fail(const char* call, const char* reason, const Rect& device, int pictureWidth, int pictureHeight,
+              Mend mend) {
         ++failures;
         const AffineTransform& t = state.ctm;
         char text[512];
@@ -280,11 +311,11 @@ struct GraphicsContext::Impl {
         std::snprintf(text, sizeof text,
                       "%s%s failed: %s (%sa %d x %d bitmap; transform [%g %g %g %g %g %g]; %zu saves, %zu "
                       "transparency layers)",
-                      call, picture, cairo_status_to_string(status), where, width, height, t.a, t.b, t.c, t.d,
-                      t.tx, t.ty, saved.size(), layers.size());
+                      call, picture, reason, where, width, height, t.a, t.b, t.c, t.d, t.tx, t.ty,
+                      saved.size(), layers.size());
         lastFailure = text;
         lastFailureBox = device;
-        const bool ok = remake();
+        const bool ok = mend();
         const int logged = failuresLogged.fetch_add(1);
         if (logged < kMaxFailuresLogged) {
             graphics_detail::logError(
@@ -1128,12 +1159,8 @@ void GraphicsContext::drawImageFlipped(const Image& image, const Rect& r) {
     drawImageInto(*impl_, image, r, true);
 }
 
-void GraphicsContext::drawText(std::string_view utf8, const Rect& r, const TextAttributes& attributes) {
-    Impl& d = *impl_;
-    if (!d.canDraw() || utf8.empty() || !finite(r)) {
-        return;
-    }
-    const Rect box = r.standardized();
+static void showText(GraphicsContext::Impl& d, std::string_view utf8, const Rect& box, const Rect& bounds,
+                     const TextAttributes& attributes) {
     double xOffset = 0;
     PangoLayout* layout = graphics_detail::createTextLayout(utf8, attributes, box.width(), &xOffset);
     if (layout == nullptr) {
@@ -1145,7 +1172,6 @@ void GraphicsContext::drawText(std::string_view utf8, const Rect& r, const TextA
     cairo_new_path(cr);
     cairo_rectangle(cr, box.x(), box.y(), box.width(), box.height());
     cairo_clip(cr);
-    const Rect bounds = d.userToDevice(box.minX(), box.minY(), box.maxX(), box.maxY());
     d.draw(
         [&](double alpha) {
             cairo_new_path(cr);
@@ -1154,9 +1180,38 @@ void GraphicsContext::drawText(std::string_view utf8, const Rect& r, const TextA
             pango_cairo_show_layout(cr, layout);
         },
         bounds);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        // A text call that failed anyway may have left a font face in error; fonts are made
+        // afresh so that only this call is lost.
+        graphics_detail::forgetFonts();
+    }
     cairo_restore(cr);
     g_object_unref(layout);
     d.settle("text", bounds);
+}
+
+void GraphicsContext::drawText(std::string_view utf8, const Rect& r, const TextAttributes& attributes) {
+    Impl& d = *impl_;
+    if (!d.canDraw() || utf8.empty() || !finite(r)) {
+        return;
+    }
+    const Rect box = r.standardized();
+    cairo_t* cr = d.cr;
+    const Rect bounds = d.userToDevice(box.minX(), box.minY(), box.maxX(), box.maxY());
+    // FreeType sizes a glyph up to 65535 pixels per em; a call past that fails in Cairo, which then
+    // keeps the font's face in error for good, so every later text in that face fails, in any
+    // context. Such text is refused here, before any library sees it.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const double em = attributes.font.pointSize() * largestStretch(m);
+    if (!(em <= kMaxGlyphPixels)) {
+        char reason[96];
+        std::snprintf(reason, sizeof reason, "glyphs of %.4g pixels, over the %g pixels text may take", em,
+                      kMaxGlyphPixels);
+        d.refuse("text", reason, bounds);
+        return;
+    }
+    showText(d, utf8, box, bounds, attributes);
 }
 
 const uint32_t* GraphicsContext::bitmapPixels() const {
@@ -1242,6 +1297,28 @@ void GraphicsContext::injectFailureForTesting() {
     cairo_matrix_init(&singular, 0, 0, 0, 0, 0, 0);
     cairo_set_matrix(d.cr, &singular);
     d.settle("a test's call", {});
+}
+
+void GraphicsContext::injectTextFailureForTesting() {
+    Impl& d = *impl_;
+    if (!d.canDraw()) {
+        return;
+    }
+    // Text under a transform past the glyph limit, shown without the check drawText makes.
+    const AffineTransform kept = d.state.ctm;
+    d.state.ctm = AffineTransform::concat(AffineTransform::makeScale(1e4, 1e4), kept);
+    d.applyMatrix();
+#ifdef VELMORA_ASAN
+    // Cairo does not free the scaled font it was making when FreeType refuses its size: the
+    // library's leak on its error path, kept out of this program's report.
+    __lsan_disable();
+#endif
+    showText(d, "Text", {0, 0, 10, 10}, {}, TextAttributes(Font::system(12)));
+#ifdef VELMORA_ASAN
+    __lsan_enable();
+#endif
+    d.state.ctm = kept;
+    d.applyMatrix();
 }
 
 Color GraphicsContext::pixelAt(int x, int y) const {

@@ -170,7 +170,8 @@ class GraphicsContext {
     // The other convention: the image's top row at r's max y, as when the caller has
     // flipped the space itself (scale 1, -1) to show the picture upright.
     void drawImageFlipped(const Image& image, const Rect& r);
-    // Text laid out at r's width from r's top, clipped to r.
+    // Text laid out at r's width from r's top, clipped to r. Text whose glyphs the transform makes
+    // larger than 32767 device pixels per em is refused as a failed call.
     void drawText(std::string_view utf8, const Rect& r, const TextAttributes& attributes);
 
     // --- Failures. A call that leaves Cairo in an error state (a picture or a group too large
@@ -186,6 +187,9 @@ class GraphicsContext {
     bool failed() const;
     // Puts the Cairo context in an error state, as a failing call does (tests).
     void injectFailureForTesting();
+    // Shows text under a transform past the glyph limit, bypassing drawText's check, as a text
+    // call that fails inside the libraries does (tests).
+    void injectTextFailureForTesting();
 
     // --- Reading the bitmap back.
     // A copy of the pixels (scale = contentsScale); null for an empty context. Drawing

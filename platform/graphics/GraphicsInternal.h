@@ -164,6 +164,10 @@ bool readFileAt(int fd, int64_t offset, void* out, size_t count);
 PangoLayout* createTextLayout(std::string_view utf8, const TextAttributes& attributes, double boxWidth,
                               double* xOffset);
 
+// Drops this thread's fonts, so the next text makes them afresh (a text call that failed inside
+// Cairo can leave a font's face in an error state that every later use of it repeats).
+void forgetFonts();
+
 // Straight RGBA from one premultiplied ARGB32 value.
 Color colorFromARGB32(uint32_t argb);
 

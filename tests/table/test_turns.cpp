@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
 #include "tests/table/TableFixture.h"
 
 namespace {
@@ -288,4 +293,160 @@ TEST_F(TurnsTest, SavedGameWithATurnItCannotPlayIsRefused) {
     std::string error;
     EXPECT_EQ(platform::unarchiveObject(platform::archiveObject(borrower), &error), nullptr);
     EXPECT_FALSE(error.empty());
+}
+
+namespace {
+
+// A fixture game whose archive carries `cardSizes` as a test writes it.
+struct EditedSizesGame : FixtureGame {
+    std::optional<platform::PlistValue> cardSizes;
+    void encode(platform::ArchiveWriter& writer) const override {
+        FixtureGame::encode(writer);
+        if (cardSizes)
+            writer.encodeValue("cardSizes", *cardSizes);  // a key written again replaces it
+    }
+};
+
+platform::PlistValue keptEntry(std::int64_t turn, double width = 1024, double height = 768,
+                               std::int64_t board = 77, std::int64_t quarters = 6) {
+    return platform::PlistValue::Dictionary{{"turn", turn}, {"board", board}, {"quarters", quarters},
+                                            {"room", 1},    {"width", width}, {"height", height}};
+}
+
+// A fixture whose board holds a kept size up to two columns' allowance, noting each it is asked.
+struct HeldSizesGame : EditedSizesGame {
+    mutable std::vector<double> asked;
+    std::optional<PileLayoutChoice> cardSizeHeld(const std::vector<PileLength>&,
+                                                 const PileLayoutChoice& kept) const override {
+        asked.push_back(kept.allowance);
+        return kept.allowance <= 2 ? std::optional(kept) : std::nullopt;
+    }
+};
+
+}  // namespace
+
+// The sizes a saved game kept for its turns, edited one way or another, against one small save:
+// an entry is read only when whole and in range (else that turn chooses afresh, with one line for
+// all refused), a value that is no list is dropped with its line, and the game is read either way.
+TEST_F(TurnsTest, SavedCardSizesAreReadOnlyWhenWholeAndInRange) {
+    using platform::PlistValue;
+    RegisterTableArchiveClasses();
+    GameRegistry::registerClass<EditedSizesGame>("FixtureGame");
+    auto view = BoardUIView::make({0, 0, 1024, 768});
+    view->startGameNamed("FixtureGame");
+    auto game = std::dynamic_pointer_cast<EditedSizesGame>(view->game());
+    ASSERT_TRUE(game);
+    move(*game);
+    move(*game);
+    const auto turns = static_cast<std::int64_t>(game->turns().size());
+    auto edited = [](PlistValue entry, const char* key, PlistValue value) {
+        (*entry.asDictionary())[key] = std::move(value);
+        return entry;
+    };
+    auto without = [](PlistValue entry, const char* key) {
+        entry.asDictionary()->erase(key);
+        return entry;
+    };
+    const CardGame::KeptCardSize kept{77, PileLayoutChoice{1.5, 1}, 1024, 768};
+    struct Case {
+        const char* what;
+        PlistValue sizes;
+        std::vector<std::int64_t> keptTurns;  // turns read back with `kept` (or its table's size)
+        const char* line;                     // the log line's words; nullptr: none
+    };
+    const std::vector<Case> cases = {
+        {"whole entries", PlistValue::Array{keptEntry(2), keptEntry(turns - 1)}, {2, turns - 1}, nullptr},
+        {"another table's size: read, for the table to judge",
+         PlistValue::Array{keptEntry(2, 320, 480)},
+         {2},
+         nullptr},
+        {"a dictionary, not a list", keptEntry(2), {}, "not a list"},
+        {"a number, not a list", PlistValue(3), {}, "not a list"},
+        {"wrong types",
+         PlistValue::Array{edited(keptEntry(2), "turn", "2"), edited(keptEntry(2), "width", 1024),
+                           edited(keptEntry(2), "board", 77.0), edited(keptEntry(2), "room", true),
+                           without(keptEntry(2), "height"), PlistValue(5), PlistValue::Array{}, keptEntry(3)},
+         {3},
+         "7 kept card size(s) of the saved game refused"},
+        {"out of range",
+         PlistValue::Array{keptEntry(turns), keptEntry(-1), keptEntry(std::int64_t{1} << 40),
+                           edited(keptEntry(2), "quarters", 401), edited(keptEntry(2), "room", 65),
+                           keptEntry(2, 0, 768), keptEntry(2, 1024, -1), keptEntry(2, NAN, 768),
+                           keptEntry(2, 1024, INFINITY)},
+         {},
+         "9 kept card size(s) of the saved game refused"},
+        {"a long list", PlistValue::Array(10000, keptEntry(2)), {2}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game->cardSizes = c.sizes;
+        const auto bytes = platform::archiveObject(game);
+        ::testing::internal::CaptureStderr();
+        std::string error;
+        auto copy = std::dynamic_pointer_cast<CardGame>(platform::unarchiveObject(bytes, &error));
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(copy) << error;
+        EXPECT_EQ(copy->turns().size(), game->turns().size());
+        const auto& read = copy->keptCardSizes();
+        EXPECT_LE(read.size(), game->turns().size());
+        for (std::int64_t turn = 0; turn < static_cast<std::int64_t>(read.size()); ++turn) {
+            const bool expected =
+                std::find(c.keptTurns.begin(), c.keptTurns.end(), turn) != c.keptTurns.end();
+            EXPECT_EQ(read[turn].has_value(), expected) << "turn " << turn;
+            if (expected && read[turn])
+                EXPECT_EQ(read[turn]->choice, kept.choice) << "turn " << turn;
+        }
+        for (std::int64_t turn : c.keptTurns)
+            EXPECT_LT(turn, static_cast<std::int64_t>(read.size())) << "turn " << turn << " kept";
+        if (c.line)
+            EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find("kept card size"), std::string::npos) << log;
+    }
+}
+
+// A restored game lays the size kept for its last turn only on a table of the size it was kept on,
+// for the same board, and where it still holds that board (else chosen afresh, with a line).
+TEST_F(TurnsTest, AKeptSizeIsLaidOnlyOnItsTableAndWhereItHoldsItsBoard) {
+    using platform::PlistValue;
+    RegisterTableArchiveClasses();
+    GameRegistry::registerClass<HeldSizesGame>("FixtureGame");
+    auto view = BoardUIView::make({0, 0, 1024, 768});
+    view->startGameNamed("FixtureGame");
+    auto game = std::dynamic_pointer_cast<HeldSizesGame>(view->game());
+    ASSERT_TRUE(game);
+    move(*game);
+    move(*game);
+    const auto last = static_cast<std::int64_t>(game->turns().size() - 1);
+    game->turns()[static_cast<size_t>(last)]->captureBoardState();
+    const auto board = static_cast<std::int64_t>(
+        CardGame::boardDigest(game->turns()[static_cast<size_t>(last)]->boardState()));
+    const auto bounds = game->table()->bounds();
+    const double w = bounds.width(), h = bounds.height();
+    struct Case {
+        const char* what;
+        PlistValue entry;
+        std::vector<double> asked;  // allowances the board was asked to hold
+        bool line;                  // "does not hold its board"
+    };
+    const std::vector<Case> cases = {
+        {"its table and board, held", keptEntry(last, w, h, board, 6), {1.5}, false},
+        {"another table's size", keptEntry(last, h, w, board, 6), {}, false},
+        {"another board", keptEntry(last, w, h, board ^ 1, 6), {}, false},
+        {"no longer holds its board", keptEntry(last, w, h, board, 12), {3.0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game->cardSizes = PlistValue::Array{c.entry};
+        std::string error;
+        auto copy = std::dynamic_pointer_cast<HeldSizesGame>(
+            platform::unarchiveObject(platform::archiveObject(game), &error));
+        ASSERT_TRUE(copy) << error;
+        view->cleanTable();
+        ::testing::internal::CaptureStderr();
+        view->setGame(copy, "FixtureGame");
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(copy->asked, c.asked);
+        EXPECT_EQ(log.find("does not hold its board") != std::string::npos, c.line) << log;
+    }
 }

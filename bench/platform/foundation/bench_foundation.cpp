@@ -1,6 +1,7 @@
-// Speed of the foundation paths the game hits often: saving a game with a long undo history, settings
-// files, and the run loop's delayed work; and the XML reader on one tag with many attributes
-// beside the same attributes spread one per tag (its reference: both must grow linearly).
+// Speed of the foundation paths the game hits often: saving a game with a long undo history (and
+// reading one that holds many unknown keys), settings files, and the run loop's delayed work; and the XML
+// reader on one tag with many attributes beside the same attributes spread one per tag (its reference: both
+// must grow linearly).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -64,8 +65,39 @@ void BM_UnarchiveGame(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(platform::unarchiveObject(bytes));
     }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_UnarchiveGame)->Arg(500);
+BENCHMARK(BM_UnarchiveGame)->Arg(500)->Arg(2000);
+
+// A saved game whose object holds many keys the reader does not know (a crafted or damaged save),
+// beside BM_UnarchiveGame, its reference: per byte both should cost alike, at any count (a reader
+// that compares each key with the ones before it grows with the square of the keys).
+void BM_UnarchiveExtraKeys(benchmark::State& state) {
+    platform::ArchiveRegistry::shared().registerClass<Game>("Game");
+    const auto keys = static_cast<uint64_t>(state.range(0));
+    std::vector<uint8_t> bytes{'V', 'L', 'M', 'A', 1, 1, 4, 'G', 'a', 'm', 'e'};
+    auto varint = [&bytes](uint64_t v) {
+        for (; v >= 0x80; v >>= 7)
+            bytes.push_back(static_cast<uint8_t>((v & 0x7f) | 0x80));
+        bytes.push_back(static_cast<uint8_t>(v));
+    };
+    varint(keys);
+    for (uint64_t i = 0; i < keys; ++i) {
+        std::string key(1, 'x');
+        key += std::to_string(i);
+        varint(key.size());
+        bytes.insert(bytes.end(), key.begin(), key.end());
+        bytes.push_back(3);  // an integer, 1
+        bytes.push_back(2);
+    }
+    bytes.push_back(10);  // the root: object 0
+    bytes.push_back(0);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(platform::unarchiveObject(bytes));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_UnarchiveExtraKeys)->Arg(20000)->Arg(80000);
 
 void BM_PreferencesPlistRoundTrip(benchmark::State& state) {
     platform::PlistValue::Dictionary d;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "platform/foundation/Archive.h"
 
 using platform::Archivable;
@@ -236,6 +240,95 @@ TEST_F(ArchiveTest, BadArchivesFailWithAReason) {
     }
     SetUp();
     EXPECT_FALSE(platform::unarchiveValue(good)) << "an object archive is no plain value";
+}
+
+// Archive bytes written by hand, for what no writer makes.
+struct Bytes {
+    std::vector<uint8_t> b{'V', 'L', 'M', 'A', 1};
+    Bytes& u8(uint8_t v) {
+        b.push_back(v);
+        return *this;
+    }
+    Bytes& var(uint64_t v) {
+        for (; v >= 0x80; v >>= 7)
+            b.push_back(static_cast<uint8_t>((v & 0x7f) | 0x80));
+        b.push_back(static_cast<uint8_t>(v));
+        return *this;
+    }
+    Bytes& str(std::string_view s) {
+        var(s.size());
+        b.insert(b.end(), s.begin(), s.end());
+        return *this;
+    }
+};
+
+// One "Probe" object whose keys are `extraKeys` integers k0, k1, ... and then `last` (a key and
+// an integer node), read as the root.
+std::vector<uint8_t> objectWithKeys(int extraKeys, std::string_view last = {}) {
+    Bytes a;
+    a.var(1).str("KlondikeGame").var(static_cast<uint64_t>(extraKeys) + (last.empty() ? 0 : 1));
+    for (int i = 0; i < extraKeys; ++i)
+        a.str("k" + std::to_string(i)).u8(3).var(2);
+    if (!last.empty())
+        a.str(last).u8(3).var(2);
+    a.u8(10).var(0);  // the root: object 0
+    return a.b;
+}
+
+// The reader's cost is bounded by the bytes it reads: counts stand for no more than the bytes
+// left, repeated keys are found among many, and an archive far larger than any save, or holding
+// more values than one may, is refused with its reason before it is built.
+TEST_F(ArchiveTest, BudgetsBoundWhatAnArchiveCosts) {
+    // Many keys the reader does not know are read past; one repeated among them is found.
+    EXPECT_TRUE(platform::unarchiveObject(objectWithKeys(20000)));
+    std::string error;
+    EXPECT_FALSE(platform::unarchiveObject(objectWithKeys(20000, "k12345"), &error));
+    EXPECT_NE(error.find("repeated key"), std::string::npos) << error;
+
+    auto nulls = [](uint64_t claimed, size_t present) {
+        Bytes a;
+        a.var(0).u8(8).var(claimed);
+        a.b.insert(a.b.end(), present, 0);
+        return a.b;
+    };
+    const size_t under = platform::kMaxArchiveNodes - 1;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* reason;  // nullptr: read
+    };
+    const std::vector<Case> cases = {
+        {"values up to the budget", nulls(under, under), nullptr},
+        {"values past the budget", nulls(under + 2, under + 2), "values and objects"},
+        {"an object count past what the bytes hold",
+         [] {
+             Bytes a;
+             a.var(400);
+             for (int i = 0; i < 400; ++i)
+                 a.u8(1).u8('P');
+             return a.b;
+         }(),
+         "object count"},
+        {"an archive far larger than any save",
+         [] {
+             Bytes a;
+             a.var(0).u8(6).var(platform::kMaxArchiveBytes);
+             a.b.resize(a.b.size() + platform::kMaxArchiveBytes, 'x');
+             return a.b;
+         }(),
+         "bytes refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        const auto value = platform::unarchiveValue(c.bytes, &why);
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(value) << why;
+        } else {
+            EXPECT_FALSE(value);
+            EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        }
+    }
 }
 
 TEST_F(ArchiveTest, TruncatedOrDamagedBytesNeverCrash) {

@@ -1,6 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <ctime>
+
+#include <chrono>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Paths.h"
@@ -100,7 +107,10 @@ TEST_F(PreferencesTest, ValuesWithoutAPlistFormAreRefusedAndStoreNothing) {
 
 TEST_F(PreferencesTest, CorruptFileIsKeptAsideReportedAndNotOverwritten) {
     const std::string damaged = "<?xml version=\"1.0\"?><plist><dict><key>currentGame</key><data>AAEC";
-    for (const std::string& text : {damaged, std::string("<plist><array/></plist>")}) {
+    // A well-formed file far larger than any the application writes is set aside unread.
+    const std::string huge =
+        "<plist><dict>" + std::string(platform::kMaxPreferencesBytes, ' ') + "</dict></plist>";
+    for (const std::string& text : {damaged, std::string("<plist><array/></plist>"), huge}) {
         writeRaw(text);
         Preferences prefs(file_);
         EXPECT_EQ(prefs.load(), Preferences::LoadResult::Corrupt) << text;
@@ -118,6 +128,48 @@ TEST_F(PreferencesTest, CorruptFileIsKeptAsideReportedAndNotOverwritten) {
     }
     EXPECT_TRUE(std::filesystem::exists(dir_ / "Preferences.plist.corrupt"));
     EXPECT_TRUE(std::filesystem::exists(dir_ / "Preferences.plist.corrupt-2"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "Preferences.plist.corrupt-3"));
+}
+
+// A save cut short before its rename leaves "Preferences.plist.tmp-XXXXXX"; the next load removes
+// such files, with one line, and nothing else: not a write still in flight (a recent file), not
+// a file of another name, a folder or a link.
+TEST_F(PreferencesTest, LoadRemovesTheTemporaryFilesOfInterruptedSaves) {
+    namespace fs = std::filesystem;
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    auto make = [&](const std::string& name, bool aged) {
+        writeRaw("<plist><dict/></plist>");
+        fs::rename(file_, dir_ / name);
+        if (aged)
+            fs::last_write_time(dir_ / name, old);
+    };
+    make("Preferences.plist.tmp-Ab12Cd", true);
+    make("Preferences.plist.tmp-zz9ZZ0", true);
+    const std::vector<std::string> kept = {"Preferences.plist.tmp-Young1", "Preferences.plist.tmp-Ab12C",
+                                           "Preferences.plist.tmp-a.b-cd", "Other.plist.tmp-Ab12Cd",
+                                           "Preferences.plist.tmp-Linked"};
+    make(kept[0], false);
+    make(kept[1], true);
+    make(kept[2], true);
+    make(kept[3], true);
+    fs::create_symlink(dir_ / kept[3], dir_ / kept[4]);
+    const timespec aged[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ / kept[4]).c_str(), aged, AT_SYMLINK_NOFOLLOW), 0);
+    fs::create_directory(dir_ / "Preferences.plist.tmp-Folder");
+    fs::last_write_time(dir_ / "Preferences.plist.tmp-Folder", old);
+    writeRaw("<plist><dict><key>a</key><integer>1</integer></dict></plist>");
+
+    ::testing::internal::CaptureStderr();
+    Preferences prefs(file_);
+    EXPECT_EQ(prefs.load(), Preferences::LoadResult::Loaded);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("removed 2 temporary file(s)"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(dir_ / "Preferences.plist.tmp-Ab12Cd"));
+    EXPECT_FALSE(fs::exists(dir_ / "Preferences.plist.tmp-zz9ZZ0"));
+    for (const auto& name : kept)
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir_ / name))) << name;
+    EXPECT_TRUE(fs::is_directory(dir_ / "Preferences.plist.tmp-Folder"));
+    EXPECT_EQ(prefs.intForKey("a"), 1);
 }
 
 TEST_F(PreferencesTest, FailedWriteIsReportedAndKeepsChangesForLater) {

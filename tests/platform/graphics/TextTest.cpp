@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "PixelProbe.h"
 #include "platform/graphics/Font.h"
@@ -153,6 +157,86 @@ TEST(GraphicsTextTest, LayoutDoesNotChangeWithTheContentsScale) {
     ASSERT_TRUE(a.any() && b.any());
     EXPECT_NEAR(b.maxX / 3.0, a.maxX, 1.5);
     EXPECT_NEAR(b.maxY / 3.0, a.maxY, 1.5);
+}
+
+int darkPixels(const GraphicsContext& ctx) {
+    int n = 0;
+    for (int y = 0; y < ctx.pixelHeight(); ++y) {
+        for (int x = 0; x < ctx.pixelWidth(); ++x) {
+            n += ctx.pixelAt(x, y).alpha > 0.5 ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+// The regular and bold system faces at sizes from 8 to 30 points, each in a context of its own (or
+// all in `shared`): the dark pixels of each.
+std::vector<int> inkAtEverySize(GraphicsContext* shared = nullptr) {
+    std::vector<int> ink;
+    for (bool bold : {false, true}) {
+        for (int size : {8, 12, 19, 30}) {
+            const TextAttributes attrs(bold ? Font::boldSystem(size) : Font::system(size), Color::black());
+            auto own = GraphicsContext::createBitmap(120, 40);
+            GraphicsContext& ctx = shared ? *shared : *own;
+            ctx.clearRect({0, 0, 120, 40});
+            ctx.drawText("Klondike", {0, 0, 120, 40}, attrs);
+            ink.push_back(darkPixels(ctx));
+        }
+    }
+    return ink;
+}
+
+// A text call that fails (glyphs larger than the font library takes, or a failure inside it)
+// loses its own drawing only: every face at every size draws as before, in the context of the
+// failure and in new ones. (Cairo used to keep the regular face in error after one such call, and
+// every later text in it drew nothing for the rest of the process.)
+TEST(GraphicsTextTest, AFailedTextCallLosesOnlyItself) {
+    const std::vector<int> before = inkAtEverySize();
+    ASSERT_TRUE(std::all_of(before.begin(), before.end(), [](int n) { return n > 20; }));
+    struct Case {
+        const char* what;
+        std::function<void(GraphicsContext&)> fail;
+        const char* reason;
+    };
+    const TextAttributes plain(Font::system(12), Color::black());
+    const std::vector<Case> cases = {
+        {"a scale of 1e4",
+         [&](GraphicsContext& ctx) {
+             ctx.scale(1e4, 1e4);
+             ctx.drawText("Klondike", {0, 0, 1, 1}, plain);
+         },
+         "glyphs of 1.2e+05 pixels"},
+        {"a turned and stretched transform",
+         [&](GraphicsContext& ctx) {
+             ctx.rotate(0.5);
+             ctx.scale(1, 2000);
+             ctx.drawText("Klondike", {0, 0, 10, 10}, TextAttributes(Font::system(30), Color::black()));
+         },
+         "glyphs of 6e+04 pixels"},
+        {"a failure inside the libraries", [](GraphicsContext& ctx) { ctx.injectTextFailureForTesting(); },
+         "text failed: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ctx = GraphicsContext::createBitmap(120, 40);
+        ctx->save();
+        c.fail(*ctx);
+        ctx->restore();
+        EXPECT_EQ(ctx->failureCount(), 1);
+        EXPECT_FALSE(ctx->failed());
+        EXPECT_NE(ctx->lastFailure().find(c.reason), std::string::npos) << ctx->lastFailure();
+        EXPECT_EQ(inkAtEverySize(ctx.get()), before) << "in the context of the failure";
+        EXPECT_EQ(inkAtEverySize(), before) << "in new contexts";
+    }
+}
+
+// Text just inside the glyph limit is drawn (a corner of a huge glyph fills the box).
+TEST(GraphicsTextTest, TextJustInsideTheGlyphLimitDraws) {
+    auto ctx = GraphicsContext::createBitmap(40, 40);
+    ctx->scale(3000, 3000);
+    ctx->drawText("\u2588", {0, 0, 1, 1}, TextAttributes(Font::boldSystem(10), Color::black()));
+    EXPECT_EQ(ctx->failureCount(), 0) << ctx->lastFailure();
+    EXPECT_GT(darkPixels(*ctx), 0);
 }
 
 }  // namespace
