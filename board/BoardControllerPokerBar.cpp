@@ -173,12 +173,13 @@ void applyBarState(BoardPokerState& state, int seats) {
     setHidden(bar.menuAddPlayer1, seats <= PokerGame::minPlayers());
     setOpacity(bar.menuPlayHand, s.nextHand.visible);
     setOpacity(bar.canIRedealPoker, s.deal.visible);
-    setTag(bar.canIRedealPoker, s.deal.tag, s.dealNeedsRedraw);
-    // The deal button shows what a tap does: the rebuy picture while it rebuys, else the picture
-    // it draws for its tag. Its drawn picture is its contents too, so only the rebuy picture is
-    // taken away, and the button then draws itself again.
+    // The deal button shows what a tap does: the rebuy picture while the state asks for it, else
+    // the artwork it draws for its tag, drawn again whenever the tag changes. Its drawn picture is
+    // its contents too, so only the rebuy picture is taken away, and the button then draws itself
+    // again.
+    const bool rebuy = s.dealShowsRebuyPicture && s.deal.tag == PokerMenuBarState::kRebuy;
+    setTag(bar.canIRedealPoker, s.deal.tag, !rebuy);
     if (bar.canIRedealPoker) {
-        const bool rebuy = s.dealShowsRebuyPicture && s.deal.tag == PokerMenuBarState::kRebuy;
         if (rebuy && !bar.dealShowsRebuyPicture) {
             bar.canIRedealPoker->setContents(GetCGImageNamed("ip_rebuy.png"));
             bar.dealShowsRebuyPicture = true;

@@ -19,6 +19,9 @@ void PokerMenuBarState::update(PokerGame& game, PokerBank& bank, int spins, int 
     const bool shortStack = me && me->useBuyIn && me->buyIn < game.bigBlind();
     bool rebuyArmed = false;
     dealNeedsRedraw = false;
+    // The rebuy picture shows while step 9 finds it now, not because it once did: a bar built
+    // afresh for the same state shows the same.
+    dealShowsRebuyPicture = false;
 
     // 1. Deal state.
     const bool dealState = visible(kDeal);
@@ -32,8 +35,9 @@ void PokerMenuBarState::update(PokerGame& game, PokerBank& bank, int spins, int 
             dealNeedsRedraw = true;
         }
     } else {
-        if (me && game.playerIsPlaying(me->udid()))
-            deal.visible = false;
+        // No deal outside the deal state (a deal would start a new hand over the one in play),
+        // whether the user plays this hand or not; the rebuy of step 9 may show the button.
+        deal.visible = false;
         rules.visible = true;
         rebuyArmed = shortStack;
     }
@@ -45,8 +49,11 @@ void PokerMenuBarState::update(PokerGame& game, PokerBank& bank, int spins, int 
         leave.visible = false;
     } else {
         nextHand.visible = false;
-        if (!dealState)
+        if (!dealState) {
+            // A hand in play: the seats stay as they are until it ends, as after its deal.
             rules.visible = true;
+            addSeat.visible = removeSeat.visible = leave.visible = false;
+        }
     }
     // 3. Raise.
     if (visible(kRaise))

@@ -1,6 +1,7 @@
 // The state of the hold'em table's menu bar: which buttons show (by opacity or by hiding)
 // and which tag the multi-purpose buttons carry, worked out from the table game's answers
-// after every change of the hand. The board controller draws the buttons from this state.
+// after every change of the hand, and from nothing else: a state built afresh and updated shows
+// what one updated all along shows. The board controller draws the buttons from this state.
 // Main thread only.
 #pragma once
 
@@ -35,6 +36,8 @@ struct PokerMenuBarState {
     PokerMenuButton raise{true, kRaise};
     PokerMenuButton leave{true, kLeave};
     bool potShown = false;
+    // The deal button shows the picture "ip_rebuy.png" (the rebuy of step 9 of update, during a
+    // hand) rather than the artwork of its tag.
     bool dealShowsRebuyPicture = false;
     bool dealNeedsRedraw = false;
     bool gameStarted = false;

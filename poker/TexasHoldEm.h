@@ -208,6 +208,11 @@ class TexasHoldEm : public PokerGame {
     virtual void setUPAI() {}
     virtual void updateAI() {}
     virtual void gameOverForAI() {}
+    // A betting action the table has just taken for `seat`, the seat to act (the user's, a
+    // computer seat's, a bust): before the turn passes on. `code` is the action's code, `raised`
+    // whether the seats that acted before must act again, `allIn` whether the seat has no chips
+    // left after it.
+    virtual void actionTaken(int /*seat*/, int /*code*/, bool /*raised*/, bool /*allIn*/) {}
     // The built-in decision for the seat (an action code); foldDraw is asked only when the seat
     // holds no pair and faces a bet.
     int builtInDecision(int seat, const std::function<float()>& foldDraw);

@@ -86,6 +86,7 @@ void TexasHoldEm::bustUser(int seat) {
     playSFX("Fold", 0);
     --playersToBet_;
     waitingOnHuman_ = false;
+    actionTaken(seat, kBust, false, false);
     nextRound();
 }
 
@@ -121,6 +122,8 @@ void TexasHoldEm::menuAction(int code) {
     host.hideTimerOnUserCard(udid);
     auto bubble = makeBubble(seat);
     std::string status;
+    bool raised = false;
+    bool allIn = false;
     switch (code) {
         case kCall:
             hideRaise();
@@ -150,6 +153,7 @@ void TexasHoldEm::menuAction(int code) {
             ++raises_;
             playersToBet_ = activePlayerCount(1) - 1;
             chipBet(seat, amount, 1);
+            raised = true;
             status = "Raise " + host.cashString(amount);
             host.incStat(kStatRaise);
             break;
@@ -168,9 +172,11 @@ void TexasHoldEm::menuAction(int code) {
             if (amount > toCall) {
                 playersToBet_ = canActBefore - 1;
                 bet_ += amount - toCall;
+                raised = true;
             } else {
                 --playersToBet_;
             }
+            allIn = true;
             status = "ALL IN " + host.cashString(amount);
             host.incStat(kStatAllIn);
             allInPot_[clampSeat(seat)] = true;
@@ -183,6 +189,8 @@ void TexasHoldEm::menuAction(int code) {
             ++raises_;
             playersToBet_ = activePlayerCount(1) - 1;
             chipBet(seat, amount, 1);
+            raised = true;
+            allIn = code == kBetAllIn;
             status = "Bet " + host.cashString(amount);
             if (code == kBetAllIn) {
                 allInPot_[clampSeat(seat)] = true;
@@ -205,6 +213,7 @@ void TexasHoldEm::menuAction(int code) {
             break;
     }
     if (isBetting(code)) {
+        actionTaken(seat, code, raised, allIn);
         host.setUserCardStatus(status, udid);
         setBubbleText(bubble, status);
         nextRound();
@@ -254,6 +263,8 @@ void TexasHoldEm::applyNetworkAction(int code, const std::string& udid, std::int
     const std::int64_t toCall = toCallFor(seat);
     std::string status;
     std::string chat;
+    bool raised = false;
+    bool allIn = false;
     switch (code) {
         case kCall:
             chipBet(seat, toCall, 0);
@@ -274,6 +285,7 @@ void TexasHoldEm::applyNetworkAction(int code, const std::string& udid, std::int
             ++raises_;
             playersToBet_ = activePlayerCount(1) - 1;
             chipBet(seat, raise, 1);
+            raised = true;
             playSFX("Ting", 0);
             status = "Raise " + host.cashString(raise);
             break;
@@ -292,9 +304,11 @@ void TexasHoldEm::applyNetworkAction(int code, const std::string& udid, std::int
             if (chips > toCall) {
                 playersToBet_ = canActBefore - 1;
                 bet_ += chips - toCall;
+                raised = true;
             } else {
                 --playersToBet_;
             }
+            allIn = true;
             playSFX("All In", 0);
             status = "ALL IN " + host.cashString(chips);
             allInPot_[clampSeat(seat)] = true;
@@ -306,6 +320,8 @@ void TexasHoldEm::applyNetworkAction(int code, const std::string& udid, std::int
             ++raises_;
             playersToBet_ = activePlayerCount(1) - 1;
             chipBet(seat, amount, 1);
+            raised = true;
+            allIn = code == kBetAllIn;
             status = "Bet " + host.cashString(amount);
             if (code == kBetAllIn) {
                 allInPot_[clampSeat(seat)] = true;
@@ -337,6 +353,7 @@ void TexasHoldEm::applyNetworkAction(int code, const std::string& udid, std::int
             break;
     }
     if (isBetting(code) || code == kBust) {
+        actionTaken(seat, code, raised, allIn);
         host.setUserCardStatus(status, id);
         setBubbleText(bubble, chat.empty() ? status : chat);
         nextRound();

@@ -140,27 +140,26 @@ void TexasHoldEmPro::AIPlay() {
     const int ticket = localPlayerNum() + 16 * turnNo() + 256 * gameID();
     const int seat = localPlayerNum();
     const auto id = udidOfSeat(seat);
-    std::optional<int> next;
-    if (ai->runRoundForStateForAIPlayer(streetCode(), aiOnPlayer_))
-        next = ai->getCurrentPlayer();
-    if (!next) {
+    // The AI only chooses here; what the table makes of the choice is booked in the bridge once
+    // the table has taken it (actionTaken), so both go on from the same action.
+    const auto place = ai->bridgeSeatOfPlace(seat);
+    const auto choice = place ? ai->chooseForAIPlayer(*place) : std::nullopt;
+    if (!choice) {
         // The ticket goes back so the built-in decision can use it.
         check_ = ticket;
         abortAI("AIPlay");
         TexasHoldEm::AIPlay();
         return;
     }
-    aiOnPlayer_ = *next;
-    const int choice = ai->getLastAction();
     --pushCount_;
 
     const std::int64_t toCall = bet() - playerBet(seat);
     const bool ableToRaise = gameGoodForAmount(toCall + minBet() + 1, id);
     const bool ableToFullRaise = gameGoodForAmount(toCall + minBet(), id);
     int code;
-    if (choice == 0) {
+    if (*choice == 0) {
         code = bet() > 0 ? kFold : kCheck;
-    } else if (choice == 2 && raises() <= 3 && ableToRaise && ableToFullRaise) {
+    } else if (*choice == 2 && raises() <= 3 && ableToRaise && ableToFullRaise) {
         code = kRaise;
     } else if (toCall > 0 && ableToRaise) {
         code = kCall;
@@ -170,38 +169,21 @@ void TexasHoldEmPro::AIPlay() {
     networkActionRecieved(code, id, 0);
 }
 
-void TexasHoldEmPro::menuAction(int code) {
+void TexasHoldEmPro::actionTaken(int seat, int code, bool raised, bool allIn) {
     auto* ai = bridge();
-    const bool accepted = userMayAct(code) && waitingOnHuman();
-    if (aiAborting_ || !ai || !accepted) {
-        TexasHoldEm::menuAction(code);
+    if (aiAborting_ || !ai)
+        return;
+    const bool fold = code == kFold || code == kBust;
+    const int action = fold ? 0 : raised ? 2 : 1;
+    const bool user = isUserSeat(seat);
+    if (user)
+        ai->setHumanAction(action);
+    if (!ai->bookTableAction(seat, action, allIn && !fold)) {
+        abortAI(user ? "menuAction" : "AIPlay");
         return;
     }
-    bool ok = true;
-    if (code == kAllIn) {
-        ok = ai->setPlayerAllIn(0);
-    } else if (code == kCall || code == kFold || code == kCheck || (code == kRaise && !noLimitGame())) {
-        // A raise press on a no-limit table only builds up the amount; it is no action yet.
-        ai->setHumanAction(code == kFold ? 0 : code == kRaise ? 2 : 1);
-        ok = ai->runRoundForStateForAIPlayer(streetCode(), 0);
-    }
-    if (!ok)
-        abortAI("menuAction");
-    TexasHoldEm::menuAction(code);
-    if (!aiAborting_ && bridge()) {
-        if (auto current = bridge()->getCurrentPlayer())
-            aiOnPlayer_ = *current;
-    }
-}
-
-void TexasHoldEmPro::networkActionRecieved(int code, const std::string& udid, std::int64_t amount) {
-    auto* ai = bridge();
-    if (!aiAborting_ && ai && (code == kRaiseAllIn || code == kAllIn)) {
-        // The table's seat is mapped onto the bridge's seats (the dealt-in places in order).
-        if (!ai->setPlayerAllInAtTablePlace(localPlayerNum()))
-            abortAI("networkActionRecieved");
-    }
-    TexasHoldEm::networkActionRecieved(code, udid, amount);
+    if (auto current = ai->getCurrentPlayer())
+        aiOnPlayer_ = *current;
 }
 
 void TexasHoldEmPro::updateAI() {

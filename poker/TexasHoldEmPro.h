@@ -1,7 +1,8 @@
 // The harder hold'em table (game 72): the computer seats decide through the poker AI. One AI
-// bridge per hand mirrors the hand (seats, chips, dealer, hole and board cards, the user's
-// actions); when the bridge fails, the rest of the hand is played by the built-in rules. Starts
-// at the table number the board stored, with four table-choice buttons. Main thread only.
+// bridge per hand mirrors the hand (seats, chips, dealer, hole and board cards, and every action
+// as the table took it); when the bridge fails, the rest of the hand is played by the built-in
+// rules, with a log line. Starts at the table number the board stored, with four table-choice
+// buttons. Main thread only.
 #pragma once
 
 #include <array>
@@ -22,9 +23,8 @@ class TexasHoldEmPro : public TexasHoldEm {
 
     void setUPAI() override;
     void AIPlay() override;
-    void menuAction(int code) override;
+    void actionTaken(int seat, int code, bool raised, bool allIn) override;
     void updateAI() override;
-    void networkActionRecieved(int code, const std::string& udid, std::int64_t amount) override;
     void gameOverForAI() override;
 
     // The bridge of the current hand (null before the first hand, after the showdown, or when

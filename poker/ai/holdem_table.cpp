@@ -156,12 +156,32 @@ int HoldemTable::decide(int seat, bool foldToCheckForAll) {
             action = 1;
         }
     }
+    book(seat, action, kind, amount);
+    return action;
+}
+
+void HoldemTable::book(int seat, int action, int kind, int amount) {
     for (int s = 0; s < n_; ++s)
         seats_[s]->note_action_before(*this, seat, action);
     betting_.applyAction(betting_.seatToAct(), kind, amount);
     for (int s = 0; s < n_; ++s)
         seats_[s]->note_action_after(*this, seat, action);
-    return action;
+}
+
+int HoldemTable::chooseAction(int seat) {
+    MAPOKER_CHECK(seat == betting_.seatToAct() && seats_[seat] != nullptr);
+    return seats_[seat]->choose_action(*this);
+}
+
+void HoldemTable::bookAction(int seat, int action, bool allIn) {
+    MAPOKER_CHECK(seat == betting_.seatToAct());
+    MAPOKER_CHECK(action >= 0 && action <= 2);
+    if (action == 0) {
+        book(seat, 0, kFold, 0);
+        return;
+    }
+    const int amount = betting_.amountToCall() + (action == 2 ? betting_.betUnit() : 0);
+    book(seat, action, allIn ? kPutInAllIn : kPutIn, amount);
 }
 
 void HoldemTable::playTurn(int seat) {

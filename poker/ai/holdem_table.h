@@ -26,6 +26,13 @@ class HoldemTable {
 
     void doPreflop();
     void playTurn(int seat);
+    // The choice of the seat to act (0 fold, 1 check or call, 2 bet or raise), asked and not booked.
+    int chooseAction(int seat);
+    // Books for the seat to act what the real table did: 0 a fold (with or without a bet to
+    // face), 1 a check or call, 2 a raise of one unit (past the round's cap too: the table
+    // raised). allIn leaves the seat all-in after it, as the table's seat is; the amount stays a
+    // call or a raise of one unit, so the same seats have to act after it as at the table.
+    void bookAction(int seat, int action, bool allIn);
     void playStage(int stage);
     void finishPreflop();
     void finishFlop();
@@ -54,6 +61,8 @@ class HoldemTable {
   private:
     int drawCard();
     int decide(int seat, bool foldToCheckForAll);
+    // Tells every seat about the action and applies it to the betting.
+    void book(int seat, int action, int kind, int amount);
     void finishStage(int stage);
 
     BettingState betting_;

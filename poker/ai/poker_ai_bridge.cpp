@@ -108,6 +108,31 @@ bool vlsPokerAI::runRoundForStateForAIPlayer(int /*state*/, int seat) {
     });
 }
 
+std::optional<int> vlsPokerAI::chooseForAIPlayer(int seat) {
+    channel_.lastAIAction = -1;
+    int choice = -1;
+    if (!guarded("chooseForAIPlayer", [&] {
+            NEED_TABLE();
+            MAPOKER_CHECK(seat >= 0 && seat < table_->seatCount());
+            const int stage = table_->stage();
+            MAPOKER_CHECK(stage == 1 || stage == 3 || stage == 5 || stage == 7);
+            choice = table_->chooseAction(seat);
+        }))
+        return std::nullopt;
+    return choice;
+}
+
+bool vlsPokerAI::bookTableAction(int place, int action, bool allIn) {
+    auto seat = bridgeSeatOfPlace(place);
+    return guarded("bookTableAction", [&] {
+        NEED_TABLE();
+        MAPOKER_CHECK(seat.has_value());
+        const int stage = table_->stage();
+        MAPOKER_CHECK(stage == 1 || stage == 3 || stage == 5 || stage == 7);
+        table_->bookAction(*seat, action, allIn);
+    });
+}
+
 bool vlsPokerAI::setPlayerAllIn(int seat) {
     return guarded("setPlayerAllIn", [&] {
         NEED_TABLE();

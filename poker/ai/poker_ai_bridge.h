@@ -34,6 +34,13 @@ class vlsPokerAI {
     // The seat to act (-1 when none); nullopt on failure.
     [[nodiscard]] std::optional<int> getCurrentPlayer() const;
     [[nodiscard]] bool runRoundForStateForAIPlayer(int state, int seat);
+    // The choice (0 fold, 1 check or call, 2 bet or raise) of `seat`, which must be the seat to
+    // act in a betting round; not booked: the table books what it makes of it through
+    // bookTableAction. Also what getLastAction answers. Nullopt on failure.
+    [[nodiscard]] std::optional<int> chooseForAIPlayer(int seat);
+    // Books what the table did at `place` (the table's numbering, mapped through the link), which
+    // must be the seat to act in a betting round: see HoldemTable::bookAction.
+    [[nodiscard]] bool bookTableAction(int place, int action, bool allIn);
     int getLastAction() const { return channel_.lastAIAction; }
     void setHumanAction(int action) { channel_.humanAction = action; }
     // `seat` in bridge numbering.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 
 #include "artwork/MenuCode.h"
@@ -293,9 +294,10 @@ TEST_F(BoardPokerTest, PokerBarShowsTheStatesTheTableAllows) {
     };
     const Case cases[] = {
         {"between hands", {73}, false, {1, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 73, 0, 0},
-        {"facing a bet", {57, 58, 59}, true, {0, 1, 1, 1, 0, 0, 0, 0, 1, 1}, 0, 59, 0},
-        {"checked to", {60, 62, 58}, true, {0, 0, 0, 0, 1, 1, 0, 0, 1, 1}, 0, 0, 62},
-        {"all in to call", {63, 61, 58, 64}, true, {0, 0, 1, 1, 1, 0, 1, 0, 1, 1}, 0, 61, 63},
+        // A hand in play: no seat or leave buttons.
+        {"facing a bet", {57, 58, 59}, true, {0, 1, 1, 1, 0, 0, 0, 0, 0, 1}, 0, 59, 0},
+        {"checked to", {60, 62, 58}, true, {0, 0, 0, 0, 1, 1, 0, 0, 0, 1}, 0, 0, 62},
+        {"all in to call", {63, 61, 58, 64}, true, {0, 0, 1, 1, 1, 0, 1, 0, 0, 1}, 0, 61, 63},
         {"hand over", {69}, false, {0, 0, 0, 0, 0, 0, 0, 1, 0, 1}, 0, 0, 0},
     };
     for (const auto& c : cases) {
@@ -742,6 +744,146 @@ TEST_F(BoardPokerTest, HoldEmHandsDrawWithoutAFailure) {
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(log.find("failed:"), std::string::npos) << log;
     std::printf("%d hands, %d frames\n", handsPlayed, frames);
+}
+
+// The hold'em bar is a function of the table's state: kept through a hundred hands with device
+// turns in between, it shows what a bar built afresh for the same state shows (each button shown,
+// its tag and its picture), at the user's turns and at each hand's end, the rebuy state of a
+// short stack included; and a raise amount the table changes alone is drawn again.
+TEST_F(BoardPokerTest, HoldEmBarKeptThroughHandsAndTurnsShowsWhatAFreshBarShows) {
+    launch();
+    board().startGameNumber(kTexasHoldEmGame);
+    // Four seats: hands go quickly, and the bar is the same.
+    poker().defaults.seats = PokerGame::minPlayers();
+    board().startGameNumber(kTexasHoldEmGame);
+    auto holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+    ASSERT_TRUE(holdem);
+    platform::Layer& root = *board().getTableLayer()->rootLayer();
+    // One line a bar layer: not shown, or shown with its tag and its picture.
+    const auto shown = [&] {
+        platform::LayerWalk::make(root, clock.now());  // what is marked is drawn
+        const auto& bar = poker().bar;
+        const std::pair<const char*, std::shared_ptr<platform::Layer>> layers[] = {
+            {"menu", bar.menuButton},
+            {"rules", bar.aboutMenu},
+            {"slot", bar.dailySpin},
+            {"badge", bar.dailySpinBadge},
+            {"score", bar.scoreLabel},
+            {"add seat", bar.menuAddPlayer0},
+            {"remove seat", bar.menuAddPlayer1},
+            {"play", bar.menuPlayHand},
+            {"deal", bar.canIRedealPoker},
+            {"fold", bar.canFold},
+            {"call", bar.canCall},
+            {"bet", bar.canCommit},
+            {"check", bar.canCheck},
+            {"all in", bar.canAllIn},
+            {"raise", bar.canRaise},
+            {"leave", bar.leaveTable}};
+        std::vector<std::string> lines;
+        for (const auto& [name, layer] : layers) {
+            std::string line = name;
+            if (!layer || layer->isHidden() || layer->opacity() == 0) {
+                line += ": not shown";
+            } else {
+                auto code = std::dynamic_pointer_cast<MenuCode>(layer);
+                line += ": tag " + std::to_string(code ? code->tag() : 0) + ", picture " +
+                        std::to_string(layer->contents().contentHash());
+            }
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    int hand = 0;
+    int rebuys = 0;  // comparisons with the deal button in its rebuy state
+    const auto otherSide = [] {
+        return platform::DeviceProfile::current().orientation == platform::Orientation::LandscapeLeft
+                   ? platform::Orientation::LandscapeRight
+                   : platform::Orientation::LandscapeLeft;
+    };
+    // The kept bar against a bar built afresh for the same state (which then plays on).
+    const auto compare = [&](const char* when) {
+        const auto kept = shown();
+        rebuys += poker().barState.deal.visible && poker().barState.deal.tag == PokerMenuBarState::kRebuy;
+        board().removePokerMenuBar();
+        board().addPokerMenuBar(false);
+        EXPECT_EQ(kept, shown()) << when << ", hand " << hand << ": " << holdem->handSummary();
+    };
+    std::mt19937 choose(115);
+    int clicks = 0;
+    int turnedAt = -1;
+    for (int step = 0; hand < 100 && step < 4000; ++step) {
+        if (poker().shownAlert) {
+            const auto buttons = poker().shownAlert->buttons;
+            press(buttons.size() > 1 ? buttons[1] : buttons.front());
+        }
+        if (holdem->turnNo() == TexasHoldEm::kHandOver || hand == 0) {
+            for (int k = 0; k < 40 && platform::RunLoop::main().pendingPerforms(holdem.get(), "decideWinner");
+                 ++k)
+                clock.advance(0.1);
+            if (hand > 0)
+                compare("the hand's end");
+            ++hand;
+            // Every third hand the user sits down short: the blinds leave less than a big blind.
+            if (auto me = board().userInfoForUDID(); me && hand % 3 == 0 && me->useBuyIn)
+                me->buyIn = holdem->bigBlind() + holdem->smallBlind();
+            // What the deal button carries: the rebuy, then the deal.
+            if (poker().barState.deal.tag == PokerMenuBarState::kRebuy)
+                tap(PokerMenuBarState::kRebuy);
+            tap(TexasHoldEm::kNextHand);
+        } else if (holdem->waitingOnHuman() && holdem->localPlayerNum() == 0) {
+            // Turns at the user's turn and, below, while the computers play.
+            if (++clicks % 4 == 0)
+                ASSERT_EQ(board().turnDevice(otherSide()), BoardController::DeviceTurn::Turned);
+            if (clicks % 3 == 0)
+                compare("the user's turn");
+            std::vector<int> offered;
+            for (int code : {TexasHoldEm::kCall, TexasHoldEm::kCheck, TexasHoldEm::kRaise, TexasHoldEm::kFold,
+                             TexasHoldEm::kAllIn, TexasHoldEm::kRaiseAllIn})
+                if (holdem->actionIsVisible(code))
+                    offered.push_back(code);
+            if (!offered.empty())
+                tap(offered[choose() % offered.size()]);
+        }
+        for (int k = 0; k < 8 && !(holdem->waitingOnHuman() && holdem->localPlayerNum() == 0); ++k) {
+            clock.advance(0.25);
+            if (k == 2 && clicks % 5 == 2 && turnedAt != clicks &&
+                holdem->turnNo() != TexasHoldEm::kHandOver) {
+                turnedAt = clicks;
+                ASSERT_EQ(board().turnDevice(otherSide()), BoardController::DeviceTurn::Turned);
+            }
+        }
+        ASSERT_EQ(board().game(), holdem) << "the table was left after " << hand << " hands";
+    }
+    EXPECT_GE(hand, 100);
+    EXPECT_GT(rebuys, 0) << "no comparison in the rebuy state";
+
+    // A raise amount the table changes alone (the marker moved, then taken away) is drawn again.
+    for (int i = 0; i < 2000 && !(holdem->waitingOnHuman() && holdem->localPlayerNum() == 0 &&
+                                  holdem->actionIsVisible(TexasHoldEm::kRaise));
+         ++i) {
+        if (holdem->waitingOnHuman() && holdem->localPlayerNum() == 0)
+            tap(holdem->actionIsVisible(TexasHoldEm::kCheck) ? TexasHoldEm::kCheck : TexasHoldEm::kFold);
+        if (holdem->turnNo() == TexasHoldEm::kHandOver &&
+            !platform::RunLoop::main().pendingPerforms(holdem.get(), "decideWinner"))
+            tap(TexasHoldEm::kNextHand);
+        clock.advance(0.25);
+    }
+    ASSERT_TRUE(holdem->waitingOnHuman());
+    ASSERT_TRUE(holdem->actionIsVisible(TexasHoldEm::kRaise)) << holdem->handSummary();
+    for (const auto& change : std::vector<std::pair<const char*, std::function<void()>>>{
+             {"the raise marker moved",
+              [&] { holdem->showRaiseMarkerFor(holdem->currentRaiseMarker() + 70); }},
+             {"the raise marker taken away", [&] { holdem->hideRaise(); }}}) {
+        SCOPED_TRACE(change.first);
+        shown();
+        const auto kept = poker().bar.canRaise;
+        const auto before = kept->contentsGeneration();
+        change.second();
+        shown();
+        EXPECT_NE(kept->contentsGeneration(), before) << "not drawn again";
+        compare(change.first);
+    }
 }
 
 // A table choice (tags 87 and above) reaches the hold'em table through the board's dispatch:

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "board/GameTable.h"
 #include "board/StatTracking.h"
@@ -79,6 +80,32 @@ TEST_F(StatTrackingTest, StreaksFollowWinsLossesAndGameChanges) {
     EXPECT_EQ(stats->getStat(StatTracking::kGamesStarted), 4);
     EXPECT_EQ(stats->getStatForGame(StatTracking::kStartedThis, 3), 4);
     EXPECT_EQ(stats->lastGameWon(), "Freecell");
+}
+
+// A loss ends the current streak: it shows 0 at once, and the next win starts again from 1 while
+// the game's best stays.
+TEST_F(StatTrackingTest, ALossAfterAWinEndsTheStreak) {
+    enum Event { kWin, kLoss };
+    struct Case {
+        const char* what;
+        std::vector<Event> events;
+        const char* shown;  // current / best
+    } const cases[] = {
+        {"a win, then a loss", {kWin, kLoss}, "0 / 1"},
+        {"two wins, then a loss", {kWin, kWin, kLoss}, "0 / 2"},
+        {"two wins, a loss, a win", {kWin, kWin, kLoss, kWin}, "1 / 2"},
+        {"a win, a loss, three wins", {kWin, kLoss, kWin, kWin, kWin}, "3 / 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stats->resetCurrentGanmeStats();
+        stats->setCurrentGame("Freecell");
+        for (Event e : c.events) {
+            stats->incStat(StatTracking::kGamesStarted);
+            stats->incStat(e == kWin ? StatTracking::kGamesWon : StatTracking::kGamesLost);
+        }
+        EXPECT_EQ(stats->stringForStat(StatTracking::kStreak, false), c.shown);
+    }
 }
 
 TEST_F(StatTrackingTest, BestsTextsAndUnknownNames) {

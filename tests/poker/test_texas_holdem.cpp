@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <numeric>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "artwork/Frame.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Random.h"
 #include "poker/PokerBank.h"
 #include "poker/PokerMenuBar.h"
 #include "poker/TexasHoldEm.h"
@@ -835,6 +838,104 @@ TEST_F(HoldEmTest, HarderTableFallsBackWhenTheBridgeFails) {
     deal(*game);
     EXPECT_TRUE(game->bridge());
     EXPECT_FALSE(game->aiAborting());
+}
+
+// The harder table's computer seats play every hand through the AI whatever the user does with
+// the bar: each action it offers at each street, clicks at a steady, a slow or a hurried pace
+// (out of turn too, as quick clicks land), short stacks going all in, a no-limit table's bets.
+// A hand that falls back to the built-in play fails the row.
+TEST_F(HoldEmTest, HarderPlayHoldsThroughEveryActionTheBarOffers) {
+    using T = TexasHoldEm;
+    struct Line {
+        const char* name;
+        std::vector<int> prefer;  // the first offered is played; empty: any offered, at random
+        double pace;              // seconds between the user's clicks
+        int table;
+        int seats;
+        int from = T::kPreFlop;  // the street the line starts on: before it, checks and calls
+    };
+    const Line lines[] = {
+        {"raises, then calls",
+         {T::kRaise, T::kBet, T::kRaiseAllIn, T::kCall, T::kCheck, T::kAllIn},
+         1.3,
+         1,
+         6},
+        {"calls to the turn, then raises", {T::kRaise, T::kCall, T::kCheck, T::kAllIn}, 0.9, 2, 4, T::kTurn},
+        {"calls and checks", {T::kCall, T::kCheck, T::kAllIn, T::kRaiseAllIn}, 1.3, 0, 4},
+        {"checks, else folds", {T::kCheck, T::kFold}, 0.6, 3, 10},
+        {"any action, quick clicks", {}, 0.05, 1, 8},
+        {"any action, slow clicks", {}, 4, 0, 5},
+        {"any action, a no-limit table", {}, 0.7, 5, 6},
+    };
+    const int betting[] = {T::kCall,       T::kFold, T::kRaise,    T::kCheck,
+                           T::kRaiseAllIn, T::kBet,  T::kBetAllIn, T::kAllIn};
+    // Each action the user took, by street (pre-flop 0 to river 3).
+    std::map<int, std::set<int>> played;
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.name);
+        platform::ShuffleSource::shared().seed(static_cast<std::uint64_t>(line.seats) * 7919);
+        platform::RandomSource::shared().seed(static_cast<std::uint32_t>(line.table + 11 * line.seats));
+        std::mt19937 clicks(static_cast<std::uint32_t>(line.seats));
+        host.storedBlinds = line.table;
+        me()->info["money"] = "1000000";
+        auto game = start<TexasHoldEmPro>(line.seats);
+        for (int hand = 0; hand < 12; ++hand) {
+            // Short stacks: some seats sit down with a few blinds, so all-ins come often.
+            for (const auto& id : game->udidList())
+                if (auto r = bank.userInfoForUDID(id)) {
+                    r->useBuyIn = true;
+                    const std::int64_t blind = PokerGame::blindsForTable(line.table);
+                    r->buyIn = (hand + static_cast<int>(id.size()) + static_cast<int>(id.back())) % 3 == 0
+                                   ? blind * (2 + hand % 3)
+                                   : std::max<std::int64_t>(r->buyIn, 4 * blind);
+                }
+            deal(*game);
+            ASSERT_TRUE(game->bridge()) << "hand " << hand;
+            for (int click = 0; click < 400 && game->turnNo() != T::kHandOver; ++click) {
+                clock.advance(line.pace);
+                const bool mine = game->waitingOnHuman() && game->localPlayerNum() == 0;
+                std::vector<int> offered;
+                for (int code : betting)
+                    if (game->actionIsVisible(code))
+                        offered.push_back(code);
+                int code = betting[clicks() % std::size(betting)];  // out of turn: refused
+                if (mine && !offered.empty()) {
+                    code = offered[clicks() % offered.size()];
+                    static const std::vector<int> calls{T::kCheck, T::kCall, T::kAllIn};
+                    const auto& prefer = game->turnNo() < line.from ? calls : line.prefer;
+                    for (auto it = prefer.rbegin(); it != prefer.rend(); ++it)
+                        if (std::find(offered.begin(), offered.end(), *it) != offered.end())
+                            code = *it;
+                    // A no-limit raise only builds the bet up; the bet is the action.
+                    if (code == T::kRaise && game->noLimitGame()) {
+                        game->menuAction(code);
+                        code = game->actionIsVisible(T::kBetAllIn) ? T::kBetAllIn : T::kBet;
+                    }
+                    played[game->turnNo()].insert(code);
+                }
+                game->menuAction(code);
+                ASSERT_FALSE(game->aiAborting())
+                    << "hand " << hand << ", the user's " << code << " at street " << game->turnNo() << ": "
+                    << game->handSummary();
+            }
+            runUntilUserOrEnd(*game);
+            ASSERT_EQ(game->turnNo(), T::kHandOver) << "hand " << hand;
+            EXPECT_FALSE(game->aiAborting()) << "hand " << hand << ": " << game->handSummary();
+        }
+        clock.loop().reset();
+        clock.loop().useVirtualClock(0);
+        table->removeFromSuperlayer();
+    }
+    // The row did play what it is for: raise, call, check and fold on every street, and all-ins.
+    for (int street = T::kPreFlop; street <= T::kRiver; ++street)
+        for (int code : {T::kRaise, T::kCall, T::kCheck, T::kFold})
+            EXPECT_TRUE(played[street].count(code) || (street == T::kPreFlop && code == T::kCheck))
+                << "street " << street << " never saw " << code;
+    int allIns = 0;
+    for (const auto& [street, codes] : played)
+        allIns += static_cast<int>(codes.count(T::kAllIn) + codes.count(T::kRaiseAllIn) +
+                                   codes.count(T::kBetAllIn));
+    EXPECT_GT(allIns, 0);
 }
 
 TEST_F(HoldEmTest, ShowdownNamesPaysAndHighlights) {
