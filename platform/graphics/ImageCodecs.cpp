@@ -259,7 +259,7 @@ void blockMeans(BlockSums* blocks, int64_t count, uint32_t factor, uint32_t bloc
 // come. False with one log line when refused. What follows the pixels (text chunks, the end marker)
 // is not read, so a file missing its ending still reads.
 bool decodePNGPixels(std::span<const uint8_t> bytes, const DecodeTarget& wanted, int& width, int& height,
-                     PixelBuffer& pixels) {
+                     PixelBuffer& pixels, double* extent = nullptr) {
     PngSource source{bytes, 0, {}, {}};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, onPngError, onPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -358,13 +358,22 @@ bool decodePNGPixels(std::span<const uint8_t> bytes, const DecodeTarget& wanted,
     png_destroy_read_struct(&png, &info, nullptr);
     width = static_cast<int>(outWidth);
     height = static_cast<int>(outHeight);
+    if (extent) {  // a last block of part of a side is a pixel for that part
+        extent[0] = static_cast<double>(inWidth) / factor;
+        extent[1] = static_cast<double>(inHeight) / factor;
+    }
     return true;
 }
 
 std::optional<Image> decodePNG(std::span<const uint8_t> bytes, double scale, const DecodeTarget& wanted) {
     auto impl = std::make_shared<Image::Impl>();
-    if (!decodePNGPixels(bytes, wanted, impl->width, impl->height, impl->pixels))
+    double extent[2] = {};
+    if (!decodePNGPixels(bytes, wanted, impl->width, impl->height, impl->pixels, extent))
         return std::nullopt;
+    if (extent[0] != impl->width || extent[1] != impl->height) {
+        impl->extentWidth = extent[0];
+        impl->extentHeight = extent[1];
+    }
     impl->scale = scale;
     return Image(std::move(impl));
 }
@@ -577,7 +586,7 @@ int scaledBlockSide(const jpeg_component_info& component) {
 // progressive picture's bytes go without the scans its decode does not show (see below).
 bool readJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted,
                     const graphics_detail::JpegLayout& layout, uint8_t* reduced, PixelBuffer& pixels,
-                    int& width, int& height, char* message) {
+                    int& width, int& height, double* extent, char* message) {
     jpeg_decompress_struct info;
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
@@ -649,6 +658,12 @@ bool readJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted
     jpeg_start_decompress(&info);
     width = static_cast<int>(info.output_width);
     height = static_cast<int>(info.output_height);
+    // Each block of 8 x 8 pixels decodes to eighths x eighths, so the picture covers this much of
+    // the pixels rounded up around it.
+    if (extent) {
+        extent[0] = info.image_width * (eighths / 8.0);
+        extent[1] = info.image_height * (eighths / 8.0);
+    }
     pixels.resize(static_cast<size_t>(width) * height);  // every value written below
     if (direct) {
         while (info.output_scanline < info.output_height) {
@@ -695,7 +710,7 @@ bool readJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted
 // sequence is refused before any is decoded, and one decoded at an eighth of its size is read
 // without its scans of detail.
 bool decodeJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted, PixelBuffer& pixels,
-                      int& width, int& height, char* message) {
+                      int& width, int& height, char* message, double* extent = nullptr) {
     const graphics_detail::JpegLayout layout = graphics_detail::readJpegLayout({data, size});
     if (const char* refusal = graphics_detail::jpegProgressionRefusal(layout)) {
         std::snprintf(message, JMSG_LENGTH_MAX, "%s", refusal);
@@ -705,16 +720,21 @@ bool decodeJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& want
     if (layout.progressive && eighthsFor(layout.width, layout.height, wanted) == 1)
         reduced.resize(size);
     return readJPEGPixels(data, size, wanted, layout, reduced.empty() ? nullptr : reduced.data(), pixels,
-                          width, height, message);
+                          width, height, extent, message);
 }
 
 std::optional<Image> decodeJPEG(std::span<const uint8_t> bytes, double scale, const DecodeTarget& wanted) {
     auto impl = std::make_shared<Image::Impl>();
     char message[JMSG_LENGTH_MAX] = {};
+    double extent[2] = {};
     if (!decodeJPEGPixels(bytes.data(), bytes.size(), wanted, impl->pixels, impl->width, impl->height,
-                          message)) {
+                          message, extent)) {
         logError("JPEG refused: %s", message);
         return std::nullopt;
+    }
+    if (extent[0] != impl->width || extent[1] != impl->height) {
+        impl->extentWidth = extent[0];
+        impl->extentHeight = extent[1];
     }
     impl->scale = scale;
     return Image(std::move(impl));
