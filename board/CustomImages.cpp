@@ -9,7 +9,8 @@
 platform::Image RenderCustomCardBack(const platform::Image& picked) {
     if (!picked)
         return {};
-    platform::Image fitted = FitImageToCardFace(picked);
+    const platform::PixelRect size = CardFaceFitSize();
+    platform::Image fitted = picked.coverFitted(size.width, size.height);
     if (!fitted)
         return {};
     int w = fitted.pixelWidth(), h = fitted.pixelHeight();
@@ -40,7 +41,9 @@ bool SaveCustomImage(const platform::Image& picked, bool cardBack, const std::fi
     // Picking nothing keeps whatever back or wallpaper is stored.
     if (!picked)
         return fail("no image was picked");
-    platform::Image out = cardBack ? RenderCustomCardBack(picked) : FitImageToScreen(picked);
+    const platform::PixelRect screen = ScreenFitSize();
+    platform::Image out =
+        cardBack ? RenderCustomCardBack(picked) : picked.coverFitted(screen.width, screen.height);
     if (!out)
         return fail("the picture could not be fitted");
     auto path = dir / (cardBack ? kCustomCardBackFile : kCustomWallpaperFile);

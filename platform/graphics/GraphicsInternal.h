@@ -71,6 +71,10 @@ struct Image::Impl {
     int width = 0;
     int height = 0;
     double scale = 1;
+    // The picture's own size in these pixels, when a reduced decode's last column or row stands
+    // for part of a pixel (477 rows at five eighths are 298.125 rows in 299 pixels); 0 for
+    // width or height. Only the decoders set it; copies made from the pixels have none.
+    double extentWidth = 0, extentHeight = 0;
     // Premultiplied ARGB32, width * height values, rows packed (stride = width * 4). resize()
     // leaves the values unset: the maker writes every one. Readers of an image go through px(),
     // which decodes a picture loaded with Image::loadDeferred the first time; while that fails it

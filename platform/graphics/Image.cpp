@@ -204,6 +204,25 @@ Image Image::scaledPart(int width, int height, const PixelRect& r) const {
     return Image(std::move(impl));
 }
 
+Image Image::coverFitted(int width, int height) const {
+    if (!impl_ || !acceptableBitmapSize(width, height) || impl_->undecodable())
+        return {};
+    const double extentW = impl_->extentWidth > 0 ? impl_->extentWidth : impl_->width;
+    const double extentH = impl_->extentHeight > 0 ? impl_->extentHeight : impl_->height;
+    // Source pixels per pixel out, and where the kept part starts: centred on the picture.
+    const double step = std::min(extentW / width, extentH / height);
+    const graphics_detail::ResampleAxis across{(extentW - width * step) / 2, step},
+        down{(extentH - height * step) / 2, step};
+    auto impl = std::make_shared<Impl>();
+    impl->width = width;
+    impl->height = height;
+    impl->scale = impl_->scale;
+    impl->pixels.resize(static_cast<size_t>(width) * height);  // every pixel written below
+    graphics_detail::resampleARGB32Region(impl_->px().data(), impl_->width, impl_->height, across, down, 0, 0,
+                                          width, height, impl->pixels.data());
+    return Image(std::move(impl));
+}
+
 Image Image::withScale(double scale) const {
     if (!impl_ || impl_->undecodable()) {
         return {};
@@ -212,6 +231,8 @@ Image Image::withScale(double scale) const {
     impl->width = impl_->width;
     impl->height = impl_->height;
     impl->scale = usableImageScale(scale);
+    impl->extentWidth = impl_->extentWidth;
+    impl->extentHeight = impl_->extentHeight;
     impl->pixels = impl_->px();
     return Image(std::move(impl));
 }

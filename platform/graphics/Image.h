@@ -108,6 +108,13 @@ class Image {
     // and kept nowhere: a part of a large enlarged picture drawn without the whole copy. Null
     // where scaledTo() is, and for a part outside the size.
     Image scaledPart(int width, int height, const PixelRect& r) const;
+    // The picture redrawn to cover width x height pixels, centred and cut to them: scaled by the
+    // larger of the two sides' factors, each pixel out the mean of the part of the picture it covers
+    // (interpolated where enlarged), placed to a fraction of a pixel. A picture decoded reduced
+    // covers its own size, not its pixels' (see decodeFitting), so it is not stretched by the
+    // part of a pixel its last row or column stands for. Made alone and kept nowhere; null for a
+    // size of 0.
+    Image coverFitted(int width, int height) const;
     // The same pixels with another point scale.
     Image withScale(double scale) const;
 

@@ -259,7 +259,7 @@ void blockMeans(BlockSums* blocks, int64_t count, uint32_t factor, uint32_t bloc
 // come. False with one log line when refused. What follows the pixels (text chunks, the end marker)
 // is not read, so a file missing its ending still reads.
 bool decodePNGPixels(std::span<const uint8_t> bytes, const DecodeTarget& wanted, int& width, int& height,
-                     PixelBuffer& pixels) {
+                     PixelBuffer& pixels, double* extent = nullptr) {
     PngSource source{bytes, 0, {}, {}};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, onPngError, onPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -358,13 +358,22 @@ bool decodePNGPixels(std::span<const uint8_t> bytes, const DecodeTarget& wanted,
     png_destroy_read_struct(&png, &info, nullptr);
     width = static_cast<int>(outWidth);
     height = static_cast<int>(outHeight);
+    if (extent) {  // a last block of part of a side is a pixel for that part
+        extent[0] = static_cast<double>(inWidth) / factor;
+        extent[1] = static_cast<double>(inHeight) / factor;
+    }
     return true;
 }
 
 std::optional<Image> decodePNG(std::span<const uint8_t> bytes, double scale, const DecodeTarget& wanted) {
     auto impl = std::make_shared<Image::Impl>();
-    if (!decodePNGPixels(bytes, wanted, impl->width, impl->height, impl->pixels))
+    double extent[2] = {};
+    if (!decodePNGPixels(bytes, wanted, impl->width, impl->height, impl->pixels, extent))
         return std::nullopt;
+    if (extent[0] != impl->width || extent[1] != impl->height) {
+        impl->extentWidth = extent[0];
+        impl->extentHeight = extent[1];
+    }
     impl->scale = scale;
     return Image(std::move(impl));
 }
@@ -442,6 +451,9 @@ struct ScanProgress {
     jpeg_progress_mgr manager{};  // first: libjpeg calls back with a pointer to it
     int lastScan = 0;
     int64_t samplesRead = 0, frameSamples = 0;
+    // The components whose coefficients are held as DC alone (CoefficientStore::dcOnly): a scan of
+    // their detail would write over other blocks' DC, and is refused before it is read.
+    std::array<bool, MAX_COMPONENTS> dcOnly{};
 };
 
 void onJpegProgress(j_common_ptr common) {
@@ -450,6 +462,12 @@ void onJpegProgress(j_common_ptr common) {
     if (info->input_scan_number == progress->lastScan || info->comps_in_scan <= 0)
         return;
     progress->lastScan = info->input_scan_number;
+    for (int c = 0; c < info->comps_in_scan && c < MAX_COMPS_IN_SCAN; ++c) {
+        const int index = info->cur_comp_info[c]->component_index;
+        if (info->Ss > 0 && index >= 0 && index < MAX_COMPONENTS &&
+            progress->dcOnly[static_cast<size_t>(index)])
+            refuseJpeg(common, "a scan of detail comes that its headers did not show");
+    }
     for (int c = 0; c < info->comps_in_scan && c < MAX_COMPS_IN_SCAN; ++c)
         progress->samplesRead += int64_t{info->cur_comp_info[c]->width_in_blocks} *
                                  info->cur_comp_info[c]->height_in_blocks * DCTSIZE2;
@@ -466,17 +484,29 @@ void onJpegProgress(j_common_ptr common) {
 // ends (CoefficientStore:: release, after libjpeg is destroyed, on every path). libjpeg reaches them through
 // its memory manager's methods, which it calls through pointers for this; arrays past the few a frame has are
 // left to it. The bound on a decode's memory is kept: arrays that need more are refused.
+//
+// A component decoded at one pixel a block, whose scans of detail are not read (see readJPEGPixels),
+// has only the DC of each block written and read: its blocks are then laid over each other, 64 block
+// rows in the space of one, block row r starting r % 64 coefficients into the blocks of group r / 64,
+// so each block's DC has a place of its own in a sixty-fourth of the memory (6 MB for a CMYK photo
+// of 48 megapixels, not 384 MB: zeroing and faulting in those pages was most of a card back's cost).
+// A block's other coefficients then lie on its neighbours' DC, so a scan of that component's
+// detail is refused before it is read (onJpegProgress); one block more at the end keeps every
+// coefficient of every block inside the allocation.
 struct CoefficientArray {
     JBLOCKROW* rows = nullptr;  // each block row's start, then the blocks, in one allocation
     void* memory = nullptr;
     size_t bytes = 0;
     JDIMENSION rowCount = 0, blocksPerRow = 0;
+    bool dcOnly = false;
 };
 
 struct CoefficientStore {
     jpeg_memory_mgr libjpeg{};  // its own methods
     std::array<CoefficientArray, MAX_COMPONENTS> arrays{};
     size_t count = 0;
+    // By component: held as DC alone. libjpeg asks for one array a component, in their order.
+    std::array<bool, MAX_COMPONENTS> dcOnly{};
 
     void install(j_decompress_ptr info) {
         libjpeg = *info->mem;
@@ -504,10 +534,11 @@ struct CoefficientStore {
         CoefficientStore& store = of(info);
         if (pool != JPOOL_IMAGE || store.count == store.arrays.size())
             return store.libjpeg.request_virt_barray(info, pool, preZero, blocksPerRow, rowCount, maxAccess);
-        CoefficientArray& array = store.arrays[store.count++];
+        CoefficientArray& array = store.arrays[store.count];
         array = {};
         array.rowCount = rowCount;
         array.blocksPerRow = blocksPerRow;
+        array.dcOnly = store.dcOnly[store.count++];
         return reinterpret_cast<jvirt_barray_ptr>(&array);
     }
     static void realize(j_common_ptr info) {
@@ -520,7 +551,9 @@ struct CoefficientStore {
                 continue;
             const size_t table =
                 (size_t{array.rowCount} * sizeof(JBLOCKROW) + sizeof(JBLOCK) - 1) / sizeof(JBLOCK);
-            array.bytes = (table + size_t{array.rowCount} * array.blocksPerRow) * sizeof(JBLOCK);
+            const size_t blockRows =
+                array.dcOnly ? (size_t{array.rowCount} + DCTSIZE2 - 1) / DCTSIZE2 : array.rowCount;
+            array.bytes = (table + blockRows * array.blocksPerRow + (array.dcOnly ? 1 : 0)) * sizeof(JBLOCK);
             total += array.bytes;
         }
         if (total > static_cast<size_t>(info->mem->max_memory_to_use)) {
@@ -541,7 +574,12 @@ struct CoefficientStore {
             auto* blocks = reinterpret_cast<JBLOCKROW>(array.rows) +
                            (size_t{array.rowCount} * sizeof(JBLOCKROW) + sizeof(JBLOCK) - 1) / sizeof(JBLOCK);
             for (JDIMENSION row = 0; row < array.rowCount; ++row)
-                array.rows[row] = blocks + size_t{row} * array.blocksPerRow;
+                array.rows[row] =
+                    array.dcOnly
+                        ? reinterpret_cast<JBLOCKROW>(
+                              reinterpret_cast<JCOEF*>(blocks + size_t{row / DCTSIZE2} * array.blocksPerRow) +
+                              row % DCTSIZE2)
+                        : blocks + size_t{row} * array.blocksPerRow;
         }
         store.libjpeg.realize_virt_arrays(info);
     }
@@ -577,7 +615,7 @@ int scaledBlockSide(const jpeg_component_info& component) {
 // progressive picture's bytes go without the scans its decode does not show (see below).
 bool readJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted,
                     const graphics_detail::JpegLayout& layout, uint8_t* reduced, PixelBuffer& pixels,
-                    int& width, int& height, char* message) {
+                    int& width, int& height, double* extent, char* message) {
     jpeg_decompress_struct info;
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
@@ -636,6 +674,9 @@ bool readJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted
         const size_t length = graphics_detail::copyWithoutDetailScans(
             {data, size}, layout, {dcOnly, static_cast<size_t>(components)}, reduced);
         if (length < size) {
+            // Their blocks' DC alone is kept (CoefficientStore).
+            std::copy(dcOnly, dcOnly + components, coefficients.dcOnly.begin());
+            progress.dcOnly = coefficients.dcOnly;
             jpeg_abort_decompress(&info);
             progress.lastScan = 0;
             jpeg_mem_src(&info, reduced, static_cast<unsigned long>(length));
@@ -649,6 +690,12 @@ bool readJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted
     jpeg_start_decompress(&info);
     width = static_cast<int>(info.output_width);
     height = static_cast<int>(info.output_height);
+    // Each block of 8 x 8 pixels decodes to eighths x eighths, so the picture covers this much of
+    // the pixels rounded up around it.
+    if (extent) {
+        extent[0] = info.image_width * (eighths / 8.0);
+        extent[1] = info.image_height * (eighths / 8.0);
+    }
     pixels.resize(static_cast<size_t>(width) * height);  // every value written below
     if (direct) {
         while (info.output_scanline < info.output_height) {
@@ -695,7 +742,7 @@ bool readJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted
 // sequence is refused before any is decoded, and one decoded at an eighth of its size is read
 // without its scans of detail.
 bool decodeJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& wanted, PixelBuffer& pixels,
-                      int& width, int& height, char* message) {
+                      int& width, int& height, char* message, double* extent = nullptr) {
     const graphics_detail::JpegLayout layout = graphics_detail::readJpegLayout({data, size});
     if (const char* refusal = graphics_detail::jpegProgressionRefusal(layout)) {
         std::snprintf(message, JMSG_LENGTH_MAX, "%s", refusal);
@@ -705,16 +752,21 @@ bool decodeJPEGPixels(const uint8_t* data, size_t size, const DecodeTarget& want
     if (layout.progressive && eighthsFor(layout.width, layout.height, wanted) == 1)
         reduced.resize(size);
     return readJPEGPixels(data, size, wanted, layout, reduced.empty() ? nullptr : reduced.data(), pixels,
-                          width, height, message);
+                          width, height, extent, message);
 }
 
 std::optional<Image> decodeJPEG(std::span<const uint8_t> bytes, double scale, const DecodeTarget& wanted) {
     auto impl = std::make_shared<Image::Impl>();
     char message[JMSG_LENGTH_MAX] = {};
+    double extent[2] = {};
     if (!decodeJPEGPixels(bytes.data(), bytes.size(), wanted, impl->pixels, impl->width, impl->height,
-                          message)) {
+                          message, extent)) {
         logError("JPEG refused: %s", message);
         return std::nullopt;
+    }
+    if (extent[0] != impl->width || extent[1] != impl->height) {
+        impl->extentWidth = extent[0];
+        impl->extentHeight = extent[1];
     }
     impl->scale = scale;
     return Image(std::move(impl));

@@ -215,13 +215,18 @@ bool arithmeticScansHoldData(std::span<const uint8_t> bytes) {
         }
         if (code == 0xd9)
             return true;
-        const size_t next = at + 2 + ((size_t{bytes[at + 2]} << 8) | bytes[at + 3]);
+        const size_t length = (size_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        const size_t next = at + 2 + length;
         if (code != 0xda) {
             at = next;
             continue;
         }
+        // A scan header that the bytes do not hold whole (they may end right after its length),
+        // or too short for its component count, is the decoder's to refuse: nothing of it is read.
+        if (next > n || length < 6)
+            return true;
         const size_t successive = at + 5 + 2 * size_t{bytes[at + 4]} + 2;  // after Ns, its components, Ss, Se
-        if (next > n || successive >= next)
+        if (successive >= next)
             return true;
         const bool refinement = (bytes[successive] >> 4) != 0;
         size_t held = 0;  // data bytes but zeros since the scan's header or the last restart marker

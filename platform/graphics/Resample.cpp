@@ -29,10 +29,11 @@ struct Taps {
     std::vector<int32_t> weights;  // count per output pixel
 };
 
-// The taps of output pixels [from, from + n) of `out` (stored from index 0).
-Taps tapsFor(int in, int out, int from, int n) {
+// The taps of output pixels [from, from + n) along a side of `in` source pixels, output pixel i
+// covering the source from origin + i * step to origin + (i + 1) * step (stored from index 0).
+Taps tapsFor(int in, const ResampleAxis& axis, int from, int n) {
     Taps taps;
-    const double step = static_cast<double>(in) / out;  // source pixels per output pixel
+    const double step = axis.step, origin = axis.origin;  // source pixels per output pixel
     taps.count = step > 1 ? static_cast<int>(std::ceil(step)) + 1 : 2;
     taps.first.resize(static_cast<size_t>(n));
     taps.weights.assign(static_cast<size_t>(n) * taps.count, 0);
@@ -42,7 +43,7 @@ Taps tapsFor(int in, int out, int from, int n) {
         int first = 0;
         if (step > 1) {
             // The source span the output pixel covers, each pixel weighed by its share of it.
-            const double a = i * step, b = a + step;
+            const double a = origin + i * step, b = a + step;
             first = static_cast<int>(std::floor(a));
             for (int k = 0; k < taps.count; ++k) {
                 const double lo = std::max(a, static_cast<double>(first + k)),
@@ -51,7 +52,7 @@ Taps tapsFor(int in, int out, int from, int n) {
             }
         } else {
             // Between the two source centres around the output pixel's centre.
-            const double c = (i + 0.5) * step - 0.5;
+            const double c = origin + (i + 0.5) * step - 0.5;
             first = static_cast<int>(std::floor(c));
             const double f = c - first;
             w[0] = 1 - f;
@@ -236,17 +237,17 @@ void resampleARGB32(const uint32_t* src, int srcW, int srcH, uint32_t* dst, int 
 
 namespace {
 
-void resampleRows(const uint32_t* src, int srcW, int srcH, int dstW, int dstH, int x, int y, int w, int h,
-                  uint32_t* dst) {
+void resampleRows(const uint32_t* src, int srcW, int srcH, const ResampleAxis& acrossAxis,
+                  const ResampleAxis& downAxis, int x, int y, int w, int h, uint32_t* dst) {
     // Each output pixel's taps are those it has in the whole picture, so a part's pixels are the
     // whole picture's.
-    const Taps across = tapsFor(srcW, dstW, x, w), down = tapsFor(srcH, dstH, y, h);
+    const Taps across = tapsFor(srcW, acrossAxis, x, w), down = tapsFor(srcH, downAxis, y, h);
     // Rows first, each source row an output row's taps weigh resampled along its length once,
     // into a ring of down.count rows: the rows one output row weighs lie within down.count of
     // each other and move only down, so a row's slot is free again once no later row needs it.
     // (A whole intermediate picture would cost a page fault per 4 KB on first touch.) A side
     // kept at its size needs no pass of its own.
-    const bool sameWidth = srcW == dstW;
+    const bool sameWidth = acrossAxis.origin == 0 && acrossAxis.step == 1;
     const size_t slots = static_cast<size_t>(down.count);
     std::vector<uint32_t> ring(sameWidth ? 0 : slots * static_cast<size_t>(w));
     std::vector<int> held(slots, -1);
@@ -291,12 +292,18 @@ constexpr long long kSplitPixels = 1 << 15;
 
 void resampleARGB32Part(const uint32_t* src, int srcW, int srcH, int dstW, int dstH, int x, int y, int w,
                         int h, uint32_t* dst) {
+    resampleARGB32Region(src, srcW, srcH, {0, static_cast<double>(srcW) / dstW},
+                         {0, static_cast<double>(srcH) / dstH}, x, y, w, h, dst);
+}
+
+void resampleARGB32Region(const uint32_t* src, int srcW, int srcH, const ResampleAxis& across,
+                          const ResampleAxis& down, int x, int y, int w, int h, uint32_t* dst) {
     // A large part is resampled in bands of rows on several threads. A part's pixels are the whole
     // picture's, so the bands together are the same pixels as one pass.
     const long long pixels = static_cast<long long>(w) * h;
     const int bands = static_cast<int>(std::min<long long>(workSplitThreads(), pixels / kSplitPixels));
     splitWork(h, bands, [&](int begin, int end) {
-        resampleRows(src, srcW, srcH, dstW, dstH, x, y + begin, w, end - begin,
+        resampleRows(src, srcW, srcH, across, down, x, y + begin, w, end - begin,
                      dst + static_cast<size_t>(begin) * w);
     });
 }

@@ -22,4 +22,18 @@ void resampleARGB32(const uint32_t* src, int srcW, int srcH, uint32_t* dst, int 
 void resampleARGB32Part(const uint32_t* src, int srcW, int srcH, int dstW, int dstH, int x, int y, int w,
                         int h, uint32_t* dst);
 
+// Where one side's output pixels lie in the source: output pixel i covers source pixels from
+// origin + i * step to origin + (i + 1) * step (fractions of a pixel included). A whole picture
+// resampled to n pixels from m is origin 0, step m / n.
+struct ResampleAxis {
+    double origin = 0;
+    double step = 1;
+};
+
+// The part (columns from `x`, rows from `y`, w x h pixels) of a picture whose pixels lie in the
+// source as `across` and `down` say, into `dst` (rows packed): a region of the source cut at any
+// fraction of a pixel and resampled as above. Taps past the source's edges repeat its edge pixels.
+void resampleARGB32Region(const uint32_t* src, int srcW, int srcH, const ResampleAxis& across,
+                          const ResampleAxis& down, int x, int y, int w, int h, uint32_t* dst);
+
 }  // namespace platform::graphics_detail
