@@ -428,7 +428,12 @@ void BoardUIView::moveTo(platform::Point p) {
 }
 
 void BoardUIView::findDropTarget(platform::Point p) {
-    auto candidate = std::dynamic_pointer_cast<BitHolder>(hitTestPoint(p, isHolderLayer, nullptr));
+    // A finger back where it picked the piece up takes it nowhere, whatever lies under it by then:
+    // the table may have moved under a piece held (a relayout's glide brings another pile there).
+    const bool backWhereItBegan = std::hypot(p.x - dragStartPos_.x, p.y - dragStartPos_.y) < kLetGoRadius;
+    auto candidate = backWhereItBegan
+                         ? nullptr
+                         : std::dynamic_pointer_cast<BitHolder>(hitTestPoint(p, isHolderLayer, nullptr));
     // A piece is never dropped back where it came from.
     if (candidate == oldHolder_)
         candidate.reset();
