@@ -89,6 +89,8 @@ class BoardUIView : public platform::View {
 
   private:
     void retireGame();
+    // Adds the new table to the view's layer, under the views over it.
+    void addTableLayer();
     void beginAt(platform::Point p);
     void moveTo(platform::Point p);
     void endAt(platform::Point p);
