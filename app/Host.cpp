@@ -13,6 +13,7 @@
 #include "board/GameTable.h"
 #include "board/ImagePicker.h"
 #include "board/MenuController.h"
+#include "board/MenuSceneBridge.h"
 #include "board/ScoreLayer.h"
 #include "board/SpinMachineView.h"
 #include "board/SpinViewController.h"
@@ -61,13 +62,19 @@ void seedDeals(long long seed) {
     BoardController::setSeedsRandomFromEntropy(false);
 }
 
-// Starts the asked-for game; a game under way asks first, and the host's answer is to start it.
-void startRequestedGame(BoardController& controller, long long game) {
+// Starts the asked-for game as the menus' choice of a game starts it: over a saved game in
+// progress the new-game question comes up first, over the old table, and the user answers it (a
+// cancel carries on with the old game, counted nothing). False when the game neither started nor
+// asked.
+bool startRequestedGame(BoardController& controller, long long game) {
     if (game < 0 || game == controller.iCurrentGameNumber())
-        return;
+        return true;
+    const auto before = controller.game();
     controller.startGameNumber(static_cast<int>(game));
-    if (controller.iCurrentGameNumber() != game && controller.pendingGameNumber() == game)
-        controller.messageBoxResponse(kAbandonGameTag);
+    if (controller.iCurrentGameNumber() == game)
+        return true;
+    return controller.game() == before && controller.pendingGameNumber() == game &&
+           (menuSceneIsVisible() || controller.alertIsUp());
 }
 
 // The image picker answers with the given picture; without one the window asks for a path in a
@@ -300,8 +307,7 @@ void Host::launch(bool windowed, const std::function<engine::GLContext*()>& make
     controller_ = delegate_->controller().get();
     if (options_.engineStats)
         startEngineStats(*delegate_, makeContext ? makeContext() : nullptr);
-    startRequestedGame(*controller_, options_.game);
-    if (options_.game >= 0 && controller_->iCurrentGameNumber() != options_.game) {
+    if (!startRequestedGame(*controller_, options_.game)) {
         std::fprintf(stderr, "velmora: game %lld is not available\n", options_.game);
         status_ = 1;
     }

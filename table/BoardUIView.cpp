@@ -76,7 +76,7 @@ void BoardUIView::startGameNamed(const std::string& name) {
     table_ = VUZLayer::make();
     gameBoardInset_ = {};
     getTableInsetsForGame(name);
-    layer()->addSublayer(table_);
+    addTableLayer();
     auto game = GameRegistry::create(name);
     if (!game)
         return;
@@ -99,7 +99,7 @@ void BoardUIView::setGame(const std::shared_ptr<Game>& game, const std::string& 
     table_ = VUZLayer::make();
     gameBoardInset_ = {};
     getTableInsetsForGame(name);
-    layer()->addSublayer(table_);
+    addTableLayer();
     if (!game)
         return;
     if (game->className().empty())
@@ -108,6 +108,18 @@ void BoardUIView::setGame(const std::shared_ptr<Game>& game, const std::string& 
     game_ = game;
     if (auto turn = game->currentTurn())
         turn->captureBoardState();
+}
+
+void BoardUIView::addTableLayer() {
+    // Under the views that lie over the table (the menus' surface, an alert, a question): a table
+    // made while one of them is up must not cover it.
+    for (const auto& sub : layer()->sublayers())
+        for (const auto& view : subviews())
+            if (view->layer() == sub) {
+                layer()->insertSublayerBelow(table_, sub.get());
+                return;
+            }
+    layer()->addSublayer(table_);
 }
 
 void BoardUIView::retireGame() {
@@ -428,7 +440,12 @@ void BoardUIView::moveTo(platform::Point p) {
 }
 
 void BoardUIView::findDropTarget(platform::Point p) {
-    auto candidate = std::dynamic_pointer_cast<BitHolder>(hitTestPoint(p, isHolderLayer, nullptr));
+    // A finger back where it picked the piece up takes it nowhere, whatever lies under it by then:
+    // the table may have moved under a piece held (a relayout's glide brings another pile there).
+    const bool backWhereItBegan = std::hypot(p.x - dragStartPos_.x, p.y - dragStartPos_.y) < kLetGoRadius;
+    auto candidate = backWhereItBegan
+                         ? nullptr
+                         : std::dynamic_pointer_cast<BitHolder>(hitTestPoint(p, isHolderLayer, nullptr));
     // A piece is never dropped back where it came from.
     if (candidate == oldHolder_)
         candidate.reset();

@@ -29,6 +29,10 @@ class BoardUIView : public platform::View {
     // A touch that travels this far is a drag; a shorter one is a tap unless it ends over another
     // holder that takes the piece.
     static constexpr double kDragThreshold = 48;
+    // A finger let go this close to where it picked a piece up lets it go where it was: no holder
+    // takes it (a tap stays a tap). Well inside the closest neighbours a short drag reaches
+    // (Accordion's piles, 28 points apart on an upright phone).
+    static constexpr double kLetGoRadius = 8;
 
     BoardUIView() = default;
     static std::shared_ptr<BoardUIView> make(platform::Rect frame) {
@@ -85,6 +89,8 @@ class BoardUIView : public platform::View {
 
   private:
     void retireGame();
+    // Adds the new table to the view's layer, under the views over it.
+    void addTableLayer();
     void beginAt(platform::Point p);
     void moveTo(platform::Point p);
     void endAt(platform::Point p);

@@ -394,7 +394,9 @@ TEST_F(GameEndTest, ALostGameRefusesToRestartItsDeal) {
 }
 
 // After a loss on time the thrown cards lie anywhere on the table, over the bar too: a tap on each
-// of the bar's buttons with a thrown card over its middle reaches the button.
+// of the bar's buttons with a thrown card over its middle reaches the button. So too after the
+// device turns: the level games make their thrown cards again for the turned table, and those
+// take no touch either.
 TEST_F(GameEndTest, ATapOnABarButtonUnderAThrownCardReachesTheButton) {
     // Records the buttons the table hands on.
     struct Taps : TableServices {
@@ -403,10 +405,20 @@ TEST_F(GameEndTest, ATapOnABarButtonUnderAThrownCardReachesTheButton) {
             tags.push_back(static_cast<int>(bit->tag()));
         }
     };
-    for (int number : {80, 82, 75}) {
-        SCOPED_TRACE(getHumanGameName(number));
+    struct Case {
+        int number;
+        bool turned;  // the device turns upright after the loss
+    };
+    for (const Case c : {Case{80, false}, Case{82, false}, Case{75, false}, Case{80, true}, Case{75, true}}) {
+        const int number = c.number;
+        SCOPED_TRACE(getHumanGameName(number) + (c.turned ? ", turned upright after the loss" : ""));
         launch();
         ASSERT_TRUE(loseOnTime(number));
+        if (c.turned) {
+            ASSERT_EQ(board().turnDevice(platform::Orientation::Portrait),
+                      BoardController::DeviceTurn::Turned);
+            clock.advance(3);
+        }
         auto table = board().getTableLayer();
         std::vector<std::shared_ptr<Card>> thrown;
         for (const auto& sub : table->sublayers())
@@ -419,7 +431,8 @@ TEST_F(GameEndTest, ATapOnABarButtonUnderAThrownCardReachesTheButton) {
                                    bar.canAutoMove, bar.newsRules, bar.challengeIcon})
             if (shows(button))
                 buttons.push_back(button);
-        ASSERT_GE(buttons.size(), 3u);
+        // The upright tablet's bar has no rules button.
+        ASSERT_GE(buttons.size(), c.turned ? 2u : 3u);
         Taps taps;
         TableServices::install(&taps);
         for (size_t i = 0; i < buttons.size(); ++i) {

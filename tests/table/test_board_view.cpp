@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/layers/DamageTracker.h"
 #include "platform/layers/LayerWalk.h"
 #include "platform/ui/Touch.h"
@@ -119,6 +121,21 @@ TEST_F(BoardViewTest, StartingAGameDealsAndRecordsTheDeal) {
     EXPECT_EQ(asserts.last(), "Unknown game 'NoSuchGame'");
     EXPECT_EQ(view->table(), table);
     EXPECT_EQ(view->game(), game);
+}
+
+// A table made while a view lies over the table (the menus' surface with a question up, an alert)
+// goes under that view, never over it.
+TEST_F(BoardViewTest, ANewTableGoesUnderTheViewsOverTheTable) {
+    auto view = startOn({0, 0, 1024, 768});
+    auto question = platform::View::make({0, 0, 1024, 768});
+    view->addSubview(question);
+    view->startGameNamed("FixtureGame");
+    const auto& layers = view->layer()->sublayers();
+    const auto at = [&](const platform::Layer* layer) {
+        return std::find_if(layers.begin(), layers.end(), [&](const auto& l) { return l.get() == layer; });
+    };
+    ASSERT_NE(at(view->table().get()), layers.end());
+    EXPECT_LT(at(view->table().get()), at(question->layer().get())) << "the new table covers the view";
 }
 
 TEST_F(BoardViewTest, CleanTableRemovesTheWholeTable) {
