@@ -490,6 +490,9 @@ endfunction()
 # corpus (default: fuzz/corpus-<name without "fuzz_"> beside the CMakeLists.txt), so the sanitizer build
 # replays the seeds and every input that once found a fault, each under a limit of processor time
 # (tests/CorpusReplay.cpp). Keep a corpus to a few kilobytes.
+# The optimised test build has no replays: what they check (no crash or sanitizer report, bounded
+# work) is the sanitised build's to see, at its higher cost per input, and building the 54 programs
+# a second time cost about 8 CPU-minutes of a clean run for no fault found there alone.
 function(velmora_fuzzer name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   if(VELMORA_FUZZ)
@@ -498,7 +501,7 @@ function(velmora_fuzzer name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     return()
   endif()
-  if(NOT VELMORA_TESTS)
+  if(NOT VELMORA_TESTS OR VELMORA_OPTIMISED_TESTS)
     return()
   endif()
   if(NOT ARG_CORPUS)
