@@ -328,6 +328,7 @@ endif()
 function(velmora_library target)
   cmake_parse_arguments(ARG "UNITY;NO_UNITY" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${target} ${VELMORA_LIBRARY_TYPE} ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY VELMORA_LIBRARIES ${target})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${VELMORA_WARNINGS})
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -490,6 +491,9 @@ endfunction()
 # corpus (default: fuzz/corpus-<name without "fuzz_"> beside the CMakeLists.txt), so the sanitizer build
 # replays the seeds and every input that once found a fault, each under a limit of processor time
 # (tests/CorpusReplay.cpp). Keep a corpus to a few kilobytes.
+# The optimised test build has no replays: what they check (no crash or sanitizer report, bounded
+# work) is the sanitised build's to see, at its higher cost per input, and building the 54 programs
+# a second time cost about 8 CPU-minutes of a clean run for no fault found there alone.
 function(velmora_fuzzer name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   if(VELMORA_FUZZ)
@@ -498,7 +502,7 @@ function(velmora_fuzzer name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     return()
   endif()
-  if(NOT VELMORA_TESTS)
+  if(NOT VELMORA_TESTS OR VELMORA_OPTIMISED_TESTS)
     return()
   endif()
   if(NOT ARG_CORPUS)
@@ -529,12 +533,15 @@ function(velmora_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# velmora_use_test_cxx(<folder>): with VELMORA_OPTIMISED_TEST_CXX set (an optimised test build; why
-# above), every C++ target of the folder and the folders under it, and every fuzz replay, compiles
-# with that compiler through cmake/compile-with.sh, without the build compiler's own options.
+# velmora_use_test_cxx(<folder>): in an optimised test build, every C++ target of the folder and
+# the folders under it (and every fuzz replay) is test code. With VELMORA_OPTIMISED_TEST_CXX set (why
+# above) it compiles with that compiler through cmake/compile-with.sh, without the build compiler's
+# own options. Its programs link through cmake/link-shipped-first.sh, which reads the project's
+# libraries ahead of the program's objects, so where both define an inline or template function the
+# library's shipped copy is kept rather than the test code's -O0 one (the script says why).
 set(VELMORA_GCC_ONLY_OPTIONS ${VELMORA_GCC_HEAP_OPTION} -Wno-subobject-linkage)
 function(velmora_use_test_cxx folder)
-  if(NOT VELMORA_OPTIMISED_TESTS OR NOT VELMORA_OPTIMISED_TEST_CXX)
+  if(NOT VELMORA_OPTIMISED_TESTS)
     return()
   endif()
   set(folders "${folder}")
@@ -556,9 +563,16 @@ function(velmora_use_test_cxx folder)
     list(APPEND launcher ${CMAKE_CXX_COMPILER_LAUNCHER})
   endif()
   list(APPEND launcher --with "${VELMORA_OPTIMISED_TEST_CXX}")
+  set(compiled 0)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    if(type STREQUAL "EXECUTABLE")
+      set_property(TARGET ${target} PROPERTY CXX_LINKER_LAUNCHER bash "${PROJECT_SOURCE_DIR}/cmake/link-shipped-first.sh")
+    endif()
+    if(NOT VELMORA_OPTIMISED_TEST_CXX)
       continue()
     endif()
     get_target_property(options ${target} COMPILE_OPTIONS)
@@ -567,7 +581,9 @@ function(velmora_use_test_cxx folder)
       set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS ${options})
     endif()
     set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${launcher})
+    math(EXPR compiled "${compiled} + 1")
   endforeach()
-  list(LENGTH targets count)
-  message(STATUS "Test code: ${count} targets compile with ${VELMORA_OPTIMISED_TEST_CXX}")
+  if(VELMORA_OPTIMISED_TEST_CXX)
+    message(STATUS "Test code: ${compiled} targets compile with ${VELMORA_OPTIMISED_TEST_CXX}")
+  endif()
 endfunction()
