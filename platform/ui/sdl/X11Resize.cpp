@@ -109,10 +109,13 @@ struct X11ResizeWatch::Shared {
     int depth = 24;
     // Taken only while the taker's server grab holds (so never while the server is waited for).
     std::mutex lock;
-    // The last whole frame, on the server (made by the main thread's connection), and its size.
+    // The last whole frame, on the server (made by the main thread's connection), and its size, in
+    // the top left corner of a pixmap of the largest frame's size so far (pixmapW x pixmapH): a size
+    // seen before costs the server no new pixmap to fault in.
     Pixmap frame = 0;
     GC gc = nullptr;
     int frameW = 0, frameH = 0;
+    int pixmapW = 0, pixmapH = 0;
     // The size of the frame the window shows unscaled; 0 x 0 when it shows a scaled one.
     int shownW = 0, shownH = 0;
     int wake[2] = {-1, -1};
@@ -173,17 +176,22 @@ struct X11ResizeWatch::Shared {
         return gcOwn;
     }
     GC gcOwn = nullptr;
-    // A pixmap of w x h for the last frame (the main thread's connection); true when it is new.
+    // A pixmap for a last frame of w x h (the main thread's connection); true when the frame's size
+    // is new.
     bool frameOf(int w, int h) {
         const Calls& x = calls();
         if (frame && frameW == w && frameH == h)
             return false;
-        if (frame)
-            x.freePixmap(main, frame);
-        frame = x.createPixmap(main, window, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                               static_cast<unsigned>(depth));
         frameW = w;
         frameH = h;
+        if (frame && w <= pixmapW && h <= pixmapH)
+            return true;
+        if (frame)
+            x.freePixmap(main, frame);
+        pixmapW = std::max(pixmapW, w);
+        pixmapH = std::max(pixmapH, h);
+        frame = x.createPixmap(main, window, static_cast<unsigned>(pixmapW), static_cast<unsigned>(pixmapH),
+                               static_cast<unsigned>(depth));
         if (!gc && frame) {
             // No exposure events for the copies: nothing of the window is ever left to repaint.
             XGCValues values{};
@@ -191,6 +199,16 @@ struct X11ResizeWatch::Shared {
             gc = x.createGC(main, frame, GCGraphicsExposures, &values);
         }
         return true;
+    }
+    // The frame's last column and row repeated once beside it in a larger pixmap, so the zoom's
+    // nearest pixels at its edges never come from an older frame's.
+    void padEdges() {
+        const Calls& x = calls();
+        if (frameW < pixmapW)
+            x.copyArea(main, frame, frame, gc, frameW - 1, 0, 1, static_cast<unsigned>(frameH), frameW, 0);
+        if (frameH < pixmapH)
+            x.copyArea(main, frame, frame, gc, 0, frameH - 1,
+                       static_cast<unsigned>(std::min(frameW + 1, pixmapW)), 1, 0, frameH);
     }
 };
 
@@ -347,13 +365,17 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
             // The window shows this frame: what it sent is kept (all of it in a new pixmap).
             const bool whole = s.frameOf(w, h) || !rects;
             if (s.frame && s.gc) {
-                if (whole)
+                if (whole) {
                     x.copyArea(s.main, s.window, s.frame, s.gc, 0, 0, static_cast<unsigned>(w),
                                static_cast<unsigned>(h), 0, 0);
-                else
-                    for (const PixelRect& r : *rects)
+                    s.padEdges();
+                } else
+                    for (const PixelRect& r : *rects) {
                         x.copyArea(s.main, s.window, s.frame, s.gc, r.x, r.y, static_cast<unsigned>(r.width),
                                    static_cast<unsigned>(r.height), r.x, r.y);
+                        if (r.x + r.width >= w || r.y + r.height >= h)
+                            s.padEdges();
+                    }
             }
             s.shownW = w;
             s.shownH = h;
@@ -391,6 +413,7 @@ void X11ResizeWatch::keep(const std::vector<uint32_t>& words, int w, int h) {
                        static_cast<unsigned>(h));
             image->data = nullptr;  // the words are the caller's
             XDestroyImage(image);
+            s.padEdges();
             s.shownW = w;
             s.shownH = h;
         }
