@@ -574,9 +574,9 @@ std::string sizeName(Size s) {
     return std::to_string(s.w) + "x" + std::to_string(s.h);
 }
 
-// Another window covers the whole screen and goes; what the window shows at once after is judged
-// (no later look: a window whose uncovered part waits for its program to draw it shows the other
-// window's white there). `label` names the moment.
+// Another window covers the whole screen and goes; what the window shows after is judged until it is
+// right, within --scaled (on the host's clock with --host): a window whose uncovered part waits for
+// its program to draw it shows the other window's white there. `label` names the moment.
 void uncoverAndJudge(Judge& judge, const std::string& label) {
     xwindows::coverAndUncover(judge.display);
     const double start = now();
@@ -610,6 +610,11 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         XFlush(judge.display);
         sleepFor(step);
     }
+    // The size the window must take: the asked one within its least size and the screen.
+    const Size screenSize{DisplayWidth(judge.display, DefaultScreen(judge.display)),
+                          DisplayHeight(judge.display, DefaultScreen(judge.display))};
+    const int least = (std::min(o.device.w, o.device.h) + 1) / 2;
+    const Size expected{std::clamp(asked.w, least, screenSize.w), std::clamp(asked.h, least, screenSize.h)};
     const double start = now();
     hostCpuStart = hostPid ? hostCpu() : 0;
     const double making = judge.making;
@@ -635,7 +640,10 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
     Size size = before.size;
     for (;;) {
         const double elapsed = now() - start - (judge.making - making);
-        const bool settled = !(size == before.size) || elapsed >= kAnswerWait || !through.empty();
+        // A size that must change is waited for (a loaded window manager answers late: the host's
+        // clock says whether the host held it up); one that may stay, for the window manager's answer.
+        const bool settled = !(size == before.size) || !through.empty() ||
+                             elapsed >= (hostPid && !(expected == before.size) ? 60 : kAnswerWait);
         if (right >= 0 && elapsed >= hold && settled)
             break;
         if (right < 0 && (timed ? (clock > o.limit && elapsed > hold) || elapsed > 120 : elapsed > 60))
@@ -718,8 +726,7 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
     std::printf(", %d looks\n", looks);
     std::fflush(stdout);
     const std::string at = label + " " + sizeName(size);
-    const Size screen{DisplayWidth(judge.display, DefaultScreen(judge.display)),
-                      DisplayHeight(judge.display, DefaultScreen(judge.display))};
+    const Size screen = screenSize;
     if (size.w > screen.w || size.h > screen.h)
         judge.fault(at + ": the window is larger than its " + sizeName(screen) + " screen");
     if (right < 0)
@@ -735,9 +742,6 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         judge.fault(at + ": a wrong picture at " + seconds(wrong->t) + ", " + std::to_string(wrongLooks) +
                         " wrong look" + (wrongLooks == 1 ? "" : "s") + " in all",
                     &*wrong);
-    // The size the window must take: the asked one within its least size and the screen.
-    const int least = (std::min(o.device.w, o.device.h) + 1) / 2;
-    const Size expected{std::clamp(asked.w, least, screen.w), std::clamp(asked.h, least, screen.h)};
     if (timed && through.empty() && !(expected == before.size)) {
         if (changed < 0)
             judge.fault(at + ": the asked size " + sizeName(asked) + " was not taken within " +
