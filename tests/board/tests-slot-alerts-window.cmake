@@ -140,7 +140,7 @@ if(TARGET platform_ui_sdl)
       add_test(NAME board_window_server_lost COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh lost)
       add_test(NAME board_window_server_signal COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh signal)
       add_test(NAME board_window_server_cost
-               COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh cost --sizes "3840 2160" --rounds 2 --ratio 1.6)
+               COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh cost --sizes "3840 2160" --rounds 3 --ratio 1.3)
       set_tests_properties(board_window_server_lost board_window_server_signal board_window_server_cost PROPERTIES
         ENVIRONMENT "${VELMORA_WINDOW_SERVER_ENV}" TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
     endif()
