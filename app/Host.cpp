@@ -1,7 +1,12 @@
 #include "app/Host.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
@@ -31,6 +36,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Launch.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Preferences.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLocale.h"
@@ -386,6 +392,7 @@ void Host::shutdown() {
             engineFrames = {director->getTotalFrames(), director->getDrawnFrames()};
         shutdownEngine(engine_);
     }
+    terminated_ = true;
     afterTerminate();
     controller_ = nullptr;
     delegate_.reset();
@@ -394,6 +401,79 @@ void Host::shutdown() {
     VUZAudioController::resetShared();
     if (!options_.cpuReport.empty())
         writeCpuReport(options_.cpuReport);
+}
+
+void Host::endForLostDisplay() {
+    // Saved as the application saves when it goes to the background: nothing of it needs the
+    // display.
+    const bool saving = controller_ && !terminated_;
+    if (saving) {
+        controller_->writeStats();
+        platform::Preferences::standard().synchronize();
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "velmora: the display went away (its X server ended): %s\n",
+                 saving        ? "game and statistics saved"
+                 : terminated_ ? "game and statistics were saved as the program quit"
+                               : "no game was started to save");
+    std::fflush(stderr);
+    _exit(1);
+}
+
+namespace {
+
+std::atomic<int> quitSignal{0};
+int quitPipe[2] = {-1, -1};
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT};
+
+void onQuitSignal(int signal) {
+    const int saved = errno;
+    quitSignal = signal;
+    const char byte = 'q';
+    [[maybe_unused]] const ssize_t written = write(quitPipe[1], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+void catchQuitSignals() {
+    static_assert(std::atomic<int>::is_always_lock_free);
+    if (quitPipe[0] < 0 && (pipe2(quitPipe, O_CLOEXEC) != 0 || fcntl(quitPipe[1], F_SETFL, O_NONBLOCK) != 0))
+        return;
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigset_t quits;
+    sigemptyset(&quits);
+    for (int signal : kQuitSignals) {
+        sigaction(signal, &action, nullptr);
+        sigaddset(&quits, signal);
+    }
+    // Blocked by whoever started the program, a quit would never come.
+    pthread_sigmask(SIG_UNBLOCK, &quits, nullptr);
+}
+
+void releaseQuitSignals() {
+    for (int signal : kQuitSignals)
+        ::signal(signal, SIG_DFL);
+    if (const int caught = quitSignal.load())
+        raise(caught);
+}
+
+bool quitSignalled() {
+    return quitSignal.load() != 0;
+}
+
+int quitSignalPipe() {
+    return quitPipe[0];
+}
+
+void wakeQuitWatch() {
+    const char byte = 'w';
+    if (quitPipe[1] >= 0) {
+        [[maybe_unused]] const ssize_t written = write(quitPipe[1], &byte, 1);
+    }
 }
 
 // A script's device turn: made when the game allows it (the window takes the screen's new shape

@@ -69,6 +69,10 @@ class Host {
 
     // The final snapshot's path: --snapshot, or snapshot.png in the data folder.
     std::string snapshotPath() const;
+    // The display went away under the run (the X server ended): the game and statistics are saved
+    // where the application was launched and has not quit yet, one line says so, and the process
+    // ends with status 1 at once: nothing that would reach the display runs again.
+    [[noreturn]] void endForLostDisplay();
 
     const Options& options_;
     const std::string scriptText_, thenText_;
@@ -80,7 +84,20 @@ class Host {
   private:
     void report();
     void shutdown();
+    bool terminated_ = false;  // the application quit (and saved)
 };
+
+// Quit signals (SIGTERM, SIGINT): caught from the start of main, so one that comes while the
+// program starts is not lost (nor ends it by the signal). A host that handles them takes
+// quitSignalled() as the user's quit; the others release them (the default action again, and a
+// signal caught meanwhile raised again).
+void catchQuitSignals();
+void releaseQuitSignals();
+bool quitSignalled();
+// The read end of the pipe each quit signal writes a byte to (-1: none): a thread that waits on
+// it wakes the host's wait. A byte written with wakeQuitWatch() is not a signal.
+int quitSignalPipe();
+void wakeQuitWatch();
 
 // A script's device turn: made when the game allows it, else refused in one line.
 void turnFromScript(BoardController& controller, platform::Orientation orientation);

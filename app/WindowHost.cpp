@@ -1,6 +1,9 @@
 #include "app/WindowHost.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -18,6 +21,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/View.h"
 #include "platform/ui/sdl/SdlWindow.h"
+#include "platform/ui/sdl/X11Lost.h"
 
 namespace {
 
@@ -44,15 +48,37 @@ platform::Size tableSizeFor(platform::Size window, platform::Size screen) {
 WindowHost::WindowHost(const Options& options, std::string scriptText, std::string thenText)
     : Host(options, std::move(scriptText), std::move(thenText)) {}
 
-WindowHost::~WindowHost() = default;
+WindowHost::~WindowHost() {
+    if (quitWatch_.joinable()) {
+        wakeQuitWatch();
+        quitWatch_.join();
+    }
+}
 
 bool WindowHost::play() {
     if (options_.virtualClock)
         platform::RunLoop::main().useVirtualClock();
+    // The X server going away ends the run at once, saved where the application was launched.
+    platform::onX11ServerLost([this] { endForLostDisplay(); });
     // The window comes first: the engine draws in a GL context that shares the window's, and the
     // window draws the engine's frame over the table from it, with no read-back.
     if (!openWindow())
         return false;
+    // A quit signal (one that came while the program started too) closes the window as the user
+    // would: the run ends at the window's next look at its events, which a signal's byte wakes.
+    window_->setCloseCheck([] { return quitSignalled(); });
+    if (const int signals = quitSignalPipe(); signals >= 0)
+        quitWatch_ = std::thread([signals] {
+            for (;;) {
+                char byte = 0;
+                const ssize_t n = read(signals, &byte, 1);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n != 1 || byte != 'q')
+                    return;
+                platform::RunLoop::main().dispatchAsync([] {});
+            }
+        });
     launch(true, [this] { return makeEngineContext(); });
     connectWindow();
     connectKeyboard();

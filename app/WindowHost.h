@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/Host.h"
 #include "platform/graphics/Geometry.h"
@@ -40,4 +41,6 @@ class WindowHost final : public Host {
     // a frame after the window's first: the first frame does not wait for it.
     std::unique_ptr<engine::GLContext> engineContext_;
     bool engineContextTried_ = false;
+    // Wakes the window's idle wait for a quit signal (which the window takes as a close).
+    std::thread quitWatch_;
 };

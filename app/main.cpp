@@ -80,6 +80,8 @@ bool prepareData(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A quit signal that comes while the program starts is the window's quit, not its end.
+    catchQuitSignals();
     const ParsedOptions parsed =
         parseOptions(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0));
     if (parsed.error) {
@@ -92,6 +94,7 @@ int main(int argc, char** argv) {
             std::puts(optionsHelp().c_str());
             return 0;
         case Options::Mode::Batch:
+            releaseQuitSignals();
             return runBatchPlayer(options.batch);
         default:
             break;
@@ -101,8 +104,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora: %s\n", error.c_str());
         return 2;
     }
-    if (options.mode == Options::Mode::BareStart)
+    if (options.mode == Options::Mode::BareStart) {
+        releaseQuitSignals();
         return bareStart();
+    }
     // The environment (VELMORA_DATA_DIR, VELMORA_BUNDLE_DIR) sets the defaults; options override it.
     auto& paths = platform::Paths::shared();
     if (!options.dataDir.empty())
@@ -128,5 +133,6 @@ int main(int argc, char** argv) {
     }
     if (windowed)
         return WindowHost(options, std::move(*scriptText), std::move(*thenText)).run();
+    releaseQuitSignals();
     return HeadlessHost(options, std::move(*scriptText), std::move(*thenText)).run();
 }

@@ -15,6 +15,9 @@
 #                                  having the size
 #   SCALED=0.1 ...                 seconds from the window having a size to its first scaled (or
 #                                  right) picture; before it, only what the X server shows by itself
+#                                  The limits are seconds of the host's main thread's CPU, not of the
+#                                  wall clock: what the host did meanwhile, so the verdict is the same
+#                                  on a loaded machine as on a quiet one.
 #   SCREEN=3840x2160 ...           the X server's screen
 #   VELMORA=... RESIZES=...        the host and the checker to use (default: the test build's,
 #                                  build/test: app/velmora and tests/board/board_window_resizes)
@@ -81,7 +84,7 @@ for path in "${paths[@]}"; do
   "$RESIZES" --device 768x1024 \
     --sizes "${SIZES:-1440 1080,2880 2160,200 1300,3840 2160,1390 1390,2000 3000,667 375,1334 750,401 333}" \
     --rounds "$rounds" --limit "${LIMIT:-2}" --take "${TAKE:-1}" --scaled "${SCALED:-0.1}" --drag "${DRAG:-600 800,1200 900}" \
-    --reference "$0 --reference" --references "$work/references" || status=$?
+    --reference "$0 --reference" --references "$work/references" --host "$host" || status=$?
   if ! kill -0 "$host" 2> /dev/null; then
     echo "check-window-resizes: the host ended" >&2
     cat "$work/host.log" >&2

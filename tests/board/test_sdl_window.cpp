@@ -596,11 +596,17 @@ TEST_F(WindowFixture, AnUncoveredWindowIsDrawnAgain) {
     EXPECT_EQ(differing(serverPixels(display, "test", 320, 240)), 0)
         << "the covered area still shows the other window";
     // Uncovered while the program draws nothing at all (its main thread busy, a menu opening): the
-    // X server repaints the window from its last frame at once, where it keeps windows' contents.
+    // window's side of the X server repaints it from its last frame at once (the window's watch,
+    // or the server itself where it keeps windows' contents).
     if (DoesBackingStore(DefaultScreenOfDisplay(display)) != NotUseful) {
         xwindows::coverAndUncover(display);
-        EXPECT_EQ(differing(serverPixels(display, "test", 320, 240)), 0)
-            << "the uncovered area was not repainted at once";
+        int left = -1;
+        for (int i = 0; i < 100 && left != 0; ++i) {
+            if (i > 0)
+                usleep(10000);
+            left = differing(serverPixels(display, "test", 320, 240));
+        }
+        EXPECT_EQ(left, 0) << "the uncovered area was not repainted while the program drew nothing";
     }
     XCloseDisplay(display);
 }
@@ -964,6 +970,54 @@ TEST_F(WindowFixture, ASizeGivenWhileTheProgramIsBusyShowsTheLastFrameScaled) {
         }
         EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0);
     }
+    XCloseDisplay(display);
+}
+
+// The window system resizes the window after a frame's size was read and before the frame is sent
+// (a drag's next size arriving while the frame is drawn): the frame, drawn for a size the window
+// no longer has, never shows at the new one; the window keeps showing its last frame scaled to the
+// new size, on every path.
+TEST_F(WindowFixture, AFrameDrawnForASizeTheWindowLostMeanwhileIsNeverShown) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "needs an X display";
+    window->present();
+    ASSERT_TRUE(viewable(display, "test"));
+    const Window shown = shownWindow(display, "test");
+    XMoveWindow(display, shown, 0, 0);
+    XSync(display, False);
+    window->present();
+    // Asked for its overlay once the frame's size is read: the window is resized from outside then,
+    // and the last frame shown scaled to the new size (by the X server's side) before this one is sent.
+    bool resizeNow = false;
+    window->setGpuOverlaySource([&] {
+        if (resizeNow) {
+            resizeNow = false;
+            const long scaled = window->frameStats().scaled;
+            XResizeWindow(display, shown, 480, 192);
+            XSync(display, False);
+            for (int i = 0; i < 200 && window->frameStats().scaled == scaled; ++i)
+                usleep(10000);
+        }
+        return platform::SdlWindow::GpuOverlay{};
+    });
+    target->setFrame({20, 20, 60, 60});
+    resizeNow = true;
+    window->present();
+    XSync(display, False);
+    EXPECT_EQ(differingFromScaledScene(serverPixels(display, "test", 480, 192), 480, 192), 0)
+        << "the frame drawn for 320x240 shows in the window at 480x192";
+    // Back at the frame's size, the frame for it is drawn and shown.
+    window->pumpEvents();
+    XResizeWindow(display, shown, 320, 240);
+    XSync(display, False);
+    for (int i = 0; i < 50; ++i) {
+        usleep(10000);
+        window->pumpEvents();
+        window->present();
+    }
+    EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0);
+    window->setGpuOverlaySource(nullptr);
     XCloseDisplay(display);
 }
 

@@ -105,10 +105,11 @@ if(TARGET platform_ui_sdl)
     # The window resized from outside under a window manager, judged against the headless host's
     # pictures (scripts/check-window-resizes.sh); its short form on the three paths on a 3840x2160
     # screen, sharing the headless host's references: three sizes (1440x1080, 2880x2160 and one of
-    # another shape), a drag and uncoverings. Its limit for the right picture allows for a loaded
-    # machine running the sanitised host, and so does its limit for the first scaled frame (0.25 s;
-    # the script's own is 0.1 s); any other wrong look from the moment a size is taken, an asked size
-    # taken late, or an uncovered part that waits for its program fails it all the same.
+    # another shape), a drag and uncoverings. Its limits are kept on the host's main thread's CPU
+    # clock (so the load does not move its verdict): the right picture's allows for the sanitised
+    # host, and so does the first scaled frame's (0.25 s; the script's own is 0.1 s); any other wrong
+    # look from the moment a size is taken, an asked size taken late, or an uncovered part that waits
+    # for its program fails it all the same.
     add_executable(board_window_resizes ${CMAKE_CURRENT_LIST_DIR}/window_resizes.cpp)
     # Its looks are timed: optimised, and not instrumented by the sanitizers, in every build.
     target_compile_options(board_window_resizes PRIVATE ${VELMORA_WARNINGS} -O2 -fno-sanitize=all)
@@ -124,6 +125,24 @@ if(TARGET platform_ui_sdl)
       set_tests_properties(board_window_resizes PROPERTIES
         ENVIRONMENT "VELMORA=$<TARGET_FILE:velmora>;RESIZES=$<TARGET_FILE:board_window_resizes>;SIZES=1440 1080,2880 2160,667 375;LIMIT=6;TAKE=1;SCALED=0.25;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
         TIMEOUT 600 RESOURCE_LOCK velmora_window_xvfb)
+    endif()
+    # The host against its X server (tests/board/window_server.sh): the server killed under it, idle
+    # and while it lays out a size, on the three paths, ends it cleanly, saved; SIGTERM before the
+    # window opens and while it is idle is a quit; and what a large resize
+    # costs the server, as a ratio to a window that puts its whole image at every size (CPU times,
+    # measured in turn on the same server, so the load shifts both alike).
+    add_executable(board_window_server ${CMAKE_CURRENT_LIST_DIR}/window_server.cpp)
+    target_compile_options(board_window_server PRIVATE ${VELMORA_WARNINGS} -O2 -fno-sanitize=all)
+    target_link_libraries(board_window_server PRIVATE PkgConfig::VELMORA_TEST_X11 PkgConfig::VELMORA_TEST_XEXT)
+    if(VELMORA_XVFB)
+      set(VELMORA_WINDOW_SERVER_ENV
+          "VELMORA=$<TARGET_FILE:velmora>;TOOL=$<TARGET_FILE:board_window_server>;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}")
+      add_test(NAME board_window_server_lost COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh lost)
+      add_test(NAME board_window_server_signal COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh signal)
+      add_test(NAME board_window_server_cost
+               COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh cost --sizes "3840 2160" --rounds 3 --ratio 1.3)
+      set_tests_properties(board_window_server_lost board_window_server_signal board_window_server_cost PROPERTIES
+        ENVIRONMENT "${VELMORA_WINDOW_SERVER_ENV}" TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
     endif()
   endif()
   # The enlarged window's main menu against the headless host's on a screen of that size.

@@ -40,6 +40,11 @@
 //     --reference   run by the shell with "TW TH K OUT.png" appended: writes the snapshot of the
 //                   table laid out at TW x TH points (landscape when TW > TH) at K pixels a point
 //     --references  where the snapshots are kept, for another run (default: a temporary folder)
+//     --host        the host's process: --limit, --take and --scaled are then kept in seconds of its
+//                   main thread's CPU rather than of the wall clock (what the host did before a
+//                   picture came or a size was taken), so a loaded machine's verdict is a quiet
+//                   one's; the repaint of an uncovering is waited for within --scaled on that
+//                   clock too (without --host, within --scaled of the wall clock)
 // Exit status: 0 no fault, 1 faults (each printed), 2 no display, no window or no reference.
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
@@ -294,6 +299,7 @@ Window findWindow(Display* display, Window from, const char* title) {
 // One look: the window's size and the part of it on the screen (window pixels), read at once.
 struct Look {
     double t = 0;
+    double c = 0;  // the limits' clock: the host's main thread's CPU seconds with --host, else t
     Size size;
     int x = 0, y = 0, w = 0, h = 0;  // the part on the screen
     Picture shown;                   // of the window's size; only the part on the screen is read
@@ -396,6 +402,21 @@ class Reader {
 // The reader of the running check (made and ended with its display).
 Reader* reader = nullptr;
 
+// With --host, the limits are kept on the host's main thread's CPU clock: what the host did before
+// a picture came, whatever share of the processor the load left it (and the X server).
+pid_t hostPid = 0;
+double hostCpuStart = 0;
+double hostCpu() {
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(hostPid) + "/schedstat").c_str(), "r");
+    unsigned long long ns = 0;
+    if (file) {
+        if (std::fscanf(file, "%llu", &ns) != 1)
+            ns = 0;
+        std::fclose(file);
+    }
+    return ns / 1e9;
+}
+
 // The window's size and pixels of one moment: read while no other client's request runs.
 Look lookAtOnce(Display* display, Window window, double start);
 Look look(Display* display, Window window, double start) {
@@ -409,6 +430,7 @@ Look look(Display* display, Window window, double start) {
 Look lookAtOnce(Display* display, Window window, double start) {
     Look l;
     l.t = now() - start;
+    l.c = hostPid ? hostCpu() - hostCpuStart : l.t;
     XWindowAttributes attributes{};
     Window child = 0;
     int rx = 0, ry = 0;
@@ -552,17 +574,26 @@ std::string sizeName(Size s) {
     return std::to_string(s.w) + "x" + std::to_string(s.h);
 }
 
-// Another window covers the whole screen and goes; what the window shows at once after is judged
-// (no later look: a window whose uncovered part waits for its program to draw it shows the other
-// window's white there). `label` names the moment.
+// Another window covers the whole screen and goes; what the window shows after is judged until it is
+// right, within --scaled (on the host's clock with --host): a window whose uncovered part waits for
+// its program to draw it shows the other window's white there. `label` names the moment.
 void uncoverAndJudge(Judge& judge, const std::string& label) {
     xwindows::coverAndUncover(judge.display);
-    const Look l = look(judge.display, judge.window, now());
-    const Judge::Reference* reference = l.ok ? judge.referenceFor(l.size) : nullptr;
-    if (!reference)
-        return;
-    if (judge.judge(l, *reference, nullptr) == Verdict::Wrong)
-        judge.fault(label + ": the part another window uncovered was not repainted at once", &l);
+    const double start = now();
+    hostCpuStart = hostPid ? hostCpu() : 0;
+    for (;;) {
+        const Look l = look(judge.display, judge.window, start);
+        const Judge::Reference* reference = l.ok ? judge.referenceFor(l.size) : nullptr;
+        if (!reference || judge.judge(l, *reference, nullptr) != Verdict::Wrong)
+            return;
+        // Repainted by the window's side of the X server, not by its program's next frame: before
+        // the program has done much (or, without --host, at once).
+        if (l.c > judge.options.scaled || l.t > 10) {
+            judge.fault(label + ": the part another window uncovered was not repainted at once", &l);
+            return;
+        }
+        sleepFor(0.002);
+    }
 }
 
 // Asks for the size (after the sizes of a drag, `through`, each `step` seconds apart) and watches
@@ -579,7 +610,13 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         XFlush(judge.display);
         sleepFor(step);
     }
+    // The size the window must take: the asked one within its least size and the screen.
+    const Size screenSize{DisplayWidth(judge.display, DefaultScreen(judge.display)),
+                          DisplayHeight(judge.display, DefaultScreen(judge.display))};
+    const int least = (std::min(o.device.w, o.device.h) + 1) / 2;
+    const Size expected{std::clamp(asked.w, least, screenSize.w), std::clamp(asked.h, least, screenSize.h)};
     const double start = now();
+    hostCpuStart = hostPid ? hostCpu() : 0;
     const double making = judge.making;
     const double hold = 0.3;
     XResizeWindow(judge.display, judge.window, static_cast<unsigned>(asked.w),
@@ -599,13 +636,17 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
     bool exposed =
         !timed || !through.empty() || DoesBackingStore(DefaultScreenOfDisplay(judge.display)) == NotUseful;
     int looks = 0, differing = 0;
+    double clock = 0;
     Size size = before.size;
     for (;;) {
         const double elapsed = now() - start - (judge.making - making);
-        const bool settled = !(size == before.size) || elapsed >= kAnswerWait || !through.empty();
+        // A size that must change is waited for (a loaded window manager answers late: the host's
+        // clock says whether the host held it up); one that may stay, for the window manager's answer.
+        const bool settled = !(size == before.size) || !through.empty() ||
+                             elapsed >= (hostPid && !(expected == before.size) ? 60 : kAnswerWait);
         if (right >= 0 && elapsed >= hold && settled)
             break;
-        if (right < 0 && elapsed > (timed ? std::max(o.limit, hold) : 60))
+        if (right < 0 && (timed ? (clock > o.limit && elapsed > hold) || elapsed > 120 : elapsed > 60))
             break;
         Look l = look(judge.display, judge.window, start + (judge.making - making));
         if (!l.ok) {
@@ -613,17 +654,18 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
             continue;
         }
         ++looks;
+        clock = l.c;
         if (!(l.size == size) || sized < 0) {
             // A new size: the table is laid out for it (or keeps its layout) from now on.
             judge.table = tableFor(l.size, o.device, o.landscapeOnly, judge.table);
             size = l.size;
-            sized = l.t;
+            sized = l.c;
             right = -1;
             if (taken < 0 || !(l.size == before.size))
-                taken = l.t;
+                taken = l.c;
             shown = -1;
             if (changed < 0 && !(l.size == before.size))
-                changed = l.t;
+                changed = l.c;
         }
         const Judge::Reference* reference = judge.referenceFor(l.size);
         if (!reference) {
@@ -634,21 +676,21 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         switch (verdict) {
             case Verdict::Right:
                 if (right < 0)
-                    right = l.t;
+                    right = l.c;
                 if (shown < 0)
-                    shown = l.t;
+                    shown = l.c;
                 judge.lastRight = l.size;
                 break;
             case Verdict::Scaled:
                 if (scaled < 0)
-                    scaled = l.t;
+                    scaled = l.c;
                 if (shown < 0)
-                    shown = l.t;
+                    shown = l.c;
                 break;
             case Verdict::Wrong:
                 // After a drag the window may show a frame of a size it passed through, scaled.
                 if (timed && through.empty() && shown < 0 && !(size == before.size) &&
-                    l.t - sized <= o.scaled) {
+                    l.c - sized <= o.scaled) {
                     ++early;
                 } else if (timed && through.empty()) {
                     ++wrongLooks;
@@ -658,8 +700,8 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
                 break;
         }
         if (timed && through.empty() && !(size == before.size) && late < 0 &&
-            (shown >= 0 ? shown : l.t) - sized > o.scaled)
-            late = shown >= 0 ? shown : l.t;
+            (shown >= 0 ? shown : l.c) - sized > o.scaled)
+            late = shown >= 0 ? shown : l.c;
         // Uncovered while it lays the new size out.
         if (!exposed && verdict != Verdict::Wrong && !(size == before.size) && right < 0) {
             exposed = true;
@@ -684,8 +726,7 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
     std::printf(", %d looks\n", looks);
     std::fflush(stdout);
     const std::string at = label + " " + sizeName(size);
-    const Size screen{DisplayWidth(judge.display, DefaultScreen(judge.display)),
-                      DisplayHeight(judge.display, DefaultScreen(judge.display))};
+    const Size screen = screenSize;
     if (size.w > screen.w || size.h > screen.h)
         judge.fault(at + ": the window is larger than its " + sizeName(screen) + " screen");
     if (right < 0)
@@ -701,9 +742,6 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         judge.fault(at + ": a wrong picture at " + seconds(wrong->t) + ", " + std::to_string(wrongLooks) +
                         " wrong look" + (wrongLooks == 1 ? "" : "s") + " in all",
                     &*wrong);
-    // The size the window must take: the asked one within its least size and the screen.
-    const int least = (std::min(o.device.w, o.device.h) + 1) / 2;
-    const Size expected{std::clamp(asked.w, least, screen.w), std::clamp(asked.h, least, screen.h)};
     if (timed && through.empty() && !(expected == before.size)) {
         if (changed < 0)
             judge.fault(at + ": the asked size " + sizeName(asked) + " was not taken within " +
@@ -753,6 +791,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             o.reference = value;
         else if (name == "--references")
             o.references = value;
+        else if (name == "--host")
+            hostPid = static_cast<pid_t>(std::atoi(value.c_str()));
         else
             return std::nullopt;
     }

@@ -27,6 +27,7 @@
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/sdl/EventPump.h"
 #include "platform/ui/sdl/WindowPresenter.h"
+#include "platform/ui/sdl/X11Lost.h"
 #include "platform/ui/sdl/X11Map.h"
 #include "platform/ui/sdl/X11Resize.h"
 
@@ -213,6 +214,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
                 std::string("cannot open the display: SDL reached none and chose its ") + driver + " driver";
         return nullptr;
     }
+    keepX11ServerLostHandler();
     std::unique_ptr<SdlWindow> w(new SdlWindow());
     auto& impl = *w->impl_;
     // No larger than the screen: a root of another size is shown scaled to fit.
@@ -229,10 +231,12 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
     impl.window = opened.window;
     impl.output = std::move(opened.presenter);
     impl.boundToScreen();
-    // The X server repaints what another window uncovered from the window's last frame itself,
-    // at once, however busy the main thread is (where it keeps windows' contents).
-    keepContentsOnServer(impl.window);
+    // What another window uncovers is repainted from the window's last frame at once, however busy
+    // the main thread is: by the watch from its copy, or where there is none by the X server from
+    // its own (backing store, where it keeps windows' contents: it then draws every frame twice).
     impl.watch = X11ResizeWatch::start(impl.window);
+    if (!impl.watch)
+        keepContentsOnServer(impl.window);
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
         impl.frameInterval = 1.0 / mode.refresh_rate;
@@ -348,7 +352,15 @@ void SdlWindow::receiveEvents() {
     // A size the window system gives is taken by the next frame, the latest of them only.
     receiver.sizeChanged = [](Size) {};
     receiver.resize = [this](Size size) { resize(size, true); };
-    receiver.exposed = [this] { impl_->redrawAll = true; };
+    // Where the watch repaints exposures (and a size change owes a whole frame anyway), only an
+    // uncovering it reports sends the frame again (present). Not on the swap path: the first frame
+    // after a size change may reach the window in a buffer of the size before (the driver takes the
+    // window's size when the surface is first drawn after a swap), and the exposures the change
+    // brings have it drawn again.
+    receiver.exposed = [this] {
+        if (!impl_->watch || impl_->output->path() == WindowPresenter::Path::Swap)
+            impl_->redrawAll = true;
+    };
     receiver.text = [this](const std::string& text) {
         if (onText_)
             onText_(text);
@@ -380,6 +392,11 @@ bool SdlWindow::pumpEvents() {
     const double now = RunLoop::main().now();
     impl.pump.pushDue(now, impl.window, points_);
     pollAccelerometer(now);
+    if (closeCheck_ && !impl.pump.quitRequested() && closeCheck_()) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        impl.pump.handle(quit);
+    }
     return impl.pump.handlePending();
 }
 
@@ -430,6 +447,8 @@ void SdlWindow::pollAccelerometer(double now) {
 void SdlWindow::present() {
     auto& impl = *impl_;
     WindowPresenter& output = *impl.output;
+    if (impl.watch && impl.watch->takeUncovered())
+        impl.redrawAll = true;
     // A size the program asked for: a hidden window takes it now; a shown one with the frame drawn
     // for it, at the window's pixels per point.
     const bool resizing = impl.resizePending && !impl.hidden;

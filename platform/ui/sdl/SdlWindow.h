@@ -77,6 +77,9 @@ class SdlWindow {
     // system's window takes the size with the next frame, showing it whole from the start (on
     // X11), never a stale part of the frame before.
     void resize(Size points, bool report = true);
+    // Asked each time the window handles its events: true closes the window as the user would (a
+    // quit signal the host caught). Null: never.
+    void setCloseCheck(std::function<bool()> check) { closeCheck_ = std::move(check); }
     // Handles pending window events; false once the window was asked to close.
     bool pumpEvents();
     // Composites the root layer at the run loop's time and shows it.
@@ -186,6 +189,7 @@ class SdlWindow {
     std::function<void(double, double, double)> onAcceleration_;
     std::function<GpuOverlay()> overlaySource_;
     std::function<void(const FrameStats&, double)> onFrameStats_;
+    std::function<bool()> closeCheck_;
     double statsStart_ = -1;
     double statsCpu_ = 0;
     FrameStats statsBase_;

@@ -9,8 +9,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <type_traits>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/sdl/X11Lost.h"
 
 namespace platform {
 
@@ -35,6 +39,7 @@ struct Calls {
     decltype(&XPending) pending = nullptr;
     decltype(&XNextEvent) nextEvent = nullptr;
     decltype(&XFlush) flush = nullptr;
+    decltype(&XSync) sync = nullptr;
     decltype(&XRenderQueryExtension) renderQuery = nullptr;
     decltype(&XRenderFindVisualFormat) findVisualFormat = nullptr;
     decltype(&XRenderCreatePicture) createPicture = nullptr;
@@ -67,7 +72,8 @@ const Calls& calls() {
                take(xlib, x.copyArea, "XCopyArea") && take(xlib, x.createImage, "XCreateImage") &&
                take(xlib, x.putImage, "XPutImage") && take(xlib, x.selectInput, "XSelectInput") &&
                take(xlib, x.pending, "XPending") && take(xlib, x.nextEvent, "XNextEvent") &&
-               take(xlib, x.flush, "XFlush") && take(render, x.renderQuery, "XRenderQueryExtension") &&
+               take(xlib, x.flush, "XFlush") && take(xlib, x.sync, "XSync") &&
+               take(render, x.renderQuery, "XRenderQueryExtension") &&
                take(render, x.findVisualFormat, "XRenderFindVisualFormat") &&
                take(render, x.createPicture, "XRenderCreatePicture") &&
                take(render, x.freePicture, "XRenderFreePicture") &&
@@ -103,10 +109,13 @@ struct X11ResizeWatch::Shared {
     int depth = 24;
     // Taken only while the taker's server grab holds (so never while the server is waited for).
     std::mutex lock;
-    // The last whole frame, on the server (made by the main thread's connection), and its size.
+    // The last whole frame, on the server (made by the main thread's connection), and its size, in
+    // the top left corner of a pixmap of the largest frame's size so far (pixmapW x pixmapH): a size
+    // seen before costs the server no new pixmap to fault in.
     Pixmap frame = 0;
     GC gc = nullptr;
     int frameW = 0, frameH = 0;
+    int pixmapW = 0, pixmapH = 0;
     // The size of the frame the window shows unscaled; 0 x 0 when it shows a scaled one.
     int shownW = 0, shownH = 0;
     int wake[2] = {-1, -1};
@@ -157,17 +166,32 @@ struct X11ResizeWatch::Shared {
         x.freePicture(display, to);
         return true;
     }
-    // A pixmap of w x h for the last frame (the main thread's connection); true when it is new.
+    // The watch's GC for copies from the kept frame (its connection's), made at its first.
+    GC ownGc() {
+        if (!gcOwn) {
+            XGCValues values{};
+            values.graphics_exposures = False;
+            gcOwn = calls().createGC(own, window, GCGraphicsExposures, &values);
+        }
+        return gcOwn;
+    }
+    GC gcOwn = nullptr;
+    // A pixmap for a last frame of w x h (the main thread's connection); true when the frame's size
+    // is new.
     bool frameOf(int w, int h) {
         const Calls& x = calls();
         if (frame && frameW == w && frameH == h)
             return false;
-        if (frame)
-            x.freePixmap(main, frame);
-        frame = x.createPixmap(main, window, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                               static_cast<unsigned>(depth));
         frameW = w;
         frameH = h;
+        if (frame && w <= pixmapW && h <= pixmapH)
+            return true;
+        if (frame)
+            x.freePixmap(main, frame);
+        pixmapW = std::max(pixmapW, w);
+        pixmapH = std::max(pixmapH, h);
+        frame = x.createPixmap(main, window, static_cast<unsigned>(pixmapW), static_cast<unsigned>(pixmapH),
+                               static_cast<unsigned>(depth));
         if (!gc && frame) {
             // No exposure events for the copies: nothing of the window is ever left to repaint.
             XGCValues values{};
@@ -175,6 +199,16 @@ struct X11ResizeWatch::Shared {
             gc = x.createGC(main, frame, GCGraphicsExposures, &values);
         }
         return true;
+    }
+    // The frame's last column and row repeated once beside it in a larger pixmap, so the zoom's
+    // nearest pixels at its edges never come from an older frame's.
+    void padEdges() {
+        const Calls& x = calls();
+        if (frameW < pixmapW)
+            x.copyArea(main, frame, frame, gc, frameW - 1, 0, 1, static_cast<unsigned>(frameH), frameW, 0);
+        if (frameH < pixmapH)
+            x.copyArea(main, frame, frame, gc, 0, frameH - 1,
+                       static_cast<unsigned>(std::min(frameW + 1, pixmapW)), 1, 0, frameH);
     }
 };
 
@@ -204,8 +238,9 @@ std::unique_ptr<X11ResizeWatch> X11ResizeWatch::start(SDL_Window* window) {
         return nullptr;
     }
     s.ownVisual = own.visual;
-    // The size's changes, on the watch's connection.
-    x.selectInput(s.own, s.window, StructureNotifyMask);
+    // The size's changes and the exposures, on the watch's connection: the watch repaints what
+    // another window uncovers from the kept frame (the X server keeps no copy of the window).
+    x.selectInput(s.own, s.window, StructureNotifyMask | ExposureMask);
     x.flush(s.own);
     std::unique_ptr<X11ResizeWatch> watch(new X11ResizeWatch());
     watch->shared_ = std::move(shared);
@@ -218,9 +253,19 @@ X11ResizeWatch::~X11ResizeWatch() {
     s.stop = true;
     const char byte = 0;
     [[maybe_unused]] const ssize_t written = write(s.wake[1], &byte, 1);
+    const Calls& x = calls();
+    // A watch that met the X server gone waits in Xlib for the main thread to end the process,
+    // which this thread's next call to the server does (it never returns).
+    while (!finished_) {
+        if (x11ServerLost()) {
+            x.sync(s.main, False);
+            thread_.detach();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (thread_.joinable())
         thread_.join();
-    const Calls& x = calls();
     x.closeDisplay(s.own);
     if (s.frame)
         x.freePixmap(s.main, s.frame);
@@ -234,34 +279,76 @@ X11ResizeWatch::~X11ResizeWatch() {
 // Waits for the window's size to change; when it has a size no frame was sent at, the server paints
 // the last frame scaled to it (a size that went again before it was painted is passed over).
 void X11ResizeWatch::watch() {
+    struct Finished {
+        std::atomic<bool>& flag;
+        ~Finished() { flag = true; }
+    } finished{finished_};
     Shared& s = *shared_;
     const Calls& x = calls();
     pollfd waits[2] = {{ConnectionNumber(s.own), POLLIN, 0}, {s.wake[0], POLLIN, 0}};
+    int lastW = 0, lastH = 0;
+    bool mapped = false;
     while (!s.stop) {
-        bool configured = false;
+        // The events read together: a size change comes with the exposures it makes.
+        bool configured = false, resized = false, firstMap = false;
+        std::vector<PixelRect> exposed;
         while (x.pending(s.own) > 0) {
             XEvent e;
             x.nextEvent(s.own, &e);
-            configured = configured || (e.type == ConfigureNotify && e.xconfigure.window == s.window);
+            if (e.type == ConfigureNotify && e.xconfigure.window == s.window) {
+                configured = true;
+                resized = resized || e.xconfigure.width != lastW || e.xconfigure.height != lastH;
+                lastW = e.xconfigure.width;
+                lastH = e.xconfigure.height;
+            } else if (e.type == Expose && e.xexpose.window == s.window) {
+                exposed.push_back({e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height});
+            } else if (e.type == MapNotify && e.xmap.window == s.window) {
+                // The first map shows the frame it was mapped with; a later one (restored from
+                // minimised) shows nothing of the window until it is repainted.
+                firstMap = !mapped;
+                mapped = true;
+            }
             if (e.type == DestroyNotify && e.xdestroywindow.window == s.window)
                 return;
         }
-        if (!configured) {
+        if (firstMap)
+            exposed.clear();
+        if (!configured && exposed.empty()) {
             poll(waits, 2, -1);
             continue;
         }
         int w = 0, h = 0;
+        bool uncovered = false;
         s.grab(s.own, w, h);
         {
             std::lock_guard<std::mutex> held(s.lock);
-            if (w >= 1 && h >= 1 && (w != s.shownW || h != s.shownH) &&
-                s.paintScaled(s.own, s.ownVisual, w, h)) {
-                s.shownW = s.shownH = 0;
-                ++scaled_;
+            if (w >= 1 && h >= 1 && (w != s.shownW || h != s.shownH)) {
+                // A new size, or an exposure while the window shows a scaled frame.
+                if (s.paintScaled(s.own, s.ownVisual, w, h)) {
+                    s.shownW = s.shownH = 0;
+                    ++scaled_;
+                }
+            } else if (w >= 1 && h >= 1 && !exposed.empty() && s.frame && w == s.frameW && h == s.frameH) {
+                // Uncovered at the size of the frame it shows: repainted from the kept frame now,
+                // whatever the main thread is doing.
+                for (const PixelRect& r : exposed)
+                    x.copyArea(s.own, s.frame, s.window, s.ownGc(), r.x, r.y, static_cast<unsigned>(r.width),
+                               static_cast<unsigned>(r.height), r.x, r.y);
+                uncovered = !resized;
             }
         }
         s.ungrab(s.own);
+        // What was sent while another window covered part of this one reached neither the window nor
+        // the kept frame: the main thread sends its frame whole again.
+        if (uncovered) {
+            uncovered_ = true;
+            RunLoop::main().dispatchAsync([] {});
+        }
     }
+}
+
+bool X11ResizeWatch::takeUncovered() {
+    return uncovered_.exchange(false);
 }
 
 bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
@@ -278,13 +365,17 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
             // The window shows this frame: what it sent is kept (all of it in a new pixmap).
             const bool whole = s.frameOf(w, h) || !rects;
             if (s.frame && s.gc) {
-                if (whole)
+                if (whole) {
                     x.copyArea(s.main, s.window, s.frame, s.gc, 0, 0, static_cast<unsigned>(w),
                                static_cast<unsigned>(h), 0, 0);
-                else
-                    for (const PixelRect& r : *rects)
+                    s.padEdges();
+                } else
+                    for (const PixelRect& r : *rects) {
                         x.copyArea(s.main, s.window, s.frame, s.gc, r.x, r.y, static_cast<unsigned>(r.width),
                                    static_cast<unsigned>(r.height), r.x, r.y);
+                        if (r.x + r.width >= w || r.y + r.height >= h)
+                            s.padEdges();
+                    }
             }
             s.shownW = w;
             s.shownH = h;
@@ -322,6 +413,7 @@ void X11ResizeWatch::keep(const std::vector<uint32_t>& words, int w, int h) {
                        static_cast<unsigned>(h));
             image->data = nullptr;  // the words are the caller's
             XDestroyImage(image);
+            s.padEdges();
             s.shownW = w;
             s.shownH = h;
         }

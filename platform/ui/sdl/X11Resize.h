@@ -4,11 +4,13 @@
 // the last whole frame sent (a pixmap, brought up to date by the rectangle as frames are sent); a
 // thread of its own, on a connection of its own, watches the window's size and, when it changes to
 // one no frame was sent at, has the server paint that copy scaled to fit (the shape kept) between
-// black bars (RENDER), in one request. The main thread lays out and draws the frame for the size
-// meanwhile. Frames are sent while no other client can change the window's size (a server grab
-// held for the send): a frame drawn at a size the window no longer has is covered again by the
-// scaled copy before anyone sees it, never left as the corner of a stale frame. Xlib and the RENDER
-// library are taken from the process (SDL's X11 driver loaded them), not linked.
+// black bars (RENDER), in one request. What another window uncovers it repaints from that copy
+// too, at once: the server keeps no copy of the window's own (backing store would have it draw
+// every frame twice, and copy the window's contents at every size). The main thread lays out and draws the
+// frame for the size meanwhile. Frames are sent while no other client can change the window's size (a server
+// grab held for the send): a frame drawn at a size the window no longer has is covered again by the scaled
+// copy before anyone sees it, never left as the corner of a stale frame. Xlib and the RENDER library are
+// taken from the process (SDL's X11 driver loaded them), not linked.
 
 #include <SDL.h>
 
@@ -47,6 +49,10 @@ class X11ResizeWatch {
     void keep(const std::vector<uint32_t>& words, int w, int h);
     // Scaled frames the server painted so far.
     long scaledFrames() const { return scaled_.load(); }
+    // Main thread: whether another window uncovered part of this one since the last call. The watch
+    // repainted it from the kept frame at once; the frame is sent whole again, as what was sent
+    // while it was covered reached neither the window nor the kept frame.
+    bool takeUncovered();
 
   private:
     struct Shared;
@@ -56,6 +62,8 @@ class X11ResizeWatch {
     std::unique_ptr<Shared> shared_;
     std::thread thread_;
     std::atomic<long> scaled_{0};
+    std::atomic<bool> finished_{false};  // the thread's watch() returned
+    std::atomic<bool> uncovered_{false};
 };
 
 }  // namespace platform

@@ -1,0 +1,79 @@
+#include "platform/ui/sdl/X11Lost.h"
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <pthread.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+std::atomic<bool> lost{false};
+// Set once on the main thread before any display is opened, then only read.
+pthread_t mainThread;
+std::function<void()>* lostHandler = nullptr;
+using SetHandler = XIOErrorHandler (*)(XIOErrorHandler);
+SetHandler setHandler = nullptr;
+// The line another thread writes when the main thread does not end the process in time.
+constexpr char kLostLine[] = "the X server went away\n";
+
+void endWithLine() {
+    std::fflush(stdout);
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLostLine, sizeof kLostLine - 1);
+    _exit(1);
+}
+
+// Xlib's I/O error handler: it must not return (Xlib would exit the process after it).
+int connectionLost(Display*) {
+    lost = true;
+    if (!pthread_equal(pthread_self(), mainThread)) {
+        // The main thread meets the closed connection at its next call to the server (an idle
+        // window waits on it) and ends the process; this thread stays out of the way until then.
+        const timespec step{0, 50 * 1000 * 1000};
+        for (int i = 0; i < 100; ++i)
+            nanosleep(&step, nullptr);
+        endWithLine();
+    }
+    static bool handling = false;
+    if (!handling && lostHandler && *lostHandler) {
+        handling = true;
+        (*lostHandler)();
+    }
+    endWithLine();
+    return 0;
+}
+
+}  // namespace
+
+void onX11ServerLost(std::function<void()> handler) {
+    // Loaded now (SDL loads the same library when it opens the display), so the handler is in
+    // place before the first connection.
+    void* xlib = std::getenv("DISPLAY") ? dlopen("libX11.so.6", RTLD_NOW) : nullptr;
+    setHandler = xlib ? reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler")) : nullptr;
+    if (!setHandler)
+        return;
+    mainThread = pthread_self();
+    static std::function<void()> kept;
+    kept = std::move(handler);
+    lostHandler = &kept;
+    setHandler(connectionLost);
+    // The handle stays open: the library lives as long as the process.
+}
+
+void keepX11ServerLostHandler() {
+    if (setHandler && lostHandler)
+        setHandler(connectionLost);
+}
+
+bool x11ServerLost() {
+    return lost;
+}
+
+}  // namespace platform

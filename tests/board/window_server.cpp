@@ -1,0 +1,377 @@
+// What the desktop window costs the X server, and what becomes of the host when the server goes,
+// driven from outside on the host's X server (no window manager: a window takes a size at once).
+//
+//   window_server cost SERVER_PID HOST_PID [--sizes "W H,..."] [--rounds N] [--ratio R]
+//     Resizes the host's window and a window of this program's own that puts its whole image through
+//     shared memory at every size (what a plain program pays for a size), in turn, to each size and
+//     back to the first, and adds up the X server's CPU from each request until the server and the
+//     host are still again. The first round shows each size once to both and is not counted (a size
+//     first seen costs the server its allocations). Prints both sums at each size and their ratio;
+//     exit status 1 when the host's exceeds R times the image window's at any size (default 2).
+//   window_server kill SERVER_PID HOST_PID idle|resizing MARK
+//     Kills the X server (SIGKILL) once the host's window shows and is still, or just after asking
+//     it for a large size, once the host's main thread is at work on it; writes the file MARK just
+//     before (what the host saves after is newer).
+//   window_server signalled PROGRAM ARGS...
+//     Runs the program with a SIGTERM already pending when it starts (blocked, then delivered as
+//     soon as the program lets it in) and answers its exit status, or 128 + the signal that ended it.
+//   window_server term HOST_PID
+//     Sends the host SIGTERM once its window shows and is still.
+// The X server's CPU: its main thread's run time from /proc/PID/schedstat (nanoseconds), or its
+// user and system time from /proc/PID/stat where that is missing. Exit status 2: no display, no
+// window, a process gone.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+double now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+void sleepFor(double seconds) {
+    usleep(static_cast<useconds_t>(seconds * 1e6));
+}
+
+// CPU seconds of a process's main thread (schedstat) or of the whole process (stat); -1: gone.
+double cpuSeconds(pid_t pid) {
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    unsigned long long ns = 0;
+    if (schedstat >> ns)
+        return ns / 1e9;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+        return -1;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            user = std::stoull(field);
+        if (i == 15)
+            system = std::stoull(field);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Waits until each process's CPU has not moved for `still` seconds (at most `limit`).
+void untilStill(const std::vector<pid_t>& pids, double still, double limit) {
+    std::vector<double> last(pids.size(), -2);
+    double since = now();
+    const double start = now();
+    while (now() - start < limit) {
+        bool moved = false;
+        for (size_t i = 0; i < pids.size(); ++i) {
+            const double cpu = cpuSeconds(pids[i]);
+            moved = moved || cpu != last[i];
+            last[i] = cpu;
+        }
+        if (moved)
+            since = now();
+        else if (now() - since >= still)
+            return;
+        sleepFor(0.02);
+    }
+}
+
+Window findWindow(Display* display, const char* title) {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr, found = 0;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes attributes{};
+        if (XFetchName(display, children[i], &name) && name && std::string(name) == title &&
+            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            found = children[i];
+        if (name)
+            XFree(name);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+Window waitForWindow(Display* display, const char* title, pid_t host) {
+    for (int i = 0; i < 1500; ++i) {
+        if (Window w = findWindow(display, title))
+            return w;
+        if (cpuSeconds(host) < 0)
+            return 0;
+        sleepFor(0.02);
+    }
+    return 0;
+}
+
+bool sizedAs(Display* display, Window window, int w, int h) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) && attributes.width == w &&
+           attributes.height == h;
+}
+
+// A window that puts its whole image through shared memory at every size it is given, on its
+// own connection: what a plain program pays the server for a size.
+class ImageWindow {
+  public:
+    explicit ImageWindow(const char* name) : display_(XOpenDisplay(nullptr)) {
+        if (!display_ || !XShmQueryExtension(display_))
+            return;
+        const int screen = DefaultScreen(display_);
+        window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, 1024, 768, 0, 0, 0);
+        XStoreName(display_, window_, name);
+        XSelectInput(display_, window_, StructureNotifyMask | ExposureMask);
+        XMapWindow(display_, window_);
+        gc_ = XCreateGC(display_, window_, 0, nullptr);
+        XSync(display_, False);
+        ok_ = true;
+    }
+    ~ImageWindow() {
+        release();
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    bool ok() const { return ok_; }
+    // Resized to w x h, and its image put at that size once the server says it has it.
+    void resize(int w, int h) {
+        XResizeWindow(display_, window_, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XSync(display_, False);
+        draw();
+    }
+    // Answers what the server asks (exposures, sizes) until it is quiet.
+    void draw() {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display_, window_, &attributes);
+        while (XPending(display_)) {
+            XEvent e;
+            XNextEvent(display_, &e);
+        }
+        const int w = attributes.width, h = attributes.height;
+        if (!image_ || image_->width != w || image_->height != h) {
+            release();
+            image_ = XShmCreateImage(display_, DefaultVisual(display_, DefaultScreen(display_)),
+                                     static_cast<unsigned>(DefaultDepth(display_, DefaultScreen(display_))),
+                                     ZPixmap, nullptr, &segment_, static_cast<unsigned>(w),
+                                     static_cast<unsigned>(h));
+            segment_.shmid =
+                shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * h, IPC_CREAT | 0600);
+            segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+            segment_.readOnly = False;
+            XShmAttach(display_, &segment_);
+            XSync(display_, False);
+            shmctl(segment_.shmid, IPC_RMID, nullptr);
+        }
+        // A picture of its own at each size: bands of colour.
+        auto* words = reinterpret_cast<uint32_t*>(image_->data);
+        for (int y = 0; y < h; ++y)
+            std::fill_n(words + static_cast<size_t>(y) * (image_->bytes_per_line / 4), w,
+                        static_cast<uint32_t>((y * 2654435761u + static_cast<unsigned>(w)) & 0x00FFFFFFu));
+        XShmPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(w),
+                     static_cast<unsigned>(h), False);
+        XSync(display_, False);
+    }
+
+  private:
+    void release() {
+        if (!image_)
+            return;
+        XShmDetach(display_, &segment_);
+        XSync(display_, False);
+        shmdt(segment_.shmaddr);
+        image_->data = nullptr;
+        XDestroyImage(image_);
+        image_ = nullptr;
+    }
+    Display* display_;
+    Window window_ = 0;
+    GC gc_ = nullptr;
+    XImage* image_ = nullptr;
+    XShmSegmentInfo segment_{};
+    bool ok_ = false;
+};
+
+struct Size {
+    int w, h;
+};
+
+std::vector<Size> parseSizes(const std::string& text) {
+    std::vector<Size> sizes;
+    std::stringstream list(text);
+    for (std::string item; std::getline(list, item, ',');) {
+        Size s{0, 0};
+        if (std::sscanf(item.c_str(), "%d %d", &s.w, &s.h) == 2 && s.w > 0 && s.h > 0)
+            sizes.push_back(s);
+    }
+    return sizes;
+}
+
+int cost(pid_t server, pid_t host, int argc, char** argv) {
+    std::vector<Size> sizes = parseSizes("2880 2160");
+    int rounds = 3;
+    double ratio = 2;
+    for (int i = 0; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        if (name == "--sizes")
+            sizes = parseSizes(argv[i + 1]);
+        else if (name == "--rounds")
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+        else if (name == "--ratio")
+            ratio = std::atof(argv[i + 1]);
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 2;
+    const Window window = waitForWindow(display, "Velmora Solitaire", host);
+    ImageWindow image("image");
+    if (!window || !image.ok()) {
+        std::fprintf(stderr, "window_server: no host window or no image window\n");
+        return 2;
+    }
+    XWindowAttributes first{};
+    XGetWindowAttributes(display, window, &first);
+    const Size home{first.width, first.height};
+    image.resize(home.w, home.h);
+    untilStill({server, host}, 0.5, 60);
+    // Seconds of the server's CPU from the request until it and the host are still again.
+    auto measure = [&](bool ofHost, Size to) {
+        const double before = cpuSeconds(server);
+        if (ofHost) {
+            XResizeWindow(display, window, static_cast<unsigned>(to.w), static_cast<unsigned>(to.h));
+            XSync(display, False);
+        } else {
+            image.resize(to.w, to.h);
+        }
+        for (int i = 0; i < 500 && !sizedAs(display, window, ofHost ? to.w : home.w, ofHost ? to.h : home.h);
+             ++i)
+            sleepFor(0.01);
+        untilStill({server, host}, 0.3, 60);
+        return cpuSeconds(server) - before;
+    };
+    bool failed = false;
+    for (const Size& size : sizes) {
+        double hostSum = 0, imageSum = 0;
+        for (int round = 0; round <= rounds; ++round) {
+            const double i1 = measure(false, size), i2 = measure(false, home);
+            const double h1 = measure(true, size), h2 = measure(true, home);
+            if (cpuSeconds(host) < 0) {
+                std::fprintf(stderr, "window_server: the host ended\n");
+                return 2;
+            }
+            if (round == 0)
+                continue;
+            imageSum += i1 + i2;
+            hostSum += h1 + h2;
+            std::printf(
+                "%dx%d round %d: the X server's CPU for the host's resize %.1f ms and back %.1f ms, "
+                "the image window's %.1f and %.1f ms\n",
+                size.w, size.h, round, h1 * 1e3, h2 * 1e3, i1 * 1e3, i2 * 1e3);
+        }
+        const double measured = hostSum / std::max(imageSum, 1e-3);
+        std::printf(
+            "%dx%d: the X server's CPU per resize and back, host %.1f ms, image window %.1f ms: %.2fx\n",
+            size.w, size.h, hostSum * 1e3 / rounds, imageSum * 1e3 / rounds, measured);
+        if (measured > ratio) {
+            std::printf(
+                "fault: at %dx%d the host's resize costs the X server %.2f times the image window's "
+                "(more than %.2f)\n",
+                size.w, size.h, measured, ratio);
+            failed = true;
+        }
+    }
+    std::fflush(stdout);
+    XCloseDisplay(display);
+    return failed ? 1 : 0;
+}
+
+int killServer(pid_t server, pid_t host, const std::string& when, const std::string& mark) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 2;
+    const Window window = waitForWindow(display, "Velmora Solitaire", host);
+    if (!window)
+        return 2;
+    untilStill({host}, 0.3, 60);
+    sleepFor(1);  // the game's clock moves on: the game saved after differs from the one before
+    if (when == "resizing") {
+        const double before = cpuSeconds(host);
+        XResizeWindow(display, window, 2880, 2160);
+        XSync(display, False);
+        // Once the host's main thread works on the size (its layout and frame take a while).
+        for (int i = 0; i < 500 && cpuSeconds(host) - before < 0.02; ++i)
+            usleep(2000);
+    }
+    std::ofstream(mark) << "killed\n";
+    sleepFor(0.02);  // file times are in clock ticks
+    kill(server, SIGKILL);
+    return 0;
+}
+
+int signalled(char** program) {
+    const pid_t child = fork();
+    if (child == 0) {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        sigprocmask(SIG_BLOCK, &term, nullptr);
+        raise(SIGTERM);
+        execv(program[0], program);
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return 2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int term(pid_t host) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display || !waitForWindow(display, "Velmora Solitaire", host))
+        return 2;
+    untilStill({host}, 0.5, 60);
+    kill(host, SIGTERM);
+    XCloseDisplay(display);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "signalled")
+        return signalled(argv + 2);
+    if (argc == 3 && std::string(argv[1]) == "term")
+        return term(static_cast<pid_t>(std::atoi(argv[2])));
+    if (argc < 4) {
+        std::fprintf(
+            stderr,
+            "usage: window_server cost SERVER_PID HOST_PID [--sizes \"W H,...\"] [--rounds N] [--ratio R]\n"
+            "       window_server kill SERVER_PID HOST_PID idle|resizing MARK\n");
+        return 2;
+    }
+    const std::string job = argv[1];
+    const pid_t server = static_cast<pid_t>(std::atoi(argv[2])),
+                host = static_cast<pid_t>(std::atoi(argv[3]));
+    if (job == "cost")
+        return cost(server, host, argc - 4, argv + 4);
+    if (job == "kill" && argc == 6)
+        return killServer(server, host, argv[4], argv[5]);
+    return 2;
+}
