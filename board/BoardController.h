@@ -233,6 +233,9 @@ class BoardController : public TableServices,
     void reloadCardFronts(const std::shared_ptr<platform::Layer>& layer);
     // Applies the wallpaper choice as start-up and rebuilds do (the custom file, a movie, a picture).
     void applyWallpaper();
+    // Shows the stored custom wallpaper (the felt when it cannot be read): the one picture a pick,
+    // a launch and a rebuild all show, so the wallpaper right after a pick is the next launch's.
+    void showCustomWallpaper();
 
     // ---- Configuration, winnable deals, shared games ----
     void loadGameConfig();

@@ -55,8 +55,7 @@ std::shared_ptr<platform::Image> BoardController::loadCustomImage(const std::str
 void BoardController::applyWallpaper() {
     auto layer = getTopLayer();
     if (wallpaperChoice_ == kCustomWallpaperChoice) {
-        auto custom = loadCustomImage(kCustomWallpaper);
-        showPicture(layer, custom ? *custom : GetCGImageNamed("feltboard.jpg"));
+        showCustomWallpaper();
     } else if (wallpaperChoice_ >= 0 && wallpaperChoice_ <= 3) {
         stopMovie();
         startMovie(wallpaperChoice_);
@@ -65,6 +64,11 @@ void BoardController::applyWallpaper() {
         auto name = getWallpaperForChoice(wallpaperChoice_);
         showPicture(layer, GetCGImageNamed(name ? *name : "feltboard.jpg"));
     }
+}
+
+void BoardController::showCustomWallpaper() {
+    auto custom = loadCustomImage(kCustomWallpaper);
+    showPicture(getTopLayer(), custom ? *custom : GetCGImageNamed("feltboard.jpg"));
 }
 
 void BoardController::setWallpaperforChoice(int choice, platform::Rect fromRect) {

@@ -159,9 +159,9 @@ void CustomImagePicked(BoardController& board, bool cardBack, int previousWallpa
             view->reloadCardBacks();
         return;
     }
+    // The stored picture, not the one picked: that is fitted to the screen from the photo's own
+    // size, where a layer's fill would stretch a reduced decode by the part of a pixel its last row
+    // or column stands for; and it is what the next launch shows.
     board.stopMovie();
-    if (auto layer = board.getTopLayer()) {
-        layer->setContents(*pick.image);
-        layer->setContentsGravity("resizeAspectFill");
-    }
+    board.showCustomWallpaper();
 }

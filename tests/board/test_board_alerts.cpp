@@ -36,6 +36,7 @@
 #include "table/BoardUIView.h"
 #include "table/CardGame.h"
 #include "table/VUZAudioController.h"
+#include "table/VUZLayer.h"
 #include "tests/board/BoardTestFixture.h"
 
 namespace {
@@ -345,7 +346,7 @@ TEST_F(ImagePickerTest, PickedPictureBecomesTheCardBackAndNothingPickedKeepsIt) 
     EXPECT_EQ(textsOf(*controller()->alert()).at(0), "Operation Failed");
 }
 
-TEST_F(ImagePickerTest, WallpaperPickShowsThePictureAndAFailedWriteKeepsTheOldOne) {
+TEST_F(ImagePickerTest, WallpaperPickShowsTheStoredPictureAndAFailedWriteKeepsTheOldOne) {
     launch();
     ImagePicker::setShared(picker);
     controller()->setWallpaperforChoice(5, {});
@@ -354,9 +355,11 @@ TEST_F(ImagePickerTest, WallpaperPickShowsThePictureAndAFailedWriteKeepsTheOldOn
     clock.advance(0.01);
     EXPECT_EQ(controller()->getWallpaperChoice(), 10);
     EXPECT_TRUE(std::filesystem::exists(documents() / "customWallpaper.jpg"));
+    // The stored picture, fitted to the screen, as the next launch shows it.
     const auto& shown = controller()->getTopLayer()->contents();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown.pixelWidth(), 400);
+    EXPECT_EQ(shown.pixelWidth(), ScreenFitSize().width);
+    EXPECT_GT(shown.pixelAt(shown.pixelWidth() / 2, shown.pixelHeight() / 2).red, 0.9);
 
     // Cancelled from another wallpaper: back to that one.
     controller()->setWallpaperforChoice(6, {});

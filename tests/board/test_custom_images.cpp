@@ -9,8 +9,13 @@
 #include "board/CustomImages.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "table/VUZLayer.h"
+#include "tests/board/PhotoFixture.h"
 
 namespace {
+
+using photo_fixture::coverFitOf;
+using photo_fixture::meanLevels;
+using photo_fixture::photoLike;
 
 platform::Image solid(int w, int h, uint32_t argb) {
     std::vector<uint32_t> px(size_t(w) * h, argb);
@@ -58,93 +63,6 @@ TEST(CustomImages, NoImageKeepsTheStoredOneAndAFailedWriteIsReported) {
     EXPECT_NE(error.find("could not write"), std::string::npos);
 }
 
-// A photo-like picture: broad shading, texture of a few pixels and seeded grain, in
-// each channel differently, so a part placed or scaled a fraction of a pixel off shows.
-platform::Image photoLike(int w, int h) {
-    std::vector<uint32_t> px(size_t(w) * h);
-    uint32_t seed = 77;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint32_t argb = 0xFF000000u;
-            for (int c = 0; c < 3; ++c) {
-                seed = seed * 1664525u + 1013904223u;
-                const double v = 120 + 60 * std::sin(x * 0.011 + c) * std::cos(y * 0.017 - c) +
-                                 30 * std::sin(x * 0.23 + y * 0.41 + 2 * c) +
-                                 20 * std::sin(x * 0.07 - y * 0.13 + c) + static_cast<int>(seed >> 30);
-                argb |= static_cast<uint32_t>(std::clamp(std::lround(v), 0L, 255L)) << (16 - 8 * c);
-            }
-            px[size_t(y) * w + x] = argb;
-        }
-    return *platform::Image::fromARGB32(w, h, px.data());
-}
-
-// The cover fit of `photo` onto w x h, worked out here in floating point: scaled by the larger
-// factor, centred, each pixel out the area mean of the photo it covers (reduced) or the linear
-// mix between the photo's pixel centres (enlarged). Straight RGB, 0-255, three per pixel.
-std::vector<double> coverFitOf(const platform::Image& photo, int w, int h) {
-    const int pw = photo.pixelWidth(), ph = photo.pixelHeight();
-    const double f = std::max(double(w) / pw, double(h) / ph);
-    const double ox = (pw * f - w) / 2, oy = (ph * f - h) / 2;
-    // Each side's source weights for each pixel out.
-    auto weights = [&](int out, double origin, int in) {
-        std::vector<std::vector<std::pair<int, double>>> all(size_t(out),
-                                                             std::vector<std::pair<int, double>>{});
-        for (int i = 0; i < out; ++i) {
-            if (f < 1) {
-                const double a = (origin + i) / f, b = (origin + i + 1) / f;
-                for (int k = int(std::floor(a)); k < b; ++k) {
-                    const double share = std::min(b, k + 1.0) - std::max(a, double(k));
-                    if (share > 0)
-                        all[size_t(i)].push_back({std::clamp(k, 0, in - 1), share / (b - a)});
-                }
-            } else {
-                const double c = (origin + i + 0.5) / f - 0.5;
-                const int k = int(std::floor(c));
-                all[size_t(i)] = {{std::clamp(k, 0, in - 1), 1 - (c - k)},
-                                  {std::clamp(k + 1, 0, in - 1), c - k}};
-            }
-        }
-        return all;
-    };
-    const auto across = weights(w, ox, pw), down = weights(h, oy, ph);
-    std::vector<double> out(size_t(w) * h * 3, 0.0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (const auto& [sy, wy] : down[size_t(y)])
-                for (const auto& [sx, wx] : across[size_t(x)]) {
-                    const uint32_t p = photo.rawPixelAt(sx, sy);
-                    for (int c = 0; c < 3; ++c)
-                        out[(size_t(y) * w + x) * 3 + size_t(c)] +=
-                            wx * wy * double((p >> (16 - 8 * c)) & 0xff);
-                }
-    return out;
-}
-
-// The mean difference, in levels, of `made` from `expected` (coverFitOf) over the rows [top, bottom)
-// of the columns [left, right): of each channel, or (luma) of the pixels' luma, which a JPEG keeps
-// at every pixel (its colour it keeps at half size).
-double meanLevels(const platform::Image& made, const std::vector<double>& expected, int left, int right,
-                  int top, int bottom, bool luma) {
-    const int w = made.pixelWidth();
-    const double weights[3] = {0.299, 0.587, 0.114};
-    double sum = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const uint32_t p = made.rawPixelAt(x, y);
-            double mixed = 0;
-            for (int c = 0; c < 3; ++c) {
-                const double d =
-                    double((p >> (16 - 8 * c)) & 0xff) - expected[(size_t(y) * w + x) * 3 + size_t(c)];
-                if (luma)
-                    mixed += weights[c] * d;
-                else
-                    sum += std::abs(d) / 3;
-            }
-            sum += std::abs(mixed);
-        }
-    return sum / (double(right - left) * (bottom - top));
-}
-
 // A photo picked for the card back or the wallpaper, as the picker reads it (decoded reduced for
 // what it becomes) and as it is stored, is the photo cover-fitted, within a few levels, top to
 // bottom: a reduced decode's last row stands for part of a pixel, and the fit places the photo to a
@@ -187,7 +105,7 @@ TEST(CustomImages, PickedPhotosAreStoredAsThePhotoCoverFitted) {
         const platform::PixelRect size = c.cardBack ? CardFaceFitSize() : ScreenFitSize();
         ASSERT_EQ(stored->pixelWidth(), size.width);
         ASSERT_EQ(stored->pixelHeight(), size.height);
-        const std::vector<double> expected = coverFitOf(*whole, size.width, size.height);
+        const photo_fixture::Rgb expected = coverFitOf(*whole, size.width, size.height);
         // Inside the card's border and its rounded corners; the wallpaper whole, its luma (JPEG 0.9).
         const int inset = c.cardBack ? 12 : 0;
         const int left = inset, right = size.width - inset, top = inset, bottom = size.height - inset;
