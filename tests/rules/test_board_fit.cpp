@@ -37,7 +37,8 @@ std::vector<PileLength> plus(std::vector<PileLength> piles, int cards) {
 double lengthAt(const PileFit& fit, double allowance, PileLength pile) {
     const double side = sideAt(fit, allowance), card = Card::evenSide(side);
     const platform::Size corner = Card::rankCornerSize({card, card});
-    return std::floor(side / 2) - card / 2 + Stack::lengthAtFloors(card, fit.across ? corner.width : corner.height, pile);
+    return std::floor(side / 2) - card / 2 +
+           Stack::lengthAtFloors(card, fit.across ? corner.width : corner.height, pile);
 }
 
 class BoardFitCalmTest : public ::testing::Test {
@@ -67,23 +68,53 @@ TEST_F(BoardFitCalmTest, TheSizeInPlayChangesOnlyByTheRule) {
     const Case cases[] = {
         {"a pile still fitting keeps the size, whatever run may come",
          {{5, 7, 7}, {0, 1, 1}},
-         lengthAt(sizing, held, {5, 7}) + 1, false, held, false, kStays},
+         lengthAt(sizing, held, {5, 7}) + 1,
+         false,
+         held,
+         false,
+         kStays},
         {"a pile past its room shrinks the cards, leaving room for the 7-card run",
          {{5, 8, 7}, {0, 1, 1}},
-         lengthAt(sizing, held, {5, 7}) + 1, false, held, false, kShrinks},
-        {"a pile one card past shrinks a tenth at least", {{2, 4, 4}}, lengthAt(sizing, held, {2, 3}) + 1, false, held, false, kShrinks},
+         lengthAt(sizing, held, {5, 7}) + 1,
+         false,
+         held,
+         false,
+         kShrinks},
+        {"a pile one card past shrinks a tenth at least",
+         {{2, 4, 4}},
+         lengthAt(sizing, held, {2, 3}) + 1,
+         false,
+         held,
+         false,
+         kShrinks},
         {"a row across of single cards shrinks for one card more",
          {{0, 10, 1}, {0, 6, 1}},
-         lengthAt(fitOf(0, true), held, {0, 9}) + 1, true, held, false, kShrinks},
+         lengthAt(fitOf(0, true), held, {0, 9}) + 1,
+         true,
+         held,
+         false,
+         kShrinks},
         {"short piles grow back where a tenth larger card keeps the room",
          {{1, 2, 2}, {0, 1, 1}},
-         lengthAt(sizing, held, {1, 8}), false, 3, true, kGrows},
+         lengthAt(sizing, held, {1, 8}),
+         false,
+         3,
+         true,
+         kGrows},
         {"no growing before the size has been kept its turns",
          {{1, 2, 2}, {0, 1, 1}},
-         lengthAt(sizing, held, {1, 8}), false, 3, false, kStays},
+         lengthAt(sizing, held, {1, 8}),
+         false,
+         3,
+         false,
+         kStays},
         {"no growing where the larger card fits the piles but not the run that may come",
          {{1, 6, 6}},
-         lengthAt(sizing, held, {1, 7}), false, 3, true, kStays},
+         lengthAt(sizing, held, {1, 7}),
+         false,
+         3,
+         true,
+         kStays},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +124,8 @@ TEST_F(BoardFitCalmTest, TheSizeInPlayChangesOnlyByTheRule) {
         const double before = heightAt(c.inPlay), after = heightAt(choice.allowance);
         switch (c.way) {
             case kStays:
-                EXPECT_EQ(choice.allowance, c.inPlay) << "the size changed from " << before << " to " << after;
+                EXPECT_EQ(choice.allowance, c.inPlay)
+                    << "the size changed from " << before << " to " << after;
                 break;
             case kShrinks:
                 ASSERT_FALSE(fitsAt(fit, c.inPlay, c.piles)) << "a case that fits";
@@ -109,7 +141,8 @@ TEST_F(BoardFitCalmTest, TheSizeInPlayChangesOnlyByTheRule) {
                 EXPECT_GE(after, before * 1.1) << "a growth of less than a tenth";
                 EXPECT_TRUE(fitsAt(fit, choice.allowance, plus(c.piles, spare)))
                     << "grown to " << after << " without room for a run of " << spare;
-                EXPECT_TRUE(choice.allowance == 0 || !fitsAt(fit, choice.allowance - 0.25, plus(c.piles, spare)))
+                EXPECT_TRUE(choice.allowance == 0 ||
+                            !fitsAt(fit, choice.allowance - 0.25, plus(c.piles, spare)))
                     << "grown to " << after << " where a larger card keeps the room";
                 break;
         }
@@ -142,8 +175,8 @@ TEST_F(BoardFitCalmTest, AFreshChoiceLeavesTheRoomAShrinkLeaves) {
             ++room;
         if (room < moveSpare(fit, c.piles))
             EXPECT_LT(heightAt(choice.allowance + 0.25), kRoomyCard)
-                << "room for " << room << " cards of a " << moveSpare(fit, c.piles)
-                << "-card run at " << height << " where smaller cards above " << kRoomyCard << " keep more";
+                << "room for " << room << " cards of a " << moveSpare(fit, c.piles) << "-card run at "
+                << height << " where smaller cards above " << kRoomyCard << " keep more";
         EXPECT_TRUE(choice.allowance == 0 || !fitsAt(fit, choice.allowance - 0.25, plus(c.piles, room)))
             << "cards of " << height << " where larger ones keep the same room";
         EXPECT_GE(height, std::min(heightAt(0), kRoomyCard)) << "cards made small for room";
