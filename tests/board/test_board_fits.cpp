@@ -1261,7 +1261,7 @@ TEST_F(BoardFitsTest, TheCardSizeOfEveryStoredWinStaysCalm) {
 }
 
 // Every game's piles keep each covered card's rank corner readable, and the card size calm, over
-// a deal nobody stored: seed 7001 played as TheCardSizeOfPlayedDeals plays it (automatic moves,
+// a deal nobody stored: seed 7003 played as TheCardSizeOfPlayedDeals plays it (automatic moves,
 // hints, the stock, random legal drops) for up to kGuardMoves moves, on the phones on their side,
 // where the piles' room is the shortest (each game on one of the two, in turn), and upright on
 // the phone for the games whose rows fan across the table. No two changes of the card size come
@@ -1289,8 +1289,7 @@ TEST_P(BoardPlayedDealTest, APlayedDealShowsEveryRankAtACalmSize) {
             continue;
         if (screen == 2 && number % 2 != part)
             continue;
-        platform::ShuffleSource::shared().seed(7001);
-        platform::RandomSource::shared().seed(7001);
+        platform::ShuffleSource::shared().seed(7003);
         startGame(number);
         if (!(board().supportedInterfaceOrientations() & (s.landscape ? kLandscapeMask : kPortraitMask)))
             continue;

@@ -56,70 +56,94 @@ TEST_F(BoardFitCalmTest, TheSizeInPlayChangesOnlyByTheRule) {
     struct Case {
         const char* name;
         std::vector<PileLength> piles;  // down, up, run
-        double room;                    // as a length at the size in play
+        double room;                    // as a length at the design size
         bool across;
         double inPlay;  // allowance
         bool mayGrow;
         Way way;
+        int spare;  // the cards of room a change leaves
     };
-    // Rooms are given as the length a pile takes at the size in play, plus a little.
-    const PileFit sizing = fitOf(0);
-    const double held = 0;
+    // Rooms are given as the length piles take at the design size (cards 94 high).
+    const PileFit down = fitOf(0), across = fitOf(0, true);
     const Case cases[] = {
         {"a pile still fitting keeps the size, whatever run may come",
          {{5, 7, 7}, {0, 1, 1}},
-         lengthAt(sizing, held, {5, 7}) + 1,
+         lengthAt(down, 0, {5, 7}) + 1,
          false,
-         held,
+         0,
          false,
-         kStays},
+         kStays,
+         7},
         {"a pile past its room shrinks the cards, leaving room for the 7-card run",
          {{5, 8, 7}, {0, 1, 1}},
-         lengthAt(sizing, held, {5, 7}) + 1,
+         lengthAt(down, 0, {5, 7}) + 1,
          false,
-         held,
+         0,
          false,
-         kShrinks},
+         kShrinks,
+         7},
         {"a pile one card past shrinks a tenth at least",
          {{2, 4, 4}},
-         lengthAt(sizing, held, {2, 3}) + 1,
+         lengthAt(down, 0, {2, 3}) + 1,
          false,
-         held,
+         0,
          false,
-         kShrinks},
+         kShrinks,
+         4},
+        {"a pile of single cards shrinks for the 3 cards the next moves may bring",
+         {{0, 9, 1}, {0, 1, 1}},
+         lengthAt(down, 0, {0, 8}) + 1,
+         false,
+         0,
+         false,
+         kShrinks,
+         3},
         {"a row across of single cards shrinks for one card more",
          {{0, 10, 1}, {0, 6, 1}},
-         lengthAt(fitOf(0, true), held, {0, 9}) + 1,
+         lengthAt(across, 0, {0, 9}) + 1,
          true,
-         held,
+         0,
          false,
-         kShrinks},
+         kShrinks,
+         1},
         {"short piles grow back where a tenth larger card keeps the room",
          {{1, 2, 2}, {0, 1, 1}},
-         lengthAt(sizing, held, {1, 8}),
+         lengthAt(down, 0, {1, 8}),
          false,
          3,
          true,
-         kGrows},
+         kGrows,
+         3},
+        {"a column of single cards grows back with room for 3, not for its length",
+         {{0, 6, 1}},
+         lengthAt(down, 0, {0, 9}),
+         false,
+         3,
+         true,
+         kGrows,
+         3},
         {"no growing before the size has been kept its turns",
          {{1, 2, 2}, {0, 1, 1}},
-         lengthAt(sizing, held, {1, 8}),
+         lengthAt(down, 0, {1, 8}),
          false,
          3,
          false,
-         kStays},
+         kStays,
+         3},
         {"no growing where the larger card fits the piles but not the run that may come",
          {{1, 6, 6}},
-         lengthAt(sizing, held, {1, 7}),
+         lengthAt(down, 0, {1, 7}),
          false,
          3,
          true,
-         kStays},
+         kStays,
+         6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const PileFit fit = fitOf(c.room, c.across);
-        const int spare = moveSpare(fit, c.piles);
+        const int spare = c.spare;
+        EXPECT_EQ(moveSpare(fit, c.piles), spare) << "the room kept for the next moves";
         const PileLayoutChoice choice = calmPileChoice(kWidth, fit, c.piles, {c.inPlay, 0}, c.mayGrow);
         const double before = heightAt(c.inPlay), after = heightAt(choice.allowance);
         switch (c.way) {
@@ -158,11 +182,12 @@ TEST_F(BoardFitCalmTest, AFreshChoiceLeavesTheRoomAShrinkLeaves) {
         const char* name;
         std::vector<PileLength> piles;
         double room;
+        int spare;  // the cards of room the next moves may need
     };
     const Case cases[] = {
-        {"a deal with a 5-card face-up run", {{6, 5, 5}, {0, 1, 1}}, lengthAt(sizing, 0, {6, 7})},
-        {"a deal of single cards", {{4, 1, 1}, {0, 1, 1}}, lengthAt(sizing, 0, {4, 1})},
-        {"a deal whose run would need small cards", {{0, 13, 13}}, lengthAt(sizing, 0, {0, 13})},
+        {"a deal with a 5-card face-up run", {{6, 5, 5}, {0, 1, 1}}, lengthAt(sizing, 0, {6, 7}), 5},
+        {"a deal of single cards", {{4, 1, 1}, {0, 1, 1}}, lengthAt(sizing, 0, {4, 1}), 3},
+        {"a deal whose run would need small cards", {{0, 13, 13}}, lengthAt(sizing, 0, {0, 13}), 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,13 +195,14 @@ TEST_F(BoardFitCalmTest, AFreshChoiceLeavesTheRoomAShrinkLeaves) {
         const PileLayoutChoice choice = pileChoice(kWidth, fit, c.piles);
         const double height = heightAt(choice.allowance);
         ASSERT_TRUE(fitsAt(fit, choice.allowance, c.piles)) << "the piles do not fit at " << height;
+        EXPECT_EQ(moveSpare(fit, c.piles), c.spare) << "the room kept for the next moves";
         int room = 0;
-        while (room < moveSpare(fit, c.piles) && fitsAt(fit, choice.allowance, plus(c.piles, room + 1)))
+        while (room < c.spare && fitsAt(fit, choice.allowance, plus(c.piles, room + 1)))
             ++room;
-        if (room < moveSpare(fit, c.piles))
+        if (room < c.spare)
             EXPECT_LT(heightAt(choice.allowance + 0.25), kRoomyCard)
-                << "room for " << room << " cards of a " << moveSpare(fit, c.piles) << "-card run at "
-                << height << " where smaller cards above " << kRoomyCard << " keep more";
+                << "room for " << room << " cards of a " << c.spare << "-card run at " << height
+                << " where smaller cards above " << kRoomyCard << " keep more";
         EXPECT_TRUE(choice.allowance == 0 || !fitsAt(fit, choice.allowance - 0.25, plus(c.piles, room)))
             << "cards of " << height << " where larger ones keep the same room";
         EXPECT_GE(height, std::min(heightAt(0), kRoomyCard)) << "cards made small for room";
