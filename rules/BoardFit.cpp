@@ -82,11 +82,11 @@ PileLayoutChoice inFirstRoom(double W, const PileFit& fit, const std::vector<Pil
 
 // The largest size from allowance e up, no higher than `highest`, at which every pile fits with
 // room for the cards the next moves can bring (moveSpare); where that room takes cards under
-// kRoomyCard (or four fifths of the design's card), as much of it as keeps them above that, and at
-// last the piles as they are.
+// kRoomyCard, as much of it as keeps them above that, and at last the piles as they are.
 PileLayoutChoice roomyFitFrom(double W, const PileFit& fit, const std::vector<PileLength>& piles, double e,
                               double highest) {
-    const double lowest = std::min(kRoomyCard, 0.8 * cardHeightAt(W, fit, fit.allowance));
+    // A design whose cards are smaller than that keeps the room down to the smallest card.
+    const double lowest = cardHeightAt(W, fit, fit.allowance) < kRoomyCard ? kSmallestPileCard : kRoomyCard;
     for (int spare = moveSpare(fit, piles); spare > 0; --spare)
         if (const auto choice = fitBetween(W, fit, withSpare(piles, spare), e, highest, lowest))
             return inFirstRoom(W, fit, piles, *choice);
@@ -96,7 +96,8 @@ PileLayoutChoice roomyFitFrom(double W, const PileFit& fit, const std::vector<Pi
 }  // namespace
 
 int moveSpare(const PileFit& fit, const std::vector<PileLength>& piles) {
-    int longest = fit.across ? 1 : kCalmMoveCards;
+    (void)fit;
+    int longest = kCalmMoveCards;
     for (const PileLength& pile : piles)
         longest = std::max(longest, pile.run);
     return longest;

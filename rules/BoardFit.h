@@ -81,9 +81,9 @@ bool pilesKeepCorners(double side, PileRoom room, const std::vector<PileLength>&
 
 // Cards are not made smaller than this for a pile's sake.
 constexpr double kSmallestPileCard = 30;
-// Room for the next moves is kept only with cards at least this high (or four fifths of the
-// design's card, where that is smaller): below it the piles fit as they are (a smaller card for
-// moves that may never come is the worse of the two).
+// Room for the next moves is kept only with cards at least this high (where the design's cards are
+// larger): below it the piles fit as they are (a smaller card for moves that may never come is the
+// worse of the two).
 constexpr double kRoomyCard = 46;
 // Cards a pile fanned down keeps room for at least: a stock that deals a card onto every pile
 // (Aces Up, Spider) or single cards built on one pile fill one card of room a move, and the size
@@ -91,8 +91,9 @@ constexpr double kRoomyCard = 46;
 constexpr int kCalmMoveCards = 3;
 
 // The cards the next moves can bring onto a pile: the longest run that may leave a pile, and at
-// least kCalmMoveCards; for rows fanned across, whose width is dear, the longest run alone (one
-// card where they move a card at a time).
+// least kCalmMoveCards. Rows fanned across keep that too: with room for one card (all a width-bound
+// row needs for the next move) Super Flower Garden upright changed size up to 3 times within 3
+// moves and reached the smallest card with ranks covered; with 3 it stays calm and grows back.
 int moveSpare(const PileFit& fit, const std::vector<PileLength>& piles);
 
 // The card size piles of these lengths ask for: the smallest allowance from fit.allowance up, in
@@ -107,8 +108,7 @@ PileLayoutChoice pileChoice(double W, const PileFit& fit, const std::vector<Pile
 // smaller need is met by the fans squeezing. The size stays while every pile fits at its floors.
 // When one no longer does, it shrinks to the largest size a tenth smaller at which every pile
 // would fit with the room pileChoice leaves (moveSpare more face-up cards), so the next move
-// cannot shrink it again; a row fanned across, whose piles move a card at a time, keeps room for
-// one. It grows only where mayGrow (the caller's: the size has been in play for
+// cannot shrink it again. It grows only where mayGrow (the caller's: the size has been in play for
 // CardGame::kCalmTurns turns) and every pile fits a card a tenth larger with that same room, to
 // the largest such, so a grown size holds through the next move too.
 constexpr double kCalmSizeStep = 0.1;

@@ -1,6 +1,6 @@
 // The calm rule of the card size in play, on a plain board of ten columns whose piles hang in a
 // room of a fixed length: a change is at least a tenth of the card; a shrink leaves every pile room
-// for the longest run that may come onto it (one card for a row that moves a card at a time), at
+// for the longest run that may come onto it (at least 3 cards, which single cards need too), at
 // the largest size that does; a grown size keeps that room; a fresh choice leaves it too.
 #include <gtest/gtest.h>
 
@@ -98,14 +98,14 @@ TEST_F(BoardFitCalmTest, TheSizeInPlayChangesOnlyByTheRule) {
          false,
          kShrinks,
          3},
-        {"a row across of single cards shrinks for one card more",
+        {"a row across of single cards shrinks for 3 cards more, no further",
          {{0, 10, 1}, {0, 6, 1}},
          lengthAt(across, 0, {0, 9}) + 1,
          true,
          0,
          false,
          kShrinks,
-         1},
+         3},
         {"short piles grow back where a tenth larger card keeps the room",
          {{1, 2, 2}, {0, 1, 1}},
          lengthAt(down, 0, {1, 8}),
