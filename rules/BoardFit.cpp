@@ -51,25 +51,60 @@ PileLayoutChoice firstFitFrom(double W, const PileFit& fit, const std::vector<Pi
     }
 }
 
+// The same between cards `highest` and `lowest` high: nothing where the piles fit at none.
+std::optional<PileLayoutChoice> fitBetween(double W, const PileFit& fit, const std::vector<PileLength>& piles,
+                                           double e, double highest, double lowest) {
+    lowest = std::max(lowest, kSmallestPileCard);
+    for (; cardHeightAt(W, fit, e) >= lowest && boardUnits(W, fit.columns + e).h > kSmallestPileCard;
+         e += 0.25) {
+        if (cardHeightAt(W, fit, e) > highest)
+            continue;
+        if (const auto room = firstRoom(W, fit, e, piles))
+            return PileLayoutChoice{e, *room};
+    }
+    return std::nullopt;
+}
+
 std::vector<PileLength> withSpare(std::vector<PileLength> piles, int spare) {
     for (PileLength& pile : piles)
         pile.up += spare;
     return piles;
 }
 
-// The room to spare growing asks for: the longest face-up stretch of a pile (a run that long may
-// come onto any pile a move later) and kCalmGrowSpare cards more.
-int growSpare(const std::vector<PileLength>& piles) {
-    int longest = 0;
-    for (const PileLength& pile : piles)
-        longest = std::max(longest, pile.up);
-    return longest + kCalmGrowSpare;
+// The room spare cards chose gives the size; at that size the piles lie in the first room they fit
+// in, as a size kept in play keeps them (a device turn there and back lays the same table).
+PileLayoutChoice inFirstRoom(double W, const PileFit& fit, const std::vector<PileLength>& piles,
+                             PileLayoutChoice choice) {
+    if (const auto room = firstRoom(W, fit, choice.allowance, piles))
+        choice.room = *room;
+    return choice;
+}
+
+// The largest size from allowance e up, no higher than `highest`, at which every pile fits with
+// room for the cards the next moves can bring (moveSpare); where that room takes cards under
+// kRoomyCard, as much of it as keeps them above that, and at last the piles as they are.
+PileLayoutChoice roomyFitFrom(double W, const PileFit& fit, const std::vector<PileLength>& piles, double e,
+                              double highest) {
+    // A design whose cards are smaller than that keeps the room down to the smallest card.
+    const double lowest = cardHeightAt(W, fit, fit.allowance) < kRoomyCard ? kSmallestPileCard : kRoomyCard;
+    for (int spare = moveSpare(fit, piles); spare > 0; --spare)
+        if (const auto choice = fitBetween(W, fit, withSpare(piles, spare), e, highest, lowest))
+            return inFirstRoom(W, fit, piles, *choice);
+    return firstFitFrom(W, fit, piles, e, highest);
 }
 
 }  // namespace
 
+int moveSpare(const PileFit& fit, const std::vector<PileLength>& piles) {
+    (void)fit;
+    int longest = kCalmMoveCards;
+    for (const PileLength& pile : piles)
+        longest = std::max(longest, pile.run);
+    return longest;
+}
+
 PileLayoutChoice pileChoice(double W, const PileFit& fit, const std::vector<PileLength>& piles) {
-    return firstFitFrom(W, fit, piles, fit.allowance, INFINITY);
+    return roomyFitFrom(W, fit, piles, fit.allowance, INFINITY);
 }
 
 PileLayoutChoice calmPileChoice(double W, const PileFit& fit, const std::vector<PileLength>& piles,
@@ -78,11 +113,12 @@ PileLayoutChoice calmPileChoice(double W, const PileFit& fit, const std::vector<
     if (!(inPlay.allowance >= fit.allowance) || fit.rooms.empty())
         return pileChoice(W, fit, piles);
     const double held = cardHeightAt(W, fit, inPlay.allowance);
-    const auto spare = withSpare(piles, kCalmShrinkSpare);
     if (const auto room = firstRoom(W, fit, inPlay.allowance, piles)) {
-        const PileLayoutChoice roomy = pileChoice(W, fit, withSpare(piles, growSpare(piles)));
-        if (mayGrow && cardHeightAt(W, fit, roomy.allowance) >= held * (1 + kCalmSizeStep))
-            return roomy;
+        // Larger by a tenth at least, with the whole room a shrink would leave.
+        if (mayGrow)
+            if (const auto grown = fitBetween(W, fit, withSpare(piles, moveSpare(fit, piles)), fit.allowance,
+                                              INFINITY, held * (1 + kCalmSizeStep)))
+                return inFirstRoom(W, fit, piles, *grown);
         // The size stays, and the room in play while the piles keep to it.
         const bool stays =
             inPlay.room >= 0 && fitsRoom(W, fit, inPlay.allowance, static_cast<size_t>(inPlay.room), piles);
@@ -91,7 +127,7 @@ PileLayoutChoice calmPileChoice(double W, const PileFit& fit, const std::vector<
     // Cards at their smallest stay so, however long the piles.
     if (boardUnits(W, fit.columns + inPlay.allowance).h <= kSmallestPileCard)
         return {inPlay.allowance, 0};
-    return firstFitFrom(W, fit, spare, inPlay.allowance + 0.25, held * (1 - kCalmSizeStep));
+    return roomyFitFrom(W, fit, piles, inPlay.allowance + 0.25, held * (1 - kCalmSizeStep));
 }
 
 std::optional<PileLayoutChoice> heldPileChoice(double W, const PileFit& fit,

@@ -81,25 +81,37 @@ bool pilesKeepCorners(double side, PileRoom room, const std::vector<PileLength>&
 
 // Cards are not made smaller than this for a pile's sake.
 constexpr double kSmallestPileCard = 30;
+// Room for the next moves is kept only with cards at least this high (where the design's cards are
+// larger): below it the piles fit as they are (a smaller card for moves that may never come is the
+// worse of the two).
+constexpr double kRoomyCard = 46;
+// Cards a pile fanned down keeps room for at least: a stock that deals a card onto every pile
+// (Aces Up, Spider) or single cards built on one pile fill one card of room a move, and the size
+// should hold for the 3 moves after a change.
+constexpr int kCalmMoveCards = 3;
+
+// The cards the next moves can bring onto a pile: the longest run that may leave a pile, and at
+// least kCalmMoveCards. Rows fanned across keep that too: with room for one card (all a width-bound
+// row needs for the next move) Super Flower Garden upright changed size up to 3 times within 3
+// moves and reached the smallest card with ranks covered; with 3 it stays calm and grows back.
+int moveSpare(const PileFit& fit, const std::vector<PileLength>& piles);
 
 // The card size piles of these lengths ask for: the smallest allowance from fit.allowance up, in
 // quarter columns, at which every pile keeps its ranks readable in one of fit.rooms (the first
-// that does), down to cards kSmallestPileCard high. No piles (a set-up before its deal) ask for
-// nothing more.
+// that does) with moveSpare more face-up cards, where that keeps cards kRoomyCard high (else as
+// much of that room as does, down to none), down to cards kSmallestPileCard high. A fresh deal and
+// a device turn take it, so the first moves have the room a shrink leaves. No piles (a set-up
+// before its deal) ask for nothing more.
 PileLayoutChoice pileChoice(double W, const PileFit& fit, const std::vector<PileLength>& piles);
 
 // The calm rule of the card size in play. A change is at least kCalmSizeStep of the card: a
-// smaller need is met by the fans squeezing. The size shrinks only when a pile no longer fits at
-// its floors, to the largest size a tenth smaller at which every pile would fit with
-// kCalmShrinkSpare more face-up cards. It grows only where mayGrow (the caller's: the size has
-// been in play for CardGame::kCalmTurns turns) and every pile would fit a card a tenth larger with
-// room to spare (the longest face-up stretch of a pile and kCalmGrowSpare cards more), to the
-// largest such. The measures were taken on every game's stored win on the six screens (with a
-// 3-card spare both ways and no wait, 25 changes on the phone on its side went back within ten
-// moves; with these none of the deals the play-on plays).
+// smaller need is met by the fans squeezing. The size stays while every pile fits at its floors.
+// When one no longer does, it shrinks to the largest size a tenth smaller at which every pile
+// would fit with the room pileChoice leaves (moveSpare more face-up cards), so the next move
+// cannot shrink it again. It grows only where mayGrow (the caller's: the size has been in play for
+// CardGame::kCalmTurns turns) and every pile fits a card a tenth larger with that same room, to
+// the largest such, so a grown size holds through the next move too.
 constexpr double kCalmSizeStep = 0.1;
-constexpr int kCalmShrinkSpare = 3;
-constexpr int kCalmGrowSpare = 4;
 PileLayoutChoice calmPileChoice(double W, const PileFit& fit, const std::vector<PileLength>& piles,
                                 const PileLayoutChoice& inPlay, bool mayGrow);
 // A size kept with a saved game, as the table lays it out for these piles: nothing where it is not

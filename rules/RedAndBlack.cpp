@@ -8,29 +8,43 @@
 #include "rules/SolitaireRules.h"
 #include "table/VUZLayer.h"
 
-void RedAndBlack::setUpBoard() {
-    // On its side the menu bar covers the board's foot: the stock and waste rise until they
-    // end above it, and the columns narrow, as a landscape allowance narrows them, until the
-    // dealt piles end above the stock.
+namespace {
+constexpr double kRedAndBlackColumns = 9;
+
+// On its side the menu bar covers the board's foot: the stock and waste rise until they end above
+// it.
+double stockCentreY(double BH, double h) {
     const double cover = landscapeBarCover();
-    auto stockCentreY = [&](double BH, double h) {
-        const double y0 = std::floor(BH - 0.75 * h);
-        const double y = IsBoardPortrait()                               ? y0 - h
-                         : platform::DeviceProfile::current().isTablet() ? y0
-                                                                         : y0 - 0.25 * h;
-        return cover > 0 ? std::min(y, std::floor(BH - cover - h / 2)) : y;
-    };
-    const double columns = 9;
-    double e = 0;
-    if (table_) {
-        const double H = table_->bounds().height(), BH = BoardHeight();
-        e = allowanceThatFits(table_->bounds().width(), columns, 0, [&](const BoardUnits& b, double) {
-            const double S = H - 1.5 * b.h - 6 * b.g;
-            const double pileEnd = std::floor(BH - (0.75 * b.h + S)) + b.h;
-            return pileEnd <= stockCentreY(BH, b.h) - b.h / 2;
+    const double y0 = std::floor(BH - 0.75 * h);
+    const double y = IsBoardPortrait()                               ? y0 - h
+                     : platform::DeviceProfile::current().isTablet() ? y0
+                                                                     : y0 - 0.25 * h;
+    return cover > 0 ? std::min(y, std::floor(BH - cover - h / 2)) : y;
+}
+
+// The columns' room: from below the foundations down to the stock's top.
+PileRoom columnRoom(double H, const BoardUnits& b) {
+    const double S = H - 1.5 * b.h - 6 * b.g;
+    const double top = std::floor(BoardHeight() - (0.75 * b.h + S));
+    return {top, std::min(top + S, stockCentreY(BoardHeight(), b.h) - b.h / 2)};
+}
+}  // namespace
+
+std::optional<PileFit> RedAndBlack::pileFit() const {
+    if (!table_)
+        return PileFit{kRedAndBlackColumns, 0, {}};
+    const double H = table_->bounds().height();
+    // The least allowance at which a dealt column (one card) ends above the stock.
+    const double e =
+        allowanceThatFits(table_->bounds().width(), kRedAndBlackColumns, 0, [&](const BoardUnits& b, double) {
+            const PileRoom room = columnRoom(H, b);
+            return room.top + b.h <= room.bottom;
         });
-    }
-    auto l = beginLayout(columns + e, e);
+    return PileFit{kRedAndBlackColumns, e, {[H](const BoardUnits& b) { return columnRoom(H, b); }}};
+}
+
+void RedAndBlack::setUpBoard() {
+    auto l = beginFittedLayout();
     const double P = l.a;
     aces_.clear();
     foundations_.clear();
@@ -64,12 +78,13 @@ void RedAndBlack::setUpBoard() {
     }
     deck_->addCards(sink_->removeAllCards());
 
-    double S = l.H - 1.5 * l.h - 6 * l.g;
+    const PileRoom room = columnRoom(l.H, l);
+    const double S = room.length();
     double step = std::min(std::floor((S - l.h) / 10), 0.4 * l.h);
     for (int k = 0; k < 8; ++k) {
-        auto pile =
-            makePile({std::floor(l.w / 2 + l.g / 2) + k * P, std::floor(l.BH - (0.75 * l.h + S)), l.w, S},
-                     step, HolderTagTableau, false);
+        auto pile = makePile({std::floor(l.w / 2 + l.g / 2) + k * P, room.top, l.w, S}, step,
+                             HolderTagTableau, false);
+        sizeCardsBy(pile);
         foundations_.push_back(pile);
         if (auto card = deck_->removeTopCard()) {
             pile->addBit(card);

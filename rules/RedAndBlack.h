@@ -29,6 +29,12 @@ class RedAndBlack : public SolitaireGame {
     const std::vector<std::shared_ptr<Deck>>& foundations() const { return aces_; }
     const std::vector<std::shared_ptr<Stack>>& tableau() const { return foundations_; }
 
+  protected:
+    // The eight columns hang from below the foundations down to the stock; the cards narrow, as a
+    // landscape allowance narrows them, until the dealt piles end above the stock, and further
+    // while a column's run would hide its ranks.
+    std::optional<PileFit> pileFit() const override;
+
   private:
     void turnStockCardOntoWaste();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rules/BoardFit.h"
 #include "rules/SolitaireRules.h"
 #include "table/VUZLayer.h"
 
@@ -10,12 +11,26 @@ namespace {
 constexpr int kPileCards[10] = {1, 3, 5, 7, 9, 10, 8, 6, 4, 2};
 }
 
-void TexasPatience::setUpBoard() {
+namespace {
+// The piles' room, below the top row.
+PileRoom texasPileRoom(double H, const BoardUnits& b) {
+    const double v = H - b.h - 4 * b.g;
+    const double top = std::floor(BoardHeight() - (b.g + v));
+    return {top, top + v};
+}
+}  // namespace
+
+std::optional<PileFit> TexasPatience::pileFit() const {
     // The top row, from the stock's column to the eighth foundation's, spans twelve columns and a
     // card: upright, where there is no landscape allowance, one column is kept spare so that row
     // stays on the table.
-    double e = std::max(iOS(), 1.0);
-    auto l = beginLayout(e + 12, e);
+    const double H = table_ ? table_->bounds().height() : 0;
+    return PileFit{12, std::max(iOS(), 1.0), {[H](const BoardUnits& b) { return texasPileRoom(H, b); }}};
+}
+
+void TexasPatience::setUpBoard() {
+    auto l = beginFittedLayout();
+    const double e = l.e;
     aces_.clear();
     foundations_.clear();
     const double u = l.a, cw = l.w, ch = l.h, g = l.g;
@@ -43,12 +58,13 @@ void TexasPatience::setUpBoard() {
     }
     aces_ = makeSuitFoundations(8, [&](int i) { return platform::Point{mirrored((i + 6) * u), y0}; });
 
-    double v = l.H - ch - 4 * g;
-    double y = std::floor(l.BH - (g + v));
+    const PileRoom room = texasPileRoom(l.H, l);
+    const double v = room.length(), y = room.top;
     double step = std::min(std::floor((v - ch) / 10), 0.4 * ch);
     for (int k = 0; k < 10; ++k) {
         double x = std::floor(3 * g) + e * cw / 2 + (k + 1) * u;
         auto pile = makePile({x, y, cw, v}, step, HolderTagTableau, true);
+        sizeCardsBy(pile);
         addEmptyMarker("felt_k.png", {x + cw / 2, std::floor(y + ch / 2)});
         for (int c = 0; c < kPileCards[k]; ++c)
             if (auto card = deck_->removeTopCard())

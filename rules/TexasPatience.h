@@ -36,6 +36,11 @@ class TexasPatience : public SolitaireGame {
     const std::vector<std::shared_ptr<Deck>>& foundations() const { return aces_; }
     const std::vector<std::shared_ptr<Stack>>& piles() const { return foundations_; }
 
+  protected:
+    // The ten piles hang below the top row: where they are too short for the piles on the table
+    // with readable ranks, the cards narrow by spare columns.
+    std::optional<PileFit> pileFit() const override;
+
   private:
     std::shared_ptr<Deck> deck_;
     std::shared_ptr<Stack> sink_;

@@ -12,8 +12,6 @@ constexpr double kThievesColumns = 10;
 }  // namespace
 
 std::optional<PileFit> ThievesOfEgypt::pileFit() const {
-    if (fortyThievesVariation())
-        return std::nullopt;
     const double H = table_ ? table_->bounds().height() : 0;
     return PileFit{kThievesColumns, 0, {[H](const BoardUnits& b) { return roomBelowTopRow(H, b); }}};
 }
@@ -21,7 +19,7 @@ std::optional<PileFit> ThievesOfEgypt::pileFit() const {
 void ThievesOfEgypt::setUpBoard() {
     bool thirty = isThirtyThieves();
     bool variation = fortyThievesVariation();
-    auto l = variation ? beginLayout(kThievesColumns, 0) : beginFittedLayout();
+    auto l = beginFittedLayout();
     const double e = l.e;
     const double P = l.a;
     const double shift = std::floor(e * P / 2);
@@ -49,8 +47,7 @@ void ThievesOfEgypt::setUpBoard() {
         bool drags = !(variation && !isRankAndFile());
         auto column =
             makePile({shift + std::floor(l.g / 2) + k * P, frameTop, l.w, S}, step, HolderTagTableau, drags);
-        if (!variation)
-            sizeCardsBy(column);
+        sizeCardsBy(column);
         addEmptyMarker(variation ? "felt_02.png" : "felt_k.png",
                        {columnX(k), std::floor(l.h / 2 + frameTop)});
         int count = variation ? (thirty ? 3 : 4) : kEgyptCounts[k];

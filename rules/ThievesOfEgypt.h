@@ -32,9 +32,9 @@ class ThievesOfEgypt : public SolitaireGame {
     const std::vector<std::shared_ptr<Stack>>& columns() const { return foundations_; }
 
   protected:
-    // The Egyptian deal's columns hang below the top row; where they are too short for the
-    // columns on the table with readable ranks (a phone on its side), the cards narrow by spare
-    // columns, the board centred between them. (The Forty Thieves deals keep their size.)
+    // The columns hang below the top row; where they are too short for the columns on the table
+    // with readable ranks (a phone on its side, a long run of Rank and File), the cards narrow by
+    // spare columns, the board centred between them.
     std::optional<PileFit> pileFit() const override;
     // Which member of the family the game is: each member class answers for itself (a virtual
     // query, asked in the move search, where a dynamic_cast of this is costly).

@@ -211,7 +211,8 @@ class CardGame : public Game {
         (void)kept;
         return std::nullopt;
     }
-    // The lengths of the named piles, in the order they were named.
+    // The lengths of the named piles, in the order they were named, each with the longest run the
+    // rules let leave it.
     std::vector<PileLength> sizedPileLengths() const;
     // The choice the last set-up (or the twin of the last relayout) made: the size in play.
     std::optional<PileLayoutChoice> cardSizeChoice() const { return cardSizeChoice_; }
@@ -250,6 +251,9 @@ class CardGame : public Game {
     CardGame() = default;
     // Set-up: the pile is one whose length the card size follows.
     void sizeCardsBy(const std::shared_ptr<Stack>& pile);
+    // The cards of the longest run at the pile's top the rules let leave it now (a top card
+    // counts as a run of one); 0 where none may.
+    int longestRunLeaving(const std::shared_ptr<Stack>& pile) const;
     // The pile lengths the set-up lays the table out for: those of the board a relayout's twin is
     // to be dealt, or none (a fresh deal, a restore: the piles are measured once dealt, and the
     // table laid out again for them where they ask for another size).

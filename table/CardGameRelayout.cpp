@@ -259,6 +259,11 @@ bool CardGame::layOutTableAgain(bool animated, std::optional<PileLayoutChoice> s
     for (const auto& [place, pile] : sizedPiles_)
         sizedPlaces.push_back(place);
     twin->pilesToLayOut_ = pileLengthsIn(*expected, sizedPlaces);
+    // The same board: the runs that may leave its piles are this table's.
+    if (const auto here = sizedPileLengths(); here.size() == twin->pilesToLayOut_.size())
+        for (size_t i = 0; i < here.size(); ++i)
+            if (here[i].down == twin->pilesToLayOut_[i].down && here[i].up == twin->pilesToLayOut_[i].up)
+                twin->pilesToLayOut_[i].run = here[i].run;
     twin->sizeToLayOut_ = size;
     prepareLayoutTwin(*twin);
     // The twin on its scratch table, with holders of its own: the game's registry stays as it is.
@@ -404,8 +409,30 @@ std::vector<PileLength> CardGame::sizedPileLengths() const {
     for (const auto& [place, weak] : sizedPiles_) {
         const auto pile = weak.lock();
         lengths.push_back(pile ? pile->length() : PileLength{});
+        if (pile)
+            lengths.back().run = longestRunLeaving(pile);
     }
     return lengths;
+}
+
+int CardGame::longestRunLeaving(const std::shared_ptr<Stack>& pile) const {
+    const auto& bits = pile->bits();
+    // The rules answer nothing while a card flies; no run is known then.
+    if (bits.empty() || cardMoveAnimating())
+        return 0;
+    auto& self = const_cast<CardGame&>(*this);
+    const size_t n = bits.size();
+    // From the deepest face-up card up: the first that may leave with the cards on it.
+    for (size_t i = pile->dragAsStacks() ? 0 : n - 1; i < n; ++i) {
+        const Card* card = bits[i]->asCard();
+        if (!card || !card->faceUp())
+            continue;
+        const std::shared_ptr<Bit> probe =
+            i + 1 == n ? bits[i] : std::make_shared<DraggedStackTest>(pile, i, n - i);
+        if (self.canBitMoveFrom(probe, pile))
+            return static_cast<int>(n - i);
+    }
+    return 0;
 }
 
 std::uint64_t CardGame::boardDigest(const std::string& board) {

@@ -19,6 +19,9 @@
 // fan's floors depends on.
 struct PileLength {
     int down = 0, up = 0;
+    // The longest run at its top the rules let leave it (0 where none may, or unknown): what the
+    // card size keeps room for, never what the pile needs.
+    int run = 0;
     bool operator==(const PileLength&) const = default;
 };
 

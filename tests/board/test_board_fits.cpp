@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,7 @@
 #include "poker/PokerMenuBar.h"
 #include "poker/PokerSolitaire.h"
 #include "poker/TexasHoldEm.h"
+#include "rules/SolitaireGame.h"
 #include "rules/Yukon.h"
 #include "table/BitHolder.h"
 #include "table/BoardStateFormat.h"
@@ -886,6 +888,83 @@ class BoardFitsTest : public BoardTestFixture {
         EXPECT_TRUE(game->winner()) << "the stored win of seed " << deal->seed << " is not won";
     }
 
+    // One move of a played deal, as a new player makes them: an automatic move where the game
+    // offers one, else (in a random order, weighted) a drop the move search hints, the stock, or
+    // any legal drop of a face-up card or run; never back to a board already seen. False when no
+    // move is left.
+    bool playOneMove(CardGame& game, std::mt19937& rng, std::set<std::string>& seen) {
+        std::vector<std::string> hinted, drops, stock;
+        int code = 0;
+        const auto listed = game.isThereAMove(&code);
+        std::set<const Bit*> hints;
+        for (const auto& bit : listed)
+            hints.insert(bit.get());
+        std::vector<std::shared_ptr<BitHolder>> holders;
+        collectHolders(board().getTableLayer(), holders);
+        for (const auto& src : holders) {
+            if (src->tag() == HolderTagStock) {
+                stock.push_back(std::string(SolitaireGame::cardCount(src) ? "stock:" : "redeal:") +
+                                holderTag(src));
+                continue;
+            }
+            const auto cards = cardsInHolder(src);
+            Stack* pile = src->asStack();
+            for (size_t i = 0; i < cards.size(); ++i) {
+                const bool top = i + 1 == cards.size();
+                if (!cards[i]->faceUp() || (!top && (!pile || !pile->dragAsStacks())))
+                    continue;
+                std::shared_ptr<Bit> probe = cards[i];
+                if (!top)
+                    probe = std::make_shared<DraggedStackTest>(std::static_pointer_cast<Stack>(src), i,
+                                                               cards.size() - i);
+                if (!game.canBitMoveFrom(probe, src))
+                    continue;
+                for (const auto& dst : holders) {
+                    if (dst == src || dst->tag() == HolderTagStock || !game.canBitMoveFromTo(probe, src, dst))
+                        continue;
+                    const auto text = dropMove(cards[i]->serialNumber(), src, static_cast<int>(i), dst);
+                    (hints.count(cards[i].get()) ? hinted : drops).push_back(text);
+                }
+            }
+        }
+        std::shuffle(hinted.begin(), hinted.end(), rng);
+        std::shuffle(drops.begin(), drops.end(), rng);
+        std::vector<std::string> order;
+        if (game.gameCanAutoMove() && game.canAutoMove())
+            order.push_back("auto");
+        // Mostly the hints first; now and then a random drop or the stock first.
+        const unsigned pick = rng() % 10;
+        const std::vector<std::string>* kinds[3] = {&hinted, &drops, &stock};
+        const int first = pick < 6 ? 0 : pick < 8 ? 1 : 2;
+        for (int k : {first, (first + 1) % 3, (first + 2) % 3})
+            order.insert(order.end(), kinds[k]->begin(), kinds[k]->end());
+        static const bool trace = settingIsOn("VELMORA_FITS_TRACE");
+        if (trace)
+            std::printf("  %zu hinted, %zu drops, %zu stock\n", hinted.size(), drops.size(), stock.size());
+        for (const std::string& move : order) {
+            const std::string before = game.stateString();
+            if (!performMove(game, move))
+                continue;
+            settle();
+            const std::string after = game.stateString();
+            if (after == before)
+                continue;
+            if (seen.insert(after).second || finished()) {
+                if (trace)
+                    std::printf("  %s\n", move.c_str());
+                return true;
+            }
+            const unsigned turn = game.currentTurnNo();
+            if (turn > 1 && game.setCurrentTurnNo(turn - 1)) {
+                game.undoActionFinished();
+                settle();
+            }
+            if (game.stateString() != before)
+                return true;  // no way back: the board is played on from here
+        }
+        return false;
+    }
+
     // What a layer draws (its words and filled shapes), in the view's space; its frame when it
     // draws nothing. A seat's card is far larger than the avatar, name and money it draws.
     Rect drawnExtent(platform::Layer& layer) const {
@@ -1178,6 +1257,174 @@ TEST_F(BoardFitsTest, TheCardSizeOfEveryStoredWinStaysCalm) {
                 << getHumanGameName(number) << " on " << s.name << ": " << sizes.firstQuick;
         }
         std::printf("%-26s %-13s %6d %8d %10d %6d\n", "all games", s.name, moves, changes, reversals, quick);
+    }
+}
+
+// Every game's piles keep each covered card's rank corner readable, and the card size calm, over
+// a deal nobody stored: seed 7003 played as TheCardSizeOfPlayedDeals plays it (automatic moves,
+// hints, the stock, random legal drops) for up to kGuardMoves moves, on the phones on their side,
+// where the piles' room is the shortest (each game on one of the two, in turn), and upright on
+// the phone for the games whose rows fan across the table. No two changes of the card size come
+// within 3 moves of each other. One case per screen and half of its games, so the shards share the
+// work.
+class BoardPlayedDealTest : public BoardFitsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BoardPlayedDealTest, APlayedDealShowsEveryRankAtACalmSize) {
+    constexpr int kGuardMoves = 80, kCalmApart = 3;
+    const std::set<std::string> across = {"La Belle Lucie", "Trefoil", "The Fan", "Super Flower Garden",
+                                          "Cruel Solitaire"};
+    const int screen = GetParam() / 2, part = GetParam() % 2;
+    Screen s = screens()[static_cast<size_t>(screen == 2 ? 0 : screen == 0 ? 1 : 3)];
+    s.device.scale = 1;
+    SCOPED_TRACE(s.name);
+    launch(s);
+    if (!board().autoplayDisabled())
+        board().toggleAutoMove();
+    int turn = 0;
+    for (int number = 0; number < kNumberOfGames; ++number) {
+        if (number == kTexasHoldEmGame || number == kTexasHoldEmProGame || !wanted(number))
+            continue;
+        const std::string name = getHumanGameName(number);
+        if (screen == 2 ? !across.count(name) : turn++ % 4 != screen * 2 + part)
+            continue;
+        if (screen == 2 && number % 2 != part)
+            continue;
+        platform::ShuffleSource::shared().seed(7003);
+        startGame(number);
+        if (!(board().supportedInterfaceOrientations() & (s.landscape ? kLandscapeMask : kPortraitMask)))
+            continue;
+        auto game = cardGame();
+        ASSERT_TRUE(game);
+        std::mt19937 rng(static_cast<std::uint32_t>(number * 7919 + 17));
+        std::set<std::string> seen{game->stateString()};
+        Faults faults;
+        double height = Card::cardSize().height;
+        int lastChange = -kCalmApart - 1;
+        for (int move = 0; move <= kGuardMoves && !finished(); ++move) {
+            if (move > 0 && !playOneMove(*game, rng, seen))
+                break;
+            const std::string step = "move " + std::to_string(move);
+            std::vector<std::shared_ptr<BitHolder>> holders;
+            collectHolders(board().getTableLayer(), holders);
+            checkCorners(holders, step, faults);
+            if (const double now = Card::cardSize().height; now != height && !finished()) {
+                if (move - lastChange <= kCalmApart)
+                    faults.note("the card size changes twice within " + std::to_string(kCalmApart) + " moves",
+                                step,
+                                "at move " + std::to_string(lastChange) + " and to " + std::to_string(now) +
+                                    " from " + std::to_string(height));
+                lastChange = move;
+                height = now;
+            }
+        }
+        for (const auto& [kind, detail] : faults.first)
+            ADD_FAILURE() << name << " (" << number << ") on " << s.name << ": " << kind << "; " << detail;
+    }
+}
+std::string playedDealCase(const ::testing::TestParamInfo<int>& info) {
+    static const char* const names[] = {"phone_side", "notched_side", "phone_rows_across"};
+    return std::string(names[info.param / 2]) + "_part" + std::to_string(info.param % 2);
+}
+INSTANTIATE_TEST_SUITE_P(SidesAndRowsAcross, BoardPlayedDealTest, ::testing::Range(0, 6), playedDealCase);
+
+// The card size over deals played as a new player plays them, on every screen: the pool's first
+// deal of each game and deals of the seeds named, played by automatic moves, the move search's
+// hints, the stock and random legal drops, up to 150 moves. A line a game, screen and deal: the
+// moves played, the size changes, changes within 3 moves of the one before, the smallest card
+// height in play and the share of moves at it, and the moves with a covered rank corner; then a
+// line a screen. Opt-in, a measure: VELMORA_FITS_PLAYED=7001,7002 (seeds; "pool" for the pool's
+// first deal), VELMORA_FITS_SCREENS=0,1 (screens by number; all when unset), VELMORA_FITS_GAMES.
+TEST_F(BoardFitsTest, TheCardSizeOfPlayedDeals) {
+    const char* played = getenv("VELMORA_FITS_PLAYED");
+    if (!played || !*played || std::string(played) == "0")
+        GTEST_SKIP() << "a measure: VELMORA_FITS_PLAYED=pool,7001,... plays it";
+    std::vector<std::string> deals;
+    for (std::string rest = played; !rest.empty();) {
+        const size_t comma = rest.find(',');
+        deals.push_back(rest.substr(0, comma));
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+    }
+    const char* screensWanted = getenv("VELMORA_FITS_SCREENS");
+    const std::string screenList = std::string(",") + (screensWanted ? screensWanted : "") + ",";
+    std::printf("%-26s %-13s %-5s %5s %7s %5s %6s %6s %7s\n", "game", "screen", "deal", "moves", "changes",
+                "near", "least", "share", "covered");
+    for (size_t si = 0; si < screens().size(); ++si) {
+        if (screenList != ",," && screenList.find("," + std::to_string(si) + ",") == std::string::npos)
+            continue;
+        Screen s = screens()[si];
+        s.device.scale = 1;
+        launch(s);
+        if (!board().autoplayDisabled())
+            board().toggleAutoMove();
+        int games = 0, changes = 0, near = 0, covered = 0, under46 = 0;
+        for (int number = 0; number < kNumberOfGames; ++number) {
+            if (!wanted(number) || number == kTexasHoldEmGame || number == kTexasHoldEmProGame)
+                continue;
+            for (const std::string& which : deals) {
+                if (which == "pool") {
+                    const auto deal = storedWin(number, true);
+                    if (!deal)
+                        continue;
+                    startGame(number);
+                    if (!(board().supportedInterfaceOrientations() &
+                          (s.landscape ? kLandscapeMask : kPortraitMask)))
+                        break;
+                    layStoredDeal(number, *deal);
+                } else {
+                    platform::ShuffleSource::shared().seed(std::stoul(which));
+                    startGame(number);
+                    if (!(board().supportedInterfaceOrientations() &
+                          (s.landscape ? kLandscapeMask : kPortraitMask)))
+                        break;
+                }
+                auto game = cardGame();
+                ASSERT_TRUE(game);
+                if (settingIsOn("VELMORA_FITS_TRACE"))
+                    std::printf("  dealt %016llx\n",
+                                static_cast<unsigned long long>(CardGame::boardDigest(game->stateString())));
+                std::mt19937 rng(static_cast<std::uint32_t>(number * 7919 + 17));
+                std::set<std::string> seen{game->stateString()};
+                std::vector<double> heights{Card::cardSize().height};
+                std::vector<int> changedAt;
+                int coveredMoves = 0;
+                auto look = [&](int move) {
+                    const double h = Card::cardSize().height;
+                    if (h != heights.back()) {
+                        changedAt.push_back(move);
+                        if (settingIsOn("VELMORA_FITS_TRACE"))
+                            std::printf("  move %d: %g -> %g\n", move, heights.back(), h);
+                    }
+                    heights.push_back(h);
+                    std::vector<std::shared_ptr<BitHolder>> holders;
+                    collectHolders(board().getTableLayer(), holders);
+                    Faults faults;
+                    checkCorners(holders, "", faults);
+                    coveredMoves += faults.first.empty() ? 0 : 1;
+                };
+                look(0);
+                int move = 0;
+                while (move < 150 && !finished() && playOneMove(*game, rng, seen))
+                    look(++move);
+                int nearChanges = 0;
+                for (size_t k = 1; k < changedAt.size(); ++k)
+                    nearChanges += changedAt[k] - changedAt[k - 1] <= 3 ? 1 : 0;
+                const double least = *std::min_element(heights.begin(), heights.end());
+                const auto atLeast = std::count(heights.begin(), heights.end(), least);
+                std::printf(
+                    "%-26s %-13s %-5s %5d %7zu %5d %6.0f %5.0f%% %7d\n", getHumanGameName(number).c_str(),
+                    s.name, which.c_str(), move, changedAt.size(), nearChanges, least,
+                    100.0 * static_cast<double>(atLeast) / static_cast<double>(heights.size()), coveredMoves);
+                ++games;
+                changes += static_cast<int>(changedAt.size());
+                near += nearChanges;
+                covered += coveredMoves > 0 ? 1 : 0;
+                under46 += least < 46 ? 1 : 0;
+            }
+        }
+        std::printf(
+            "%-26s %-13s deals %d, changes %d, near %d, deals with a covered corner %d, under 46 %d\n",
+            "all games", s.name, games, changes, near, covered, under46);
+        std::fflush(stdout);
     }
 }
 
@@ -1591,12 +1838,13 @@ TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnThePhones) {
     }
 }
 
-// A fresh deal's cards are as large as its own piles allow, never sized for the longest pile its
-// rules could grow: on the phones on their side, where the piles' room is the shortest, each family
-// whose piles grow deals cards of the width its deal's piles leave room for (Spider's ten columns
-// once held cards 26 points wide across 300 of 667 points; now 54), which is the game's own layout
-// on that screen wherever the deal fits it, with every rank readable and the table as the deal saved
-// and started again shows it.
+// A fresh deal's cards are as large as its own piles allow with room for what the next moves can
+// bring, never sized for the longest pile its rules could grow: on the phones on their side, where
+// the piles' room is the shortest, each family whose piles grow deals cards of the width its deal's
+// piles and the longest run that may leave one leave room for (Spider's ten columns once held cards
+// 26 points wide across 300 of 667 points; now 54; Scorpion's deal once took 58 and shrank at the
+// first two moves), which is the game's own layout on that screen wherever the deal fits it, with
+// every rank readable and the table as the deal saved and started again shows it.
 TEST_F(BoardFitsTest, AFreshDealsCardsAreAsLargeAsItsPilesAllow) {
     struct Row {
         int game;
@@ -1604,15 +1852,15 @@ TEST_F(BoardFitsTest, AFreshDealsCardsAreAsLargeAsItsPilesAllow) {
     };
     const Row rows[] = {
         {0, 66, 56},   // Klondike 3 Card
-        {3, 58, 56},   // Freecell
+        {3, 56, 56},   // Freecell
         {12, 54, 50},  // Spider 4 Suit
-        {23, 42, 40},  // Mrs. Mop
-        {28, 58, 66},  // Scorpion
-        {31, 58, 66},  // Three Blind Mice
-        {34, 58, 50},  // Yukon
-        {36, 58, 56},  // Chinese Solitaire
+        {23, 40, 40},  // Mrs. Mop
+        {28, 50, 52},  // Scorpion
+        {31, 58, 62},  // Three Blind Mice
+        {34, 54, 50},  // Yukon
+        {36, 50, 52},  // Chinese Solitaire
         {42, 54, 50},  // Miss Milligan
-        {7, 44, 46},   // Royal Parade
+        {7, 42, 44},   // Royal Parade
         {4, 58, 66},   // Thieves of Egypt
         {9, 74, 84},   // Canfield
         {41, 74, 66},  // Aces Up

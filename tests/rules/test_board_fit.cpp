@@ -1,0 +1,212 @@
+// The calm rule of the card size in play, on a plain board of ten columns whose piles hang in a
+// room of a fixed length: a change is at least a tenth of the card; a shrink leaves every pile room
+// for the longest run that may come onto it (at least 3 cards, which single cards need too), at
+// the largest size that does; a grown size keeps that room; a fresh choice leaves it too.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "rules/BoardFit.h"
+#include "table/Stack.h"
+
+namespace {
+
+constexpr double kWidth = 700;  // ten columns of 70: cards 94 high at the design allowance
+
+PileFit fitOf(double roomLength, bool across = false) {
+    return PileFit{10, 0, {[roomLength](const BoardUnits&) { return PileRoom{0, roomLength}; }}, across};
+}
+double heightAt(double allowance) {
+    return Card::evenSide(boardUnits(kWidth, 10 + allowance).h);
+}
+double sideAt(const PileFit& fit, double allowance) {
+    const BoardUnits b = boardUnits(kWidth, 10 + allowance);
+    return fit.across ? b.w : b.h;
+}
+bool fitsAt(const PileFit& fit, double allowance, const std::vector<PileLength>& piles) {
+    return pilesKeepCorners(sideAt(fit, allowance), fit.rooms[0]({}), piles, fit.across);
+}
+std::vector<PileLength> plus(std::vector<PileLength> piles, int cards) {
+    for (PileLength& pile : piles)
+        pile.up += cards;
+    return piles;
+}
+// The length a pile takes at its floors at the allowance, as the fit measures it.
+double lengthAt(const PileFit& fit, double allowance, PileLength pile) {
+    const double side = sideAt(fit, allowance), card = Card::evenSide(side);
+    const platform::Size corner = Card::rankCornerSize({card, card});
+    return std::floor(side / 2) - card / 2 +
+           Stack::lengthAtFloors(card, fit.across ? corner.width : corner.height, pile);
+}
+
+class BoardFitCalmTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved_ = BoardHeight();
+        SetBoardHeight(10000);  // the rooms end well above the bar
+    }
+    void TearDown() override { SetBoardHeight(saved_); }
+    double saved_ = 0;
+};
+
+TEST_F(BoardFitCalmTest, TheSizeInPlayChangesOnlyByTheRule) {
+    enum Way { kStays, kShrinks, kGrows };
+    struct Case {
+        const char* name;
+        std::vector<PileLength> piles;  // down, up, run
+        double room;                    // as a length at the design size
+        bool across;
+        double inPlay;  // allowance
+        bool mayGrow;
+        Way way;
+        int spare;  // the cards of room a change leaves
+    };
+    // Rooms are given as the length piles take at the design size (cards 94 high).
+    const PileFit down = fitOf(0), across = fitOf(0, true);
+    const Case cases[] = {
+        {"a pile still fitting keeps the size, whatever run may come",
+         {{5, 7, 7}, {0, 1, 1}},
+         lengthAt(down, 0, {5, 7}) + 1,
+         false,
+         0,
+         false,
+         kStays,
+         7},
+        {"a pile past its room shrinks the cards, leaving room for the 7-card run",
+         {{5, 8, 7}, {0, 1, 1}},
+         lengthAt(down, 0, {5, 7}) + 1,
+         false,
+         0,
+         false,
+         kShrinks,
+         7},
+        {"a pile one card past shrinks a tenth at least",
+         {{2, 4, 4}},
+         lengthAt(down, 0, {2, 3}) + 1,
+         false,
+         0,
+         false,
+         kShrinks,
+         4},
+        {"a pile of single cards shrinks for the 3 cards the next moves may bring",
+         {{0, 9, 1}, {0, 1, 1}},
+         lengthAt(down, 0, {0, 8}) + 1,
+         false,
+         0,
+         false,
+         kShrinks,
+         3},
+        {"a row across of single cards shrinks for 3 cards more, no further",
+         {{0, 10, 1}, {0, 6, 1}},
+         lengthAt(across, 0, {0, 9}) + 1,
+         true,
+         0,
+         false,
+         kShrinks,
+         3},
+        {"short piles grow back where a tenth larger card keeps the room",
+         {{1, 2, 2}, {0, 1, 1}},
+         lengthAt(down, 0, {1, 8}),
+         false,
+         3,
+         true,
+         kGrows,
+         3},
+        {"a column of single cards grows back with room for 3, not for its length",
+         {{0, 6, 1}},
+         lengthAt(down, 0, {0, 9}),
+         false,
+         3,
+         true,
+         kGrows,
+         3},
+        {"no growing before the size has been kept its turns",
+         {{1, 2, 2}, {0, 1, 1}},
+         lengthAt(down, 0, {1, 8}),
+         false,
+         3,
+         false,
+         kStays,
+         3},
+        {"no growing where the larger card fits the piles but not the run that may come",
+         {{1, 6, 6}},
+         lengthAt(down, 0, {1, 7}),
+         false,
+         3,
+         true,
+         kStays,
+         6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PileFit fit = fitOf(c.room, c.across);
+        const int spare = c.spare;
+        EXPECT_EQ(moveSpare(fit, c.piles), spare) << "the room kept for the next moves";
+        const PileLayoutChoice choice = calmPileChoice(kWidth, fit, c.piles, {c.inPlay, 0}, c.mayGrow);
+        const double before = heightAt(c.inPlay), after = heightAt(choice.allowance);
+        switch (c.way) {
+            case kStays:
+                EXPECT_EQ(choice.allowance, c.inPlay)
+                    << "the size changed from " << before << " to " << after;
+                break;
+            case kShrinks:
+                ASSERT_FALSE(fitsAt(fit, c.inPlay, c.piles)) << "a case that fits";
+                EXPECT_LE(after, before * 0.9) << "a shrink of less than a tenth";
+                EXPECT_TRUE(fitsAt(fit, choice.allowance, plus(c.piles, spare)))
+                    << "the shrink to " << after << " leaves no room for a run of " << spare;
+                // The largest such: a quarter column less is over the tenth or lacks the room.
+                EXPECT_TRUE(heightAt(choice.allowance - 0.25) > before * 0.9 ||
+                            !fitsAt(fit, choice.allowance - 0.25, plus(c.piles, spare)))
+                    << "the shrink to " << after << " goes further than the room needs";
+                break;
+            case kGrows:
+                EXPECT_GE(after, before * 1.1) << "a growth of less than a tenth";
+                EXPECT_TRUE(fitsAt(fit, choice.allowance, plus(c.piles, spare)))
+                    << "grown to " << after << " without room for a run of " << spare;
+                EXPECT_TRUE(choice.allowance == 0 ||
+                            !fitsAt(fit, choice.allowance - 0.25, plus(c.piles, spare)))
+                    << "grown to " << after << " where a larger card keeps the room";
+                break;
+        }
+    }
+}
+
+// A fresh deal (and a device turn) takes the size a shrink would: the largest that leaves every
+// pile room for the longest run that may come onto it, so the first moves do not shrink it; where
+// that room takes the cards under kRoomyCard, the room is cut, never the cards.
+TEST_F(BoardFitCalmTest, AFreshChoiceLeavesTheRoomAShrinkLeaves) {
+    const PileFit sizing = fitOf(0);
+    struct Case {
+        const char* name;
+        std::vector<PileLength> piles;
+        double room;
+        int spare;  // the cards of room the next moves may need
+    };
+    const Case cases[] = {
+        {"a deal with a 5-card face-up run", {{6, 5, 5}, {0, 1, 1}}, lengthAt(sizing, 0, {6, 7}), 5},
+        {"a deal of single cards", {{4, 1, 1}, {0, 1, 1}}, lengthAt(sizing, 0, {4, 1}), 3},
+        {"a deal whose run would need small cards", {{0, 13, 13}}, lengthAt(sizing, 0, {0, 13}), 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PileFit fit = fitOf(c.room);
+        const PileLayoutChoice choice = pileChoice(kWidth, fit, c.piles);
+        const double height = heightAt(choice.allowance);
+        ASSERT_TRUE(fitsAt(fit, choice.allowance, c.piles)) << "the piles do not fit at " << height;
+        EXPECT_EQ(moveSpare(fit, c.piles), c.spare) << "the room kept for the next moves";
+        int room = 0;
+        while (room < c.spare && fitsAt(fit, choice.allowance, plus(c.piles, room + 1)))
+            ++room;
+        if (room < c.spare)
+            EXPECT_LT(heightAt(choice.allowance + 0.25), kRoomyCard)
+                << "room for " << room << " cards of a " << c.spare << "-card run at " << height
+                << " where smaller cards above " << kRoomyCard << " keep more";
+        EXPECT_TRUE(choice.allowance == 0 || !fitsAt(fit, choice.allowance - 0.25, plus(c.piles, room)))
+            << "cards of " << height << " where larger ones keep the same room";
+        EXPECT_GE(height, std::min(heightAt(0), kRoomyCard)) << "cards made small for room";
+    }
+}
+
+}  // namespace
