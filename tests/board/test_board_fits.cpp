@@ -1519,124 +1519,138 @@ TEST_F(BoardFitsTest, ACardHeldPastARelayoutGetsItWhenLetGo) {
 
 // A card picked up and let go where it was picked up makes no move, even where the table has
 // moved under the finger meanwhile: a relayout's glide (the cards taking a new size) may bring
-// another pile under the place a card was drawn at when the glide began. Yukon on the phone on its
-// side, through its stored win: at a drop that changes the card size, the drop is taken back and
+// another pile under the place a card was drawn at when the glide began. Through a stored win (the
+// cases below say which): at a drop that changes the card size, the drop is taken back and
 // made again, and at the glide's start a finger picks up the first face-up card (or run picked
 // from mid-pile) drawn where, once the glide is over, another pile lies that would take it (in
 // this win the run just dropped, still on its way from the pile it left), takes it past the drag
 // threshold, holds it through the glide and lets go where it picked it up.
 TEST_F(BoardFitsTest, ACardLetGoWhereItWasPickedUpMakesNoMoveThroughARelayout) {
-    launch(screens()[1]);
-    if (!board().autoplayDisabled())
-        board().toggleAutoMove();
-    constexpr int kYukon = 34;
-    const auto deal = storedWin(kYukon, false);
-    ASSERT_TRUE(deal);
-    layStoredDeal(kYukon, *deal);
-    auto game = cardGame();
-    ASSERT_TRUE(game);
-    BoardUIView* view = board().contentView();
-    auto isHolder = [](const platform::Layer& l) { return dynamic_cast<const BitHolder*>(&l) != nullptr; };
     // A card to pick up: its pile, its place in it, and where it is drawn at the glide's start.
     struct Pick {
         int pile = 0;
         size_t index = 0;
         platform::Point at;
     };
+    auto isHolder = [](const platform::Layer& l) { return dynamic_cast<const BitHolder*>(&l) != nullptr; };
     bool tried = false;
-    for (size_t i = 0; i < deal->moves.size() && !finished() && !tried; ++i) {
-        const double before = Card::cardSize().height;
-        const unsigned turn = game->currentTurnNo();
-        const int score = game->score();
-        ASSERT_TRUE(performMove(*game, deal->moves[i])) << deal->moves[i];
-        settle();
-        if (Card::cardSize().height == before || deal->moves[i].rfind("drop:", 0) != 0 || finished())
-            continue;
-        SCOPED_TRACE("the drop " + deal->moves[i]);
-        const unsigned made = game->currentTurnNo();
-        const int scoreMade = game->score();
-        // The drop taken back and made again: the clock stops as the glide starts.
-        auto makeAgain = [&] {
-            ASSERT_TRUE(game->setCurrentTurnNo(turn));
-            game->undoActionFinished();
-            game->setScore(score);
+    // Where the card sizes of Yukon's stored win offer such a glide (any face-up card of Yukon's
+    // may be picked up with what lies on it): the shapes taken in turn until one does.
+    struct Case {
+        int game;
+        size_t screen;
+    };
+    for (const Case c : {Case{34, 1}, Case{34, 3}, Case{34, 5}, Case{34, 0}, Case{34, 2}, Case{34, 4}}) {
+        if (tried)
+            break;
+        SCOPED_TRACE(getHumanGameName(c.game) + " on " + screens()[c.screen].name);
+        launch(screens()[c.screen]);
+        if (!board().autoplayDisabled())
+            board().toggleAutoMove();
+        const auto deal = storedWin(c.game, false);
+        ASSERT_TRUE(deal);
+        layStoredDeal(c.game, *deal);
+        auto game = cardGame();
+        ASSERT_TRUE(game);
+        BoardUIView* view = board().contentView();
+        for (size_t i = 0; i < deal->moves.size() && !finished() && !tried; ++i) {
+            const double before = Card::cardSize().height;
+            const unsigned turn = game->currentTurnNo();
+            const int score = game->score();
+            ASSERT_TRUE(performMove(*game, deal->moves[i])) << deal->moves[i];
             settle();
-            ASSERT_EQ(Card::cardSize().height, before);
-            ASSERT_TRUE(performMove(*game, deal->moves[i]));
-            for (int k = 0; k < 100 && Card::cardSize().height == before; ++k)
-                clock.advance(0.01);
-            ASSERT_NE(Card::cardSize().height, before);
-        };
-        makeAgain();
-        // Every face-up card of the piles, where drawn now: a top card at its middle, a card with
-        // others on it (a run) near its top edge, in the strip the next card leaves showing.
-        std::vector<Pick> picks;
-        {
-            const auto walk = platform::LayerWalk::make(*root().rootLayer(), platform::RunLoop::main().now());
-            for (const auto& holder : BitHolder::registeredHolders()) {
-                Stack* stack = holder && holder->tag() == HolderTagTableau ? holder->asStack() : nullptr;
-                if (!stack || stack->bits().empty())
-                    continue;
-                for (size_t k = 0; k < stack->bits().size(); ++k) {
-                    auto card = std::dynamic_pointer_cast<Card>(stack->bits()[k]);
-                    if (!card || !card->faceUp())
+            if (Card::cardSize().height == before || deal->moves[i].rfind("drop:", 0) != 0 || finished())
+                continue;
+            SCOPED_TRACE("the drop " + deal->moves[i]);
+            const unsigned made = game->currentTurnNo();
+            const int scoreMade = game->score();
+            // The drop taken back and made again: the clock stops as the glide starts.
+            auto makeAgain = [&] {
+                ASSERT_TRUE(game->setCurrentTurnNo(turn));
+                game->undoActionFinished();
+                game->setScore(score);
+                settle();
+                ASSERT_EQ(Card::cardSize().height, before);
+                ASSERT_TRUE(performMove(*game, deal->moves[i]));
+                for (int k = 0; k < 100 && Card::cardSize().height == before; ++k)
+                    clock.advance(0.01);
+                ASSERT_NE(Card::cardSize().height, before);
+            };
+            makeAgain();
+            // Every face-up card of the piles, where drawn now: a top card at its middle, a card with
+            // others on it (a run) near its top edge, in the strip the next card leaves showing.
+            std::vector<Pick> picks;
+            {
+                const auto walk =
+                    platform::LayerWalk::make(*root().rootLayer(), platform::RunLoop::main().now());
+                for (const auto& holder : BitHolder::registeredHolders()) {
+                    Stack* stack = holder && holder->tag() == HolderTagTableau ? holder->asStack() : nullptr;
+                    if (!stack || stack->bits().empty())
                         continue;
-                    const platform::DrawItem* item = walk->itemOf(*stack->bits()[k]);
-                    if (!item)
-                        continue;
-                    const Rect b = stack->bits()[k]->bounds();
-                    const bool top = k + 1 == stack->bits().size();
-                    picks.push_back({static_cast<int>(holder->undotag()), k,
-                                     item->toScreen.apply({b.origin.x + b.size.width / 2,
-                                                           b.origin.y + (top ? b.size.height / 2 : 4)})});
+                    for (size_t k = 0; k < stack->bits().size(); ++k) {
+                        auto card = std::dynamic_pointer_cast<Card>(stack->bits()[k]);
+                        if (!card || !card->faceUp())
+                            continue;
+                        const platform::DrawItem* item = walk->itemOf(*stack->bits()[k]);
+                        if (!item)
+                            continue;
+                        const Rect b = stack->bits()[k]->bounds();
+                        const bool top = k + 1 == stack->bits().size();
+                        picks.push_back({static_cast<int>(holder->undotag()), k,
+                                         item->toScreen.apply({b.origin.x + b.size.width / 2,
+                                                               b.origin.y + (top ? b.size.height / 2 : 4)})});
+                    }
                 }
             }
-        }
-        settle();
-        // The first card drawn, once the glide is over, where another pile that takes it lies.
-        std::optional<Pick> over;
-        for (const Pick& pick : picks) {
-            const auto from = BitHolder::getUndoBitFor(pick.pile);
-            const auto& bits = from->asStack()->bits();
-            // What lies there with the piece lifted.
-            auto lift = [&](bool lifted) {
-                const platform::TransactionScope quiet(true);
-                for (size_t k = pick.index; k < bits.size(); ++k)
-                    bits[k]->setHidden(lifted);
-            };
-            lift(true);
-            auto under = std::dynamic_pointer_cast<BitHolder>(view->hitTestPoint(pick.at, isHolder, nullptr));
-            lift(false);
-            const bool top = pick.index + 1 == bits.size();
-            if (under && under != from &&
-                (top ? game->canBitMoveFromTo(bits[pick.index], from, under)
-                     : runMoves(*game, from, pick.index, under))) {
-                over = pick;
-                break;
-            }
-        }
-        if (over) {
-            SCOPED_TRACE("card " + std::to_string(over->index) + " of pile " + std::to_string(over->pile));
-            makeAgain();
-            const std::string laid = game->stateString();
-            platform::TouchFeeder feeder(delegate->window());
-            const platform::Point p = view->convertPointToView(over->at, nullptr);
-            const int finger = feeder.begin(p);
-            ASSERT_TRUE(view->dragBit()) << "nothing picked up at (" << p.x << ", " << p.y << ")";
-            feeder.move(finger, {p.x, p.y + BoardUIView::kDragThreshold + 10});
-            for (int k = 0; k < 10; ++k)
-                clock.advance(0.1);
-            feeder.move(finger, p);
-            feeder.end(finger);
             settle();
-            EXPECT_EQ(game->currentTurnNo(), made) << "letting go where the card was picked up made a move";
-            EXPECT_EQ(game->stateString(), laid);
-            tried = true;
+            // The first card drawn, once the glide is over, where another pile that takes it lies.
+            std::optional<Pick> over;
+            for (const Pick& pick : picks) {
+                const auto from = BitHolder::getUndoBitFor(pick.pile);
+                const auto& bits = from->asStack()->bits();
+                // What lies there with the piece lifted.
+                auto lift = [&](bool lifted) {
+                    const platform::TransactionScope quiet(true);
+                    for (size_t k = pick.index; k < bits.size(); ++k)
+                        bits[k]->setHidden(lifted);
+                };
+                lift(true);
+                auto under =
+                    std::dynamic_pointer_cast<BitHolder>(view->hitTestPoint(pick.at, isHolder, nullptr));
+                lift(false);
+                const bool top = pick.index + 1 == bits.size();
+                if (under && under != from &&
+                    (top ? game->canBitMoveFromTo(bits[pick.index], from, under)
+                         : runMoves(*game, from, pick.index, under))) {
+                    over = pick;
+                    break;
+                }
+            }
+            if (over) {
+                SCOPED_TRACE("card " + std::to_string(over->index) + " of pile " +
+                             std::to_string(over->pile));
+                makeAgain();
+                const std::string laid = game->stateString();
+                platform::TouchFeeder feeder(delegate->window());
+                const platform::Point p = view->convertPointToView(over->at, nullptr);
+                const int finger = feeder.begin(p);
+                ASSERT_TRUE(view->dragBit()) << "nothing picked up at (" << p.x << ", " << p.y << ")";
+                feeder.move(finger, {p.x, p.y + BoardUIView::kDragThreshold + 10});
+                for (int k = 0; k < 10; ++k)
+                    clock.advance(0.1);
+                feeder.move(finger, p);
+                feeder.end(finger);
+                settle();
+                EXPECT_EQ(game->currentTurnNo(), made)
+                    << "letting go where the card was picked up made a move";
+                EXPECT_EQ(game->stateString(), laid);
+                tried = true;
+            }
+            ASSERT_TRUE(game->setCurrentTurnNo(made));
+            game->undoActionFinished();
+            game->setScore(scoreMade);
+            settle();
         }
-        ASSERT_TRUE(game->setCurrentTurnNo(made));
-        game->undoActionFinished();
-        game->setScore(scoreMade);
-        settle();
     }
     EXPECT_TRUE(tried) << "no glide brought a pile that takes a card under the place it was drawn at";
 }
