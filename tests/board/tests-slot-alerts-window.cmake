@@ -133,6 +133,7 @@ if(TARGET platform_ui_sdl)
     # measured in turn on the same server, so the load shifts both alike).
     add_executable(board_window_server ${CMAKE_CURRENT_LIST_DIR}/window_server.cpp)
     target_compile_options(board_window_server PRIVATE ${VELMORA_WARNINGS} -O2 -fno-sanitize=all)
+    target_include_directories(board_window_server PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(board_window_server PRIVATE PkgConfig::VELMORA_TEST_X11 PkgConfig::VELMORA_TEST_XEXT)
     if(VELMORA_XVFB)
       set(VELMORA_WINDOW_SERVER_ENV

@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/board/XWindows.h"
+
 namespace {
 
 double now() {
@@ -93,28 +95,9 @@ void untilStill(const std::vector<pid_t>& pids, double still, double limit) {
     }
 }
 
-Window findWindow(Display* display, const char* title) {
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr, found = 0;
-    unsigned count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        XWindowAttributes attributes{};
-        if (XFetchName(display, children[i], &name) && name && std::string(name) == title &&
-            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-            found = children[i];
-        if (name)
-            XFree(name);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
 Window waitForWindow(Display* display, const char* title, pid_t host) {
     for (int i = 0; i < 1500; ++i) {
-        if (Window w = findWindow(display, title))
+        if (Window w = xwindows::shownWindow(display, title))
             return w;
         if (cpuSeconds(host) < 0)
             return 0;
