@@ -71,11 +71,22 @@ std::vector<PileLength> withSpare(std::vector<PileLength> piles, int spare) {
     return piles;
 }
 
-// The room spare cards chose gives the size; at that size the piles lie in the first room they fit
-// in, as a size kept in play keeps them (a device turn there and back lays the same table).
+// The room the piles lie in at allowance e. Fans down take the first they fit (a longer room lets
+// a column run on: nothing on the table moves). Rows across take the first that leaves them room
+// for the next moves (moveSpare), else the first they fit: their rooms stand the fans anew (fewer
+// to a row), a change as plain as a new size, which the next moves should not bring again.
+std::optional<int> roomFor(double W, const PileFit& fit, double e, const std::vector<PileLength>& piles) {
+    if (fit.across)
+        if (const auto roomy = firstRoom(W, fit, e, withSpare(piles, moveSpare(fit, piles))))
+            return roomy;
+    return firstRoom(W, fit, e, piles);
+}
+
+// The room spare cards chose gives the size; at that size the piles lie in the room roomFor gives,
+// as a size kept in play keeps them (a device turn there and back lays the same table).
 PileLayoutChoice inFirstRoom(double W, const PileFit& fit, const std::vector<PileLength>& piles,
                              PileLayoutChoice choice) {
-    if (const auto room = firstRoom(W, fit, choice.allowance, piles))
+    if (const auto room = roomFor(W, fit, choice.allowance, piles))
         choice.room = *room;
     return choice;
 }
@@ -115,14 +126,23 @@ PileLayoutChoice calmPileChoice(double W, const PileFit& fit, const std::vector<
     const double held = cardHeightAt(W, fit, inPlay.allowance);
     if (const auto room = firstRoom(W, fit, inPlay.allowance, piles)) {
         // Larger by a tenth at least, with the whole room a shrink would leave.
+        const int spare = moveSpare(fit, piles);
         if (mayGrow)
-            if (const auto grown = fitBetween(W, fit, withSpare(piles, moveSpare(fit, piles)), fit.allowance,
-                                              INFINITY, held * (1 + kCalmSizeStep)))
+            if (const auto grown = fitBetween(W, fit, withSpare(piles, spare), fit.allowance, INFINITY,
+                                              held * (1 + kCalmSizeStep)))
                 return inFirstRoom(W, fit, piles, *grown);
         // The size stays, and the room in play while the piles keep to it.
         const bool stays =
             inPlay.room >= 0 && fitsRoom(W, fit, inPlay.allowance, static_cast<size_t>(inPlay.room), piles);
-        return {inPlay.allowance, stays ? inPlay.room : *room};
+        if (!stays)
+            return {inPlay.allowance, roomFor(W, fit, inPlay.allowance, piles).value_or(*room)};
+        // Rows across stood fewer to a row stand as designed again, as a size grows back: where an
+        // earlier room keeps them the room for the next moves.
+        if (mayGrow && fit.across)
+            if (const auto earlier = firstRoom(W, fit, inPlay.allowance, withSpare(piles, spare));
+                earlier && *earlier < inPlay.room)
+                return {inPlay.allowance, *earlier};
+        return inPlay;
     }
     // Cards at their smallest stay so, however long the piles.
     if (boardUnits(W, fit.columns + inPlay.allowance).h <= kSmallestPileCard)

@@ -91,9 +91,12 @@ constexpr double kRoomyCard = 46;
 constexpr int kCalmMoveCards = 3;
 
 // The cards the next moves can bring onto a pile: the longest run that may leave a pile, and at
-// least kCalmMoveCards. Rows fanned across keep that too: with room for one card (all a width-bound
-// row needs for the next move) Super Flower Garden upright changed size up to 3 times within 3
-// moves and reached the smallest card with ranks covered; with 3 it stays calm and grows back.
+// least kCalmMoveCards (one card a move for the 3 moves after a change: a single card built on it,
+// or a stock tap dealing one onto every pile). Rows fanned across keep that too: with room for one
+// card (all a width-bound row needs for the next move) Super Flower Garden upright changed size up
+// to 3 times within 3 moves and reached the smallest card with ranks covered. A row takes that room
+// from its width where its game stands the fans fewer to a row (another of the fit's rooms) at the
+// same card size, before the cards shrink for it.
 int moveSpare(const PileFit& fit, const std::vector<PileLength>& piles);
 
 // The card size piles of these lengths ask for: the smallest allowance from fit.allowance up, in
@@ -110,7 +113,10 @@ PileLayoutChoice pileChoice(double W, const PileFit& fit, const std::vector<Pile
 // would fit with the room pileChoice leaves (moveSpare more face-up cards), so the next move
 // cannot shrink it again. It grows only where mayGrow (the caller's: the size has been in play for
 // CardGame::kCalmTurns turns) and every pile fits a card a tenth larger with that same room, to
-// the largest such, so a grown size holds through the next move too.
+// the largest such, so a grown size holds through the next move too. Rows across (fit.across)
+// change room the same way: one that leaves that room when theirs no longer holds them, at the same
+// size where one does; back to an earlier room (more fans to a row) only where mayGrow and it
+// leaves that room too.
 constexpr double kCalmSizeStep = 0.1;
 PileLayoutChoice calmPileChoice(double W, const PileFit& fit, const std::vector<PileLength>& piles,
                                 const PileLayoutChoice& inPlay, bool mayGrow);

@@ -12,8 +12,10 @@
 namespace {
 constexpr int kRestartMenuTag = 5;
 // The ways the fans may stand, in order: as designed, five to a row as wide as the row allows,
-// then four and three to a row (longer fans, more rows).
-constexpr int kFanRooms = 4;
+// then four, three and two to a row (longer fans, more rows), where the rows stand clear of each
+// other and of the bar: an upright table holds a long fan at the same card size in the screen's
+// lower half, which five to a row leaves empty.
+constexpr int kFanRooms = 5;
 }  // namespace
 
 LaBelleLucie::FanPlan LaBelleLucie::fanPlan(const BoardUnits& l, int room) const {
@@ -25,7 +27,7 @@ LaBelleLucie::FanPlan LaBelleLucie::fanPlan(const BoardUnits& l, int room) const
     // Five fans to a row, 2.5 columns apart and 2.4 wide, need 12.4 columns past their margin of
     // three gaps: more than an upright table's 12. There the fans close up, a tenth of a column
     // still between them, until the row ends that margin short of the right edge.
-    p.perRow = room < 2 ? 5 : 7 - room;
+    p.perRow = room < 2 ? 5 : 6 - room;
     const double widest = std::floor((W - 2 * p.x0 + 0.1 * u) / p.perRow);
     p.pitch = 2.5 * u;
     if (room > 0 || p.x0 + 4 * p.pitch + 2.4 * u > W - p.x0)
@@ -79,7 +81,8 @@ void LaBelleLucie::setUpBoard() {
 
     // The fans as the piles on the table ask: their room chosen with the card size.
     const FanPlan p = fanPlan(l, cardSizeChoice() ? cardSizeChoice()->room : 0);
-    double fanStep = std::floor((p.width - cw) / 5);
+    // Six cards fill a fan; a wide fan's step stays half a card, so its short fans still look fanned.
+    double fanStep = std::min(std::floor((p.width - cw) / 5), std::floor(cw / 2));
     bool kingSlots = kingFillsEmptyFan();
     for (int k = 0; k < foundationCount(); ++k) {
         int r = k / p.perRow, c = k % p.perRow;

@@ -1264,9 +1264,11 @@ TEST_F(BoardFitsTest, TheCardSizeOfEveryStoredWinStaysCalm) {
 // a deal nobody stored: seed 7003 played as TheCardSizeOfPlayedDeals plays it (automatic moves,
 // hints, the stock, random legal drops) for up to kGuardMoves moves, on the phones on their side,
 // where the piles' room is the shortest (each game on one of the two, in turn), and upright on
-// the phone for the games whose rows fan across the table. No two changes of the card size come
-// within 3 moves of each other. One case per screen and half of its games, so the shards share the
-// work.
+// the phone for the games whose rows fan across the table (their pool's first deal as well, where
+// Super Flower Garden's fans grow past a row of four). No two changes of the card size come
+// within 3 moves of each other. Upright, a row across never plays at cards smaller than its deal's
+// while its fans leave the lower half of the screen empty: there it stands its fans fewer to a row
+// before the cards shrink. One case per screen and half of its games, so the shards share the work.
 class BoardPlayedDealTest : public BoardFitsTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(BoardPlayedDealTest, APlayedDealShowsEveryRankAtACalmSize) {
@@ -1289,36 +1291,78 @@ TEST_P(BoardPlayedDealTest, APlayedDealShowsEveryRankAtACalmSize) {
             continue;
         if (screen == 2 && number % 2 != part)
             continue;
-        platform::ShuffleSource::shared().seed(7003);
-        startGame(number);
-        if (!(board().supportedInterfaceOrientations() & (s.landscape ? kLandscapeMask : kPortraitMask)))
-            continue;
-        auto game = cardGame();
-        ASSERT_TRUE(game);
-        std::mt19937 rng(static_cast<std::uint32_t>(number * 7919 + 17));
-        std::set<std::string> seen{game->stateString()};
-        Faults faults;
-        double height = Card::cardSize().height;
-        int lastChange = -kCalmApart - 1;
-        for (int move = 0; move <= kGuardMoves && !finished(); ++move) {
-            if (move > 0 && !playOneMove(*game, rng, seen))
-                break;
-            const std::string step = "move " + std::to_string(move);
-            std::vector<std::shared_ptr<BitHolder>> holders;
-            collectHolders(board().getTableLayer(), holders);
-            checkCorners(holders, step, faults);
-            if (const double now = Card::cardSize().height; now != height && !finished()) {
-                if (move - lastChange <= kCalmApart)
-                    faults.note("the card size changes twice within " + std::to_string(kCalmApart) + " moves",
-                                step,
-                                "at move " + std::to_string(lastChange) + " and to " + std::to_string(now) +
-                                    " from " + std::to_string(height));
-                lastChange = move;
-                height = now;
+        // Rows across play the pool's first deal as well (0 below): there the rows grow longest.
+        for (const unsigned seed :
+             screen == 2 ? std::vector<unsigned>{7003, 0} : std::vector<unsigned>{7003}) {
+            if (seed == 0) {
+                const auto deal = storedWin(number, true);
+                if (!deal)
+                    continue;
+                startGame(number);
+                layStoredDeal(number, *deal);
+            } else {
+                platform::ShuffleSource::shared().seed(seed);
+                startGame(number);
             }
+            if (!(board().supportedInterfaceOrientations() & (s.landscape ? kLandscapeMask : kPortraitMask)))
+                break;
+            auto game = cardGame();
+            ASSERT_TRUE(game);
+            std::mt19937 rng(static_cast<std::uint32_t>(number * 7919 + 17));
+            std::set<std::string> seen{game->stateString()};
+            Faults faults;
+            const double dealt = Card::cardSize().height;
+            double height = dealt;
+            std::optional<PileLayoutChoice> laidOut;
+            int lastChange = -kCalmApart - 1;
+            for (int move = 0; move <= kGuardMoves && !finished(); ++move) {
+                if (move > 0 && !playOneMove(*game, rng, seen))
+                    break;
+                const std::string step = "move " + std::to_string(move);
+                std::vector<std::shared_ptr<BitHolder>> holders;
+                collectHolders(board().getTableLayer(), holders);
+                // Rows across, whose fans stand anew as they grow: wherever they did, the whole play
+                // check (cards on screen and clear of the bars, each fan's top card in reach, the
+                // relaunch alike).
+                if (screen == 2 && game->cardSizeChoice() != laidOut) {
+                    laidOut = game->cardSizeChoice();
+                    checkPlay(number, step, faults);
+                } else {
+                    checkCorners(holders, step, faults);
+                }
+                if (screen == 2 && Card::cardSize().height < dealt) {
+                    // The lowest card on the table against the middle of the screen.
+                    double lowest = 0;
+                    for (const auto& holder : holders)
+                        if (Stack* stack = holder->asStack(); stack && stack->numberOfBits() > 0)
+                            lowest = std::max(lowest,
+                                              box(shown(*holder)).origin.y + box(shown(*holder)).size.height);
+                    const Rect view = screenRect();
+                    if (lowest < view.origin.y + view.size.height / 2) {
+                        char detail[160];
+                        std::snprintf(detail, sizeof detail,
+                                      "cards %.0f high, dealt %.0f; the piles end at %.0f of %.0f",
+                                      Card::cardSize().height, dealt, lowest - view.origin.y,
+                                      view.size.height);
+                        faults.note("the cards shrink with the lower half of the screen empty", step, detail);
+                    }
+                }
+                if (const double now = Card::cardSize().height; now != height && !finished()) {
+                    if (move - lastChange <= kCalmApart)
+                        faults.note(
+                            "the card size changes twice within " + std::to_string(kCalmApart) + " moves",
+                            step,
+                            "at move " + std::to_string(lastChange) + " and to " + std::to_string(now) +
+                                " from " + std::to_string(height));
+                    lastChange = move;
+                    height = now;
+                }
+            }
+            for (const auto& [kind, detail] : faults.first)
+                ADD_FAILURE() << name << " (" << number << "), deal "
+                              << (seed ? std::to_string(seed) : "pool") << ", on " << s.name << ": " << kind
+                              << "; " << detail;
         }
-        for (const auto& [kind, detail] : faults.first)
-            ADD_FAILURE() << name << " (" << number << ") on " << s.name << ": " << kind << "; " << detail;
     }
 }
 std::string playedDealCase(const ::testing::TestParamInfo<int>& info) {
@@ -1331,9 +1375,12 @@ INSTANTIATE_TEST_SUITE_P(SidesAndRowsAcross, BoardPlayedDealTest, ::testing::Ran
 // deal of each game and deals of the seeds named, played by automatic moves, the move search's
 // hints, the stock and random legal drops, up to 150 moves. A line a game, screen and deal: the
 // moves played, the size changes, changes within 3 moves of the one before, the smallest card
-// height in play and the share of moves at it, and the moves with a covered rank corner; then a
-// line a screen. Opt-in, a measure: VELMORA_FITS_PLAYED=7001,7002 (seeds; "pool" for the pool's
-// first deal), VELMORA_FITS_SCREENS=0,1 (screens by number; all when unset), VELMORA_FITS_GAMES.
+// height in play and the share of moves at it, the moves with a covered rank corner, the changes
+// of room alone (a row's fans stood anew at the same size), the changes of either kind within 3
+// moves of the one before, and the moves at cards under 46 points where a fresh choice for the same
+// piles takes larger ones; then a line a screen. Opt-in, a measure: VELMORA_FITS_PLAYED=7001,7002
+// (seeds; "pool" for the pool's first deal), VELMORA_FITS_SCREENS=0,1 (screens by number; all when
+// unset), VELMORA_FITS_GAMES.
 TEST_F(BoardFitsTest, TheCardSizeOfPlayedDeals) {
     const char* played = getenv("VELMORA_FITS_PLAYED");
     if (!played || !*played || std::string(played) == "0")
@@ -1346,8 +1393,8 @@ TEST_F(BoardFitsTest, TheCardSizeOfPlayedDeals) {
     }
     const char* screensWanted = getenv("VELMORA_FITS_SCREENS");
     const std::string screenList = std::string(",") + (screensWanted ? screensWanted : "") + ",";
-    std::printf("%-26s %-13s %-5s %5s %7s %5s %6s %6s %7s\n", "game", "screen", "deal", "moves", "changes",
-                "near", "least", "share", "covered");
+    std::printf("%-26s %-13s %-5s %5s %7s %5s %6s %6s %7s %5s %5s %5s\n", "game", "screen", "deal", "moves",
+                "changes", "near", "least", "share", "covered", "rooms", "lnear", "small");
     for (size_t si = 0; si < screens().size(); ++si) {
         if (screenList != ",," && screenList.find("," + std::to_string(si) + ",") == std::string::npos)
             continue;
@@ -1356,7 +1403,7 @@ TEST_F(BoardFitsTest, TheCardSizeOfPlayedDeals) {
         launch(s);
         if (!board().autoplayDisabled())
             board().toggleAutoMove();
-        int games = 0, changes = 0, near = 0, covered = 0, under46 = 0;
+        int games = 0, changes = 0, near = 0, covered = 0, under46 = 0, rooms = 0, layoutNear = 0, small = 0;
         for (int number = 0; number < kNumberOfGames; ++number) {
             if (!wanted(number) || number == kTexasHoldEmGame || number == kTexasHoldEmProGame)
                 continue;
@@ -1385,8 +1432,9 @@ TEST_F(BoardFitsTest, TheCardSizeOfPlayedDeals) {
                 std::mt19937 rng(static_cast<std::uint32_t>(number * 7919 + 17));
                 std::set<std::string> seen{game->stateString()};
                 std::vector<double> heights{Card::cardSize().height};
-                std::vector<int> changedAt;
-                int coveredMoves = 0;
+                std::vector<int> changedAt, laidAt;
+                auto choice = game->cardSizeChoice();
+                int coveredMoves = 0, roomChanges = 0, smallMoves = 0;
                 auto look = [&](int move) {
                     const double h = Card::cardSize().height;
                     if (h != heights.back()) {
@@ -1394,6 +1442,22 @@ TEST_F(BoardFitsTest, TheCardSizeOfPlayedDeals) {
                         if (settingIsOn("VELMORA_FITS_TRACE"))
                             std::printf("  move %d: %g -> %g\n", move, heights.back(), h);
                     }
+                    if (const auto now = game->cardSizeChoice(); now != choice) {
+                        if (h == heights.back()) {
+                            ++roomChanges;
+                            if (settingIsOn("VELMORA_FITS_TRACE") && now)
+                                std::printf("  move %d: room %d at %g\n", move, now->room, h);
+                        }
+                        if (move > 0)
+                            laidAt.push_back(move);
+                        choice = now;
+                    } else if (h != heights.back() && move > 0) {
+                        laidAt.push_back(move);
+                    }
+                    // Small cards where the same piles dealt afresh take larger ones.
+                    if (const auto fresh = game->cardSizeFor(game->sizedPileLengths(), std::nullopt, false);
+                        h < 46 && fresh && choice && fresh->allowance < choice->allowance)
+                        ++smallMoves;
                     heights.push_back(h);
                     std::vector<std::shared_ptr<BitHolder>> holders;
                     collectHolders(board().getTableLayer(), holders);
@@ -1405,25 +1469,32 @@ TEST_F(BoardFitsTest, TheCardSizeOfPlayedDeals) {
                 int move = 0;
                 while (move < 150 && !finished() && playOneMove(*game, rng, seen))
                     look(++move);
-                int nearChanges = 0;
+                int nearChanges = 0, nearLaid = 0;
                 for (size_t k = 1; k < changedAt.size(); ++k)
                     nearChanges += changedAt[k] - changedAt[k - 1] <= 3 ? 1 : 0;
+                for (size_t k = 1; k < laidAt.size(); ++k)
+                    nearLaid += laidAt[k] - laidAt[k - 1] <= 3 ? 1 : 0;
                 const double least = *std::min_element(heights.begin(), heights.end());
                 const auto atLeast = std::count(heights.begin(), heights.end(), least);
-                std::printf(
-                    "%-26s %-13s %-5s %5d %7zu %5d %6.0f %5.0f%% %7d\n", getHumanGameName(number).c_str(),
-                    s.name, which.c_str(), move, changedAt.size(), nearChanges, least,
-                    100.0 * static_cast<double>(atLeast) / static_cast<double>(heights.size()), coveredMoves);
+                std::printf("%-26s %-13s %-5s %5d %7zu %5d %6.0f %5.0f%% %7d %5d %5d %5d\n",
+                            getHumanGameName(number).c_str(), s.name, which.c_str(), move, changedAt.size(),
+                            nearChanges, least,
+                            100.0 * static_cast<double>(atLeast) / static_cast<double>(heights.size()),
+                            coveredMoves, roomChanges, nearLaid, smallMoves);
                 ++games;
                 changes += static_cast<int>(changedAt.size());
                 near += nearChanges;
                 covered += coveredMoves > 0 ? 1 : 0;
                 under46 += least < 46 ? 1 : 0;
+                rooms += roomChanges;
+                layoutNear += nearLaid;
+                small += smallMoves;
             }
         }
         std::printf(
-            "%-26s %-13s deals %d, changes %d, near %d, deals with a covered corner %d, under 46 %d\n",
-            "all games", s.name, games, changes, near, covered, under46);
+            "%-26s %-13s deals %d, changes %d, near %d, deals with a covered corner %d, under 46 %d, "
+            "room changes %d, near (either) %d, small moves %d\n",
+            "all games", s.name, games, changes, near, covered, under46, rooms, layoutNear, small);
         std::fflush(stdout);
     }
 }

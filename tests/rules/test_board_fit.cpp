@@ -209,4 +209,99 @@ TEST_F(BoardFitCalmTest, AFreshChoiceLeavesTheRoomAShrinkLeaves) {
     }
 }
 
+// Rows fanned across whose fans may stand fewer to a row (longer rooms, as La Belle Lucie's family
+// stands them upright): a row past its room takes from its width before the cards shrink, in the
+// first room that leaves it the 3 cards the next moves may bring (one room more where the room just
+// holding it would change again at the next card); a size shrinks only where no room holds the row,
+// a tenth at least and no further than that room needs; the design's room comes back only after the
+// calm turns and where it leaves that room too; a fresh choice stands the fans so as well.
+TEST_F(BoardFitCalmTest, ARowAcrossTakesItsWidthBeforeItsCardsShrink) {
+    const PileFit across = fitOf(0, true);
+    // Rooms of a row of 6, 9 and 13 cards at the design size.
+    const std::vector<double> lengths = {lengthAt(across, 0, {0, 6}) + 0.5, lengthAt(across, 0, {0, 9}) + 0.5,
+                                         lengthAt(across, 0, {0, 13}) + 0.5};
+    std::vector<PileFit::Room> rooms;
+    for (double length : lengths)
+        rooms.push_back([length](const BoardUnits&) { return PileRoom{0, length}; });
+    const PileFit fit{10, 0, rooms, true};
+    auto fitsIn = [&](double allowance, int room, const std::vector<PileLength>& piles) {
+        return pilesKeepCorners(sideAt(fit, allowance), fit.rooms[static_cast<size_t>(room)]({}), piles,
+                                true);
+    };
+    constexpr double kShrunk = -1;  // a shrink, checked by the rule's promises
+    struct Case {
+        const char* name;
+        std::vector<PileLength> piles;
+        PileLayoutChoice inPlay;  // none: a fresh choice (a deal, a turn)
+        bool fresh, mayGrow;
+        PileLayoutChoice want;  // allowance kShrunk: a shrink
+    };
+    const Case cases[] = {
+        {"past its room, a row stands fewer to a row where 3 more cards fit, not where the next card "
+         "changes it again",
+         {{0, 7, 1}, {0, 3, 1}},
+         {0, 0},
+         false,
+         false,
+         {0, 2}},
+        {"a row no room keeps 3 more cards for keeps its size while a room holds it",
+         {{0, 11, 1}},
+         {0, 1},
+         false,
+         false,
+         {0, 2}},
+        {"a row that still fits its room keeps it, whatever the next moves may bring",
+         {{0, 8, 1}},
+         {0, 1},
+         false,
+         true,
+         {0, 1}},
+        {"a row no room holds shrinks", {{0, 14, 1}, {0, 2, 1}}, {0, 2}, false, false, {kShrunk, 0}},
+        {"short fans stand as designed again after the calm turns",
+         {{0, 3, 1}, {0, 2, 1}},
+         {0, 2},
+         false,
+         true,
+         {0, 0}},
+        {"not before the calm turns", {{0, 3, 1}, {0, 2, 1}}, {0, 2}, false, false, {0, 2}},
+        {"back only as far as a room that leaves 3 more cards", {{0, 5, 1}}, {0, 2}, false, true, {0, 1}},
+        {"not back to a room the row just fits", {{0, 7, 1}}, {0, 2}, false, true, {0, 2}},
+        {"a fresh row of short fans stands as designed", {{0, 3, 1}, {0, 3, 1}}, {}, true, false, {0, 0}},
+        {"a fresh row of a long fan stands where 3 more cards fit",
+         {{0, 7, 1}, {0, 3, 1}},
+         {},
+         true,
+         false,
+         {0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PileLayoutChoice choice = c.fresh ? pileChoice(kWidth, fit, c.piles)
+                                                : calmPileChoice(kWidth, fit, c.piles, c.inPlay, c.mayGrow);
+        const int spare = moveSpare(fit, c.piles);
+        ASSERT_EQ(spare, 3) << "the room kept for the next moves";
+        if (c.want.allowance != kShrunk) {
+            EXPECT_EQ(choice.allowance, c.want.allowance)
+                << "cards of " << heightAt(choice.allowance) << " where " << heightAt(c.want.allowance)
+                << " hold";
+            EXPECT_EQ(choice.room, c.want.room) << "the fans stand in room " << choice.room;
+            continue;
+        }
+        const double before = heightAt(c.inPlay.allowance), after = heightAt(choice.allowance);
+        for (int room = 0; room < static_cast<int>(lengths.size()); ++room)
+            ASSERT_FALSE(fitsIn(c.inPlay.allowance, room, c.piles)) << "a case room " << room << " holds";
+        EXPECT_LE(after, before * 0.9) << "a shrink of less than a tenth";
+        EXPECT_TRUE(fitsIn(choice.allowance, choice.room, plus(c.piles, spare)))
+            << "the shrink to " << after << " leaves room " << choice.room << " no room for 3 cards more";
+        for (int room = 0; room < choice.room; ++room)
+            EXPECT_FALSE(fitsIn(choice.allowance, room, plus(c.piles, spare)))
+                << "room " << choice.room << " where room " << room << " keeps 3 cards more";
+        bool larger = false;  // a quarter column less, a tenth smaller still, with room for 3 in a room
+        for (int room = 0; room < static_cast<int>(lengths.size()); ++room)
+            larger = larger || (heightAt(choice.allowance - 0.25) <= before * 0.9 &&
+                                fitsIn(choice.allowance - 0.25, room, plus(c.piles, spare)));
+        EXPECT_FALSE(larger) << "the shrink to " << after << " goes further than the row needs";
+    }
+}
+
 }  // namespace
