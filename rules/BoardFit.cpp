@@ -131,6 +131,14 @@ PileLayoutChoice calmPileChoice(double W, const PileFit& fit, const std::vector<
             if (const auto grown = fitBetween(W, fit, withSpare(piles, spare), fit.allowance, INFINITY,
                                               held * (1 + kCalmSizeStep)))
                 return inFirstRoom(W, fit, piles, *grown);
+        // Cards under kRoomyCard for want of room for a long run grow back to that height with as
+        // much of the room as keeps them there, as a fresh choice would, if that is room for
+        // kCalmMoveCards at least: not kept small while a deal of the same piles would be larger.
+        if (mayGrow && held < kRoomyCard)
+            for (int less = spare - 1; less >= kCalmMoveCards; --less)
+                if (const auto grown = fitBetween(W, fit, withSpare(piles, less), fit.allowance, INFINITY,
+                                                  std::max(kRoomyCard, held * (1 + kCalmSizeStep))))
+                    return inFirstRoom(W, fit, piles, *grown);
         // The size stays, and the room in play while the piles keep to it.
         const bool stays =
             inPlay.room >= 0 && fitsRoom(W, fit, inPlay.allowance, static_cast<size_t>(inPlay.room), piles);

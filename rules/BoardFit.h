@@ -113,7 +113,9 @@ PileLayoutChoice pileChoice(double W, const PileFit& fit, const std::vector<Pile
 // would fit with the room pileChoice leaves (moveSpare more face-up cards), so the next move
 // cannot shrink it again. It grows only where mayGrow (the caller's: the size has been in play for
 // CardGame::kCalmTurns turns) and every pile fits a card a tenth larger with that same room, to
-// the largest such, so a grown size holds through the next move too. Rows across (fit.across)
+// the largest such, so a grown size holds through the next move too; cards under kRoomyCard, kept
+// so because no size above it leaves the whole run's room, grow back to it with as much of that
+// room as it leaves, kCalmMoveCards at least, as a fresh choice would. Rows across (fit.across)
 // change room the same way: one that leaves that room when theirs no longer holds them, at the same
 // size where one does; back to an earlier room (more fans to a row) only where mayGrow and it
 // leaves that room too.

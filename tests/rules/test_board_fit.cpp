@@ -209,6 +209,51 @@ TEST_F(BoardFitCalmTest, AFreshChoiceLeavesTheRoomAShrinkLeaves) {
     }
 }
 
+// Cards kept under kRoomyCard for want of room for a long run (no size at or above it leaves the
+// whole run's room) grow back, after the calm turns, to the largest size at or above it that leaves
+// as much of that room as it can, 3 cards at least, as a fresh choice of the same piles would: not
+// kept small while a deal of them would be larger.
+TEST_F(BoardFitCalmTest, CardsKeptSmallForALongRunGrowWhereAFreshChoiceWouldBeLarger) {
+    const PileFit down = fitOf(0);
+    constexpr double kSmall = 11;  // an allowance whose cards are under kRoomyCard
+    const std::vector<PileLength> piles = {{0, 10, 10}, {0, 2, 2}};
+    ASSERT_LT(heightAt(kSmall), kRoomyCard);
+    struct Case {
+        const char* name;
+        int room;  // the cards the room holds at that allowance
+        bool mayGrow, grows;
+    };
+    // The first allowance under kSmall with cards that high and a tenth larger than in play.
+    const double target = std::max(kRoomyCard, heightAt(kSmall) * 1.1);
+    double roomy = 0;
+    for (double e = kSmall; e >= 0 && heightAt(e) < target; e -= 0.25)
+        roomy = e - 0.25;
+    const Case cases[] = {
+        {"room for 3 of a 10-card run at cards kRoomyCard high: they grow", 13, true, true},
+        {"not before the calm turns", 13, false, false},
+        {"room for only 2 there: they stay", 12, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PileFit fit = fitOf(lengthAt(down, roomy, {0, c.room}) + 0.5);
+        ASSERT_EQ(moveSpare(fit, piles), 10);
+        ASSERT_TRUE(fitsAt(fit, kSmall, piles));
+        ASSERT_FALSE(fitsAt(fit, roomy, plus(piles, 10)))
+            << "a size kRoomyCard high keeps the whole run's room";
+        const PileLayoutChoice choice = calmPileChoice(kWidth, fit, piles, {kSmall, 0}, c.mayGrow);
+        if (!c.grows) {
+            EXPECT_EQ(choice.allowance, kSmall) << "grown to " << heightAt(choice.allowance);
+            continue;
+        }
+        const double after = heightAt(choice.allowance);
+        EXPECT_GE(after, target) << "grown only to " << after;
+        EXPECT_TRUE(fitsAt(fit, choice.allowance, plus(piles, 3)))
+            << "grown to " << after << " without room for 3";
+        EXPECT_FALSE(fitsAt(fit, choice.allowance - 0.25, plus(piles, 3)))
+            << "grown to " << after << " where a larger card keeps room for 3";
+    }
+}
+
 // Rows fanned across whose fans may stand fewer to a row (longer rooms, as La Belle Lucie's family
 // stands them upright): a row past its room takes from its width before the cards shrink, in the
 // first room that leaves it the 3 cards the next moves may bring (one room more where the room just
