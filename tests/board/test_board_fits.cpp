@@ -1380,7 +1380,7 @@ INSTANTIATE_TEST_SUITE_P(SidesAndRowsAcross, BoardPlayedDealTest, ::testing::Ran
 // moves of the one before, and the moves at cards under 46 points where a fresh choice for the same
 // piles takes larger ones; then a line a screen. Opt-in, a measure: VELMORA_FITS_PLAYED=7001,7002
 // (seeds; "pool" for the pool's first deal), VELMORA_FITS_SCREENS=0,1 (screens by number; all when
-// unset), VELMORA_FITS_GAMES.
+// unset), VELMORA_FITS_GAMES; VELMORA_FITS_SNAPSHOTS pictures the games it names at each change.
 TEST_F(BoardFitsTest, TheCardSizeOfPlayedDeals) {
     const char* played = getenv("VELMORA_FITS_PLAYED");
     if (!played || !*played || std::string(played) == "0")
@@ -1451,6 +1451,8 @@ TEST_F(BoardFitsTest, TheCardSizeOfPlayedDeals) {
                         if (move > 0)
                             laidAt.push_back(move);
                         choice = now;
+                        snapshot(number, "played-" + std::to_string(number) + "-" + s.name + "-" + which +
+                                             "-" + std::to_string(move));
                     } else if (h != heights.back() && move > 0) {
                         laidAt.push_back(move);
                     }
@@ -1821,12 +1823,15 @@ TEST_F(BoardFitsTest, ARunInFlightIsDrawnAboveThePilesThroughARelayout) {
 // game: the table is laid out for it at once, as it is for any board, and shows every covered
 // card's rank corner on the phones on their side, where their piles' room is the shortest (and
 // upright too, where a row runs across the table), as the same board saved and started again
-// shows it.
+// shows it. Upright, Super Flower Garden's fan of 16 keeps the deal's card size: its fans stand
+// two to a row in the screen's lower half instead.
 TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnThePhones) {
     struct Longest {
         int game, down, up;
         std::int64_t tag = HolderTagTableau;
         bool upright = false;  // checked on the upright phones as well
+        // Upright, at the deal's card size: its rows stand fewer to a row instead of shrinking.
+        bool uprightAtDealtSize = false;
     };
     const Longest cases[] = {{0, 6, 13},
                              {2, 6, 13},
@@ -1849,14 +1854,15 @@ TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnThePhones) {
                              {9, 0, 13},  // Canfield
                              {17, 0, 5},  // Golf: the dealt columns
                              {18, 0, 5},
-                             {23, 0, 20},                             // Mrs. Mop
-                             {25, 0, 10, HolderTagTableau, true},     // Grandfather's Clock
-                             {32, 0, 13, HolderTagFoundation, true},  // Osmosis: a row of a suit
-                             {36, 6, 20},                             // Chinese Solitaire
-                             {37, 0, 16},                             // Australian Patience
-                             {41, 0, 13},                             // Aces Up
-                             {42, 0, 26},                             // Miss Milligan
-                             {44, 0, 10}};                            // La Belle Lucie: a fan across
+                             {23, 0, 20},                                 // Mrs. Mop
+                             {25, 0, 10, HolderTagTableau, true},         // Grandfather's Clock
+                             {32, 0, 13, HolderTagFoundation, true},      // Osmosis: a row of a suit
+                             {36, 6, 20},                                 // Chinese Solitaire
+                             {37, 0, 16},                                 // Australian Patience
+                             {41, 0, 13},                                 // Aces Up
+                             {42, 0, 26},                                 // Miss Milligan
+                             {44, 0, 10},                                 // La Belle Lucie: a fan across
+                             {47, 0, 16, HolderTagTableau, true, true}};  // Super Flower Garden
     for (const Screen& s : {screens()[0], screens()[1], screens()[2], screens()[3]}) {
         SCOPED_TRACE(s.name);
         launch(s);
@@ -1866,6 +1872,7 @@ TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnThePhones) {
             startGame(c.game);
             auto game = cardGame();
             ASSERT_TRUE(game);
+            const double dealtHeight = Card::cardSize().height;
             std::vector<std::shared_ptr<BitHolder>> holders;
             collectHolders(board().getTableLayer(), holders);
             std::vector<int> places;
@@ -1915,6 +1922,12 @@ TEST_F(BoardFitsTest, TheLongestPileShowsEveryRankOnThePhones) {
                 const std::string step = "the longest pile (pile " + std::to_string(k + 1) + " of its kind)";
                 checkCorners({BitHolder::getUndoBitFor(place)}, step, faults);
                 checkRelaunched(step, faults);
+                if (c.uprightAtDealtSize && !s.landscape && Card::cardSize().height != dealtHeight) {
+                    char detail[64];
+                    std::snprintf(detail, sizeof detail, "cards %.0f high, dealt %.0f",
+                                  Card::cardSize().height, dealtHeight);
+                    faults.note("the cards shrink where the rows could stand fewer to a row", step, detail);
+                }
                 for (const auto& [kind, detail] : faults.first)
                     ADD_FAILURE() << getHumanGameName(c.game) << " (" << c.game << ") on " << s.name << ": "
                                   << kind << "; " << detail;
