@@ -71,24 +71,28 @@ std::vector<PileLength> withSpare(std::vector<PileLength> piles, int spare) {
     return piles;
 }
 
-// The room the piles lie in at allowance e. Fans down take the first they fit (a longer room lets
-// a column run on: nothing on the table moves). Rows across take the first that leaves them room
-// for the next moves (moveSpare), else the first they fit: their rooms stand the fans anew (fewer
-// to a row), a change as plain as a new size, which the next moves should not bring again.
-std::optional<int> roomFor(double W, const PileFit& fit, double e, const std::vector<PileLength>& piles) {
-    if (fit.across)
-        if (const auto roomy = firstRoom(W, fit, e, withSpare(piles, moveSpare(fit, piles))))
-            return roomy;
-    return firstRoom(W, fit, e, piles);
-}
-
-// The room spare cards chose gives the size; at that size the piles lie in the room roomFor gives,
-// as a size kept in play keeps them (a device turn there and back lays the same table).
+// The room spare cards chose gives the size; at that size the piles lie in the first room they fit
+// in, as a size kept in play keeps them (a device turn there and back lays the same table).
 PileLayoutChoice inFirstRoom(double W, const PileFit& fit, const std::vector<PileLength>& piles,
                              PileLayoutChoice choice) {
-    if (const auto room = roomFor(W, fit, choice.allowance, piles))
+    if (const auto room = firstRoom(W, fit, choice.allowance, piles))
         choice.room = *room;
     return choice;
+}
+
+// The room a change in play lays the piles in at its size. Fans down take the first they fit (a
+// longer room lets a column run on: nothing on the table moves). Rows across take the first that
+// leaves them room for the next moves (moveSpare), else the first they fit: their rooms stand the
+// fans anew (fewer to a row), a change as plain as a new size, which the next moves should not
+// bring again.
+PileLayoutChoice inRoomForNextMoves(double W, const PileFit& fit, const std::vector<PileLength>& piles,
+                                    PileLayoutChoice choice) {
+    if (fit.across)
+        if (const auto roomy = firstRoom(W, fit, choice.allowance, withSpare(piles, moveSpare(fit, piles)))) {
+            choice.room = *roomy;
+            return choice;
+        }
+    return inFirstRoom(W, fit, piles, choice);
 }
 
 // The largest size from allowance e up, no higher than `highest`, at which every pile fits with
@@ -130,7 +134,7 @@ PileLayoutChoice calmPileChoice(double W, const PileFit& fit, const std::vector<
         if (mayGrow)
             if (const auto grown = fitBetween(W, fit, withSpare(piles, spare), fit.allowance, INFINITY,
                                               held * (1 + kCalmSizeStep)))
-                return inFirstRoom(W, fit, piles, *grown);
+                return inRoomForNextMoves(W, fit, piles, *grown);
         // Cards under kRoomyCard for want of room for a long run grow back to that height with as
         // much of the room as keeps them there, as a fresh choice would, if that is room for
         // kCalmMoveCards at least: not kept small while a deal of the same piles would be larger.
@@ -138,12 +142,12 @@ PileLayoutChoice calmPileChoice(double W, const PileFit& fit, const std::vector<
             for (int less = spare - 1; less >= kCalmMoveCards; --less)
                 if (const auto grown = fitBetween(W, fit, withSpare(piles, less), fit.allowance, INFINITY,
                                                   std::max(kRoomyCard, held * (1 + kCalmSizeStep))))
-                    return inFirstRoom(W, fit, piles, *grown);
+                    return inRoomForNextMoves(W, fit, piles, *grown);
         // The size stays, and the room in play while the piles keep to it.
         const bool stays =
             inPlay.room >= 0 && fitsRoom(W, fit, inPlay.allowance, static_cast<size_t>(inPlay.room), piles);
         if (!stays)
-            return {inPlay.allowance, roomFor(W, fit, inPlay.allowance, piles).value_or(*room)};
+            return inRoomForNextMoves(W, fit, piles, {inPlay.allowance, *room});
         // Rows across stood fewer to a row stand as designed again, as a size grows back: where an
         // earlier room keeps them the room for the next moves.
         if (mayGrow && fit.across)
@@ -155,7 +159,8 @@ PileLayoutChoice calmPileChoice(double W, const PileFit& fit, const std::vector<
     // Cards at their smallest stay so, however long the piles.
     if (boardUnits(W, fit.columns + inPlay.allowance).h <= kSmallestPileCard)
         return {inPlay.allowance, 0};
-    return roomyFitFrom(W, fit, piles, inPlay.allowance + 0.25, held * (1 - kCalmSizeStep));
+    return inRoomForNextMoves(
+        W, fit, piles, roomyFitFrom(W, fit, piles, inPlay.allowance + 0.25, held * (1 - kCalmSizeStep)));
 }
 
 std::optional<PileLayoutChoice> heldPileChoice(double W, const PileFit& fit,

@@ -117,8 +117,9 @@ PileLayoutChoice pileChoice(double W, const PileFit& fit, const std::vector<Pile
 // so because no size above it leaves the whole run's room, grow back to it with as much of that
 // room as it leaves, kCalmMoveCards at least, as a fresh choice would. Rows across (fit.across)
 // change room the same way: one that leaves that room when theirs no longer holds them, at the same
-// size where one does; back to an earlier room (more fans to a row) only where mayGrow and it
-// leaves that room too.
+// size where one does (and so after a change of size); back to an earlier room (more fans to a row)
+// only where mayGrow and it leaves that room too. A fresh choice lays them in the first room they
+// fit, as it lays fans down.
 constexpr double kCalmSizeStep = 0.1;
 PileLayoutChoice calmPileChoice(double W, const PileFit& fit, const std::vector<PileLength>& piles,
                                 const PileLayoutChoice& inPlay, bool mayGrow);

@@ -259,7 +259,9 @@ TEST_F(BoardFitCalmTest, CardsKeptSmallForALongRunGrowWhereAFreshChoiceWouldBeLa
 // first room that leaves it the 3 cards the next moves may bring (one room more where the room just
 // holding it would change again at the next card); a size shrinks only where no room holds the row,
 // a tenth at least and no further than that room needs; the design's room comes back only after the
-// calm turns and where it leaves that room too; a fresh choice stands the fans so as well.
+// calm turns and where it leaves that room too. A fresh choice (a deal, a turn) lays the row in the
+// first room it fits at the size that leaves that room, so a turn there and back lays the table the
+// size in play laid.
 TEST_F(BoardFitCalmTest, ARowAcrossTakesItsWidthBeforeItsCardsShrink) {
     const PileFit across = fitOf(0, true);
     // Rooms of a row of 6, 9 and 13 cards at the design size.
@@ -312,12 +314,12 @@ TEST_F(BoardFitCalmTest, ARowAcrossTakesItsWidthBeforeItsCardsShrink) {
         {"back only as far as a room that leaves 3 more cards", {{0, 5, 1}}, {0, 2}, false, true, {0, 1}},
         {"not back to a room the row just fits", {{0, 7, 1}}, {0, 2}, false, true, {0, 2}},
         {"a fresh row of short fans stands as designed", {{0, 3, 1}, {0, 3, 1}}, {}, true, false, {0, 0}},
-        {"a fresh row of a long fan stands where 3 more cards fit",
+        {"a fresh row of a long fan lies in the first room it fits",
          {{0, 7, 1}, {0, 3, 1}},
          {},
          true,
          false,
-         {0, 2}},
+         {0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
