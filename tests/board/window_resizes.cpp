@@ -729,9 +729,11 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
     const Size screen = screenSize;
     if (size.w > screen.w || size.h > screen.h)
         judge.fault(at + ": the window is larger than its " + sizeName(screen) + " screen");
-    if (right < 0)
-        judge.fault(at + ": no right picture within " + seconds(o.limit));
-    else if (timed && right > o.limit)
+    if (right < 0) {
+        const Look last = look(judge.display, judge.window, start);
+        judge.fault(at + ": no right picture within " + seconds(o.limit) + "; what it shows now",
+                    last.ok ? &last : nullptr);
+    } else if (timed && right > o.limit)
         judge.fault(at + ": the right picture came at " + seconds(right) + ", later than " +
                     seconds(o.limit));
     if (late >= 0)

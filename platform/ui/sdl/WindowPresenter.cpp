@@ -384,6 +384,26 @@ class SwapPresenter final : public GlWindowPresenter {
                      frame.region);
         if (first)
             GlPresenter::finish();
+        // The buffer takes the window's size when the surface is first made current or drawn after
+        // a swap, which may come before this frame's size was read: the window's context made
+        // current between frames (the engine's context is made current on the window's surface) at
+        // the size before a resize leaves the next frame a buffer of that size, the frame then
+        // misplaced in it and the rest stale. A whole frame (a new size, an exposure) checks its
+        // buffer; one of another size is swapped all the same (the next frame's buffer then takes
+        // the size) and answered as not sent: the window covers it and the frame is drawn again.
+        misdrawn_ = !first && !frame.region && checksBuffer_ &&
+                    !GlPresenter::windowBufferIs(frame.width, frame.height);
+        if (misdrawn_ && misdrawnW_ == frame.width && misdrawnH_ == frame.height) {
+            // Twice running at one size: the check cannot be had here (a driver that writes pixels
+            // read outside the buffer). Frames are then taken as drawn.
+            logLine("window", "the swapped buffer's size cannot be read back here; not checked from now on");
+            checksBuffer_ = false;
+            misdrawn_ = false;
+        }
+        if (!frame.region) {
+            misdrawnW_ = misdrawn_ ? frame.width : 0;
+            misdrawnH_ = misdrawn_ ? frame.height : 0;
+        }
         return true;
     }
     // The table alone is its picture; with the overlay, read from the back buffer just drawn (the
@@ -429,6 +449,10 @@ class SwapPresenter final : public GlWindowPresenter {
         drawnH_ = frame.height;
         shown_ = frame.overlay;
         pixelsPerPoint_ = frame.pixelsPerPoint;
+        if (misdrawn_) {
+            misdrawn_ = false;
+            return std::nullopt;
+        }
         return sent;
     }
     Image screenshot(double scale) override {
@@ -462,6 +486,11 @@ class SwapPresenter final : public GlWindowPresenter {
     EGLSurface surface_;
     SwapWithDamage swapWithDamage_;
     bool preserved_;
+    // The last whole frame was drawn into a buffer of another size (and at what size; 0 x 0: it
+    // was not), and whether that is checked.
+    bool misdrawn_ = false;
+    int misdrawnW_ = 0, misdrawnH_ = 0;
+    bool checksBuffer_ = true;
     int drawnW_ = 0, drawnH_ = 0;  // the last frame's size; 0 before the first
     GlPresenter::Overlay shown_;
     double pixelsPerPoint_ = 1;

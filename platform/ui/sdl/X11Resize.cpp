@@ -379,8 +379,9 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
             }
             s.shownW = w;
             s.shownH = h;
-        } else if (!sized && serverW >= 1 && serverH >= 1) {
-            // Drawn for a size the window no longer has: what it put is covered before anyone sees it.
+        } else if (serverW >= 1 && serverH >= 1) {
+            // Drawn for a size the window no longer has, or not shown as drawn (a swap of a buffer
+            // of another size): what it put is covered before anyone sees it.
             if (s.paintScaled(s.main, s.mainVisual, serverW, serverH))
                 ++scaled_;
             s.shownW = s.shownH = 0;

@@ -41,7 +41,8 @@ class X11ResizeWatch {
     // `rects`, or all of it when null) to the window, while the window's size cannot change. At
     // that size the rectangles are kept for the scaled frames; at another (the window was resized
     // while the frame was drawn) the window is covered with the last frame scaled again, and
-    // false is answered: the frame for the new size is owed. `sent` answers what send() did.
+    // false is answered: the frame for the new size is owed. `sent` answers what send() did; a
+    // send that answers false (the frame not shown as drawn) is covered the same way.
     bool send(int w, int h, const std::vector<PixelRect>* rects, const std::function<bool()>& send,
               bool* sent);
     // Main thread: the window shows `words` (w x h native XRGB words, rows top-down) whole (mapped
