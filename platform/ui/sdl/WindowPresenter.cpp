@@ -355,11 +355,11 @@ class SwapPresenter final : public GlWindowPresenter {
           swapWithDamage_(swapWithDamage),
           preserved_(preserved) {}
     Path path() const override { return Path::Swap; }
-    // The surface takes the size the X server has for the window when it is first drawn after a
-    // swap (Mesa asks the server then), whatever SDL believes: a frame drawn at SDL's size after
-    // the server's changed (a window manager's late answer, a user's drag whose event SDL has not
-    // read) lands misplaced in it, the rest old or black, until another frame comes. So the frame
-    // is drawn at the server's size.
+    // The surface takes the size the X server has for the window when it is first made current or
+    // drawn after a swap (Mesa asks the server then), whatever SDL believes: a frame drawn at SDL's size
+    // after the server's changed (a window manager's late answer, a user's drag whose event SDL has not read)
+    // lands misplaced in it, the rest old or black, until another frame comes. So the frame is drawn at the
+    // server's size.
     void pixelSize(int& width, int& height) override {
         if (!windowSystemSize(width, height))
             SDL_GL_GetDrawableSize(window_, &width, &height);
@@ -371,9 +371,9 @@ class SwapPresenter final : public GlWindowPresenter {
     bool draw(const WindowFrame& frame) override {
         if (!begin(frame))
             return false;
-        // A surface takes a new window size only when it is first drawn after a swap (EGL lets a
-        // driver do so; Mesa's software rasteriser does): a surface made current when the window
-        // opened and resized before its first frame (a launch that turns it) would draw that frame
+        // A surface takes a new window size only when it is first made current or drawn after a
+        // swap (EGL lets a driver do so; Mesa's software rasteriser does): a surface made current when the
+        // window opened and resized before its first frame (a launch that turns it) would draw that frame
         // into a buffer of the old size, the table's corner in a black window. The first frame
         // follows a swap of the hidden window's empty surface, which shows nothing; and it is
         // finished before the window is mapped for it (a rasteriser may draw only at the swap).
