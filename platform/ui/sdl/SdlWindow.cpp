@@ -776,8 +776,8 @@ bool SdlWindow::copiesChangedRects() const {
     return impl_->output->path() == WindowPresenter::Path::Copy;
 }
 
-bool SdlWindow::makeGLCurrent() {
-    return impl_->output->makeCurrent();
+bool SdlWindow::makeGLCurrent(bool apart) {
+    return apart ? impl_->output->makeCurrentApart() : impl_->output->makeCurrent();
 }
 
 SdlWindow::FrameStats SdlWindow::frameStats() const {

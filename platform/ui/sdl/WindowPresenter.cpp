@@ -282,6 +282,13 @@ class GlWindowPresenter : public WindowPresenter {
         // current behind it, and would not make it current again.
         return SDL_GL_MakeCurrent(window_, nullptr) == 0 && SDL_GL_MakeCurrent(window_, gl_) == 0;
     }
+    bool makeCurrentApart() override {
+        if (hasExtension(eglQueryString(display_, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context") &&
+            SDL_GL_MakeCurrent(window_, nullptr) == 0 &&
+            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(gl_)))
+            return true;
+        return makeCurrent();
+    }
 
   protected:
     // Makes the context current (the caller's is kept to be put back by end()) and brings the
