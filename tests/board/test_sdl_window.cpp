@@ -1021,12 +1021,12 @@ TEST_F(WindowFixture, AFrameDrawnForASizeTheWindowLostMeanwhileIsNeverShown) {
     XCloseDisplay(display);
 }
 
-// A size from outside costs one whole frame sent, not two: the exposures the change brings send
-// nothing again, on every path. And the window's GL surface made current between frames (the
-// engine's context is made current on it) takes the size the window has then: resized after that,
-// the next frame is drawn into a buffer of the size before on the swap path, misplaced in it and
-// the rest stale. That frame never shows: the window shows its last frame scaled until the frame
-// is drawn again at the right size.
+// A size from outside costs one whole frame sent, not two: the exposures the change brings (now
+// or later, the window covered by nothing) send nothing again, on every path. And the window's GL surface
+// made current between frames (the engine's context is made current on it) takes the size the window has
+// then: resized after that, the next frame is drawn into a buffer of the size before on the swap path,
+// misplaced in it and the rest stale. That frame never shows: the window shows its last frame scaled until
+// the frame is drawn again at the right size.
 TEST_F(WindowFixture, AResizeIsSentWholeOnceAndNeverFromABufferOfTheSizeBefore) {
     Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
     if (!display)
@@ -1066,6 +1066,11 @@ TEST_F(WindowFixture, AResizeIsSentWholeOnceAndNeverFromABufferOfTheSizeBefore) 
         EXPECT_TRUE(differingFromTree(first, *root->layer(), c.w, c.h) == 0 ||
                     differingFromScaledScene(first, c.w, c.h) == 0)
             << "the first frame for the size shows neither right nor as the last frame scaled";
+        settle();
+        // Exposures that come on their own with nothing covering the window (a window manager's
+        // late ones after its resize) are repainted from the last frame and send nothing again.
+        XClearArea(display, shown, 0, 0, 0, 0, True);
+        XSync(display, False);
         settle();
         EXPECT_EQ(differingOnServer(display, *root->layer(), c.w, c.h), 0);
         EXPECT_EQ(window->frameStats().sentPixels - before.sentPixels, static_cast<long long>(c.w) * c.h)

@@ -50,9 +50,11 @@ class X11ResizeWatch {
     void keep(const std::vector<uint32_t>& words, int w, int h);
     // Scaled frames the server painted so far.
     long scaledFrames() const { return scaled_.load(); }
-    // Main thread: whether another window uncovered part of this one since the last call. The watch
+    // Main thread: whether another window uncovered part of this one since the last call, having
+    // covered it (or the window was unmapped) since the frame was last sent whole. The watch
     // repainted it from the kept frame at once; the frame is sent whole again, as what was sent
-    // while it was covered reached neither the window nor the kept frame.
+    // while it was covered reached neither the window nor the kept frame. Exposures on a window
+    // nothing covered (a size change's, a window manager's late ones) owe nothing more.
     bool takeUncovered();
 
   private:
