@@ -109,7 +109,10 @@ engine::GLContext* WindowHost::makeEngineContext() {
     if (engineContextTried_)
         return engineContext_.get();
     engineContextTried_ = true;
-    if (window_->makeGLCurrent()) {
+    // On no surface: the engine draws into frame buffers of its own, and its context, made current
+    // at each of its frames, would otherwise have the window's surface take the window's size then,
+    // before the window's next frame read it (a frame after a resize drawn again).
+    if (window_->makeGLCurrent(true)) {
         const auto& device = platform::DeviceProfile::current();
         std::string error;
         // The engine's surface brings its own depth buffer: the context is made without one.

@@ -11,6 +11,7 @@
 #                                                       commas between (default: swap; 3 rounds)
 #   SIZES="2000 3000,667 375" ...  the sizes of a round (W H, comma between)
 #   DRAG="600 800,1200 900" ...    a round's drag: 20 sizes from the first to the second, 20 ms apart
+#   MAXIMISE=1 ...                 a round ends maximised by the window manager and restored (0: not)
 #   LIMIT=2 TAKE=1 ...             seconds from a request to the right picture, and to the window
 #                                  having the size
 #   SCALED=0.1 ...                 seconds from the window having a size to its first scaled (or
@@ -83,7 +84,7 @@ for path in "${paths[@]}"; do
   echo "== the $path path"
   "$RESIZES" --device 768x1024 \
     --sizes "${SIZES:-1440 1080,2880 2160,200 1300,3840 2160,1390 1390,2000 3000,667 375,1334 750,401 333}" \
-    --rounds "$rounds" --limit "${LIMIT:-2}" --take "${TAKE:-1}" --scaled "${SCALED:-0.1}" --drag "${DRAG:-600 800,1200 900}" \
+    --rounds "$rounds" --limit "${LIMIT:-2}" --take "${TAKE:-1}" --scaled "${SCALED:-0.1}" --drag "${DRAG:-600 800,1200 900}" --maximise "${MAXIMISE:-1}" \
     --reference "$0 --reference" --references "$work/references" --host "$host" || status=$?
   if ! kill -0 "$host" 2> /dev/null; then
     echo "check-window-resizes: the host ended" >&2

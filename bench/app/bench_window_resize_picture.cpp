@@ -155,8 +155,12 @@ Whole wholeOf(Display* display, Window window) {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, window, &attributes))
         return p;
+    // A window that changed meanwhile makes the read fail with an error, not end the program.
+    auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    XSync(display, False);
+    XSetErrorHandler(previous);
     if (!image)
         return p;
     p.w = attributes.width;
@@ -305,6 +309,10 @@ void BM_ResizeToPicture(benchmark::State& state) {
             XCloseDisplay(display);
             return;
         }
+        // At the screen's top left corner, so every size up to the screen's lies on it (a window
+        // part off the screen cannot be read).
+        XMoveWindow(display, window, 0, 0);
+        XSync(display, False);
         Whole before = wholeOf(display, window);
         // The first resize to the size makes the scaled copies of the pictures kept on disk.
         BusyLoops busy(static_cast<int>(state.range(2)));

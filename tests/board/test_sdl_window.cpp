@@ -1021,6 +1021,69 @@ TEST_F(WindowFixture, AFrameDrawnForASizeTheWindowLostMeanwhileIsNeverShown) {
     XCloseDisplay(display);
 }
 
+// A size from outside costs one whole frame sent, not two: the exposures the change brings (now
+// or later, the window covered by nothing) send nothing again, on every path. And the window's GL surface
+// made current between frames (the engine's context is made current on it) takes the size the window has
+// then: resized after that, the next frame is drawn into a buffer of the size before on the swap path,
+// misplaced in it and the rest stale. That frame never shows: the window shows its last frame scaled until
+// the frame is drawn again at the right size.
+TEST_F(WindowFixture, AResizeIsSentWholeOnceAndNeverFromABufferOfTheSizeBefore) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "needs an X display";
+    window->setResizeHandler([&](platform::Size size) { root->setFrame({0, 0, size.width, size.height}); });
+    window->present();
+    ASSERT_TRUE(viewable(display, "test"));
+    const Window shown = shownWindow(display, "test");
+    XMoveWindow(display, shown, 0, 0);
+    XSync(display, False);
+    auto settle = [&] {
+        for (int i = 0; i < 30; ++i) {
+            usleep(10000);
+            window->pumpEvents();
+            window->present();
+        }
+    };
+    settle();
+    struct Case {
+        int w, h;
+        bool madeCurrent;
+    };
+    for (const Case& c : {Case{480, 360, false}, Case{400, 300, true}, Case{240, 200, true}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) +
+                     (c.madeCurrent ? ", made current" : ""));
+        if (c.madeCurrent && !window->makeGLCurrent() && window->usesGL())
+            FAIL() << "the window's context could not be made current";
+        const auto before = window->frameStats();
+        XResizeWindow(display, shown, static_cast<unsigned>(c.w), static_cast<unsigned>(c.h));
+        XSync(display, False);
+        // Drawn before the size's events are read (the swap path draws at the server's size; the
+        // others at the size before, which the window covers): the exposures come after the frame,
+        // as they do when a large frame takes a while.
+        window->present();
+        XSync(display, False);
+        const std::vector<uint32_t> first = serverPixels(display, "test", c.w, c.h);
+        EXPECT_TRUE(differingFromTree(first, *root->layer(), c.w, c.h) == 0 ||
+                    differingFromScaledScene(first, c.w, c.h) == 0)
+            << "the first frame for the size shows neither right nor as the last frame scaled";
+        settle();
+        // Exposures that come on their own with nothing covering the window (a window manager's
+        // late ones after its resize) are repainted from the last frame and send nothing again.
+        XClearArea(display, shown, 0, 0, 0, 0, True);
+        XSync(display, False);
+        settle();
+        EXPECT_EQ(differingOnServer(display, *root->layer(), c.w, c.h), 0);
+        EXPECT_EQ(window->frameStats().sentPixels - before.sentPixels, static_cast<long long>(c.w) * c.h)
+            << "the frame for the size was not sent whole once";
+        // Back to the scene the next case scales from.
+        XResizeWindow(display, shown, 320, 240);
+        XSync(display, False);
+        settle();
+        ASSERT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0);
+    }
+    XCloseDisplay(display);
+}
+
 // The window system resizes the window (a window manager's late answer, a user's drag) and the
 // next frame is drawn before SDL has read the size's event. On the swap path the window's surface
 // takes the size the X server has when it is first drawn after a swap, whatever SDL believes: a

@@ -40,6 +40,8 @@
 //     --reference   run by the shell with "TW TH K OUT.png" appended: writes the snapshot of the
 //                   table laid out at TW x TH points (landscape when TW > TH) at K pixels a point
 //     --references  where the snapshots are kept, for another run (default: a temporary folder)
+//     --maximise    1: each round ends with the window maximised through the window manager (as
+//                   its title bar's button does, _NET_WM_STATE) and restored, each judged as a size
 //     --host        the host's process: --limit, --take and --scaled are then kept in seconds of its
 //                   main thread's CPU rather than of the wall clock (what the host did before a
 //                   picture came or a size was taken), so a loaded machine's verdict is a quiet
@@ -494,6 +496,7 @@ struct Options {
     int rounds = 3;
     double limit = 2, take = 1, scaled = 0.1;
     std::vector<Size> drag;  // from, to; empty: none
+    bool maximise = false;
     std::string reference;
     std::string references;  // where the references are kept (empty: a temporary folder)
 };
@@ -600,8 +603,28 @@ void uncoverAndJudge(Judge& judge, const std::string& label) {
 // the window until it shows the right picture for the size it took (or the limit passes), and for
 // at least `hold` seconds. timed: the times count (not in the first round, which makes the
 // references). Looks before the last size are not judged.
+// Asks the window manager to maximise the window (or to restore it): what the title bar's button
+// does, a message to the root window.
+void askMaximised(Display* display, Window window, bool maximised) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = maximised ? 1 : 0;  // add or remove
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &e);
+}
+
+// How a size is asked for: a size (XResizeWindow), or maximised or restored by the window manager
+// (the size is then its choice).
+enum class Ask { Size, Maximise, Restore };
+
 void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& label,
-                    const std::vector<Size>& through = {}, double step = 0) {
+                    const std::vector<Size>& through = {}, double step = 0, Ask how = Ask::Size) {
     const Options& o = judge.options;
     const Look before = look(judge.display, judge.window, now());
     for (const Size& size : through) {
@@ -614,13 +637,18 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
     const Size screenSize{DisplayWidth(judge.display, DefaultScreen(judge.display)),
                           DisplayHeight(judge.display, DefaultScreen(judge.display))};
     const int least = (std::min(o.device.w, o.device.h) + 1) / 2;
-    const Size expected{std::clamp(asked.w, least, screenSize.w), std::clamp(asked.h, least, screenSize.h)};
+    const Size expected = how != Ask::Size ? Size{-1, -1}
+                                           : Size{std::clamp(asked.w, least, screenSize.w),
+                                                  std::clamp(asked.h, least, screenSize.h)};
     const double start = now();
     hostCpuStart = hostPid ? hostCpu() : 0;
     const double making = judge.making;
     const double hold = 0.3;
-    XResizeWindow(judge.display, judge.window, static_cast<unsigned>(asked.w),
-                  static_cast<unsigned>(asked.h));
+    if (how == Ask::Size)
+        XResizeWindow(judge.display, judge.window, static_cast<unsigned>(asked.w),
+                      static_cast<unsigned>(asked.h));
+    else
+        askMaximised(judge.display, judge.window, how == Ask::Maximise);
     XFlush(judge.display);
     // taken: when the window took the size the window manager gave it (or kept its own); sized:
     // when it last took a size (the window may ask for another one itself).
@@ -709,8 +737,11 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         }
         sleepFor(0.01);
     }
-    std::printf("%s %s (asked %s, table %s): ", label.c_str(), sizeName(size).c_str(),
-                sizeName(asked).c_str(), sizeName(judge.table).c_str());
+    const std::string askedName = how == Ask::Size       ? sizeName(asked)
+                                  : how == Ask::Maximise ? "maximised"
+                                                         : "restored";
+    std::printf("%s %s (asked %s, table %s): ", label.c_str(), sizeName(size).c_str(), askedName.c_str(),
+                sizeName(judge.table).c_str());
     if (right >= 0)
         std::printf("right at %.2f s", right);
     else
@@ -729,9 +760,11 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
     const Size screen = screenSize;
     if (size.w > screen.w || size.h > screen.h)
         judge.fault(at + ": the window is larger than its " + sizeName(screen) + " screen");
-    if (right < 0)
-        judge.fault(at + ": no right picture within " + seconds(o.limit));
-    else if (timed && right > o.limit)
+    if (right < 0) {
+        const Look last = look(judge.display, judge.window, start);
+        judge.fault(at + ": no right picture within " + seconds(o.limit) + "; what it shows now",
+                    last.ok ? &last : nullptr);
+    } else if (timed && right > o.limit)
         judge.fault(at + ": the right picture came at " + seconds(right) + ", later than " +
                     seconds(o.limit));
     if (late >= 0)
@@ -744,10 +777,10 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
                     &*wrong);
     if (timed && through.empty() && !(expected == before.size)) {
         if (changed < 0)
-            judge.fault(at + ": the asked size " + sizeName(asked) + " was not taken within " +
+            judge.fault(at + ": the asked size " + askedName + " was not taken within " +
                         seconds(std::max(o.limit, hold)));
         else if (changed > o.take)
-            judge.fault(at + ": the asked size " + sizeName(asked) + " was taken at " + seconds(changed) +
+            judge.fault(at + ": the asked size " + askedName + " was taken at " + seconds(changed) +
                         ", later than " + seconds(o.take));
     }
 }
@@ -787,6 +820,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             o.scaled = std::atof(value.c_str());
         else if (name == "--drag")
             o.drag = parseSizes(value);
+        else if (name == "--maximise")
+            o.maximise = value == "1";
         else if (name == "--reference")
             o.reference = value;
         else if (name == "--references")
@@ -867,6 +902,10 @@ int main(int argc, char** argv) {
             resizeAndWatch(judge, size, timed, label);
         if (!o.drag.empty())
             resizeAndWatch(judge, o.drag[1], timed, label + " drag", through, 0.02);
+        if (o.maximise) {
+            resizeAndWatch(judge, {}, timed, label + " maximised", {}, 0, Ask::Maximise);
+            resizeAndWatch(judge, {}, timed, label + " restored", {}, 0, Ask::Restore);
+        }
         if (timed && DoesBackingStore(DefaultScreenOfDisplay(display)) != NotUseful)
             uncoverAndJudge(judge, label + " idle");
     }

@@ -17,6 +17,11 @@
 //     soon as the program lets it in) and answers its exit status, or 128 + the signal that ended it.
 //   window_server term HOST_PID
 //     Sends the host SIGTERM once its window shows and is still.
+//   window_server storm SERVER_PID HOST_PID quit|lost
+//     Resizes the host's window through a storm of sizes once it shows and is still (a drag of 40
+//     sizes 5 ms apart, large sizes one after another before each is laid out, one larger than the
+//     screen), then asks for a large size and, once the host's main thread is at work on it, sends
+//     the host SIGTERM (quit) or kills the X server (lost). For scripts/tsan-host.sh.
 // The X server's CPU: its main thread's run time from /proc/PID/schedstat (nanoseconds), or its
 // user and system time from /proc/PID/stat where that is missing. Exit status 2: no display, no
 // window, a process gone.
@@ -335,6 +340,36 @@ int term(pid_t host) {
     return 0;
 }
 
+int storm(pid_t server, pid_t host, const std::string& end) {
+    Display* display = XOpenDisplay(nullptr);
+    const Window window = display ? waitForWindow(display, "Velmora Solitaire", host) : 0;
+    if (!window)
+        return 2;
+    untilStill({host}, 0.3, 60);
+    auto resize = [&](int w, int h, double wait) {
+        XResizeWindow(display, window, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XSync(display, False);
+        sleepFor(wait);
+    };
+    for (int i = 0; i < 40; ++i)
+        resize(800 + i * 25, 600 + i * 15, 0.005);
+    sleepFor(0.3);
+    for (const Size& s : parseSizes("2880 2160,1440 1080,3840 2160,5000 3000,1024 768,2880 2160,1200 900"))
+        resize(s.w, s.h, 0.15);
+    for (int i = 0; i < 20; ++i)
+        resize(i % 2 ? 3840 : 1440, i % 2 ? 2160 : 1080, 0.03);
+    untilStill({host}, 0.3, 60);
+    const double before = cpuSeconds(host);
+    resize(2880, 2160, 0);
+    for (int i = 0; i < 500 && cpuSeconds(host) - before < 0.02; ++i)
+        usleep(2000);
+    if (end == "lost")
+        kill(server, SIGKILL);
+    else
+        kill(host, SIGTERM);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -346,7 +381,8 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: window_server cost SERVER_PID HOST_PID [--sizes \"W H,...\"] [--rounds N] [--ratio R]\n"
-            "       window_server kill SERVER_PID HOST_PID idle|resizing MARK\n");
+            "       window_server kill SERVER_PID HOST_PID idle|resizing MARK\n"
+            "       window_server storm SERVER_PID HOST_PID quit|lost\n");
         return 2;
     }
     const std::string job = argv[1];
@@ -354,6 +390,8 @@ int main(int argc, char** argv) {
                 host = static_cast<pid_t>(std::atoi(argv[3]));
     if (job == "cost")
         return cost(server, host, argc - 4, argv + 4);
+    if (job == "storm" && argc == 5)
+        return storm(server, host, argv[4]);
     if (job == "kill" && argc == 6)
         return killServer(server, host, argv[4], argv[5]);
     return 2;

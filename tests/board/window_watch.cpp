@@ -1,6 +1,6 @@
 // Watches what the X server shows of the window named TITLE, from before it is mapped until it
 // goes (or LIMIT seconds pass), as a user at the screen would see it, and says what came first.
-// Each look reads the whole window at once and judges it along rows and columns across it: pure
+// Each look reads rows and columns across the window at once and judges it along them: pure
 // black along all of them is a black window, along some of them a frame drawn in part (the table
 // in one corner of a black window, a black band along a new edge); neither is a whole frame. The
 // window passes when what it showed first was a whole frame of the expected shape (landscape:
@@ -11,8 +11,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,20 +34,42 @@ const char* nameOf(Look look) {
     return look == Look::Whole ? "whole" : look == Look::Black ? "black" : "drawn in part";
 }
 
-// Along the rows and columns at a tenth, a quarter, the middle, three quarters and nine tenths.
-Look look(const std::vector<uint32_t>& picture, int w, int h) {
+// Along the rows and columns at a tenth, a quarter, the middle, three quarters and nine tenths,
+// read from the X server in one grab (so all of one moment): only those lines, not the whole window,
+// so a look every few milliseconds costs the server and the watcher little. Nothing when the window
+// went or took another size meanwhile.
+struct Seen {
+    Look look;
+    int w, h;
+};
+std::optional<Seen> look(Display* display, Window window) {
+    XGrabServer(display);
+    XWindowAttributes attributes{};
+    const bool sized = XGetWindowAttributes(display, window, &attributes);
+    const int w = attributes.width, h = attributes.height;
     int black = 0, lines = 0;
+    bool read = sized;
     for (double at : {0.1, 0.25, 0.5, 0.75, 0.9}) {
+        if (!read)
+            break;
         const int y = static_cast<int>(at * (h - 1)), x = static_cast<int>(at * (w - 1));
-        bool rowDark = true, columnDark = true;
-        for (int i = 0; i < w; ++i)
-            rowDark = rowDark && picture[static_cast<size_t>(y) * w + i] == 0;
-        for (int i = 0; i < h; ++i)
-            columnDark = columnDark && picture[static_cast<size_t>(i) * w + x] == 0;
-        black += rowDark + columnDark;
+        const std::vector<uint32_t> row = xwindows::pixelsOf(display, window, 0, y, w, 1);
+        const std::vector<uint32_t> column = xwindows::pixelsOf(display, window, x, 0, 1, h);
+        if (row.size() != static_cast<size_t>(w) || column.size() != static_cast<size_t>(h)) {
+            read = false;
+            break;
+        }
+        const auto dark = [](const std::vector<uint32_t>& line) {
+            return std::all_of(line.begin(), line.end(), [](uint32_t p) { return p == 0; });
+        };
+        black += dark(row) + dark(column);
         lines += 2;
     }
-    return black == lines ? Look::Black : black > 0 ? Look::Part : Look::Whole;
+    XUngrabServer(display);
+    XFlush(display);
+    if (!read)
+        return std::nullopt;
+    return Seen{black == lines ? Look::Black : black > 0 ? Look::Part : Look::Whole, w, h};
 }
 
 }  // namespace
@@ -72,19 +96,16 @@ int main(int argc, char** argv) {
     while (now() - start < limit && faults.empty()) {
         const double t = now() - start;  // when the look was asked for
         const Window window = xwindows::shownWindow(display, title);
-        XWindowAttributes attributes{};
-        if (!window || !XGetWindowAttributes(display, window, &attributes)) {
-            if (seen)
+        const std::optional<Seen> looked = window ? look(display, window) : std::nullopt;
+        if (!looked) {
+            if (seen && !window)
                 break;  // the run is over
             usleep(2000);
-            continue;
+            continue;  // not shown yet, or it went meanwhile
         }
-        const int w = attributes.width, h = attributes.height;
-        const std::vector<uint32_t> picture = xwindows::pixelsOf(display, window, 0, 0, w, h);
-        if (picture.size() != static_cast<size_t>(w) * h)
-            continue;  // it went, or took another size, meanwhile
         seen = true;
-        const Look seenNow = look(picture, w, h);
+        const Look seenNow = looked->look;
+        const int w = looked->w, h = looked->h;
         const std::string size = std::to_string(w) + "x" + std::to_string(h);
         if (const std::string what = std::string(nameOf(seenNow)) + " " + size; what != last) {
             std::printf("%.3f s: %s\n", t, what.c_str());

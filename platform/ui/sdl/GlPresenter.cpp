@@ -218,6 +218,21 @@ std::vector<uint8_t> GlPresenter::readPixels(unsigned framebuffer, int w, int h)
     return rgba;
 }
 
+bool GlPresenter::windowBufferIs(int w, int h) {
+    // A pixel read outside the buffer is clipped away (nothing written): a marker left in place
+    // says the pixel lies outside. The last pixel must lie inside, and the first ones past the
+    // right and the top edges outside.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    auto inside = [](int x, int y) {
+        const uint8_t marker[4] = {1, 2, 3, 4};
+        uint8_t pixel[4] = {1, 2, 3, 4};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        return std::memcmp(pixel, marker, 4) != 0;
+    };
+    return w >= 1 && h >= 1 && inside(w - 1, h - 1) && !inside(w, 0) && !inside(0, h);
+}
+
 void GlPresenter::finish() {
     glFinish();
 }

@@ -46,6 +46,11 @@ class GlPresenter {
     // Waits until what was drawn is done (a rasteriser may draw only when the frame is shown):
     // a window shown with its first frame then waits for nothing between its map and that frame.
     static void finish();
+    // Whether the window's own frame buffer (0, the surface's back buffer) is w x h pixels: the
+    // size the driver gave it when the surface was last made current or drawn after a swap, which
+    // GL cannot be asked for. Found by reading single pixels at its edges; it waits for what was
+    // drawn, as a swap does.
+    static bool windowBufferIs(int w, int h);
 
     // Where the table's picture (and the overlay's points) start in the frame buffer, in pixels
     // from its top left corner: a picture of another shape than the window is shown between bars.

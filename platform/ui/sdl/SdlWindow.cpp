@@ -353,12 +353,9 @@ void SdlWindow::receiveEvents() {
     receiver.sizeChanged = [](Size) {};
     receiver.resize = [this](Size size) { resize(size, true); };
     // Where the watch repaints exposures (and a size change owes a whole frame anyway), only an
-    // uncovering it reports sends the frame again (present). Not on the swap path: the first frame
-    // after a size change may reach the window in a buffer of the size before (the driver takes the
-    // window's size when the surface is first drawn after a swap), and the exposures the change
-    // brings have it drawn again.
+    // uncovering it reports sends the frame again (present).
     receiver.exposed = [this] {
-        if (!impl_->watch || impl_->output->path() == WindowPresenter::Path::Swap)
+        if (!impl_->watch)
             impl_->redrawAll = true;
     };
     receiver.text = [this](const std::string& text) {
@@ -779,8 +776,8 @@ bool SdlWindow::copiesChangedRects() const {
     return impl_->output->path() == WindowPresenter::Path::Copy;
 }
 
-bool SdlWindow::makeGLCurrent() {
-    return impl_->output->makeCurrent();
+bool SdlWindow::makeGLCurrent(bool apart) {
+    return apart ? impl_->output->makeCurrentApart() : impl_->output->makeCurrent();
 }
 
 SdlWindow::FrameStats SdlWindow::frameStats() const {

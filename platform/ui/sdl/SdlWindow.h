@@ -129,8 +129,11 @@ class SdlWindow {
     // window (false: a swap of the window's surface, or no GL).
     bool copiesChangedRects() const;
     // Makes the window's GL context current on its surface, so a context that shares its objects
-    // can be made from it; false without GL.
-    bool makeGLCurrent();
+    // can be made from it; false without GL. apart: on no surface where EGL allows it, so the
+    // context made from it (which takes the current surface as its own) draws only into frame
+    // buffers of its own and never has the window's surface take the window's size between the
+    // window's frames.
+    bool makeGLCurrent(bool apart = false);
     // A picture drawn over the layer tree on the GPU, premultiplied: a 2D texture of the window's
     // context or one sharing it, rows bottom-up as GL draws them, shown stretched over `frame`
     // (points in the root view). A new generation means new pixels; the window draws again only

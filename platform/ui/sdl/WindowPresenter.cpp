@@ -282,6 +282,13 @@ class GlWindowPresenter : public WindowPresenter {
         // current behind it, and would not make it current again.
         return SDL_GL_MakeCurrent(window_, nullptr) == 0 && SDL_GL_MakeCurrent(window_, gl_) == 0;
     }
+    bool makeCurrentApart() override {
+        if (hasExtension(eglQueryString(display_, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context") &&
+            SDL_GL_MakeCurrent(window_, nullptr) == 0 &&
+            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(gl_)))
+            return true;
+        return makeCurrent();
+    }
 
   protected:
     // Makes the context current (the caller's is kept to be put back by end()) and brings the
@@ -355,11 +362,11 @@ class SwapPresenter final : public GlWindowPresenter {
           swapWithDamage_(swapWithDamage),
           preserved_(preserved) {}
     Path path() const override { return Path::Swap; }
-    // The surface takes the size the X server has for the window when it is first drawn after a
-    // swap (Mesa asks the server then), whatever SDL believes: a frame drawn at SDL's size after
-    // the server's changed (a window manager's late answer, a user's drag whose event SDL has not
-    // read) lands misplaced in it, the rest old or black, until another frame comes. So the frame
-    // is drawn at the server's size.
+    // The surface takes the size the X server has for the window when it is first made current or
+    // drawn after a swap (Mesa asks the server then), whatever SDL believes: a frame drawn at SDL's size
+    // after the server's changed (a window manager's late answer, a user's drag whose event SDL has not read)
+    // lands misplaced in it, the rest old or black, until another frame comes. So the frame is drawn at the
+    // server's size.
     void pixelSize(int& width, int& height) override {
         if (!windowSystemSize(width, height))
             SDL_GL_GetDrawableSize(window_, &width, &height);
@@ -371,9 +378,9 @@ class SwapPresenter final : public GlWindowPresenter {
     bool draw(const WindowFrame& frame) override {
         if (!begin(frame))
             return false;
-        // A surface takes a new window size only when it is first drawn after a swap (EGL lets a
-        // driver do so; Mesa's software rasteriser does): a surface made current when the window
-        // opened and resized before its first frame (a launch that turns it) would draw that frame
+        // A surface takes a new window size only when it is first made current or drawn after a
+        // swap (EGL lets a driver do so; Mesa's software rasteriser does): a surface made current when the
+        // window opened and resized before its first frame (a launch that turns it) would draw that frame
         // into a buffer of the old size, the table's corner in a black window. The first frame
         // follows a swap of the hidden window's empty surface, which shows nothing; and it is
         // finished before the window is mapped for it (a rasteriser may draw only at the swap).
@@ -384,6 +391,26 @@ class SwapPresenter final : public GlWindowPresenter {
                      frame.region);
         if (first)
             GlPresenter::finish();
+        // The buffer takes the window's size when the surface is first made current or drawn after
+        // a swap, which may come before this frame's size was read: the window's context made
+        // current between frames (the engine's context is made current on the window's surface) at
+        // the size before a resize leaves the next frame a buffer of that size, the frame then
+        // misplaced in it and the rest stale. A whole frame (a new size, an exposure) checks its
+        // buffer; one of another size is swapped all the same (the next frame's buffer then takes
+        // the size) and answered as not sent: the window covers it and the frame is drawn again.
+        misdrawn_ = !first && !frame.region && checksBuffer_ &&
+                    !GlPresenter::windowBufferIs(frame.width, frame.height);
+        if (misdrawn_ && misdrawnW_ == frame.width && misdrawnH_ == frame.height) {
+            // Twice running at one size: the check cannot be had here (a driver that writes pixels
+            // read outside the buffer). Frames are then taken as drawn.
+            logLine("window", "the swapped buffer's size cannot be read back here; not checked from now on");
+            checksBuffer_ = false;
+            misdrawn_ = false;
+        }
+        if (!frame.region) {
+            misdrawnW_ = misdrawn_ ? frame.width : 0;
+            misdrawnH_ = misdrawn_ ? frame.height : 0;
+        }
         return true;
     }
     // The table alone is its picture; with the overlay, read from the back buffer just drawn (the
@@ -429,6 +456,10 @@ class SwapPresenter final : public GlWindowPresenter {
         drawnH_ = frame.height;
         shown_ = frame.overlay;
         pixelsPerPoint_ = frame.pixelsPerPoint;
+        if (misdrawn_) {
+            misdrawn_ = false;
+            return std::nullopt;
+        }
         return sent;
     }
     Image screenshot(double scale) override {
@@ -462,6 +493,11 @@ class SwapPresenter final : public GlWindowPresenter {
     EGLSurface surface_;
     SwapWithDamage swapWithDamage_;
     bool preserved_;
+    // The last whole frame was drawn into a buffer of another size (and at what size; 0 x 0: it
+    // was not), and whether that is checked.
+    bool misdrawn_ = false;
+    int misdrawnW_ = 0, misdrawnH_ = 0;
+    bool checksBuffer_ = true;
     int drawnW_ = 0, drawnH_ = 0;  // the last frame's size; 0 before the first
     GlPresenter::Overlay shown_;
     double pixelsPerPoint_ = 1;

@@ -88,6 +88,9 @@ class WindowPresenter {
     virtual Image screenshot(double scale) = 0;
     // Makes the window's GL context current on its surface; false without GL.
     virtual bool makeCurrent() { return false; }
+    // Makes the window's GL context current on no surface where EGL allows it (else on the
+    // window's); false without GL.
+    virtual bool makeCurrentApart() { return makeCurrent(); }
     // How many frames (or pictures of one) were read back from GL so far: only what GL drew is;
     // a frame of the table alone is copied from its picture.
     virtual long readBacks() const { return 0; }

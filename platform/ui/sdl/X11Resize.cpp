@@ -240,7 +240,7 @@ std::unique_ptr<X11ResizeWatch> X11ResizeWatch::start(SDL_Window* window) {
     s.ownVisual = own.visual;
     // The size's changes and the exposures, on the watch's connection: the watch repaints what
     // another window uncovers from the kept frame (the X server keeps no copy of the window).
-    x.selectInput(s.own, s.window, StructureNotifyMask | ExposureMask);
+    x.selectInput(s.own, s.window, StructureNotifyMask | ExposureMask | VisibilityChangeMask);
     x.flush(s.own);
     std::unique_ptr<X11ResizeWatch> watch(new X11ResizeWatch());
     watch->shared_ = std::move(shared);
@@ -288,6 +288,11 @@ void X11ResizeWatch::watch() {
     pollfd waits[2] = {{ConnectionNumber(s.own), POLLIN, 0}, {s.wake[0], POLLIN, 0}};
     int lastW = 0, lastH = 0;
     bool mapped = false;
+    // Whether another window covers part of this one now, and whether it did (or the window was
+    // unmapped) since the frame was last sent whole: only then may frames sent meanwhile have
+    // reached neither the window nor the kept frame. The exposures a size change brings, on a
+    // window nothing covered, are repainted from the kept frame and owe nothing more.
+    bool obscured = false, lost = false;
     while (!s.stop) {
         // The events read together: a size change comes with the exposures it makes.
         bool configured = false, resized = false, firstMap = false;
@@ -302,6 +307,11 @@ void X11ResizeWatch::watch() {
                 lastH = e.xconfigure.height;
             } else if (e.type == Expose && e.xexpose.window == s.window) {
                 exposed.push_back({e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height});
+            } else if (e.type == VisibilityNotify && e.xvisibility.window == s.window) {
+                obscured = e.xvisibility.state != VisibilityUnobscured;
+                lost = lost || obscured;
+            } else if (e.type == UnmapNotify && e.xunmap.window == s.window) {
+                lost = true;
             } else if (e.type == MapNotify && e.xmap.window == s.window) {
                 // The first map shows the frame it was mapped with; a later one (restored from
                 // minimised) shows nothing of the window until it is repainted.
@@ -334,10 +344,12 @@ void X11ResizeWatch::watch() {
                 for (const PixelRect& r : exposed)
                     x.copyArea(s.own, s.frame, s.window, s.ownGc(), r.x, r.y, static_cast<unsigned>(r.width),
                                static_cast<unsigned>(r.height), r.x, r.y);
-                uncovered = !resized;
+                uncovered = !resized && lost;
             }
         }
         s.ungrab(s.own);
+        if (uncovered)
+            lost = obscured;
         // What was sent while another window covered part of this one reached neither the window nor
         // the kept frame: the main thread sends its frame whole again.
         if (uncovered) {
@@ -379,8 +391,9 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
             }
             s.shownW = w;
             s.shownH = h;
-        } else if (!sized && serverW >= 1 && serverH >= 1) {
-            // Drawn for a size the window no longer has: what it put is covered before anyone sees it.
+        } else if (serverW >= 1 && serverH >= 1) {
+            // Drawn for a size the window no longer has, or not shown as drawn (a swap of a buffer
+            // of another size): what it put is covered before anyone sees it.
             if (s.paintScaled(s.main, s.mainVisual, serverW, serverH))
                 ++scaled_;
             s.shownW = s.shownH = 0;

@@ -41,7 +41,8 @@ class X11ResizeWatch {
     // `rects`, or all of it when null) to the window, while the window's size cannot change. At
     // that size the rectangles are kept for the scaled frames; at another (the window was resized
     // while the frame was drawn) the window is covered with the last frame scaled again, and
-    // false is answered: the frame for the new size is owed. `sent` answers what send() did.
+    // false is answered: the frame for the new size is owed. `sent` answers what send() did; a
+    // send that answers false (the frame not shown as drawn) is covered the same way.
     bool send(int w, int h, const std::vector<PixelRect>* rects, const std::function<bool()>& send,
               bool* sent);
     // Main thread: the window shows `words` (w x h native XRGB words, rows top-down) whole (mapped
@@ -49,9 +50,11 @@ class X11ResizeWatch {
     void keep(const std::vector<uint32_t>& words, int w, int h);
     // Scaled frames the server painted so far.
     long scaledFrames() const { return scaled_.load(); }
-    // Main thread: whether another window uncovered part of this one since the last call. The watch
+    // Main thread: whether another window uncovered part of this one since the last call, having
+    // covered it (or the window was unmapped) since the frame was last sent whole. The watch
     // repainted it from the kept frame at once; the frame is sent whole again, as what was sent
-    // while it was covered reached neither the window nor the kept frame.
+    // while it was covered reached neither the window nor the kept frame. Exposures on a window
+    // nothing covered (a size change's, a window manager's late ones) owe nothing more.
     bool takeUncovered();
 
   private:
