@@ -64,11 +64,14 @@ optimised_fresh=no
     "optimised-build=$optimised_build"
   echo "# phase wall-seconds user-seconds system-seconds"
 } > "$stats"
-# Runs one phase under /usr/bin/time (children's CPU included) and appends its line to the stats.
+# Runs one phase under /usr/bin/time (children's CPU included) and appends its line to the stats,
+# then a comment line with its minor page faults: what a phase costs a machine whose faults are dear
+# (a fault cost 17-40 µs on a guest whose page tables its host keeps, about 1 µs elsewhere), and a
+# count that, unlike the CPU, hardly changes with the machine or its load.
 phase() {
   local name=$1
   shift
-  /usr/bin/time -f "$name %e %U %S" -a -o "$stats" "$@"
+  /usr/bin/time -f "$name %e %U %S\n# $name minor-page-faults %R" -a -o "$stats" "$@"
 }
 
 test_cxx=${VELMORA_TEST_CXX:-}
