@@ -19,6 +19,13 @@ if(VELMORA_SANITIZE)
   # programs are a quarter larger. Only executables get it: clang warns about it on a shared
   # library's link line.
   add_link_options(-fsanitize=address,undefined "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>")
+  # The sanitised programs drop the sections nothing uses (--gc-sections). clang links its sanitizer
+  # runtime whole into each program, with a 4 MB table of another sanitizer's (origin tracking) that
+  # AddressSanitizer never touches; LeakSanitizer's exit scan reads every global, so each process
+  # paid about 1,000 page faults for it (over a quarter of a trivial test program's, 30 ms on a
+  # machine whose faults cost 25 µs). Symbols a shared library resolves in the program stay, as
+  # they are roots of the collection.
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--gc-sections>")
   # Keep sanitised builds quick to run without losing line numbers.
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     add_compile_options(-O1)

@@ -64,11 +64,14 @@ optimised_fresh=no
     "optimised-build=$optimised_build"
   echo "# phase wall-seconds user-seconds system-seconds"
 } > "$stats"
-# Runs one phase under /usr/bin/time (children's CPU included) and appends its line to the stats.
+# Runs one phase under /usr/bin/time (children's CPU included) and appends its line to the stats,
+# then a comment line with its minor page faults: what a phase costs a machine whose faults are dear
+# (a fault cost 17-40 µs on a guest whose page tables its host keeps, about 1 µs elsewhere), and a
+# count that, unlike the CPU, hardly changes with the machine or its load.
 phase() {
   local name=$1
   shift
-  /usr/bin/time -f "$name %e %U %S" -a -o "$stats" "$@"
+  /usr/bin/time -f "$name %e %U %S\n# $name minor-page-faults %R" -a -o "$stats" "$@"
 }
 
 test_cxx=${VELMORA_TEST_CXX:-}
@@ -112,17 +115,21 @@ case "${VELMORA_CHECK_ALONE:-changed}" in
   all | ALL | 1 | on | ON) alone=ON ;;
   *) alone=CHANGED ;;
 esac
+# The checks of the checkout (format_check and the scripts' rows) judge files no build changes: they
+# run in one build only, the optimised one where both run (tests/CMakeLists.txt).
+checkout_checks=ON
+[ "$optimised" = yes ] && checkout_checks=OFF
 if [ "$sanitised" = yes ]; then
   phase configure cmake "${fresh_cache[@]}" -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$test_cxx" \
     -DCMAKE_C_COMPILER="$test_cc" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON \
     -DVELMORA_BENCH=OFF -DVELMORA_UNITY_CHECK=ON -DVELMORA_UNITY_CHECK_ALONE="$alone" \
-    -DVELMORA_UNITY_CHECK_BASE="${VELMORA_CHECK_BASE:-}"
+    -DVELMORA_UNITY_CHECK_BASE="${VELMORA_CHECK_BASE:-}" -DVELMORA_CHECKOUT_CHECKS="$checkout_checks"
   phase build cmake --build "$build" -j "$jobs"
 fi
 if [ "$optimised" = yes ]; then
   phase optimised-configure cmake -S . -B "$optimised_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DVELMORA_SANITIZE=OFF -DVELMORA_WERROR=ON -DVELMORA_BENCH=OFF -DVELMORA_TESTS=ON \
-    -DVELMORA_BATCH_DEALS="$batch_deals"
+    -DVELMORA_BATCH_DEALS="$batch_deals" -DVELMORA_CHECKOUT_CHECKS=ON
   phase optimised-build cmake --build "$optimised_build" -j "$jobs"
 fi
 
