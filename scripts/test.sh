@@ -50,6 +50,14 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 # Test programs of several files compile with a precompiled header; ccache caches those files only
 # when it may trust the header for macros and times (it cannot look through it).
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+# glibc's malloc asks for transparent huge pages (where the kernel gives them on request): on a
+# machine whose page faults are dear (a guest whose host keeps its page tables) clang compiles
+# with a fifth of the faults and about a sixth less CPU; the optimised tests, the linker and Xvfb
+# gain the same way. The sanitised programs' allocator is their own and does not read it.
+case "${GLIBC_TUNABLES:-}" in
+  *glibc.malloc.hugetlb=*) ;;
+  *) export GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1 ;;
+esac
 
 mkdir -p "$build"
 stats=$PWD/$build/build-stats.txt
