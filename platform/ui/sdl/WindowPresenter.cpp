@@ -282,13 +282,7 @@ class GlWindowPresenter : public WindowPresenter {
         // current behind it, and would not make it current again.
         return SDL_GL_MakeCurrent(window_, nullptr) == 0 && SDL_GL_MakeCurrent(window_, gl_) == 0;
     }
-    bool makeCurrentApart() override {
-        if (hasExtension(eglQueryString(display_, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context") &&
-            SDL_GL_MakeCurrent(window_, nullptr) == 0 &&
-            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(gl_)))
-            return true;
-        return makeCurrent();
-    }
+    bool makeCurrentApart() override { return makeCurrentOnNoSurface() || makeCurrent(); }
 
   protected:
     // Makes the context current (the caller's is kept to be put back by end()) and brings the
@@ -306,6 +300,12 @@ class GlWindowPresenter : public WindowPresenter {
         return true;
     }
     void end() { previous_.restore(); }
+    // The context current on no surface, where EGL allows it; false leaves it to the caller.
+    bool makeCurrentOnNoSurface() {
+        return hasExtension(eglQueryString(display_, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context") &&
+               SDL_GL_MakeCurrent(window_, nullptr) == 0 &&
+               eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(gl_));
+    }
 
   public:
     // Drawn whole into the off-screen frame buffer and read back, with the context current on no
@@ -314,11 +314,7 @@ class GlWindowPresenter : public WindowPresenter {
     // window has its new size.
     bool renderPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
         previous_ = CurrentContext{};
-        const bool apart =
-            hasExtension(eglQueryString(display_, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context") &&
-            SDL_GL_MakeCurrent(window_, nullptr) == 0 &&
-            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(gl_));
-        if (apart) {
+        if (makeCurrentOnNoSurface()) {
             const RetainedCompositor& table = *frame.table;
             drawer_.upload(table.pixels(), table.pixelWidth(), table.pixelHeight(), table.stride(),
                            *frame.tableDamage);
@@ -392,9 +388,9 @@ class SwapPresenter final : public GlWindowPresenter {
         if (first)
             GlPresenter::finish();
         // The buffer takes the window's size when the surface is first made current or drawn after
-        // a swap, which may come before this frame's size was read: the window's context made
-        // current between frames (the engine's context is made current on the window's surface) at
-        // the size before a resize leaves the next frame a buffer of that size, the frame then
+        // a swap, which may come before this frame's size was read: a context made current on the
+        // window's surface between frames at the size before a resize (the engine's is made on no
+        // surface for that reason) leaves the next frame a buffer of that size, the frame then
         // misplaced in it and the rest stale. A whole frame (a new size, an exposure) checks its
         // buffer; one of another size is swapped all the same (the next frame's buffer then takes
         // the size) and answered as not sent: the window covers it and the frame is drawn again.
