@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -124,8 +125,17 @@ class BoardController : public TableServices,
     const std::string& currentScore() const { return currentScore_; }
 
     // ---- Saved game and settings -----------------------------------------------------------------
+    // Saves statistics, the game in progress (in a file of its own, board/SavedGameFile.h) and the
+    // settings, and waits until they are on disk.
     void writeStats();
     bool loadGameFromDefaults();
+    // After play (a turn ended or undone), the same save a few seconds later, written on the save
+    // thread, so a crash loses at most those seconds of play.
+    static constexpr double kSaveAfterPlaySeconds = 2;
+    void saveGameSoon();
+    bool saveIsDue() const { return saveTimer_ != nullptr; }
+    // Where this launch kept a saved game it could not restore (empty when it restored or found none).
+    const std::filesystem::path& savedGameKeptAs() const { return savedGameKeptAs_; }
     void toggleScale();
     int getGameScale();
     void setCardRevealsPickup(bool on);
@@ -486,7 +496,13 @@ class BoardController : public TableServices,
     bool startMultiplayerGame(int number);
     std::function<void(platform::Size)> orientationRequest_;
     void addMenuBar();
-    void keepCorruptSavedGame(const platform::PlistValue::Data& data, const std::string& reason);
+    // Keeps a saved game that cannot be restored in a file of its own (the saved game's file moved
+    // aside, or the bytes an older build kept in the settings written beside it) and notes where.
+    void keepCorruptSavedGame(const std::vector<uint8_t>& data, bool inFile, const std::string& reason);
+    // Statistics, the game and the settings handed to the save thread (writeStats waits for them).
+    void saveEverything();
+    std::shared_ptr<platform::Timer> saveTimer_;
+    std::filesystem::path savedGameKeptAs_;
     bool isCashGame() const;
     platform::Preferences& prefs() const;
 

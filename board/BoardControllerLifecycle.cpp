@@ -242,6 +242,9 @@ void BoardController::onGameChanged(const std::shared_ptr<Game>& g) {
     if (statTracker_)
         statTracker_->setStat(StatTracking::kScore, g->score());
     updateCanPlay();
+    // Saved a few seconds after play, so a crash or a power cut loses no more.
+    if (doneWithInit_)
+        saveGameSoon();
     if (inChallengeGame_) {
         ++challengeMoves_;
         refreshMoves();

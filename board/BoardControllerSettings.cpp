@@ -1,17 +1,25 @@
-// The saved game and the settings: writeStats saves statistics, the game in progress and every
-// setting; loadGameFromDefaults reads them back at start-up and restores the game. Also the
+// The saved game and the settings: writeStats saves statistics, the game in progress (a file of its
+// own) and every setting, and saveGameSoon the same a few seconds after play; loadGameFromDefaults
+// reads them back at start-up and restores the game. Also the
 // toggles of the option menus and activation.
 #include "artwork/MenuCode.h"
 #include "board/BoardController.h"
+#include "board/CustomImages.h"
 #include "board/GameTable.h"
 #include "board/MenuController.h"
+#include "board/SavedGameFile.h"
 #include "board/ScoreLayer.h"
 #include "board/StatTracking.h"
+#include "board/WeakCallback.h"
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SaveQueue.h"
 #include "table/BoardUIView.h"
 #include "table/Card.h"
 #include "table/CardGame.h"
@@ -20,22 +28,56 @@
 #include "table/VUZLayer.h"
 
 namespace {
-// Where a saved game that cannot be read is kept, so nothing stored is lost.
+// Where an older build kept a saved game that could not be read, inside the settings: moved to a
+// file of its own at the next launch.
 constexpr const char* kCorruptGameKey = "currentGame.corrupt";
+// Where an older build kept the game in progress, inside the settings: read when there is no file
+// of the game, and removed by the next save, which writes the file.
+constexpr const char* kSettingsGameKey = "currentGame";
 }  // namespace
 
 void BoardController::writeStats() {
+    if (saveTimer_) {
+        saveTimer_->invalidate();
+        saveTimer_.reset();
+    }
+    saveEverything();
+    // Waits for the game's file too: it was queued first.
+    prefs().synchronize();
+}
+
+void BoardController::saveGameSoon() {
+    if (saveTimer_ || !statTracker_)
+        return;
+    // Counted from the first move not yet saved, so steady play is saved every few seconds too.
+    saveTimer_ = platform::RunLoop::main().scheduleTimer(kSaveAfterPlaySeconds, false,
+                                                         whileAlive(this, [this](platform::Timer&) {
+                                                             saveTimer_.reset();
+                                                             saveEverything();
+                                                             prefs().synchronizeSoon();
+                                                         }));
+}
+
+void BoardController::saveEverything() {
     if (statTracker_)
         statTracker_->writeStats();
     auto& p = prefs();
     auto g = game();
     // A finished game is not kept to be played on: the next launch deals the game afresh.
     if (g && gameFinished()) {
-        p.remove("currentGame");
+        platform::SaveQueue::shared().remove(savedgame::file());
     } else if (g) {
-        auto bytes = platform::archiveObject(g);
-        p.setData("currentGame", platform::PlistValue::Data(bytes.begin(), bytes.end()));
+        // Written before the settings: a crash between the two leaves a game that names its number.
+        auto bytes = savedgame::encode(currentGameNumber_, g);
+        if (!bytes.empty())
+            platform::SaveQueue::shared().write(
+                savedgame::file(), std::move(bytes), [](bool ok, const std::string& error) {
+                    if (!ok)
+                        platform::logLine("board", "the game is not saved: %s", error.c_str());
+                });
     }
+    // The game lives in its own file: what an older build kept in the settings goes.
+    p.remove(kSettingsGameKey);
     p.setBool("menuAtTop", menuAtTop_);
     p.setBool("longAnimations", longAnimations_);
     p.setBool("rightHanded", rightHanded_);
@@ -58,20 +100,46 @@ void BoardController::writeStats() {
     p.setInt("startingMoney", startingMoney_);
     p.setInt("randomOffset", randomOffset_);
     writeMultiPlayerDefaults();
-    p.synchronize();
 }
 
-void BoardController::keepCorruptSavedGame(const platform::PlistValue::Data& data,
+void BoardController::keepCorruptSavedGame(const std::vector<uint8_t>& data, bool inFile,
                                            const std::string& reason) {
-    platform::logLine("board", "the saved game cannot be restored (%s); it is kept under \"%s\"",
-                      reason.c_str(), kCorruptGameKey);
-    auto& p = prefs();
-    p.setData(kCorruptGameKey, data);
-    p.remove("currentGame");
-    p.synchronize();
+    std::string error;
+    auto kept = inFile ? platform::moveAside(savedgame::file(), &error) : savedgame::keepAside(data, &error);
+    if (!kept) {
+        platform::logLine("board", "the saved game cannot be restored (%s), nor kept aside: %s",
+                          reason.c_str(), error.c_str());
+        return;
+    }
+    platform::logLine("board", "the saved game cannot be restored (%s); it is kept as %s", reason.c_str(),
+                      kept->c_str());
+    savedGameKeptAs_ = *kept;
+    if (!inFile) {
+        auto& p = prefs();
+        p.remove(kSettingsGameKey);
+        p.synchronize();
+    }
 }
+
+namespace {
+// The temporary files that saves an earlier run did not finish left beside the user's files (the
+// settings clear their own as they load): the game's, the pictures picked, the cloud copy of the
+// poker record.
+void clearInterruptedSaves() {
+    auto& paths = platform::Paths::shared();
+    for (const auto& file :
+         {savedgame::file(), paths.documentsDir() / kCustomCardBackFile,
+          paths.documentsDir() / kCustomWallpaperFile, paths.dataDir() / "CloudKeyValueStore.plist"}) {
+        if (const auto leftovers = platform::removeLeftoverTemporaryFiles(file); !leftovers.empty())
+            platform::logLine("board",
+                              "removed %zu temporary file(s) that an interrupted save left, such as %s",
+                              leftovers.size(), leftovers.front().c_str());
+    }
+}
+}  // namespace
 
 bool BoardController::loadGameFromDefaults() {
+    clearInterruptedSaves();
     auto& p = prefs();
     menuAtTop_ = p.boolForKey("menuAtTop");
     longAnimations_ = p.boolForKey("longAnimations");
@@ -127,25 +195,61 @@ bool BoardController::loadGameFromDefaults() {
         return false;
     }
     makeGameCurrent(number);
-    auto data = p.dataForKey("currentGame");
-    if (!data || data->empty())
+    const auto path = savedgame::file();
+    // What an older build kept in the settings moves to a file of its own.
+    if (auto old = p.dataForKey(kCorruptGameKey)) {
+        std::string error;
+        if (auto kept = savedgame::keepAside(*old, &error)) {
+            platform::logLine("board", "the saved game the settings kept aside is now kept as %s",
+                              kept->c_str());
+            p.remove(kCorruptGameKey);
+            p.synchronize();
+        }
+    }
+    std::vector<uint8_t> data;
+    std::error_code missing;
+    const bool inFile = std::filesystem::exists(path, missing);
+    if (inFile) {
+        std::string error;
+        std::optional<savedgame::Contents> contents;
+        // Judged by its size before it is read.
+        std::error_code ec;
+        if (const auto size = std::filesystem::file_size(path, ec); !ec && size > savedgame::fileBudget())
+            error = "a file of " + std::to_string(size) + " bytes, more than the " +
+                    std::to_string(savedgame::fileBudget()) + " a saved game may take";
+        else if (auto bytes = platform::readFile(path, &error))
+            contents = savedgame::decode(*bytes, &error);
+        if (!contents) {
+            keepCorruptSavedGame({}, true, error);
+            return false;
+        }
+        // The game's file is written before the settings: a game started just before a crash
+        // names its own number where the settings still name the one before.
+        if (contents->number != number && IsValidGameNumber(contents->number) &&
+            contents->number != kTexasHoldEmGame && contents->number != kTexasHoldEmProGame)
+            makeGameCurrent(contents->number);
+        data = std::move(contents->archive);
+    } else if (auto stored = p.dataForKey(kSettingsGameKey)) {
+        data = std::move(*stored);  // saved by an older build, inside the settings
+    }
+    if (data.empty())
         return false;
 
     oldGame_ = true;
     setRestoredBoardInvalid(false);
     std::string error;
-    auto object = platform::unarchiveObject(*data, &error);
+    auto object = platform::unarchiveObject(data, &error);
     auto saved = std::dynamic_pointer_cast<Game>(object);
     if (!saved) {
         oldGame_ = false;
-        keepCorruptSavedGame(*data, object ? "not a game" : error);
+        keepCorruptSavedGame(data, inFile, object ? "not a game" : error);
         return false;
     }
     if (saved->className() != sCurrentGameName() || !GameRegistry::hasClass(sCurrentGameName())) {
         // Another class than the stored number names: kept aside like any unreadable save, so the
         // next save does not overwrite the only copy.
         oldGame_ = false;
-        keepCorruptSavedGame(*data, "it is a " + saved->className() + ", not a " + sCurrentGameName());
+        keepCorruptSavedGame(data, inFile, "it is a " + saved->className() + ", not a " + sCurrentGameName());
         return false;
     }
     removeObservers();
@@ -154,7 +258,7 @@ bool BoardController::loadGameFromDefaults() {
         // A well-formed archive whose board cannot be dealt: kept aside like any unreadable save,
         // and the half-restored game on the table is replaced by a fresh deal without asking.
         oldGame_ = false;
-        keepCorruptSavedGame(*data, "its board cannot be dealt");
+        keepCorruptSavedGame(data, inFile, "its board cannot be dealt");
         forceStart_ = true;
         return false;
     }
@@ -174,7 +278,7 @@ bool BoardController::loadGameFromDefaults() {
         gameWon_ = winRecorded_;
         updateCanPlay();
     } else {
-        keepCorruptSavedGame(*data, "its board cannot be dealt");
+        keepCorruptSavedGame(data, inFile, "its board cannot be dealt");
         forceStart_ = true;
     }
     oldGame_ = false;

@@ -33,9 +33,14 @@ bool& seedsFromEntropy() {
 
 // What this launch found damaged among the user's own files and kept aside, in one message; empty
 // when nothing was.
-std::string damagedFilesReport() {
+std::string damagedFilesReport(const std::filesystem::path& savedGame) {
     std::string report;
+    if (!savedGame.empty())
+        report += "The game in progress could not be restored, so a new game was dealt; it was kept as " +
+                  savedGame.string() + ".";
     if (auto kept = platform::Preferences::standard().corruptCopy()) {
+        if (!report.empty())
+            report += "\n\n";
         report +=
             "Your settings file could not be read, so statistics, money and settings start afresh. "
             "The damaged file was kept as " +
@@ -169,7 +174,7 @@ void BoardController::loadAfterFirstFrame() {
     // left the report due: it is queued now, behind a message of the day that reply queued.
     auto checkStore = [this] {
         platform::ObjectStore::shared().finishCheck();
-        damagedFilesReport_ = damagedFilesReport();
+        damagedFilesReport_ = damagedFilesReport(savedGameKeptAs_);
         if (damagedFilesReportDue_)
             platform::RunLoop::main().dispatchAsync(whileAlive(this, [this] { reportDamagedFiles(); }));
     };

@@ -5,6 +5,7 @@
 // (the board view owns both), which is how any layer finds its game.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -110,6 +111,22 @@ class Turn : public std::enable_shared_from_this<Turn>, public platform::Archiva
     bool decode(platform::ArchiveReader& reader) override;
     // For the archive registry only.
     static std::shared_ptr<Turn> makeEmpty() { return std::shared_ptr<Turn>(new Turn()); }
+    // For the game's packed turn list only: a turn of the game, then what the list recorded of it.
+    static std::shared_ptr<Turn> makeForGame(const std::weak_ptr<Game>& game) {
+        auto turn = makeEmpty();
+        turn->game_ = game;
+        return turn;
+    }
+    void setPlayerForArchive(const std::shared_ptr<Player>& player) { player_ = player; }
+    void restoreFromArchive(int status, std::optional<std::string> move, std::string boardState,
+                            std::optional<double> date, std::optional<std::string> comment, int score) {
+        status_ = status;
+        move_ = std::move(move);
+        boardState_ = std::move(boardState);
+        date_ = date;
+        comment_ = std::move(comment);
+        score_ = score;
+    }
 
   private:
     friend class Game;
@@ -253,6 +270,17 @@ class Game : public std::enable_shared_from_this<Game>, public platform::Archiva
     void encode(platform::ArchiveWriter& writer) const override;
     // Refuses (false) an archive without players or turns, or with a turn of another game.
     bool decode(platform::ArchiveReader& reader) override;
+    // The turns are written packed under "turnList": each board as its change from the board before
+    // (some tens of bytes a move where a whole board is hundreds); games saved before read from
+    // "turns". The reader rebuilds at most kMaxArchivedBoardBytes of board text in all.
+    static constexpr size_t kMaxArchivedBoardBytes = size_t{64} << 20;
+    // A save that must stay within what the reader accepts leaves out the oldest turns that undo
+    // could reach, never the start and the deal (turns 0 and 1, so a restart still deals it) nor the
+    // latest. 0 (the default) writes every turn.
+    void setTurnsLeftOutOfArchive(size_t count) { turnsLeftOut_ = count; }
+    // The turns the next archive leaves out (after the clamp above), and the board text it holds.
+    size_t turnsLeftOutOfArchive() const;
+    size_t archivedBoardBytes() const;
 
   protected:
     Game() = default;
@@ -280,6 +308,7 @@ class Game : public std::enable_shared_from_this<Game>, public platform::Archiva
     bool deckIsDead_ = false;
     std::vector<std::string> udidList_;
     int realNumberOfMoves_ = 0;
+    size_t turnsLeftOut_ = 0;
 
     struct Observer {
         int id;

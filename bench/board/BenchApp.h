@@ -21,6 +21,7 @@
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SaveQueue.h"
 #include "platform/layers/Transaction.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/DeviceServices.h"
@@ -35,6 +36,7 @@ namespace bench {
 
 // The program-wide state a launch leaves behind, back to its first state for the next launch.
 inline void resetProgramState() {
+    platform::SaveQueue::shared().waitUntilDone();
     platform::Transaction::reset();
     platform::NotificationCenter::resetDefault();
     platform::Analytics::resetShared();

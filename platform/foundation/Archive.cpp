@@ -851,6 +851,14 @@ std::shared_ptr<Archivable> unarchiveObject(const uint8_t* bytes, size_t size, s
     return root;
 }
 
+bool archiveWithinReaderBounds(const std::vector<uint8_t>& bytes, std::string* error) {
+    ArchiveDecoder decoder;
+    if (!decoder.parse(bytes.data(), bytes.size())) {
+        return setError(error, decoder.error());
+    }
+    return true;
+}
+
 std::optional<PlistValue> unarchiveValue(const uint8_t* bytes, size_t size, std::string* error) {
     ArchiveDecoder decoder;
     if (!bytes || !decoder.parse(bytes, size)) {

@@ -127,9 +127,10 @@ class ArchiveReader {
 // The format version written into every archive; readers accept this version and older ones they know.
 constexpr uint8_t kArchiveFormatVersion = 1;
 
-// What the reader lets one archive ask of it. The host's saves are a few KB and a game of a
-// thousand turns some hundreds; an archive past these is refused, whatever it holds, at a cost of
-// milliseconds (a value is 24 bytes once read, an object some 60).
+// What the reader lets one archive ask of it. A saved game takes some tens of bytes a turn (its
+// turns packed, table/Game.h), so 20,000 turns take about a fifth of it; an archive past these is
+// refused, whatever it holds, at a cost of milliseconds (a value is 24 bytes once read, an object
+// some 60). Writers check what they write with archiveWithinReaderBounds.
 constexpr size_t kMaxArchiveBytes = size_t{4} << 20;
 constexpr size_t kMaxArchiveNodes = size_t{1} << 18;  // values, dictionary keys and objects
 
@@ -142,6 +143,11 @@ inline std::shared_ptr<Archivable> unarchiveObject(const std::vector<uint8_t>& b
                                                    std::string* error = nullptr) {
     return unarchiveObject(bytes.data(), bytes.size(), error);
 }
+
+// Whether unarchiveObject would take these bytes as far as its bounds and layout go (size, values,
+// depth, structure), without making any object: what a writer checks before it writes a file its
+// reader must take. False with the reader's reason in error.
+bool archiveWithinReaderBounds(const std::vector<uint8_t>& bytes, std::string* error = nullptr);
 
 // Encodes a plain value (dictionaries in key order), as signed preference values need it.
 std::vector<uint8_t> archiveValue(const PlistValue& value);

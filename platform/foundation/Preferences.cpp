@@ -8,6 +8,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/SaveQueue.h"
 
 namespace platform {
 
@@ -57,6 +58,8 @@ void Preferences::resetStandard() {
 Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) {}
 
 Preferences::LoadResult Preferences::load() {
+    // A save still on its way to this file lands first.
+    SaveQueue::shared().waitUntilDone();
     std::lock_guard<std::mutex> lock(mutex_);
     values_.clear();
     dirty_ = false;
@@ -214,6 +217,10 @@ bool Preferences::set(std::string_view key, PlistValue value) {
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_);
+    auto at = values_.find(key);
+    if (at != values_.end() && at->second == value) {
+        return true;  // unchanged: nothing to write
+    }
     values_.insert_or_assign(std::string(key), std::move(value));
     dirty_ = true;
     return true;
@@ -232,24 +239,81 @@ PlistValue::Dictionary Preferences::snapshot() const {
     return values_;
 }
 
-bool Preferences::synchronize() {
-    std::lock_guard<std::mutex> lock(mutex_);
+std::optional<std::string> Preferences::textToWrite() {
     if (loadResult_ == LoadResult::Unreadable) {
         lastError_ = "not saving over " + file_.string() + ", which could not be read or moved aside";
         logLine("Preferences", "%s", lastError_.c_str());
-        return false;
-    }
-    if (!dirty_) {
-        return true;
+        return std::nullopt;
     }
     std::string error;
-    if (!writePropertyListFile(file_, PlistValue(values_), &error)) {
-        lastError_ = error;
-        logLine("Preferences", "cannot save: %s", error.c_str());
+    auto text = writePropertyList(PlistValue(values_), &error);
+    if (!text) {
+        lastError_ = "cannot save: " + error;
+        logLine("Preferences", "%s", lastError_.c_str());
+        return std::nullopt;
+    }
+    // The writer stays within what its reader takes: a file the next launch would set aside loses
+    // every setting, so the file on disk is kept instead.
+    if (text->size() > kMaxPreferencesBytes) {
+        lastError_ = "not saving " + std::to_string(text->size()) + " bytes of settings: more than the " +
+                     std::to_string(kMaxPreferencesBytes) + " a launch reads";
+        logLine("Preferences", "%s", lastError_.c_str());
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool Preferences::synchronize() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!dirty_ && !*writeFailed_ && loadResult_ != LoadResult::Unreadable) {
+        return true;
+    }
+    auto text = textToWrite();
+    if (!text) {
         return false;
     }
     dirty_ = false;
+    auto outcome = std::make_shared<std::pair<bool, std::string>>(false, "");
+    auto failed = writeFailed_;
+    *failed = false;
+    // Through the save thread, so this write lands after the saves queued before it.
+    auto& queue = SaveQueue::shared();
+    queue.write(file_, std::move(*text), [outcome, failed](bool ok, const std::string& error) {
+        *outcome = {ok, error};
+        if (!ok) {
+            *failed = true;
+        }
+    });
+    lock.unlock();
+    queue.waitUntilDone();
+    lock.lock();
+    if (!outcome->first) {
+        lastError_ = outcome->second;
+        logLine("Preferences", "cannot save: %s", outcome->second.c_str());
+        return false;
+    }
     return true;
+}
+
+void Preferences::synchronizeSoon() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!dirty_ && !*writeFailed_) {
+        return;
+    }
+    auto text = textToWrite();
+    if (!text) {
+        return;
+    }
+    dirty_ = false;
+    auto failed = writeFailed_;
+    *failed = false;
+    SaveQueue::shared().write(file_, std::move(*text), [failed](bool ok, const std::string& error) {
+        if (!ok) {
+            // The next save writes the file again, changed or not.
+            *failed = true;
+            logLine("Preferences", "cannot save: %s", error.c_str());
+        }
+    });
 }
 
 std::string Preferences::lastError() const {

@@ -5,6 +5,7 @@
 // Loading removes the temporary files of saves an earlier run did not finish.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -17,9 +18,9 @@
 
 namespace platform {
 
-// The largest preferences file read. The application's settings with a saved game are a few KB
-// (an archive may have 4 MB, kMaxArchiveBytes); a larger file is set aside unread, as a damaged
-// one is, at the cost of a rename rather than seconds of parsing.
+// The largest preferences file read, and written. The application's settings are a few tens of KB
+// (the saved game has a file of its own, so no game's length grows them); a larger file is set
+// aside unread, as a damaged one is, at the cost of a rename rather than seconds of parsing.
 constexpr std::uintmax_t kMaxPreferencesBytes = std::uintmax_t{8} << 20;
 
 class Preferences {
@@ -71,14 +72,21 @@ class Preferences {
     // Everything stored (without defaults).
     PlistValue::Dictionary snapshot() const;
 
-    // Writes the file when something changed since the last write. False (with a log line and
-    // lastError()) when the write failed; the changes stay in memory for the next attempt.
+    // Writes the file when something changed since the last write (through the save thread, after
+    // the saves queued before it, and waits for it). False (with a log line and lastError()) when
+    // the write failed or the file would be larger than a launch reads (the file on disk is kept);
+    // the next synchronize writes again.
     bool synchronize();
+    // The same without waiting: the text is made now and written on the save thread (SaveQueue).
+    void synchronizeSoon();
     std::string lastError() const;
 
   private:
     // Moves the file aside for `error` (caller holds the lock).
     LoadResult setAside(const std::string& error);
+    // The file's text as it is to be written, or nothing (logged) when it may not be (caller holds
+    // the lock).
+    std::optional<std::string> textToWrite();
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;
@@ -88,6 +96,8 @@ class Preferences {
     LoadResult loadResult_ = LoadResult::Missing;
     std::optional<std::filesystem::path> corruptCopy_;
     std::string lastError_;
+    // Set by a write that failed on the save thread.
+    std::shared_ptr<std::atomic<bool>> writeFailed_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace platform

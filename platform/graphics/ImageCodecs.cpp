@@ -820,7 +820,9 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
         logError("nothing to write to %s", path.c_str());
         return false;
     }
-    std::string temp = path + ".XXXXXX";
+    // Named as every atomic write names its temporary file, so a launch finds what a save cut short
+    // left (platform::removeLeftoverTemporaryFiles).
+    std::string temp = path + ".tmp-XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
         logError("cannot create a file beside %s: %s", path.c_str(), std::strerror(errno));

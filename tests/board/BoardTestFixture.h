@@ -14,6 +14,7 @@
 #include "board/BoardController.h"
 #include "board/LayoutScale.h"
 #include "board/MenuSceneBridge.h"
+#include "board/SavedGameFile.h"
 #include "board/SignedPreferences.h"
 #include "board/VLSAppDelegate.h"
 #include "platform/foundation/Archive.h"
@@ -24,6 +25,7 @@
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SaveQueue.h"
 #include "platform/layers/Transaction.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/DeviceServices.h"
@@ -51,6 +53,9 @@ const std::type_info& classOf(const U& object) {
 // The program-wide singletons and flags a launch touches, back to their first state, so no test
 // depends on the order the tests run in.
 inline void resetBoardProgramState() {
+    // A save still on its way lands before the data folder changes or goes.
+    platform::SaveQueue::shared().waitUntilDone();
+    savedgame::resetFileBudget();
     platform::Launch::reset();
     platform::Transaction::reset();
     platform::NotificationCenter::resetDefault();

@@ -9,11 +9,13 @@
 #include "board/LayoutScale.h"
 #include "board/MenuController.h"
 #include "board/MenuSceneBridge.h"
+#include "board/SavedGameFile.h"
 #include "board/SignedPreferences.h"
 #include "board/StatTracking.h"
 #include "board/VLSAppDelegate.h"
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Preferences.h"
@@ -147,7 +149,7 @@ TEST_F(BoardControllerTest, SavedGameRoundTripOfEverySolitaireGame) {
         std::string state = game()->stateString();
         controller()->writeStats();
         EXPECT_EQ(prefs().intForKey("currentGameNumber"), info.number);
-        ASSERT_TRUE(prefs().dataForKey("currentGame"));
+        ASSERT_TRUE(std::filesystem::exists(savedgame::file()));
         ASSERT_TRUE(controller()->loadGameFromDefaults());
         EXPECT_EQ(game()->className(), info.className);
         EXPECT_EQ(game()->stateString(), state);
@@ -196,6 +198,7 @@ TEST_F(BoardControllerTest, BadSavedGamesStartAFreshGameAndKeepTheData) {
         delegate.reset();
         newProcess();
         std::filesystem::remove(dir / "Preferences.plist");
+        std::filesystem::remove(savedgame::file());
         platform::Preferences::resetStandard();
         prefs().setInt("currentVersion", 103);
         prefs().setInt("currentGameNumber", c.number);
@@ -209,8 +212,11 @@ TEST_F(BoardControllerTest, BadSavedGamesStartAFreshGameAndKeepTheData) {
         ASSERT_TRUE(game());
         EXPECT_EQ(game()->className(), getMenuGameName(c.expectedGame));
         if (c.garbage && c.number == 3) {
-            EXPECT_EQ(prefs().dataForKey("currentGame.corrupt"), junk);
+            // Kept in a file of its own, out of the settings.
+            EXPECT_EQ(platform::readFile(controller()->savedGameKeptAs()),
+                      std::string(junk.begin(), junk.end()));
             EXPECT_FALSE(prefs().dataForKey("currentGame"));
+            std::filesystem::remove(controller()->savedGameKeptAs());
         }
     }
 }
@@ -350,7 +356,7 @@ TEST_F(BoardControllerTest, WinSequenceRunsOnceAndRemovesTheSavedGame) {
     EXPECT_EQ(MenuSceneRecorder::shared().count("menuSceneShowWinMenu"), 1);
 
     controller()->writeStats();
-    EXPECT_FALSE(prefs().dataForKey("currentGame"));
+    EXPECT_FALSE(std::filesystem::exists(savedgame::file()));
     relaunch();  // the same game number afresh
     EXPECT_EQ(controller()->iCurrentGameNumber(), 1);
     EXPECT_EQ(game()->currentTurnNo(), 1u);
@@ -532,9 +538,17 @@ TEST_F(BoardControllerTest, GoingToTheBackgroundSavesTheGame) {
     launch();
     controller()->startGameNumber(3);
     playOneTurn();
-    EXPECT_FALSE(prefs().dataForKey("currentGame"));
+    const unsigned turn = game()->currentTurnNo();
     delegate->applicationDidEnterBackground();
-    EXPECT_TRUE(prefs().dataForKey("currentGame"));
+    // On disk at once (not a few seconds later), the game's own file and the settings.
+    auto bytes = platform::readFile(savedgame::file());
+    ASSERT_TRUE(bytes);
+    auto contents = savedgame::decode(*bytes, nullptr);
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(contents->number, 3);
+    auto saved = std::dynamic_pointer_cast<Game>(platform::unarchiveObject(contents->archive));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->currentTurnNo(), turn);
     EXPECT_EQ(prefs().intForKey("currentGameNumber"), 3);
 }
 

@@ -3,6 +3,8 @@
 // (saved game mid-play, statistics, the poker bank's signed record) read to the same values.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,7 +14,10 @@
 #include "artwork/MenuCode.h"
 #include "board/BoardController.h"
 #include "board/MenuController.h"
+#include "board/SavedGameFile.h"
 #include "board/StatTracking.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/SaveQueue.h"
 #include "poker/PokerBank.h"
 #include "table/Card.h"
 #include "table/Deck.h"
@@ -241,7 +246,7 @@ TEST_P(SavedFamilyTest, SavedDataOfAnEarlierBuildRestoresAndUndoes) {
     ASSERT_EQ(game()->className(), family.className);
     EXPECT_EQ(game()->currentTurnNo(), boards.rbegin()->first);
     EXPECT_EQ(board(), boards.rbegin()->second);
-    EXPECT_FALSE(platform::Preferences::standard().dataForKey("currentGame.corrupt"));
+    EXPECT_TRUE(controller()->savedGameKeptAs().empty()) << controller()->savedGameKeptAs();
     // The statistics and the poker bank's signed record (a failed signature reads as the
     // first-run $1,000 and level 1).
     auto& stats = *controller()->statTracker();
@@ -254,25 +259,54 @@ TEST_P(SavedFamilyTest, SavedDataOfAnEarlierBuildRestoresAndUndoes) {
     EXPECT_EQ(me->value("level"), std::to_string(bankLevel(family)));
     undoToTheDeal(boards);
     quit();
+    // The next save moved the game to a file of its own: the settings keep none, and the next
+    // launch reads the file.
+    EXPECT_FALSE(platform::Preferences::standard().dataForKey("currentGame"));
+    EXPECT_TRUE(std::filesystem::exists(savedgame::file()));
+    launch();
+    EXPECT_EQ(board(), boards.begin()->second);
+    EXPECT_EQ(game()->currentTurnNo(), boards.begin()->first);
+    quit();
 }
 
 }  // namespace
 
 namespace {
 
+// What the launch says of the games it could not restore: the alerts' messages, each answered.
+std::string alertMessages(BoardController& controller, platform::ScopedVirtualClock& clock) {
+    std::string all;
+    for (int i = 0; i < 5; ++i) {
+        clock.advance(0.1);
+        const auto alert = controller.alert();
+        if (!alert)
+            break;
+        all += alert->message().value_or("") + "\n";
+        alert->dismissWithClickedButtonIndex(0, false);
+    }
+    return all;
+}
+
 // A saved game that cannot be restored starts the stored game number afresh; data that is not a
-// game of that number's class, or whose board cannot be dealt, is kept aside, never lost.
+// game of that number's class, or whose board cannot be dealt, is kept in a file of its own (never
+// in the settings, never lost), and the player is told so in one sentence naming it. A game an
+// older build kept in the settings is kept the same way.
 TEST_F(SavedGamesTest, UnplayableSavedGamesStartAfreshAndKeepTheData) {
-    enum class Damage { NotAGame, OtherClass, BadBoard };
+    enum class Damage { NotAGame, OtherClass, BadBoard, CutShort, NotAFile, TooLarge };
     struct Case {
         const char* what;
         Damage damage;
-        bool keptAside;
+        bool inSettings;  // as an older build saved it
     };
     const Case cases[] = {
-        {"an archive of a player, not a game", Damage::NotAGame, true},
-        {"a Freecell game stored under Klondike's number", Damage::OtherClass, true},
-        {"a game whose last board names no holder of the table", Damage::BadBoard, true},
+        {"an archive of a player, not a game", Damage::NotAGame, false},
+        {"a Freecell game saved under Klondike's number", Damage::OtherClass, false},
+        {"a game whose last board names no holder of the table", Damage::BadBoard, false},
+        {"a file cut short", Damage::CutShort, false},
+        {"a file of another kind", Damage::NotAFile, false},
+        {"a file larger than a saved game may be", Damage::TooLarge, false},
+        {"in the settings: an archive of a player", Damage::NotAGame, true},
+        {"in the settings: a game whose board cannot be dealt", Damage::BadBoard, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -283,46 +317,204 @@ TEST_F(SavedGamesTest, UnplayableSavedGamesStartAfreshAndKeepTheData) {
         ASSERT_TRUE(playOneMove(seen));
         quit();
 
-        // Rewrite the stored game as the case asks, through today's archive.
-        auto& prefs = platform::Preferences::standard();
-        auto data = prefs.dataForKey("currentGame");
-        ASSERT_TRUE(data);
-        auto saved = std::dynamic_pointer_cast<Game>(platform::unarchiveObject(*data));
+        // Rewrite the stored game as the case asks.
+        auto file = platform::readFile(savedgame::file());
+        ASSERT_TRUE(file);
+        std::string error;
+        auto contents = savedgame::decode(*file, &error);
+        ASSERT_TRUE(contents) << error;
+        EXPECT_EQ(contents->number, 3);
+        auto saved = std::dynamic_pointer_cast<Game>(platform::unarchiveObject(contents->archive));
         ASSERT_TRUE(saved);
-        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> archive = contents->archive;
+        int number = 3;
+        std::string bytes;
         switch (c.damage) {
             case Damage::NotAGame:
-                bytes = platform::archiveObject(saved->players().front());
+                archive = platform::archiveObject(saved->players().front());
                 break;
             case Damage::OtherClass:
-                bytes = std::vector<uint8_t>(data->begin(), data->end());
-                prefs.setInt("currentGameNumber", 0);
+                number = 0;
                 break;
             case Damage::BadBoard:
                 saved->turns().back()->overrideState("-9-77-001-1");
-                bytes = platform::archiveObject(saved);
+                archive = platform::archiveObject(saved);
+                break;
+            case Damage::CutShort:
+                bytes = file->substr(0, file->size() / 2);
+                break;
+            case Damage::NotAFile:
+                bytes = "<plist>";
+                break;
+            case Damage::TooLarge:
+                bytes = *file + std::string(savedgame::kMaxFileBytes, '\0');
                 break;
         }
-        ASSERT_FALSE(bytes.empty());
-        const platform::PlistValue::Data stored(bytes.begin(), bytes.end());
-        prefs.setData("currentGame", stored);
+        if (bytes.empty())
+            bytes = savedgame::frame(number, archive);
+        auto& prefs = platform::Preferences::standard();
+        prefs.setInt("currentGameNumber", number);
+        if (c.inSettings) {
+            std::filesystem::remove(savedgame::file());
+            prefs.setData("currentGame", archive);
+        } else {
+            ASSERT_TRUE(platform::writeFileAtomically(savedgame::file(), bytes));
+        }
         ASSERT_TRUE(prefs.synchronize());
         platform::Preferences::resetStandard();
         newProcess();
 
         launch();
-        const int number = c.damage == Damage::OtherClass ? 0 : 3;
         EXPECT_EQ(controller()->iCurrentGameNumber(), number);
         EXPECT_EQ(game()->className(), number == 0 ? "KlondikeGame" : "Freecell");
         EXPECT_EQ(game()->currentTurnNo(), 1u) << "a fresh deal";
-        auto kept = platform::Preferences::standard().dataForKey("currentGame.corrupt");
-        EXPECT_EQ(kept.has_value(), c.keptAside);
-        if (kept) {
-            EXPECT_EQ(*kept, stored);
-        }
+        const auto kept = controller()->savedGameKeptAs();
+        EXPECT_EQ(kept, savedgame::file().string() + ".corrupt");
+        auto keptBytes = platform::readFile(kept);
+        ASSERT_TRUE(keptBytes);
+        if (c.inSettings)
+            EXPECT_EQ(*keptBytes, std::string(archive.begin(), archive.end()));
+        else
+            EXPECT_EQ(*keptBytes, bytes);
+        EXPECT_FALSE(platform::Preferences::standard().dataForKey("currentGame"));
+        EXPECT_FALSE(platform::Preferences::standard().dataForKey("currentGame.corrupt"));
+        const std::string said = alertMessages(*controller(), clock);
+        EXPECT_NE(
+            said.find("The game in progress could not be restored, so a new game was dealt; it was kept as " +
+                      kept.string() + "."),
+            std::string::npos)
+            << said;
         quit();
         std::filesystem::remove(platform::Paths::shared().preferencesFile());
+        std::filesystem::remove(kept);
     }
+}
+
+// kill -9 after some moves (a crash, a power cut): nothing of the quit runs, yet the next launch
+// restores the game as it stood a few seconds after its last move, with its undo.
+TEST_F(SavedGamesTest, AGameKilledAfterItsMovesComesBack) {
+    platform::ShuffleSource::shared().seed(11);
+    launch();
+    controller()->startGameNumber(3);
+    auto boards = play(12);
+    ASSERT_GE(boards.size(), 8u);
+    clock.advance(BoardController::kSaveAfterPlaySeconds);
+    EXPECT_FALSE(controller()->saveIsDue());
+    platform::SaveQueue::shared().waitUntilDone();
+    delegate.reset();  // killed: no quit, no save
+    newProcess();
+    launch();
+    ASSERT_EQ(controller()->iCurrentGameNumber(), 3);
+    EXPECT_EQ(game()->currentTurnNo(), boards.rbegin()->first);
+    EXPECT_EQ(board(), boards.rbegin()->second);
+    undoToTheDeal(boards);
+    quit();
+}
+
+// A game longer than its reader takes keeps its latest turns: the writer leaves out the oldest undo
+// could reach rather than write a file the next launch refuses (the bound lowered to meet it with
+// a short game); the deal stays, so a restart still deals it.
+TEST_F(SavedGamesTest, AGameLongerThanALaunchReadsKeepsItsLatestTurns) {
+    savedgame::setFileBudget(3000);
+    platform::ShuffleSource::shared().seed(5);
+    launch();
+    controller()->startGameNumber(0);
+    std::shared_ptr<BitHolder> stock;
+    for (int i = 0; i < BitHolder::getNumberBits(); ++i)
+        if (auto h = BitHolder::getUndoBitFor(i); h && h->tag() == HolderTagStock)
+            stock = h;
+    ASSERT_TRUE(stock);
+    for (int i = 0; i < 200; ++i) {
+        tapStock(stock);
+        settle();
+    }
+    std::vector<std::string> boards;
+    for (const auto& turn : game()->turns())
+        boards.push_back(turn->boardState());
+    quit();
+    EXPECT_LE(std::filesystem::file_size(savedgame::file()), 3000u);
+    launch();
+    EXPECT_TRUE(controller()->savedGameKeptAs().empty()) << "restored, not set aside";
+    const auto& turns = game()->turns();
+    ASSERT_LT(turns.size(), boards.size());
+    ASSERT_GT(turns.size(), 10u);
+    EXPECT_EQ(board(), boards.back());
+    EXPECT_EQ(turns[1]->boardState(), boards[1]) << "the deal";
+    for (size_t i = 2; i < turns.size(); ++i)
+        EXPECT_EQ(turns[i]->boardState(), boards[boards.size() - turns.size() + i]) << "turn " << i;
+    quit();
+}
+
+// A long game grown through the host's own paths over launches (stock taps of Double Klondike,
+// quit and launch again) comes back whole every launch, every turn's board with it for undo; the
+// settings file keeps its size whatever the game's. The bound is a quarter of a launch's, so a
+// quarter of the turns show what whole boards a turn did: past 4 MB at about 3,900 turns, here past
+// 1 MB at about 970.
+TEST_F(SavedGamesTest, ALongGameGrownOverLaunchesComesBackWhole) {
+    savedgame::setFileBudget(savedgame::kMaxFileBytes / 4);
+    const int launches = 4, taps = 400;
+    platform::ShuffleSource::shared().seed(5);
+    launch();
+    controller()->startGameNumber(63);
+    ASSERT_EQ(game()->className(), "DoubleKlondikeGame");
+    std::uintmax_t settings = 0;
+    for (int l = 0; l < launches; ++l) {
+        SCOPED_TRACE(l);
+        std::shared_ptr<BitHolder> stock;
+        for (int i = 0; i < BitHolder::getNumberBits(); ++i)
+            if (auto h = BitHolder::getUndoBitFor(i); h && h->tag() == HolderTagStock)
+                stock = h;
+        ASSERT_TRUE(stock);
+        for (int i = 0; i < taps; ++i) {
+            tapStock(stock);
+            settle();
+        }
+        std::vector<std::string> boards;
+        for (const auto& turn : game()->turns())
+            boards.push_back(turn->boardState());
+        quit();
+        const auto size = std::filesystem::file_size(platform::Paths::shared().preferencesFile());
+        if (l == 0)
+            settings = size;
+        EXPECT_LT(size, settings + 2048) << "the settings grew with the game";
+        launch();
+        ASSERT_TRUE(controller()->savedGameKeptAs().empty()) << controller()->savedGameKeptAs();
+        ASSERT_EQ(game()->turns().size(), boards.size()) << "turns restored";
+        for (size_t i = 0; i < boards.size(); ++i)
+            ASSERT_EQ(game()->turns()[i]->boardState(), boards[i]) << "turn " << i;
+    }
+    EXPECT_GE(game()->turns().size(), static_cast<size_t>(launches * taps * 9 / 10));
+    std::printf("%zu turns in a file of %ju bytes\n", game()->turns().size(),
+                static_cast<std::uintmax_t>(std::filesystem::file_size(savedgame::file())));
+    quit();
+}
+
+// The temporary files of saves an earlier run did not finish (killed between writing and renaming)
+// are cleared at launch beside every file the program saves; a file of another name is left alone.
+TEST_F(SavedGamesTest, LeftoversOfInterruptedSavesAreCleared) {
+    auto& paths = platform::Paths::shared();
+    std::filesystem::create_directories(paths.documentsDir());
+    const std::filesystem::path leftovers[] = {
+        savedgame::file().string() + ".tmp-a1B2c3",
+        paths.preferencesFile().string() + ".tmp-Zz0011",
+        paths.documentsDir() / "customBackground.png.tmp-q9w8e7",
+        paths.documentsDir() / "customWallpaper.jpg.tmp-r5t6y7",
+        paths.dataDir() / "CloudKeyValueStore.plist.tmp-u1i2o3",
+    };
+    const auto kept = paths.dataDir() / "notes.txt.tmp-abcdef";
+    for (const auto& file : leftovers) {
+        std::ofstream(file) << "cut short";
+        std::filesystem::last_write_time(
+            file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    std::ofstream(kept) << "not ours";
+    std::filesystem::last_write_time(kept,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    launch();
+    for (const auto& file : leftovers)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    quit();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "table/BoardStateFormat.h"
 #include "tests/table/TableFixture.h"
 
 namespace {
@@ -449,4 +450,184 @@ TEST_F(TurnsTest, AKeptSizeIsLaidOnlyOnItsTableAndWhereItHoldsItsBoard) {
         EXPECT_EQ(copy->asked, c.asked);
         EXPECT_EQ(log.find("does not hold its board") != std::string::npos, c.line) << log;
     }
+}
+
+namespace {
+
+// The packed turn list of a game as its archive holds it, rewritten by a test.
+struct EditedTurnsGame : FixtureGame {
+    std::optional<platform::PlistValue::Data> turnList;
+    void encode(platform::ArchiveWriter& writer) const override {
+        FixtureGame::encode(writer);
+        if (turnList)
+            writer.encodeData("turnList", *turnList);  // a key written again replaces it
+    }
+};
+
+std::shared_ptr<Game> readBack(const std::shared_ptr<Game>& game, std::string* error) {
+    return std::dynamic_pointer_cast<Game>(platform::unarchiveObject(platform::archiveObject(game), error));
+}
+
+}  // namespace
+
+// Every field of every turn comes back from the packed list: boards of the board-state form as
+// changes from the board before (a redeal digit changed, a card's flags, cards moved between piles,
+// a repeated serial), boards of no such form whole, moves, comments, dates to the millisecond,
+// scores up and down; and a turn takes some tens of bytes where its board takes hundreds.
+TEST_F(TurnsTest, PackedTurnsComeBackWhole) {
+    RegisterTableArchiveClasses();
+    GameRegistry::registerClass<FixtureGame>("FixtureGame");
+    auto view = BoardUIView::make({0, 0, 1024, 768});
+    view->startGameNamed("FixtureGame");
+    auto game = std::dynamic_pointer_cast<FixtureGame>(view->game());
+    for (int i = 0; i < 6; ++i)
+        move(*game);
+    const auto& turns = game->turns();
+    ASSERT_EQ(turns.size(), 8u);
+    std::string wide = "-3";  // a board of 52 cards, one move apart turn by turn
+    for (int i = 0; i < 52; ++i)
+        boardstate::appendEntry(wide, 3 + i % 7, i, i % 4);
+    std::string moved = wide;
+    moved.replace(2 + 9 * 40, 9, "-12-040-1");
+    std::string repeated = moved;
+    repeated.replace(2 + 9 * 41, 9, "-12-040-1");
+    const std::string boards[] = {"",   wide, "-5" + wide.substr(2), moved, repeated, "not a board",
+                                  wide, moved};
+    const int scores[] = {0, 5, -20, 300, 300, 2147483647, -2147483647, 7};
+    for (size_t i = 0; i < turns.size(); ++i)
+        turns[i]->restoreFromArchive(
+            turns[i]->status(),
+            i % 2 ? std::optional<std::string>("move " + std::to_string(i)) : std::nullopt, boards[i],
+            i == 3 ? std::nullopt : std::optional<double>(1.7e9 + i * 1.25 + 0.0004),
+            i == 5 ? std::optional<std::string>("a comment") : std::nullopt, scores[i]);
+    std::string error;
+    auto copy = readBack(game, &error);
+    ASSERT_TRUE(copy) << error;
+    ASSERT_EQ(copy->turns().size(), turns.size());
+    for (size_t i = 0; i < turns.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Turn& a = *turns[i];
+        const Turn& b = *copy->turns()[i];
+        EXPECT_EQ(b.boardState(), a.boardState());
+        EXPECT_EQ(b.status(), a.status());
+        EXPECT_EQ(b.score(), a.score());
+        EXPECT_EQ(b.move(), a.move());
+        EXPECT_EQ(b.comment(), a.comment());
+        ASSERT_EQ(b.date().has_value(), a.date().has_value());
+        if (a.date())
+            EXPECT_NEAR(*b.date(), *a.date(), 0.0005);
+        EXPECT_EQ(b.player() == nullptr, a.player() == nullptr);
+        EXPECT_EQ(b.game(), copy);
+    }
+    // One card moved between two boards of 52 costs a few bytes, not another board.
+    for (auto& turn : turns)
+        turn->restoreFromArchive(Turn::kFinished, std::nullopt, moved, std::nullopt, std::nullopt, 0);
+    const size_t few = platform::archiveObject(game).size();
+    for (int i = 0; i < 40; ++i)
+        move(*game);
+    for (size_t i = 8; i < turns.size(); ++i)
+        turns[i]->restoreFromArchive(Turn::kFinished, std::nullopt, i % 2 ? moved : wide, 1.7e9 + i,
+                                     std::nullopt, 0);
+    const size_t many = platform::archiveObject(game).size();
+    EXPECT_LT((many - few) / 40.0, 20.0) << "bytes a turn; a whole board is " << wide.size();
+}
+
+// A turn list that is not one the writer writes refuses the whole game with its reason: never a
+// crash, never a half-read game, and never more board text built than a game may have.
+TEST_F(TurnsTest, DamagedTurnListsAreRefused) {
+    RegisterTableArchiveClasses();
+    GameRegistry::registerClass<EditedTurnsGame>("FixtureGame");
+    auto view = BoardUIView::make({0, 0, 1024, 768});
+    view->startGameNamed("FixtureGame");
+    auto game = std::dynamic_pointer_cast<EditedTurnsGame>(view->game());
+    using Data = platform::PlistValue::Data;
+    // A list of `count` turns: status, player, flags, score, then the board as given.
+    auto list = [](uint64_t count, const std::vector<Data>& turns) {
+        Data out{1};
+        for (uint64_t v = count;; v >>= 7) {
+            out.push_back(static_cast<uint8_t>((v & 0x7f) | (v >= 0x80 ? 0x80 : 0)));
+            if (v < 0x80)
+                break;
+        }
+        for (const auto& t : turns)
+            out.insert(out.end(), t.begin(), t.end());
+        return out;
+    };
+    const Data text{2, 1, 0, 0, 0, 4, '-', '0', '-', '-'};  // a board "-0--" (no board form), whole
+    std::string nine = "-0";
+    for (int i = 0; i < 1000; ++i)
+        boardstate::appendEntry(nine, i % 100, i, 1);
+    Data big{2, 1, 0, 0, 0, 0xaa, 0x46};  // kind 0, length 9002 as a varint
+    big.insert(big.end(), nine.begin(), nine.end());
+    const Data copyAll{2, 1, 0, 0, 1, '0', 2, 0xe8, 0x07, 0};  // a change: all 1000 entries copied, end
+    std::vector<Data> budget{big};
+    for (size_t i = 0; i * 9002 <= Game::kMaxArchivedBoardBytes; ++i)
+        budget.push_back(copyAll);
+    struct Case {
+        const char* what;
+        Data list;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}},
+        {"another version", {2, 1, 2, 1, 0, 0, 0, 0}},
+        {"more turns than bytes", list(1000, {text})},
+        {"no turns", list(0, {})},
+        {"a status no turn has", list(1, {{1, 1, 0, 0, 0, 0}})},
+        {"no such player", list(1, {{2, 9, 0, 0, 0, 0}})},
+        {"unknown flags", list(1, {{2, 1, 8, 0, 0, 0}})},
+        {"a score past 32 bits", list(1, {{2, 1, 0, 0xfe, 0xff, 0xff, 0xff, 0x1f, 0, 0}})},
+        {"a move cut short", list(1, {{2, 1, 1, 0, 50, 'a'}})},
+        {"a board kind it does not know", list(1, {{2, 1, 0, 0, 7}})},
+        {"a change with no board before", list(1, {{2, 1, 0, 0, 1, '0', 0}})},
+        {"a change after a board of no form", list(2, {text, {2, 1, 0, 0, 1, '0', 0}})},
+        {"a copy past the board before", list(2, {big, {2, 1, 0, 0, 1, '0', 0xd0, 0x0f, 2, 0}})},
+        {"a serial past 999", list(2, {big, {2, 1, 0, 0, 1, '0', 3, 5, 0xe8, 0x07, 0}})},
+        {"a holder past 99", list(2, {big, {2, 1, 0, 0, 1, '0', 3, 0x90, 0x03, 5, 0}})},
+        {"a board of more than 1000 entries",
+         list(2, {big, {2, 1, 0, 0, 1, '0', 2, 0xe8, 0x07, 3, 5, 5, 0}})},
+        {"no end to the changes", list(2, {big, {2, 1, 0, 0, 1, '0', 2, 10}})},
+        {"bytes after the last turn", list(1, {text, {0}})},
+        {"more board text than a game may have", list(budget.size(), budget)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game->turnList = c.list;
+        std::string error;
+        EXPECT_EQ(readBack(game, &error), nullptr);
+        EXPECT_NE(error.find("turn list"), std::string::npos) << error;
+    }
+    game->turnList = list(2, {text, text});
+    std::string error;
+    auto copy = readBack(game, &error);
+    ASSERT_TRUE(copy) << "the list the cases edit is whole: " << error;
+    EXPECT_EQ(copy->turns().back()->boardState(), "-0--");
+}
+
+// A save that must stay small leaves out the oldest turns undo could reach: the start, the deal and
+// the latest turns stay, each with its board.
+TEST_F(TurnsTest, TurnsLeftOutOfASaveAreTheOldestUndoCouldReach) {
+    RegisterTableArchiveClasses();
+    GameRegistry::registerClass<FixtureGame>("FixtureGame");
+    auto view = BoardUIView::make({0, 0, 1024, 768});
+    view->startGameNamed("FixtureGame");
+    auto game = std::dynamic_pointer_cast<FixtureGame>(view->game());
+    for (int i = 0; i < 10; ++i)
+        move(*game);
+    const auto& turns = game->turns();
+    ASSERT_EQ(turns.size(), 12u);
+    for (size_t leftOut : {size_t{0}, size_t{4}, size_t{9}, size_t{50}}) {
+        SCOPED_TRACE(leftOut);
+        game->setTurnsLeftOutOfArchive(leftOut);
+        const size_t expected = std::min<size_t>(leftOut, turns.size() - 3);
+        EXPECT_EQ(game->turnsLeftOutOfArchive(), expected);
+        std::string error;
+        auto copy = readBack(game, &error);
+        ASSERT_TRUE(copy) << error;
+        ASSERT_EQ(copy->turns().size(), turns.size() - expected);
+        EXPECT_EQ(copy->turns()[1]->boardState(), turns[1]->boardState()) << "the deal";
+        for (size_t i = 2; i < copy->turns().size(); ++i)
+            EXPECT_EQ(copy->turns()[i]->boardState(), turns[i + expected]->boardState()) << i;
+        EXPECT_EQ(copy->currentTurnNo(), copy->turns().size() - 1);
+    }
+    game->setTurnsLeftOutOfArchive(0);
 }

@@ -1,0 +1,156 @@
+#include "board/SavedGameFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Paths.h"
+#include "table/Game.h"
+
+namespace savedgame {
+
+namespace {
+constexpr char kMagic[4] = {'V', 'L', 'S', 'G'};
+constexpr uint8_t kVersion = 1;
+// Game numbers are small; a varint of more than this many bytes is no number the writer wrote.
+constexpr size_t kMostNumberBytes = 5;
+
+size_t& budget() {
+    static size_t bytes = kMaxFileBytes;
+    return bytes;
+}
+
+std::string header(int number) {
+    std::string out(kMagic, sizeof kMagic);
+    out += static_cast<char>(kVersion);
+    auto v = static_cast<uint32_t>(number);
+    while (v >= 0x80) {
+        out += static_cast<char>((v & 0x7f) | 0x80);
+        v >>= 7;
+    }
+    out += static_cast<char>(v);
+    return out;
+}
+}  // namespace
+
+size_t fileBudget() {
+    return budget();
+}
+
+void setFileBudget(size_t bytes) {
+    budget() = std::min(bytes, kMaxFileBytes);
+}
+
+std::filesystem::path file() {
+    return platform::Paths::shared().dataDir() / "currentGame.archive";
+}
+
+std::string encode(int number, const std::shared_ptr<Game>& game, size_t* leftOut) {
+    if (leftOut)
+        *leftOut = 0;
+    if (!game)
+        return {};
+    const std::string head = header(number);
+    const size_t most = fileBudget();
+    const size_t turns = game->turns().size();
+    size_t leave = 0;
+    std::string out;
+    std::string why;
+    for (;;) {
+        game->setTurnsLeftOutOfArchive(leave);
+        leave = game->turnsLeftOutOfArchive();  // as clamped: the start, the deal and the latest stay
+        const auto archive = platform::archiveObject(game);
+        const size_t size = head.size() + archive.size();
+        const bool fits = size <= most && game->archivedBoardBytes() <= Game::kMaxArchivedBoardBytes &&
+                          platform::archiveWithinReaderBounds(archive, &why);
+        if (fits) {
+            out.reserve(size);
+            out = head;
+            out.append(reinterpret_cast<const char*>(archive.data()), archive.size());
+            break;
+        }
+        if (leave + 3 >= turns) {  // already as few turns as a save keeps
+            platform::logLine("board",
+                              "the game in progress is not saved: even its latest turns take more than a "
+                              "launch reads (%zu bytes of %zu%s%s)",
+                              size, most, why.empty() ? "" : "; ", why.c_str());
+            break;
+        }
+        // Over by a share of the whole: leave out that share of the turns and a little more, so a
+        // long game fits in a step or two.
+        const size_t over = size > most ? size - most : size / 16;
+        const size_t kept = turns - leave;
+        leave += std::max<size_t>(1, kept * over / std::max<size_t>(size, 1) + kept / 64);
+        leave = std::min(leave, turns > 3 ? turns - 3 : 0);
+    }
+    game->setTurnsLeftOutOfArchive(0);
+    if (!out.empty() && leave > 0) {
+        platform::logLine("board",
+                          "the game in progress is saved with its latest %zu turns: the %zu before them are "
+                          "left out, so the next launch can read it",
+                          turns - leave, leave);
+    }
+    if (leftOut)
+        *leftOut = out.empty() ? 0 : leave;
+    return out;
+}
+
+std::string frame(int number, const std::vector<uint8_t>& archive) {
+    std::string out = header(number);
+    out.append(reinterpret_cast<const char*>(archive.data()), archive.size());
+    return out;
+}
+
+std::optional<Contents> decode(std::string_view bytes, std::string* error) {
+    auto refuse = [error](std::string why) -> std::optional<Contents> {
+        if (error)
+            *error = std::move(why);
+        return std::nullopt;
+    };
+    if (bytes.size() > fileBudget())
+        return refuse("a file of " + std::to_string(bytes.size()) + " bytes, more than the " +
+                      std::to_string(fileBudget()) + " a saved game may take");
+    if (bytes.size() < sizeof kMagic + 2 || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+        return refuse("not a saved game");
+    if (static_cast<uint8_t>(bytes[sizeof kMagic]) != kVersion)
+        return refuse("saved game format " + std::to_string(static_cast<uint8_t>(bytes[sizeof kMagic])) +
+                      " is not one this build reads");
+    size_t at = sizeof kMagic + 1;
+    uint32_t number = 0;
+    for (size_t i = 0;; ++i) {
+        if (at >= bytes.size() || i >= kMostNumberBytes)
+            return refuse("saved game cut short in its header");
+        const auto b = static_cast<uint8_t>(bytes[at++]);
+        if (i == kMostNumberBytes - 1 && (b & 0xf0))
+            return refuse("saved game header with a number out of range");
+        number |= static_cast<uint32_t>(b & 0x7f) << (7 * i);
+        if (!(b & 0x80))
+            break;
+    }
+    Contents contents;
+    contents.number = static_cast<int>(number);
+    contents.archive.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+    return contents;
+}
+
+std::optional<std::filesystem::path> keepAside(const std::vector<uint8_t>& bytes, std::string* error) {
+    const auto base = file();
+    std::error_code ec;
+    for (int i = 1; i < 1000; ++i) {
+        std::filesystem::path target =
+            base.string() + (i == 1 ? ".corrupt" : ".corrupt-" + std::to_string(i));
+        if (std::filesystem::exists(target, ec))
+            continue;
+        if (!platform::writeFileAtomically(
+                target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
+            return std::nullopt;
+        return target;
+    }
+    if (error)
+        *error = "too many damaged copies beside " + base.string();
+    return std::nullopt;
+}
+
+}  // namespace savedgame

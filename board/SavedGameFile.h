@@ -1,0 +1,55 @@
+// The game in progress in a file of its own in the data folder ("currentGame.archive"), so no game's
+// length ever grows the settings file: a header ("VLSG", a version byte, the game's number as a
+// varint) and the game's archive (platform/foundation/Archive; its turns packed, table/Game.h). The
+// writer never makes a file its reader refuses: a game past the bound leaves out its oldest undo
+// turns, and what is written is checked against the archive reader's bounds first. Files are
+// written atomically on the save thread (platform::SaveQueue). Depends on table and foundation.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Archive.h"
+
+class Game;
+
+namespace savedgame {
+
+// The largest file read and written: the header and the largest archive the reader takes.
+constexpr size_t kMaxFileBytes = platform::kMaxArchiveBytes + 16;
+// The bound the writer and the reader use: kMaxFileBytes, lowered by tests to meet it with a short
+// game. resetFileBudget() puts it back.
+size_t fileBudget();
+void setFileBudget(size_t bytes);
+inline void resetFileBudget() {
+    setFileBudget(kMaxFileBytes);
+}
+
+// Where the game in progress is kept (in Paths::shared().dataDir()).
+std::filesystem::path file();
+
+struct Contents {
+    int number = 0;                // the game number it was saved under
+    std::vector<uint8_t> archive;  // the game's archive, not yet read
+};
+
+// The file's bytes for the game under its number. *leftOut says how many of its oldest undo turns were
+// left out to keep it within fileBudget(); empty (logged) when even the fewest turns a save keeps do
+// not fit, and nothing is to be written.
+std::string encode(int number, const std::shared_ptr<Game>& game, size_t* leftOut = nullptr);
+// A file's bytes for an archive under a number, as they are (no bound applied).
+std::string frame(int number, const std::vector<uint8_t>& archive);
+// The number and the archive of a file's bytes; nothing (the reason in *error) for bytes the writer
+// does not write, or more than fileBudget().
+std::optional<Contents> decode(std::string_view bytes, std::string* error);
+
+// Keeps bytes that cannot be restored beside the saved game's file ("<file>.corrupt", "-2", ...),
+// written at once; the path, or nothing (with the reason) when no such file could be written.
+std::optional<std::filesystem::path> keepAside(const std::vector<uint8_t>& bytes, std::string* error);
+
+}  // namespace savedgame
