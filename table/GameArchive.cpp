@@ -558,8 +558,11 @@ namespace {
 // its turn from the one before (the first from -1) less one, its board's digest (8 bytes), the
 // allowance in quarter columns, the room, and a byte: 1 when the table's size is the one before,
 // else the width and height follow (8 bytes each).
-platform::PlistValue::Data packKeptSizes(const std::vector<std::optional<CardGame::KeptCardSize>>& kept,
-                                         size_t leftOut) {
+platform::PlistValue::Data packKeptSizes(const std::vector<std::optional<CardGame::KeptCardSize>>& all,
+                                         size_t turns, size_t leftOut) {
+    // What turns since undone kept goes with them.
+    const std::vector<std::optional<CardGame::KeptCardSize>> kept(
+        all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), turns)));
     ByteWriter out;
     out.byte(kCardSizeListVersion);
     size_t count = 0;
@@ -642,7 +645,7 @@ void CardGame::encode(platform::ArchiveWriter& writer) const {
     Game::encode(writer);
     writer.encodeInt32("redeals", redeals_);
     if (std::any_of(keptSizes_.begin(), keptSizes_.end(), [](const auto& kept) { return kept.has_value(); }))
-        writer.encodeData("cardSizeList", packKeptSizes(keptSizes_, turnsLeftOutOfArchive()));
+        writer.encodeData("cardSizeList", packKeptSizes(keptSizes_, turns().size(), turnsLeftOutOfArchive()));
 }
 
 bool CardGame::decode(platform::ArchiveReader& reader) {

@@ -83,6 +83,9 @@ class TableBarsTest : public BoardTestFixture {
     void launch(platform::DeviceProfile device, bool landscape) {
         delegate.reset();
         resetProgramState();
+        // Each screen is a first start: what the last one saved as it played goes.
+        std::filesystem::remove(platform::Paths::shared().preferencesFile());
+        std::filesystem::remove(savedgame::file());
         platform::ObjectStore::resetShared();
         useDevice(device, landscape);
         delegate = std::make_unique<VLSAppDelegate>();
