@@ -70,7 +70,11 @@ class SavedGamesTest : public BoardTestFixture {
         auto tablet = platform::DeviceProfile::tablet();
         setUpBoard("velmora-saved", tablet);
     }
+    // The saved game's bound, lowered by a row to meet it with a short game; each launch (a new
+    // process) takes it again.
+    size_t fileBudget = savedgame::kMaxFileBytes;
     void launch() {
+        savedgame::setFileBudget(fileBudget);
         delegate = std::make_unique<VLSAppDelegate>();
         ASSERT_TRUE(launchWithFirstFrame(*delegate));
     }
@@ -415,7 +419,7 @@ TEST_F(SavedGamesTest, AGameKilledAfterItsMovesComesBack) {
 // could reach rather than write a file the next launch refuses (the bound lowered to meet it with
 // a short game); the deal stays, so a restart still deals it.
 TEST_F(SavedGamesTest, AGameLongerThanALaunchReadsKeepsItsLatestTurns) {
-    savedgame::setFileBudget(3000);
+    fileBudget = 3000;
     platform::ShuffleSource::shared().seed(5);
     launch();
     controller()->startGameNumber(0);
@@ -451,7 +455,7 @@ TEST_F(SavedGamesTest, AGameLongerThanALaunchReadsKeepsItsLatestTurns) {
 // quarter of the turns show what whole boards a turn did: past 4 MB at about 3,900 turns, here past
 // 1 MB at about 970.
 TEST_F(SavedGamesTest, ALongGameGrownOverLaunchesComesBackWhole) {
-    savedgame::setFileBudget(savedgame::kMaxFileBytes / 4);
+    fileBudget = savedgame::kMaxFileBytes / 4;
     const int launches = 4, taps = 400;
     platform::ShuffleSource::shared().seed(5);
     launch();
