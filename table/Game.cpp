@@ -109,6 +109,7 @@ std::shared_ptr<Turn> Turn::startOfGame(const std::shared_ptr<Game>& game) {
 }
 
 void Turn::setStatus(int status) {
+    touch();
     status_ = status;
     if (status != 0) {
         date_ = platform::RunLoop::main().wallTime();
@@ -124,6 +125,7 @@ void Turn::captureBoardState() {
     auto game = game_.lock();
     if (!game || !game->table())
         return;
+    touch();
     boardState_ = game->stateString();
 }
 

@@ -5,6 +5,7 @@
 // (the board view owns both), which is how any layer finds its game.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -96,8 +98,17 @@ class Turn : public std::enable_shared_from_this<Turn>, public platform::Archiva
     // without a table).
     void captureBoardState();
     // Replaces the recorded board as given (a challenge's or a winnable deal's board).
-    void overrideState(std::string boardState) { boardState_ = std::move(boardState); }
-    void undoScore(int score) { score_ = score; }
+    void overrideState(std::string boardState) {
+        touch();
+        boardState_ = std::move(boardState);
+    }
+    void undoScore(int score) {
+        touch();
+        score_ = score;
+    }
+    // Changes with every change of the turn, and differs from every other turn's: what a save packed
+    // of it still holds while this stays the same.
+    std::uint64_t revision() const { return revision_; }
 
     int turnNumber() const;
     bool isLatestTurn() const;
@@ -117,9 +128,13 @@ class Turn : public std::enable_shared_from_this<Turn>, public platform::Archiva
         turn->game_ = game;
         return turn;
     }
-    void setPlayerForArchive(const std::shared_ptr<Player>& player) { player_ = player; }
+    void setPlayerForArchive(const std::shared_ptr<Player>& player) {
+        touch();
+        player_ = player;
+    }
     void restoreFromArchive(int status, std::optional<std::string> move, std::string boardState,
                             std::optional<double> date, std::optional<std::string> comment, int score) {
+        touch();
         status_ = status;
         move_ = std::move(move);
         boardState_ = std::move(boardState);
@@ -131,6 +146,12 @@ class Turn : public std::enable_shared_from_this<Turn>, public platform::Archiva
   private:
     friend class Game;
     Turn() = default;
+    static std::uint64_t nextRevision() {
+        static std::atomic<std::uint64_t> last{0};
+        return ++last;
+    }
+    void touch() { revision_ = nextRevision(); }
+    std::uint64_t revision_ = nextRevision();
     std::weak_ptr<Game> game_;
     std::weak_ptr<Player> player_;
     int status_ = kOpen;
@@ -309,6 +330,17 @@ class Game : public std::enable_shared_from_this<Game>, public platform::Archiva
     std::vector<std::string> udidList_;
     int realNumberOfMoves_ = 0;
     size_t turnsLeftOut_ = 0;
+    // What the last archive packed of each turn it wrote (GameArchive.cpp): a save after a move
+    // packs again only the turns that changed since, not the whole game.
+    struct PackedTurns {
+        std::vector<std::pair<const Turn*, std::uint64_t>> turns;  // each turn and its revision
+        std::vector<size_t> ends;                                  // where its record ends in bytes
+        std::vector<std::int64_t> dates;                           // the date in force after it
+        std::vector<std::uint8_t> bytes;                           // the records, one after another
+        size_t leftOut = 0;
+        std::vector<const Player*> players;  // players are written by their place among these
+    };
+    mutable PackedTurns packed_;
 
     struct Observer {
         int id;

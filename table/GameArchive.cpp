@@ -56,6 +56,14 @@ constexpr size_t kMaxBoardEntries = 1000;
 
 class ByteWriter {
   public:
+    ByteWriter() = default;
+    // Goes on after what `start` holds.
+    explicit ByteWriter(platform::PlistValue::Data start) : out_(std::move(start)) {}
+    size_t size() const { return out_.size(); }
+    void truncate(size_t size) { out_.resize(std::min(size, out_.size())); }
+    void append(const platform::PlistValue::Data& bytes) {
+        out_.insert(out_.end(), bytes.begin(), bytes.end());
+    }
     void byte(uint8_t b) { out_.push_back(b); }
     void varint(uint64_t v) {
         while (v >= 0x80) {
@@ -344,16 +352,35 @@ void Game::encode(platform::ArchiveWriter& writer) const {
     writer.encodeObjectArray("players", players_);
     writer.encodeObject("winner", winner_.lock());
     const size_t leftOut = turnsLeftOutOfArchive();
-    ByteWriter out;
-    out.byte(kTurnListVersion);
-    out.varint(turns_.size() - leftOut);
-    const std::string* before = nullptr;
-    int previousScore = 0;
-    int64_t previousDate = 0;
-    for (size_t i = 0; i < turns_.size(); ++i) {
-        if (i >= 2 && i < 2 + leftOut)
-            continue;
-        const Turn& turn = *turns_[i];
+    const size_t count = turns_.size() - leftOut;
+    // The place in turns_ of the w-th turn written.
+    auto written = [leftOut](size_t w) { return w < 2 ? w : w + leftOut; };
+    // The records of the turns unchanged since the last archive are kept; the rest packed again.
+    size_t keep = 0;
+    std::vector<const Player*> players;
+    for (const auto& p : players_)
+        players.push_back(p.get());
+    if (packed_.leftOut == leftOut && packed_.players == players) {
+        const size_t most = std::min(count, packed_.turns.size());
+        while (keep < most) {
+            const Turn* turn = turns_[written(keep)].get();
+            if (packed_.turns[keep] != std::pair<const Turn*, std::uint64_t>(turn, turn->revision_))
+                break;
+            ++keep;
+        }
+    }
+    packed_.leftOut = leftOut;
+    packed_.players = std::move(players);
+    packed_.turns.resize(keep);
+    packed_.ends.resize(keep);
+    packed_.dates.resize(keep);
+    ByteWriter out(std::move(packed_.bytes));
+    out.truncate(keep == 0 ? 0 : packed_.ends[keep - 1]);
+    const std::string* before = keep == 0 ? nullptr : &turns_[written(keep - 1)]->boardState_;
+    int previousScore = keep == 0 ? 0 : turns_[written(keep - 1)]->score_;
+    int64_t previousDate = keep == 0 ? 0 : packed_.dates[keep - 1];
+    for (size_t w = keep; w < count; ++w) {
+        const Turn& turn = *turns_[written(w)];
         out.varint(static_cast<uint64_t>(turn.status_));
         const auto player = turn.player_.lock();
         const auto at = std::find(players_.begin(), players_.end(), player);
@@ -373,8 +400,16 @@ void Game::encode(platform::ArchiveWriter& writer) const {
             out.text(*turn.comment_);
         writeBoard(out, before ? std::string_view(*before) : std::string_view(), turn.boardState_);
         before = &turn.boardState_;
+        packed_.turns.emplace_back(&turn, turn.revision_);
+        packed_.ends.push_back(out.size());
+        packed_.dates.push_back(previousDate);
     }
-    writer.encodeData("turnList", out.take());
+    packed_.bytes = out.take();
+    ByteWriter list;
+    list.byte(kTurnListVersion);
+    list.varint(count);
+    list.append(packed_.bytes);
+    writer.encodeData("turnList", list.take());
     if (!extraValues_.empty())
         writer.encodeValue("extraValues", encodeExtraValues(extraValues_));
     writer.encodeInt32("realNumberOfMoves", realNumberOfMoves_);
