@@ -631,3 +631,46 @@ TEST_F(TurnsTest, TurnsLeftOutOfASaveAreTheOldestUndoCouldReach) {
     }
     game->setTurnsLeftOutOfArchive(0);
 }
+
+// A save packs again only the turns changed since the last one: whatever changed in between (more
+// moves, an undo and other moves, an old turn's board replaced, turns left out and back), what it
+// writes reads back as the game is.
+TEST_F(TurnsTest, ASaveAfterChangesWritesTheGameAsItIs) {
+    RegisterTableArchiveClasses();
+    GameRegistry::registerClass<FixtureGame>("FixtureGame");
+    auto view = BoardUIView::make({0, 0, 1024, 768});
+    view->startGameNamed("FixtureGame");
+    auto game = std::dynamic_pointer_cast<FixtureGame>(view->game());
+    auto same = [&](const char* after) {
+        SCOPED_TRACE(after);
+        std::string error;
+        auto copy = readBack(game, &error);
+        ASSERT_TRUE(copy) << error;
+        const size_t leftOut = game->turnsLeftOutOfArchive();
+        ASSERT_EQ(copy->turns().size(), game->turns().size() - leftOut);
+        for (size_t i = 0; i < copy->turns().size(); ++i) {
+            const Turn& a = *game->turns()[i < 2 ? i : i + leftOut];
+            const Turn& b = *copy->turns()[i];
+            EXPECT_EQ(b.boardState(), a.boardState()) << "turn " << i;
+            EXPECT_EQ(b.status(), a.status()) << "turn " << i;
+            EXPECT_EQ(b.score(), a.score()) << "turn " << i;
+        }
+    };
+    for (int i = 0; i < 8; ++i)
+        move(*game);
+    same("eight moves");
+    move(*game);
+    same("one more");
+    ASSERT_TRUE(game->setCurrentTurnNo(4));
+    game->undoActionFinished();
+    move(*game);
+    move(*game);
+    same("an undo and two other moves");
+    game->turns()[3]->overrideState("-0");
+    game->turns()[5]->undoScore(77);
+    same("an old turn's board and a score replaced");
+    game->setTurnsLeftOutOfArchive(2);
+    same("two turns left out");
+    game->setTurnsLeftOutOfArchive(0);
+    same("none left out");
+}
