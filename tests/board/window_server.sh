@@ -85,7 +85,7 @@ case $job in
       verdict="failed: status $status"
     elif ! grep -q '^frames in all: drawn 0,' "$work/host.log"; then
       verdict="failed: the window drew before it quit"
-    elif ! grep -q '^game 3 ' "$work/host.log" || ! grep -q currentGame "$work/data/Preferences.plist"; then
+    elif ! grep -q '^game 3 ' "$work/host.log" || ! [ -s "$work/data/currentGame.archive" ]; then
       verdict="failed: no report or no saved game"
     fi
     echo "SIGTERM before the window opens: $verdict"
@@ -131,8 +131,7 @@ case $job in
           verdict="failed: not one line that says what was saved"
         elif grep -q 'XIO\|Sanitizer\|Segmentation\|Aborted' <<< "$log"; then
           verdict="failed: Xlib's line or a crash"
-        elif ! [ "$work/data/Preferences.plist" -nt "$work/killed" ] ||
-          ! grep -q currentGame "$work/data/Preferences.plist"; then
+        elif ! [ "$work/data/currentGame.archive" -nt "$work/killed" ]; then
           verdict="failed: the game was not saved after the X server went"
         fi
         host=
