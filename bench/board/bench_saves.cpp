@@ -5,8 +5,9 @@
 //     before_bytes_per_turn, the same game as an earlier build archived it (one object a turn, its
 //     board whole, a dictionary a turn for its card size). Goal: about 100 bytes a turn or less.
 //   BM_SaveAfterPlay/<turns>: the main thread's part of the save a few seconds after play (the
-//     statistics, the settings and the game's file handed to the save thread): the time column;
-//     the writes finish outside the timing.
+//     statistics, the settings and the game's file handed to the save thread) with those seconds of
+//     the board's clock: the CPU column; the writes finish outside the timing. BM_ClockAlone/<turns>
+//     is the same seconds without the save, so the save costs the difference.
 //   BM_Restore/<turns>: the file read back as a launch reads it (header, archive, the game and every
 //     turn's board); BM_RestoreBefore/<turns>, the earlier form of the same game, for reference
 //     (refused past 4 MB: about 3,900 turns of this game).
@@ -245,6 +246,15 @@ void BM_SaveAfterPlay(benchmark::State& state) {
     }
 }
 
+// The reference for BM_SaveAfterPlay: the same seconds of the board's clock without a save.
+void BM_ClockAlone(benchmark::State& state) {
+    if (!ready(state))
+        return;
+    auto& loop = platform::RunLoop::main();
+    for (auto _ : state)
+        loop.advance(BoardController::kSaveAfterPlaySeconds);
+}
+
 void BM_Restore(benchmark::State& state) {
     if (!ready(state))
         return;
@@ -279,12 +289,14 @@ void BM_RestoreBefore(benchmark::State& state) {
 // The game grows between the two sizes, so each runs all its benchmarks before the next.
 BENCHMARK(BM_SavedBytes)->Arg(150)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAfterPlay)->Arg(150)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClockAlone)->Arg(150)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Restore)->Arg(150)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreBefore)->Arg(150)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavedBytes)->Arg(3500)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreBefore)->Arg(3500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavedBytes)->Arg(20000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAfterPlay)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClockAlone)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Restore)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

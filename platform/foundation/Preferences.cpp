@@ -300,20 +300,33 @@ void Preferences::synchronizeSoon() {
     if (!dirty_ && !*writeFailed_) {
         return;
     }
-    auto text = textToWrite();
-    if (!text) {
+    if (loadResult_ == LoadResult::Unreadable) {
+        (void)textToWrite();  // says why nothing is written
         return;
     }
     dirty_ = false;
     auto failed = writeFailed_;
     *failed = false;
-    SaveQueue::shared().write(file_, std::move(*text), [failed](bool ok, const std::string& error) {
-        if (!ok) {
-            // The next save writes the file again, changed or not.
-            *failed = true;
-            logLine("Preferences", "cannot save: %s", error.c_str());
-        }
-    });
+    // The values as they are now; their text is made on the save thread, off the caller's way.
+    auto values = std::make_shared<const PlistValue>(values_);
+    SaveQueue::shared().write(
+        file_,
+        [values](std::string* error) -> std::optional<std::string> {
+            auto text = writePropertyList(*values, error);
+            if (text && text->size() > kMaxPreferencesBytes) {
+                *error = std::to_string(text->size()) + " bytes of settings: more than the " +
+                         std::to_string(kMaxPreferencesBytes) + " a launch reads";
+                return std::nullopt;
+            }
+            return text;
+        },
+        [failed](bool ok, const std::string& error) {
+            if (!ok) {
+                // The next save writes the file again, changed or not; the file on disk stays.
+                *failed = true;
+                logLine("Preferences", "not saved: %s", error.c_str());
+            }
+        });
 }
 
 std::string Preferences::lastError() const {

@@ -14,11 +14,15 @@ SaveQueue& SaveQueue::shared() {
 }
 
 void SaveQueue::write(std::filesystem::path path, std::string bytes, Done done) {
-    post(Job{std::move(path), std::move(bytes), false, std::move(done)});
+    post(Job{std::move(path), std::move(bytes), false, std::move(done), {}});
+}
+
+void SaveQueue::write(std::filesystem::path path, Make make, Done done) {
+    post(Job{std::move(path), {}, false, std::move(done), std::move(make)});
 }
 
 void SaveQueue::remove(std::filesystem::path path) {
-    post(Job{std::move(path), {}, true, {}});
+    post(Job{std::move(path), {}, true, {}, {}});
 }
 
 void SaveQueue::post(Job job) {
@@ -62,6 +66,9 @@ void SaveQueue::run() {
             std::error_code ec;
             std::filesystem::remove(job.path, ec);
             ok = !ec;
+        } else if (job.make) {
+            auto bytes = job.make(&error);
+            ok = bytes && writeFileAtomically(job.path, *bytes, &error);
         } else {
             ok = writeFileAtomically(job.path, job.bytes, &error);
         }

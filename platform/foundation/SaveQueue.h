@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -23,6 +24,10 @@ class SaveQueue {
 
     // Writes `bytes` to `path` after everything asked before (see the header's comment).
     void write(std::filesystem::path path, std::string bytes, Done done = {});
+    // The same with bytes made on the save thread when the write's turn comes (nothing, with the
+    // reason in *error, writes nothing and reports the reason).
+    using Make = std::function<std::optional<std::string>(std::string* error)>;
+    void write(std::filesystem::path path, Make make, Done done = {});
     // Removes the file after everything asked before; a missing file is no error.
     void remove(std::filesystem::path path);
     void waitUntilDone();
@@ -33,6 +38,7 @@ class SaveQueue {
         std::string bytes;
         bool remove = false;
         Done done;
+        Make make;
     };
     void post(Job job);
     void run();

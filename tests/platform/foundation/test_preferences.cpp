@@ -12,6 +12,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Preferences.h"
+#include "platform/foundation/SaveQueue.h"
 #include "tests/platform/foundation/TempDir.h"
 
 using platform::PlistValue;
@@ -189,6 +190,46 @@ TEST_F(PreferencesTest, FailedWriteIsReportedAndKeepsChangesForLater) {
     Preferences again(file_);
     again.load();
     EXPECT_EQ(again.intForKey("a"), 1);
+}
+
+// A save off the caller's way (synchronizeSoon) lands on disk in the order asked and once waited
+// for is there; one that fails is written again by the next save, changed or not. Settings larger
+// than a launch reads are never written: the file on disk stays.
+TEST_F(PreferencesTest, SavesOffTheCallersWayLandInOrderAndFailuresAreWrittenAgain) {
+    auto& queue = platform::SaveQueue::shared();
+    Preferences prefs(file_);
+    for (int i = 1; i <= 20; ++i) {
+        prefs.setInt("n", i);
+        prefs.synchronizeSoon();
+    }
+    queue.waitUntilDone();
+    Preferences read(file_);
+    read.load();
+    EXPECT_EQ(read.intForKey("n"), 20) << "the last save wins";
+
+    // The file's place taken by a folder: the save fails, and the next one, with nothing changed,
+    // writes again once the place is free.
+    std::filesystem::remove(file_);
+    std::filesystem::create_directories(file_);
+    prefs.setInt("n", 21);
+    prefs.synchronizeSoon();
+    queue.waitUntilDone();
+    std::filesystem::remove(file_);
+    prefs.synchronizeSoon();
+    queue.waitUntilDone();
+    read.load();
+    EXPECT_EQ(read.intForKey("n"), 21);
+
+    // More than a launch reads: refused by both writers, the last file kept.
+    prefs.setData("big", PlistValue::Data(platform::kMaxPreferencesBytes, 7));
+    EXPECT_FALSE(prefs.synchronize());
+    EXPECT_NE(prefs.lastError().find("a launch reads"), std::string::npos) << prefs.lastError();
+    prefs.synchronizeSoon();
+    queue.waitUntilDone();
+    read.load();
+    EXPECT_EQ(read.loadResult(), Preferences::LoadResult::Loaded);
+    EXPECT_EQ(read.intForKey("n"), 21);
+    EXPECT_FALSE(read.contains("big"));
 }
 
 TEST_F(PreferencesTest, StandardStoreLivesInTheDataFolderAndReloadsAfterReset) {
