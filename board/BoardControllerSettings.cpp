@@ -127,9 +127,18 @@ namespace {
 // poker record.
 void clearInterruptedSaves() {
     auto& paths = platform::Paths::shared();
-    for (const auto& file :
-         {savedgame::file(), paths.documentsDir() / kCustomCardBackFile,
-          paths.documentsDir() / kCustomWallpaperFile, paths.dataDir() / "CloudKeyValueStore.plist"}) {
+    std::vector<std::filesystem::path> files{savedgame::file(), paths.documentsDir() / kCustomCardBackFile,
+                                             paths.documentsDir() / kCustomWallpaperFile,
+                                             paths.dataDir() / "CloudKeyValueStore.plist"};
+    // The scaled copies of pictures, one file a picture: each name a temporary file was made for.
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(paths.cachesDir() / "pictures", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (const auto at = name.rfind(".tmp-"); at != std::string::npos && at > 0)
+            files.push_back(it->path().parent_path() / name.substr(0, at));
+    }
+    for (const auto& file : files) {
         if (const auto leftovers = platform::removeLeftoverTemporaryFiles(file); !leftovers.empty())
             platform::logLine("board",
                               "removed %zu temporary file(s) that an interrupted save left, such as %s",

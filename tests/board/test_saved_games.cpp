@@ -498,12 +498,14 @@ TEST_F(SavedGamesTest, ALongGameGrownOverLaunchesComesBackWhole) {
 TEST_F(SavedGamesTest, LeftoversOfInterruptedSavesAreCleared) {
     auto& paths = platform::Paths::shared();
     std::filesystem::create_directories(paths.documentsDir());
+    std::filesystem::create_directories(paths.cachesDir() / "pictures");
     const std::filesystem::path leftovers[] = {
         savedgame::file().string() + ".tmp-a1B2c3",
         paths.preferencesFile().string() + ".tmp-Zz0011",
         paths.documentsDir() / "customBackground.png.tmp-q9w8e7",
         paths.documentsDir() / "customWallpaper.jpg.tmp-r5t6y7",
         paths.dataDir() / "CloudKeyValueStore.plist.tmp-u1i2o3",
+        paths.cachesDir() / "pictures" / "0123456789abcdef.tmp-p0o9i8",
     };
     const auto kept = paths.dataDir() / "notes.txt.tmp-abcdef";
     for (const auto& file : leftovers) {
