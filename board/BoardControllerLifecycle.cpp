@@ -24,6 +24,10 @@
 #include "table/VUZLayer.h"
 
 void BoardController::makeGameCurrent(int number) {
+    // A hold'em hand left by any way that did not ask (the table started again) is lost, and
+    // counted so under the table it was played at.
+    if (holdEmHandUnderWay())
+        countHandResult(StatTracking::kGamesLost);
     if (menuController_)
         menuController_->setCurrentChoice(number);
     currentGameNumber_ = number;
@@ -52,39 +56,25 @@ void BoardController::startGameNumber(int number) {
     }
     if (!contentView_)
         return;
-    if (number == kTexasHoldEmGame || number == kTexasHoldEmProGame) {
+    const bool holdEm = number == kTexasHoldEmGame || number == kTexasHoldEmProGame;
+    // A missing rule class is refused here, before the game under way is asked about or counted,
+    // rather than left to the board view's assertion.
+    if (!GameRegistry::hasClass(getMenuGameName(number))) {
+        if (holdEm)
+            platform::logLine("board", "the poker table %d (%s) is not available", number,
+                              getMenuGameName(number).c_str());
+        else
+            platform::logLine("board", "game %d (%s) is not available", number,
+                              getMenuGameName(number).c_str());
+        return;
+    }
+    if (!forceStart_ && askBeforeLeaving(number))
+        return;
+    if (holdEm) {
+        forceStart_ = false;
         removeObservers();
         startMultiplayerGame(number);
         return;
-    }
-    // A missing rule class is refused here rather than left to the board view's assertion.
-    if (!GameRegistry::hasClass(getMenuGameName(number))) {
-        platform::logLine("board", "game %d (%s) is not available", number, getMenuGameName(number).c_str());
-        return;
-    }
-    // A finished game (won, or lost on time) has been counted: it is left without a question.
-    auto current = game();
-    if (!forceStart_ && current && !gameFinished()) {
-        if (!canIMove_) {
-            if (isPortrait_) {
-                menuSceneShowNewOrRedealDialog("banner_15.png", kAbandonGameTag, kRestartDealTag,
-                                               kCancelNewGameTag);
-                pendingGameNumber_ = number;
-                return;
-            }
-            if (statTracker_)
-                statTracker_->incStat(StatTracking::kGamesLost);
-        } else if (current->currentTurnNo() >= 2) {
-            if (inChallengeGame_)
-                menuSceneShowNewGameDialog("banner_18.png", kAbandonGameTag, kCancelNewGameTag);
-            else if (isPortrait_)
-                menuSceneShowNewOrRedealDialog("banner_15.png", kAbandonGameTag, kRestartDealTag,
-                                               kCancelNewGameTag);
-            else
-                menuSceneShowNewGameDialog("banner_15.png", kAbandonGameTag, kCancelNewGameTag);
-            pendingGameNumber_ = number;
-            return;
-        }
     }
 
     challengeMoves_ = 0;
@@ -124,9 +114,11 @@ void BoardController::startGameNumber(int number) {
     updateGameScore();
     playedWinSong_ = false;
     ResumeImplicitAnimations();
+    noteSeededDeal();
 }
 
-// startMultiplayerGame: BoardControllerPokerBar.cpp.
+// startMultiplayerGame: BoardControllerPokerBar.cpp; askBeforeLeaving, countGameLeft and the seeded
+// deals: BoardControllerExits.cpp.
 
 void BoardController::messageBoxResponse(int tag) {
     // The answer closes its dialog (a board alert while no menu scene draws the dialogs).
@@ -173,19 +165,18 @@ void BoardController::messageBoxResponse(int tag) {
         }
         case kAbandonGameTag:
             forceStart_ = true;
-            // A game that ended while the dialog was up (a timed game's clock ran out) has been
-            // counted already.
-            if (statTracker_ && !gameFinished())
-                statTracker_->incStat(StatTracking::kGamesLost);
+            countGameLeft();
             startGameNumber(pendingGameNumber_);
             break;
         default:
             break;
     }
-    // A dialog answered any other way started nothing: a challenge or winnable deal waiting for
-    // that start must not land on the next game's table.
-    if (tag != kAbandonGameTag)
+    // A dialog answered any other way started nothing: a challenge, winnable or seeded deal
+    // waiting for that start must not land on the next game's table.
+    if (tag != kAbandonGameTag) {
         wantToStartChallengeGame_ = wantToStartWinnableGame_ = false;
+        requestSeededDeal(std::nullopt);
+    }
 }
 
 void BoardController::redealHand() {
