@@ -714,18 +714,18 @@ TEST_F(BoardPokerTest, LeavingAGameUnderWayForAHoldEmTableAsksAndCountsItOnce) {
     launch();
     const std::string question = "menuSceneShowNewGameDialog:banner_15.png,100050,100047";
     auto& calls = MenuSceneRecorder::shared();
+    auto lastCall = [&] { return calls.calls().empty() ? std::string() : calls.calls().back(); };
     board().startGameNumber(3);
     auto freecell = board().game();
     ASSERT_TRUE(std::dynamic_pointer_cast<CardGame>(freecell));
     std::dynamic_pointer_cast<CardGame>(freecell)->endTurn();
     calls.clear();
     board().startGameNumber(kTexasHoldEmGame);
-    EXPECT_EQ(board().game(), freecell) << "the game under way was left without the question";
+    EXPECT_TRUE(board().game() == freecell) << "the game under way was left without the question";
     EXPECT_EQ(board().pendingGameNumber(), kTexasHoldEmGame);
-    ASSERT_FALSE(calls.calls().empty());
-    EXPECT_EQ(calls.calls().back(), question);
+    EXPECT_EQ(lastCall(), question);
     board().messageBoxResponse(kCancelNewGameTag);
-    EXPECT_EQ(board().game(), freecell);
+    EXPECT_TRUE(board().game() == freecell) << "Cancel did not carry on with the game";
     EXPECT_EQ(countsOf(board(), 3), (Counts{1, 0, 0}));
     board().startGameNumber(kTexasHoldEmGame);
     board().messageBoxResponse(kAbandonGameTag);
@@ -739,9 +739,8 @@ TEST_F(BoardPokerTest, LeavingAGameUnderWayForAHoldEmTableAsksAndCountsItOnce) {
         clock.advance(0.1);
     calls.clear();
     board().startGameNumber(kTexasHoldEmProGame);
-    EXPECT_EQ(board().game(), holdem) << "the hand under way was left without the question";
-    ASSERT_FALSE(calls.calls().empty());
-    EXPECT_EQ(calls.calls().back(), question);
+    EXPECT_TRUE(board().game() == holdem) << "the hand under way was left without the question";
+    EXPECT_EQ(lastCall(), question);
     board().messageBoxResponse(kCancelNewGameTag);
     EXPECT_EQ(countsOf(board(), kTexasHoldEmGame), (Counts{1, 0, 0}));
     board().startGameNumber(kTexasHoldEmProGame);
@@ -753,7 +752,7 @@ TEST_F(BoardPokerTest, LeavingAGameUnderWayForAHoldEmTableAsksAndCountsItOnce) {
     calls.clear();
     board().startGameNumber(kTexasHoldEmGame);
     EXPECT_EQ(board().iCurrentGameNumber(), kTexasHoldEmGame);
-    EXPECT_TRUE(calls.calls().empty() || calls.calls().back() != question);
+    EXPECT_NE(lastCall(), question);
     EXPECT_EQ(countsOf(board(), kTexasHoldEmProGame), (Counts{0, 0, 0}));
     EXPECT_EQ(countsOf(board(), kTexasHoldEmGame), (Counts{1, 0, 1}));
 }
@@ -1038,7 +1037,8 @@ TEST_F(BoardPokerTest, HoldEmTableResizedMidHandLaysItsBoardRowOutAgain) {
     EXPECT_EQ(holdem->handSummary(), hand);
     const auto resized = row(*holdem);
 
-    tap(75);  // leave: a table started afresh at the new size
+    tap(75);  // leave: asked first mid-hand, then a table started afresh at the new size
+    board().messageBoxResponse(kAbandonGameTag);
     auto fresh = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
     ASSERT_TRUE(fresh);
     ASSERT_NE(fresh, holdem);
