@@ -503,6 +503,28 @@ TEST_F(BoardControllerTest, RedealOfAGameUnderWayAsksAndCountsTheLoss) {
     EXPECT_EQ(stats().getStat(StatTracking::kGamesLost), lost + 1);
 }
 
+// The questions the board shows itself (while no menu scene draws them) say what their answers
+// count: a new game counts the game under way as a loss, a restart counts nothing.
+TEST_F(BoardControllerTest, BoardQuestionsSayWhatTheirAnswersCount) {
+    launch();
+    controller()->startGameNumber(3);
+    playOneTurn();
+    auto ask = [&](int tag) {
+        auto bit = std::make_shared<MenuBit>();
+        bit->setTag(tag);
+        controller()->menuController()->respondToMenuBit(bit);
+        clock.advance(0.01);
+        auto alert = controller()->alert();
+        return alert && alert->message() ? *alert->message() : std::string();
+    };
+    const std::string restart = ask(20);
+    EXPECT_NE(restart.find("Nothing is counted"), std::string::npos) << restart;
+    EXPECT_EQ(restart.find("will count as a loss"), std::string::npos) << restart;
+    controller()->messageBoxResponse(kCancelNewGameTag);
+    const std::string newGame = ask(5);
+    EXPECT_NE(newGame.find("will count as a loss"), std::string::npos) << newGame;
+}
+
 // A restart confirmed while a card flies (the table refuses to go back then) changes nothing:
 // no stake back, statistics, dead-deck mark and game time as they were.
 TEST_F(BoardControllerTest, RestartRefusedWhileACardFliesChangesNothing) {
