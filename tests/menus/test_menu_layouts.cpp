@@ -112,7 +112,9 @@ const std::map<std::string, std::vector<Expected>>& layouts() {
          {{"redealButton", "Button"},
           {"restartButton", "Button"},
           {"cancelButton", "Button"},
-          {"header", "Sprite"}}},
+          {"header", "Sprite"},
+          {"newDealNote", "Text"},
+          {"restartNote", "Text"}}},
         {"RulesScenePortrait", kRules},
         {"RulesSceneLandscape", kRules},
         {"WinLayerScore",
@@ -296,11 +298,13 @@ std::string labelOf(const std::string& layout, const char* name) {
     return text ? text : "";
 }
 
-// Each question says what its answer does: the new-game question counts the game under way as a
-// loss; the restart question (its own layout) says the deal starts again and promises no loss,
-// since a restart counts nothing.
+// Each question says what its answers do: a new game counts the game under way as a loss; the
+// restart question (its own layout) says the deal starts again and promises no loss, since a
+// restart counts nothing; the question offering both says so of each.
 TEST(MenuLayouts, QuestionsSayWhatTheirAnswersDo) {
     EXPECT_EQ(labelOf("NewGameScene", "message"), "The game under way will count as a loss.");
+    EXPECT_EQ(labelOf("NewOrReadealGameScene", "newDealNote"), "A new deal counts this game as a loss.");
+    EXPECT_EQ(labelOf("NewOrReadealGameScene", "restartNote"), "Restarting this deal counts nothing.");
     const std::string restart = labelOf("RestartDealScene", "message");
     EXPECT_NE(restart.find("starts again"), std::string::npos) << restart;
     EXPECT_NE(restart.find("Nothing is counted"), std::string::npos) << restart;
