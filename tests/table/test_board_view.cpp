@@ -272,17 +272,17 @@ TEST_F(TouchTest, ATouchWhosePickUpIsRefusedMovesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.way);
         const int id = touches->begin(start);
-        EXPECT_EQ(view->dragBit(), nullptr) << "the refused card is not picked up";
+        EXPECT_FALSE(view->dragBit()) << "the refused card is picked up";
         touches->move(id, on);
-        EXPECT_EQ(view->dragBit(), nullptr) << "the card slid onto is picked up";
+        EXPECT_FALSE(view->dragBit()) << "the card slid onto is picked up";
         touches->move(id, c.end);
         touches->end(id);
         clock.advance(1);
         EXPECT_TRUE(game->clicked.empty()) << "a card was tapped";
-        EXPECT_EQ(view->selectedBit(), nullptr);
-        EXPECT_EQ(game->pile2->topBit(), reached);
+        EXPECT_FALSE(view->selectedBit()) << "a card is selected";
+        EXPECT_EQ(game->pile2->topBit().get(), reached.get()) << "the card slid onto left its pile";
         EXPECT_EQ(game->pile1->numberOfBits(), 1u);
-        EXPECT_EQ(game->foundation1->topCard(), kept);
+        EXPECT_EQ(game->foundation1->topCard().get(), kept.get());
         EXPECT_EQ(turnCount(), 2u);
     }
 }
@@ -300,21 +300,21 @@ TEST_F(TouchTest, ACardPickedUpBySlidingOntoItIsADragNeverATap) {
     ASSERT_EQ(view->hitTestPoint(felt, piece, nullptr), nullptr);
     int id = touches->begin(felt);
     touches->move(id, on);
-    EXPECT_EQ(view->dragBit(), card);
+    EXPECT_EQ(view->dragBit().get(), card.get()) << "the card slid onto is not picked up";
     EXPECT_TRUE(view->dragMoved()) << "a card slid onto counts as dragged";
     touches->move(id, {on.x + 5, on.y + 5});
     touches->end(id);
     clock.advance(1);
     EXPECT_TRUE(game->clicked.empty()) << "the card slid onto was tapped";
-    EXPECT_EQ(view->selectedBit(), nullptr);
-    EXPECT_EQ(game->pile2->topBit(), card);
+    EXPECT_FALSE(view->selectedBit()) << "a card is selected";
+    EXPECT_EQ(game->pile2->topBit().get(), card.get()) << "the card left its pile";
     EXPECT_EQ(turnCount(), 2u);
 
     id = touches->begin(felt);
     touches->move(id, on);
     touches->move(id, centre(*view, game->pile1));
     touches->end(id);
-    EXPECT_EQ(game->pile1->topBit(), card);
+    EXPECT_EQ(game->pile1->topBit().get(), card.get()) << "the card carried there did not move";
     EXPECT_EQ(turnCount(), 3u);
 }
 
@@ -343,7 +343,7 @@ TEST_F(TouchTest, APieceLetGoNearWhereTheFingerWentDownGoesNowhere) {
         const int id = touches->begin(c.down);
         touches->move(id, c.onto);
         touches->move(id, {c.onto.x, c.onto.y + 200});
-        ASSERT_EQ(view->dragBit(), card);
+        ASSERT_EQ(view->dragBit().get(), card.get()) << "the card is not held";
         ASSERT_TRUE(view->dragMoved());
         {
             // The other pile's top card comes to lie under where the finger went down.
@@ -352,12 +352,13 @@ TEST_F(TouchTest, APieceLetGoNearWhereTheFingerWentDownGoesNowhere) {
             game->pile2->setPosition({pile2At.x + c.down.x - top.x, pile2At.y + c.down.y - top.y});
         }
         touches->move(id, {c.down.x + 2 * BoardUIView::kLetGoRadius, c.down.y});
-        ASSERT_EQ(view->dropTarget(), game->pile2) << "the other pile does not lie there to take the card";
+        ASSERT_EQ(view->dropTarget().get(), game->pile2.get())
+            << "the other pile does not lie there to take the card";
         touches->move(id, c.letGo);
-        EXPECT_EQ(view->dropTarget(), nullptr);
+        EXPECT_FALSE(view->dropTarget()) << "the other pile takes the card let go there";
         touches->end(id);
         clock.advance(1);
-        EXPECT_EQ(game->pile1->topBit(), card);
+        EXPECT_EQ(game->pile1->topBit().get(), card.get()) << "the card let go left its pile";
         EXPECT_EQ(game->pile2->numberOfBits(), 1u);
         EXPECT_EQ(turnCount(), 2u);
         const platform::TransactionScope quiet(true);
