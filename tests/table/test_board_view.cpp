@@ -287,6 +287,30 @@ TEST_F(TouchTest, ATouchWhosePickUpIsRefusedMovesNothing) {
     }
 }
 
+// A touch acts on an empty holder (as a redeal) only where it went down, not where it slides, and
+// then does nothing more: a slide on picks up nothing (as the card a redeal brings under a finger
+// that trembles).
+TEST_F(TouchTest, ATouchActsOnAnEmptyHolderOnlyWhereItWentDownAndThenDoesNothingMore) {
+    game->actOnEmptyHolder = true;
+    const auto empty = centre(*view, game->foundation2);
+    int id = touches->begin({empty.x, empty.y + 300});  // the felt below it
+    touches->move(id, empty);
+    touches->end(id);
+    EXPECT_EQ(game->emptyHolderActions, 0) << "a slide over an empty holder acted on it";
+
+    auto reached = game->pile2->topBit();
+    id = touches->begin(empty);
+    EXPECT_EQ(game->emptyHolderActions, 1);
+    touches->move(id, centre(*view, reached));
+    EXPECT_FALSE(view->dragBit()) << "the card slid onto is picked up";
+    touches->move(id, centre(*view, game->pile1));
+    touches->end(id);
+    clock.advance(1);
+    EXPECT_EQ(game->emptyHolderActions, 1) << "the slide asked an empty holder again";
+    EXPECT_EQ(game->pile2->topBit().get(), reached.get()) << "the card slid onto left its pile";
+    EXPECT_EQ(turnCount(), 2u);
+}
+
 // A card the finger picks up by sliding onto it from the felt is a drag from there: lifted a few
 // points on, it goes back untapped; carried onto a pile that takes it, it moves there.
 TEST_F(TouchTest, ACardPickedUpBySlidingOntoItIsADragNeverATap) {
