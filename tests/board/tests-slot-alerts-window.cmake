@@ -1,20 +1,11 @@
-# The alerts and the slot machine stand apart from the rest of the board controller, so their
-# tests compile those sources directly and link only what they use.
-set(VELMORA_BOARD_SLOT_ALERT_SOURCES
-  ${PROJECT_SOURCE_DIR}/board/SpinViewController.cpp
-  ${PROJECT_SOURCE_DIR}/board/SpinMachineView.cpp
-  ${PROJECT_SOURCE_DIR}/board/BlockAlertView.cpp
-  ${PROJECT_SOURCE_DIR}/board/CustomImages.cpp
-  ${PROJECT_SOURCE_DIR}/board/WinSheet.cpp
-  ${PROJECT_SOURCE_DIR}/board/MoviePlayer.cpp)
+# The slot machine, the alerts, custom images and the win sheet, as the board library ships them.
 velmora_test(board_slot_alerts_tests
   SOURCES
-    ${VELMORA_BOARD_SLOT_ALERT_SOURCES}
     ${CMAKE_CURRENT_LIST_DIR}/test_spin_view_controller.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_block_alert_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_custom_images.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_win_sheet.cpp
-  LIBS table platform_ui platform_foundation)
+  LIBS board table platform_ui platform_foundation)
 # The slot machine's strips and the alerts' pictures come from the bundle.
 if(TARGET velmora_bundle)
   add_dependencies(board_slot_alerts_tests velmora_bundle)
