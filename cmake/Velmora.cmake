@@ -64,6 +64,21 @@ else()
   set(VELMORA_OPTIMISED_TESTS OFF)
 endif()
 
+# Where the optimised build's run follows the sanitised one's (scripts/test.sh runs both and
+# configures the sanitised build with -DVELMORA_SANITISED_REPEATS=OFF), the sanitised build leaves
+# out the runs that only repeat what the optimised one plays: the host's scripted runs whose paths
+# the sanitised test programs already run in process, and most of the batch player's quick deals.
+# A sanitised host start costs over twice the page faults of an optimised one. tests/app, the
+# window's entries (tests/board) and tests/rules say which runs stay and why; every run left out
+# still runs in the optimised build.
+# VELMORA_REPEAT_RUNS is ON where they are registered.
+option(VELMORA_SANITISED_REPEATS "A sanitised build also registers the runs the optimised build repeats" ON)
+if(VELMORA_SANITIZE AND NOT VELMORA_SANITISED_REPEATS)
+  set(VELMORA_REPEAT_RUNS OFF)
+else()
+  set(VELMORA_REPEAT_RUNS ON)
+endif()
+
 # The optimised test build compiles the tests' own code (every target under tests/, the fuzz
 # replays) with clang where it is installed, while the libraries stay with the build's compiler as
 # they ship (GCC). At -O0 GCC takes about half as long again as clang for a test file with the same
