@@ -105,13 +105,10 @@ if(VELMORA_FUZZ)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
-# GCC starts collecting its own garbage once its heap passes 128 MB, which costs a test file about
-# a tenth of its compile time; from 512 MB most files never collect. It costs some memory (under a
-# gigabyte a compiler run even for the largest batches) and changes nothing in the output.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set(VELMORA_GCC_HEAP_OPTION "SHELL:--param=ggc-min-heapsize=524288")
-  add_compile_options(${VELMORA_GCC_HEAP_OPTION})
-endif()
+# GCC keeps its default garbage collection (it collects once its heap passes 128 MB): a larger
+# threshold (--param=ggc-min-heapsize) saves no CPU measurable in the libraries' unity batches, the
+# only large files GCC compiles in CI, and costs each of them a fifth more page faults (30,000-40,000
+# of 120,000-175,000), dear where faults are.
 
 # Link with lld where it is installed (scripts/setup.sh installs it): the test programs are large
 # sanitised executables, and lld links them several times faster than the default linker.
@@ -561,7 +558,7 @@ endfunction()
 # own options. Its programs link through cmake/link-shipped-first.sh, which reads the project's
 # libraries ahead of the program's objects, so where both define an inline or template function the
 # library's shipped copy is kept rather than the test code's -O0 one (the script says why).
-set(VELMORA_GCC_ONLY_OPTIONS ${VELMORA_GCC_HEAP_OPTION} -Wno-subobject-linkage)
+set(VELMORA_GCC_ONLY_OPTIONS -Wno-subobject-linkage)
 function(velmora_use_test_cxx folder)
   if(NOT VELMORA_OPTIMISED_TESTS)
     return()
