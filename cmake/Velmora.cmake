@@ -68,7 +68,7 @@ endif()
 # configures the sanitised build with -DVELMORA_SANITISED_REPEATS=OFF), the sanitised build leaves
 # out the runs that only repeat what the optimised one plays: the host's scripted runs whose paths
 # the sanitised test programs already run in process, and most of the batch player's quick deals.
-# A sanitised host start costs over twice the page faults of an optimised one. tests/app, the
+# A sanitised host start costs about ten times the page faults of an optimised one. tests/app, the
 # window's entries (tests/board) and tests/rules say which runs stay and why; every run left out
 # still runs in the optimised build.
 # VELMORA_REPEAT_RUNS is ON where they are registered.
