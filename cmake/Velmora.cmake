@@ -454,6 +454,7 @@ function(velmora_test name)
   else()
     add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:velmora_sanitizer_defaults>)
   endif()
+  # Every test program is checked for library code compiled as its own (scripts.shipped_copies).
   set_property(GLOBAL APPEND PROPERTY VELMORA_TEST_PROGRAMS ${name})
   list(LENGTH ARG_SOURCES source_count)
   if(name IN_LIST VELMORA_UNITY_TEST_PROGRAMS)
