@@ -23,7 +23,7 @@ class TexasHoldEmPro : public TexasHoldEm {
 
     void setUPAI() override;
     void AIPlay() override;
-    void actionTaken(int seat, int code, bool raised, bool allIn) override;
+    void actionTaken(int seat, const TakenAction& action) override;
     void updateAI() override;
     void gameOverForAI() override;
 
