@@ -1318,7 +1318,8 @@ TEST_F(HoldEmTest, OutOfTurnActionsAreDropped) {
 }
 
 // Opt-in stress run (--gtest_also_run_disabled_tests): twelve seeds, both tables, the user
-// playing a simple line with random raises; no assertion, money conserved, nobody below zero.
+// playing a simple line with random raises; no assertion, money conserved, nobody below zero, and
+// the harder table's AI following every action.
 TEST_F(HoldEmTest, DISABLED_StressSeedsWithTheUserPlaying) {
     platform::ScopedAssertionRecorder asserts;
     for (int seed = 1; seed <= 12; ++seed) {
@@ -1335,7 +1336,7 @@ TEST_F(HoldEmTest, DISABLED_StressSeedsWithTheUserPlaying) {
         me()->buyIn = 0;
         std::shared_ptr<TexasHoldEm> game;
         if (seed % 3 == 0)
-            game = start<TexasHoldEmPro>(seed % 2 ? 10 : 6);
+            game = start<CheckedPro>(seed % 2 ? 10 : 6);
         else
             game = start<TexasHoldEm>(seed % 2 ? 10 : 6);
         const auto before = totalMoney();
@@ -1362,6 +1363,10 @@ TEST_F(HoldEmTest, DISABLED_StressSeedsWithTheUserPlaying) {
             runUntilUserOrEnd(*game);
             ASSERT_EQ(game->turnNo(), TexasHoldEm::kHandOver) << seed << " " << hand;
             ASSERT_EQ(totalMoney(), before) << seed << " " << hand;
+            if (auto checked = std::dynamic_pointer_cast<CheckedPro>(game)) {
+                ASSERT_FALSE(checked->aiAborting()) << seed << " " << hand;
+                ASSERT_EQ(checked->disagreement, "") << seed << " " << hand;
+            }
             for (const auto& r : bank.userInfoList())
                 ASSERT_GE(r->money(), 0) << seed << " " << hand << " " << r->udid();
         }
