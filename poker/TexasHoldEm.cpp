@@ -76,16 +76,7 @@ void HoldEmHost::install(HoldEmHost* host) {
 }
 
 std::string HoldEmHost::cashString(std::int64_t amount) const {
-    const std::uint64_t magnitude =
-        amount < 0 ? static_cast<std::uint64_t>(-(amount + 1)) + 1 : static_cast<std::uint64_t>(amount);
-    const std::string digits = std::to_string(magnitude);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return (amount < 0 ? "-$" : "$") + out;
+    return CashString(amount);
 }
 
 std::vector<std::string> HoldEmHost::playerUDIDList(int seats) const {
