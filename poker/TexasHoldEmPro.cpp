@@ -159,18 +159,18 @@ void TexasHoldEmPro::AIPlay() {
     const std::int64_t toCall = bet() - playerBet(seat);
     const bool ableToRaise = gameGoodForAmount(toCall + minBet() + 1, id);
     const bool ableToFullRaise = gameGoodForAmount(toCall + minBet(), id);
-    int code;
-    if (*choice == 0) {
-        // Nothing to call: the check is free.
-        code = toCall > 0 ? kFold : kCheck;
-    } else if (*choice == 2 && raises() <= 3 && ableToRaise && ableToFullRaise) {
-        code = kRaise;
-    } else if (toCall > 0 && ableToRaise) {
-        code = kCall;
-    } else {
-        code = ableToRaise ? kCheck : kAllIn;
-    }
-    networkActionRecieved(code, id, 0);
+    networkActionRecieved(codeForChoice(*choice, toCall, raises(), ableToRaise, ableToFullRaise), id, 0);
+}
+
+int TexasHoldEmPro::codeForChoice(int choice, std::int64_t toCall, int raises, bool ableToRaise,
+                                  bool ableToFullRaise) {
+    if (choice == 0)
+        return toCall > 0 ? kFold : kCheck;  // with nothing to call the check is free
+    if (choice == 2 && raises <= 3 && ableToRaise && ableToFullRaise)
+        return kRaise;
+    if (toCall > 0 && ableToRaise)
+        return kCall;
+    return ableToRaise ? kCheck : kAllIn;
 }
 
 void TexasHoldEmPro::actionTaken(int seat, const TakenAction& action) {

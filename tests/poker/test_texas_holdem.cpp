@@ -125,8 +125,8 @@ class ScriptedHoldEm : public TexasHoldEm {
 
 // The harder table with every action it takes held against the AI's copy of the hand right after
 // the copy booked it: the kind booked (a fold, chips put in, all in), the chips and whether it
-// raised, every seat's standing and bet, and whether the betting round goes on. The first
-// disagreement is kept for the row to report.
+// raised, every seat's standing and bet, and whether the betting round goes on; and no computer
+// seat folds when it could check. The first disagreement is kept for the row to report.
 class CheckedPro : public TexasHoldEmPro {
   public:
     void actionTaken(int seat, const TakenAction& action) override {
@@ -169,6 +169,9 @@ class CheckedPro : public TexasHoldEmPro {
                 why = "seat " + std::to_string(s) + " bet " + std::to_string(b.roundBet(*bs)) +
                       " in the copy, " + std::to_string(playerBet(s)) + " at the table";
         }
+        // A fold leaves the bets as they were: a computer seat never throws away a free check.
+        if (why.empty() && action.code == kFold && !isUserSeat(seat) && toCallFor(seat) <= 0)
+            why = "a computer seat folded with nothing to call";
         if (why.empty() && activePlayerCount(0) > 1 && (b.stage() == stage) != (playersToBet() > 0))
             why = std::string("the round ") + (playersToBet() > 0 ? "goes on" : "is over") +
                   " at the table only";
@@ -989,6 +992,30 @@ TEST_F(HoldEmTest, HarderTableFollowsShortAllInsAfterCappedRaises) {
     EXPECT_EQ(game->disagreement, "");
     EXPECT_EQ(game->allInsAfterTheCap, 1);
     EXPECT_EQ(game->booked, 14);
+}
+
+// The AI's choice as the table's action: a fold with nothing to call is a check; a raise after
+// four bets, or without the chips for it, a call; without the chips for more than a raise, all in.
+TEST(HoldEmHarderChoices, AChoiceBecomesAnActionTheTableAllows) {
+    using T = TexasHoldEm;
+    struct Case {
+        int choice;
+        std::int64_t toCall;
+        int raises;
+        bool ableToRaise, ableToFullRaise;
+        int code;
+    };
+    const Case cases[] = {
+        {0, 10, 1, true, true, T::kFold},   {0, 0, 1, true, true, T::kCheck},
+        {2, 10, 3, true, true, T::kRaise},  {2, 10, 4, true, true, T::kCall},
+        {2, 10, 1, false, true, T::kAllIn}, {1, 10, 1, true, true, T::kCall},
+        {1, 0, 1, true, true, T::kCheck},   {1, 10, 1, false, false, T::kAllIn},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            TexasHoldEmPro::codeForChoice(c.choice, c.toCall, c.raises, c.ableToRaise, c.ableToFullRaise),
+            c.code)
+            << c.choice << " facing " << c.toCall << " after " << c.raises;
 }
 
 // A rebuy during the user's turn leaves the turn with the user, and adds to the user's chips in
