@@ -17,6 +17,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/DeviceServices.h"
+#include "poker/PokerBank.h"
 #include "rules/SolitaireMinute.h"
 #include "table/BoardUIView.h"
 #include "table/CardGame.h"
@@ -344,39 +345,9 @@ void BoardController::setCurrentGameNumber(int number) {
 }
 
 std::string BoardController::cashString(int64_t amount) {
-    if (amount >= -1000000 && amount <= 999999) {
-        std::string text =
-            platform::stringWithNumberStyle(static_cast<double>(amount < 0 ? -amount : amount), 2)
-                .value_or("");
-        auto dot = text.rfind('.');
-        if (dot != std::string::npos)
-            text.erase(dot);
-        return amount < 0 ? "-" + text : text;
-    }
-    return formatCurrencyValue(static_cast<double>(amount)).value_or("");
+    return CashString(amount);
 }
 
 std::optional<std::string> BoardController::formatCurrencyValue(double x) {
-    static std::mutex lock;
-    static platform::NumberFormatter formatter = [] {
-        platform::NumberFormatter f(platform::NumberStyle::Currency);
-        f.setCurrencySymbol("$");
-        return f;
-    }();
-    std::lock_guard<std::mutex> guard(lock);
-    double c = std::fabs(x);
-    for (const char* suffix : {"K", "M", "B", "T"}) {
-        c /= 1000;
-        if (c < 1000) {
-            bool wholeHundreds = std::fmod(std::floor(c), 100) == 0;
-            // Set both ends: lowering the maximum also lowers the minimum, which would otherwise
-            // stay lowered for the next value.
-            int digits = wholeHundreds ? 0 : 2;
-            formatter.setMaximumFractionDigits(digits);
-            formatter.setMinimumFractionDigits(digits);
-            std::string text = formatter.format(c) + suffix;
-            return x < 0 ? "-" + text : text;
-        }
-    }
-    return std::nullopt;
+    return FormatCurrencyValue(x);
 }

@@ -410,7 +410,10 @@ void BoardController::newCallRaiseAmounts() {
     // same amounts).
     if (!noteAmountsShown(*poker_))
         return;
-    for (const auto& b : {poker_->bar.canRaise, poker_->bar.canCall})
+    // The all-in buttons (the all-in button and the bet button as the bet's all-in) show the raise
+    // amount too.
+    for (const auto& b :
+         {poker_->bar.canRaise, poker_->bar.canCall, poker_->bar.canAllIn, poker_->bar.canCommit})
         if (b)
             b->setNeedsDisplay();
 }

@@ -325,6 +325,14 @@ TEST_F(BoardPokerTest, PokerBarShowsTheStatesTheTableAllows) {
         }
         EXPECT_FALSE(bar.dailySpin->isHidden()) << "the first run's bonus spin";
     }
+    // A new amount draws every button that shows one again: the all-in buttons show the raise
+    // amount too.
+    for (const auto& b : {bar.canCall, bar.canRaise, bar.canAllIn, bar.canCommit})
+        b->displayIfNeeded();
+    table()->setMarkers(0, 15);
+    board().newCallRaiseAmounts();
+    for (const auto& b : {bar.canCall, bar.canRaise, bar.canAllIn, bar.canCommit})
+        EXPECT_TRUE(b->needsDisplay()) << b->tag();
     // An action hides the action buttons before the table hears it.
     table()->offered = {57, 58, 59};
     board().updateCanPlayPoker();
