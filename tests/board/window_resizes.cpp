@@ -53,10 +53,11 @@
 //     --first       maximise: the launch's first size change is a maximise (and a restore), timed;
 //                   --first-after S seconds after the window shows (default 0)
 //     --host        the host's process; --waits the X server's and the window manager's. The
-//                   limits (--limit, --take, --scaled, an uncovering's repaint) are then kept on
-//                   the wall clock less what those processes and this one waited for a processor
-//                   meanwhile (LimitClock): a host that sleeps is late, a loaded machine's verdict
-//                   is a quiet one's. Without --host, on the wall clock.
+//                   limits are then kept on the wall clock less what those processes and this one
+//                   waited for a processor meanwhile (LimitClock): --limit less the host's waits
+//                   too, --take, --scaled and an uncovering's repaint (the X server's and window
+//                   manager's work at the host's word) only theirs. A host that sleeps is late; a
+//                   loaded machine's verdict is a quiet one's. Without --host, on the wall clock.
 // Exit status: 0 no fault, 1 faults (each printed), 2 no display, no window or no reference.
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
@@ -327,6 +328,7 @@ Window findWindow(Display* display, Window from, const char* title) {
 struct Look {
     double t = 0;
     double c = 0;  // the limits' clock (LimitClock) at the look
+    double s = 0;  // the server's clock (LimitClock::server) at the look
     // c less the CPU the host's threads spent together since the clock's start: time the host did
     // nothing towards the picture (slept, or waited for what never came).
     double idle = 0;
@@ -470,26 +472,38 @@ class LimitClock {
             return;
         last_ = waits();
         lastWall_ = 0;
-        lost_ = 0;
+        lost_ = lostServer_ = 0;
+        server_ = 0;
         hostCpu0_ = hostCpu();
         busy0_ = busy_ = hostBusy(last_);
     }
     // Seconds of CPU the host's threads spent, all together, up to the last reading since start().
     double busy() const { return busy_ - busy0_; }
+    // The server's clock at the last reading: the wall clock less only what the X server, the window
+    // manager and the checker waited (not the host's main work): the clock of what the X server
+    // shows by itself at the host's word (the last frame scaled, an uncovered part repainted) and
+    // of the window manager's answer.
+    double server() const { return server_; }
     // The clock's seconds at `wall` seconds of the wall clock since start() (the checker's own
     // pauses, making references, left out by the caller).
     double at(double wall) {
         if (!host_)
             return wall;
         const auto now = waits();
-        double waited = 0;
+        double waited = 0, serverWaited = 0;
         for (const auto& [task, seconds] : now) {
             if (task.second < 0)
                 continue;  // the host's CPU
             const auto before = last_.find(task);
-            waited += seconds - (before == last_.end() ? 0 : before->second);
+            const double more = seconds - (before == last_.end() ? 0 : before->second);
+            waited += more;
+            if (task.first != host_)
+                serverWaited += more;
         }
-        lost_ += std::clamp(waited, 0.0, std::max(0.0, wall - lastWall_));
+        const double interval = std::max(0.0, wall - lastWall_);
+        lost_ += std::clamp(waited, 0.0, interval);
+        lostServer_ += std::clamp(serverWaited, 0.0, interval);
+        server_ = wall - lostServer_;
         last_ = now;
         busy_ = hostBusy(now);
         lastWall_ = std::max(lastWall_, wall);
@@ -547,6 +561,7 @@ class LimitClock {
     double lastWall_ = 0, lost_ = 0;
     double hostCpu0_ = 0;
     double busy0_ = 0, busy_ = 0;
+    double lostServer_ = 0, server_ = 0;
 };
 
 LimitClock limitClock;
@@ -635,6 +650,7 @@ Look lookAtOnce(Display* display, Window window, double start) {
     Look l;
     l.t = now() - start;
     l.c = limitClock.at(l.t);
+    l.s = limitClock.hostGiven() ? limitClock.server() : l.t;
     l.idle = std::max(0.0, l.c - limitClock.busy());
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, window, &attributes) ||
@@ -799,7 +815,7 @@ void uncoverAndJudge(Judge& judge, const std::string& label) {
             return;
         // Repainted by the window's side of the X server, not by its program's next frame: before
         // the program has done much (or, without --host, at once).
-        if (l.c > judge.options.scaled || l.t > 10) {
+        if (l.s > judge.options.scaled || l.t > 10) {
             judge.fault(label + ": the part another window uncovered was not repainted at once", &l);
             return;
         }
@@ -859,7 +875,7 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         askMaximised(judge.display, judge.window, how == Ask::Maximise);
     XFlush(judge.display);
     // taken: when the window took the size the window manager gave it (or kept its own); sized:
-    // when it last took a size (the window may ask for another one itself).
+    // when it last took a size (the window may ask for another one itself), on the server's clock.
     double taken = -1, sized = -1, right = -1, scaled = -1;
     double rightWall = -1;  // right on the wall clock
     // shown: the first scaled or right look since the window last took a size; early: wrong looks
@@ -899,12 +915,12 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         ++looks;
         clock = l.c;
         if (changed < 0 && l.size == before.size)
-            unchanged = l.c;
+            unchanged = l.s;
         if (!(l.size == size) || sized < 0) {
             // A new size: the table is laid out for it (or keeps its layout) from now on.
             judge.table = tableFor(l.size, o.device, o.landscapeOnly, judge.table);
             size = l.size;
-            sized = l.c;
+            sized = l.s;
             right = -1;
             notRight = -1;
             notRightIdle = 0;
@@ -912,7 +928,7 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
                 taken = l.c;
             shown = -1;
             if (changed < 0 && !(l.size == before.size))
-                changed = l.c;
+                changed = l.s;
         }
         const Judge::Reference* reference = judge.referenceFor(l.size);
         if (!reference) {
@@ -936,7 +952,7 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
                     notRightIdle = l.idle;
                 }
                 if (scaled < 0)
-                    scaled = l.c;
+                    scaled = l.s;
                 if (shown < 0)
                     shown = l.c;
                 break;
@@ -949,10 +965,10 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
                 }
                 // After a drag the window may show a frame of a size it passed through, scaled.
                 if (timed && through.empty() && shown < 0 && !(size == before.size)) {
-                    if (l.c - sized <= o.scaled)
+                    if (l.s - sized <= o.scaled)
                         ++early;
                     else if (late < 0)
-                        late = l.c;
+                        late = l.s;
                 } else if (timed && through.empty()) {
                     ++wrongLooks;
                     if (!wrong)
