@@ -882,6 +882,7 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
     // before it, what the X server shows by itself (judged against --scaled below); late: a wrong
     // look before it later than that.
     double shown = -1, late = -1;
+    std::optional<Look> lateLook;
     int early = 0;
     // The first look at another size than before the request, and the last at the size before.
     double changed = -1, unchanged = -1;
@@ -967,8 +968,10 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
                 if (timed && through.empty() && shown < 0 && !(size == before.size)) {
                     if (l.s - sized <= o.scaled)
                         ++early;
-                    else if (late < 0)
+                    else if (late < 0) {
                         late = l.s;
+                        lateLook = l;
+                    }
                 } else if (timed && through.empty()) {
                     ++wrongLooks;
                     if (!wrong)
@@ -1020,8 +1023,9 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
                     " (another showed at " + seconds(notRight) + "), longer than " + seconds(o.idle));
     if (late >= 0)
         judge.fault(at + ": no scaled or right picture within " + seconds(o.scaled) +
-                    " of the size taken (a wrong one at " + seconds(late) + ", taken at " + seconds(sized) +
-                    ")");
+                        " of the size taken (a wrong one at " + seconds(late) + ", taken at " +
+                        seconds(sized) + ")",
+                    lateLook ? &*lateLook : nullptr);
     if (wrong)
         judge.fault(at + ": a wrong picture at " + seconds(wrong->t) + ", " + std::to_string(wrongLooks) +
                         " wrong look" + (wrongLooks == 1 ? "" : "s") + " in all",

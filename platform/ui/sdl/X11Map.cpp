@@ -24,6 +24,7 @@ struct Xlib {
     decltype(&XSetWindowBackgroundPixmap) setBackgroundPixmap = nullptr;
     decltype(&XChangeWindowAttributes) changeAttributes = nullptr;
     decltype(&XFlush) flush = nullptr;
+    decltype(&XEventsQueued) eventsQueued = nullptr;
     bool ok = false;
 };
 
@@ -47,9 +48,10 @@ const Xlib& xlib() {
         take(x.setBackgroundPixmap, "XSetWindowBackgroundPixmap");
         take(x.changeAttributes, "XChangeWindowAttributes");
         take(x.flush, "XFlush");
+        take(x.eventsQueued, "XEventsQueued");
         x.ok = x.getWindowAttributes && x.getGeometry && x.createPixmap && x.freePixmap && x.createGC &&
                x.freeGC && x.createImage && x.putImage && x.setBackgroundPixmap && x.changeAttributes &&
-               x.flush;
+               x.flush && x.eventsQueued;
         // The handle stays open: the library is SDL's, and lives as long as the process.
         return x;
     }();
@@ -143,6 +145,13 @@ bool serverWindowSize(SDL_Window* window, int& w, int& h) {
     w = static_cast<int>(width);
     h = static_cast<int>(height);
     return true;
+}
+
+bool serverWindowSizeAllRead(SDL_Window* window, int& w, int& h) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    return serverWindowSize(window, w, h) && SDL_GetWindowWMInfo(window, &info) &&
+           xlib().eventsQueued(info.info.x11.display, QueuedAlready) == 0;
 }
 
 void keepContentsOnServer(SDL_Window* window) {
