@@ -480,9 +480,9 @@ class LimitClock {
     // Seconds of CPU the host's threads spent, all together, up to the last reading since start().
     double busy() const { return busy_ - busy0_; }
     // The server's clock at the last reading: the wall clock less only what the X server, the window
-    // manager and the checker waited (not the host's main work): the clock of what the X server
-    // shows by itself at the host's word (the last frame scaled, an uncovered part repainted) and
-    // of the window manager's answer.
+    // manager, the checker and the host's resize watch waited (not the host's main work): the clock
+    // of what the X server shows at the watch's word (the last frame scaled, an uncovered part
+    // repainted) and of the window manager's answer.
     double server() const { return server_; }
     // The clock's seconds at `wall` seconds of the wall clock since start() (the checker's own
     // pauses, making references, left out by the caller).
@@ -496,7 +496,8 @@ class LimitClock {
                 continue;  // the host's CPU
             const auto before = last_.find(task);
             const double more = seconds - (before == last_.end() ? 0 : before->second);
-            waited += more;
+            if (task.first != 0)
+                waited += more;
             if (task.first != host_)
                 serverWaited += more;
         }
@@ -527,8 +528,19 @@ class LimitClock {
                 if (!readSchedstat(tasks + "/" + entry->d_name + "/schedstat", ran, waited))
                     continue;
                 all[{pid, std::atol(entry->d_name)}] = waited / 1e9;
-                if (pid == host_)
-                    all[{pid, -std::atol(entry->d_name)}] = ran / 1e9;
+                if (pid != host_)
+                    continue;
+                all[{pid, -std::atol(entry->d_name)}] = ran / 1e9;
+                // The host's thread that has the X server paint the scaled frame and repaint exposures
+                // is on the server's clock too (under the key (0, TID)).
+                char name[32] = {};
+                if (std::FILE* comm = std::fopen((tasks + "/" + entry->d_name + "/comm").c_str(), "r")) {
+                    if (!std::fgets(name, sizeof name, comm))
+                        name[0] = 0;
+                    std::fclose(comm);
+                }
+                if (std::string(name).rfind(kWatchThread, 0) == 0)
+                    all[{0, std::atol(entry->d_name)}] = waited / 1e9;
             }
             closedir(dir);
         }
@@ -555,6 +567,8 @@ class LimitClock {
     }
 
     static constexpr int kRaisedNice = -10;
+    // The name the host gives its resize watch's thread (platform/ui/sdl/X11Resize.cpp).
+    static constexpr const char* kWatchThread = "velmora-resize";
     pid_t host_ = 0;
     std::vector<pid_t> pids_;  // the host, and what could not be raised
     std::map<std::pair<pid_t, long>, double> last_;

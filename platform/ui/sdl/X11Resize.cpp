@@ -5,6 +5,7 @@
 #include <X11/extensions/Xrender.h>
 #include <dlfcn.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -245,6 +246,8 @@ std::unique_ptr<X11ResizeWatch> X11ResizeWatch::start(SDL_Window* window) {
     std::unique_ptr<X11ResizeWatch> watch(new X11ResizeWatch());
     watch->shared_ = std::move(shared);
     watch->thread_ = std::thread([w = watch.get()] { w->watch(); });
+    // Named, so what waits on it can be told apart (the resize check's clock).
+    pthread_setname_np(watch->thread_.native_handle(), "velmora-resize");
     return watch;
 }
 
