@@ -104,6 +104,7 @@ for path in "${paths[@]}"; do
   wait "$host" 2> /dev/null || true
   [ $status -eq 2 ] && { cat "$work/host.log" >&2; exit 2; }
   echo "the $path path under openbox: $([ $status -eq 0 ] && echo passed || echo failed)"
+  [ $status -eq 0 ] || grep '^\[window\]' "$work/host.log" | sed 's/^/  host: /' || true
   [ $status -eq 0 ] || failed=1
 done
 exit $failed

@@ -480,9 +480,10 @@ class LimitClock {
     // Seconds of CPU the host's threads spent, all together, up to the last reading since start().
     double busy() const { return busy_ - busy0_; }
     // The server's clock at the last reading: the wall clock less only what the X server, the window
-    // manager, the checker and the host's resize watch waited (not the host's main work): the clock
-    // of what the X server shows at the watch's word (the last frame scaled, an uncovered part
-    // repainted) and of the window manager's answer.
+    // manager, the checker, the host's resize watch and its main thread (whose sends hold the server)
+    // waited, not the host's other threads (its drawing's helpers): the clock of what the X server
+    // shows at the watch's word (the last frame scaled, an uncovered part repainted) and of the
+    // window manager's answer.
     double server() const { return server_; }
     // The clock's seconds at `wall` seconds of the wall clock since start() (the checker's own
     // pauses, making references, left out by the caller).
@@ -532,14 +533,15 @@ class LimitClock {
                     continue;
                 all[{pid, -std::atol(entry->d_name)}] = ran / 1e9;
                 // The host's thread that has the X server paint the scaled frame and repaint exposures
-                // is on the server's clock too (under the key (0, TID)).
+                // is on the server's clock too (under the key (0, TID)), and so is its main thread,
+                // whose sends hold the server (a grab) that the watch's paint waits for.
                 char name[32] = {};
                 if (std::FILE* comm = std::fopen((tasks + "/" + entry->d_name + "/comm").c_str(), "r")) {
                     if (!std::fgets(name, sizeof name, comm))
                         name[0] = 0;
                     std::fclose(comm);
                 }
-                if (std::string(name).rfind(kWatchThread, 0) == 0)
+                if (std::string(name).rfind(kWatchThread, 0) == 0 || std::atol(entry->d_name) == pid)
                     all[{0, std::atol(entry->d_name)}] = waited / 1e9;
             }
             closedir(dir);

@@ -340,8 +340,11 @@ void SdlWindow::followWindowSystemSize() {
         return;
     int sdlW = 0, sdlH = 0;
     SDL_GetWindowSize(impl.window, &sdlW, &sdlH);
-    if (sdlW != w || sdlH != h)
-        SDL_SetWindowSize(impl.window, w, h);
+    if (sdlW == w && sdlH == h)
+        return;
+    logLine("window", "SDL kept %dx%d for a window the X server has at %dx%d: given the server's", sdlW, sdlH,
+            w, h);
+    SDL_SetWindowSize(impl.window, w, h);
 }
 
 // The last frame sent, scaled to fit viewW x viewH pixels and centred between black bars, from
