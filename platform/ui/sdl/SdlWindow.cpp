@@ -327,7 +327,8 @@ bool SdlWindow::takeWindowSystemSize(Size given, int viewW, int viewH) {
 // window manager kept its own size instead (a maximised window does), no event says so, and SDL
 // would keep the asked size for good, its window image too, with no frame drawn for the size the
 // window has. Once SDL has taken every event the X server sent before its answer to a size
-// asked now (a round trip), the window system's size is given to SDL where SDL's still differs;
+// asked now (a round trip), the window system's size is told to SDL where SDL's still differs (never
+// asked for: a window manager would answer, and take a maximised window out of its state);
 // with events still to take, SDL may only be behind, and the next frame looks again; nor while a
 // size the program asked for waits for the window manager's answer.
 void SdlWindow::followWindowSystemSize() {
@@ -342,9 +343,10 @@ void SdlWindow::followWindowSystemSize() {
     SDL_GetWindowSize(impl.window, &sdlW, &sdlH);
     if (sdlW == w && sdlH == h)
         return;
-    logLine("window", "SDL kept %dx%d for a window the X server has at %dx%d: given the server's", sdlW, sdlH,
+    logLine("window", "SDL kept %dx%d for a window the X server has at %dx%d: told the server's", sdlW, sdlH,
             w, h);
-    SDL_SetWindowSize(impl.window, w, h);
+    if (tellSdlTheSize(impl.window, w, h))
+        SDL_PumpEvents();
 }
 
 // The last frame sent, scaled to fit viewW x viewH pixels and centred between black bars, from
