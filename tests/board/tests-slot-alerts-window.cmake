@@ -100,12 +100,12 @@ if(TARGET platform_ui_sdl)
     endif()
     # The window resized from outside under a window manager, judged against the headless host's
     # pictures (scripts/check-window-resizes.sh); its short form on the three paths on a 3840x2160
-    # screen, sharing the headless host's references: three sizes (1440x1080, 2880x2160 and one of
-    # another shape), a drag and uncoverings. Its limits are kept on the host's main thread's CPU
-    # clock (so the load does not move its verdict): the right picture's allows for the sanitised
-    # host, and so does the first scaled frame's (0.25 s; the script's own is 0.1 s); any other wrong
-    # look from the moment a size is taken, an asked size taken late, or an uncovered part that waits
-    # for its program fails it all the same.
+    # screen, sharing the headless host's references: the launch's first size change a maximise
+    # (and a restore), three sizes (1440x1080, 2880x2160 and one of another shape), a drag and
+    # uncoverings. Its limits are kept on the wall clock less what the load took from the host,
+    # the X server and the window manager (so the load does not move its verdict): the right
+    # picture's allows for the sanitised host; the first scaled frame's, the X server's own, and
+    # the host's idle time while a picture is owed do not.
     add_executable(board_window_resizes ${CMAKE_CURRENT_LIST_DIR}/window_resizes.cpp)
     # Its looks are timed: optimised, and not instrumented by the sanitizers, in every build.
     target_compile_options(board_window_resizes PRIVATE ${VELMORA_WARNINGS} -O2 -fno-sanitize=all)
@@ -119,7 +119,7 @@ if(TARGET platform_ui_sdl)
       add_test(NAME board_window_resizes
                COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-window-resizes.sh copy,swap,software 1)
       set_tests_properties(board_window_resizes PROPERTIES
-        ENVIRONMENT "VELMORA=$<TARGET_FILE:velmora>;RESIZES=$<TARGET_FILE:board_window_resizes>;SIZES=1440 1080,2880 2160,667 375;LIMIT=6;TAKE=1;SCALED=0.25;MAXIMISE=0;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
+        ENVIRONMENT "VELMORA=$<TARGET_FILE:velmora>;RESIZES=$<TARGET_FILE:board_window_resizes>;SIZES=1440 1080,2880 2160,667 375;LIMIT=6;TAKE=1;SCALED=0.1;MAXIMISE=0;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
         TIMEOUT 600 RESOURCE_LOCK velmora_window_xvfb)
     endif()
     # The host against its X server (tests/board/window_server.sh): the server killed under it, idle
