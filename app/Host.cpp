@@ -70,17 +70,28 @@ void seedDeals(long long seed) {
 
 // Starts the asked-for game as the menus' choice of a game starts it: over a saved game in
 // progress the new-game question comes up first, over the old table, and the user answers it (a
-// cancel carries on with the old game, counted nothing). False when the game neither started nor
-// asked.
-bool startRequestedGame(BoardController& controller, long long game) {
-    if (game < 0 || game == controller.iCurrentGameNumber())
+// cancel carries on with the old game, counted nothing). A seed names a deal: the saved game is
+// resumed only when it is that deal of that game (--seed alone names the game on the table), and
+// is asked about like another game otherwise. False when the game neither started nor asked.
+bool startRequestedGame(BoardController& controller, long long game, std::optional<long long> seed) {
+    if (game < 0 && seed)
+        game = controller.iCurrentGameNumber();
+    const bool holdEm = game == kTexasHoldEmGame || game == kTexasHoldEmProGame;
+    // A hold'em table keeps no deal: its hands are dealt afresh from the seed whatever it was.
+    const bool sameDeal = !seed || holdEm ||
+                          controller.dealInPlayIsSeeded(static_cast<int>(game), static_cast<uint64_t>(*seed));
+    if (game < 0 || (game == controller.iCurrentGameNumber() && sameDeal)) {
+        BoardController::requestSeededDeal(std::nullopt);
         return true;
+    }
     const auto before = controller.game();
     controller.startGameNumber(static_cast<int>(game));
-    if (controller.iCurrentGameNumber() == game)
-        return true;
-    return controller.game() == before && controller.pendingGameNumber() == game &&
-           (menuSceneIsVisible() || controller.alertIsUp());
+    if (controller.game() != before) {
+        BoardController::requestSeededDeal(std::nullopt);
+        return controller.iCurrentGameNumber() == game;
+    }
+    // The question is up: the seeded deal waits for its answer.
+    return controller.pendingGameNumber() == game && (menuSceneIsVisible() || controller.alertIsUp());
 }
 
 // The image picker answers with the given picture; without one the window asks for a path in a
@@ -293,8 +304,12 @@ void Host::launch(bool windowed, const std::function<engine::GLContext*()>& make
     // engine's application made, then the board's own (store, statistics, wallpaper, game), the
     // launch done.
     platform::Launch::noteStep(windowed ? "window" : "start");
-    if (options_.seed)
+    if (options_.seed) {
         seedDeals(*options_.seed);
+        // The first deal of the asked-for game (or, without one, the first deal) is the seed's.
+        BoardController::requestSeededDeal(BoardController::SeededDeal{
+            static_cast<int>(options_.game), static_cast<uint64_t>(*options_.seed)});
+    }
     installPicker(options_.pickImage, windowed);
     engine_ = makeEngineApplication(windowed, options_.engineStats);
     // The table's first frame (the window's first present; headless, the table composited right
@@ -313,7 +328,7 @@ void Host::launch(bool windowed, const std::function<engine::GLContext*()>& make
     controller_ = delegate_->controller().get();
     if (options_.engineStats)
         startEngineStats(*delegate_, makeContext ? makeContext() : nullptr);
-    if (!startRequestedGame(*controller_, options_.game)) {
+    if (!startRequestedGame(*controller_, options_.game, options_.seed)) {
         std::fprintf(stderr, "velmora: game %lld is not available\n", options_.game);
         status_ = 1;
     }

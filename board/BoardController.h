@@ -84,8 +84,21 @@ class BoardController : public TableServices,
     platform::Rect gameBoardFrame() const;
 
     // ---- Game life cycle -------------------------------------------------------------------------
+    // Starts game `number`. Every way out of a game under way comes here and asks first (the
+    // new-game question over the old table): a solitaire game past its first move, a hold'em hand
+    // the user is in. Leaving it for the pending game counts it lost once (messageBoxResponse).
     void startGameNumber(int number);
     void messageBoxResponse(int tag);
+    // A start option's deal: game `number` (-1: whichever game is dealt first) dealt from the
+    // shuffles the host seeded with `seed` before the launch. The first such deal is kept with
+    // the settings, so a later start naming the same game and seed finds it again and resumes it.
+    struct SeededDeal {
+        int number = -1;
+        uint64_t seed = 0;
+    };
+    static void requestSeededDeal(std::optional<SeededDeal> deal);
+    // The game on the table is game `number` as it was dealt for `seed`.
+    bool dealInPlayIsSeeded(int number, uint64_t seed) const;
     void redealHand();
     // Watches the game for moves and its winner, and reports it at once as it stands (a game
     // that has moves counts as started).
@@ -344,6 +357,13 @@ class BoardController : public TableServices,
     // (BoardControllerPoker.cpp, BoardControllerPokerBar.cpp; state in BoardControllerPoker.h) ==========
     BoardPokerState& poker();
     PokerBank& pokerBank();
+    // The hold'em table's report of the user's result in the hand under way (statistic 1 won or
+    // 2 lost): counted once for a hand counted started; later reports of the same hand (the
+    // showdown after the user's fold) are not counted again.
+    void countHandResult(int index);
+    // The program quits: a hold'em hand under way cannot be played on by the next run (its table
+    // starts afresh), so it is counted lost now. A solitaire game is saved and carried on instead.
+    void countHandLeftAtQuit();
     // The poker table's defaults (seats, table number, computer players); stored with the settings.
     void loadMultiPlayerDefaults();
     void writeMultiPlayerDefaults();
@@ -494,6 +514,16 @@ class BoardController : public TableServices,
     void onGameChanged(const std::shared_ptr<Game>& game);
     void winSequence(const std::shared_ptr<Game>& game);
     bool startMultiplayerGame(int number);
+    // The new-game question, when the game on the table is under way: true when it is up (the
+    // start of `number` waits for its answer). A solitaire game with no move left is counted lost
+    // in landscape and left without it.
+    bool askBeforeLeaving(int number);
+    // The game on the table is left for another while under way: counted lost, once.
+    void countGameLeft();
+    // A hold'em hand the user was dealt into, counted started and not yet ended for the user.
+    bool holdEmHandUnderWay() const;
+    // Keeps the deal just laid as the seeded deal a start option asked for (requestSeededDeal).
+    void noteSeededDeal();
     std::function<void(platform::Size)> orientationRequest_;
     void addMenuBar();
     // Keeps a saved game that cannot be restored in a file of its own (the saved game's file moved

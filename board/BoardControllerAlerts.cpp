@@ -2,6 +2,8 @@
 // draw into, the message of the day's companions (privacy, statistics reset), the new-game dialogs
 // while no menu scene draws them, failures the user should hear about and the launch's report of
 // damaged user files.
+#include <algorithm>
+
 #include "board/BlockAlertView.h"
 #include "board/BoardController.h"
 #include "board/StatTracking.h"
@@ -133,11 +135,16 @@ void BoardController::resetStats() {
 void BoardController::showDialogAlert(const std::string& header, const std::vector<int>& tags) {
     if (tags.empty())
         return;
+    // Each question says what its answers count: a restart counts nothing, a new game counts the
+    // game under way as a loss.
     const bool restartOnly = tags.front() == kRestartDealTag;
-    auto alert = BlockAlertView::alertWithTitle(std::nullopt,
-                                                restartOnly ? "Start this deal again from the beginning?"
-                                                            : "Leave the game in play and start a new one?",
-                                                GetCGImageNamed(header));
+    const bool offersRestart = std::find(tags.begin(), tags.end(), kRestartDealTag) != tags.end();
+    const char* message =
+        restartOnly     ? "Start this deal again from its first move? Nothing is counted as a loss."
+        : offersRestart ? "Leave the game in play and start a new one? It will count as a loss; "
+                          "restarting this deal counts nothing."
+                        : "Leave the game in play and start a new one? It will count as a loss.";
+    auto alert = BlockAlertView::alertWithTitle(std::nullopt, message, GetCGImageNamed(header));
     // A dialog waits for its answer: leaving by itself would leave the pending start unanswered.
     alert->autoDismiss(false);
     std::weak_ptr<BoardController> weak = weak_from_this();

@@ -17,6 +17,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/DeviceServices.h"
+#include "poker/PokerBank.h"
 #include "rules/SolitaireMinute.h"
 #include "table/BoardUIView.h"
 #include "table/CardGame.h"
@@ -24,6 +25,10 @@
 #include "table/VUZLayer.h"
 
 void BoardController::makeGameCurrent(int number) {
+    // A hold'em hand left by any way that did not ask (the table started again) is lost, and
+    // counted so under the table it was played at.
+    if (holdEmHandUnderWay())
+        countHandResult(StatTracking::kGamesLost);
     if (menuController_)
         menuController_->setCurrentChoice(number);
     currentGameNumber_ = number;
@@ -52,39 +57,25 @@ void BoardController::startGameNumber(int number) {
     }
     if (!contentView_)
         return;
-    if (number == kTexasHoldEmGame || number == kTexasHoldEmProGame) {
+    const bool holdEm = number == kTexasHoldEmGame || number == kTexasHoldEmProGame;
+    // A missing rule class is refused here, before the game under way is asked about or counted,
+    // rather than left to the board view's assertion.
+    if (!GameRegistry::hasClass(getMenuGameName(number))) {
+        if (holdEm)
+            platform::logLine("board", "the poker table %d (%s) is not available", number,
+                              getMenuGameName(number).c_str());
+        else
+            platform::logLine("board", "game %d (%s) is not available", number,
+                              getMenuGameName(number).c_str());
+        return;
+    }
+    if (!forceStart_ && askBeforeLeaving(number))
+        return;
+    if (holdEm) {
+        forceStart_ = false;
         removeObservers();
         startMultiplayerGame(number);
         return;
-    }
-    // A missing rule class is refused here rather than left to the board view's assertion.
-    if (!GameRegistry::hasClass(getMenuGameName(number))) {
-        platform::logLine("board", "game %d (%s) is not available", number, getMenuGameName(number).c_str());
-        return;
-    }
-    // A finished game (won, or lost on time) has been counted: it is left without a question.
-    auto current = game();
-    if (!forceStart_ && current && !gameFinished()) {
-        if (!canIMove_) {
-            if (isPortrait_) {
-                menuSceneShowNewOrRedealDialog("banner_15.png", kAbandonGameTag, kRestartDealTag,
-                                               kCancelNewGameTag);
-                pendingGameNumber_ = number;
-                return;
-            }
-            if (statTracker_)
-                statTracker_->incStat(StatTracking::kGamesLost);
-        } else if (current->currentTurnNo() >= 2) {
-            if (inChallengeGame_)
-                menuSceneShowNewGameDialog("banner_18.png", kAbandonGameTag, kCancelNewGameTag);
-            else if (isPortrait_)
-                menuSceneShowNewOrRedealDialog("banner_15.png", kAbandonGameTag, kRestartDealTag,
-                                               kCancelNewGameTag);
-            else
-                menuSceneShowNewGameDialog("banner_15.png", kAbandonGameTag, kCancelNewGameTag);
-            pendingGameNumber_ = number;
-            return;
-        }
     }
 
     challengeMoves_ = 0;
@@ -124,9 +115,11 @@ void BoardController::startGameNumber(int number) {
     updateGameScore();
     playedWinSong_ = false;
     ResumeImplicitAnimations();
+    noteSeededDeal();
 }
 
-// startMultiplayerGame: BoardControllerPokerBar.cpp.
+// startMultiplayerGame: BoardControllerPokerBar.cpp; askBeforeLeaving, countGameLeft and the seeded
+// deals: BoardControllerExits.cpp.
 
 void BoardController::messageBoxResponse(int tag) {
     // The answer closes its dialog (a board alert while no menu scene draws the dialogs).
@@ -173,19 +166,18 @@ void BoardController::messageBoxResponse(int tag) {
         }
         case kAbandonGameTag:
             forceStart_ = true;
-            // A game that ended while the dialog was up (a timed game's clock ran out) has been
-            // counted already.
-            if (statTracker_ && !gameFinished())
-                statTracker_->incStat(StatTracking::kGamesLost);
+            countGameLeft();
             startGameNumber(pendingGameNumber_);
             break;
         default:
             break;
     }
-    // A dialog answered any other way started nothing: a challenge or winnable deal waiting for
-    // that start must not land on the next game's table.
-    if (tag != kAbandonGameTag)
+    // A dialog answered any other way started nothing: a challenge, winnable or seeded deal
+    // waiting for that start must not land on the next game's table.
+    if (tag != kAbandonGameTag) {
         wantToStartChallengeGame_ = wantToStartWinnableGame_ = false;
+        requestSeededDeal(std::nullopt);
+    }
 }
 
 void BoardController::redealHand() {
@@ -356,39 +348,9 @@ void BoardController::setCurrentGameNumber(int number) {
 }
 
 std::string BoardController::cashString(int64_t amount) {
-    if (amount >= -1000000 && amount <= 999999) {
-        std::string text =
-            platform::stringWithNumberStyle(static_cast<double>(amount < 0 ? -amount : amount), 2)
-                .value_or("");
-        auto dot = text.rfind('.');
-        if (dot != std::string::npos)
-            text.erase(dot);
-        return amount < 0 ? "-" + text : text;
-    }
-    return formatCurrencyValue(static_cast<double>(amount)).value_or("");
+    return CashString(amount);
 }
 
 std::optional<std::string> BoardController::formatCurrencyValue(double x) {
-    static std::mutex lock;
-    static platform::NumberFormatter formatter = [] {
-        platform::NumberFormatter f(platform::NumberStyle::Currency);
-        f.setCurrencySymbol("$");
-        return f;
-    }();
-    std::lock_guard<std::mutex> guard(lock);
-    double c = std::fabs(x);
-    for (const char* suffix : {"K", "M", "B", "T"}) {
-        c /= 1000;
-        if (c < 1000) {
-            bool wholeHundreds = std::fmod(std::floor(c), 100) == 0;
-            // Set both ends: lowering the maximum also lowers the minimum, which would otherwise
-            // stay lowered for the next value.
-            int digits = wholeHundreds ? 0 : 2;
-            formatter.setMaximumFractionDigits(digits);
-            formatter.setMinimumFractionDigits(digits);
-            std::string text = formatter.format(c) + suffix;
-            return x < 0 ? "-" + text : text;
-        }
-    }
-    return std::nullopt;
+    return FormatCurrencyValue(x);
 }

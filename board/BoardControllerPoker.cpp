@@ -364,6 +364,11 @@ void BoardPokerLink::newCallRaiseAmounts() {
 }
 
 void BoardPokerLink::incStat(int index) {
+    // A hand's result goes through the board, which pairs it with the hand's start.
+    if (index == StatTracking::kGamesWon || index == StatTracking::kGamesLost) {
+        board_.countHandResult(index);
+        return;
+    }
     if (auto* stats = board_.statTracker())
         stats->incStat(index);
 }

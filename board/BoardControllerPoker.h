@@ -154,6 +154,8 @@ struct BoardPokerState {
     bool defaultsLoaded = false;
     bool gameStarted = false;
     bool redealPressed = false;
+    // The hand dealt last was counted started for the user and its result is not counted yet.
+    bool handUnderWay = false;
 
     // Seat cards, kept and reused for the run; myCard is the user's.
     std::vector<std::shared_ptr<PlayerCell>> cards;

@@ -91,6 +91,23 @@ bool BoardController::startMultiplayerGame(int number) {
     return game() != nullptr;
 }
 
+void BoardController::countHandResult(int index) {
+    if (!poker_ || !poker_->handUnderWay)
+        return;
+    poker_->handUnderWay = false;
+    if (statTracker_)
+        statTracker_->incStat(index);
+}
+
+void BoardController::countHandLeftAtQuit() {
+    if (holdEmHandUnderWay())
+        countHandResult(StatTracking::kGamesLost);
+}
+
+bool BoardController::holdEmHandUnderWay() const {
+    return poker_ && poker_->handUnderWay && holdEmOf(game());
+}
+
 void BoardController::changePlayerCount(bool add) {
     auto& state = poker();
     const bool keep = state.defaults.changePlayerCount(add, PokerGame::minPlayers(), PokerGame::maxPlayers());
@@ -131,8 +148,13 @@ void BoardController::redealPokerHand() {
                     setOpacity(b, false);
                 setOpacity(state.bar.aboutMenu, true);
                 setOpacity(bar_.canIRedeal, false);
+                // A hand whose end never reached the table's report is counted lost before the next
+                // one starts: each hand counts one start and one result.
+                if (state.handUnderWay)
+                    countHandResult(StatTracking::kGamesLost);
                 if (statTracker_)
                     statTracker_->incStat(StatTracking::kGamesStarted);
+                state.handUnderWay = true;
             }
             break;
         case PokerDealResult::TooManyBust:
@@ -388,7 +410,10 @@ void BoardController::newCallRaiseAmounts() {
     // same amounts).
     if (!noteAmountsShown(*poker_))
         return;
-    for (const auto& b : {poker_->bar.canRaise, poker_->bar.canCall})
+    // The all-in buttons (the all-in button and the bet button as the bet's all-in) show the raise
+    // amount too.
+    for (const auto& b :
+         {poker_->bar.canRaise, poker_->bar.canCall, poker_->bar.canAllIn, poker_->bar.canCommit})
         if (b)
             b->setNeedsDisplay();
 }

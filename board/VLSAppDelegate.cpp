@@ -74,6 +74,7 @@ void VLSAppDelegate::applicationWillTerminate() {
     platform::ApplicationState::terminate();
     dayChange_.reset();
     if (controller_) {
+        controller_->countHandLeftAtQuit();
         controller_->writeStats();
         controller_->removeObservers();
     }

@@ -64,6 +64,21 @@ else()
   set(VELMORA_OPTIMISED_TESTS OFF)
 endif()
 
+# Where the optimised build's run follows the sanitised one's (scripts/test.sh runs both and
+# configures the sanitised build with -DVELMORA_SANITISED_REPEATS=OFF), the sanitised build leaves
+# out the runs that only repeat what the optimised one plays: the host's scripted runs whose paths
+# the sanitised test programs already run in process, and most of the batch player's quick deals.
+# A sanitised host start costs about ten times the page faults of an optimised one. tests/app, the
+# window's entries (tests/board) and tests/rules say which runs stay and why; every run left out
+# still runs in the optimised build.
+# VELMORA_REPEAT_RUNS is ON where they are registered.
+option(VELMORA_SANITISED_REPEATS "A sanitised build also registers the runs the optimised build repeats" ON)
+if(VELMORA_SANITIZE AND NOT VELMORA_SANITISED_REPEATS)
+  set(VELMORA_REPEAT_RUNS OFF)
+else()
+  set(VELMORA_REPEAT_RUNS ON)
+endif()
+
 # The optimised test build compiles the tests' own code (every target under tests/, the fuzz
 # replays) with clang where it is installed, while the libraries stay with the build's compiler as
 # they ship (GCC). At -O0 GCC takes about half as long again as clang for a test file with the same
@@ -90,13 +105,10 @@ if(VELMORA_FUZZ)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
-# GCC starts collecting its own garbage once its heap passes 128 MB, which costs a test file about
-# a tenth of its compile time; from 512 MB most files never collect. It costs some memory (under a
-# gigabyte a compiler run even for the largest batches) and changes nothing in the output.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set(VELMORA_GCC_HEAP_OPTION "SHELL:--param=ggc-min-heapsize=524288")
-  add_compile_options(${VELMORA_GCC_HEAP_OPTION})
-endif()
+# GCC keeps its default garbage collection (it collects once its heap passes 128 MB): a larger
+# threshold (--param=ggc-min-heapsize) saves no CPU measurable in the libraries' unity batches, the
+# only large files GCC compiles in CI, and costs each of them a fifth more page faults (30,000-40,000
+# of 120,000-175,000), dear where faults are.
 
 # Link with lld where it is installed (scripts/setup.sh installs it): the test programs are large
 # sanitised executables, and lld links them several times faster than the default linker.
@@ -442,6 +454,8 @@ function(velmora_test name)
   else()
     add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:velmora_sanitizer_defaults>)
   endif()
+  # Every test program is checked for library code compiled as its own (scripts.shipped_copies).
+  set_property(GLOBAL APPEND PROPERTY VELMORA_TEST_PROGRAMS ${name})
   list(LENGTH ARG_SOURCES source_count)
   if(name IN_LIST VELMORA_UNITY_TEST_PROGRAMS)
     set(ARG_UNITY ON)
@@ -546,7 +560,7 @@ endfunction()
 # own options. Its programs link through cmake/link-shipped-first.sh, which reads the project's
 # libraries ahead of the program's objects, so where both define an inline or template function the
 # library's shipped copy is kept rather than the test code's -O0 one (the script says why).
-set(VELMORA_GCC_ONLY_OPTIONS ${VELMORA_GCC_HEAP_OPTION} -Wno-subobject-linkage)
+set(VELMORA_GCC_ONLY_OPTIONS -Wno-subobject-linkage)
 function(velmora_use_test_cxx folder)
   if(NOT VELMORA_OPTIMISED_TESTS)
     return()

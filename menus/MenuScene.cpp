@@ -803,8 +803,10 @@ void MenuScene::showNewOrRedealDialog(const std::string& header, int redealTag, 
 }
 
 void MenuScene::showNewGameDialog(const std::string& header, int startTag, int cancelTag) {
-    showGameDialog("NewGameScene.csb", header, {{"startButton", startTag}, {"cancelButton", cancelTag}},
-                   false);
+    // The question says what its answer does: the new-game question counts the game under way as
+    // a loss, the restart question (the same two buttons) deals again and counts nothing.
+    const char* file = startTag == kTagRestart ? "RestartDealScene.csb" : "NewGameScene.csb";
+    showGameDialog(file, header, {{"startButton", startTag}, {"cancelButton", cancelTag}}, false);
 }
 
 void MenuScene::onMessageBoxButton(MenuNode& sender, int event) {

@@ -21,20 +21,6 @@ PlayerCell::CashFormatter& cashFormatter() {
     return formatter;
 }
 
-// "$1,234" / "-$1,234": what the cells show until the board installs its own formatter.
-std::string plainCash(std::int64_t amount) {
-    const std::uint64_t magnitude =
-        amount < 0 ? static_cast<std::uint64_t>(-(amount + 1)) + 1 : static_cast<std::uint64_t>(amount);
-    const std::string digits = std::to_string(magnitude);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return (amount < 0 ? "-$" : "$") + out;
-}
-
 }  // namespace
 
 PlayerCell::PlayerCell() : yellowMoney_(SharedYellowColor()) {
@@ -51,7 +37,7 @@ void PlayerCell::setCashFormatter(CashFormatter formatter) {
 }
 
 std::string PlayerCell::cashString(std::int64_t amount) {
-    return cashFormatter() ? cashFormatter()(amount) : plainCash(amount);
+    return cashFormatter() ? cashFormatter()(amount) : CashString(amount);
 }
 
 platform::Image PlayerCell::defaultAvatar() {

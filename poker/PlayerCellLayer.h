@@ -28,7 +28,7 @@ class PlayerCell : public VUZLayer {
     static std::shared_ptr<PlayerCell> make() { return std::make_shared<PlayerCell>(); }
 
     // How every cell formats money (the board installs its cashString); empty restores the
-    // default "$1,234" form.
+    // poker side's own, the same text (CashString).
     using CashFormatter = std::function<std::string(std::int64_t)>;
     static void setCashFormatter(CashFormatter formatter);
     static std::string cashString(std::int64_t amount);

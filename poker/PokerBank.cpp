@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <mutex>
 
+#include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/PropertyList.h"
 #include "poker/PokerGame.h"
 #include "table/VUZLayer.h"
@@ -84,17 +87,46 @@ std::optional<std::int64_t> ParseMoneyText(const std::string& text) {
     return v;
 }
 
-std::string PokerBankServices::cashString(std::int64_t amount) {
-    const std::uint64_t magnitude =
-        amount < 0 ? static_cast<std::uint64_t>(-(amount + 1)) + 1 : static_cast<std::uint64_t>(amount);
-    const std::string digits = std::to_string(magnitude);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
+std::string CashString(std::int64_t amount) {
+    if (amount >= -1000000 && amount <= 999999) {
+        std::string text =
+            platform::stringWithNumberStyle(static_cast<double>(amount < 0 ? -amount : amount), 2)
+                .value_or("");
+        auto dot = text.rfind('.');
+        if (dot != std::string::npos)
+            text.erase(dot);
+        return amount < 0 ? "-" + text : text;
     }
-    return (amount < 0 ? "-$" : "$") + out;
+    return FormatCurrencyValue(static_cast<double>(amount)).value_or("");
+}
+
+std::optional<std::string> FormatCurrencyValue(double x) {
+    static std::mutex lock;
+    static platform::NumberFormatter formatter = [] {
+        platform::NumberFormatter f(platform::NumberStyle::Currency);
+        f.setCurrencySymbol("$");
+        return f;
+    }();
+    std::lock_guard<std::mutex> guard(lock);
+    double c = std::fabs(x);
+    for (const char* suffix : {"K", "M", "B", "T"}) {
+        c /= 1000;
+        if (c < 1000) {
+            const bool wholeHundreds = std::fmod(std::floor(c), 100) == 0;
+            // Set both ends: lowering the maximum also lowers the minimum, which would otherwise
+            // stay lowered for the next value.
+            const int digits = wholeHundreds ? 0 : 2;
+            formatter.setMaximumFractionDigits(digits);
+            formatter.setMinimumFractionDigits(digits);
+            std::string text = formatter.format(c) + suffix;
+            return x < 0 ? "-" + text : text;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string PokerBankServices::cashString(std::int64_t amount) {
+    return CashString(amount);
 }
 
 bool PokerCloudStore::synchronize() {

@@ -56,6 +56,15 @@ struct UserInfo {
 std::string MoneyText(std::int64_t amount);
 std::optional<std::int64_t> ParseMoneyText(const std::string& text);
 
+// The money text every seat, status, banner and message shows (the board controller's
+// cashString): an amount from -1,000,000 to 999,999 in the currency style without cents
+// ("$1,000", "-$5"); beyond that FormatCurrencyValue's ("$1.50M", "$200M").
+std::string CashString(std::int64_t amount);
+// The magnitude in thousands, millions, billions or trillions with "$" and the suffix, two
+// decimals unless the whole part is a multiple of 100, "-" in front of a negative value;
+// nullopt past 999 trillions.
+std::optional<std::string> FormatCurrencyValue(double value);
+
 // One entry of "AIList.plist".
 struct AIListEntry {
     int index = 0;

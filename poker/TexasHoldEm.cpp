@@ -76,16 +76,7 @@ void HoldEmHost::install(HoldEmHost* host) {
 }
 
 std::string HoldEmHost::cashString(std::int64_t amount) const {
-    const std::uint64_t magnitude =
-        amount < 0 ? static_cast<std::uint64_t>(-(amount + 1)) + 1 : static_cast<std::uint64_t>(amount);
-    const std::string digits = std::to_string(magnitude);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return (amount < 0 ? "-$" : "$") + out;
+    return CashString(amount);
 }
 
 std::vector<std::string> HoldEmHost::playerUDIDList(int seats) const {
@@ -524,6 +515,13 @@ std::int64_t TexasHoldEm::toCallFor(int seat) const {
     return bet_ - at(playerBet_, seat);
 }
 
+std::int64_t TexasHoldEm::chipsOf(int seat) const {
+    auto record = recordOfSeat(seat);
+    if (!record)
+        return 0;
+    return std::max<std::int64_t>(record->useBuyIn ? record->buyIn : record->money(), 0);
+}
+
 std::int64_t TexasHoldEm::userBank() const {
     auto* bank = HoldEmHost::get().bank();
     return bank ? bank->getBank() : 0;
@@ -732,8 +730,10 @@ void TexasHoldEm::resetHand() {
     if (!networkGame_)
         setUPAI();
 
-    chipBet(smallBlindPosition_, smallBlind_, 0);
-    chipBet(bigBlindPosition_, bigBlind_, 0);
+    postBlind(smallBlindPosition_, smallBlind_);
+    postBlind(bigBlindPosition_, bigBlind_);
+    // A blind that took a seat's last chips leaves it nothing to decide this hand.
+    playersToBet_ = activePlayerCount(1);
 
     const int hand = gameID_;
     schedule("endTurn", 0.2, [this, hand] {
@@ -809,6 +809,11 @@ void TexasHoldEm::gameUpdate() {
     }
 
     if (playersToBet_ != 0) {
+        // A seat with no chips left that faces a bet is bust: once, as its turn starts.
+        if (!attractMode() && turnNo_ != kHandOver && toCallFor(seat) > 0 && chipsOf(seat) == 0) {
+            bustSeat(seat);
+            return;
+        }
         if (!isUserSeat(seat) || attractMode()) {
             // The user's markers only show during the user's turn.
             hideCall();
@@ -831,11 +836,6 @@ void TexasHoldEm::gameUpdate() {
         } else {
             playSFX("Card Flip 1", 0);
             waitingOnHuman_ = true;
-            // A user with no chips left who faces a bet is bust: once, as the turn starts.
-            if (turnNo_ != kHandOver && toCallFor(seat) > 0 && userBank() == 0) {
-                bustUser(seat);
-                return;
-            }
             showMarkersForUser();
         }
     }

@@ -208,11 +208,19 @@ class TexasHoldEm : public PokerGame {
     virtual void setUPAI() {}
     virtual void updateAI() {}
     virtual void gameOverForAI() {}
+    // What one betting action did at the table: the action as taken (a call or raise the seat
+    // could not pay in full is an all-in for what it had; an all-in with no chips a check, or a
+    // bust when it faced a bet), the chips it put in, whether the seats that acted before must
+    // act again, and whether the seat has no chips left after it.
+    struct TakenAction {
+        int code = 0;
+        std::int64_t chips = 0;
+        bool raised = false;
+        bool allIn = false;
+    };
     // A betting action the table has just taken for `seat`, the seat to act (the user's, a
-    // computer seat's, a bust): before the turn passes on. `code` is the action's code, `raised`
-    // whether the seats that acted before must act again, `allIn` whether the seat has no chips
-    // left after it.
-    virtual void actionTaken(int /*seat*/, int /*code*/, bool /*raised*/, bool /*allIn*/) {}
+    // computer seat's, a bust): called once by the betting step, before the turn passes on.
+    virtual void actionTaken(int /*seat*/, const TakenAction& /*action*/) {}
     // The built-in decision for the seat (an action code); foldDraw is asked only when the seat
     // holds no pair and faces a bet.
     int builtInDecision(int seat, const std::function<float()>& foldDraw);
@@ -282,9 +290,22 @@ class TexasHoldEm : public PokerGame {
     bool canAct(int seat) const;
     bool isLive(int seat) const;
 
+    // The chips the seat has on the table: its buy-in, or its money when it plays without one.
+    std::int64_t chipsOf(int seat) const;
+
   protected:
     // The action of the seat to act, applied (networkActionRecieved's checks passed).
     void applyNetworkAction(int code, const std::string& udid, std::int64_t amount);
+    // The one betting step of the table, which the user's buttons and the computer seats'
+    // actions all go through: the action `code` of `seat`, the seat to act, applied to its chips,
+    // the bet, the pot, the raises, the count of seats still to act and the seat's marks, then
+    // booked with the computer play (actionTaken) once. `betAmount` is a no-limit bet's amount.
+    // The callers add only what is shown and counted (texts, sounds, statistics, cards).
+    TakenAction takeBettingAction(int seat, int code, std::int64_t betAmount);
+    // A blind: taken like a bet, and a seat it leaves without chips is all in.
+    void postBlind(int seat, std::int64_t amount);
+    // The text a seat's action shows ("Call $20", "ALL IN $15").
+    std::string actionText(const TakenAction& action) const;
     // The placements the set-up and a relayout share, for the table's present size and seat
     // spacing: the felt, the board's five slots, the buy-in buttons of the harder table.
     void placeFelt();
@@ -311,7 +332,8 @@ class TexasHoldEm : public PokerGame {
     static void restoreOrder(platform::Layer& table,
                              const std::vector<std::shared_ptr<platform::Layer>>& order);
     void setBubbleText(const std::shared_ptr<platform::Layer>& bubble, const std::string& text);
-    void bustUser(int seat);
+    // A seat without chips that faces a bet at its turn is bust: out of the hand, booked as such.
+    void bustSeat(int seat);
     void moveHoleCardsToDeck(int seat);
     void scheduleDecideWinner(double delay);
     void schedule(const std::string& selector, double delay, std::function<void()> action);

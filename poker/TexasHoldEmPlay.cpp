@@ -78,16 +78,109 @@ void TexasHoldEm::moveHoleCardsToDeck(int seat) {
                 deck_->addCardAtBottom(card);
 }
 
-void TexasHoldEm::bustUser(int seat) {
+void TexasHoldEm::bustSeat(int seat) {
     auto& host = HoldEmHost::get();
     host.setUserCardStatus("BUST!", udidOfSeat(seat));
-    deadPlayer_[clampSeat(seat)] = true;
     moveHoleCardsToDeck(seat);
     playSFX("Fold", 0);
-    --playersToBet_;
     waitingOnHuman_ = false;
-    actionTaken(seat, kBust, false, false);
+    takeBettingAction(seat, kBust, 0);
     nextRound();
+}
+
+// ---- The betting step -------------------------------------------------------------------------
+
+TexasHoldEm::TakenAction TexasHoldEm::takeBettingAction(int seat, int code, std::int64_t betAmount) {
+    const auto i = clampSeat(seat);
+    const std::int64_t toCall = std::max<std::int64_t>(toCallFor(seat), 0);
+    // The seats other than this one that can still act: after a raise all of them act again.
+    const int others = activePlayerCount(1) - (canAct(seat) ? 1 : 0);
+    // The table playing for show takes no money, so nothing it bets is cut to the chips.
+    const bool counted = !attractMode();
+    const std::int64_t chips = chipsOf(seat);
+    TakenAction done;
+    done.code = code;
+    std::int64_t wanted = 0;
+    switch (code) {
+        case kCall:
+            wanted = toCall;
+            break;
+        case kRaise:
+            wanted = toCall + minBet_;
+            break;
+        case kBet:
+        case kBetAllIn:
+            wanted = std::max<std::int64_t>(betAmount, 0);
+            break;
+        case kRaiseAllIn:
+        case kAllIn:
+            wanted = chips;
+            // Nothing left to go all in with: a check, or out of the hand when facing a bet.
+            if (counted && chips == 0)
+                done.code = toCall > 0 ? kBust : kCheck;
+            break;
+        default:
+            break;
+    }
+    if (counted && wanted > chips) {
+        // What the seat cannot pay in full it pays with all it has.
+        wanted = chips;
+        if (code == kCall || code == kRaise)
+            done.code = kAllIn;
+    }
+    const bool raising = done.code == kRaise || done.code == kBet || done.code == kBetAllIn;
+    if (done.code == kFold || done.code == kBust)
+        deadPlayer_[i] = true;
+    else if (wanted > 0 && chipBet(seat, wanted, raising ? 1 : 0))
+        done.chips = wanted;
+    done.raised = done.chips > toCall;
+    if (done.raised) {
+        bet_ = playerBet(seat);
+        // Full raises count towards the round's four bets; an all-in for less does not.
+        if (raising)
+            ++raises_;
+        playersToBet_ = others;
+    } else {
+        --playersToBet_;
+    }
+    const bool out = done.code == kFold || done.code == kBust;
+    const bool allInCode = done.code == kAllIn || done.code == kRaiseAllIn || done.code == kBetAllIn;
+    done.allIn = !out && (counted ? chipsOf(seat) == 0 : allInCode);
+    if (done.allIn)
+        allInPot_[i] = true;
+    // The only seat that can still act has nothing to decide when it owes nothing.
+    if (playersToBet_ > 0 && activePlayerCount(1) == 1)
+        for (int s = 0; s < seatCount() && s < kMaxSeats; ++s)
+            if (canAct(s) && toCallFor(s) <= 0)
+                playersToBet_ = 0;
+    actionTaken(seat, done);
+    return done;
+}
+
+void TexasHoldEm::postBlind(int seat, std::int64_t amount) {
+    if (chipBet(seat, amount, 0) && !attractMode() && chipsOf(seat) == 0)
+        allInPot_[clampSeat(seat)] = true;
+}
+
+std::string TexasHoldEm::actionText(const TakenAction& action) const {
+    const auto cash = [](std::int64_t amount) { return HoldEmHost::get().cashString(amount); };
+    switch (action.code) {
+        case kCall:
+            return "Call " + cash(action.chips);
+        case kFold:
+            return "Fold";
+        case kRaise:
+            return "Raise " + cash(action.chips);
+        case kCheck:
+            return "Check";
+        case kBet:
+        case kBetAllIn:
+            return "Bet " + cash(action.chips);
+        case kBust:
+            return "BUST!!";
+        default:
+            return "ALL IN " + cash(action.chips);
+    }
 }
 
 // ---- The user's buttons ---------------------------------------------------------------------
@@ -97,16 +190,14 @@ void TexasHoldEm::menuAction(int code) {
     if (!userMayAct(code))
         return;
     const int seat = localPlayerNum_;
-    const std::int64_t toCall = toCallFor(seat);
-    const std::int64_t bank = userBank();
 
     if (code == kRaise && noLimitGame_) {
+        // A no-limit raise only builds the bet up, a bet at a time up to the chips on the table.
         hideCall();
-        raiseBet_ = std::min((raiseBet_ != 0 ? raiseBet_ : toCall) + minBet_, bank);
+        raiseBet_ = std::min((raiseBet_ != 0 ? raiseBet_ : toCallFor(seat)) + minBet_, userBank());
         showMarkersForUser();
         host.updateCanPlayPoker();
         playSFX("Chip Throw " + std::to_string(RandomIntBetweenNoRepeat(1, 3)), 0);
-        showRaiseMarkerFor(minBet_);
         return;
     }
 
@@ -117,107 +208,60 @@ void TexasHoldEm::menuAction(int code) {
         return;
     }
 
+    if (code == kRebuy) {
+        // Bought in again during the user's turn, the user goes on with the new chips.
+        auto* b = host.bank();
+        if (b && b->rebuyin(host.myID(), blinds())) {
+            if (turnNo_ == kHandOver)
+                anyBustPlayers();
+            else if (waitingOnHuman_ && isUserSeat(seat))
+                showMarkersForUser();
+            host.updateCanPlayPoker();
+        }
+        return;
+    }
+
     waitingOnHuman_ = false;
     const auto udid = udidOfSeat(seat);
     host.hideTimerOnUserCard(udid);
     auto bubble = makeBubble(seat);
-    std::string status;
-    bool raised = false;
-    bool allIn = false;
-    switch (code) {
+    if (!isBetting(code))
+        return;
+    if (code == kCall || code == kCheck || code == kFold)
+        hideRaise();
+    if (code == kRaise || code == kFold)
+        hideCall();
+    const auto done = takeBettingAction(seat, code, code == kBet || code == kBetAllIn ? raiseBet_ : 0);
+    switch (done.code) {
         case kCall:
-            hideRaise();
-            chipBet(seat, toCall, 0);
-            --playersToBet_;
-            status = "Call " + host.cashString(toCall);
             host.incStat(kStatCall);
             break;
         case kFold:
-            hideCall();
-            hideRaise();
+        case kBust:
+            // The user's cards stay on the table, dimmed.
             for (int k = 0; k < 2; ++k)
                 if (auto card = cardIn(holeSlot(seat, k)))
                     card->setOpacity(0.5);
-            deadPlayer_[clampSeat(seat)] = true;
-            --playersToBet_;
-            status = "Fold";
             host.incStat(kStatFold);
             host.incStat(kStatLost);
             if (activePlayerCount(0) == 1)
                 showBanner("Fold");
             break;
-        case kRaise: {
-            hideCall();
-            const std::int64_t amount = toCall + minBet_;
-            bet_ += minBet_;
-            ++raises_;
-            playersToBet_ = activePlayerCount(1) - 1;
-            chipBet(seat, amount, 1);
-            raised = true;
-            status = "Raise " + host.cashString(amount);
+        case kRaise:
+        case kBet:
             host.incStat(kStatRaise);
             break;
-        }
         case kCheck:
-            hideRaise();
-            --playersToBet_;
-            status = "Check";
             host.incStat(kStatCheck);
             break;
-        case kRaiseAllIn:
-        case kAllIn: {
-            const std::int64_t amount = bank;
-            const int canActBefore = activePlayerCount(1);
-            chipBet(seat, amount, 0);
-            if (amount > toCall) {
-                playersToBet_ = canActBefore - 1;
-                bet_ += amount - toCall;
-                raised = true;
-            } else {
-                --playersToBet_;
-            }
-            allIn = true;
-            status = "ALL IN " + host.cashString(amount);
-            host.incStat(kStatAllIn);
-            allInPot_[clampSeat(seat)] = true;
-            break;
-        }
-        case kBet:
-        case kBetAllIn: {
-            const std::int64_t amount = raiseBet_;
-            bet_ = playerBet(seat) + amount;
-            ++raises_;
-            playersToBet_ = activePlayerCount(1) - 1;
-            chipBet(seat, amount, 1);
-            raised = true;
-            allIn = code == kBetAllIn;
-            status = "Bet " + host.cashString(amount);
-            if (code == kBetAllIn) {
-                allInPot_[clampSeat(seat)] = true;
-                host.incStat(kStatAllIn);
-            } else {
-                host.incStat(kStatRaise);
-            }
-            break;
-        }
-        case kRebuy: {
-            auto* b = host.bank();
-            if (b && b->rebuyin(host.myID(), blinds())) {
-                if (turnNo_ == kHandOver)
-                    anyBustPlayers();
-                host.updateCanPlayPoker();
-            }
-            break;
-        }
         default:
+            host.incStat(kStatAllIn);
             break;
     }
-    if (isBetting(code)) {
-        actionTaken(seat, code, raised, allIn);
-        host.setUserCardStatus(status, udid);
-        setBubbleText(bubble, status);
-        nextRound();
-    }
+    const auto status = actionText(done);
+    host.setUserCardStatus(status, udid);
+    setBubbleText(bubble, status);
+    nextRound();
 }
 
 bool TexasHoldEm::userMayAct(int code) {
@@ -260,106 +304,49 @@ void TexasHoldEm::applyNetworkAction(int code, const std::string& udid, std::int
     const int bubbleSeat = udid.empty() ? seat : positionForUDID(udid);
     host.hideTimerOnUserCard(id);
     auto bubble = makeBubble(bubbleSeat);
-    const std::int64_t toCall = toCallFor(seat);
-    std::string status;
-    std::string chat;
-    bool raised = false;
-    bool allIn = false;
-    switch (code) {
+    if (code == kRebuy) {
+        if (auto* b = host.bank())
+            b->fakeRebuyin(id, blinds());
+        if (turnNo_ == kHandOver)
+            anyBustPlayers();
+        host.updateCanPlayPoker();
+        return;
+    }
+    if (code == kNextHand) {
+        if (turnNo_ == kHandOver || host.gameState() == 2)
+            host.redealHand();
+        return;
+    }
+    if (!isBetting(code) && code != kBust)
+        return;
+
+    const auto done = takeBettingAction(seat, code, amount);
+    switch (done.code) {
         case kCall:
-            chipBet(seat, toCall, 0);
-            --playersToBet_;
             playSFX("Click 1", 0);
-            status = "Call " + host.cashString(toCall);
             break;
         case kFold:
-            moveHoleCardsToDeck(seat);
-            deadPlayer_[clampSeat(seat)] = true;
-            playSFX("Fold", 0);
-            --playersToBet_;
-            status = "Fold";
-            break;
-        case kRaise: {
-            const std::int64_t raise = toCall + minBet_;
-            bet_ += minBet_;
-            ++raises_;
-            playersToBet_ = activePlayerCount(1) - 1;
-            chipBet(seat, raise, 1);
-            raised = true;
-            playSFX("Ting", 0);
-            status = "Raise " + host.cashString(raise);
-            break;
-        }
-        case kCheck:
-            --playersToBet_;
-            playSFX("Click 2", 0);
-            status = "Check";
-            break;
-        case kRaiseAllIn:
-        case kAllIn: {
-            auto record = recordOfSeat(seat);
-            const std::int64_t chips = record ? std::max<std::int64_t>(record->buyIn, 0) : 0;
-            const int canActBefore = activePlayerCount(1);
-            chipBet(seat, chips, 0);
-            if (chips > toCall) {
-                playersToBet_ = canActBefore - 1;
-                bet_ += chips - toCall;
-                raised = true;
-            } else {
-                --playersToBet_;
-            }
-            allIn = true;
-            playSFX("All In", 0);
-            status = "ALL IN " + host.cashString(chips);
-            allInPot_[clampSeat(seat)] = true;
-            break;
-        }
-        case kBet:
-        case kBetAllIn:
-            bet_ = amount + playerBet(seat);
-            ++raises_;
-            playersToBet_ = activePlayerCount(1) - 1;
-            chipBet(seat, amount, 1);
-            raised = true;
-            allIn = code == kBetAllIn;
-            status = "Bet " + host.cashString(amount);
-            if (code == kBetAllIn) {
-                allInPot_[clampSeat(seat)] = true;
-                playSFX("All In", 0);
-            } else {
-                playSFX("Ting", 0);
-            }
-            break;
-        case kRebuy:
-            if (auto* b = host.bank())
-                b->fakeRebuyin(id, blinds());
-            if (turnNo_ == kHandOver)
-                anyBustPlayers();
-            host.updateCanPlayPoker();
-            break;
         case kBust:
             moveHoleCardsToDeck(seat);
-            deadPlayer_[clampSeat(seat)] = true;
             playSFX("Fold", 0);
-            --playersToBet_;
-            status = "BUST!!";
-            chat = "BUST!";
             break;
-        case kNextHand:
-            if (turnNo_ == kHandOver || host.gameState() == 2)
-                host.redealHand();
+        case kRaise:
+        case kBet:
+            playSFX("Ting", 0);
+            break;
+        case kCheck:
+            playSFX("Click 2", 0);
             break;
         default:
+            playSFX("All In", 0);
             break;
     }
-    if (isBetting(code) || code == kBust) {
-        actionTaken(seat, code, raised, allIn);
-        host.setUserCardStatus(status, id);
-        setBubbleText(bubble, chat.empty() ? status : chat);
-        nextRound();
-        if (code == kFold && activePlayerCount(0) == 1)
-            showBanner("Fold");
-    }
+    const auto status = actionText(done);
+    host.setUserCardStatus(status, id);
+    setBubbleText(bubble, done.code == kBust ? "BUST!" : status);
+    nextRound();
+    if (done.code == kFold && activePlayerCount(0) == 1)
+        showBanner("Fold");
 }
 
 // ---- Which buttons the user sees --------------------------------------------------------------
@@ -409,22 +396,37 @@ void TexasHoldEm::showMarkersForUser() {
     std::int64_t raise = 0;
     const int seat = positionForPlayer(HoldEmHost::get().myIDNumber());
     const std::int64_t toCall = toCallFor(seat);
+    const std::int64_t bank = userBank();
     if (actionIsVisible(kBet))
         call = raiseBet_;
     else if (actionIsVisible(kCall))
         call = toCall;
     else if (actionIsVisible(kAllIn))
-        call = userBank();
-    if (actionIsVisible(kRaise) || actionIsVisible(kRaiseAllIn))
+        call = bank;
+    // Every all-in button shows the raise amount: while one is offered that amount is the chips
+    // it puts in. A no-limit bet being built up shows the step each press of the raise adds.
+    const bool allInOnly = actionIsVisible(kAllIn);
+    if (actionIsVisible(kBetAllIn))
+        raise = raiseBet_;
+    else if (raiseBet_ != 0 && actionIsVisible(kRaise))
+        raise = minBet_;
+    else if (allInOnly || actionIsVisible(kRaiseAllIn))
+        raise = bank;
+    else if (actionIsVisible(kRaise))
         raise = toCall + minBet_;
     if (call > 0)
         showCallMarkerFor(call);
     else
         hideCall();
-    if (raise > 0)
+    if (raise > 0 && !allInOnly) {
         showRaiseMarkerFor(raise);
-    else
-        hideRaise();
+    } else {
+        // The all-in in place of the call: its chips already stand on the call marker, so the
+        // amount is only recorded for the button.
+        raiseMarker_.hide(callm1_);
+        setMarkers(currentCallMarker(), raise);
+        HoldEmHost::get().newCallRaiseAmounts();
+    }
 }
 
 // ---- Built-in computer play -----------------------------------------------------------------

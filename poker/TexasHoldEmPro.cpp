@@ -107,13 +107,16 @@ void TexasHoldEmPro::setUPAI() {
     b->ai = std::make_unique<vlsPokerAI>(b.get(), static_cast<std::uint64_t>(RandomLongBetween(1, 32767)));
     bridge_ = std::move(b);
     auto& ai = *bridge_->ai;
-    bool ok = ai.startAI(live) && ai.setDealer(dealerIndex);
+    // The bridge's hand is played in the table's own amounts, so both agree on every bet, every
+    // seat's chips and so on who has to act.
+    bool ok =
+        ai.startAI(live) && ai.setDealer(dealerIndex) &&
+        ai.setLimits(chipsForBridge(smallBlind()), chipsForBridge(bigBlind()), chipsForBridge(minBet()));
     std::vector<std::string> holes;
     for (int seat = 0; seat < n && ok; ++seat) {
         if (isDead(seat))
             continue;
-        auto record = recordOfSeat(seat);
-        const int chips = chipsForBridge(record ? record->buyIn : 0);
+        const int chips = chipsForBridge(chipsOf(seat));
         // Every dealt-in seat takes a bridge seat, so the bridge's numbering stays the table's.
         ok = isUserSeat(seat) ? ai.addHumanPlayerWithChips(chips) : ai.addAIPlayerWithChips(seat, chips);
         holes.push_back(cardText(holeSlot(seat, 0)) + " " + cardText(holeSlot(seat, 1)));
@@ -156,29 +159,32 @@ void TexasHoldEmPro::AIPlay() {
     const std::int64_t toCall = bet() - playerBet(seat);
     const bool ableToRaise = gameGoodForAmount(toCall + minBet() + 1, id);
     const bool ableToFullRaise = gameGoodForAmount(toCall + minBet(), id);
-    int code;
-    if (*choice == 0) {
-        code = bet() > 0 ? kFold : kCheck;
-    } else if (*choice == 2 && raises() <= 3 && ableToRaise && ableToFullRaise) {
-        code = kRaise;
-    } else if (toCall > 0 && ableToRaise) {
-        code = kCall;
-    } else {
-        code = ableToRaise ? kCheck : kAllIn;
-    }
-    networkActionRecieved(code, id, 0);
+    networkActionRecieved(codeForChoice(*choice, toCall, raises(), ableToRaise, ableToFullRaise), id, 0);
 }
 
-void TexasHoldEmPro::actionTaken(int seat, int code, bool raised, bool allIn) {
+int TexasHoldEmPro::codeForChoice(int choice, std::int64_t toCall, int raises, bool ableToRaise,
+                                  bool ableToFullRaise) {
+    if (choice == 0)
+        return toCall > 0 ? kFold : kCheck;  // with nothing to call the check is free
+    if (choice == 2 && raises <= 3 && ableToRaise && ableToFullRaise)
+        return kRaise;
+    if (toCall > 0 && ableToRaise)
+        return kCall;
+    return ableToRaise ? kCheck : kAllIn;
+}
+
+void TexasHoldEmPro::actionTaken(int seat, const TakenAction& action) {
     auto* ai = bridge();
     if (aiAborting_ || !ai)
         return;
-    const bool fold = code == kFold || code == kBust;
-    const int action = fold ? 0 : raised ? 2 : 1;
+    const bool folded = action.code == kFold || action.code == kBust;
     const bool user = isUserSeat(seat);
     if (user)
-        ai->setHumanAction(action);
-    if (!ai->bookTableAction(seat, action, allIn && !fold)) {
+        ai->setHumanAction(folded ? 0 : action.raised ? 2 : 1);
+    // The seat's chips before the action as the table counts them: a rebuy during the hand adds
+    // to them.
+    const int stack = chipsForBridge(chipsOf(seat) + action.chips);
+    if (!ai->bookTableAction(seat, folded, chipsForBridge(action.chips), action.allIn && !folded, stack)) {
         abortAI(user ? "menuAction" : "AIPlay");
         return;
     }

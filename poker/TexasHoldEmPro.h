@@ -23,7 +23,7 @@ class TexasHoldEmPro : public TexasHoldEm {
 
     void setUPAI() override;
     void AIPlay() override;
-    void actionTaken(int seat, int code, bool raised, bool allIn) override;
+    void actionTaken(int seat, const TakenAction& action) override;
     void updateAI() override;
     void gameOverForAI() override;
 
@@ -36,6 +36,11 @@ class TexasHoldEmPro : public TexasHoldEm {
     int streetCode() const;
     // Seats dealt into the current bridge hand.
     bool playsBridgeHand(int seat) const;
+    // The table's action for the AI's choice (0 fold, 1 check or call, 2 raise) of a seat facing
+    // toCall after `raises` bets this round; ableToRaise: chips for more than a full raise,
+    // ableToFullRaise: for a full raise.
+    static int codeForChoice(int choice, std::int64_t toCall, int raises, bool ableToRaise,
+                             bool ableToFullRaise);
 
   private:
     struct Bridge;

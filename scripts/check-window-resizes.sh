@@ -12,13 +12,19 @@
 #   SIZES="2000 3000,667 375" ...  the sizes of a round (W H, comma between)
 #   DRAG="600 800,1200 900" ...    a round's drag: 20 sizes from the first to the second, 20 ms apart
 #   MAXIMISE=1 ...                 a round ends maximised by the window manager and restored (0: not)
+#   FIRST=maximise ...             the launch's first size change is a maximise by the window
+#                                  manager, timed, and a restore (none: not), FIRST_AFTER seconds
+#                                  after the window shows (default 0)
 #   LIMIT=2 TAKE=1 ...             seconds from a request to the right picture, and to the window
 #                                  having the size
+#   IDLE=0.5 ...                   seconds the host may leave a size's right picture owed while it
+#                                  does nothing (its threads neither run nor wait for a processor)
 #   SCALED=0.1 ...                 seconds from the window having a size to its first scaled (or
 #                                  right) picture; before it, only what the X server shows by itself
-#                                  The limits are seconds of the host's main thread's CPU, not of the
-#                                  wall clock: what the host did meanwhile, so the verdict is the same
-#                                  on a loaded machine as on a quiet one.
+#                                  The limits are seconds of the wall clock less what the host, the
+#                                  X server, the window manager and the checker waited for a
+#                                  processor meanwhile: a host that sleeps is late, and the verdict
+#                                  is the same on a loaded machine as on a quiet one.
 #   SCREEN=3840x2160 ...           the X server's screen
 #   VELMORA=... RESIZES=...        the host and the checker to use (default: the test build's,
 #                                  build/test: app/velmora and tests/board/board_window_resizes)
@@ -69,8 +75,10 @@ display=140
 while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
 export DISPLAY=:$display
 Xvfb "$DISPLAY" -screen 0 "${SCREEN:-3840x2160}x24" -noreset -nolisten tcp > /dev/null 2>&1 & pids+=($!)
+server=$!
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 openbox --sm-disable > /dev/null 2>&1 & pids+=($!)
+manager=$!
 mkdir -p "$work/references"
 failed=0
 for path in "${paths[@]}"; do
@@ -84,8 +92,9 @@ for path in "${paths[@]}"; do
   echo "== the $path path"
   "$RESIZES" --device 768x1024 \
     --sizes "${SIZES:-1440 1080,2880 2160,200 1300,3840 2160,1390 1390,2000 3000,667 375,1334 750,401 333}" \
-    --rounds "$rounds" --limit "${LIMIT:-2}" --take "${TAKE:-1}" --scaled "${SCALED:-0.1}" --drag "${DRAG:-600 800,1200 900}" --maximise "${MAXIMISE:-1}" \
-    --reference "$0 --reference" --references "$work/references" --host "$host" || status=$?
+    --rounds "$rounds" --limit "${LIMIT:-2}" --take "${TAKE:-1}" --scaled "${SCALED:-0.1}" --idle "${IDLE:-0.5}" --drag "${DRAG:-600 800,1200 900}" --maximise "${MAXIMISE:-1}" \
+    --first "${FIRST:-maximise}" --first-after "${FIRST_AFTER:-0}" --reference "$0 --reference" --references "$work/references" \
+    --host "$host" --waits "$server $manager" || status=$?
   if ! kill -0 "$host" 2> /dev/null; then
     echo "check-window-resizes: the host ended" >&2
     cat "$work/host.log" >&2
@@ -95,6 +104,7 @@ for path in "${paths[@]}"; do
   wait "$host" 2> /dev/null || true
   [ $status -eq 2 ] && { cat "$work/host.log" >&2; exit 2; }
   echo "the $path path under openbox: $([ $status -eq 0 ] && echo passed || echo failed)"
+  [ $status -eq 0 ] || grep '^\[window\]' "$work/host.log" | sed 's/^/  host: /' || true
   [ $status -eq 0 ] || failed=1
 done
 exit $failed

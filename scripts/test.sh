@@ -14,6 +14,9 @@
 #     VELMORA_SANITISED=0 VELMORA_BATCH_DEALS=300 scripts/test.sh -L batch
 #   (about 10 CPU-minutes). VELMORA_SANITISED=0 or VELMORA_OPTIMISED=0 leaves that build and its
 #   run out.
+# Where both run, the sanitised build leaves out the host's scripted runs and the quick batch deals
+# that would only repeat the optimised run (-DVELMORA_SANITISED_REPEATS=OFF; tests/app and the
+# window entries in tests/board say which runs stay and why); run alone, it runs them all.
 # Each phase's wall and CPU time goes to build/test/build-stats.txt; scripts/build-stats.sh prints it.
 # The benchmarks are left out of both builds: no test runs them, and a sanitised -O0 build of
 # them measures nothing (about 1.3 CPU-minutes saved). Any other configuration builds them.
@@ -127,11 +130,16 @@ esac
 # run in one build only, the optimised one where both run (tests/CMakeLists.txt).
 checkout_checks=ON
 [ "$optimised" = yes ] && checkout_checks=OFF
+# Where the optimised run follows, the sanitised build leaves out the host's scripted runs and the
+# quick batch deals that only repeat it (cmake/Velmora.cmake, VELMORA_SANITISED_REPEATS).
+sanitised_repeats=ON
+[ "$optimised" = yes ] && sanitised_repeats=OFF
 if [ "$sanitised" = yes ]; then
   phase configure cmake "${fresh_cache[@]}" -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$test_cxx" \
     -DCMAKE_C_COMPILER="$test_cc" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON \
     -DVELMORA_BENCH=OFF -DVELMORA_UNITY_CHECK=ON -DVELMORA_UNITY_CHECK_ALONE="$alone" \
-    -DVELMORA_UNITY_CHECK_BASE="${VELMORA_CHECK_BASE:-}" -DVELMORA_CHECKOUT_CHECKS="$checkout_checks"
+    -DVELMORA_UNITY_CHECK_BASE="${VELMORA_CHECK_BASE:-}" -DVELMORA_CHECKOUT_CHECKS="$checkout_checks" \
+    -DVELMORA_SANITISED_REPEATS="$sanitised_repeats"
   phase build cmake --build "$build" -j "$jobs"
 fi
 if [ "$optimised" = yes ]; then

@@ -302,7 +302,7 @@ void BoardUIView::touchesBegan(const platform::TouchSet& touches, const platform
     if (dragBit_ || touches.size() != 1 || event.allTouches().size() != 1)
         return;
     followed_ = touches.front();
-    beginAt(touches.front()->locationInView(this));
+    beginAt(touches.front()->locationInView(this), true);
 }
 
 void BoardUIView::touchesMoved(const platform::TouchSet& touches, const platform::TouchEvent&) {
@@ -325,8 +325,13 @@ void BoardUIView::touchesCancelled(const platform::TouchSet& touches, const plat
     dropEverything();
 }
 
-void BoardUIView::beginAt(platform::Point p) {
-    dragStartPos_ = p;
+void BoardUIView::beginAt(platform::Point p, bool fingerDown) {
+    // Where the finger went down stays the touch's start: a tap, the drag threshold and the let-go
+    // radius are judged from there, not from where a slide reached a piece.
+    if (fingerDown) {
+        dragStartPos_ = p;
+        touchSpent_ = false;
+    }
     dragBit_ = std::dynamic_pointer_cast<Bit>(hitTestPoint(p, isBitLayer, &dragOffset_));
     if (auto menuBit = std::dynamic_pointer_cast<MenuBit>(dragBit_)) {
         TableServices::get().featureMenuBit(menuBit);
@@ -343,26 +348,38 @@ void BoardUIView::beginAt(platform::Point p) {
         return;
     }
     if (!dragBit_) {
+        // A finger sliding over an empty place asks nothing of it: only where it went down does
+        // a touch act on a holder (a redeal, a two-tap move).
+        if (!fingerDown)
+            return;
         auto holder = std::dynamic_pointer_cast<BitHolder>(hitTestPoint(p, isHolderLayer, nullptr));
         if (!holder)
             return;
-        if (game_->actionForEmptyHolder(holder))
+        if (game_->actionForEmptyHolder(holder)) {
+            touchSpent_ = true;
             return;
+        }
         if (selectedBit_) {
             auto from = selectedBit_->holder();
-            if (game_->canBitMoveFromTo(selectedBit_, from, holder))
+            if (game_->canBitMoveFromTo(selectedBit_, from, holder)) {
                 twoTapMove(selectedBit_, from, holder);
+                touchSpent_ = true;
+            }
         }
         return;
     }
-    dragMoved_ = false;
+    // A piece reached by sliding onto it is a drag from the start: the finger never tapped it.
+    dragMoved_ = !fingerDown;
     dropTarget_.reset();
     oldHolder_ = dragBit_->holder();
     if (oldHolder_) {
         auto piece = oldHolder_->canDragBit(dragBit_);
         if (!piece) {
+            // A refused pick-up leaves the finger holding nothing for the rest of the touch: a
+            // slide on must not pick up (and a short way tap) the card it reaches.
             oldHolder_.reset();
             dragBit_.reset();
+            touchSpent_ = true;
             return;
         }
         dragBit_ = piece;
@@ -389,6 +406,7 @@ void BoardUIView::beginAt(platform::Point p) {
             }
             if (!dragBit_) {
                 oldHolder_.reset();
+                touchSpent_ = true;
                 return;
             }
         }
@@ -402,6 +420,8 @@ void BoardUIView::beginAt(platform::Point p) {
 }
 
 void BoardUIView::moveTo(platform::Point p) {
+    if (touchSpent_)
+        return;
     if (std::dynamic_pointer_cast<MenuBit>(dragBit_)) {
         auto hit = hitTestPoint(p, isBitLayer, nullptr);
         if (auto other = std::dynamic_pointer_cast<MenuBit>(hit)) {
@@ -435,12 +455,12 @@ void BoardUIView::moveTo(platform::Point p) {
         dragBit_ = menuBit;
         TableServices::get().featureMenuBit(menuBit);
     } else {
-        beginAt(p);
+        beginAt(p, false);
     }
 }
 
 void BoardUIView::findDropTarget(platform::Point p) {
-    // A finger back where it picked the piece up takes it nowhere, whatever lies under it by then:
+    // A finger back where it went down takes the piece nowhere, whatever lies under it by then:
     // the table may have moved under a piece held (a relayout's glide brings another pile there).
     const bool backWhereItBegan = std::hypot(p.x - dragStartPos_.x, p.y - dragStartPos_.y) < kLetGoRadius;
     auto candidate = backWhereItBegan

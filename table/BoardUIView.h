@@ -26,10 +26,11 @@ bool HasTallTopInset();
 class BoardUIView : public platform::View {
   public:
     using LayerFilter = std::function<bool(const platform::Layer&)>;
-    // A touch that travels this far is a drag; a shorter one is a tap unless it ends over another
-    // holder that takes the piece.
+    // A touch that travels this far from where the finger went down is a drag; a shorter one is a
+    // tap unless it ends over another holder that takes the piece. A piece the finger picked up by
+    // sliding onto it is a drag however short the way: it was never tapped.
     static constexpr double kDragThreshold = 48;
-    // A finger let go this close to where it picked a piece up lets it go where it was: no holder
+    // A finger let go this close to where it went down lets the piece go where it was: no holder
     // takes it (a tap stays a tap). Well inside the closest neighbours a short drag reaches
     // (Accordion's piles, 28 points apart on an upright phone).
     static constexpr double kLetGoRadius = 8;
@@ -91,7 +92,9 @@ class BoardUIView : public platform::View {
     void retireGame();
     // Adds the new table to the view's layer, under the views over it.
     void addTableLayer();
-    void beginAt(platform::Point p);
+    // fingerDown: the touch begins here; else the finger, holding nothing, has slid here, and only
+    // picks up what lies here (as a drag).
+    void beginAt(platform::Point p, bool fingerDown);
     void moveTo(platform::Point p);
     void endAt(platform::Point p);
     void findDropTarget(platform::Point p);
@@ -115,6 +118,9 @@ class BoardUIView : public platform::View {
     platform::Point oldPos_;
     platform::Point dragOffset_;
     bool dragMoved_ = false;
+    // The touch has done what it may: a pick-up the rules refused, or an action of its own at its
+    // start (an empty holder's, a two-tap move). Its later moves do nothing.
+    bool touchSpent_ = false;
     std::shared_ptr<BitHolder> dropTarget_;
     // The walk of the tree a drag step's hit tests read, with the piece in its new place: kept
     // until the next step or the drag's end, so the frame that shows the step draws from it

@@ -10,6 +10,8 @@
 //   pixels that differ from the fresh composite's, over all frames (0: the same picture).
 // Counters: walks (of the layer tree per frame), damaged_kpx (thousands of pixels redrawn per
 // frame), layers (in the tree), kept_mb (the copies kept of pictures shown enlarged, at the end).
+// CPU times are the process's, every thread's: the pool that resamples pictures in bands works
+// beside the main thread.
 // The devices are the phone (375 x 667 @2) and the tablet (768 x 1024 @2), held upright, and the
 // tablet on its side in a 2880 x 2160 window at one pixel a point (as the desktop window shows it
 // on a 3840 x 2160 screen), where every card and the wallpaper are pictures shown enlarged.
@@ -205,7 +207,7 @@ void BM_DragFrame(benchmark::State& state) {
     state.counters["kept_mb"] = static_cast<double>(platform::Layer::keptCopiesBytes()) / (1 << 20);
     state.SetLabel(Board::label(state.range(0)));
 }
-BENCHMARK(BM_DragFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragFrame)->Arg(0)->Arg(1)->Arg(2)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The reference for the pictures shown enlarged: the same frames with no copies of them kept, each
 // resampled for what each frame redraws of it.
@@ -214,7 +216,7 @@ void BM_DragFrameUnkept(benchmark::State& state) {
     BM_DragFrame(state);
     platform::Layer::setKeptCopiesBound(64u << 20);
 }
-BENCHMARK(BM_DragFrameUnkept)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragFrameUnkept)->Arg(2)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_FullFrame(benchmark::State& state) {
     Board board(state.range(0));
@@ -236,7 +238,7 @@ void BM_FullFrame(benchmark::State& state) {
     state.counters["layers"] = layerCount(board.root());
     state.SetLabel(Board::label(state.range(0)));
 }
-BENCHMARK(BM_FullFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullFrame)->Arg(0)->Arg(1)->Arg(2)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // What the software window asks for each frame: the whole picture at the device's scale over black
 // (Compositor::renderImage), let go before the next.
@@ -264,6 +266,6 @@ void BM_WindowPictureFrame(benchmark::State& state) {
     state.counters["differing_px"] = differing;
     state.SetLabel(Board::label(state.range(0)));
 }
-BENCHMARK(BM_WindowPictureFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowPictureFrame)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

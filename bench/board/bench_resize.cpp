@@ -2,7 +2,8 @@
 // sideways at one pixel per point (as the desktop window shows it), the screen resized as the
 // window's resize handler does (BoardController::screenDidChangeSize) and the window's picture of
 // the table brought up to date at the new size (a RetainedCompositor, as SdlWindow::present does),
-// against a launch at the same size up to its first frame. Times are the main thread's CPU.
+// against a launch at the same size up to its first frame. Times are the process's CPU, every
+// thread's (the pool that resamples pictures in bands works beside the main thread).
 //   BM_ResizeToFrame/<W>: from the tablet's 1024 x 768 to W x (W * 3 / 4) points and its frame;
 //     the way back between iterations is not timed.
 //   BM_LaunchToFrame/<W> (the reference): the launch at W x (W * 3 / 4) to its first frame.
@@ -52,9 +53,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double threadCpuSeconds() {
+double processCpuSeconds() {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
@@ -72,11 +73,11 @@ struct Board : bench::BenchApp {
         if (!error.empty())
             return;
         platform::Image::setScaledCopyFolder((dir / "pictures").string());
-        const double start = threadCpuSeconds();
+        const double start = processCpuSeconds();
         if (!launch())
             return;
         frame();
-        launchSeconds = threadCpuSeconds() - start;
+        launchSeconds = processCpuSeconds() - start;
         platform::Launch::firstFrameShown();   // what the launch put off runs, as in a host
         platform::RunLoop::main().advance(3);  // the deal's animations end
         frame();
@@ -147,12 +148,12 @@ void BM_ResizeToFrame(benchmark::State& state) {
     }
     double total = 0, n = 0;
     for (auto _ : state) {
-        const double start = threadCpuSeconds();
+        const double start = processCpuSeconds();
         if (!board.resize(size)) {
             state.SkipWithError("the table refused the size");
             return;
         }
-        const double seconds = threadCpuSeconds() - start;
+        const double seconds = processCpuSeconds() - start;
         state.SetIterationTime(seconds);
         total += seconds;
         ++n;

@@ -543,9 +543,11 @@ bool drawNearestOnPixelGrid(GraphicsContext& context, const Image& picture, cons
 // The copies layers keep of pictures they show enlarged, least recently drawn first: at most
 // kKeptCopiesBytes together unless set otherwise (the oldest let go), none larger than
 // kLargestKeptCopyBytes. A card in a 2880 x 2160 window takes about a quarter of a megabyte, so
-// the cards a drag passes all fit; a wallpaper at that size (25 MB) stays drawn in stripes.
+// the cards a drag passes all fit, and so does a wallpaper drawn there again (25 MB; 33 MB at
+// 3840 x 2160, the largest screen a window is shown on here): a drag over it copies its pixels
+// rather than resampling them every frame. A larger one stays drawn in stripes.
 constexpr size_t kKeptCopiesBytes = 64u << 20;
-constexpr size_t kLargestKeptCopyBytes = 4u << 20;
+constexpr size_t kLargestKeptCopyBytes = 40u << 20;
 
 struct KeptCopies {
     std::list<const Layer*> order;

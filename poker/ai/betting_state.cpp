@@ -218,6 +218,11 @@ void BettingState::setAllIn(int seat) {
     }
 }
 
+void BettingState::setChipsLeft(int seat, int chips) {
+    MAPOKER_CHECK(seat >= 0 && seat < n_ && chips >= 0);
+    chipsLeft_[seat] = chips;
+}
+
 void BettingState::beginRound() {
     int cannotAct = 0;
     for (int s = 0; s < n_; ++s) {

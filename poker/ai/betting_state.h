@@ -44,6 +44,8 @@ class BettingState {
                    std::span<const int> blinds, std::span<const HoleRecord> holes, int numBlinds);
     void applyAction(int seat, int kind, int amount);
     void setAllIn(int seat);
+    // The seat's chips as the real table counts them (not negative).
+    void setChipsLeft(int seat, int chips);
     void flopDealt(const std::array<int, 3>& cards);
     void cardDealt(int card, int which);
     void showHands(std::span<const HoleRecord> holes);

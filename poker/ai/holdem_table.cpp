@@ -173,15 +173,24 @@ int HoldemTable::chooseAction(int seat) {
     return seats_[seat]->choose_action(*this);
 }
 
-void HoldemTable::bookAction(int seat, int action, bool allIn) {
+void HoldemTable::bookTableAction(int seat, bool folded, int chips, bool allIn, int stack) {
     MAPOKER_CHECK(seat == betting_.seatToAct());
-    MAPOKER_CHECK(action >= 0 && action <= 2);
-    if (action == 0) {
+    if (folded) {
         book(seat, 0, kFold, 0);
         return;
     }
-    const int amount = betting_.amountToCall() + (action == 2 ? betting_.betUnit() : 0);
-    book(seat, action, allIn ? kPutInAllIn : kPutIn, amount);
+    MAPOKER_CHECK(chips >= 0 && chips <= stack);
+    betting_.setChipsLeft(seat, stack);
+    const int action = chips > betting_.amountToCall() ? 2 : 1;
+    book(seat, action, allIn ? kPutInAllIn : kPutIn, chips);
+}
+
+void HoldemTable::setLimits(int smallBlind, int bigBlind, int betUnit) {
+    MAPOKER_CHECK(smallBlind > 0 && smallBlind <= bigBlind && betUnit > 0);
+    smallBlind_ = smallBlind;
+    bigBlind_ = bigBlind;
+    smallBetUnit_ = betUnit;
+    bigBetUnit_ = betUnit;
 }
 
 void HoldemTable::playTurn(int seat) {

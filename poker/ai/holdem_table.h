@@ -28,11 +28,15 @@ class HoldemTable {
     void playTurn(int seat);
     // The choice of the seat to act (0 fold, 1 check or call, 2 bet or raise), asked and not booked.
     int chooseAction(int seat);
-    // Books for the seat to act what the real table did: 0 a fold (with or without a bet to
-    // face), 1 a check or call, 2 a raise of one unit (past the round's cap too: the table
-    // raised). allIn leaves the seat all-in after it, as the table's seat is; the amount stays a
-    // call or a raise of one unit, so the same seats have to act after it as at the table.
-    void bookAction(int seat, int action, bool allIn);
+    // Books for the seat to act what the real table did, in the table's own amounts: a fold
+    // (with or without a bet to face), or `chips` put in (0 a check; more than the call a raise,
+    // however much more, past the round's cap too). allIn leaves the seat all-in after it, as the
+    // table's seat is. `stack` is what the seat had before it at the table, which is the truth
+    // about its chips (a rebuy during the hand adds to them, an uncalled bet stays in the real
+    // pot until the showdown); chips beyond it are refused.
+    void bookTableAction(int seat, bool folded, int chips, bool allIn, int stack);
+    // The real table's blinds and bet unit (on every street); before doPreflop.
+    void setLimits(int smallBlind, int bigBlind, int betUnit);
     void playStage(int stage);
     void finishPreflop();
     void finishFlop();

@@ -122,14 +122,21 @@ std::optional<int> vlsPokerAI::chooseForAIPlayer(int seat) {
     return choice;
 }
 
-bool vlsPokerAI::bookTableAction(int place, int action, bool allIn) {
+bool vlsPokerAI::bookTableAction(int place, bool folded, int chips, bool allIn, int stack) {
     auto seat = bridgeSeatOfPlace(place);
     return guarded("bookTableAction", [&] {
         NEED_TABLE();
         MAPOKER_CHECK(seat.has_value());
         const int stage = table_->stage();
         MAPOKER_CHECK(stage == 1 || stage == 3 || stage == 5 || stage == 7);
-        table_->bookAction(*seat, action, allIn);
+        table_->bookTableAction(*seat, folded, chips, allIn, stack);
+    });
+}
+
+bool vlsPokerAI::setLimits(int smallBlind, int bigBlind, int betUnit) {
+    return guarded("setLimits", [&] {
+        NEED_TABLE();
+        table_->setLimits(smallBlind, bigBlind, betUnit);
     });
 }
 

@@ -39,8 +39,11 @@ class vlsPokerAI {
     // bookTableAction. Also what getLastAction answers. Nullopt on failure.
     [[nodiscard]] std::optional<int> chooseForAIPlayer(int seat);
     // Books what the table did at `place` (the table's numbering, mapped through the link), which
-    // must be the seat to act in a betting round: see HoldemTable::bookAction.
-    [[nodiscard]] bool bookTableAction(int place, int action, bool allIn);
+    // must be the seat to act in a betting round: a fold, or the chips it put in, all in or not,
+    // from the `stack` it had (see HoldemTable::bookTableAction).
+    [[nodiscard]] bool bookTableAction(int place, bool folded, int chips, bool allIn, int stack);
+    // The real table's blinds and bet unit; after startAI, before doPreflop.
+    [[nodiscard]] bool setLimits(int smallBlind, int bigBlind, int betUnit);
     int getLastAction() const { return channel_.lastAIAction; }
     void setHumanAction(int action) { channel_.humanAction = action; }
     // `seat` in bridge numbering.

@@ -1,8 +1,9 @@
-# --game naming another game over a saved game in progress, on an upright phone: Klondike 3 Card
-# with two cards drawn is closed, and started again with --game 9 (Canfield). The new-game question
-# comes up first, over the old table, in the same picture as the question the table's own redeal
-# button brings up; Cancel carries on with the old game, counted nothing; New deal starts Canfield
-# and counts the old game lost once. Each run's snapshots are kept in WORK for a look.
+# Start options over a saved game in progress, on an upright phone: Klondike 3 Card of seed 3 with
+# two cards drawn is closed. Started again with its own game and seed it carries on; with another
+# seed (--game 0 --seed 5) or another game (--game 9, Canfield) the new-game question comes up
+# first, over the old table, in the same picture as the question the table's own redeal button
+# brings up; Cancel carries on with the old game, counted nothing; New deal starts Canfield and
+# counts the old game lost once. Each run's snapshots are kept in WORK for a look.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
@@ -41,18 +42,24 @@ foreach(data menu cancel deal)
   file(COPY "${WORK}/saved/" DESTINATION "${WORK}/${data}")
 endforeach()
 
-# The table's own redeal button asks the same question: the picture to match.
-file(WRITE "${WORK}/redeal.touches" "wait 1\ntap 62 640\nwait 1\n")
-run(menu menu --script "${WORK}/redeal.touches" --snapshot "${WORK}/menu.png")
+# The saved game's own game and seed carry on with it (the picture below is of its table); the
+# table's own redeal button asks the same question as the options: the picture to match.
+file(WRITE "${WORK}/redeal.touches" "wait 1\nsnapshot resumed\ntap 62 640\nwait 1\n")
+run(menu menu --game 0 --seed 3 --script "${WORK}/redeal.touches" --snapshot "${WORK}/menu.png")
 
-# Asked first, over the old table; Cancel carries on with it.
+# Another seed of the same game is another deal: asked first, over the old table; Cancel carries
+# on with it.
 file(WRITE "${WORK}/cancel.touches" "wait 1\nsnapshot question\ntap 187 445\nwait 1\n")
-run(cancel cancel --game 9 --script "${WORK}/cancel.touches" --snapshot "${WORK}/cancel.png")
+run(cancel cancel --game 0 --seed 5 --script "${WORK}/cancel.touches" --snapshot "${WORK}/cancel.png")
 file(SHA256 "${WORK}/menu.png" asked_by_menu)
 file(SHA256 "${WORK}/cancel-question.png" asked_by_option)
 if(NOT asked_by_option STREQUAL asked_by_menu)
-  message(FATAL_ERROR "--game over a game in progress does not show the redeal button's question over the old "
-                      "table (compare ${WORK}/cancel-question.png with ${WORK}/menu.png)")
+  message(FATAL_ERROR "--game 0 --seed 5 over the seed-3 game in progress does not show the redeal button's "
+                      "question over the old table (compare ${WORK}/cancel-question.png with ${WORK}/menu.png)")
+endif()
+file(SHA256 "${WORK}/menu-resumed.png" resumed)
+if(resumed STREQUAL asked_by_option)
+  message(FATAL_ERROR "--game 0 --seed 3 over its own deal asked the new-game question (${WORK}/menu-resumed.png)")
 endif()
 board_of(carried_on "${cancel}")
 if(NOT carried_on STREQUAL saved OR cancel MATCHES "game dialog: up")

@@ -71,6 +71,7 @@ inline void resetBoardProgramState() {
     setRestoredBoardInvalid(false);
     setCardMoveAnimating(false);
     LayoutScale::reset();
+    BoardController::requestSeededDeal(std::nullopt);
 }
 
 // The application's launch as a host makes it: launched, then its first frame shown, which lets

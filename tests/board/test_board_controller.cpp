@@ -434,6 +434,34 @@ TEST_F(BoardControllerTest, StartingOverAGameUnderWayAsksFirst) {
     EXPECT_EQ(controller()->iCurrentGameNumber(), 3);
 }
 
+// A start option's seed names a deal: the first deal of the named game after the seed is kept with
+// the settings, so the saved game answers to that game and seed after a relaunch and to no other;
+// a record the settings hold in another shape names no deal.
+TEST_F(BoardControllerTest, ASeededDealIsKnownAgainAfterARelaunch) {
+    BoardController::requestSeededDeal(BoardController::SeededDeal{0, 4});
+    launch();
+    ASSERT_EQ(controller()->iCurrentGameNumber(), 0);
+    EXPECT_TRUE(controller()->dealInPlayIsSeeded(0, 4));
+    playOneTurn();
+    relaunch();
+    EXPECT_TRUE(controller()->dealInPlayIsSeeded(0, 4)) << "the saved deal is the seed's";
+    EXPECT_FALSE(controller()->dealInPlayIsSeeded(0, 5));
+    EXPECT_FALSE(controller()->dealInPlayIsSeeded(3, 4));
+    // Another game dealt since names neither.
+    controller()->startGameNumber(0);
+    controller()->messageBoxResponse(kAbandonGameTag);
+    EXPECT_FALSE(controller()->dealInPlayIsSeeded(0, 4)) << "a later deal taken for the seed's";
+    for (const platform::PlistValue& bad :
+         {platform::PlistValue("0 4"),
+          platform::PlistValue(platform::PlistValue::Dictionary{
+              {"game", platform::PlistValue("0")},
+              {"seed", platform::PlistValue(4)},
+              {"board", platform::PlistValue(game()->turns()[1]->boardState())}})}) {
+        prefs().set("seededDeal", bad);
+        EXPECT_FALSE(controller()->dealInPlayIsSeeded(0, 4));
+    }
+}
+
 // The signing secret is not read from the preferences it protects: a secret written there with
 // values signed under it (a forged bank) must not make those values valid.
 TEST_F(BoardControllerTest, SecretStoredInThePreferencesSignsNothing) {
@@ -479,6 +507,28 @@ TEST_F(BoardControllerTest, RedealOfAGameUnderWayAsksAndCountsTheLoss) {
     EXPECT_NE(game(), underWay);
     EXPECT_EQ(controller()->iCurrentGameNumber(), 3);
     EXPECT_EQ(stats().getStat(StatTracking::kGamesLost), lost + 1);
+}
+
+// The questions the board shows itself (while no menu scene draws them) say what their answers
+// count: a new game counts the game under way as a loss, a restart counts nothing.
+TEST_F(BoardControllerTest, BoardQuestionsSayWhatTheirAnswersCount) {
+    launch();
+    controller()->startGameNumber(3);
+    playOneTurn();
+    auto ask = [&](int tag) {
+        auto bit = std::make_shared<MenuBit>();
+        bit->setTag(tag);
+        controller()->menuController()->respondToMenuBit(bit);
+        clock.advance(0.01);
+        auto alert = controller()->alert();
+        return alert && alert->message() ? *alert->message() : std::string();
+    };
+    const std::string restart = ask(20);
+    EXPECT_NE(restart.find("Nothing is counted"), std::string::npos) << restart;
+    EXPECT_EQ(restart.find("will count as a loss"), std::string::npos) << restart;
+    controller()->messageBoxResponse(kCancelNewGameTag);
+    const std::string newGame = ask(5);
+    EXPECT_NE(newGame.find("will count as a loss"), std::string::npos) << newGame;
 }
 
 // A restart confirmed while a card flies (the table refuses to go back then) changes nothing:

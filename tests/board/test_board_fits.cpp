@@ -1597,7 +1597,7 @@ TEST_F(BoardFitsTest, ACardHeldPastARelayoutGetsItWhenLetGo) {
 // made again, and at the glide's start a finger picks up the first face-up card (or run picked
 // from mid-pile) drawn where, once the glide is over, another pile lies that would take it (in
 // this win the run just dropped, still on its way from the pile it left), takes it past the drag
-// threshold, holds it through the glide and lets go where it picked it up.
+// threshold, holds it through the glide and lets go 5 points from where it picked it up.
 TEST_F(BoardFitsTest, ACardLetGoWhereItWasPickedUpMakesNoMoveThroughARelayout) {
     // A card to pick up: its pile, its place in it, and where it is drawn at the glide's start.
     struct Pick {
@@ -1711,7 +1711,8 @@ TEST_F(BoardFitsTest, ACardLetGoWhereItWasPickedUpMakesNoMoveThroughARelayout) {
                 feeder.move(finger, {p.x, p.y + BoardUIView::kDragThreshold + 10});
                 for (int k = 0; k < 10; ++k)
                     clock.advance(0.1);
-                feeder.move(finger, p);
+                // A few points off: a finger never comes back to the very point.
+                feeder.move(finger, {p.x + 3, p.y + 4});
                 feeder.end(finger);
                 settle();
                 EXPECT_EQ(game->currentTurnNo(), made)

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <random>
 #include <set>
 
@@ -48,6 +49,7 @@
 #include "poker/TexasHoldEm.h"
 #include "table/BitHolder.h"
 #include "table/BoardUIView.h"
+#include "table/CardGame.h"
 #include "table/VUZAudioController.h"
 #include "table/VUZLayer.h"
 #include "tests/board/BoardTestFixture.h"
@@ -323,6 +325,14 @@ TEST_F(BoardPokerTest, PokerBarShowsTheStatesTheTableAllows) {
         }
         EXPECT_FALSE(bar.dailySpin->isHidden()) << "the first run's bonus spin";
     }
+    // A new amount draws every button that shows one again: the all-in buttons show the raise
+    // amount too.
+    for (const auto& b : {bar.canCall, bar.canRaise, bar.canAllIn, bar.canCommit})
+        b->displayIfNeeded();
+    table()->setMarkers(0, 15);
+    board().newCallRaiseAmounts();
+    for (const auto& b : {bar.canCall, bar.canRaise, bar.canAllIn, bar.canCommit})
+        EXPECT_TRUE(b->needsDisplay()) << b->tag();
     // An action hides the action buttons before the table hears it.
     table()->offered = {57, 58, 59};
     board().updateCanPlayPoker();
@@ -649,6 +659,112 @@ TEST_F(BoardPokerTest, HoldEmTableStartsAndDealsThroughTheBoard) {
     EXPECT_EQ(board().iCurrentGameNumber(), kTexasHoldEmGame);
 }
 
+// ---- Ways out of a game and its statistics --------------------------------------------------------
+
+namespace {
+// A game's starts, wins and losses as the statistics store keeps them.
+struct Counts {
+    int starts = 0, wins = 0, losses = 0;
+    bool operator==(const Counts&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Counts& c) {
+    return out << "starts " << c.starts << ", wins " << c.wins << ", losses " << c.losses;
+}
+Counts countsOf(BoardController& board, int number) {
+    board.statTracker()->writeStats();
+    auto& p = platform::Preferences::standard();
+    const std::string name = getHumanGameName(number);
+    return {p.intForKey("Starts " + name), p.intForKey("Wins " + name), p.intForKey("Losses " + name)};
+}
+}  // namespace
+
+// Each hold'em hand counts its start once and its result once: a fold counts the hand lost as it
+// is made, and the showdown that ends the hand among the others does not count it again; a hand
+// played out counts its one win or loss.
+TEST_F(BoardPokerTest, EachHoldEmHandCountsOneStartAndOneResult) {
+    std::shared_ptr<TexasHoldEm> holdem;
+    dealToTheUser(holdem);
+    auto playOut = [&](bool fold) {
+        for (int i = 0; i < 3000 && holdem->turnNo() != TexasHoldEm::kHandOver; ++i) {
+            if (holdem->waitingOnHuman()) {
+                for (int code :
+                     {fold ? TexasHoldEm::kFold : TexasHoldEm::kCheck, TexasHoldEm::kCheck,
+                      TexasHoldEm::kCall, TexasHoldEm::kAllIn, TexasHoldEm::kRaiseAllIn, TexasHoldEm::kFold})
+                    if (holdem->actionIsVisible(code)) {
+                        tap(code);
+                        break;
+                    }
+            }
+            clock.advance(0.1);
+        }
+        ASSERT_EQ(holdem->turnNo(), TexasHoldEm::kHandOver) << holdem->handSummary();
+        clock.advance(5);  // the showdown's report
+    };
+    playOut(true);
+    EXPECT_EQ(countsOf(board(), kTexasHoldEmGame), (Counts{1, 0, 1})) << "a folded hand";
+    tap(TexasHoldEm::kNextHand);
+    playOut(false);
+    const Counts two = countsOf(board(), kTexasHoldEmGame);
+    EXPECT_EQ(two.starts, 2);
+    EXPECT_EQ(two.wins + two.losses, 2) << two;
+    // A hand under way as the program quits is not played on by the next run: counted lost then.
+    tap(TexasHoldEm::kNextHand);
+    clock.advance(1);
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(countsOf(board(), kTexasHoldEmGame), (Counts{3, two.wins, two.losses + 1}));
+}
+
+// Every way out of a game under way asks the same question over the old table and counts the old
+// game lost once: a solitaire game left for a hold'em table, a hold'em hand left for the other
+// table. Cancel carries on, counted nothing; a table between hands, or a hand already counted, is
+// left at once.
+TEST_F(BoardPokerTest, LeavingAGameUnderWayForAHoldEmTableAsksAndCountsItOnce) {
+    launch();
+    const std::string question = "menuSceneShowNewGameDialog:banner_15.png,100050,100047";
+    auto& calls = MenuSceneRecorder::shared();
+    auto lastCall = [&] { return calls.calls().empty() ? std::string() : calls.calls().back(); };
+    board().startGameNumber(3);
+    auto freecell = board().game();
+    ASSERT_TRUE(std::dynamic_pointer_cast<CardGame>(freecell));
+    std::dynamic_pointer_cast<CardGame>(freecell)->endTurn();
+    calls.clear();
+    board().startGameNumber(kTexasHoldEmGame);
+    EXPECT_TRUE(board().game() == freecell) << "the game under way was left without the question";
+    EXPECT_EQ(board().pendingGameNumber(), kTexasHoldEmGame);
+    EXPECT_EQ(lastCall(), question);
+    board().messageBoxResponse(kCancelNewGameTag);
+    EXPECT_TRUE(board().game() == freecell) << "Cancel did not carry on with the game";
+    EXPECT_EQ(countsOf(board(), 3), (Counts{1, 0, 0}));
+    board().startGameNumber(kTexasHoldEmGame);
+    board().messageBoxResponse(kAbandonGameTag);
+    auto holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+    ASSERT_TRUE(holdem) << "the hold'em table did not start";
+    EXPECT_EQ(countsOf(board(), 3), (Counts{1, 0, 1}));
+
+    // A hand under way at the plain table, left for the harder one.
+    tap(TexasHoldEm::kNextHand);
+    for (int i = 0; i < 200 && !holdem->waitingOnHuman(); ++i)
+        clock.advance(0.1);
+    calls.clear();
+    board().startGameNumber(kTexasHoldEmProGame);
+    EXPECT_TRUE(board().game() == holdem) << "the hand under way was left without the question";
+    EXPECT_EQ(lastCall(), question);
+    board().messageBoxResponse(kCancelNewGameTag);
+    EXPECT_EQ(countsOf(board(), kTexasHoldEmGame), (Counts{1, 0, 0}));
+    board().startGameNumber(kTexasHoldEmProGame);
+    board().messageBoxResponse(kAbandonGameTag);
+    EXPECT_EQ(board().iCurrentGameNumber(), kTexasHoldEmProGame);
+    EXPECT_EQ(countsOf(board(), kTexasHoldEmGame), (Counts{1, 0, 1}));
+
+    // Between hands the table is left at once, counting nothing.
+    calls.clear();
+    board().startGameNumber(kTexasHoldEmGame);
+    EXPECT_EQ(board().iCurrentGameNumber(), kTexasHoldEmGame);
+    EXPECT_NE(lastCall(), question);
+    EXPECT_EQ(countsOf(board(), kTexasHoldEmProGame), (Counts{0, 0, 0}));
+    EXPECT_EQ(countsOf(board(), kTexasHoldEmGame), (Counts{1, 0, 1}));
+}
+
 // A computer seat's action that names a seat whose turn it is not is looked at again a tenth of a
 // second later as a step of its own: nothing turns the run loop inside the action's handling, the
 // action is not applied meanwhile, and it is dropped when that seat is still not to act.
@@ -929,7 +1045,8 @@ TEST_F(BoardPokerTest, HoldEmTableResizedMidHandLaysItsBoardRowOutAgain) {
     EXPECT_EQ(holdem->handSummary(), hand);
     const auto resized = row(*holdem);
 
-    tap(75);  // leave: a table started afresh at the new size
+    tap(75);  // leave: asked first mid-hand, then a table started afresh at the new size
+    board().messageBoxResponse(kAbandonGameTag);
     auto fresh = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
     ASSERT_TRUE(fresh);
     ASSERT_NE(fresh, holdem);

@@ -1,20 +1,11 @@
-# The alerts and the slot machine stand apart from the rest of the board controller, so their
-# tests compile those sources directly and link only what they use.
-set(VELMORA_BOARD_SLOT_ALERT_SOURCES
-  ${PROJECT_SOURCE_DIR}/board/SpinViewController.cpp
-  ${PROJECT_SOURCE_DIR}/board/SpinMachineView.cpp
-  ${PROJECT_SOURCE_DIR}/board/BlockAlertView.cpp
-  ${PROJECT_SOURCE_DIR}/board/CustomImages.cpp
-  ${PROJECT_SOURCE_DIR}/board/WinSheet.cpp
-  ${PROJECT_SOURCE_DIR}/board/MoviePlayer.cpp)
+# The slot machine, the alerts, custom images and the win sheet, as the board library ships them.
 velmora_test(board_slot_alerts_tests
   SOURCES
-    ${VELMORA_BOARD_SLOT_ALERT_SOURCES}
     ${CMAKE_CURRENT_LIST_DIR}/test_spin_view_controller.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_block_alert_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_custom_images.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_win_sheet.cpp
-  LIBS table platform_ui platform_foundation)
+  LIBS board table platform_ui platform_foundation)
 # The slot machine's strips and the alerts' pictures come from the bundle.
 if(TARGET velmora_bundle)
   add_dependencies(board_slot_alerts_tests velmora_bundle)
@@ -76,8 +67,11 @@ if(TARGET platform_ui_sdl)
       ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
       TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
   endif()
-  # A touched result bar of Poker Solitaire lights its hands in the window as headless.
-  if(TARGET velmora AND VELMORA_XVFB_RUN)
+  # A touched result bar of Poker Solitaire lights its hands in the window as headless. Like the
+  # first frame's and the resize check below, it judges looks of paths the window's own tests run
+  # under the sanitizers on the three paths: where the optimised build's run follows, it runs
+  # there alone (VELMORA_REPEAT_RUNS, cmake/Velmora.cmake).
+  if(TARGET velmora AND VELMORA_XVFB_RUN AND VELMORA_REPEAT_RUNS)
     add_test(NAME board_window_score_highlight
              COMMAND ${CMAKE_COMMAND} -DVELMORA=$<TARGET_FILE:velmora> -DXVFB_RUN=${VELMORA_XVFB_RUN}
                      -DCOMPARE=$<TARGET_FILE:board_window_compare>
@@ -91,25 +85,27 @@ if(TARGET platform_ui_sdl)
   # The window's first frame after a launch that turns it, as the X server shows it (window_watch
   # reads the server's picture from before the window is mapped).
   if(TARGET velmora AND VELMORA_XVFB_RUN AND VELMORA_TEST_X11_FOUND)
-    add_executable(board_window_watch ${CMAKE_CURRENT_LIST_DIR}/window_watch.cpp)
-    target_compile_options(board_window_watch PRIVATE ${VELMORA_WARNINGS})
-    target_include_directories(board_window_watch PRIVATE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(board_window_watch PRIVATE PkgConfig::VELMORA_TEST_X11)
-    add_test(NAME board_window_first_frame
-             COMMAND ${CMAKE_COMMAND} -DVELMORA=$<TARGET_FILE:velmora> -DXVFB_RUN=${VELMORA_XVFB_RUN}
-                     -DWATCH=$<TARGET_FILE:board_window_watch> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/window_first_frame
-                     -P ${CMAKE_CURRENT_LIST_DIR}/window_first_frame.cmake)
-    set_tests_properties(board_window_first_frame PROPERTIES
-      ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
-      TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
+    if(VELMORA_REPEAT_RUNS)
+      add_executable(board_window_watch ${CMAKE_CURRENT_LIST_DIR}/window_watch.cpp)
+      target_compile_options(board_window_watch PRIVATE ${VELMORA_WARNINGS})
+      target_include_directories(board_window_watch PRIVATE ${PROJECT_SOURCE_DIR})
+      target_link_libraries(board_window_watch PRIVATE PkgConfig::VELMORA_TEST_X11)
+      add_test(NAME board_window_first_frame
+               COMMAND ${CMAKE_COMMAND} -DVELMORA=$<TARGET_FILE:velmora> -DXVFB_RUN=${VELMORA_XVFB_RUN}
+                       -DWATCH=$<TARGET_FILE:board_window_watch> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/window_first_frame
+                       -P ${CMAKE_CURRENT_LIST_DIR}/window_first_frame.cmake)
+      set_tests_properties(board_window_first_frame PROPERTIES
+        ENVIRONMENT "ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
+        TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
+    endif()
     # The window resized from outside under a window manager, judged against the headless host's
     # pictures (scripts/check-window-resizes.sh); its short form on the three paths on a 3840x2160
-    # screen, sharing the headless host's references: three sizes (1440x1080, 2880x2160 and one of
-    # another shape), a drag and uncoverings. Its limits are kept on the host's main thread's CPU
-    # clock (so the load does not move its verdict): the right picture's allows for the sanitised
-    # host, and so does the first scaled frame's (0.25 s; the script's own is 0.1 s); any other wrong
-    # look from the moment a size is taken, an asked size taken late, or an uncovered part that waits
-    # for its program fails it all the same.
+    # screen, sharing the headless host's references: the launch's first size change a maximise
+    # (and a restore), three sizes (1440x1080, 2880x2160 and one of another shape), a drag and
+    # uncoverings. Its limits are kept on the wall clock less what the load took from the host,
+    # the X server and the window manager (so the load does not move its verdict): the right
+    # picture's allows for the sanitised host; the first scaled frame's, the X server's own, and
+    # the host's idle time while a picture is owed do not.
     add_executable(board_window_resizes ${CMAKE_CURRENT_LIST_DIR}/window_resizes.cpp)
     # Its looks are timed: optimised, and not instrumented by the sanitizers, in every build.
     target_compile_options(board_window_resizes PRIVATE ${VELMORA_WARNINGS} -O2 -fno-sanitize=all)
@@ -119,11 +115,11 @@ if(TARGET platform_ui_sdl)
                                                        platform_graphics)
     find_program(VELMORA_XVFB Xvfb)
     find_program(VELMORA_OPENBOX openbox)
-    if(VELMORA_XVFB AND VELMORA_OPENBOX)
+    if(VELMORA_XVFB AND VELMORA_OPENBOX AND VELMORA_REPEAT_RUNS)
       add_test(NAME board_window_resizes
                COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-window-resizes.sh copy,swap,software 1)
       set_tests_properties(board_window_resizes PROPERTIES
-        ENVIRONMENT "VELMORA=$<TARGET_FILE:velmora>;RESIZES=$<TARGET_FILE:board_window_resizes>;SIZES=1440 1080,2880 2160,667 375;LIMIT=6;TAKE=1;SCALED=0.25;MAXIMISE=0;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
+        ENVIRONMENT "VELMORA=$<TARGET_FILE:velmora>;RESIZES=$<TARGET_FILE:board_window_resizes>;SIZES=1440 1080,2880 2160,667 375;LIMIT=6;TAKE=1;SCALED=0.1;MAXIMISE=0;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
         TIMEOUT 600 RESOURCE_LOCK velmora_window_xvfb)
     endif()
     # The host against its X server (tests/board/window_server.sh): the server killed under it, idle

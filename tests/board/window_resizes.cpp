@@ -8,20 +8,24 @@
 //   scaled   the last right picture scaled to fit the new size (what the window shows while its
 //            frame for the size is laid out and drawn), or
 //   wrong    anything else: a stale corner of an earlier frame, black, white, a frame placed wrong.
+// Only what the screen shows as the window's own is judged: a look reads the window's size and
+// pixels in one grab of the server, and leaves out what its ancestors cut (a window manager's
+// frame, smaller than the window between the frame's change of size and the window's, shows the
+// root beside it) and what windows stacked above cover: those are the X server's looks.
 // Faults: a window larger than its screen (no frame may be drawn larger than the screen can show
 // it); an asked size the window did not take within its limit (--take) of the request, whatever
 // the host is drawing; no right picture within the limit of the request; the window's first look
 // at a new size that is scaled or right later than --scaled after it took the size; any wrong look
 // from the moment the window took the size until its right picture, but for what the X server shows
 // by itself before the window's own first scaled frame (the new area cleared, the old frame in a
-// corner: no client can paint before the server has given the size), and only within --scaled (a
-// look reads the window's size and pixels in one grab of the server, so both are of one moment); a
-// look right after another
-// window uncovered it, while it lays out a new size, that is wrong (the X server must repaint it
-// from the last frame at once, where it keeps windows' contents). A round ends with a drag: many
-// sizes a few milliseconds apart, whose last must be right within the limit (a window that laid
-// out every size of a drag would fall behind), and an uncovering of the idle window. The first
-// round makes the references and judges only the pictures, not the times.
+// corner: no client can paint before the server has given the size), and only within --scaled; a
+// look right after another window uncovered it, while it lays out a new size, that is wrong (the X
+// server must repaint it from the last frame at once, where it keeps windows' contents). A round
+// ends with a drag: many sizes a few milliseconds apart, whose last must be right within the limit
+// (a window that laid out every size of a drag would fall behind), and an uncovering of the idle
+// window. The first round makes the references and judges only the pictures, not the times; with
+// --first maximise, before it, the window's first size change after the launch is a maximise
+// through the window manager, timed, and a restore.
 //
 // The picture for a size: the table keeps the device's shape (portrait when the window is higher
 // than wide), as large as fits the window but never smaller than the device's screen, centred
@@ -29,8 +33,9 @@
 // itself. A game that allows landscape only keeps its last layout in an upright window.
 //
 //   usage: window_resizes [--title T] [--device WxH] [--shapes any|landscape] [--sizes "W H,..."]
-//                         [--rounds N] [--limit S] [--take S] [--scaled S] [--drag "W H,W H"] --reference CMD
-//                         [--references DIR]
+//                         [--rounds N] [--limit S] [--take S] [--scaled S] [--idle S] [--drag "W H,W H"]
+//                         [--maximise 0|1] [--first maximise] [--host PID] [--waits "PID ..."]
+//                         --reference CMD [--references DIR]
 //     --device      the device's screen in points, upright (768x1024: the tablet); the window is
 //                   no smaller than half its short side across
 //     --take        seconds from a request to the window having the size (within its least size
@@ -42,15 +47,23 @@
 //     --references  where the snapshots are kept, for another run (default: a temporary folder)
 //     --maximise    1: each round ends with the window maximised through the window manager (as
 //                   its title bar's button does, _NET_WM_STATE) and restored, each judged as a size
-//     --host        the host's process: --limit, --take and --scaled are then kept in seconds of its
-//                   main thread's CPU rather than of the wall clock (what the host did before a
-//                   picture came or a size was taken), so a loaded machine's verdict is a quiet
-//                   one's; the repaint of an uncovering is waited for within --scaled on that
-//                   clock too (without --host, within --scaled of the wall clock)
+//     --idle        seconds the host may leave a size's right picture owed doing nothing (its
+//                   threads on no processor and waiting for none; default 0.5): a host that
+//                   draws late, whatever its build's speed (needs --host)
+//     --first       maximise: the launch's first size change is a maximise (and a restore), timed;
+//                   --first-after S seconds after the window shows (default 0)
+//     --host        the host's process; --waits the X server's and the window manager's. The
+//                   limits are then kept on the wall clock less what those processes and this one
+//                   waited for a processor meanwhile (LimitClock): --limit less the host's waits
+//                   too, --take, --scaled and an uncovering's repaint (the X server's and window
+//                   manager's work at the host's word) only theirs. A host that sleeps is late; a
+//                   loaded machine's verdict is a quiet one's. Without --host, on the wall clock.
 // Exit status: 0 no fault, 1 faults (each printed), 2 no display, no window or no reference.
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
+#include <dirent.h>
 #include <sys/ipc.h>
+#include <sys/resource.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -97,6 +110,11 @@ struct Size {
     int w = 0, h = 0;
     bool operator<(const Size& o) const { return std::pair(w, h) < std::pair(o.w, o.h); }
     bool operator==(const Size& o) const { return w == o.w && h == o.h; }
+};
+
+// A rectangle of pixels.
+struct Area {
+    int x = 0, y = 0, w = 0, h = 0;
 };
 
 // The table's size in points for a window of `window` points on a device whose upright screen is
@@ -254,17 +272,24 @@ Blocks coarser(const Blocks& fine, int w, int h) {
     return b;
 }
 
-// How many of the blocks that lie wholly inside the rectangle (x, y, w, h) differ in a channel's
-// mean by more than `tolerance` (0..255), out of how many.
+// How many of the blocks that lie wholly inside the rectangle (x, y, w, h) and outside the
+// rectangles `covered` differ in a channel's mean by more than `tolerance` (0..255), out of how many.
 struct Differing {
     int blocks = 0, of = 0;
 };
-Differing compare(const Blocks& a, const Blocks& b, int x, int y, int w, int h, double tolerance) {
+Differing compare(const Blocks& a, const Blocks& b, int x, int y, int w, int h,
+                  const std::vector<Area>& covered, double tolerance) {
     Differing d;
     const int side = a.side;
     for (int row = (y + side - 1) / side; row < std::min(a.rows, b.rows) && (row + 1) * side <= y + h; ++row)
         for (int column = (x + side - 1) / side;
              column < std::min(a.columns, b.columns) && (column + 1) * side <= x + w; ++column) {
+            const bool hidden = std::any_of(covered.begin(), covered.end(), [&](const Area& r) {
+                return r.x < (column + 1) * side && r.y < (row + 1) * side && r.x + r.w > column * side &&
+                       r.y + r.h > row * side;
+            });
+            if (hidden)
+                continue;
             const float* p = &a.means[(static_cast<size_t>(row) * a.columns + column) * 3];
             const float* q = &b.means[(static_cast<size_t>(row) * b.columns + column) * 3];
             d.blocks += std::fabs(p[0] - q[0]) > tolerance || std::fabs(p[1] - q[1]) > tolerance ||
@@ -298,13 +323,19 @@ Window findWindow(Display* display, Window from, const char* title) {
     return found;
 }
 
-// One look: the window's size and the part of it on the screen (window pixels), read at once.
+// One look: the window's size and the part of it the screen shows as its own (window pixels),
+// read at once.
 struct Look {
     double t = 0;
-    double c = 0;  // the limits' clock: the host's main thread's CPU seconds with --host, else t
+    double c = 0;  // the limits' clock (LimitClock) at the look
+    double s = 0;  // the server's clock (LimitClock::server) at the look
+    // c less the CPU the host's threads spent together since the clock's start: time the host did
+    // nothing towards the picture (slept, or waited for what never came).
+    double idle = 0;
     Size size;
-    int x = 0, y = 0, w = 0, h = 0;  // the part on the screen
-    Picture shown;                   // of the window's size; only the part on the screen is read
+    int x = 0, y = 0, w = 0, h = 0;  // the part the screen shows as the window's
+    std::vector<Area> covered;       // within it, what other windows above cover
+    Picture shown;                   // of the window's size; only the part shown is read
     bool ok = false;
 };
 
@@ -404,19 +435,221 @@ class Reader {
 // The reader of the running check (made and ended with its display).
 Reader* reader = nullptr;
 
-// With --host, the limits are kept on the host's main thread's CPU clock: what the host did before
-// a picture came, whatever share of the processor the load left it (and the X server).
-pid_t hostPid = 0;
-double hostCpuStart = 0;
-double hostCpu() {
-    std::FILE* file = std::fopen(("/proc/" + std::to_string(hostPid) + "/schedstat").c_str(), "r");
-    unsigned long long ns = 0;
-    if (file) {
-        if (std::fscanf(file, "%llu", &ns) != 1)
-            ns = 0;
-        std::fclose(file);
+// The limits' clock: seconds of the wall clock (what the user waits), less the time the host's
+// threads spent waiting for a processor meanwhile (their run-queue time,
+// /proc/PID/task/TID/schedstat): a host that sleeps, or waits for something that never comes, is
+// late on it as on the wall clock, while what other work on the machine takes from the host is
+// left out, so a loaded machine gives a quiet one's verdict. What shows and judges the host's
+// pictures (the X server, the window manager, this checker) is raised above the load's priority
+// where that is allowed, and where it is not their waits are left out too. Threads wait side by
+// side: between two readings no more is left out than the time between them. Never less than
+// the CPU the host's main thread spent meanwhile. Without --host, the wall clock. Read in the
+// order of time.
+class LimitClock {
+  public:
+    // A process whose picture or judgement the host's times depend on: raised above the load, or
+    // its waits left out.
+    void watch(pid_t pid) {
+        if (setpriority(PRIO_PROCESS, static_cast<id_t>(pid), kRaisedNice) != 0)
+            pids_.push_back(pid);
+        // Its threads made before now (an X server's, a checker's) keep their own priority.
+        const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+        if (DIR* dir = opendir(tasks.c_str())) {
+            while (const dirent* entry = readdir(dir))
+                if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9')
+                    setpriority(PRIO_PROCESS, static_cast<id_t>(std::atol(entry->d_name)), kRaisedNice);
+            closedir(dir);
+        }
     }
-    return ns / 1e9;
+    bool hostGiven() const { return host_ != 0; }
+    void setHost(pid_t pid) {
+        host_ = pid;
+        pids_.push_back(pid);
+    }
+    // From now on.
+    void start() {
+        if (!host_)
+            return;
+        last_ = waits();
+        lastWall_ = 0;
+        lost_ = lostServer_ = 0;
+        server_ = 0;
+        hostCpu0_ = hostCpu();
+        busy0_ = busy_ = hostBusy(last_);
+    }
+    // Seconds of CPU the host's threads spent, all together, up to the last reading since start().
+    double busy() const { return busy_ - busy0_; }
+    // The server's clock at the last reading: the wall clock less only what the X server, the window
+    // manager, the checker, the host's resize watch and its main thread (whose sends hold the server)
+    // waited, not the host's other threads (its drawing's helpers): the clock of what the X server
+    // shows at the watch's word (the last frame scaled, an uncovered part repainted) and of the
+    // window manager's answer.
+    double server() const { return server_; }
+    // The clock's seconds at `wall` seconds of the wall clock since start() (the checker's own
+    // pauses, making references, left out by the caller).
+    double at(double wall) {
+        if (!host_)
+            return wall;
+        const auto now = waits();
+        double waited = 0, serverWaited = 0;
+        for (const auto& [task, seconds] : now) {
+            if (task.second < 0)
+                continue;  // the host's CPU
+            const auto before = last_.find(task);
+            const double more = seconds - (before == last_.end() ? 0 : before->second);
+            if (task.first != 0)
+                waited += more;
+            if (task.first != host_)
+                serverWaited += more;
+        }
+        const double interval = std::max(0.0, wall - lastWall_);
+        lost_ += std::clamp(waited, 0.0, interval);
+        lostServer_ += std::clamp(serverWaited, 0.0, interval);
+        server_ = wall - lostServer_;
+        last_ = now;
+        busy_ = hostBusy(now);
+        lastWall_ = std::max(lastWall_, wall);
+        return std::max(hostCpu() - hostCpu0_, wall - lost_);
+    }
+
+  private:
+    // Each thread's seconds waiting for a processor so far, by process and thread; the host's
+    // threads' seconds on a processor under the key (host, -TID).
+    std::map<std::pair<pid_t, long>, double> waits() const {
+        std::map<std::pair<pid_t, long>, double> all;
+        for (pid_t pid : pids_) {
+            const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+            DIR* dir = opendir(tasks.c_str());
+            if (!dir)
+                continue;
+            while (const dirent* entry = readdir(dir)) {
+                if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+                    continue;
+                unsigned long long ran = 0, waited = 0;
+                if (!readSchedstat(tasks + "/" + entry->d_name + "/schedstat", ran, waited))
+                    continue;
+                all[{pid, std::atol(entry->d_name)}] = waited / 1e9;
+                if (pid != host_)
+                    continue;
+                all[{pid, -std::atol(entry->d_name)}] = ran / 1e9;
+                // The host's thread that has the X server paint the scaled frame and repaint exposures
+                // is on the server's clock too (under the key (0, TID)), and so is its main thread,
+                // whose sends hold the server (a grab) that the watch's paint waits for.
+                char name[32] = {};
+                if (std::FILE* comm = std::fopen((tasks + "/" + entry->d_name + "/comm").c_str(), "r")) {
+                    if (!std::fgets(name, sizeof name, comm))
+                        name[0] = 0;
+                    std::fclose(comm);
+                }
+                if (std::string(name).rfind(kWatchThread, 0) == 0 || std::atol(entry->d_name) == pid)
+                    all[{0, std::atol(entry->d_name)}] = waited / 1e9;
+            }
+            closedir(dir);
+        }
+        return all;
+    }
+    double hostBusy(const std::map<std::pair<pid_t, long>, double>& read) const {
+        double ran = 0;
+        for (const auto& [task, seconds] : read)
+            if (task.first == host_ && task.second < 0)
+                ran += seconds;
+        return ran;
+    }
+    double hostCpu() const {
+        unsigned long long ran = 0, waited = 0;
+        return readSchedstat("/proc/" + std::to_string(host_) + "/schedstat", ran, waited) ? ran / 1e9 : 0;
+    }
+    static bool readSchedstat(const std::string& path, unsigned long long& ran, unsigned long long& waited) {
+        std::FILE* file = std::fopen(path.c_str(), "r");
+        if (!file)
+            return false;
+        const bool read = std::fscanf(file, "%llu %llu", &ran, &waited) == 2;
+        std::fclose(file);
+        return read;
+    }
+
+    static constexpr int kRaisedNice = -10;
+    // The name the host gives its resize watch's thread (platform/ui/sdl/X11Resize.cpp).
+    static constexpr const char* kWatchThread = "velmora-resize";
+    pid_t host_ = 0;
+    std::vector<pid_t> pids_;  // the host, and what could not be raised
+    std::map<std::pair<pid_t, long>, double> last_;
+    double lastWall_ = 0, lost_ = 0;
+    double hostCpu0_ = 0;
+    double busy0_ = 0, busy_ = 0;
+    double lostServer_ = 0, server_ = 0;
+};
+
+LimitClock limitClock;
+
+// What of `window` the screen shows as the window's own, in window coordinates: the window's
+// rectangle within the screen and within each of its ancestors (a window manager's frame cuts it
+// while it is smaller than the window, between the frame's change of size and the window's),
+// less the rectangles of other windows stacked above it or above an ancestor (another program's,
+// a frame's decorations). The rest shows the root or other windows: the X server's look, not the
+// program's. False where the window is not shown.
+bool visiblePart(Display* display, Window window, int& x, int& y, int& w, int& h,
+                 std::vector<Area>& covered) {
+    XWindowAttributes attributes{};
+    Window child = 0, root = DefaultRootWindow(display);
+    int rx = 0, ry = 0;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable ||
+        !XTranslateCoordinates(display, window, root, 0, 0, &rx, &ry, &child))
+        return false;
+    // The part in root coordinates, cut by the screen, then by each ancestor's inside.
+    int x0 = std::max(0, rx), y0 = std::max(0, ry);
+    int x1 = std::min(rx + attributes.width, DisplayWidth(display, DefaultScreen(display)));
+    int y1 = std::min(ry + attributes.height, DisplayHeight(display, DefaultScreen(display)));
+    std::vector<Area> above;  // root coordinates
+    for (Window current = window;;) {
+        Window top = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, current, &top, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        if (!parent)
+            break;  // the root
+        // The parent's inside, in root coordinates (the root's is the screen, cut already).
+        int px = 0, py = 0;
+        if (parent != root) {
+            XWindowAttributes inside{};
+            if (!XGetWindowAttributes(display, parent, &inside) ||
+                !XTranslateCoordinates(display, parent, root, 0, 0, &px, &py, &child))
+                return false;
+            x0 = std::max(x0, px);
+            y0 = std::max(y0, py);
+            x1 = std::min(x1, px + inside.width);
+            y1 = std::min(y1, py + inside.height);
+        }
+        // The siblings stacked above (XQueryTree lists them bottom to top) that draw.
+        if (XQueryTree(display, parent, &top, &top, &children, &count)) {
+            bool passed = false;
+            for (unsigned i = 0; i < count; ++i) {
+                XWindowAttributes sibling{};
+                if (children[i] == current)
+                    passed = true;
+                else if (passed && XGetWindowAttributes(display, children[i], &sibling) &&
+                         sibling.map_state == IsViewable && sibling.c_class == InputOutput)
+                    above.push_back({px + sibling.x, py + sibling.y, sibling.width + 2 * sibling.border_width,
+                                     sibling.height + 2 * sibling.border_width});
+            }
+            if (children)
+                XFree(children);
+        }
+        current = parent;
+    }
+    if (x1 <= x0 || y1 <= y0)
+        return false;
+    x = x0 - rx;
+    y = y0 - ry;
+    w = x1 - x0;
+    h = y1 - y0;
+    covered.clear();
+    for (const Area& r : above)
+        if (r.x < x1 && r.y < y1 && r.x + r.w > x0 && r.y + r.h > y0)
+            covered.push_back({r.x - rx, r.y - ry, r.w, r.h});
+    return true;
 }
 
 // The window's size and pixels of one moment: read while no other client's request runs.
@@ -432,21 +665,16 @@ Look look(Display* display, Window window, double start) {
 Look lookAtOnce(Display* display, Window window, double start) {
     Look l;
     l.t = now() - start;
-    l.c = hostPid ? hostCpu() - hostCpuStart : l.t;
+    l.c = limitClock.at(l.t);
+    l.s = limitClock.hostGiven() ? limitClock.server() : l.t;
+    l.idle = std::max(0.0, l.c - limitClock.busy());
     XWindowAttributes attributes{};
-    Window child = 0;
-    int rx = 0, ry = 0;
-    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable ||
-        !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rx, &ry, &child))
+    if (!XGetWindowAttributes(display, window, &attributes) ||
+        !visiblePart(display, window, l.x, l.y, l.w, l.h, l.covered))
         return l;
-    const int screenW = DisplayWidth(display, DefaultScreen(display)),
-              screenH = DisplayHeight(display, DefaultScreen(display));
     l.size = {attributes.width, attributes.height};
-    l.x = std::max(0, -rx);
-    l.y = std::max(0, -ry);
-    l.w = std::min(attributes.width, screenW - rx) - l.x;
-    l.h = std::min(attributes.height, screenH - ry) - l.y;
-    if (l.w < 1 || l.h < 1)
+    // A part with no whole block to judge says nothing of the program's picture.
+    if (l.w < 8 || l.h < 8)
         return l;
     std::vector<uint32_t> part = reader ? reader->read(window, l.x, l.y, l.w, l.h)
                                         : xwindows::pixelsOf(display, window, l.x, l.y, l.w, l.h);
@@ -486,7 +714,8 @@ constexpr double kScaledShareAllowed = 0.04;
 // How long a window manager may take to answer a request before the size counts as kept.
 constexpr double kAnswerWait = 1.0;
 
-enum class Verdict { Right, Scaled, Wrong };
+// Unseen: the screen shows no whole block of the window as its own (covered or cut by others).
+enum class Verdict { Right, Scaled, Wrong, Unseen };
 
 struct Options {
     std::string title = "Velmora Solitaire";
@@ -494,9 +723,11 @@ struct Options {
     bool landscapeOnly = false;
     std::vector<Size> sizes;
     int rounds = 3;
-    double limit = 2, take = 1, scaled = 0.1;
+    double limit = 2, take = 1, scaled = 0.1, idle = 0.5;
     std::vector<Size> drag;  // from, to; empty: none
     bool maximise = false;
+    bool maximiseFirst = false;  // the launch's first size change: maximised, then restored
+    double firstAfter = 0;       // seconds after the window shows
     std::string reference;
     std::string references;  // where the references are kept (empty: a temporary folder)
 };
@@ -535,10 +766,13 @@ struct Judge {
 
     Verdict judge(const Look& l, const Reference& right, int* differing) {
         const Blocks shown = blocksOf(l.shown, 8);
-        const Differing d = compare(shown, right.blocks, l.x, l.y, l.w, l.h, kRightTolerance);
+        const Differing d = compare(shown, right.blocks, l.x, l.y, l.w, l.h, l.covered, kRightTolerance);
         if (differing)
             *differing = d.blocks;
-        if (d.blocks <= kRightBlocksAllowed)
+        if (d.of == 0)
+            return Verdict::Unseen;
+        // A part of the window (the rest cut by its frame) allows fewer.
+        if (d.blocks <= std::min(kRightBlocksAllowed, d.of / 50))
             return Verdict::Right;
         if (lastRight && !(*lastRight == l.size)) {
             auto key = std::pair(*lastRight, l.size);
@@ -549,7 +783,7 @@ struct Judge {
                                                     kScaledBlock))
                              .first;
             const Differing s = compare(coarser(shown, l.shown.w, l.shown.h), fitted->second, l.x, l.y, l.w,
-                                        l.h, kScaledTolerance);
+                                        l.h, l.covered, kScaledTolerance);
             if (s.blocks <= kScaledShareAllowed * s.of)
                 return Verdict::Scaled;
         }
@@ -583,15 +817,21 @@ std::string sizeName(Size s) {
 void uncoverAndJudge(Judge& judge, const std::string& label) {
     xwindows::coverAndUncover(judge.display);
     const double start = now();
-    hostCpuStart = hostPid ? hostCpu() : 0;
+    // Its own start: a resize it comes in the middle of keeps its clock.
+    struct Kept {
+        LimitClock clock = limitClock;
+        ~Kept() { limitClock = clock; }
+    } kept;
+    limitClock.start();
     for (;;) {
         const Look l = look(judge.display, judge.window, start);
         const Judge::Reference* reference = l.ok ? judge.referenceFor(l.size) : nullptr;
-        if (!reference || judge.judge(l, *reference, nullptr) != Verdict::Wrong)
+        const Verdict verdict = reference ? judge.judge(l, *reference, nullptr) : Verdict::Right;
+        if (verdict == Verdict::Right || verdict == Verdict::Scaled)
             return;
         // Repainted by the window's side of the X server, not by its program's next frame: before
         // the program has done much (or, without --host, at once).
-        if (l.c > judge.options.scaled || l.t > 10) {
+        if (l.s > judge.options.scaled || l.t > 10) {
             judge.fault(label + ": the part another window uncovered was not repainted at once", &l);
             return;
         }
@@ -641,7 +881,7 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
                                            : Size{std::clamp(asked.w, least, screenSize.w),
                                                   std::clamp(asked.h, least, screenSize.h)};
     const double start = now();
-    hostCpuStart = hostPid ? hostCpu() : 0;
+    limitClock.start();
     const double making = judge.making;
     const double hold = 0.3;
     if (how == Ask::Size)
@@ -651,14 +891,21 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         askMaximised(judge.display, judge.window, how == Ask::Maximise);
     XFlush(judge.display);
     // taken: when the window took the size the window manager gave it (or kept its own); sized:
-    // when it last took a size (the window may ask for another one itself).
+    // when it last took a size (the window may ask for another one itself), on the server's clock.
     double taken = -1, sized = -1, right = -1, scaled = -1;
+    double rightWall = -1;  // right on the wall clock
     // shown: the first scaled or right look since the window last took a size; early: wrong looks
-    // before it, what the X server shows by itself (judged against --scaled below).
+    // before it, what the X server shows by itself (judged against --scaled below); late: a wrong
+    // look before it later than that.
     double shown = -1, late = -1;
+    std::optional<Look> lateLook;
     int early = 0;
-    // The first look at another size than before the request.
-    double changed = -1;
+    // The first look at another size than before the request, and the last at the size before.
+    double changed = -1, unchanged = -1;
+    // The last look at the window's size that was not its right picture. The limits are judged by
+    // what a look showed, not by when the next one came: a look is taken every few milliseconds,
+    // but judging one (a new size's first) may take longer.
+    double notRight = -1, notRightIdle = 0;
     std::optional<Look> wrong;
     int wrongLooks = 0;
     bool exposed =
@@ -670,8 +917,9 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         const double elapsed = now() - start - (judge.making - making);
         // A size that must change is waited for (a loaded window manager answers late: the host's
         // clock says whether the host held it up); one that may stay, for the window manager's answer.
-        const bool settled = !(size == before.size) || !through.empty() ||
-                             elapsed >= (hostPid && !(expected == before.size) ? 60 : kAnswerWait);
+        const bool settled =
+            !(size == before.size) || !through.empty() ||
+            elapsed >= (limitClock.hostGiven() && !(expected == before.size) ? 60 : kAnswerWait);
         if (right >= 0 && elapsed >= hold && settled)
             break;
         if (right < 0 && (timed ? (clock > o.limit && elapsed > hold) || elapsed > 120 : elapsed > 60))
@@ -683,17 +931,21 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         }
         ++looks;
         clock = l.c;
+        if (changed < 0 && l.size == before.size)
+            unchanged = l.s;
         if (!(l.size == size) || sized < 0) {
             // A new size: the table is laid out for it (or keeps its layout) from now on.
             judge.table = tableFor(l.size, o.device, o.landscapeOnly, judge.table);
             size = l.size;
-            sized = l.c;
+            sized = l.s;
             right = -1;
+            notRight = -1;
+            notRightIdle = 0;
             if (taken < 0 || !(l.size == before.size))
                 taken = l.c;
             shown = -1;
             if (changed < 0 && !(l.size == before.size))
-                changed = l.c;
+                changed = l.s;
         }
         const Judge::Reference* reference = judge.referenceFor(l.size);
         if (!reference) {
@@ -703,23 +955,39 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         const Verdict verdict = judge.judge(l, *reference, &differing);
         switch (verdict) {
             case Verdict::Right:
-                if (right < 0)
+                if (right < 0) {
                     right = l.c;
+                    rightWall = l.t;
+                }
                 if (shown < 0)
                     shown = l.c;
                 judge.lastRight = l.size;
                 break;
             case Verdict::Scaled:
+                if (right < 0) {
+                    notRight = l.c;
+                    notRightIdle = l.idle;
+                }
                 if (scaled < 0)
-                    scaled = l.c;
+                    scaled = l.s;
                 if (shown < 0)
                     shown = l.c;
                 break;
+            case Verdict::Unseen:
+                break;
             case Verdict::Wrong:
+                if (right < 0) {
+                    notRight = l.c;
+                    notRightIdle = l.idle;
+                }
                 // After a drag the window may show a frame of a size it passed through, scaled.
-                if (timed && through.empty() && shown < 0 && !(size == before.size) &&
-                    l.c - sized <= o.scaled) {
-                    ++early;
+                if (timed && through.empty() && shown < 0 && !(size == before.size)) {
+                    if (l.s - sized <= o.scaled)
+                        ++early;
+                    else if (late < 0) {
+                        late = l.s;
+                        lateLook = l;
+                    }
                 } else if (timed && through.empty()) {
                     ++wrongLooks;
                     if (!wrong)
@@ -727,9 +995,6 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
                 }
                 break;
         }
-        if (timed && through.empty() && !(size == before.size) && late < 0 &&
-            (shown >= 0 ? shown : l.c) - sized > o.scaled)
-            late = shown >= 0 ? shown : l.c;
         // Uncovered while it lays the new size out.
         if (!exposed && verdict != Verdict::Wrong && !(size == before.size) && right < 0) {
             exposed = true;
@@ -743,13 +1008,15 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
     std::printf("%s %s (asked %s, table %s): ", label.c_str(), sizeName(size).c_str(), askedName.c_str(),
                 sizeName(judge.table).c_str());
     if (right >= 0)
-        std::printf("right at %.2f s", right);
+        std::printf("right at %.2f s (%.2f s of the wall clock)", right, rightWall);
     else
         std::printf("never right (%d blocks differ)", differing);
     if (scaled >= 0)
         std::printf(", scaled at %.2f s", scaled);
     if (changed >= 0)
         std::printf(", taken at %.3f s", changed);
+    if (notRightIdle > 0)
+        std::printf(", idle %.2f s", notRightIdle);
     if (wrongLooks > 0)
         std::printf(", %d wrong looks", wrongLooks);
     if (early > 0)
@@ -764,13 +1031,17 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         const Look last = look(judge.display, judge.window, start);
         judge.fault(at + ": no right picture within " + seconds(o.limit) + "; what it shows now",
                     last.ok ? &last : nullptr);
-    } else if (timed && right > o.limit)
-        judge.fault(at + ": the right picture came at " + seconds(right) + ", later than " +
-                    seconds(o.limit));
+    } else if (timed && notRight > o.limit)
+        judge.fault(at + ": the right picture came at " + seconds(right) + " (another showed at " +
+                    seconds(notRight) + "), later than " + seconds(o.limit));
+    if (timed && notRightIdle > o.idle)
+        judge.fault(at + ": the host left the right picture owed while idle for " + seconds(notRightIdle) +
+                    " (another showed at " + seconds(notRight) + "), longer than " + seconds(o.idle));
     if (late >= 0)
         judge.fault(at + ": no scaled or right picture within " + seconds(o.scaled) +
-                    " of the size taken (the first at " + seconds(late) + ", taken at " + seconds(sized) +
-                    ")");
+                        " of the size taken (a wrong one at " + seconds(late) + ", taken at " +
+                        seconds(sized) + ")",
+                    lateLook ? &*lateLook : nullptr);
     if (wrong)
         judge.fault(at + ": a wrong picture at " + seconds(wrong->t) + ", " + std::to_string(wrongLooks) +
                         " wrong look" + (wrongLooks == 1 ? "" : "s") + " in all",
@@ -779,9 +1050,10 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         if (changed < 0)
             judge.fault(at + ": the asked size " + askedName + " was not taken within " +
                         seconds(std::max(o.limit, hold)));
-        else if (changed > o.take)
+        else if (unchanged > o.take)
             judge.fault(at + ": the asked size " + askedName + " was taken at " + seconds(changed) +
-                        ", later than " + seconds(o.take));
+                        " (the size before showed at " + seconds(unchanged) + "), later than " +
+                        seconds(o.take));
     }
 }
 
@@ -818,17 +1090,27 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             o.take = std::atof(value.c_str());
         else if (name == "--scaled")
             o.scaled = std::atof(value.c_str());
+        else if (name == "--idle")
+            o.idle = std::atof(value.c_str());
         else if (name == "--drag")
             o.drag = parseSizes(value);
         else if (name == "--maximise")
             o.maximise = value == "1";
+        else if (name == "--first" && (value == "maximise" || value == "none"))
+            o.maximiseFirst = value == "maximise";
+        else if (name == "--first-after")
+            o.firstAfter = std::atof(value.c_str());
         else if (name == "--reference")
             o.reference = value;
         else if (name == "--references")
             o.references = value;
         else if (name == "--host")
-            hostPid = static_cast<pid_t>(std::atoi(value.c_str()));
-        else
+            limitClock.setHost(static_cast<pid_t>(std::atoi(value.c_str())));
+        else if (name == "--waits") {
+            std::stringstream pids(value);
+            for (long pid = 0; pids >> pid;)
+                limitClock.watch(static_cast<pid_t>(pid));
+        } else
             return std::nullopt;
     }
     if (argc % 2 != 1 || o.reference.empty() || o.sizes.empty() || !(o.drag.empty() || o.drag.size() == 2))
@@ -849,6 +1131,9 @@ int main(int argc, char** argv) {
                      "                      [--references DIR]\n");
         return 2;
     }
+    // The checker's own looks wait for a processor too.
+    if (limitClock.hostGiven())
+        limitClock.watch(getpid());
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "window_resizes: no X display\n");
@@ -866,6 +1151,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     judge.work = work;
+    // Maximised as its first size change, the window is judged from its first moment on: its
+    // launch picture (the device's screen upright) is made before it opens.
+    if (options->maximiseFirst) {
+        judge.table = options->device;
+        if (!judge.referenceFor(options->device))
+            return 2;
+    }
     for (int i = 0; i < 600 && !judge.window; ++i) {
         judge.window = findWindow(display, DefaultRootWindow(display), options->title.c_str());
         if (!judge.window)
@@ -886,7 +1178,8 @@ int main(int argc, char** argv) {
             break;
         sleepFor(0.05);
     }
-    sleepFor(0.5);
+    if (!options->maximiseFirst)
+        sleepFor(0.5);
     // The launch's table: the device's screen in the shape of the window as it opened.
     const Look first = look(display, judge.window, now());
     judge.table = tableFor(first.size, options->device, false, first.size);
@@ -895,6 +1188,24 @@ int main(int argc, char** argv) {
     for (int i = 1; !o.drag.empty() && i < 20; ++i)
         through.push_back({o.drag[0].w + (o.drag[1].w - o.drag[0].w) * i / 20,
                            o.drag[0].h + (o.drag[1].h - o.drag[0].h) * i / 20});
+    if (o.maximiseFirst) {
+        // The launch's picture first (the scaled looks are judged against it), then the first size
+        // change: what a user who maximises the new window sees.
+        for (const double start = now(); now() - start < 60;) {
+            const Look l = look(display, judge.window, now());
+            const Judge::Reference* reference = l.ok ? judge.referenceFor(l.size) : nullptr;
+            if (reference && judge.judge(l, *reference, nullptr) == Verdict::Right) {
+                judge.lastRight = l.size;
+                break;
+            }
+            sleepFor(0.05);
+        }
+        if (!judge.lastRight)
+            judge.fault("launch: no right picture within 60 s");
+        sleepFor(o.firstAfter);
+        resizeAndWatch(judge, {}, true, "first maximised", {}, 0, Ask::Maximise);
+        resizeAndWatch(judge, {}, true, "first restored", {}, 0, Ask::Restore);
+    }
     for (int round = 0; round <= o.rounds; ++round) {
         const bool timed = round > 0;
         const std::string label = "round " + std::to_string(round);

@@ -88,6 +88,7 @@ const std::map<std::string, std::vector<std::string>> kLayouts = {
       "cancelButton", "okayButton", "ListView_1"}},
     {"DailyChallenge.csb", {"exitMenuButton"}},
     {"NewGameScene.csb", {"startButton", "cancelButton", "header"}},
+    {"RestartDealScene.csb", {"startButton", "cancelButton", "header"}},
     {"NewOrReadealGameScene.csb", {"redealButton", "restartButton", "cancelButton", "header"}},
     {"RulesScenePortrait.csb", {"startButton", "ScrollView_1", "game_rules", "game_name"}},
     {"RulesSceneLandscape.csb", {"startButton", "ScrollView_1", "game_rules", "game_name"}},

@@ -82,7 +82,7 @@ class MenuLayoutDrawingTest : public SpriteFilesTest {
 TEST_F(MenuLayoutDrawingTest, EveryLayoutLoadsAndDrawsItsBackground) {
     for (const char* name :
          {"MenuScenePortrait", "MenuSceneLandscape", "OptionsScene", "DialogBox", "CustomizeScene",
-          "DailyChallenge", "DailyChallengeEnd", "NewGameScene", "NewOrReadealGameScene",
+          "DailyChallenge", "DailyChallengeEnd", "NewGameScene", "RestartDealScene", "NewOrReadealGameScene",
           "RulesScenePortrait", "RulesSceneLandscape", "WinLayerScore"}) {
         Node* panel = draw(name);
         ASSERT_NE(panel, nullptr) << name;

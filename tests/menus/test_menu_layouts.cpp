@@ -104,12 +104,17 @@ const std::map<std::string, std::vector<Expected>>& layouts() {
           {"ip_c_completegame_3", ""},
           {"ip_c_beatmoves_2", ""},
           {"ip_c_beatscore_1", ""}}},
-        {"NewGameScene", {{"startButton", "Button"}, {"cancelButton", "Button"}, {"header", "Sprite"}}},
+        {"NewGameScene",
+         {{"startButton", "Button"}, {"cancelButton", "Button"}, {"header", "Sprite"}, {"message", "Text"}}},
+        {"RestartDealScene",
+         {{"startButton", "Button"}, {"cancelButton", "Button"}, {"header", "Sprite"}, {"message", "Text"}}},
         {"NewOrReadealGameScene",
          {{"redealButton", "Button"},
           {"restartButton", "Button"},
           {"cancelButton", "Button"},
-          {"header", "Sprite"}}},
+          {"header", "Sprite"},
+          {"newDealNote", "Text"},
+          {"restartNote", "Text"}}},
         {"RulesScenePortrait", kRules},
         {"RulesSceneLandscape", kRules},
         {"WinLayerScore",
@@ -272,6 +277,38 @@ TEST(MenuLayouts, FramedPicturesKeepTheirControlsAndWordsInsideTheBorder) {
         ASSERT_EQ(doc.LoadFile(xml.c_str()), tinyxml2::XML_SUCCESS) << xml;
         check(entry.first, doc.RootElement()->FirstChildElement("ObjectData")->FirstChildElement("Children"));
     }
+}
+
+// The text of a layout's node `name`, or "" when it has none.
+std::string labelOf(const std::string& layout, const char* name) {
+    tinyxml2::XMLDocument doc;
+    const fs::path xml = fs::path(VELMORA_TEST_FIXTURES) / "../../resources/layouts" / (layout + ".xml");
+    if (doc.LoadFile(xml.c_str()) != tinyxml2::XML_SUCCESS)
+        return "";
+    std::function<const char*(const tinyxml2::XMLElement*)> find = [&](const tinyxml2::XMLElement* e) {
+        if (const char* n = e->Attribute("Name"); n && std::string(n) == name)
+            return e->Attribute("LabelText") ? e->Attribute("LabelText") : e->Attribute("ButtonText");
+        if (const auto* children = e->FirstChildElement("Children"))
+            for (const auto* c = children->FirstChildElement(); c; c = c->NextSiblingElement())
+                if (const char* found = find(c))
+                    return found;
+        return static_cast<const char*>(nullptr);
+    };
+    const char* text = find(doc.RootElement()->FirstChildElement("ObjectData"));
+    return text ? text : "";
+}
+
+// Each question says what its answers do: a new game counts the game under way as a loss; the
+// restart question (its own layout) says the deal starts again and promises no loss, since a
+// restart counts nothing; the question offering both says so of each.
+TEST(MenuLayouts, QuestionsSayWhatTheirAnswersDo) {
+    EXPECT_EQ(labelOf("NewGameScene", "message"), "The game under way will count as a loss.");
+    EXPECT_EQ(labelOf("NewOrReadealGameScene", "newDealNote"), "A new deal counts this game as a loss.");
+    EXPECT_EQ(labelOf("NewOrReadealGameScene", "restartNote"), "Restarting this deal counts nothing.");
+    const std::string restart = labelOf("RestartDealScene", "message");
+    EXPECT_NE(restart.find("starts again"), std::string::npos) << restart;
+    EXPECT_NE(restart.find("Nothing is counted"), std::string::npos) << restart;
+    EXPECT_EQ(labelOf("RestartDealScene", "startButton"), "RESTART");
 }
 
 TEST(MenuLayouts, ConvertedLayoutsPassTheLoadersChecks) {

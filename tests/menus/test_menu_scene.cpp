@@ -264,6 +264,19 @@ TEST_F(MenuSceneTest, GameDialogsOneAtATimeOfTheRightKind) {
     EXPECT_FALSE(engine.glShown);
 }
 
+// The restart button's question (start tag 100046) is its own: the restart layout, which says the
+// deal starts again and counts nothing, not the new-game question's "will count as a loss".
+TEST_F(MenuSceneTest, RestartQuestionHasItsOwnLayout) {
+    scene->showNewGameDialog("banner_16.png", 100046, 100047);
+    auto* dialog = &panel(scene->messageDialog());
+    EXPECT_EQ(dialog->name_, "RestartDealScene.csb");
+    EXPECT_EQ(dialog->child("header").frame, "banner_16.png");
+    dialog->child("startButton").press();
+    EXPECT_EQ(table.count("messageBoxResponse:100046"), 1);
+    scene->showNewGameDialog("banner_15.png", 100050, 100047);
+    EXPECT_EQ(panel(scene->messageDialog()).name_, "NewGameScene.csb");
+}
+
 // A shape change (the board closes the menus, then releases every panel) while a game dialog is
 // up or a win screen fades in over the table returns to the table; a dialog is answered as
 // cancelled, and the next request builds a fresh one.

@@ -365,7 +365,7 @@ TEST_F(TablePiecesTest, CellShowsARecord) {
     auto cell = PlayerCell::make();
     cell->setInfo(recordOf("Ada", "5000000000", true));
     EXPECT_EQ(cell->name(), "Ada");
-    EXPECT_EQ(cell->money(), "$5,000,000,000") << "money is 64-bit";
+    EXPECT_EQ(cell->money(), "$5.00B") << "money is 64-bit, in the poker side's money text";
     EXPECT_EQ(cell->yellowMoney(), SharedYellowColor());
     EXPECT_EQ(cell->backBoardName(), "ip_circuit.png");
     EXPECT_EQ(cell->status(), "Ready!");
@@ -424,9 +424,10 @@ TEST_F(TablePiecesTest, ResultsAndMarks) {
         const char* picture;
         const char* text;
     };
-    for (const Row& row : {Row{0, "ip_greengame.png", "$0"}, Row{-50, "ip_redgame.png", "-$50"},
-                           Row{1234, "ip_greengame.png", "+$1,234"},
-                           Row{6'000'000'000, "ip_greengame.png", "+$6,000,000,000"}}) {
+    for (const Row& row :
+         {Row{0, "ip_greengame.png", "$0"}, Row{-50, "ip_redgame.png", "-$50"},
+          Row{1234, "ip_greengame.png", "+$1,234"}, Row{200'000'000, "ip_greengame.png", "+$200M"},
+          Row{6'000'000'000, "ip_greengame.png", "+$6.00B"}}) {
         cell->showGameUpdateWith(row.amount);
         EXPECT_EQ(cell->resultImageName(), row.picture) << row.amount;
         EXPECT_EQ(cell->resultsMoney(), row.text) << row.amount;

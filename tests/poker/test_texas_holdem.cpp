@@ -17,6 +17,7 @@
 #include "poker/PokerMenuBar.h"
 #include "poker/TexasHoldEm.h"
 #include "poker/TexasHoldEmPro.h"
+#include "poker/ai/betting_state.h"
 #include "poker/ai/poker_ai_bridge.h"
 #include "poker/ai/tth_params.h"
 #include "tests/poker/PokerFakes.h"
@@ -119,6 +120,87 @@ class ScriptedHoldEm : public TexasHoldEm {
         place(holeSlot(seat, 1), second);
     }
     void putOnBoard(int slot, int serial) { place(board_[static_cast<std::size_t>(slot)], serial); }
+    std::deque<int> script;
+};
+
+// The harder table with every action it takes held against the AI's copy of the hand right after
+// the copy booked it: the kind booked (a fold, chips put in, all in), the chips and whether it
+// raised, every seat's standing and bet, and whether the betting round goes on; and no computer
+// seat folds when it could check. The first disagreement is kept for the row to report.
+class CheckedPro : public TexasHoldEmPro {
+  public:
+    void actionTaken(int seat, const TakenAction& action) override {
+        const bool live = bridge() && !aiAborting();
+        TexasHoldEmPro::actionTaken(seat, action);
+        if (!live || aiAborting() || !disagreement.empty())
+            return;
+        ++booked;
+        if (action.code == kBust)
+            ++busts;
+        // Raises stop at four bets; an all-in raise after that is short of a full raise.
+        if ((action.code == kAllIn || action.code == kRaiseAllIn) && action.raised && raises() >= 4)
+            ++allInsAfterTheCap;
+        const auto& b = bridge()->getDealer()->betting();
+        const int stage = streetCode();
+        const auto place = bridge()->bridgeSeatOfPlace(seat);
+        std::string why;
+        const auto& list = b.actions(stage);
+        if (!place || list.empty() || list.back().seat != *place) {
+            why = "the action was booked for another seat";
+        } else {
+            const auto& entry = list.back();
+            const bool out = action.code == kFold || action.code == kBust;
+            const int kind = out ? mapoker::kFold : action.allIn ? mapoker::kPutInAllIn : mapoker::kPutIn;
+            if (entry.kind != kind)
+                why = "booked as kind " + std::to_string(entry.kind) + ", taken as " + std::to_string(kind);
+            else if (!out && (entry.amount != action.chips || entry.raised != action.raised))
+                why = "booked " + std::to_string(entry.amount) + (entry.raised ? " raising" : "") +
+                      ", taken " + std::to_string(action.chips) + (action.raised ? " raising" : "");
+        }
+        for (int s = 0; s < seatCount() && why.empty(); ++s) {
+            const auto bs = bridge()->bridgeSeatOfPlace(s);
+            if (!bs)
+                continue;
+            const int standing = isDead(s) ? mapoker::kOut : isAllIn(s) ? mapoker::kAllIn : mapoker::kActive;
+            if (b.status(*bs) != standing)
+                why = "seat " + std::to_string(s) + " stands " + std::to_string(b.status(*bs)) +
+                      " in the copy, " + std::to_string(standing) + " at the table";
+            else if (b.stage() == stage && b.roundBet(*bs) != playerBet(s))
+                why = "seat " + std::to_string(s) + " bet " + std::to_string(b.roundBet(*bs)) +
+                      " in the copy, " + std::to_string(playerBet(s)) + " at the table";
+        }
+        // A fold leaves the bets as they were: a computer seat never throws away a free check.
+        if (why.empty() && action.code == kFold && !isUserSeat(seat) && toCallFor(seat) <= 0)
+            why = "a computer seat folded with nothing to call";
+        if (why.empty() && activePlayerCount(0) > 1 && (b.stage() == stage) != (playersToBet() > 0))
+            why = std::string("the round ") + (playersToBet() > 0 ? "goes on" : "is over") +
+                  " at the table only";
+        if (!why.empty())
+            disagreement = "seat " + std::to_string(seat) + "'s action " + std::to_string(action.code) +
+                           ": " + why + " | " + handSummary();
+    }
+    std::string disagreement;
+    int booked = 0;
+    int busts = 0;
+    int allInsAfterTheCap = 0;
+};
+
+// The harder table whose computer seats play a script of action codes (the AI once it runs out);
+// the AI's copy of the hand books each as the table takes it, as for the AI's own choices.
+class ScriptedPro : public CheckedPro {
+  public:
+    void AIPlay() override {
+        if (script.empty() || aiAborting()) {
+            TexasHoldEmPro::AIPlay();
+            return;
+        }
+        if (!takeTicket())
+            return;
+        const int code = script.front();
+        script.pop_front();
+        --pushCount_;
+        networkActionRecieved(code, UDIDForPosition(localPlayerNum()), 0);
+    }
     std::deque<int> script;
 };
 
@@ -557,6 +639,7 @@ TEST_F(HoldEmTest, NoLimitRaiseBuildsUpCappedAtTheBank) {
         game->menuAction(TexasHoldEm::kRaise);
     EXPECT_EQ(game->raiseBet(), 380000);
     EXPECT_TRUE(game->actionIsVisible(TexasHoldEm::kBetAllIn));
+    EXPECT_EQ(game->currentRaiseMarker(), 380000);  // the bet's all-in button: every chip
     game->menuAction(TexasHoldEm::kBet);
     EXPECT_EQ(game->playerBet(0), 400000);
     EXPECT_EQ(game->bet(), 400000);
@@ -580,6 +663,7 @@ TEST_F(HoldEmTest, AllInReplacesCallWhenTheCallTakesEverything) {
     EXPECT_FALSE(game->actionIsVisible(TexasHoldEm::kCall));
     EXPECT_TRUE(game->actionIsVisible(TexasHoldEm::kAllIn));
     EXPECT_EQ(game->currentCallMarker(), 15);
+    EXPECT_EQ(game->currentRaiseMarker(), 15);  // what the all-in button shows: the chips it puts in
     const auto toBet = game->playersToBet();
     game->menuAction(TexasHoldEm::kAllIn);
     EXPECT_TRUE(game->isAllIn(0));
@@ -588,6 +672,34 @@ TEST_F(HoldEmTest, AllInReplacesCallWhenTheCallTakesEverything) {
     EXPECT_GE(toBet, 1);
     EXPECT_EQ(host.lastStatus("localPlayer"), "ALL IN $15");
     EXPECT_EQ(host.stats[TexasHoldEm::kStatAllIn], 1);
+}
+
+// A computer seat whose raise took its last chips is all in: it is not asked again, so it never
+// goes all in for nothing ("ALL IN $0").
+TEST_F(HoldEmTest, ARaiseOfTheLastChipsIsAllIn) {
+    auto game = start(4);
+    deal(*game, 0);  // dealer 1, blinds 2 and 3: the user first, then seat 1
+    bank.userInfoForUDID("AI:1")->buyIn = 20;
+    game->script = {TexasHoldEm::kRaise, TexasHoldEm::kCall, TexasHoldEm::kCall};
+    game->menuAction(TexasHoldEm::kCall);
+    clock.advance(1.6);
+    EXPECT_EQ(host.lastStatus("AI:1"), "Raise $20");
+    EXPECT_TRUE(game->isAllIn(1));
+    // The flop: the blinds check, then the user; an all-in the script still holds goes to a seat
+    // that has chips.
+    game->script = {TexasHoldEm::kCheck, TexasHoldEm::kCheck, TexasHoldEm::kAllIn, TexasHoldEm::kFold};
+    for (int i = 0; i < 6 && game->turnNo() != TexasHoldEm::kHandOver; ++i) {
+        runUntilUserOrEnd(*game);
+        if (game->turnNo() == TexasHoldEm::kPreFlop)
+            game->menuAction(TexasHoldEm::kCall);
+        else if (game->waitingOnHuman())
+            game->menuAction(game->actionIsVisible(TexasHoldEm::kCheck) ? TexasHoldEm::kCheck
+                                                                        : TexasHoldEm::kFold);
+    }
+    for (const auto& [udid, said] : host.statuses)
+        for (const auto& status : said)
+            EXPECT_NE(status, "ALL IN $0") << udid;
+    EXPECT_EQ(std::count(host.statuses["AI:1"].begin(), host.statuses["AI:1"].end(), "Raise $20"), 1);
 }
 
 TEST_F(HoldEmTest, AnEmptyBankBustsTheUserOnceWhenTheTurnStarts) {
@@ -840,10 +952,122 @@ TEST_F(HoldEmTest, HarderTableFallsBackWhenTheBridgeFails) {
     EXPECT_FALSE(game->aiAborting());
 }
 
+// Every kind of action the table takes, booked in the AI's copy of the hand as the table took it:
+// raises up to the cap of four bets, the last of them a computer's last chips; an all-in after the
+// cap, short of a full raise; the calls it leaves, the user's among them; a check, a bet on the
+// flop and a fold. Checked after each action (CheckedPro) and by the hand playing on through the AI.
+TEST_F(HoldEmTest, HarderTableFollowsShortAllInsAfterCappedRaises) {
+    using T = TexasHoldEm;
+    host.storedBlinds = 1;  // blinds 10 and 20
+    auto game = start<ScriptedPro>(4);
+    for (const auto& id : game->udidList())
+        bank.rebuyin(id, game->blinds());
+    bank.userInfoForUDID("AI:1")->buyIn = 90;
+    bank.userInfoForUDID("AI:3")->buyIn = 80;
+    // Pre-flop: seat 1 calls 40; seat 2 raises to 60, seat 3 to 80 with its last chips (the fourth
+    // bet); after the user's call seat 1 goes all in for 50 over a call of 40, and seat 2 calls.
+    // The flop: seat 2 bets; the turn: seat 2 checks; the river: seat 2 bets.
+    game->script = {T::kCall, T::kRaise, T::kRaise, T::kAllIn, T::kCall, T::kRaise, T::kCheck, T::kRaise};
+    deal(*game, 0);  // dealer 1, blinds 2 and 3: the user first
+    ASSERT_TRUE(game->bridge());
+    const int user[] = {T::kRaise, T::kCall, T::kCall, T::kCall, T::kCheck, T::kFold};
+    for (int code : user) {
+        runUntilUserOrEnd(*game);
+        ASSERT_TRUE(game->waitingOnHuman()) << game->handSummary();
+        ASSERT_TRUE(game->actionIsVisible(code)) << code << ": " << game->handSummary();
+        if (code == T::kCall && game->turnNo() == T::kPreFlop && game->isAllIn(1)) {
+            EXPECT_EQ(game->raises(), 4);
+            EXPECT_EQ(game->bet() - game->playerBet(0), 10);  // what seat 1's all-in added
+            EXPECT_EQ(host.lastStatus("AI:1"), "ALL IN $50");
+            EXPECT_EQ(host.lastStatus("AI:3"), "Raise $60");
+            EXPECT_TRUE(game->isAllIn(3));
+        }
+        game->menuAction(code);
+        ASSERT_FALSE(game->aiAborting()) << game->handSummary();
+    }
+    runUntilUserOrEnd(*game);
+    ASSERT_EQ(game->turnNo(), T::kHandOver);
+    EXPECT_TRUE(game->script.empty());
+    EXPECT_FALSE(game->aiAborting());
+    EXPECT_EQ(game->disagreement, "");
+    EXPECT_EQ(game->allInsAfterTheCap, 1);
+    EXPECT_EQ(game->booked, 14);
+}
+
+// The AI's choice as the table's action: a fold with nothing to call is a check; a raise after
+// four bets, or without the chips for it, a call; without the chips for more than a raise, all in.
+TEST(HoldEmHarderChoices, AChoiceBecomesAnActionTheTableAllows) {
+    using T = TexasHoldEm;
+    struct Case {
+        int choice;
+        std::int64_t toCall;
+        int raises;
+        bool ableToRaise, ableToFullRaise;
+        int code;
+    };
+    const Case cases[] = {
+        {0, 10, 1, true, true, T::kFold},   {0, 0, 1, true, true, T::kCheck},
+        {2, 10, 3, true, true, T::kRaise},  {2, 10, 4, true, true, T::kCall},
+        {2, 10, 1, false, true, T::kAllIn}, {1, 10, 1, true, true, T::kCall},
+        {1, 0, 1, true, true, T::kCheck},   {1, 10, 1, false, false, T::kAllIn},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            TexasHoldEmPro::codeForChoice(c.choice, c.toCall, c.raises, c.ableToRaise, c.ableToFullRaise),
+            c.code)
+            << c.choice << " facing " << c.toCall << " after " << c.raises;
+}
+
+// A rebuy during the user's turn leaves the turn with the user, and adds to the user's chips in
+// the AI's copy of the hand too.
+TEST_F(HoldEmTest, HarderTableFollowsARebuyDuringTheHand) {
+    auto game = start<CheckedPro>(4);
+    for (const auto& id : game->udidList())
+        bank.rebuyin(id, game->blinds());
+    me()->buyIn = 15;
+    deal(*game, 0);  // dealer 1, blinds 2 and 3: the user first, facing the big blind
+    ASSERT_TRUE(game->waitingOnHuman());
+    EXPECT_FALSE(game->actionIsVisible(TexasHoldEm::kRaise));
+    game->menuAction(TexasHoldEm::kRebuy);
+    EXPECT_EQ(me()->buyIn, 200);
+    EXPECT_TRUE(game->waitingOnHuman());
+    ASSERT_TRUE(game->actionIsVisible(TexasHoldEm::kRaise));
+    EXPECT_EQ(game->currentRaiseMarker(), 20);
+    game->menuAction(TexasHoldEm::kRaise);
+    foldOut(*game);
+    EXPECT_FALSE(game->aiAborting());
+    EXPECT_EQ(game->disagreement, "");
+}
+
+// A seat whose chips are gone when its turn comes facing a bet is bust, and the AI's copy of the
+// hand books it as out of the hand: the computers play the rest of it through the AI.
+TEST_F(HoldEmTest, HarderTableBooksABustAtATurn) {
+    auto game = start<CheckedPro>(4);
+    const auto before = totalMoney();
+    for (const auto& id : game->udidList())
+        bank.rebuyin(id, game->blinds());
+    game->setCurrentDealer(0);
+    game->resetHand();  // dealer 1, blinds 2 and 3: the user acts first, facing the big blind
+    ASSERT_TRUE(game->bridge());
+    me()->buyIn = 0;  // the chips leave the table before the user's turn starts
+    clock.advance(0.2);
+    EXPECT_TRUE(game->isDead(0));
+    EXPECT_EQ(host.lastStatus("localPlayer"), "BUST!");
+    EXPECT_EQ(game->busts, 1);
+    runUntilUserOrEnd(*game);
+    ASSERT_EQ(game->turnNo(), TexasHoldEm::kHandOver);
+    EXPECT_FALSE(game->aiAborting());
+    EXPECT_GT(game->booked, 1);
+    EXPECT_EQ(game->disagreement, "");
+    EXPECT_EQ(totalMoney(), before);
+}
+
 // The harder table's computer seats play every hand through the AI whatever the user does with
 // the bar: each action it offers at each street, clicks at a steady, a slow or a hurried pace
-// (out of turn too, as quick clicks land), short stacks going all in, a no-limit table's bets.
-// A hand that falls back to the built-in play fails the row.
+// (out of turn too, as quick clicks land), short stacks going all in, a no-limit table's bets. A
+// hand that falls back to the built-in play fails the row, and so does any action the AI's copy of
+// the hand booked otherwise than the table took it. (The AI seldom raises to the cap: the next
+// row plays that hand on purpose.)
 TEST_F(HoldEmTest, HarderPlayHoldsThroughEveryActionTheBarOffers) {
     using T = TexasHoldEm;
     struct Line {
@@ -878,7 +1102,7 @@ TEST_F(HoldEmTest, HarderPlayHoldsThroughEveryActionTheBarOffers) {
         std::mt19937 clicks(static_cast<std::uint32_t>(line.seats));
         host.storedBlinds = line.table;
         me()->info["money"] = "1000000";
-        auto game = start<TexasHoldEmPro>(line.seats);
+        auto game = start<CheckedPro>(line.seats);
         for (int hand = 0; hand < 12; ++hand) {
             // Short stacks: some seats sit down with a few blinds, so all-ins come often.
             for (const auto& id : game->udidList())
@@ -921,7 +1145,9 @@ TEST_F(HoldEmTest, HarderPlayHoldsThroughEveryActionTheBarOffers) {
             runUntilUserOrEnd(*game);
             ASSERT_EQ(game->turnNo(), T::kHandOver) << "hand " << hand;
             EXPECT_FALSE(game->aiAborting()) << "hand " << hand << ": " << game->handSummary();
+            ASSERT_EQ(game->disagreement, "") << "hand " << hand;
         }
+        EXPECT_GT(game->booked, 0);
         clock.loop().reset();
         clock.loop().useVirtualClock(0);
         table->removeFromSuperlayer();
@@ -987,9 +1213,10 @@ TEST_F(HoldEmTest, AllInDealsTheRestOfTheBoardOutAndDecides) {
     const auto before = totalMoney();
     deal(*game, 0);    // the user first
     me()->buyIn = 18;  // less than a raise: all in offered as a raise
+    game->showMarkersForUser();
     EXPECT_FALSE(game->actionIsVisible(TexasHoldEm::kRaise));
     ASSERT_TRUE(game->actionIsVisible(TexasHoldEm::kRaiseAllIn));
-    EXPECT_EQ(game->currentRaiseMarker(), 20);
+    EXPECT_EQ(game->currentRaiseMarker(), 18);  // the all-in puts in 18, short of the raise's 20
     game->script = {TexasHoldEm::kFold, TexasHoldEm::kFold, TexasHoldEm::kCall};
     game->menuAction(TexasHoldEm::kRaiseAllIn);
     EXPECT_EQ(game->bet(), 18);
@@ -1118,7 +1345,8 @@ TEST_F(HoldEmTest, OutOfTurnActionsAreDropped) {
 }
 
 // Opt-in stress run (--gtest_also_run_disabled_tests): twelve seeds, both tables, the user
-// playing a simple line with random raises; no assertion, money conserved, nobody below zero.
+// playing a simple line with random raises; no assertion, money conserved, nobody below zero, and
+// the harder table's AI following every action.
 TEST_F(HoldEmTest, DISABLED_StressSeedsWithTheUserPlaying) {
     platform::ScopedAssertionRecorder asserts;
     for (int seed = 1; seed <= 12; ++seed) {
@@ -1135,7 +1363,7 @@ TEST_F(HoldEmTest, DISABLED_StressSeedsWithTheUserPlaying) {
         me()->buyIn = 0;
         std::shared_ptr<TexasHoldEm> game;
         if (seed % 3 == 0)
-            game = start<TexasHoldEmPro>(seed % 2 ? 10 : 6);
+            game = start<CheckedPro>(seed % 2 ? 10 : 6);
         else
             game = start<TexasHoldEm>(seed % 2 ? 10 : 6);
         const auto before = totalMoney();
@@ -1162,6 +1390,10 @@ TEST_F(HoldEmTest, DISABLED_StressSeedsWithTheUserPlaying) {
             runUntilUserOrEnd(*game);
             ASSERT_EQ(game->turnNo(), TexasHoldEm::kHandOver) << seed << " " << hand;
             ASSERT_EQ(totalMoney(), before) << seed << " " << hand;
+            if (auto checked = std::dynamic_pointer_cast<CheckedPro>(game)) {
+                ASSERT_FALSE(checked->aiAborting()) << seed << " " << hand;
+                ASSERT_EQ(checked->disagreement, "") << seed << " " << hand;
+            }
             for (const auto& r : bank.userInfoList())
                 ASSERT_GE(r->money(), 0) << seed << " " << hand << " " << r->udid();
         }

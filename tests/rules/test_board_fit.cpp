@@ -130,6 +130,22 @@ TEST_F(BoardFitCalmTest, TheSizeInPlayChangesOnlyByTheRule) {
          false,
          kStays,
          3},
+        {"a long pile one card past its room shrinks a tenth, though less would leave it the room",
+         {{0, 56, 1}},
+         lengthAt(down, 0, {0, 55}) + 1,
+         false,
+         0,
+         false,
+         kShrinks,
+         3},
+        {"no growing by less than a tenth, where only a card a little larger keeps the room",
+         {{1, 2, 2}},
+         lengthAt(down, 2.75, {1, 5}) + 0.5,
+         false,
+         3,
+         true,
+         kStays,
+         3},
         {"no growing where the larger card fits the piles but not the run that may come",
          {{1, 6, 6}},
          lengthAt(down, 0, {1, 7}),
@@ -188,6 +204,10 @@ TEST_F(BoardFitCalmTest, AFreshChoiceLeavesTheRoomAShrinkLeaves) {
         {"a deal with a 5-card face-up run", {{6, 5, 5}, {0, 1, 1}}, lengthAt(sizing, 0, {6, 7}), 5},
         {"a deal of single cards", {{4, 1, 1}, {0, 1, 1}}, lengthAt(sizing, 0, {4, 1}), 3},
         {"a deal whose run would need small cards", {{0, 13, 13}}, lengthAt(sizing, 0, {0, 13}), 13},
+        {"a deal whose run would need cards under kRoomyCard",
+         {{0, 13, 13}},
+         lengthAt(sizing, 0, {0, 9}),
+         13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,9 +220,10 @@ TEST_F(BoardFitCalmTest, AFreshChoiceLeavesTheRoomAShrinkLeaves) {
         while (room < c.spare && fitsAt(fit, choice.allowance, plus(c.piles, room + 1)))
             ++room;
         if (room < c.spare)
-            EXPECT_LT(heightAt(choice.allowance + 0.25), kRoomyCard)
-                << "room for " << room << " cards of a " << c.spare << "-card run at " << height
-                << " where smaller cards above " << kRoomyCard << " keep more";
+            for (double e = choice.allowance + 0.25; heightAt(e) >= kRoomyCard; e += 0.25)
+                EXPECT_FALSE(fitsAt(fit, e, plus(c.piles, room + 1)))
+                    << "room for " << room << " cards of a " << c.spare << "-card run at " << height
+                    << " where smaller cards of " << heightAt(e) << " keep more";
         EXPECT_TRUE(choice.allowance == 0 || !fitsAt(fit, choice.allowance - 0.25, plus(c.piles, room)))
             << "cards of " << height << " where larger ones keep the same room";
         EXPECT_GE(height, std::min(heightAt(0), kRoomyCard)) << "cards made small for room";

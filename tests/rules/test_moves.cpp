@@ -59,6 +59,11 @@ TEST_F(MoveRulesTest, KlondikeBuildsDownInAlternateColoursAndUpInSuit) {
         {"nothing goes onto the stock", 12, -1, 0, true, false},
     };
     check("KlondikeGame", klondikeBoard(), cases);
+    check("KlondikeGame", Board(-1).put(6, {S(13, 's')}).put(7, {S(12, 'c')}).put(8, {S(12, 'h')}),
+          {
+              {"a black queen not on the black king", 7, -1, 6, true, false},
+              {"a red queen on it", 8, -1, 6, true, true},
+          });
     check("DoubleKlondikeGame",
           Board(-1).put(10, {S(13, 's')}).put(11, {S(12, 'h')}).put(12, {S(1, 'd')}).put(2, {S(1, 'd')}),
           {

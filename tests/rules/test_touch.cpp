@@ -61,3 +61,33 @@ TEST_F(TouchPlayTest, KlondikeWonByTouches) {
     EXPECT_EQ(game_->winner(), game_->players().front());
     EXPECT_EQ(game_->realNumberOfMoves(), 5);
 }
+
+// A drag that begins on a card the rules keep on its foundation plays nothing, wherever it ends: it
+// does not pick up the card it slides onto, nor tap it (a tap would send the four of hearts home).
+// Baker's Dozen: 0 dealing deck, 1-4 foundations, 5-17 piles.
+TEST_F(TouchPlayTest, ADragFromAFoundationCardTheRulesKeepPlaysNothing) {
+    view = BoardUIView::make({0, 0, 1024, 768});
+    touches = std::make_unique<platform::TouchFeeder>(view);
+    touches->setStepInterval(0.01);
+    view->startGameNamed("BakersDozen");
+    game_ = std::dynamic_pointer_cast<SolitaireGame>(view->game());
+    ASSERT_TRUE(game_);
+    for (const bool carried : {false, true}) {
+        SCOPED_TRACE(carried ? "carried on to a pile that takes the card" : "lifted a few points on");
+        setBoard(Board(-1)
+                     .put(1, {S(1, 'h'), S(2, 'h'), S(3, 'h')})
+                     .put(5, {S(9, 'c'), S(4, 'h')})
+                     .put(6, {S(5, 's')}));
+        clock.advance(1);
+        const auto from = pointOf(cardAt(1, -1)), onto = pointOf(cardAt(5, -1));
+        const int moves = game_->realNumberOfMoves();
+        const int id = touches->begin(from);
+        touches->move(id, onto);
+        touches->move(id, carried ? centreOf(6) : platform::Point{onto.x + 6, onto.y + 4});
+        touches->end(id);
+        clock.advance(1);
+        EXPECT_EQ(count(1), 3) << "a card went home";
+        EXPECT_EQ(topSerial(5), S(4, 'h')) << "the four of hearts left its pile";
+        EXPECT_EQ(game_->realNumberOfMoves(), moves);
+    }
+}

@@ -250,6 +250,146 @@ TEST_F(TouchTest, ADragStepAndItsFrameWalkTheTreeOnce) {
     EXPECT_EQ(game->pile2->topBit(), card);
 }
 
+// A touch whose pick-up the rules refuse moves nothing, however the finger goes on: it does not
+// pick up the card it slides onto (and a short way on would tap that card; a long one drop it).
+TEST_F(TouchTest, ATouchWhosePickUpIsRefusedMovesNothing) {
+    game->setStateString("-9-02-001-1-06-002-1-07-003-1");  // the first card on a foundation
+    clock.advance(1);
+    auto kept = game->foundation1->topCard();
+    ASSERT_TRUE(kept);
+    game->canMove = [this](auto&, const std::shared_ptr<BitHolder>& from) {
+        return from != game->foundation1;
+    };
+    auto reached = game->pile2->topBit();
+    const auto start = centre(*view, kept), on = centre(*view, reached);
+    const struct {
+        const char* way;
+        platform::Point end;
+    } cases[] = {
+        {"onto another pile's top card and a few points on", {on.x + 10, on.y + 5}},
+        {"onto another pile's top card and on to a pile that would take it", centre(*view, game->pile1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        const int id = touches->begin(start);
+        EXPECT_FALSE(view->dragBit()) << "the refused card is picked up";
+        touches->move(id, on);
+        EXPECT_FALSE(view->dragBit()) << "the card slid onto is picked up";
+        touches->move(id, c.end);
+        touches->end(id);
+        clock.advance(1);
+        EXPECT_TRUE(game->clicked.empty()) << "a card was tapped";
+        EXPECT_FALSE(view->selectedBit()) << "a card is selected";
+        EXPECT_EQ(game->pile2->topBit().get(), reached.get()) << "the card slid onto left its pile";
+        EXPECT_EQ(game->pile1->numberOfBits(), 1u);
+        EXPECT_EQ(game->foundation1->topCard().get(), kept.get());
+        EXPECT_EQ(turnCount(), 2u);
+    }
+}
+
+// A touch acts on an empty holder (as a redeal) only where it went down, not where it slides, and
+// then does nothing more: a slide on picks up nothing (as the card a redeal brings under a finger
+// that trembles).
+TEST_F(TouchTest, ATouchActsOnAnEmptyHolderOnlyWhereItWentDownAndThenDoesNothingMore) {
+    game->actOnEmptyHolder = true;
+    const auto empty = centre(*view, game->foundation2);
+    int id = touches->begin({empty.x, empty.y + 300});  // the felt below it
+    touches->move(id, empty);
+    touches->end(id);
+    EXPECT_EQ(game->emptyHolderActions, 0) << "a slide over an empty holder acted on it";
+
+    auto reached = game->pile2->topBit();
+    id = touches->begin(empty);
+    EXPECT_EQ(game->emptyHolderActions, 1);
+    touches->move(id, centre(*view, reached));
+    EXPECT_FALSE(view->dragBit()) << "the card slid onto is picked up";
+    touches->move(id, centre(*view, game->pile1));
+    touches->end(id);
+    clock.advance(1);
+    EXPECT_EQ(game->emptyHolderActions, 1) << "the slide asked an empty holder again";
+    EXPECT_EQ(game->pile2->topBit().get(), reached.get()) << "the card slid onto left its pile";
+    EXPECT_EQ(turnCount(), 2u);
+}
+
+// A card the finger picks up by sliding onto it from the felt is a drag from there: lifted a few
+// points on, it goes back untapped; carried onto a pile that takes it, it moves there.
+TEST_F(TouchTest, ACardPickedUpBySlidingOntoItIsADragNeverATap) {
+    auto card = game->pile2->topBit();
+    const auto on = centre(*view, card);
+    const auto frame = view->layer()->convertRectFromLayer(card->bounds(), card.get());
+    const platform::Point felt{frame.maxX() + 12, on.y};  // beside the card, over no holder
+    const auto piece = [](const platform::Layer& l) {
+        return dynamic_cast<const Bit*>(&l) != nullptr || dynamic_cast<const BitHolder*>(&l) != nullptr;
+    };
+    ASSERT_EQ(view->hitTestPoint(felt, piece, nullptr), nullptr);
+    int id = touches->begin(felt);
+    touches->move(id, on);
+    EXPECT_EQ(view->dragBit().get(), card.get()) << "the card slid onto is not picked up";
+    EXPECT_TRUE(view->dragMoved()) << "a card slid onto counts as dragged";
+    touches->move(id, {on.x + 5, on.y + 5});
+    touches->end(id);
+    clock.advance(1);
+    EXPECT_TRUE(game->clicked.empty()) << "the card slid onto was tapped";
+    EXPECT_FALSE(view->selectedBit()) << "a card is selected";
+    EXPECT_EQ(game->pile2->topBit().get(), card.get()) << "the card left its pile";
+    EXPECT_EQ(turnCount(), 2u);
+
+    id = touches->begin(felt);
+    touches->move(id, on);
+    touches->move(id, centre(*view, game->pile1));
+    touches->end(id);
+    EXPECT_EQ(game->pile1->topBit().get(), card.get()) << "the card carried there did not move";
+    EXPECT_EQ(turnCount(), 3u);
+}
+
+// A piece let go near where the finger went down goes nowhere, even where the table moved under it
+// while held (a relayout's glide may bring another pile there): within the let-go radius of that
+// point, not of the point where a slide reached the piece. Another pile is brought under that point
+// while the card is held; a little further off it would take the card.
+TEST_F(TouchTest, APieceLetGoNearWhereTheFingerWentDownGoesNowhere) {
+    auto card = game->pile1->topBit();
+    const auto on = centre(*view, card);
+    const auto frame = view->layer()->convertRectFromLayer(card->bounds(), card.get());
+    const platform::Point pile2At = game->pile2->position();
+    const struct {
+        const char* what;
+        platform::Point down, onto;  // where the finger goes down, where it reaches the card
+        platform::Point letGo;
+    } cases[] = {
+        {"picked up where the finger went down, let go 5 points from there", on, on, {on.x + 4, on.y + 3}},
+        {"slid onto from the felt 20 points off, let go where the finger went down",
+         {frame.maxX() + 12, on.y},
+         {frame.maxX() - 8, on.y},
+         {frame.maxX() + 12, on.y}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int id = touches->begin(c.down);
+        touches->move(id, c.onto);
+        touches->move(id, {c.onto.x, c.onto.y + 200});
+        ASSERT_EQ(view->dragBit().get(), card.get()) << "the card is not held";
+        ASSERT_TRUE(view->dragMoved());
+        {
+            // The other pile's top card comes to lie under where the finger went down.
+            const platform::TransactionScope quiet(true);
+            const auto top = centre(*view, game->pile2->topBit());
+            game->pile2->setPosition({pile2At.x + c.down.x - top.x, pile2At.y + c.down.y - top.y});
+        }
+        touches->move(id, {c.down.x + 2 * BoardUIView::kLetGoRadius, c.down.y});
+        ASSERT_EQ(view->dropTarget().get(), game->pile2.get())
+            << "the other pile does not lie there to take the card";
+        touches->move(id, c.letGo);
+        EXPECT_FALSE(view->dropTarget()) << "the other pile takes the card let go there";
+        touches->end(id);
+        clock.advance(1);
+        EXPECT_EQ(game->pile1->topBit().get(), card.get()) << "the card let go left its pile";
+        EXPECT_EQ(game->pile2->numberOfBits(), 1u);
+        EXPECT_EQ(turnCount(), 2u);
+        const platform::TransactionScope quiet(true);
+        game->pile2->setPosition(pile2At);
+    }
+}
+
 TEST_F(TouchTest, RefusedDropGlidesBack) {
     game->canMoveTo = [](auto&, auto&, auto&) { return false; };
     auto card = game->pile1->topBit();

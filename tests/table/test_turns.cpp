@@ -324,7 +324,42 @@ struct HeldSizesGame : EditedSizesGame {
     }
 };
 
+// A fixture that sizes its cards by its first pile and keeps the size it has, noting at each
+// fitting whether the size in play may grow.
+struct CalmSizeGame : FixtureGame {
+    mutable std::vector<bool> mayGrowAsked;
+    void setUpBoard() override {
+        FixtureGame::setUpBoard();
+        sizeCardsBy(pile1);
+        noteCardSizeChoice({0, 0});
+    }
+    std::optional<PileLayoutChoice> cardSizeFor(const std::vector<PileLength>&,
+                                                const std::optional<PileLayoutChoice>& inPlay,
+                                                bool mayGrow) const override {
+        mayGrowAsked.push_back(mayGrow);
+        return inPlay ? *inPlay : PileLayoutChoice{0, 0};
+    }
+};
+
 }  // namespace
+
+// A size in play may grow back only once 11 turns kept it (more than the ten moves within which
+// no change may be undone): the fitting after the 12th move of a deal is the first that may.
+TEST_F(TurnsTest, TheSizeInPlayMayGrowOnlyAfterElevenTurnsKeptIt) {
+    GameRegistry::registerClass<CalmSizeGame>("FixtureGame");
+    auto view = BoardUIView::make({0, 0, 1024, 768});
+    view->startGameNamed("FixtureGame");
+    auto game = std::dynamic_pointer_cast<CalmSizeGame>(view->game());
+    ASSERT_TRUE(game);
+    clock.advance(1);
+    for (int m = 1; m <= 13; ++m) {
+        game->mayGrowAsked.clear();
+        move(*game);
+        clock.advance(0.1);
+        ASSERT_FALSE(game->mayGrowAsked.empty()) << "no fitting after move " << m;
+        EXPECT_EQ(game->mayGrowAsked.back(), m >= 12) << "the fitting after move " << m;
+    }
+}
 
 // The sizes a saved game kept for its turns, edited one way or another, against one small save:
 // an entry is read only when whole and in range (else that turn chooses afresh, with one line for

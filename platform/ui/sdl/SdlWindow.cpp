@@ -102,6 +102,9 @@ struct SdlWindow::Impl {
     // that would not hold it to that, asked back to the screen's: drawn as it is when it comes
     // again. A size taken that the application was not told of yet (a program's resize the screen
     // cut short).
+    // The watch's count of the window's configures when the program last asked for a size: SDL's
+    // size is that asked one until the window manager answers.
+    long askedAt = -1;
     Size largest{0, 0};
     Size askedBack{0, 0};
     bool reportPending = false;
@@ -320,6 +323,32 @@ bool SdlWindow::takeWindowSystemSize(Size given, int viewW, int viewH) {
     return true;
 }
 
+// SDL's size of the window is the one its events last said, or the one SDL last asked for: where a
+// window manager kept its own size instead (a maximised window does), no event says so, and SDL
+// would keep the asked size for good, its window image too, with no frame drawn for the size the
+// window has. Once SDL has taken every event the X server sent before its answer to a size
+// asked now (a round trip), the window system's size is told to SDL where SDL's still differs (never
+// asked for: a window manager would answer, and take a maximised window out of its state);
+// with events still to take, SDL may only be behind, and the next frame looks again; nor while a
+// size the program asked for waits for the window manager's answer.
+void SdlWindow::followWindowSystemSize() {
+    auto& impl = *impl_;
+    if (impl.watch && impl.watch->configures() <= impl.askedAt)
+        return;
+    SDL_PumpEvents();
+    int w = 0, h = 0;
+    if (!serverWindowSizeAllRead(impl.window, w, h))
+        return;
+    int sdlW = 0, sdlH = 0;
+    SDL_GetWindowSize(impl.window, &sdlW, &sdlH);
+    if (sdlW == w && sdlH == h)
+        return;
+    logLine("window", "SDL kept %dx%d for a window the X server has at %dx%d: told the server's", sdlW, sdlH,
+            w, h);
+    if (tellSdlTheSize(impl.window, w, h))
+        SDL_PumpEvents();
+}
+
 // The last frame sent, scaled to fit viewW x viewH pixels and centred between black bars, from
 // the table's picture and the overlay as they were drawn for it.
 void SdlWindow::showLastFrameScaled(int viewW, int viewH) {
@@ -460,6 +489,15 @@ void SdlWindow::present() {
     // stretched to the new one, nor a frame of the last size misplaced in the new one.
     int serverW = 0, serverH = 0;
     const bool serverSized = !resizing && output.windowSystemSize(serverW, serverH);
+    // Where the path draws at SDL's size (its window image is SDL's), that size must be the window
+    // system's: the watch sees the window system's own, SDL only what its events said.
+    if (!resizing && !serverSized && impl.watch && !impl.hidden) {
+        int configuredW = 0, configuredH = 0, sdlW = 0, sdlH = 0;
+        SDL_GetWindowSize(impl.window, &sdlW, &sdlH);
+        if (impl.watch->configuredSize(configuredW, configuredH) &&
+            (configuredW != sdlW || configuredH != sdlH))
+            followWindowSystemSize();
+    }
     if (!impl.resizePending && !impl.hidden) {
         int w = serverW, h = serverH;
         if (!serverSized)
@@ -544,6 +582,7 @@ void SdlWindow::present() {
         // The window system's window takes its new size showing the whole frame for it: never
         // what it showed before (the corner of a larger frame, stale until this one is sent).
         impl.resizePending = false;
+        impl.askedAt = impl.watch ? impl.watch->configures() : 0;
         std::vector<uint32_t> picture;
         const bool rendered = output.renderPicture(frame, picture);
         // The window shows that picture whole at its new size: no scaled frame for the size.
@@ -631,6 +670,9 @@ bool SdlWindow::waitForWork(double end) {
     if (!impl.hidden && !impl.output->windowSystemSize(w, h))
         SDL_GetWindowSize(impl.window, &w, &h);
     if (!impl.hidden && (w != static_cast<int>(points_.width) || h != static_cast<int>(points_.height)))
+        return false;
+    if (!impl.hidden && impl.watch && impl.watch->configuredSize(w, h) &&
+        (w != static_cast<int>(points_.width) || h != static_cast<int>(points_.height)))
         return false;
     double until = end;
     if (double due = loop.nextDueTime(); due >= 0)

@@ -177,6 +177,7 @@ class SdlWindow {
     bool waitForWork(double end);
     bool takeWindowSystemSize(Size given, int viewW, int viewH);
     void showLastFrameScaled(int viewW, int viewH);
+    void followWindowSystemSize();
     void reportFrameStats();
     std::unique_ptr<Impl> impl_;
     std::shared_ptr<View> root_;

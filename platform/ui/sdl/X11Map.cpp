@@ -24,6 +24,10 @@ struct Xlib {
     decltype(&XSetWindowBackgroundPixmap) setBackgroundPixmap = nullptr;
     decltype(&XChangeWindowAttributes) changeAttributes = nullptr;
     decltype(&XFlush) flush = nullptr;
+    decltype(&XEventsQueued) eventsQueued = nullptr;
+    decltype(&XSendEvent) sendEvent = nullptr;
+    decltype(&XTranslateCoordinates) translateCoordinates = nullptr;
+    decltype(&XSync) sync = nullptr;
     bool ok = false;
 };
 
@@ -47,9 +51,13 @@ const Xlib& xlib() {
         take(x.setBackgroundPixmap, "XSetWindowBackgroundPixmap");
         take(x.changeAttributes, "XChangeWindowAttributes");
         take(x.flush, "XFlush");
+        take(x.eventsQueued, "XEventsQueued");
+        take(x.sendEvent, "XSendEvent");
+        take(x.translateCoordinates, "XTranslateCoordinates");
+        take(x.sync, "XSync");
         x.ok = x.getWindowAttributes && x.getGeometry && x.createPixmap && x.freePixmap && x.createGC &&
                x.freeGC && x.createImage && x.putImage && x.setBackgroundPixmap && x.changeAttributes &&
-               x.flush;
+               x.flush && x.eventsQueued && x.sendEvent && x.translateCoordinates && x.sync;
         // The handle stays open: the library is SDL's, and lives as long as the process.
         return x;
     }();
@@ -142,6 +150,46 @@ bool serverWindowSize(SDL_Window* window, int& w, int& h) {
         return false;
     w = static_cast<int>(width);
     h = static_cast<int>(height);
+    return true;
+}
+
+bool serverWindowSizeAllRead(SDL_Window* window, int& w, int& h) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    return serverWindowSize(window, w, h) && SDL_GetWindowWMInfo(window, &info) &&
+           xlib().eventsQueued(info.info.x11.display, QueuedAlready) == 0;
+}
+
+bool tellSdlTheSize(SDL_Window* window, int w, int h) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    const Xlib& x = xlib();
+    if (!x.ok || w < 1 || h < 1 || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
+        return false;
+    Display* display = info.info.x11.display;
+    const ::Window xwindow = info.info.x11.window;
+    ::Window child = 0;
+    int left = 0, top = 0;
+    if (!x.translateCoordinates(display, xwindow, DefaultRootWindow(display), 0, 0, &left, &top, &child))
+        return false;
+    // SDL takes a size from a configure only when it differs from the last it read: one a pixel
+    // taller first, then the size. With no event mask the events go to the window's creator alone
+    // (SDL's connection), not to the window manager or the resize watch.
+    for (const int taller : {1, 0}) {
+        XEvent e{};
+        e.xconfigure.type = ConfigureNotify;
+        e.xconfigure.display = display;
+        e.xconfigure.event = xwindow;
+        e.xconfigure.window = xwindow;
+        e.xconfigure.x = left;  // a synthetic configure's place is the root's
+        e.xconfigure.y = top;
+        e.xconfigure.width = w;
+        e.xconfigure.height = h + taller;
+        e.xconfigure.above = None;
+        x.sendEvent(display, xwindow, False, 0, &e);
+    }
+    x.sync(display, False);
     return true;
 }
 

@@ -17,6 +17,15 @@ namespace platform {
 // reads the size's event, and what a GL surface of the window takes when it is next drawn (Mesa
 // asks the server). False where the window is not an X11 one.
 bool serverWindowSize(SDL_Window* window, int& w, int& h);
+// The same, and whether every event the server sent SDL's connection before it has been taken
+// by SDL already (none waits in Xlib's queue): only then does SDL's own size say whether SDL missed
+// one. False where either cannot be had.
+bool serverWindowSizeAllRead(SDL_Window* window, int& w, int& h);
+// Tells SDL the window's size is w x h (the X server's) by configures sent to SDL's connection alone:
+// SDL then takes it as it takes a window manager's, with no request that a window manager would
+// answer (asked for, a maximised window would be taken out of its state). False where the window
+// is not an X11 one.
+bool tellSdlTheSize(SDL_Window* window, int w, int h);
 // Maps `window` showing `pixels` (w x h native XRGB words, rows top-down) as its background, then
 // takes the background away again (none: a later size change shows the window's own frames, never
 // this picture). False, with nothing done, where the window is not an X11 one, the picture is

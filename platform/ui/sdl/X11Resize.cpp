@@ -5,6 +5,7 @@
 #include <X11/extensions/Xrender.h>
 #include <dlfcn.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -245,6 +246,8 @@ std::unique_ptr<X11ResizeWatch> X11ResizeWatch::start(SDL_Window* window) {
     std::unique_ptr<X11ResizeWatch> watch(new X11ResizeWatch());
     watch->shared_ = std::move(shared);
     watch->thread_ = std::thread([w = watch.get()] { w->watch(); });
+    // Named, so what waits on it can be told apart (the resize check's clock).
+    pthread_setname_np(watch->thread_.native_handle(), "velmora-resize");
     return watch;
 }
 
@@ -305,6 +308,8 @@ void X11ResizeWatch::watch() {
                 resized = resized || e.xconfigure.width != lastW || e.xconfigure.height != lastH;
                 lastW = e.xconfigure.width;
                 lastH = e.xconfigure.height;
+                configured_ = static_cast<uint64_t>(lastW) << 32 | static_cast<uint32_t>(lastH);
+                ++configures_;
             } else if (e.type == Expose && e.xexpose.window == s.window) {
                 exposed.push_back({e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height});
             } else if (e.type == VisibilityNotify && e.xvisibility.window == s.window) {
@@ -328,7 +333,7 @@ void X11ResizeWatch::watch() {
             continue;
         }
         int w = 0, h = 0;
-        bool uncovered = false;
+        bool uncovered = false, newSize = false;
         s.grab(s.own, w, h);
         {
             std::lock_guard<std::mutex> held(s.lock);
@@ -338,6 +343,7 @@ void X11ResizeWatch::watch() {
                     s.shownW = s.shownH = 0;
                     ++scaled_;
                 }
+                newSize = true;
             } else if (w >= 1 && h >= 1 && !exposed.empty() && s.frame && w == s.frameW && h == s.frameH) {
                 // Uncovered at the size of the frame it shows: repainted from the kept frame now,
                 // whatever the main thread is doing.
@@ -352,11 +358,20 @@ void X11ResizeWatch::watch() {
             lost = obscured;
         // What was sent while another window covered part of this one reached neither the window nor
         // the kept frame: the main thread sends its frame whole again.
-        if (uncovered) {
+        if (uncovered)
             uncovered_ = true;
+        // The main thread looks at the window's size when it wakes, whatever SDL has read: a frame
+        // for this size is owed.
+        if (uncovered || newSize)
             RunLoop::main().dispatchAsync([] {});
-        }
     }
+}
+
+bool X11ResizeWatch::configuredSize(int& w, int& h) const {
+    const uint64_t size = configured_.load();
+    w = static_cast<int>(size >> 32);
+    h = static_cast<int>(size & 0xFFFFFFFFu);
+    return size != 0;
 }
 
 bool X11ResizeWatch::takeUncovered() {

@@ -48,6 +48,14 @@ class X11ResizeWatch {
     // Main thread: the window shows `words` (w x h native XRGB words, rows top-down) whole (mapped
     // or resized with it): kept as the last frame.
     void keep(const std::vector<uint32_t>& words, int w, int h);
+    // The size the window system last gave the window (its latest ConfigureNotify, read by the
+    // watch's thread); false before the first. The main thread compares it with the size it laid
+    // out for, which SDL reports only from the events it reads itself.
+    bool configuredSize(int& w, int& h) const;
+    // How many ConfigureNotify events the watch read so far (a window manager's answers that change
+    // nothing, synthetic ones, among them): a size the program asked for was answered once this
+    // passes its count at the asking.
+    long configures() const { return configures_.load(); }
     // Scaled frames the server painted so far.
     long scaledFrames() const { return scaled_.load(); }
     // Main thread: whether another window uncovered part of this one since the last call, having
@@ -67,6 +75,8 @@ class X11ResizeWatch {
     std::atomic<long> scaled_{0};
     std::atomic<bool> finished_{false};  // the thread's watch() returned
     std::atomic<bool> uncovered_{false};
+    std::atomic<uint64_t> configured_{0};  // width << 32 | height; 0: none yet
+    std::atomic<long> configures_{0};
 };
 
 }  // namespace platform

@@ -289,10 +289,12 @@ TEST(GraphicsImageCutTest, PicturesCutInAHeaderAreReadOrRefusedWithinTheirBytes)
             sizes.push_back({sound->pixelWidth(), sound->pixelHeight()});
         }
         auto check = [&](const Bytes& cut, const std::string& what, bool fromFile) {
+            // A buffer of exactly the cut's length (a vector grown by inserts holds more): a read one
+            // byte past it is past the heap block.
+            const Bytes exact(cut.begin(), cut.end());
             for (size_t t = 0; t < std::size(kCutTargets); ++t) {
-                // A buffer of exactly the cut's length: a read one byte past it is past the heap block.
-                auto image =
-                    Image::decodeFitting(std::span<const uint8_t>(cut.data(), cut.size()), kCutTargets[t]);
+                auto image = Image::decodeFitting(std::span<const uint8_t>(exact.data(), exact.size()),
+                                                  kCutTargets[t]);
                 if (image)
                     EXPECT_EQ(std::make_pair(image->pixelWidth(), image->pixelHeight()), sizes[t])
                         << what << ": a picture of the sound file's size or none";
@@ -338,6 +340,17 @@ TEST(GraphicsImageCutTest, PicturesCutInAHeaderAreReadOrRefusedWithinTheirBytes)
                     false);
             }
         }
+        // The whole picture ended by a scan header whose length is under 6, too short for any scan,
+        // with the bytes its length claims: refused by its length, none of it read past its bytes
+        // (a length of 2 or less leaves not even the component count).
+        if (sample.bytes[1] == 0xd8)
+            for (uint8_t length = 0; length < 6; ++length) {
+                Bytes ended(sample.bytes.begin(), sample.bytes.begin() + static_cast<std::ptrdiff_t>(body));
+                ended.insert(ended.end(), {0xff, 0xda, 0, length});
+                for (int k = 2; k < length; ++k)
+                    ended.push_back(1);
+                check(ended, "ended by a scan header of length " + std::to_string(length), false);
+            }
     }
     std::filesystem::remove_all(folder);
 }

@@ -35,7 +35,8 @@ class ObjectStoreTest : public ::testing::Test {
         seed["challengeGames"] = PlistValue::Array{
             PlistValue::Dictionary{{"challengeID", PlistValue("a")}, {"board", PlistValue("x")}},
             PlistValue::Dictionary{{"challengeID", PlistValue("b")}, {"board", PlistValue("y")}},
-            PlistValue::Dictionary{{"challengeID", PlistValue("c")}, {"board", PlistValue("z")}}};
+            PlistValue::Dictionary{{"challengeID", PlistValue("c")}, {"board", PlistValue("z")}},
+            PlistValue::Dictionary{{"board", PlistValue("w")}}};  // no challengeID
         ASSERT_TRUE(writePropertyListFile(dir / "seed.plist", PlistValue(seed)));
         ASSERT_TRUE(store.open(dir / "store.sqlite", ServiceSettings::defaults(), dir / "seed.plist"))
             << store.lastError();
@@ -74,6 +75,9 @@ TEST_F(ObjectStoreTest, QueriesKeepInsertionOrderWithSkipLimitAndSelectedKeys) {
     ASSERT_EQ(picked.size(), 2u);
     EXPECT_EQ(picked[0].stringForKey("board"), "x");
     EXPECT_EQ(picked[1].stringForKey("board"), "z");
+    // An object without the condition's key matches no value of it.
+    EXPECT_TRUE(find(StoreQuery("challengeGames").whereKeyEqualTo("challengeID", "q")).empty());
+    EXPECT_EQ(find(StoreQuery("challengeGames").whereKeyEqualTo("board", "w")).size(), 1u);
 }
 
 TEST_F(ObjectStoreTest, FirstObjectAndErrors) {

@@ -194,3 +194,31 @@ TEST(PokerAiTable, RefusesBrokenPresetsAndSeats) {
     f.table.doPreflop();
     EXPECT_THROW(f.table.playTurn(1), CheckFailure);  // not its turn
 }
+
+TEST(PokerAiTable, BooksTheTablesOwnAmounts) {
+    // A table of blinds 10 and 20: raises to the cap of four bets, then seat 0 goes all in with
+    // its last 55, 15 more than the call (short of a raise); the seats that had matched the level
+    // act again. The table's stack before each action is the truth about the seat's chips: more
+    // than it has is refused, and a rebuy during the hand counts.
+    TableFixture f(3, 0, {}, 1000);
+    f.table.setLimits(10, 20, 20);
+    f.table.doPreflop();
+    auto& b = f.table.betting();
+    EXPECT_EQ(b.roundBet(2), 20);
+    f.table.bookTableAction(0, false, 40, false, 95);   // raise to 40
+    f.table.bookTableAction(1, false, 50, false, 990);  // raise to 60
+    f.table.bookTableAction(2, false, 60, false, 980);  // raise to 80: four bets
+    EXPECT_EQ(b.betLevel(), 80);
+    EXPECT_THROW(f.table.bookTableAction(0, false, 56, true, 55), CheckFailure);
+    f.table.bookTableAction(0, false, 55, true, 55);
+    EXPECT_EQ(b.status(0), kAllIn);
+    EXPECT_EQ(b.chipsLeft(0), 0);
+    EXPECT_EQ(b.betLevel(), 95);
+    EXPECT_TRUE(b.actions(1).back().raised);
+    EXPECT_EQ(f.table.currentPlayer(), 1);
+    f.table.bookTableAction(1, false, 35, false, 2000);  // after a rebuy
+    EXPECT_EQ(b.chipsLeft(1), 1965);
+    f.table.bookTableAction(2, true, 0, false, 920);
+    EXPECT_EQ(b.status(2), kOut);
+    EXPECT_EQ(f.table.stage(), 2);  // the round is over
+}
