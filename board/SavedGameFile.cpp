@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/ByteCoding.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Paths.h"
 #include "table/Game.h"
@@ -25,12 +26,7 @@ size_t& budget() {
 std::string header(int number) {
     std::string out(kMagic, sizeof kMagic);
     out += static_cast<char>(kVersion);
-    auto v = static_cast<uint32_t>(number);
-    while (v >= 0x80) {
-        out += static_cast<char>((v & 0x7f) | 0x80);
-        v >>= 7;
-    }
-    out += static_cast<char>(v);
+    platform::appendVarint(out, static_cast<uint32_t>(number));
     return out;
 }
 }  // namespace

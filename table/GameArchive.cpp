@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/ByteCoding.h"
 #include "table/BoardStateFormat.h"
 #include "table/CardGame.h"
 #include "table/Game.h"
@@ -54,6 +55,7 @@ enum : uint8_t { kHasMove = 1, kHasDate = 2, kHasComment = 4 };
 // More entries than serials can name: no board of the table's has so many.
 constexpr size_t kMaxBoardEntries = 1000;
 
+// The packed lists' bytes: the shared byte codes, and text as its length then its bytes.
 class ByteWriter {
   public:
     ByteWriter() = default;
@@ -65,79 +67,32 @@ class ByteWriter {
         out_.insert(out_.end(), bytes.begin(), bytes.end());
     }
     void byte(uint8_t b) { out_.push_back(b); }
-    void varint(uint64_t v) {
-        while (v >= 0x80) {
-            out_.push_back(static_cast<uint8_t>((v & 0x7f) | 0x80));
-            v >>= 7;
-        }
-        out_.push_back(static_cast<uint8_t>(v));
-    }
-    void zigzag(int64_t v) { varint((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63)); }
+    void varint(uint64_t v) { platform::appendVarint(out_, v); }
+    void zigzag(int64_t v) { platform::appendZigzag(out_, v); }
     void text(std::string_view s) {
         varint(s.size());
         out_.insert(out_.end(), s.begin(), s.end());
     }
-    void fixed64(uint64_t v) {
-        for (int i = 0; i < 8; ++i)
-            out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
+    void fixed64(uint64_t v) { platform::appendFixed64(out_, v); }
     platform::PlistValue::Data take() { return std::move(out_); }
 
   private:
     platform::PlistValue::Data out_;
 };
 
-class ByteReader {
+class ByteReader : public platform::ByteReader {
   public:
-    explicit ByteReader(const platform::PlistValue::Data& data) : p_(data.data()), end_(p_ + data.size()) {}
-    size_t remaining() const { return static_cast<size_t>(end_ - p_); }
-    bool atEnd() const { return p_ == end_; }
-    bool byte(uint8_t& out) {
-        if (p_ == end_)
-            return false;
-        out = *p_++;
-        return true;
-    }
-    bool varint(uint64_t& out) {
-        out = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            uint8_t b;
-            if (!byte(b) || (shift == 63 && (b & 0x7e)))
-                return false;
-            out |= static_cast<uint64_t>(b & 0x7f) << shift;
-            if (!(b & 0x80))
-                return true;
-        }
-        return false;
-    }
-    bool zigzag(int64_t& out) {
-        uint64_t z;
-        if (!varint(z))
-            return false;
-        out = static_cast<int64_t>((z >> 1) ^ (~(z & 1) + 1));
-        return true;
-    }
+    explicit ByteReader(const platform::PlistValue::Data& data)
+        : platform::ByteReader(data.data(), data.size()) {}
+    // Text of at most `most` bytes.
     bool text(std::string& out, size_t most) {
         uint64_t n;
-        if (!varint(n) || n > remaining() || n > most)
+        const uint8_t* at;
+        if (!varint(n) || n > most || !take(static_cast<size_t>(n), at))
             return false;
-        out.assign(reinterpret_cast<const char*>(p_), static_cast<size_t>(n));
-        p_ += n;
+        out.assign(reinterpret_cast<const char*>(at), static_cast<size_t>(n));
         return true;
     }
-    bool fixed64(uint64_t& out) {
-        if (remaining() < 8)
-            return false;
-        out = 0;
-        for (int i = 0; i < 8; ++i)
-            out |= static_cast<uint64_t>(p_[i]) << (8 * i);
-        p_ += 8;
-        return true;
-    }
-
-  private:
-    const uint8_t* p_;
-    const uint8_t* end_;
 };
 
 bool isDecimal(char c) {

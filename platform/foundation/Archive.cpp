@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/ByteCoding.h"
 
 // Layout (all integers are LEB128 varints unless noted; signed ones zigzag-encoded):
 //   "VLMA" version:u8 objectCount { className keyCount { key node } } rootNode
@@ -38,20 +39,8 @@ enum Tag : uint8_t {
     kRef = 10,
 };
 
-void putVarint(std::string& out, uint64_t v) {
-    while (v >= 0x80) {
-        out += static_cast<char>((v & 0x7f) | 0x80);
-        v >>= 7;
-    }
-    out += static_cast<char>(v);
-}
-
-void putSigned(std::string& out, int64_t v) {
-    putVarint(out, (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63));
-}
-
 void putString(std::string& out, std::string_view s) {
-    putVarint(out, s.size());
+    appendVarint(out, s.size());
     out.append(s);
 }
 
@@ -61,9 +50,7 @@ void putDouble(std::string& out, double d) {
     }
     uint64_t bits = 0;
     std::memcpy(&bits, &d, sizeof bits);
-    for (int i = 0; i < 8; ++i) {
-        out += static_cast<char>((bits >> (8 * i)) & 0xff);
-    }
+    appendFixed64(out, bits);
 }
 
 void putValue(std::string& out, const PlistValue& v) {
@@ -76,7 +63,7 @@ void putValue(std::string& out, const PlistValue& v) {
             break;
         case PlistValue::Type::Integer:
             out += static_cast<char>(kInt);
-            putSigned(out, *v.asInteger());
+            appendZigzag(out, *v.asInteger());
             break;
         case PlistValue::Type::Real:
             out += static_cast<char>(kReal);
@@ -89,7 +76,7 @@ void putValue(std::string& out, const PlistValue& v) {
         case PlistValue::Type::Data: {
             out += static_cast<char>(kData);
             const auto& d = *v.asData();
-            putVarint(out, d.size());
+            appendVarint(out, d.size());
             out.append(reinterpret_cast<const char*>(d.data()), d.size());
             break;
         }
@@ -99,14 +86,14 @@ void putValue(std::string& out, const PlistValue& v) {
             break;
         case PlistValue::Type::Array:
             out += static_cast<char>(kArray);
-            putVarint(out, v.asArray()->size());
+            appendVarint(out, v.asArray()->size());
             for (const auto& item : *v.asArray()) {
                 putValue(out, item);
             }
             break;
         case PlistValue::Type::Dictionary:
             out += static_cast<char>(kDict);
-            putVarint(out, v.asDictionary()->size());
+            appendVarint(out, v.asDictionary()->size());
             for (const auto& [key, item] : *v.asDictionary()) {  // std::map: ascending keys
                 putString(out, key);
                 putValue(out, item);
@@ -130,42 +117,13 @@ struct Node {
     };
 };
 
-class Parser {
+class Parser : public ByteReader {
   public:
     Parser(const uint8_t* p, size_t n, std::vector<Node>& nodes, size_t maxNodes)
-        : begin_(p), p_(p), end_(p + n), nodes_(nodes), maxNodes_(maxNodes) {}
+        : ByteReader(p, n), begin_(p), nodes_(nodes), maxNodes_(maxNodes) {}
 
-    size_t remaining() const { return static_cast<size_t>(end_ - p_); }
-    bool atEnd() const { return p_ == end_; }
-    void skip(size_t n) { p_ += std::min(n, remaining()); }
     // Set when the archive asked for more nodes than an archive may have.
     bool overBudget() const { return overBudget_; }
-
-    bool byte(uint8_t& out) {
-        if (p_ == end_) {
-            return false;
-        }
-        out = *p_++;
-        return true;
-    }
-
-    bool varint(uint64_t& out) {
-        out = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            uint8_t b;
-            if (!byte(b)) {
-                return false;
-            }
-            if (shift == 63 && (b & 0x7e)) {
-                return false;  // more than 64 bits
-            }
-            out |= static_cast<uint64_t>(b & 0x7f) << shift;
-            if (!(b & 0x80)) {
-                return true;
-            }
-        }
-        return false;
-    }
 
     // A count of things that each take at least `each` bytes: more than the bytes left hold is
     // corrupt, so a count never stands for more than the input does.
@@ -173,23 +131,19 @@ class Parser {
 
     bool string(std::string_view& out) {
         uint64_t n;
-        if (!count(n, 1)) {
+        const uint8_t* at;
+        if (!count(n, 1) || !take(static_cast<size_t>(n), at)) {
             return false;
         }
-        out = std::string_view(reinterpret_cast<const char*>(p_), static_cast<size_t>(n));
-        p_ += n;
+        out = std::string_view(reinterpret_cast<const char*>(at), static_cast<size_t>(n));
         return true;
     }
 
     bool real(double& out) {
-        if (remaining() < 8) {
+        uint64_t bits;
+        if (!fixed64(bits)) {
             return false;
         }
-        uint64_t bits = 0;
-        for (int i = 0; i < 8; ++i) {
-            bits |= static_cast<uint64_t>(p_[i]) << (8 * i);
-        }
-        p_ += 8;
         std::memcpy(&out, &bits, sizeof out);
         return true;
     }
@@ -220,11 +174,11 @@ class Parser {
             case kTrue:
                 return true;
             case kInt: {
-                uint64_t z;
-                if (!varint(z)) {
+                int64_t v;
+                if (!zigzag(v)) {
                     return false;
                 }
-                nodes_[out].integer = static_cast<int64_t>((z >> 1) ^ (~(z & 1) + 1));
+                nodes_[out].integer = v;
                 return true;
             }
             case kReal:
@@ -315,8 +269,6 @@ class Parser {
 
   private:
     const uint8_t* begin_;
-    const uint8_t* p_;
-    const uint8_t* end_;
     std::vector<Node>& nodes_;
     size_t maxNodes_;
     size_t used_ = 0;
@@ -461,12 +413,12 @@ class ArchiveEncoder {
         headers.reserve(records_.size() * 2 + 1);
         std::string head(kMagic, sizeof kMagic);
         head += static_cast<char>(kArchiveFormatVersion);
-        putVarint(head, records_.size());
+        appendVarint(head, records_.size());
         size_t total = head.size() + root.size();
         for (const auto& r : records_) {
             std::string h;
             putString(h, r.className);
-            putVarint(h, r.entries.size());
+            appendVarint(h, r.entries.size());
             total += h.size();
             headers.push_back(std::move(h));
             for (const auto& [k, v] : r.entries) {
@@ -537,7 +489,7 @@ void ArchiveWriter::encodeObject(std::string_view key, const std::shared_ptr<con
     }
     uint64_t index = encoder_.add(object);
     std::string node(1, static_cast<char>(kRef));
-    putVarint(node, index);
+    appendVarint(node, index);
     encoder_.put(record_, key, std::move(node));
 }
 
@@ -551,10 +503,10 @@ void ArchiveWriter::encodeObjects(std::string_view key,
             continue;  // arrays hold no nulls
         }
         items += static_cast<char>(kRef);
-        putVarint(items, encoder_.add(o));
+        appendVarint(items, encoder_.add(o));
         ++n;
     }
-    putVarint(node, n);
+    appendVarint(node, n);
     node += items;
     encoder_.put(record_, key, std::move(node));
 }
@@ -564,7 +516,7 @@ std::vector<uint8_t> archiveObject(const std::shared_ptr<const Archivable>& root
     std::string rootNode;
     if (root) {
         rootNode += static_cast<char>(kRef);
-        putVarint(rootNode, encoder.add(root));
+        appendVarint(rootNode, encoder.add(root));
     } else {
         rootNode += static_cast<char>(kNull);
     }
