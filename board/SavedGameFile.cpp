@@ -8,6 +8,9 @@
 #include "platform/foundation/ByteCoding.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Paths.h"
+#include "poker/PokerSolitaire.h"
+#include "poker/TexasHoldEm.h"
+#include "rules/SolitaireRules.h"
 #include "table/Game.h"
 
 namespace savedgame {
@@ -37,6 +40,13 @@ size_t fileBudget() {
 
 void setFileBudget(size_t bytes) {
     budget() = std::min(bytes, kMaxFileBytes);
+}
+
+void registerArchivedClasses() {
+    RegisterTableArchiveClasses();
+    registerSolitaireRules();
+    RegisterPokerSolitaireGames();
+    RegisterTexasHoldEmGames();
 }
 
 std::filesystem::path file() {

@@ -3,7 +3,8 @@
 // varint) and the game's archive (platform/foundation/Archive; its turns packed, table/Game.h). The
 // writer never makes a file its reader refuses: a game past the bound leaves out its oldest undo
 // turns, and what is written is checked against the archive reader's bounds first. Files are
-// written atomically on the save thread (platform::SaveQueue). Depends on table and foundation.
+// written atomically on the save thread (platform::SaveQueue). Depends on table and foundation, and
+// on rules and poker for the classes a saved game names.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +48,11 @@ std::string frame(int number, const std::vector<uint8_t>& archive);
 // The number and the archive of a file's bytes; nothing (the reason in *error) for bytes the writer
 // does not write, or more than fileBudget().
 std::optional<Contents> decode(std::string_view bytes, std::string* error);
+
+// Registers every class a saved game's archive may name (the table's own, the solitaire rules, poker
+// solitaire and hold'em), so reading one can make them: the launch calls it, and so do the fuzz
+// targets of saved games. Calling it again changes nothing.
+void registerArchivedClasses();
 
 // Keeps bytes that cannot be restored beside the saved game's file ("<file>.corrupt", "-2", ...),
 // written at once; the path, or nothing (with the reason) when no such file could be written.

@@ -4,15 +4,12 @@
 
 #include "board/BoardController.h"
 #include "board/MenuSceneBridge.h"
+#include "board/SavedGameFile.h"
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Preferences.h"
-#include "poker/PokerSolitaire.h"
-#include "poker/TexasHoldEm.h"
-#include "rules/SolitaireRules.h"
 #include "table/BoardUIView.h"
-#include "table/Game.h"
 
 namespace {
 VLSAppDelegate*& sharedDelegate() {
@@ -35,10 +32,7 @@ VLSAppDelegate* VLSAppDelegate::instance() {
 bool VLSAppDelegate::didFinishLaunching() {
     sharedDelegate() = this;
     // Rule classes are made by name; they are registered by this explicit call.
-    RegisterTableArchiveClasses();
-    registerSolitaireRules();
-    RegisterPokerSolitaireGames();
-    RegisterTexasHoldEmGames();
+    savedgame::registerArchivedClasses();
 
     int lock = platform::Preferences::standard().intForKey("gameOrientationLock");
     auto& device = platform::DeviceProfile::current();

@@ -9,19 +9,10 @@
 
 #include "board/SavedGameFile.h"
 #include "platform/foundation/Archive.h"
-#include "poker/PokerSolitaire.h"
-#include "poker/TexasHoldEm.h"
-#include "rules/SolitaireRules.h"
 #include "table/Game.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool registered = [] {
-        RegisterTableArchiveClasses();
-        registerSolitaireRules();
-        RegisterPokerSolitaireGames();
-        RegisterTexasHoldEmGames();
-        return true;
-    }();
+    static const bool registered = (savedgame::registerArchivedClasses(), true);
     (void)registered;
     std::string error;
     auto contents = savedgame::decode(std::string_view(reinterpret_cast<const char*>(data), size), &error);
