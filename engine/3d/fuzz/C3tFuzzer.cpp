@@ -5,21 +5,11 @@
 #include <string>
 
 #include "engine/3d/Bundle3D.h"
+#include "engine/3d/fuzz/ReadEverySection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::Bundle3D bundle;
-    if (!bundle.loadJsonData("fuzz/model.c3t", std::string(reinterpret_cast<const char*>(data), size)))
-        return 0;
-    engine::MeshDatas meshes;
-    engine::MaterialDatas materials;
-    engine::NodeDatas nodes;
-    engine::SkinData skin;
-    engine::Animation3DData animation;
-    (void)bundle.loadMeshDatas(meshes);
-    (void)bundle.loadMaterials(materials);
-    (void)bundle.loadNodes(nodes);
-    (void)bundle.loadSkinData("", &skin);
-    (void)bundle.loadAnimationData("", &animation);
-    (void)bundle.loadAnimationData("walk", &animation);
+    if (bundle.loadJsonData("fuzz/model.c3t", std::string(reinterpret_cast<const char*>(data), size)))
+        readEverySection(bundle);
     return 0;
 }
