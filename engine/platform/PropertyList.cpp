@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "platform/foundation/Utf8.h"
 
 namespace engine {
 
@@ -38,24 +39,6 @@ Value unsignedValue(std::uint64_t n) {
         return integerValue(static_cast<std::int64_t>(n));
     }
     return Value(static_cast<double>(n));
-}
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // ---------------------------------------------------------------- XML reader
@@ -385,7 +368,7 @@ class BinaryReader {
                 if (std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; })) {
                     text.clear();
                     for (std::uint64_t i = 0; i < n; ++i) {
-                        appendUtf8(text, bytes_[pos + i]);  // bytes above 0x7F read as Latin-1
+                        platform::appendUtf8(text, bytes_[pos + i]);  // bytes above 0x7F read as Latin-1
                     }
                 }
                 *out = Value(std::move(text));
@@ -494,7 +477,7 @@ class BinaryReader {
             if (cp >= 0xD800 && cp <= 0xDFFF) {
                 cp = 0xFFFD;  // an unpaired surrogate
             }
-            appendUtf8(text, cp);
+            platform::appendUtf8(text, cp);
         }
         return text;
     }
