@@ -350,6 +350,14 @@ bool Bundle3D::makeTexture(const std::string& name, MaterialTextureData* texture
     return true;
 }
 
+bool Bundle3D::makeOlderDiffuseTexture(const std::string& name, MaterialTextureData* texture) const {
+    if (!makeTexture(name, texture))
+        return false;
+    texture->usage = TextureUsage::DIFFUSE;
+    texture->wrapS = texture->wrapT = model_gl::kClampToEdge;
+    return true;
+}
+
 }  // namespace engine
 
 namespace engine {

@@ -119,6 +119,9 @@ class Bundle3D {
     bool loadNodesFromSkin(NodeDatas& nodedatas);
     // A texture record for a name from the file, or false when the name leaves the model's folder.
     bool makeTexture(const std::string& name, MaterialTextureData* texture) const;
+    // The same for the diffuse texture of the older forms, which name no wrap mode: it clamps to
+    // its edges.
+    bool makeOlderDiffuseTexture(const std::string& name, MaterialTextureData* texture) const;
 
     std::string modelPath_;  // folder of the loaded file, with its trailing "/"
     std::string path_;

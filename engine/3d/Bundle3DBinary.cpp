@@ -174,11 +174,8 @@ bool Bundle3D::loadMaterialDataBinary_0_1(MaterialDatas& materialdatas) {
     if (path.empty())
         return false;
     MaterialTextureData texture;
-    if (!makeTexture(path, &texture))
+    if (!makeOlderDiffuseTexture(path, &texture))
         return false;
-    texture.usage = TextureUsage::DIFFUSE;
-    // The file names no wrap mode for these versions.
-    texture.wrapS = texture.wrapT = model_gl::kClampToEdge;
     MaterialData material;
     material.textures.push_back(texture);
     materialdatas.materials.push_back(std::move(material));
@@ -197,10 +194,8 @@ bool Bundle3D::loadMaterialsBinary_0_2(MaterialDatas& materialdatas) {
         if (path.empty())
             break;  // the list ends at the first empty path
         MaterialTextureData texture;
-        if (!makeTexture(path, &texture))
+        if (!makeOlderDiffuseTexture(path, &texture))
             continue;
-        texture.usage = TextureUsage::DIFFUSE;
-        texture.wrapS = texture.wrapT = model_gl::kClampToEdge;
         MaterialData material;
         material.textures.push_back(texture);
         materialdatas.materials.push_back(std::move(material));

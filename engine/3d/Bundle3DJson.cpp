@@ -306,11 +306,8 @@ bool Bundle3D::loadMaterialDataJson_0_1(MaterialDatas& materialdatas) {
     if (base->Empty())
         return true;
     MaterialTextureData texture;
-    if (!makeTexture(stringMember((*base)[0], "filename"), &texture))
+    if (!makeOlderDiffuseTexture(stringMember((*base)[0], "filename"), &texture))
         return false;
-    texture.usage = TextureUsage::DIFFUSE;
-    // The older forms name no wrap mode.
-    texture.wrapS = texture.wrapT = model_gl::kClampToEdge;
     MaterialData material;
     material.textures.push_back(texture);
     materialdatas.materials.push_back(std::move(material));
@@ -327,10 +324,8 @@ bool Bundle3D::loadMaterialDataJson_0_2(MaterialDatas& materialdatas) {
     if (materials->IsArray()) {
         for (const JsonValue& entry : materials->GetArray()) {
             MaterialTextureData texture;
-            if (!makeTexture(stringMember(entry, "textures"), &texture))
+            if (!makeOlderDiffuseTexture(stringMember(entry, "textures"), &texture))
                 continue;
-            texture.usage = TextureUsage::DIFFUSE;
-            texture.wrapS = texture.wrapT = model_gl::kClampToEdge;
             material.textures.push_back(texture);
         }
     }
