@@ -262,22 +262,10 @@ MovementBoneData* decodeMovementBone(const Item& item, const DataInfo& info) {
     MovementBoneData* track = MovementBoneData::create();
     readFloat(item, "dl", track->delay);
     readString(item, "name", track->name);
-    const bool early = info.dataVersion < 0.3f;
     forEachElement(item, "frame_data", [&](const Item& frameItem) {
-        FrameData* frame = decodeFrame(frameItem, info);
-        if (early) {
-            frame->frameIndex = static_cast<int>(track->duration);
-            track->duration =
-                static_cast<float>(std::clamp(static_cast<long long>(track->duration) + frame->duration,
-                                              -reading::kMaxFrames, reading::kMaxFrames));
-        }
-        track->addFrameData(frame);
-        frame->release();
+        reading::addFrameFromFile(track, decodeFrame(frameItem, info), info);
     });
-    if (info.dataVersion < 1.0f)
-        reading::fixRotation(track);
-    if (early)
-        reading::appendClosingFrame(track);
+    reading::finishTrackFromFile(track, info);
     return track;
 }
 

@@ -185,22 +185,10 @@ MovementBoneData* decodeMovementBone(const Json& json, const DataInfo& info) {
     MovementBoneData* track = MovementBoneData::create();
     track->delay = getFloat(json, "dl", 0.0f);
     track->name = getString(json, "name");
-    const bool early = info.dataVersion < 0.3f;
     forEachObject(json, "frame_data", [&](const Json& frameJson) {
-        FrameData* frame = decodeFrame(frameJson, info);
-        if (early) {
-            frame->frameIndex = static_cast<int>(track->duration);
-            track->duration =
-                static_cast<float>(std::clamp(static_cast<long long>(track->duration) + frame->duration,
-                                              -reading::kMaxFrames, reading::kMaxFrames));
-        }
-        track->addFrameData(frame);
-        frame->release();
+        reading::addFrameFromFile(track, decodeFrame(frameJson, info), info);
     });
-    if (info.dataVersion < 1.0f)
-        reading::fixRotation(track);
-    if (early)
-        reading::appendClosingFrame(track);
+    reading::finishTrackFromFile(track, info);
     return track;
 }
 

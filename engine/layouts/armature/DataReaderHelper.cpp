@@ -49,6 +49,23 @@ void appendClosingFrame(MovementBoneData* track) {
     closing->release();
 }
 
+void addFrameFromFile(MovementBoneData* track, FrameData* frame, const DataInfo& info) {
+    if (info.dataVersion < 0.3f) {
+        frame->frameIndex = static_cast<int>(track->duration);
+        track->duration = static_cast<float>(
+            std::clamp(static_cast<long long>(track->duration) + frame->duration, -kMaxFrames, kMaxFrames));
+    }
+    track->addFrameData(frame);
+    frame->release();
+}
+
+void finishTrackFromFile(MovementBoneData* track, const DataInfo& info) {
+    if (info.dataVersion < 1.0f)
+        fixRotation(track);
+    if (info.dataVersion < 0.3f)
+        appendClosingFrame(track);
+}
+
 bool isSafeSheetName(const std::string& name) {
     return engine::isPathInsideFolder(name);
 }

@@ -31,6 +31,12 @@ int frameIndexFromFile(Number value) {
 void fixRotation(MovementBoneData* track);
 // Appends a copy of the last keyframe at the track's end.
 void appendClosingFrame(MovementBoneData* track);
+// The binary and JSON readers' steps for a track's keyframes, by the file's version: a frame read
+// is added to its track (the track takes the caller's reference); before version 0.3 frames carry
+// no index, so each starts where the track ends and lengthens it. Once all are in, rotations
+// before 1.0 are made to take the short way, and before 0.3 a copy of the last frame ends the track.
+void addFrameFromFile(MovementBoneData* track, FrameData* frame, const DataInfo& info);
+void finishTrackFromFile(MovementBoneData* track, const DataInfo& info);
 // Whether a sprite sheet entry names a file under the armature file's folder: absolute paths and
 // ".." steps are refused, so outside data cannot load files from elsewhere.
 bool isSafeSheetName(const std::string& name);
